@@ -1,0 +1,1 @@
+#include "Platform/Tlsf/Tlsf.h"
