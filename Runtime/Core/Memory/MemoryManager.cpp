@@ -55,3 +55,12 @@ const char* GetMemLabelName(MemLabelId label)
         return "Custom";
     return kMemLabelNames[label];
 }
+
+void MemoryManager::ThreadInitialize() {}
+void MemoryManager::ThreadCleanup() {}
+void MemoryManager::FrameMaintenance(bool) {}
+MemoryManager& GetMemoryManager()
+{
+    static MemoryManager manager;
+    return manager;
+}

@@ -42,3 +42,19 @@ inline void VelmoDelete(T* object, MemLabelId label)
     FreeWithLabel(const_cast<void*>(static_cast<const void*>(object)), label);
 }
 #define VELMO_DELETE(ptr, label) VelmoDelete((ptr), (label))
+
+// The one process-wide manager that maps labels to allocators.
+// (Provisional declaration: the labelled allocators extend it.)
+class MemoryManager
+{
+public:
+    // First thing on every thread that uses TempAlloc; on the main thread it
+    // also runs the full initialisation once.
+    void ThreadInitialize();
+    // Last thing on such a thread.
+    void ThreadCleanup();
+    // Once a frame with false; at runtime clean-up with true.
+    void FrameMaintenance(bool inCleanup);
+};
+
+MemoryManager& GetMemoryManager();
