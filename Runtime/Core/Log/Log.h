@@ -33,7 +33,10 @@ enum LogMode : SInt32
 LogType LogTypeFromMode(SInt32 mode);
 int ConsoleLevelFromMode(SInt32 mode);
 
-// object and identifier are accepted for callers and not interpreted here.
+// Classifies the message by mode, passes it to the log callback and prints it
+// with its source position. Any thread may call it; a message reported while
+// the same thread is already inside ReportMessage is dropped. object and
+// identifier are accepted for callers and not interpreted here.
 void ReportMessage(const char* message, SInt32 errorNumber, const char* file, SInt32 line,
                    SInt32 mode, const Object* object, SInt32 identifier);
 
@@ -47,9 +50,12 @@ typedef int (*ConsolePrintHook)(int level, const char* format, va_list args);
 void SetConsolePrintHook(ConsolePrintHook hook);
 ConsolePrintHook GetConsolePrintHook();
 
+// The console primitive: the hook first, then standard output (flushed).
 void PrintConsoleAtLevel(int level, const char* format, va_list args);
+// printf-style output at console level 5.
 void PrintConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Prints a long text one line per PrintConsole call; -1 means 1023 characters.
+// Prints a long text one line per PrintConsole call, splitting lines longer
+// than maxLineLength; -1 (or any value below 1) means 1023 characters.
 void PrintConsoleLines(const char* text, int maxLineLength);
 
 #define VELMO_REPORT(message, mode, object) ReportMessage((message), 0, __FILE__, __LINE__, (mode), (object), 0)

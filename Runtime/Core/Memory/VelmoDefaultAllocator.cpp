@@ -1,0 +1,3 @@
+#include "Runtime/Core/Memory/VelmoDefaultAllocator.h"
+
+template class VelmoDefaultAllocator<LowLevelAllocator>;

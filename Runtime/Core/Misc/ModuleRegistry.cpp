@@ -1,0 +1,58 @@
+#include "Runtime/Core/Misc/ModuleRegistry.h"
+#include "Runtime/Core/Log/Log.h"
+
+// The built-in modules' class registration functions are not called through
+// the table (their classes come from the central class list), and their start
+// hooks have nothing to do yet.
+static void RegisterNavigationModuleClasses() {}
+static void RegisterAnimationModuleClasses() {}
+static void RegisterPhysicsModuleClasses() {}
+static void RegisterTerrainModuleClasses() {}
+static void RegisterPhysics2DModuleClasses() {}
+static void RegisterAudioModuleClasses() {}
+static void RegisterUIModuleClasses() {}
+
+static void NavigationModuleStart() {}
+static void AnimationModuleStart() {}
+static void PhysicsModuleStart() {}
+static void TerrainModuleStart() {}
+static void Physics2DModuleStart() {}
+static void AudioModuleStart() {}
+static void UIModuleStart() {}
+
+constinit static ModuleTable s_ModuleTable;
+
+ModuleTable& GetModuleTable() { return s_ModuleTable; }
+void RegisterModule(ModuleClassRegistrationFunction registerClasses, ModuleStartHook startHook)
+{
+    s_ModuleTable.Register(registerClasses, startHook);
+}
+void RunModuleStartHooks() { s_ModuleTable.RunStartHooks(); }
+
+void ModuleTable::Register(ModuleClassRegistrationFunction registerClasses, ModuleStartHook startHook)
+{
+    if (m_Count >= kMaxModules)
+    {
+        ErrorString("Too many engine modules registered; the module is ignored");
+        return;
+    }
+    m_Entries[m_Count++] = Entry{registerClasses, startHook};
+}
+
+void ModuleTable::RunStartHooks()
+{
+    if (m_Count == 0)
+    {
+        Register(RegisterNavigationModuleClasses, NavigationModuleStart);
+        Register(RegisterAnimationModuleClasses, AnimationModuleStart);
+        Register(RegisterPhysicsModuleClasses, PhysicsModuleStart);
+        Register(RegisterTerrainModuleClasses, TerrainModuleStart);
+        Register(RegisterPhysics2DModuleClasses, Physics2DModuleStart);
+        Register(RegisterAudioModuleClasses, AudioModuleStart);
+        Register(RegisterUIModuleClasses, UIModuleStart);
+    }
+    // The count is read again each time: a start hook may register a module.
+    for (int i = 0; i < m_Count; ++i)
+        if (m_Entries[i].startHook != nullptr)
+            m_Entries[i].startHook();
+}
