@@ -3,8 +3,9 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ clang ccache pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsparsehash-dev libabsl-dev
 )
 
 missing=()
