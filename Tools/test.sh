@@ -20,3 +20,8 @@ echo "== build: main program"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_SANITIZE=ON -DVELMO_BUILD_BENCH=OFF
+
+# A short fuzz run of the serialized-file reader (clang, libFuzzer).
+if [ -f "$VELMO_ROOT/Runtime/Serialize/Fuzz/SerializedFileFuzzer.cpp" ] && [ -f "$VELMO_ROOT/Tools/fuzz.sh" ]; then
+  FUZZ_SECONDS="${FUZZ_SECONDS:-60}" bash "$VELMO_ROOT/Tools/fuzz.sh"
+fi

@@ -1,0 +1,154 @@
+// InstanceIDMap lookups against std::unordered_map and absl::flat_hash_map on
+// the same keys: persistent IDs (positive, even, mostly dense) and run-time
+// IDs (negative, even), looked up present in random order and absent.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include <absl/container/flat_hash_map.h>
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Core/Misc/RuntimeStartup.h"
+
+namespace
+{
+struct Keys
+{
+    std::vector<SInt32> stored;
+    std::vector<SInt32> present; // stored keys in random order
+    std::vector<SInt32> absent;
+};
+
+const Keys& GetKeys(size_t count)
+{
+    static std::map<size_t, Keys> cache;
+    auto it = cache.find(count);
+    if (it != cache.end())
+        return it->second;
+    Keys& keys = cache[count];
+    std::mt19937 random(1234);
+    for (size_t i = 0; i < count; ++i)
+    {
+        // Three quarters from files (2, 4, 6, ... with gaps), the rest made at run time.
+        if (i % 4 != 3)
+            keys.stored.push_back(static_cast<SInt32>(2 * (i + 1 + i / 16)));
+        else
+            keys.stored.push_back(-12 - static_cast<SInt32>(2 * i));
+    }
+    keys.present = keys.stored;
+    std::shuffle(keys.present.begin(), keys.present.end(), random);
+    for (size_t i = 0; i < count; ++i)
+        keys.absent.push_back(static_cast<SInt32>(0x20000000 + 2 * i));
+    std::shuffle(keys.absent.begin(), keys.absent.end(), random);
+    return keys;
+}
+
+Object* FakeObject(SInt32 key)
+{
+    return reinterpret_cast<Object*>(static_cast<uintptr_t>(static_cast<UInt32>(key)) << 4);
+}
+
+template<class Map> void Fill(Map& map, const Keys& keys)
+{
+    for (SInt32 key : keys.stored)
+        map.insert({key, FakeObject(key)});
+}
+
+template<class Map> Object* FindIn(const Map& map, SInt32 key)
+{
+    auto it = map.find(key);
+    return it != map.end() ? it->second : nullptr;
+}
+
+template<class Map> void LookUp(benchmark::State& state, bool present)
+{
+    const Keys& keys = GetKeys(static_cast<size_t>(state.range(0)));
+    Map map;
+    Fill(map, keys);
+    const std::vector<SInt32>& probe = present ? keys.present : keys.absent;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(FindIn(map, probe[i]));
+        if (++i == probe.size())
+            i = 0;
+    }
+}
+
+void LookUpInstanceIDMap(benchmark::State& state, bool present)
+{
+    const Keys& keys = GetKeys(static_cast<size_t>(state.range(0)));
+    InstanceIDMap map;
+    for (SInt32 key : keys.stored)
+        map.Insert(key, FakeObject(key));
+    const std::vector<SInt32>& probe = present ? keys.present : keys.absent;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(map.Find(probe[i]));
+        if (++i == probe.size())
+            i = 0;
+    }
+}
+
+typedef std::unordered_map<SInt32, Object*> UnorderedMap;
+typedef absl::flat_hash_map<SInt32, Object*> FlatHashMap;
+
+void BM_InstanceIDMapHit(benchmark::State& s) { LookUpInstanceIDMap(s, true); }
+void BM_InstanceIDMapMiss(benchmark::State& s) { LookUpInstanceIDMap(s, false); }
+void BM_UnorderedMapHit(benchmark::State& s) { LookUp<UnorderedMap>(s, true); }
+void BM_UnorderedMapMiss(benchmark::State& s) { LookUp<UnorderedMap>(s, false); }
+void BM_FlatHashMapHit(benchmark::State& s) { LookUp<FlatHashMap>(s, true); }
+void BM_FlatHashMapMiss(benchmark::State& s) { LookUp<FlatHashMap>(s, false); }
+
+#define VELMO_MAP_SIZES ->Arg(1000)->Arg(100000)->Arg(1000000)
+BENCHMARK(BM_InstanceIDMapHit) VELMO_MAP_SIZES;
+BENCHMARK(BM_UnorderedMapHit) VELMO_MAP_SIZES;
+BENCHMARK(BM_FlatHashMapHit) VELMO_MAP_SIZES;
+BENCHMARK(BM_InstanceIDMapMiss) VELMO_MAP_SIZES;
+BENCHMARK(BM_UnorderedMapMiss) VELMO_MAP_SIZES;
+BENCHMARK(BM_FlatHashMapMiss) VELMO_MAP_SIZES;
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RuntimeInitialize();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nRatios (InstanceIDMap time / other map's time; goal: at most 1 against the flat hash map):\n");
+    for (const char* kind : {"Hit", "Miss"})
+        for (const char* size : {"1000", "100000", "1000000"})
+        {
+            std::string suffix = std::string(kind) + "/" + size;
+            auto ours = reporter.times.find("BM_InstanceIDMap" + suffix);
+            if (ours == reporter.times.end())
+                continue;
+            for (const char* other : {"BM_FlatHashMap", "BM_UnorderedMap"})
+            {
+                auto it = reporter.times.find(other + suffix);
+                if (it != reporter.times.end() && it->second > 0)
+                    std::printf("  InstanceIDMap%-16s vs %-16s %6.2f\n", suffix.c_str(), other + 3, ours->second / it->second);
+            }
+        }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
+
+namespace
+{
+Object* Fake(uintptr_t value) { return reinterpret_cast<Object*>(value * 16); }
+}
+
+TEST(ObjectInstanceIDMap, JenkinsHash)
+{
+    EXPECT_EQ(InstanceIDMap::Hash(0), 0x6b4ed927u);
+    EXPECT_EQ(InstanceIDMap::Hash(1), 0xb48681b6u);
+    EXPECT_EQ(InstanceIDMap::Hash(-12), 0x8a5e3b9bu);
+    EXPECT_EQ(InstanceIDMap::Hash(10000), 0xf4d2674du);
+}
+
+TEST(ObjectInstanceIDMap, InsertFindEraseAndReservedKeys)
+{
+    InstanceIDMap map;
+    EXPECT_EQ(map.BucketCount(), 32u);
+    EXPECT_TRUE(map.Insert(-12, Fake(1)));
+    EXPECT_TRUE(map.Insert(10000, Fake(2)));
+    EXPECT_FALSE(map.Insert(-12, Fake(3))); // present: kept
+    EXPECT_EQ(map.Find(-12), Fake(1));
+    EXPECT_EQ(map.Find(10000), Fake(2));
+    EXPECT_EQ(map.Find(-14), nullptr);
+    EXPECT_FALSE(map.Insert(InstanceIDMap::kEmptyKey, Fake(4)));
+    EXPECT_FALSE(map.Insert(InstanceIDMap::kDeletedKey, Fake(4)));
+    EXPECT_EQ(map.Find(InstanceIDMap::kEmptyKey), nullptr);
+    EXPECT_EQ(map.Find(InstanceIDMap::kDeletedKey), nullptr);
+    EXPECT_EQ(map.Size(), 2u);
+
+    EXPECT_TRUE(map.Erase(-12));
+    EXPECT_FALSE(map.Erase(-12));
+    EXPECT_FALSE(map.Erase(InstanceIDMap::kDeletedKey));
+    EXPECT_EQ(map.Find(-12), nullptr);
+    EXPECT_EQ(map.Find(10000), Fake(2));
+    EXPECT_EQ(map.Size(), 1u);
+    EXPECT_EQ(map.DeletedCount(), 1u);
+}
+
+TEST(ObjectInstanceIDMap, GrowsBeforeMoreThanHalfIsFilled)
+{
+    InstanceIDMap map(20); // rounded up to 32
+    EXPECT_EQ(map.BucketCount(), 32u);
+    for (SInt32 i = 1; i <= 16; ++i)
+        map.Insert(i * 2, Fake(i));
+    EXPECT_EQ(map.BucketCount(), 32u); // 16 of 32: not more than half
+    map.Insert(34, Fake(17));
+    EXPECT_EQ(map.BucketCount(), 64u); // smallest power of two whose half exceeds 17
+    for (SInt32 i = 1; i <= 17; ++i)
+        EXPECT_EQ(map.Find(i * 2), Fake(i));
+
+    // Deleted entries count as filled and are dropped by the rebuild.
+    InstanceIDMap churn;
+    for (SInt32 i = 1; i <= 16; ++i)
+        churn.Insert(i * 2, Fake(i));
+    for (SInt32 i = 1; i <= 15; ++i)
+        churn.Erase(i * 2);
+    // The shrink check (live 1 < 32 / 5) cannot go below 32; the growth check
+    // (16 filled + 1 > 16) then rebuilds at 32 without the deleted entries.
+    churn.Insert(100, Fake(50));
+    EXPECT_EQ(churn.BucketCount(), 32u);
+    EXPECT_EQ(churn.DeletedCount(), 0u);
+    EXPECT_EQ(churn.Size(), 2u);
+    EXPECT_EQ(churn.Find(32), Fake(16));
+    EXPECT_EQ(churn.Find(100), Fake(50));
+}
+
+TEST(ObjectInstanceIDMap, ShrinksOnlyOnTheInsertionAfterARemoval)
+{
+    InstanceIDMap map(1024);
+    for (SInt32 i = 1; i <= 10; ++i)
+        ASSERT_TRUE(map.Insert(-10 - i * 2, Fake(i)));
+    EXPECT_EQ(map.BucketCount(), 1024u); // no removal yet: the start-up size holds
+    map.Erase(-12);
+    EXPECT_EQ(map.BucketCount(), 1024u); // removal alone changes nothing
+    map.Insert(-100, Fake(100));
+    // Halved while 9 live < buckets / 5: 1024 -> 512 -> ... -> 32 (the minimum)
+    EXPECT_EQ(map.BucketCount(), 32u);
+    EXPECT_EQ(map.Size(), 10u);
+    for (SInt32 i = 2; i <= 10; ++i)
+        EXPECT_EQ(map.Find(-10 - i * 2), Fake(i));
+
+    InstanceIDMap wide(1024);
+    for (SInt32 i = 1; i <= 100; ++i)
+        wide.Insert(i * 2, Fake(i));
+    wide.Erase(2);
+    wide.Insert(1000, Fake(500));
+    // 99 live: 1024 (99 < 204.8) -> 512 (99 < 102.4) -> 256 (99 >= 51.2): stop.
+    EXPECT_EQ(wide.BucketCount(), 256u);
+}
+
+TEST(ObjectInstanceIDMap, IterationVisitsLiveEntriesInBucketOrder)
+{
+    InstanceIDMap map;
+    std::map<SInt32, Object*> expected;
+    for (SInt32 i = 1; i <= 12; ++i)
+    {
+        SInt32 key = (i % 2 == 0) ? i * 2 : -10 - i * 2;
+        map.Insert(key, Fake(i));
+        expected[key] = Fake(i);
+    }
+    map.Erase(4);
+    expected.erase(4);
+    std::map<SInt32, Object*> seen;
+    const InstanceIDMap::Entry* previous = nullptr;
+    for (const InstanceIDMap::Entry& entry : map)
+    {
+        if (previous != nullptr)
+            EXPECT_LT(previous, &entry); // bucket order
+        previous = &entry;
+        seen[entry.key] = entry.value;
+    }
+    EXPECT_EQ(seen, expected);
+    InstanceIDMap empty;
+    EXPECT_TRUE(empty.begin() == empty.end());
+}
+
+TEST(ObjectInstanceIDMap, ManyKeysWithChurn)
+{
+    InstanceIDMap map;
+    std::set<SInt32> live;
+    for (SInt32 i = 1; i <= 20000; ++i)
+    {
+        SInt32 key = (i % 3 == 0) ? -10 - 2 * i : 2 * i;
+        ASSERT_TRUE(map.Insert(key, Fake(i)));
+        live.insert(key);
+        if (i % 4 == 0)
+        {
+            SInt32 victim = *live.begin();
+            ASSERT_TRUE(map.Erase(victim));
+            live.erase(victim);
+        }
+    }
+    EXPECT_EQ(map.Size(), live.size());
+    for (SInt32 key : live)
+        ASSERT_NE(map.Find(key), nullptr) << key;
+    EXPECT_EQ(map.Find(1), nullptr);
+    size_t visited = 0;
+    for (const auto& entry : map)
+    {
+        (void)entry;
+        ++visited;
+    }
+    EXPECT_EQ(visited, live.size());
+    map.Clear();
+    EXPECT_EQ(map.Size(), 0u);
+    EXPECT_EQ(map.Find(2), nullptr);
+}

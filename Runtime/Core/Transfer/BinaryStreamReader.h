@@ -1,0 +1,167 @@
+#pragma once
+// The reading backend: runs a field list over the little-endian byte stream
+// of one object, through a CachedReader that limits it to the object's bytes.
+// Counts and sizes read from the stream are checked against the bytes left
+// (or the active resource image) before anything is allocated; a bad one
+// gets the corrupt handling (message, past-end flag: zeros from then on) and
+// leaves the array or string empty.
+#include <cstdint>
+#include "Runtime/Core/Transfer/CachedReader.h"
+#include "Runtime/Core/Transfer/ReferenceTranslation.h"
+#include "Runtime/Core/Transfer/TransferHelpers.h"
+
+class BinaryStreamReader
+{
+public:
+    explicit BinaryStreamReader(UInt32 transferFlags) : m_Flags(transferFlags) {}
+    // Also begins the reader over [position, position + size) of source.
+    BinaryStreamReader(UInt32 transferFlags, CacheReaderBase& source, size_t position, size_t size)
+        : m_Flags(transferFlags) { m_Cache.Begin(source, position, size); }
+
+    static constexpr bool IsReading() { return true; }
+    static constexpr bool IsWriting() { return false; }
+    static constexpr bool IsRemapping() { return false; }
+    static constexpr bool IsTypeTree() { return false; }
+    UInt32 GetFlags() const { return m_Flags; }
+    bool ConvertsReferences() const { return (m_Flags & kTransferSerializedFile) != 0; }
+    void* GetUserData() const { return m_UserData; }
+    void SetUserData(void* userData) { m_UserData = userData; }
+
+    CachedReader& GetCachedReader() { return m_Cache; }
+    // The reader's final position (CachedReader::End).
+    size_t End() { return m_Cache.End(); }
+
+    template<class T> void Transfer(T& data, const char* name, UInt32 fieldFlags = 0);
+    // count (SInt32) then the elements; with an active resource image, count
+    // and offset (UInt32 each) and the elements copied from the image.
+    template<class T> void TransferSTLStyleArray(T& container, UInt32 arrayFlags = 0);
+
+    void Align() { m_Cache.Align(); }
+    // length bytes into buffer; whole blocks go straight to the block source.
+    void ReadDirect(void* buffer, size_t length) { m_Cache.Read(buffer, length); }
+    void SetVersion(int version) {}
+
+    // Reads the 4-byte size of a blob (checked against the bytes left: 0 when bad).
+    void TransferTypeless(UInt32* byteSize, const char* name, UInt32 fieldFlags = 0);
+    // Reads byteSize bytes into buffer, or skips them when buffer is null,
+    // then aligns; size 0 does nothing.
+    void TransferTypelessData(UInt32 byteSize, void* buffer, UInt32 fieldFlags = 0);
+
+    // Object references: with kTransferSerializedFile (file ID, path ID)
+    // through LocalIdentifierToInstanceID, else (instance ID, ignored word).
+    void TransferPPtrData(SInt32& instanceID);
+    void TransferPPtr(SInt32& instanceID, const char* name, const char* typeName, UInt32 fieldFlags = 0) { TransferPPtrData(instanceID); }
+    // Stores the read ID unresolved: (ID | 1).
+    void TransferLazyReferenceData(uintptr_t& word, LazyReferenceInstanceIDFunction instanceIDOfObject);
+    void TransferLazyReference(uintptr_t& word, const char* name, const char* typeName, UInt32 fieldFlags,
+                               LazyReferenceInstanceIDFunction instanceIDOfObject) { TransferLazyReferenceData(word, instanceIDOfObject); }
+
+    // Selects resource image index (0-2) of the file's group for the next array.
+    void SetActiveResourceImage(int index) { m_Cache.SetActiveResourceImage(index); }
+    // For the streamed image: reads size then offset (UInt32 each) and gives
+    // them with the active image's path (empty without one); the selection
+    // stays. False without a selected image.
+    bool ReadStreamedResourceInfo(UInt32& offset, UInt32& size, EngineString& path);
+
+private:
+    template<class T> void ReadPlain(T& data)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            UInt8 byte = 0; // any byte value is read as a valid bool
+            m_Cache.Read(byte);
+            data = byte != 0;
+        }
+        else
+            m_Cache.Read(data);
+    }
+    template<class T> static void ResizeForRead(T& container, size_t count)
+    {
+        typedef typename T::value_type Element;
+        if constexpr (IsTransferArray<T>::value && std::is_trivially_copyable_v<Element> && requires { container.resize_uninitialized(count); })
+            container.resize_uninitialized(count);
+        else
+            container.resize(count);
+    }
+    // Checks a count of elements of minimum stream size elementSize.
+    bool CheckCount(SInt32 count, size_t elementSize);
+
+    UInt32 m_Flags;
+    void* m_UserData = nullptr;
+    CachedReader m_Cache;
+};
+
+template<class T>
+void BinaryStreamReader::TransferSTLStyleArray(T& container, UInt32 arrayFlags)
+{
+    typedef typename T::value_type Element;
+    if (m_Cache.HasActiveResourceImage())
+    {
+        UInt32 count = 0, offset = 0;
+        m_Cache.Read(count);
+        m_Cache.Read(offset);
+        const UInt8* source = m_Cache.GetResourceImageData(offset, (UInt64)count * sizeof(Element));
+        m_Cache.ClearActiveResourceImage();
+        if constexpr (TransferAsBlock<Element>::value)
+        {
+            if (source != nullptr)
+            {
+                ResizeForRead(container, count);
+                if (count > 0)
+                    std::memcpy(container.data(), source, (size_t)count * sizeof(Element));
+                return;
+            }
+        }
+        container.clear();
+        return;
+    }
+
+    SInt32 count = 0;
+    m_Cache.Read(count);
+    if (!CheckCount(count, TransferMinimumStreamSize<Element>::Get()))
+    {
+        container.clear();
+        return;
+    }
+    ResizeForRead(container, (size_t)count);
+    if constexpr (TransferAsBlock<Element>::value)
+    {
+        if (count > 0)
+            ReadDirect(container.data(), (size_t)count * sizeof(Element));
+    }
+    else
+    {
+        for (auto& element : container)
+            Transfer(element, "data", 0);
+    }
+}
+
+template<class T>
+void BinaryStreamReader::Transfer(T& data, const char* name, UInt32 fieldFlags)
+{
+    if constexpr (IsTransferPlain<T>::value)
+        ReadPlain(data);
+    else if constexpr (IsTransferString<T>::value)
+    {
+        SInt32 length = 0;
+        m_Cache.Read(length);
+        if (CheckCount(length, 1))
+        {
+            data.resize((size_t)length);
+            if (length > 0)
+                ReadDirect(&data[0], (size_t)length);
+        }
+        else
+            data.clear();
+        Align();
+    }
+    else if constexpr (IsTransferArray<T>::value)
+        TransferSTLStyleArray(data, 0);
+    else if constexpr (IsTransferPair<T>::value)
+    {
+        Transfer(data.first, "first", 0);
+        Transfer(data.second, "second", 0);
+    }
+    else
+        data.Transfer(*this);
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The writing backend: runs a field list and writes the fields as a
+// little-endian byte stream through a CachedWriter into a block sink.
+#include <cstdint>
+#include "Runtime/Core/Transfer/CachedWriter.h"
+#include "Runtime/Core/Transfer/ReferenceTranslation.h"
+#include "Runtime/Core/Transfer/TransferHelpers.h"
+
+class BinaryStreamWriter
+{
+public:
+    // Begins writing at position 0 of sink (which the caller keeps).
+    // targetPlatform -2 means none.
+    BinaryStreamWriter(UInt32 transferFlags, CacheWriterBase& sink, SInt32 targetPlatform = -2)
+        : m_Flags(transferFlags), m_TargetPlatform(targetPlatform) { m_Cache.Begin(sink); }
+
+    static constexpr bool IsReading() { return false; }
+    static constexpr bool IsWriting() { return true; }
+    static constexpr bool IsRemapping() { return false; }
+    static constexpr bool IsTypeTree() { return false; }
+    UInt32 GetFlags() const { return m_Flags; }
+    bool ConvertsReferences() const { return (m_Flags & kTransferSerializedFile) != 0; }
+    SInt32 GetTargetPlatform() const { return m_TargetPlatform; }
+    void* GetUserData() const { return m_UserData; }
+    void SetUserData(void* userData) { m_UserData = userData; }
+
+    CachedWriter& GetCachedWriter() { return m_Cache; }
+    // Completes the stream: the sink's FinishWriting with the bytes written.
+    bool Finish() { return m_Cache.Finish(); }
+
+    template<class T> void Transfer(T& data, const char* name, UInt32 fieldFlags = 0);
+    // count (SInt32) then the elements.
+    template<class T> void TransferSTLStyleArray(T& container, UInt32 arrayFlags = 0);
+
+    // Zero bytes up to the next multiple of 4.
+    void Align() { m_Cache.Align(); }
+    void WriteDirect(const void* data, size_t length) { m_Cache.Write(data, length); }
+    void SetVersion(int version) {}
+
+    // Writes the 4-byte size of a blob.
+    void TransferTypeless(UInt32* byteSize, const char* name, UInt32 fieldFlags = 0) { m_Cache.Write(*byteSize); }
+    // Writes the bytes, then aligns; size 0 does nothing (as the reader).
+    void TransferTypelessData(UInt32 byteSize, const void* data, UInt32 fieldFlags = 0);
+
+    // Object references: with kTransferSerializedFile the pair from
+    // InstanceIDToLocalIdentifier, else (instance ID, 0).
+    void TransferPPtrData(SInt32& instanceID);
+    void TransferPPtr(SInt32& instanceID, const char* name, const char* typeName, UInt32 fieldFlags = 0) { TransferPPtrData(instanceID); }
+    void TransferLazyReferenceData(uintptr_t& word, LazyReferenceInstanceIDFunction instanceIDOfObject);
+    void TransferLazyReference(uintptr_t& word, const char* name, const char* typeName, UInt32 fieldFlags,
+                               LazyReferenceInstanceIDFunction instanceIDOfObject) { TransferLazyReferenceData(word, instanceIDOfObject); }
+
+    // Selecting a resource image concerns only the reader.
+    void SetActiveResourceImage(int index) {}
+
+private:
+    UInt32 m_Flags;
+    SInt32 m_TargetPlatform;
+    void* m_UserData = nullptr;
+    CachedWriter m_Cache;
+};
+
+template<class T>
+void BinaryStreamWriter::TransferSTLStyleArray(T& container, UInt32 arrayFlags)
+{
+    typedef typename T::value_type Element;
+    SInt32 count = (SInt32)container.size();
+    m_Cache.Write(count);
+    if constexpr (TransferAsBlock<Element>::value)
+    {
+        if (count > 0)
+            m_Cache.Write(container.data(), container.size() * sizeof(Element));
+    }
+    else
+    {
+        for (auto& element : container)
+            Transfer(element, "data", 0);
+    }
+}
+
+template<class T>
+void BinaryStreamWriter::Transfer(T& data, const char* name, UInt32 fieldFlags)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        m_Cache.Write(UInt8(data ? 1 : 0));
+    else if constexpr (IsTransferPlain<T>::value)
+        m_Cache.Write(data);
+    else if constexpr (IsTransferString<T>::value)
+    {
+        SInt32 length = (SInt32)data.size();
+        m_Cache.Write(length);
+        if (length > 0)
+            m_Cache.Write(data.data(), data.size());
+        Align();
+    }
+    else if constexpr (IsTransferArray<T>::value)
+        TransferSTLStyleArray(data, 0);
+    else if constexpr (IsTransferPair<T>::value)
+    {
+        Transfer(data.first, "first", 0);
+        Transfer(data.second, "second", 0);
+    }
+    else
+        data.Transfer(*this);
+}

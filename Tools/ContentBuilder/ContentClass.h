@@ -1,0 +1,17 @@
+#pragma once
+// Gives the content builder the text backends of class T: its field list
+// (the member template Transfer) run by JsonTransferReader and
+// JsonTransferWriter. The Transfer definition must be visible where this is
+// instantiated.
+#include "Runtime/Core/BaseClasses/Object.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/JsonTransferReader.h"
+#include "Tools/ContentBuilder/JsonTransferWriter.h"
+
+template<class T>
+void RegisterContentClass()
+{
+    RegisterContentClassFunctions(
+        T::kClassID, [](Object& object, JsonTransferReader& reader) { static_cast<T&>(object).Transfer(reader); },
+        [](Object& object, JsonTransferWriter& writer) { static_cast<T&>(object).Transfer(writer); });
+}

@@ -1,0 +1,66 @@
+// The fuzzer's seed corpus: small valid files that reach every part of the
+// reader (header, table, externals, object streams, references).
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Files/CreateDirectoryRecursive.h"
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Files/PathNameUtility.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+
+namespace
+{
+bool WriteSeed(const EngineString& folder, const char* name, const std::vector<UInt8>& bytes, int& count)
+{
+    if (bytes.empty())
+        return false;
+    if (!WriteBytesToFile(bytes.data(), static_cast<SInt32>(bytes.size()), AppendPathName(folder, name)))
+        return false;
+    ++count;
+    return true;
+}
+} // namespace
+
+int WriteSerializedFileSeeds(const EngineString& folder)
+{
+    if (!IsDirectoryCreated(folder) && !CreateDirectoryRecursive(folder))
+        return 0;
+    int count = 0;
+    std::vector<UInt8> bytes;
+
+    BuildSerializedFileInMemory("{\"objects\": []}", bytes);
+    WriteSeed(folder, "empty.assets", bytes, count);
+
+    // Raw objects of several classes, a destroyed entry and externals.
+    BuildSerializedFileInMemory(R"({
+        "externals": ["sharedassets0.assets", {"path": "level1", "type": 3, "guid": "00112233445566778899aabbccddeeff"}],
+        "objects": [
+            {"class": 1, "id": 1, "data": "00000000 00000000 03000000 41626300 0000 01"},
+            {"class": 2, "id": 2, "data": "00000000 01000000"},
+            {"class": 1012, "id": 5, "data": "01000000 02000000"},
+            {"class": 2, "id": 9, "destroyed": true, "data": "00000000 00000000"}
+        ]})",
+                                bytes);
+    WriteSeed(folder, "raw-objects.assets", bytes, count);
+
+    // Live game objects with components referring to each other.
+    if (FindClassInfo(GameObject::kClassID) != nullptr && FindClassInfo(Component::kClassID) != nullptr)
+    {
+        GameObject* gameObject = static_cast<GameObject*>(ProduceObject(GameObject::kClassID, 0, kMemBaseObject, 0));
+        Component* first = static_cast<Component*>(ProduceObject(Component::kClassID, 0, kMemBaseObject, 0));
+        Component* second = static_cast<Component*>(ProduceObject(Component::kClassID, 0, kMemBaseObject, 0));
+        if (gameObject != nullptr && first != nullptr && second != nullptr)
+        {
+            gameObject->Reset();
+            gameObject->SetName("Seed");
+            gameObject->AttachComponentQuiet(*first);
+            gameObject->AttachComponentQuiet(*second);
+            BuildSerializedFileFromObjects({{1, gameObject}, {2, first}, {4, second}}, {"other.assets"}, bytes);
+            WriteSeed(folder, "game-object.assets", bytes, count);
+        }
+        // Components first: they leave the game object's list without it.
+        DeleteObject(first);
+        DeleteObject(second);
+        DeleteObject(gameObject);
+    }
+    return count;
+}

@@ -1,0 +1,287 @@
+#include "Tools/ContentBuilder/JsonTransferReader.h"
+
+namespace
+{
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+JsonTransferReader::JsonTransferReader(const rapidjson::Value* fields, ContentReferenceTable& references,
+                                       std::vector<EngineString>& errors, const EngineString& context,
+                                       UInt32 transferFlags)
+    : m_Flags(transferFlags), m_References(references), m_Errors(errors), m_Context(context)
+{
+    PushFrame(fields, EngineString());
+}
+
+void JsonTransferReader::Finish()
+{
+    if (m_Finished)
+        return;
+    m_Finished = true;
+    while (!m_Frames.empty())
+        PopFrame();
+}
+
+EngineString JsonTransferReader::Join(const EngineString& path, const char* name)
+{
+    return path.empty() ? EngineString(name) : path + "." + name;
+}
+
+void JsonTransferReader::Error(const EngineString& path, const char* problem)
+{
+    EngineString text = m_Context;
+    if (!path.empty())
+        text += ": field " + path;
+    text += ": ";
+    text += problem;
+    m_Errors.push_back(text);
+}
+
+void JsonTransferReader::PushFrame(const rapidjson::Value* value, const EngineString& path)
+{
+    Frame frame;
+    frame.value = value;
+    frame.path = path;
+    if (value != nullptr && value->IsObject())
+        frame.used.assign(value->MemberCount(), false);
+    m_Frames.push_back(std::move(frame));
+}
+
+void JsonTransferReader::PopFrame()
+{
+    Frame frame = std::move(m_Frames.back());
+    m_Frames.pop_back();
+    if (frame.value == nullptr || frame.whole || !frame.value->IsObject())
+        return;
+    rapidjson::SizeType i = 0;
+    for (auto it = frame.value->MemberBegin(); it != frame.value->MemberEnd(); ++it, ++i)
+    {
+        if (frame.used[i])
+            continue;
+        EngineString problem = "unknown field \"" + EngineString(it->name.GetString()) + "\"";
+        if (!frame.path.empty())
+            problem += " in " + frame.path;
+        EngineString text = m_Context + ": " + problem;
+        m_Errors.push_back(text);
+    }
+}
+
+const rapidjson::Value* JsonTransferReader::FindField(const char* name, EngineString& path)
+{
+    Frame& frame = m_Frames.back();
+    path = Join(frame.path, name);
+    if (frame.value == nullptr)
+        return nullptr;
+    if (!frame.value->IsObject())
+    {
+        if (!frame.reportedShape)
+        {
+            frame.reportedShape = true;
+            Error(frame.path, "expected an object of fields");
+        }
+        return nullptr;
+    }
+    rapidjson::SizeType i = 0;
+    for (auto it = frame.value->MemberBegin(); it != frame.value->MemberEnd(); ++it, ++i)
+    {
+        if (std::strcmp(it->name.GetString(), name) == 0)
+        {
+            frame.used[i] = true;
+            return &it->value;
+        }
+    }
+    return nullptr;
+}
+
+bool JsonTransferReader::ReadReference(const rapidjson::Value& value, const EngineString& path, SInt32& instanceID)
+{
+    SInt32 fileID = 0;
+    SInt64 pathID = 0;
+    if (value.IsNull())
+    {
+        instanceID = 0;
+        return true;
+    }
+    if (value.IsInt64())
+        pathID = value.GetInt64();
+    else if (value.IsObject())
+    {
+        bool hasID = false;
+        for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it)
+        {
+            const char* key = it->name.GetString();
+            const rapidjson::Value& v = it->value;
+            if (std::strcmp(key, "id") == 0 && v.IsInt64())
+            {
+                pathID = v.GetInt64();
+                hasID = true;
+            }
+            else if (std::strcmp(key, "file") == 0 && v.IsString())
+            {
+                EngineString file(v.GetString(), v.GetStringLength());
+                fileID = m_References.FindExternal(file);
+                if (fileID == 0)
+                {
+                    Error(path, ("bad reference: file \"" + file + "\" is not listed in \"externals\"").c_str());
+                    return false;
+                }
+            }
+            else if (std::strcmp(key, "file") == 0 && v.IsInt())
+                fileID = v.GetInt();
+            else
+            {
+                Error(path, ("bad reference: unknown or mistyped key \"" + EngineString(key) + "\"").c_str());
+                return false;
+            }
+        }
+        if (!hasID)
+        {
+            Error(path, "bad reference: missing \"id\"");
+            return false;
+        }
+    }
+    else
+    {
+        Error(path, "bad reference: expected null, an identifier or {\"file\": .., \"id\": ..}");
+        return false;
+    }
+
+    if (pathID < std::numeric_limits<SInt32>::min() || pathID > std::numeric_limits<SInt32>::max())
+    {
+        Error(path, "bad reference: identifier out of 32-bit range");
+        return false;
+    }
+    if (fileID < 0 || fileID > m_References.GetExternalCount())
+    {
+        Error(path, ("bad reference: file ID " + std::to_string(fileID) + " but the file has " +
+                     std::to_string(m_References.GetExternalCount()) + " externals").c_str());
+        return false;
+    }
+    if (pathID == 0)
+    {
+        instanceID = 0;
+        return true;
+    }
+    if (fileID == 0 && !m_References.HasLocalObject(static_cast<SInt32>(pathID)))
+    {
+        Error(path, ("bad reference: no object " + std::to_string(pathID) + " in this file").c_str());
+        return false;
+    }
+    instanceID = m_References.GetInstanceID(fileID, static_cast<SInt32>(pathID));
+    return true;
+}
+
+bool JsonTransferReader::ReadHex(const rapidjson::Value& value, const EngineString& path, std::vector<UInt8>& out)
+{
+    out.clear();
+    if (!value.IsString())
+    {
+        Error(path, "expected hex text");
+        return false;
+    }
+    const char* text = value.GetString();
+    int high = -1;
+    for (rapidjson::SizeType i = 0; i < value.GetStringLength(); ++i)
+    {
+        char c = text[i];
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r')
+        {
+            if (high < 0)
+                continue;
+        }
+        int digit = HexValue(c);
+        if (digit < 0)
+        {
+            Error(path, "expected hex text");
+            out.clear();
+            return false;
+        }
+        if (high < 0)
+            high = digit;
+        else
+        {
+            out.push_back(UInt8(high * 16 + digit));
+            high = -1;
+        }
+    }
+    if (high >= 0)
+    {
+        Error(path, "hex text has an odd number of digits");
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+void JsonTransferReader::TransferTypeless(UInt32* byteSize, const char* name, UInt32 fieldFlags)
+{
+    m_PendingTypeless.clear();
+    EngineString path;
+    const rapidjson::Value* value = FindField(name, path);
+    if (value == nullptr)
+        return; // the caller's size and data stay
+    if (ReadHex(*value, path, m_PendingTypeless))
+        *byteSize = static_cast<UInt32>(m_PendingTypeless.size());
+}
+
+void JsonTransferReader::TransferTypelessData(UInt32 byteSize, void* data, UInt32 fieldFlags)
+{
+    if (data != nullptr && !m_PendingTypeless.empty())
+    {
+        size_t count = byteSize < m_PendingTypeless.size() ? byteSize : m_PendingTypeless.size();
+        std::memcpy(data, m_PendingTypeless.data(), count);
+    }
+    m_PendingTypeless.clear();
+}
+
+void JsonTransferReader::TransferPPtrData(SInt32& instanceID)
+{
+    Frame& frame = m_Frames.back();
+    frame.whole = true;
+    if (frame.value == nullptr)
+        return;
+    SInt32 id = 0;
+    const EngineString path = frame.path;
+    if (ReadReference(*frame.value, path, id))
+        instanceID = id;
+}
+
+void JsonTransferReader::TransferPPtr(SInt32& instanceID, const char* name, const char* typeName, UInt32 fieldFlags)
+{
+    EngineString path;
+    const rapidjson::Value* value = FindField(name, path);
+    SInt32 id = 0;
+    if (value != nullptr && ReadReference(*value, path, id))
+        instanceID = id;
+}
+
+void JsonTransferReader::TransferLazyReferenceData(uintptr_t& word, LazyReferenceInstanceIDFunction)
+{
+    SInt32 id = 0;
+    Frame& frame = m_Frames.back();
+    frame.whole = true;
+    if (frame.value == nullptr)
+        return;
+    const EngineString path = frame.path;
+    if (ReadReference(*frame.value, path, id))
+        word = id != 0 ? InstanceIDToLazyReferenceWord(id) : 0;
+}
+
+void JsonTransferReader::TransferLazyReference(uintptr_t& word, const char* name, const char* typeName,
+                                               UInt32 fieldFlags, LazyReferenceInstanceIDFunction)
+{
+    EngineString path;
+    const rapidjson::Value* value = FindField(name, path);
+    SInt32 id = 0;
+    if (value != nullptr && ReadReference(*value, path, id))
+        word = id != 0 ? InstanceIDToLazyReferenceWord(id) : 0;
+}

@@ -1,0 +1,234 @@
+#pragma once
+// The text-reading transfer backend: runs a class's field list and takes each
+// field's value by name from a JSON object. A field the JSON does not name
+// keeps the value it has (the object's Reset defaults); a JSON member that no
+// field asked for is reported as an unknown field when the backend finishes.
+// Problems (wrong JSON type, value out of range, bad reference) are appended
+// to the error list; the field keeps its value and the run goes on.
+//
+// JSON forms: plain numbers for integers and floats (range-checked; NaN and
+// Infinity accepted for floats), true/false (or 0/1) for bool, strings,
+// arrays for "vector" fields, {"first": .., "second": ..} or a two-element
+// array for pairs, objects for compound fields, hex text for typeless data,
+// and references as null, a local identifier, {"id": n} or
+// {"file": path or file ID, "id": n}.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+#include <vector>
+#include <rapidjson/document.h>
+#include "Runtime/Core/Containers/EngineString.h"
+#include "Runtime/Core/Transfer/TransferHelpers.h"
+#include "Tools/ContentBuilder/ContentReferenceTable.h"
+
+class JsonTransferReader
+{
+public:
+    // fields: the object's JSON object (null: nothing is set). context names
+    // the object in messages ("object 3 (GameObject)").
+    JsonTransferReader(const rapidjson::Value* fields, ContentReferenceTable& references,
+                       std::vector<EngineString>& errors, const EngineString& context,
+                       UInt32 transferFlags = kTransferSerializedFile);
+    // Reports the root object's unknown fields (once).
+    void Finish();
+
+    static constexpr bool IsReading() { return true; }
+    static constexpr bool IsWriting() { return false; }
+    static constexpr bool IsRemapping() { return false; }
+    static constexpr bool IsTypeTree() { return false; }
+    UInt32 GetFlags() const { return m_Flags; }
+    bool ConvertsReferences() const { return (m_Flags & kTransferSerializedFile) != 0; }
+
+    template<class T> void Transfer(T& data, const char* name, UInt32 fieldFlags = 0);
+    // The current compound's value must be a JSON array of the elements.
+    template<class T> void TransferSTLStyleArray(T& container, UInt32 arrayFlags = 0);
+
+    void Align() {}
+    void SetVersion(int) {}
+    void SetActiveResourceImage(int) {}
+
+    // Hex text under name; TransferTypelessData then copies those bytes.
+    void TransferTypeless(UInt32* byteSize, const char* name, UInt32 fieldFlags = 0);
+    void TransferTypelessData(UInt32 byteSize, void* data, UInt32 fieldFlags = 0);
+
+    void TransferPPtrData(SInt32& instanceID);
+    void TransferPPtr(SInt32& instanceID, const char* name, const char* typeName, UInt32 fieldFlags = 0);
+    void TransferLazyReferenceData(uintptr_t& word, LazyReferenceInstanceIDFunction instanceIDOfObject);
+    void TransferLazyReference(uintptr_t& word, const char* name, const char* typeName, UInt32 fieldFlags,
+                               LazyReferenceInstanceIDFunction instanceIDOfObject);
+
+private:
+    struct Frame
+    {
+        const rapidjson::Value* value; // the compound's JSON value, or null
+        EngineString path;             // "m_Items[2].m_Target"
+        std::vector<bool> used;        // per member of an object value
+        bool whole = false;            // taken as one value (array, reference, blob)
+        bool reportedShape = false;
+    };
+
+    // The member of the current object value, marked used; null when absent.
+    const rapidjson::Value* FindField(const char* name, EngineString& path);
+    void PushFrame(const rapidjson::Value* value, const EngineString& path);
+    void PopFrame();
+    void Error(const EngineString& path, const char* problem);
+    bool ReadReference(const rapidjson::Value& value, const EngineString& path, SInt32& instanceID);
+    bool ReadHex(const rapidjson::Value& value, const EngineString& path, std::vector<UInt8>& out);
+    static EngineString Join(const EngineString& path, const char* name);
+
+    template<class T> void TransferValue(T& data, const rapidjson::Value& value, const EngineString& path);
+    template<class T> void ReadPlain(T& data, const rapidjson::Value& value, const EngineString& path);
+    template<class T> void ReadElements(T& container, const rapidjson::Value& value, const EngineString& path);
+
+    UInt32 m_Flags;
+    ContentReferenceTable& m_References;
+    std::vector<EngineString>& m_Errors;
+    EngineString m_Context;
+    std::vector<Frame> m_Frames;
+    std::vector<UInt8> m_PendingTypeless;
+    bool m_Finished = false;
+};
+
+template<class T>
+void JsonTransferReader::ReadPlain(T& data, const rapidjson::Value& value, const EngineString& path)
+{
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        if (value.IsBool())
+            data = value.GetBool();
+        else if (value.IsInt() && (value.GetInt() == 0 || value.GetInt() == 1))
+            data = value.GetInt() == 1;
+        else
+            Error(path, "expected true or false");
+    }
+    else if constexpr (std::is_floating_point_v<T>)
+    {
+        if (!value.IsNumber())
+        {
+            Error(path, "expected a number");
+            return;
+        }
+        double d = value.GetDouble();
+        // Halfway above the largest float: anything below rounds to a finite float.
+        const double limit = std::is_same_v<T, float> ? 3.4028235677973366e38 : std::numeric_limits<double>::infinity();
+        if (std::isfinite(d) && std::fabs(d) >= limit)
+        {
+            Error(path, "number out of range");
+            return;
+        }
+        data = static_cast<T>(d);
+    }
+    else
+    {
+        static_assert(std::is_integral_v<T>, "plain transfer types are integers, floats and bool");
+        if constexpr (std::is_same_v<T, char>)
+        {
+            if (value.IsString() && value.GetStringLength() == 1)
+            {
+                data = value.GetString()[0];
+                return;
+            }
+        }
+        bool inRange = false;
+        if constexpr (std::is_signed_v<T>)
+        {
+            if (value.IsInt64())
+            {
+                SInt64 v = value.GetInt64();
+                inRange = v >= SInt64(std::numeric_limits<T>::min()) && v <= SInt64(std::numeric_limits<T>::max());
+                if (inRange)
+                    data = static_cast<T>(v);
+            }
+        }
+        else
+        {
+            if (value.IsUint64())
+            {
+                UInt64 v = value.GetUint64();
+                inRange = v <= UInt64(std::numeric_limits<T>::max());
+                if (inRange)
+                    data = static_cast<T>(v);
+            }
+        }
+        if (!inRange)
+        {
+            EngineString problem = "expected an integer from " + std::to_string(+std::numeric_limits<T>::min()) +
+                                   " to " + std::to_string(+std::numeric_limits<T>::max());
+            Error(path, problem.c_str());
+        }
+    }
+}
+
+template<class T>
+void JsonTransferReader::ReadElements(T& container, const rapidjson::Value& value, const EngineString& path)
+{
+    if (!value.IsArray())
+    {
+        Error(path, "expected an array");
+        return;
+    }
+    container.resize(value.Size());
+    for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
+        TransferValue(container[i], value[i], path + "[" + std::to_string(i) + "]");
+}
+
+template<class T>
+void JsonTransferReader::TransferValue(T& data, const rapidjson::Value& value, const EngineString& path)
+{
+    if constexpr (IsTransferPlain<T>::value)
+        ReadPlain(data, value, path);
+    else if constexpr (IsTransferString<T>::value)
+    {
+        if (value.IsString())
+            data.assign(value.GetString(), value.GetStringLength());
+        else
+            Error(path, "expected a string");
+    }
+    else if constexpr (IsTransferArray<T>::value)
+        ReadElements(data, value, path);
+    else if constexpr (IsTransferPair<T>::value)
+    {
+        if (value.IsArray() && value.Size() == 2)
+        {
+            TransferValue(data.first, value[0], path + ".first");
+            TransferValue(data.second, value[1], path + ".second");
+        }
+        else if (value.IsObject())
+        {
+            PushFrame(&value, path);
+            Transfer(data.first, "first");
+            Transfer(data.second, "second");
+            PopFrame();
+        }
+        else
+            Error(path, "expected {\"first\": .., \"second\": ..} or a two-element array");
+    }
+    else
+    {
+        PushFrame(&value, path);
+        data.Transfer(*this);
+        PopFrame();
+    }
+}
+
+template<class T>
+void JsonTransferReader::Transfer(T& data, const char* name, UInt32 fieldFlags)
+{
+    EngineString path;
+    const rapidjson::Value* value = FindField(name, path);
+    if (value != nullptr)
+        TransferValue(data, *value, path);
+}
+
+template<class T>
+void JsonTransferReader::TransferSTLStyleArray(T& container, UInt32 arrayFlags)
+{
+    Frame& frame = m_Frames.back();
+    if (frame.value == nullptr)
+        return;
+    frame.whole = true;
+    const rapidjson::Value& value = *frame.value;
+    const EngineString path = frame.path;
+    ReadElements(container, value, path);
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Fuzzes the serialized-file reader: builds the libFuzzer target with clang,
+# writes a seed corpus with the content builder, runs the fuzzer for
+# FUZZ_SECONDS (default 60) and fails when it finds a crash, a leak or a hang.
+# Inputs that fail are kept in build-fuzz/fuzz-artifacts/.
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+bash "$VELMO_ROOT/Tools/setup.sh"
+
+BUILD_DIR="$VELMO_ROOT/build-fuzz"
+FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+
+CC=clang CXX=clang++ configure_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELMO_FUZZ=ON -DVELMO_BUILD_TESTS=OFF -DVELMO_BUILD_BENCH=OFF
+cmake --build "$BUILD_DIR" -j "$JOBS" --target SerializedFileFuzzer velmo-content
+
+FUZZER="$BUILD_DIR/Runtime/Serialize/SerializedFileFuzzer"
+SEEDS="$BUILD_DIR/fuzz-seeds"
+CORPUS="$BUILD_DIR/fuzz-corpus"
+ARTIFACTS="$BUILD_DIR/fuzz-artifacts"
+rm -rf "$SEEDS"
+mkdir -p "$SEEDS" "$CORPUS" "$ARTIFACTS"
+"$BUILD_DIR/Tools/ContentBuilder/velmo-content" seeds "$SEEDS"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+echo "== fuzzing the serialized-file reader for $FUZZ_SECONDS s"
+# New inputs go to the first folder; the seeds are only read.
+if ! "$FUZZER" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+     -print_final_stats=1 -artifact_prefix="$ARTIFACTS/" "$CORPUS" "$SEEDS"; then
+  echo "fuzz.sh: the fuzzer failed; failing inputs:" >&2
+  ls -l "$ARTIFACTS" >&2
+  exit 1
+fi
+echo "fuzz.sh: no crash in $FUZZ_SECONDS s"
