@@ -181,7 +181,10 @@ public:
     {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            {
+                const std::string name = run.benchmark_name();
+                times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime(); // without "/min_time:.."
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;

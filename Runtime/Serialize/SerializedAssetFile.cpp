@@ -87,7 +87,8 @@ public:
     // A string ends at a zero byte or at the end of the block.
     void ReadString(EngineString* out)
     {
-        const UInt8* zero = static_cast<const UInt8*>(std::memchr(m_At, 0, Remaining()));
+        // An empty block may have no buffer at all: memchr must not see null.
+        const UInt8* zero = Remaining() != 0 ? static_cast<const UInt8*>(std::memchr(m_At, 0, Remaining())) : nullptr;
         const UInt8* stop = zero != nullptr ? zero : m_End;
         if (out != nullptr)
             out->assign(reinterpret_cast<const char*>(m_At), static_cast<size_t>(stop - m_At));

@@ -34,8 +34,11 @@ TEST_F(ObjectRegistryTest, RuntimeIDsCountDownFromMinus12ThenJumpPastReservedIDs
         Object* third = ProduceObject(ObjectTestConcrete::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
         Object::SkipReservedInstanceIDs(); // below the floor already: no change
         Object* fourth = ProduceObject(ObjectTestConcrete::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
-        return first->GetInstanceID() == -12 && second->GetInstanceID() == -14 && third->GetInstanceID() == -10002 &&
-               fourth->GetInstanceID() == -10004;
+        bool expected = first->GetInstanceID() == -12 && second->GetInstanceID() == -14 &&
+                        third->GetInstanceID() == -10002 && fourth->GetInstanceID() == -10004;
+        for (Object* object : {first, second, third, fourth})
+            DeleteObject(object);
+        return expected;
     });
 }
 
@@ -234,6 +237,7 @@ TEST_F(ObjectRegistryTest, EventsRunNewestFirstAndMayRemoveThemselves)
     log.calls.clear();
     object->InvokeEvent(kBecameInvisibleEvent);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"B1", "A1"}));
+    DeleteObject(object); // while the log is alive
 }
 
 TEST_F(ObjectRegistryTest, EventsAreRemovedByCallbackAndUserData)
