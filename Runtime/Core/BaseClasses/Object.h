@@ -136,7 +136,7 @@ public:
     static void DestroyAndFree(Object* object);
     // Moves the run-time counter to -10000 when it is above.
     static void SkipReservedInstanceIDs();
-    // The next run-time ID that AllocateAndAssignInstanceID would take plus 2 (for tests).
+    // The run-time counter: the last run-time ID handed out (-10 before the first).
     static SInt32 GetRuntimeInstanceIDCounter();
 
     // Lookups: the map's entry or null; nothing is loaded. The main thread
