@@ -7,20 +7,7 @@
 #include "Runtime/Core/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Core/Transfer/TransferFlags.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
-#include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
-
-namespace
-{
-// The object's type tree with the given flags, byte offsets inside the object.
-void BuildTypeTree(Object& object, TypeTree& tree, UInt32 transferFlags)
-{
-    tree.Clear();
-    const ClassInfo* info = FindClassInfo(object.GetClassID());
-    TypeTreeBuilder builder(tree, transferFlags, &object, info != nullptr ? static_cast<size_t>(info->instanceSize) : 0);
-    object.TransferTypeTree(builder);
-}
-}
+#include "Runtime/Serialize/TransferUtility.h"
 
 void WriteObjectToArray(Object& object, dynamic_array<UInt8>& bytes, UInt32 transferFlags)
 {
@@ -39,8 +26,11 @@ void ReadObjectFromArray(Object& object, const dynamic_array<UInt8>& bytes, UInt
     MemoryCacheReader source(bytes);
     BinaryStreamReader reader(transferFlags, source, 0, bytes.size());
     object.TransferRead(reader);
+    // The reader stops at the array's end and marks the overrun instead of
+    // moving past it, so the mark counts as reading past the end.
+    bool pastEnd = reader.GetCachedReader().IsPastEnd();
     size_t end = reader.End();
-    if (end > bytes.size())
+    if (pastEnd || end > bytes.size())
         ErrorStringObject("Error while reading serialized data.", &object);
 }
 
@@ -55,8 +45,8 @@ void CopyObjectState(Object& source, Object& destination)
     {
         TypeTree sourceTree;
         TypeTree destinationTree;
-        BuildTypeTree(source, sourceTree, kTransferCloningOption);
-        BuildTypeTree(destination, destinationTree, kTransferCloningOption);
+        GenerateTypeTree(source, sourceTree, kTransferCloningOption);
+        GenerateTypeTree(destination, destinationTree, kTransferCloningOption);
         if (!sourceTree.IsEqual(destinationTree))
         {
             ErrorStringObject("Source and Destination Types do not match", &destination);

@@ -138,3 +138,18 @@ TEST_F(CopyObjectStateTest, TheManagerRegistersEquivalentTypeNamesInOrder)
     ASSERT_EQ(GetEquivalentTypeNames("PPtr<FileTexture>").size(), 2u);
     EXPECT_TRUE(GetEquivalentTypeNames("PPtr<Texture>").empty());
 }
+
+TEST_F(CopyObjectStateTest, ReadingPastTheArrayIsReportedAndYieldsZeros)
+{
+    TestPersistentObject* object = Make<TestPersistentObject>();
+    object->m_Value = 5;
+    object->m_Reference.SetInstanceID(-8);
+    dynamic_array<UInt8> bytes;
+    for (UInt8 b : {0x2A, 0x00, 0x00, 0x00})
+        bytes.push_back(b);
+    LogCapture log;
+    ReadObjectFromArray(*object, bytes, 0);
+    EXPECT_EQ(object->m_Value, 42);
+    EXPECT_EQ(object->m_Reference.GetInstanceID(), 0);
+    EXPECT_TRUE(log.Contains("Error while reading serialized data.")) << log.Console();
+}

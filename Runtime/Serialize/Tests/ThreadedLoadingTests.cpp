@@ -215,8 +215,10 @@ TEST_F(ThreadedLoadingTest, IncompleteFirstEntryStallsIntegration)
     };
 
     TestThread loader([&] { m_Manager->LoadObjectsThreaded(&first, 1, nullptr); });
+    WaitFor([&] { return inside.load(); });
+    // Asked once the list holds entries, the requester waits until it is empty.
     TestThread requester([&] { m_Manager->RequestIntegrationAndWait(); });
-    WaitFor([&] { return inside.load() && m_Manager->IsIntegrationRequested(); });
+    WaitFor([&] { return m_Manager->IsIntegrationRequested(); });
     ASSERT_NE(m_Manager->FindThreadLoadedObject(second), nullptr);
     EXPECT_EQ(m_Manager->FindThreadLoadedObject(first), nullptr);
     EXPECT_TRUE(m_Manager->IsBeingThreadLoaded(first));
