@@ -13,6 +13,7 @@
 #include <absl/container/flat_hash_map.h>
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
+#include "Bench/RatioReporter.h"
 
 namespace
 {
@@ -113,18 +114,6 @@ BENCHMARK(BM_InstanceIDMapMiss) VELMO_MAP_SIZES;
 BENCHMARK(BM_UnorderedMapMiss) VELMO_MAP_SIZES;
 BENCHMARK(BM_FlatHashMapMiss) VELMO_MAP_SIZES;
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 } // namespace
 
 int main(int argc, char** argv)

@@ -8,6 +8,7 @@
 #include <string>
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Bench/RatioReporter.h"
 
 namespace
 {
@@ -97,18 +98,6 @@ BENCHMARK(BM_MallocBatch)->MEMORY_BENCH_SIZES;
 BENCHMARK(BM_LabelledDefaultBatch)->MEMORY_BENCH_SIZES;
 BENCHMARK(BM_TempAllocBatch)->MEMORY_BENCH_SIZES;
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 } // namespace
 
 int main(int argc, char** argv)
