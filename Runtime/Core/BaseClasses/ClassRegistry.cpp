@@ -5,6 +5,7 @@
 #include <map>
 #include "Runtime/Core/BaseClasses/Component.h"
 #include "Runtime/Core/BaseClasses/EditorExtension.h"
+#include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/BaseClasses/Object.h"
@@ -321,6 +322,9 @@ void RegisterKeptNativeClasses()
     DeclareClass<GameObject>();
     DeclareClass<Component>();
     DeclareClass<EditorExtension>();
+    DeclareClass<GameManager>();
+    DeclareClass<GlobalGameManager>();
+    DeclareClass<LevelGameManager>();
 }
 
 void DeclareAllClasses()

@@ -1,0 +1,75 @@
+#pragma once
+// Test support for the scene runtime. Class registration and the message
+// registry are process-wide and finalised once, so every class a test needs
+// (real scene classes and test classes alike) is declared through a static
+// SceneTestClass<T> object in the test file, before main runs; duplicates
+// (by class ID) are declared once. EnsureSceneRuntime then runs the engine's
+// start-up steps once per process and fills the global manager slots with
+// managers made from code, the way the player does when "mainData" lacks one.
+#include <gtest/gtest.h>
+#include <map>
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameManager.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/Memory/MemLabel.h"
+
+namespace scenetest
+{
+// class ID -> declaration function.
+inline std::map<int, void (*)()>& TestClassDeclarations()
+{
+    static std::map<int, void (*)()> declarations;
+    return declarations;
+}
+
+template<class T>
+struct SceneTestClass
+{
+    SceneTestClass() { TestClassDeclarations().emplace(T::kClassID, &DeclareClass<T>); }
+};
+
+// Once per process: declare and register every class, create and finalise
+// the message registry, initialise the classes, and give each global slot
+// whose class is registered and concrete a manager made from code.
+inline void EnsureSceneRuntime()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+
+    DeclareAllClasses();
+    for (auto& [classID, declare] : TestClassDeclarations())
+        if (FindClassInfo(classID) == nullptr)
+            declare();
+    RegisterAllClasses();
+    CreateMessageHandlers();
+    InitializeAllClasses();
+    PostInitializeAllClasses();
+    FinalizeMessageHandlers();
+
+    ManagerContext& context = GetManagerContext();
+    context.InitializeClassIDs();
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        const int classID = context.m_ManagerClassIDs[slot];
+        const ClassInfo* info = classID >= 0 ? FindClassInfo(classID) : nullptr;
+        if (info == nullptr || info->isAbstract || GetManagerPtrFromContext(slot) != nullptr)
+            continue;
+        Object* manager = ProduceObject(classID, 0, kMemBaseObject, 0);
+        if (manager == nullptr)
+            continue;
+        manager->Reset();
+        manager->PostLoad(0);
+        manager->SetName(ClassIDToString(classID).c_str());
+        SetManagerPtrInContext(slot, static_cast<GameManager*>(manager));
+    }
+}
+
+class SceneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { EnsureSceneRuntime(); }
+};
+} // namespace scenetest
