@@ -8,8 +8,10 @@
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Core/BaseClasses/NamedObject.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
+#include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/STLAllocator.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
@@ -325,6 +327,8 @@ void RegisterKeptNativeClasses()
     DeclareClass<GameManager>();
     DeclareClass<GlobalGameManager>();
     DeclareClass<LevelGameManager>();
+    DeclareClass<TagManager>();
+    DeclareClass<NamedObject>();
 }
 
 void DeclareAllClasses()

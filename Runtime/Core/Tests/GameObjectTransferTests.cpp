@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Runtime/Core/Tests/TransferTestSupport.h"
 #include <cstring>
 #include "Runtime/Core/Tests/GameObjectTestSupport.h"
 #include "Runtime/Core/Transfer/MemoryCacheReader.h"
@@ -8,24 +9,6 @@ using gotest::GameObjectTest;
 
 namespace
 {
-dynamic_array<UInt8> Write(Object& object, UInt32 flags)
-{
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    MemoryCacheWriter sink(bytes);
-    BinaryStreamWriter writer(flags, sink);
-    object.TransferWrite(writer);
-    writer.Finish();
-    return bytes;
-}
-
-void Read(Object& object, const dynamic_array<UInt8>& bytes, UInt32 flags)
-{
-    MemoryCacheReader source(bytes);
-    BinaryStreamReader reader(flags, source, 0, bytes.size());
-    object.TransferRead(reader);
-    reader.End();
-}
-
 SInt32 ReadS32(const dynamic_array<UInt8>& bytes, size_t at)
 {
     SInt32 v;
@@ -58,7 +41,7 @@ TEST_F(GameObjectTest, GameObjectBinaryLayout)
     go->SetTag(3);
     go->Activate();
 
-    dynamic_array<UInt8> bytes = Write(*go, 0);
+    dynamic_array<UInt8> bytes = WriteObjectToBytes(*go, 0);
     // count, 2 x (class, id, 0), layer, "Hero" (4 + 4), tag, active
     ASSERT_EQ(4u + 2 * 12 + 4 + 8 + 2 + 1, bytes.size());
     EXPECT_EQ(2, ReadS32(bytes, 0));
@@ -76,7 +59,7 @@ TEST_F(GameObjectTest, GameObjectBinaryLayout)
     EXPECT_EQ(1, bytes[42]);
 
     // Cloning leaves the component list out.
-    dynamic_array<UInt8> clone = Write(*go, kTransferCloningOption);
+    dynamic_array<UInt8> clone = WriteObjectToBytes(*go, kTransferCloningOption);
     EXPECT_EQ(bytes.size() - 28, clone.size());
     EXPECT_EQ(9, ReadS32(clone, 0));
 }
@@ -86,10 +69,10 @@ TEST_F(GameObjectTest, ReadReferencesStayUnresolvedUntilFirstUse)
     GameObject* go = MakeGameObject("Source");
     auto* a = MakeComponent<MessageTestComponent>();
     go->AttachComponent(*a);
-    dynamic_array<UInt8> bytes = Write(*go, 0);
+    dynamic_array<UInt8> bytes = WriteObjectToBytes(*go, 0);
 
     GameObject* copy = MakeGameObject("Copy");
-    Read(*copy, bytes, 0);
+    ReadObjectFromBytes(*copy, bytes, 0);
     EXPECT_STREQ("Source", copy->GetName());
     ASSERT_EQ(1, copy->GetComponentCount());
     const LazyReference<Component>& ref = copy->GetComponentContainer()[0].second;
@@ -101,20 +84,20 @@ TEST_F(GameObjectTest, ReadReferencesStayUnresolvedUntilFirstUse)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(a), ref.GetWord());
 
     // The component's own reference: (instance ID, 0), read back unresolved.
-    dynamic_array<UInt8> componentBytes = Write(*a, 0);
+    dynamic_array<UInt8> componentBytes = WriteObjectToBytes(*a, 0);
     ASSERT_EQ(8u, componentBytes.size());
     EXPECT_EQ(go->GetInstanceID(), ReadS32(componentBytes, 0));
     EXPECT_EQ(0, ReadS32(componentBytes, 4));
     auto* other = MakeComponent<MessageTestComponent>();
-    Read(*other, componentBytes, 0);
+    ReadObjectFromBytes(*other, componentBytes, 0);
     EXPECT_FALSE(other->GetGameObjectReference().IsResolved());
     EXPECT_EQ(go, other->GetGameObject());
     EXPECT_TRUE(other->GetGameObjectReference().IsResolved());
 
     // Cloning neither writes nor reads the owner.
-    EXPECT_EQ(0u, Write(*a, kTransferCloningOption).size());
+    EXPECT_EQ(0u, WriteObjectToBytes(*a, kTransferCloningOption).size());
     auto* clone = MakeComponent<MessageTestComponent>();
-    Read(*clone, componentBytes, kTransferCloningOption);
+    ReadObjectFromBytes(*clone, componentBytes, kTransferCloningOption);
     EXPECT_EQ(nullptr, clone->GetGameObject());
 }
 
@@ -125,12 +108,12 @@ TEST_F(GameObjectTest, UnavailableComponentIsDroppedByRepair)
     go->AttachComponent(*MakeComponent<TestTransform>());
     auto* gone = ProduceObject(MessageTestComponent::kClassID, 0, kMemBaseObject, 0);
     go->AttachComponentQuiet(*static_cast<Component*>(gone));
-    dynamic_array<UInt8> bytes = Write(*go, 0);
+    dynamic_array<UInt8> bytes = WriteObjectToBytes(*go, 0);
     go->RemoveComponentAtIndex(1);
     DeleteObject(gone);
 
     GameObject* loaded = MakeGameObject("X");
-    Read(*loaded, bytes, 0);
+    ReadObjectFromBytes(*loaded, bytes, 0);
     LogCapture log;
     loaded->CheckConsistency();
     EXPECT_TRUE(log.Contains("Component MessageTestComponent could not be loaded when loading game object. Cleaning up!"));
@@ -151,7 +134,7 @@ TEST_F(GameObjectTest, CorruptComponentCountIsRefused)
     std::memcpy(bytes.data(), &huge, 4);
     GameObject* go = MakeGameObject("Corrupt");
     LogCapture log;
-    Read(*go, bytes, 0);
+    ReadObjectFromBytes(*go, bytes, 0);
     EXPECT_EQ(0, go->GetComponentCount());
 }
 

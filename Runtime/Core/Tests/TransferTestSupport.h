@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+#include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Transfer/BinaryStreamReader.h"
+#include "Runtime/Core/Transfer/MemoryCacheReader.h"
 #include "Runtime/Core/Transfer/BinaryStreamWriter.h"
 #include "Runtime/Core/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Core/Transfer/MemoryCacherReadBlocks.h"
@@ -51,4 +53,24 @@ size_t ReadFromBytes(const dynamic_array<UInt8>& bytes, T& value, size_t blockSi
     BinaryStreamReader reader(flags, blocks.Source(), 0, blocks.Size());
     value.Transfer(reader);
     return reader.End();
+}
+
+// An object's serialized bytes through its own write transfer.
+inline dynamic_array<UInt8> WriteObjectToBytes(Object& object, UInt32 flags = 0)
+{
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    MemoryCacheWriter sink(bytes);
+    BinaryStreamWriter writer(flags, sink);
+    object.TransferWrite(writer);
+    writer.Finish();
+    return bytes;
+}
+
+// Reads bytes into object through its own read transfer.
+inline void ReadObjectFromBytes(Object& object, const dynamic_array<UInt8>& bytes, UInt32 flags = 0)
+{
+    MemoryCacheReader source(bytes);
+    BinaryStreamReader reader(flags, source, 0, bytes.size());
+    object.TransferRead(reader);
+    reader.End();
 }

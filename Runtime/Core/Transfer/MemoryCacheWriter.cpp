@@ -41,6 +41,7 @@ void BlockMemoryCacheWriter::AcquireBlock(size_t block, UInt8** begin, UInt8** e
     }
     *begin = m_Blocks[block];
     *end = *begin + kBlockSize;
+    ++m_LockCount;
 }
 
 bool BlockMemoryCacheWriter::FinishWriting(size_t size)
@@ -52,11 +53,12 @@ bool BlockMemoryCacheWriter::FinishWriting(size_t size)
         FreeWithLabel(m_Blocks.back(), m_Label);
         m_Blocks.pop_back();
     }
-    while (m_Blocks.size() < keep)
+    if (m_Blocks.size() < keep)
     {
         UInt8* begin;
         UInt8* end;
-        AcquireBlock(m_Blocks.size(), &begin, &end);
+        AcquireBlock(keep - 1, &begin, &end);
+        ReleaseBlock(keep - 1);
     }
     return true;
 }

@@ -30,15 +30,21 @@ class BlockMemoryCacheWriter : public CacheWriterBase
 public:
     static constexpr size_t kBlockSize = 256;
 
-    explicit BlockMemoryCacheWriter(MemLabelId label = kMemSerialization) : m_Label(label), m_Blocks(label) {}
+    // Blocks under label; the block pointers under File, room for 256 at first.
+    explicit BlockMemoryCacheWriter(MemLabelId label = kMemSerialization) : m_Label(label), m_Blocks(kMemFile)
+    {
+        m_Blocks.reserve(256);
+    }
     ~BlockMemoryCacheWriter() override; // frees every block
 
     // Records the size and keeps size / 256 + 1 blocks.
     bool FinishWriting(size_t size) override;
     void AcquireBlock(size_t block, UInt8** begin, UInt8** end) override;
-    void ReleaseBlock(size_t block) override {}
+    void ReleaseBlock(size_t block) override { --m_LockCount; }
     size_t GetBlockSize() const override { return kBlockSize; }
     EngineString GetPathName() const override { return "MemoryStream"; }
+    // Blocks acquired and not released yet.
+    int GetLockCount() const { return m_LockCount; }
     // The size given to FinishWriting (0 before).
     size_t GetLength() const override { return m_Size; }
 
@@ -49,4 +55,5 @@ private:
     MemLabelId m_Label;
     dynamic_array<UInt8*> m_Blocks;
     size_t m_Size = 0;
+    int m_LockCount = 0;
 };

@@ -11,6 +11,8 @@ enum TransferFlags : UInt32
     kTransferSerializedFile = 0x1,
     // Type trees: nodes whose field flags hold kFieldFlagNoIndex get index -1.
     kTransferTypeTreeNoIndex = 0x20,
+    // Hierarchy references (a transform's children and father) are left out.
+    kTransferSkipReferences = 0x40,
     // Set on every read from a serialized file.
     kTransferReadFromSerializedFile = 0x100,
     // The stream's byte order is swapped; this system writes and reads only

@@ -3,7 +3,8 @@
 // registry are process-wide and finalised once, so every class a test needs
 // (real scene classes and test classes alike) is declared through a static
 // SceneTestClass<T> object in the test file, before main runs; duplicates
-// (by class ID) are declared once. EnsureSceneRuntime then runs the engine's
+// (by class ID) are declared once, and the engine's own scene classes
+// (DeclareSceneClasses) are always there. EnsureSceneRuntime then runs the engine's
 // start-up steps once per process and fills the global manager slots with
 // managers made from code, the way the player does when "mainData" lacks one.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Memory/MemLabel.h"
+#include "Runtime/Scene/SceneClasses.h"
 
 namespace scenetest
 {
@@ -40,6 +42,8 @@ inline void EnsureSceneRuntime()
     done = true;
 
     DeclareAllClasses();
+    DeclareSceneClasses();
+    RegisterAllClasses(); // so FindClassInfo tells what is declared already
     for (auto& [classID, declare] : TestClassDeclarations())
         if (FindClassInfo(classID) == nullptr)
             declare();

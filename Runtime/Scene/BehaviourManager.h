@@ -1,0 +1,128 @@
+#pragma once
+// The per-phase update lists of behaviours. Each manager keeps, per
+// execution order (ascending), an active and a pending circular list of
+// nodes embedded in the behaviours. Behaviours that join go to the pending
+// list and take part from the manager's next run on; a run may add, remove,
+// enable, disable and destroy behaviours from inside the callbacks it makes.
+// The four managers are created by Behaviour's class initialisation and
+// deleted by its clean-up. Main thread only.
+#include <map>
+#include "Runtime/Core/Memory/STLAllocator.h"
+
+class Behaviour;
+
+// A link of a circular list; a list head is a bare link pointing to itself
+// when the list is empty.
+struct BehaviourListLink
+{
+    BehaviourListLink* prev = nullptr;
+    BehaviourListLink* next = nullptr;
+};
+
+// The node a behaviour embeds for each list it may join. In at most one
+// list at a time; both links are null while it is in none. A node destroyed
+// while linked unlinks itself.
+struct BehaviourListNode : BehaviourListLink
+{
+    explicit BehaviourListNode(Behaviour* owner) : owner(owner) {}
+    ~BehaviourListNode() { RemoveFromList(); }
+    BehaviourListNode(const BehaviourListNode&) = delete;
+    BehaviourListNode& operator=(const BehaviourListNode&) = delete;
+
+    bool IsInList() const { return next != nullptr; }
+    // Unlinks from whatever list holds it and nulls the links; nothing when
+    // in no list.
+    void RemoveFromList();
+
+    Behaviour* owner;   // whose operation the run calls
+};
+
+class BaseBehaviourManager
+{
+public:
+    BaseBehaviourManager() = default;
+    // Unlinks every node (their owners see themselves in no list) and frees
+    // the heads.
+    virtual ~BaseBehaviourManager();
+    BaseBehaviourManager(const BaseBehaviourManager&) = delete;
+    BaseBehaviourManager& operator=(const BaseBehaviourManager&) = delete;
+
+    // The run of this phase (see the subclasses).
+    virtual void Update() = 0;
+
+    // Appends the node to the end of the order's pending list (unlinking it
+    // first). A new order gets its two heads here; they stay until the
+    // manager is destroyed.
+    void AddBehaviour(BehaviourListNode& node, int executionOrder);
+    // Unlinks the node from any list (active, pending or a run's temporary
+    // list); the manager is not consulted.
+    void RemoveBehaviour(BehaviourListNode& node) { node.RemoveFromList(); }
+    // Moves every pending node, in order, to the end of its order's active list.
+    void IntegrateLists();
+
+    // For tests and diagnostics: the number of execution orders seen, and
+    // of nodes in the active / pending lists of all orders.
+    int GetExecutionOrderCount() const { return static_cast<int>(m_Lists.size()); }
+    int CountActive() const;
+    int CountPending() const;
+
+protected:
+    // IntegrateLists, then for each order ascending: move the active list to
+    // a temporary head on the stack and, node by node, put each back at the
+    // end of the active list and call (owner->*Operation)().
+    template<void (Behaviour::*Operation)()> void CommonUpdate();
+
+private:
+    struct Lists
+    {
+        BehaviourListLink* active;
+        BehaviourListLink* pending;
+    };
+    typedef std::map<int, Lists, std::less<int>, stl_allocator<std::pair<const int, Lists>, kMemManager>> ListMap;
+    ListMap m_Lists;
+};
+
+// Calls Update once per frame.
+class BehaviourManager : public BaseBehaviourManager
+{
+public:
+    void Update() override;
+};
+
+// Calls FixedUpdate once per fixed step.
+class FixedBehaviourManager : public BaseBehaviourManager
+{
+public:
+    void Update() override;
+};
+
+// Calls LateUpdate once per frame, after the updates.
+class LateBehaviourManager : public BaseBehaviourManager
+{
+public:
+    void Update() override;
+};
+
+// Calls Update late in the frame; nothing in the engine joins it yet.
+class UpdateManager : public BaseBehaviourManager
+{
+public:
+    void Update() override;
+};
+
+// The one instance of each (must exist: between Behaviour's class
+// initialisation and clean-up) / null outside that span.
+BehaviourManager& GetBehaviourManager();
+FixedBehaviourManager& GetFixedBehaviourManager();
+LateBehaviourManager& GetLateBehaviourManager();
+UpdateManager& GetUpdateManager();
+BehaviourManager* GetBehaviourManagerPtr();
+FixedBehaviourManager* GetFixedBehaviourManagerPtr();
+LateBehaviourManager* GetLateBehaviourManagerPtr();
+UpdateManager* GetUpdateManagerPtr();
+
+// Behaviour's class initialisation / clean-up: creates the four managers
+// (BehaviourManager, FixedBehaviourManager, LateBehaviourManager,
+// UpdateManager; ones that exist are kept) / deletes them in that order.
+void CreateBehaviourManagers();
+void DestroyBehaviourManagers();

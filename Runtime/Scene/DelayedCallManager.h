@@ -1,0 +1,117 @@
+#pragma once
+// DelayedCallManager (class 98, context slot 8): runs functions later, after
+// a delay on the time manager's clock and only at the passes of the frame
+// whose mode mask meets the call's mode. Each call names an object; when the
+// object is no longer loaded when the call is due, the call is dropped. The
+// manager owns its records; the user data belongs to the caller, who gets it
+// back in the clean-up function once the call is finished, cancelled,
+// dropped or cleared. Main thread only.
+#include <cstddef>
+#include <set>
+#include "Runtime/Core/BaseClasses/GameManager.h"
+
+class DelayedCallManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager, 98)
+public:
+    typedef void DelayedCallFunction(Object* object, void* userData);
+    typedef void CleanupFunction(void* userData);
+    typedef bool ShouldCancelCallFunction(void* userData, void* cancelArgument);
+
+    // Mode bits of a call; the same bits make a pass's mask.
+    enum
+    {
+        kRunFixedFrameRate = 1,     // after each fixed step
+        kRunDynamicFrameRate = 2,   // after the Update and after the LateUpdate behaviours
+        kRunStartupFrame = 4,       // before the fixed steps
+        kWaitForNextFrame = 8,      // not a pass: not before the next frame
+        kAfterLoadingCompleted = 16,
+        kEndOfFrame = 32,
+    };
+
+    // Empty, pass counter 0.
+    DelayedCallManager(MemLabelId label, int mode);
+    // Calls every remaining clean-up (due-time order), then frees the records.
+    ~DelayedCallManager() override;
+
+    // Schedules function(object, userData). Due at the active time plus
+    // delay (a delay of exactly 0 counts as -1: due at the next pass of its
+    // mode); a non-zero repeatRate makes the call repeat at that rate. The
+    // object is kept by instance ID (null: the call is dropped when due).
+    // A NaN delay or rate is refused with an error (clean-up called).
+    void CallDelayed(DelayedCallFunction* function, Object* object, float delay, void* userData,
+                     float repeatRate, CleanupFunction* cleanup, int mode);
+    // Removes every call of the object with this function (and, with a
+    // predicate, for which predicate(userData, argument) is true), calling
+    // its clean-up. Safe from inside a running call.
+    void CancelCallDelayed(Object* object, DelayedCallFunction* function,
+                           ShouldCancelCallFunction* predicate, void* predicateArgument);
+    // The same for every call of the object whose function is either one.
+    void CancelCallDelayed2(Object* object, DelayedCallFunction* function, DelayedCallFunction* otherFunction);
+
+    // One pass: runs, in due-time order, the due calls whose mode meets
+    // modeMask and that were not scheduled during this very pass.
+    virtual void Update(int modeMask);
+
+    // For tests and diagnostics.
+    size_t GetCallCount() const { return m_Calls.size(); }
+    SInt32 GetPassCount() const { return m_PassCount; }
+
+    // Node allocator of the record set: blocks of the one process-wide pool.
+    template<class T>
+    struct PoolAllocator
+    {
+        typedef T value_type;
+        PoolAllocator() noexcept = default;
+        template<class U> PoolAllocator(const PoolAllocator<U>&) noexcept {}
+        T* allocate(size_t count) { return static_cast<T*>(AllocateRecordMemory(count * sizeof(T))); }
+        void deallocate(T* p, size_t count) noexcept { FreeRecordMemory(p, count * sizeof(T)); }
+        template<class U> bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
+        template<class U> bool operator!=(const PoolAllocator<U>&) const noexcept { return false; }
+    };
+
+private:
+    struct DelayedCall
+    {
+        float time;          // due time
+        SInt32 frame;        // not before this frame count; -1 any
+        float repeatRate;
+        bool repeat;
+        void* userData;
+        DelayedCallFunction* function;
+        CleanupFunction* cleanup;
+        SInt32 object;       // instance ID
+        SInt32 mode;
+        SInt32 pass;         // pass counter when scheduled
+        bool operator<(const DelayedCall& other) const { return time < other.time; }
+    };
+    typedef std::multiset<DelayedCall, std::less<DelayedCall>, PoolAllocator<DelayedCall>> Container;
+
+    // A walk over the set that removals must keep valid (cancellations in
+    // progress; clean-ups may cancel further calls).
+    struct WalkCursor
+    {
+        Container::iterator* position;
+        WalkCursor* outer;
+    };
+
+    // Erases the record, first moving the pass cursor and every walk cursor
+    // that points at it to the next record.
+    void Erase(Container::iterator it);
+    // Erase, then the clean-up with the user data when both are set.
+    void EraseAndCleanup(Container::iterator it);
+    // The shared walk of both cancellations.
+    template<class Match> void CancelMatching(SInt32 instanceID, Match match);
+
+    static void* AllocateRecordMemory(size_t size);
+    static void FreeRecordMemory(void* p, size_t size);
+
+    Container m_Calls;
+    Container::iterator m_Cursor;
+    WalkCursor* m_Walks = nullptr;
+    SInt32 m_PassCount = 0;
+};
+
+// The manager in slot 8 (must be there) / null when the slot is empty.
+DelayedCallManager& GetDelayedCallManager();
+DelayedCallManager* GetDelayedCallManagerPtr();

@@ -1,0 +1,406 @@
+#include "Runtime/Scene/GameObjectUtility.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <new>
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/BaseClasses/ObjectDefines.h"
+#include "Runtime/Core/BaseClasses/TagManager.h"
+#include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/Scene/Behaviour.h"
+#include "Runtime/Scene/ComponentRules.h"
+#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/Transform.h"
+
+namespace
+{
+constexpr int kMonoBehaviourClassID = 114;
+constexpr int kCameraClassID = 20;
+constexpr int kBehaviourClassID = 8;
+constexpr int kMeshFilterClassID = 33;
+constexpr int kRendererClassID = 25;
+constexpr int kMeshClassID = 43;
+
+MeshAndMaterialHooks s_MeshAndMaterialHooks = {};
+
+// Allocate, construct, instance ID, (hide flags), Reset, SetName, PostLoad 4,
+// (activate), then the components.
+GameObject* CreateGameObjectImpl(const EngineString& name, bool activate, const int* hideFlags,
+                                 const char* firstComponent, va_list components)
+{
+    void* memory = AllocateObjectMemory(sizeof(GameObject), alignof(GameObject), kMemBaseObject);
+    if (memory == nullptr)
+        return nullptr;
+    GameObject* gameObject = new (memory) GameObject(kMemBaseObject, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(gameObject);
+    if (hideFlags != nullptr)
+        gameObject->SetHideFlags(*hideFlags);
+    gameObject->Reset();
+    gameObject->SetName(name.c_str());
+    gameObject->PostLoad(4);
+    if (activate && !gameObject->IsActive())
+        gameObject->Activate();
+    AddComponentsByNameV(*gameObject, firstComponent, components);
+    return gameObject;
+}
+
+enum ColliderSetUp
+{
+    kColliderAsCreated,
+    kColliderCapsuleHeight,   // height 2 through IPhysics
+    kColliderFitToMesh,       // reset, which fits it to the new mesh
+};
+
+struct PrimitiveDescription
+{
+    const char* name;
+    const char* colliderName;
+    int colliderClassID;
+    const char* meshFileName;
+    ColliderSetUp colliderSetUp;
+};
+
+const PrimitiveDescription kPrimitives[] = {
+    {"Sphere", "SphereCollider", 135, "New-Sphere.fbx", kColliderAsCreated},
+    {"Capsule", "CapsuleCollider", 136, "New-Capsule.fbx", kColliderCapsuleHeight},
+    {"Cylinder", "CapsuleCollider", 136, "New-Cylinder.fbx", kColliderCapsuleHeight},
+    {"Cube", "BoxCollider", 65, "Cube.fbx", kColliderFitToMesh},
+    {"Plane", "MeshCollider", 64, "New-Plane.fbx", kColliderFitToMesh},
+    {"Quad", "MeshCollider", 64, "Quad.fbx", kColliderFitToMesh},
+};
+
+void AppendComponentsDerivedFrom(GameObject& gameObject, int classID, dynamic_array<Component*>& out)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        if (!IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), classID))
+            continue;
+        if (Component* component = gameObject.GetComponentPtrAtIndex(i))
+            out.push_back(component);
+    }
+}
+
+Transform* TransformOf(const GameObject& gameObject)
+{
+    return static_cast<Transform*>(gameObject.QueryComponentExactClassID(kTransformClassID));
+}
+
+// Depth first, in child order, without recursion (hierarchies may be deep).
+void CollectInChildren(GameObject& root, bool checkActive, int classID, dynamic_array<Component*>& out)
+{
+    dynamic_array<GameObject*> stack(kMemTempAlloc);
+    stack.push_back(&root);
+    while (!stack.empty())
+    {
+        GameObject* gameObject = stack.back();
+        stack.pop_back();
+        if (!checkActive || gameObject->IsActive())
+            AppendComponentsDerivedFrom(*gameObject, classID, out);
+        Transform* transform = TransformOf(*gameObject);
+        if (transform == nullptr)
+            continue;
+        for (int i = transform->GetChildrenCount() - 1; i >= 0; --i)
+        {
+            Transform* child = transform->GetChild(i);
+            GameObject* childObject = child != nullptr ? child->GetGameObject() : nullptr;
+            if (childObject != nullptr)
+                stack.push_back(childObject);
+        }
+    }
+}
+
+template<class Query>
+Component* FindInParents(GameObject& gameObject, Query query)
+{
+    for (Transform* transform = TransformOf(gameObject); transform != nullptr; transform = transform->GetParent())
+    {
+        GameObject* owner = transform->GetGameObject();
+        if (owner == nullptr)
+            continue;
+        if (Component* component = query(*owner))
+            return component;
+    }
+    return nullptr;
+}
+
+// UTF-16 code units to UTF-8; unpaired surrogates become U+FFFD.
+void AppendUTF8(EngineString& out, UInt32 codePoint)
+{
+    if (codePoint < 0x80)
+        out += static_cast<char>(codePoint);
+    else if (codePoint < 0x800)
+    {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+    else if (codePoint < 0x10000)
+    {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+    else
+    {
+        out += static_cast<char>(0xF0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+EngineString UTF16ToUTF8(const char16_t* chars, size_t length)
+{
+    EngineString out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i)
+    {
+        UInt32 unit = chars[i];
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < length && chars[i + 1] >= 0xDC00 && chars[i + 1] < 0xE000)
+        {
+            AppendUTF8(out, 0x10000 + ((unit - 0xD800) << 10) + (chars[i + 1] - 0xDC00));
+            ++i;
+        }
+        else if (unit >= 0xD800 && unit < 0xE000)
+            AppendUTF8(out, 0xFFFD);
+        else
+            AppendUTF8(out, unit);
+    }
+    return out;
+}
+} // namespace
+
+void SetMeshAndMaterialHooks(const MeshAndMaterialHooks* hooks)
+{
+    s_MeshAndMaterialHooks = hooks != nullptr ? *hooks : MeshAndMaterialHooks{};
+}
+
+const MeshAndMaterialHooks& GetMeshAndMaterialHooks() { return s_MeshAndMaterialHooks; }
+
+// --- Creation -------------------------------------------------------------------
+
+GameObject* CreateGameObject(const EngineString& name, const char* firstComponent, ...)
+{
+    va_list components;
+    va_start(components, firstComponent);
+    GameObject* gameObject = CreateGameObjectImpl(name, true, nullptr, firstComponent, components);
+    va_end(components);
+    return gameObject;
+}
+
+GameObject* CreateGameObjectWithHideFlags(const EngineString& name, bool activate, int hideFlags,
+                                          const char* firstComponent, ...)
+{
+    va_list components;
+    va_start(components, firstComponent);
+    GameObject* gameObject = CreateGameObjectImpl(name, activate, &hideFlags, firstComponent, components);
+    va_end(components);
+    return gameObject;
+}
+
+GameObject* CreatePrimitive(int type)
+{
+    if (type < kPrimitiveSphere || type > kPrimitiveQuad)
+        return nullptr;
+    const PrimitiveDescription& primitive = kPrimitives[type];
+    GameObject* gameObject =
+        CreateGameObject(primitive.name, "MeshFilter", primitive.colliderName, "MeshRenderer", nullptr);
+    if (gameObject == nullptr)
+        return nullptr;
+    const MeshAndMaterialHooks& hooks = s_MeshAndMaterialHooks;
+
+    // Each component may be missing (its class not in the build): skip its step.
+    if (Component* meshFilter = gameObject->QueryComponent(kMeshFilterClassID))
+    {
+        Object* mesh = hooks.getBuiltinResource != nullptr
+                           ? hooks.getBuiltinResource(kMeshClassID, primitive.meshFileName)
+                           : nullptr;
+        if (hooks.setMeshFilterSharedMesh != nullptr)
+            hooks.setMeshFilterSharedMesh(*meshFilter, mesh);
+    }
+
+    if (Component* collider = gameObject->QueryComponentExactClassID(primitive.colliderClassID))
+    {
+        if (primitive.colliderSetUp == kColliderCapsuleHeight)
+        {
+            // The physics module owns CapsuleCollider; it reaches us as a
+            // Component, whose object starts at the same address.
+            if (IPhysics* physics = GetIPhysics())
+                physics->SetCapsuleColliderHeight(*reinterpret_cast<CapsuleCollider*>(collider), 2.0f);
+        }
+        else if (primitive.colliderSetUp == kColliderFitToMesh)
+            ResetObjectToDefaults(*collider);
+    }
+
+    if (Component* renderer = gameObject->QueryComponent(kRendererClassID))
+    {
+        Object* material = hooks.getDefaultMaterial != nullptr ? hooks.getDefaultMaterial() : nullptr;
+        if (hooks.setRendererMaterial != nullptr)
+            hooks.setRendererMaterial(*renderer, 0, material);
+    }
+    return gameObject;
+}
+
+// --- Messages and finds ---------------------------------------------------------------
+
+void SendMessageToEveryone(const MessageIdentifier& message, MessageData data)
+{
+    dynamic_array<SInt32> candidates(kMemTempAlloc);
+    FindAllDerivedObjects(GameObject::kClassID, &candidates, false);
+    dynamic_array<SInt32> active(kMemTempAlloc);
+    for (SInt32 instanceID : candidates)
+    {
+        Object* object = Object::IDToPointer(instanceID);
+        if (object != nullptr && static_cast<GameObject*>(object)->IsActive())
+            active.push_back(instanceID);
+    }
+    std::sort(active.begin(), active.end());
+
+    for (SInt32 instanceID : active)
+    {
+        // Receivers may destroy or deactivate the later ones.
+        Object* object = Object::IDToPointer(instanceID);
+        if (object == nullptr || !IsDerivedFromClassID(object->GetCachedClassID(), GameObject::kClassID))
+            continue;
+        GameObject* gameObject = static_cast<GameObject*>(object);
+        if (gameObject->IsActive())
+            gameObject->SendMessageAny(message, data);
+    }
+}
+
+GameObject* FindGameObjectWithTag(UInt32 tag)
+{
+    GameObjectRegistry* registry = GetGameObjectRegistry();
+    if (registry == nullptr || tag == 0)
+        return nullptr;
+    GameObjectListNode& head = registry->taggedGameObjects;
+    for (GameObjectListNode* node = head.next; node != nullptr && node != &head; node = node->next)
+        if (node->owner != nullptr && node->owner->GetTag() == tag)
+            return node->owner;
+    return nullptr;
+}
+
+void FindGameObjectsWithTag(UInt32 tag, dynamic_array<GameObject*>& out)
+{
+    GameObjectRegistry* registry = GetGameObjectRegistry();
+    if (registry == nullptr || tag == 0)
+        return;
+    GameObjectListNode& head = registry->taggedGameObjects;
+    for (GameObjectListNode* node = head.next; node != nullptr && node != &head; node = node->next)
+        if (node->owner != nullptr && node->owner->GetTag() == tag)
+            out.push_back(node->owner);
+}
+
+Behaviour* FindMainCamera()
+{
+    if (!IsDerivedFromClassID(kCameraClassID, kBehaviourClassID))
+        return nullptr;
+    dynamic_array<GameObject*> tagged(kMemTempAlloc);
+    FindGameObjectsWithTag(kMainCameraTag, tagged);
+    for (GameObject* gameObject : tagged)
+    {
+        Behaviour* camera = static_cast<Behaviour*>(gameObject->QueryComponentExactClassID(kCameraClassID));
+        if (camera != nullptr && camera->GetEnabled())
+            return camera;
+    }
+    return nullptr;
+}
+
+Component* FindComponentInParents(GameObject& gameObject, int classID)
+{
+    return FindInParents(gameObject, [classID](GameObject& owner) { return owner.QueryComponent(classID); });
+}
+
+Component* FindExactComponentInParents(GameObject& gameObject, int classID)
+{
+    return FindInParents(gameObject, [classID](GameObject& owner) { return owner.QueryComponentExactClassID(classID); });
+}
+
+Component* FindComponentByClassOrScript(GameObject& gameObject, int classID, MonoScript* script)
+{
+    if (classID != kMonoBehaviourClassID)
+        return gameObject.QueryComponent(classID);
+    ScriptingClassPtr scriptClass = ScriptingBridge::GetScriptClass(script);
+    if (scriptClass == nullptr)
+        return nullptr;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        if (!IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), kMonoBehaviourClassID))
+            continue;
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component != nullptr && ScriptingBridge::ComponentHasInstance(*component) &&
+            ScriptingBridge::IsSubclassOf(ScriptingBridge::GetComponentClass(*component), scriptClass))
+            return component;
+    }
+    return nullptr;
+}
+
+void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, int classID, dynamic_array<Component*>& out)
+{
+    CollectInChildren(gameObject, !includeInactive, classID, out);
+}
+
+void GetComponentsInChildrenUnchecked(GameObject& gameObject, int classID, dynamic_array<Component*>& out)
+{
+    CollectInChildren(gameObject, false, classID, out);
+}
+
+// --- Objects, tags and property names ----------------------------------------------------
+
+void ResetObjectToDefaults(Object& object)
+{
+    object.Reset();
+    object.ContextualReset();
+    object.PostLoad(0);
+}
+
+EngineString GetObjectDescription(Object* object)
+{
+    if (object == nullptr)
+        return "null";
+    EngineString typeName;
+    if (object->GetClassID() == kMonoBehaviourClassID)
+        typeName = ScriptingBridge::GetComponentScriptFullClassName(*static_cast<Component*>(object));
+    else
+        typeName = "VelmoEngine." + ClassIDToString(object->GetClassID());
+    return FormatString("%s (%s)", object->GetName(), typeName.c_str());
+}
+
+int StringToTagChecked(const EngineString& tagName)
+{
+    const int tag = StringToTag(tagName);
+    if (tag == -1)
+        ScriptingBridge::RaiseEngineException(FormatString("Tag: %s is not defined!", tagName.c_str()).c_str());
+    return tag;
+}
+
+int PropertyNameToID(const char16_t* chars, size_t length)
+{
+    if (chars == nullptr)
+        return -1;
+    const MeshAndMaterialHooks& hooks = s_MeshAndMaterialHooks;
+    if (hooks.internPropertyName == nullptr)
+        return -1;
+
+    const bool ascii = length <= 255 && std::all_of(chars, chars + length, [](char16_t c) { return c < 128; });
+    if (ascii)
+    {
+        char buffer[256];
+        for (size_t i = 0; i < length; ++i)
+            buffer[i] = static_cast<char>(chars[i]);
+        buffer[length] = '\0';
+        return hooks.internPropertyName(buffer);
+    }
+    const EngineString text = UTF16ToUTF8(chars, length);
+    return hooks.internPropertyName(text.c_str());
+}
+
+Component* CastToMonoBehaviour(Object* object)
+{
+    if (object == nullptr || !IsDerivedFromClassID(object->GetClassID(), kMonoBehaviourClassID))
+        return nullptr;
+    return static_cast<Component*>(object);
+}

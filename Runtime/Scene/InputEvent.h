@@ -1,0 +1,43 @@
+#pragma once
+// InputEvent: the native record behind the immediate-mode GUI's managed
+// Event: one mouse, touch, keyboard or command event. The shell fills it, the
+// GUI dispatch hands it on, script accessors read and write its fields
+// directly. Field order and types are fixed; it is 44 bytes with a 32-bit
+// command-name pointer (48 on 64-bit). The record owns its command name.
+#include "Runtime/Core/Math/Vector2f.h"
+#include "Runtime/Core/Misc/BaseTypes.h"
+
+struct InputEvent
+{
+    enum
+    {
+        kNewEventType = 11,  // nothing to handle
+        kUsedEventType = 12  // set by Use
+    };
+
+    SInt32 type;
+    Vector2f mousePosition;
+    Vector2f delta;
+    SInt32 button;
+    SInt32 modifiers;
+    float pressure;
+    SInt32 clickCount;
+    UInt16 character;
+    UInt16 keycode;
+    // Owned zero-terminated copy (global array allocation), or null.
+    char* commandString;
+
+    // Type 11, every other field 0, no command name.
+    InputEvent();
+    // Copies every field; the command name is duplicated.
+    InputEvent(const InputEvent& other);
+    // Copies every field; the old command name is freed, the source's duplicated.
+    InputEvent& operator=(const InputEvent& other);
+    ~InputEvent();
+
+    // Frees the old command name and stores a copy of name (null clears it).
+    void SetCommandName(const char* name);
+    const char* GetCommandName() const { return commandString; }
+    // Marks the event used.
+    void Use() { type = kUsedEventType; }
+};

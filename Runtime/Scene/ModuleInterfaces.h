@@ -1,0 +1,140 @@
+#pragma once
+// Process-wide slots for the interfaces of the optional modules (physics,
+// raycasts, terrain, audio, animation). A module installs its implementation
+// in its class initialisation (audio: at module registration) and its class
+// clean-up frees it and installs null. Every reader tests for null first: a
+// build without the module leaves its slot empty. Each slot is a plain global;
+// written only at start-up and shutdown on the main thread.
+// Also here: the player's active colour space and two helpers of the batched
+// segment query of the raycast interface.
+#include <cstddef>
+#include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Vector3f.h"
+
+class Matrix4x4f;
+// Owned by the mesh and physics modules; only passed through here.
+class Mesh;
+class Rigidbody;
+class CapsuleCollider;
+class PhysicsMesh;       // a module triangle or convex mesh
+class CookedMeshStream;  // cooked mesh data in memory, made by the physics module
+
+enum PhysicsMeshKind
+{
+    kPhysicsTriangleMesh = 0,
+    kPhysicsConvexMesh = 1,
+};
+
+// The physics module. Only the operations used outside the module are
+// declared here, in the module's order; the module adds its own.
+class IPhysics
+{
+public:
+    virtual ~IPhysics() {}
+
+    virtual Vector3f GetRigidbodyVelocity(Rigidbody& body) = 0;
+    // Gravity of the physics manager.
+    virtual Vector3f GetGravity() = 0;
+    // A physics mesh from cooked data; null when the data cannot be read.
+    // The caller keeps the stream.
+    virtual PhysicsMesh* CreatePhysicsMeshFromStream(CookedMeshStream& stream, PhysicsMeshKind kind) = 0;
+    virtual void ReleaseTriangleMesh(PhysicsMesh* mesh) = 0;
+    virtual void ReleaseConvexMesh(PhysicsMesh* mesh) = 0;
+    // Sets the height and refreshes the collider's shape.
+    virtual void SetCapsuleColliderHeight(CapsuleCollider& collider, float height) = 0;
+    // The script-side collision object of a module collision (contacts);
+    // both are the module's and the scripting bridge's, opaque here.
+    virtual void* CreateScriptCollision(void* collision) = 0;
+    // Cooks the mesh's geometry (under transform) and makes the physics mesh;
+    // null when cooking fails.
+    virtual PhysicsMesh* CookAndCreateMesh(Mesh* mesh, PhysicsMeshKind kind, const Matrix4x4f& transform,
+                                           int options) = 0;
+    // Cooks into a new stream (any thread); null when cooking fails. Freed
+    // with DeleteCookedStream.
+    virtual CookedMeshStream* CookMeshToStream(Mesh* mesh, PhysicsMeshKind kind) = 0;
+    virtual void DeleteCookedStream(CookedMeshStream* stream) = 0;
+};
+
+// The remaining module interfaces: their operations come with their modules.
+class IRaycast
+{
+public:
+    virtual ~IRaycast() {}
+};
+
+class ITerrainManager
+{
+public:
+    virtual ~ITerrainManager() {}
+};
+
+class IAudio
+{
+public:
+    virtual ~IAudio() {}
+};
+
+class IAnimation
+{
+public:
+    virtual ~IAnimation() {}
+};
+
+class IAnimationStateNetworkProvider
+{
+public:
+    virtual ~IAnimationStateNetworkProvider() {}
+};
+
+// Getters return the installed interface or null; setters store the argument
+// as it is (null clears). The slot does not own the object: the installer does.
+IPhysics* GetIPhysics();
+void SetIPhysics(IPhysics* physics);
+IRaycast* GetRaycastInterface();
+void SetRaycastInterface(IRaycast* raycast);
+ITerrainManager* GetITerrainManager();
+void SetITerrainManager(ITerrainManager* terrain);
+IAudio* GetIAudio();
+void SetIAudio(IAudio* audio);
+IAnimation* GetIAnimation();
+void SetIAnimation(IAnimation* animation);
+IAnimationStateNetworkProvider* GetIAnimationStateNetworkProvider();
+void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider);
+
+// -1 while there are no player settings (slot 0); the player setting
+// m_ActiveColorSpace (1 linear) when the device supports sRGB; else 0 (gamma).
+int GetActiveColorSpace();
+
+// What the colour-space query needs of the graphics device and the player
+// settings, filled by those modules. Either null: the device counts as having
+// no sRGB support.
+struct ActiveColorSpaceHooks
+{
+    bool (*hasSRGBSupport)() = nullptr;
+    // The m_ActiveColorSpace value of the player settings.
+    int (*getPlayerColorSpace)() = nullptr;
+};
+// Copies the struct; null clears both.
+void SetActiveColorSpaceHooks(const ActiveColorSpaceHooks* hooks);
+
+// Segment records are 7 floats: a word of the caller's, then one end point
+// (floats 1-3) and the other (floats 4-6).
+struct SegmentRecord
+{
+    float userData;
+    Vector3f start;
+    Vector3f end;
+};
+static_assert(sizeof(SegmentRecord) == 7 * sizeof(float), "segment records are 7 floats");
+
+struct SegmentBounds
+{
+    Vector3f min;
+    Vector3f max;
+};
+
+// Bounds of every end point; an empty list gives min +infinity, max -infinity.
+SegmentBounds SegmentListBounds(const SegmentRecord* segments, size_t count);
+// True when the segment's box touches or overlaps any of the boxes (checked
+// in order); touching counts.
+bool SegmentOverlapsAnyBox(const SegmentRecord& segment, const AABB* boxes, size_t count);

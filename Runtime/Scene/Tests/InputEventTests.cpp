@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include "Runtime/Scene/InputEvent.h"
+
+namespace
+{
+InputEvent MakeEvent(const char* command)
+{
+    InputEvent event;
+    event.type = 4;
+    event.mousePosition = Vector2f(10.0f, 20.0f);
+    event.delta = Vector2f(-1.0f, 2.0f);
+    event.button = 1;
+    event.modifiers = 6;
+    event.pressure = 0.5f;
+    event.clickCount = 2;
+    event.character = 'q';
+    event.keycode = 113;
+    event.SetCommandName(command);
+    return event;
+}
+
+void ExpectSameFields(const InputEvent& a, const InputEvent& b)
+{
+    EXPECT_EQ(a.type, b.type);
+    EXPECT_EQ(a.mousePosition, b.mousePosition);
+    EXPECT_EQ(a.delta, b.delta);
+    EXPECT_EQ(a.button, b.button);
+    EXPECT_EQ(a.modifiers, b.modifiers);
+    EXPECT_EQ(a.pressure, b.pressure);
+    EXPECT_EQ(a.clickCount, b.clickCount);
+    EXPECT_EQ(a.character, b.character);
+    EXPECT_EQ(a.keycode, b.keycode);
+}
+} // namespace
+
+TEST(InputEvent, LayoutAndNewEvent)
+{
+    // 44 bytes with a 32-bit pointer: the fields before the name take 40.
+    EXPECT_EQ(40u, offsetof(InputEvent, commandString));
+    InputEvent event;
+    EXPECT_EQ(11, event.type);
+    EXPECT_EQ(Vector2f(), event.mousePosition);
+    EXPECT_EQ(Vector2f(), event.delta);
+    EXPECT_EQ(0, event.button | event.modifiers | event.clickCount | event.character | event.keycode);
+    EXPECT_EQ(0.0f, event.pressure);
+    EXPECT_EQ(nullptr, event.GetCommandName());
+    event.Use();
+    EXPECT_EQ(12, event.type);
+}
+
+TEST(InputEvent, CopyDuplicatesTheCommandName)
+{
+    for (const char* command : {"Copy", "", static_cast<const char*>(nullptr)})
+    {
+        SCOPED_TRACE(command ? command : "(null)");
+        auto original = std::make_unique<InputEvent>(MakeEvent(command));
+        InputEvent copy(*original);
+        ExpectSameFields(*original, copy);
+        if (command == nullptr)
+        {
+            EXPECT_EQ(nullptr, copy.GetCommandName());
+            continue;
+        }
+        ASSERT_NE(nullptr, copy.GetCommandName());
+        EXPECT_NE(original->GetCommandName(), copy.GetCommandName());
+        original->SetCommandName("Paste");
+        EXPECT_STREQ(command, copy.GetCommandName());
+        original.reset();
+        EXPECT_STREQ(command, copy.GetCommandName());
+    }
+}
+
+TEST(InputEvent, Assignment)
+{
+    // target's name, source's name -> target's name after the assignment
+    struct Case { const char* target; const char* source; };
+    for (Case c : {Case{"Old", nullptr}, Case{"Old", "New"}, Case{nullptr, "New"}, Case{nullptr, nullptr}})
+    {
+        InputEvent target;
+        target.SetCommandName(c.target);
+        InputEvent source = MakeEvent(c.source);
+        target = source;
+        ExpectSameFields(source, target);
+        if (c.source == nullptr)
+            EXPECT_EQ(nullptr, target.GetCommandName());
+        else
+        {
+            EXPECT_STREQ(c.source, target.GetCommandName());
+            EXPECT_NE(source.GetCommandName(), target.GetCommandName());
+        }
+    }
+
+    InputEvent self = MakeEvent("Self");
+    const char* before = self.GetCommandName();
+    InputEvent& alias = self;
+    self = alias;
+    EXPECT_EQ(before, self.GetCommandName());
+    EXPECT_STREQ("Self", self.GetCommandName());
+    // Replacing the name with a copy of its own text.
+    self.SetCommandName(self.GetCommandName());
+    EXPECT_STREQ("Self", self.GetCommandName());
+}
