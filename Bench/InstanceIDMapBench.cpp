@@ -1,6 +1,8 @@
 // InstanceIDMap lookups against std::unordered_map and absl::flat_hash_map on
 // the same keys: persistent IDs (positive, even, mostly dense) and run-time
 // IDs (negative, even), looked up present in random order and absent.
+// Each case runs five times, interleaved with the others; the ratios use the
+// median CPU time, which keeps them steady on a machine that other work shares.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -106,7 +108,7 @@ void BM_UnorderedMapMiss(benchmark::State& s) { LookUp<UnorderedMap>(s, false); 
 void BM_FlatHashMapHit(benchmark::State& s) { LookUp<FlatHashMap>(s, true); }
 void BM_FlatHashMapMiss(benchmark::State& s) { LookUp<FlatHashMap>(s, false); }
 
-#define VELMO_MAP_SIZES ->Arg(1000)->Arg(100000)->Arg(1000000)
+#define VELMO_MAP_SIZES ->Arg(1000)->Arg(100000)->Arg(1000000)->Repetitions(5)->DisplayAggregatesOnly(true)
 BENCHMARK(BM_InstanceIDMapHit) VELMO_MAP_SIZES;
 BENCHMARK(BM_UnorderedMapHit) VELMO_MAP_SIZES;
 BENCHMARK(BM_FlatHashMapHit) VELMO_MAP_SIZES;
@@ -114,13 +116,34 @@ BENCHMARK(BM_InstanceIDMapMiss) VELMO_MAP_SIZES;
 BENCHMARK(BM_UnorderedMapMiss) VELMO_MAP_SIZES;
 BENCHMARK(BM_FlatHashMapMiss) VELMO_MAP_SIZES;
 
+// Keeps the median CPU time of each case by its plain name.
+class MedianReporter : public RatioReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
+        RatioReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     RuntimeInitialize();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // Repetitions of all cases interleave, so a burst of other work on the
+    // machine spreads over the maps instead of landing on one of them.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nRatios (InstanceIDMap time / other map's time; goal: at most 1 against the flat hash map):\n");
@@ -128,13 +151,13 @@ int main(int argc, char** argv)
         for (const char* size : {"1000", "100000", "1000000"})
         {
             std::string suffix = std::string(kind) + "/" + size;
-            auto ours = reporter.times.find("BM_InstanceIDMap" + suffix);
-            if (ours == reporter.times.end())
+            auto ours = reporter.medians.find("BM_InstanceIDMap" + suffix);
+            if (ours == reporter.medians.end())
                 continue;
             for (const char* other : {"BM_FlatHashMap", "BM_UnorderedMap"})
             {
-                auto it = reporter.times.find(other + suffix);
-                if (it != reporter.times.end() && it->second > 0)
+                auto it = reporter.medians.find(other + suffix);
+                if (it != reporter.medians.end() && it->second > 0)
                     std::printf("  InstanceIDMap%-16s vs %-16s %6.2f\n", suffix.c_str(), other + 3, ours->second / it->second);
             }
         }

@@ -18,6 +18,7 @@
 #include "Runtime/Core/Transfer/BinaryStreamWriter.h"
 #include "Runtime/Core/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
+#include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/ContentDescription.h"
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
 #include "Tools/ContentBuilder/JsonTransferReader.h"
@@ -323,6 +324,7 @@ void StartContentBuilderEngine()
     InitializeAllClasses();
     PostInitializeAllClasses();
     FinalizeMessageHandlers();
+    RegisterEngineContentClasses();
 }
 
 bool BuildSerializedFileInMemory(const EngineString& descriptionText, std::vector<UInt8>& out,

@@ -27,7 +27,9 @@ void RegisterContentClassFunctions(int classID, ContentTextReadFunction read, Co
 bool HasContentClassFunctions(int classID);
 
 // Once per process after RuntimeInitialize: declares the engine's classes,
-// registers them and runs their start-up phases and the message handlers.
+// registers them and runs their start-up phases and the message handlers,
+// and gives the builder the engine classes' field lists (GameObject,
+// Component, ...; EngineContentClasses.cpp).
 // Classes declared later (DeclareClass<T>) are registered by calling it again.
 void StartContentBuilderEngine();
 

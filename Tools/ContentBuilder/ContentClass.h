@@ -15,3 +15,7 @@ void RegisterContentClass()
         T::kClassID, [](Object& object, JsonTransferReader& reader) { static_cast<T&>(object).Transfer(reader); },
         [](Object& object, JsonTransferWriter& writer) { static_cast<T&>(object).Transfer(writer); });
 }
+
+// The engine's own classes (EngineContentClasses.cpp); StartContentBuilderEngine
+// runs it.
+void RegisterEngineContentClasses();

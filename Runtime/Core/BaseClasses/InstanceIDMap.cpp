@@ -1,6 +1,11 @@
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
+#include <cstring>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+
+UInt8 InstanceIDMap::s_NoTags[kWindow] = {
+    kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag,
+    kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag};
 
 static size_t RoundUpToPowerOfTwo(size_t count)
 {
@@ -10,30 +15,33 @@ static size_t RoundUpToPowerOfTwo(size_t count)
     return buckets;
 }
 
-static InstanceIDMap::Entry* AllocateBuckets(size_t count)
+// One block of count buckets followed by count tags, all empty, and a window
+// of deleted tags. The block starts on a cache line so that a 16-byte bucket
+// never straddles two.
+bool InstanceIDMap::Allocate(size_t count)
 {
     // Refuse absurd sizes before they reach the allocator.
     if (count > (size_t(1) << 30))
-        return nullptr;
-    auto* buckets = static_cast<InstanceIDMap::Entry*>(
-        MallocWithLabel(count * sizeof(InstanceIDMap::Entry), 16, kMemSTL, 0, __FILE__, __LINE__));
+        return false;
+    auto* buckets = static_cast<Entry*>(
+        MallocWithLabel(count * (sizeof(Entry) + 1) + kWindow, 64, kMemSTL, 0, __FILE__, __LINE__));
     if (buckets == nullptr)
-        return nullptr;
+        return false;
     for (size_t i = 0; i < count; ++i)
-        buckets[i] = InstanceIDMap::Entry{InstanceIDMap::kEmptyKey, nullptr};
-    return buckets;
+        buckets[i] = Entry{kEmptyKey, nullptr};
+    m_Buckets = buckets;
+    m_Tags = reinterpret_cast<UInt8*>(buckets + count);
+    std::memset(m_Tags, kEmptyTag, count);
+    std::memset(m_Tags + count, kDeletedTag, kWindow);
+    m_BucketCount = count;
+    m_BucketMask = count - 1;
+    return true;
 }
 
 InstanceIDMap::InstanceIDMap(size_t bucketCount)
 {
-    size_t count = RoundUpToPowerOfTwo(bucketCount);
-    m_Buckets = AllocateBuckets(count);
-    if (m_Buckets == nullptr)
-    {
-        count = kMinimumBucketCount;
-        m_Buckets = AllocateBuckets(count);
-    }
-    m_BucketCount = m_Buckets != nullptr ? count : 0;
+    if (!Allocate(RoundUpToPowerOfTwo(bucketCount)))
+        Allocate(kMinimumBucketCount);
 }
 
 InstanceIDMap::~InstanceIDMap()
@@ -41,42 +49,40 @@ InstanceIDMap::~InstanceIDMap()
     FreeWithLabel(m_Buckets, kMemSTL);
 }
 
-bool InstanceIDMap::Contains(SInt32 key) const
+const InstanceIDMap::Entry* InstanceIDMap::FindEntryByProbing(SInt32 key, size_t bucket) const
 {
-    if (key == kEmptyKey || key == kDeletedKey || m_BucketCount == 0)
-        return false;
-    size_t mask = m_BucketCount - 1;
-    size_t bucket = Hash(key) & mask;
+    if (m_BucketCount == 0)
+        return nullptr;
     for (size_t probe = 1;; ++probe)
     {
         const Entry& entry = m_Buckets[bucket];
         if (entry.key == key)
-            return true;
+            return &entry;
         if (entry.key == kEmptyKey)
-            return false;
-        bucket = (bucket + probe) & mask;
+            return nullptr;
+        bucket = (bucket + probe) & m_BucketMask;
     }
 }
 
 bool InstanceIDMap::Rebuild(size_t bucketCount)
 {
-    Entry* buckets = AllocateBuckets(bucketCount);
-    if (buckets == nullptr)
+    Entry* oldBuckets = m_Buckets;
+    size_t oldCount = m_BucketCount;
+    if (!Allocate(bucketCount))
         return false;
-    size_t mask = bucketCount - 1;
-    for (size_t i = 0; i < m_BucketCount; ++i)
+    for (size_t i = 0; i < oldCount; ++i)
     {
-        const Entry& entry = m_Buckets[i];
-        if (entry.key == kEmptyKey || entry.key == kDeletedKey)
+        const Entry& entry = oldBuckets[i];
+        if (IsReservedKey(entry.key))
             continue;
-        size_t bucket = Hash(entry.key) & mask;
-        for (size_t probe = 1; buckets[bucket].key != kEmptyKey; ++probe)
-            bucket = (bucket + probe) & mask;
-        buckets[bucket] = entry;
+        UInt32 hash = Hash(entry.key);
+        size_t bucket = hash & m_BucketMask;
+        for (size_t probe = 1; m_Buckets[bucket].key != kEmptyKey; ++probe)
+            bucket = (bucket + probe) & m_BucketMask;
+        m_Buckets[bucket] = entry;
+        m_Tags[bucket] = TagOf(hash);
     }
-    FreeWithLabel(m_Buckets, kMemSTL);
-    m_Buckets = buckets;
-    m_BucketCount = bucketCount;
+    FreeWithLabel(oldBuckets, kMemSTL);
     m_OccupiedCount = m_LiveCount;
     return true;
 }
@@ -103,15 +109,10 @@ void InstanceIDMap::PrepareInsert()
 
 bool InstanceIDMap::Insert(SInt32 key, Object* value)
 {
-    if (key == kEmptyKey || key == kDeletedKey)
+    if (IsReservedKey(key))
         return false;
-    if (m_BucketCount == 0)
-    {
-        m_Buckets = AllocateBuckets(kMinimumBucketCount);
-        if (m_Buckets == nullptr)
-            return false;
-        m_BucketCount = kMinimumBucketCount;
-    }
+    if (m_BucketCount == 0 && !Allocate(kMinimumBucketCount))
+        return false;
     if (Contains(key))
         return false;
     PrepareInsert();
@@ -122,58 +123,48 @@ bool InstanceIDMap::Insert(SInt32 key, Object* value)
         ErrorString("The instance ID map is full and could not grow; the object is not registered");
         return false;
     }
-    size_t mask = m_BucketCount - 1;
-    size_t bucket = Hash(key) & mask;
+    UInt32 hash = Hash(key);
+    size_t bucket = hash & m_BucketMask;
     Entry* firstDeleted = nullptr;
     for (size_t probe = 1;; ++probe)
     {
-        Entry& entry = m_Buckets[bucket];
-        if (entry.key == kEmptyKey)
+        Entry* entry = &m_Buckets[bucket];
+        if (entry->key == kEmptyKey)
         {
             if (firstDeleted != nullptr)
-            {
-                *firstDeleted = Entry{key, value};
-            }
+                entry = firstDeleted;
             else
-            {
-                entry = Entry{key, value};
                 ++m_OccupiedCount;
-            }
+            *entry = Entry{key, value};
+            m_Tags[entry - m_Buckets] = TagOf(hash);
             ++m_LiveCount;
             return true;
         }
-        if (entry.key == kDeletedKey && firstDeleted == nullptr)
-            firstDeleted = &entry;
-        bucket = (bucket + probe) & mask;
+        if (entry->key == kDeletedKey && firstDeleted == nullptr)
+            firstDeleted = entry;
+        bucket = (bucket + probe) & m_BucketMask;
     }
 }
 
 bool InstanceIDMap::Erase(SInt32 key)
 {
-    if (key == kEmptyKey || key == kDeletedKey || m_BucketCount == 0)
+    if (IsReservedKey(key))
         return false;
-    size_t mask = m_BucketCount - 1;
-    size_t bucket = Hash(key) & mask;
-    for (size_t probe = 1;; ++probe)
-    {
-        Entry& entry = m_Buckets[bucket];
-        if (entry.key == key)
-        {
-            entry = Entry{kDeletedKey, nullptr};
-            --m_LiveCount;
-            m_ConsiderShrink = true;
-            return true;
-        }
-        if (entry.key == kEmptyKey)
-            return false;
-        bucket = (bucket + probe) & mask;
-    }
+    Entry* entry = const_cast<Entry*>(FindEntry(key));
+    if (entry == nullptr)
+        return false;
+    *entry = Entry{kDeletedKey, nullptr};
+    m_Tags[entry - m_Buckets] = kDeletedTag;
+    --m_LiveCount;
+    m_ConsiderShrink = true;
+    return true;
 }
 
 void InstanceIDMap::Clear()
 {
     for (size_t i = 0; i < m_BucketCount; ++i)
         m_Buckets[i] = Entry{kEmptyKey, nullptr};
+    std::memset(m_Tags, kEmptyTag, m_BucketCount);
     m_LiveCount = 0;
     m_OccupiedCount = 0;
     m_ConsiderShrink = false;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 #include <set>
+#include <vector>
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 
 namespace
@@ -110,7 +112,9 @@ TEST(ObjectInstanceIDMap, IterationVisitsLiveEntriesInBucketOrder)
     for (const InstanceIDMap::Entry& entry : map)
     {
         if (previous != nullptr)
+        {
             EXPECT_LT(previous, &entry); // bucket order
+        }
         previous = &entry;
         seen[entry.key] = entry.value;
     }
@@ -149,4 +153,56 @@ TEST(ObjectInstanceIDMap, ManyKeysWithChurn)
     map.Clear();
     EXPECT_EQ(map.Size(), 0u);
     EXPECT_EQ(map.Find(2), nullptr);
+}
+
+// Lookups test several probes at once; this checks them against a reference
+// map through growth, shrinking, deleted buckets, keys whose probes run past
+// the end of the table and keys whose hashes share their top bits.
+TEST(ObjectInstanceIDMap, AgreesWithAReferenceMapUnderRandomOperations)
+{
+    // Keys whose home bucket is among the last 16 of any table of 32 to 1024
+    // buckets, and keys whose hashes share their top seven bits.
+    std::vector<SInt32> pool;
+    std::vector<SInt32> sameTopBits;
+    for (SInt32 key = 2; pool.size() < 24 || sameTopBits.size() < 24; key += 2)
+    {
+        if ((InstanceIDMap::Hash(key) & 0x3F0u) == 0x3F0u && pool.size() < 24)
+            pool.push_back(key);
+        if ((InstanceIDMap::Hash(key) >> 25) == (InstanceIDMap::Hash(2) >> 25) && sameTopBits.size() < 24)
+            sameTopBits.push_back(key);
+    }
+    pool.insert(pool.end(), sameTopBits.begin(), sameTopBits.end());
+    for (SInt32 i = 0; i < 200; ++i)
+        pool.push_back(i % 2 == 0 ? 2 * i + 1000 : -12 - 2 * i);
+
+    std::mt19937 random(7);
+    InstanceIDMap map;
+    std::map<SInt32, Object*> reference;
+    for (int step = 0; step < 20000; ++step)
+    {
+        SInt32 key = pool[random() % pool.size()];
+        Object* value = Fake(static_cast<uintptr_t>(step + 1));
+        // Phases that favour insertion and removal walk the table up and down.
+        bool inserting = (step / 2000) % 2 == 0 ? random() % 4 != 0 : random() % 4 == 0;
+        if (inserting)
+            ASSERT_EQ(map.Insert(key, value), reference.emplace(key, value).second) << key;
+        else
+            ASSERT_EQ(map.Erase(key), reference.erase(key) == 1) << key;
+        SInt32 probe = pool[random() % pool.size()];
+        auto it = reference.find(probe);
+        ASSERT_EQ(map.Find(probe), it != reference.end() ? it->second : nullptr) << probe;
+        ASSERT_EQ(map.Contains(probe), it != reference.end()) << probe;
+        ASSERT_EQ(map.Size(), reference.size());
+    }
+    for (SInt32 key : pool)
+    {
+        auto it = reference.find(key);
+        ASSERT_EQ(map.Find(key), it != reference.end() ? it->second : nullptr) << key;
+    }
+    // The reserved keys are never found, whatever the buckets hold.
+    EXPECT_GT(map.DeletedCount() + (map.BucketCount() - map.Size()), 0u);
+    EXPECT_EQ(map.Find(InstanceIDMap::kEmptyKey), nullptr);
+    EXPECT_EQ(map.Find(InstanceIDMap::kDeletedKey), nullptr);
+    EXPECT_FALSE(map.Contains(InstanceIDMap::kEmptyKey));
+    EXPECT_FALSE(map.Contains(InstanceIDMap::kDeletedKey));
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <unistd.h>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Tests/LogCapture.h"
@@ -186,6 +187,64 @@ TEST_F(PersistentContentTest, LiveObjectsAreWrittenWithReferencesBetweenThem)
     ASSERT_EQ(readB->m_Targets.size(), 2u);
     EXPECT_EQ(readB->m_Targets[0].GetInstanceID(), readA->GetInstanceID());
     EXPECT_EQ(readB->m_Targets[1].GetInstanceID(), 0);
+}
+
+// A game object listing two components of the file (both pair forms), and
+// the components naming their game object (both reference forms).
+const char* kGameObjectDescription = R"({
+  "objects": [
+    {"class": "GameObject", "id": 1, "fields": {
+      "m_Name": "Player", "m_Layer": 5, "m_Tag": 3, "m_IsActive": true,
+      "m_Component": [[227, 2], {"first": 227, "second": {"id": 4}}]
+    }},
+    {"class": "ContentTestComponent", "id": 2, "fields": {"m_GameObject": 1, "m_Speed": 2.5}},
+    {"class": "ContentTestComponent", "id": 4, "fields": {"m_GameObject": {"id": 1}}}
+  ]})";
+
+TEST_F(PersistentContentTest, GameObjectAndComponentsReferToEachOtherWhenLoaded)
+{
+    std::vector<UInt8> bytes = BuildOrFail(kGameObjectDescription);
+    ASSERT_FALSE(bytes.empty());
+    std::vector<void*> blocks = BlocksOf(bytes);
+    const EngineString path = "content/player.assets";
+    ASSERT_TRUE(m_Manager->OpenFileFromMemory(path, blocks.data(), 0, static_cast<UInt32>(bytes.size())));
+
+    LogCapture log;
+    GameObject* gameObject = Load<GameObject>(path, 1);
+    ASSERT_NE(gameObject, nullptr);
+    EXPECT_STREQ(gameObject->GetName(), "Player");
+    EXPECT_EQ(gameObject->GetLayer(), 5u);
+    EXPECT_EQ(gameObject->GetTag(), 3);
+    EXPECT_TRUE(gameObject->IsSelfActive());
+    ASSERT_EQ(gameObject->GetComponentCount(), 2);
+    // Loaded before the components: the list resolves them from the file.
+    ContentTestComponent* first = Load<ContentTestComponent>(path, 2);
+    ContentTestComponent* second = Load<ContentTestComponent>(path, 4);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(gameObject->GetComponentClassIDAtIndex(0), ContentTestComponent::kClassID);
+    EXPECT_EQ(gameObject->GetComponentPtrAtIndex(0), first);
+    EXPECT_EQ(gameObject->GetComponentPtrAtIndex(1), second);
+    EXPECT_EQ(first->GetGameObject(), gameObject);
+    EXPECT_EQ(second->GetGameObject(), gameObject);
+    EXPECT_FLOAT_EQ(first->m_Speed, 2.5f);
+    EXPECT_FLOAT_EQ(second->m_Speed, 1.0f); // the Reset default
+    EXPECT_EQ(gameObject->QueryComponent<ContentTestComponent>(), first);
+    EXPECT_EQ(log.Count(), 0u) << log.Console();
+}
+
+TEST_F(ContentBuilderTest, DumpOfAGameObjectShowsItsComponentsAndBuildsBack)
+{
+    std::vector<UInt8> bytes = BuildOrFail(kGameObjectDescription);
+    EngineString text;
+    ASSERT_TRUE(DumpSerializedFileBytes(bytes.data(), bytes.size(), text));
+    EXPECT_NE(text.find("\"class\": \"GameObject\""), EngineString::npos) << text;
+    EXPECT_NE(text.find("\"m_Name\": \"Player\""), EngineString::npos) << text;
+    EXPECT_NE(text.find("\"m_Component\""), EngineString::npos) << text;
+    EXPECT_NE(text.find("\"m_GameObject\""), EngineString::npos) << text;
+    EXPECT_NE(text.find("\"m_Speed\": 2.5"), EngineString::npos) << text;
+    EXPECT_EQ(text.find("\"data\""), EngineString::npos) << text; // every object by its fields
+    EXPECT_EQ(BuildOrFail(text), bytes);
 }
 
 TEST_F(ContentBuilderTest, HeaderAndMetadataFollowTheFormatChoices)

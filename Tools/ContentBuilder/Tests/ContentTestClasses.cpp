@@ -5,6 +5,7 @@
 
 IMPLEMENT_OBJECT_CLASS(ContentTestThing)
 IMPLEMENT_OBJECT_CLASS(ContentTestBlob)
+IMPLEMENT_OBJECT_CLASS(ContentTestComponent)
 
 void StartContentTestEngine()
 {
@@ -14,7 +15,9 @@ void StartContentTestEngine()
     started = true;
     DeclareClass<ContentTestThing>();
     DeclareClass<ContentTestBlob>();
+    DeclareClass<ContentTestComponent>();
     StartContentBuilderEngine();
     RegisterContentClass<ContentTestThing>();
     RegisterContentClass<ContentTestBlob>();
+    RegisterContentClass<ContentTestComponent>();
 }

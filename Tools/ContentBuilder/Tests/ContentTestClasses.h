@@ -3,6 +3,7 @@
 // and the once-per-process engine start they need.
 #include <utility>
 #include <vector>
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/EngineString.h"
@@ -91,6 +92,21 @@ public:
     }
     std::vector<UInt8> m_Blob;
     SInt32 m_Owner = 0;
+};
+
+// A component with one field of its own, to be put on game objects.
+class ContentTestComponent : public Component
+{
+    DECLARE_OBJECT_CLASS(ContentTestComponent, Component, 227)
+public:
+    ContentTestComponent(MemLabelId label, int mode) : Component(label, mode) {}
+    void Reset() override { m_Speed = 1.0f; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Speed, "m_Speed");
+    }
+    float m_Speed = 0;
 };
 
 // Declares and registers the test classes and starts the engine (once).
