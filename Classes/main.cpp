@@ -1,5 +1,6 @@
 // The engine's main program. For now it starts the engine core the way the
-// player will, prints what it set up, runs a few jobs and shuts down.
+// player will, prints what it set up, runs a few jobs, plays a short headless
+// scene on a virtual 60 Hz clock and shuts down.
 #include <cstdio>
 #include <cstring>
 #include "Platform/Apple/ProcessorInfo.h"
@@ -10,7 +11,20 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameManager.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Misc/TimeSinceStartup.h"
 #include "Runtime/Core/Utilities/VersionUtilities.h"
+#include "Runtime/Scene/BehaviourManager.h"
+#include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Scene/InputManager.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scene/Transform.h"
 
 static const char* const kEngineVersion = "4.5.4p2";
 
@@ -23,6 +37,95 @@ static SInt32 SumRange(void* userData)
     return sum;
 }
 
+// The engine start without a data file: every class, the message registry,
+// and the global managers made from code.
+static void StartSceneRuntime()
+{
+    DeclareAllClasses();
+    DeclareSceneClasses();
+    RegisterAllClasses();
+    CreateMessageHandlers();
+    InitializeAllClasses();
+    PostInitializeAllClasses();
+    FinalizeMessageHandlers();
+    ManagerContext& context = GetManagerContext();
+    context.InitializeClassIDs();
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        const int classID = context.m_ManagerClassIDs[slot];
+        const ClassInfo* info = classID >= 0 ? FindClassInfo(classID) : nullptr;
+        if (info == nullptr || info->isAbstract)
+            continue;
+        Object* manager = ProduceObject(classID, 0, kMemBaseObject, 0);
+        manager->Reset();
+        manager->PostLoad(0);
+        manager->SetName(ClassIDToString(classID).c_str());
+        SetManagerPtrInContext(slot, static_cast<GameManager*>(manager));
+    }
+}
+
+static double s_VirtualClock = 0.0;
+static double VirtualClock() { return s_VirtualClock; }
+
+// Spins the tower's turret a little after every frame's updates.
+static void SpinTurret(Object* object, void*)
+{
+    static_cast<Transform*>(object)->RotateAroundLocal(Vector3f(0, 1, 0), 3.14159265f * GetTimeManager().GetDeltaTime());
+}
+
+// A tower with a turret and a barrel, spun by a repeating delayed call, and a
+// marker destroyed after one second; 120 frames in the player's order.
+static void PlayHeadlessScene()
+{
+    SetTimeSinceStartupOverride(&VirtualClock);
+    GetTimeManager().ResetTime();
+
+    GameObject* tower = CreateGameObject(EngineString("Tower"), "Transform", nullptr);
+    GameObject* turret = CreateGameObject(EngineString("Turret"), "Transform", nullptr);
+    GameObject* barrel = CreateGameObject(EngineString("Barrel"), "Transform", nullptr);
+    GameObject* marker = CreateGameObject(EngineString("Marker"), "Transform", nullptr);
+    Transform* turretTransform = static_cast<Transform*>(turret->GetTransformComponent());
+    Transform* barrelTransform = static_cast<Transform*>(barrel->GetTransformComponent());
+    static_cast<Transform*>(tower->GetTransformComponent())->SetPosition(Vector3f(4, 0, 2));
+    turretTransform->SetParent(static_cast<Transform*>(tower->GetTransformComponent()));
+    turretTransform->SetLocalPosition(Vector3f(0, 1.5f, 0));
+    barrelTransform->SetParent(turretTransform);
+    barrelTransform->SetLocalPosition(Vector3f(0, 0, 1));
+    const SInt32 markerID = marker->GetInstanceID();
+    GetDelayedCallManager().CallDelayed(&SpinTurret, turretTransform, 0.0f, nullptr, -1.0f, nullptr,
+                                        DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kWaitForNextFrame);
+    DestroyObjectDelayed(marker, 1.0f);
+
+    int fixedSteps = 0;
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        GetTimeManager().Update();
+        GetInputManager().UpdateInput();
+        GetDelayedCallManager().Update(DelayedCallManager::kRunStartupFrame);
+        while (GetTimeManager().StepFixedTime())
+        {
+            ++fixedSteps;
+            GetFixedBehaviourManager().Update();
+            GetDelayedCallManager().Update(DelayedCallManager::kRunFixedFrameRate);
+        }
+        GetBehaviourManager().Update();
+        GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
+        GetLateBehaviourManager().Update();
+        GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
+        GetUpdateManager().Update();
+        GetDelayedCallManager().Update(DelayedCallManager::kEndOfFrame);
+        GetInputManager().InputEndFrame();
+        s_VirtualClock += 1.0 / 60.0;
+    }
+
+    const Vector3f barrelPosition = barrelTransform->GetPosition();
+    PrintConsole("Played 120 frames: game time %.3f s, %d fixed steps; barrel at (%.2f, %.2f, %.2f); marker %s\n",
+                 GetTimeManager().GetCurTime(), fixedSteps, barrelPosition.x, barrelPosition.y, barrelPosition.z,
+                 Object::IDToPointer(markerID) == nullptr ? "destroyed after 1 s" : "still there");
+    DestroyObjectChecked(tower);
+    SetTimeSinceStartupOverride(nullptr);
+}
+
 int main(int argc, char** argv)
 {
     RuntimeInitialize();
@@ -33,6 +136,7 @@ int main(int argc, char** argv)
     PrintConsole("Data folder: %s\n", GetApplicationDataPath().c_str());
 
     RunModuleStartHooks();
+    StartSceneRuntime();
 
     CreateJobScheduler();
     JobScheduler* scheduler = GetJobScheduler();
@@ -58,6 +162,8 @@ int main(int argc, char** argv)
         GetMemoryManager().AppendMemoryOverview(overview);
         PrintConsole("%s\n", overview.c_str());
     }
+
+    PlayHeadlessScene();
 
     DestroyJobScheduler();
     return 0;
