@@ -10,9 +10,6 @@
 
 namespace
 {
-const UInt32 kLocalValueFieldFlags = 2048;
-const UInt32 kChildrenFieldFlags = 0x10041;
-const UInt32 kFatherFieldFlags = 0x10001;
 const int kRectTransformClassID = 224;
 const int kMaxFindNesting = 2000;
 
@@ -25,28 +22,6 @@ struct FindNestingScope
     FindNestingScope() { ++s_FindNesting; }
     ~FindNestingScope() { --s_FindNesting; }
 };
-
-template<class TransferFunction>
-void TransferFloats(TransferFunction& transfer, float* values, const char* const* names, int count)
-{
-    for (int i = 0; i < count; ++i)
-        transfer.Transfer(values[i], names[i]);
-}
-
-// "Quaternionf" (x, y, z, w) and "Vector3f" (x, y, z) as compound fields.
-template<class TransferFunction>
-void TransferFloatRecord(TransferFunction& transfer, float* values, int count, const char* name, const char* typeName, UInt32 fieldFlags)
-{
-    static const char* const kNames[4] = {"x", "y", "z", "w"};
-    if constexpr (TransferFunction::IsTypeTree())
-    {
-        transfer.BeginTransfer(name, typeName, values, fieldFlags);
-        TransferFloats(transfer, values, kNames, count);
-        transfer.EndTransfer();
-    }
-    else if constexpr (!TransferFunction::IsRemapping())
-        TransferFloats(transfer, values, kNames, count);
-}
 
 // --- SceneHooks of the transform hierarchy --------------------------------
 Component* HookGetParent(Component& transform)
@@ -103,21 +78,6 @@ Transform::~Transform()
         if (child->m_Father.RefersTo(this))
             child->m_Father.Set(nullptr);
     }
-}
-
-template<class TransferFunction>
-void Transform::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    TransferFloatRecord(transfer, &m_LocalRotation.x, 4, "m_LocalRotation", "Quaternionf", kLocalValueFieldFlags);
-    TransferFloatRecord(transfer, &m_LocalPosition.x, 3, "m_LocalPosition", "Vector3f", kLocalValueFieldFlags);
-    TransferFloatRecord(transfer, &m_LocalScale.x, 3, "m_LocalScale", "Vector3f", kLocalValueFieldFlags);
-    if constexpr (TransferFunction::IsReading())
-        RecalculateScaleKind();
-    if ((transfer.GetFlags() & (kTransferCloningOption | kTransferSkipReferences)) != 0)
-        return;
-    transfer.Transfer(m_Children, "m_Children", kChildrenFieldFlags);
-    transfer.Transfer(m_Father, "m_Father", kFatherFieldFlags);
 }
 
 IMPLEMENT_OBJECT_CLASS(Transform)

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Core/Transfer/TransferFlags.h"
 
 class Transform;
 class MessageIdentifier;
@@ -248,3 +249,63 @@ private:
 // The transform at path, searched from the active game objects (tagged ones
 // first); "/R/C" names root R only. Null when nothing active matches.
 Transform* FindActiveTransformWithPath(const char* path);
+
+// The field list, here so that every transfer backend (the content builder's
+// too) can run it.
+namespace transform_transfer
+{
+constexpr UInt32 kLocalValueFieldFlags = 2048;
+constexpr UInt32 kChildrenFieldFlags = 0x10041;
+constexpr UInt32 kFatherFieldFlags = 0x10001;
+
+template<class TransferFunction>
+inline void TransferFloats(TransferFunction& transfer, float* values, const char* const* names, int count)
+{
+    for (int i = 0; i < count; ++i)
+        transfer.Transfer(values[i], names[i]);
+}
+
+// A run of named floats that backends see as one compound field.
+struct FloatRecord
+{
+    float* values;
+    int count;
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[4] = {"x", "y", "z", "w"};
+        TransferFloats(transfer, values, kNames, count);
+    }
+};
+
+// "Quaternionf" (x, y, z, w) and "Vector3f" (x, y, z) as compound fields.
+template<class TransferFunction>
+inline void TransferFloatRecord(TransferFunction& transfer, float* values, int count, const char* name, const char* typeName, UInt32 fieldFlags)
+{
+    FloatRecord record{values, count};
+    if constexpr (TransferFunction::IsTypeTree())
+    {
+        transfer.BeginTransfer(name, typeName, values, fieldFlags);
+        record.Transfer(transfer);
+        transfer.EndTransfer();
+    }
+    else if constexpr (!TransferFunction::IsRemapping())
+        transfer.Transfer(record, name, fieldFlags);
+}
+} // namespace transform_transfer
+
+template<class TransferFunction>
+void Transform::Transfer(TransferFunction& transfer)
+{
+    using namespace transform_transfer;
+    Super::Transfer(transfer);
+    TransferFloatRecord(transfer, &m_LocalRotation.x, 4, "m_LocalRotation", "Quaternionf", kLocalValueFieldFlags);
+    TransferFloatRecord(transfer, &m_LocalPosition.x, 3, "m_LocalPosition", "Vector3f", kLocalValueFieldFlags);
+    TransferFloatRecord(transfer, &m_LocalScale.x, 3, "m_LocalScale", "Vector3f", kLocalValueFieldFlags);
+    if constexpr (TransferFunction::IsReading())
+        RecalculateScaleKind();
+    if ((transfer.GetFlags() & (kTransferCloningOption | kTransferSkipReferences)) != 0)
+        return;
+    transfer.Transfer(m_Children, "m_Children", kChildrenFieldFlags);
+    transfer.Transfer(m_Father, "m_Father", kFatherFieldFlags);
+}
+

@@ -17,6 +17,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Transfer/BinaryStreamWriter.h"
 #include "Runtime/Core/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/ContentDescription.h"
@@ -315,6 +316,7 @@ void StartContentBuilderEngine()
 {
     static bool started = false;
     DeclareAllClasses();
+    DeclareSceneClasses();
     RegisterAllClasses();
     if (!started)
     {

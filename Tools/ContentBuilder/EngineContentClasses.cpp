@@ -1,10 +1,18 @@
 // The engine classes whose field lists the content builder runs: one line
 // per class, with the header that holds its Transfer template.
 #include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/InputManager.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scene/Transform.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 
 void RegisterEngineContentClasses()
 {
     RegisterContentClass<GameObject>();
     RegisterContentClass<Component>();
+    RegisterContentClass<Transform>();
+    RegisterContentClass<TimeManager>();
+    RegisterContentClass<InputManager>();
+    RegisterContentClass<DelayedCallManager>();
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
@@ -230,6 +231,38 @@ TEST_F(PersistentContentTest, GameObjectAndComponentsReferToEachOtherWhenLoaded)
     EXPECT_FLOAT_EQ(first->m_Speed, 2.5f);
     EXPECT_FLOAT_EQ(second->m_Speed, 1.0f); // the Reset default
     EXPECT_EQ(gameObject->QueryComponent<ContentTestComponent>(), first);
+    EXPECT_EQ(log.Count(), 0u) << log.Console();
+}
+
+TEST_F(PersistentContentTest, TransformHierarchyResolvesWhenLoaded)
+{
+    std::vector<UInt8> bytes = BuildOrFail(R"({
+      "objects": [
+        {"class": "GameObject", "id": 1, "fields": {"m_Name": "Tower", "m_IsActive": true, "m_Component": [[4, 2]]}},
+        {"class": "Transform", "id": 2, "fields": {"m_GameObject": 1, "m_LocalPosition": {"x": 4, "y": 0, "z": 2},
+          "m_Children": [6]}},
+        {"class": "GameObject", "id": 5, "fields": {"m_Name": "Turret", "m_IsActive": true, "m_Component": [[4, 6]]}},
+        {"class": "Transform", "id": 6, "fields": {"m_GameObject": 5, "m_LocalPosition": {"x": 0, "y": 1.5, "z": 0},
+          "m_Father": 2}}
+      ]})");
+    ASSERT_FALSE(bytes.empty());
+    std::vector<void*> blocks = BlocksOf(bytes);
+    const EngineString path = "content/tower.assets";
+    ASSERT_TRUE(m_Manager->OpenFileFromMemory(path, blocks.data(), 0, static_cast<UInt32>(bytes.size())));
+
+    LogCapture log;
+    Transform* turret = Load<Transform>(path, 6);
+    ASSERT_NE(turret, nullptr);
+    Transform* tower = turret->GetParent();
+    ASSERT_NE(tower, nullptr);
+    EXPECT_EQ(tower, Load<Transform>(path, 2));
+    ASSERT_EQ(tower->GetChildrenCount(), 1);
+    EXPECT_EQ(tower->GetChild(0), turret);
+    EXPECT_STREQ(turret->GetGameObject()->GetName(), "Turret");
+    const Vector3f position = turret->GetPosition();
+    EXPECT_FLOAT_EQ(position.x, 4.0f);
+    EXPECT_FLOAT_EQ(position.y, 1.5f);
+    EXPECT_FLOAT_EQ(position.z, 2.0f);
     EXPECT_EQ(log.Count(), 0u) << log.Console();
 }
 
