@@ -1,171 +1,66 @@
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
-#include <cstring>
+#include <new>
+#include <stdexcept>
 #include "Runtime/Core/Log/Log.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
 
-UInt8 InstanceIDMap::s_NoTags[kWindow] = {
-    kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag,
-    kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag, kDeletedTag};
+namespace
+{
+// Above this the table would not fit in memory: such a request gets the minimum.
+constexpr size_t kMaximumBucketCount = size_t(1) << 30;
 
-static size_t RoundUpToPowerOfTwo(size_t count)
+// dense_hash_map is sized by the entries it must hold below half load; one
+// less than half of a power of two gives exactly that many buckets.
+size_t ExpectedEntriesFor(size_t bucketCount)
 {
     size_t buckets = InstanceIDMap::kMinimumBucketCount;
-    while (buckets < count)
-        buckets <<= 1;
-    return buckets;
+    if (bucketCount <= kMaximumBucketCount)
+        while (buckets < bucketCount)
+            buckets <<= 1;
+    return buckets / 2 - 1;
 }
+} // namespace
 
-// One block of count buckets followed by count tags, all empty, and a window
-// of deleted tags. The block starts on a cache line so that a 16-byte bucket
-// never straddles two.
-bool InstanceIDMap::Allocate(size_t count)
+InstanceIDMap::InstanceIDMap(size_t bucketCount) : m_Table(ExpectedEntriesFor(bucketCount))
 {
-    // Refuse absurd sizes before they reach the allocator.
-    if (count > (size_t(1) << 30))
-        return false;
-    auto* buckets = static_cast<Entry*>(
-        MallocWithLabel(count * (sizeof(Entry) + 1) + kWindow, 64, kMemSTL, 0, __FILE__, __LINE__));
-    if (buckets == nullptr)
-        return false;
-    for (size_t i = 0; i < count; ++i)
-        buckets[i] = Entry{kEmptyKey, nullptr};
-    m_Buckets = buckets;
-    m_Tags = reinterpret_cast<UInt8*>(buckets + count);
-    std::memset(m_Tags, kEmptyTag, count);
-    std::memset(m_Tags + count, kDeletedTag, kWindow);
-    m_BucketCount = count;
-    m_BucketMask = count - 1;
-    return true;
-}
-
-InstanceIDMap::InstanceIDMap(size_t bucketCount)
-{
-    if (!Allocate(RoundUpToPowerOfTwo(bucketCount)))
-        Allocate(kMinimumBucketCount);
-}
-
-InstanceIDMap::~InstanceIDMap()
-{
-    FreeWithLabel(m_Buckets, kMemSTL);
-}
-
-const InstanceIDMap::Entry* InstanceIDMap::FindEntryByProbing(SInt32 key, size_t bucket) const
-{
-    if (m_BucketCount == 0)
-        return nullptr;
-    for (size_t probe = 1;; ++probe)
+    // The buckets are allocated when the empty key is set.
+    try
     {
-        const Entry& entry = m_Buckets[bucket];
-        if (entry.key == key)
-            return &entry;
-        if (entry.key == kEmptyKey)
-            return nullptr;
-        bucket = (bucket + probe) & m_BucketMask;
+        m_Table.set_empty_key(kEmptyKey);
     }
-}
-
-bool InstanceIDMap::Rebuild(size_t bucketCount)
-{
-    Entry* oldBuckets = m_Buckets;
-    size_t oldCount = m_BucketCount;
-    if (!Allocate(bucketCount))
-        return false;
-    for (size_t i = 0; i < oldCount; ++i)
+    catch (const std::bad_alloc&)
     {
-        const Entry& entry = oldBuckets[i];
-        if (IsReservedKey(entry.key))
-            continue;
-        UInt32 hash = Hash(entry.key);
-        size_t bucket = hash & m_BucketMask;
-        for (size_t probe = 1; m_Buckets[bucket].key != kEmptyKey; ++probe)
-            bucket = (bucket + probe) & m_BucketMask;
-        m_Buckets[bucket] = entry;
-        m_Tags[bucket] = TagOf(hash);
+        ErrorString("The instance ID map could not allocate its buckets; it starts at the minimum size");
+        m_Table = Table(ExpectedEntriesFor(kMinimumBucketCount));
+        m_Table.set_empty_key(kEmptyKey);
     }
-    FreeWithLabel(oldBuckets, kMemSTL);
-    m_OccupiedCount = m_LiveCount;
-    return true;
-}
-
-void InstanceIDMap::PrepareInsert()
-{
-    if (m_ConsiderShrink)
-    {
-        m_ConsiderShrink = false;
-        size_t target = m_BucketCount;
-        while (target > kMinimumBucketCount && m_LiveCount * 5 < target)
-            target >>= 1;
-        if (target != m_BucketCount)
-            Rebuild(target);
-    }
-    if (m_OccupiedCount + 1 > m_BucketCount / 2)
-    {
-        size_t target = kMinimumBucketCount;
-        while (target / 2 <= m_LiveCount + 1)
-            target <<= 1;
-        Rebuild(target);
-    }
+    m_Table.set_deleted_key(kDeletedKey);
 }
 
 bool InstanceIDMap::Insert(SInt32 key, Object* value)
 {
     if (IsReservedKey(key))
         return false;
-    if (m_BucketCount == 0 && !Allocate(kMinimumBucketCount))
-        return false;
-    if (Contains(key))
-        return false;
-    PrepareInsert();
-    // A failed rebuild leaves the old table; it still takes the entry while
-    // an empty bucket is left, so that a probe always ends.
-    if (m_OccupiedCount + 1 >= m_BucketCount)
+    // A failed rebuild leaves the table as it was.
+    try
     {
-        ErrorString("The instance ID map is full and could not grow; the object is not registered");
-        return false;
+        return m_Table.insert(Table::value_type(key, value)).second;
     }
-    UInt32 hash = Hash(key);
-    size_t bucket = hash & m_BucketMask;
-    Entry* firstDeleted = nullptr;
-    for (size_t probe = 1;; ++probe)
+    catch (const std::bad_alloc&)
     {
-        Entry* entry = &m_Buckets[bucket];
-        if (entry->key == kEmptyKey)
-        {
-            if (firstDeleted != nullptr)
-                entry = firstDeleted;
-            else
-                ++m_OccupiedCount;
-            *entry = Entry{key, value};
-            m_Tags[entry - m_Buckets] = TagOf(hash);
-            ++m_LiveCount;
-            return true;
-        }
-        if (entry->key == kDeletedKey && firstDeleted == nullptr)
-            firstDeleted = entry;
-        bucket = (bucket + probe) & m_BucketMask;
     }
+    catch (const std::length_error&)
+    {
+    }
+    ErrorString("The instance ID map is full and could not grow; the object is not registered");
+    return false;
 }
 
 bool InstanceIDMap::Erase(SInt32 key)
 {
-    if (IsReservedKey(key))
-        return false;
-    Entry* entry = const_cast<Entry*>(FindEntry(key));
-    if (entry == nullptr)
-        return false;
-    *entry = Entry{kDeletedKey, nullptr};
-    m_Tags[entry - m_Buckets] = kDeletedTag;
-    --m_LiveCount;
-    m_ConsiderShrink = true;
-    return true;
+    return !IsReservedKey(key) && m_Table.erase(key) == 1;
 }
 
 void InstanceIDMap::Clear()
 {
-    for (size_t i = 0; i < m_BucketCount; ++i)
-        m_Buckets[i] = Entry{kEmptyKey, nullptr};
-    std::memset(m_Tags, kEmptyTag, m_BucketCount);
-    m_LiveCount = 0;
-    m_OccupiedCount = 0;
-    m_ConsiderShrink = false;
+    m_Table.clear_no_resize();
 }

@@ -37,10 +37,23 @@ TEST(ObjectInstanceIDMap, InsertFindEraseAndReservedKeys)
     EXPECT_TRUE(map.Erase(-12));
     EXPECT_FALSE(map.Erase(-12));
     EXPECT_FALSE(map.Erase(InstanceIDMap::kDeletedKey));
+    // The erased bucket still holds the old value beside the deleted key.
+    EXPECT_EQ(map.Find(InstanceIDMap::kDeletedKey), nullptr);
+    EXPECT_FALSE(map.Contains(InstanceIDMap::kDeletedKey));
     EXPECT_EQ(map.Find(-12), nullptr);
     EXPECT_EQ(map.Find(10000), Fake(2));
     EXPECT_EQ(map.Size(), 1u);
-    EXPECT_EQ(map.DeletedCount(), 1u);
+    EXPECT_TRUE(map.Insert(-12, Fake(5))); // an erased key can come back
+    EXPECT_EQ(map.Find(-12), Fake(5));
+}
+
+TEST(ObjectInstanceIDMap, BucketCountIsAPowerOfTwoOfAtLeast32)
+{
+    EXPECT_EQ(InstanceIDMap(0).BucketCount(), 32u);
+    EXPECT_EQ(InstanceIDMap(33).BucketCount(), 64u);
+    EXPECT_EQ(InstanceIDMap(1000).BucketCount(), 1024u);
+    EXPECT_EQ(InstanceIDMap(0x20000).BucketCount(), 0x20000u); // the start-up size
+    EXPECT_EQ(InstanceIDMap(size_t(1) << 40).BucketCount(), 32u); // absurd: the minimum
 }
 
 TEST(ObjectInstanceIDMap, GrowsBeforeMoreThanHalfIsFilled)
@@ -65,10 +78,14 @@ TEST(ObjectInstanceIDMap, GrowsBeforeMoreThanHalfIsFilled)
     // (16 filled + 1 > 16) then rebuilds at 32 without the deleted entries.
     churn.Insert(100, Fake(50));
     EXPECT_EQ(churn.BucketCount(), 32u);
-    EXPECT_EQ(churn.DeletedCount(), 0u);
     EXPECT_EQ(churn.Size(), 2u);
     EXPECT_EQ(churn.Find(32), Fake(16));
     EXPECT_EQ(churn.Find(100), Fake(50));
+    // With the deleted entries gone, 14 more fill exactly half.
+    for (SInt32 i = 1; i <= 14; ++i)
+        churn.Insert(200 + i * 2, Fake(i));
+    EXPECT_EQ(churn.BucketCount(), 32u);
+    EXPECT_EQ(churn.Size(), 16u);
 }
 
 TEST(ObjectInstanceIDMap, ShrinksOnlyOnTheInsertionAfterARemoval)
@@ -93,9 +110,19 @@ TEST(ObjectInstanceIDMap, ShrinksOnlyOnTheInsertionAfterARemoval)
     wide.Insert(1000, Fake(500));
     // 99 live: 1024 (99 < 204.8) -> 512 (99 < 102.4) -> 256 (99 >= 51.2): stop.
     EXPECT_EQ(wide.BucketCount(), 256u);
+
+    // The shrink check runs before the insertion looks for the key, so a
+    // refused insertion of a present key shrinks too.
+    InstanceIDMap refused(1024);
+    for (SInt32 i = 1; i <= 10; ++i)
+        refused.Insert(i * 2, Fake(i));
+    refused.Erase(2);
+    EXPECT_FALSE(refused.Insert(4, Fake(99)));
+    EXPECT_EQ(refused.BucketCount(), 32u);
+    EXPECT_EQ(refused.Find(4), Fake(2));
 }
 
-TEST(ObjectInstanceIDMap, IterationVisitsLiveEntriesInBucketOrder)
+TEST(ObjectInstanceIDMap, IterationVisitsEachLiveEntryOnce)
 {
     InstanceIDMap map;
     std::map<SInt32, Object*> expected;
@@ -108,16 +135,8 @@ TEST(ObjectInstanceIDMap, IterationVisitsLiveEntriesInBucketOrder)
     map.Erase(4);
     expected.erase(4);
     std::map<SInt32, Object*> seen;
-    const InstanceIDMap::Entry* previous = nullptr;
     for (const InstanceIDMap::Entry& entry : map)
-    {
-        if (previous != nullptr)
-        {
-            EXPECT_LT(previous, &entry); // bucket order
-        }
-        previous = &entry;
-        seen[entry.key] = entry.value;
-    }
+        EXPECT_TRUE(seen.emplace(entry.key, entry.value).second) << entry.key;
     EXPECT_EQ(seen, expected);
     InstanceIDMap empty;
     EXPECT_TRUE(empty.begin() == empty.end());
@@ -155,23 +174,16 @@ TEST(ObjectInstanceIDMap, ManyKeysWithChurn)
     EXPECT_EQ(map.Find(2), nullptr);
 }
 
-// Lookups test several probes at once; this checks them against a reference
-// map through growth, shrinking, deleted buckets, keys whose probes run past
-// the end of the table and keys whose hashes share their top bits.
+// Checks the map against a reference map through growth, shrinking, deleted
+// buckets and keys whose probes wrap past the end of the table.
 TEST(ObjectInstanceIDMap, AgreesWithAReferenceMapUnderRandomOperations)
 {
     // Keys whose home bucket is among the last 16 of any table of 32 to 1024
-    // buckets, and keys whose hashes share their top seven bits.
+    // buckets: they collide and their probes wrap.
     std::vector<SInt32> pool;
-    std::vector<SInt32> sameTopBits;
-    for (SInt32 key = 2; pool.size() < 24 || sameTopBits.size() < 24; key += 2)
-    {
-        if ((InstanceIDMap::Hash(key) & 0x3F0u) == 0x3F0u && pool.size() < 24)
+    for (SInt32 key = 2; pool.size() < 48; key += 2)
+        if ((InstanceIDMap::Hash(key) & 0x3F0u) == 0x3F0u)
             pool.push_back(key);
-        if ((InstanceIDMap::Hash(key) >> 25) == (InstanceIDMap::Hash(2) >> 25) && sameTopBits.size() < 24)
-            sameTopBits.push_back(key);
-    }
-    pool.insert(pool.end(), sameTopBits.begin(), sameTopBits.end());
     for (SInt32 i = 0; i < 200; ++i)
         pool.push_back(i % 2 == 0 ? 2 * i + 1000 : -12 - 2 * i);
 
@@ -200,7 +212,6 @@ TEST(ObjectInstanceIDMap, AgreesWithAReferenceMapUnderRandomOperations)
         ASSERT_EQ(map.Find(key), it != reference.end() ? it->second : nullptr) << key;
     }
     // The reserved keys are never found, whatever the buckets hold.
-    EXPECT_GT(map.DeletedCount() + (map.BucketCount() - map.Size()), 0u);
     EXPECT_EQ(map.Find(InstanceIDMap::kEmptyKey), nullptr);
     EXPECT_EQ(map.Find(InstanceIDMap::kDeletedKey), nullptr);
     EXPECT_FALSE(map.Contains(InstanceIDMap::kEmptyKey));
