@@ -264,6 +264,9 @@ TEST_F(PersistentContentTest, TransformHierarchyResolvesWhenLoaded)
     EXPECT_FLOAT_EQ(position.y, 1.5f);
     EXPECT_FLOAT_EQ(position.z, 2.0f);
     EXPECT_EQ(log.Count(), 0u) << log.Console();
+    // Loaded along the way; listed so the fixture deletes them.
+    EXPECT_EQ(Load<GameObject>(path, 1), tower->GetGameObject());
+    EXPECT_EQ(Load<GameObject>(path, 5), turret->GetGameObject());
 }
 
 TEST_F(ContentBuilderTest, DumpOfAGameObjectShowsItsComponentsAndBuildsBack)
