@@ -1,0 +1,259 @@
+#pragma once
+
+#include "Platform/Managed/Object.h"
+#include "Platform/Managed/Value.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace managed {
+
+class Class;
+class Image;
+struct CoreClasses;
+
+enum ClassFlags : uint32_t
+{
+    kClassValueType = 1 << 0,
+    kClassEnum = 1 << 1,
+    kClassInterface = 1 << 2,
+    kClassAbstract = 1 << 3,
+    kClassSealed = 1 << 4,
+};
+
+enum FieldFlags : uint32_t
+{
+    kFieldPublic = 1 << 0,
+    kFieldSerializeField = 1 << 1,  // private but serialized
+    kFieldNotSerialized = 1 << 2,
+    kFieldHideInInspector = 1 << 3,
+};
+
+// Search flags of Class::FindMethod; they match the bridge's method search flags.
+enum MethodSearchFlags : uint32_t
+{
+    kMethodInstanceOnly = 1,
+    kMethodStaticOnly = 2,
+    kMethodNoParametersOnly = 4,
+    kMethodThisClassOnly = 8,
+};
+
+// Resolves a class lazily, so that a member may name a class declared after it.
+using ClassResolver = Class* (*)();
+
+// One declared instance field. The class builder generates its accessors from a member pointer.
+class Field
+{
+public:
+    const std::string& GetName() const { return m_Name; }
+    Class* GetDeclaringClass() const { return m_DeclaringClass; }
+    // Class of the declared type (a primitive, a record, or the element class of a Ref).
+    Class* GetTypeClass() const { return m_Type ? m_Type() : nullptr; }
+    uint32_t GetFlags() const { return m_Flags; }
+
+    // Address of the field in an object (reference-type classes) or in a record (value-type classes); null,
+    // with an error, when the instance is null or not of the declaring class.
+    void* GetAddress(Object* instance) const;
+    void* GetAddressInRecord(void* record) const;
+
+    // Reads and writes the field of an object; a record field reads as a Record value pointing into the object.
+    // SetValue fails with an error when the value does not fit the field's type.
+    Value GetValue(Object* instance) const;
+    bool SetValue(Object* instance, const Value& value) const;
+
+private:
+    friend class ClassBuilderBase;
+    std::string m_Name;
+    Class* m_DeclaringClass = nullptr;
+    ClassResolver m_Type = nullptr;
+    uint32_t m_Flags = 0;
+    void* (*m_ObjectAddress)(Object*) = nullptr;
+    void* (*m_RecordAddress)(void*) = nullptr;
+    Value (*m_Load)(const void* address) = nullptr;
+    bool (*m_Store)(void* address, const Value& value, const Field& field) = nullptr;
+};
+
+class Method;
+using MethodInvoker = bool (*)(const Method& method, Object* self, const Value* args, Value* result);
+
+// One declared method, called through an invoker generated from its C++ function.
+class Method
+{
+public:
+    const std::string& GetName() const { return m_Name; }
+    Class* GetDeclaringClass() const { return m_DeclaringClass; }
+    bool IsStatic() const { return m_Static; }
+    int GetParameterCount() const { return static_cast<int>(m_Parameters.size()); }
+    Class* GetParameterClass(int index) const;
+    Class* GetReturnClass() const { return m_Return ? m_Return() : nullptr; }
+
+    // Calls the method on self (ignored for static methods) with one Value per parameter: scalars by kind,
+    // objects as Object (or None for null), records as Record addresses. Stores the result in *result when given
+    // (None for void). Returns false with an error, without calling, when self or an argument does not fit.
+    // Never throws: a C++ exception escaping the method is reported and gives false (managed exceptions with an
+    // out parameter replace this later).
+    bool Invoke(Object* self, std::span<const Value> args, Value* result = nullptr) const noexcept;
+
+private:
+    friend class ClassBuilderBase;
+    std::string m_Name;
+    Class* m_DeclaringClass = nullptr;
+    bool m_Static = false;
+    std::vector<ClassResolver> m_Parameters;
+    ClassResolver m_Return = nullptr;
+    MethodInvoker m_Invoker = nullptr;
+};
+
+// A managed class: declared once by a ClassBuilder, owned by its image, alive until the process ends.
+class Class
+{
+public:
+    const std::string& GetName() const { return m_Name; }
+    const std::string& GetNamespace() const { return m_Namespace; }
+    // "Namespace.Name", or the name alone without a namespace.
+    std::string GetFullName() const;
+    Class* GetParent() const { return m_Parent; }
+    Image* GetImage() const { return m_Image; }
+    uint32_t GetFlags() const { return m_Flags; }
+    bool IsValueType() const { return (m_Flags & kClassValueType) != 0; }
+    bool IsEnum() const { return (m_Flags & kClassEnum) != 0; }
+    bool IsInterface() const { return (m_Flags & kClassInterface) != 0; }
+    bool IsAbstract() const { return (m_Flags & kClassAbstract) != 0; }
+    bool IsSealed() const { return (m_Flags & kClassSealed) != 0; }
+    const std::vector<Class*>& GetInterfaces() const { return m_Interfaces; }
+
+    // True when this class is base or derives from it; with includeInterfaces also when this class or a parent
+    // implements base (directly or through an interface's own interfaces).
+    bool IsSubclassOf(const Class* base, bool includeInterfaces) const;
+
+    const std::vector<Field>& GetFields() const { return m_Fields; }
+    // Searches this class, then its parents.
+    const Field* FindField(std::string_view name) const;
+
+    const std::vector<Method>& GetMethods() const { return m_Methods; }
+    // First method named name with paramCount parameters (-1: any count) matching the search flags, searching
+    // this class, then its parents (unless kMethodThisClassOnly). Null when none.
+    const Method* FindMethod(std::string_view name, int paramCount = -1, uint32_t flags = 0) const;
+
+    // A new instance made by the default constructor, as the runtime makes objects without running a constructor
+    // with arguments. Null with an error for value types, interfaces, abstract classes and classes without one.
+    Ref<Object> CreateInstance() const;
+    // Size in bytes of a value-type record; 0 for reference types.
+    size_t GetRecordSize() const { return m_RecordSize; }
+
+private:
+    friend class ClassBuilderBase;
+    friend class Image;
+    friend const CoreClasses& GetCoreClasses();
+    Class(Image* image, std::string_view nameSpace, std::string_view name);
+
+    std::string m_Name;
+    std::string m_Namespace;
+    Image* m_Image;
+    Class* m_Parent = nullptr;
+    uint32_t m_Flags = 0;
+    size_t m_RecordSize = 0;
+    std::vector<Class*> m_Interfaces;
+    std::vector<Field> m_Fields;
+    std::vector<Method> m_Methods;
+    Object* (*m_Factory)() = nullptr;
+};
+
+// The base classes of the core library image ("mscorlib", namespace "System"), made on first use.
+struct CoreClasses
+{
+    Class* object;
+    Class* valueType;
+    Class* enumBase;
+    Class* voidType;
+    Class* boolean;
+    Class* sbyte;
+    Class* byte;
+    Class* int16;
+    Class* uint16;
+    Class* char16;
+    Class* int32;
+    Class* uint32;
+    Class* int64;
+    Class* uint64;
+    Class* single;
+    Class* doubleType;
+    Class* string;  // managed::String
+};
+const CoreClasses& GetCoreClasses();
+
+namespace detail {
+template <class T>
+struct ClassSlot
+{
+    static inline Class* value = nullptr;
+};
+template <class T>
+struct RefElement
+{
+};
+template <class U>
+struct RefElement<Ref<U>>
+{
+    using type = U;
+};
+template <class T>
+concept IsRef = requires { typename RefElement<T>::type; };
+} // namespace detail
+
+// The managed class of a C++ type: primitives map to the core classes, Ref<T> and T* to T's class, declared
+// types to the class their builder declared; null for undeclared types.
+template <class T>
+Class* ClassOf()
+{
+    using D = std::remove_cvref_t<T>;
+    if constexpr (detail::IsRef<D>)
+        return ClassOf<typename detail::RefElement<D>::type>();
+    else if constexpr (std::is_pointer_v<D>)
+        return ClassOf<std::remove_pointer_t<D>>();
+    else if constexpr (std::is_void_v<D>)
+        return GetCoreClasses().voidType;
+    else if constexpr (std::is_same_v<D, bool>)
+        return GetCoreClasses().boolean;
+    else if constexpr (std::is_same_v<D, char16_t>)
+        return GetCoreClasses().char16;
+    else if constexpr (std::is_same_v<D, float>)
+        return GetCoreClasses().single;
+    else if constexpr (std::is_same_v<D, double>)
+        return GetCoreClasses().doubleType;
+    else if constexpr (std::is_integral_v<D>)
+    {
+        const CoreClasses& c = GetCoreClasses();
+        constexpr bool s = std::is_signed_v<D>;
+        if constexpr (sizeof(D) == 1)
+            return s ? c.sbyte : c.byte;
+        else if constexpr (sizeof(D) == 2)
+            return s ? c.int16 : c.uint16;
+        else if constexpr (sizeof(D) == 4)
+            return s ? c.int32 : c.uint32;
+        else
+            return s ? c.int64 : c.uint64;
+    }
+    else if constexpr (std::is_same_v<D, Object>)
+        return GetCoreClasses().object;
+    else
+    {
+        GetCoreClasses();
+        return detail::ClassSlot<D>::value;
+    }
+}
+
+// Creates a T with constructor arguments, as managed code does with `new`; its class is ClassOf<T>().
+template <class T, class... Args>
+Ref<T> New(Args&&... args)
+{
+    T* object = new T(std::forward<Args>(args)...);
+    object->SetClass(ClassOf<T>());
+    return Ref<T>(object);
+}
+
+} // namespace managed

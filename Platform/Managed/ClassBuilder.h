@@ -1,0 +1,427 @@
+#pragma once
+
+#include "Platform/Managed/Class.h"
+#include "Platform/Managed/ErrorReport.h"
+#include "Platform/Managed/Image.h"
+
+#include <cstdio>
+#include <tuple>
+#include <utility>
+
+namespace managed {
+
+namespace detail {
+
+template <class D>
+constexpr bool kIsScalar = std::is_arithmetic_v<D> || std::is_enum_v<D>;
+
+template <class D>
+constexpr ValueKind ScalarKind()
+{
+    if constexpr (std::is_enum_v<D>)
+        return ScalarKind<std::underlying_type_t<D>>();
+    else if constexpr (std::is_same_v<D, bool>)
+        return ValueKind::Boolean;
+    else if constexpr (std::is_same_v<D, float>)
+        return ValueKind::Float;
+    else if constexpr (std::is_same_v<D, double>)
+        return ValueKind::Double;
+    else if constexpr (sizeof(D) <= 4)
+        return ValueKind::Int32;
+    else
+        return ValueKind::Int64;
+}
+
+template <class D>
+constexpr bool kIsObjectPointer = std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>;
+
+// A value-type record: a class type that is not a managed object nor a Ref.
+template <class D>
+constexpr bool kIsRecord = std::is_class_v<D> && !std::is_base_of_v<Object, D> && !IsRef<D>;
+
+template <class D>
+constexpr bool kIsRecordPointer = std::is_pointer_v<D> && kIsRecord<std::remove_cv_t<std::remove_pointer_t<D>>>;
+
+// Storage of one converted argument, and what is passed on to the C++ function.
+template <class P>
+struct ArgHolder
+{
+    using D = std::remove_cvref_t<P>;
+    static_assert(kIsScalar<D> || IsRef<D> || kIsObjectPointer<D> || kIsRecord<D> || kIsRecordPointer<D>,
+                  "parameter type is not a managed type");
+    using Storage = std::conditional_t<kIsRecord<D>, std::remove_reference_t<P>*, D>;
+};
+
+template <class D>
+bool Mismatch(const char* what, ValueKind expected, const Value& v)
+{
+    ReportError("%s: expected %s, got %s", what, GetValueKindName(expected), GetValueKindName(v.kind));
+    return false;
+}
+
+// Converts v into the storage of a D (a scalar, Ref, object pointer or record pointer).
+template <class D, class S>
+bool FromValue(const Value& v, S& out, const char* what)
+{
+    if constexpr (kIsScalar<D>)
+    {
+        constexpr ValueKind kind = ScalarKind<D>();
+        if (v.kind != kind)
+            return Mismatch<D>(what, kind, v);
+        if constexpr (kind == ValueKind::Boolean)
+            out = static_cast<D>(v.boolean);
+        else if constexpr (kind == ValueKind::Int32)
+            out = static_cast<D>(v.int32);
+        else if constexpr (kind == ValueKind::Int64)
+            out = static_cast<D>(v.int64);
+        else if constexpr (kind == ValueKind::Float)
+            out = static_cast<D>(v.float32);
+        else
+            out = static_cast<D>(v.float64);
+        return true;
+    }
+    else if constexpr (IsRef<D> || kIsObjectPointer<D>)
+    {
+        using U = std::conditional_t<IsRef<D>, typename RefElement<D>::type, std::remove_cv_t<std::remove_pointer_t<D>>>;
+        if (v.kind == ValueKind::None)
+        {
+            out = S();
+            return true;
+        }
+        if (v.kind != ValueKind::Object)
+            return Mismatch<D>(what, ValueKind::Object, v);
+        U* typed = dynamic_cast<U*>(v.object.Get());
+        if (!typed)
+        {
+            Class* k = v.object->GetClass();
+            Class* want = ClassOf<U>();
+            ReportError("%s: object of class %s is not a %s", what, k ? k->GetFullName().c_str() : "(undeclared)",
+                        want ? want->GetFullName().c_str() : "(undeclared)");
+            return false;
+        }
+        if constexpr (IsRef<D>)
+            out = D(typed);
+        else
+            out = typed;
+        return true;
+    }
+    else
+    {
+        // Record by value or reference (S is R*), or record pointer (D is R*; may be null).
+        using R = std::remove_cv_t<std::remove_pointer_t<S>>;
+        if (v.kind == ValueKind::None && kIsRecordPointer<D>)
+        {
+            out = nullptr;
+            return true;
+        }
+        if (v.kind != ValueKind::Record)
+            return Mismatch<D>(what, ValueKind::Record, v);
+        if (!v.record)
+        {
+            ReportError("%s: null record", what);
+            return false;
+        }
+        Class* want = ClassOf<R>();
+        if (want && v.recordClass && v.recordClass != want)
+        {
+            ReportError("%s: record of class %s is not a %s", what, v.recordClass->GetFullName().c_str(),
+                        want->GetFullName().c_str());
+            return false;
+        }
+        out = static_cast<S>(v.record);
+        return true;
+    }
+}
+
+template <class D>
+Value ToValue(const D& v)
+{
+    if constexpr (kIsScalar<D>)
+    {
+        constexpr ValueKind kind = ScalarKind<D>();
+        if constexpr (kind == ValueKind::Boolean)
+            return Value::Boolean(static_cast<bool>(v));
+        else if constexpr (kind == ValueKind::Int32)
+            return Value::Int32(static_cast<int32_t>(v));
+        else if constexpr (kind == ValueKind::Int64)
+            return Value::Int64(static_cast<int64_t>(v));
+        else if constexpr (kind == ValueKind::Float)
+            return Value::Float(v);
+        else
+            return Value::Double(v);
+    }
+    else if constexpr (IsRef<D>)
+        return Value::FromObject(Ref<Object>(v));
+    else if constexpr (kIsObjectPointer<D>)
+        return Value::FromObject(Ref<Object>(const_cast<std::remove_cv_t<std::remove_pointer_t<D>>*>(v)));
+    else if constexpr (kIsRecordPointer<D>)
+        return v ? Value::Record(const_cast<void*>(static_cast<const void*>(v)), ClassOf<D>()) : Value();
+    else
+    {
+        static_assert(kIsRecord<D>, "not a managed type");
+        return Value::Record(const_cast<void*>(static_cast<const void*>(&v)), ClassOf<D>());
+    }
+}
+
+template <class F>
+struct FunctionTraits;
+template <class R, class... A>
+struct FunctionTraits<R (*)(A...)>
+{
+    using Return = R;
+    using Self = void;
+    using Args = std::tuple<A...>;
+};
+template <class R, class... A>
+struct FunctionTraits<R (*)(A...) noexcept> : FunctionTraits<R (*)(A...)>
+{
+};
+template <class R, class C, class... A>
+struct FunctionTraits<R (C::*)(A...)>
+{
+    using Return = R;
+    using Self = C;
+    using Args = std::tuple<A...>;
+};
+template <class R, class C, class... A>
+struct FunctionTraits<R (C::*)(A...) const> : FunctionTraits<R (C::*)(A...)>
+{
+};
+template <class R, class C, class... A>
+struct FunctionTraits<R (C::*)(A...) noexcept> : FunctionTraits<R (C::*)(A...)>
+{
+};
+template <class R, class C, class... A>
+struct FunctionTraits<R (C::*)(A...) const noexcept> : FunctionTraits<R (C::*)(A...)>
+{
+};
+
+template <class P, class S>
+decltype(auto) PassOn(S& storage)
+{
+    if constexpr (kIsRecord<std::remove_cvref_t<P>>)
+        return static_cast<P>(*storage);
+    else if constexpr (std::is_lvalue_reference_v<P>)
+        return static_cast<P>(storage);
+    else
+        return static_cast<std::remove_reference_t<P>&&>(storage);
+}
+
+const char* MethodName(const Method& method, char* buffer, size_t size);
+
+template <auto F, class C, class R, class... A, size_t... I>
+bool CallFunction(const Method& method, Object* self, const Value* args, Value* result, std::index_sequence<I...>)
+{
+    using Return = std::remove_cvref_t<R>;
+    static_assert(std::is_void_v<Return> || !kIsRecord<Return>,
+                  "return records through an out parameter: a Value cannot hold a returned record");
+    char name[256];
+    C* target = nullptr;
+    if constexpr (!std::is_void_v<C>)
+    {
+        target = dynamic_cast<C*>(self);
+        if (!target)
+        {
+            ReportError("%s: receiver is %s", MethodName(method, name, sizeof(name)),
+                        self ? "not of the declaring class" : "null");
+            return false;
+        }
+    }
+    std::tuple<typename ArgHolder<A>::Storage...> storage{};
+    bool ok = true;
+    auto convert = [&](auto index, const Value& v, auto& out) {
+        using P = std::tuple_element_t<decltype(index)::value, std::tuple<A...>>;
+        if (!ok)
+            return;
+        char what[300];
+        snprintf(what, sizeof(what), "%s argument %d", MethodName(method, name, sizeof(name)),
+                 static_cast<int>(decltype(index)::value));
+        ok = FromValue<std::remove_cvref_t<P>>(v, out, what);
+    };
+    (void)convert;
+    (convert(std::integral_constant<size_t, I>(), args[I], std::get<I>(storage)), ...);
+    if (!ok)
+        return false;
+    auto call = [&]() -> decltype(auto) {
+        if constexpr (std::is_void_v<C>)
+            return F(PassOn<A>(std::get<I>(storage))...);
+        else
+            return (target->*F)(PassOn<A>(std::get<I>(storage))...);
+    };
+    if constexpr (std::is_void_v<R>)
+    {
+        call();
+        if (result)
+            *result = Value();
+    }
+    else
+    {
+        Return r = call();
+        if (result)
+            *result = ToValue<Return>(r);
+    }
+    return true;
+}
+
+template <auto F>
+bool InvokeFunction(const Method& method, Object* self, const Value* args, Value* result)
+{
+    using T = FunctionTraits<decltype(F)>;
+    return []<class... A>(std::tuple<A...>*, const Method& m, Object* s, const Value* a, Value* r) {
+        return CallFunction<F, typename T::Self, typename T::Return, A...>(m, s, a, r, std::index_sequence_for<A...>());
+    }(static_cast<typename T::Args*>(nullptr), method, self, args, result);
+}
+
+template <class D>
+Value LoadField(const void* address)
+{
+    return ToValue<D>(*static_cast<const D*>(address));
+}
+
+template <class D>
+bool StoreField(void* address, const Value& value, const Field& field)
+{
+    char what[300];
+    snprintf(what, sizeof(what), "field %s", field.GetName().c_str());
+    if constexpr (kIsRecord<D>)
+    {
+        D* source = nullptr;
+        if (!FromValue<D>(value, source, what))
+            return false;
+        if (source != address)
+            *static_cast<D*>(address) = *source;
+        return true;
+    }
+    else
+        return FromValue<D>(value, *static_cast<D*>(address), what);
+}
+
+template <class T>
+Object* CreateObject()
+{
+    return new T();
+}
+
+} // namespace detail
+
+// The part of the builder that does not depend on the C++ type.
+class ClassBuilderBase
+{
+protected:
+    ClassBuilderBase(Image& image, std::string_view nameSpace, std::string_view name, Class** slot, uint32_t flags,
+                     size_t recordSize, Class* defaultParent, Object* (*factory)());
+    void SetParent(Class* parent);
+    void AddInterface(Class* iface);
+    void AddField(std::string_view name, ClassResolver type, uint32_t flags, void* (*objectAddress)(Object*),
+                  void* (*recordAddress)(void*), Value (*load)(const void*),
+                  bool (*store)(void*, const Value&, const Field&));
+    void AddMethod(std::string_view name, bool isStatic, std::vector<ClassResolver> parameters, ClassResolver ret,
+                   MethodInvoker invoker);
+
+    Class* m_Class = nullptr;  // null when the declaration failed; the builder then does nothing
+};
+
+// Declares the managed class of the C++ type T, once, in an image:
+//   ClassBuilder<Enemy>(image, "Game", "Enemy").Parent<Unit>().Field<&Enemy::m_Health>("m_Health", kFieldPublic)
+//       .Method<&Enemy::Update>("Update");
+// T is a managed object type (derived from Object), a value-type record (a plain struct) or an enumeration.
+// A second declaration of the same name in the image, or of the same T, fails with an error.
+template <class T>
+class ClassBuilder : public ClassBuilderBase
+{
+    static constexpr bool kIsObject = std::is_base_of_v<Object, T>;
+    static_assert(kIsObject || detail::kIsRecord<T> || std::is_enum_v<T>, "not a managed type");
+
+public:
+    // Extra flags (kClassAbstract, kClassSealed, kClassInterface) add to those implied by T.
+    ClassBuilder(Image& image, std::string_view nameSpace, std::string_view name, uint32_t flags = 0)
+        : ClassBuilderBase(image, nameSpace, name, &detail::ClassSlot<T>::value, ImpliedFlags() | flags,
+                           kIsObject ? 0 : sizeof(T), DefaultParent(), Factory(flags))
+    {
+    }
+
+    Class* GetClass() const { return m_Class; }
+
+    // The parent class; defaults to System.Object (System.ValueType for records, System.Enum for enumerations).
+    template <class B>
+    ClassBuilder& Parent()
+    {
+        static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "parent must be a base of T");
+        SetParent(ClassOf<B>());
+        return *this;
+    }
+
+    template <class I>
+    ClassBuilder& Interface()
+    {
+        AddInterface(ClassOf<I>());
+        return *this;
+    }
+
+    // An instance field given by its member pointer: a scalar, a Ref, an object pointer or a record.
+    template <auto M>
+    ClassBuilder& Field(std::string_view name, uint32_t flags = 0)
+    {
+        using D = std::remove_cvref_t<decltype(std::declval<T&>().*M)>;
+        void* (*objectAddress)(Object*) = nullptr;
+        void* (*recordAddress)(void*) = nullptr;
+        if constexpr (kIsObject)
+            objectAddress = [](Object* o) -> void* {
+                T* t = dynamic_cast<T*>(o);
+                return t ? static_cast<void*>(&(t->*M)) : nullptr;
+            };
+        else
+            recordAddress = [](void* r) -> void* { return &(static_cast<T*>(r)->*M); };
+        AddField(name, &ClassOf<D>, flags, objectAddress, recordAddress, &detail::LoadField<D>,
+                 &detail::StoreField<D>);
+        return *this;
+    }
+
+    // A method given by a member function (instance) or a free function (static), found later by name.
+    template <auto F>
+    ClassBuilder& Method(std::string_view name)
+    {
+        using Traits = detail::FunctionTraits<decltype(F)>;
+        constexpr bool isStatic = std::is_void_v<typename Traits::Self>;
+        if constexpr (!isStatic)
+            static_assert(std::is_base_of_v<typename Traits::Self, T> && kIsObject,
+                          "instance methods belong to managed object types");
+        std::vector<ClassResolver> parameters = []<class... A>(std::tuple<A...>*) {
+            return std::vector<ClassResolver>{&ClassOf<A>...};
+        }(static_cast<typename Traits::Args*>(nullptr));
+        AddMethod(name, isStatic, std::move(parameters), &ClassOf<typename Traits::Return>,
+                  &detail::InvokeFunction<F>);
+        return *this;
+    }
+
+private:
+    static constexpr uint32_t ImpliedFlags()
+    {
+        if constexpr (std::is_enum_v<T>)
+            return kClassValueType | kClassEnum | kClassSealed;
+        else if constexpr (!kIsObject)
+            return kClassValueType | kClassSealed;
+        else if constexpr (std::is_abstract_v<T>)
+            return kClassAbstract;
+        else
+            return 0;
+    }
+    static Class* DefaultParent()
+    {
+        if constexpr (std::is_enum_v<T>)
+            return GetCoreClasses().enumBase;
+        else if constexpr (!kIsObject)
+            return GetCoreClasses().valueType;
+        else
+            return GetCoreClasses().object;
+    }
+    static auto Factory(uint32_t flags) -> Object* (*)()
+    {
+        if constexpr (kIsObject && !std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+            return (flags & (kClassAbstract | kClassInterface)) ? nullptr : &detail::CreateObject<T>;
+        else
+            return nullptr;
+    }
+};
+
+} // namespace managed

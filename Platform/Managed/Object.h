@@ -1,0 +1,107 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+namespace managed {
+
+class Class;
+
+// Base of every managed reference type: its class and an intrusive reference count. Objects are created with a
+// count of zero and owned by the Refs that point at them; the last Ref to go deletes the object.
+class Object
+{
+public:
+    Object() = default;
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object() = default;
+
+    // The object's managed class; set once by Class::CreateInstance or New, null for undeclared types.
+    Class* GetClass() const { return m_Class; }
+    void SetClass(Class* klass) { m_Class = klass; }
+
+    // Null hook for managed twins of engine objects: a twin whose native object is gone overrides this to answer
+    // false, and every Ref to it then tests false and equals nullptr. Ref::Get still returns the object, so its
+    // remaining state (an instance identifier) stays readable.
+    virtual bool IsAlive() const { return true; }
+
+    void AddRef() const { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release() const
+    {
+        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+
+private:
+    Class* m_Class = nullptr;
+    mutable std::atomic<int32_t> m_RefCount{0};
+};
+
+// Strong pointer to a managed object. Tests false and equals nullptr when empty or when the object is not alive
+// (see Object::IsAlive); two Refs are equal when both are null in that sense or both point at the same object.
+template <class T>
+class Ref
+{
+public:
+    Ref() noexcept = default;
+    Ref(std::nullptr_t) noexcept {}
+    explicit Ref(T* object) noexcept : m_Ptr(object)
+    {
+        if (m_Ptr)
+            m_Ptr->AddRef();
+    }
+    Ref(const Ref& other) noexcept : Ref(other.m_Ptr) {}
+    Ref(Ref&& other) noexcept : m_Ptr(std::exchange(other.m_Ptr, nullptr)) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& other) noexcept : Ref(other.Get())
+    {
+    }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(Ref<U>&& other) noexcept : m_Ptr(other.Detach())
+    {
+    }
+    ~Ref()
+    {
+        if (m_Ptr)
+            m_Ptr->Release();
+    }
+
+    Ref& operator=(Ref other) noexcept
+    {
+        std::swap(m_Ptr, other.m_Ptr);
+        return *this;
+    }
+
+    // The raw object, even when it is not alive; null only when empty.
+    T* Get() const noexcept { return m_Ptr; }
+    T* operator->() const noexcept { return m_Ptr; }
+    T& operator*() const noexcept { return *m_Ptr; }
+
+    explicit operator bool() const noexcept { return m_Ptr != nullptr && m_Ptr->IsAlive(); }
+
+    void Reset() noexcept { Ref().Swap(*this); }
+    void Swap(Ref& other) noexcept { std::swap(m_Ptr, other.m_Ptr); }
+    // Gives up ownership without releasing; the caller takes over the reference.
+    T* Detach() noexcept { return std::exchange(m_Ptr, nullptr); }
+
+    friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return !a; }
+
+private:
+    T* m_Ptr = nullptr;
+};
+
+template <class T, class U>
+bool operator==(const Ref<T>& a, const Ref<U>& b) noexcept
+{
+    const bool aNull = !a, bNull = !b;
+    if (aNull || bNull)
+        return aNull == bNull;
+    return static_cast<const Object*>(a.Get()) == static_cast<const Object*>(b.Get());
+}
+
+} // namespace managed
