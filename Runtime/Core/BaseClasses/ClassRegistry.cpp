@@ -184,7 +184,12 @@ void FindAllDerivedClasses(int baseClassID, dynamic_array<SInt32>& classIDs, boo
             classIDs.push_back(classID);
 }
 
-int FindAllDerivedObjects(int baseClassID, dynamic_array<SInt32>* instanceIDs, bool sort)
+namespace
+{
+// Calls visit(instanceID, object) for every live object of base or a derived
+// class, in bucket order; the number visited.
+template<class Visit>
+int ForEachDerivedObject(int baseClassID, Visit visit)
 {
     const InstanceIDMap* map = Object::GetInstanceIDMap();
     if (map == nullptr)
@@ -195,9 +200,18 @@ int FindAllDerivedObjects(int baseClassID, dynamic_array<SInt32>* instanceIDs, b
         if (entry.value == nullptr || !IsDerivedFromClassID(entry.value->GetCachedClassID(), baseClassID))
             continue;
         ++count;
-        if (instanceIDs != nullptr)
-            instanceIDs->push_back(entry.key);
+        visit(entry.key, entry.value);
     }
+    return count;
+}
+} // namespace
+
+int FindAllDerivedObjects(int baseClassID, dynamic_array<SInt32>* instanceIDs, bool sort)
+{
+    const int count = ForEachDerivedObject(baseClassID, [instanceIDs](SInt32 id, Object*) {
+        if (instanceIDs != nullptr)
+            instanceIDs->push_back(id);
+    });
     if (instanceIDs != nullptr && sort && count > 0)
         std::sort(instanceIDs->begin(), instanceIDs->end());
     return count;
@@ -205,18 +219,10 @@ int FindAllDerivedObjects(int baseClassID, dynamic_array<SInt32>* instanceIDs, b
 
 int FindAllDerivedObjectPointers(int baseClassID, dynamic_array<Object*>* objects, bool sort)
 {
-    const InstanceIDMap* map = Object::GetInstanceIDMap();
-    if (map == nullptr)
-        return 0;
-    int count = 0;
-    for (const InstanceIDMap::Entry& entry : *map)
-    {
-        if (entry.value == nullptr || !IsDerivedFromClassID(entry.value->GetCachedClassID(), baseClassID))
-            continue;
-        ++count;
+    const int count = ForEachDerivedObject(baseClassID, [objects](SInt32, Object* object) {
         if (objects != nullptr)
-            objects->push_back(entry.value);
-    }
+            objects->push_back(object);
+    });
     if (objects != nullptr && sort && count > 0)
         std::sort(objects->begin(), objects->end(),
                   [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
