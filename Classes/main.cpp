@@ -22,6 +22,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/InputManager.h"
+#include "Runtime/Scene/ManagerContextLoading.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
@@ -48,20 +49,8 @@ static void StartSceneRuntime()
     InitializeAllClasses();
     PostInitializeAllClasses();
     FinalizeMessageHandlers();
-    ManagerContext& context = GetManagerContext();
-    context.InitializeClassIDs();
-    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
-    {
-        const int classID = context.m_ManagerClassIDs[slot];
-        const ClassInfo* info = classID >= 0 ? FindClassInfo(classID) : nullptr;
-        if (info == nullptr || info->isAbstract)
-            continue;
-        Object* manager = ProduceObject(classID, 0, kMemBaseObject, 0);
-        manager->Reset();
-        manager->PostLoad(0);
-        manager->SetName(ClassIDToString(classID).c_str());
-        SetManagerPtrInContext(slot, static_cast<GameManager*>(manager));
-    }
+    GetManagerContext().InitializeClassIDs();
+    CreateMissingGlobalManagersFromCode();
 }
 
 static double s_VirtualClock = 0.0;

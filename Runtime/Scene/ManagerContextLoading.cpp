@@ -33,22 +33,6 @@ GameManager* LoadManagerFromFileList(const FileManagerList& managers, int classI
     return instanceID != 0 ? AsManagerOfClass(PPtr<Object>::Dereference(instanceID), classID) : nullptr;
 }
 
-// Made from code the way a missing manager of the main data file is: reset,
-// woken as if loaded, named after its class. Null for classes that are not
-// concrete managers.
-GameManager* CreateManagerFromCode(int classID)
-{
-    if (!IsDerivedFromClassID(classID, GameManager::kClassID))
-        return nullptr;
-    Object* object = ProduceObject(classID, 0, kMemBaseObject, kCreateObjectDefault);
-    if (object == nullptr)
-        return nullptr;
-    object->Reset();
-    object->PostLoad(0);
-    object->SetName(ClassIDToString(classID).c_str());
-    return static_cast<GameManager*>(object);
-}
-
 void FindLoadedManagers(dynamic_array<Object*>& managers)
 {
     FindAllDerivedObjectPointers(GameManager::kClassID, &managers, false);
@@ -230,4 +214,25 @@ void CollectLevelManagerInstanceIDs(dynamic_array<SInt32>& instanceIDs)
         if (manager != nullptr && IsDerivedFromClassID(manager->GetClassID(), LevelGameManager::kClassID))
             instanceIDs.push_back(manager->GetInstanceID());
     }
+}
+
+GameManager* CreateManagerFromCode(int classID)
+{
+    if (!IsDerivedFromClassID(classID, GameManager::kClassID))
+        return nullptr;
+    Object* object = ProduceObject(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return nullptr;
+    object->Reset();
+    object->PostLoad(0);
+    object->SetName(ClassIDToString(classID).c_str());
+    return static_cast<GameManager*>(object);
+}
+
+void CreateMissingGlobalManagersFromCode()
+{
+    ManagerContext& context = GetManagerContext();
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+        if (context.m_ManagerClassIDs[slot] != -1 && GetManagerPtrFromContext(slot) == nullptr)
+            SetManagerPtrInContext(slot, CreateManagerFromCode(context.m_ManagerClassIDs[slot]));
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
+class GameManager;
 class ObjectAwakeQueue;
 
 // One global manager of a file.
@@ -56,3 +57,11 @@ void DestroyLevelManagers();
 // Appends, in slot order, the instance ID of every manager in the context
 // that derives from LevelGameManager.
 void CollectLevelManagerInstanceIDs(dynamic_array<SInt32>& instanceIDs);
+
+// Made from code the way a missing manager of the main data file is: reset,
+// woken as if loaded, named after its class. Null for classes that are not
+// concrete managers. The caller places it in its slot.
+GameManager* CreateManagerFromCode(int classID);
+// Every empty global slot whose class is registered gets a manager made from
+// code (a start without a main data file; InitializeClassIDs first).
+void CreateMissingGlobalManagersFromCode();

@@ -14,6 +14,7 @@
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Memory/MemLabel.h"
+#include "Runtime/Scene/ManagerContextLoading.h"
 #include "Runtime/Scene/SceneClasses.h"
 
 namespace scenetest
@@ -53,22 +54,8 @@ inline void EnsureSceneRuntime()
     PostInitializeAllClasses();
     FinalizeMessageHandlers();
 
-    ManagerContext& context = GetManagerContext();
-    context.InitializeClassIDs();
-    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
-    {
-        const int classID = context.m_ManagerClassIDs[slot];
-        const ClassInfo* info = classID >= 0 ? FindClassInfo(classID) : nullptr;
-        if (info == nullptr || info->isAbstract || GetManagerPtrFromContext(slot) != nullptr)
-            continue;
-        Object* manager = ProduceObject(classID, 0, kMemBaseObject, 0);
-        if (manager == nullptr)
-            continue;
-        manager->Reset();
-        manager->PostLoad(0);
-        manager->SetName(ClassIDToString(classID).c_str());
-        SetManagerPtrInContext(slot, static_cast<GameManager*>(manager));
-    }
+    GetManagerContext().InitializeClassIDs();
+    CreateMissingGlobalManagersFromCode();
 }
 
 class SceneTest : public ::testing::Test
