@@ -6,45 +6,6 @@
 
 namespace
 {
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Hex text with optional white space between bytes.
-bool ParseHex(const char* text, size_t length, std::vector<UInt8>& out)
-{
-    out.clear();
-    int high = -1;
-    for (size_t i = 0; i < length; ++i)
-    {
-        char c = text[i];
-        if (c == ' ' || c == '\n' || c == '\t' || c == '\r')
-        {
-            if (high >= 0)
-                return false;
-            continue;
-        }
-        int digit = HexDigit(c);
-        if (digit < 0)
-            return false;
-        if (high < 0)
-            high = digit;
-        else
-        {
-            out.push_back(UInt8(high * 16 + digit));
-            high = -1;
-        }
-    }
-    return high < 0;
-}
-
 size_t LineOfOffset(const char* text, size_t length, size_t offset)
 {
     size_t line = 1;
@@ -82,7 +43,7 @@ bool ParseExternal(const rapidjson::Value& value, size_t index, SerializedExtern
         else if (std::strcmp(key, "guid") == 0 && v.IsString())
         {
             std::vector<UInt8> guid;
-            if (!ParseHex(v.GetString(), v.GetStringLength(), guid) || guid.size() != 16)
+            if (ParseHexText(v.GetString(), v.GetStringLength(), guid) != nullptr || guid.size() != 16)
             {
                 errors.push_back(where + ": \"guid\" must be 32 hex digits");
                 ok = false;
@@ -158,7 +119,7 @@ bool ParseObject(const rapidjson::Value& value, size_t index, ContentObjectDescr
         }
         else if (std::strcmp(key, "data") == 0)
         {
-            if (!v.IsString() || !ParseHex(v.GetString(), v.GetStringLength(), out.rawData))
+            if (!v.IsString() || ParseHexText(v.GetString(), v.GetStringLength(), out.rawData) != nullptr)
             {
                 errors.push_back(where + ": \"data\" must be hex bytes");
                 ok = false;
@@ -280,4 +241,49 @@ bool ParseContentDescription(const char* text, size_t length, ContentDescription
             errors.push_back("Unknown key \"" + EngineString(key) + "\" at the top level");
     }
     return errors.size() == errorsBefore;
+}
+
+namespace
+{
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+const char* ParseHexText(const char* text, size_t length, std::vector<UInt8>& out)
+{
+    out.clear();
+    int high = -1;
+    for (size_t i = 0; i < length; ++i)
+    {
+        char c = text[i];
+        if (high < 0 && (c == ' ' || c == '\n' || c == '\t' || c == '\r'))
+            continue;
+        int digit = HexDigit(c);
+        if (digit < 0)
+        {
+            out.clear();
+            return "expected hex text";
+        }
+        if (high < 0)
+            high = digit;
+        else
+        {
+            out.push_back(UInt8(high * 16 + digit));
+            high = -1;
+        }
+    }
+    if (high >= 0)
+    {
+        out.clear();
+        return "hex text has an odd number of digits";
+    }
+    return nullptr;
 }

@@ -30,4 +30,7 @@ bool ParseContentDescription(const char* text, size_t length, ContentDescription
                              std::vector<EngineString>& errors);
 
 // "object 3 (GameObject)": how messages name an object.
+// Hex text, blanks allowed between bytes, into bytes: null, or what is wrong.
+const char* ParseHexText(const char* text, size_t length, std::vector<UInt8>& out);
+
 EngineString DescribeContentObject(const ContentObjectDescription& object);

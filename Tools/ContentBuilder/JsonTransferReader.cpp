@@ -1,18 +1,6 @@
 #include "Tools/ContentBuilder/JsonTransferReader.h"
+#include "Tools/ContentBuilder/ContentDescription.h"
 
-namespace
-{
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
 
 JsonTransferReader::JsonTransferReader(const rapidjson::Value* fields, ContentReferenceTable& references,
                                        std::vector<EngineString>& errors, const EngineString& context,
@@ -188,35 +176,9 @@ bool JsonTransferReader::ReadHex(const rapidjson::Value& value, const EngineStri
         Error(path, "expected hex text");
         return false;
     }
-    const char* text = value.GetString();
-    int high = -1;
-    for (rapidjson::SizeType i = 0; i < value.GetStringLength(); ++i)
+    if (const char* problem = ParseHexText(value.GetString(), value.GetStringLength(), out))
     {
-        char c = text[i];
-        if (c == ' ' || c == '\n' || c == '\t' || c == '\r')
-        {
-            if (high < 0)
-                continue;
-        }
-        int digit = HexValue(c);
-        if (digit < 0)
-        {
-            Error(path, "expected hex text");
-            out.clear();
-            return false;
-        }
-        if (high < 0)
-            high = digit;
-        else
-        {
-            out.push_back(UInt8(high * 16 + digit));
-            high = -1;
-        }
-    }
-    if (high >= 0)
-    {
-        Error(path, "hex text has an odd number of digits");
-        out.clear();
+        Error(path, problem);
         return false;
     }
     return true;
