@@ -244,52 +244,13 @@ void DestroyDelayedCall(Object* object, void*)
 
 // --- ObjectDeletionList ----------------------------------------------------
 
-ObjectDeletionList::ObjectDeletionList(UInt32 capacity)
-{
-    if (capacity > 0)
-        Grow(capacity);
-}
-
-ObjectDeletionList::~ObjectDeletionList()
-{
-    Release();
-}
-
-void ObjectDeletionList::Grow(UInt32 capacity)
-{
-    Object** objects = static_cast<Object**>(
-        VELMO_MALLOC_ALIGNED(kMemGarbageCollector, static_cast<size_t>(capacity) * sizeof(Object*), 16));
-    if (m_Size > 0)
-        std::memcpy(objects, m_Objects, static_cast<size_t>(m_Size) * sizeof(Object*));
-    VELMO_FREE(kMemGarbageCollector, m_Objects);
-    m_Objects = objects;
-    m_Capacity = capacity;
-}
-
-void ObjectDeletionList::Add(Object* object)
-{
-    // Callbacks run between counting and collecting may have added objects:
-    // grow rather than write past the end.
-    if (m_Size == m_Capacity)
-        Grow(m_Capacity < 8 ? 16 : m_Capacity * 2);
-    m_Objects[m_Size++] = object;
-}
-
-void ObjectDeletionList::Release()
-{
-    VELMO_FREE(kMemGarbageCollector, m_Objects);
-    m_Objects = nullptr;
-    m_Size = 0;
-    m_Capacity = 0;
-}
-
 void DeleteObjectList(ObjectDeletionList& list)
 {
     {
         ObjectRegistryLock lock;
-        for (UInt32 i = 0; i < list.m_Size; ++i)
+        for (UInt32 i = 0; i < list.GetSize(); ++i)
         {
-            Object* object = list.m_Objects[i];
+            Object* object = list[i];
             if (object == nullptr)
                 continue;
             Object::UnregisterObject(object);

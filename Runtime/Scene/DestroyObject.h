@@ -2,6 +2,7 @@
 // Destroying objects: components (after a dependency check), game objects
 // with their whole hierarchy, and any other object. Refusals are reported
 // as errors and leave the object untouched. Main thread only.
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
@@ -36,26 +37,22 @@ void DestroyGameObjectHierarchy(GameObject& gameObject);
 class ObjectDeletionList
 {
 public:
-    explicit ObjectDeletionList(UInt32 capacity = 0);
-    ~ObjectDeletionList(); // frees the array (objects still listed stay alive)
-    ObjectDeletionList(const ObjectDeletionList&) = delete;
-    ObjectDeletionList& operator=(const ObjectDeletionList&) = delete;
+    explicit ObjectDeletionList(UInt32 capacity = 0) : m_Objects(kMemGarbageCollector) { m_Objects.reserve(capacity); }
 
     // Appends; the array grows when it is full, so no entry is ever lost.
-    void Add(Object* object);
-    UInt32 GetSize() const { return m_Size; }
-    UInt32 GetCapacity() const { return m_Capacity; }
+    void Add(Object* object) { m_Objects.push_back(object); }
+    UInt32 GetSize() const { return static_cast<UInt32>(m_Objects.size()); }
+    UInt32 GetCapacity() const { return static_cast<UInt32>(m_Objects.capacity()); }
     Object* operator[](UInt32 index) const { return m_Objects[index]; }
     // Empties the list and frees the array.
-    void Release();
+    void Release()
+    {
+        m_Objects.clear();
+        m_Objects.shrink_to_fit();
+    }
 
 private:
-    friend void DeleteObjectList(ObjectDeletionList& list);
-    void Grow(UInt32 capacity);
-
-    UInt32 m_Capacity = 0;
-    UInt32 m_Size = 0;
-    Object** m_Objects = nullptr;
+    dynamic_array<Object*> m_Objects; // 16-byte aligned
 };
 
 // Under the registry lock: unregisters and frees every listed object in list
