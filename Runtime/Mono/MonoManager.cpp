@@ -1,0 +1,1 @@
+// The scripting runtime's start and the script assemblies.

@@ -1,0 +1,1 @@
+// Registration of the managed engine API image.
