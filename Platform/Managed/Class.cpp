@@ -1,11 +1,15 @@
 #include "Platform/Managed/Class.h"
+#include "Platform/Managed/Delegate.h"
+#include "Platform/Managed/Enumerator.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/ErrorReport.h"
 #include "Platform/Managed/Image.h"
+#include "Platform/Managed/StackTrace.h"
 #include "Platform/Managed/String.h"
 
 #include <exception>
+#include <mutex>
 
 namespace managed {
 
@@ -32,12 +36,67 @@ const char* MethodName(const Method& method, char* buffer, size_t size)
     snprintf(buffer, size, "%s::%s", k ? k->GetFullName().c_str() : "?", method.GetName().c_str());
     return buffer;
 }
+void StoreCaughtException(const Method* method, Ref<Exception>* exceptionOut) noexcept
+{
+    Ref<Exception> exception = CurrentExceptionAsManaged();
+    if (exceptionOut)
+    {
+        *exceptionOut = std::move(exception);
+        return;
+    }
+    char name[256] = "?";
+    if (method)
+        MethodName(*method, name, sizeof(name));
+    try
+    {
+        throw;
+    }
+    catch (const ThrownException& e)
+    {
+        ReportError("%s: exception: %s", name, e.what());
+    }
+    catch (const std::exception& e)
+    {
+        ReportError("%s: exception: %s", name, e.what());
+    }
+    catch (...)
+    {
+        ReportError("%s: unknown exception", name);
+    }
+}
 } // namespace detail
+
+static bool HasAttributeIn(const AttributeList& attributes, const Class* attributeClass)
+{
+    if (!attributeClass)
+        return false;
+    for (const Ref<Attribute>& a : attributes)
+        if (a.Get() && a->GetClass() && a->GetClass()->IsSubclassOf(attributeClass, false))
+            return true;
+    return false;
+}
 
 // Field
 
+uint32_t Field::GetFieldAttributes() const
+{
+    uint32_t bits = IsPublic() ? kFieldAccessPublic : kFieldAccessPrivate;
+    if (IsStatic())
+        bits |= kFieldAttributeStatic;
+    if (m_Flags & kFieldNotSerialized)
+        bits |= kFieldAttributeNotSerialized;
+    return bits;
+}
+
+bool Field::HasAttribute(const Class* attributeClass) const
+{
+    return HasAttributeIn(m_Attributes, attributeClass);
+}
+
 void* Field::GetAddress(Object* instance) const
 {
+    if (m_StaticAddress)
+        return m_StaticAddress;
     void* address = instance && m_ObjectAddress ? m_ObjectAddress(instance) : nullptr;
     if (!address)
         ReportError("Field %s: %s", m_Name.c_str(),
@@ -77,37 +136,63 @@ Class* Method::GetParameterClass(int index) const
     return m_Parameters[static_cast<size_t>(index)]();
 }
 
-bool Method::Invoke(Object* self, std::span<const Value> args, Value* result) const noexcept
+bool Method::HasAttribute(const Class* attributeClass) const
 {
-    char name[256];
+    return HasAttributeIn(m_Attributes, attributeClass);
+}
+
+bool Method::Invoke(Object* self, std::span<const Value> args, Value* result, Ref<Exception>* exceptionOut) const noexcept
+{
+    if (exceptionOut)
+        exceptionOut->Reset();
     if (args.size() != m_Parameters.size())
     {
+        char name[256];
         ReportError("%s: takes %d arguments, given %d", detail::MethodName(*this, name, sizeof(name)),
                     GetParameterCount(), static_cast<int>(args.size()));
+        if (result)
+            *result = Value();
         return false;
     }
+    FrameScope frame(this);
     try
     {
         return m_Invoker(*this, m_Static ? nullptr : self, args.data(), result);
     }
-    catch (const std::exception& e)
-    {
-        ReportError("%s: exception: %s", detail::MethodName(*this, name, sizeof(name)), e.what());
-    }
     catch (...)
     {
-        ReportError("%s: unknown exception", detail::MethodName(*this, name, sizeof(name)));
+        detail::StoreCaughtException(this, exceptionOut);
     }
     if (result)
         *result = Value();
     return false;
 }
 
+// Property, Event
+
+static const Method* MethodAt(const Class* klass, int index)
+{
+    if (!klass || index < 0 || static_cast<size_t>(index) >= klass->GetMethods().size())
+        return nullptr;
+    return &klass->GetMethods()[static_cast<size_t>(index)];
+}
+
+const Method* Property::GetGetter() const { return MethodAt(m_DeclaringClass, m_Getter); }
+const Method* Property::GetSetter() const { return MethodAt(m_DeclaringClass, m_Setter); }
+const Method* Event::GetAdder() const { return MethodAt(m_DeclaringClass, m_Adder); }
+const Method* Event::GetRemover() const { return MethodAt(m_DeclaringClass, m_Remover); }
+
 // Class
 
 Class::Class(Image* image, std::string_view nameSpace, std::string_view name)
     : m_Name(name), m_Namespace(nameSpace), m_Image(image)
 {
+}
+
+Class::~Class()
+{
+    if (Type* type = m_TypeObject.exchange(nullptr))
+        type->Release();
 }
 
 std::string Class::GetFullName() const
@@ -144,6 +229,97 @@ const Field* Class::FindField(std::string_view name) const
             if (field.GetName() == name)
                 return &field;
     return nullptr;
+}
+
+const Field* Class::FindStaticField(std::string_view name) const
+{
+    for (const Class* k = this; k; k = k->m_Parent)
+        for (const Field& field : k->m_StaticFields)
+            if (field.GetName() == name)
+                return &field;
+    return nullptr;
+}
+
+const Method* Class::FindOverride(const Method& method) const
+{
+    const int count = method.GetParameterCount();
+    for (const Class* k = this; k; k = k->m_Parent)
+    {
+        if (k == method.GetDeclaringClass())
+            return &method;
+        for (const Method& candidate : k->m_Methods)
+        {
+            if (candidate.IsStatic() || candidate.GetName() != method.GetName() || candidate.GetParameterCount() != count)
+                continue;
+            bool same = true;
+            for (int i = 0; i < count && same; ++i)
+                same = candidate.GetParameterClass(i) == method.GetParameterClass(i);
+            if (same)
+                return &candidate;
+        }
+    }
+    return &method;
+}
+
+const Property* Class::FindProperty(std::string_view name) const
+{
+    for (const Class* k = this; k; k = k->m_Parent)
+        for (const Property& p : k->m_Properties)
+            if (p.GetName() == name)
+                return &p;
+    return nullptr;
+}
+
+const Event* Class::FindEvent(std::string_view name) const
+{
+    for (const Class* k = this; k; k = k->m_Parent)
+        for (const Event& e : k->m_Events)
+            if (e.GetName() == name)
+                return &e;
+    return nullptr;
+}
+
+bool Class::FindEnumValue(std::string_view name, int64_t* value) const
+{
+    for (const EnumValue& v : m_EnumValues)
+        if (v.name == name)
+        {
+            if (value)
+                *value = v.value;
+            return true;
+        }
+    return false;
+}
+
+bool Class::HasAttribute(const Class* attributeClass) const
+{
+    return HasAttributeIn(m_Attributes, attributeClass);
+}
+
+Attribute* Class::FindAttribute(const Class* attributeClass) const
+{
+    if (!attributeClass)
+        return nullptr;
+    for (const Ref<Attribute>& a : m_Attributes)
+        if (a.Get() && a->GetClass() && a->GetClass()->IsSubclassOf(attributeClass, false))
+            return a.Get();
+    return nullptr;
+}
+
+Ref<Type> Class::GetTypeObject() const
+{
+    Type* type = m_TypeObject.load(std::memory_order_acquire);
+    if (!type)
+    {
+        Type* made = new Type(const_cast<Class*>(this));
+        made->SetClass(GetCoreClasses().type);
+        made->AddRef(); // the class's own reference
+        if (m_TypeObject.compare_exchange_strong(type, made, std::memory_order_acq_rel))
+            type = made;
+        else
+            made->Release();
+    }
+    return Ref<Type>(type);
 }
 
 const Method* Class::FindMethod(std::string_view name, int paramCount, uint32_t flags) const
@@ -186,9 +362,26 @@ Ref<Object> Class::CreateInstance() const
 
 // Core classes
 
+// The core library's further classes (exceptions, Type, Attribute, StackTrace) are declared with class builders,
+// which themselves ask for the core classes: they are declared right after the base set, on the same thread.
+static void DeclareCoreLibraryClasses(CoreClasses& c)
+{
+    Image& image = *c.object->GetImage();
+    c.type = ClassBuilder<Type>(image, "System", "Type").GetClass();
+    c.attribute = ClassBuilder<Attribute>(image, "System", "Attribute", kClassAbstract).GetClass();
+    DeclareCoreExceptionClasses(image);
+    c.exception = ClassOf<Exception>();
+    c.stackTrace = ClassBuilder<StackTrace>(image, "System.Diagnostics", "StackTrace")
+                       .Property<&StackTrace::GetFrameCount>("FrameCount")
+                       .GetClass();
+    // Declared with the library so that look-ups by name find them before first use.
+    RegisterEnumeratorClasses();
+    RegisterDelegateClasses();
+}
+
 const CoreClasses& GetCoreClasses()
 {
-    static const CoreClasses classes = [] {
+    static CoreClasses classes = [] {
         Image& image = Image::Register("mscorlib");
         auto make = [&](const char* name, uint32_t flags, Class* parent, size_t recordSize) {
             Class* k = image.CreateClass("System", name);
@@ -216,10 +409,26 @@ const CoreClasses& GetCoreClasses()
         c.uint64 = make("UInt64", prim, c.valueType, 8);
         c.single = make("Single", prim, c.valueType, 4);
         c.doubleType = make("Double", prim, c.valueType, 8);
+        // Native pointers held by managed objects (the engine's cached pointers) are of this type.
+        make("IntPtr", prim, c.valueType, sizeof(void*));
         c.string = make("String", kClassSealed, c.object, 0);
         detail::ClassSlot<String>::value = c.string;
         return c;
     }();
+    static std::atomic<bool> s_LibraryDeclared{false};
+    static std::mutex s_LibraryMutex;
+    static thread_local bool t_Declaring = false;
+    if (!s_LibraryDeclared.load(std::memory_order_acquire) && !t_Declaring)
+    {
+        std::lock_guard<std::mutex> lock(s_LibraryMutex);
+        if (!s_LibraryDeclared.load(std::memory_order_relaxed))
+        {
+            t_Declaring = true;
+            DeclareCoreLibraryClasses(classes);
+            t_Declaring = false;
+            s_LibraryDeclared.store(true, std::memory_order_release);
+        }
+    }
     return classes;
 }
 
@@ -285,10 +494,12 @@ void ClassBuilderBase::AddField(std::string_view name, ClassResolver type, uint3
     field.m_Load = load;
     field.m_Store = store;
     m_Class->m_Fields.push_back(std::move(field));
+    m_LastFieldStatic = false;
 }
 
 void ClassBuilderBase::AddMethod(std::string_view name, bool isStatic, std::vector<ClassResolver> parameters,
-                                 ClassResolver ret, MethodInvoker invoker)
+                                 ClassResolver ret, MethodInvoker invoker, DirectEntry directEntry,
+                                 const Method** directSlot)
 {
     if (!m_Class)
         return;
@@ -299,7 +510,113 @@ void ClassBuilderBase::AddMethod(std::string_view name, bool isStatic, std::vect
     method.m_Parameters = std::move(parameters);
     method.m_Return = ret;
     method.m_Invoker = invoker;
+    method.m_DirectEntry = directEntry;
+    // The first method declared with a function owns its direct entry's frame slot.
+    if (directSlot && !*directSlot)
+        method.m_DirectSlot = directSlot;
     m_Class->m_Methods.push_back(std::move(method));
+    // The list may have moved: point the owned slots at the methods' new places.
+    for (Method& m : m_Class->m_Methods)
+        if (m.m_DirectSlot)
+            *m.m_DirectSlot = &m;
+}
+
+void ClassBuilderBase::AddStaticField(std::string_view name, ClassResolver type, uint32_t flags, void* address,
+                                      Value (*load)(const void*), bool (*store)(void*, const Value&, const Field&))
+{
+    if (!m_Class)
+        return;
+    Field field;
+    field.m_Name = name;
+    field.m_DeclaringClass = m_Class;
+    field.m_Type = type;
+    field.m_Flags = flags | kFieldStatic;
+    field.m_StaticAddress = address;
+    field.m_Load = load;
+    field.m_Store = store;
+    m_Class->m_StaticFields.push_back(std::move(field));
+    m_LastFieldStatic = true;
+}
+
+int ClassBuilderBase::GetMethodCount() const
+{
+    return m_Class ? static_cast<int>(m_Class->m_Methods.size()) : -1;
+}
+
+void ClassBuilderBase::AddProperty(std::string_view name, int getter, int setter)
+{
+    if (!m_Class)
+        return;
+    Property property;
+    property.m_Name = name;
+    property.m_DeclaringClass = m_Class;
+    property.m_Getter = getter;
+    property.m_Setter = setter;
+    m_Class->m_Properties.push_back(std::move(property));
+}
+
+void ClassBuilderBase::AddEvent(std::string_view name, int adder, int remover)
+{
+    if (!m_Class)
+        return;
+    Event event;
+    event.m_Name = name;
+    event.m_DeclaringClass = m_Class;
+    event.m_Adder = adder;
+    event.m_Remover = remover;
+    m_Class->m_Events.push_back(std::move(event));
+}
+
+void ClassBuilderBase::AddEnumValue(std::string_view name, int64_t value)
+{
+    if (!m_Class)
+        return;
+    m_Class->m_EnumValues.push_back(EnumValue{std::string(name), value});
+}
+
+static bool CheckAttribute(const Class* owner, const Ref<Attribute>& attribute)
+{
+    const Class* k = attribute.Get() ? attribute->GetClass() : nullptr;
+    if (!k || !k->IsSubclassOf(GetCoreClasses().attribute, false))
+    {
+        ReportError("Class %s: an attribute must be an object of a class derived from System.Attribute",
+                    owner->GetFullName().c_str());
+        return false;
+    }
+    return true;
+}
+
+void ClassBuilderBase::AddClassAttribute(Ref<Attribute> attribute)
+{
+    if (m_Class && CheckAttribute(m_Class, attribute))
+        m_Class->m_Attributes.push_back(std::move(attribute));
+}
+
+void ClassBuilderBase::AddFieldAttribute(Ref<Attribute> attribute)
+{
+    if (!m_Class)
+        return;
+    std::vector<Field>& fields = m_LastFieldStatic ? m_Class->m_StaticFields : m_Class->m_Fields;
+    if (fields.empty())
+    {
+        ReportError("Class %s: a field attribute needs a field declared before it", m_Class->GetFullName().c_str());
+        return;
+    }
+    if (CheckAttribute(m_Class, attribute))
+        fields.back().m_Attributes.push_back(std::move(attribute));
+}
+
+void ClassBuilderBase::AddMethodAttribute(Ref<Attribute> attribute)
+{
+    if (!m_Class)
+        return;
+    if (m_Class->m_Methods.empty())
+    {
+        ReportError("Class %s: a method attribute needs a method declared before it", m_Class->GetFullName().c_str());
+        return;
+    }
+    if (CheckAttribute(m_Class, attribute))
+        m_Class->m_Methods.back().m_Attributes.push_back(std::move(attribute));
 }
 
 } // namespace managed

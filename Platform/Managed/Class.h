@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/Type.h"
 #include "Platform/Managed/Value.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 namespace managed {
 
 class Class;
+class Exception;
 class Image;
 struct CoreClasses;
 
@@ -31,7 +33,20 @@ enum FieldFlags : uint32_t
     kFieldSerializeField = 1 << 1,  // private but serialized
     kFieldNotSerialized = 1 << 2,
     kFieldHideInInspector = 1 << 3,
+    kFieldStatic = 1 << 4,          // set by the builder for static fields
 };
+
+// The field attribute word as the runtime's metadata reads it: access in the low bits (public is 6).
+enum FieldAttributeBits : uint32_t
+{
+    kFieldAccessMask = 0x7,
+    kFieldAccessPrivate = 1,
+    kFieldAccessPublic = 6,
+    kFieldAttributeStatic = 0x10,
+    kFieldAttributeNotSerialized = 0x80,
+};
+
+using AttributeList = std::vector<Ref<Attribute>>;
 
 // Search flags of Class::FindMethod; they match the bridge's method search flags.
 enum MethodSearchFlags : uint32_t
@@ -54,9 +69,19 @@ public:
     // Class of the declared type (a primitive, a record, or the element class of a Ref).
     Class* GetTypeClass() const { return m_Type ? m_Type() : nullptr; }
     uint32_t GetFlags() const { return m_Flags; }
+    bool IsStatic() const { return (m_Flags & kFieldStatic) != 0; }
+    bool IsPublic() const { return (m_Flags & kFieldPublic) != 0; }
+    // The metadata attribute word: kFieldAccessPublic or kFieldAccessPrivate, plus static and not-serialized bits.
+    uint32_t GetFieldAttributes() const;
+
+    // Custom attributes declared on the field (FieldAttribute of the builder), and whether one of them is an
+    // attributeClass (or derives from it).
+    const AttributeList& GetAttributes() const { return m_Attributes; }
+    bool HasAttribute(const Class* attributeClass) const;
 
     // Address of the field in an object (reference-type classes) or in a record (value-type classes); null,
-    // with an error, when the instance is null or not of the declaring class.
+    // with an error, when the instance is null or not of the declaring class. A static field ignores the
+    // instance and gives the address of its variable.
     void* GetAddress(Object* instance) const;
     void* GetAddressInRecord(void* record) const;
 
@@ -75,10 +100,18 @@ private:
     void* (*m_RecordAddress)(void*) = nullptr;
     Value (*m_Load)(const void* address) = nullptr;
     bool (*m_Store)(void* address, const Value& value, const Field& field) = nullptr;
+    void* m_StaticAddress = nullptr;
+    AttributeList m_Attributes;
 };
 
 class Method;
 using MethodInvoker = bool (*)(const Method& method, Object* self, const Value* args, Value* result);
+
+// Direct entry of an instance method without parameters and without result: calls the method on self with no
+// checks at all (the caller guarantees that self is of the declaring class), pushes its stack frame, and hands a
+// managed exception (or a C++ exception, made managed) to *exceptionOut when it is not null; on success
+// *exceptionOut is left untouched.
+using DirectEntry = void (*)(Object* self, Ref<Exception>* exceptionOut) noexcept;
 
 // One declared method, called through an invoker generated from its C++ function.
 class Method
@@ -89,14 +122,27 @@ public:
     bool IsStatic() const { return m_Static; }
     int GetParameterCount() const { return static_cast<int>(m_Parameters.size()); }
     Class* GetParameterClass(int index) const;
+    // System.Void for a method without result.
     Class* GetReturnClass() const { return m_Return ? m_Return() : nullptr; }
+
+    // The direct entry for instance methods without parameters returning void; null for every other method.
+    DirectEntry GetDirectEntry() const { return m_DirectEntry; }
+
+    const AttributeList& GetAttributes() const { return m_Attributes; }
+    bool HasAttribute(const Class* attributeClass) const;
 
     // Calls the method on self (ignored for static methods) with one Value per parameter: scalars by kind,
     // objects as Object (or None for null), records as Record addresses. Stores the result in *result when given
     // (None for void). Returns false with an error, without calling, when self or an argument does not fit.
-    // Never throws: a C++ exception escaping the method is reported and gives false (managed exceptions with an
-    // out parameter replace this later).
-    bool Invoke(Object* self, std::span<const Value> args, Value* result = nullptr) const noexcept;
+    // Pushes the method's stack frame for the call. Never throws: an exception escaping the method (a managed one,
+    // or any C++ exception, which becomes a System.Exception with its what()) gives false, a None result and, when
+    // exceptionOut is given, the exception in *exceptionOut (it is cleared first); without exceptionOut the
+    // exception is reported as an error.
+    bool Invoke(Object* self, std::span<const Value> args, Value* result, Ref<Exception>* exceptionOut) const noexcept;
+    bool Invoke(Object* self, std::span<const Value> args, Value* result = nullptr) const noexcept
+    {
+        return Invoke(self, args, result, nullptr);
+    }
 
 private:
     friend class ClassBuilderBase;
@@ -106,12 +152,57 @@ private:
     std::vector<ClassResolver> m_Parameters;
     ClassResolver m_Return = nullptr;
     MethodInvoker m_Invoker = nullptr;
+    DirectEntry m_DirectEntry = nullptr;
+    const Method** m_DirectSlot = nullptr;  // where the direct entry finds this method (its stack frame)
+    AttributeList m_Attributes;
+};
+
+// A property: its "get_" and "set_" methods (either may be missing).
+class Property
+{
+public:
+    const std::string& GetName() const { return m_Name; }
+    Class* GetDeclaringClass() const { return m_DeclaringClass; }
+    const Method* GetGetter() const;
+    const Method* GetSetter() const;
+
+private:
+    friend class ClassBuilderBase;
+    std::string m_Name;
+    Class* m_DeclaringClass = nullptr;
+    int m_Getter = -1;  // index in the declaring class's methods
+    int m_Setter = -1;
+};
+
+// An event: its "add_" and "remove_" methods.
+class Event
+{
+public:
+    const std::string& GetName() const { return m_Name; }
+    Class* GetDeclaringClass() const { return m_DeclaringClass; }
+    const Method* GetAdder() const;
+    const Method* GetRemover() const;
+
+private:
+    friend class ClassBuilderBase;
+    std::string m_Name;
+    Class* m_DeclaringClass = nullptr;
+    int m_Adder = -1;
+    int m_Remover = -1;
+};
+
+// One named value of an enumeration.
+struct EnumValue
+{
+    std::string name;
+    int64_t value = 0;
 };
 
 // A managed class: declared once by a ClassBuilder, owned by its image, alive until the process ends.
 class Class
 {
 public:
+    ~Class();
     const std::string& GetName() const { return m_Name; }
     const std::string& GetNamespace() const { return m_Namespace; }
     // "Namespace.Name", or the name alone without a namespace.
@@ -134,10 +225,37 @@ public:
     // Searches this class, then its parents.
     const Field* FindField(std::string_view name) const;
 
+    // Static fields of this class only (not its parents'), and the search through this class then its parents.
+    const std::vector<Field>& GetStaticFields() const { return m_StaticFields; }
+    const Field* FindStaticField(std::string_view name) const;
+
     const std::vector<Method>& GetMethods() const { return m_Methods; }
+    // The method that runs for method on an object of this class: the first instance method, searching this class
+    // then its parents, with method's name and parameter classes. method itself when none overrides it.
+    const Method* FindOverride(const Method& method) const;
     // First method named name with paramCount parameters (-1: any count) matching the search flags, searching
     // this class, then its parents (unless kMethodThisClassOnly). Null when none.
     const Method* FindMethod(std::string_view name, int paramCount = -1, uint32_t flags = 0) const;
+
+    const std::vector<Property>& GetProperties() const { return m_Properties; }
+    const std::vector<Event>& GetEvents() const { return m_Events; }
+    // Search this class, then its parents.
+    const Property* FindProperty(std::string_view name) const;
+    const Event* FindEvent(std::string_view name) const;
+
+    // Named values of an enumeration, in declaration order; FindEnumValue answers false when name is absent.
+    const std::vector<EnumValue>& GetEnumValues() const { return m_EnumValues; }
+    bool FindEnumValue(std::string_view name, int64_t* value) const;
+
+    // Custom attributes declared on this class (its parents' are not included), and whether one of them is an
+    // attributeClass or derives from it.
+    const AttributeList& GetAttributes() const { return m_Attributes; }
+    bool HasAttribute(const Class* attributeClass) const;
+    // The first attribute of this class that is an attributeClass, or null.
+    Attribute* FindAttribute(const Class* attributeClass) const;
+
+    // The class's System.Type object (also GetTypeObject in Type.h).
+    Ref<Type> GetTypeObject() const;
 
     // A new instance made by the default constructor, as the runtime makes objects without running a constructor
     // with arguments. Null with an error for value types, interfaces, abstract classes and classes without one.
@@ -160,6 +278,12 @@ private:
     std::vector<Class*> m_Interfaces;
     std::vector<Field> m_Fields;
     std::vector<Method> m_Methods;
+    std::vector<Field> m_StaticFields;
+    std::vector<Property> m_Properties;
+    std::vector<Event> m_Events;
+    std::vector<EnumValue> m_EnumValues;
+    AttributeList m_Attributes;
+    mutable std::atomic<Type*> m_TypeObject{nullptr};  // made on first request, owned (one reference)
     Object* (*m_Factory)() = nullptr;
 };
 
@@ -183,6 +307,10 @@ struct CoreClasses
     Class* single;
     Class* doubleType;
     Class* string;  // managed::String
+    Class* exception;  // System.Exception
+    Class* type;       // System.Type
+    Class* attribute;  // System.Attribute
+    Class* stackTrace; // System.Diagnostics.StackTrace
 };
 const CoreClasses& GetCoreClasses();
 
@@ -245,6 +373,12 @@ Class* ClassOf()
         GetCoreClasses();
         return detail::ClassSlot<D>::value;
     }
+}
+
+template <class T>
+Ref<Type> TypeOf()
+{
+    return GetTypeObject(ClassOf<T>());
 }
 
 // Creates a T with constructor arguments, as managed code does with `new`; its class is ClassOf<T>().

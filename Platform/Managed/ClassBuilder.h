@@ -2,7 +2,9 @@
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/ErrorReport.h"
+#include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
+#include "Platform/Managed/StackTrace.h"
 
 #include <cstdio>
 #include <tuple>
@@ -302,6 +304,30 @@ Object* CreateObject()
     return new T();
 }
 
+// The method a direct entry reports in its stack frame: the first method declared with that function.
+template <auto F>
+struct DirectMethodSlot
+{
+    static inline const Method* value = nullptr;
+};
+
+// Hands the exception being handled to *exceptionOut (or reports it when there is none); in a catch block only.
+void StoreCaughtException(const Method* method, Ref<Exception>* exceptionOut) noexcept;
+
+template <auto F, class C>
+void DirectCall(Object* self, Ref<Exception>* exceptionOut) noexcept
+{
+    FrameScope frame(DirectMethodSlot<F>::value);
+    try
+    {
+        (static_cast<C*>(self)->*F)();
+    }
+    catch (...)
+    {
+        StoreCaughtException(DirectMethodSlot<F>::value, exceptionOut);
+    }
+}
+
 } // namespace detail
 
 // The part of the builder that does not depend on the C++ type.
@@ -316,7 +342,19 @@ protected:
                   void* (*recordAddress)(void*), Value (*load)(const void*),
                   bool (*store)(void*, const Value&, const Field&));
     void AddMethod(std::string_view name, bool isStatic, std::vector<ClassResolver> parameters, ClassResolver ret,
-                   MethodInvoker invoker);
+                   MethodInvoker invoker, DirectEntry directEntry = nullptr, const Method** directSlot = nullptr);
+    void AddStaticField(std::string_view name, ClassResolver type, uint32_t flags, void* address,
+                        Value (*load)(const void*), bool (*store)(void*, const Value&, const Field&));
+    // Accessor methods must already be declared: getter/setter (adder/remover) are method indices, -1 for none.
+    void AddProperty(std::string_view name, int getter, int setter);
+    void AddEvent(std::string_view name, int adder, int remover);
+    void AddEnumValue(std::string_view name, int64_t value);
+    void AddClassAttribute(Ref<Attribute> attribute);
+    void AddFieldAttribute(Ref<Attribute> attribute);
+    void AddMethodAttribute(Ref<Attribute> attribute);
+    int GetMethodCount() const;
+
+    bool m_LastFieldStatic = false;  // whether FieldAttribute applies to the last static field
 
     Class* m_Class = nullptr;  // null when the declaration failed; the builder then does nothing
 };
@@ -389,8 +427,84 @@ public:
         std::vector<ClassResolver> parameters = []<class... A>(std::tuple<A...>*) {
             return std::vector<ClassResolver>{&ClassOf<A>...};
         }(static_cast<typename Traits::Args*>(nullptr));
+        DirectEntry direct = nullptr;
+        const managed::Method** slot = nullptr;
+        if constexpr (!isStatic && std::tuple_size_v<typename Traits::Args> == 0 &&
+                      std::is_void_v<typename Traits::Return>)
+        {
+            direct = &detail::DirectCall<F, typename Traits::Self>;
+            slot = &detail::DirectMethodSlot<F>::value;
+        }
         AddMethod(name, isStatic, std::move(parameters), &ClassOf<typename Traits::Return>,
-                  &detail::InvokeFunction<F>);
+                  &detail::InvokeFunction<F>, direct, slot);
+        return *this;
+    }
+
+    // A static field given by the address of its variable.
+    template <auto P>
+    ClassBuilder& StaticField(std::string_view name, uint32_t flags = 0)
+    {
+        static_assert(std::is_pointer_v<decltype(P)>, "a static field is given by the address of its variable");
+        using D = std::remove_cv_t<std::remove_pointer_t<decltype(P)>>;
+        AddStaticField(name, &ClassOf<D>, flags, const_cast<D*>(P), &detail::LoadField<D>, &detail::StoreField<D>);
+        return *this;
+    }
+
+    // A property: declares G as method "get_<name>" and S (unless nullptr) as "set_<name>".
+    template <auto G, auto S = nullptr>
+    ClassBuilder& Property(std::string_view name)
+    {
+        const std::string n(name);
+        int getter = -1, setter = -1;
+        if constexpr (!std::is_null_pointer_v<decltype(G)>)
+        {
+            getter = GetMethodCount();
+            Method<G>("get_" + n);
+        }
+        if constexpr (!std::is_null_pointer_v<decltype(S)>)
+        {
+            setter = GetMethodCount();
+            Method<S>("set_" + n);
+        }
+        AddProperty(name, getter, setter);
+        return *this;
+    }
+
+    // An event: declares A as method "add_<name>" and R as "remove_<name>".
+    template <auto A, auto R>
+    ClassBuilder& Event(std::string_view name)
+    {
+        const std::string n(name);
+        const int adder = GetMethodCount();
+        Method<A>("add_" + n);
+        const int remover = GetMethodCount();
+        Method<R>("remove_" + n);
+        AddEvent(name, adder, remover);
+        return *this;
+    }
+
+    // A named value of an enumeration.
+    ClassBuilder& EnumValue(std::string_view name, T value)
+    {
+        static_assert(std::is_enum_v<T>, "enum values belong to enumerations");
+        AddEnumValue(name, static_cast<int64_t>(value));
+        return *this;
+    }
+
+    // Custom attributes: on the class, on the last declared field (instance or static), on the last method.
+    ClassBuilder& Attribute(Ref<managed::Attribute> attribute)
+    {
+        AddClassAttribute(std::move(attribute));
+        return *this;
+    }
+    ClassBuilder& FieldAttribute(Ref<managed::Attribute> attribute)
+    {
+        AddFieldAttribute(std::move(attribute));
+        return *this;
+    }
+    ClassBuilder& MethodAttribute(Ref<managed::Attribute> attribute)
+    {
+        AddMethodAttribute(std::move(attribute));
         return *this;
     }
 

@@ -9,9 +9,17 @@
 namespace managed {
 
 class Class;
+class Object;
+
+namespace detail {
+// Queues an object whose count reached zero and whose finalizer is still registered (GC.cpp).
+void QueueForFinalization(const Object* object) noexcept;
+} // namespace detail
 
 // Base of every managed reference type: its class and an intrusive reference count. Objects are created with a
-// count of zero and owned by the Refs that point at them; the last Ref to go deletes the object.
+// count of zero and owned by the Refs that point at them; the last Ref to go deletes the object at once, unless
+// the object has a finalizer: then it is queued (from any thread) and finalized, then deleted, on the main thread
+// by RunPendingFinalizers or CollectGarbage (GC.h).
 class Object
 {
 public:
@@ -33,13 +41,32 @@ public:
     void Release() const
     {
         if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete this;
+        {
+            if (m_FinalizerRegistered.load(std::memory_order_acquire))
+                detail::QueueForFinalization(this);
+            else
+                delete this;
+        }
     }
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 
+    // True while the finalizer will run when the object becomes unreferenced.
+    bool HasFinalizer() const { return m_FinalizerRegistered.load(std::memory_order_relaxed); }
+    // GC.SuppressFinalize: the object is deleted at once when unreferenced, without its finalizer.
+    void SuppressFinalize() { m_FinalizerRegistered.store(false, std::memory_order_release); }
+
+protected:
+    // A class with a finalizer overrides Finalize and calls RegisterForFinalization() in its constructor (also
+    // GC.ReRegisterForFinalize). Finalize runs once, on the main thread, before the object is deleted; it may
+    // take new references to the object (the object then lives on, without finalizer).
+    virtual void Finalize() {}
+    void RegisterForFinalization() { m_FinalizerRegistered.store(true, std::memory_order_release); }
+
 private:
+    friend struct FinalizerAccess;
     Class* m_Class = nullptr;
     mutable std::atomic<int32_t> m_RefCount{0};
+    std::atomic<bool> m_FinalizerRegistered{false};
 };
 
 // Strong pointer to a managed object. Tests false and equals nullptr when empty or when the object is not alive

@@ -278,11 +278,8 @@ Component* GameObject::FindConflictingComponent(int classID) const
 // ---------------------------------------------------------------------------
 // Activation
 
-bool GameObject::IsActive() const
+bool GameObject::ComputeIsActive() const
 {
-    if (m_IsActiveCached != kActiveCacheUnknown)
-        return m_IsActiveCached != 0;
-
     bool active = m_IsActive && !IsPersistent();
     if (active)
     {

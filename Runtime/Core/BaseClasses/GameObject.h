@@ -117,7 +117,8 @@ public:
     // --- Activation --------------------------------------------------------
     // Active in the hierarchy: own flag set, not persistent, and the parent
     // transform's game object active. Cached until the next walk through it.
-    bool IsActive() const;
+    // Inline for the cached answer: every script callback asks it.
+    bool IsActive() const { return m_IsActiveCached != kActiveCacheUnknown ? m_IsActiveCached != 0 : ComputeIsActive(); }
     bool IsSelfActive() const { return m_IsActive; }
     // 255 (unknown), 0 or 1, for tests and diagnostics.
     UInt8 GetActiveCacheState() const { return m_IsActiveCached; }
@@ -173,6 +174,8 @@ private:
     // Own flags of the descendants (children first) and of this one; no walk.
     void SetSelfActiveRecursively(bool value);
     void RemoveEntry(size_t index) { m_Component.erase(m_Component.begin() + index); }
+    // Own flag and the parent chain; fills the cache.
+    bool ComputeIsActive() const;
 
     Container m_Component;
     UInt32 m_Layer = 0;

@@ -1,0 +1,131 @@
+// A script-callable engine method called through its by-name binding (as
+// managed code calls it: bound once, signature-checked, receiver resolved
+// from the twin) against a direct call of the engine operation it wraps.
+// Prints the ratio (binding / direct) at the end.
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include "Platform/Managed/InternalCall.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Misc/RuntimeStartup.h"
+#include "Runtime/Mono/Bindings/ScriptBindings.h"
+#include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/GameObject.h"
+#include "ScriptApi/ScriptApiImage.h"
+#include "Bench/RatioReporter.h"
+
+namespace
+{
+bool StartEngine()
+{
+    static const bool ok = [] {
+        VelmoEngine::RegisterEngineApiImage();
+        DeclareAllClasses();
+        DeclareSceneClasses();
+        DeclareMonoClasses();
+        RegisterAllClasses();
+        CreateMessageHandlers();
+        InitializeAllClasses();
+        PostInitializeAllClasses();
+        FinalizeMessageHandlers();
+        RegisterScriptBindings();
+        return true;
+    }();
+    return ok;
+}
+
+// A game object with a twin bound by hand (no assemblies are loaded here).
+struct BoundGameObject
+{
+    BoundGameObject()
+    {
+        gameObject = CreateGameObject("Bench", "Transform", nullptr);
+        twin = managed::New<VelmoEngine::GameObject>();
+        BindScriptingObject(twin.Get(), gameObject);
+        gameObject->SetLayer(5);
+    }
+    ~BoundGameObject() { DestroyObjectChecked(gameObject); }
+    GameObject* gameObject = nullptr;
+    managed::Ref<VelmoEngine::GameObject> twin;
+};
+
+void BM_GetLayerThroughBinding(benchmark::State& state)
+{
+    StartEngine();
+    BoundGameObject bound;
+    static managed::InternalCall<VelmoEngine::EngineCall::GameObject_get_layer> s_GetLayer(
+        "VelmoEngine.GameObject::get_layer");
+    managed::Object* twin = bound.twin.Get();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(twin);
+        benchmark::DoNotOptimize(s_GetLayer(twin));
+    }
+}
+BENCHMARK(BM_GetLayerThroughBinding);
+
+void BM_GetLayerDirect(benchmark::State& state)
+{
+    StartEngine();
+    BoundGameObject bound;
+    GameObject* gameObject = bound.gameObject;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(gameObject);
+        benchmark::DoNotOptimize(gameObject->GetLayer());
+    }
+}
+BENCHMARK(BM_GetLayerDirect);
+
+void BM_SetNameThroughBinding(benchmark::State& state)
+{
+    StartEngine();
+    BoundGameObject bound;
+    static managed::InternalCall<VelmoEngine::EngineCall::Object_set_name> s_SetName("VelmoEngine.Object::set_name");
+    managed::Ref<managed::String> name = managed::String::FromUtf8("Renamed");
+    managed::Object* twin = bound.twin.Get();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(twin);
+        s_SetName(twin, name.Get());
+    }
+}
+BENCHMARK(BM_SetNameThroughBinding);
+
+void BM_SetNameDirect(benchmark::State& state)
+{
+    StartEngine();
+    BoundGameObject bound;
+    GameObject* gameObject = bound.gameObject;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(gameObject);
+        gameObject->SetName("Renamed");
+    }
+}
+BENCHMARK(BM_SetNameDirect);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RuntimeInitialize();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    auto ratio = [&](const char* binding, const char* direct) {
+        const double d = reporter.times[direct];
+        return d > 0.0 ? reporter.times[binding] / d : 0.0;
+    };
+    std::printf("GameObject.get_layer through the by-name binding / direct call: %.2f\n",
+                ratio("BM_GetLayerThroughBinding", "BM_GetLayerDirect"));
+    std::printf("Object.set_name (string conversion) through the by-name binding / direct call: %.2f\n",
+                ratio("BM_SetNameThroughBinding", "BM_SetNameDirect"));
+    return 0;
+}

@@ -1,0 +1,198 @@
+// Update of 10 000 script behaviours through the behaviour manager, the method
+// cache and the direct native entry, against a plain loop of C++ virtual calls
+// of the same Update on the same script instances. Prints the ratio (script /
+// direct) at the end; the goal is 2 or less.
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+#include <vector>
+#include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Image.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameManager.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Files/PathNameUtility.h"
+#include "Runtime/Core/Misc/RuntimeStartup.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scene/BehaviourManager.h"
+#include "Runtime/Scene/ComponentRules.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Scene/ManagerContextLoading.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/ScriptApiImage.h"
+
+namespace
+{
+constexpr int kBehaviourCount = 10000;
+
+// The script's Update is virtual so that the direct loop can call it as plain
+// C++ code would.
+class TickingBehaviour : public VelmoEngine::MonoBehaviour
+{
+public:
+    virtual void Update() = 0;
+};
+
+class Counter : public TickingBehaviour
+{
+public:
+    void Update() override { ++m_Count; }
+    int m_Count = 0;
+};
+
+bool StartEngine()
+{
+    static bool started = false;
+    static bool ok = false;
+    if (started)
+        return ok;
+    started = true;
+    char folderTemplate[] = "/tmp/velmo-bench-XXXXXX";
+    const char* folder = mkdtemp(folderTemplate);
+    if (folder == nullptr)
+        return false;
+    const std::string data = std::string(folder) + "/Data";
+    const std::string managedFolder = data + "/Managed";
+    CreateDirectoryAtPath(EngineString(data.c_str()));
+    CreateDirectoryAtPath(EngineString(managedFolder.c_str()));
+    SetBaseDirectory(EngineString(data.c_str()));
+
+    VelmoEngine::RegisterEngineApiImage();
+    managed::Image& image = managed::Image::Register("BenchScripts");
+    managed::ClassBuilder<Counter>(image, "", "Counter")
+        .Parent<VelmoEngine::MonoBehaviour>()
+        .Field<&Counter::m_Count>("m_Count", managed::kFieldPublic)
+        .Method<&Counter::Update>("Update");
+    WriteScriptAssemblyFile(managedFolder + "/" + VelmoEngine::kEngineApiAssemblyFileName,
+                            VelmoEngine::kEngineApiImageName);
+    WriteScriptAssemblyFile(managedFolder + "/BenchScripts.dll", "BenchScripts");
+    if (!InitializeScriptingRuntime({managedFolder}, managedFolder))
+        return false;
+    // The script modules' registration turns direct native entries on.
+    SetDirectNativeEntriesEnabled(true);
+
+    DeclareAllClasses();
+    DeclareSceneClasses();
+    DeclareMonoClasses();
+    RegisterAllClasses();
+    CreateMessageHandlers();
+    InitializeAllClasses();
+    PostInitializeAllClasses();
+    FinalizeMessageHandlers();
+    GetManagerContext().InitializeClassIDs();
+    MonoManager* manager = static_cast<MonoManager*>(ProduceObject(MonoManager::kClassID, 0, kMemBaseObject, 0));
+    if (manager == nullptr)
+        return false;
+    manager->Reset();
+    manager->SetAssemblyNames({VelmoEngine::kEngineApiAssemblyFileName, "", "BenchScripts.dll"});
+    manager->PostLoad(0);
+    SetManagerPtrInContext(kMonoManagerSlot, manager);
+    CreateMissingGlobalManagersFromCode();
+    ok = true;
+    return true;
+}
+
+double g_ScriptNanos = 0.0;
+double g_NativeNanos = 0.0;
+
+struct Population
+{
+    std::vector<GameObject*> objects;
+    std::vector<TickingBehaviour*> instances;
+};
+
+Population* GetPopulation()
+{
+    static Population* population = nullptr;
+    if (population != nullptr || !StartEngine())
+        return population;
+    population = new Population;
+    managed::Image* image = managed::Image::Find("BenchScripts");
+    ScriptingClassPtr klass = ToScriptingClass(image->FindClass("", "Counter"));
+    for (int i = 0; i < kBehaviourCount; ++i)
+    {
+        GameObject* gameObject = CreateGameObject("Counter", "Transform", nullptr);
+        EngineString error;
+        Component* component = AddComponent(*gameObject, MonoBehaviour::kClassID, klass, &error);
+        population->objects.push_back(gameObject);
+        if (component != nullptr)
+            population->instances.push_back(
+                static_cast<TickingBehaviour*>(static_cast<MonoBehaviour*>(component)->GetInstance()));
+    }
+    GetBehaviourManager().Update();  // merges the pending lists and runs Start
+    return population;
+}
+
+void BM_ScriptUpdate(benchmark::State& state)
+{
+    Population* population = GetPopulation();
+    if (population == nullptr || population->instances.size() != static_cast<size_t>(kBehaviourCount))
+    {
+        state.SkipWithError("engine start failed");
+        return;
+    }
+    BehaviourManager& manager = GetBehaviourManager();
+    for (auto _ : state)
+    {
+        manager.Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBehaviourCount);
+}
+BENCHMARK(BM_ScriptUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_DirectVirtualUpdate(benchmark::State& state)
+{
+    Population* population = GetPopulation();
+    if (population == nullptr)
+    {
+        state.SkipWithError("engine start failed");
+        return;
+    }
+    for (auto _ : state)
+    {
+        for (TickingBehaviour* instance : population->instances)
+            instance->Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBehaviourCount);
+}
+BENCHMARK(BM_DirectVirtualUpdate)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            const double nanos = run.GetAdjustedRealTime() * 1000.0;  // microseconds -> nanoseconds
+            if (run.benchmark_name().find("ScriptUpdate") != std::string::npos)
+                g_ScriptNanos = nanos;
+            else if (run.benchmark_name().find("DirectVirtualUpdate") != std::string::npos)
+                g_NativeNanos = nanos;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RuntimeInitialize();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (g_NativeNanos > 0.0)
+        std::printf("Update through the method cache / direct virtual calls on the same instances (10000 behaviours): %.2f (goal <= 2)\n",
+                    g_ScriptNanos / g_NativeNanos);
+    return 0;
+}

@@ -1,0 +1,414 @@
+#pragma once
+
+#include "Platform/Managed/Array.h"
+#include "Platform/Managed/Class.h"
+#include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Image.h"
+#include "Platform/Managed/Object.h"
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+// The class-library collections that managed code uses: List<T> ("System.Collections.Generic.List`1"),
+// Dictionary<K,V> ("System.Collections.Generic.Dictionary`2"), ArrayList and Hashtable ("System.Collections").
+// Iteration is C++ (begin/end); changing a collection while iterating it is not allowed. Keys compare like the
+// class library's default comparer does for the types used here: scalars by value, strings by their characters,
+// other objects by identity. Misuse raises the class library's exceptions.
+namespace managed {
+
+// Raised by list indexers ("System.ArgumentOutOfRangeException") and by a dictionary read of a missing key
+// ("System.Collections.Generic.KeyNotFoundException").
+class ArgumentOutOfRangeException : public ArgumentException { public: using ArgumentException::ArgumentException; };
+class KeyNotFoundException : public SystemException { public: using SystemException::SystemException; };
+
+// Declares System.Array and the collection classes in corlib (the generic definitions "List`1", "Dictionary`2"
+// and the non-generic classes). Idempotent; CreateRootDomain calls it, and first use does too.
+void RegisterCollectionClasses();
+
+// The managed class "List`1" of a List<T> keeps its backing array in its second field and its size in the third.
+inline constexpr int kListItemsFieldIndex = 1;
+inline constexpr int kListSizeFieldIndex = 2;
+inline constexpr const char* kListItemsFieldName = "_items";
+inline constexpr const char* kListSizeFieldName = "_size";
+// True for List`1 (its definition or an instance) of corlib.
+bool IsGenericListClass(const Class* klass);
+
+namespace detail {
+bool ObjectKeysEqual(const Object* a, const Object* b);
+size_t ObjectKeyHash(const Object* a);
+// Equality of two elements or keys as the default comparer sees them.
+template <class T>
+bool ElementsEqual(const T& a, const T& b)
+{
+    if constexpr (IsRef<T>)
+        return ObjectKeysEqual(a.Get(), b.Get());
+    else if constexpr (std::is_class_v<T>)
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    else
+        return a == b;
+}
+template <class K>
+struct KeyHash
+{
+    size_t operator()(const K& key) const
+    {
+        if constexpr (IsRef<K>)
+            return ObjectKeyHash(key.Get());
+        else
+            return std::hash<K>()(key);
+    }
+};
+template <class K>
+struct KeyEqual
+{
+    bool operator()(const K& a, const K& b) const { return ElementsEqual(a, b); }
+};
+template <class K>
+bool IsNullKey(const K& key)
+{
+    if constexpr (IsRef<K>)
+        return key.Get() == nullptr;
+    else
+        return false;
+}
+[[noreturn]] void ThrowArgumentOutOfRange(int32_t index, int32_t count);
+[[noreturn]] void ThrowNullKey();
+[[noreturn]] void ThrowDuplicateKey();
+[[noreturn]] void ThrowKeyNotFound();
+template <class T>
+Class* DeclareListClass();
+template <class K, class V>
+Class* DeclareDictionaryClass();
+} // namespace detail
+
+// A growable list over a managed array. The backing array (Capacity elements) and the count are the managed
+// fields "_items" and "_size", so the engine can read and replace them; a count that does not fit the array is
+// clamped to it.
+template <class T>
+class List final : public Object
+{
+public:
+    List() = default;
+
+    int32_t GetCount() const
+    {
+        const int32_t capacity = GetCapacity();
+        return m_Size < 0 ? 0 : m_Size > capacity ? capacity : m_Size;
+    }
+    int32_t GetCapacity() const { return m_Items.Get() ? m_Items->GetLength() : 0; }
+
+    void Add(T value)
+    {
+        const int32_t count = GetCount();
+        if (count == GetCapacity())
+            Grow(count + 1);
+        m_Items->begin()[count] = std::move(value);
+        m_Size = count + 1;
+        ++m_Version;
+    }
+    // Removes the first element equal to value; false when there is none.
+    bool Remove(const T& value)
+    {
+        const int32_t index = IndexOf(value);
+        if (index < 0)
+            return false;
+        RemoveAt(index);
+        return true;
+    }
+    // Raises ArgumentOutOfRangeException for a bad index.
+    void RemoveAt(int32_t index)
+    {
+        const int32_t count = GetCount();
+        if (index < 0 || index >= count)
+            detail::ThrowArgumentOutOfRange(index, count);
+        T* items = m_Items->begin();
+        for (int32_t i = index; i + 1 < count; ++i)
+            items[i] = std::move(items[i + 1]);
+        items[count - 1] = T();
+        m_Size = count - 1;
+        ++m_Version;
+    }
+    void Clear()
+    {
+        T* items = begin();
+        for (int32_t i = 0; i < GetCount(); ++i)
+            items[i] = T();
+        m_Size = 0;
+        ++m_Version;
+    }
+    int32_t IndexOf(const T& value) const
+    {
+        const T* items = begin();
+        for (int32_t i = 0; i < GetCount(); ++i)
+            if (detail::ElementsEqual(items[i], value))
+                return i;
+        return -1;
+    }
+    bool Contains(const T& value) const { return IndexOf(value) >= 0; }
+
+    // The indexer; raises ArgumentOutOfRangeException for an index outside [0, Count).
+    T& operator[](int32_t index)
+    {
+        if (index < 0 || index >= GetCount())
+            detail::ThrowArgumentOutOfRange(index, GetCount());
+        return m_Items->begin()[index];
+    }
+    const T& operator[](int32_t index) const { return const_cast<List&>(*this)[index]; }
+    T GetItem(int32_t index) const { return (*this)[index]; }
+    void SetItem(int32_t index, T value) { (*this)[index] = std::move(value); ++m_Version; }
+
+    T* begin() { return m_Items.Get() ? m_Items->begin() : nullptr; }
+    T* end() { return begin() + GetCount(); }
+    const T* begin() const { return m_Items.Get() ? m_Items->begin() : nullptr; }
+    const T* end() const { return begin() + GetCount(); }
+
+    // A new array holding the elements.
+    Ref<Array<T>> ToArray() const { return Array<T>::Create(std::span<const T>(begin(), static_cast<size_t>(GetCount()))); }
+    // The backing array itself (may be longer than Count, or null while empty).
+    const Ref<Array<T>>& GetItems() const { return m_Items; }
+
+private:
+    template <class U>
+    friend Class* detail::DeclareListClass();
+
+    void Grow(int32_t needed)
+    {
+        int32_t capacity = GetCapacity() < 4 ? 4 : GetCapacity() * 2;
+        if (capacity < needed)
+            capacity = needed;
+        Ref<Array<T>> items = Array<T>::Create(capacity);
+        const int32_t count = GetCount();
+        T* from = begin();
+        for (int32_t i = 0; i < count; ++i)
+            items->begin()[i] = std::move(from[i]);
+        m_Items = std::move(items);
+    }
+
+    int32_t m_Version = 0;    // field 0: changes with every modification
+    Ref<Array<T>> m_Items;    // field 1: the backing array
+    int32_t m_Size = 0;       // field 2: elements in use
+};
+
+// System.Collections.ArrayList: a list of objects.
+class ArrayList final : public Object
+{
+public:
+    int32_t GetCount() const { return m_List.GetCount(); }
+    void Add(Ref<Object> value) { m_List.Add(std::move(value)); }
+    bool Remove(const Ref<Object>& value) { return m_List.Remove(value); }
+    void RemoveAt(int32_t index) { m_List.RemoveAt(index); }
+    void Clear() { m_List.Clear(); }
+    bool Contains(const Ref<Object>& value) const { return m_List.Contains(value); }
+    int32_t IndexOf(const Ref<Object>& value) const { return m_List.IndexOf(value); }
+    Ref<Object>& operator[](int32_t index) { return m_List[index]; }
+    const Ref<Object>& operator[](int32_t index) const { return m_List[index]; }
+    Ref<Object> GetItem(int32_t index) const { return m_List[index]; }
+    void SetItem(int32_t index, Ref<Object> value) { m_List.SetItem(index, std::move(value)); }
+    Ref<Object>* begin() { return m_List.begin(); }
+    Ref<Object>* end() { return m_List.end(); }
+    const Ref<Object>* begin() const { return m_List.begin(); }
+    const Ref<Object>* end() const { return m_List.end(); }
+
+private:
+    List<Ref<Object>> m_List;  // a plain member, not a managed reference
+};
+
+// A key and its value, as iteration of a dictionary or hashtable yields them.
+template <class K, class V>
+struct KeyValuePair
+{
+    K key;
+    V value;
+};
+
+// Dictionary<K,V>: keys are scalars or non-null Refs. Iteration follows insertion order (a removal closes the
+// gap).
+template <class K, class V>
+class Dictionary final : public Object
+{
+public:
+    using Entry = KeyValuePair<K, V>;
+
+    Dictionary() = default;
+
+    int32_t GetCount() const { return static_cast<int32_t>(m_Entries.size()); }
+    // Raises ArgumentNullException for a null key, ArgumentException when the key is present.
+    void Add(K key, V value)
+    {
+        CheckKey(key);
+        if (m_Index.count(key))
+            detail::ThrowDuplicateKey();
+        m_Index.emplace(key, static_cast<int32_t>(m_Entries.size()));
+        m_Entries.push_back(Entry{std::move(key), std::move(value)});
+    }
+    // The indexer's setter: adds or replaces.
+    void Set(K key, V value)
+    {
+        CheckKey(key);
+        auto it = m_Index.find(key);
+        if (it != m_Index.end())
+            m_Entries[static_cast<size_t>(it->second)].value = std::move(value);
+        else
+            Add(std::move(key), std::move(value));
+    }
+    // The indexer's getter: raises KeyNotFoundException for a missing key.
+    const V& Get(const K& key) const
+    {
+        CheckKey(key);
+        auto it = m_Index.find(key);
+        if (it == m_Index.end())
+            detail::ThrowKeyNotFound();
+        return m_Entries[static_cast<size_t>(it->second)].value;
+    }
+    bool TryGetValue(const K& key, V& value) const
+    {
+        CheckKey(key);
+        auto it = m_Index.find(key);
+        if (it == m_Index.end())
+        {
+            value = V();
+            return false;
+        }
+        value = m_Entries[static_cast<size_t>(it->second)].value;
+        return true;
+    }
+    bool ContainsKey(const K& key) const
+    {
+        CheckKey(key);
+        return m_Index.count(key) != 0;
+    }
+    bool ContainsValue(const V& value) const
+    {
+        for (const Entry& entry : m_Entries)
+            if (detail::ElementsEqual(entry.value, value))
+                return true;
+        return false;
+    }
+    bool Remove(const K& key)
+    {
+        CheckKey(key);
+        auto it = m_Index.find(key);
+        if (it == m_Index.end())
+            return false;
+        const int32_t removed = it->second;
+        m_Index.erase(it);
+        m_Entries.erase(m_Entries.begin() + removed);
+        for (auto& slot : m_Index)
+            if (slot.second > removed)
+                --slot.second;
+        return true;
+    }
+    void Clear()
+    {
+        m_Index.clear();
+        m_Entries.clear();
+    }
+
+    typename std::vector<Entry>::const_iterator begin() const { return m_Entries.begin(); }
+    typename std::vector<Entry>::const_iterator end() const { return m_Entries.end(); }
+
+private:
+    static void CheckKey(const K& key)
+    {
+        if (detail::IsNullKey(key))
+            detail::ThrowNullKey();
+    }
+
+    std::vector<Entry> m_Entries;
+    std::unordered_map<K, int32_t, detail::KeyHash<K>, detail::KeyEqual<K>> m_Index;
+};
+
+// System.Collections.Hashtable: object keys (non-null) to object values. Unlike Dictionary, reading a missing
+// key gives null. Iteration follows insertion order.
+class Hashtable final : public Object
+{
+public:
+    using Entry = KeyValuePair<Ref<Object>, Ref<Object>>;
+
+    int32_t GetCount() const { return m_Table.GetCount(); }
+    // Raises ArgumentNullException for a null key, ArgumentException when the key is present.
+    void Add(Ref<Object> key, Ref<Object> value) { m_Table.Add(std::move(key), std::move(value)); }
+    // The indexer: Get gives null for a missing key; Set adds or replaces.
+    Ref<Object> Get(const Ref<Object>& key) const
+    {
+        Ref<Object> value;
+        m_Table.TryGetValue(key, value);
+        return value;
+    }
+    void Set(Ref<Object> key, Ref<Object> value) { m_Table.Set(std::move(key), std::move(value)); }
+    bool ContainsKey(const Ref<Object>& key) const { return m_Table.ContainsKey(key); }
+    bool Contains(const Ref<Object>& key) const { return m_Table.ContainsKey(key); }
+    bool ContainsValue(const Ref<Object>& value) const { return m_Table.ContainsValue(value); }
+    // Removing a missing key does nothing.
+    void Remove(const Ref<Object>& key) { m_Table.Remove(key); }
+    void Clear() { m_Table.Clear(); }
+    auto begin() const { return m_Table.begin(); }
+    auto end() const { return m_Table.end(); }
+
+private:
+    Dictionary<Ref<Object>, Ref<Object>> m_Table;  // a plain member, not a managed reference
+};
+
+namespace detail {
+
+// Each List<T> and Dictionary<K,V> has its own class, an instance of the generic class in corlib, declared when
+// its class is first asked for (or at start-up for the instantiations that code names).
+template <class T>
+struct ClassSlot<List<T>>
+{
+    static inline Class* value = DeclareListClass<T>();
+};
+template <class K, class V>
+struct ClassSlot<Dictionary<K, V>>
+{
+    static inline Class* value = DeclareDictionaryClass<K, V>();
+};
+
+Image& GetCollectionsImage();
+
+template <class T>
+Class* DeclareListClass()
+{
+    if (ClassSlot<List<T>>::value)
+        return ClassSlot<List<T>>::value;
+    RegisterCollectionClasses();
+    Image::GenericInstanceScope scope("System.Collections.Generic", "List`1");
+    ClassBuilder<List<T>> builder(GetCollectionsImage(), "System.Collections.Generic", "List`1");
+    builder.template Field<&List<T>::m_Version>("_version")
+        .template Field<&List<T>::m_Items>(kListItemsFieldName)
+        .template Field<&List<T>::m_Size>(kListSizeFieldName)
+        .template Method<&List<T>::GetCount>("get_Count")
+        .template Method<&List<T>::Clear>("Clear")
+        .template Method<&List<T>::RemoveAt>("RemoveAt");
+    if constexpr (!std::is_class_v<T> || IsRef<T>)
+        builder.template Method<&List<T>::Add>("Add")
+            .template Method<&List<T>::Remove>("Remove")
+            .template Method<&List<T>::Contains>("Contains")
+            .template Method<&List<T>::GetItem>("get_Item")
+            .template Method<&List<T>::SetItem>("set_Item");
+    return builder.GetClass();
+}
+
+template <class K, class V>
+Class* DeclareDictionaryClass()
+{
+    if (ClassSlot<Dictionary<K, V>>::value)
+        return ClassSlot<Dictionary<K, V>>::value;
+    RegisterCollectionClasses();
+    Image::GenericInstanceScope scope("System.Collections.Generic", "Dictionary`2");
+    ClassBuilder<Dictionary<K, V>> builder(GetCollectionsImage(), "System.Collections.Generic", "Dictionary`2");
+    builder.template Method<&Dictionary<K, V>::GetCount>("get_Count")
+        .template Method<&Dictionary<K, V>::Clear>("Clear")
+        .template Method<&Dictionary<K, V>::ContainsKey>("ContainsKey")
+        .template Method<&Dictionary<K, V>::Remove>("Remove");
+    return builder.GetClass();
+}
+
+} // namespace detail
+
+} // namespace managed

@@ -1,0 +1,236 @@
+#pragma once
+
+#include "Platform/Managed/ClassBuilder.h"
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+// Delegates and events. A delegate is immutable: Combine and Remove make new delegates and an empty result is
+// null, as in the class library. A raise therefore runs over the delegate it started with: a handler that removes
+// itself or adds another during the raise changes the event for the next raise only.
+//
+//   using LogCallback = Func<void(Ref<String>, Ref<String>, LogType)>;
+//   EventField<void(Ref<Unit>)> m_OnDeath;
+//   m_OnDeath.Add(Func<void(Ref<Unit>)>::Bind<&Hud::OnUnitDied>(hud));
+//   m_OnDeath.Raise(self);
+//
+// Main thread only, like the managed code that uses them.
+
+namespace managed {
+
+// One entry of an invocation list: a managed method called on its target (null for a static method), or a C++
+// callable. Entries hold their target strongly.
+struct DelegateEntry
+{
+    Ref<Object> target;
+    const Method* method = nullptr;
+    // Callable entries: identity for equality (see operator==); Bind sets it per bound function.
+    const void* key = nullptr;
+    std::shared_ptr<const void> callable;  // the typed delegate's std::function
+
+    // Method entries: same method and target object. Callable entries: same key and target when a key is set,
+    // otherwise the very same callable (a callable made once, passed around in combined delegates).
+    bool operator==(const DelegateEntry& other) const;
+};
+
+// "System.Delegate": base of every delegate, holding the invocation list (never empty).
+class Delegate : public Object
+{
+public:
+    const std::vector<DelegateEntry>& GetInvocationList() const { return m_Entries; }
+    // Target and method of the last entry, as the class library answers for a multicast delegate.
+    Object* GetTarget() const;
+    const Method* GetMethod() const;
+    // True when both invocation lists have equal entries in the same order.
+    bool Equals(const Delegate& other) const;
+
+protected:
+    // a's entries followed by b's (either may be null).
+    static std::vector<DelegateEntry> CombineEntries(const Delegate* a, const Delegate* b);
+    // source's entries without the last occurrence of value's whole list; false when value's list does not occur.
+    static bool RemoveEntries(const Delegate& source, const Delegate& value, std::vector<DelegateEntry>& out);
+    // Calls a method entry with converted arguments; a managed exception it raises is thrown on as a
+    // ThrownException. False (reported) when the arguments do not fit the method.
+    static bool InvokeMethodEntry(const DelegateEntry& entry, std::span<const Value> args, Value* result);
+    // Checks a managed method against a delegate's parameter count; reports and answers false when unusable.
+    static bool CheckMethod(const Object* target, const Method* method, int parameterCount);
+    // The class of a new delegate: its declared class, else System.MulticastDelegate.
+    static Class* DelegateClass(Class* declared);
+
+    std::vector<DelegateEntry> m_Entries;
+};
+
+// "System.MulticastDelegate": the parent class of every delegate type.
+class MulticastDelegate : public Delegate
+{
+};
+
+// Declares System.Delegate and System.MulticastDelegate in corlib. Idempotent and thread-safe; start-up calls it,
+// and making a delegate calls it too.
+void RegisterDelegateClasses();
+
+template <class Sig>
+class Func;
+
+// A delegate type with the signature R(A...). A managed delegate type is either this type itself or declared
+// with ClassBuilder<Func<...>>(image, ns, name).Parent<MulticastDelegate>(); undeclared ones get the class
+// System.MulticastDelegate.
+template <class R, class... A>
+class Func<R(A...)> : public MulticastDelegate
+{
+    static_assert(std::is_void_v<R> || !detail::kIsRecord<std::remove_cvref_t<R>>,
+                  "delegates return records through an out parameter");
+
+    static_assert((!std::is_rvalue_reference_v<A> && ...), "each handler gets the arguments as lvalues");
+
+public:
+    using Function = std::function<R(A...)>;
+
+    // A delegate over a C++ callable. With a key (and optionally a target) two delegates made separately from
+    // the same key and target are equal, so either removes the other; without a key only this delegate (or a
+    // combination containing it) matches. The target is held strongly. Null for an empty function.
+    static Ref<Func> FromCallable(Function function, Ref<Object> target = nullptr, const void* key = nullptr)
+    {
+        if (!function)
+            return Ref<Func>();
+        DelegateEntry entry;
+        entry.target = std::move(target);
+        entry.key = key;
+        entry.callable = std::make_shared<const Function>(std::move(function));
+        return Make({std::move(entry)});
+    }
+
+    // A delegate calling the member function F on target (held strongly); equal to any other Bind<F> of the
+    // same target. Null for a null target.
+    template <auto F, class T>
+    static Ref<Func> Bind(Ref<T> target)
+    {
+        using C = typename detail::FunctionTraits<decltype(F)>::Self;
+        static_assert(!std::is_void_v<C>, "Bind<F>(target) takes a member function; free functions use Bind<F>()");
+        C* object = target.Get();
+        if (!object)
+            return Ref<Func>();
+        return FromCallable([object](A... args) -> R { return (object->*F)(std::forward<A>(args)...); },
+                            Ref<Object>(std::move(target)), &kBindKey<F>);
+    }
+    // A delegate calling the free function F; equal to any other Bind<F>().
+    template <auto F>
+    static Ref<Func> Bind()
+    {
+        return FromCallable([](A... args) -> R { return F(std::forward<A>(args)...); }, nullptr, &kBindKey<F>);
+    }
+
+    // A delegate calling a declared managed method on target (null for a static method). Null, with an error,
+    // when the method is null, its parameter count differs, or an instance method has no target.
+    static Ref<Func> FromMethod(Ref<Object> target, const Method* method)
+    {
+        if (!CheckMethod(target.Get(), method, static_cast<int>(sizeof...(A))))
+            return Ref<Func>();
+        DelegateEntry entry;
+        entry.target = std::move(target);
+        entry.method = method;
+        return Make({std::move(entry)});
+    }
+
+    // a's invocation list followed by b's; a null side gives the other.
+    static Ref<Func> Combine(const Ref<Func>& a, const Ref<Func>& b)
+    {
+        if (!a.Get())
+            return b;
+        if (!b.Get())
+            return a;
+        return Make(CombineEntries(a.Get(), b.Get()));
+    }
+    // source without the last occurrence of value's invocation list; source itself when it does not occur,
+    // null when nothing remains.
+    static Ref<Func> Remove(const Ref<Func>& source, const Ref<Func>& value)
+    {
+        if (!source.Get() || !value.Get())
+            return source;
+        std::vector<DelegateEntry> entries;
+        if (!RemoveEntries(*source, *value, entries))
+            return source;
+        return entries.empty() ? Ref<Func>() : Make(std::move(entries));
+    }
+
+    // Calls every entry in order and returns the last result. An exception from an entry ends the call and
+    // propagates (a managed exception as the runtime's exception type).
+    R Invoke(A... args) const
+    {
+        // Hold the list: an entry may drop the last outside reference to this delegate.
+        Ref<const Func> keep(this);
+        const size_t count = m_Entries.size();
+        if (count == 0)  // only an instance made reflectively, without entries
+            return R();
+        for (size_t i = 0; i + 1 < count; ++i)
+            Call(m_Entries[i], args...);
+        return Call(m_Entries[count - 1], args...);
+    }
+
+    Func() = default;
+
+private:
+    template <auto F>
+    static inline char kBindKey = 0;  // its address is the key
+
+    static Ref<Func> Make(std::vector<DelegateEntry> entries)
+    {
+        Ref<Func> d(new Func());
+        d->SetClass(DelegateClass(ClassOf<Func>()));
+        d->m_Entries = std::move(entries);
+        return d;
+    }
+
+    // Arguments go to each entry as lvalues: every entry of the list sees the same values.
+    static R Call(const DelegateEntry& entry, A&... args)
+    {
+        if (entry.callable)
+            return (*static_cast<const Function*>(entry.callable.get()))(args...);
+        Value values[sizeof...(A) + 1] = {detail::ToValue<std::remove_cvref_t<A>>(args)...};
+        Value result;
+        const bool called = InvokeMethodEntry(entry, std::span<const Value>(values, sizeof...(A)), &result);
+        if constexpr (!std::is_void_v<R>)
+        {
+            if (!called)
+                return R();
+            using D = std::remove_cvref_t<R>;
+            typename detail::ArgHolder<D>::Storage out{};
+            detail::FromValue<D>(result, out, "delegate result");
+            return static_cast<R>(out);
+        }
+    }
+};
+
+// The storage of an event of a managed class: the class's add_/remove_ methods call Add/Remove (and the class
+// builder's Event declares them as the event's metadata); Raise runs the delegate held at the start of the raise.
+// A null handler changes nothing.
+template <class Sig>
+class EventField
+{
+public:
+    using Handler = Func<Sig>;
+
+    void Add(const Ref<Handler>& handler) { m_Handlers = Handler::Combine(m_Handlers, handler); }
+    void Remove(const Ref<Handler>& handler) { m_Handlers = Handler::Remove(m_Handlers, handler); }
+    void Clear() { m_Handlers.Reset(); }
+    // The combined delegate, or null without handlers.
+    const Ref<Handler>& GetHandlers() const { return m_Handlers; }
+    bool HasHandlers() const { return m_Handlers.Get() != nullptr; }
+
+    // Invokes the handlers held now; exceptions propagate like Invoke's.
+    template <class... X>
+    void Raise(X&&... args) const
+    {
+        Ref<Handler> snapshot = m_Handlers;
+        if (snapshot.Get())
+            snapshot->Invoke(std::forward<X>(args)...);
+    }
+
+private:
+    Ref<Handler> m_Handlers;
+};
+
+} // namespace managed

@@ -1,0 +1,121 @@
+#include "Platform/Managed/InternalCall.h"
+
+#include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/ErrorReport.h"
+#include "Platform/Managed/Exception.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace managed {
+
+namespace detail {
+
+// Entries are never removed (unregistering clears the function), so bindings may keep pointers to them.
+struct InternalCallEntry
+{
+    std::atomic<AnyFunction> function{nullptr};
+    const std::type_info* signature = nullptr;
+};
+
+namespace {
+struct InternalCallRegistry
+{
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<InternalCallEntry>, std::less<>> entries;
+};
+InternalCallRegistry& GetRegistry()
+{
+    // Never destroyed: managed code running during static destruction may still call through its bindings.
+    static InternalCallRegistry* registry = new InternalCallRegistry;
+    return *registry;
+}
+
+std::string SignatureName(const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    return name;
+}
+} // namespace
+
+void RegisterInternalCallEntry(std::string_view name, AnyFunction function, const std::type_info& signature)
+{
+    if (name.empty() || !function)
+    {
+        ReportError("Internal call '%.*s': %s", static_cast<int>(name.size()), name.data(),
+                    name.empty() ? "a registration needs a name" : "null function");
+        return;
+    }
+    InternalCallRegistry& registry = GetRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    auto it = registry.entries.find(name);
+    if (it == registry.entries.end())
+    {
+        auto entry = std::make_unique<InternalCallEntry>();
+        entry->signature = &signature;
+        it = registry.entries.emplace(std::string(name), std::move(entry)).first;
+    }
+    else if (*it->second->signature != signature)
+    {
+        // Bindings made earlier keep the entry and trust its signature: a name keeps its first signature.
+        ReportError("Internal call '%s' is registered as '%s'; not replaced by '%s'", it->first.c_str(),
+                    SignatureName(*it->second->signature).c_str(), SignatureName(signature).c_str());
+        return;
+    }
+    it->second->function.store(function, std::memory_order_release);
+}
+
+const InternalCallEntry* BindInternalCall(const char* name, const std::type_info& signature)
+{
+    std::string message;
+    {
+        InternalCallRegistry& registry = GetRegistry();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        auto it = registry.entries.find(std::string_view(name));
+        if (it == registry.entries.end() || !it->second->function.load())
+            message = std::string("Internal call '") + name + "' is not registered";
+        else if (*it->second->signature != signature)
+            message = std::string("Internal call '") + name + "' is registered as '" +
+                      SignatureName(*it->second->signature) + "' but called as '" + SignatureName(signature) + "'";
+        else
+            return it->second.get();
+    }
+    Raise(New<MissingMethodException>(message));
+}
+
+AnyFunction GetInternalCallFunction(const InternalCallEntry* entry, const char* name)
+{
+    AnyFunction function = entry->function.load(std::memory_order_acquire);
+    if (!function)
+        Raise(New<MissingMethodException>(std::string("Internal call '") + name + "' is not registered"));
+    return function;
+}
+
+} // namespace detail
+
+void UnregisterInternalCall(std::string_view name)
+{
+    detail::InternalCallRegistry& registry = detail::GetRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    auto it = registry.entries.find(name);
+    if (it != registry.entries.end())
+        it->second->function.store(nullptr, std::memory_order_release);
+}
+
+bool IsInternalCallRegistered(std::string_view name)
+{
+    detail::InternalCallRegistry& registry = detail::GetRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    auto it = registry.entries.find(name);
+    return it != registry.entries.end() && it->second->function.load() != nullptr;
+}
+
+} // namespace managed

@@ -1,0 +1,86 @@
+// "VelmoEngine.Behaviour::..." and "VelmoEngine.MonoBehaviour::..." bindings.
+#include "Runtime/Mono/Bindings/BindingConventions.h"
+#include "Runtime/Mono/Bindings/ScriptBindings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scene/Behaviour.h"
+#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/MonoBehaviour.h"
+
+namespace EC = VelmoEngine::EngineCall;
+using managed::Ref;
+
+namespace
+{
+bool Behaviour_get_enabled(managed::Object* self)
+{
+    return ScriptingObjectToObjectChecked<Behaviour>(self).GetEnabled();
+}
+
+void Behaviour_set_enabled(managed::Object* self, bool value)
+{
+    ScriptingObjectToObjectChecked<Behaviour>(self).SetEnabled(value);
+}
+
+// The script component's native half is made by the engine, never by a managed constructor.
+void MonoBehaviour_Ctor(managed::Object*)
+{
+}
+
+// The coroutine receiver test: a bound engine object that is a script component.
+MonoBehaviour& CoroutineReceiver(managed::Object* self)
+{
+    Object& object = ScriptingObjectToObjectChecked<Object>(self);
+    if (object.GetInstanceID() == 0 || !IsDerivedFromClassID(object.GetCachedClassID(), MonoBehaviour::kClassID))
+        RaiseArgumentException("Coroutines can only be started from a MonoBehaviour");
+    return static_cast<MonoBehaviour&>(object);
+}
+
+Ref<VelmoEngine::Coroutine> AsCoroutineHandle(Ref<managed::Object> handle)
+{
+    return Ref<VelmoEngine::Coroutine>(dynamic_cast<VelmoEngine::Coroutine*>(handle.Get()));
+}
+
+Ref<managed::Object> MonoBehaviour_StartCoroutine_Auto(managed::Object* self,
+                                                              managed::Object* routine)
+{
+    CheckNotNull(routine);
+    MonoBehaviour& behaviour = CoroutineReceiver(self);
+    return AsCoroutineHandle(behaviour.StartCoroutineManaged(routine));
+}
+
+Ref<managed::Object> MonoBehaviour_StartCoroutine(managed::Object* self, const managed::String* methodName,
+                                                         managed::Object* value)
+{
+    CheckNotNull(methodName);
+    MonoBehaviour& behaviour = CoroutineReceiver(self);
+    const EngineString name = BindingStringArgument(methodName);
+    const managed::Value argument = managed::Value::FromObject(Ref<managed::Object>(value));
+    return AsCoroutineHandle(behaviour.StartCoroutineManagedByName(name.c_str(), &argument));
+}
+
+void MonoBehaviour_StopCoroutine(managed::Object* self, const managed::String* methodName)
+{
+    MonoBehaviour& behaviour = ScriptingObjectToObjectChecked<MonoBehaviour>(self);
+    behaviour.StopCoroutineByName(BindingStringArgument(methodName).c_str());
+}
+
+void MonoBehaviour_StopAllCoroutines(managed::Object* self)
+{
+    ScriptingObjectToObjectChecked<MonoBehaviour>(self).StopAllCoroutines();
+}
+} // namespace
+
+void RegisterBehaviourBindings()
+{
+    RegisterBinding<EC::Behaviour_get_enabled>("VelmoEngine.Behaviour::get_enabled", &Behaviour_get_enabled);
+    RegisterBinding<EC::Behaviour_set_enabled>("VelmoEngine.Behaviour::set_enabled", &Behaviour_set_enabled);
+    RegisterBinding<EC::MonoBehaviour_Ctor>("VelmoEngine.MonoBehaviour::.ctor", &MonoBehaviour_Ctor);
+    RegisterBinding<EC::MonoBehaviour_StartCoroutine_Auto>("VelmoEngine.MonoBehaviour::StartCoroutine_Auto",
+                                                           &MonoBehaviour_StartCoroutine_Auto);
+    RegisterBinding<EC::MonoBehaviour_StartCoroutine>("VelmoEngine.MonoBehaviour::StartCoroutine",
+                                                      &MonoBehaviour_StartCoroutine);
+    RegisterBinding<EC::MonoBehaviour_StopCoroutine>("VelmoEngine.MonoBehaviour::StopCoroutine",
+                                                     &MonoBehaviour_StopCoroutine);
+    RegisterBinding<EC::MonoBehaviour_StopAllCoroutines>("VelmoEngine.MonoBehaviour::StopAllCoroutines",
+                                                         &MonoBehaviour_StopAllCoroutines);
+}

@@ -1,0 +1,31 @@
+#include "Runtime/Mono/Bindings/BindingConventions.h"
+
+#include "Runtime/Core/BaseClasses/PPtr.h"
+
+namespace
+{
+Object* ResolveTwin(const VelmoEngine::Object& twin, int classID)
+{
+    if (twin.m_InstanceID == 0)
+        return nullptr;
+    // Twins are made with the managed class of their native class and managed
+    // parameters are typed, so a cached pointer needs no class test.
+    if (twin.m_CachedPtr != nullptr)
+        return static_cast<Object*>(twin.m_CachedPtr);
+    Object* object = DereferenceObject(twin.m_InstanceID);
+    if (object == nullptr || !IsDerivedFromClassID(object->GetCachedClassID(), classID))
+        return nullptr;
+    return object;
+}
+} // namespace
+
+Object* ScriptingObjectToObjectOfClass(const VelmoEngine::Object* twin, int classID)
+{
+    return twin != nullptr ? ResolveTwin(*twin, classID) : nullptr;
+}
+
+Object* ScriptingObjectToObjectOfClass(ScriptingObjectPtr twin, int classID)
+{
+    const VelmoEngine::Object* engineTwin = AsEngineObjectHandle(twin);
+    return engineTwin != nullptr ? ResolveTwin(*engineTwin, classID) : nullptr;
+}

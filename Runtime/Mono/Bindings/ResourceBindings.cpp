@@ -1,0 +1,118 @@
+// "VelmoEngine.Resources::...", "VelmoEngine.ScriptableObject::..." and
+// "VelmoEngine.Coroutine::..." bindings.
+#include "Runtime/Mono/Bindings/ResourceBindings.h"
+
+#include "Platform/Managed/Array.h"
+#include "Platform/Managed/Type.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Mono/Bindings/BindingConventions.h"
+#include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
+#include "Runtime/Mono/Bindings/ScriptBindings.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/FindObjectsOfType.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjectOperations.h"
+#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/MonoBehaviour.h"
+
+namespace EC = VelmoEngine::EngineCall;
+using managed::Ref;
+
+Ref<VelmoEngine::Object> LoadResource(const char* path, ScriptingObjectPtr type)
+{
+    if (type == nullptr)
+        RaiseNullReferenceExceptionWithMessage("(null)");
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    const managed::Class* requested =
+        manager != nullptr ? ToManagedClass(manager->GetScriptingTypeRegistry().GetTypeFromSystemType(type)) : nullptr;
+    const ScriptBindingHooks& hooks = GetScriptBindingHooks();
+    if (hooks.findResourcesAtPath == nullptr || path == nullptr)
+        return nullptr;
+    EngineString lowerPath(path);
+    for (char& c : lowerPath)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    dynamic_array<SInt32> instanceIDs(kMemTempAlloc);
+    hooks.findResourcesAtPath(lowerPath.c_str(), instanceIDs);
+    for (size_t i = 0; i < instanceIDs.size(); ++i)
+    {
+        Object* object = PPtr<Object>::Dereference(instanceIDs[i]);
+        if (object == nullptr)
+            continue;
+        if (hooks.preloadResourceDependencies != nullptr)
+            hooks.preloadResourceDependencies(*object);
+        ScriptingObjectPtr twin = GetOrCreateScriptingObject(object);
+        if (twin == nullptr)
+            continue;
+        if (requested != nullptr && twin->GetClass() != nullptr && twin->GetClass()->IsSubclassOf(requested, false))
+            return Ref<VelmoEngine::Object>(dynamic_cast<VelmoEngine::Object*>(twin));
+        if (IsDerivedFromClassID(object->GetCachedClassID(), GameObject::kClassID))
+        {
+            Ref<VelmoEngine::Component> component = ScriptingGetComponentOfType(static_cast<GameObject&>(*object), type);
+            if (component.Get() != nullptr)
+                return component;
+        }
+        // An entry of another type is no answer: asking for a texture must not give a mesh.
+    }
+    return nullptr;
+}
+
+namespace
+{
+Ref<managed::Object> Resources_Load(const managed::String* path, ScriptingObjectPtr systemTypeInstance)
+{
+    if (systemTypeInstance == nullptr)
+        RaiseNullReferenceExceptionWithMessage("(null)");
+    return LoadResource(BindingStringArgument(path).c_str(), systemTypeInstance);
+}
+
+Ref<managed::Object> Resources_FindObjectsOfTypeAll(ScriptingObjectPtr type)
+{
+    return FindAllObjectsOfType(type, kFindAssetsAndHidden);
+}
+
+void Resources_UnloadAsset(managed::Object* assetToUnload)
+{
+    // Only what is loaded: an object that is gone must not be loaded just to be unloaded again.
+    Object* object = GetCachedPtrFromScriptingObject(assetToUnload);
+    const SInt32 instanceID = GetInstanceIDFromScriptingObject(assetToUnload);
+    if (object == nullptr && instanceID != 0)
+        object = Object::IDToPointer(instanceID);
+    ScriptingUnloadAsset(object);
+}
+
+void ScriptableObject_Internal_CreateScriptableObject(managed::Object* self)
+{
+    CreateScriptableObjectForInstance(self);
+}
+
+Ref<managed::Object> ScriptableObject_CreateInstanceFromType(ScriptingObjectPtr type)
+{
+    return Ref<VelmoEngine::Object>(dynamic_cast<VelmoEngine::Object*>(CreateScriptableObjectFromType(type)));
+}
+
+void Coroutine_ReleaseCoroutine(managed::Object* self)
+{
+    VelmoEngine::Coroutine* handle = dynamic_cast<VelmoEngine::Coroutine*>(self);
+    if (handle == nullptr || handle->m_Ptr == nullptr)
+        return;
+    ::Coroutine* coroutine = static_cast<::Coroutine*>(handle->m_Ptr);
+    // Cleared first: the record must not be released twice through this handle.
+    handle->m_Ptr = nullptr;
+    CleanupCoroutineFromManaged(coroutine);
+}
+} // namespace
+
+void RegisterResourceBindings()
+{
+    RegisterBinding<EC::Resources_Load>("VelmoEngine.Resources::Load", &Resources_Load);
+    RegisterBinding<EC::Resources_FindObjectsOfTypeAll>("VelmoEngine.Resources::FindObjectsOfTypeAll",
+                                                        &Resources_FindObjectsOfTypeAll);
+    RegisterBinding<EC::Resources_UnloadAsset>("VelmoEngine.Resources::UnloadAsset", &Resources_UnloadAsset);
+    RegisterBinding<EC::ScriptableObject_Internal_CreateScriptableObject>(
+        "VelmoEngine.ScriptableObject::Internal_CreateScriptableObject", &ScriptableObject_Internal_CreateScriptableObject);
+    RegisterBinding<EC::ScriptableObject_CreateInstanceFromType>("VelmoEngine.ScriptableObject::CreateInstanceFromType",
+                                                                 &ScriptableObject_CreateInstanceFromType);
+    RegisterBinding<EC::Coroutine_ReleaseCoroutine>("VelmoEngine.Coroutine::ReleaseCoroutine", &Coroutine_ReleaseCoroutine);
+}

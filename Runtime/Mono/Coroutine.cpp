@@ -1,0 +1,468 @@
+#include "Runtime/Mono/Coroutine.h"
+
+#include <cstring>
+#include <string>
+#include "Runtime/Core/Log/Log.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scene/DelayedCallManager.h"
+#include "ScriptApi/MonoBehaviour.h"
+
+namespace
+{
+CoroutineAsyncHooks g_AsyncHooks = {};
+
+constexpr int kNextFrameMode = DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kWaitForNextFrame;
+
+void Report(const std::string& message, SInt32 mode, const Object* context)
+{
+    ReportMessage(message.c_str(), 0, "", 0, mode, context, 0);
+}
+
+const CommonScriptingClasses* Common()
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
+}
+
+bool IsOfClass(ScriptingObjectPtr object, ScriptingClassPtr klass)
+{
+    return klass != nullptr && ScriptingClassIsSubclassOf(GetScriptingClassOfObject(object), klass);
+}
+
+void Schedule(Coroutine* coroutine, MonoBehaviour* behaviour, float delay, int mode)
+{
+    DelayedCallManager* delayed = GetDelayedCallManagerPtr();
+    if (delayed == nullptr)
+    {
+        Coroutine::Release(coroutine);
+        return;
+    }
+    delayed->CallDelayed(&Coroutine::Continue, behaviour, delay, coroutine, 0.0f, &Coroutine::Release, mode);
+}
+
+ScriptingMethodPtr ResolveEnumeratorMethod(ScriptingObjectPtr enumerator, ScriptingMethodPtr interfaceMethod)
+{
+    if (interfaceMethod == nullptr)
+        return nullptr;
+    return GetVirtualScriptingMethod(enumerator, interfaceMethod);
+}
+} // namespace
+
+void SetCoroutineAsyncHooks(const CoroutineAsyncHooks* hooks)
+{
+    g_AsyncHooks = hooks != nullptr ? *hooks : CoroutineAsyncHooks{};
+}
+
+const CoroutineAsyncHooks& GetCoroutineAsyncHooks()
+{
+    return g_AsyncHooks;
+}
+
+Coroutine::~Coroutine()
+{
+    RemoveFromList();
+}
+
+void Coroutine::RemoveFromList()
+{
+    if (!m_InList)
+        return;
+    if (m_Owner != nullptr)
+    {
+        if (m_Prev != nullptr)
+            m_Prev->m_Next = m_Next;
+        else
+            m_Owner->m_CoroutineHead = m_Next;
+        if (m_Next != nullptr)
+            m_Next->m_Prev = m_Prev;
+        else
+            m_Owner->m_CoroutineTail = m_Prev;
+    }
+    m_Prev = m_Next = nullptr;
+    m_InList = false;
+}
+
+void MonoBehaviour::AppendCoroutine(Coroutine* coroutine)
+{
+    coroutine->m_Prev = m_CoroutineTail;
+    coroutine->m_Next = nullptr;
+    if (m_CoroutineTail != nullptr)
+        m_CoroutineTail->m_Next = coroutine;
+    else
+        m_CoroutineHead = coroutine;
+    m_CoroutineTail = coroutine;
+    coroutine->m_InList = true;
+}
+
+void Coroutine::CleanupCoroutine(Coroutine* coroutine)
+{
+    delete coroutine;
+}
+
+void Coroutine::Continue(Object* behaviour, void* userData)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(userData);
+    if (coroutine->m_Owner == nullptr || static_cast<Object*>(coroutine->m_Owner) != behaviour)
+    {
+        Report("Coroutine continue failure", kLogModeError, nullptr);
+        return;
+    }
+    Run(coroutine);
+}
+
+void Coroutine::Run(Coroutine* coroutine)
+{
+    ++coroutine->m_RefCount;
+    MonoBehaviour* owner = coroutine->m_Owner;
+
+    ScriptingInvocation moveNext(coroutine->m_MoveNext);
+    moveNext.object = coroutine->m_Enumerator.Get();
+    moveNext.classContext = owner != nullptr ? owner->GetClass() : nullptr;
+    moveNext.logContextInstanceID = owner != nullptr ? owner->GetInstanceID() : 0;
+    ScriptingExceptionRef exception;
+    const bool keepGoing = moveNext.InvokeForBoolean(&exception);
+
+    const int noted = coroutine->m_RefCount;
+    Release(coroutine);
+    if (noted == 1)
+        return;  // stopped during the step: the step's reference was the last
+    if (exception.Get() != nullptr)
+        return;
+
+    if (keepGoing)
+    {
+        owner = coroutine->m_Owner;
+        if (owner == nullptr)
+            return;
+        ScriptingInvocation current(coroutine->m_Current);
+        current.object = coroutine->m_Enumerator.Get();
+        current.classContext = owner->GetClass();
+        current.logContextInstanceID = owner->GetInstanceID();
+        managed::Value yielded = current.Invoke(&exception);
+        if (exception.Get() != nullptr)
+            return;
+        // The Current call may have stopped it.
+        if (coroutine->m_Owner == nullptr)
+            return;
+        if (yielded.kind == managed::ValueKind::None)
+        {
+            ++coroutine->m_RefCount;
+            Schedule(coroutine, owner, 0.0f, kNextFrameMode);
+        }
+        else
+            ProcessCoroutineYield(coroutine, yielded);
+        return;
+    }
+
+    if (Coroutine* waiting = coroutine->m_ContinueWhenFinished)
+    {
+        coroutine->m_ContinueWhenFinished = nullptr;
+        waiting->m_WaitingFor = nullptr;
+        if (waiting->m_Owner != nullptr)
+            Run(waiting);
+        Release(waiting);
+    }
+}
+
+void ProcessCoroutineYield(Coroutine* coroutine, const managed::Value& yielded)
+{
+    MonoBehaviour* owner = coroutine->m_Owner;
+    const CommonScriptingClasses* common = Common();
+    ScriptingObjectPtr value = yielded.kind == managed::ValueKind::Object ? yielded.object.Get() : nullptr;
+
+    if (value != nullptr && common != nullptr)
+    {
+        if (IsOfClass(value, common->waitForSeconds))
+        {
+            auto* wait = dynamic_cast<VelmoEngine::WaitForSeconds*>(value);
+            ++coroutine->m_RefCount;
+            Schedule(coroutine, owner, wait != nullptr ? wait->m_Seconds : 0.0f, kNextFrameMode);
+            return;
+        }
+        if (IsOfClass(value, common->waitForFixedUpdate))
+        {
+            ++coroutine->m_RefCount;
+            Schedule(coroutine, owner, 0.0f, DelayedCallManager::kRunFixedFrameRate);
+            return;
+        }
+        if (IsOfClass(value, common->waitForEndOfFrame))
+        {
+            ++coroutine->m_RefCount;
+            Schedule(coroutine, owner, 0.0f, DelayedCallManager::kEndOfFrame);
+            return;
+        }
+        if (IsOfClass(value, common->coroutine))
+        {
+            Coroutine* other = GetCoroutineFromManaged(value);
+            if (other == nullptr || other->m_IsFinished)
+            {
+                Coroutine::Continue(owner, coroutine);
+                return;
+            }
+            if (other->m_ContinueWhenFinished != nullptr)
+            {
+                Report("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for another coroutine!",
+                       kLogModeLog, owner);
+                return;
+            }
+            ++coroutine->m_RefCount;
+            other->m_ContinueWhenFinished = coroutine;
+            coroutine->m_WaitingFor = other;
+            return;
+        }
+        if (g_AsyncHooks.wwwClass != nullptr && IsOfClass(value, g_AsyncHooks.wwwClass))
+        {
+            void* download = g_AsyncHooks.getNativeDownload != nullptr ? g_AsyncHooks.getNativeDownload(value) : nullptr;
+            if (download == nullptr || g_AsyncHooks.pollDownload == nullptr)
+                return;
+            ++coroutine->m_RefCount;
+            g_AsyncHooks.pollDownload(download, &Coroutine::Continue, owner, coroutine, &Coroutine::Release);
+            return;
+        }
+        ScriptingClassPtr asyncClass =
+            g_AsyncHooks.asyncOperationClass != nullptr ? g_AsyncHooks.asyncOperationClass : common->asyncOperation;
+        if (asyncClass != nullptr && IsOfClass(value, asyncClass) && g_AsyncHooks.getNativeAsyncOperation != nullptr)
+        {
+            void* operation = g_AsyncHooks.getNativeAsyncOperation(value);
+            if (operation != nullptr)
+            {
+                ++coroutine->m_RefCount;
+                if (g_AsyncHooks.isDone != nullptr && g_AsyncHooks.isDone(operation))
+                {
+                    Schedule(coroutine, owner, 0.0f, kNextFrameMode);
+                    return;
+                }
+                if (g_AsyncHooks.hasCoroutineCallback != nullptr && g_AsyncHooks.hasCoroutineCallback(operation))
+                {
+                    Report("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once.",
+                           kLogModeError, nullptr);
+                    Schedule(coroutine, owner, 0.0f, kNextFrameMode);
+                    return;
+                }
+                if (g_AsyncHooks.setCoroutineCallback != nullptr)
+                    g_AsyncHooks.setCoroutineCallback(operation, &Coroutine::Continue, owner, coroutine,
+                                                      &Coroutine::Release);
+                coroutine->m_AsyncOperation = operation;
+                if (g_AsyncHooks.retain != nullptr)
+                    g_AsyncHooks.retain(operation);
+                return;
+            }
+        }
+    }
+    ++coroutine->m_RefCount;
+    Schedule(coroutine, owner, 0.0f, kNextFrameMode);
+}
+
+void Coroutine::Release(void* userData)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(userData);
+    if (--coroutine->m_RefCount > 0)
+        return;
+    coroutine->m_IsFinished = true;
+    if (Coroutine* waiting = coroutine->m_ContinueWhenFinished)
+    {
+        coroutine->m_ContinueWhenFinished = nullptr;
+        waiting->m_WaitingFor = nullptr;
+        Release(waiting);
+    }
+    if (Coroutine* other = coroutine->m_WaitingFor)
+    {
+        other->m_ContinueWhenFinished = nullptr;
+        coroutine->m_WaitingFor = nullptr;
+    }
+    coroutine->RemoveFromList();
+    if (coroutine->m_AsyncOperation != nullptr)
+    {
+        if (g_AsyncHooks.clearCoroutineCallback != nullptr)
+            g_AsyncHooks.clearCoroutineCallback(coroutine->m_AsyncOperation);
+        if (g_AsyncHooks.release != nullptr)
+            g_AsyncHooks.release(coroutine->m_AsyncOperation);
+        coroutine->m_AsyncOperation = nullptr;
+    }
+    coroutine->m_Enumerator.Reset();
+    if (coroutine->m_IsReferencedByMono == 0)
+        delete coroutine;
+}
+
+void Coroutine::Stop(Coroutine* coroutine)
+{
+    coroutine->RemoveFromList();
+    coroutine->m_Owner = nullptr;
+    if (Coroutine* other = coroutine->m_WaitingFor)
+    {
+        other->m_ContinueWhenFinished = nullptr;
+        coroutine->m_WaitingFor = nullptr;
+        Release(coroutine);
+    }
+    else if (coroutine->m_AsyncOperation != nullptr)
+        Release(coroutine);
+}
+
+void CleanupCoroutineFromManaged(Coroutine* coroutine)
+{
+    if (coroutine == nullptr || coroutine->m_IsReferencedByMono == 0)
+        return;
+    if (coroutine->m_RefCount > 0)
+    {
+        coroutine->m_IsReferencedByMono = 0;
+        return;
+    }
+    if (coroutine->m_InList)
+    {
+        Report("coroutine->IsInList()", kLogModeError, nullptr);
+        coroutine->RemoveFromList();
+    }
+    delete coroutine;
+}
+
+Coroutine* GetCoroutineFromManaged(ScriptingObjectPtr handle)
+{
+    auto* managedCoroutine = dynamic_cast<VelmoEngine::Coroutine*>(handle);
+    return managedCoroutine != nullptr ? static_cast<Coroutine*>(managedCoroutine->m_Ptr) : nullptr;
+}
+
+// --- MonoBehaviour's coroutine operations ----------------------------------------------------------------
+
+Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMethodPtr method)
+{
+    const CommonScriptingClasses* common = Common();
+    ScriptingMethodPtr moveNext = nullptr;
+    ScriptingMethodPtr current = nullptr;
+    if (enumerator != nullptr && common != nullptr)
+    {
+        moveNext = ResolveEnumeratorMethod(enumerator, common->iEnumeratorMoveNext);
+        current = ResolveEnumeratorMethod(enumerator, common->iEnumeratorCurrent);
+    }
+    if (moveNext == nullptr || current == nullptr)
+    {
+        if (method != nullptr)
+            Report("Coroutine '" + std::string(GetScriptingMethodName(method)) + "' couldn't be started!", kLogModeLog,
+                   this);
+        else
+            Report("Coroutine couldn't be started!", kLogModeLog, this);
+        return nullptr;
+    }
+    Coroutine* coroutine = new Coroutine();
+    coroutine->m_Enumerator = managed::Ref<managed::Object>(enumerator);
+    coroutine->m_Method = method;
+    coroutine->m_MoveNext = moveNext;
+    coroutine->m_Current = current;
+    coroutine->m_Owner = this;
+    coroutine->m_RefCount = 1;
+    AppendCoroutine(coroutine);
+
+    Coroutine::Run(coroutine);
+    const int noted = coroutine->m_RefCount;
+    Coroutine::Release(coroutine);
+    return noted >= 2 ? coroutine : nullptr;
+}
+
+Coroutine* MonoBehaviour::TryCreateCoroutine(ScriptingMethodPtr method, const managed::Value& returned)
+{
+    if (method == nullptr || returned.kind != managed::ValueKind::Object || returned.object.Get() == nullptr)
+        return nullptr;
+    const CommonScriptingClasses* common = Common();
+    ScriptingClassPtr returnClass = GetScriptingMethodReturnClass(method);
+    if (common == nullptr || returnClass == nullptr || returnClass != common->iEnumerator)
+        return nullptr;
+    return CreateCoroutine(returned.object.Get(), method);
+}
+
+managed::Ref<managed::Object> MonoBehaviour::StartCoroutineManaged(ScriptingObjectPtr enumerator)
+{
+    if (!IsGameObjectActive())
+    {
+        Report("Coroutine couldn't be started because the the game object '" + std::string(GetName()) +
+                   "' is inactive!",
+               kLogModeError, this);
+        return nullptr;
+    }
+    return WrapCoroutine(CreateCoroutine(enumerator, nullptr));
+}
+
+Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, const managed::Value* argument)
+{
+    const std::string methodName = name != nullptr ? name : "";
+    if (!IsGameObjectActive())
+    {
+        Report("Coroutine '" + methodName + "' couldn't be started because the the game object '" +
+                   std::string(GetName()) + "' is inactive!",
+               kLogModeError, this);
+        return nullptr;
+    }
+    ScriptingMethodPtr method = FindMethod(methodName.c_str());
+    if (method == nullptr)
+    {
+        Report("Coroutine '" + methodName + "' couldn't be started!", kLogModeError, this);
+        return nullptr;
+    }
+    return InvokeMethodOrStartCoroutine(method, argument);
+}
+
+managed::Ref<managed::Object> MonoBehaviour::StartCoroutineManagedByName(const char* name,
+                                                                         const managed::Value* argument)
+{
+    return WrapCoroutine(StartCoroutineByName(name, argument));
+}
+
+managed::Ref<managed::Object> MonoBehaviour::WrapCoroutine(Coroutine* coroutine)
+{
+    if (coroutine == nullptr)
+        return nullptr;
+    const CommonScriptingClasses* common = Common();
+    ScriptingClassPtr klass = common != nullptr ? common->coroutine : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    managed::Ref<managed::Object> handle = ScriptingInstantiateObject(klass);
+    auto* managedCoroutine = dynamic_cast<VelmoEngine::Coroutine*>(handle.Get());
+    if (managedCoroutine == nullptr)
+        return nullptr;
+    coroutine->m_IsReferencedByMono = 1;
+    managedCoroutine->m_Ptr = coroutine;
+    return handle;
+}
+
+namespace
+{
+bool CoroutineHasMethodNamed(void* userData, void* name)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(userData);
+    ScriptingMethodPtr method = coroutine->GetMethod();
+    return method != nullptr && std::strcmp(GetScriptingMethodName(method), static_cast<const char*>(name)) == 0;
+}
+} // namespace
+
+void MonoBehaviour::StopCoroutineByName(const char* name)
+{
+    if (name == nullptr)
+        return;
+    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+        delayed->CancelCallDelayed(this, &Coroutine::Continue, &CoroutineHasMethodNamed, const_cast<char*>(name));
+    for (Coroutine* coroutine = m_CoroutineHead; coroutine != nullptr; coroutine = coroutine->m_Next)
+    {
+        if (CoroutineHasMethodNamed(coroutine, const_cast<char*>(name)))
+        {
+            Coroutine::Stop(coroutine);
+            return;
+        }
+    }
+}
+
+void MonoBehaviour::StopAllCoroutines()
+{
+    if (m_CoroutineHead == nullptr)
+        return;
+    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+    {
+        if (g_AsyncHooks.downloadPollCallback != nullptr)
+            delayed->CancelCallDelayed2(this, &Coroutine::Continue, g_AsyncHooks.downloadPollCallback);
+        else
+            delayed->CancelCallDelayed(this, &Coroutine::Continue, nullptr, nullptr);
+    }
+    while (m_CoroutineHead != nullptr)
+        Coroutine::Stop(m_CoroutineHead);
+}

@@ -1,0 +1,432 @@
+// MonoBehaviour: calls by name, engine messages, and the camera, GUI and audio hooks.
+#include <cmath>
+#include <string>
+#include "Platform/Managed/Exception.h"
+#include "Platform/Managed/String.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Log/Log.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjectOperations.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scene/ModuleInterfaces.h"
+
+namespace
+{
+constexpr int kUsedEventType = 12;
+
+void ReportError(const std::string& message, const Object* context)
+{
+    ReportMessage(message.c_str(), 0, "", 0, kLogModeError, context, 0);
+}
+
+bool ThreadAttached()
+{
+    if (IsScriptingThreadAttached())
+        return true;
+    ReportMessage(kThreadNotAttachedMessage, 0, "", 0, kThreadNotAttachedMode, nullptr, 0);
+    return false;
+}
+
+MonoBehaviour* AsBehaviour(Object& object)
+{
+    if (!IsDerivedFromClassID(object.GetCachedClassID(), MonoBehaviour::kClassID))
+        return nullptr;
+    return static_cast<MonoBehaviour*>(&object);
+}
+
+// The value kind a primitive parameter class takes; None for non-primitives.
+managed::ValueKind PrimitiveKind(const managed::Class* klass)
+{
+    const managed::CoreClasses& core = managed::GetCoreClasses();
+    if (klass == core.boolean)
+        return managed::ValueKind::Boolean;
+    if (klass == core.sbyte || klass == core.byte || klass == core.int16 || klass == core.uint16 ||
+        klass == core.char16 || klass == core.int32 || klass == core.uint32)
+        return managed::ValueKind::Int32;
+    if (klass == core.int64 || klass == core.uint64)
+        return managed::ValueKind::Int64;
+    if (klass == core.single)
+        return managed::ValueKind::Float;
+    if (klass == core.doubleType)
+        return managed::ValueKind::Double;
+    return managed::ValueKind::None;
+}
+
+// The argument converted for the parameter, or false when the table has no rule.
+bool ConvertArgument(const managed::Class* parameter, const managed::Value& argument, managed::Value& out)
+{
+    const managed::CoreClasses& core = managed::GetCoreClasses();
+    if (parameter == nullptr)
+        return false;
+    if (parameter == core.int32)
+    {
+        if (argument.kind == managed::ValueKind::Double)
+            return out = managed::Value::Int32(static_cast<int32_t>(std::trunc(argument.float64))), true;
+        if (argument.kind == managed::ValueKind::Float)
+            return out = managed::Value::Int32(static_cast<int32_t>(std::trunc(argument.float32))), true;
+    }
+    if (parameter == core.single)
+    {
+        if (argument.kind == managed::ValueKind::Double)
+            return out = managed::Value::Float(static_cast<float>(argument.float64)), true;
+        if (argument.kind == managed::ValueKind::Int32)
+            return out = managed::Value::Float(static_cast<float>(argument.int32)), true;
+    }
+    if (parameter == core.doubleType)
+    {
+        if (argument.kind == managed::ValueKind::Float)
+            return out = managed::Value::Double(argument.float32), true;
+        if (argument.kind == managed::ValueKind::Int32)
+            return out = managed::Value::Double(argument.int32), true;
+    }
+    const managed::ValueKind primitive = PrimitiveKind(parameter);
+    if (primitive != managed::ValueKind::None)
+        return argument.kind == primitive ? (out = argument, true) : false;
+    if (parameter == core.object)
+        return out = argument, true;
+    if (parameter->IsValueType())
+        return argument.kind == managed::ValueKind::Record && argument.recordClass == parameter ? (out = argument, true)
+                                                                                                : false;
+    if (argument.kind == managed::ValueKind::None)
+        return out = argument, true;  // null fits every reference parameter
+    if (argument.kind != managed::ValueKind::Object)
+        return false;
+    const managed::Class* argumentClass = argument.object->GetClass();
+    if (argumentClass == nullptr || !argumentClass->IsSubclassOf(parameter, false))
+        return false;
+    out = argument;
+    return true;
+}
+} // namespace
+
+ScriptingMethodPtr MonoBehaviour::FindMethod(const char* name) const
+{
+    if (GetInstance() == nullptr || m_ScriptCache == nullptr)
+        return nullptr;
+    return m_ScriptCache->FindMethod(name);
+}
+
+managed::Value MonoBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr method, const managed::Value* argument,
+                                                       ScriptingExceptionRef* exceptionOut)
+{
+    exceptionOut->Reset();
+    ScriptingObjectPtr instance = GetInstance();
+    if (method == nullptr || method->method == nullptr || instance == nullptr)
+        return managed::Value();
+    if (!ThreadAttached())
+        return managed::Value();
+    const managed::Method& runtimeMethod = *method->method;
+    const int parameterCount = runtimeMethod.GetParameterCount();
+    if (parameterCount == 0)
+        return InvokeScriptingMethod(*method, instance, {}, exceptionOut);
+    if (parameterCount == 1 && argument != nullptr)
+    {
+        managed::Value converted;
+        if (ConvertArgument(runtimeMethod.GetParameterClass(0), *argument, converted))
+            return InvokeScriptingMethod(*method, instance, std::span<const managed::Value>(&converted, 1), exceptionOut);
+        // Anything else: the managed side converts through reflection.
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        ScriptingMethodPtr invokeMember =
+            manager != nullptr ? manager->GetCommonClasses().setupCoroutineInvokeMember : nullptr;
+        if (invokeMember == nullptr)
+            return managed::Value();
+        managed::Value arguments[3];
+        arguments[0] = managed::Value::FromObject(managed::Ref<managed::Object>(instance));
+        arguments[1] = managed::Value::FromObject(managed::String::FromUtf8(runtimeMethod.GetName()));
+        if (argument->kind == managed::ValueKind::Object)
+            arguments[2] = *argument;
+        return InvokeScriptingMethod(*invokeMember, nullptr, arguments, exceptionOut);
+    }
+    char buffer[160];
+    const std::string& name = runtimeMethod.GetName();
+    std::string message = "Failed to call function " + name + " of class " + GetScriptClassName().c_str() + "\n";
+    if (parameterCount >= 2 && argument != nullptr)
+        std::snprintf(buffer, sizeof(buffer), "Calling function %s with 1 parameter but the function requires %d.",
+                      name.c_str(), parameterCount);
+    else
+        std::snprintf(buffer, sizeof(buffer), "Calling function %s with no parameters but the function requires %d.",
+                      name.c_str(), parameterCount);
+    ReportError(message + buffer, this);
+    return managed::Value();
+}
+
+Coroutine* MonoBehaviour::InvokeMethodOrStartCoroutine(ScriptingMethodPtr method, const managed::Value* argument)
+{
+    ScriptingExceptionRef exception;
+    const SInt32 instanceID = GetInstanceID();
+    managed::Value result = InvokeMethodWithArgument(method, argument, &exception);
+    if (exception.Get() != nullptr)
+    {
+        LogScriptingException(exception, Object::IDToPointer(instanceID), nullptr);
+        return nullptr;
+    }
+    if (result.kind != managed::ValueKind::Object)
+        return nullptr;
+    // The call may have destroyed this behaviour.
+    if (Object::IDToPointer(instanceID) != this)
+        return nullptr;
+    return TryCreateCoroutine(method, result);
+}
+
+// --- Engine messages ------------------------------------------------------------------------
+
+bool MonoBehaviour::CanHandleMessage(Object& receiver, int messageID, MessageData&)
+{
+    MonoBehaviour* behaviour = AsBehaviour(receiver);
+    if (behaviour == nullptr || behaviour->GetInstance() == nullptr || behaviour->m_ScriptCache == nullptr)
+        return false;
+    return behaviour->m_ScriptCache->GetMethod(kMessageMethodsStart + messageID) != nullptr;
+}
+
+void MonoBehaviour::HandleEngineMessage(Object& receiver, int messageID, MessageData& data)
+{
+    MonoBehaviour* behaviour = AsBehaviour(receiver);
+    if (behaviour == nullptr || behaviour->GetInstance() == nullptr || behaviour->m_ScriptCache == nullptr)
+        return;
+    ScriptingMethodPtr method = behaviour->m_ScriptCache->GetMethod(kMessageMethodsStart + messageID);
+    if (method == nullptr)
+        return;
+    if (!behaviour->GetEnabled())
+    {
+        MessageHandlerRegistry* registry = GetMessageHandlersPtr();
+        const int options = registry != nullptr ? registry->GetMessageIdentifier(messageID).options : 0;
+        if ((options & MessageIdentifier::kOnlyWhileEnabled) != 0)
+            return;
+    }
+    ScriptingInvocation invocation(method);
+    invocation.object = behaviour->GetInstance();
+    invocation.logContextInstanceID = behaviour->GetInstanceID();
+    invocation.classContext = behaviour->GetClass();
+    const int parameterCount = method->method != nullptr ? method->method->GetParameterCount() : 0;
+    if (parameterCount > 0)
+    {
+        switch (data.kind)
+        {
+        case kMessageParameterNone: break;
+        case kMessageParameterInt: invocation.arguments.AddInt(data.GetInt()); break;
+        case kMessageParameterBool: invocation.arguments.AddBoolean(data.GetBool()); break;
+        case kMessageParameterFloat: invocation.arguments.AddFloat(data.GetFloat()); break;
+        case kMessageParameterManagedObject:
+        {
+            ScriptingObjectPtr object = static_cast<ScriptingObjectPtr>(data.managedObject);
+            managed::Class* parameterClass = method->method->GetParameterClass(0);
+            if (object != nullptr && parameterClass != nullptr &&
+                (object->GetClass() == nullptr || !object->GetClass()->IsSubclassOf(parameterClass, true)))
+            {
+                ReportError(method->method->GetName() + " couldn't be called because the expected parameter " +
+                                parameterClass->GetName() + " doesn't match " +
+                                (object->GetClass() != nullptr ? object->GetClass()->GetName() : std::string()) + ".",
+                            behaviour);
+                return;
+            }
+            invocation.arguments.AddObject(object);
+            break;
+        }
+        case kMessageParameterCollision:
+        {
+            IPhysics* physics = GetIPhysics();
+            void* collision = physics != nullptr ? physics->CreateScriptCollision(data.GetPointer<void>()) : nullptr;
+            invocation.arguments.AddObject(static_cast<ScriptingObjectPtr>(collision));
+            break;
+        }
+        case kMessageParameterCollision2D:
+        {
+            const MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
+            managed::Ref<managed::Object> collision;
+            if (hooks.createScriptingCollision2D != nullptr)
+                collision = hooks.createScriptingCollision2D(data.GetPointer<void>());
+            invocation.arguments.AddObject(collision.Get());
+            break;
+        }
+        default:
+            invocation.arguments.AddObject(GetOrCreateScriptingObject(data.GetPointer<Object>()));
+            break;
+        }
+    }
+    ScriptingExceptionRef exception;
+    const SInt32 instanceID = behaviour->GetInstanceID();
+    managed::Value result = invocation.Invoke(&exception);
+    if (exception.Get() == nullptr && result.kind == managed::ValueKind::Object &&
+        Object::IDToPointer(instanceID) == behaviour)
+        behaviour->TryCreateCoroutine(method, result);
+}
+
+UInt32 MonoBehaviour::GetSupportedMessages()
+{
+    if (GetInstance() == nullptr || m_ScriptCache == nullptr)
+        return 0;
+    auto has = [this](const MessageIdentifier& message) {
+        return message.messageID >= 0 && m_ScriptCache->GetMethod(kMessageMethodsStart + message.messageID) != nullptr;
+    };
+    UInt32 mask = 0;
+    if (has(kOnCollisionStay))
+        mask |= kHasCollisionStay;
+    if (has(kOnCollisionEnter) || has(kOnCollisionExit))
+        mask |= kHasCollisionEnterExit;
+    if (has(kOnWillRenderObject))
+        mask |= kHasOnWillRenderObject;
+    if (has(kOnAnimatorMove))
+        mask |= kHasOnAnimatorMove;
+    if (has(kOnAnimatorIK))
+        mask |= kHasOnAnimatorIK;
+    if (has(kOnCollisionEnter2D) || has(kOnCollisionExit2D) || has(kOnCollisionStay2D))
+        mask |= kHasCollision2D;
+    return mask;
+}
+
+// --- Camera hooks -------------------------------------------------------------------------------
+
+void MonoBehaviour::CallOnRenderObject()
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    managed::Ref<managed::Object> keep(instance);
+    if (!m_DidStart)
+    {
+        EnsureStart();
+        if (GetCachedPtrFromScriptingObject(instance) == nullptr)
+            return;
+    }
+    ScriptingMethodPtr method = GetMethod(kMethodOnRenderObject);
+    if (method == nullptr || !IsGameObjectActive())
+        return;
+    ScriptingInvocationNoArgs invocation(method);
+    invocation.object = instance;
+    invocation.logContextInstanceID = GetInstanceID();
+    invocation.Invoke();
+}
+
+void MonoBehaviour::CallOnRenderImage(Object* object, Object* source, Object* destination)
+{
+    MonoBehaviour* behaviour = object != nullptr ? AsBehaviour(*object) : nullptr;
+    if (behaviour == nullptr)
+        return;
+    ScriptingObjectPtr instance = behaviour->GetInstance();
+    if (instance == nullptr)
+        return;
+    managed::Ref<managed::Object> keep(instance);
+    if (!behaviour->m_DidStart)
+    {
+        behaviour->EnsureStart();
+        if (GetCachedPtrFromScriptingObject(instance) == nullptr)
+            return;
+    }
+    ScriptingMethodPtr method = behaviour->GetMethod(kMethodOnRenderImage);
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.object = instance;
+    invocation.logContextInstanceID = behaviour->GetInstanceID();
+    invocation.arguments.AddObject(GetOrCreateScriptingObject(source));
+    invocation.arguments.AddObject(GetOrCreateScriptingObject(destination));
+    invocation.Invoke();
+}
+
+// --- GUI ------------------------------------------------------------------------------------------
+
+bool MonoBehaviour::DoGUI(int layoutMode, int skinMode)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    ScriptingMethodPtr onGUI = GetMethod(kMethodOnGUI);
+    if (instance == nullptr || onGUI == nullptr)
+        return false;
+    managed::Ref<managed::Object> keep(instance);
+    if (!m_DidStart)
+    {
+        EnsureStart();
+        if (GetCachedPtrFromScriptingObject(instance) == nullptr)
+            return false;
+    }
+    const MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
+    if (m_ObjectGUIState == nullptr && hooks.createObjectGUIState != nullptr)
+        m_ObjectGUIState = hooks.createObjectGUIState();
+    if (hooks.beginOnGUI != nullptr)
+        hooks.beginOnGUI(m_ObjectGUIState);
+
+    const SInt32 instanceID = GetInstanceID();
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    const CommonScriptingClasses* common = manager != nullptr ? &manager->GetCommonClasses() : nullptr;
+    if (common != nullptr && common->beginGUI != nullptr)
+    {
+        ScriptingInvocation begin(common->beginGUI);
+        begin.arguments.AddInt(skinMode);
+        begin.arguments.AddInt(instanceID);
+        begin.arguments.AddInt(layoutMode);
+        begin.logContextInstanceID = instanceID;
+        begin.Invoke();
+    }
+
+    ScriptingInvocationNoArgs invocation(onGUI);
+    invocation.object = instance;
+    invocation.logContextInstanceID = instanceID;
+    invocation.logException = false;
+    ScriptingExceptionRef exception;
+    invocation.Invoke(&exception);
+    auto eventUsed = [&hooks] {
+        return hooks.getCurrentEventType != nullptr && hooks.getCurrentEventType() == kUsedEventType;
+    };
+    if (exception.Get() != nullptr)
+    {
+        managed::Value argument = managed::Value::FromObject(managed::Ref<managed::Object>(exception.Get()));
+        managed::Value handled = CallStaticMethodByClassName("GUIUtility", "EndGUIFromException",
+                                                             std::span<const managed::Value>(&argument, 1));
+        if (hooks.endOnGUIThroughException != nullptr)
+            hooks.endOnGUIThroughException();
+        if (handled.kind == managed::ValueKind::Boolean && handled.boolean)
+            return eventUsed();
+        LogScriptingException(exception, Object::IDToPointer(instanceID), nullptr);
+        return false;
+    }
+    if (common != nullptr && common->endGUI != nullptr)
+    {
+        ScriptingInvocation end(common->endGUI);
+        end.arguments.AddInt(layoutMode);
+        end.logContextInstanceID = instanceID;
+        end.Invoke();
+    }
+    if (hooks.endOnGUI != nullptr)
+        hooks.endOnGUI();
+    return eventUsed();
+}
+
+// --- Audio ---------------------------------------------------------------------------------------------
+
+void* MonoBehaviour::GetAudioCustomFilter()
+{
+    const MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
+    if (hooks.createAudioCustomFilter == nullptr || hooks.getFilterDSP == nullptr)
+        return nullptr;
+    if (m_AudioCustomFilter == nullptr)
+    {
+        if (GetMethod(kMethodOnAudioFilterRead) == nullptr || !IsGameObjectActive())
+            return nullptr;
+        m_AudioCustomFilter = hooks.createAudioCustomFilter(*this);
+        if (m_AudioCustomFilter == nullptr)
+            return nullptr;
+    }
+    return hooks.getFilterDSP(m_AudioCustomFilter);
+}
+
+void* MonoBehaviour::GetExistingAudioFilterUnit()
+{
+    const MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
+    if (m_AudioCustomFilter == nullptr || hooks.getExistingFilterDSP == nullptr)
+        return nullptr;
+    return hooks.getExistingFilterDSP(m_AudioCustomFilter);
+}
+
+void MonoBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    const MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
+    if (hooks.setDSPBypass == nullptr)
+        return;
+    if (void* unit = GetAudioCustomFilter())
+        hooks.setDSPBypass(unit, bypass);
+}

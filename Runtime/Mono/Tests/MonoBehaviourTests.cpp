@@ -1,0 +1,628 @@
+#include <gtest/gtest.h>
+#include <thread>
+#include "Platform/Managed/Runtime.h"
+#include "Platform/Managed/String.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Tests/BehaviourTestScripts.h"
+#include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/DestroyObject.h"
+
+using managed::IEnumerator;
+using managed::Ref;
+using namespace behaviourtest;
+
+namespace
+{
+MonoBehaviour* NativeOf(VelmoEngine::Object* script)
+{
+    return static_cast<MonoBehaviour*>(GetCachedPtrFromScriptingObject(script));
+}
+
+class LifeScript : public VelmoEngine::MonoBehaviour
+{
+public:
+    void Awake() { Log("Awake"); }
+    void OnEnable() { Log("OnEnable"); }
+    void Start() { Log("Start"); }
+    void Update() { Log("Update"); }
+    void OnDisable() { Log("OnDisable"); }
+    void OnDestroy() { Log("OnDestroy"); }
+};
+
+class MainStartScript : public VelmoEngine::MonoBehaviour
+{
+public:
+    void Main() { Log("Main"); }
+    void Start() { Log("Start"); }
+};
+
+class ThrowingAwakeScript : public VelmoEngine::MonoBehaviour
+{
+public:
+    void Awake()
+    {
+        Log("Awake");
+        managed::Throw(managed::New<managed::InvalidOperationException>("awake failed"));
+    }
+    void OnEnable() { Log("OnEnable"); }
+    void Start() { Log("Start"); }
+    void Update() { Log("Update"); }
+};
+
+class ThrowingUpdateScript : public VelmoEngine::MonoBehaviour
+{
+public:
+    void Update()
+    {
+        Log("Update");
+        managed::Throw(managed::New<managed::InvalidOperationException>("update failed"));
+    }
+};
+
+class CoroutineStartScript : public VelmoEngine::MonoBehaviour
+{
+public:
+    Ref<IEnumerator> Start()
+    {
+        Log("Start0");
+        co_yield nullptr;
+        Log("Start1");
+    }
+};
+
+class BadSignatureScript : public VelmoEngine::MonoBehaviour
+{
+public:
+    void Update(int) { Log("Update"); }
+    Ref<IEnumerator> Awake()
+    {
+        Log("Awake");
+        co_return;
+    }
+    void OnEnable() { Log("OnEnable"); }
+};
+
+class BaseScript : public VelmoEngine::MonoBehaviour
+{
+public:
+    void Update() { Log("Base.Update"); }
+    void LateUpdate() { Log("Base.LateUpdate"); }
+};
+
+class DerivedScript : public BaseScript
+{
+public:
+    void Update() { Log("Derived.Update"); }
+};
+
+class MessageScript : public VelmoEngine::MonoBehaviour
+{
+public:
+    void TakeInt(int value) { Log("int " + std::to_string(value)); }
+    void TakeFloat(float value) { Log("float " + std::to_string(value)); }
+    void TakeString(Ref<managed::String> value) { Log("string " + (value ? value->ToUtf8() : std::string("null"))); }
+    void NoArgument() { Log("none"); }
+    void TwoArguments(int, int) { Log("two"); }
+};
+
+class CoroutineScript : public VelmoEngine::MonoBehaviour
+{
+public:
+    Ref<IEnumerator> YieldNull()
+    {
+        Log("a");
+        co_yield nullptr;
+        Log("b");
+    }
+    Ref<IEnumerator> Finishes()
+    {
+        Log("once");
+        co_return;
+    }
+    Ref<IEnumerator> Forever()
+    {
+        for (;;)
+        {
+            Log("tick");
+            co_yield nullptr;
+        }
+    }
+    Ref<IEnumerator> WaitFixed()
+    {
+        co_yield managed::New<VelmoEngine::WaitForFixedUpdate>();
+        Log("fixed");
+    }
+    Ref<IEnumerator> WaitEnd()
+    {
+        co_yield managed::New<VelmoEngine::WaitForEndOfFrame>();
+        Log("end");
+    }
+    Ref<IEnumerator> WaitZero()
+    {
+        co_yield VelmoEngine::WaitForSeconds::Create(0.0f);
+        Log("waited");
+    }
+    Ref<IEnumerator> Inner()
+    {
+        Log("inner0");
+        co_yield nullptr;
+        Log("inner1");
+    }
+    Ref<IEnumerator> Outer()
+    {
+        Log("outer0");
+        co_yield m_Inner;
+        Log("outer1");
+    }
+    Ref<IEnumerator> Throws()
+    {
+        Log("t0");
+        co_yield nullptr;
+        managed::Throw(managed::New<managed::InvalidOperationException>("step failed"));
+    }
+    Ref<VelmoEngine::Coroutine> m_Inner;
+};
+
+class SelfDestroyScript : public VelmoEngine::MonoBehaviour
+{
+public:
+    void Update()
+    {
+        Log("Update");
+        DestroyObjectChecked(NativeOf(this)->GetGameObject());
+        Log("after");
+    }
+    void OnDisable() { Log("OnDisable"); }
+    void OnDestroy() { Log("OnDestroy"); }
+};
+
+monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+    using managed::ClassBuilder;
+    using VelmoEngine::MonoBehaviour;
+    ClassBuilder<LifeScript>(image, "", "LifeScript")
+        .Parent<MonoBehaviour>()
+        .Method<&LifeScript::Awake>("Awake")
+        .Method<&LifeScript::OnEnable>("OnEnable")
+        .Method<&LifeScript::Start>("Start")
+        .Method<&LifeScript::Update>("Update")
+        .Method<&LifeScript::OnDisable>("OnDisable")
+        .Method<&LifeScript::OnDestroy>("OnDestroy");
+    ClassBuilder<MainStartScript>(image, "", "MainStartScript")
+        .Parent<MonoBehaviour>()
+        .Method<&MainStartScript::Start>("Start")
+        .Method<&MainStartScript::Main>("Main");
+    ClassBuilder<ThrowingAwakeScript>(image, "", "ThrowingAwakeScript")
+        .Parent<MonoBehaviour>()
+        .Method<&ThrowingAwakeScript::Awake>("Awake")
+        .Method<&ThrowingAwakeScript::OnEnable>("OnEnable")
+        .Method<&ThrowingAwakeScript::Start>("Start")
+        .Method<&ThrowingAwakeScript::Update>("Update");
+    ClassBuilder<ThrowingUpdateScript>(image, "", "ThrowingUpdateScript")
+        .Parent<MonoBehaviour>()
+        .Method<&ThrowingUpdateScript::Update>("Update");
+    ClassBuilder<CoroutineStartScript>(image, "", "CoroutineStartScript")
+        .Parent<MonoBehaviour>()
+        .Method<&CoroutineStartScript::Start>("Start");
+    ClassBuilder<BadSignatureScript>(image, "", "BadSignatureScript")
+        .Parent<MonoBehaviour>()
+        .Method<&BadSignatureScript::Update>("Update")
+        .Method<&BadSignatureScript::Awake>("Awake")
+        .Method<&BadSignatureScript::OnEnable>("OnEnable");
+    ClassBuilder<BaseScript>(image, "", "BaseScript")
+        .Parent<MonoBehaviour>()
+        .Method<&BaseScript::Update>("Update")
+        .Method<&BaseScript::LateUpdate>("LateUpdate");
+    ClassBuilder<DerivedScript>(image, "", "DerivedScript")
+        .Parent<BaseScript>()
+        .Method<&DerivedScript::Update>("Update");
+    ClassBuilder<MessageScript>(image, "", "MessageScript")
+        .Parent<MonoBehaviour>()
+        .Method<&MessageScript::TakeInt>("TakeInt")
+        .Method<&MessageScript::TakeFloat>("TakeFloat")
+        .Method<&MessageScript::TakeString>("TakeString")
+        .Method<&MessageScript::NoArgument>("NoArgument")
+        .Method<&MessageScript::TwoArguments>("TwoArguments");
+    ClassBuilder<CoroutineScript>(image, "", "CoroutineScript")
+        .Parent<MonoBehaviour>()
+        .Field<&CoroutineScript::m_Inner>("m_Inner", managed::kFieldNotSerialized)
+        .Method<&CoroutineScript::YieldNull>("YieldNull")
+        .Method<&CoroutineScript::Finishes>("Finishes")
+        .Method<&CoroutineScript::Forever>("Forever")
+        .Method<&CoroutineScript::WaitFixed>("WaitFixed")
+        .Method<&CoroutineScript::WaitEnd>("WaitEnd")
+        .Method<&CoroutineScript::WaitZero>("WaitZero")
+        .Method<&CoroutineScript::Inner>("Inner")
+        .Method<&CoroutineScript::Outer>("Outer")
+        .Method<&CoroutineScript::Throws>("Throws");
+    ClassBuilder<SelfDestroyScript>(image, "", "SelfDestroyScript")
+        .Parent<MonoBehaviour>()
+        .Method<&SelfDestroyScript::Update>("Update")
+        .Method<&SelfDestroyScript::OnDisable>("OnDisable")
+        .Method<&SelfDestroyScript::OnDestroy>("OnDestroy");
+});
+
+class MonoBehaviourTest : public monotest::MonoTest
+{
+protected:
+    void SetUp() override
+    {
+        monotest::MonoTest::SetUp();
+        Events().clear();
+    }
+    void TearDown() override
+    {
+        for (size_t i = 0; i < m_Objects.size(); ++i)
+            if (Object::IDToPointer(m_IDs[i]) == m_Objects[i])
+                Destroy(m_Objects[i]);
+        m_Objects.clear();
+        m_IDs.clear();
+        Events().clear();
+    }
+    GameObject* Make(const char* name = "Test")
+    {
+        GameObject* gameObject = MakeGameObject(name);
+        m_Objects.push_back(gameObject);
+        m_IDs.push_back(gameObject->GetInstanceID());
+        return gameObject;
+    }
+    template<class T> T* Script(MonoBehaviour* behaviour) { return dynamic_cast<T*>(behaviour->GetInstance()); }
+
+    std::vector<GameObject*> m_Objects;
+    std::vector<SInt32> m_IDs;
+};
+} // namespace
+
+// --- Method cache ---------------------------------------------------------------------------------
+
+TEST_F(MonoBehaviourTest, CacheIsSharedPerClassAndReportsOnce)
+{
+    LogCapture capture;
+    GameObject* a = Make();
+    GameObject* b = Make();
+    MonoBehaviour* first = AddScript(*a, "BadSignatureScript");
+    MonoBehaviour* second = AddScript(*b, "BadSignatureScript");
+    ASSERT_NE(first->GetScriptCache(), nullptr);
+    EXPECT_EQ(first->GetScriptCache(), second->GetScriptCache());
+    const std::string console = capture.Console();
+    const std::string updateError = "Script error (BadSignatureScript): Update() can not take parameters.";
+    const std::string awakeError = "Script error (BadSignatureScript): Awake() can not be a coroutine.";
+    EXPECT_NE(console.find(updateError), std::string::npos) << console;
+    EXPECT_EQ(console.find(updateError), console.rfind(updateError)) << "reported once per class";
+    EXPECT_NE(console.find(awakeError), std::string::npos) << console;
+    EXPECT_EQ(first->GetMethod(kMethodUpdate), nullptr);
+    EXPECT_EQ(first->GetMethod(kMethodAwake), nullptr);
+    RunFrame();
+    EXPECT_EQ(Joined(), "OnEnable,OnEnable") << "neither the bad Update nor the coroutine Awake is called";
+}
+
+TEST_F(MonoBehaviourTest, StartReturningEnumeratorIsCoroutineEntryOnly)
+{
+    MonoBehaviour* behaviour = AddScript(*Make(), "CoroutineStartScript");
+    EXPECT_EQ(behaviour->GetMethod(kMethodStart), nullptr);
+    EXPECT_NE(behaviour->GetMethod(kMethodCoroutineStart), nullptr);
+    RunFrame();
+    EXPECT_EQ(Joined(), "Start0");
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 1);
+    RunFrame();
+    EXPECT_EQ(Joined(), "Start0,Start1");
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 0);
+}
+
+TEST_F(MonoBehaviourTest, DerivedMethodHidesBase)
+{
+    AddScript(*Make(), "DerivedScript");
+    RunFrame();
+    EXPECT_EQ(Joined(), "Derived.Update,Base.LateUpdate");
+}
+
+TEST_F(MonoBehaviourTest, ScriptTypeMessages)
+{
+    EXPECT_EQ(GetScriptTypeMessage(kScriptTypeClassIsAbstract, "Foo"),
+              "The class named 'Foo' is abstract. The script class can't be abstract!");
+    EXPECT_EQ(GetScriptTypeMessage(kScriptTypeClassNotDerivedFromMonoBehaviour, ""),
+              "The class named 'Unknown' is not derived from MonoBehaviour or ScriptableObject!");
+    EXPECT_EQ(GetScriptTypeMessage(kScriptTypeNothing, "Foo"), "The referenced script on this Behaviour is missing!");
+    EXPECT_EQ(GetScriptTypeMessage(kScriptTypeMonoBehaviourDerived, "Foo"), "");
+    // A class that is no script: negative type, no methods.
+    MonoScriptCache* cache = BuildScriptMethodCache(ToScriptingClass(managed::GetCoreClasses().string), false, nullptr);
+    cache->Retain();
+    EXPECT_EQ(cache->GetScriptType(), kScriptTypeClassNotDerivedFromMonoBehaviour);
+    EXPECT_EQ(cache->GetMethodCount(), 0u);
+    cache->Release();
+}
+
+// --- Life cycle ----------------------------------------------------------------------------------------
+
+TEST_F(MonoBehaviourTest, LifeCycleOrder)
+{
+    GameObject* gameObject = Make();
+    AddScript(*gameObject, "LifeScript");
+    EXPECT_EQ(Joined(), "Awake,OnEnable");
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(Joined(), "Awake,OnEnable,Start,Update,Update");
+    Events().clear();
+    Destroy(gameObject);
+    EXPECT_EQ(Joined(), "OnDisable,OnDestroy");
+}
+
+TEST_F(MonoBehaviourTest, MainRunsBeforeStartOnce)
+{
+    AddScript(*Make(), "MainStartScript");
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(Joined(), "Main,Start");
+}
+
+TEST_F(MonoBehaviourTest, ThrowingAwakeDisablesBehaviour)
+{
+    LogCapture capture;
+    MonoBehaviour* behaviour = AddScript(*Make(), "ThrowingAwakeScript");
+    RunFrame();
+    EXPECT_EQ(Joined(), "Awake");
+    EXPECT_FALSE(behaviour->GetEnabled());
+    EXPECT_NE(capture.Console().find("awake failed"), std::string::npos) << capture.Console();
+}
+
+TEST_F(MonoBehaviourTest, ExceptionInUpdateIsLoggedAndFrameGoesOn)
+{
+    LogCapture capture;
+    AddScript(*Make(), "ThrowingUpdateScript");
+    AddScript(*Make(), "LifeScript");
+    RunFrame();
+    RunFrame();
+    // The delayed pass starts LifeScript before the first Update.
+    EXPECT_EQ(Joined(), "Awake,OnEnable,Start,Update,Update,Update,Update");
+    const std::string console = capture.Console();
+    EXPECT_NE(console.find("update failed"), std::string::npos) << console;
+    EXPECT_NE(console.find("ThrowingUpdateScript"), std::string::npos) << "the managed stack names the script";
+}
+
+TEST_F(MonoBehaviourTest, EnableDisableBeforeDelayedPassSkipsStart)
+{
+    MonoBehaviour* behaviour = AddScript(*Make(), "LifeScript");
+    behaviour->SetEnabled(false);
+    GetDelayedCallManager().Update(DelayedCallManager::kRunStartupFrame | DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(Joined(), "Awake,OnEnable,OnDisable");
+    EXPECT_FALSE(behaviour->DidStart());
+    Events().clear();
+    behaviour->SetEnabled(true);
+    RunFrame();
+    EXPECT_EQ(Joined(), "OnEnable,Start,Update") << "no second Awake";
+}
+
+TEST_F(MonoBehaviourTest, OnDestroyOnlyAfterAwake)
+{
+    GameObject* gameObject = Make();
+    gameObject->SetActive(false);
+    AddScript(*gameObject, "LifeScript");
+    EXPECT_EQ(Joined(), "");
+    Destroy(gameObject);
+    EXPECT_EQ(Joined(), "") << "never active: no Awake, no OnDestroy";
+}
+
+TEST_F(MonoBehaviourTest, ScriptDestroysItsOwnGameObjectInUpdate)
+{
+    AddScript(*Make(), "SelfDestroyScript");
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(Joined(), "Update,OnDisable,OnDestroy,after");
+}
+
+// --- Coroutines ---------------------------------------------------------------------------------------------
+
+TEST_F(MonoBehaviourTest, CoroutineYieldsAndWaits)
+{
+    MonoBehaviour* behaviour = AddScript(*Make(), "CoroutineScript");
+    EXPECT_NE(behaviour->StartCoroutineByName("YieldNull", nullptr), nullptr);
+    EXPECT_NE(behaviour->StartCoroutineByName("WaitZero", nullptr), nullptr);
+    EXPECT_EQ(Joined(), "a") << "the first step runs at once, the next not in the same frame";
+    GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(Joined(), "a");
+    RunFrame();
+    EXPECT_EQ(Joined(), "a,b,waited");
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 0);
+}
+
+TEST_F(MonoBehaviourTest, FixedUpdateAndEndOfFrameYields)
+{
+    MonoBehaviour* behaviour = AddScript(*Make(), "CoroutineScript");
+    behaviour->StartCoroutineByName("WaitEnd", nullptr);
+    behaviour->StartCoroutineByName("WaitFixed", nullptr);
+    GetDelayedCallManager().Update(DelayedCallManager::kRunFixedFrameRate);
+    EXPECT_EQ(Joined(), "fixed");
+    GetDelayedCallManager().Update(DelayedCallManager::kEndOfFrame);
+    EXPECT_EQ(Joined(), "fixed,end");
+}
+
+TEST_F(MonoBehaviourTest, NestedCoroutineContinuesOuter)
+{
+    MonoBehaviour* behaviour = AddScript(*Make(), "CoroutineScript");
+    CoroutineScript* script = Script<CoroutineScript>(behaviour);
+    script->m_Inner = managed::Ref<VelmoEngine::Coroutine>(
+        dynamic_cast<VelmoEngine::Coroutine*>(behaviour->StartCoroutineManaged(script->Inner().Get()).Get()));
+    ASSERT_TRUE(script->m_Inner.Get() != nullptr);
+    behaviour->StartCoroutineManaged(script->Outer().Get());
+    EXPECT_EQ(Joined(), "inner0,outer0");
+    RunFrame();
+    EXPECT_EQ(Joined(), "inner0,outer0,inner1,outer1");
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 0);
+    script->m_Inner.Reset();
+}
+
+TEST_F(MonoBehaviourTest, CoroutineFinishingInFirstStepReturnsNull)
+{
+    MonoBehaviour* behaviour = AddScript(*Make(), "CoroutineScript");
+    EXPECT_EQ(behaviour->StartCoroutineByName("Finishes", nullptr), nullptr);
+    EXPECT_EQ(behaviour->StartCoroutineManagedByName("Finishes", nullptr).Get(), nullptr);
+    EXPECT_EQ(Joined(), "once,once");
+}
+
+TEST_F(MonoBehaviourTest, StopCoroutineAndStopAll)
+{
+    MonoBehaviour* behaviour = AddScript(*Make(), "CoroutineScript");
+    behaviour->StartCoroutineByName("Forever", nullptr);
+    behaviour->StartCoroutineByName("YieldNull", nullptr);
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 2);
+    behaviour->StopCoroutineByName("Forever");
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 1);
+    RunFrame();
+    EXPECT_EQ(Joined(), "tick,a,b");
+    behaviour->StartCoroutineByName("Forever", nullptr);
+    behaviour->StartCoroutineByName("Forever", nullptr);
+    behaviour->StopAllCoroutines();
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 0);
+    RunFrame();
+    EXPECT_EQ(Joined(), "tick,a,b,tick,tick");
+}
+
+TEST_F(MonoBehaviourTest, DeactivatingGameObjectEndsCoroutines)
+{
+    GameObject* gameObject = Make();
+    MonoBehaviour* behaviour = AddScript(*gameObject, "CoroutineScript");
+    behaviour->StartCoroutineByName("Forever", nullptr);
+    gameObject->SetActive(false);
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 0);
+    gameObject->SetActive(true);
+    RunFrame();
+    EXPECT_EQ(Joined(), "tick") << "reactivating does not restart them";
+    LogCapture capture;
+    gameObject->SetActive(false);
+    EXPECT_EQ(behaviour->StartCoroutineByName("Forever", nullptr), nullptr);
+    EXPECT_NE(capture.Console().find("couldn't be started because the the game object"), std::string::npos);
+}
+
+TEST_F(MonoBehaviourTest, ExceptionInCoroutineEndsIt)
+{
+    LogCapture capture;
+    MonoBehaviour* behaviour = AddScript(*Make(), "CoroutineScript");
+    behaviour->StartCoroutineByName("Throws", nullptr);
+    RunFrame();
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 0);
+    EXPECT_NE(capture.Console().find("step failed"), std::string::npos) << capture.Console();
+}
+
+TEST_F(MonoBehaviourTest, DestroyingBehaviourWithPendingCoroutines)
+{
+    GameObject* gameObject = Make();
+    MonoBehaviour* behaviour = AddScript(*gameObject, "CoroutineScript");
+    behaviour->StartCoroutineByName("Forever", nullptr);
+    behaviour->StartCoroutineByName("WaitEnd", nullptr);
+    DestroyObjectChecked(behaviour);
+    RunFrame();
+    EXPECT_EQ(Joined(), "tick");
+}
+
+// --- Calls by name --------------------------------------------------------------------------------------------
+
+TEST_F(MonoBehaviourTest, InvokeByNameConvertsArguments)
+{
+    LogCapture capture;
+    MonoBehaviour* behaviour = AddScript(*Make(), "MessageScript");
+    managed::Value floatValue = managed::Value::Float(2.75f);
+    managed::Value negative = managed::Value::Double(-3.9);
+    managed::Value intValue = managed::Value::Int32(4);
+    managed::Value text = managed::Value::FromObject(managed::String::FromUtf8("hi"));
+    behaviour->InvokeMethodOrStartCoroutine(behaviour->FindMethod("TakeInt"), &floatValue);
+    behaviour->InvokeMethodOrStartCoroutine(behaviour->FindMethod("TakeInt"), &negative);
+    behaviour->InvokeMethodOrStartCoroutine(behaviour->FindMethod("TakeFloat"), &intValue);
+    behaviour->InvokeMethodOrStartCoroutine(behaviour->FindMethod("TakeString"), &text);
+    behaviour->InvokeMethodOrStartCoroutine(behaviour->FindMethod("NoArgument"), &intValue);
+    EXPECT_EQ(Joined(), "int 2,int -3,float 4.000000,string hi,none");
+    behaviour->InvokeMethodOrStartCoroutine(behaviour->FindMethod("TakeInt"), nullptr);
+    behaviour->InvokeMethodOrStartCoroutine(behaviour->FindMethod("TwoArguments"), &intValue);
+    EXPECT_EQ(Joined(), "int 2,int -3,float 4.000000,string hi,none");
+    const std::string console = capture.Console();
+    EXPECT_NE(console.find("Failed to call function TakeInt of class MessageScript"), std::string::npos) << console;
+    EXPECT_NE(console.find("Calling function TakeInt with no parameters but the function requires 1."),
+              std::string::npos);
+    EXPECT_NE(console.find("Calling function TwoArguments with 1 parameter but the function requires 2."),
+              std::string::npos);
+    EXPECT_EQ(behaviour->FindMethod("Missing"), nullptr);
+}
+
+// --- Invocation -----------------------------------------------------------------------------------------------------
+
+TEST_F(MonoBehaviourTest, InvocationChecksAndExceptions)
+{
+    LogCapture capture;
+    MonoBehaviour* behaviour = AddScript(*Make(), "ThrowingUpdateScript");
+    ScriptingMethodPtr update = behaviour->GetMethod(kMethodUpdate);
+    ASSERT_NE(update, nullptr);
+    Events().clear();
+
+    ScriptingInvocationNoArgs noObject(update);
+    EXPECT_FALSE(noObject.Check());
+    EXPECT_EQ(noObject.CheckAndInvoke().kind, managed::ValueKind::None);
+    EXPECT_NE(capture.Console().find("Failed to call instance function Update because the no object was provided"),
+              std::string::npos);
+    EXPECT_EQ(Joined(), "");
+
+    ScriptingInvocationNoArgs quiet(update);
+    quiet.object = behaviour->GetInstance();
+    quiet.logException = false;
+    ScriptingExceptionRef exception;
+    const size_t before = capture.Console().size();
+    quiet.Invoke(&exception);
+    ASSERT_NE(exception.Get(), nullptr);
+    EXPECT_EQ(exception->GetMessageUtf8(), "update failed");
+    EXPECT_EQ(capture.Console().size(), before) << "not logged with the flag cleared";
+
+    ScriptingInvocationNoArgs nullMethod;
+    EXPECT_FALSE(nullMethod.Check());
+    EXPECT_NE(capture.Console().find("Failed to call function because it was null"), std::string::npos);
+
+    EXPECT_EQ(CallStaticMethodByClassName("NoSuchClass", "Nothing", {}).kind, managed::ValueKind::None);
+    EXPECT_NE(capture.Console().find("Couldn't call method Nothing because the class NoSuchClass or method couldn't be found."),
+              std::string::npos);
+}
+
+TEST_F(MonoBehaviourTest, ArgumentsTrimAndInvalidText)
+{
+    ScriptingArguments arguments;
+    arguments.AddInt(1);
+    arguments.AddString("\xff\xfe");
+    ASSERT_EQ(arguments.GetCount(), 2);
+    auto* text = dynamic_cast<managed::String*>(arguments.GetValue(1).object.Get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetLength(), 0u);
+    MonoBehaviour* behaviour = AddScript(*Make(), "LifeScript");
+    arguments.AdjustArgumentsToMatchMethod(*behaviour->GetMethod(kMethodUpdate));
+    EXPECT_EQ(arguments.GetCount(), 0);
+}
+
+// --- Threads --------------------------------------------------------------------------------------------------------------
+
+TEST_F(MonoBehaviourTest, ScriptsBoundOnAnotherThreadShareTheCache)
+{
+    MonoScript* script = CreateMonoScriptForClass(ToScriptingClass(monotest::FindScriptClass("DerivedScript")));
+    ASSERT_NE(script, nullptr);
+    const SInt32 scriptID = script->GetInstanceID();
+    std::vector<MonoBehaviour*> behaviours;
+    for (int i = 0; i < 8; ++i)
+        behaviours.push_back(static_cast<MonoBehaviour*>(ProduceObject(MonoBehaviour::kClassID, 0, kMemBaseObject, 0)));
+    std::thread loader([&] {
+        AttachScriptingThread(managed::GetRootDomain());
+        for (int i = 0; i < 4; ++i)
+            behaviours[i]->SetScript(scriptID, nullptr);
+        DetachScriptingThread();
+    });
+    for (int i = 4; i < 8; ++i)
+        behaviours[i]->SetScript(scriptID, nullptr);
+    loader.join();
+    for (MonoBehaviour* behaviour : behaviours)
+    {
+        EXPECT_NE(behaviour->GetInstance(), nullptr);
+        EXPECT_EQ(behaviour->GetScriptCache(), behaviours[0]->GetScriptCache());
+    }
+    for (MonoBehaviour* behaviour : behaviours)
+        DeleteObject(behaviour);
+    DeleteObject(script);
+}

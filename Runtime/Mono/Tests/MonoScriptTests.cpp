@@ -1,0 +1,103 @@
+// Script assets and text assets.
+#include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+
+namespace
+{
+class AssetScript : public managed::Object
+{
+public:
+    void Update() {}
+};
+monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+    managed::ClassBuilder<AssetScript>(image, "AssetTests", "AssetScript").Method<&AssetScript::Update>("Update");
+});
+
+template<class T>
+T* Make()
+{
+    T* object = static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, 0));
+    object->Reset();
+    return object;
+}
+
+class MonoScriptTest : public monotest::MonoTest
+{
+};
+} // namespace
+
+TEST_F(MonoScriptTest, FullClassNameWithAndWithoutNamespace)
+{
+    MonoScript* script = Make<MonoScript>();
+    script->Init("", "B", "", monotest::kTestScriptsAssembly, false);
+    EXPECT_EQ(script->GetScriptFullClassName(), "B");
+    script->Init("", "B", "A", monotest::kTestScriptsAssembly, false);
+    EXPECT_EQ(script->GetScriptFullClassName(), "A.B");
+    DeleteObject(script);
+}
+
+TEST_F(MonoScriptTest, TextAssetKeepsOnlyBytesUpTo126OfInvalidText)
+{
+    TextAsset* asset = Make<TextAsset>();
+    EXPECT_TRUE(asset->SetScript(EngineString("a\xC8z~\x7F")));
+    EXPECT_EQ(asset->GetScript(), "az~");
+    EXPECT_TRUE(asset->SetScript(EngineString("caf\xC3\xA9")));
+    EXPECT_EQ(asset->GetScript(), "caf\xC3\xA9");
+    EXPECT_TRUE(asset->SetScript(EngineString("a\xC8"), true));
+    EXPECT_EQ(asset->GetScript(), "a\xC8");
+    DeleteObject(asset);
+}
+
+TEST_F(MonoScriptTest, PostLoadWithBit2DoesNotRebuildTheThreadedStepDoes)
+{
+    MonoScript* script = Make<MonoScript>();
+    script->Init("", "AssetScript", "AssetTests", monotest::kTestScriptsAssembly, false);
+    script->PostLoad(2);
+    EXPECT_EQ(script->GetScriptCache(), nullptr);
+    EXPECT_EQ(script->GetScriptType(), -1);
+    script->PostLoadThreaded();
+    ASSERT_NE(script->GetScriptCache(), nullptr);
+    EXPECT_EQ(script->GetClass(), ToScriptingClass(monotest::FindScriptClass("AssetScript", "AssetTests")));
+    EXPECT_EQ(Manager().FindScriptCache(script->GetScriptCache()->GetClassKey()), script->GetScriptCache());
+    DeleteObject(script);
+}
+
+TEST_F(MonoScriptTest, CreatedScriptIsFoundAndDeadOnesAreDropped)
+{
+    ScriptingClassPtr klass = ToScriptingClass(monotest::FindScriptClass("AssetScript", "AssetTests"));
+    MonoScript* script = CreateMonoScriptForClass(klass);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetAssemblyName(), "TestScripts.dll");
+    EXPECT_EQ(script->GetClass(), klass);
+    EXPECT_EQ(Manager().FindScriptForClass(klass), script);
+    EXPECT_EQ(Manager().FindScript("AssetScript", "AssetTests", "TestScripts.dll"), script);
+    EXPECT_EQ(MakeScriptClassKeyString(klass), "TestScripts:AssetTests:AssetScript");
+    Manager().FindScriptByClassName("NoSuchScript"); // drops what earlier tests left dead
+    size_t before = Manager().GetScripts().size();
+    DeleteObject(script);
+    EXPECT_EQ(Manager().FindScriptByClassName("AssetScript"), nullptr);
+    EXPECT_EQ(Manager().GetScripts().size(), before - 1);
+    EXPECT_EQ(CreateMonoScriptForClass(nullptr), nullptr);
+}
+
+TEST_F(MonoScriptTest, SerializedScriptHoldsNoTextOrPath)
+{
+    MonoScript* script = Make<MonoScript>();
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    script->TransferTypeTree(builder);
+    std::string dump;
+    auto walk = [&](auto& self, const TypeTree& node) -> void {
+        dump += node.m_Name + " ";
+        for (const TypeTree& child : node.m_Children)
+            self(self, child);
+    };
+    walk(walk, tree);
+    EXPECT_NE(dump.find("m_ClassName"), std::string::npos);
+    EXPECT_NE(dump.find("m_ExecutionOrder"), std::string::npos);
+    EXPECT_EQ(dump.find("m_Script"), std::string::npos);
+    EXPECT_EQ(dump.find("m_PathName"), std::string::npos);
+    DeleteObject(script);
+}

@@ -1,0 +1,416 @@
+// The bridge's script-callable engine methods, called by name as managed code calls them.
+#include "Runtime/Mono/Tests/TwinsTestSupport.h"
+
+#include <thread>
+#include "Runtime/Core/BaseClasses/TagManager.h"
+#include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
+#include "Runtime/Mono/Bindings/ScriptBindings.h"
+
+using namespace twinstest;
+namespace EC = VelmoEngine::EngineCall;
+using managed::Ref;
+
+namespace
+{
+class ScriptBindingsTest : public TwinsTest
+{
+protected:
+    void TearDown() override
+    {
+        SetScriptBindingHooks(nullptr);
+        TwinsTest::TearDown();
+    }
+    static Ref<managed::String> Text(const char* text) { return managed::String::FromUtf8(text); }
+    static std::string Utf8(const Ref<managed::String>& text) { return text.Get() ? text->ToUtf8() : "<null>"; }
+};
+
+TEST_F(ScriptBindingsTest, EveryBindingOfTheManagedSideIsRegistered)
+{
+    const char* names[] = {
+        "VelmoEngine.Object::CompareBaseObjectsInternal", "VelmoEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle",
+        "VelmoEngine.Object::ToString", "VelmoEngine.Component::InternalGetTransform",
+        "VelmoEngine.Component::get_particleSystem", "VelmoEngine.GameObject::Internal_CreateGameObject",
+        "VelmoEngine.GameObject::get_particleEmitter", "VelmoEngine.GameObject::get_transform",
+        "VelmoEngine.GameObject::StopAnimation", "VelmoEngine.Resources::Load", "VelmoEngine.Coroutine::ReleaseCoroutine",
+        "VelmoEngine.MonoBehaviour::.ctor", "VelmoEngine.MonoBehaviour::StartCoroutine_Auto",
+        "VelmoEngine.Behaviour::set_enabled", "VelmoEngine.Debug::Internal_Log",
+        "VelmoEngine.VelmoLogWriter::WriteStringToVelmoLog",
+        "VelmoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler",
+        "VelmoEngine.ScriptableObject::Internal_CreateScriptableObject",
+    };
+    for (const char* name : names)
+        EXPECT_TRUE(managed::IsInternalCallRegistered(name)) << name;
+}
+
+TEST_F(ScriptBindingsTest, GameObjectMadeFromScriptWithoutNameIsNewGameObjectWithATransform)
+{
+    Ref<VelmoEngine::GameObject> handle = managed::New<VelmoEngine::GameObject>();
+    Call<EC::GameObject_Internal_CreateGameObject>("VelmoEngine.GameObject::Internal_CreateGameObject", handle.Get(),
+                                                   nullptr);
+    GameObject* gameObject = static_cast<GameObject*>(GetCachedPtrFromScriptingObject(handle.Get()));
+    ASSERT_NE(gameObject, nullptr);
+    Track(gameObject);
+    EXPECT_STREQ(gameObject->GetName(), "New Game Object");
+    ASSERT_EQ(gameObject->GetComponentCount(), 1);
+    EXPECT_EQ(gameObject->GetComponentClassIDAtIndex(0), 4);
+    EXPECT_EQ(gameObject->GetCachedScriptingObject(), handle.Get());
+    EXPECT_TRUE(gameObject->IsActive());
+
+    Ref<VelmoEngine::GameObject> named = managed::New<VelmoEngine::GameObject>();
+    Call<EC::GameObject_Internal_CreateGameObject>("VelmoEngine.GameObject::Internal_CreateGameObject", named.Get(),
+                                                   Text("Named").Get());
+    Track(GetCachedPtrFromScriptingObject(named.Get()));
+    EXPECT_EQ(Utf8(Call<EC::Object_get_name>("VelmoEngine.Object::get_name", named.Get())), "Named");
+}
+
+TEST_F(ScriptBindingsTest, DestroyedReceiverRaisesAndDestroyedArgumentArrivesAsNull)
+{
+    GameObject& gameObject = Make("Gone");
+    Ref<managed::Object> twin(GetOrCreateScriptingObject(&gameObject));
+    DestroyObjectChecked(&gameObject);
+
+    EXPECT_EQ(Raised([&] { Call<EC::Object_get_name>("VelmoEngine.Object::get_name", twin.Get()); }),
+              "System.NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { Call<EC::GameObject_GetBool>("VelmoEngine.GameObject::get_activeSelf", twin.Get()); }),
+              "System.NullReferenceException: ");
+    // An ordinary argument: null on, no exception.
+    EXPECT_EQ(Raised([&] {
+                  Call<EC::Object_DestroyImmediate>("VelmoEngine.Object::DestroyImmediate", twin.Get(), false);
+                  Call<EC::Object_Destroy>("VelmoEngine.Object::Destroy", nullptr, 0.0f);
+                  Call<EC::Object_DontDestroyOnLoad>("VelmoEngine.Object::DontDestroyOnLoad", nullptr);
+              }),
+              "");
+    EXPECT_EQ(Utf8(Call<EC::Object_ToString>("VelmoEngine.Object::ToString", twin.Get())), "null");
+    EXPECT_TRUE(Call<EC::Object_CompareBaseObjectsInternal>("VelmoEngine.Object::CompareBaseObjectsInternal",
+                                                            twin.Get(), nullptr));
+}
+
+TEST_F(ScriptBindingsTest, HandleWithInstanceIDZeroConvertsToNullEvenWithAPointer)
+{
+    GameObject& gameObject = Make("Real");
+    Ref<VelmoEngine::GameObject> forged = managed::New<VelmoEngine::GameObject>();
+    forged->m_CachedPtr = &gameObject;
+    EXPECT_EQ(Raised([&] { Call<EC::Object_get_name>("VelmoEngine.Object::get_name", forged.Get()); }),
+              "System.NullReferenceException: ");
+}
+
+TEST_F(ScriptBindingsTest, HandleWithIDButNoPointerResolvesThroughTheRegistry)
+{
+    GameObject& gameObject = Make("ByID");
+    Ref<VelmoEngine::GameObject> handle = managed::New<VelmoEngine::GameObject>();
+    handle->m_InstanceID = gameObject.GetInstanceID();
+    EXPECT_EQ(Utf8(Call<EC::Object_get_name>("VelmoEngine.Object::get_name", handle.Get())), "ByID");
+    // The class test applies: a game object is no component.
+    EXPECT_EQ(Raised([&] {
+                  Call<EC::Component_InternalGetGameObject>("VelmoEngine.Component::InternalGetGameObject", handle.Get());
+              }),
+              "System.NullReferenceException: ");
+}
+
+TEST_F(ScriptBindingsTest, NamesHideFlagsAndToString)
+{
+    GameObject& gameObject = Make("Before");
+    ScriptingObjectPtr twin = GetOrCreateScriptingObject(&gameObject);
+    Call<EC::Object_set_name>("VelmoEngine.Object::set_name", twin, Text("After").Get());
+    EXPECT_STREQ(gameObject.GetName(), "After");
+    Call<EC::Object_set_name>("VelmoEngine.Object::set_name", twin, nullptr);
+    EXPECT_STREQ(gameObject.GetName(), "");
+    Call<EC::Object_set_name>("VelmoEngine.Object::set_name", twin, Text("Named").Get());
+    EXPECT_EQ(Utf8(Call<EC::Object_ToString>("VelmoEngine.Object::ToString", twin)), "Named (VelmoEngine.GameObject)");
+    Call<EC::Object_set_hideFlags>("VelmoEngine.Object::set_hideFlags", twin, 0x12);
+    EXPECT_EQ(Call<EC::Object_get_hideFlags>("VelmoEngine.Object::get_hideFlags", twin), 2);
+}
+
+TEST_F(ScriptBindingsTest, ComponentNeedsItsGameObject)
+{
+    Object* loose = ProduceObject(4, 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(loose, nullptr);
+    Track(loose);
+    ScriptingObjectPtr twin = GetOrCreateScriptingObject(loose);
+    EXPECT_EQ(Raised([&] {
+                  Call<EC::Component_InternalGetTransform>("VelmoEngine.Component::InternalGetTransform", twin);
+              }),
+              "VelmoEngine.VelmoException: The component is not attached to any game object!");
+    EXPECT_EQ(Call<EC::Component_InternalGetGameObject>("VelmoEngine.Component::InternalGetGameObject", twin).Get(),
+              nullptr);
+
+    GameObject& gameObject = Make("Owner");
+    ScriptingObjectPtr transform = GetOrCreateScriptingObject(gameObject.GetTransformComponent());
+    EXPECT_EQ(Call<EC::Component_InternalGetGameObject>("VelmoEngine.Component::InternalGetGameObject", transform).Get(),
+              GetOrCreateScriptingObject(&gameObject));
+    EXPECT_EQ(Call<EC::Component_InternalGetTransform>("VelmoEngine.Component::InternalGetTransform", transform).Get(),
+              transform);
+    // A shortcut for a class this build does not have answers null.
+    EXPECT_EQ(Call<EC::Component_Shortcut>("VelmoEngine.Component::get_rigidbody", transform).Get(), nullptr);
+}
+
+TEST_F(ScriptBindingsTest, ComponentSendMessageGoesToItsGameObject)
+{
+    GameObject& gameObject = Make("Messaged");
+    MonoBehaviour* script = AddScript(gameObject, "TwinsReceiver", 5);
+    Call<EC::Component_SendMessage>("VelmoEngine.Component::SendMessage", script->GetInstance(), Text("OnPing").Get(),
+                                    nullptr, 0);
+    Call<EC::GameObject_SendMessage>("VelmoEngine.GameObject::SendMessage", GetOrCreateScriptingObject(&gameObject),
+                                     Text("Missing").Get(), nullptr, 1);
+    EXPECT_EQ(JoinedCalls(), "ping5");
+}
+
+TEST_F(ScriptBindingsTest, StaticFlagAndActivity)
+{
+    GameObject& gameObject = Make("Flags");
+    ScriptingObjectPtr twin = GetOrCreateScriptingObject(&gameObject);
+    Call<EC::GameObject_SetBool>("VelmoEngine.GameObject::set_isStatic", twin, true);
+    EXPECT_FALSE(Call<EC::GameObject_GetBool>("VelmoEngine.GameObject::get_isStatic", twin));
+    Call<EC::GameObject_SetBool>("VelmoEngine.GameObject::SetActive", twin, false);
+    EXPECT_FALSE(Call<EC::GameObject_GetBool>("VelmoEngine.GameObject::get_activeSelf", twin));
+    EXPECT_FALSE(Call<EC::GameObject_GetBool>("VelmoEngine.GameObject::get_active", twin));
+    Call<EC::GameObject_SetBool>("VelmoEngine.GameObject::set_active", twin, true);
+    EXPECT_TRUE(Call<EC::GameObject_GetBool>("VelmoEngine.GameObject::get_activeInHierarchy", twin));
+    LogCapture capture;
+    Call<EC::GameObject_set_layer>("VelmoEngine.GameObject::set_layer", twin, 3);
+    Call<EC::GameObject_set_layer>("VelmoEngine.GameObject::set_layer", twin, 32);
+    EXPECT_EQ(Call<EC::GameObject_get_layer>("VelmoEngine.GameObject::get_layer", twin), 3);
+    EXPECT_TRUE(capture.Contains("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
+}
+
+TEST_F(ScriptBindingsTest, TagsByName)
+{
+    // A tag manager made from code has no built-in names yet.
+    if (StringToTag("Player") < 0)
+        RegisterDefaultTagsAndLayers();
+    GameObject& gameObject = Make("Tagged");
+    ScriptingObjectPtr twin = GetOrCreateScriptingObject(&gameObject);
+    EXPECT_EQ(Raised([&] { Call<EC::GameObject_set_tag>("VelmoEngine.GameObject::set_tag", twin, Text("Nope").Get()); }),
+              "VelmoEngine.VelmoException: Tag: Nope is not defined!");
+    EXPECT_EQ(Utf8(Call<EC::GameObject_get_tag>("VelmoEngine.GameObject::get_tag", twin)), "Untagged");
+    Call<EC::GameObject_set_tag>("VelmoEngine.GameObject::set_tag", twin, Text("Player").Get());
+    EXPECT_TRUE(Call<EC::GameObject_CompareTag>("VelmoEngine.GameObject::CompareTag", twin, Text("Player").Get()));
+    EXPECT_EQ(Call<EC::GameObject_FindGameObjectWithTag>("VelmoEngine.GameObject::FindGameObjectWithTag",
+                                                         Text("Player").Get())
+                  .Get(),
+              twin);
+    // A defined tag nobody carries: an empty array, not null.
+    Ref<managed::Object> none = Call<EC::GameObject_FindGameObjectsWithTag>("VelmoEngine.GameObject::FindGameObjectsWithTag",
+                                                                            Text("Finish").Get());
+    ASSERT_NE(none.Get(), nullptr);
+    EXPECT_TRUE(Elements(none).empty());
+    Ref<managed::Object> players = Call<EC::GameObject_FindGameObjectsWithTag>(
+        "VelmoEngine.GameObject::FindGameObjectsWithTag", Text("Player").Get());
+    EXPECT_EQ(Elements(players), std::vector<managed::Object*>{twin});
+    gameObject.SetTag(12345);
+    EXPECT_EQ(Raised([&] { Call<EC::GameObject_get_tag>("VelmoEngine.GameObject::get_tag", twin); }),
+              "VelmoEngine.VelmoException: GameObject has undefined tag!");
+}
+
+TEST_F(ScriptBindingsTest, FindByPath)
+{
+    GameObject& root = Make("TwinsFindRoot");
+    GameObject& child = Make("Leaf", &root);
+    EXPECT_EQ(Call<EC::GameObject_Find>("VelmoEngine.GameObject::Find", Text("TwinsFindRoot/Leaf").Get()).Get(),
+              GetOrCreateScriptingObject(&child));
+    EXPECT_EQ(Call<EC::GameObject_Find>("VelmoEngine.GameObject::Find", Text("/Leaf").Get()).Get(), nullptr);
+    EXPECT_EQ(Call<EC::GameObject_Find>("VelmoEngine.GameObject::Find", nullptr).Get(), nullptr);
+}
+
+TEST_F(ScriptBindingsTest, TransformHierarchyAccess)
+{
+    GameObject& root = Make("HierarchyRoot");
+    GameObject& child = Make("HierarchyChild", &root);
+    ScriptingObjectPtr rootTransform = GetOrCreateScriptingObject(root.GetTransformComponent());
+    ScriptingObjectPtr childTransform = GetOrCreateScriptingObject(child.GetTransformComponent());
+    EXPECT_EQ(Call<EC::Transform_get_childCount>("VelmoEngine.Transform::get_childCount", rootTransform), 1);
+    EXPECT_EQ(Call<EC::Transform_GetChild>("VelmoEngine.Transform::GetChild", rootTransform, 0).Get(), childTransform);
+    EXPECT_EQ(Call<EC::Transform_get_parent>("VelmoEngine.Transform::get_parent", childTransform).Get(), rootTransform);
+    EXPECT_EQ(Call<EC::Transform_get_parent>("VelmoEngine.Transform::get_parent", rootTransform).Get(), nullptr);
+    for (int32_t index : {-1, 1})
+        EXPECT_EQ(Raised([&] { Call<EC::Transform_GetChild>("VelmoEngine.Transform::GetChild", rootTransform, index); }),
+                  "VelmoEngine.VelmoException: Transform child out of bounds");
+}
+
+TEST_F(ScriptBindingsTest, ManagedApiReachesTheEngineThroughTheBindings)
+{
+    // The managed side's own members, end to end: new GameObject, AddComponent<T>, GetComponent<T>, name, Destroy.
+    Ref<VelmoEngine::GameObject> handle = VelmoEngine::GameObject::Create(Text("Managed"));
+    ASSERT_TRUE(handle);
+    Track(GetCachedPtrFromScriptingObject(handle.Get()));
+    Ref<TwinsOther> added = handle->AddComponent<TwinsOther>();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(handle->GetComponent<TwinsOther>().Get(), added.Get());
+    EXPECT_EQ(Utf8(handle->get_name()), "Managed");
+    VelmoEngine::Object::DestroyImmediate(handle);
+    EXPECT_FALSE(handle);
+    EXPECT_FALSE(added);
+}
+
+TEST_F(ScriptBindingsTest, AddComponentLogsRefusalsAndReturnsNull)
+{
+    GameObject& gameObject = Make("Adding");
+    ScriptingObjectPtr twin = GetOrCreateScriptingObject(&gameObject);
+    LogCapture capture;
+    EXPECT_EQ(Call<EC::GameObject_AddComponent>("VelmoEngine.GameObject::AddComponent", twin, Text("NoSuchClass").Get())
+                  .Get(),
+              nullptr);
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].type, kLogTypeLog);
+    // A managed class without an engine class of its name.
+    capture.Clear();
+    EXPECT_EQ(Call<EC::GameObject_Internal_AddComponentWithType>("VelmoEngine.GameObject::Internal_AddComponentWithType",
+                                                                 twin, TypeOf<VelmoEngine::Component>())
+                  .Get(),
+              nullptr);
+    EXPECT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(gameObject.GetComponentCount(), 1);
+    // A script class gets its script asset made first.
+    Ref<managed::Object> added = Call<EC::GameObject_Internal_AddComponentWithType>(
+        "VelmoEngine.GameObject::Internal_AddComponentWithType", twin, TypeOf(ScriptClass("TwinsOther")));
+    EXPECT_NE(dynamic_cast<TwinsOther*>(added.Get()), nullptr);
+}
+
+TEST_F(ScriptBindingsTest, CoroutinesOnlyFromScriptComponents)
+{
+    GameObject& gameObject = Make("NoScript");
+    ScriptingObjectPtr transform = GetOrCreateScriptingObject(gameObject.GetTransformComponent());
+    EXPECT_EQ(Raised([&] {
+                  Call<EC::MonoBehaviour_StartCoroutine>("VelmoEngine.MonoBehaviour::StartCoroutine", transform,
+                                                         Text("Run").Get(), nullptr);
+              }),
+              "System.ArgumentException: Coroutines can only be started from a MonoBehaviour");
+    MonoBehaviour* script = AddScript(gameObject, "TwinsOther");
+    EXPECT_EQ(Raised([&] {
+                  Call<EC::MonoBehaviour_StartCoroutine>("VelmoEngine.MonoBehaviour::StartCoroutine", script->GetInstance(),
+                                                         nullptr, nullptr);
+              }),
+              "System.NullReferenceException: (null)");
+    EXPECT_EQ(Raised([&] {
+                  Call<EC::MonoBehaviour_StartCoroutine_Auto>("VelmoEngine.MonoBehaviour::StartCoroutine_Auto",
+                                                              script->GetInstance(), nullptr);
+              }),
+              "System.NullReferenceException: (null)");
+    // A managed constructor does nothing; a name nobody uses stops nothing.
+    Call<EC::MonoBehaviour_Ctor>("VelmoEngine.MonoBehaviour::.ctor", script->GetInstance());
+    Call<EC::MonoBehaviour_StopCoroutine>("VelmoEngine.MonoBehaviour::StopCoroutine", script->GetInstance(),
+                                          Text("Unknown").Get());
+    Call<EC::Behaviour_set_enabled>("VelmoEngine.Behaviour::set_enabled", script->GetInstance(), false);
+    EXPECT_FALSE(Call<EC::Behaviour_get_enabled>("VelmoEngine.Behaviour::get_enabled", script->GetInstance()));
+}
+
+// A fake resource registry: lower-case path -> instance IDs in order.
+std::vector<std::pair<std::string, SInt32>>& Resources()
+{
+    static std::vector<std::pair<std::string, SInt32>> entries;
+    return entries;
+}
+void FindResources(const char* path, dynamic_array<SInt32>& out)
+{
+    for (auto& [entryPath, id] : Resources())
+        if (entryPath == path)
+            out.push_back(id);
+}
+
+TEST_F(ScriptBindingsTest, ResourcesLoadPicksTheRequestedTypeOrNothing)
+{
+    GameObject& prefab = Make("Prefab");
+    MonoBehaviour* script = AddScript(prefab, "TwinsOther");
+    GameObject& plain = Make("Plain");
+    Resources() = {{"items/sword", plain.GetTransformComponent()->GetInstanceID()},
+                   {"items/sword", prefab.GetInstanceID()},
+                   {"items/other", plain.GetInstanceID()},
+                   {"items/shield", plain.GetTransformComponent()->GetInstanceID()}};
+    ScriptBindingHooks hooks = {};
+    hooks.findResourcesAtPath = &FindResources;
+    SetScriptBindingHooks(&hooks);
+    auto load = [](const char* path, ScriptingObjectPtr type) {
+        return Call<EC::Resources_Load>("VelmoEngine.Resources::Load", Text(path).Get(), type).Get();
+    };
+
+    // Case of ASCII letters does not matter.
+    EXPECT_EQ(load("Items/Sword", TypeOf<VelmoEngine::GameObject>()), GetOrCreateScriptingObject(&prefab));
+    // A prefab path with one of its components' types gives that component.
+    EXPECT_EQ(load("items/sword", TypeOf(ScriptClass("TwinsOther"))), script->GetInstance());
+    // Nothing of the type: null, not the entry of another type.
+    EXPECT_EQ(load("items/shield", TypeOf<VelmoEngine::GameObject>()), nullptr);
+    EXPECT_EQ(load("items/other", TypeOf(ScriptClass("TwinsData"))), nullptr);
+    EXPECT_EQ(load("items/other", TypeOf<VelmoEngine::Transform>()), GetOrCreateScriptingObject(plain.GetTransformComponent()));
+    EXPECT_EQ(load("nowhere", TypeOf<VelmoEngine::GameObject>()), nullptr);
+    EXPECT_EQ(Raised([&] { load("items/sword", nullptr); }), "System.NullReferenceException: (null)");
+    Resources().clear();
+}
+
+TEST_F(ScriptBindingsTest, UnloadAssetIgnoresNullAndGoneObjects)
+{
+    Object* asset = ProduceObject(49, 0, kMemBaseObject, kCreateObjectDefault); // a text asset
+    ASSERT_NE(asset, nullptr);
+    Track(asset);
+    Ref<managed::Object> twin(GetOrCreateScriptingObject(asset));
+    const SInt32 id = asset->GetInstanceID();
+    Call<EC::Resources_UnloadAsset>("VelmoEngine.Resources::UnloadAsset", nullptr);
+    Call<EC::Resources_UnloadAsset>("VelmoEngine.Resources::UnloadAsset", twin.Get());
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    Call<EC::Resources_UnloadAsset>("VelmoEngine.Resources::UnloadAsset", twin.Get());
+}
+
+TEST_F(ScriptBindingsTest, ScriptLogLevelsAndTheLogWriter)
+{
+    LogCapture capture;
+    struct Case
+    {
+        int32_t level;
+        LogType type;
+    } cases[] = {{0, kLogTypeLog}, {1, kLogTypeWarning}, {2, kLogTypeError}, {5, kLogTypeError}};
+    for (const Case& c : cases)
+    {
+        capture.Clear();
+        Call<EC::Debug_Internal_Log>("VelmoEngine.Debug::Internal_Log", c.level, Text("hello").Get(), nullptr);
+        ASSERT_EQ(capture.Entries().size(), 1u);
+        EXPECT_EQ(capture.Entries()[0].type, c.type) << c.level;
+        EXPECT_TRUE(capture.Contains("VelmoEngineDebug Line: 49"));
+    }
+    capture.Clear();
+    Call<EC::Debug_Internal_Log>("VelmoEngine.Debug::Internal_Log", 0, nullptr, nullptr);
+    EXPECT_EQ(capture.Entries().size(), 1u);
+    capture.Clear();
+    Call<EC::VelmoLogWriter_WriteStringToVelmoLog>("VelmoEngine.VelmoLogWriter::WriteStringToVelmoLog",
+                                                   Text("100% %s done\n").Get());
+    Call<EC::VelmoLogWriter_WriteStringToVelmoLog>("VelmoEngine.VelmoLogWriter::WriteStringToVelmoLog", nullptr);
+    EXPECT_EQ(capture.Console(), "100% %s done\n");
+    EXPECT_EQ(capture.Count(), 0u);
+    EXPECT_FALSE(Call<EC::Debug_get_isDebugBuild>("VelmoEngine.Debug::get_isDebugBuild"));
+}
+
+TEST_F(ScriptBindingsTest, UnhandledExceptionOffTheMainThreadReturns)
+{
+    bool returned = false;
+    std::thread worker([&] {
+        Call<EC::UnhandledExceptionHandler_NativeUnhandledExceptionHandler>(
+            "VelmoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler");
+        returned = true;
+    });
+    worker.join();
+    EXPECT_TRUE(returned);
+}
+
+TEST_F(ScriptBindingsTest, CloneThroughTheBinding)
+{
+    GameObject& original = Make("Original");
+    Ref<managed::Object> clone =
+        Call<EC::Object_Internal_CloneSingle>("VelmoEngine.Object::Internal_CloneSingle", GetOrCreateScriptingObject(&original));
+    Object* native = GetCachedPtrFromScriptingObject(clone.Get());
+    ASSERT_NE(native, nullptr);
+    Track(native);
+    EXPECT_STREQ(native->GetName(), "Original(Clone)");
+    EXPECT_EQ(Call<EC::Object_Internal_CloneSingle>("VelmoEngine.Object::Internal_CloneSingle", nullptr).Get(), nullptr);
+
+    const VelmoEngine::Vector3 position{1.0f, 2.0f, 3.0f};
+    const VelmoEngine::Quaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    Ref<managed::Object> placed = Call<EC::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+        "VelmoEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle", GetOrCreateScriptingObject(&original), &position,
+        &rotation);
+    GameObject* placedObject = static_cast<GameObject*>(GetCachedPtrFromScriptingObject(placed.Get()));
+    ASSERT_NE(placedObject, nullptr);
+    Track(placedObject);
+    const Vector3f at = static_cast<Transform*>(placedObject->GetTransformComponent())->GetPosition();
+    EXPECT_FLOAT_EQ(at.x, 1.0f);
+    EXPECT_FLOAT_EQ(at.y, 2.0f);
+    EXPECT_FLOAT_EQ(at.z, 3.0f);
+}
+} // namespace

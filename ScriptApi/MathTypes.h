@@ -1,0 +1,74 @@
+#pragma once
+
+// The math value types of the engine API. Their layouts equal the engine's native records (Vector3f,
+// Quaternionf, Matrix4x4f column-major, ColorRGBAf, ColorRGBA32, Rectf, AABB...), so engine methods read and write
+// them in place through a pointer. Operations on them come with their own work; only the layouts are fixed here.
+
+#include <cstdint>
+
+namespace VelmoEngine {
+
+struct Vector2
+{
+    float x = 0.0f, y = 0.0f;
+};
+
+struct Vector3
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+struct Vector4
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
+};
+
+struct Quaternion
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
+};
+
+// Column-major: m<row><column>, stored column after column like the engine's matrices.
+struct Matrix4x4
+{
+    float m00 = 0, m10 = 0, m20 = 0, m30 = 0;
+    float m01 = 0, m11 = 0, m21 = 0, m31 = 0;
+    float m02 = 0, m12 = 0, m22 = 0, m32 = 0;
+    float m03 = 0, m13 = 0, m23 = 0, m33 = 0;
+};
+
+struct Color
+{
+    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+};
+
+struct Color32
+{
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+// x, y, width, height like the engine's rectangles.
+struct Rect
+{
+    float m_XMin = 0.0f, m_YMin = 0.0f, m_Width = 0.0f, m_Height = 0.0f;
+};
+
+// Centre and extents like the engine's bounding boxes.
+struct Bounds
+{
+    Vector3 m_Center;
+    Vector3 m_Extents;
+};
+
+struct BoneWeight
+{
+    float m_Weight0 = 0, m_Weight1 = 0, m_Weight2 = 0, m_Weight3 = 0;
+    int32_t m_BoneIndex0 = 0, m_BoneIndex1 = 0, m_BoneIndex2 = 0, m_BoneIndex3 = 0;
+};
+
+struct LayerMask
+{
+    int32_t m_Mask = 0;
+};
+
+} // namespace VelmoEngine

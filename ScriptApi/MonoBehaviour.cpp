@@ -1,0 +1,153 @@
+#include "ScriptApi/MonoBehaviour.h"
+
+#include "ScriptApi/ApiSupport.h"
+#include "ScriptApi/Debug.h"
+#include "ScriptApi/EngineCalls.h"
+
+#include "Platform/Managed/Class.h"
+#include "Platform/Managed/ErrorReport.h"
+
+#include <array>
+
+namespace VelmoEngine {
+
+using managed::InternalCall;
+using managed::Ref;
+using managed::String;
+namespace ec = EngineCall;
+
+bool Behaviour::get_enabled()
+{
+    static InternalCall<ec::Behaviour_get_enabled> s_Call("VelmoEngine.Behaviour::get_enabled");
+    return s_Call(this);
+}
+
+void Behaviour::set_enabled(bool value)
+{
+    static InternalCall<ec::Behaviour_set_enabled> s_Call("VelmoEngine.Behaviour::set_enabled");
+    s_Call(this, value);
+}
+
+void MonoBehaviour::Ctor()
+{
+    static InternalCall<ec::MonoBehaviour_Ctor> s_Call("VelmoEngine.MonoBehaviour::.ctor");
+    s_Call(this);
+}
+
+Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<managed::IEnumerator> routine)
+{
+    return StartCoroutine_Auto(std::move(routine));
+}
+
+Ref<Coroutine> MonoBehaviour::StartCoroutine_Auto(Ref<managed::IEnumerator> routine)
+{
+    static InternalCall<ec::MonoBehaviour_StartCoroutine_Auto> s_Call("VelmoEngine.MonoBehaviour::StartCoroutine_Auto");
+    return As<Coroutine>(s_Call(this, routine.Get()));
+}
+
+Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<String> methodName)
+{
+    return StartCoroutine(std::move(methodName), nullptr);
+}
+
+Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<String> methodName, Ref<managed::Object> value)
+{
+    static InternalCall<ec::MonoBehaviour_StartCoroutine> s_Call("VelmoEngine.MonoBehaviour::StartCoroutine");
+    return As<Coroutine>(s_Call(this, methodName.Get(), value.Get()));
+}
+
+void MonoBehaviour::StopCoroutine(Ref<String> methodName)
+{
+    static InternalCall<ec::MonoBehaviour_StopCoroutine> s_Call("VelmoEngine.MonoBehaviour::StopCoroutine");
+    s_Call(this, methodName.Get());
+}
+
+void MonoBehaviour::StopAllCoroutines()
+{
+    static InternalCall<ec::MonoBehaviour_StopAllCoroutines> s_Call("VelmoEngine.MonoBehaviour::StopAllCoroutines");
+    s_Call(this);
+}
+
+void MonoBehaviour::print(Ref<managed::Object> message)
+{
+    Debug::Log(std::move(message));
+}
+
+void Coroutine::Finalize()
+{
+    // A handle the engine never filled has no record to release.
+    if (!m_Ptr)
+        return;
+    static InternalCall<ec::Coroutine_ReleaseCoroutine> s_Call("VelmoEngine.Coroutine::ReleaseCoroutine");
+    try
+    {
+        s_Call(this);
+    }
+    catch (const managed::ThrownException& e)
+    {
+        managed::ReportError("Coroutine finalizer: %s", e.what());
+    }
+}
+
+namespace {
+
+// Reflective invocation by name: a null argument selects a method without parameters, another one a method with
+// one parameter. Not found: MissingMethodException; arguments that do not fit: ArgumentException; exceptions of
+// the method propagate.
+Ref<managed::Object> InvokeByName(const managed::Class* klass, managed::Object* target, String* name,
+                                  managed::Object* argument, uint32_t flags)
+{
+    if (!name)
+        detail::ThrowNew<managed::ArgumentNullException>("name");
+    const std::string methodName = name->ToUtf8();
+    const int parameterCount = argument ? 1 : 0;
+    const managed::Method* method = klass ? klass->FindMethod(methodName, parameterCount, flags) : nullptr;
+    if (!method)
+    {
+        std::string message = "Method '";
+        message += klass ? klass->GetFullName() : std::string("(null)");
+        message += '.';
+        message += methodName;
+        message += "' not found.";
+        detail::ThrowNew<managed::MissingMethodException>(message);
+    }
+    std::array<managed::Value, 1> args;
+    if (argument)
+        args[0] = managed::Value::FromObject(Ref<managed::Object>(argument));
+    managed::Value result;
+    Ref<managed::Exception> exception;
+    if (!method->Invoke(target, std::span<const managed::Value>(args.data(), static_cast<size_t>(parameterCount)),
+                        &result, &exception))
+    {
+        if (exception.Get())
+            throw managed::ThrownException(exception);
+        detail::ThrowNew<managed::ArgumentException>("Object of type " +
+                                                     (argument && argument->GetClass()
+                                                          ? argument->GetClass()->GetFullName()
+                                                          : std::string("(null)")) +
+                                                     " cannot be converted to the method's parameter type.");
+    }
+    return result.kind == managed::ValueKind::Object ? result.object : nullptr;
+}
+
+} // namespace
+
+Ref<managed::Object> SetupCoroutine::InvokeMember(Ref<managed::Object> behaviour, Ref<String> name,
+                                                  Ref<managed::Object> variable)
+{
+    if (!behaviour.Get())
+        ThrowNullReference();
+    return InvokeByName(behaviour->GetClass(), behaviour.Get(), name.Get(), variable.Get(),
+                        managed::kMethodInstanceOnly);
+}
+
+Ref<managed::Object> SetupCoroutine::InvokeStatic(Ref<managed::Type> klass, Ref<String> name,
+                                                  Ref<managed::Object> variable)
+{
+    if (!klass.Get())
+        ThrowNullReference();
+    return InvokeByName(managed::GetClassFromType(klass.Get()), nullptr, name.Get(), variable.Get(),
+                        managed::kMethodStaticOnly);
+}
+
+} // namespace VelmoEngine

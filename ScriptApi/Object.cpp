@@ -1,0 +1,240 @@
+#include "ScriptApi/Object.h"
+
+#include "ScriptApi/ApiSupport.h"
+#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/MathTypes.h"
+
+#include "Platform/Managed/Class.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace VelmoEngine {
+
+using managed::InternalCall;
+using managed::Ref;
+using managed::String;
+namespace ec = EngineCall;
+
+bool Object::IsAlive() const
+{
+    // The engine clears the cached pointer when it destroys the native object, so a set pointer means alive
+    // without asking; a handle never bound is dead. Only an identifier without a pointer needs the engine.
+    if (m_CachedPtr)
+        return true;
+    if (m_InstanceID == 0)
+        return false;
+    try
+    {
+        return !CompareBaseObjects(const_cast<Object*>(this), nullptr);
+    }
+    catch (...)
+    {
+        return false;  // no engine to ask (the binding is missing): an unresolved handle counts as dead
+    }
+}
+
+bool Object::CompareBaseObjects(Object* lhs, Object* rhs)
+{
+    static InternalCall<ec::Object_CompareBaseObjectsInternal> s_Call("VelmoEngine.Object::CompareBaseObjectsInternal");
+    return s_Call(lhs, rhs);
+}
+
+bool Object::Equals(const Ref<managed::Object>& other)
+{
+    return CompareBaseObjects(this, dynamic_cast<Object*>(other.Get()));
+}
+
+Ref<String> Object::ToString()
+{
+    static InternalCall<ec::Object_ToString> s_Call("VelmoEngine.Object::ToString");
+    return s_Call(this);
+}
+
+Ref<String> Object::get_name()
+{
+    static InternalCall<ec::Object_get_name> s_Call("VelmoEngine.Object::get_name");
+    return s_Call(this);
+}
+
+void Object::set_name(Ref<String> value)
+{
+    static InternalCall<ec::Object_set_name> s_Call("VelmoEngine.Object::set_name");
+    s_Call(this, value.Get());
+}
+
+HideFlags Object::get_hideFlags()
+{
+    static InternalCall<ec::Object_get_hideFlags> s_Call("VelmoEngine.Object::get_hideFlags");
+    return static_cast<HideFlags>(s_Call(this));
+}
+
+void Object::set_hideFlags(HideFlags value)
+{
+    static InternalCall<ec::Object_set_hideFlags> s_Call("VelmoEngine.Object::set_hideFlags");
+    s_Call(this, static_cast<int32_t>(value));
+}
+
+void Object::CheckNullArgument(managed::Object* arg, const char* message)
+{
+    if (!arg)
+        detail::ThrowNew<managed::ArgumentException>(message);
+}
+
+Ref<Object> Object::Instantiate(Ref<Object> original)
+{
+    CheckNullArgument(original.Get(), "The object you want to instantiate is null.");
+    static InternalCall<ec::Object_Internal_CloneSingle> s_Call("VelmoEngine.Object::Internal_CloneSingle");
+    return As<Object>(s_Call(original.Get()));
+}
+
+Ref<Object> Object::Instantiate(Ref<Object> original, const Vector3& position, const Quaternion& rotation)
+{
+    CheckNullArgument(original.Get(), "The prefab you want to instantiate at a position is null.");
+    return Internal_InstantiateSingle(std::move(original), position, rotation);
+}
+
+Ref<Object> Object::Internal_InstantiateSingle(Ref<Object> data, Vector3 pos, Quaternion rot)
+{
+    static InternalCall<ec::Object_INTERNAL_CALL_Internal_InstantiateSingle> s_Call(
+        "VelmoEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle");
+    return As<Object>(s_Call(data.Get(), &pos, &rot));
+}
+
+void Object::Destroy(Ref<Object> obj)
+{
+    Destroy(std::move(obj), 0.0f);
+}
+
+void Object::Destroy(Ref<Object> obj, float t)
+{
+    static InternalCall<ec::Object_Destroy> s_Call("VelmoEngine.Object::Destroy");
+    s_Call(obj.Get(), t);
+}
+
+void Object::DestroyImmediate(Ref<Object> obj)
+{
+    DestroyImmediate(std::move(obj), false);
+}
+
+void Object::DestroyImmediate(Ref<Object> obj, bool allowDestroyingAssets)
+{
+    static InternalCall<ec::Object_DestroyImmediate> s_Call("VelmoEngine.Object::DestroyImmediate");
+    s_Call(obj.Get(), allowDestroyingAssets);
+}
+
+void Object::DontDestroyOnLoad(Ref<Object> target)
+{
+    static InternalCall<ec::Object_DontDestroyOnLoad> s_Call("VelmoEngine.Object::DontDestroyOnLoad");
+    s_Call(target.Get());
+}
+
+Ref<ObjectArray> Object::FindObjectsOfType(Ref<managed::Type> type)
+{
+    static InternalCall<ec::Object_FindObjectsOfType> s_Call("VelmoEngine.Object::FindObjectsOfType");
+    return As<ObjectArray>(s_Call(type.Get()));
+}
+
+Ref<Object> Object::FindObjectOfType(Ref<managed::Type> type)
+{
+    Ref<ObjectArray> objects = FindObjectsOfType(std::move(type));
+    if (objects.Get() && objects->GetLength() > 0)
+        return As<Object>(objects->GetObjectAt(0));
+    return nullptr;
+}
+
+void ThrowNullReference()
+{
+    detail::ThrowNew<managed::NullReferenceException>("Object reference not set to an instance of an object");
+}
+
+void ThrowInvalidCast(managed::Object* object, managed::Class* target)
+{
+    const managed::Class* from = object ? object->GetClass() : nullptr;
+    std::string message = "Specified cast is not valid: ";
+    message += from ? from->GetFullName() : std::string("(undeclared class)");
+    message += " is not a ";
+    message += target ? target->GetFullName() : std::string("(undeclared class)");
+    detail::ThrowNew<managed::InvalidCastException>(message);
+}
+
+Ref<ObjectArray> CastArray(Ref<ObjectArray> array, managed::Class* elementClass)
+{
+    if (!array.Get())
+        return array;
+    const managed::Class* actual = array->GetElementClass();
+    if (!actual || !elementClass || !actual->IsSubclassOf(elementClass, true))
+    {
+        const managed::Class* arrayClass = array->GetClass();
+        std::string message = "Specified cast is not valid: ";
+        message += arrayClass ? arrayClass->GetFullName() : std::string("(array)");
+        message += " is not an array of ";
+        message += elementClass ? elementClass->GetFullName() : std::string("(undeclared class)");
+        detail::ThrowNew<managed::InvalidCastException>(message);
+    }
+    return array;
+}
+
+bool TrackedReference::op_Equality(TrackedReference* x, TrackedReference* y)
+{
+    if (!x && !y)
+        return true;
+    if (!y)
+        return x->m_Ptr == nullptr;
+    if (!x)
+        return y->m_Ptr == nullptr;
+    return x->m_Ptr == y->m_Ptr;
+}
+
+bool TrackedReference::Equals(const Ref<managed::Object>& other)
+{
+    return op_Equality(dynamic_cast<TrackedReference*>(other.Get()), this);
+}
+
+int32_t TrackedReference::GetHashCode() const
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_Ptr)));
+}
+
+namespace detail {
+
+Ref<String> ToStringOf(managed::Object* object)
+{
+    if (!object)
+        return nullptr;
+    if (auto* text = dynamic_cast<String*>(object))
+        return Ref<String>(text);
+    const managed::Class* klass = object->GetClass();
+    if (auto* exception = dynamic_cast<managed::Exception*>(object))
+    {
+        // "Class: message", then the stack text on the next line, like the class library's exceptions.
+        std::string text = klass ? klass->GetFullName() : std::string("System.Exception");
+        const std::string message = exception->GetMessageUtf8();
+        if (!message.empty())
+            text += ": " + message;
+        const std::string stack = exception->GetStackTextUtf8();
+        if (!stack.empty())
+            text += "\n" + stack;
+        return Str(text);
+    }
+    if (!klass)
+        return Str("System.Object");
+    if (const managed::Method* method = klass->FindMethod("ToString", 0, managed::kMethodInstanceOnly))
+    {
+        managed::Value result;
+        Ref<managed::Exception> exception;
+        if (method->Invoke(object, {}, &result, &exception))
+        {
+            if (auto* text = dynamic_cast<String*>(result.object.Get()))
+                return Ref<String>(text);
+            return nullptr;
+        }
+        if (exception.Get())
+            throw managed::ThrownException(exception);
+    }
+    return Str(klass->GetFullName());
+}
+
+} // namespace detail
+
+} // namespace VelmoEngine
