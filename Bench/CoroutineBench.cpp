@@ -3,6 +3,7 @@
 // enumerators directly (MoveNext and Current as plain C++ calls). Prints the
 // ratio (engine resume / direct step) at the end.
 #include <benchmark/benchmark.h>
+#include "Bench/RatioReporter.h"
 #include <cstdio>
 #include <vector>
 #include "Platform/Managed/ClassBuilder.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingStartup.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -49,57 +51,20 @@ public:
 
 bool StartEngine()
 {
-    static bool started = false;
-    static bool ok = false;
-    if (started)
-        return ok;
-    started = true;
-    char folderTemplate[] = "/tmp/velmo-bench-XXXXXX";
-    const char* folder = mkdtemp(folderTemplate);
-    if (folder == nullptr)
-        return false;
-    const std::string data = std::string(folder) + "/Data";
-    const std::string managedFolder = data + "/Managed";
-    CreateDirectoryAtPath(EngineString(data.c_str()));
-    CreateDirectoryAtPath(EngineString(managedFolder.c_str()));
-    SetBaseDirectory(EngineString(data.c_str()));
-
-    VelmoEngine::RegisterEngineApiImage();
-    managed::Image& image = managed::Image::Register("CoroutineBenchScripts");
-    managed::ClassBuilder<Ticker>(image, "", "Ticker")
-        .Parent<VelmoEngine::MonoBehaviour>()
-        .Method<&Ticker::Tick>("Tick");
-    WriteScriptAssemblyFile(managedFolder + "/" + VelmoEngine::kEngineApiAssemblyFileName,
-                            VelmoEngine::kEngineApiImageName);
-    WriteScriptAssemblyFile(managedFolder + "/CoroutineBenchScripts.dll", "CoroutineBenchScripts");
-    if (!InitializeScriptingRuntime({managedFolder}, managedFolder))
-        return false;
-    // The script modules' registration turns direct native entries on.
-    SetDirectNativeEntriesEnabled(true);
-
-    DeclareAllClasses();
-    DeclareSceneClasses();
-    DeclareMonoClasses();
-    RegisterAllClasses();
-    CreateMessageHandlers();
-    InitializeAllClasses();
-    PostInitializeAllClasses();
-    FinalizeMessageHandlers();
-    GetManagerContext().InitializeClassIDs();
-    MonoManager* manager = static_cast<MonoManager*>(ProduceObject(MonoManager::kClassID, 0, kMemBaseObject, 0));
-    if (manager == nullptr)
-        return false;
-    manager->Reset();
-    manager->SetAssemblyNames({VelmoEngine::kEngineApiAssemblyFileName, "", "CoroutineBenchScripts.dll"});
-    manager->PostLoad(0);
-    SetManagerPtrInContext(kMonoManagerSlot, manager);
-    CreateMissingGlobalManagersFromCode();
-    ok = true;
-    return true;
+    static const bool ok = [] {
+        char folderTemplate[] = "/tmp/velmo-bench-XXXXXX";
+        const char* folder = mkdtemp(folderTemplate);
+        if (folder == nullptr)
+            return false;
+        VelmoEngine::RegisterEngineApiImage();  // the script classes derive from its classes
+        managed::Image& image = managed::Image::Register("CoroutineBenchScripts");
+        managed::ClassBuilder<Ticker>(image, "", "Ticker")
+            .Parent<VelmoEngine::MonoBehaviour>()
+            .Method<&Ticker::Tick>("Tick");
+        return StartScriptingFromCode(std::string(folder) + "/Data", {"CoroutineBenchScripts"});
+    }();
+    return ok;
 }
-
-double g_EngineNanos = 0.0;
-double g_DirectNanos = 0.0;
 
 void BM_EngineResume(benchmark::State& state)
 {
@@ -150,22 +115,6 @@ void BM_DirectStep(benchmark::State& state)
 }
 BENCHMARK(BM_DirectStep)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-        {
-            const double nanos = run.GetAdjustedRealTime() * 1000.0;
-            if (run.benchmark_name().find("EngineResume") != std::string::npos)
-                g_EngineNanos = nanos;
-            else if (run.benchmark_name().find("DirectStep") != std::string::npos)
-                g_DirectNanos = nanos;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -175,8 +124,10 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (g_DirectNanos > 0.0)
+    const double engine = reporter.times["BM_EngineResume"] * 1000.0;  // microseconds -> nanoseconds
+    const double direct = reporter.times["BM_DirectStep"] * 1000.0;
+    if (direct > 0.0)
         std::printf("Coroutine resume: %.1f ns per resume; engine resume / direct step: %.2f\n",
-                    g_EngineNanos / kCoroutineCount, g_EngineNanos / g_DirectNanos);
+                    engine / kCoroutineCount, engine / direct);
     return 0;
 }

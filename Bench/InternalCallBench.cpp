@@ -26,14 +26,7 @@ bool StartEngine()
 {
     static const bool ok = [] {
         VelmoEngine::RegisterEngineApiImage();
-        DeclareAllClasses();
-        DeclareSceneClasses();
-        DeclareMonoClasses();
-        RegisterAllClasses();
-        CreateMessageHandlers();
-        InitializeAllClasses();
-        PostInitializeAllClasses();
-        FinalizeMessageHandlers();
+        StartEngineClasses(&DeclareMonoClasses);
         RegisterScriptBindings();
         return true;
     }();

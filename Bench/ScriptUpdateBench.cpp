@@ -3,6 +3,7 @@
 // of the same Update on the same script instances. Prints the ratio (script /
 // direct) at the end; the goal is 2 or less.
 #include <benchmark/benchmark.h>
+#include "Bench/RatioReporter.h"
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingStartup.h"
 #include "Runtime/Scene/BehaviourManager.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -49,58 +51,21 @@ public:
 
 bool StartEngine()
 {
-    static bool started = false;
-    static bool ok = false;
-    if (started)
-        return ok;
-    started = true;
-    char folderTemplate[] = "/tmp/velmo-bench-XXXXXX";
-    const char* folder = mkdtemp(folderTemplate);
-    if (folder == nullptr)
-        return false;
-    const std::string data = std::string(folder) + "/Data";
-    const std::string managedFolder = data + "/Managed";
-    CreateDirectoryAtPath(EngineString(data.c_str()));
-    CreateDirectoryAtPath(EngineString(managedFolder.c_str()));
-    SetBaseDirectory(EngineString(data.c_str()));
-
-    VelmoEngine::RegisterEngineApiImage();
-    managed::Image& image = managed::Image::Register("BenchScripts");
-    managed::ClassBuilder<Counter>(image, "", "Counter")
-        .Parent<VelmoEngine::MonoBehaviour>()
-        .Field<&Counter::m_Count>("m_Count", managed::kFieldPublic)
-        .Method<&Counter::Update>("Update");
-    WriteScriptAssemblyFile(managedFolder + "/" + VelmoEngine::kEngineApiAssemblyFileName,
-                            VelmoEngine::kEngineApiImageName);
-    WriteScriptAssemblyFile(managedFolder + "/BenchScripts.dll", "BenchScripts");
-    if (!InitializeScriptingRuntime({managedFolder}, managedFolder))
-        return false;
-    // The script modules' registration turns direct native entries on.
-    SetDirectNativeEntriesEnabled(true);
-
-    DeclareAllClasses();
-    DeclareSceneClasses();
-    DeclareMonoClasses();
-    RegisterAllClasses();
-    CreateMessageHandlers();
-    InitializeAllClasses();
-    PostInitializeAllClasses();
-    FinalizeMessageHandlers();
-    GetManagerContext().InitializeClassIDs();
-    MonoManager* manager = static_cast<MonoManager*>(ProduceObject(MonoManager::kClassID, 0, kMemBaseObject, 0));
-    if (manager == nullptr)
-        return false;
-    manager->Reset();
-    manager->SetAssemblyNames({VelmoEngine::kEngineApiAssemblyFileName, "", "BenchScripts.dll"});
-    manager->PostLoad(0);
-    SetManagerPtrInContext(kMonoManagerSlot, manager);
-    CreateMissingGlobalManagersFromCode();
-    ok = true;
-    return true;
+    static const bool ok = [] {
+        char folderTemplate[] = "/tmp/velmo-bench-XXXXXX";
+        const char* folder = mkdtemp(folderTemplate);
+        if (folder == nullptr)
+            return false;
+        VelmoEngine::RegisterEngineApiImage();  // the script classes derive from its classes
+        managed::Image& image = managed::Image::Register("BenchScripts");
+        managed::ClassBuilder<Counter>(image, "", "Counter")
+            .Parent<VelmoEngine::MonoBehaviour>()
+            .Field<&Counter::m_Count>("m_Count", managed::kFieldPublic)
+            .Method<&Counter::Update>("Update");
+        return StartScriptingFromCode(std::string(folder) + "/Data", {"BenchScripts"});
+    }();
+    return ok;
 }
-
-double g_ScriptNanos = 0.0;
-double g_NativeNanos = 0.0;
 
 struct Population
 {
@@ -166,22 +131,6 @@ void BM_DirectVirtualUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_DirectVirtualUpdate)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-        {
-            const double nanos = run.GetAdjustedRealTime() * 1000.0;  // microseconds -> nanoseconds
-            if (run.benchmark_name().find("ScriptUpdate") != std::string::npos)
-                g_ScriptNanos = nanos;
-            else if (run.benchmark_name().find("DirectVirtualUpdate") != std::string::npos)
-                g_NativeNanos = nanos;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,8 +140,10 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (g_NativeNanos > 0.0)
+    const double script = reporter.times["BM_ScriptUpdate"];
+    const double direct = reporter.times["BM_DirectVirtualUpdate"];
+    if (direct > 0.0)
         std::printf("Update through the method cache / direct virtual calls on the same instances (10000 behaviours): %.2f (goal <= 2)\n",
-                    g_ScriptNanos / g_NativeNanos);
+                    script / direct);
     return 0;
 }

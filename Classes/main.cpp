@@ -42,14 +42,7 @@ static SInt32 SumRange(void* userData)
 // and the global managers made from code.
 static void StartSceneRuntime()
 {
-    DeclareAllClasses();
-    DeclareSceneClasses();
-    RegisterAllClasses();
-    CreateMessageHandlers();
-    InitializeAllClasses();
-    PostInitializeAllClasses();
-    FinalizeMessageHandlers();
-    GetManagerContext().InitializeClassIDs();
+    StartEngineClasses(nullptr);
     CreateMissingGlobalManagersFromCode();
 }
 

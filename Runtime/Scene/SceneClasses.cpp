@@ -1,5 +1,7 @@
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameManager.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/InputManager.h"
@@ -17,4 +19,18 @@ void DeclareSceneClasses()
     DeclareClass<Behaviour>();
     DeclareClass<InputManager>();
     DeclareClass<DelayedCallManager>();
+}
+
+void StartEngineClasses(void (*declareMore)())
+{
+    DeclareAllClasses();
+    DeclareSceneClasses();
+    if (declareMore != nullptr)
+        declareMore();
+    RegisterAllClasses();
+    CreateMessageHandlers();
+    InitializeAllClasses();
+    PostInitializeAllClasses();
+    FinalizeMessageHandlers();
+    GetManagerContext().InitializeClassIDs();
 }

@@ -50,6 +50,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingStartup.h"
 #include "Runtime/Scene/ManagerContextLoading.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/Tests/SceneTestSupport.h"
@@ -159,30 +160,12 @@ inline void EnsureMonoRuntime()
     state.runtimeStarted = InitializeScriptingRuntime({state.managedFolder}, state.managedFolder);
     EXPECT_TRUE(state.runtimeStarted);
 
-    DeclareAllClasses();
-    DeclareSceneClasses();
-    DeclareMonoClasses();
-    RegisterAllClasses();
-    for (auto& [classID, declare] : scenetest::TestClassDeclarations())
-        if (FindClassInfo(classID) == nullptr)
-            declare();
-    RegisterAllClasses();
-    CreateMessageHandlers();
-    InitializeAllClasses();
-    PostInitializeAllClasses();
-    FinalizeMessageHandlers();
-    GetManagerContext().InitializeClassIDs();
+    StartEngineClasses([] {
+        DeclareMonoClasses();
+        scenetest::DeclareTestClasses();
+    });
 
-    // The MonoManager the way the main data file gives it: its names, then PostLoad.
-    MonoManager* manager = static_cast<MonoManager*>(ProduceObject(MonoManager::kClassID, 0, kMemBaseObject, 0));
-    if (manager != nullptr)
-    {
-        manager->Reset();
-        manager->SetAssemblyNames(assemblies);
-        manager->PostLoad(0);
-        manager->SetName("MonoManager");
-        SetManagerPtrInContext(kMonoManagerSlot, manager);
-    }
+    MonoManager* manager = CreateMonoManagerFromCode(assemblies);
     state.mainManager = manager;
     CreateMissingGlobalManagersFromCode();
     state.startupConsole = capture.Console();

@@ -35,6 +35,15 @@ struct SceneTestClass
 // Once per process: declare and register every class, create and finalise
 // the message registry, initialise the classes, and give each global slot
 // whose class is registered and concrete a manager made from code.
+// The declared test classes that the engine does not declare itself.
+inline void DeclareTestClasses()
+{
+    RegisterAllClasses(); // so FindClassInfo tells what is declared already
+    for (auto& [classID, declare] : TestClassDeclarations())
+        if (FindClassInfo(classID) == nullptr)
+            declare();
+}
+
 inline void EnsureSceneRuntime()
 {
     static bool done = false;
@@ -42,19 +51,7 @@ inline void EnsureSceneRuntime()
         return;
     done = true;
 
-    DeclareAllClasses();
-    DeclareSceneClasses();
-    RegisterAllClasses(); // so FindClassInfo tells what is declared already
-    for (auto& [classID, declare] : TestClassDeclarations())
-        if (FindClassInfo(classID) == nullptr)
-            declare();
-    RegisterAllClasses();
-    CreateMessageHandlers();
-    InitializeAllClasses();
-    PostInitializeAllClasses();
-    FinalizeMessageHandlers();
-
-    GetManagerContext().InitializeClassIDs();
+    StartEngineClasses(&DeclareTestClasses);
     CreateMissingGlobalManagersFromCode();
 }
 
