@@ -1,9 +1,13 @@
-// The engine's main program. For now it starts the engine core the way the
-// player will, prints what it set up, runs a few jobs, plays a short headless
-// scene on a virtual 60 Hz clock and shuts down.
+// The engine's main program. For now it starts the engine core and the
+// scripting runtime the way the player will, prints what it set up, runs a few
+// jobs, plays a short headless scene with scripts on a virtual 60 Hz clock and
+// shuts down.
 #include <cstdio>
 #include <cstring>
+#include "Classes/DemoScripts.h"
 #include "Platform/Apple/ProcessorInfo.h"
+#include "Platform/Managed/GC.h"
+#include "Platform/Managed/Image.h"
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
@@ -16,8 +20,14 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Core/Utilities/VersionUtilities.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingStartup.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Scene/BehaviourManager.h"
+#include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
@@ -38,12 +48,31 @@ static SInt32 SumRange(void* userData)
     return sum;
 }
 
-// The engine start without a data file: every class, the message registry,
-// and the global managers made from code.
-static void StartSceneRuntime()
+// The engine start without a data file: the scripting runtime with the engine
+// API and the demo's scripts, every class, the message registry, the
+// MonoManager and the global managers made from code.
+static bool StartEngine()
 {
-    StartEngineClasses(nullptr);
-    CreateMissingGlobalManagersFromCode();
+    RegisterDemoScriptsImage();
+    const std::string data = GetApplicationDataPath().c_str();
+    if (!StartScriptingFromCode(data, {kDemoScriptsImageName}))
+    {
+        ErrorString("The scripting runtime did not start");
+        return false;
+    }
+    return true;
+}
+
+// A game object carrying one script component of the named demo class.
+static GameObject* CreateScriptedObject(const char* name, const char* scriptClass)
+{
+    GameObject* gameObject = CreateGameObject(EngineString(name), "Transform", nullptr);
+    managed::Image* image = managed::Image::Find(kDemoScriptsImageName);
+    managed::Class* klass = image != nullptr ? image->FindClass("", scriptClass) : nullptr;
+    EngineString error;
+    if (klass == nullptr || AddComponent(*gameObject, MonoBehaviour::kClassID, ToScriptingClass(klass), &error) == nullptr)
+        ErrorString(FormatString("Could not add the script %s: %s", scriptClass, error.c_str()).c_str());
+    return gameObject;
 }
 
 static double s_VirtualClock = 0.0;
@@ -55,8 +84,10 @@ static void SpinTurret(Object* object, void*)
     static_cast<Transform*>(object)->RotateAroundLocal(Vector3f(0, 1, 0), 3.14159265f * GetTimeManager().GetDeltaTime());
 }
 
-// A tower with a turret and a barrel, spun by a repeating delayed call, and a
-// marker destroyed after one second; 120 frames in the player's order.
+// A tower with a turret and a barrel, spun by a repeating delayed call, a
+// marker destroyed after one second, and the scripts: a spawner whose Start
+// coroutine makes four creeps that destroy themselves after 20 frames, and a
+// script that throws once; 120 frames in the player's order.
 static void PlayHeadlessScene()
 {
     SetTimeSinceStartupOverride(&VirtualClock);
@@ -77,6 +108,8 @@ static void PlayHeadlessScene()
     GetDelayedCallManager().CallDelayed(&SpinTurret, turretTransform, 0.0f, nullptr, -1.0f, nullptr,
                                         DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kWaitForNextFrame);
     DestroyObjectDelayed(marker, 1.0f);
+    GameObject* spawner = CreateScriptedObject("Spawner", "Spawner");
+    GameObject* faulty = CreateScriptedObject("Faulty", "Faulty");
 
     int fixedSteps = 0;
     for (int frame = 0; frame < 120; ++frame)
@@ -97,6 +130,7 @@ static void PlayHeadlessScene()
         GetUpdateManager().Update();
         GetDelayedCallManager().Update(DelayedCallManager::kEndOfFrame);
         GetInputManager().InputEndFrame();
+        managed::RunPendingFinalizers();
         s_VirtualClock += 1.0 / 60.0;
     }
 
@@ -104,7 +138,13 @@ static void PlayHeadlessScene()
     PrintConsole("Played 120 frames: game time %.3f s, %d fixed steps; barrel at (%.2f, %.2f, %.2f); marker %s\n",
                  GetTimeManager().GetCurTime(), fixedSteps, barrelPosition.x, barrelPosition.y, barrelPosition.z,
                  Object::IDToPointer(markerID) == nullptr ? "destroyed after 1 s" : "still there");
+    const DemoScriptStats& stats = GetDemoScriptStats();
+    PrintConsole("Scripts: %d creeps spawned by a coroutine, %d creep updates, %d destroyed themselves, "
+                 "%d exception logged\n",
+                 stats.spawned, stats.updates, stats.destroyed, stats.exceptions);
     DestroyObjectChecked(tower);
+    DestroyObjectChecked(spawner);
+    DestroyObjectChecked(faulty);
     SetTimeSinceStartupOverride(nullptr);
 }
 
@@ -118,7 +158,8 @@ int main(int argc, char** argv)
     PrintConsole("Data folder: %s\n", GetApplicationDataPath().c_str());
 
     RunModuleStartHooks();
-    StartSceneRuntime();
+    if (!StartEngine())
+        return 1;
 
     CreateJobScheduler();
     JobScheduler* scheduler = GetJobScheduler();

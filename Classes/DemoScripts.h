@@ -1,0 +1,18 @@
+#pragma once
+// The demo's scripts: managed classes in their own image ("DemoScripts"),
+// written against the managed engine API only.
+
+inline constexpr const char* kDemoScriptsImageName = "DemoScripts";
+
+// Declares the demo's script classes (after the engine API image).
+void RegisterDemoScriptsImage();
+
+// What the scripts did, for the main program's summary.
+struct DemoScriptStats
+{
+    int spawned = 0;       // creeps made by the spawner's coroutine
+    int updates = 0;       // Update calls of all creeps
+    int destroyed = 0;     // creeps whose OnDestroy ran
+    int exceptions = 0;    // exceptions the faulty script threw
+};
+const DemoScriptStats& GetDemoScriptStats();
