@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include <algorithm>
 #include <cstdio>
 #include "Platform/Managed/Exception.h"
@@ -85,6 +86,8 @@ void CleanupScriptingRuntime()
     if (!s_RuntimeInitialized)
         return;
     SetLogMessageCallback(nullptr, false);
+    // Twins die with the runtime: objects must no longer hand them handles.
+    UninstallScriptingObjectHooks();
     managed::Shutdown();
     s_AssemblyFolders.clear();
     s_RuntimeInitialized = false;
