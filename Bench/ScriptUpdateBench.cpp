@@ -45,7 +45,9 @@ public:
 class Counter : public TickingBehaviour
 {
 public:
-    void Update() override { ++m_Count; }
+    // Out of line for both paths: otherwise the direct loop's call is
+    // devirtualised and inlined into a bare increment.
+    __attribute__((noinline)) void Update() override { ++m_Count; }
     int m_Count = 0;
 };
 

@@ -284,6 +284,15 @@ void MonoBehaviour::CallUpdateMethod(int index)
     ScriptingMethodPtr method = m_Methods[index];
     if (method == nullptr || !IsGameObjectActive())
         return;
+    // The per-frame path: straight through the direct entry when there is one.
+    if (method->fastCallEntry != nullptr)
+    {
+        ScriptingExceptionRef exception;
+        method->fastCallEntry(instance, &exception);
+        if (exception.Get() != nullptr)
+            LogScriptingException(exception, this, nullptr);
+        return;
+    }
     InvokeOnInstance(method, instance, this);
 }
 
@@ -672,38 +681,6 @@ managed::Ref<managed::Object> GetRequiredComponentTypes(ScriptingClassPtr klass)
     invocation.arguments.AddObject(GetScriptingTypeObject(klass));
     managed::Value result = invocation.Invoke();
     return result.kind == managed::ValueKind::Object ? result.object : nullptr;
-}
-
-// --- Transfer ------------------------------------------------------------------------------------------
-
-template<class TransferFunction>
-void MonoBehaviour::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    if constexpr (TransferFunction::IsReading())
-    {
-        PPtr<MonoScript> script;
-        transfer.Transfer(script, "m_Script");
-        transfer.Transfer(m_Name, "m_Name", 1);
-        transfer.Align();
-        SetScript(script.GetInstanceID(), nullptr);
-    }
-    else if constexpr (TransferFunction::IsRemapping())
-    {
-        PPtr<MonoScript> script = m_Script;
-        transfer.Transfer(script, "m_Script");
-        transfer.Transfer(m_Name, "m_Name", 1);
-        transfer.Align();
-        if (transfer.IsWriteBack() && script.GetInstanceID() != m_Script.GetInstanceID())
-            SetScript(script.GetInstanceID(), nullptr);
-    }
-    else
-    {
-        transfer.Transfer(m_Script, "m_Script");
-        transfer.Transfer(m_Name, "m_Name", 1);
-        transfer.Align();
-    }
-    // The script's own fields follow here once script-field serialization exists.
 }
 
 IMPLEMENT_OBJECT_CLASS(MonoBehaviour)

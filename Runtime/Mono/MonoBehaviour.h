@@ -225,6 +225,38 @@ private:
     UInt8 m_Destroying = 0;
 };
 
+// The head (m_Script, m_Name); reading binds the script, which builds the
+// method cache and the managed instance on the reading thread.
+template<class TransferFunction>
+void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::IsReading())
+    {
+        PPtr<MonoScript> script;
+        transfer.Transfer(script, "m_Script");
+        transfer.Transfer(m_Name, "m_Name", 1);
+        transfer.Align();
+        SetScript(script.GetInstanceID(), nullptr);
+    }
+    else if constexpr (TransferFunction::IsRemapping())
+    {
+        PPtr<MonoScript> script = m_Script;
+        transfer.Transfer(script, "m_Script");
+        transfer.Transfer(m_Name, "m_Name", 1);
+        transfer.Align();
+        if (transfer.IsWriteBack() && script.GetInstanceID() != m_Script.GetInstanceID())
+            SetScript(script.GetInstanceID(), nullptr);
+    }
+    else
+    {
+        transfer.Transfer(m_Script, "m_Script");
+        transfer.Transfer(m_Name, "m_Name", 1);
+        transfer.Align();
+    }
+    // The script's own fields follow here once script-field serialization exists.
+}
+
 // For an object just made by script code: Reset, ContextualReset, PostLoad(4).
 void ResetAndPostLoadCreated(Object& object);
 // The managed helper AttributeHelperEngine.GetRequiredComponents for the

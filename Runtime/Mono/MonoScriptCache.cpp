@@ -204,12 +204,19 @@ void MonoScriptCache::Retain()
 
 void MonoScriptCache::Release()
 {
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) - 1 > 0)
-    {
-        // Only the registry's reference may be left: let it drop the entry (which releases again).
-        if (ScriptingManager* manager = GetScriptingManagerPtr())
-            manager->ReleaseScriptCache(m_ClassKey);
+    const SInt32 remaining = m_RefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (remaining > 1)
         return;
+    if (remaining == 1)
+    {
+        // Only the registry's reference is left: the registry drops its entry, which releases again. A cache
+        // that no registry holds (no scripting manager, as in the content builder) owns that reference itself.
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        if (manager != nullptr && manager->FindScriptCache(m_ClassKey) == this)
+        {
+            manager->ReleaseScriptCache(m_ClassKey);
+            return;
+        }
     }
     delete this;
 }

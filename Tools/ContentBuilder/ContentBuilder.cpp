@@ -17,6 +17,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Transfer/BinaryStreamWriter.h"
 #include "Runtime/Core/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
 #include "Tools/ContentBuilder/ContentClass.h"
@@ -317,6 +318,7 @@ void StartContentBuilderEngine()
     static bool started = false;
     DeclareAllClasses();
     DeclareSceneClasses();
+    DeclareMonoClasses();
     RegisterAllClasses();
     if (!started)
     {

@@ -1,6 +1,10 @@
 // The engine classes whose field lists the content builder runs: one line
 // per class, with the header that holds its Transfer template.
 #include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -15,4 +19,8 @@ void RegisterEngineContentClasses()
     RegisterContentClass<TimeManager>();
     RegisterContentClass<InputManager>();
     RegisterContentClass<DelayedCallManager>();
+    RegisterContentClass<MonoManager>();
+    RegisterContentClass<MonoScript>();
+    RegisterContentClass<TextAsset>();
+    RegisterContentClass<MonoBehaviour>();
 }

@@ -12,7 +12,7 @@ Component::~Component() {}
 
 IMPLEMENT_OBJECT_CLASS(Component)
 
-GameObject* Component::GetGameObject() const
+GameObject* Component::ResolveGameObject() const
 {
     return m_GameObject.Get();
 }

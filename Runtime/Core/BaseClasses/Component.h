@@ -109,7 +109,11 @@ public:
     virtual void Deactivate(int deactivationMode) {}
 
     // The game object (resolved and cached), or null when unattached.
-    GameObject* GetGameObject() const;
+    // Inline while resolved: script callbacks ask it every frame.
+    GameObject* GetGameObject() const
+    {
+        return m_GameObject.IsResolved() ? reinterpret_cast<GameObject*>(m_GameObject.GetWord()) : ResolveGameObject();
+    }
     GameObject* GetGameObjectOrNull() const;
     // The reference without resolving it.
     SInt32 GetGameObjectInstanceID() const { return m_GameObject.GetInstanceID(); }
@@ -125,6 +129,7 @@ public:
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 
 private:
+    GameObject* ResolveGameObject() const;
     LazyReference<GameObject> m_GameObject;
 };
 

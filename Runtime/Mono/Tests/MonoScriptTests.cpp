@@ -101,3 +101,20 @@ TEST_F(MonoScriptTest, SerializedScriptHoldsNoTextOrPath)
     EXPECT_EQ(dump.find("m_PathName"), std::string::npos);
     DeleteObject(script);
 }
+
+// Without a scripting manager (the content builder reads script components so)
+// no registry holds the cache's own reference: the last release frees it (the
+// sanitizer build sees a leak otherwise).
+TEST_F(MonoScriptTest, CacheWithoutScriptingManagerIsFreedByItsLastRelease)
+{
+    ScriptingClassPtr klass = ToScriptingClass(monotest::FindScriptClass("AssetScript", "AssetTests"));
+    ASSERT_NE(klass, nullptr);
+    GameManager* manager = static_cast<GameManager*>(GetManagerPtrFromContext(kMonoManagerSlot));
+    SetManagerPtrInContext(kMonoManagerSlot, nullptr);
+    MonoScriptCache* cache = BuildScriptMethodCache(klass, false, nullptr);
+    ASSERT_NE(cache, nullptr);
+    cache->Retain();
+    EXPECT_EQ(cache->GetRefCount(), 2);
+    cache->Release();
+    SetManagerPtrInContext(kMonoManagerSlot, manager);
+}
