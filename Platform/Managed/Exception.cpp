@@ -70,7 +70,7 @@ void Raise(Ref<Exception> exception)
     throw ThrownException(std::move(exception));
 }
 
-void Throw(Ref<Exception> exception, std::source_location where)
+void Throw(Ref<Exception> exception, SourceLocation where)
 {
     MarkLine(where);
     Raise(std::move(exception));

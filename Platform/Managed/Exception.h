@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/SourceLocation.h"
 #include "Platform/Managed/String.h"
 
 #include <exception>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -76,7 +76,7 @@ private:
 
 // Throws exception from managed code: marks the innermost frame's line with where, stores the raw stack text in
 // the exception, then throws a ThrownException. A null exception throws a NullReferenceException instead.
-[[noreturn]] void Throw(Ref<Exception> exception, std::source_location where = std::source_location::current());
+[[noreturn]] void Throw(Ref<Exception> exception, SourceLocation where = SourceLocation::Current());
 
 // The same for engine and runtime code that raises an exception in its managed caller (bindings, bounds checks):
 // the frames keep the lines that managed code marked.

@@ -8,12 +8,12 @@ namespace detail {
 thread_local constinit StackFrame* t_TopFrame = nullptr;
 }
 
-void MarkLine(std::source_location where) noexcept
+void MarkLine(SourceLocation where) noexcept
 {
     if (StackFrame* top = detail::t_TopFrame)
     {
-        top->file = where.file_name();
-        top->line = static_cast<int32_t>(where.line());
+        top->file = where.file;
+        top->line = static_cast<int32_t>(where.line);
     }
 }
 

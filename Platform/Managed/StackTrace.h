@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Platform/Managed/SourceLocation.h"
 #include "Platform/Managed/Object.h"
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +29,7 @@ inline constexpr std::string_view kStackManagedToNativeWrapper = "(wrapper manag
 inline constexpr std::string_view kStackDelegateInvokeWrapper = "(wrapper delegate-invoke)";
 
 // One live managed frame. Frames live on the C++ stack of the code that pushed them (FrameScope) and are linked
-// innermost first on a per-thread stack. file is a static text (a source_location file name) or null.
+// innermost first on a per-thread stack. file is a static text (a source-location file name) or null.
 struct StackFrame
 {
     const Method* method = nullptr;
@@ -67,7 +67,7 @@ inline const StackFrame* GetTopFrame() noexcept { return detail::t_TopFrame; }
 
 // Marks the source line of the innermost frame: managed code calls it (no argument) so that an exception it
 // raises afterwards, through a binding or a runtime helper, reports this file and line. Throw marks by itself.
-void MarkLine(std::source_location where = std::source_location::current()) noexcept;
+void MarkLine(SourceLocation where = SourceLocation::Current()) noexcept;
 
 // The raw stack text of the calling thread's managed frames, innermost first, skipping skipFrames frames, in the
 // format above. Throw stores it in the exception.

@@ -68,7 +68,7 @@ protected:
 
 TEST_F(StackTraceUtilityTest, FrameLines)
 {
-    const std::string file = std::source_location::current().file_name();
+    const std::string file = __FILE__;
     managed::FrameScope update(MethodOf(managed::ClassOf<Enemy>(), "Update"));
     managed::MarkLine(); const int updateLine = __LINE__;
     managed::FrameScope loose(MethodOf(managed::ClassOf<Loose>(), "Tick"));
@@ -159,7 +159,7 @@ TEST_F(StackTraceUtilityTest, PostprocessRuntimeText)
         });
     }
     ASSERT_TRUE(thrown.Get());
-    const std::string file = std::source_location::current().file_name();
+    const std::string file = __FILE__;
     const std::string cleaned = U(StackTraceUtility::PostprocessStacktrace(thrown->GetStackText(), false));
     EXPECT_EQ(cleaned.substr(0, cleaned.find('\n') + 1),
               "Game.Enemy.Hit (Int32, Single) (at " + file + ":" + std::to_string(line) + ")\n");
