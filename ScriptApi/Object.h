@@ -90,7 +90,7 @@ private:
 
 using managed::TypeOf;
 
-// Type-tested cast of a managed object to T: null when it is not a T (like C#'s "as"). A dead handle is still a
+// Type-tested cast of a managed object to T: null when it is not a T. A dead handle is still a
 // reference and casts like a live one.
 template <class T>
 managed::Ref<T> As(const managed::Ref<managed::Object>& object)

@@ -12,7 +12,15 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 
 CC=clang CXX=clang++ configure_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMO_FUZZ=ON -DVELMO_BUILD_TESTS=OFF -DVELMO_BUILD_BENCH=OFF
-cmake --build "$BUILD_DIR" -j "$JOBS" --target SerializedFileFuzzer velmo-content
+# The seeds come from the normal build's content builder when there is one
+# (the same bytes), so the clang build compiles only what the fuzzer needs.
+CONTENT_BUILDER="$VELMO_ROOT/build/Tools/ContentBuilder/velmo-content"
+FUZZ_TARGETS=(SerializedFileFuzzer)
+if [ ! -x "$CONTENT_BUILDER" ]; then
+  CONTENT_BUILDER="$BUILD_DIR/Tools/ContentBuilder/velmo-content"
+  FUZZ_TARGETS+=(velmo-content)
+fi
+cmake --build "$BUILD_DIR" -j "$JOBS" --target "${FUZZ_TARGETS[@]}"
 
 FUZZER="$BUILD_DIR/Runtime/Serialize/SerializedFileFuzzer"
 SEEDS="$BUILD_DIR/fuzz-seeds"
@@ -20,7 +28,7 @@ CORPUS="$BUILD_DIR/fuzz-corpus"
 ARTIFACTS="$BUILD_DIR/fuzz-artifacts"
 rm -rf "$SEEDS"
 mkdir -p "$SEEDS" "$CORPUS" "$ARTIFACTS"
-"$BUILD_DIR/Tools/ContentBuilder/velmo-content" seeds "$SEEDS"
+"$CONTENT_BUILDER" seeds "$SEEDS"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

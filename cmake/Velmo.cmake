@@ -22,6 +22,8 @@ function(velmo_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # Line tables suffice for test failures and cut the test files' build cost.
+  target_compile_options(${name} PRIVATE -g1)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock Threads::Threads)
   if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/Tests/TestMain.cpp)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
