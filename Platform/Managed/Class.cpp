@@ -222,22 +222,26 @@ bool Class::IsSubclassOf(const Class* base, bool includeInterfaces) const
     return false;
 }
 
+// The first member of that name in the list of the class, then of its parents.
+template <class T>
+static const T* FindNamedInHierarchy(const Class* klass, const std::vector<T>& (Class::*list)() const,
+                                     std::string_view name)
+{
+    for (const Class* k = klass; k; k = k->GetParent())
+        for (const T& member : (k->*list)())
+            if (member.GetName() == name)
+                return &member;
+    return nullptr;
+}
+
 const Field* Class::FindField(std::string_view name) const
 {
-    for (const Class* k = this; k; k = k->m_Parent)
-        for (const Field& field : k->m_Fields)
-            if (field.GetName() == name)
-                return &field;
-    return nullptr;
+    return FindNamedInHierarchy(this, &Class::GetFields, name);
 }
 
 const Field* Class::FindStaticField(std::string_view name) const
 {
-    for (const Class* k = this; k; k = k->m_Parent)
-        for (const Field& field : k->m_StaticFields)
-            if (field.GetName() == name)
-                return &field;
-    return nullptr;
+    return FindNamedInHierarchy(this, &Class::GetStaticFields, name);
 }
 
 const Method* Class::FindOverride(const Method& method) const
@@ -263,20 +267,12 @@ const Method* Class::FindOverride(const Method& method) const
 
 const Property* Class::FindProperty(std::string_view name) const
 {
-    for (const Class* k = this; k; k = k->m_Parent)
-        for (const Property& p : k->m_Properties)
-            if (p.GetName() == name)
-                return &p;
-    return nullptr;
+    return FindNamedInHierarchy(this, &Class::GetProperties, name);
 }
 
 const Event* Class::FindEvent(std::string_view name) const
 {
-    for (const Class* k = this; k; k = k->m_Parent)
-        for (const Event& e : k->m_Events)
-            if (e.GetName() == name)
-                return &e;
-    return nullptr;
+    return FindNamedInHierarchy(this, &Class::GetEvents, name);
 }
 
 bool Class::FindEnumValue(std::string_view name, int64_t* value) const
