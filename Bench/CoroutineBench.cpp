@@ -4,32 +4,21 @@
 // ratio (engine resume / direct step) at the end.
 #include <benchmark/benchmark.h>
 #include "Bench/RatioReporter.h"
+#include "Bench/ScriptBenchSupport.h"
 #include <cstdio>
 #include <vector>
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/Routine.h"
-#include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Core/BaseClasses/MessageHandler.h"
-#include "Runtime/Core/Files/File.h"
-#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoClasses.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Mono/ScriptingStartup.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
-#include "Runtime/Scene/ManagerContextLoading.h"
-#include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "ScriptApi/MonoBehaviour.h"
-#include "ScriptApi/ScriptApiImage.h"
 
 namespace
 {
@@ -51,18 +40,11 @@ public:
 
 bool StartEngine()
 {
-    static const bool ok = [] {
-        char folderTemplate[] = "/tmp/velmo-bench-XXXXXX";
-        const char* folder = mkdtemp(folderTemplate);
-        if (folder == nullptr)
-            return false;
-        VelmoEngine::RegisterEngineApiImage();  // the script classes derive from its classes
-        managed::Image& image = managed::Image::Register("CoroutineBenchScripts");
+    static const bool ok = StartScriptBench("CoroutineBenchScripts", [](managed::Image& image) {
         managed::ClassBuilder<Ticker>(image, "", "Ticker")
             .Parent<VelmoEngine::MonoBehaviour>()
             .Method<&Ticker::Tick>("Tick");
-        return StartScriptingFromCode(std::string(folder) + "/Data", {"CoroutineBenchScripts"});
-    }();
+    });
     return ok;
 }
 

@@ -4,31 +4,20 @@
 // direct) at the end; the goal is 2 or less.
 #include <benchmark/benchmark.h>
 #include "Bench/RatioReporter.h"
+#include "Bench/ScriptBenchSupport.h"
 #include <cstdio>
 #include <memory>
 #include <vector>
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
-#include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Core/BaseClasses/MessageHandler.h"
-#include "Runtime/Core/Files/File.h"
-#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoClasses.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Mono/ScriptingStartup.h"
 #include "Runtime/Scene/BehaviourManager.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
-#include "Runtime/Scene/ManagerContextLoading.h"
-#include "Runtime/Scene/SceneClasses.h"
 #include "ScriptApi/MonoBehaviour.h"
-#include "ScriptApi/ScriptApiImage.h"
 
 namespace
 {
@@ -53,19 +42,12 @@ public:
 
 bool StartEngine()
 {
-    static const bool ok = [] {
-        char folderTemplate[] = "/tmp/velmo-bench-XXXXXX";
-        const char* folder = mkdtemp(folderTemplate);
-        if (folder == nullptr)
-            return false;
-        VelmoEngine::RegisterEngineApiImage();  // the script classes derive from its classes
-        managed::Image& image = managed::Image::Register("BenchScripts");
+    static const bool ok = StartScriptBench("BenchScripts", [](managed::Image& image) {
         managed::ClassBuilder<Counter>(image, "", "Counter")
             .Parent<VelmoEngine::MonoBehaviour>()
             .Field<&Counter::m_Count>("m_Count", managed::kFieldPublic)
             .Method<&Counter::Update>("Update");
-        return StartScriptingFromCode(std::string(folder) + "/Data", {"BenchScripts"});
-    }();
+    });
     return ok;
 }
 

@@ -1,3 +1,4 @@
+#include "Platform/Managed/Tests/ErrorCapture.h"
 #include "Platform/Managed/ClassBuilder.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,8 @@ using namespace managed;
 
 namespace {
 
-std::vector<std::string> g_Errors;
-void CaptureError(const char* message)
-{
-    g_Errors.push_back(message);
-}
+using managedtest::CaptureError;
+using managedtest::g_Errors;
 
 struct Vec3
 {

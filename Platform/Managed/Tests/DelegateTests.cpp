@@ -1,3 +1,4 @@
+#include "Platform/Managed/Tests/ErrorCapture.h"
 #include "Platform/Managed/Delegate.h"
 
 #include "Platform/Managed/Exception.h"
@@ -13,11 +14,8 @@ using namespace managed;
 
 namespace {
 
-std::vector<std::string> g_Errors;
-void CaptureError(const char* message)
-{
-    g_Errors.push_back(message);
-}
+using managedtest::CaptureError;
+using managedtest::g_Errors;
 
 using Handler = Func<void(int32_t)>;
 

@@ -1,3 +1,4 @@
+#include "Platform/Managed/Tests/ErrorCapture.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/InternalCall.h"
@@ -11,11 +12,8 @@ using namespace managed;
 
 namespace {
 
-std::vector<std::string> g_Errors;
-void CaptureError(const char* message)
-{
-    g_Errors.push_back(message);
-}
+using managedtest::CaptureError;
+using managedtest::g_Errors;
 
 int32_t Add(int32_t a, int32_t b) { return a + b; }
 int32_t Multiply(int32_t a, int32_t b) { return a * b; }

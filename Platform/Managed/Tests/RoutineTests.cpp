@@ -1,3 +1,4 @@
+#include "Platform/Managed/Tests/ErrorCapture.h"
 #include "Platform/Managed/Routine.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -14,11 +15,8 @@ using namespace managed;
 
 namespace {
 
-std::vector<std::string> g_Errors;
-void CaptureError(const char* message)
-{
-    g_Errors.push_back(message);
-}
+using managedtest::CaptureError;
+using managedtest::g_Errors;
 
 // A yielded value; counts live instances.
 struct Tag : Object

@@ -1,3 +1,4 @@
+#include "Platform/Managed/Tests/ErrorCapture.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/StackTrace.h"
@@ -12,11 +13,8 @@ using namespace managed;
 
 namespace {
 
-std::vector<std::string> g_Errors;
-void CaptureError(const char* message)
-{
-    g_Errors.push_back(message);
-}
+using managedtest::CaptureError;
+using managedtest::g_Errors;
 
 int g_Line = 0;
 
