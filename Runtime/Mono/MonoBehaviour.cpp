@@ -48,6 +48,17 @@ private:
     managed::Ref<managed::Object> m_Instance;
 };
 
+// OnDisable, then (unless it destroyed the behaviour) OnDisableINTERNAL.
+void CallDisableMethods(MonoBehaviour& behaviour, const InstanceGuard& guard)
+{
+    if (ScriptingMethodPtr onDisable = behaviour.GetMethod(kMethodOnDisable))
+        behaviour.CallMethodInactive(onDisable);
+    if (!guard.Alive())
+        return;
+    if (ScriptingMethodPtr onDisableInternal = behaviour.GetMethod(kMethodOnDisableInternal))
+        behaviour.CallMethodInactive(onDisableInternal);
+}
+
 // A parameterless call on the instance, the exception logged with the behaviour as context.
 bool InvokeOnInstance(ScriptingMethodPtr method, ScriptingObjectPtr instance, Object* context)
 {
@@ -398,15 +409,7 @@ void MonoBehaviour::RemoveFromManager()
     }
     InstanceGuard guard(instance);
     if (guard.Alive() && m_DidAwake)
-    {
-        if (ScriptingMethodPtr onDisable = GetMethod(kMethodOnDisable))
-            CallMethodInactive(onDisable);
-    }
-    if (guard.Alive() && m_DidAwake)
-    {
-        if (ScriptingMethodPtr onDisableInternal = GetMethod(kMethodOnDisableInternal))
-            CallMethodInactive(onDisableInternal);
-    }
+        CallDisableMethods(*this, guard);
     if (!guard.Alive())
         return;
     if (GetMethod(kMethodCoroutineStart) != nullptr || GetMethod(kMethodCoroutineMain) != nullptr)
@@ -481,15 +484,7 @@ void MonoBehaviour::WillDestroy()
         return;
     InstanceGuard guard(instance);
     if (GetScriptType() == kScriptTypeScriptableObjectDerived)
-    {
-        if (ScriptingMethodPtr onDisable = GetMethod(kMethodOnDisable))
-            CallMethodInactive(onDisable);
-        if (guard.Alive())
-        {
-            if (ScriptingMethodPtr onDisableInternal = GetMethod(kMethodOnDisableInternal))
-                CallMethodInactive(onDisableInternal);
-        }
-    }
+        CallDisableMethods(*this, guard);
     if (guard.Alive())
     {
         if (ScriptingMethodPtr onDestroy = GetMethod(kMethodOnDestroy))
@@ -504,15 +499,7 @@ bool MonoBehaviour::WillUnloadScriptableObject()
         return true;
     InstanceGuard guard(instance);
     if (GetScriptType() == kScriptTypeScriptableObjectDerived)
-    {
-        if (ScriptingMethodPtr onDisable = GetMethod(kMethodOnDisable))
-            CallMethodInactive(onDisable);
-        if (guard.Alive())
-        {
-            if (ScriptingMethodPtr onDisableInternal = GetMethod(kMethodOnDisableInternal))
-                CallMethodInactive(onDisableInternal);
-        }
-    }
+        CallDisableMethods(*this, guard);
     return guard.Alive();
 }
 
