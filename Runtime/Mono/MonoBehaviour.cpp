@@ -60,7 +60,7 @@ void CallDisableMethods(MonoBehaviour& behaviour, const InstanceGuard& guard)
 }
 
 // A parameterless call on the instance, the exception logged with the behaviour as context.
-bool InvokeOnInstance(ScriptingMethodPtr method, ScriptingObjectPtr instance, Object* context)
+inline bool InvokeOnInstance(ScriptingMethodPtr method, ScriptingObjectPtr instance, Object* context)
 {
     ScriptingExceptionRef exception;
     InvokeScriptingMethod(*method, instance, {}, &exception);
@@ -295,15 +295,6 @@ void MonoBehaviour::CallUpdateMethod(int index)
     ScriptingMethodPtr method = m_Methods[index];
     if (method == nullptr || !IsGameObjectActive())
         return;
-    // The per-frame path: straight through the direct entry when there is one.
-    if (method->fastCallEntry != nullptr)
-    {
-        ScriptingExceptionRef exception;
-        method->fastCallEntry(instance, &exception);
-        if (exception.Get() != nullptr)
-            LogScriptingException(exception, this, nullptr);
-        return;
-    }
     InvokeOnInstance(method, instance, this);
 }
 

@@ -23,23 +23,6 @@ void ReportError(const std::string& message, const Object* context)
 
 } // namespace
 
-managed::Value InvokeScriptingMethod(const ScriptingMethod& method, ScriptingObjectPtr object,
-                                     std::span<const managed::Value> arguments,
-                                     ScriptingExceptionRef* exceptionOut) noexcept
-{
-    managed::Value result;
-    // The runtime makes direct entries only for methods without parameters
-    // and result, so the entry needs no further check.
-    if (method.fastCallEntry != nullptr)
-    {
-        method.fastCallEntry(object, exceptionOut);
-        return result;
-    }
-    if (method.method != nullptr)
-        method.method->Invoke(object, arguments, &result, exceptionOut);
-    return result;
-}
-
 managed::Value ScriptingInvocationNoArgs::InvokeWith(const ScriptingArguments* arguments,
                                                      ScriptingExceptionRef* exceptionOut)
 {

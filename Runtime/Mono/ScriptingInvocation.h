@@ -8,6 +8,7 @@
 // Records live on the caller's stack and are used by one thread; that
 // thread must be attached to the scripting runtime.
 #include <span>
+#include "Platform/Managed/Class.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Value.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
@@ -71,9 +72,20 @@ public:
 // The single entry into the runtime: the method's direct native entry when
 // it has one (parameterless void instance methods), else the runtime's
 // reflective invoke. Never throws; *exceptionOut receives the exception.
-managed::Value InvokeScriptingMethod(const ScriptingMethod& method, ScriptingObjectPtr object,
-                                     std::span<const managed::Value> arguments,
-                                     ScriptingExceptionRef* exceptionOut) noexcept;
+// Inline: it sits under every per-frame script call.
+inline managed::Value InvokeScriptingMethod(const ScriptingMethod& method, ScriptingObjectPtr object,
+                                            std::span<const managed::Value> arguments,
+                                            ScriptingExceptionRef* exceptionOut) noexcept
+{
+    managed::Value result;
+    // The runtime makes direct entries only for methods without parameters
+    // and result, so the entry needs no further check.
+    if (method.fastCallEntry != nullptr)
+        method.fastCallEntry(object, exceptionOut);
+    else if (method.method != nullptr)
+        method.method->Invoke(object, arguments, &result, exceptionOut);
+    return result;
+}
 
 // False, with "Thread is not attached to scripting runtime" (no stack
 // trace), when the calling thread is not attached to the runtime.
