@@ -102,6 +102,23 @@ template <class T, class M>
 concept OwnMethodPointer = requires { typename FunctionTraits<M>::Self; } &&
                            std::is_same_v<typename FunctionTraits<M>::Self, T>;
 
+// One member of each message name: a class derived from it and from a script class finds the name ambiguous
+// exactly when the script class has a member of that name, overloaded or not.
+#define VELMO_SCRIPT_METHOD_NAME_MEMBER(name) int name;
+struct ScriptMessageNames
+{
+    VELMO_COMMON_SCRIPT_METHODS(VELMO_SCRIPT_METHOD_NAME_MEMBER)
+    VELMO_SCRIPT_MESSAGES(VELMO_SCRIPT_METHOD_NAME_MEMBER)
+};
+#undef VELMO_SCRIPT_METHOD_NAME_MEMBER
+template <class T>
+struct ScriptMessageNameProbe : T, ScriptMessageNames
+{
+};
+
+template <class T>
+constexpr bool kDependentFalse = false;
+
 #define VELMO_DECLARE_OWN_SCRIPT_METHOD(name)                                                                      \
     if constexpr (requires { &T::name; })                                                                          \
     {                                                                                                              \
@@ -110,7 +127,9 @@ concept OwnMethodPointer = requires { typename FunctionTraits<M>::Self; } &&
             if (!klass->FindMethod(#name, -1, kMethodThisClassOnly))                                               \
                 builder.template Method<&T::name>(#name);                                                          \
         }                                                                                                          \
-    }
+    }                                                                                                              \
+    else if constexpr (!std::is_final_v<T> && !requires { &ScriptMessageNameProbe<T>::name; })                     \
+        static_assert(kDependentFalse<T>, "the message method " #name " is overloaded: give it one signature");
 
 // A friend of every script class, so that private message methods are found too.
 struct ScriptDeclarer

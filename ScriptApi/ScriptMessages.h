@@ -2,12 +2,15 @@
 // The methods the engine calls on a script by their names: one list for the managed side (a script class's
 // declaration finds them in the class) and the bridge (its method table).
 
-// The common script methods in the bridge's table order; "Start" and "Main" come twice (plain, then coroutine).
-#define VELMO_COMMON_SCRIPT_METHODS(X)                                                                            \
+// The common script methods, each once, in the bridge's table order (which repeats "Start" and "Main" after
+// "OnDisableINTERNAL" for their coroutine forms).
+#define VELMO_COMMON_SCRIPT_METHODS_FIRST(X)                                                                      \
     X(Update) X(LateUpdate) X(FixedUpdate) X(Awake) X(Start) X(Main) X(OnRenderObject) X(OnEnable) X(OnDisable)   \
-    X(OnDisableINTERNAL) X(Start) X(Main) X(OnRenderImage) X(OnDrawGizmos) X(OnGUI) X(OnValidate)                  \
-    X(OnSerializeNetworkView) X(OnNetworkInstantiate) X(OnDestroy) X(OnAudioFilterRead)                           \
-    X(OnDidApplyAnimationProperties)
+    X(OnDisableINTERNAL)
+#define VELMO_COMMON_SCRIPT_METHODS_REST(X)                                                                       \
+    X(OnRenderImage) X(OnDrawGizmos) X(OnGUI) X(OnValidate) X(OnSerializeNetworkView) X(OnNetworkInstantiate)     \
+    X(OnDestroy) X(OnAudioFilterRead) X(OnDidApplyAnimationProperties)
+#define VELMO_COMMON_SCRIPT_METHODS(X) VELMO_COMMON_SCRIPT_METHODS_FIRST(X) VELMO_COMMON_SCRIPT_METHODS_REST(X)
 
 // The engine messages that reach scripts (the message registry's messages sent to scripts).
 #define VELMO_SCRIPT_MESSAGES(X)                                                                                   \
@@ -24,6 +27,9 @@
 #define VELMO_SCRIPT_METHOD_NAME_STRING(name) #name,
 
 namespace VelmoEngine {
-inline constexpr const char* kCommonScriptMethodNames[] = {VELMO_COMMON_SCRIPT_METHODS(VELMO_SCRIPT_METHOD_NAME_STRING)};
+// The bridge's table of the common methods, by index.
+inline constexpr const char* kCommonScriptMethodNames[] = {
+    VELMO_COMMON_SCRIPT_METHODS_FIRST(VELMO_SCRIPT_METHOD_NAME_STRING) "Start", "Main",
+    VELMO_COMMON_SCRIPT_METHODS_REST(VELMO_SCRIPT_METHOD_NAME_STRING)};
 inline constexpr const char* kScriptMessageNames[] = {VELMO_SCRIPT_MESSAGES(VELMO_SCRIPT_METHOD_NAME_STRING)};
 } // namespace VelmoEngine
