@@ -35,7 +35,10 @@ public:
 class Counter : public TickingBehaviour
 {
     VELMO_SCRIPT("", Counter, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Counter>& c) { c.Field<&Counter::m_Count>("m_Count", managed::kFieldPublic); }
+    static void ScriptMembers(managed::ClassBuilder<Counter>& c)
+    {
+        c.Field<&Counter::m_Count>("m_Count", managed::kFieldPublic);
+    }
     // Out of line for both paths: otherwise the direct loop's call is
     // devirtualised and inlined into a bare increment.
     __attribute__((noinline)) void Update() override { ++m_Count; }
