@@ -23,10 +23,7 @@ Ref<RequireComponent> Require(Ref<managed::Type> a, Ref<managed::Type> b = nullp
     return attribute;
 }
 
-class NoAttributes : public MonoBehaviour
-{
-    VELMO_SCRIPT("Game", NoAttributes, MonoBehaviour)
-};
+class NoAttributes : public MonoBehaviour { VELMO_SCRIPT("Game", NoAttributes, MonoBehaviour) };
 class OneRequire : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", OneRequire, MonoBehaviour)
@@ -67,19 +64,13 @@ class DisallowChild : public DisallowRoot
         c.Attribute(managed::New<DisallowMultipleComponent>());
     }
 };
-class DisallowLeaf : public DisallowChild
-{
-    VELMO_SCRIPT("Game", DisallowLeaf, DisallowChild)
-};
+class DisallowLeaf : public DisallowChild { VELMO_SCRIPT("Game", DisallowLeaf, DisallowChild) };
 class EditorBase : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", EditorBase, MonoBehaviour)
     static void ScriptMembers(managed::ClassBuilder<EditorBase>& c) { c.Attribute(managed::New<ExecuteInEditMode>()); }
 };
-class EditorDerived : public EditorBase
-{
-    VELMO_SCRIPT("Game", EditorDerived, EditorBase)
-};
+class EditorDerived : public EditorBase { VELMO_SCRIPT("Game", EditorDerived, EditorBase) };
 
 void DeclareAttributedClasses()
 {
