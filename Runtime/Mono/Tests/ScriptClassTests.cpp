@@ -61,8 +61,14 @@ class DamageScript : public VelmoEngine::MonoBehaviour
     static void ScriptMembers(managed::ClassBuilder<DamageScript>& c)
     {
         c.Method<&DamageScript::TakeDamage>("TakeDamage").Method<&DamageScript::Scale>("Scale");
+        c.Method<&DamageScript::Burn>("Burn");
     }
     void TakeDamage(int amount) { Log("damage " + std::to_string(amount)); }
+    managed::Ref<managed::IEnumerator> Burn(int amount)
+    {
+        Log("burn " + std::to_string(amount));
+        co_return;
+    }
     void Scale(double factor) { Log("scale " + std::to_string(factor)); }
 };
 
@@ -155,7 +161,7 @@ TEST_F(ScriptClassTest, EachGenericInstantiationIsItsOwnClass)
 
 TEST_F(ScriptClassTest, SendMessageUnboxesNumbersAndReportsAMissingValue)
 {
-    AddScript(Object(), "DamageScript");
+    MonoBehaviour* behaviour = AddScript(Object(), "DamageScript");
     struct Case
     {
         const char* method;
@@ -191,5 +197,10 @@ TEST_F(ScriptClassTest, SendMessageUnboxesNumbersAndReportsAMissingValue)
     EXPECT_TRUE(capture.Contains("Failed to call function TakeDamage of class DamageScript\n"
                                  "Calling function TakeDamage with no parameters but the function requires 1."))
         << capture.Console();
+    // A coroutine started by name without a value: the same report, no call.
+    const managed::Value none = managed::Value::FromObject(nullptr);
+    EXPECT_EQ(behaviour->StartCoroutineByName("Burn", &none), nullptr);
+    EXPECT_EQ(Joined(), "");
+    EXPECT_TRUE(capture.Contains("Calling function Burn with no parameters but the function requires 1."));
 }
 } // namespace
