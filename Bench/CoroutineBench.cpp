@@ -19,6 +19,7 @@
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/ScriptClass.h"
 
 namespace
 {
@@ -26,7 +27,8 @@ constexpr int kCoroutineCount = 10000;
 
 class Ticker : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", Ticker, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Ticker>& c) { c.Method<&Ticker::Tick>("Tick"); }
     managed::Ref<managed::IEnumerator> Tick()
     {
         for (;;)
@@ -41,9 +43,7 @@ public:
 bool StartEngine()
 {
     static const bool ok = StartScriptBench("CoroutineBenchScripts", [](managed::Image& image) {
-        managed::ClassBuilder<Ticker>(image, "", "Ticker")
-            .Parent<VelmoEngine::MonoBehaviour>()
-            .Method<&Ticker::Tick>("Tick");
+        managed::DeclareScriptClasses<Ticker>(image);
     });
     return ok;
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/ScriptClass.h"
 
 namespace
 {
@@ -33,7 +34,11 @@ public:
 
 class Counter : public TickingBehaviour
 {
-public:
+    VELMO_SCRIPT("", Counter, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Counter>& c)
+    {
+        c.Field<&Counter::m_Count>("m_Count", managed::kFieldPublic);
+    }
     // Out of line for both paths: otherwise the direct loop's call is
     // devirtualised and inlined into a bare increment.
     __attribute__((noinline)) void Update() override { ++m_Count; }
@@ -43,10 +48,7 @@ public:
 bool StartEngine()
 {
     static const bool ok = StartScriptBench("BenchScripts", [](managed::Image& image) {
-        managed::ClassBuilder<Counter>(image, "", "Counter")
-            .Parent<VelmoEngine::MonoBehaviour>()
-            .Field<&Counter::m_Count>("m_Count", managed::kFieldPublic)
-            .Method<&Counter::Update>("Update");
+        managed::DeclareScriptClasses<Counter>(image);
     });
     return ok;
 }

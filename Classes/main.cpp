@@ -4,7 +4,7 @@
 // shuts down.
 #include <cstdio>
 #include <cstring>
-#include "Classes/DemoScripts.h"
+#include "Game/Demo/DemoScripts.h"
 #include "Platform/Apple/ProcessorInfo.h"
 #include "Platform/Managed/GC.h"
 #include "Platform/Managed/Image.h"
@@ -47,9 +47,9 @@ static SInt32 SumRange(void* userData)
 // MonoManager and the global managers made from code.
 static bool StartEngine()
 {
-    RegisterDemoScriptsImage();
+    Game::RegisterDemoScriptsImage();
     const std::string data = GetApplicationDataPath().c_str();
-    if (!StartScriptingFromCode(data, {kDemoScriptsImageName}))
+    if (!StartScriptingFromCode(data, {Game::kDemoScriptsImageName}))
     {
         ErrorString("The scripting runtime did not start");
         return false;
@@ -61,8 +61,8 @@ static bool StartEngine()
 static GameObject* CreateScriptedObject(const char* name, const char* scriptClass)
 {
     GameObject* gameObject = CreateGameObject(EngineString(name), "Transform", nullptr);
-    managed::Image* image = managed::Image::Find(kDemoScriptsImageName);
-    managed::Class* klass = image != nullptr ? image->FindClass("", scriptClass) : nullptr;
+    managed::Image* image = managed::Image::Find(Game::kDemoScriptsImageName);
+    managed::Class* klass = image != nullptr ? image->FindClass("Game", scriptClass) : nullptr;
     EngineString error;
     if (klass == nullptr || AddComponent(*gameObject, MonoBehaviour::kClassID, ToScriptingClass(klass), &error) == nullptr)
         ErrorString(FormatString("Could not add the script %s: %s", scriptClass, error.c_str()).c_str());
@@ -132,7 +132,7 @@ static void PlayHeadlessScene()
     PrintConsole("Played 120 frames: game time %.3f s, %d fixed steps; barrel at (%.2f, %.2f, %.2f); marker %s\n",
                  GetTimeManager().GetCurTime(), fixedSteps, barrelPosition.x, barrelPosition.y, barrelPosition.z,
                  Object::IDToPointer(markerID) == nullptr ? "destroyed after 1 s" : "still there");
-    const DemoScriptStats& stats = GetDemoScriptStats();
+    const Game::DemoScriptStats& stats = Game::GetDemoScriptStats();
     PrintConsole("Scripts: %d creeps spawned by a coroutine, %d creep updates, %d destroyed themselves, "
                  "%d exception logged\n",
                  stats.spawned, stats.updates, stats.destroyed, stats.exceptions);

@@ -3,6 +3,7 @@
 // VelmoEngine.Component: the handle of a component attached to a game object. Members forward to the engine's
 // "VelmoEngine.Component::..." internal calls; the generic forms cast the engine's answer to T.
 
+#include "Platform/Managed/Box.h"
 #include "ScriptApi/Object.h"
 
 namespace VelmoEngine {
@@ -63,6 +64,14 @@ public:
     managed::Ref<Component> get_guiTexture();
     managed::Ref<Component> get_collider();
     managed::Ref<Component> get_particleSystem();
+
+    // A number sent with a message goes boxed: SendMessage("TakeDamage"_s, 10).
+    template <class T>
+        requires(std::is_arithmetic_v<T> || (std::is_enum_v<T> && !std::is_same_v<T, SendMessageOptions>))
+    void SendMessage(managed::Ref<managed::String> methodName, T value)
+    {
+        SendMessage(std::move(methodName), managed::Box(value));
+    }
 
 private:
     managed::Ref<ObjectArray> GetComponentsWithCorrectReturnType(managed::Ref<managed::Type> type);

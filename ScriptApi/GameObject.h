@@ -153,6 +153,14 @@ public:
     managed::Ref<Component> get_particleEmitter();
     managed::Ref<Component> get_particleSystem();
 
+    // A number sent with a message goes boxed: SendMessage("TakeDamage"_s, 10).
+    template <class T>
+        requires(std::is_arithmetic_v<T> || (std::is_enum_v<T> && !std::is_same_v<T, SendMessageOptions>))
+    void SendMessage(managed::Ref<managed::String> methodName, T value)
+    {
+        SendMessage(std::move(methodName), managed::Box(value));
+    }
+
 private:
     managed::Ref<ObjectArray> GetComponentsInternal(managed::Ref<managed::Type> type, bool useSearchTypeAsArrayReturnType,
                                                     bool recursive, bool includeInactive, bool reverse);

@@ -1,5 +1,6 @@
 #include "Platform/Managed/Collections.h"
 
+#include "Platform/Managed/Box.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/ErrorReport.h"
 #include "Platform/Managed/Runtime.h"
@@ -71,6 +72,8 @@ bool ObjectKeysEqual(const Object* a, const Object* b)
 {
     if (a == b)
         return true;
+    if (GetBoxedValue(a))
+        return BoxesEqual(a, b);
     const String* x = dynamic_cast<const String*>(a);
     const String* y = dynamic_cast<const String*>(b);
     return x && y && x->GetChars() == y->GetChars();
@@ -80,6 +83,8 @@ size_t ObjectKeyHash(const Object* a)
 {
     if (const String* s = dynamic_cast<const String*>(a))
         return std::hash<std::u16string_view>()(s->GetChars());
+    if (GetBoxedValue(a))
+        return BoxHash(a);
     return std::hash<const void*>()(a);
 }
 

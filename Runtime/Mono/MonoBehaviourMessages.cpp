@@ -1,6 +1,7 @@
 // MonoBehaviour: calls by name, engine messages, and the camera, GUI and audio hooks.
 #include <cmath>
 #include <string>
+#include "Platform/Managed/Box.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/String.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -58,36 +59,55 @@ managed::ValueKind PrimitiveKind(const managed::Class* klass)
     return managed::ValueKind::None;
 }
 
-// The argument converted for the parameter, or false when the table has no rule.
+// The argument converted for the parameter, or false when the table has no rule. A boxed number is taken as
+// its value and class; a plain value (the engine's own callers) as the class of its kind.
 bool ConvertArgument(const managed::Class* parameter, const managed::Value& argument, managed::Value& out)
 {
     const managed::CoreClasses& core = managed::GetCoreClasses();
     if (parameter == nullptr)
         return false;
-    if (parameter == core.int32)
+    managed::Value value = argument;
+    const managed::Class* boxClass = nullptr;
+    if (argument.kind == managed::ValueKind::Object)
+        if (const managed::Value* boxed = managed::GetBoxedValue(argument.object.Get()))
+        {
+            value = *boxed;
+            boxClass = argument.object->GetClass();
+        }
+    const bool isBox = boxClass != nullptr;
+    auto is = [&](managed::ValueKind kind, const managed::Class* klass) {
+        return value.kind == kind && (!isBox || boxClass == klass);
+    };
+    if (isBox || argument.kind != managed::ValueKind::Object)
     {
-        if (argument.kind == managed::ValueKind::Double)
-            return out = managed::Value::Int32(static_cast<int32_t>(std::trunc(argument.float64))), true;
-        if (argument.kind == managed::ValueKind::Float)
-            return out = managed::Value::Int32(static_cast<int32_t>(std::trunc(argument.float32))), true;
+        if (parameter == core.int32)
+        {
+            if (is(managed::ValueKind::Double, core.doubleType))
+                return out = managed::Value::Int32(static_cast<int32_t>(std::trunc(value.float64))), true;
+            if (is(managed::ValueKind::Float, core.single))
+                return out = managed::Value::Int32(static_cast<int32_t>(std::trunc(value.float32))), true;
+        }
+        if (parameter == core.single)
+        {
+            if (is(managed::ValueKind::Double, core.doubleType))
+                return out = managed::Value::Float(static_cast<float>(value.float64)), true;
+            if (is(managed::ValueKind::Int32, core.int32))
+                return out = managed::Value::Float(static_cast<float>(value.int32)), true;
+        }
+        if (parameter == core.doubleType)
+        {
+            if (is(managed::ValueKind::Float, core.single))
+                return out = managed::Value::Double(value.float32), true;
+            if (is(managed::ValueKind::Int32, core.int32))
+                return out = managed::Value::Double(value.int32), true;
+        }
+        const managed::ValueKind primitive = PrimitiveKind(parameter);
+        if (primitive != managed::ValueKind::None)
+            return is(primitive, parameter) ? (out = value, true) : false;
+        // An enumeration takes a box of exactly its type.
+        if (isBox && parameter->IsEnum())
+            return boxClass == parameter ? (out = value, true) : false;
     }
-    if (parameter == core.single)
-    {
-        if (argument.kind == managed::ValueKind::Double)
-            return out = managed::Value::Float(static_cast<float>(argument.float64)), true;
-        if (argument.kind == managed::ValueKind::Int32)
-            return out = managed::Value::Float(static_cast<float>(argument.int32)), true;
-    }
-    if (parameter == core.doubleType)
-    {
-        if (argument.kind == managed::ValueKind::Float)
-            return out = managed::Value::Double(argument.float32), true;
-        if (argument.kind == managed::ValueKind::Int32)
-            return out = managed::Value::Double(argument.int32), true;
-    }
-    const managed::ValueKind primitive = PrimitiveKind(parameter);
-    if (primitive != managed::ValueKind::None)
-        return argument.kind == primitive ? (out = argument, true) : false;
     if (parameter == core.object)
         return out = argument, true;
     if (parameter->IsValueType())
@@ -123,6 +143,9 @@ managed::Value MonoBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr method
         return managed::Value();
     const managed::Method& runtimeMethod = *method->method;
     const int parameterCount = runtimeMethod.GetParameterCount();
+    // The managed callers pass a null value when they have none.
+    if (argument != nullptr && argument->kind == managed::ValueKind::None)
+        argument = nullptr;
     if (parameterCount == 0)
         return InvokeScriptingMethod(*method, instance, {}, exceptionOut);
     if (parameterCount == 1 && argument != nullptr)

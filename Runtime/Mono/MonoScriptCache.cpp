@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -11,17 +12,15 @@
 #include "Runtime/Core/Utilities/MurmurHash.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "ScriptApi/ScriptMessages.h"
 
 namespace
 {
 constexpr UInt32 kClassKeySeed = 0xd00dd00d;
 
-const char* const kCommonScriptMethodNames[kCommonScriptMethodCount] = {
-    "Update", "LateUpdate", "FixedUpdate", "Awake", "Start", "Main", "OnRenderObject", "OnEnable",
-    "OnDisable", "OnDisableINTERNAL", "Start", "Main", "OnRenderImage", "OnDrawGizmos", "OnGUI",
-    "OnValidate", "OnSerializeNetworkView", "OnNetworkInstantiate", "OnDestroy", "OnAudioFilterRead",
-    "OnDidApplyAnimationProperties",
-};
+// The managed side's list, so that a script class declares every method this table looks for.
+using VelmoEngine::kCommonScriptMethodNames;
+static_assert(std::size(kCommonScriptMethodNames) == kCommonScriptMethodCount);
 
 void ReportScriptError(const std::string& message, const Object* errorContext)
 {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/Box.h"
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/GCHandle.h"
@@ -195,9 +196,7 @@ ScriptingClassPtr GetScriptingEngineClass(const char* name, bool optional)
 
 bool IsScriptingBoxedTrue(ScriptingObjectPtr object)
 {
-    // The runtime has no boxed booleans: managed bools travel as values.
-    (void)object;
-    return false;
+    return managed::Unbox<bool>(object).value_or(false);
 }
 
 UInt32 ScriptingGCHandleNew(ScriptingObjectPtr object)

@@ -3,6 +3,7 @@
 #include "ScriptApi/Tests/FakeEngine.h"
 
 #include "Platform/Managed/ClassBuilder.h"
+#include "ScriptApi/ScriptClass.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,6 @@ using managed::Ref;
 
 namespace {
 
-class NoAttributes : public MonoBehaviour {};
-class OneRequire : public MonoBehaviour {};
-class TwoRequires : public MonoBehaviour {};
-class Intermediate : public MonoBehaviour {};
-class TwoLevelsUp : public Intermediate {};
-class DisallowRoot : public MonoBehaviour {};
-class DisallowChild : public DisallowRoot {};
-class DisallowLeaf : public DisallowChild {};
-class EditorBase : public MonoBehaviour {};
-class EditorDerived : public EditorBase {};
-
 Ref<RequireComponent> Require(Ref<managed::Type> a, Ref<managed::Type> b = nullptr, Ref<managed::Type> c = nullptr)
 {
     Ref<RequireComponent> attribute = RequireComponent::Create(std::move(a));
@@ -33,34 +23,63 @@ Ref<RequireComponent> Require(Ref<managed::Type> a, Ref<managed::Type> b = nullp
     return attribute;
 }
 
+class NoAttributes : public MonoBehaviour { VELMO_SCRIPT("Game", NoAttributes, MonoBehaviour) };
+class OneRequire : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", OneRequire, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<OneRequire>& c) { c.Attribute(Require(managed::TypeOf<Health>())); }
+};
+class TwoRequires : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", TwoRequires, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<TwoRequires>& c)
+    {
+        c.Attribute(Require(managed::TypeOf<Health>(), nullptr, managed::TypeOf<Armor>()))
+            .Attribute(Require(managed::TypeOf<Armor>()));
+    }
+};
+class Intermediate : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Intermediate, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Intermediate>& c) { c.Attribute(Require(managed::TypeOf<Armor>())); }
+};
+class TwoLevelsUp : public Intermediate
+{
+    VELMO_SCRIPT("Game", TwoLevelsUp, Intermediate)
+    static void ScriptMembers(managed::ClassBuilder<TwoLevelsUp>& c) { c.Attribute(Require(managed::TypeOf<Health>())); }
+};
+class DisallowRoot : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", DisallowRoot, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<DisallowRoot>& c)
+    {
+        c.Attribute(managed::New<DisallowMultipleComponent>());
+    }
+};
+class DisallowChild : public DisallowRoot
+{
+    VELMO_SCRIPT("Game", DisallowChild, DisallowRoot)
+    static void ScriptMembers(managed::ClassBuilder<DisallowChild>& c)
+    {
+        c.Attribute(managed::New<DisallowMultipleComponent>());
+    }
+};
+class DisallowLeaf : public DisallowChild { VELMO_SCRIPT("Game", DisallowLeaf, DisallowChild) };
+class EditorBase : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", EditorBase, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<EditorBase>& c) { c.Attribute(managed::New<ExecuteInEditMode>()); }
+};
+class EditorDerived : public EditorBase { VELMO_SCRIPT("Game", EditorDerived, EditorBase) };
+
 void DeclareAttributedClasses()
 {
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
         RegisterTestScripts();
         managed::Image& image = managed::Image::Register("ScriptApiTestScripts");
-        const char* ns = "Game";
-        auto health = managed::TypeOf<Health>();
-        auto armor = managed::TypeOf<Armor>();
-        managed::ClassBuilder<NoAttributes>(image, ns, "NoAttributes").Parent<MonoBehaviour>();
-        managed::ClassBuilder<OneRequire>(image, ns, "OneRequire").Parent<MonoBehaviour>().Attribute(Require(health));
-        managed::ClassBuilder<TwoRequires>(image, ns, "TwoRequires")
-            .Parent<MonoBehaviour>()
-            .Attribute(Require(health, nullptr, armor))
-            .Attribute(Require(armor));
-        managed::ClassBuilder<Intermediate>(image, ns, "Intermediate").Parent<MonoBehaviour>().Attribute(Require(armor));
-        managed::ClassBuilder<TwoLevelsUp>(image, ns, "TwoLevelsUp").Parent<Intermediate>().Attribute(Require(health));
-        managed::ClassBuilder<DisallowRoot>(image, ns, "DisallowRoot")
-            .Parent<MonoBehaviour>()
-            .Attribute(managed::New<DisallowMultipleComponent>());
-        managed::ClassBuilder<DisallowChild>(image, ns, "DisallowChild")
-            .Parent<DisallowRoot>()
-            .Attribute(managed::New<DisallowMultipleComponent>());
-        managed::ClassBuilder<DisallowLeaf>(image, ns, "DisallowLeaf").Parent<DisallowChild>();
-        managed::ClassBuilder<EditorBase>(image, ns, "EditorBase")
-            .Parent<MonoBehaviour>()
-            .Attribute(managed::New<ExecuteInEditMode>());
-        managed::ClassBuilder<EditorDerived>(image, ns, "EditorDerived").Parent<EditorBase>();
+        managed::DeclareScriptClasses<NoAttributes, OneRequire, TwoRequires, Intermediate, TwoLevelsUp, DisallowRoot,
+                                      DisallowChild, DisallowLeaf, EditorBase, EditorDerived>(image);
     });
 }
 

@@ -24,8 +24,7 @@ void RegisterTestScripts()
     std::call_once(s_Once, [] {
         RegisterEngineApiImage();
         managed::Image& image = managed::Image::Register("ScriptApiTestScripts");
-        managed::ClassBuilder<Health>(image, "Game", "Health").Parent<MonoBehaviour>();
-        managed::ClassBuilder<Armor>(image, "Game", "Armor").Parent<MonoBehaviour>();
+        managed::DeclareScriptClasses<Health, Armor>(image);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "ScriptApi/GameObject.h"
 #include "ScriptApi/MonoBehaviour.h"
 #include "ScriptApi/ScriptApiImage.h"
+#include "ScriptApi/ScriptClass.h"
 
 #include "Platform/Managed/Exception.h"
 
@@ -22,9 +23,11 @@ namespace VelmoEngine::Tests {
 // Managed script classes of the tests, declared in image "ScriptApiTestScripts".
 class Health : public MonoBehaviour
 {
+    VELMO_SCRIPT("Game", Health, MonoBehaviour)
 };
 class Armor : public MonoBehaviour
 {
+    VELMO_SCRIPT("Game", Armor, MonoBehaviour)
 };
 void RegisterTestScripts();
 

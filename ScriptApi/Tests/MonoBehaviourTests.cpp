@@ -1,4 +1,5 @@
 #include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/ScriptClass.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -16,7 +17,14 @@ namespace {
 
 class Invokable : public MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("Game", Invokable, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Invokable>& c)
+    {
+        c.Method<&Invokable::Run>("Run")
+            .Method<&Invokable::RunWith>("Run")
+            .Method<&Invokable::Fail>("Fail")
+            .Method<&Invokable::Make>("Make");
+    }
     std::string lastCall;
     Ref<managed::Object> Run()
     {
@@ -37,12 +45,7 @@ void DeclareInvokable()
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
         managed::Image& image = managed::Image::Register("ScriptApiTestScripts");
-        managed::ClassBuilder<Invokable>(image, "Game", "Invokable")
-            .Parent<MonoBehaviour>()
-            .Method<&Invokable::Run>("Run")
-            .Method<&Invokable::RunWith>("Run")
-            .Method<&Invokable::Fail>("Fail")
-            .Method<&Invokable::Make>("Make");
+        managed::DeclareScriptClasses<Invokable>(image);
     });
 }
 

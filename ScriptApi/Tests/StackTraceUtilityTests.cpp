@@ -1,5 +1,6 @@
 #include "ScriptApi/Debug.h"
 #include "ScriptApi/ScriptApiImage.h"
+#include "ScriptApi/ScriptClass.h"
 #include "ScriptApi/StackTraceUtility.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
@@ -19,13 +20,15 @@ namespace {
 
 class Enemy : public managed::Object
 {
-public:
+    VELMO_SCRIPT("Game", Enemy, managed::Object)
+    static void ScriptMembers(managed::ClassBuilder<Enemy>& c) { c.Method<&Enemy::Hit>("Hit"); }
     void Hit(int32_t, float) {}
     void Update() {}
 };
 class Loose : public managed::Object
 {
-public:
+    VELMO_SCRIPT("", Loose, managed::Object)
+    static void ScriptMembers(managed::ClassBuilder<Loose>& c) { c.Method<&Loose::Tick>("Tick"); }
     void Tick() {}
 };
 
@@ -35,8 +38,7 @@ void DeclareFrameClasses()
     std::call_once(s_Once, [] {
         RegisterEngineApiImage();
         managed::Image& image = managed::Image::Register("ScriptApiTestScripts");
-        managed::ClassBuilder<Enemy>(image, "Game", "Enemy").Method<&Enemy::Hit>("Hit").Method<&Enemy::Update>("Update");
-        managed::ClassBuilder<Loose>(image, "", "Loose").Method<&Loose::Tick>("Tick");
+        managed::DeclareScriptClasses<Enemy, Loose>(image);
     });
 }
 

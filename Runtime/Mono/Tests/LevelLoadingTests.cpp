@@ -39,7 +39,8 @@ std::string ThreadTag()
 
 class LevelScript : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT(kNamespace, LevelScript, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<LevelScript>& c) { c.Method<&LevelScript::Construct>(".ctor"); }
     void Construct() { Log("ctor@" + ThreadTag()); }
     void Awake() { Log("Awake@" + ThreadTag()); }
     void OnEnable() { Log("OnEnable"); }
@@ -48,13 +49,7 @@ public:
 };
 
 monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
-    managed::ClassBuilder<LevelScript>(image, kNamespace, "LevelScript")
-        .Parent<VelmoEngine::MonoBehaviour>()
-        .Method<&LevelScript::Construct>(".ctor")
-        .Method<&LevelScript::Awake>("Awake")
-        .Method<&LevelScript::OnEnable>("OnEnable")
-        .Method<&LevelScript::Start>("Start")
-        .Method<&LevelScript::Update>("Update");
+    managed::DeclareScriptClasses<LevelScript>(image);
 });
 
 // Local identifiers of the level file.

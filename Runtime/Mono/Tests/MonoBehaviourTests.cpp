@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/BehaviourTestScripts.h"
+#include "ScriptApi/ScriptClass.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 
@@ -27,7 +28,7 @@ MonoBehaviour* NativeOf(VelmoEngine::Object* script)
 
 class LifeScript : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", LifeScript, VelmoEngine::MonoBehaviour)
     void Awake() { Log("Awake"); }
     void OnEnable() { Log("OnEnable"); }
     void Start() { Log("Start"); }
@@ -38,14 +39,14 @@ public:
 
 class MainStartScript : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", MainStartScript, VelmoEngine::MonoBehaviour)
     void Main() { Log("Main"); }
     void Start() { Log("Start"); }
 };
 
 class ThrowingAwakeScript : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", ThrowingAwakeScript, VelmoEngine::MonoBehaviour)
     void Awake()
     {
         Log("Awake");
@@ -58,7 +59,7 @@ public:
 
 class ThrowingUpdateScript : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", ThrowingUpdateScript, VelmoEngine::MonoBehaviour)
     void Update()
     {
         Log("Update");
@@ -68,7 +69,7 @@ public:
 
 class CoroutineStartScript : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", CoroutineStartScript, VelmoEngine::MonoBehaviour)
     Ref<IEnumerator> Start()
     {
         Log("Start0");
@@ -79,7 +80,7 @@ public:
 
 class BadSignatureScript : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", BadSignatureScript, VelmoEngine::MonoBehaviour)
     void Update(int) { Log("Update"); }
     Ref<IEnumerator> Awake()
     {
@@ -91,20 +92,28 @@ public:
 
 class BaseScript : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", BaseScript, VelmoEngine::MonoBehaviour)
     void Update() { Log("Base.Update"); }
     void LateUpdate() { Log("Base.LateUpdate"); }
 };
 
 class DerivedScript : public BaseScript
 {
-public:
+    VELMO_SCRIPT("", DerivedScript, BaseScript)
     void Update() { Log("Derived.Update"); }
 };
 
 class MessageScript : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", MessageScript, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<MessageScript>& c)
+    {
+        c.Method<&MessageScript::TakeInt>("TakeInt")
+            .Method<&MessageScript::TakeFloat>("TakeFloat")
+            .Method<&MessageScript::TakeString>("TakeString")
+            .Method<&MessageScript::NoArgument>("NoArgument")
+            .Method<&MessageScript::TwoArguments>("TwoArguments");
+    }
     void TakeInt(int value) { Log("int " + std::to_string(value)); }
     void TakeFloat(float value) { Log("float " + std::to_string(value)); }
     void TakeString(Ref<managed::String> value) { Log("string " + (value ? value->ToUtf8() : std::string("null"))); }
@@ -114,7 +123,20 @@ public:
 
 class CoroutineScript : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", CoroutineScript, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<CoroutineScript>& c)
+    {
+        c.Field<&CoroutineScript::m_Inner>("m_Inner", managed::kFieldNotSerialized)
+            .Method<&CoroutineScript::YieldNull>("YieldNull")
+            .Method<&CoroutineScript::Finishes>("Finishes")
+            .Method<&CoroutineScript::Forever>("Forever")
+            .Method<&CoroutineScript::WaitFixed>("WaitFixed")
+            .Method<&CoroutineScript::WaitEnd>("WaitEnd")
+            .Method<&CoroutineScript::WaitZero>("WaitZero")
+            .Method<&CoroutineScript::Inner>("Inner")
+            .Method<&CoroutineScript::Outer>("Outer")
+            .Method<&CoroutineScript::Throws>("Throws");
+    }
     Ref<IEnumerator> YieldNull()
     {
         Log("a");
@@ -172,7 +194,7 @@ public:
 
 class SelfDestroyScript : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", SelfDestroyScript, VelmoEngine::MonoBehaviour)
     void Update()
     {
         Log("Update");
@@ -184,68 +206,9 @@ public:
 };
 
 monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
-    using managed::ClassBuilder;
-    using VelmoEngine::MonoBehaviour;
-    ClassBuilder<LifeScript>(image, "", "LifeScript")
-        .Parent<MonoBehaviour>()
-        .Method<&LifeScript::Awake>("Awake")
-        .Method<&LifeScript::OnEnable>("OnEnable")
-        .Method<&LifeScript::Start>("Start")
-        .Method<&LifeScript::Update>("Update")
-        .Method<&LifeScript::OnDisable>("OnDisable")
-        .Method<&LifeScript::OnDestroy>("OnDestroy");
-    ClassBuilder<MainStartScript>(image, "", "MainStartScript")
-        .Parent<MonoBehaviour>()
-        .Method<&MainStartScript::Start>("Start")
-        .Method<&MainStartScript::Main>("Main");
-    ClassBuilder<ThrowingAwakeScript>(image, "", "ThrowingAwakeScript")
-        .Parent<MonoBehaviour>()
-        .Method<&ThrowingAwakeScript::Awake>("Awake")
-        .Method<&ThrowingAwakeScript::OnEnable>("OnEnable")
-        .Method<&ThrowingAwakeScript::Start>("Start")
-        .Method<&ThrowingAwakeScript::Update>("Update");
-    ClassBuilder<ThrowingUpdateScript>(image, "", "ThrowingUpdateScript")
-        .Parent<MonoBehaviour>()
-        .Method<&ThrowingUpdateScript::Update>("Update");
-    ClassBuilder<CoroutineStartScript>(image, "", "CoroutineStartScript")
-        .Parent<MonoBehaviour>()
-        .Method<&CoroutineStartScript::Start>("Start");
-    ClassBuilder<BadSignatureScript>(image, "", "BadSignatureScript")
-        .Parent<MonoBehaviour>()
-        .Method<&BadSignatureScript::Update>("Update")
-        .Method<&BadSignatureScript::Awake>("Awake")
-        .Method<&BadSignatureScript::OnEnable>("OnEnable");
-    ClassBuilder<BaseScript>(image, "", "BaseScript")
-        .Parent<MonoBehaviour>()
-        .Method<&BaseScript::Update>("Update")
-        .Method<&BaseScript::LateUpdate>("LateUpdate");
-    ClassBuilder<DerivedScript>(image, "", "DerivedScript")
-        .Parent<BaseScript>()
-        .Method<&DerivedScript::Update>("Update");
-    ClassBuilder<MessageScript>(image, "", "MessageScript")
-        .Parent<MonoBehaviour>()
-        .Method<&MessageScript::TakeInt>("TakeInt")
-        .Method<&MessageScript::TakeFloat>("TakeFloat")
-        .Method<&MessageScript::TakeString>("TakeString")
-        .Method<&MessageScript::NoArgument>("NoArgument")
-        .Method<&MessageScript::TwoArguments>("TwoArguments");
-    ClassBuilder<CoroutineScript>(image, "", "CoroutineScript")
-        .Parent<MonoBehaviour>()
-        .Field<&CoroutineScript::m_Inner>("m_Inner", managed::kFieldNotSerialized)
-        .Method<&CoroutineScript::YieldNull>("YieldNull")
-        .Method<&CoroutineScript::Finishes>("Finishes")
-        .Method<&CoroutineScript::Forever>("Forever")
-        .Method<&CoroutineScript::WaitFixed>("WaitFixed")
-        .Method<&CoroutineScript::WaitEnd>("WaitEnd")
-        .Method<&CoroutineScript::WaitZero>("WaitZero")
-        .Method<&CoroutineScript::Inner>("Inner")
-        .Method<&CoroutineScript::Outer>("Outer")
-        .Method<&CoroutineScript::Throws>("Throws");
-    ClassBuilder<SelfDestroyScript>(image, "", "SelfDestroyScript")
-        .Parent<MonoBehaviour>()
-        .Method<&SelfDestroyScript::Update>("Update")
-        .Method<&SelfDestroyScript::OnDisable>("OnDisable")
-        .Method<&SelfDestroyScript::OnDestroy>("OnDestroy");
+    managed::DeclareScriptClasses<LifeScript, MainStartScript, ThrowingAwakeScript, ThrowingUpdateScript,
+                                  CoroutineStartScript, BadSignatureScript, BaseScript, DerivedScript, MessageScript,
+                                  CoroutineScript, SelfDestroyScript>(image);
 });
 
 class MonoBehaviourTest : public monotest::MonoTest

@@ -8,11 +8,11 @@ namespace
 {
 class AssetScript : public managed::Object
 {
-public:
+    VELMO_SCRIPT("AssetTests", AssetScript, managed::Object)
     void Update() {}
 };
 monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
-    managed::ClassBuilder<AssetScript>(image, "AssetTests", "AssetScript").Method<&AssetScript::Update>("Update");
+    managed::DeclareScriptClasses<AssetScript>(image);
 });
 
 template<class T>

@@ -7,10 +7,15 @@
 //
 //   // Managed test scripts: declare them into an image from a static
 //   // registration in the test file (runs before the assemblies load).
-//   class Mover : public VelmoEngine::MonoBehaviour { public: void Update(); int m_Count = 0; };
+//   class Mover : public VelmoEngine::MonoBehaviour
+//   {
+//       VELMO_SCRIPT("", Mover, VelmoEngine::MonoBehaviour)
+//       static void ScriptMembers(managed::ClassBuilder<Mover>& c) { c.Field<&Mover::m_Count>("m_Count"); }
+//       void Update();
+//       int m_Count = 0;
+//   };
 //   static monotest::ScriptImageRegistration s_Scripts("TestScripts", [](managed::Image& image) {
-//       managed::ClassBuilder<Mover>(image, "", "Mover").Parent<VelmoEngine::MonoBehaviour>()
-//           .Field<&Mover::m_Count>("m_Count", managed::kFieldPublic).Method<&Mover::Update>("Update");
+//       managed::DeclareScriptClasses<Mover>(image);
 //   });
 //   // Extra engine classes (test components), as in SceneTests:
 //   static scenetest::SceneTestClass<MyTestComponent> s_MyComponent;
@@ -55,6 +60,7 @@
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/Tests/SceneTestSupport.h"
 #include "ScriptApi/ScriptApiImage.h"
+#include "ScriptApi/ScriptClass.h"
 
 namespace monotest
 {

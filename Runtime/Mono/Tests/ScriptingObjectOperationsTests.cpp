@@ -39,8 +39,13 @@ TEST_F(ScriptingObjectOperationsTest, SendMessagePassesTheValue)
     AddScript(gameObject, "TwinsReceiver");
     managed::Ref<managed::String> value = managed::String::FromUtf8("payload");
     EXPECT_TRUE(SendMessageToGameObject(gameObject, "OnValue", value.Get()));
+    // Without a value a one-parameter method is reported, not called.
+    LogCapture capture;
     EXPECT_TRUE(SendMessageToGameObject(gameObject, "OnValue", nullptr));
-    EXPECT_EQ(JoinedCalls(), "value,null");
+    EXPECT_EQ(JoinedCalls(), "value");
+    EXPECT_TRUE(capture.Contains("Failed to call function OnValue of class TwinsReceiver\n"
+                                 "Calling function OnValue with no parameters but the function requires 1."))
+        << capture.Console();
 }
 
 TEST_F(ScriptingObjectOperationsTest, ReceiverDestroyingItsGameObjectEndsTheSend)

@@ -11,19 +11,21 @@ namespace
 {
 class ConstructedScript : public managed::Object
 {
-public:
+    VELMO_SCRIPT("RuntimeTests", ConstructedScript, managed::Object)
+    static void ScriptMembers(managed::ClassBuilder<ConstructedScript>& c)
+    {
+        c.Method<&ConstructedScript::Construct>(".ctor");
+    }
     void Construct() { ++constructed; }
     int constructed = 0;
 };
 class PlainScript : public managed::Object
 {
-public:
+    VELMO_SCRIPT("RuntimeTests", PlainScript, managed::Object)
     void Update() {}
 };
 monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
-    managed::ClassBuilder<ConstructedScript>(image, "RuntimeTests", "ConstructedScript")
-        .Method<&ConstructedScript::Construct>(".ctor");
-    managed::ClassBuilder<PlainScript>(image, "RuntimeTests", "PlainScript").Method<&PlainScript::Update>("Update");
+    managed::DeclareScriptClasses<ConstructedScript, PlainScript>(image);
 });
 
 class ScriptingRuntimeTest : public monotest::MonoTest

@@ -16,19 +16,7 @@ void TwinsReceiver::Explode()
 namespace
 {
 monotest::ScriptImageRegistration s_Scripts(kImage, [](managed::Image& image) {
-    managed::ClassBuilder<TwinsReceiver>(image, "", "TwinsReceiver")
-        .Parent<VelmoEngine::MonoBehaviour>()
-        .Field<&TwinsReceiver::m_Label>("m_Label", managed::kFieldPublic)
-        .Method<&TwinsReceiver::OnPing>("OnPing")
-        .Method<&TwinsReceiver::OnValue>("OnValue")
-        .Method<&TwinsReceiver::DestroyOwner>("DestroyOwner")
-        .Method<&TwinsReceiver::Explode>("Explode");
-    managed::ClassBuilder<TwinsDerivedReceiver>(image, "", "TwinsDerivedReceiver").Parent<TwinsReceiver>();
-    managed::ClassBuilder<TwinsOther>(image, "", "TwinsOther")
-        .Parent<VelmoEngine::MonoBehaviour>()
-        .Method<&TwinsOther::OnPing>("OnPing");
-    managed::ClassBuilder<TwinsNamedTransform>(image, "TwinsTest", "Transform").Parent<VelmoEngine::MonoBehaviour>();
-    managed::ClassBuilder<TwinsData>(image, "", "TwinsData").Parent<VelmoEngine::ScriptableObject>();
+    managed::DeclareScriptClasses<TwinsReceiver, TwinsDerivedReceiver, TwinsOther, TwinsNamedTransform, TwinsData>(image);
     managed::ClassBuilder<TwinsState>(image, "", "TwinsState").Parent<VelmoEngine::TrackedReference>();
 });
 } // namespace

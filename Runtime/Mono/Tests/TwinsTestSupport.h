@@ -21,6 +21,7 @@
 #include "ScriptApi/EngineCalls.h"
 #include "ScriptApi/GameObject.h"
 #include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/ScriptClass.h"
 #include "ScriptApi/ScriptableObject.h"
 
 namespace twinstest
@@ -43,7 +44,15 @@ inline std::string JoinedCalls()
 
 class TwinsReceiver : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", TwinsReceiver, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<TwinsReceiver>& c)
+    {
+        c.Field<&TwinsReceiver::m_Label>("m_Label", managed::kFieldPublic)
+            .Method<&TwinsReceiver::OnPing>("OnPing")
+            .Method<&TwinsReceiver::OnValue>("OnValue")
+            .Method<&TwinsReceiver::DestroyOwner>("DestroyOwner")
+            .Method<&TwinsReceiver::Explode>("Explode");
+    }
     void OnPing() { Calls().push_back("ping" + std::to_string(m_Label)); }
     void OnValue(managed::Ref<managed::Object> value) { Calls().push_back(value ? "value" : "null"); }
     void DestroyOwner()
@@ -56,18 +65,22 @@ public:
 };
 class TwinsDerivedReceiver : public TwinsReceiver
 {
+    VELMO_SCRIPT("", TwinsDerivedReceiver, TwinsReceiver)
 };
 class TwinsOther : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", TwinsOther, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<TwinsOther>& c) { c.Method<&TwinsOther::OnPing>("OnPing"); }
     void OnPing() { Calls().push_back("other"); }
 };
 // A script that shares an engine class's name.
 class TwinsNamedTransform : public VelmoEngine::MonoBehaviour
 {
+    VELMO_SCRIPT_AS("TwinsTest", "Transform", TwinsNamedTransform, VelmoEngine::MonoBehaviour)
 };
 class TwinsData : public VelmoEngine::ScriptableObject
 {
+    VELMO_SCRIPT("", TwinsData, VelmoEngine::ScriptableObject)
 };
 class TwinsState : public VelmoEngine::TrackedReference
 {

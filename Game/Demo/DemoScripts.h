@@ -2,6 +2,8 @@
 // The demo's scripts: managed classes in their own image ("DemoScripts"),
 // written against the managed engine API only.
 
+namespace Game {
+
 inline constexpr const char* kDemoScriptsImageName = "DemoScripts";
 
 // Declares the demo's script classes (after the engine API image).
@@ -16,3 +18,5 @@ struct DemoScriptStats
     int exceptions = 0;    // exceptions the faulty script threw
 };
 const DemoScriptStats& GetDemoScriptStats();
+
+} // namespace Game

@@ -1,0 +1,81 @@
+#include "Game/Demo/DemoScripts.h"
+
+#include <string>
+#include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Image.h"
+#include "ScriptApi/Prelude.h"
+#include "ScriptApi/ScriptApiImage.h"
+
+namespace Game {
+using namespace VelmoEngine::prelude;
+
+namespace {
+DemoScriptStats s_Stats;
+
+// Lives 20 frames, then destroys its own game object.
+class Creep : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Creep, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Creep>& c) { c.Field<&Creep::m_Frames>("m_Frames"); }
+    void Update()
+    {
+        ++s_Stats.updates;
+        if (++m_Frames == 20)
+            Destroy(Ref<VelmoEngine::Object>(get_gameObject()));
+    }
+    void OnDestroy() { ++s_Stats.destroyed; }
+    int m_Frames = 0;
+};
+
+// Start is a coroutine: four creeps, a quarter of a second apart.
+class Spawner : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Spawner, MonoBehaviour)
+    Ref<IEnumerator> Start()
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            co_yield WaitForSeconds::Create(0.25f);
+            const std::string name = "Creep " + std::to_string(i);
+            Ref<GameObject> creep = GameObject::Create(String::FromUtf8(name));
+            creep->AddComponent<Creep>();
+            ++s_Stats.spawned;
+            Debug::Log("Spawned " + name);
+        }
+    }
+};
+
+// Throws once in its fifth Update: the exception is logged with its managed
+// stack trace and the frame goes on.
+class Faulty : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Faulty, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Faulty>& c) { c.Field<&Faulty::m_Frames>("m_Frames"); }
+    void Update()
+    {
+        if (++m_Frames != 5)
+            return;
+        ++s_Stats.exceptions;
+        managed::Throw(managed::CreateException(managed::ClassOf<managed::InvalidOperationException>(),
+                                                "the demo's deliberate failure"));
+    }
+    int m_Frames = 0;
+};
+} // namespace
+
+void RegisterDemoScriptsImage()
+{
+    static const bool registered = [] {
+        VelmoEngine::RegisterEngineApiImage();
+        managed::DeclareScriptClasses<Creep, Spawner, Faulty>(managed::Image::Register(kDemoScriptsImageName));
+        return true;
+    }();
+    (void)registered;
+}
+
+const DemoScriptStats& GetDemoScriptStats()
+{
+    return s_Stats;
+}
+
+} // namespace Game

@@ -1,0 +1,189 @@
+#pragma once
+// Self-declaring script classes. In the class body:
+//
+//   class Creep : public VelmoEngine::MonoBehaviour
+//   {
+//       VELMO_SCRIPT("Game", Creep, VelmoEngine::MonoBehaviour)   // managed namespace, name and parent
+//       static void ScriptMembers(managed::ClassBuilder<Creep>& c)  // optional: fields and methods called by name
+//       {
+//           c.Field<&Creep::m_Health>("m_Health", managed::kFieldPublic).Method<&Creep::TakeDamage>("TakeDamage");
+//       }
+//       void Update();            // found: a message method of this class, declared with its signature
+//       ...
+//   };
+//
+// and, from the image's Register function, in start-up order: managed::DeclareScriptClasses<Creep, Spawner>(image).
+//
+// The message methods (the common script methods and the engine messages of ScriptMessages.h) are found by name on
+// the class itself, whatever their access or signature: a wrong signature is then reported by the bridge, never
+// silently missing. A method inherited from the parent is the parent's (declared there). An overloaded message name
+// cannot be found this way: list the overload in ScriptMembers. Fields need ScriptMembers: their flags are what the
+// serializer's field filter reads (public, serialize-field, not-serialized, hide-in-inspector), and reference fields
+// go through ClassBuilder::Field like every other so that they are traced.
+//
+// A class template's instantiation gets its own name, "Singleton`1[GameManager]" (the argument's namespace-qualified
+// name), and is declared on first use as a parent, before its derived class.
+#include <string>
+#include <type_traits>
+#include "Platform/Managed/ClassBuilder.h"
+#include "ScriptApi/ScriptMessages.h"
+
+namespace managed::detail {
+struct ScriptDeclarer;
+}
+
+// Opens a public section. VELMO_SCRIPT_AS gives a managed name other than the C++ one.
+#define VELMO_SCRIPT(nameSpace, Name, ...) VELMO_SCRIPT_AS(nameSpace, #Name, Name, __VA_ARGS__)
+#define VELMO_SCRIPT_AS(nameSpace, managedName, Name, ...)                                                          \
+    friend struct ::managed::detail::ScriptDeclarer;                                                               \
+                                                                                                                   \
+public:                                                                                                            \
+    using ScriptSelf = Name;                                                                                       \
+    using ScriptParent = __VA_ARGS__;                                                                              \
+    static constexpr const char* kScriptNamespace = nameSpace;                                                     \
+    static constexpr const char* kScriptName = managedName;
+
+namespace managed {
+
+namespace detail {
+
+template <class T>
+concept SelfDeclaredScript = requires { typename T::ScriptSelf; } && std::is_same_v<typename T::ScriptSelf, T>;
+
+template <class T>
+struct TemplateArguments
+{
+    static constexpr bool kGeneric = false;
+};
+template <template <class...> class G, class... A>
+struct TemplateArguments<G<A...>>
+{
+    static constexpr bool kGeneric = true;
+    static constexpr size_t kCount = sizeof...(A);
+};
+
+template <class T>
+std::string ScriptClassName();
+
+// A generic argument's name as the runtime prints it: namespace-qualified.
+template <class A>
+std::string GenericArgumentName()
+{
+    if constexpr (SelfDeclaredScript<A>)
+    {
+        const std::string nameSpace = A::kScriptNamespace;
+        return (nameSpace.empty() ? "" : nameSpace + ".") + ScriptClassName<A>();
+    }
+    else
+    {
+        Class* klass = ClassOf<A>();
+        return klass ? klass->GetFullName() : "?";
+    }
+}
+
+template <class T>
+std::string ScriptClassName()
+{
+    std::string name = T::kScriptName;
+    if constexpr (TemplateArguments<T>::kGeneric)
+    {
+        name += "`" + std::to_string(TemplateArguments<T>::kCount) + "[";
+        [&]<template <class...> class G, class... A>(G<A...>*) {
+            bool first = true;
+            ((name += (first ? "" : ","), name += GenericArgumentName<A>(), first = false), ...);
+        }(static_cast<T*>(nullptr));
+        name += "]";
+    }
+    return name;
+}
+
+// A pointer to a member function that the class itself declares (not one inherited).
+template <class T, class M>
+concept OwnMethodPointer = requires { typename FunctionTraits<M>::Self; } &&
+                           std::is_same_v<typename FunctionTraits<M>::Self, T>;
+
+// One member of each message name: a class derived from it and from a script class finds the name ambiguous
+// exactly when the script class has a member of that name, overloaded or not.
+#define VELMO_SCRIPT_METHOD_NAME_MEMBER(name) int name;
+struct ScriptMessageNames
+{
+    VELMO_COMMON_SCRIPT_METHODS(VELMO_SCRIPT_METHOD_NAME_MEMBER)
+    VELMO_SCRIPT_MESSAGES(VELMO_SCRIPT_METHOD_NAME_MEMBER)
+};
+#undef VELMO_SCRIPT_METHOD_NAME_MEMBER
+template <class T>
+struct ScriptMessageNameProbe : T, ScriptMessageNames
+{
+};
+
+template <class T>
+constexpr bool kDependentFalse = false;
+
+#define VELMO_DECLARE_OWN_SCRIPT_METHOD(name)                                                                      \
+    if constexpr (requires { &T::name; })                                                                          \
+    {                                                                                                              \
+        if constexpr (OwnMethodPointer<T, decltype(&T::name)>)                                                     \
+        {                                                                                                          \
+            if (!klass->FindMethod(#name, -1, kMethodThisClassOnly))                                               \
+                builder.template Method<&T::name>(#name);                                                          \
+        }                                                                                                          \
+    }                                                                                                              \
+    else if constexpr (!std::is_final_v<T> && !requires { &ScriptMessageNameProbe<T>::name; })                     \
+        static_assert(kDependentFalse<T>, "the message method " #name " is overloaded: give it one signature");
+
+// A friend of every script class, so that private message methods are found too.
+struct ScriptDeclarer
+{
+    template <class T>
+    static void DeclareMessageMethods(ClassBuilder<T>& builder)
+    {
+        const Class* klass = builder.GetClass();
+        if (!klass)
+            return;
+        VELMO_COMMON_SCRIPT_METHODS(VELMO_DECLARE_OWN_SCRIPT_METHOD)
+        VELMO_SCRIPT_MESSAGES(VELMO_DECLARE_OWN_SCRIPT_METHOD)
+    }
+
+    template <class T>
+    static void DeclareMembers(ClassBuilder<T>& builder)
+    {
+        if constexpr (requires { T::ScriptMembers(builder); })
+        {
+            if (builder.GetClass())
+                T::ScriptMembers(builder);
+        }
+    }
+};
+
+#undef VELMO_DECLARE_OWN_SCRIPT_METHOD
+
+} // namespace detail
+
+// Declares the script class T (self-declared with VELMO_SCRIPT) into image: name, parent, the members its
+// ScriptMembers lists, then its message methods. A generic parent not declared yet is declared first.
+template <class T>
+Class* DeclareScriptClass(Image& image)
+{
+    static_assert(detail::SelfDeclaredScript<T>, "a script class declares itself with VELMO_SCRIPT in its body");
+    using P = typename T::ScriptParent;
+    static_assert(std::is_base_of_v<P, T> && !std::is_same_v<P, T>, "the script parent must be a base of the class");
+    if constexpr (detail::SelfDeclaredScript<P> && detail::TemplateArguments<P>::kGeneric)
+    {
+        if (!ClassOf<P>())
+            DeclareScriptClass<P>(image);
+    }
+    ClassBuilder<T> builder(image, T::kScriptNamespace, detail::ScriptClassName<T>());
+    builder.template Parent<P>();
+    detail::ScriptDeclarer::DeclareMembers(builder);
+    detail::ScriptDeclarer::DeclareMessageMethods(builder);
+    return builder.GetClass();
+}
+
+// Declares script classes in the order given.
+template <class... T>
+void DeclareScriptClasses(Image& image)
+{
+    (DeclareScriptClass<T>(image), ...);
+}
+
+} // namespace managed
