@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Misc/HookSlot.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -13,7 +14,7 @@
 
 namespace
 {
-CoroutineAsyncHooks g_AsyncHooks = {};
+constinit HookSlot<CoroutineAsyncHooks> g_AsyncHooks;
 
 constexpr int kNextFrameMode = DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kWaitForNextFrame;
 
@@ -52,15 +53,8 @@ ScriptingMethodPtr ResolveEnumeratorMethod(ScriptingObjectPtr enumerator, Script
 }
 } // namespace
 
-void SetCoroutineAsyncHooks(const CoroutineAsyncHooks* hooks)
-{
-    g_AsyncHooks = hooks != nullptr ? *hooks : CoroutineAsyncHooks{};
-}
-
-const CoroutineAsyncHooks& GetCoroutineAsyncHooks()
-{
-    return g_AsyncHooks;
-}
+void SetCoroutineAsyncHooks(CoroutineAsyncHooks* hooks) { g_AsyncHooks.Set(hooks); }
+CoroutineAsyncHooks& GetCoroutineAsyncHooks() { return g_AsyncHooks.Get(); }
 
 Coroutine::~Coroutine()
 {
@@ -214,41 +208,40 @@ void ProcessCoroutineYield(Coroutine* coroutine, const managed::Value& yielded)
             coroutine->m_WaitingFor = other;
             return;
         }
-        if (g_AsyncHooks.wwwClass != nullptr && IsOfClass(value, g_AsyncHooks.wwwClass))
+        CoroutineAsyncHooks& async = g_AsyncHooks.Get();
+        if (IsOfClass(value, async.GetWWWClass()))
         {
-            void* download = g_AsyncHooks.getNativeDownload != nullptr ? g_AsyncHooks.getNativeDownload(value) : nullptr;
-            if (download == nullptr || g_AsyncHooks.pollDownload == nullptr)
+            void* download = async.GetNativeDownload(value);
+            if (download == nullptr)
                 return;
             ++coroutine->m_RefCount;
-            g_AsyncHooks.pollDownload(download, &Coroutine::Continue, owner, coroutine, &Coroutine::Release);
+            async.PollDownload(download, &Coroutine::Continue, owner, coroutine, &Coroutine::Release);
             return;
         }
-        ScriptingClassPtr asyncClass =
-            g_AsyncHooks.asyncOperationClass != nullptr ? g_AsyncHooks.asyncOperationClass : common->asyncOperation;
-        if (asyncClass != nullptr && IsOfClass(value, asyncClass) && g_AsyncHooks.getNativeAsyncOperation != nullptr)
+        ScriptingClassPtr asyncClass = async.GetAsyncOperationClass();
+        if (asyncClass == nullptr)
+            asyncClass = common->asyncOperation;
+        if (IsOfClass(value, asyncClass))
         {
-            void* operation = g_AsyncHooks.getNativeAsyncOperation(value);
+            void* operation = async.GetNativeAsyncOperation(value);
             if (operation != nullptr)
             {
                 ++coroutine->m_RefCount;
-                if (g_AsyncHooks.isDone != nullptr && g_AsyncHooks.isDone(operation))
+                if (async.IsDone(operation))
                 {
                     Schedule(coroutine, owner, 0.0f, kNextFrameMode);
                     return;
                 }
-                if (g_AsyncHooks.hasCoroutineCallback != nullptr && g_AsyncHooks.hasCoroutineCallback(operation))
+                if (async.HasCoroutineCallback(operation))
                 {
                     Report("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once.",
                            kLogModeError, nullptr);
                     Schedule(coroutine, owner, 0.0f, kNextFrameMode);
                     return;
                 }
-                if (g_AsyncHooks.setCoroutineCallback != nullptr)
-                    g_AsyncHooks.setCoroutineCallback(operation, &Coroutine::Continue, owner, coroutine,
-                                                      &Coroutine::Release);
+                async.SetCoroutineCallback(operation, &Coroutine::Continue, owner, coroutine, &Coroutine::Release);
                 coroutine->m_AsyncOperation = operation;
-                if (g_AsyncHooks.retain != nullptr)
-                    g_AsyncHooks.retain(operation);
+                async.Retain(operation);
                 return;
             }
         }
@@ -277,10 +270,8 @@ void Coroutine::Release(void* userData)
     coroutine->RemoveFromList();
     if (coroutine->m_AsyncOperation != nullptr)
     {
-        if (g_AsyncHooks.clearCoroutineCallback != nullptr)
-            g_AsyncHooks.clearCoroutineCallback(coroutine->m_AsyncOperation);
-        if (g_AsyncHooks.release != nullptr)
-            g_AsyncHooks.release(coroutine->m_AsyncOperation);
+        g_AsyncHooks.Get().ClearCoroutineCallback(coroutine->m_AsyncOperation);
+        g_AsyncHooks.Get().Release(coroutine->m_AsyncOperation);
         coroutine->m_AsyncOperation = nullptr;
     }
     coroutine->m_Enumerator.Reset();
@@ -458,8 +449,8 @@ void MonoBehaviour::StopAllCoroutines()
         return;
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
     {
-        if (g_AsyncHooks.downloadPollCallback != nullptr)
-            delayed->CancelCallDelayed2(this, &Coroutine::Continue, g_AsyncHooks.downloadPollCallback);
+        if (CoroutineAsyncHooks::DownloadPollFunction* poll = g_AsyncHooks.Get().GetDownloadPollCallback())
+            delayed->CancelCallDelayed2(this, &Coroutine::Continue, poll);
         else
             delayed->CancelCallDelayed(this, &Coroutine::Continue, nullptr, nullptr);
     }

@@ -78,29 +78,38 @@ void CleanupCoroutineFromManaged(Coroutine* coroutine);
 // The record a managed Coroutine handle names, or null.
 Coroutine* GetCoroutineFromManaged(ScriptingObjectPtr handle);
 
-// Asynchronous operations and downloads come with the loading subsystem;
-// until then these may be null (the yield then waits one frame).
-struct CoroutineAsyncHooks
+// Asynchronous operations and downloads come with the loading subsystem,
+// which implements these; with the defaults no value is an operation or a
+// download (the yield then waits one frame).
+class CoroutineAsyncHooks
 {
+public:
     // The native operation of a managed AsyncOperation (its first field), or null.
-    void* (*getNativeAsyncOperation)(ScriptingObjectPtr managedOperation);
-    bool (*isDone)(void* operation);
-    bool (*hasCoroutineCallback)(void* operation);
-    void (*setCoroutineCallback)(void* operation, Coroutine::ContinueFunction* callback, Object* behaviour,
-                                 Coroutine* coroutine, Coroutine::ReleaseFunction* cleanup);
-    void (*clearCoroutineCallback)(void* operation);
-    void (*retain)(void* operation);
-    void (*release)(void* operation);
-    // Downloads: the native download of a managed WWW, and the poll that
-    // calls callback(behaviour, coroutine) once done and cleanup(coroutine) after.
-    void* (*getNativeDownload)(ScriptingObjectPtr managedWWW);
-    void (*pollDownload)(void* download, Coroutine::ContinueFunction* callback, Object* behaviour,
-                         Coroutine* coroutine, Coroutine::ReleaseFunction* cleanup);
-    // The download poll's delayed-call function (cancelled by StopAllCoroutines).
-    void (*downloadPollCallback)(Object* behaviour, void* userData);
+    virtual void* GetNativeAsyncOperation(ScriptingObjectPtr managedOperation) { return nullptr; }
+    virtual bool IsDone(void* operation) { return false; }
+    virtual bool HasCoroutineCallback(void* operation) { return false; }
+    virtual void SetCoroutineCallback(void* operation, Coroutine::ContinueFunction* callback, Object* behaviour,
+                                      Coroutine* coroutine, Coroutine::ReleaseFunction* cleanup) {}
+    virtual void ClearCoroutineCallback(void* operation) {}
+    virtual void Retain(void* operation) {}
+    virtual void Release(void* operation) {}
+    // Downloads: the native download of a managed WWW (null: none), and the
+    // poll that calls callback(behaviour, coroutine) once done and
+    // cleanup(coroutine) after.
+    virtual void* GetNativeDownload(ScriptingObjectPtr managedWWW) { return nullptr; }
+    virtual void PollDownload(void* download, Coroutine::ContinueFunction* callback, Object* behaviour,
+                              Coroutine* coroutine, Coroutine::ReleaseFunction* cleanup) {}
+    // The download poll's delayed-call function (cancelled by StopAllCoroutines), or null.
+    typedef void DownloadPollFunction(Object* behaviour, void* userData);
+    virtual DownloadPollFunction* GetDownloadPollCallback() { return nullptr; }
     // The managed classes "AsyncOperation" and "WWW" (null: not present).
-    ScriptingClassPtr asyncOperationClass;
-    ScriptingClassPtr wwwClass;
+    virtual ScriptingClassPtr GetAsyncOperationClass() { return nullptr; }
+    virtual ScriptingClassPtr GetWWWClass() { return nullptr; }
+
+protected:
+    CoroutineAsyncHooks() = default;
+    ~CoroutineAsyncHooks() = default;
 };
-void SetCoroutineAsyncHooks(const CoroutineAsyncHooks* hooks);
-const CoroutineAsyncHooks& GetCoroutineAsyncHooks();
+// Installs the implementation (null: the defaults); the caller keeps it alive.
+void SetCoroutineAsyncHooks(CoroutineAsyncHooks* hooks);
+CoroutineAsyncHooks& GetCoroutineAsyncHooks();

@@ -5,6 +5,7 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Misc/HookSlot.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -28,7 +29,7 @@ constexpr int kCameraClassID = 20;
 constexpr float kDelayedStartDelay = -10.0f;
 constexpr int kDelayedStartModes = 7;
 
-MonoBehaviourModuleHooks g_ModuleHooks = {};
+constinit HookSlot<MonoBehaviourModuleHooks> g_ModuleHooks;
 
 void Report(const std::string& message, SInt32 mode, const Object* context)
 {
@@ -81,15 +82,8 @@ MonoScript* ResolveScriptAnyThread(SInt32 instanceID)
 }
 } // namespace
 
-void SetMonoBehaviourModuleHooks(const MonoBehaviourModuleHooks* hooks)
-{
-    g_ModuleHooks = hooks != nullptr ? *hooks : MonoBehaviourModuleHooks{};
-}
-
-const MonoBehaviourModuleHooks& GetMonoBehaviourModuleHooks()
-{
-    return g_ModuleHooks;
-}
+void SetMonoBehaviourModuleHooks(MonoBehaviourModuleHooks* hooks) { g_ModuleHooks.Set(hooks); }
+MonoBehaviourModuleHooks& GetMonoBehaviourModuleHooks() { return g_ModuleHooks.Get(); }
 
 MonoBehaviour::MonoBehaviour(MemLabelId label, int mode)
     : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this),
@@ -108,11 +102,11 @@ MonoBehaviour::~MonoBehaviour()
         while (m_CoroutineHead != nullptr)
             Coroutine::Stop(m_CoroutineHead);
     }
-    if (m_ObjectGUIState != nullptr && g_ModuleHooks.destroyObjectGUIState != nullptr)
-        g_ModuleHooks.destroyObjectGUIState(m_ObjectGUIState);
+    if (m_ObjectGUIState != nullptr)
+        g_ModuleHooks.Get().DestroyObjectGUIState(m_ObjectGUIState);
     m_ObjectGUIState = nullptr;
-    if (m_AudioCustomFilter != nullptr && g_ModuleHooks.destroyAudioCustomFilter != nullptr)
-        g_ModuleHooks.destroyAudioCustomFilter(m_AudioCustomFilter);
+    if (m_AudioCustomFilter != nullptr)
+        g_ModuleHooks.Get().DestroyAudioCustomFilter(m_AudioCustomFilter);
     m_AudioCustomFilter = nullptr;
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
@@ -322,10 +316,10 @@ void MonoBehaviour::AddToManagerLists()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, executionOrder);
     if (GetMethod(kMethodLateUpdate) != nullptr)
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, executionOrder);
-    if (GetMethod(kMethodOnRenderObject) != nullptr && g_ModuleHooks.appendToRenderObjectList != nullptr)
-        g_ModuleHooks.appendToRenderObjectList(m_RenderObjectNode);
-    if (GetMethod(kMethodOnGUI) != nullptr && g_ModuleHooks.addToGUIList != nullptr)
-        g_ModuleHooks.addToGUIList(m_GUINode);
+    if (GetMethod(kMethodOnRenderObject) != nullptr)
+        g_ModuleHooks.Get().AppendToRenderObjectList(m_RenderObjectNode);
+    if (GetMethod(kMethodOnGUI) != nullptr)
+        g_ModuleHooks.Get().AddToGUIList(m_GUINode);
 }
 
 void MonoBehaviour::AddToManager()
@@ -362,7 +356,7 @@ void MonoBehaviour::AddToManager()
 
 void MonoBehaviour::AddImageAndAudioFilters()
 {
-    if (GetMethod(kMethodOnRenderImage) != nullptr && g_ModuleHooks.addImageFilter != nullptr)
+    if (GetMethod(kMethodOnRenderImage) != nullptr)
     {
         GameObject* gameObject = GetGameObject();
         Component* camera = gameObject != nullptr ? gameObject->QueryComponent(kCameraClassID) : nullptr;
@@ -375,7 +369,7 @@ void MonoBehaviour::AddImageAndAudioFilters()
                                ScriptingMethodHasAttribute(method, common->imageEffectTransformsToLDR);
             const bool opaque = common != nullptr && common->imageEffectOpaque != nullptr &&
                                 ScriptingMethodHasAttribute(method, common->imageEffectOpaque);
-            g_ModuleHooks.addImageFilter(*camera, *this, &MonoBehaviour::CallOnRenderImage, toLDR, opaque);
+            g_ModuleHooks.Get().AddImageFilter(*camera, *this, &MonoBehaviour::CallOnRenderImage, toLDR, opaque);
         }
     }
     SetAudioFilterBypass(false);
@@ -392,11 +386,11 @@ void MonoBehaviour::RemoveFromManager()
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr)
         return;
-    if (GetMethod(kMethodOnRenderImage) != nullptr && g_ModuleHooks.removeImageFilter != nullptr)
+    if (GetMethod(kMethodOnRenderImage) != nullptr)
     {
         GameObject* gameObject = GetGameObject();
         if (Component* camera = gameObject != nullptr ? gameObject->QueryComponent(kCameraClassID) : nullptr)
-            g_ModuleHooks.removeImageFilter(*camera, *this, &MonoBehaviour::CallOnRenderImage);
+            g_ModuleHooks.Get().RemoveImageFilter(*camera, *this, &MonoBehaviour::CallOnRenderImage);
     }
     InstanceGuard guard(instance);
     if (guard.Alive() && m_DidAwake)

@@ -27,43 +27,49 @@ struct MessageData;
 typedef void (*ImageFilterCallback)(Object* behaviour, Object* source, Object* destination);
 
 // What the script component calls in subsystems that come later (cameras,
-// GUI, audio, 2D physics, the animation binding cache). Every member may be
-// null: the call is then skipped (the fallback given beside it).
-struct MonoBehaviourModuleHooks
+// GUI, audio, 2D physics, the animation binding cache), implemented by them.
+// Each default does nothing and answers null, 0 or none.
+class MonoBehaviourModuleHooks
 {
+public:
     // Camera manager: append the node to the render-object list (unlinking it first).
-    void (*appendToRenderObjectList)(BehaviourListNode& node);
+    virtual void AppendToRenderObjectList(BehaviourListNode& node) {}
     // Camera image filters on a camera component (class 20).
-    void (*addImageFilter)(Component& camera, Object& behaviour, ImageFilterCallback callback,
-                           bool transformsToLDR, bool opaque);
-    void (*removeImageFilter)(Component& camera, Object& behaviour, ImageFilterCallback callback);
+    virtual void AddImageFilter(Component& camera, Object& behaviour, ImageFilterCallback callback,
+                                bool transformsToLDR, bool opaque) {}
+    virtual void RemoveImageFilter(Component& camera, Object& behaviour, ImageFilterCallback callback) {}
 
     // GUI event dispatcher: append the node to its OnGUI list.
-    void (*addToGUIList)(BehaviourListNode& node);
+    virtual void AddToGUIList(BehaviourListNode& node) {}
     // Per-behaviour GUI state, made on first DoGUI, deleted with the behaviour.
-    void* (*createObjectGUIState)();
-    void (*destroyObjectGUIState)(void* state);
+    virtual void* CreateObjectGUIState() { return nullptr; }
+    virtual void DestroyObjectGUIState(void* state) {}
     // Begin the on-screen clip and make the object state current / restore
     // it and end the clip / after an exception: clear the clip stack, restore.
-    void (*beginOnGUI)(void* objectGUIState);
-    void (*endOnGUI)();
-    void (*endOnGUIThroughException)();
-    // Type of the current GUI event (12: used). Null: 0.
-    int (*getCurrentEventType)();
+    virtual void BeginOnGUI(void* objectGUIState) {}
+    virtual void EndOnGUI() {}
+    virtual void EndOnGUIThroughException() {}
+    // Type of the current GUI event (12: used).
+    virtual int GetCurrentEventType() { return 0; }
 
     // Audio module: the custom filter feeding OnAudioFilterRead and its unit.
-    void* (*createAudioCustomFilter)(Object& behaviour);
-    void (*destroyAudioCustomFilter)(void* filter);
-    void* (*getFilterDSP)(void* filter);          // created on demand
-    void* (*getExistingFilterDSP)(void* filter);  // never created
-    void (*setDSPBypass)(void* unit, bool bypass);
+    virtual void* CreateAudioCustomFilter(Object& behaviour) { return nullptr; }
+    virtual void DestroyAudioCustomFilter(void* filter) {}
+    virtual void* GetFilterDSP(void* filter) { return nullptr; }         // created on demand
+    virtual void* GetExistingFilterDSP(void* filter) { return nullptr; } // never created
+    virtual void SetDSPBypass(void* unit, bool bypass) {}
 
-    // 2D physics: the managed collision object for a native 2D contact. Null: none.
-    managed::Ref<managed::Object> (*createScriptingCollision2D)(void* contact);
+    // 2D physics: the managed collision object for a native 2D contact (null: none).
+    virtual managed::Ref<managed::Object> CreateScriptingCollision2D(void* contact) { return nullptr; }
+
+protected:
+    MonoBehaviourModuleHooks() = default;
+    ~MonoBehaviourModuleHooks() = default;
 };
-// Copies the hooks (null clears them). Main thread, at start-up.
-void SetMonoBehaviourModuleHooks(const MonoBehaviourModuleHooks* hooks);
-const MonoBehaviourModuleHooks& GetMonoBehaviourModuleHooks();
+// Installs the implementation (null: the defaults); the caller keeps it
+// alive. Main thread, at start-up.
+void SetMonoBehaviourModuleHooks(MonoBehaviourModuleHooks* hooks);
+MonoBehaviourModuleHooks& GetMonoBehaviourModuleHooks();
 
 class MonoBehaviour : public Behaviour
 {

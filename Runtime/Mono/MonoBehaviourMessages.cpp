@@ -260,10 +260,8 @@ void MonoBehaviour::HandleEngineMessage(Object& receiver, int messageID, Message
         }
         case kMessageParameterCollision2D:
         {
-            const MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
-            managed::Ref<managed::Object> collision;
-            if (hooks.createScriptingCollision2D != nullptr)
-                collision = hooks.createScriptingCollision2D(data.GetPointer<void>());
+            managed::Ref<managed::Object> collision =
+                GetMonoBehaviourModuleHooks().CreateScriptingCollision2D(data.GetPointer<void>());
             invocation.arguments.AddObject(collision.Get());
             break;
         }
@@ -367,11 +365,10 @@ bool MonoBehaviour::DoGUI(int layoutMode, int skinMode)
         if (GetCachedPtrFromScriptingObject(instance) == nullptr)
             return false;
     }
-    const MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
-    if (m_ObjectGUIState == nullptr && hooks.createObjectGUIState != nullptr)
-        m_ObjectGUIState = hooks.createObjectGUIState();
-    if (hooks.beginOnGUI != nullptr)
-        hooks.beginOnGUI(m_ObjectGUIState);
+    MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
+    if (m_ObjectGUIState == nullptr)
+        m_ObjectGUIState = hooks.CreateObjectGUIState();
+    hooks.BeginOnGUI(m_ObjectGUIState);
 
     const SInt32 instanceID = GetInstanceID();
     ScriptingManager* manager = GetScriptingManagerPtr();
@@ -392,16 +389,13 @@ bool MonoBehaviour::DoGUI(int layoutMode, int skinMode)
     invocation.logException = false;
     ScriptingExceptionRef exception;
     invocation.Invoke(&exception);
-    auto eventUsed = [&hooks] {
-        return hooks.getCurrentEventType != nullptr && hooks.getCurrentEventType() == kUsedEventType;
-    };
+    auto eventUsed = [&hooks] { return hooks.GetCurrentEventType() == kUsedEventType; };
     if (exception.Get() != nullptr)
     {
         managed::Value argument = managed::Value::FromObject(managed::Ref<managed::Object>(exception.Get()));
         managed::Value handled = CallStaticMethodByClassName("GUIUtility", "EndGUIFromException",
                                                              std::span<const managed::Value>(&argument, 1));
-        if (hooks.endOnGUIThroughException != nullptr)
-            hooks.endOnGUIThroughException();
+        hooks.EndOnGUIThroughException();
         if (handled.kind == managed::ValueKind::Boolean && handled.boolean)
             return eventUsed();
         LogScriptingException(exception, Object::IDToPointer(instanceID), nullptr);
@@ -414,8 +408,7 @@ bool MonoBehaviour::DoGUI(int layoutMode, int skinMode)
         end.logContextInstanceID = instanceID;
         end.Invoke();
     }
-    if (hooks.endOnGUI != nullptr)
-        hooks.endOnGUI();
+    hooks.EndOnGUI();
     return eventUsed();
 }
 
@@ -423,33 +416,27 @@ bool MonoBehaviour::DoGUI(int layoutMode, int skinMode)
 
 void* MonoBehaviour::GetAudioCustomFilter()
 {
-    const MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
-    if (hooks.createAudioCustomFilter == nullptr || hooks.getFilterDSP == nullptr)
-        return nullptr;
+    MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
     if (m_AudioCustomFilter == nullptr)
     {
         if (GetMethod(kMethodOnAudioFilterRead) == nullptr || !IsGameObjectActive())
             return nullptr;
-        m_AudioCustomFilter = hooks.createAudioCustomFilter(*this);
+        m_AudioCustomFilter = hooks.CreateAudioCustomFilter(*this);
         if (m_AudioCustomFilter == nullptr)
             return nullptr;
     }
-    return hooks.getFilterDSP(m_AudioCustomFilter);
+    return hooks.GetFilterDSP(m_AudioCustomFilter);
 }
 
 void* MonoBehaviour::GetExistingAudioFilterUnit()
 {
-    const MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
-    if (m_AudioCustomFilter == nullptr || hooks.getExistingFilterDSP == nullptr)
+    if (m_AudioCustomFilter == nullptr)
         return nullptr;
-    return hooks.getExistingFilterDSP(m_AudioCustomFilter);
+    return GetMonoBehaviourModuleHooks().GetExistingFilterDSP(m_AudioCustomFilter);
 }
 
 void MonoBehaviour::SetAudioFilterBypass(bool bypass)
 {
-    const MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
-    if (hooks.setDSPBypass == nullptr)
-        return;
     if (void* unit = GetAudioCustomFilter())
-        hooks.setDSPBypass(unit, bypass);
+        GetMonoBehaviourModuleHooks().SetDSPBypass(unit, bypass);
 }

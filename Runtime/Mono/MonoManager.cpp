@@ -10,6 +10,7 @@
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/AbsoluteTime.h"
+#include "Runtime/Core/Misc/HookSlot.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
@@ -23,7 +24,7 @@ namespace
 {
 std::vector<std::string> s_AssemblyFolders;
 bool s_RuntimeInitialized = false;
-MonoManagerServices s_Services = {};
+constinit HookSlot<MonoManagerServices> s_Services;
 // Per class ID: the class new twins are made of. Written on the main thread
 // while no script runs.
 ScriptingClassPtr* s_ClassHandles = nullptr;
@@ -39,10 +40,7 @@ constexpr int kEngineAssemblyIndex = 0;
 constexpr int kUnusedAssemblyIndex = 1;
 } // namespace
 
-void SetMonoManagerServices(const MonoManagerServices* services)
-{
-    s_Services = services != nullptr ? *services : MonoManagerServices{};
-}
+void SetMonoManagerServices(MonoManagerServices* services) { s_Services.Set(services); }
 
 bool WriteScriptAssemblyFile(const std::string& path, const char* imageName)
 {
@@ -74,8 +72,7 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& assemblyFolders,
     managed::SetUnhandledExceptionPolicy(managed::kUnhandledExceptionKeepRunning);
     s_RuntimeInitialized = true;
 
-    if (s_Services.registerKeptInternalCalls != nullptr)
-        s_Services.registerKeptInternalCalls();
+    s_Services.Get().RegisterKeptInternalCalls();
     RegisterScriptBindings();
     RunModuleStartHooks();
     return true;
@@ -161,8 +158,7 @@ bool CompareByExecutionOrder(SInt32 a, SInt32 b)
 bool MonoManager::BeginReloadAssembly()
 {
     PrintConsole("Begin MonoManager ReloadAssembly\n");
-    if (s_Services.waitForAllBackgroundOperations != nullptr)
-        s_Services.waitForAllBackgroundOperations();
+    s_Services.Get().WaitForAllBackgroundOperations();
     s_ReloadStart = GetAbsoluteTime();
 
     if (!m_AssemblyImages.empty())

@@ -30,15 +30,22 @@ const std::vector<std::string>& GetScriptingAssemblyFolders();
 // is one of the start folders. Prints which it is.
 bool IsPlatformAssembly(const char* path);
 
-// Services of subsystems not built yet, installed by their owners (null: absent).
-struct MonoManagerServices
+// Services of subsystems not built yet, implemented and installed by their
+// owners; the defaults do nothing (the subsystem is absent).
+class MonoManagerServices
 {
+public:
     // Runs the background loading queue until it is empty (before a load pass).
-    void (*waitForAllBackgroundOperations)();
+    virtual void WaitForAllBackgroundOperations() {}
     // Registers every kept script-callable engine method (the shell's list).
-    void (*registerKeptInternalCalls)();
+    virtual void RegisterKeptInternalCalls() {}
+
+protected:
+    MonoManagerServices() = default;
+    ~MonoManagerServices() = default;
 };
-void SetMonoManagerServices(const MonoManagerServices* services);
+// Installs the implementation (null: the defaults); the caller keeps it alive.
+void SetMonoManagerServices(MonoManagerServices* services);
 
 // Writes an assembly file naming a compiled-in image (test support, content
 // tools); false when it cannot be written.

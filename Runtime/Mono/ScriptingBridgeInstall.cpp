@@ -1,8 +1,7 @@
-// Fills the scene runtime's scripting-bridge hooks and the scripting part of
-// SceneHooks with this bridge's script components, scripts and classes.
+// The scene runtime's ScriptingBridgeHooks answered by this bridge's script
+// components, scripts and classes.
 #include "Platform/Managed/Array.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/BaseClasses/SceneHooks.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -43,154 +42,141 @@ int ScriptTypeToStatus(int scriptType)
     }
 }
 
-ScriptingClassPtr ComponentClass(Component& component)
+class MonoScriptingBridge final : public ScriptingBridgeHooks
 {
-    MonoBehaviour* behaviour = AsBehaviour(component);
-    return behaviour != nullptr ? behaviour->GetClass() : nullptr;
-}
-MonoScript* ComponentScript(Component& component)
-{
-    MonoBehaviour* behaviour = AsBehaviour(component);
-    return behaviour != nullptr ? behaviour->GetScript() : nullptr;
-}
-bool ComponentHasInstance(Component& component)
-{
-    MonoBehaviour* behaviour = AsBehaviour(component);
-    return behaviour != nullptr && behaviour->GetInstance() != nullptr;
-}
-bool ComponentBeingDestroyed(Component& component)
-{
-    MonoBehaviour* behaviour = AsBehaviour(component);
-    return behaviour != nullptr && behaviour->IsDestroying();
-}
-void SetComponentScript(Component& component, MonoScript* script)
-{
-    if (MonoBehaviour* behaviour = AsBehaviour(component))
-        behaviour->SetScript(script, nullptr);
-}
-void SetComponentScriptClass(Component& component, ScriptingClassPtr klass)
-{
-    if (MonoBehaviour* behaviour = AsBehaviour(component))
-        behaviour->SetScriptClass(klass, nullptr);
-}
-void CopyScript(Component& clone, Component& source)
-{
-    MonoBehaviour* to = AsBehaviour(clone);
-    MonoBehaviour* from = AsBehaviour(source);
-    if (to != nullptr && from != nullptr)
-        to->CopyScriptFrom(*from);
-}
-EngineString ComponentScriptClassName(Component& component)
-{
-    MonoBehaviour* behaviour = AsBehaviour(component);
-    return behaviour != nullptr ? behaviour->GetScriptClassName() : EngineString();
-}
-EngineString ComponentScriptFullClassName(Component& component)
-{
-    MonoBehaviour* behaviour = AsBehaviour(component);
-    return behaviour != nullptr ? behaviour->GetScriptFullClassName() : EngineString();
-}
-
-MonoScript* FindScriptForClass(ScriptingClassPtr klass)
-{
-    ScriptingManager* manager = GetScriptingManagerPtr();
-    return manager != nullptr ? manager->FindScriptForClass(klass) : nullptr;
-}
-MonoScript* FindScriptByClassName(const EngineString& name)
-{
-    ScriptingManager* manager = GetScriptingManagerPtr();
-    return manager != nullptr ? manager->FindScriptByClassName(name.c_str()) : nullptr;
-}
-ScriptingClassPtr ScriptClass(MonoScript& script) { return script.GetClass(); }
-int StatusOfScript(MonoScript& script) { return ScriptTypeToStatus(script.GetScriptType()); }
-bool EditorScript(MonoScript& script) { return script.IsEditorScript(); }
-const char* ScriptClassName(MonoScript& script) { return script.GetScriptClassName().c_str(); }
-const char* ScriptName(MonoScript& script) { return script.GetName(); }
-
-ScriptingClassPtr ClassForClassID(int classID)
-{
-    ScriptingManager* manager = GetScriptingManagerPtr();
-    return manager != nullptr ? manager->ClassIDToScriptingClass(classID) : nullptr;
-}
-
-ScriptingClassPtr ParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass)
-{
-    ScriptingManager* manager = GetScriptingManagerPtr();
-    ScriptingMethodPtr method =
-        manager != nullptr ? manager->GetCommonClasses().getParentTypeDisallowingMultipleInclusion : nullptr;
-    if (method == nullptr || klass == nullptr)
-        return nullptr;
-    ScriptingInvocation invocation(method);
-    invocation.arguments.AddObject(GetScriptingTypeObject(klass));
-    managed::Value result = invocation.Invoke();
-    return result.kind == managed::ValueKind::Object ? GetClassFromSystemType(result.object.Get()) : nullptr;
-}
-
-bool RequiredComponents(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out)
-{
-    managed::Ref<managed::Object> result = GetRequiredComponentTypes(klass);
-    auto* array = dynamic_cast<managed::ArrayBase*>(result.Get());
-    if (array == nullptr)
-        return false;
-    if (array->HoldsReferences())
+public:
+    ScriptingClassPtr GetComponentClass(Component& component) override
     {
-        for (int32_t i = 0; i < array->GetLength(); ++i)
-            out.push_back(GetClassFromSystemType(array->GetObjectAt(i).Get()));
+        MonoBehaviour* behaviour = AsBehaviour(component);
+        return behaviour != nullptr ? behaviour->GetClass() : nullptr;
     }
-    return true;
-}
+    MonoScript* GetComponentScript(Component& component) override
+    {
+        MonoBehaviour* behaviour = AsBehaviour(component);
+        return behaviour != nullptr ? behaviour->GetScript() : nullptr;
+    }
+    bool ComponentHasInstance(Component& component) override
+    {
+        MonoBehaviour* behaviour = AsBehaviour(component);
+        return behaviour != nullptr && behaviour->GetInstance() != nullptr;
+    }
+    bool IsComponentBeingDestroyed(Component& component) override
+    {
+        MonoBehaviour* behaviour = AsBehaviour(component);
+        return behaviour != nullptr && behaviour->IsDestroying();
+    }
+    void SetComponentScript(Component& component, MonoScript* script) override
+    {
+        if (MonoBehaviour* behaviour = AsBehaviour(component))
+            behaviour->SetScript(script, nullptr);
+    }
+    void SetComponentScriptClass(Component& component, ScriptingClassPtr klass) override
+    {
+        if (MonoBehaviour* behaviour = AsBehaviour(component))
+            behaviour->SetScriptClass(klass, nullptr);
+    }
+    void CopyScriptFrom(Component& clone, Component& source) override
+    {
+        MonoBehaviour* to = AsBehaviour(clone);
+        MonoBehaviour* from = AsBehaviour(source);
+        if (to != nullptr && from != nullptr)
+            to->CopyScriptFrom(*from);
+    }
+    EngineString GetComponentScriptClassName(Component& component) override
+    {
+        MonoBehaviour* behaviour = AsBehaviour(component);
+        return behaviour != nullptr ? behaviour->GetScriptClassName() : EngineString();
+    }
+    EngineString GetComponentScriptFullClassName(Component& component) override
+    {
+        MonoBehaviour* behaviour = AsBehaviour(component);
+        return behaviour != nullptr ? behaviour->GetScriptFullClassName() : EngineString();
+    }
+    int GetScriptExecutionOrder(Object& object) override
+    {
+        if (!IsDerivedFromClassID(object.GetCachedClassID(), MonoBehaviour::kClassID))
+            return 0;
+        MonoScript* script = static_cast<MonoBehaviour&>(object).GetScript();
+        return script != nullptr ? script->GetExecutionOrder() : 0;
+    }
 
-void RaiseException(const char* message)
-{
-    RaiseEngineException("%s", message != nullptr ? message : "");
-}
+    MonoScript* FindScriptForClass(ScriptingClassPtr klass) override
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        return manager != nullptr ? manager->FindScriptForClass(klass) : nullptr;
+    }
+    MonoScript* FindScriptByClassName(const EngineString& name) override
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        return manager != nullptr ? manager->FindScriptByClassName(name.c_str()) : nullptr;
+    }
+    ScriptingClassPtr GetScriptClass(MonoScript* script) override
+    {
+        return script != nullptr ? script->GetClass() : nullptr;
+    }
+    int GetScriptStatus(MonoScript* script) override
+    {
+        return script != nullptr ? ScriptTypeToStatus(script->GetScriptType()) : kScriptStatusNotCompiled;
+    }
+    bool IsEditorScript(MonoScript* script) override { return script != nullptr && script->IsEditorScript(); }
+    const char* GetScriptClassName(MonoScript* script) override
+    {
+        return script != nullptr ? script->GetScriptClassName().c_str() : "";
+    }
+    const char* GetScriptName(MonoScript* script) override { return script != nullptr ? script->GetName() : ""; }
 
-int ScriptExecutionOrder(Object& object)
-{
-    if (!IsDerivedFromClassID(object.GetCachedClassID(), MonoBehaviour::kClassID))
-        return 0;
-    MonoScript* script = static_cast<MonoBehaviour&>(object).GetScript();
-    return script != nullptr ? script->GetExecutionOrder() : 0;
-}
+    ScriptingClassPtr ClassIDToScriptingClass(int classID) override
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        return manager != nullptr ? manager->ClassIDToScriptingClass(classID) : nullptr;
+    }
+    bool IsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base) override
+    {
+        return ScriptingClassIsSubclassOf(klass, base);
+    }
+    const char* GetClassName(ScriptingClassPtr klass) override { return GetScriptingClassName(klass); }
+    const char* GetClassNamespace(ScriptingClassPtr klass) override { return GetScriptingClassNamespace(klass); }
+
+    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        ScriptingMethodPtr method =
+            manager != nullptr ? manager->GetCommonClasses().getParentTypeDisallowingMultipleInclusion : nullptr;
+        if (method == nullptr || klass == nullptr)
+            return nullptr;
+        ScriptingInvocation invocation(method);
+        invocation.arguments.AddObject(GetScriptingTypeObject(klass));
+        managed::Value result = invocation.Invoke();
+        return result.kind == managed::ValueKind::Object ? GetClassFromSystemType(result.object.Get()) : nullptr;
+    }
+    bool GetRequiredComponents(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out) override
+    {
+        managed::Ref<managed::Object> result = GetRequiredComponentTypes(klass);
+        auto* array = dynamic_cast<managed::ArrayBase*>(result.Get());
+        if (array == nullptr)
+            return false;
+        if (array->HoldsReferences())
+        {
+            for (int32_t i = 0; i < array->GetLength(); ++i)
+                out.push_back(GetClassFromSystemType(array->GetObjectAt(i).Get()));
+        }
+        return true;
+    }
+
+    void RaiseEngineException(const char* message) override
+    {
+        ::RaiseEngineException("%s", message != nullptr ? message : "");
+    }
+};
+MonoScriptingBridge s_Bridge;
 } // namespace
 
 void InstallScriptingBridgeHooks()
 {
-    ScriptingBridgeHooks hooks = {};
-    hooks.getComponentClass = &ComponentClass;
-    hooks.getComponentScript = &ComponentScript;
-    hooks.componentHasInstance = &ComponentHasInstance;
-    hooks.isComponentBeingDestroyed = &ComponentBeingDestroyed;
-    hooks.setComponentScript = &SetComponentScript;
-    hooks.setComponentScriptClass = &SetComponentScriptClass;
-    hooks.copyScriptFrom = &CopyScript;
-    hooks.getComponentScriptClassName = &ComponentScriptClassName;
-    hooks.getComponentScriptFullClassName = &ComponentScriptFullClassName;
-    hooks.findScriptForClass = &FindScriptForClass;
-    hooks.findScriptByClassName = &FindScriptByClassName;
-    hooks.getScriptClass = &ScriptClass;
-    hooks.getScriptStatus = &StatusOfScript;
-    hooks.isEditorScript = &EditorScript;
-    hooks.getScriptClassName = &ScriptClassName;
-    hooks.getScriptName = &ScriptName;
-    hooks.classIDToScriptingClass = &ClassForClassID;
-    hooks.scriptingClassIsSubclassOf = &ScriptingClassIsSubclassOf;
-    hooks.getScriptingClassName = &GetScriptingClassName;
-    hooks.getScriptingClassNamespace = &GetScriptingClassNamespace;
-    hooks.getParentTypeDisallowingMultipleInclusion = &ParentTypeDisallowingMultipleInclusion;
-    hooks.getRequiredComponents = &RequiredComponents;
-    hooks.raiseEngineException = &RaiseException;
-    SetScriptingBridgeHooks(&hooks);
-
-    SceneHooks sceneHooks = GetSceneHooks();
-    sceneHooks.getScriptExecutionOrder = &ScriptExecutionOrder;
-    SetSceneHooks(&sceneHooks);
+    SetScriptingBridgeHooks(&s_Bridge);
 }
 
 void UninstallScriptingBridgeHooks()
 {
     SetScriptingBridgeHooks(nullptr);
-    SceneHooks sceneHooks = GetSceneHooks();
-    sceneHooks.getScriptExecutionOrder = nullptr;
-    SetSceneHooks(&sceneHooks);
 }

@@ -22,21 +22,26 @@ VelmoEngine::Object* AsTwin(ScriptingObjectPtr object)
     return AsEngineObjectHandle(object);
 }
 
-UInt32 AcquireStrongHandle(managed::Object* twin)
+class TwinHandles final : public ScriptingObjectHooks
 {
-    return managed::NewGCHandle(twin, true);
-}
+public:
+    UInt32 AcquireStrongHandle(managed::Object* twin) override
+    {
+        return managed::NewGCHandle(twin, true);
+    }
 
-void ReleaseHandle(UInt32 handle)
-{
-    managed::FreeGCHandle(handle);
-}
+    void ReleaseHandle(UInt32 handle) override
+    {
+        managed::FreeGCHandle(handle);
+    }
 
-void ClearNativePointer(managed::Object* twin)
-{
-    if (VelmoEngine::Object* t = AsTwin(twin))
-        t->m_CachedPtr = nullptr;
-}
+    void ClearNativePointer(managed::Object* twin) override
+    {
+        if (VelmoEngine::Object* t = AsTwin(twin))
+            t->m_CachedPtr = nullptr;
+    }
+};
+TwinHandles s_TwinHandles;
 
 // Without the hooks a twin would get no handle and die with its last Ref, so
 // the first bind installs them when the runtime start has not.
@@ -77,11 +82,7 @@ VelmoEngine::Object* AsEngineObjectHandle(ScriptingObjectPtr object)
 
 void InstallScriptingObjectHooks()
 {
-    ScriptingObjectHooks hooks = {};
-    hooks.acquireStrongHandle = &AcquireStrongHandle;
-    hooks.releaseHandle = &ReleaseHandle;
-    hooks.clearNativePointer = &ClearNativePointer;
-    SetScriptingObjectHooks(&hooks);
+    SetScriptingObjectHooks(&s_TwinHandles);
     s_HooksInstalled.store(true, std::memory_order_release);
 }
 

@@ -28,7 +28,7 @@ Object* ProduceClone(Object& source)
         return nullptr;
     // The managed instance must exist before the data is read into it.
     if (IsDerivedFromClassID(source.GetClassID(), kMonoBehaviourClassID))
-        ScriptingBridge::CopyScriptFrom(*static_cast<Component*>(clone), static_cast<Component&>(source));
+        GetScriptingBridgeHooks().CopyScriptFrom(*static_cast<Component*>(clone), static_cast<Component&>(source));
     return clone;
 }
 

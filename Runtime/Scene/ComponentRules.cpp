@@ -6,12 +6,12 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Component.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Core/BaseClasses/SceneHooks.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/STLAllocator.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/Scene/SceneHooksInstall.h"
 
 namespace
 {
@@ -207,7 +207,8 @@ bool CheckRequiredComponentIsConcrete(GameObject& gameObject, int classID, Engin
 // The script component's class, or the managed class of the entry's class ID.
 ScriptingClassPtr ScriptingClassOfEntry(const PendingComponentAdd& entry)
 {
-    return entry.scriptClass != nullptr ? entry.scriptClass : ScriptingBridge::ClassIDToScriptingClass(entry.classID);
+    return entry.scriptClass != nullptr ? entry.scriptClass
+                                        : GetScriptingBridgeHooks().ClassIDToScriptingClass(entry.classID);
 }
 
 bool CollectComponentsToAdd(GameObject& gameObject, int classID, ScriptingClassPtr scriptClass, PendingList& addList,
@@ -226,7 +227,7 @@ const char* ScriptStatusMessage(MonoScript* script, int status)
 {
     if (status == kScriptStatusNameMismatch)
         return "Can't add script behaviour %s. The scripts file name does not match the name of the class defined in the script!";
-    if (ScriptingBridge::IsEditorScript(script))
+    if (GetScriptingBridgeHooks().IsEditorScript(script))
         return "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be outside the 'Editor' folder.";
     switch (status)
     {
@@ -243,19 +244,20 @@ const char* ScriptStatusMessage(MonoScript* script, int status)
 bool CollectScriptComponent(GameObject& gameObject, ScriptingClassPtr scriptClass, PendingList& addList,
                             PendingList& pendingList, EngineString* error)
 {
-    MonoScript* script = ScriptingBridge::FindScriptForClass(scriptClass);
+    ScriptingBridgeHooks& bridge = GetScriptingBridgeHooks();
+    MonoScript* script = bridge.FindScriptForClass(scriptClass);
     if (script != nullptr)
     {
-        const int status = ScriptingBridge::GetScriptStatus(script);
+        const int status = bridge.GetScriptStatus(script);
         if (status != kScriptStatusBehaviour)
         {
             if (error != nullptr)
-                *error = FormatString(ScriptStatusMessage(script, status), ScriptingBridge::GetScriptName(script));
+                *error = FormatString(ScriptStatusMessage(script, status), bridge.GetScriptName(script));
             return false;
         }
     }
 
-    if (ScriptingClassPtr disallowing = ScriptingBridge::GetParentTypeDisallowingMultipleInclusion(scriptClass))
+    if (ScriptingClassPtr disallowing = bridge.GetParentTypeDisallowingMultipleInclusion(scriptClass))
     {
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
@@ -264,14 +266,14 @@ bool CollectScriptComponent(GameObject& gameObject, ScriptingClassPtr scriptClas
             Component* component = gameObject.GetComponentPtrAtIndex(i);
             if (component == nullptr)
                 continue;
-            if (ScriptingBridge::IsSubclassOf(ScriptingBridge::GetComponentClass(*component), disallowing))
+            if (bridge.IsSubclassOf(bridge.GetComponentClass(*component), disallowing))
             {
                 if (error != nullptr)
                 {
-                    const char* name = script != nullptr ? ScriptingBridge::GetScriptClassName(script)
-                                                         : ScriptingBridge::GetClassName(scriptClass);
+                    const char* name = script != nullptr ? bridge.GetScriptClassName(script)
+                                                         : bridge.GetClassName(scriptClass);
                     *error = FormatString("Can't add '%s' to %s because a '%s' is already added to the game object!",
-                                          name, gameObject.GetName(), ScriptingBridge::GetClassName(disallowing));
+                                          name, gameObject.GetName(), bridge.GetClassName(disallowing));
                 }
                 return false;
             }
@@ -279,7 +281,7 @@ bool CollectScriptComponent(GameObject& gameObject, ScriptingClassPtr scriptClas
     }
 
     dynamic_array<ScriptingClassPtr> required(kMemTempAlloc);
-    if (!ScriptingBridge::GetRequiredComponents(scriptClass, required))
+    if (!bridge.GetRequiredComponents(scriptClass, required))
         return true;
     for (ScriptingClassPtr type : required)
     {
@@ -287,7 +289,7 @@ bool CollectScriptComponent(GameObject& gameObject, ScriptingClassPtr scriptClas
             continue;
         bool satisfied = false;
         for (const PendingComponentAdd& entry : pendingList)
-            if (ScriptingBridge::IsSubclassOf(ScriptingClassOfEntry(entry), type))
+            if (bridge.IsSubclassOf(ScriptingClassOfEntry(entry), type))
             {
                 satisfied = true;
                 break;
@@ -302,18 +304,18 @@ bool CollectScriptComponent(GameObject& gameObject, ScriptingClassPtr scriptClas
 
         int classToAdd = -1;
         ScriptingClassPtr scriptClassToAdd = nullptr;
-        const int engineClassID = StrICmp(ScriptingBridge::GetClassNamespace(type), "VelmoEngine") == 0
-                                      ? StringToClassID(ScriptingBridge::GetClassName(type))
+        const int engineClassID = StrICmp(bridge.GetClassNamespace(type), "VelmoEngine") == 0
+                                      ? StringToClassID(bridge.GetClassName(type))
                                       : -1;
         if (engineClassID >= 0 && IsDerivedFromClassID(engineClassID, kComponentClassID))
             classToAdd = engineClassID;
         else
         {
-            MonoScript* requiredScript = ScriptingBridge::FindScriptForClass(type);
+            MonoScript* requiredScript = bridge.FindScriptForClass(type);
             if (requiredScript == nullptr)
                 continue;
             classToAdd = kMonoBehaviourClassID;
-            scriptClassToAdd = ScriptingBridge::GetScriptClass(requiredScript);
+            scriptClassToAdd = bridge.GetScriptClass(requiredScript);
         }
         if (!CollectRequiredComponent(gameObject, classToAdd, scriptClassToAdd, addList, pendingList, error))
             return false;
@@ -418,24 +420,6 @@ bool RefuseDestroyingGameObject(GameObject& gameObject, int classID, EngineStrin
                                  ClassName(classID), gameObject.GetName()));
     return true;
 }
-
-// --- Scene hooks ---------------------------------------------------------------
-
-void HookGetConflictingClasses(int classID, dynamic_array<SInt32>& out)
-{
-    const dynamic_array<SInt32>& conflicts = GetComponentConflicts(classID);
-    for (SInt32 conflict : conflicts)
-        out.push_back(conflict);
-}
-
-Component* HookAddComponentForClass(GameObject& gameObject, int classID)
-{
-    EngineString error;
-    Component* component = AddComponentInternal(gameObject, classID, nullptr, nullptr, &error);
-    if (component == nullptr)
-        ErrorStringObject(error.c_str(), &gameObject);
-    return component;
-}
 } // namespace
 
 // --- Queries -------------------------------------------------------------------------
@@ -457,10 +441,10 @@ bool ComponentIsOfScriptingClass(Component& component, ScriptingClassPtr klass)
     const int classID = component.GetClassID();
     ScriptingClassPtr componentClass = nullptr;
     if (IsDerivedFromClassID(classID, kMonoBehaviourClassID))
-        componentClass = ScriptingBridge::GetComponentClass(component);
+        componentClass = GetScriptingBridgeHooks().GetComponentClass(component);
     if (componentClass == nullptr)
-        componentClass = ScriptingBridge::ClassIDToScriptingClass(classID);
-    return ScriptingBridge::IsSubclassOf(componentClass, klass);
+        componentClass = GetScriptingBridgeHooks().ClassIDToScriptingClass(classID);
+    return GetScriptingBridgeHooks().IsSubclassOf(componentClass, klass);
 }
 
 // --- Adding ------------------------------------------------------------------------------
@@ -476,7 +460,7 @@ Component* AddComponentInternal(GameObject& gameObject, int classID, ScriptingCl
         return nullptr;
     }
     if (scriptClass != nullptr && script == nullptr)
-        script = ScriptingBridge::FindScriptForClass(scriptClass);
+        script = GetScriptingBridgeHooks().FindScriptForClass(scriptClass);
 
     Object* produced = ProduceObject(classID, 0, kMemBaseObject, kCreateObjectDefault);
     if (produced == nullptr)
@@ -492,9 +476,9 @@ Component* AddComponentInternal(GameObject& gameObject, int classID, ScriptingCl
     if (IsDerivedFromClassID(classID, kMonoBehaviourClassID))
     {
         if (script != nullptr)
-            ScriptingBridge::SetComponentScript(*component, script);
+            GetScriptingBridgeHooks().SetComponentScript(*component, script);
         else
-            ScriptingBridge::SetComponentScriptClass(*component, scriptClass);
+            GetScriptingBridgeHooks().SetComponentScriptClass(*component, scriptClass);
         // The script's Awake may have destroyed it.
         if (Object::IDToPointer(instanceID) != component)
             return nullptr;
@@ -545,8 +529,8 @@ Component* AddComponentByName(GameObject& gameObject, const char* name, EngineSt
     if (classID >= 0 && IsDerivedFromClassID(classID, kComponentClassID))
         return AddComponent(gameObject, classID, nullptr, error);
 
-    if (MonoScript* script = ScriptingBridge::FindScriptByClassName(EngineString(name)))
-        return AddComponent(gameObject, kMonoBehaviourClassID, ScriptingBridge::GetScriptClass(script), error);
+    if (MonoScript* script = GetScriptingBridgeHooks().FindScriptByClassName(EngineString(name)))
+        return AddComponent(gameObject, kMonoBehaviourClassID, GetScriptingBridgeHooks().GetScriptClass(script), error);
 
     if (classID < 0)
         SetError(error, FormatString("Can't add component because class '%s' doesn't exist!", name));
@@ -574,22 +558,4 @@ void AddComponentsByName(GameObject& gameObject, const char* firstName, ...)
     va_start(names, firstName);
     AddComponentsByNameV(gameObject, firstName, names);
     va_end(names);
-}
-
-void InstallComponentRuleHooks()
-{
-    SceneHooks hooks = GetSceneHooks();
-    hooks.getConflictingClasses = &HookGetConflictingClasses;
-    hooks.addComponentForClass = &HookAddComponentForClass;
-    SetSceneHooks(&hooks);
-}
-
-void UninstallComponentRuleHooks()
-{
-    SceneHooks hooks = GetSceneHooks();
-    if (hooks.getConflictingClasses == &HookGetConflictingClasses)
-        hooks.getConflictingClasses = nullptr;
-    if (hooks.addComponentForClass == &HookAddComponentForClass)
-        hooks.addComponentForClass = nullptr;
-    SetSceneHooks(&hooks);
 }

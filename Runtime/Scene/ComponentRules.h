@@ -47,9 +47,3 @@ Component* AddComponentInternal(GameObject& gameObject, int classID, ScriptingCl
 // The component's script class (script components), else the managed class
 // of its class ID, equals or derives from klass.
 bool ComponentIsOfScriptingClass(Component& component, ScriptingClassPtr klass);
-
-// Installs the conflict and add-component SceneHooks (a copy of the current
-// hooks with those two set). Runs from the runtime initialisation; safe to
-// call again. UninstallComponentRuleHooks clears the two fields.
-void InstallComponentRuleHooks();
-void UninstallComponentRuleHooks();

@@ -49,13 +49,13 @@ bool IsScriptComponent(const Component& component)
 // A script component that its own WillDestroy already marked.
 bool IsScriptComponentBeingDestroyed(Component& component)
 {
-    return IsScriptComponent(component) && ScriptingBridge::IsComponentBeingDestroyed(component);
+    return IsScriptComponent(component) && GetScriptingBridgeHooks().IsComponentBeingDestroyed(component);
 }
 
 // The script class of a script component, else null.
 ScriptingClassPtr GetScriptClassOf(Component& component)
 {
-    return IsScriptComponent(component) ? ScriptingBridge::GetComponentClass(component) : nullptr;
+    return IsScriptComponent(component) ? GetScriptingBridgeHooks().GetComponentClass(component) : nullptr;
 }
 
 void AppendName(EngineString& list, const EngineString& name)
@@ -363,11 +363,11 @@ bool CanRemoveComponent(Component& component, EngineString* error)
         if (ScriptingClassPtr otherScriptClass = GetScriptClassOf(*other))
         {
             dynamic_array<ScriptingClassPtr> required(kMemTempAlloc);
-            ScriptingBridge::GetRequiredComponents(otherScriptClass, required);
+            GetScriptingBridgeHooks().GetRequiredComponents(otherScriptClass, required);
             for (ScriptingClassPtr type : required)
                 if (type != nullptr && ComponentIsOfScriptingClass(component, type) &&
                     !HasThirdComponentOfClass(*gameObject, component, *other, type))
-                    AppendName(dependants, ScriptingBridge::GetComponentScriptClassName(*other) + " (Script)");
+                    AppendName(dependants, GetScriptingBridgeHooks().GetComponentScriptClassName(*other) + " (Script)");
         }
 
         if (otherClassID == classID && GetScriptClassOf(*other) == scriptClass)
@@ -387,6 +387,6 @@ bool CanRemoveComponent(Component& component, EngineString* error)
 EngineString GetComponentDisplayName(Component& component)
 {
     if (IsScriptComponent(component))
-        return ScriptingBridge::GetComponentScriptClassName(component) + " (Script)";
+        return GetScriptingBridgeHooks().GetComponentScriptClassName(component) + " (Script)";
     return ClassIDToString(component.GetClassID());
 }

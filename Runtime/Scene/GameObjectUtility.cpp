@@ -10,6 +10,7 @@
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Misc/HookSlot.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scene/ComponentRules.h"
@@ -25,7 +26,7 @@ constexpr int kMeshFilterClassID = 33;
 constexpr int kRendererClassID = 25;
 constexpr int kMeshClassID = 43;
 
-MeshAndMaterialHooks s_MeshAndMaterialHooks = {};
+constinit HookSlot<MeshAndMaterialHooks> s_MeshAndMaterialHooks;
 
 // Allocate, construct, instance ID, (hide flags), Reset, SetName, PostLoad 4,
 // (activate), then the components.
@@ -173,12 +174,8 @@ EngineString UTF16ToUTF8(const char16_t* chars, size_t length)
 }
 } // namespace
 
-void SetMeshAndMaterialHooks(const MeshAndMaterialHooks* hooks)
-{
-    s_MeshAndMaterialHooks = hooks != nullptr ? *hooks : MeshAndMaterialHooks{};
-}
-
-const MeshAndMaterialHooks& GetMeshAndMaterialHooks() { return s_MeshAndMaterialHooks; }
+void SetMeshAndMaterialHooks(MeshAndMaterialHooks* hooks) { s_MeshAndMaterialHooks.Set(hooks); }
+MeshAndMaterialHooks& GetMeshAndMaterialHooks() { return s_MeshAndMaterialHooks.Get(); }
 
 // --- Creation -------------------------------------------------------------------
 
@@ -210,16 +207,13 @@ GameObject* CreatePrimitive(int type)
         CreateGameObject(primitive.name, "MeshFilter", primitive.colliderName, "MeshRenderer", nullptr);
     if (gameObject == nullptr)
         return nullptr;
-    const MeshAndMaterialHooks& hooks = s_MeshAndMaterialHooks;
+    MeshAndMaterialHooks& hooks = s_MeshAndMaterialHooks.Get();
 
     // Each component may be missing (its class not in the build): skip its step.
     if (Component* meshFilter = gameObject->QueryComponent(kMeshFilterClassID))
     {
-        Object* mesh = hooks.getBuiltinResource != nullptr
-                           ? hooks.getBuiltinResource(kMeshClassID, primitive.meshFileName)
-                           : nullptr;
-        if (hooks.setMeshFilterSharedMesh != nullptr)
-            hooks.setMeshFilterSharedMesh(*meshFilter, mesh);
+        Object* mesh = hooks.GetBuiltinResource(kMeshClassID, primitive.meshFileName);
+        hooks.SetMeshFilterSharedMesh(*meshFilter, mesh);
     }
 
     if (Component* collider = gameObject->QueryComponentExactClassID(primitive.colliderClassID))
@@ -237,9 +231,8 @@ GameObject* CreatePrimitive(int type)
 
     if (Component* renderer = gameObject->QueryComponent(kRendererClassID))
     {
-        Object* material = hooks.getDefaultMaterial != nullptr ? hooks.getDefaultMaterial() : nullptr;
-        if (hooks.setRendererMaterial != nullptr)
-            hooks.setRendererMaterial(*renderer, 0, material);
+        Object* material = hooks.GetDefaultMaterial();
+        hooks.SetRendererMaterial(*renderer, 0, material);
     }
     return gameObject;
 }
@@ -323,7 +316,8 @@ Component* FindComponentByClassOrScript(GameObject& gameObject, int classID, Mon
 {
     if (classID != kMonoBehaviourClassID)
         return gameObject.QueryComponent(classID);
-    ScriptingClassPtr scriptClass = ScriptingBridge::GetScriptClass(script);
+    ScriptingBridgeHooks& bridge = GetScriptingBridgeHooks();
+    ScriptingClassPtr scriptClass = bridge.GetScriptClass(script);
     if (scriptClass == nullptr)
         return nullptr;
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
@@ -331,8 +325,8 @@ Component* FindComponentByClassOrScript(GameObject& gameObject, int classID, Mon
         if (!IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), kMonoBehaviourClassID))
             continue;
         Component* component = gameObject.GetComponentPtrAtIndex(i);
-        if (component != nullptr && ScriptingBridge::ComponentHasInstance(*component) &&
-            ScriptingBridge::IsSubclassOf(ScriptingBridge::GetComponentClass(*component), scriptClass))
+        if (component != nullptr && bridge.ComponentHasInstance(*component) &&
+            bridge.IsSubclassOf(bridge.GetComponentClass(*component), scriptClass))
             return component;
     }
     return nullptr;
@@ -363,7 +357,7 @@ EngineString GetObjectDescription(Object* object)
         return "null";
     EngineString typeName;
     if (object->GetClassID() == kMonoBehaviourClassID)
-        typeName = ScriptingBridge::GetComponentScriptFullClassName(*static_cast<Component*>(object));
+        typeName = GetScriptingBridgeHooks().GetComponentScriptFullClassName(*static_cast<Component*>(object));
     else
         typeName = "VelmoEngine." + ClassIDToString(object->GetClassID());
     return FormatString("%s (%s)", object->GetName(), typeName.c_str());
@@ -373,7 +367,8 @@ int StringToTagChecked(const EngineString& tagName)
 {
     const int tag = StringToTag(tagName);
     if (tag == -1)
-        ScriptingBridge::RaiseEngineException(FormatString("Tag: %s is not defined!", tagName.c_str()).c_str());
+        GetScriptingBridgeHooks().RaiseEngineException(
+            FormatString("Tag: %s is not defined!", tagName.c_str()).c_str());
     return tag;
 }
 
@@ -381,9 +376,7 @@ int PropertyNameToID(const char16_t* chars, size_t length)
 {
     if (chars == nullptr)
         return -1;
-    const MeshAndMaterialHooks& hooks = s_MeshAndMaterialHooks;
-    if (hooks.internPropertyName == nullptr)
-        return -1;
+    MeshAndMaterialHooks& hooks = s_MeshAndMaterialHooks.Get();
 
     const bool ascii = length <= 255 && std::all_of(chars, chars + length, [](char16_t c) { return c < 128; });
     if (ascii)
@@ -392,10 +385,10 @@ int PropertyNameToID(const char16_t* chars, size_t length)
         for (size_t i = 0; i < length; ++i)
             buffer[i] = static_cast<char>(chars[i]);
         buffer[length] = '\0';
-        return hooks.internPropertyName(buffer);
+        return hooks.InternPropertyName(buffer);
     }
     const EngineString text = UTF16ToUTF8(chars, length);
-    return hooks.internPropertyName(text.c_str());
+    return hooks.InternPropertyName(text.c_str());
 }
 
 Component* CastToMonoBehaviour(Object* object)

@@ -19,25 +19,30 @@ class MessageIdentifier;
 struct MessageData;
 
 // What primitives and property names need of the mesh, material and
-// built-in resource subsystems, filled by those subsystems. Any function may
-// be null: the primitive's mesh or material slot then stays empty, and
-// property names cannot be interned (-1).
-struct MeshAndMaterialHooks
+// built-in resource subsystems, implemented by those subsystems. With the
+// defaults the primitive's mesh and material slots stay empty and property
+// names cannot be interned (-1).
+class MeshAndMaterialHooks
 {
+public:
     // The built-in resource of (class ID, file name), e.g. (43, "Cube.fbx"), or null.
-    Object* (*getBuiltinResource)(int classID, const char* fileName);
+    virtual Object* GetBuiltinResource(int classID, const char* fileName) { return nullptr; }
     // MeshFilter::SetSharedMesh (mesh may be null).
-    void (*setMeshFilterSharedMesh)(Component& meshFilter, Object* mesh);
+    virtual void SetMeshFilterSharedMesh(Component& meshFilter, Object* mesh) {}
     // Material::GetDefault, or null.
-    Object* (*getDefaultMaterial)();
+    virtual Object* GetDefaultMaterial() { return nullptr; }
     // Sets the renderer's material at index (material may be null).
-    void (*setRendererMaterial)(Component& renderer, int index, Object* material);
+    virtual void SetRendererMaterial(Component& renderer, int index, Object* material) {}
     // FastPropertyName::Init: interns a shader property name, gives its index.
-    int (*internPropertyName)(const char* name);
+    virtual int InternPropertyName(const char* name) { return -1; }
+
+protected:
+    MeshAndMaterialHooks() = default;
+    ~MeshAndMaterialHooks() = default;
 };
-// Copies the hooks (null clears them all).
-void SetMeshAndMaterialHooks(const MeshAndMaterialHooks* hooks);
-const MeshAndMaterialHooks& GetMeshAndMaterialHooks();
+// Installs the implementation (null: the defaults); the caller keeps it alive.
+void SetMeshAndMaterialHooks(MeshAndMaterialHooks* hooks);
+MeshAndMaterialHooks& GetMeshAndMaterialHooks();
 
 enum PrimitiveType : int
 {
@@ -95,7 +100,7 @@ void ResetObjectToDefaults(Object& object);
 // show their script's full class name.
 EngineString GetObjectDescription(Object* object);
 // The tag number of the name; an unknown name raises the engine exception
-// "Tag: %s is not defined!" (ScriptingBridge::RaiseEngineException): when
+// "Tag: %s is not defined!" (ScriptingBridgeHooks::RaiseEngineException): when
 // that returns (no bridge), the answer is -1.
 int StringToTagChecked(const EngineString& tagName);
 // The shader property index of a managed string given as its UTF-16 code

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include "Runtime/Core/BaseClasses/GameManager.h"
+#include "Runtime/Core/Misc/HookSlot.h"
 
 namespace
 {
@@ -11,7 +12,7 @@ ITerrainManager* g_TerrainManager = nullptr;
 IAudio* g_Audio = nullptr;
 IAnimation* g_Animation = nullptr;
 IAnimationStateNetworkProvider* g_AnimationStateNetworkProvider = nullptr;
-ActiveColorSpaceHooks g_ColorSpaceHooks;
+constinit HookSlot<ActiveColorSpaceHooks> g_ColorSpaceHooks;
 } // namespace
 
 IPhysics* GetIPhysics() { return g_Physics; }
@@ -30,19 +31,14 @@ void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider)
     g_AnimationStateNetworkProvider = provider;
 }
 
-void SetActiveColorSpaceHooks(const ActiveColorSpaceHooks* hooks)
-{
-    g_ColorSpaceHooks = hooks != nullptr ? *hooks : ActiveColorSpaceHooks();
-}
+void SetActiveColorSpaceHooks(ActiveColorSpaceHooks* hooks) { g_ColorSpaceHooks.Set(hooks); }
 
 int GetActiveColorSpace()
 {
     if (GetManagerPtrFromContext(kPlayerSettingsSlot) == nullptr)
         return -1;
-    if (g_ColorSpaceHooks.hasSRGBSupport != nullptr && g_ColorSpaceHooks.getPlayerColorSpace != nullptr &&
-        g_ColorSpaceHooks.hasSRGBSupport())
-        return g_ColorSpaceHooks.getPlayerColorSpace();
-    return 0;
+    ActiveColorSpaceHooks& hooks = g_ColorSpaceHooks.Get();
+    return hooks.HasSRGBSupport() ? hooks.GetPlayerColorSpace() : 0;
 }
 
 SegmentBounds SegmentListBounds(const SegmentRecord* segments, size_t count)

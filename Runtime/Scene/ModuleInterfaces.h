@@ -106,16 +106,20 @@ void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider)
 int GetActiveColorSpace();
 
 // What the colour-space query needs of the graphics device and the player
-// settings, filled by those modules. Either null: the device counts as having
-// no sRGB support.
-struct ActiveColorSpaceHooks
+// settings, implemented by those modules. The defaults: no sRGB support, gamma.
+class ActiveColorSpaceHooks
 {
-    bool (*hasSRGBSupport)() = nullptr;
+public:
+    virtual bool HasSRGBSupport() { return false; }
     // The m_ActiveColorSpace value of the player settings.
-    int (*getPlayerColorSpace)() = nullptr;
+    virtual int GetPlayerColorSpace() { return 0; }
+
+protected:
+    ActiveColorSpaceHooks() = default;
+    ~ActiveColorSpaceHooks() = default;
 };
-// Copies the struct; null clears both.
-void SetActiveColorSpaceHooks(const ActiveColorSpaceHooks* hooks);
+// Installs the implementation (null: the defaults); the caller keeps it alive.
+void SetActiveColorSpaceHooks(ActiveColorSpaceHooks* hooks);
 
 // Segment records are 7 floats: a word of the caller's, then one end point
 // (floats 1-3) and the other (floats 4-6).

@@ -4,16 +4,17 @@
 #include <cstring>
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
-#include "Runtime/Core/BaseClasses/SceneHooks.h"
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Misc/HookSlot.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Scene/SceneHooksInstall.h"
 
 namespace
 {
 const int kRectTransformClassID = 224;
 const int kMaxFindNesting = 2000;
 
-RectTransformHooks s_RectTransformHooks = {};
+constinit HookSlot<RectTransformHooks> s_RectTransformHooks;
 // Process-wide, as the nesting of Find may pass through the root search.
 int s_FindNesting = 0;
 
@@ -23,39 +24,14 @@ struct FindNestingScope
     ~FindNestingScope() { --s_FindNesting; }
 };
 
-// --- SceneHooks of the transform hierarchy --------------------------------
-Component* HookGetParent(Component& transform)
-{
-    return static_cast<Transform&>(transform).GetParent();
-}
-int HookGetChildCount(Component& transform)
-{
-    return static_cast<Transform&>(transform).GetChildrenCount();
-}
-Component* HookGetChild(Component& transform, int index)
-{
-    return static_cast<Transform&>(transform).GetChild(index);
-}
-void HookDetachKeepingWorldPose(Component& transform)
-{
-    static_cast<Transform&>(transform).SetParent(nullptr, Transform::kWorldPositionStays);
-}
-
 void ReportTransformError(const char* text, const Object* context)
 {
     ReportMessage(text, 0, __FILE__, __LINE__, kLogModeError, context, 0);
 }
 } // namespace
 
-void SetRectTransformHooks(const RectTransformHooks* hooks)
-{
-    s_RectTransformHooks = hooks != nullptr ? *hooks : RectTransformHooks{};
-}
-
-const RectTransformHooks& GetRectTransformHooks()
-{
-    return s_RectTransformHooks;
-}
+void SetRectTransformHooks(RectTransformHooks* hooks) { s_RectTransformHooks.Set(hooks); }
+RectTransformHooks& GetRectTransformHooks() { return s_RectTransformHooks.Get(); }
 
 // ---------------------------------------------------------------------------
 
@@ -84,22 +60,12 @@ IMPLEMENT_OBJECT_CLASS(Transform)
 
 void Transform::InitializeClass()
 {
-    SceneHooks hooks = GetSceneHooks();
-    hooks.getTransformParent = &HookGetParent;
-    hooks.getTransformChildCount = &HookGetChildCount;
-    hooks.getTransformChild = &HookGetChild;
-    hooks.detachTransformKeepingWorldPose = &HookDetachKeepingWorldPose;
-    SetSceneHooks(&hooks);
+    InstallTransformHierarchyHooks();
 }
 
 void Transform::CleanupClass()
 {
-    SceneHooks hooks = GetSceneHooks();
-    hooks.getTransformParent = nullptr;
-    hooks.getTransformChildCount = nullptr;
-    hooks.getTransformChild = nullptr;
-    hooks.detachTransformKeepingWorldPose = nullptr;
-    SetSceneHooks(&hooks);
+    UninstallTransformHierarchyHooks();
 }
 
 // ---------------------------------------------------------------------------
@@ -286,8 +252,8 @@ bool Transform::SetParent(Transform* parent, int options)
 
     Component* rectTransform = gameObject != nullptr ? gameObject->QueryComponentExactClassID(kRectTransformClassID) : nullptr;
     RectTransformPoseRecord rectRecord;
-    if (rectTransform != nullptr && s_RectTransformHooks.recordWorldRect != nullptr)
-        s_RectTransformHooks.recordWorldRect(*rectTransform, rectRecord);
+    if (rectTransform != nullptr)
+        s_RectTransformHooks.Get().RecordWorldRect(*rectTransform, rectRecord);
 
     RemoveFromChildList(oldParent);
     if (parent != nullptr)
@@ -301,8 +267,8 @@ bool Transform::SetParent(Transform* parent, int options)
             SetRotation(worldRotation);
             SetPosition(worldPosition);
             SetWorldRotationAndScale(worldRotationAndScale);
-            if (rectTransform != nullptr && s_RectTransformHooks.restoreWorldRect != nullptr)
-                s_RectTransformHooks.restoreWorldRect(*rectTransform, rectRecord);
+            if (rectTransform != nullptr)
+                s_RectTransformHooks.Get().RestoreWorldRect(*rectTransform, rectRecord);
             SendTransformChanged(kParentChanged);
         }
         else

@@ -47,24 +47,30 @@ enum TransformChangeFlags : int
 typedef dynamic_array<LazyReference<Transform>> TransformComList;
 
 // The UI rect transform (class 224) keeps its world rectangle across
-// re-parenting through these hooks; the GUI module installs them. Null
-// functions (the default) mean no rect transform handling.
+// re-parenting through these hooks; the GUI module implements and installs
+// them. The defaults do nothing (no rect transform handling).
 struct RectTransformPoseRecord
 {
     float anchoredRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     Vector3f worldPosition;
 };
-struct RectTransformHooks
+class RectTransformHooks
 {
+public:
     // Copies the rect transform's anchored rectangle and world position.
-    void (*recordWorldRect)(Component& rectTransform, RectTransformPoseRecord& out);
+    virtual void RecordWorldRect(Component& rectTransform, RectTransformPoseRecord& out) {}
     // After re-parenting keeping the world pose: restores the recorded world
     // rectangle under the new parent (it may send 0x41 itself).
-    void (*restoreWorldRect)(Component& rectTransform, const RectTransformPoseRecord& record);
+    virtual void RestoreWorldRect(Component& rectTransform, const RectTransformPoseRecord& record) {}
+
+protected:
+    RectTransformHooks() = default;
+    ~RectTransformHooks() = default;
 };
-// Copies the hooks (null clears them). Main thread, at start-up.
-void SetRectTransformHooks(const RectTransformHooks* hooks);
-const RectTransformHooks& GetRectTransformHooks();
+// Installs the implementation (null: the defaults); the caller keeps it
+// alive. Main thread, at start-up.
+void SetRectTransformHooks(RectTransformHooks* hooks);
+RectTransformHooks& GetRectTransformHooks();
 
 class Transform : public Component
 {
@@ -97,7 +103,7 @@ public:
     // Listens when the game object's union holds 8.
     void SupportedMessagesDidChange(UInt32 mask) override;
 
-    // Installs / clears the transform hierarchy SceneHooks.
+    // Turns the transform hierarchy part of the scene runtime's SceneHooks on / off.
     static void InitializeClass();
     static void CleanupClass();
 

@@ -44,17 +44,13 @@ void UnlinkAll(GameObjectListNode& head)
 // The game object of child index of transform, or null.
 GameObject* ChildGameObject(Component& transform, int index)
 {
-    const SceneHooks& hooks = GetSceneHooks();
-    if (hooks.getTransformChild == nullptr)
-        return nullptr;
-    Component* child = hooks.getTransformChild(transform, index);
+    Component* child = GetSceneHooks().GetTransformChild(transform, index);
     return child != nullptr ? child->GetGameObject() : nullptr;
 }
 
 int ChildCount(Component& transform)
 {
-    const SceneHooks& hooks = GetSceneHooks();
-    return hooks.getTransformChildCount != nullptr ? hooks.getTransformChildCount(transform) : 0;
+    return GetSceneHooks().GetTransformChildCount(transform);
 }
 } // namespace
 
@@ -261,11 +257,8 @@ int GameObject::CountDerivedComponents(int classID) const
 
 Component* GameObject::FindConflictingComponent(int classID) const
 {
-    const SceneHooks& hooks = GetSceneHooks();
-    if (hooks.getConflictingClasses == nullptr)
-        return nullptr;
     dynamic_array<SInt32> conflicting(kMemTempAlloc);
-    hooks.getConflictingClasses(classID, conflicting);
+    GetSceneHooks().GetConflictingClasses(classID, conflicting);
     if (conflicting.empty())
         return nullptr;
     for (size_t i = 0; i < m_Component.size(); ++i)
@@ -284,10 +277,9 @@ bool GameObject::ComputeIsActive() const
     if (active)
     {
         Component* transform = GetTransformComponent();
-        const SceneHooks& hooks = GetSceneHooks();
-        if (transform != nullptr && hooks.getTransformParent != nullptr)
+        if (transform != nullptr)
         {
-            Component* parent = hooks.getTransformParent(*transform);
+            Component* parent = GetSceneHooks().GetTransformParent(*transform);
             if (parent != nullptr)
             {
                 // A parent transform without a game object breaks the
@@ -607,9 +599,8 @@ void GameObject::CheckConsistency()
             continue;
         }
         Component* transform = m_Component[i].second.Get();
-        const SceneHooks& hooks = GetSceneHooks();
-        if (transform != nullptr && hooks.detachTransformKeepingWorldPose != nullptr)
-            hooks.detachTransformKeepingWorldPose(*transform);
+        if (transform != nullptr)
+            GetSceneHooks().DetachTransformKeepingWorldPose(*transform);
         RemoveEntry(i);
         GameObject* orphan = CreateObjectFromCode<GameObject>(4, kMemBaseObject);
         if (orphan != nullptr && transform != nullptr)
@@ -628,8 +619,6 @@ void GameObject::CheckConsistency()
 
     // 6. No transform at all.
     ReportError("Transform component could not be found on game object. Adding one!", this);
-    const SceneHooks& hooks = GetSceneHooks();
-    if (hooks.addComponentForClass != nullptr)
-        hooks.addComponentForClass(*this, kTransformClassID);
+    GetSceneHooks().AddComponentForClass(*this, kTransformClassID);
     UpdateSupportedMessages();
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Misc/HookSlot.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -36,7 +37,7 @@ InstanceIDMap* s_InstanceIDMap = nullptr;
 MemoryPool* s_EventPool = nullptr;
 SInt32 s_RuntimeInstanceIDCounter = Object::kInitialRuntimeInstanceID;
 bool s_DisableImmediateDestruction = false;
-ScriptingObjectHooks s_ScriptingHooks = {};
+constinit HookSlot<ScriptingObjectHooks> s_ScriptingHooks;
 std::atomic<PersistentManagerInterface*> s_PersistentManager{nullptr};
 
 Mutex& ObjectRegistryMutex()
@@ -89,9 +90,9 @@ SInt32 LocalIdentifierToInstanceID(SInt32 fileID, SInt32 pathID)
     return manager->LocalIdentifierToInstanceID(fileID, pathID);
 }
 
-void SetScriptingObjectHooks(const ScriptingObjectHooks* hooks)
+void SetScriptingObjectHooks(ScriptingObjectHooks* hooks)
 {
-    s_ScriptingHooks = hooks != nullptr ? *hooks : ScriptingObjectHooks{};
+    s_ScriptingHooks.Set(hooks);
 }
 
 // ---------------------------------------------------------------------------
@@ -141,20 +142,20 @@ const char* Object::GetClassName() const
 
 void Object::SetCachedScriptingObject(managed::Object* twin)
 {
+    ScriptingObjectHooks& hooks = s_ScriptingHooks.Get();
     if (m_CachedScriptingObject != nullptr)
     {
         // The old twin no longer stands for this object.
-        if (s_ScriptingHooks.clearNativePointer != nullptr)
-            s_ScriptingHooks.clearNativePointer(m_CachedScriptingObject);
-        if (m_ScriptingObjectHandle != 0 && s_ScriptingHooks.releaseHandle != nullptr)
-            s_ScriptingHooks.releaseHandle(m_ScriptingObjectHandle);
+        hooks.ClearNativePointer(m_CachedScriptingObject);
+        if (m_ScriptingObjectHandle != 0)
+            hooks.ReleaseHandle(m_ScriptingObjectHandle);
         m_ScriptingObjectHandle = 0;
         m_CachedScriptingObject = nullptr;
     }
     if (twin == nullptr)
         return;
     m_CachedScriptingObject = twin;
-    m_ScriptingObjectHandle = s_ScriptingHooks.acquireStrongHandle != nullptr ? s_ScriptingHooks.acquireStrongHandle(twin) : 0;
+    m_ScriptingObjectHandle = hooks.AcquireStrongHandle(twin);
 }
 
 void Object::TransferTypeTree(TypeTreeBuilder& transfer)

@@ -36,16 +36,24 @@ enum ObjectEventType
 // callback(userData, sender, eventType).
 typedef void (*ObjectEventCallback)(void* userData, Object* sender, int eventType);
 
-// Filled by the scripting bridge; without it (all null) the managed twin is
+// Implemented by the scripting bridge; with the defaults the managed twin is
 // only stored and cleared.
-struct ScriptingObjectHooks
+class ScriptingObjectHooks
 {
-    UInt32 (*acquireStrongHandle)(managed::Object* twin); // a strong handle on the twin
-    void (*releaseHandle)(UInt32 handle);
-    void (*clearNativePointer)(managed::Object* twin);    // the twin forgets its native object
+public:
+    // A strong handle on the twin (0: none).
+    virtual UInt32 AcquireStrongHandle(managed::Object* twin) { return 0; }
+    virtual void ReleaseHandle(UInt32 handle) {}
+    // The twin forgets its native object.
+    virtual void ClearNativePointer(managed::Object* twin) {}
+
+protected:
+    ScriptingObjectHooks() = default;
+    ~ScriptingObjectHooks() = default;
 };
-// Copies the hooks (null clears them). Main thread, before any twin exists.
-void SetScriptingObjectHooks(const ScriptingObjectHooks* hooks);
+// Installs the implementation (null: the defaults); the caller keeps it alive.
+// Before any twin exists; read from any thread that binds twins.
+void SetScriptingObjectHooks(ScriptingObjectHooks* hooks);
 
 class Object
 {

@@ -20,10 +20,7 @@ const int kScriptBucket = 7;
 
 int ExecutionOrderOf(Object* object)
 {
-    const SceneHooks& hooks = GetSceneHooks();
-    if (object == nullptr || hooks.getScriptExecutionOrder == nullptr)
-        return 0;
-    return hooks.getScriptExecutionOrder(*object);
+    return object != nullptr ? GetSceneHooks().GetScriptExecutionOrder(*object) : 0;
 }
 } // namespace
 

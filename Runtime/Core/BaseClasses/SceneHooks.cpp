@@ -1,16 +1,11 @@
 #include "Runtime/Core/BaseClasses/SceneHooks.h"
 
+#include "Runtime/Core/Misc/HookSlot.h"
+
 namespace
 {
-SceneHooks s_Hooks = {};
+constinit HookSlot<SceneHooks> s_Hooks;
 }
 
-void SetSceneHooks(const SceneHooks* hooks)
-{
-    s_Hooks = hooks != nullptr ? *hooks : SceneHooks{};
-}
-
-const SceneHooks& GetSceneHooks()
-{
-    return s_Hooks;
-}
+void SetSceneHooks(SceneHooks* hooks) { s_Hooks.Set(hooks); }
+SceneHooks& GetSceneHooks() { return s_Hooks.Get(); }

@@ -1,9 +1,9 @@
 #pragma once
 // Calls from the object model up into the scene runtime (the transform
-// hierarchy, the component rules and component adding) and the scripting
-// bridge, which live in folders above Core and install themselves here.
-// Every hook may be null; the fallback of each is given beside it, so a
-// process without a scene runtime sees root transforms without children.
+// hierarchy, the component rules and component adding, the scripts'
+// execution order), which lives in a folder above Core and installs its
+// implementation here. Each default answers as a process without a scene
+// runtime: root transforms without children, no conflicts, nothing added.
 // Set on the main thread during start-up; read on the main thread.
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
@@ -12,30 +12,35 @@ class Object;
 class Component;
 class GameObject;
 
-struct SceneHooks
+class SceneHooks
 {
+public:
     // Transform hierarchy. "transform" is the game object's Transform
-    // component (exact class 4). The child is resolved by the hook.
-    Component* (*getTransformParent)(Component& transform);             // null: a root
-    int (*getTransformChildCount)(Component& transform);                // null: 0
-    Component* (*getTransformChild)(Component& transform, int index);   // null: none
+    // component (exact class 4). The child is resolved by the implementation.
+    virtual Component* GetTransformParent(Component& transform) { return nullptr; } // null: a root
+    virtual int GetTransformChildCount(Component& transform) { return 0; }
+    virtual Component* GetTransformChild(Component& transform, int index) { return nullptr; }
     // Removes the transform from its parent keeping its world pose
-    // (SetParent with no parent and option 1). Null: nothing.
-    void (*detachTransformKeepingWorldPose)(Component& transform);
+    // (SetParent with no parent and option 1).
+    virtual void DetachTransformKeepingWorldPose(Component& transform) {}
 
     // Component rules: appends the classes that conflict with classID.
-    // Null: no conflicts.
-    void (*getConflictingClasses)(int classID, dynamic_array<SInt32>& out);
+    virtual void GetConflictingClasses(int classID, dynamic_array<SInt32>& out) {}
     // Adds a component of classID to the game object through the
-    // component-adding rules; null result when refused. Null: nothing added.
-    Component* (*addComponentForClass)(GameObject& gameObject, int classID);
+    // component-adding rules; null when refused.
+    virtual Component* AddComponentForClass(GameObject& gameObject, int classID) { return nullptr; }
 
-    // Scripting bridge: the execution order of a script component's script
-    // (0 when the object is no script component or has no script). Null: 0.
-    int (*getScriptExecutionOrder)(Object& object);
+    // The execution order of a script component's script (0 when the object
+    // is no script component or has no script).
+    virtual int GetScriptExecutionOrder(Object& object) { return 0; }
+
+protected:
+    SceneHooks() = default;
+    ~SceneHooks() = default;
 };
 
-// Copies the hooks (null clears them all). The caller keeps nothing alive.
-void SetSceneHooks(const SceneHooks* hooks);
-// The installed hooks (all null when none are installed).
-const SceneHooks& GetSceneHooks();
+// Installs the implementation (null: the defaults). The caller keeps it alive
+// until it is replaced.
+void SetSceneHooks(SceneHooks* hooks);
+// The installed implementation (the defaults when none is installed).
+SceneHooks& GetSceneHooks();

@@ -23,10 +23,11 @@ public:
     int m_Order;
 };
 
-int ProbeOrder(Object& object)
+// The test hierarchy and rules, with each probe's own execution order.
+struct ProbeOrderHooks final : gotest::TestSceneHooks
 {
-    return static_cast<ProbeObject&>(object).m_Order;
-}
+    int GetScriptExecutionOrder(Object& object) override { return static_cast<ProbeObject&>(object).m_Order; }
+};
 
 class AwakeQueueTest : public gotest::GameObjectTest
 {
@@ -35,11 +36,11 @@ protected:
     {
         GameObjectTest::SetUp();
         s_Woken.clear();
-        m_SavedHooks = GetSceneHooks();
+        m_SavedHooks = &GetSceneHooks();
     }
     void TearDown() override
     {
-        SetSceneHooks(&m_SavedHooks);
+        SetSceneHooks(m_SavedHooks);
         for (ProbeObject* probe : m_Probes)
             if (probe != nullptr)
                 DeleteObject(probe);
@@ -60,7 +61,8 @@ protected:
         DeleteObject(probe);
     }
     std::vector<ProbeObject*> m_Probes;
-    SceneHooks m_SavedHooks = {};
+    SceneHooks* m_SavedHooks = nullptr;
+    ProbeOrderHooks m_ProbeOrder;
 };
 } // namespace
 
@@ -99,9 +101,7 @@ TEST_F(AwakeQueueTest, PostLoadAllWakesBucketByBucketInAscendingIDs)
 
 TEST_F(AwakeQueueTest, ScriptsWakeInExecutionOrder)
 {
-    SceneHooks hooks = GetSceneHooks();
-    hooks.getScriptExecutionOrder = &ProbeOrder;
-    SetSceneHooks(&hooks);
+    SetSceneHooks(&m_ProbeOrder);
 
     ProbeObject* normal = Make(114, "normal", 0);
     ProbeObject* early = Make(114, "early", -100);

@@ -189,46 +189,56 @@ IMPLEMENT_OBJECT_CLASS_INLINE(GeneralHandlerTestComponent)
 
 namespace gotest
 {
-inline Component* HookParent(Component& transform) { return static_cast<TestTransform&>(transform).m_Parent; }
-inline int HookChildCount(Component& transform) { return (int)static_cast<TestTransform&>(transform).m_Children.size(); }
-inline Component* HookChild(Component& transform, int index) { return static_cast<TestTransform&>(transform).m_Children[index]; }
-inline void HookDetach(Component& transform)
+// The test transform's hierarchy and a small rule set, as the scene runtime would answer.
+class TestSceneHooks : public SceneHooks
 {
-    auto& t = static_cast<TestTransform&>(transform);
-    ++t.m_DetachCount;
-    if (t.m_Parent != nullptr)
+public:
+    Component* GetTransformParent(Component& transform) override { return static_cast<TestTransform&>(transform).m_Parent; }
+    int GetTransformChildCount(Component& transform) override
     {
-        auto& siblings = t.m_Parent->m_Children;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
-        t.m_Parent = nullptr;
+        return (int)static_cast<TestTransform&>(transform).m_Children.size();
     }
-}
-inline Component* HookAddComponent(GameObject& gameObject, int classID)
+    Component* GetTransformChild(Component& transform, int index) override
+    {
+        return static_cast<TestTransform&>(transform).m_Children[index];
+    }
+    void DetachTransformKeepingWorldPose(Component& transform) override
+    {
+        auto& t = static_cast<TestTransform&>(transform);
+        ++t.m_DetachCount;
+        if (t.m_Parent != nullptr)
+        {
+            auto& siblings = t.m_Parent->m_Children;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
+            t.m_Parent = nullptr;
+        }
+    }
+    Component* AddComponentForClass(GameObject& gameObject, int classID) override
+    {
+        Component* component = static_cast<Component*>(ProduceObject(classID, 0, kMemBaseObject, 0));
+        if (component == nullptr)
+            return nullptr;
+        component->Reset();
+        gameObject.AttachComponent(*component);
+        return component;
+    }
+    void GetConflictingClasses(int classID, dynamic_array<SInt32>& out) override
+    {
+        // The general-handler class conflicts with the mismatch class.
+        if (classID == GeneralHandlerTestComponent::kClassID)
+            out.push_back(MismatchTestComponent::kClassID);
+    }
+};
+
+inline TestSceneHooks& SceneHooksForTests()
 {
-    Component* component = static_cast<Component*>(ProduceObject(classID, 0, kMemBaseObject, 0));
-    if (component == nullptr)
-        return nullptr;
-    component->Reset();
-    gameObject.AttachComponent(*component);
-    return component;
-}
-inline void HookConflicts(int classID, dynamic_array<SInt32>& out)
-{
-    // The general-handler class conflicts with the mismatch class.
-    if (classID == GeneralHandlerTestComponent::kClassID)
-        out.push_back(MismatchTestComponent::kClassID);
+    static TestSceneHooks s_Hooks;
+    return s_Hooks;
 }
 
 inline void InstallSceneHooks()
 {
-    SceneHooks hooks = {};
-    hooks.getTransformParent = &HookParent;
-    hooks.getTransformChildCount = &HookChildCount;
-    hooks.getTransformChild = &HookChild;
-    hooks.detachTransformKeepingWorldPose = &HookDetach;
-    hooks.getConflictingClasses = &HookConflicts;
-    hooks.addComponentForClass = &HookAddComponent;
-    SetSceneHooks(&hooks);
+    SetSceneHooks(&SceneHooksForTests());
 }
 
 struct RuntimeState

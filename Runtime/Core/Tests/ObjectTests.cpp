@@ -455,9 +455,12 @@ TEST_F(ObjectRegistryTest, ImmediateDestructionFlagAndWorldPlaying)
 namespace
 {
 std::vector<std::string> s_TwinCalls;
-UInt32 AcquireHandle(managed::Object* twin) { s_TwinCalls.push_back("acquire"); return 77; }
-void ReleaseHandle(UInt32 handle) { s_TwinCalls.push_back("release " + std::to_string(handle)); }
-void ClearNative(managed::Object* twin) { s_TwinCalls.push_back("clear"); }
+struct RecordingTwinHooks final : ScriptingObjectHooks
+{
+    UInt32 AcquireStrongHandle(managed::Object* twin) override { s_TwinCalls.push_back("acquire"); return 77; }
+    void ReleaseHandle(UInt32 handle) override { s_TwinCalls.push_back("release " + std::to_string(handle)); }
+    void ClearNativePointer(managed::Object* twin) override { s_TwinCalls.push_back("clear"); }
+};
 }
 
 TEST_F(ObjectRegistryTest, ManagedTwinIsReleasedWhenClearedOrDestroyed)
@@ -473,7 +476,7 @@ TEST_F(ObjectRegistryTest, ManagedTwinIsReleasedWhenClearedOrDestroyed)
         object->SetCachedScriptingObject(nullptr);
         EXPECT_EQ(object->GetCachedScriptingObject(), nullptr);
     }
-    ScriptingObjectHooks hooks{&AcquireHandle, &ReleaseHandle, &ClearNative};
+    RecordingTwinHooks hooks;
     SetScriptingObjectHooks(&hooks);
     s_TwinCalls.clear();
     ObjectTestConcrete* object = Make<ObjectTestConcrete>();

@@ -40,8 +40,7 @@ void Debug_Break()
 
 bool Debug_get_isDebugBuild()
 {
-    auto hook = GetScriptBindingHooks().isDebugBuild;
-    return hook != nullptr && hook();
+    return GetScriptBindingHooks().IsDebugBuild();
 }
 
 void VelmoLogWriter_WriteStringToVelmoLog(const managed::String* text)

@@ -74,8 +74,7 @@ void Object_DontDestroyOnLoad(managed::Object* target)
     Object* object = ScriptingObjectToObject<Object>(target);
     if (object == nullptr)
         return;
-    if (auto hook = GetScriptBindingHooks().dontDestroyOnLoad)
-        hook(*object);
+    GetScriptBindingHooks().DontDestroyOnLoad(*object);
 }
 
 int32_t Object_get_hideFlags(managed::Object* self)

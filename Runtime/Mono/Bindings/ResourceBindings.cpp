@@ -26,22 +26,21 @@ Ref<VelmoEngine::Object> LoadResource(const char* path, ScriptingObjectPtr type)
     ScriptingManager* manager = GetScriptingManagerPtr();
     const managed::Class* requested =
         manager != nullptr ? ToManagedClass(manager->GetScriptingTypeRegistry().GetTypeFromSystemType(type)) : nullptr;
-    const ScriptBindingHooks& hooks = GetScriptBindingHooks();
-    if (hooks.findResourcesAtPath == nullptr || path == nullptr)
+    ScriptBindingHooks& hooks = GetScriptBindingHooks();
+    if (path == nullptr)
         return nullptr;
     EngineString lowerPath(path);
     for (char& c : lowerPath)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     dynamic_array<SInt32> instanceIDs(kMemTempAlloc);
-    hooks.findResourcesAtPath(lowerPath.c_str(), instanceIDs);
+    hooks.FindResourcesAtPath(lowerPath.c_str(), instanceIDs);
     for (size_t i = 0; i < instanceIDs.size(); ++i)
     {
         Object* object = PPtr<Object>::Dereference(instanceIDs[i]);
         if (object == nullptr)
             continue;
-        if (hooks.preloadResourceDependencies != nullptr)
-            hooks.preloadResourceDependencies(*object);
+        hooks.PreloadResourceDependencies(*object);
         ScriptingObjectPtr twin = GetOrCreateScriptingObject(object);
         if (twin == nullptr)
             continue;

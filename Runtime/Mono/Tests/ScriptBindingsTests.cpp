@@ -300,12 +300,15 @@ std::vector<std::pair<std::string, SInt32>>& Resources()
     static std::vector<std::pair<std::string, SInt32>> entries;
     return entries;
 }
-void FindResources(const char* path, dynamic_array<SInt32>& out)
+struct FakeResources final : ScriptBindingHooks
 {
-    for (auto& [entryPath, id] : Resources())
-        if (entryPath == path)
-            out.push_back(id);
-}
+    void FindResourcesAtPath(const char* path, dynamic_array<SInt32>& out) override
+    {
+        for (auto& [entryPath, id] : Resources())
+            if (entryPath == path)
+                out.push_back(id);
+    }
+};
 
 TEST_F(ScriptBindingsTest, ResourcesLoadPicksTheRequestedTypeOrNothing)
 {
@@ -316,8 +319,7 @@ TEST_F(ScriptBindingsTest, ResourcesLoadPicksTheRequestedTypeOrNothing)
                    {"items/sword", prefab.GetInstanceID()},
                    {"items/other", plain.GetInstanceID()},
                    {"items/shield", plain.GetTransformComponent()->GetInstanceID()}};
-    ScriptBindingHooks hooks = {};
-    hooks.findResourcesAtPath = &FindResources;
+    FakeResources hooks;
     SetScriptBindingHooks(&hooks);
     auto load = [](const char* path, ScriptingObjectPtr type) {
         return Call<EC::Resources_Load>("VelmoEngine.Resources::Load", Text(path).Get(), type).Get();

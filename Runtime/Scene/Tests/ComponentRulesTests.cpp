@@ -5,6 +5,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Scene/SceneHooksInstall.h"
 #include "Runtime/Scene/Tests/StandInComponents.h"
 #include "Runtime/Scene/Transform.h"
 
@@ -68,7 +69,9 @@ TEST_F(ComponentRulesTest, MultipleInclusionIsForExactClassesOnly)
 
 TEST_F(ComponentRulesTest, GameObjectFindsConflictsThroughTheInstalledHook)
 {
-    ASSERT_NE(GetSceneHooks().getConflictingClasses, nullptr);
+    dynamic_array<SInt32> installed(kMemTempAlloc);
+    GetSceneHooks().GetConflictingClasses(HingeJoint::kClassID, installed);
+    ASSERT_FALSE(installed.empty());
     GameObject* go = CreateGameObject("Body", "Rigidbody2D", nullptr);
     ASSERT_NE(go, nullptr);
     Component* body2D = go->QueryComponent(Rigidbody2D::kClassID);
@@ -80,13 +83,24 @@ TEST_F(ComponentRulesTest, GameObjectFindsConflictsThroughTheInstalledHook)
 
 TEST_F(ComponentRulesTest, InstallingTwiceAndUninstallingKeepsOtherHooks)
 {
-    const SceneHooks saved = GetSceneHooks();
+    GameObject* parent = CreateGameObject("Parent", "Transform", nullptr);
+    GameObject* child = CreateGameObject("Child", "Transform", nullptr);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(child, nullptr);
+    Transform* parentTransform = parent->QueryComponent<Transform>();
+    Transform* childTransform = child->QueryComponent<Transform>();
+    childTransform->SetParent(parentTransform);
+
     InstallComponentRuleHooks();
-    EXPECT_EQ(GetSceneHooks().getTransformParent, saved.getTransformParent);
+    EXPECT_EQ(GetSceneHooks().GetTransformParent(*childTransform), parentTransform);
     UninstallComponentRuleHooks();
-    EXPECT_EQ(GetSceneHooks().getConflictingClasses, nullptr);
-    EXPECT_EQ(GetSceneHooks().addComponentForClass, nullptr);
-    EXPECT_EQ(GetSceneHooks().getTransformChild, saved.getTransformChild);
-    SetSceneHooks(&saved);
+    dynamic_array<SInt32> conflicts(kMemTempAlloc);
+    GetSceneHooks().GetConflictingClasses(HingeJoint::kClassID, conflicts);
+    EXPECT_TRUE(conflicts.empty());
+    EXPECT_EQ(GetSceneHooks().AddComponentForClass(*parent, MeshRenderer::kClassID), nullptr);
+    EXPECT_EQ(GetSceneHooks().GetTransformChild(*parentTransform, 0), childTransform);
+    InstallComponentRuleHooks();
+
+    scenetest::DeleteGameObjectForTest(parent);
 }
 } // namespace

@@ -125,28 +125,15 @@ protected:
         GameObjectUtilityTest::SetUp();
         s_Current = this;
         m_DefaultMaterial = MakeAsset("Default-Material");
-        m_SavedHooks = GetMeshAndMaterialHooks();
-        MeshAndMaterialHooks hooks = {};
-        hooks.getBuiltinResource = [](int classID, const char* fileName) -> Object* {
-            s_Current->m_Requested.push_back(std::to_string(classID) + " " + fileName);
-            if (std::string(fileName) == "Quad.fbx")
-                return nullptr;  // a missing built-in mesh
-            return s_Current->MakeAsset(fileName);
-        };
-        hooks.setMeshFilterSharedMesh = [](Component& filter, Object* mesh) { static_cast<MeshFilter&>(filter).sharedMesh = mesh; };
-        hooks.getDefaultMaterial = []() { return s_Current->m_DefaultMaterial; };
-        hooks.setRendererMaterial = [](Component& renderer, int index, Object* material) {
-            if (index == 0)
-                static_cast<Renderer&>(renderer).material0 = material;
-        };
-        SetMeshAndMaterialHooks(&hooks);
+        m_SavedHooks = &GetMeshAndMaterialHooks();
+        SetMeshAndMaterialHooks(&m_Hooks);
         m_SavedPhysics = GetIPhysics();
         SetIPhysics(&m_Physics);
     }
     void TearDown() override
     {
         SetIPhysics(m_SavedPhysics);
-        SetMeshAndMaterialHooks(&m_SavedHooks);
+        SetMeshAndMaterialHooks(m_SavedHooks);
         GameObjectUtilityTest::TearDown();
         for (Object* asset : m_Assets)
             DeleteObject(asset);
@@ -160,10 +147,32 @@ protected:
         return asset;
     }
 
+    struct FakeMeshesAndMaterials final : MeshAndMaterialHooks
+    {
+        Object* GetBuiltinResource(int classID, const char* fileName) override
+        {
+            s_Current->m_Requested.push_back(std::to_string(classID) + " " + fileName);
+            if (std::string(fileName) == "Quad.fbx")
+                return nullptr;  // a missing built-in mesh
+            return s_Current->MakeAsset(fileName);
+        }
+        void SetMeshFilterSharedMesh(Component& filter, Object* mesh) override
+        {
+            static_cast<MeshFilter&>(filter).sharedMesh = mesh;
+        }
+        Object* GetDefaultMaterial() override { return s_Current->m_DefaultMaterial; }
+        void SetRendererMaterial(Component& renderer, int index, Object* material) override
+        {
+            if (index == 0)
+                static_cast<Renderer&>(renderer).material0 = material;
+        }
+    };
+
     static inline PrimitiveTest* s_Current = nullptr;
     FakePhysics m_Physics;
     IPhysics* m_SavedPhysics = nullptr;
-    MeshAndMaterialHooks m_SavedHooks = {};
+    FakeMeshesAndMaterials m_Hooks;
+    MeshAndMaterialHooks* m_SavedHooks = nullptr;
     Object* m_DefaultMaterial = nullptr;
     std::vector<Object*> m_Assets;
     std::vector<std::string> m_Requested;
@@ -462,14 +471,17 @@ TEST_F(GameObjectUtilityTest, UnknownTagRaisesTheEngineException)
 
 TEST_F(GameObjectUtilityTest, PropertyNamesAreInternedAsUTF8)
 {
-    static std::vector<std::string> s_Interned;
-    s_Interned.clear();
-    const MeshAndMaterialHooks saved = GetMeshAndMaterialHooks();
-    MeshAndMaterialHooks hooks = saved;
-    hooks.internPropertyName = [](const char* name) {
-        s_Interned.push_back(name);
-        return static_cast<int>(s_Interned.size()) + 99;
+    struct InterningHooks final : MeshAndMaterialHooks
+    {
+        std::vector<std::string> interned;
+        int InternPropertyName(const char* name) override
+        {
+            interned.push_back(name);
+            return static_cast<int>(interned.size()) + 99;
+        }
     };
+    MeshAndMaterialHooks* saved = &GetMeshAndMaterialHooks();
+    InterningHooks hooks;
     SetMeshAndMaterialHooks(&hooks);
 
     const std::u16string ascii = u"_MainTex";
@@ -482,11 +494,11 @@ TEST_F(GameObjectUtilityTest, PropertyNamesAreInternedAsUTF8)
     EXPECT_EQ(PropertyNameToID(longName.data(), longName.size()), 103);
     EXPECT_EQ(PropertyNameToID(u"", 0), 104);
     EXPECT_EQ(PropertyNameToID(nullptr, 0), -1);
-    EXPECT_EQ(s_Interned, (std::vector<std::string>{"_MainTex", "_F\xC3\xA4rbe\xF0\x9F\x98\x80", "a\xEF\xBF\xBD" "b",
+    EXPECT_EQ(hooks.interned, (std::vector<std::string>{"_MainTex", "_F\xC3\xA4rbe\xF0\x9F\x98\x80", "a\xEF\xBF\xBD" "b",
                                                      std::string(300, 'x'), ""}));
 
     SetMeshAndMaterialHooks(nullptr);
     EXPECT_EQ(PropertyNameToID(ascii.data(), ascii.size()), -1);
-    SetMeshAndMaterialHooks(&saved);
+    SetMeshAndMaterialHooks(saved);
 }
 } // namespace

@@ -49,10 +49,13 @@ TEST_F(ModuleInterfacesTest, SlotsHoldWhatWasInstalled)
     EXPECT_EQ(GetRaycastInterface(), nullptr);
 }
 
-bool s_SRGB = false;
-int s_PlayerColorSpace = 0;
-bool HasSRGB() { return s_SRGB; }
-int PlayerColorSpace() { return s_PlayerColorSpace; }
+struct FakeColorSpace final : ActiveColorSpaceHooks
+{
+    bool srgb = false;
+    int player = 0;
+    bool HasSRGBSupport() override { return srgb; }
+    int GetPlayerColorSpace() override { return player; }
+};
 
 TEST_F(ModuleInterfacesTest, ActiveColorSpace)
 {
@@ -65,9 +68,7 @@ TEST_F(ModuleInterfacesTest, ActiveColorSpace)
     SetActiveColorSpaceHooks(nullptr);
     EXPECT_EQ(GetActiveColorSpace(), 0); // no graphics device: no sRGB
 
-    ActiveColorSpaceHooks hooks;
-    hooks.hasSRGBSupport = HasSRGB;
-    hooks.getPlayerColorSpace = PlayerColorSpace;
+    FakeColorSpace hooks;
     SetActiveColorSpaceHooks(&hooks);
     struct Case
     {
@@ -78,8 +79,8 @@ TEST_F(ModuleInterfacesTest, ActiveColorSpace)
     const Case cases[] = {{false, 1, 0}, {true, 1, 1}, {true, 0, 0}};
     for (const Case& c : cases)
     {
-        s_SRGB = c.srgb;
-        s_PlayerColorSpace = c.player;
+        hooks.srgb = c.srgb;
+        hooks.player = c.player;
         EXPECT_EQ(GetActiveColorSpace(), c.expected) << c.srgb << " " << c.player;
     }
 

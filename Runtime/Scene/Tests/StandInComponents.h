@@ -250,105 +250,120 @@ inline FakeScript* FromMonoScript(MonoScript* script) { return reinterpret_cast<
 
 // Installs itself on construction and puts the previous hooks back on
 // destruction; one at a time. Scripts and class-ID mappings are registered
-// with AddScript / MapClassID; the fake objects stay the test's.
-class FakeScriptingBridge
+// with AddScript / MapClassID; the fake objects stay the test's. Null
+// scripts and classes are answered as the defaults answer them.
+class FakeScriptingBridge final : public ScriptingBridgeHooks
 {
 public:
     FakeScriptingBridge()
     {
-        m_Previous = GetScriptingBridgeHooks();
-        s_Current = this;
-        ScriptingBridgeHooks hooks = {};
-        hooks.getComponentClass = [](Component& c) { return AsBehaviour(c).scriptClass; };
-        hooks.getComponentScript = [](Component& c) { return AsBehaviour(c).script; };
-        hooks.componentHasInstance = [](Component& c) { return AsBehaviour(c).hasInstance; };
-        hooks.isComponentBeingDestroyed = [](Component& c) { return AsBehaviour(c).beingDestroyed; };
-        hooks.setComponentScript = [](Component& c, MonoScript* script) {
-            MonoBehaviour& behaviour = AsBehaviour(c);
-            behaviour.script = script;
-            behaviour.scriptClass = script != nullptr ? ToScriptingClass(FromMonoScript(script)->klass) : nullptr;
-            s_Current->RunOnScriptSet(behaviour);
-        };
-        hooks.setComponentScriptClass = [](Component& c, ScriptingClassPtr klass) {
-            MonoBehaviour& behaviour = AsBehaviour(c);
-            behaviour.scriptClass = klass;
-            behaviour.script = s_Current->FindForClass(klass);
-            s_Current->RunOnScriptSet(behaviour);
-        };
-        hooks.copyScriptFrom = [](Component& clone, Component& source) {
-            AsBehaviour(clone).script = AsBehaviour(source).script;
-            AsBehaviour(clone).scriptClass = AsBehaviour(source).scriptClass;
-        };
-        hooks.getComponentScriptClassName = [](Component& c) {
-            MonoBehaviour& behaviour = AsBehaviour(c);
-            if (behaviour.script != nullptr && !FromMonoScript(behaviour.script)->className.empty())
-                return EngineString(FromMonoScript(behaviour.script)->className);
-            return behaviour.scriptClass != nullptr ? EngineString(FromScriptingClass(behaviour.scriptClass)->name)
-                                                    : EngineString();
-        };
-        hooks.getComponentScriptFullClassName = [](Component& c) {
-            FakeScriptClass* klass = FromScriptingClass(AsBehaviour(c).scriptClass);
-            if (klass == nullptr)
-                return EngineString();
-            return klass->nameSpace.empty() ? EngineString(klass->name)
-                                            : EngineString(klass->nameSpace + "." + klass->name);
-        };
-        hooks.findScriptForClass = [](ScriptingClassPtr klass) { return s_Current->FindForClass(klass); };
-        hooks.findScriptByClassName = [](const EngineString& name) -> MonoScript* {
-            for (FakeScript* script : s_Current->m_Scripts)
-                if (script->className == name)
-                    return ToMonoScript(script);
-            return nullptr;
-        };
-        hooks.getScriptClass = [](MonoScript& s) { return ToScriptingClass(FromMonoScript(&s)->klass); };
-        hooks.getScriptStatus = [](MonoScript& s) { return FromMonoScript(&s)->status; };
-        hooks.isEditorScript = [](MonoScript& s) { return FromMonoScript(&s)->editorScript; };
-        hooks.getScriptClassName = [](MonoScript& s) { return FromMonoScript(&s)->className.c_str(); };
-        hooks.getScriptName = [](MonoScript& s) { return FromMonoScript(&s)->name.c_str(); };
-        hooks.classIDToScriptingClass = [](int classID) -> ScriptingClassPtr {
-            auto it = s_Current->m_ClassIDMap.find(classID);
-            return it != s_Current->m_ClassIDMap.end() ? ToScriptingClass(it->second) : nullptr;
-        };
-        hooks.scriptingClassIsSubclassOf = [](ScriptingClassPtr klass, ScriptingClassPtr base) {
-            for (FakeScriptClass* k = FromScriptingClass(klass); k != nullptr; k = k->base)
-                if (k == FromScriptingClass(base))
-                    return true;
-            return false;
-        };
-        hooks.getScriptingClassName = [](ScriptingClassPtr k) { return FromScriptingClass(k)->name.c_str(); };
-        hooks.getScriptingClassNamespace = [](ScriptingClassPtr k) { return FromScriptingClass(k)->nameSpace.c_str(); };
-        hooks.getParentTypeDisallowingMultipleInclusion = [](ScriptingClassPtr klass) -> ScriptingClassPtr {
-            for (FakeScriptClass* k = FromScriptingClass(klass); k != nullptr; k = k->base)
-                if (k->disallowMultiple)
-                    return ToScriptingClass(k);
-            return nullptr;
-        };
-        hooks.getRequiredComponents = [](ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out) {
-            FakeScriptClass* k = FromScriptingClass(klass);
-            if (k == nullptr || k->required.empty())
-                return false;
-            for (FakeScriptClass* required : k->required)
-                out.push_back(ToScriptingClass(required));
-            return true;
-        };
-        hooks.raiseEngineException = [](const char* message) { s_Current->raisedExceptions.push_back(message); };
-        SetScriptingBridgeHooks(&hooks);
+        m_Previous = &GetScriptingBridgeHooks();
+        SetScriptingBridgeHooks(this);
     }
-    ~FakeScriptingBridge()
-    {
-        SetScriptingBridgeHooks(&m_Previous);
-        s_Current = nullptr;
-    }
+    ~FakeScriptingBridge() { SetScriptingBridgeHooks(m_Previous); }
     FakeScriptingBridge(const FakeScriptingBridge&) = delete;
     FakeScriptingBridge& operator=(const FakeScriptingBridge&) = delete;
 
     void AddScript(FakeScript& script) { m_Scripts.push_back(&script); }
     void MapClassID(int classID, FakeScriptClass& klass) { m_ClassIDMap[classID] = &klass; }
 
-    // Texts handed to raiseEngineException (the fake returns).
+    // Texts handed to RaiseEngineException (the fake returns).
     std::vector<std::string> raisedExceptions;
     // Called after SetScript / SetScriptClass (e.g. to destroy the component, as an Awake may).
     void (*onScriptSet)(MonoBehaviour& behaviour) = nullptr;
+
+    ScriptingClassPtr GetComponentClass(Component& c) override { return AsBehaviour(c).scriptClass; }
+    MonoScript* GetComponentScript(Component& c) override { return AsBehaviour(c).script; }
+    bool ComponentHasInstance(Component& c) override { return AsBehaviour(c).hasInstance; }
+    bool IsComponentBeingDestroyed(Component& c) override { return AsBehaviour(c).beingDestroyed; }
+    void SetComponentScript(Component& c, MonoScript* script) override
+    {
+        MonoBehaviour& behaviour = AsBehaviour(c);
+        behaviour.script = script;
+        behaviour.scriptClass = script != nullptr ? ToScriptingClass(FromMonoScript(script)->klass) : nullptr;
+        RunOnScriptSet(behaviour);
+    }
+    void SetComponentScriptClass(Component& c, ScriptingClassPtr klass) override
+    {
+        MonoBehaviour& behaviour = AsBehaviour(c);
+        behaviour.scriptClass = klass;
+        behaviour.script = FindForClass(klass);
+        RunOnScriptSet(behaviour);
+    }
+    void CopyScriptFrom(Component& clone, Component& source) override
+    {
+        AsBehaviour(clone).script = AsBehaviour(source).script;
+        AsBehaviour(clone).scriptClass = AsBehaviour(source).scriptClass;
+    }
+    EngineString GetComponentScriptClassName(Component& c) override
+    {
+        MonoBehaviour& behaviour = AsBehaviour(c);
+        if (behaviour.script != nullptr && !FromMonoScript(behaviour.script)->className.empty())
+            return EngineString(FromMonoScript(behaviour.script)->className);
+        return behaviour.scriptClass != nullptr ? EngineString(FromScriptingClass(behaviour.scriptClass)->name)
+                                                : EngineString();
+    }
+    EngineString GetComponentScriptFullClassName(Component& c) override
+    {
+        FakeScriptClass* klass = FromScriptingClass(AsBehaviour(c).scriptClass);
+        if (klass == nullptr)
+            return EngineString();
+        return klass->nameSpace.empty() ? EngineString(klass->name) : EngineString(klass->nameSpace + "." + klass->name);
+    }
+
+    MonoScript* FindScriptForClass(ScriptingClassPtr klass) override { return FindForClass(klass); }
+    MonoScript* FindScriptByClassName(const EngineString& name) override
+    {
+        for (FakeScript* script : m_Scripts)
+            if (script->className == name)
+                return ToMonoScript(script);
+        return nullptr;
+    }
+    ScriptingClassPtr GetScriptClass(MonoScript* s) override
+    {
+        return s != nullptr ? ToScriptingClass(FromMonoScript(s)->klass) : nullptr;
+    }
+    int GetScriptStatus(MonoScript* s) override { return s != nullptr ? FromMonoScript(s)->status : kScriptStatusNotCompiled; }
+    bool IsEditorScript(MonoScript* s) override { return s != nullptr && FromMonoScript(s)->editorScript; }
+    const char* GetScriptClassName(MonoScript* s) override { return s != nullptr ? FromMonoScript(s)->className.c_str() : ""; }
+    const char* GetScriptName(MonoScript* s) override { return s != nullptr ? FromMonoScript(s)->name.c_str() : ""; }
+
+    ScriptingClassPtr ClassIDToScriptingClass(int classID) override
+    {
+        auto it = m_ClassIDMap.find(classID);
+        return it != m_ClassIDMap.end() ? ToScriptingClass(it->second) : nullptr;
+    }
+    bool IsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base) override
+    {
+        if (base == nullptr)
+            return false;
+        for (FakeScriptClass* k = FromScriptingClass(klass); k != nullptr; k = k->base)
+            if (k == FromScriptingClass(base))
+                return true;
+        return false;
+    }
+    const char* GetClassName(ScriptingClassPtr k) override { return k != nullptr ? FromScriptingClass(k)->name.c_str() : ""; }
+    const char* GetClassNamespace(ScriptingClassPtr k) override
+    {
+        return k != nullptr ? FromScriptingClass(k)->nameSpace.c_str() : "";
+    }
+    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
+    {
+        for (FakeScriptClass* k = FromScriptingClass(klass); k != nullptr; k = k->base)
+            if (k->disallowMultiple)
+                return ToScriptingClass(k);
+        return nullptr;
+    }
+    bool GetRequiredComponents(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out) override
+    {
+        FakeScriptClass* k = FromScriptingClass(klass);
+        if (k == nullptr || k->required.empty())
+            return false;
+        for (FakeScriptClass* required : k->required)
+            out.push_back(ToScriptingClass(required));
+        return true;
+    }
+    void RaiseEngineException(const char* message) override { raisedExceptions.push_back(message); }
 
 private:
     static MonoBehaviour& AsBehaviour(Component& component) { return static_cast<MonoBehaviour&>(component); }
@@ -365,8 +380,7 @@ private:
             onScriptSet(behaviour);
     }
 
-    static inline FakeScriptingBridge* s_Current = nullptr;
-    ScriptingBridgeHooks m_Previous = {};
+    ScriptingBridgeHooks* m_Previous = nullptr;
     std::vector<FakeScript*> m_Scripts;
     std::map<int, FakeScriptClass*> m_ClassIDMap;
 };

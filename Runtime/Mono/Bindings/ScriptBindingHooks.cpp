@@ -1,0 +1,11 @@
+#include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
+
+#include "Runtime/Core/Misc/HookSlot.h"
+
+namespace
+{
+constinit HookSlot<ScriptBindingHooks> s_Hooks;
+}
+
+void SetScriptBindingHooks(ScriptBindingHooks* hooks) { s_Hooks.Set(hooks); }
+ScriptBindingHooks& GetScriptBindingHooks() { return s_Hooks.Get(); }
