@@ -84,7 +84,7 @@ bool FromValue(const Value& v, S& out, const char* what)
     }
     else if constexpr (IsRef<D> || kIsObjectPointer<D>)
     {
-        using U = std::conditional_t<IsRef<D>, typename RefElement<D>::type, std::remove_cv_t<std::remove_pointer_t<D>>>;
+        using U = std::remove_cv_t<typename std::conditional_t<IsRef<D>, RefElement<D>, std::remove_pointer<D>>::type>;
         if (v.kind == ValueKind::None)
         {
             out = S();

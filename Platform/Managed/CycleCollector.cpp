@@ -53,7 +53,7 @@ struct CollectorAccess
         self->m_Traced = false;
     }
     // The slot of a listed object, or -1; under the lock.
-    static int64_t SlotOf(const Object* object) { return object->m_Traced ? object->m_TraceSlot : -1; }
+    static int64_t SlotOf(const Object* object) { return object->m_Traced ? static_cast<int64_t>(object->m_TraceSlot) : -1; }
     static void CountLive(Class* klass, int32_t change) { klass->m_LiveCount.fetch_add(change, std::memory_order_relaxed); }
 };
 
@@ -216,7 +216,6 @@ size_t CollectCycles()
     if (t_Collecting || !detail::IsFinalizerThread())
         return 0;
     CollectingScope scope;
-    detail::g_TracedReleases.store(0, std::memory_order_relaxed);
     BreakingTracer breaker;
     std::vector<Ref<Object>> garbage;
     {
@@ -229,6 +228,8 @@ size_t CollectCycles()
     breaker.ReleaseAll();
     const size_t found = garbage.size();
     garbage.clear();
+    // Counted from here: the collection's own releases left no cycle.
+    detail::g_TracedReleases.store(0, std::memory_order_relaxed);
     return found;
 }
 
