@@ -230,6 +230,7 @@ size_t CollectCycles()
     garbage.clear();
     // Counted from here: the collection's own releases left no cycle.
     detail::g_TracedReleases.store(0, std::memory_order_relaxed);
+    detail::t_TracedReleases = 0;
     return found;
 }
 
@@ -237,7 +238,8 @@ namespace detail {
 // The per-frame finalizer pass collects once enough releases may have left cycles (GC.cpp).
 void CollectCyclesIfDue()
 {
-    const size_t releases = g_TracedReleases.load(std::memory_order_relaxed);
+    // This thread's releases not yet added to the shared count are counted too.
+    const size_t releases = g_TracedReleases.load(std::memory_order_relaxed) + t_TracedReleases;
     if (releases < g_Threshold.load(std::memory_order_relaxed) || releases < GetTracedObjectCount())
         return;
     CollectCycles();

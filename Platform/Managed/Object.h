@@ -17,8 +17,19 @@ void QueueForFinalization(const Object* object) noexcept;
 // Unlists an object of a traced class whose count reached zero, under the collector's lock, and deletes it
 // (CycleCollector.cpp).
 void DeleteTracedObject(const Object* object);
-// Releases of traced objects that left them referenced, since the last cycle collection.
+// Releases of traced objects that left them referenced (a cycle may be left), since the last cycle collection:
+// counted per thread and added to the shared count in batches, so a release pays no shared write.
 inline std::atomic<uint32_t> g_TracedReleases{0};
+inline thread_local uint32_t t_TracedReleases = 0;
+inline constexpr uint32_t kTracedReleaseBatch = 256;
+inline void NoteTracedRelease()
+{
+    if (++t_TracedReleases == kTracedReleaseBatch)
+    {
+        t_TracedReleases = 0;
+        g_TracedReleases.fetch_add(kTracedReleaseBatch, std::memory_order_relaxed);
+    }
+}
 } // namespace detail
 
 // Base of every managed reference type: its class and an intrusive reference count. Objects are created with a
@@ -58,7 +69,7 @@ public:
                 delete this;
         }
         else if (m_Traced)
-            detail::g_TracedReleases.fetch_add(1, std::memory_order_relaxed);  // a cycle may be left
+            detail::NoteTracedRelease();
     }
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 
