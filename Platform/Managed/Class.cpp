@@ -531,6 +531,14 @@ void ClassBuilderBase::AddField(std::string_view name, ClassResolver type, uint3
     field.m_Load = load;
     field.m_Store = store;
     field.m_Trace = trace;
+    // A member traced twice would count its reference twice and could break a live object.
+    for (const Field& other : m_Class->m_Fields)
+        if (trace && other.m_Trace == trace)
+        {
+            ReportError("Class %s: field %s is the member of field %s; it is not traced again",
+                        m_Class->GetFullName().c_str(), field.m_Name.c_str(), other.m_Name.c_str());
+            field.m_Trace = nullptr;
+        }
     m_Class->m_Fields.push_back(std::move(field));
     m_Class->m_HoldsTraced.store(-1, std::memory_order_relaxed);
     m_LastFieldStatic = false;

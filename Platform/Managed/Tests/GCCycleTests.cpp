@@ -57,6 +57,12 @@ struct OpaqueHolder : Object
     Ref<Node> held;
 };
 
+// Declares one member as two fields.
+struct Twice : Object
+{
+    Ref<Object> held;
+};
+
 // Only references the collector never needs to follow.
 struct Labelled : Object
 {
@@ -66,6 +72,7 @@ struct Labelled : Object
 };
 
 Ref<Node> s_StaticNode;
+size_t s_TwiceErrors = 0;
 
 void RegisterTestClasses()
 {
@@ -80,6 +87,11 @@ void RegisterTestClasses()
             .Method<&Node::OnChanged>("OnChanged");
         ClassBuilder<FinalNode>(image, "Tests", "FinalNode").Parent<Node>();
         ClassBuilder<OpaqueHolder>(image, "Tests", "OpaqueHolder");
+        managedtest::g_Errors.clear();
+        SetErrorHandler(&managedtest::CaptureError);
+        ClassBuilder<Twice>(image, "Tests", "Twice").Field<&Twice::held>("held").Field<&Twice::held>("alias");
+        SetErrorHandler(nullptr);
+        s_TwiceErrors = managedtest::g_Errors.size();
         ClassBuilder<Labelled>(image, "Tests", "Labelled")
             .Field<&Labelled::label>("label")
             .Field<&Labelled::numbers>("numbers")
@@ -349,6 +361,17 @@ TEST_F(GCCycleTest, OnlyReferencesThatCanLeadToCyclesAreTraced)
         ASSERT_NE(c.klass, nullptr);
         EXPECT_EQ(c.klass->HoldsTracedReferences(), c.traced);
     }
+}
+
+TEST_F(GCCycleTest, AMemberDeclaredAsTwoFieldsIsTracedOnce)
+{
+    EXPECT_EQ(s_TwiceErrors, 1u);
+    Ref<Twice> twice = New<Twice>();
+    twice->held = twice;  // a self-cycle, held from outside too
+    EXPECT_EQ(CollectCycles(), 0u);
+    EXPECT_EQ(twice->held.Get(), twice.Get());
+    twice.Reset();
+    EXPECT_EQ(CollectCycles(), 1u);
 }
 
 TEST_F(GCCycleTest, AnEventFieldReadsAndWritesAsItsDelegate)
