@@ -37,6 +37,8 @@ Class* GetArrayClass(Class* elementClass)
         return it->second;
     Class* arrayClass = elementClass->GetImage()->CreateUnlistedClass(
         elementClass->GetNamespace(), elementClass->GetName() + "[]", ClassOf<ArrayBase>(), kClassSealed);
+    if (!elementClass->IsValueType())
+        arrayClass->SetTrace(&TraceObject<ArrayBase>);
     classes.byElement.emplace(elementClass, arrayClass);
     classes.elementOf.emplace(arrayClass, elementClass);
     return arrayClass;

@@ -47,6 +47,10 @@ public:
     virtual Ref<Object> GetObjectAt(int32_t index) const = 0;
     virtual bool SetObjectAt(int32_t index, Ref<Object> value) = 0;
 
+    // The class trace of arrays of references: the elements. An array type that does not override it holds its
+    // elements opaquely (they are kept as if held from outside).
+    virtual void TraceReferences(Tracer& tracer) { (void)tracer; }
+
 protected:
     ArrayBase(void* data, int32_t length, size_t elementSize, bool holdsReferences, Class* elementClass)
         : m_Data(data), m_Length(length), m_ElementSize(elementSize), m_HoldsReferences(holdsReferences),
@@ -119,6 +123,13 @@ public:
         }
         else
             return false;
+    }
+
+    void TraceReferences(Tracer& tracer) override
+    {
+        if constexpr (kRef)
+            for (T& item : AsSpan())
+                tracer(item);
     }
 
     ~Array() override { delete[] m_Items; }

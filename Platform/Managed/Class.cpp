@@ -4,6 +4,7 @@
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/ErrorReport.h"
+#include "Platform/Managed/GC.h"
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/StackTrace.h"
 #include "Platform/Managed/String.h"
@@ -356,6 +357,43 @@ Ref<Object> Class::CreateInstance() const
     return Ref<Object>(object);
 }
 
+// Tracing
+
+void Class::SetTrace(TraceFunction trace)
+{
+    m_Trace = trace;
+    m_HoldsTraced.store(-1, std::memory_order_relaxed);
+}
+
+void Class::Trace(Object* object, Tracer& tracer) const
+{
+    for (const Class* k = this; k; k = k->m_Parent)
+    {
+        for (const Field& field : k->m_Fields)
+            if (field.m_Trace)
+                field.m_Trace(object, tracer);
+        if (k->m_Trace)
+            k->m_Trace(object, tracer);
+    }
+}
+
+bool Class::HoldsTracedReferences() const
+{
+    int8_t holds = m_HoldsTraced.load(std::memory_order_relaxed);
+    if (holds < 0)
+    {
+        holds = 0;
+        for (const Class* k = this; k && !holds; k = k->m_Parent)
+        {
+            holds = k->m_Trace != nullptr;
+            for (const Field& field : k->m_Fields)
+                holds |= field.m_Trace != nullptr;
+        }
+        m_HoldsTraced.store(holds, std::memory_order_relaxed);
+    }
+    return holds != 0;
+}
+
 // Core classes
 
 // The core library's further classes (exceptions, Type, Attribute, StackTrace) are declared with class builders,
@@ -370,6 +408,7 @@ static void DeclareCoreLibraryClasses(CoreClasses& c)
     c.stackTrace = ClassBuilder<StackTrace>(image, "System.Diagnostics", "StackTrace")
                        .Property<&StackTrace::GetFrameCount>("FrameCount")
                        .GetClass();
+    ClassBuilder<GC>(image, "System", "GC", kClassAbstract | kClassSealed).Method<&GC::Collect>("Collect");
     // Declared with the library so that look-ups by name find them before first use.
     RegisterEnumeratorClasses();
     RegisterDelegateClasses();
@@ -459,6 +498,7 @@ void ClassBuilderBase::SetParent(Class* parent)
         return;
     }
     m_Class->m_Parent = parent;
+    m_Class->m_HoldsTraced.store(-1, std::memory_order_relaxed);
 }
 
 void ClassBuilderBase::AddInterface(Class* iface)
@@ -476,7 +516,8 @@ void ClassBuilderBase::AddInterface(Class* iface)
 
 void ClassBuilderBase::AddField(std::string_view name, ClassResolver type, uint32_t flags,
                                 void* (*objectAddress)(Object*), void* (*recordAddress)(void*),
-                                Value (*load)(const void*), bool (*store)(void*, const Value&, const Field&))
+                                Value (*load)(const void*), bool (*store)(void*, const Value&, const Field&),
+                                TraceFunction trace)
 {
     if (!m_Class)
         return;
@@ -489,7 +530,17 @@ void ClassBuilderBase::AddField(std::string_view name, ClassResolver type, uint3
     field.m_RecordAddress = recordAddress;
     field.m_Load = load;
     field.m_Store = store;
+    field.m_Trace = trace;
+    // A member traced twice would count its reference twice and could break a live object.
+    for (const Field& other : m_Class->m_Fields)
+        if (trace && other.m_Trace == trace)
+        {
+            ReportError("Class %s: field %s is the member of field %s; it is not traced again",
+                        m_Class->GetFullName().c_str(), field.m_Name.c_str(), other.m_Name.c_str());
+            field.m_Trace = nullptr;
+        }
     m_Class->m_Fields.push_back(std::move(field));
+    m_Class->m_HoldsTraced.store(-1, std::memory_order_relaxed);
     m_LastFieldStatic = false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Managed/CycleCollector.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/Type.h"
 #include "Platform/Managed/Value.h"
@@ -90,8 +91,13 @@ public:
     Value GetValue(Object* instance) const;
     bool SetValue(Object* instance, const Value& value) const;
 
+    // Traces the references the field holds in an object of the declaring class (unchecked); null for fields
+    // that hold none (scalars, records, borrowed object pointers, references to types that never hold any).
+    TraceFunction GetTrace() const { return m_Trace; }
+
 private:
     friend class ClassBuilderBase;
+    friend class Class;
     std::string m_Name;
     Class* m_DeclaringClass = nullptr;
     ClassResolver m_Type = nullptr;
@@ -100,6 +106,7 @@ private:
     void* (*m_RecordAddress)(void*) = nullptr;
     Value (*m_Load)(const void* address) = nullptr;
     bool (*m_Store)(void* address, const Value& value, const Field& field) = nullptr;
+    TraceFunction m_Trace = nullptr;
     void* m_StaticAddress = nullptr;
     AttributeList m_Attributes;
 };
@@ -263,9 +270,21 @@ public:
     // Size in bytes of a value-type record; 0 for reference types.
     size_t GetRecordSize() const { return m_RecordSize; }
 
+    // Number of objects of exactly this class alive now (those whose class was set to it), for leak checks.
+    int32_t GetLiveCount() const { return m_LiveCount.load(std::memory_order_relaxed); }
+
+    // Tracing. A container class sets, at its declaration and before any instance exists, a trace of what its
+    // declared fields do not hold (elements, delegate targets). Trace visits every traced reference of object, an
+    // instance of this class (unchecked): the declared fields' and the class trace of this class and its
+    // parents. A class holds traced references when it or a parent has a traced field or a class trace.
+    void SetTrace(TraceFunction trace);
+    void Trace(Object* object, Tracer& tracer) const;
+    bool HoldsTracedReferences() const;
+
 private:
     friend class ClassBuilderBase;
     friend class Image;
+    friend struct CollectorAccess;
     friend const CoreClasses& GetCoreClasses();
     Class(Image* image, std::string_view nameSpace, std::string_view name);
 
@@ -285,6 +304,9 @@ private:
     AttributeList m_Attributes;
     mutable std::atomic<Type*> m_TypeObject{nullptr};  // made on first request, owned (one reference)
     Object* (*m_Factory)() = nullptr;
+    TraceFunction m_Trace = nullptr;
+    mutable std::atomic<int8_t> m_HoldsTraced{-1};  // HoldsTracedReferences, -1 until asked
+    std::atomic<int32_t> m_LiveCount{0};
 };
 
 // The base classes of the core library image ("mscorlib", namespace "System"), made on first use.

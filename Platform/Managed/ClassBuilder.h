@@ -84,7 +84,7 @@ bool FromValue(const Value& v, S& out, const char* what)
     }
     else if constexpr (IsRef<D> || kIsObjectPointer<D>)
     {
-        using U = std::conditional_t<IsRef<D>, typename RefElement<D>::type, std::remove_cv_t<std::remove_pointer_t<D>>>;
+        using U = std::remove_cv_t<typename std::conditional_t<IsRef<D>, RefElement<D>, std::remove_pointer<D>>::type>;
         if (v.kind == ValueKind::None)
         {
             out = S();
@@ -274,10 +274,61 @@ bool InvokeFunction(const Method& method, Object* self, const Value* args, Value
     }(static_cast<typename T::Args*>(nullptr), method, self, args, result);
 }
 
+// A member that stands for a reference field (an event's storage, EventField): it reads and writes as its
+// FieldValue and traces itself.
+template <class D>
+concept IsFieldWrapper = requires(D& d, const D& c, Tracer& t) {
+    typename D::FieldValue;
+    d.SetFieldValue(c.GetFieldValue());
+    d.TraceReferences(t);
+};
+template <class D>
+struct FieldTypeOf
+{
+    using type = D;
+};
+template <IsFieldWrapper D>
+struct FieldTypeOf<D>
+{
+    using type = typename D::FieldValue;
+};
+
+// Whether a member of type D holds references the cycle collector follows.
+template <class D>
+constexpr bool IsTracedMember()
+{
+    if constexpr (IsRef<D>)
+        return MayHoldTracedReferences<std::remove_cv_t<typename RefElement<D>::type>>::value;
+    else
+        return IsFieldWrapper<D>;
+}
+
+template <class D>
+void TraceMember(D& member, Tracer& tracer)
+{
+    if constexpr (IsRef<D>)
+        tracer(member);
+    else
+        member.TraceReferences(tracer);
+}
+
+// The object as T: a static_cast when Object is a non-virtual base of T.
+template <class T>
+T* Downcast(Object* object)
+{
+    if constexpr (requires { static_cast<T*>(object); })
+        return static_cast<T*>(object);
+    else
+        return dynamic_cast<T*>(object);
+}
+
 template <class D>
 Value LoadField(const void* address)
 {
-    return ToValue<D>(*static_cast<const D*>(address));
+    if constexpr (IsFieldWrapper<D>)
+        return ToValue<typename D::FieldValue>(static_cast<const D*>(address)->GetFieldValue());
+    else
+        return ToValue<D>(*static_cast<const D*>(address));
 }
 
 template <class D>
@@ -285,7 +336,15 @@ bool StoreField(void* address, const Value& value, const Field& field)
 {
     char what[300];
     snprintf(what, sizeof(what), "field %s", field.GetName().c_str());
-    if constexpr (kIsRecord<D>)
+    if constexpr (IsFieldWrapper<D>)
+    {
+        typename D::FieldValue stored;
+        if (!FromValue<typename D::FieldValue>(value, stored, what))
+            return false;
+        static_cast<D*>(address)->SetFieldValue(std::move(stored));
+        return true;
+    }
+    else if constexpr (kIsRecord<D>)
     {
         D* source = nullptr;
         if (!FromValue<D>(value, source, what))
@@ -340,7 +399,7 @@ protected:
     void AddInterface(Class* iface);
     void AddField(std::string_view name, ClassResolver type, uint32_t flags, void* (*objectAddress)(Object*),
                   void* (*recordAddress)(void*), Value (*load)(const void*),
-                  bool (*store)(void*, const Value&, const Field&));
+                  bool (*store)(void*, const Value&, const Field&), TraceFunction trace = nullptr);
     void AddMethod(std::string_view name, bool isStatic, std::vector<ClassResolver> parameters, ClassResolver ret,
                    MethodInvoker invoker, DirectEntry directEntry = nullptr, const Method** directSlot = nullptr);
     void AddStaticField(std::string_view name, ClassResolver type, uint32_t flags, void* address,
@@ -396,13 +455,16 @@ public:
         return *this;
     }
 
-    // An instance field given by its member pointer: a scalar, a Ref, an object pointer or a record.
+    // An instance field given by its member pointer: a scalar, a Ref, an object pointer, a record, or an event's
+    // storage (EventField, read and written as its delegate). Ref and event fields of objects are traced for the
+    // cycle collector; object pointers are borrowed and are not.
     template <auto M>
     ClassBuilder& Field(std::string_view name, uint32_t flags = 0)
     {
         using D = std::remove_cvref_t<decltype(std::declval<T&>().*M)>;
         void* (*objectAddress)(Object*) = nullptr;
         void* (*recordAddress)(void*) = nullptr;
+        TraceFunction trace = nullptr;
         if constexpr (kIsObject)
             objectAddress = [](Object* o) -> void* {
                 T* t = dynamic_cast<T*>(o);
@@ -410,8 +472,13 @@ public:
             };
         else
             recordAddress = [](void* r) -> void* { return &(static_cast<T*>(r)->*M); };
-        AddField(name, &ClassOf<D>, flags, objectAddress, recordAddress, &detail::LoadField<D>,
-                 &detail::StoreField<D>);
+        if constexpr (kIsObject && detail::IsTracedMember<D>())
+            trace = [](Object* o, Tracer& tracer) {
+                if (T* t = detail::Downcast<T>(o))
+                    detail::TraceMember(t->*M, tracer);
+            };
+        AddField(name, &ClassOf<typename detail::FieldTypeOf<D>::type>, flags, objectAddress, recordAddress,
+                 &detail::LoadField<D>, &detail::StoreField<D>, trace);
         return *this;
     }
 

@@ -34,7 +34,7 @@ void RegisterCollectionClasses()
             .Parent<SystemException>();
         ClassBuilder<ListDefinition>(corlib, "System.Collections.Generic", "List`1", kClassAbstract);
         ClassBuilder<DictionaryDefinition>(corlib, "System.Collections.Generic", "Dictionary`2", kClassAbstract);
-        ClassBuilder<ArrayList>(corlib, "System.Collections", "ArrayList")
+        Class* arrayList = ClassBuilder<ArrayList>(corlib, "System.Collections", "ArrayList")
             .Method<&ArrayList::GetCount>("get_Count")
             .Method<&ArrayList::Add>("Add")
             .Method<&ArrayList::Remove>("Remove")
@@ -42,8 +42,9 @@ void RegisterCollectionClasses()
             .Method<&ArrayList::Clear>("Clear")
             .Method<&ArrayList::Contains>("Contains")
             .Method<&ArrayList::GetItem>("get_Item")
-            .Method<&ArrayList::SetItem>("set_Item");
-        ClassBuilder<Hashtable>(corlib, "System.Collections", "Hashtable")
+            .Method<&ArrayList::SetItem>("set_Item")
+            .GetClass();
+        Class* hashtable = ClassBuilder<Hashtable>(corlib, "System.Collections", "Hashtable")
             .Method<&Hashtable::GetCount>("get_Count")
             .Method<&Hashtable::Add>("Add")
             .Method<&Hashtable::Get>("get_Item")
@@ -51,7 +52,13 @@ void RegisterCollectionClasses()
             .Method<&Hashtable::ContainsKey>("ContainsKey")
             .Method<&Hashtable::Contains>("Contains")
             .Method<&Hashtable::Remove>("Remove")
-            .Method<&Hashtable::Clear>("Clear");
+            .Method<&Hashtable::Clear>("Clear")
+            .GetClass();
+        // Their elements are kept in plain members, traced by the classes.
+        if (arrayList)
+            arrayList->SetTrace(&TraceObject<ArrayList>);
+        if (hashtable)
+            hashtable->SetTrace(&TraceObject<Hashtable>);
     });
 }
 

@@ -171,6 +171,9 @@ public:
     Ref<Array<T>> ToArray() const { return Array<T>::Create(std::span<const T>(begin(), static_cast<size_t>(GetCount()))); }
     // The backing array itself (may be longer than Count, or null while empty).
     const Ref<Array<T>>& GetItems() const { return m_Items; }
+    // Traces the backing array (its class traces the elements); the list's declared "_items" field does the same
+    // for a managed list, this is for a list kept as a plain member.
+    void TraceItems(Tracer& tracer) { tracer(m_Items); }
 
 private:
     template <class U>
@@ -213,6 +216,8 @@ public:
     Ref<Object>* end() { return m_List.end(); }
     const Ref<Object>* begin() const { return m_List.begin(); }
     const Ref<Object>* end() const { return m_List.end(); }
+
+    void TraceReferences(Tracer& tracer) { m_List.TraceItems(tracer); }
 
 private:
     List<Ref<Object>> m_List;  // a plain member, not a managed reference
@@ -312,6 +317,27 @@ public:
     typename std::vector<Entry>::const_iterator begin() const { return m_Entries.begin(); }
     typename std::vector<Entry>::const_iterator end() const { return m_Entries.end(); }
 
+    // The class trace when K or V is a Ref: each key is held twice (entry and index), each value once.
+    void TraceReferences(Tracer& tracer)
+    {
+        if (tracer.IsBreaking())
+        {
+            tracer.TakeOver(m_Entries);
+            tracer.TakeOver(m_Index);
+            return;
+        }
+        for (Entry& entry : m_Entries)
+        {
+            if constexpr (detail::IsRef<K>)
+                tracer(entry.key);
+            if constexpr (detail::IsRef<V>)
+                tracer(entry.value);
+        }
+        if constexpr (detail::IsRef<K>)
+            for (const auto& slot : m_Index)
+                tracer(slot.first);
+    }
+
 private:
     static void CheckKey(const K& key)
     {
@@ -349,6 +375,8 @@ public:
     void Clear() { m_Table.Clear(); }
     auto begin() const { return m_Table.begin(); }
     auto end() const { return m_Table.end(); }
+
+    void TraceReferences(Tracer& tracer) { m_Table.TraceReferences(tracer); }
 
 private:
     Dictionary<Ref<Object>, Ref<Object>> m_Table;  // a plain member, not a managed reference
@@ -406,6 +434,9 @@ Class* DeclareDictionaryClass()
         .template Method<&Dictionary<K, V>::Clear>("Clear")
         .template Method<&Dictionary<K, V>::ContainsKey>("ContainsKey")
         .template Method<&Dictionary<K, V>::Remove>("Remove");
+    if constexpr (IsRef<K> || IsRef<V>)
+        if (Class* klass = builder.GetClass())
+            klass->SetTrace(&TraceObject<Dictionary<K, V>>);
     return builder.GetClass();
 }
 

@@ -33,6 +33,17 @@ bool Delegate::Equals(const Delegate& other) const
     return m_Entries == other.m_Entries;
 }
 
+void Delegate::TraceReferences(Tracer& tracer)
+{
+    if (tracer.IsBreaking())
+    {
+        tracer.TakeOver(m_Entries);
+        return;
+    }
+    for (DelegateEntry& entry : m_Entries)
+        tracer(entry.target);
+}
+
 std::vector<DelegateEntry> Delegate::CombineEntries(const Delegate* a, const Delegate* b)
 {
     std::vector<DelegateEntry> entries;
@@ -117,7 +128,9 @@ void RegisterDelegateClasses()
     // First, and outside the guard below: the core library's own declaration may call this function.
     Image& corlib = *GetCoreClasses().object->GetImage();
     static const bool registered = [&corlib] {
-        ClassBuilder<Delegate>(corlib, "System", "Delegate", kClassAbstract);
+        Class* delegate = ClassBuilder<Delegate>(corlib, "System", "Delegate", kClassAbstract).GetClass();
+        if (delegate)
+            delegate->SetTrace(&TraceObject<Delegate>);
         ClassBuilder<MulticastDelegate>(corlib, "System", "MulticastDelegate", kClassAbstract).Parent<Delegate>();
         return true;
     }();

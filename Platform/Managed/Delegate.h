@@ -47,6 +47,10 @@ public:
     // True when both invocation lists have equal entries in the same order.
     bool Equals(const Delegate& other) const;
 
+    // The class trace of System.Delegate: the entries' targets. A C++ callable's own captures are opaque (what it
+    // holds counts as held from outside, so it is kept); a broken delegate has no entries left.
+    void TraceReferences(Tracer& tracer);
+
 protected:
     // a's entries followed by b's (either may be null).
     static std::vector<DelegateEntry> CombineEntries(const Delegate* a, const Delegate* b);
@@ -219,6 +223,13 @@ public:
     // The combined delegate, or null without handlers.
     const Ref<Handler>& GetHandlers() const { return m_Handlers; }
     bool HasHandlers() const { return m_Handlers.Get() != nullptr; }
+
+    // As a declared field of its class (ClassBuilder::Field) an event reads and writes as its combined delegate,
+    // and is traced.
+    using FieldValue = Ref<Handler>;
+    const Ref<Handler>& GetFieldValue() const { return m_Handlers; }
+    void SetFieldValue(Ref<Handler> handlers) { m_Handlers = std::move(handlers); }
+    void TraceReferences(Tracer& tracer) { tracer(m_Handlers); }
 
     // Invokes the handlers held now; exceptions propagate like Invoke's.
     template <class... X>

@@ -25,6 +25,8 @@ void RegisterEnumeratorClasses()
             .Property<&Routine::Current>("Current")
             .Method<&Routine::Reset>("Reset")
             .Method<&Routine::Dispose>("Dispose");
+        if (Class* routine = ClassOf<Routine>())
+            routine->SetTrace(&TraceObject<Routine>);
         return true;
     }();
     (void)registered;

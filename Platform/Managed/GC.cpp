@@ -1,6 +1,7 @@
 #include "Platform/Managed/GC.h"
 
 #include "Platform/Managed/ErrorReport.h"
+#include "Platform/Managed/CycleCollector.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Object.h"
 
@@ -11,6 +12,7 @@ namespace managed {
 
 namespace detail {
 bool IsFinalizerThread(); // Runtime.cpp
+void CollectCyclesIfDue(); // CycleCollector.cpp
 } // namespace detail
 
 namespace {
@@ -68,6 +70,7 @@ size_t RunPendingFinalizers()
 {
     if (t_RunningFinalizers || !detail::IsFinalizerThread())
         return 0;
+    detail::CollectCyclesIfDue();
     t_RunningFinalizers = true;
     FinalizerQueue& queue = GetQueue();
     size_t count = 0;
@@ -93,7 +96,10 @@ size_t RunPendingFinalizers()
 
 void CollectGarbage()
 {
+    // Finalized objects may be what still held a cycle.
     RunPendingFinalizers();
+    if (CollectCycles() > 0)
+        RunPendingFinalizers();
 }
 
 size_t GetPendingFinalizerCount()

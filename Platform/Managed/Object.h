@@ -14,23 +14,42 @@ class Object;
 namespace detail {
 // Queues an object whose count reached zero and whose finalizer is still registered (GC.cpp).
 void QueueForFinalization(const Object* object) noexcept;
+// Unlists an object of a traced class whose count reached zero, under the collector's lock, and deletes it
+// (CycleCollector.cpp).
+void DeleteTracedObject(const Object* object);
+// Releases of traced objects that left them referenced (a cycle may be left), since the last cycle collection:
+// counted per thread and added to the shared count in batches, so a release pays no shared write.
+inline std::atomic<uint32_t> g_TracedReleases{0};
+inline thread_local uint32_t t_TracedReleases = 0;
+inline constexpr uint32_t kTracedReleaseBatch = 256;
+inline void NoteTracedRelease()
+{
+    if (++t_TracedReleases == kTracedReleaseBatch)
+    {
+        t_TracedReleases = 0;
+        g_TracedReleases.fetch_add(kTracedReleaseBatch, std::memory_order_relaxed);
+    }
+}
 } // namespace detail
 
 // Base of every managed reference type: its class and an intrusive reference count. Objects are created with a
 // count of zero and owned by the Refs that point at them; the last Ref to go deletes the object at once, unless
 // the object has a finalizer: then it is queued (from any thread) and finalized, then deleted, on the main thread
-// by RunPendingFinalizers or CollectGarbage (GC.h).
+// by RunPendingFinalizers or CollectGarbage (GC.h). An object whose class holds traced references is listed for
+// the cycle collector while it lives (CycleCollector.h).
 class Object
 {
 public:
     Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
-    virtual ~Object() = default;
+    virtual ~Object();
 
-    // The object's managed class; set once by Class::CreateInstance or New, null for undeclared types.
+    // The object's managed class; set once by Class::CreateInstance or New, null for undeclared types. Setting
+    // it counts the object in its class's live count and lists it for the cycle collector when the class holds
+    // traced references; set it before the object is shared with other threads.
     Class* GetClass() const { return m_Class; }
-    void SetClass(Class* klass) { m_Class = klass; }
+    void SetClass(Class* klass);
 
     // Null hook for managed twins of engine objects: a twin whose native object is gone overrides this to answer
     // false, and every Ref to it then tests false and equals nullptr. Ref::Get still returns the object, so its
@@ -44,9 +63,13 @@ public:
         {
             if (m_FinalizerRegistered.load(std::memory_order_acquire))
                 detail::QueueForFinalization(this);
+            else if (m_Traced)
+                detail::DeleteTracedObject(this);
             else
                 delete this;
         }
+        else if (m_Traced)
+            detail::NoteTracedRelease();
     }
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 
@@ -64,9 +87,12 @@ protected:
 
 private:
     friend struct FinalizerAccess;
+    friend struct CollectorAccess;
     Class* m_Class = nullptr;
     mutable std::atomic<int32_t> m_RefCount{0};
+    uint32_t m_TraceSlot = 0;  // index in the collector's list while m_Traced; both change under its lock
     std::atomic<bool> m_FinalizerRegistered{false};
+    bool m_Traced = false;
 };
 
 // Strong pointer to a managed object. Tests false and equals nullptr when empty or when the object is not alive

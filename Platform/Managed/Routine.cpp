@@ -25,6 +25,17 @@ void Routine::DestroyFrame()
         handle.destroy();
 }
 
+void Routine::TraceReferences(Tracer& tracer)
+{
+    tracer(m_Current);
+    if (m_Handle)
+    {
+        RoutinePromise& promise = m_Handle.promise();
+        tracer(promise.m_Current);
+        tracer(promise.m_Self);
+    }
+}
+
 bool Routine::MoveNext()
 {
     if (m_Running)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Managed/CycleCollector.h"
 #include "Platform/Managed/Enumerator.h"
 
 #include <coroutine>
@@ -48,6 +49,10 @@ public:
     void Dispose();
 
     bool IsFinished() const { return !m_Handle; }
+
+    // The class trace: the current object and the receiver the frame keeps. The frame's locals are opaque, so
+    // what they hold counts as held from outside and is kept while the routine lives.
+    void TraceReferences(Tracer& tracer);
 
     // Made by the promise only; takes ownership of the frame.
     explicit Routine(Handle handle) : m_Handle(handle) {}

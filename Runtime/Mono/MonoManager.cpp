@@ -193,6 +193,7 @@ bool MonoManager::BeginReloadAssembly()
     std::vector<bool> engineOnly(2, false);
     engineOnly[kEngineAssemblyIndex] = true;
     bool failed = LoadAssemblies(engineOnly);
+    // A full collection: the instances released above may hold each other (cycles go too).
     managed::CollectGarbage();
     if (failed)
     {

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+#include <vector>
+#include "Platform/Managed/Delegate.h"
+#include "Platform/Managed/GC.h"
+#include "Runtime/Mono/Tests/BehaviourTestScripts.h"
+
+using managed::IEnumerator;
+using managed::Ref;
+using namespace behaviourtest;
+
+namespace
+{
+class Enemy : public VelmoEngine::MonoBehaviour
+{
+public:
+    using DeathHandler = managed::Func<void(Ref<Enemy>)>;
+    void add_OnDeath(Ref<DeathHandler> handler) { m_OnDeath.Add(handler); }
+    void remove_OnDeath(Ref<DeathHandler> handler) { m_OnDeath.Remove(handler); }
+    void Die() { m_OnDeath.Raise(Ref<Enemy>(this)); }
+
+    managed::EventField<void(Ref<Enemy>)> m_OnDeath;
+};
+
+// Holds its target and listens for its death: the pair holds each other.
+class Tower : public VelmoEngine::MonoBehaviour
+{
+public:
+    void Aim(Ref<Enemy> enemy)
+    {
+        m_Target = enemy;
+        enemy->add_OnDeath(Enemy::DeathHandler::Bind<&Tower::OnEnemyDied>(Ref<Tower>(this)));
+    }
+    void OnEnemyDied(Ref<Enemy>) { ++m_Kills; }
+
+    Ref<Enemy> m_Target;
+    int32_t m_Kills = 0;
+};
+
+struct Link : managed::Object
+{
+    Ref<Link> m_Next;
+};
+
+// A coroutine whose locals hold a cycle for two frames.
+class Keeper : public VelmoEngine::MonoBehaviour
+{
+public:
+    Ref<IEnumerator> HoldLinks()
+    {
+        Ref<Link> first = managed::New<Link>();
+        first->m_Next = managed::New<Link>();
+        first->m_Next->m_Next = first;
+        co_yield nullptr;
+        co_yield nullptr;
+    }
+};
+
+monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+    using managed::ClassBuilder;
+    using VelmoEngine::MonoBehaviour;
+    ClassBuilder<Enemy>(image, "", "Enemy")
+        .Parent<MonoBehaviour>()
+        .Field<&Enemy::m_OnDeath>("OnDeath", managed::kFieldNotSerialized)
+        .Event<&Enemy::add_OnDeath, &Enemy::remove_OnDeath>("OnDeath")
+        .Method<&Enemy::Die>("Die");
+    ClassBuilder<Tower>(image, "", "Tower")
+        .Parent<MonoBehaviour>()
+        .Field<&Tower::m_Target>("target", managed::kFieldPublic)
+        .Field<&Tower::m_Kills>("kills", managed::kFieldPublic)
+        .Method<&Tower::Aim>("Aim")
+        .Method<&Tower::OnEnemyDied>("OnEnemyDied");
+    ClassBuilder<Link>(image, "", "Link").Field<&Link::m_Next>("next");
+    ClassBuilder<Keeper>(image, "", "Keeper").Parent<MonoBehaviour>().Method<&Keeper::HoldLinks>("HoldLinks");
+});
+
+template <class T>
+T* ScriptOf(MonoBehaviour* behaviour)
+{
+    return dynamic_cast<T*>(behaviour->GetInstance());
+}
+
+class CycleCollectionTest : public monotest::MonoTest
+{
+};
+} // namespace
+
+TEST_F(CycleCollectionTest, TowersAndEnemiesHoldingEachOtherAreFreedOnceTheirGameObjectsAreGone)
+{
+    managed::Class* towerClass = managed::ClassOf<Tower>();
+    managed::Class* enemyClass = managed::ClassOf<Enemy>();
+    ASSERT_EQ(towerClass, monotest::FindScriptClass("Tower"));
+    ASSERT_EQ(enemyClass, monotest::FindScriptClass("Enemy"));
+    ASSERT_EQ(towerClass->GetLiveCount(), 0);
+    ASSERT_EQ(enemyClass->GetLiveCount(), 0);
+
+    constexpr int kPairs = 100;
+    std::vector<GameObject*> towers, enemies;
+    Tower* firstTower = nullptr;
+    for (int i = 0; i < kPairs; ++i)
+    {
+        towers.push_back(MakeGameObject("Tower"));
+        enemies.push_back(MakeGameObject("Enemy"));
+        Tower* tower = ScriptOf<Tower>(AddScript(*towers.back(), "Tower"));
+        Enemy* enemy = ScriptOf<Enemy>(AddScript(*enemies.back(), "Enemy"));
+        ASSERT_TRUE(tower != nullptr && enemy != nullptr);
+        tower->Aim(Ref<Enemy>(enemy));
+        if (firstTower == nullptr)
+            firstTower = tower;
+    }
+    firstTower->m_Target->Die();
+    EXPECT_EQ(firstTower->m_Kills, 1);
+
+    managed::GC::Collect();
+    EXPECT_EQ(towerClass->GetLiveCount(), kPairs) << "held by their live game objects";
+    EXPECT_EQ(enemyClass->GetLiveCount(), kPairs);
+
+    for (GameObject* enemy : enemies)
+        Destroy(enemy);
+    managed::GC::Collect();
+    EXPECT_EQ(towerClass->GetLiveCount(), kPairs);
+    EXPECT_EQ(enemyClass->GetLiveCount(), kPairs) << "each still held by its live tower";
+
+    for (GameObject* tower : towers)
+        Destroy(tower);
+    managed::GC::Collect();
+    EXPECT_EQ(towerClass->GetLiveCount(), 0);
+    EXPECT_EQ(enemyClass->GetLiveCount(), 0);
+}
+
+TEST_F(CycleCollectionTest, CycleHeldByACoroutineLocalIsKeptUntilTheCoroutineEnds)
+{
+    managed::Class* linkClass = managed::ClassOf<Link>();
+    GameObject* gameObject = MakeGameObject("Keeper");
+    MonoBehaviour* keeper = AddScript(*gameObject, "Keeper");
+    ASSERT_NE(keeper->StartCoroutineByName("HoldLinks", nullptr), nullptr);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        managed::GC::Collect();
+        EXPECT_EQ(linkClass->GetLiveCount(), 2) << "frame " << frame;
+        RunFrame();
+    }
+    EXPECT_EQ(keeper->GetCoroutineCount(), 0);
+    managed::GC::Collect();
+    EXPECT_EQ(linkClass->GetLiveCount(), 0);
+    Destroy(gameObject);
+}
