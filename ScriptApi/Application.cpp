@@ -1,13 +1,12 @@
 #include "ScriptApi/Application.h"
 
 #include "ScriptApi/ApiSupport.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/ApplicationCalls.h"
 
 #include <mutex>
 
 namespace VelmoEngine {
 
-using managed::InternalCall;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
@@ -22,8 +21,7 @@ std::mutex s_LogCallbackMutex;
 
 void SetLogCallbackDefined(bool defined, bool threaded)
 {
-    static InternalCall<ec::Application_SetLogCallbackDefined> s_Call("VelmoEngine.Application::SetLogCallbackDefined");
-    s_Call(defined, threaded);
+    ec::Application_SetLogCallbackDefined(defined, threaded);
 }
 
 } // namespace

@@ -1,14 +1,13 @@
 #include "ScriptApi/Debug.h"
 
 #include "ScriptApi/ApiSupport.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/DebugCalls.h"
 #include "ScriptApi/StackTraceUtility.h"
 
 #include <atomic>
 
 namespace VelmoEngine {
 
-using managed::InternalCall;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
@@ -37,8 +36,7 @@ std::atomic<int32_t> s_UECatcherSubscriptions{0};
 
 void Debug::Internal_Log(int32_t level, Ref<String> msg, Ref<VelmoEngine::Object> context)
 {
-    static InternalCall<ec::Debug_Internal_Log> s_Call("VelmoEngine.Debug::Internal_Log");
-    s_Call(level, msg.Get(), context.Get());
+    ec::Debug_Internal_Log(level, msg.Get(), context.Get());
 }
 
 void Debug::Log(Ref<managed::Object> message)
@@ -95,14 +93,12 @@ void Debug::LogException(Ref<managed::Exception> exception, Ref<VelmoEngine::Obj
 
 void Debug::Break()
 {
-    static InternalCall<ec::Debug_Break> s_Call("VelmoEngine.Debug::Break");
-    s_Call();
+    ec::Debug_Break();
 }
 
 bool Debug::get_isDebugBuild()
 {
-    static InternalCall<ec::Debug_get_isDebugBuild> s_Call("VelmoEngine.Debug::get_isDebugBuild");
-    return s_Call();
+    return ec::Debug_get_isDebugBuild();
 }
 
 void UnhandledExceptionHandler::RegisterUECatcher()
@@ -140,9 +136,7 @@ void UnhandledExceptionHandler::PrintException(std::string_view title, managed::
 
 void UnhandledExceptionHandler::NativeUnhandledExceptionHandler()
 {
-    static InternalCall<ec::UnhandledExceptionHandler_NativeUnhandledExceptionHandler> s_Call(
-        "VelmoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler");
-    s_Call();
+    ec::UnhandledExceptionHandler_NativeUnhandledExceptionHandler();
 }
 
 } // namespace VelmoEngine

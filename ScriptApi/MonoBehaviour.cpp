@@ -2,7 +2,7 @@
 
 #include "ScriptApi/ApiSupport.h"
 #include "ScriptApi/Debug.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/MonoBehaviourCalls.h"
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/ErrorReport.h"
@@ -11,27 +11,23 @@
 
 namespace VelmoEngine {
 
-using managed::InternalCall;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
 
 bool Behaviour::get_enabled()
 {
-    static InternalCall<ec::Behaviour_get_enabled> s_Call("VelmoEngine.Behaviour::get_enabled");
-    return s_Call(this);
+    return ec::Behaviour_get_enabled(this);
 }
 
 void Behaviour::set_enabled(bool value)
 {
-    static InternalCall<ec::Behaviour_set_enabled> s_Call("VelmoEngine.Behaviour::set_enabled");
-    s_Call(this, value);
+    ec::Behaviour_set_enabled(this, value);
 }
 
 void MonoBehaviour::Ctor()
 {
-    static InternalCall<ec::MonoBehaviour_Ctor> s_Call("VelmoEngine.MonoBehaviour::.ctor");
-    s_Call(this);
+    ec::MonoBehaviour_ctor(this);
 }
 
 Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<managed::IEnumerator> routine)
@@ -41,8 +37,7 @@ Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<managed::IEnumerator> routine)
 
 Ref<Coroutine> MonoBehaviour::StartCoroutine_Auto(Ref<managed::IEnumerator> routine)
 {
-    static InternalCall<ec::MonoBehaviour_StartCoroutine_Auto> s_Call("VelmoEngine.MonoBehaviour::StartCoroutine_Auto");
-    return As<Coroutine>(s_Call(this, routine.Get()));
+    return As<Coroutine>(ec::MonoBehaviour_StartCoroutine_Auto(this, routine.Get()));
 }
 
 Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<String> methodName)
@@ -52,20 +47,17 @@ Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<String> methodName)
 
 Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<String> methodName, Ref<managed::Object> value)
 {
-    static InternalCall<ec::MonoBehaviour_StartCoroutine> s_Call("VelmoEngine.MonoBehaviour::StartCoroutine");
-    return As<Coroutine>(s_Call(this, methodName.Get(), value.Get()));
+    return As<Coroutine>(ec::MonoBehaviour_StartCoroutine(this, methodName.Get(), value.Get()));
 }
 
 void MonoBehaviour::StopCoroutine(Ref<String> methodName)
 {
-    static InternalCall<ec::MonoBehaviour_StopCoroutine> s_Call("VelmoEngine.MonoBehaviour::StopCoroutine");
-    s_Call(this, methodName.Get());
+    ec::MonoBehaviour_StopCoroutine(this, methodName.Get());
 }
 
 void MonoBehaviour::StopAllCoroutines()
 {
-    static InternalCall<ec::MonoBehaviour_StopAllCoroutines> s_Call("VelmoEngine.MonoBehaviour::StopAllCoroutines");
-    s_Call(this);
+    ec::MonoBehaviour_StopAllCoroutines(this);
 }
 
 void MonoBehaviour::print(Ref<managed::Object> message)
@@ -78,10 +70,9 @@ void Coroutine::Finalize()
     // A handle the engine never filled has no record to release.
     if (!m_Ptr)
         return;
-    static InternalCall<ec::Coroutine_ReleaseCoroutine> s_Call("VelmoEngine.Coroutine::ReleaseCoroutine");
     try
     {
-        s_Call(this);
+        ec::Coroutine_ReleaseCoroutine(this);
     }
     catch (const managed::ThrownException& e)
     {

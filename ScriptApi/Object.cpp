@@ -1,7 +1,7 @@
 #include "ScriptApi/Object.h"
 
 #include "ScriptApi/ApiSupport.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/ObjectCalls.h"
 #include "ScriptApi/MathTypes.h"
 
 #include "Platform/Managed/Class.h"
@@ -11,7 +11,6 @@
 
 namespace VelmoEngine {
 
-using managed::InternalCall;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
@@ -36,8 +35,7 @@ bool Object::IsAlive() const
 
 bool Object::CompareBaseObjects(Object* lhs, Object* rhs)
 {
-    static InternalCall<ec::Object_CompareBaseObjectsInternal> s_Call("VelmoEngine.Object::CompareBaseObjectsInternal");
-    return s_Call(lhs, rhs);
+    return ec::Object_CompareBaseObjectsInternal(lhs, rhs);
 }
 
 bool Object::Equals(const Ref<managed::Object>& other)
@@ -47,32 +45,27 @@ bool Object::Equals(const Ref<managed::Object>& other)
 
 Ref<String> Object::ToString()
 {
-    static InternalCall<ec::Object_ToString> s_Call("VelmoEngine.Object::ToString");
-    return s_Call(this);
+    return ec::Object_ToString(this);
 }
 
 Ref<String> Object::get_name()
 {
-    static InternalCall<ec::Object_get_name> s_Call("VelmoEngine.Object::get_name");
-    return s_Call(this);
+    return ec::Object_get_name(this);
 }
 
 void Object::set_name(Ref<String> value)
 {
-    static InternalCall<ec::Object_set_name> s_Call("VelmoEngine.Object::set_name");
-    s_Call(this, value.Get());
+    ec::Object_set_name(this, value.Get());
 }
 
 HideFlags Object::get_hideFlags()
 {
-    static InternalCall<ec::Object_get_hideFlags> s_Call("VelmoEngine.Object::get_hideFlags");
-    return static_cast<HideFlags>(s_Call(this));
+    return static_cast<HideFlags>(ec::Object_get_hideFlags(this));
 }
 
 void Object::set_hideFlags(HideFlags value)
 {
-    static InternalCall<ec::Object_set_hideFlags> s_Call("VelmoEngine.Object::set_hideFlags");
-    s_Call(this, static_cast<int32_t>(value));
+    ec::Object_set_hideFlags(this, static_cast<int32_t>(value));
 }
 
 void Object::CheckNullArgument(managed::Object* arg, const char* message)
@@ -84,8 +77,7 @@ void Object::CheckNullArgument(managed::Object* arg, const char* message)
 Ref<Object> Object::Instantiate(Ref<Object> original)
 {
     CheckNullArgument(original.Get(), "The object you want to instantiate is null.");
-    static InternalCall<ec::Object_Internal_CloneSingle> s_Call("VelmoEngine.Object::Internal_CloneSingle");
-    return As<Object>(s_Call(original.Get()));
+    return As<Object>(ec::Object_Internal_CloneSingle(original.Get()));
 }
 
 Ref<Object> Object::Instantiate(Ref<Object> original, const Vector3& position, const Quaternion& rotation)
@@ -96,9 +88,7 @@ Ref<Object> Object::Instantiate(Ref<Object> original, const Vector3& position, c
 
 Ref<Object> Object::Internal_InstantiateSingle(Ref<Object> data, Vector3 pos, Quaternion rot)
 {
-    static InternalCall<ec::Object_INTERNAL_CALL_Internal_InstantiateSingle> s_Call(
-        "VelmoEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle");
-    return As<Object>(s_Call(data.Get(), &pos, &rot));
+    return As<Object>(ec::Object_INTERNAL_CALL_Internal_InstantiateSingle(data.Get(), &pos, &rot));
 }
 
 void Object::Destroy(Ref<Object> obj)
@@ -108,8 +98,7 @@ void Object::Destroy(Ref<Object> obj)
 
 void Object::Destroy(Ref<Object> obj, float t)
 {
-    static InternalCall<ec::Object_Destroy> s_Call("VelmoEngine.Object::Destroy");
-    s_Call(obj.Get(), t);
+    ec::Object_Destroy(obj.Get(), t);
 }
 
 void Object::DestroyImmediate(Ref<Object> obj)
@@ -119,20 +108,17 @@ void Object::DestroyImmediate(Ref<Object> obj)
 
 void Object::DestroyImmediate(Ref<Object> obj, bool allowDestroyingAssets)
 {
-    static InternalCall<ec::Object_DestroyImmediate> s_Call("VelmoEngine.Object::DestroyImmediate");
-    s_Call(obj.Get(), allowDestroyingAssets);
+    ec::Object_DestroyImmediate(obj.Get(), allowDestroyingAssets);
 }
 
 void Object::DontDestroyOnLoad(Ref<Object> target)
 {
-    static InternalCall<ec::Object_DontDestroyOnLoad> s_Call("VelmoEngine.Object::DontDestroyOnLoad");
-    s_Call(target.Get());
+    ec::Object_DontDestroyOnLoad(target.Get());
 }
 
 Ref<ObjectArray> Object::FindObjectsOfType(Ref<managed::Type> type)
 {
-    static InternalCall<ec::Object_FindObjectsOfType> s_Call("VelmoEngine.Object::FindObjectsOfType");
-    return As<ObjectArray>(s_Call(type.Get()));
+    return As<ObjectArray>(ec::Object_FindObjectsOfType(type.Get()));
 }
 
 Ref<Object> Object::FindObjectOfType(Ref<managed::Type> type)

@@ -1,8 +1,6 @@
 #include "ScriptApi/ScriptableObject.h"
 
-#include "ScriptApi/EngineCalls.h"
-
-#include "Platform/Managed/InternalCall.h"
+#include "ScriptApi/ScriptableObjectCalls.h"
 
 namespace VelmoEngine {
 
@@ -10,16 +8,12 @@ namespace ec = EngineCall;
 
 void ScriptableObject::Ctor()
 {
-    static managed::InternalCall<ec::ScriptableObject_Internal_CreateScriptableObject> s_Call(
-        "VelmoEngine.ScriptableObject::Internal_CreateScriptableObject");
-    s_Call(this);
+    ec::ScriptableObject_Internal_CreateScriptableObject(this);
 }
 
 managed::Ref<ScriptableObject> ScriptableObject::CreateInstance(managed::Ref<managed::Type> type)
 {
-    static managed::InternalCall<ec::ScriptableObject_CreateInstanceFromType> s_Call(
-        "VelmoEngine.ScriptableObject::CreateInstanceFromType");
-    return Cast<ScriptableObject>(s_Call(type.Get()));
+    return Cast<ScriptableObject>(ec::ScriptableObject_CreateInstanceFromType(type.Get()));
 }
 
 } // namespace VelmoEngine
