@@ -52,10 +52,13 @@ inline T* ScriptingObjectToObject(ScriptingObjectPtr twin)
 }
 
 // As above; a null result raises NullReferenceException (empty message) in
-// the managed caller and does not return.
+// the managed caller and does not return. Inline with the cached pointer
+// first: the receiver of every instance binding comes through here.
 template<class T>
 inline T& ScriptingObjectToObjectChecked(const VelmoEngine::Object* twin)
 {
+    if (twin != nullptr && twin->m_InstanceID != 0 && twin->m_CachedPtr != nullptr) [[likely]]
+        return *static_cast<T*>(twin->m_CachedPtr);
     T* object = ScriptingObjectToObject<T>(twin);
     if (object == nullptr)
         RaiseNullReferenceException();
@@ -64,10 +67,7 @@ inline T& ScriptingObjectToObjectChecked(const VelmoEngine::Object* twin)
 template<class T>
 inline T& ScriptingObjectToObjectChecked(ScriptingObjectPtr twin)
 {
-    T* object = ScriptingObjectToObject<T>(twin);
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return *object;
+    return ScriptingObjectToObjectChecked<T>(static_cast<const VelmoEngine::Object*>(AsEngineObjectHandle(twin)));
 }
 
 // Native-handle classes (Coroutine, AsyncOperation, Gradient, ...): the record
