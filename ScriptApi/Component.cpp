@@ -4,8 +4,12 @@
 #include "ScriptApi/ComponentCalls.h"
 #include "ScriptApi/GameObject.h"
 
+#include "Platform/Managed/ClassBuilder.h"
+
 namespace VelmoEngine {
 
+using managed::ClassBuilder;
+using managed::Type;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
@@ -95,6 +99,47 @@ int32_t Transform::get_childCount()
 Ref<Transform> Transform::GetChild(int32_t index)
 {
     return As<Transform>(ec::Transform_GetChild(this, index));
+}
+
+void DeclareSendMessageOptions(managed::Image& image)
+{
+    ClassBuilder<SendMessageOptions>(image, kNs, "SendMessageOptions")
+        .EnumValue("RequireReceiver", SendMessageOptions::RequireReceiver)
+        .EnumValue("DontRequireReceiver", SendMessageOptions::DontRequireReceiver);
+}
+
+void DeclareComponent(managed::Image& image)
+{
+    using O = VelmoEngine::Object;
+    using C = Component;
+    using S = Ref<String>;
+    using V = Ref<managed::Object>;
+    ClassBuilder<C>(image, kNs, "Component")
+        .Parent<O>()
+        .Property<&C::get_transform>("transform")
+        .Property<&C::get_gameObject>("gameObject")
+        .Method<Ref<C>(Ref<Type>), &C::GetComponent>("GetComponent")
+        .Method<Ref<C>(S), &C::GetComponent>("GetComponent")
+        .Method<Ref<ObjectArray>(Ref<Type>), &C::GetComponents>("GetComponents")
+        .Method<void(S, V, SendMessageOptions), &C::SendMessage>("SendMessage")
+        .Method<void(S, V), &C::SendMessage>("SendMessage")
+        .Method<void(S), &C::SendMessage>("SendMessage")
+        .Method<void(S, SendMessageOptions), &C::SendMessage>("SendMessage")
+        .Property<&C::get_rigidbody>("rigidbody")
+        .Property<&C::get_camera>("camera")
+        .Property<&C::get_light>("light")
+        .Property<&C::get_animation>("animation")
+        .Property<&C::get_renderer>("renderer")
+        .Property<&C::get_audio>("audio")
+        .Property<&C::get_guiText>("guiText")
+        .Property<&C::get_guiTexture>("guiTexture")
+        .Property<&C::get_collider>("collider")
+        .Property<&C::get_particleSystem>("particleSystem");
+    ClassBuilder<Transform>(image, kNs, "Transform")
+        .Parent<C>()
+        .Property<&Transform::get_parent>("parent")
+        .Property<&Transform::get_childCount>("childCount")
+        .Method<&Transform::GetChild>("GetChild");
 }
 
 } // namespace VelmoEngine

@@ -4,10 +4,14 @@
 #include "ScriptApi/DebugCalls.h"
 #include "ScriptApi/StackTraceUtility.h"
 
+#include "Platform/Managed/ClassBuilder.h"
+
 #include <atomic>
 
 namespace VelmoEngine {
 
+using managed::ClassBuilder;
+using managed::Type;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
@@ -137,6 +141,30 @@ void UnhandledExceptionHandler::PrintException(std::string_view title, managed::
 void UnhandledExceptionHandler::NativeUnhandledExceptionHandler()
 {
     ec::UnhandledExceptionHandler_NativeUnhandledExceptionHandler();
+}
+
+void DeclareDebug(managed::Image& image)
+{
+    using D = Debug;
+    using V = Ref<managed::Object>;
+    using Ctx = Ref<VelmoEngine::Object>;
+    ClassBuilder<D>(image, kNs, "Debug", managed::kClassSealed)
+        .Method<void(V), &D::Log>("Log")
+        .Method<void(V, Ctx), &D::Log>("Log")
+        .Method<void(V), &D::LogError>("LogError")
+        .Method<void(V, Ctx), &D::LogError>("LogError")
+        .Method<void(V), &D::LogWarning>("LogWarning")
+        .Method<void(V, Ctx), &D::LogWarning>("LogWarning")
+        .Method<void(Ref<managed::Exception>), &D::LogException>("LogException")
+        .Method<void(Ref<managed::Exception>, Ctx), &D::LogException>("LogException")
+        .Method<&D::Break>("Break")
+        .Property<&D::get_isDebugBuild>("isDebugBuild");
+    ClassBuilder<VelmoException>(image, kNs, "VelmoException")
+        .Parent<managed::Exception>()
+        .Field<&VelmoException::m_HResult>("m_HResult");
+    ClassBuilder<UnhandledExceptionHandler>(image, kNs, "UnhandledExceptionHandler", managed::kClassSealed)
+        .Method<&UnhandledExceptionHandler::RegisterUECatcher>("RegisterUECatcher")
+        .Method<&UnhandledExceptionHandler::HandleUnhandledException>("HandleUnhandledException");
 }
 
 } // namespace VelmoEngine

@@ -3,8 +3,12 @@
 #include "ScriptApi/ApiSupport.h"
 #include "ScriptApi/GameObjectCalls.h"
 
+#include "Platform/Managed/ClassBuilder.h"
+
 namespace VelmoEngine {
 
+using managed::ClassBuilder;
+using managed::Type;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
@@ -308,5 +312,88 @@ VELMO_GAMEOBJECT_SHORTCUT(particleEmitter)
 VELMO_GAMEOBJECT_SHORTCUT(particleSystem)
 
 #undef VELMO_GAMEOBJECT_SHORTCUT
+
+void DeclarePrimitiveType(managed::Image& image)
+{
+    ClassBuilder<PrimitiveType>(image, kNs, "PrimitiveType")
+        .EnumValue("Sphere", PrimitiveType::Sphere)
+        .EnumValue("Capsule", PrimitiveType::Capsule)
+        .EnumValue("Cylinder", PrimitiveType::Cylinder)
+        .EnumValue("Cube", PrimitiveType::Cube)
+        .EnumValue("Plane", PrimitiveType::Plane);
+}
+
+void DeclareGameObject(managed::Image& image)
+{
+    using O = VelmoEngine::Object;
+    using C = Component;
+    using S = Ref<String>;
+    using V = Ref<managed::Object>;
+    using G = GameObject;
+    ClassBuilder<G>(image, kNs, "GameObject")
+        .Parent<O>()
+        .Method<void(), &G::Ctor>(".ctor")
+        .Method<void(S), &G::Ctor>(".ctor")
+        .Method<void(S, Ref<ObjectArray>), &G::Ctor>(".ctor")
+        .Method<&G::CreatePrimitive>("CreatePrimitive")
+        .Method<Ref<C>(Ref<Type>), &G::GetComponent>("GetComponent")
+        .Method<Ref<C>(S), &G::GetComponent>("GetComponent")
+        .Method<Ref<C>(Ref<Type>), &G::GetComponentInChildren>("GetComponentInChildren")
+        .Method<Ref<C>(Ref<Type>), &G::GetComponentInParent>("GetComponentInParent")
+        .Method<Ref<ObjectArray>(Ref<Type>), &G::GetComponents>("GetComponents")
+        .Method<Ref<ObjectArray>(Ref<Type>), &G::GetComponentsInChildren>("GetComponentsInChildren")
+        .Method<Ref<ObjectArray>(Ref<Type>, bool), &G::GetComponentsInChildren>("GetComponentsInChildren")
+        .Method<Ref<ObjectArray>(Ref<Type>), &G::GetComponentsInParent>("GetComponentsInParent")
+        .Method<Ref<ObjectArray>(Ref<Type>, bool), &G::GetComponentsInParent>("GetComponentsInParent")
+        .Method<Ref<C>(Ref<Type>), &G::AddComponent>("AddComponent")
+        .Method<Ref<C>(S), &G::AddComponent>("AddComponent")
+        .Property<&G::get_transform>("transform")
+        .Property<&G::get_isStatic, &G::set_isStatic>("isStatic")
+        .Property<&G::get_isStaticBatchable>("isStaticBatchable")
+        .Property<&G::get_layer, &G::set_layer>("layer")
+        .Property<&G::get_active, &G::set_active>("active")
+        .Method<&G::SetActive>("SetActive")
+        .Property<&G::get_activeSelf>("activeSelf")
+        .Property<&G::get_activeInHierarchy>("activeInHierarchy")
+        .Method<&G::SetActiveRecursively>("SetActiveRecursively")
+        .Property<&G::get_tag, &G::set_tag>("tag")
+        .Method<&G::CompareTag>("CompareTag")
+        .Method<&G::FindWithTag>("FindWithTag")
+        .Method<&G::FindGameObjectWithTag>("FindGameObjectWithTag")
+        .Method<&G::FindGameObjectsWithTag>("FindGameObjectsWithTag")
+        .Method<&G::Find>("Find")
+        .Method<void(S, V, SendMessageOptions), &G::SendMessageUpwards>("SendMessageUpwards")
+        .Method<void(S, V), &G::SendMessageUpwards>("SendMessageUpwards")
+        .Method<void(S), &G::SendMessageUpwards>("SendMessageUpwards")
+        .Method<void(S, SendMessageOptions), &G::SendMessageUpwards>("SendMessageUpwards")
+        .Method<void(S, V, SendMessageOptions), &G::SendMessage>("SendMessage")
+        .Method<void(S, V), &G::SendMessage>("SendMessage")
+        .Method<void(S), &G::SendMessage>("SendMessage")
+        .Method<void(S, SendMessageOptions), &G::SendMessage>("SendMessage")
+        .Method<void(S, V, SendMessageOptions), &G::BroadcastMessage>("BroadcastMessage")
+        .Method<void(S, V), &G::BroadcastMessage>("BroadcastMessage")
+        .Method<void(S), &G::BroadcastMessage>("BroadcastMessage")
+        .Method<void(S, SendMessageOptions), &G::BroadcastMessage>("BroadcastMessage")
+        .Method<&G::SampleAnimation>("SampleAnimation")
+        .Method<&G::PlayAnimation>("PlayAnimation")
+        .Method<&G::StopAnimation>("StopAnimation")
+        .Property<&G::get_rigidbody>("rigidbody")
+        .Property<&G::get_rigidbody2D>("rigidbody2D")
+        .Property<&G::get_camera>("camera")
+        .Property<&G::get_light>("light")
+        .Property<&G::get_animation>("animation")
+        .Property<&G::get_constantForce>("constantForce")
+        .Property<&G::get_renderer>("renderer")
+        .Property<&G::get_audio>("audio")
+        .Property<&G::get_guiText>("guiText")
+        .Property<&G::get_networkView>("networkView")
+        .Property<&G::get_guiElement>("guiElement")
+        .Property<&G::get_guiTexture>("guiTexture")
+        .Property<&G::get_collider>("collider")
+        .Property<&G::get_collider2D>("collider2D")
+        .Property<&G::get_hingeJoint>("hingeJoint")
+        .Property<&G::get_particleEmitter>("particleEmitter")
+        .Property<&G::get_particleSystem>("particleSystem");
+}
 
 } // namespace VelmoEngine

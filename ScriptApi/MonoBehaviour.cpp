@@ -4,6 +4,7 @@
 #include "ScriptApi/Debug.h"
 #include "ScriptApi/MonoBehaviourCalls.h"
 
+#include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/ErrorReport.h"
 
@@ -11,6 +12,8 @@
 
 namespace VelmoEngine {
 
+using managed::ClassBuilder;
+using managed::Type;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
@@ -139,6 +142,35 @@ Ref<managed::Object> SetupCoroutine::InvokeStatic(Ref<managed::Type> klass, Ref<
         ThrowNullReference();
     return InvokeByName(managed::GetClassFromType(klass.Get()), nullptr, name.Get(), variable.Get(),
                         managed::kMethodStaticOnly);
+}
+
+void DeclareBehaviours(managed::Image& image)
+{
+    using M = MonoBehaviour;
+    ClassBuilder<Behaviour>(image, kNs, "Behaviour")
+        .Parent<Component>()
+        .Property<&Behaviour::get_enabled, &Behaviour::set_enabled>("enabled");
+    ClassBuilder<M>(image, kNs, "MonoBehaviour")
+        .Parent<Behaviour>()
+        .Method<&M::Ctor>(".ctor")
+        .Method<Ref<Coroutine>(Ref<managed::IEnumerator>), &M::StartCoroutine>("StartCoroutine")
+        .Method<Ref<Coroutine>(Ref<String>), &M::StartCoroutine>("StartCoroutine")
+        .Method<Ref<Coroutine>(Ref<String>, Ref<managed::Object>), &M::StartCoroutine>("StartCoroutine")
+        .Method<&M::StartCoroutine_Auto>("StartCoroutine_Auto")
+        .Method<&M::StopCoroutine>("StopCoroutine")
+        .Method<&M::StopAllCoroutines>("StopAllCoroutines")
+        .Method<&M::print>("print");
+    ClassBuilder<YieldInstruction>(image, kNs, "YieldInstruction");
+    ClassBuilder<WaitForSeconds>(image, kNs, "WaitForSeconds")
+        .Parent<YieldInstruction>()
+        .Field<&WaitForSeconds::m_Seconds>("m_Seconds")
+        .Method<&WaitForSeconds::Ctor>(".ctor");
+    ClassBuilder<WaitForFixedUpdate>(image, kNs, "WaitForFixedUpdate").Parent<YieldInstruction>();
+    ClassBuilder<WaitForEndOfFrame>(image, kNs, "WaitForEndOfFrame").Parent<YieldInstruction>();
+    ClassBuilder<Coroutine>(image, kNs, "Coroutine").Parent<YieldInstruction>();
+    ClassBuilder<SetupCoroutine>(image, kNs, "SetupCoroutine", managed::kClassSealed)
+        .Method<&SetupCoroutine::InvokeMember>("InvokeMember")
+        .Method<&SetupCoroutine::InvokeStatic>("InvokeStatic");
 }
 
 } // namespace VelmoEngine

@@ -4,6 +4,7 @@
 #include "ScriptApi/ObjectCalls.h"
 #include "ScriptApi/MathTypes.h"
 
+#include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Class.h"
 
 #include <cinttypes>
@@ -11,6 +12,8 @@
 
 namespace VelmoEngine {
 
+using managed::ClassBuilder;
+using managed::Type;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
@@ -222,5 +225,82 @@ Ref<String> ToStringOf(managed::Object* object)
 }
 
 } // namespace detail
+
+void DeclareHideFlags(managed::Image& image)
+{
+    ClassBuilder<HideFlags>(image, kNs, "HideFlags")
+        .EnumValue("None", HideFlags::None)
+        .EnumValue("HideInHierarchy", HideFlags::HideInHierarchy)
+        .EnumValue("HideInInspector", HideFlags::HideInInspector)
+        .EnumValue("DontSave", HideFlags::DontSave)
+        .EnumValue("NotEditable", HideFlags::NotEditable)
+        .EnumValue("HideAndDontSave", HideFlags::HideAndDontSave);
+}
+
+namespace {
+
+// Managed forms of the comparisons, whose C++ forms take borrowed pointers.
+bool CompareBaseObjectsManaged(Ref<Object> lhs, Ref<Object> rhs)
+{
+    return Object::CompareBaseObjects(lhs.Get(), rhs.Get());
+}
+bool ObjectEquality(Ref<Object> x, Ref<Object> y)
+{
+    return Object::op_Equality(x.Get(), y.Get());
+}
+bool ObjectInequality(Ref<Object> x, Ref<Object> y)
+{
+    return Object::op_Inequality(x.Get(), y.Get());
+}
+bool ObjectImplicit(Ref<Object> exists)
+{
+    return Object::op_Implicit(exists.Get());
+}
+bool TrackedEquality(Ref<TrackedReference> x, Ref<TrackedReference> y)
+{
+    return TrackedReference::op_Equality(x.Get(), y.Get());
+}
+bool TrackedInequality(Ref<TrackedReference> x, Ref<TrackedReference> y)
+{
+    return TrackedReference::op_Inequality(x.Get(), y.Get());
+}
+bool TrackedImplicit(Ref<TrackedReference> exists)
+{
+    return TrackedReference::op_Implicit(exists.Get());
+}
+
+} // namespace
+
+void DeclareObject(managed::Image& image)
+{
+    using O = VelmoEngine::Object;
+    ClassBuilder<O>(image, kNs, "Object")
+        .Field<&O::m_InstanceID>("m_InstanceID")
+        .Method<&CompareBaseObjectsManaged>("CompareBaseObjects")
+        .Method<&ObjectEquality>("op_Equality")
+        .Method<&ObjectInequality>("op_Inequality")
+        .Method<&ObjectImplicit>("op_Implicit")
+        .Method<&O::Equals>("Equals")
+        .Method<&O::GetHashCode>("GetHashCode")
+        .Method<&O::GetInstanceID>("GetInstanceID")
+        .Method<&O::ToString>("ToString")
+        .Property<&O::get_name, &O::set_name>("name")
+        .Property<&O::get_hideFlags, &O::set_hideFlags>("hideFlags")
+        .Method<Ref<O>(Ref<O>), &O::Instantiate>("Instantiate")
+        .Method<Ref<O>(Ref<O>, const Vector3&, const Quaternion&), &O::Instantiate>("Instantiate")
+        .Method<void(Ref<O>), &O::Destroy>("Destroy")
+        .Method<void(Ref<O>, float), &O::Destroy>("Destroy")
+        .Method<void(Ref<O>), &O::DestroyImmediate>("DestroyImmediate")
+        .Method<void(Ref<O>, bool), &O::DestroyImmediate>("DestroyImmediate")
+        .Method<&O::DontDestroyOnLoad>("DontDestroyOnLoad")
+        .Method<&O::FindObjectsOfType>("FindObjectsOfType")
+        .Method<Ref<O>(Ref<Type>), &O::FindObjectOfType>("FindObjectOfType");
+    ClassBuilder<TrackedReference>(image, kNs, "TrackedReference")
+        .Method<&TrackedEquality>("op_Equality")
+        .Method<&TrackedInequality>("op_Inequality")
+        .Method<&TrackedImplicit>("op_Implicit")
+        .Method<&TrackedReference::Equals>("Equals")
+        .Method<&TrackedReference::GetHashCode>("GetHashCode");
+}
 
 } // namespace VelmoEngine

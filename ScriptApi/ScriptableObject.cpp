@@ -1,9 +1,15 @@
 #include "ScriptApi/ScriptableObject.h"
 
+#include "ScriptApi/ApiSupport.h"
 #include "ScriptApi/ScriptableObjectCalls.h"
+
+#include "Platform/Managed/ClassBuilder.h"
 
 namespace VelmoEngine {
 
+using managed::ClassBuilder;
+using managed::Ref;
+using managed::Type;
 namespace ec = EngineCall;
 
 void ScriptableObject::Ctor()
@@ -14,6 +20,15 @@ void ScriptableObject::Ctor()
 managed::Ref<ScriptableObject> ScriptableObject::CreateInstance(managed::Ref<managed::Type> type)
 {
     return Cast<ScriptableObject>(ec::ScriptableObject_CreateInstanceFromType(type.Get()));
+}
+
+void DeclareScriptableObject(managed::Image& image)
+{
+    using O = VelmoEngine::Object;
+    ClassBuilder<ScriptableObject>(image, kNs, "ScriptableObject")
+        .Parent<O>()
+        .Method<&ScriptableObject::Ctor>(".ctor")
+        .Method<Ref<ScriptableObject>(Ref<Type>), &ScriptableObject::CreateInstance>("CreateInstance");
 }
 
 } // namespace VelmoEngine

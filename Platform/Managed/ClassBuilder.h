@@ -211,6 +211,13 @@ decltype(auto) PassOn(S& storage)
 
 const char* MethodName(const Method& method, char* buffer, size_t size);
 
+// The class whose member functions a builder's overload form names; a placeholder for records and enumerations.
+struct NoMembers
+{
+};
+template <class T>
+using MemberOwner = std::conditional_t<std::is_class_v<T>, T, NoMembers>;
+
 template <auto F, class C, class R, class... A, size_t... I>
 bool CallFunction(const Method& method, Object* self, const Value* args, Value* result, std::index_sequence<I...>)
 {
@@ -438,6 +445,21 @@ public:
         AddMethod(name, isStatic, std::move(parameters), &ClassOf<typename Traits::Return>,
                   &detail::InvokeFunction<F>, direct, slot);
         return *this;
+    }
+
+    // One overload, picked by its signature: a member function
+    //   .Method<void(Ref<String>, SendMessageOptions), &GameObject::SendMessage>("SendMessage")
+    // or a static or free function
+    //   .Method<void(Ref<Object>, float), &Object::Destroy>("Destroy").
+    template <class Signature, Signature detail::MemberOwner<T>::*F>
+    ClassBuilder& Method(std::string_view name)
+    {
+        return Method<F>(name);
+    }
+    template <class Signature, Signature* F>
+    ClassBuilder& Method(std::string_view name)
+    {
+        return Method<F>(name);
     }
 
     // A static field given by the address of its variable.
