@@ -136,7 +136,8 @@ Ref<Component> GameObject::GetComponentInParent(Ref<managed::Type> type)
 Ref<ObjectArray> GameObject::GetComponentsInternal(Ref<managed::Type> type, bool useSearchTypeAsArrayReturnType,
                                                    bool recursive, bool includeInactive, bool reverse)
 {
-    return As<ObjectArray>(ec::GameObject_GetComponentsInternal(this, type.Get(), useSearchTypeAsArrayReturnType, recursive, includeInactive, reverse));
+    return As<ObjectArray>(ec::GameObject_GetComponentsInternal(this, type.Get(), useSearchTypeAsArrayReturnType,
+                                                                recursive, includeInactive, reverse));
 }
 
 Ref<ObjectArray> GameObject::GetComponents(Ref<managed::Type> type)

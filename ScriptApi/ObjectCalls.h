@@ -7,7 +7,8 @@
 #define VELMO_OBJECT_CALLS(CALL, LATER)                                                                             \
     CALL(Object, CompareBaseObjectsInternal, bool(Obj* lhs, Obj* rhs))                                              \
     CALL(Object, Internal_CloneSingle, Ref<Obj>(Obj* data))                                                         \
-    CALL(Object, INTERNAL_CALL_Internal_InstantiateSingle, Ref<Obj>(Obj* data, const Vector3* pos, const Quaternion* rot)) \
+    CALL(Object, INTERNAL_CALL_Internal_InstantiateSingle,                                                          \
+         Ref<Obj>(Obj* data, const Vector3* pos, const Quaternion* rot))                                            \
     CALL(Object, Destroy, void(Obj* obj, float t))                                                                  \
     CALL(Object, DestroyImmediate, void(Obj* obj, bool allowDestroyingAssets))                                      \
     CALL(Object, FindObjectsOfType, Ref<Obj>(Obj* type))                                                            \

@@ -67,115 +67,117 @@ Ref<Obj> FirstComponent(FakeNode* node, Obj* type)
 
 void RegisterFakes()
 {
-    RegisterEngineCall(ec::Object_CompareBaseObjectsInternal, +[](Obj* lhs, Obj* rhs) -> bool {
-            const bool lhsNull = !g_Engine->IsAlive(dynamic_cast<Object*>(lhs));
-            if (!rhs)
-                return lhsNull;
-            const bool rhsNull = !g_Engine->IsAlive(dynamic_cast<Object*>(rhs));
-            if (lhsNull || rhsNull)
-                return lhsNull && rhsNull;
-            return static_cast<Object*>(lhs)->m_InstanceID == static_cast<Object*>(rhs)->m_InstanceID;
-        });
-    RegisterEngineCall(ec::Object_Internal_CloneSingle, +[](Obj* data) -> Ref<Obj> {
-                                                              ++g_Engine->cloneCalls;
-                                                              return Ref<Obj>(data);
-                                                          });
-    RegisterEngineCall(ec::Object_INTERNAL_CALL_Internal_InstantiateSingle, +[](Obj* data, const Vector3*, const Quaternion*) -> Ref<Obj> {
-            ++g_Engine->cloneCalls;
-            return Ref<Obj>(data);
-        });
-    RegisterEngineCall(ec::Object_Destroy, +[](Obj* obj, float t) {
+    RegisterEngineCall(ec::Object_CompareBaseObjectsInternal, [](Obj* lhs, Obj* rhs) -> bool {
+        const bool lhsNull = !g_Engine->IsAlive(dynamic_cast<Object*>(lhs));
+        if (!rhs)
+            return lhsNull;
+        const bool rhsNull = !g_Engine->IsAlive(dynamic_cast<Object*>(rhs));
+        if (lhsNull || rhsNull)
+            return lhsNull && rhsNull;
+        return static_cast<Object*>(lhs)->m_InstanceID == static_cast<Object*>(rhs)->m_InstanceID;
+    });
+    RegisterEngineCall(ec::Object_Internal_CloneSingle, [](Obj* data) -> Ref<Obj> {
+        ++g_Engine->cloneCalls;
+        return Ref<Obj>(data);
+    });
+    RegisterEngineCall(ec::Object_INTERNAL_CALL_Internal_InstantiateSingle,
+                       [](Obj* data, const Vector3*, const Quaternion*) -> Ref<Obj> {
+                           ++g_Engine->cloneCalls;
+                           return Ref<Obj>(data);
+                       });
+    RegisterEngineCall(ec::Object_Destroy, [](Obj* obj, float t) {
         auto* twin = dynamic_cast<Object*>(obj);
         g_Engine->destroyCalls.push_back({twin ? twin->m_InstanceID : 0, t});
     });
-    RegisterEngineCall(ec::Object_DestroyImmediate, +[](Obj*, bool allow) {
-                                                          g_Engine->destroyImmediateFlags.push_back(allow);
-                                                      });
-    RegisterEngineCall(ec::Object_FindObjectsOfType, +[](Obj*) -> Ref<Obj> {
-                                                           return Ref<Obj>(g_Engine->findObjectsResult);
-                                                       });
-    RegisterEngineCall(ec::Object_get_name, +[](Obj* self) -> Ref<String> {
+    RegisterEngineCall(ec::Object_DestroyImmediate,
+                       [](Obj*, bool allow) { g_Engine->destroyImmediateFlags.push_back(allow); });
+    RegisterEngineCall(ec::Object_FindObjectsOfType,
+                       [](Obj*) -> Ref<Obj> { return Ref<Obj>(g_Engine->findObjectsResult); });
+    RegisterEngineCall(ec::Object_get_name, [](Obj* self) -> Ref<String> {
         FakeNode* node = Node(self);
         return node ? String::FromUtf8(node->name) : nullptr;
     });
-    RegisterEngineCall(ec::Object_ToString, +[](Obj* self) -> Ref<String> {
+    RegisterEngineCall(ec::Object_ToString, [](Obj* self) -> Ref<String> {
         FakeNode* node = Node(self);
         return String::FromUtf8(node ? node->name + " (VelmoEngine.GameObject)" : std::string("null"));
     });
 
-    RegisterEngineCall(ec::Component_InternalGetGameObject, +[](Obj* self) -> Ref<Obj> {
-            FakeNode* node = Node(self);
-            return node ? Result(node->gameObject) : nullptr;
-        });
-    RegisterEngineCall(ec::Component_InternalGetTransform, +[](Obj* self) -> Ref<Obj> {
-            FakeNode* node = Node(self);
-            return node ? Result(node->transform) : nullptr;
-        });
-    RegisterEngineCall(ec::Component_SendMessage, +[](Obj*, const String* method, Obj* value, int32_t options) {
-            g_Engine->messages.push_back({"Component.SendMessage", Text(method), value, options});
-        });
-    RegisterEngineCall(ec::Transform_get_parent, +[](Obj* self) -> Ref<Obj> {
+    RegisterEngineCall(ec::Component_InternalGetGameObject, [](Obj* self) -> Ref<Obj> {
+        FakeNode* node = Node(self);
+        return node ? Result(node->gameObject) : nullptr;
+    });
+    RegisterEngineCall(ec::Component_InternalGetTransform, [](Obj* self) -> Ref<Obj> {
+        FakeNode* node = Node(self);
+        return node ? Result(node->transform) : nullptr;
+    });
+    RegisterEngineCall(ec::Component_SendMessage, [](Obj*, const String* method, Obj* value, int32_t options) {
+        g_Engine->messages.push_back({"Component.SendMessage", Text(method), value, options});
+    });
+    RegisterEngineCall(ec::Transform_get_parent, [](Obj* self) -> Ref<Obj> {
         FakeNode* node = Node(self);
         return node && node->parent ? Result(node->parent->transform) : nullptr;
     });
-    RegisterEngineCall(ec::Transform_get_childCount, +[](Obj* self) -> int32_t {
-                                                           FakeNode* node = Node(self);
-                                                           return node ? static_cast<int32_t>(node->children.size()) : 0;
-                                                       });
-    RegisterEngineCall(ec::Transform_GetChild, +[](Obj* self, int32_t index) -> Ref<Obj> {
-                                                     FakeNode* node = Node(self);
-                                                     return Result(node->children.at(static_cast<size_t>(index))->transform);
-                                                 });
+    RegisterEngineCall(ec::Transform_get_childCount, [](Obj* self) -> int32_t {
+        FakeNode* node = Node(self);
+        return node ? static_cast<int32_t>(node->children.size()) : 0;
+    });
+    RegisterEngineCall(ec::Transform_GetChild, [](Obj* self, int32_t index) -> Ref<Obj> {
+        FakeNode* node = Node(self);
+        return Result(node->children.at(static_cast<size_t>(index))->transform);
+    });
 
-    RegisterEngineCall(ec::GameObject_Internal_CreateGameObject, +[](Obj* self, const String* name) {
-            g_Engine->createdNames.push_back(Text(name));
-            FakeNode& node = g_Engine->AddGameObject(name ? name->ToUtf8() : std::string("New Game Object"));
-            // The engine binds the managed object under construction instead of making a twin of its own.
-            node.gameObject = Ref<GameObject>(static_cast<GameObject*>(self));
-            g_Engine->Bind(*node.gameObject, &node);
-        });
-    RegisterEngineCall(ec::GameObject_GetComponent, +[](Obj* self, Obj* type) -> Ref<Obj> {
-                                                          return FirstComponent(Node(self), type);
-                                                      });
-    RegisterEngineCall(ec::GameObject_GetComponentsInternal, +[](Obj*, Obj* type, bool typed, bool recursive, bool includeInactive, bool reverse) -> Ref<Obj> {
-            g_Engine->componentQueries.push_back({managed::GetClassFromType(dynamic_cast<managed::Type*>(type)),
-                                                  typed, recursive, includeInactive, reverse});
-            return Ref<Obj>(g_Engine->componentsResult);
-        });
-    RegisterEngineCall(ec::GameObject_get_transform, +[](Obj* self) -> Ref<Obj> {
-                                                           FakeNode* node = Node(self);
-                                                           return node ? Result(node->transform) : nullptr;
-                                                       });
-    RegisterEngineCall(ec::GameObject_get_activeInHierarchy, +[](Obj* self) -> bool {
-                                                     FakeNode* node = Node(self);
-                                                     return node && g_Engine->IsActiveInHierarchy(*node);
-                                                 });
-    RegisterEngineCall(ec::GameObject_Internal_AddComponentWithType, +[](Obj*, Obj* type) -> Ref<Obj> {
-            g_Engine->addedComponentClasses.push_back(managed::GetClassFromType(dynamic_cast<managed::Type*>(type)));
-            return nullptr;
-        });
-    RegisterEngineCall(ec::GameObject_SendMessageUpwards, +[](Obj*, const String* method, Obj* value, int32_t options) {
-            g_Engine->messages.push_back({"SendMessageUpwards", Text(method), value, options});
-        });
-    RegisterEngineCall(ec::GameObject_SendMessage, +[](Obj*, const String* method, Obj* value, int32_t options) {
-            g_Engine->messages.push_back({"SendMessage", Text(method), value, options});
-        });
-    RegisterEngineCall(ec::GameObject_BroadcastMessage, +[](Obj*, const String* method, Obj* value, int32_t options) {
-            g_Engine->messages.push_back({"BroadcastMessage", Text(method), value, options});
-        });
+    RegisterEngineCall(ec::GameObject_Internal_CreateGameObject, [](Obj* self, const String* name) {
+        g_Engine->createdNames.push_back(Text(name));
+        FakeNode& node = g_Engine->AddGameObject(name ? name->ToUtf8() : std::string("New Game Object"));
+        // The engine binds the managed object under construction instead of making a twin of its own.
+        node.gameObject = Ref<GameObject>(static_cast<GameObject*>(self));
+        g_Engine->Bind(*node.gameObject, &node);
+    });
+    RegisterEngineCall(ec::GameObject_GetComponent,
+                       [](Obj* self, Obj* type) -> Ref<Obj> { return FirstComponent(Node(self), type); });
+    RegisterEngineCall(ec::GameObject_GetComponentsInternal,
+                       [](Obj*, Obj* type, bool typed, bool recursive, bool includeInactive, bool reverse) -> Ref<Obj> {
+                           g_Engine->componentQueries.push_back(
+                               {managed::GetClassFromType(dynamic_cast<managed::Type*>(type)), typed, recursive,
+                                includeInactive, reverse});
+                           return Ref<Obj>(g_Engine->componentsResult);
+                       });
+    RegisterEngineCall(ec::GameObject_get_transform, [](Obj* self) -> Ref<Obj> {
+        FakeNode* node = Node(self);
+        return node ? Result(node->transform) : nullptr;
+    });
+    RegisterEngineCall(ec::GameObject_get_activeInHierarchy, [](Obj* self) -> bool {
+        FakeNode* node = Node(self);
+        return node && g_Engine->IsActiveInHierarchy(*node);
+    });
+    RegisterEngineCall(ec::GameObject_Internal_AddComponentWithType, [](Obj*, Obj* type) -> Ref<Obj> {
+        g_Engine->addedComponentClasses.push_back(managed::GetClassFromType(dynamic_cast<managed::Type*>(type)));
+        return nullptr;
+    });
+    RegisterEngineCall(ec::GameObject_SendMessageUpwards, [](Obj*, const String* method, Obj* value, int32_t options) {
+        g_Engine->messages.push_back({"SendMessageUpwards", Text(method), value, options});
+    });
+    RegisterEngineCall(ec::GameObject_SendMessage, [](Obj*, const String* method, Obj* value, int32_t options) {
+        g_Engine->messages.push_back({"SendMessage", Text(method), value, options});
+    });
+    RegisterEngineCall(ec::GameObject_BroadcastMessage, [](Obj*, const String* method, Obj* value, int32_t options) {
+        g_Engine->messages.push_back({"BroadcastMessage", Text(method), value, options});
+    });
 
-    RegisterEngineCall(ec::Coroutine_ReleaseCoroutine, +[](Obj* self) {
+    RegisterEngineCall(ec::Coroutine_ReleaseCoroutine, [](Obj* self) {
         auto* coroutine = static_cast<Coroutine*>(self);
         g_Engine->releasedCoroutines.push_back(static_cast<int32_t>(reinterpret_cast<intptr_t>(coroutine->m_Ptr)));
     });
 
-    RegisterEngineCall(ec::Debug_Internal_Log, +[](int32_t level, const String* msg, Obj* context) {
-                                                     auto* twin = dynamic_cast<Object*>(context);
-                                                     g_Engine->logs.push_back(
-                                                         {level, Text(msg), twin ? twin->m_InstanceID : 0});
-                                                 });
-    RegisterEngineCall(ec::UnhandledExceptionHandler_NativeUnhandledExceptionHandler, +[] { ++g_Engine->nativeUnhandledCalls; });
-    RegisterEngineCall(ec::Application_SetLogCallbackDefined, +[](bool defined, bool threaded) { g_Engine->logCallbackDefined.push_back({defined, threaded}); });
+    RegisterEngineCall(ec::Debug_Internal_Log, [](int32_t level, const String* msg, Obj* context) {
+        auto* twin = dynamic_cast<Object*>(context);
+        g_Engine->logs.push_back({level, Text(msg), twin ? twin->m_InstanceID : 0});
+    });
+    RegisterEngineCall(ec::UnhandledExceptionHandler_NativeUnhandledExceptionHandler,
+                       [] { ++g_Engine->nativeUnhandledCalls; });
+    RegisterEngineCall(ec::Application_SetLogCallbackDefined, [](bool defined, bool threaded) {
+        g_Engine->logCallbackDefined.push_back({defined, threaded});
+    });
 }
 
 } // namespace

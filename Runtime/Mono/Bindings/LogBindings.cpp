@@ -94,6 +94,7 @@ void RegisterLogBindings()
     VELMO_BIND(Debug, Break, &Debug_Break);
     VELMO_BIND(Debug, get_isDebugBuild, &Debug_get_isDebugBuild);
     VELMO_BIND(VelmoLogWriter, WriteStringToVelmoLog, &VelmoLogWriter_WriteStringToVelmoLog);
-    VELMO_BIND(UnhandledExceptionHandler, NativeUnhandledExceptionHandler, &UnhandledExceptionHandler_NativeUnhandledExceptionHandler);
+    VELMO_BIND(UnhandledExceptionHandler, NativeUnhandledExceptionHandler,
+               &UnhandledExceptionHandler_NativeUnhandledExceptionHandler);
     VELMO_BIND(Application, SetLogCallbackDefined, &Application_SetLogCallbackDefined);
 }

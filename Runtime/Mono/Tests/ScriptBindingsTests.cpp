@@ -1,10 +1,12 @@
 // The bridge's script-callable engine methods, called by name as managed code calls them.
 #include "Runtime/Mono/Tests/TwinsTestSupport.h"
 
+#include <algorithm>
 #include <thread>
 #include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
+#include "ScriptApi/Application.h"
 #include "ScriptApi/ApplicationCalls.h"
 #include "ScriptApi/DebugCalls.h"
 #include "ScriptApi/MonoBehaviourCalls.h"
@@ -46,11 +48,58 @@ TEST_F(ScriptBindingsTest, EveryBindingOfTheManagedSideIsRegistered)
         EXPECT_TRUE(managed::IsInternalCallRegistered(name)) << name;
 }
 
+// The engine's registration goes through the rows: a binding of another signature does not compile.
+static_assert(EC::RegistrableFor<EC::GameObject_get_layer, +[](managed::Object*) -> int32_t { return 0; }>);
+static_assert(!EC::RegistrableFor<EC::GameObject_get_layer, +[](managed::Object*, float) -> int32_t { return 0; }>);
+static_assert(!EC::RegistrableFor<EC::GameObject_get_layer, +[](managed::Object*) -> float { return 0; }>);
+static_assert(!EC::RegistrableFor<EC::Object_set_name, +[](managed::Object*, int32_t) {}>);
+
+TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
+{
+    std::vector<std::string> registered;
+    int later = 0;
+    for (const EC::CallRow& row : EC::GetEngineCallRows())
+    {
+        SCOPED_TRACE(row.name);
+        const std::type_info* signature = managed::GetInternalCallSignature(row.name);
+        if (row.boundLater)
+        {
+            EXPECT_EQ(signature, nullptr);
+            ++later;
+            continue;
+        }
+        ASSERT_NE(signature, nullptr);
+        EXPECT_TRUE(*signature == *row.signature);
+        registered.push_back(row.name);
+    }
+    EXPECT_EQ(later, 1);  // GameObject.SampleAnimation, the animation module's
+    // Rows from the first and the last table, and the one the fake engine alone used to register.
+    for (const char* name : {"VelmoEngine.Object::CompareBaseObjectsInternal",
+                             "VelmoEngine.ScriptableObject::CreateInstanceFromType",
+                             "VelmoEngine.Application::SetLogCallbackDefined"})
+        EXPECT_NE(std::find(registered.begin(), registered.end(), name), registered.end()) << name;
+    // The constructor row's name.
+    EXPECT_STREQ(EC::MonoBehaviour_ctor.GetName(), "VelmoEngine.MonoBehaviour::.ctor");
+}
+
+TEST_F(ScriptBindingsTest, ScriptLogCallbackReceivesTheEngineLog)
+{
+    std::vector<std::string> received;
+    auto callback = VelmoEngine::Application::LogCallback::FromCallable(
+        [&](Ref<managed::String> message, Ref<managed::String>, VelmoEngine::LogType type) {
+            received.push_back(Utf8(message) + "|" + std::to_string(static_cast<int>(type)));
+        });
+    VelmoEngine::Application::RegisterLogCallback(callback);
+    WarningString("to the script");
+    VelmoEngine::Application::RegisterLogCallback(nullptr);
+    WarningString("not any more");
+    EXPECT_EQ(received, (std::vector<std::string>{"to the script|2"}));
+}
+
 TEST_F(ScriptBindingsTest, GameObjectMadeFromScriptWithoutNameIsNewGameObjectWithATransform)
 {
     Ref<VelmoEngine::GameObject> handle = managed::New<VelmoEngine::GameObject>();
-    EC::GameObject_Internal_CreateGameObject(handle.Get(),
-                                                   nullptr);
+    EC::GameObject_Internal_CreateGameObject(handle.Get(), nullptr);
     GameObject* gameObject = static_cast<GameObject*>(GetCachedPtrFromScriptingObject(handle.Get()));
     ASSERT_NE(gameObject, nullptr);
     Track(gameObject);
@@ -61,8 +110,7 @@ TEST_F(ScriptBindingsTest, GameObjectMadeFromScriptWithoutNameIsNewGameObjectWit
     EXPECT_TRUE(gameObject->IsActive());
 
     Ref<VelmoEngine::GameObject> named = managed::New<VelmoEngine::GameObject>();
-    EC::GameObject_Internal_CreateGameObject(named.Get(),
-                                                   Text("Named").Get());
+    EC::GameObject_Internal_CreateGameObject(named.Get(), Text("Named").Get());
     Track(GetCachedPtrFromScriptingObject(named.Get()));
     EXPECT_EQ(Utf8(EC::Object_get_name(named.Get())), "Named");
 }
@@ -73,10 +121,8 @@ TEST_F(ScriptBindingsTest, DestroyedReceiverRaisesAndDestroyedArgumentArrivesAsN
     Ref<managed::Object> twin(GetOrCreateScriptingObject(&gameObject));
     DestroyObjectChecked(&gameObject);
 
-    EXPECT_EQ(Raised([&] { EC::Object_get_name(twin.Get()); }),
-              "System.NullReferenceException: ");
-    EXPECT_EQ(Raised([&] { EC::GameObject_get_activeSelf(twin.Get()); }),
-              "System.NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { EC::Object_get_name(twin.Get()); }), "System.NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { EC::GameObject_get_activeSelf(twin.Get()); }), "System.NullReferenceException: ");
     // An ordinary argument: null on, no exception.
     EXPECT_EQ(Raised([&] {
                   EC::Object_DestroyImmediate(twin.Get(), false);
@@ -93,8 +139,7 @@ TEST_F(ScriptBindingsTest, HandleWithInstanceIDZeroConvertsToNullEvenWithAPointe
     GameObject& gameObject = Make("Real");
     Ref<VelmoEngine::GameObject> forged = managed::New<VelmoEngine::GameObject>();
     forged->m_CachedPtr = &gameObject;
-    EXPECT_EQ(Raised([&] { EC::Object_get_name(forged.Get()); }),
-              "System.NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { EC::Object_get_name(forged.Get()); }), "System.NullReferenceException: ");
 }
 
 TEST_F(ScriptBindingsTest, HandleWithIDButNoPointerResolvesThroughTheRegistry)
@@ -134,15 +179,12 @@ TEST_F(ScriptBindingsTest, ComponentNeedsItsGameObject)
                   EC::Component_InternalGetTransform(twin);
               }),
               "VelmoEngine.VelmoException: The component is not attached to any game object!");
-    EXPECT_EQ(EC::Component_InternalGetGameObject(twin).Get(),
-              nullptr);
+    EXPECT_EQ(EC::Component_InternalGetGameObject(twin).Get(), nullptr);
 
     GameObject& gameObject = Make("Owner");
     ScriptingObjectPtr transform = GetOrCreateScriptingObject(gameObject.GetTransformComponent());
-    EXPECT_EQ(EC::Component_InternalGetGameObject(transform).Get(),
-              GetOrCreateScriptingObject(&gameObject));
-    EXPECT_EQ(EC::Component_InternalGetTransform(transform).Get(),
-              transform);
+    EXPECT_EQ(EC::Component_InternalGetGameObject(transform).Get(), GetOrCreateScriptingObject(&gameObject));
+    EXPECT_EQ(EC::Component_InternalGetTransform(transform).Get(), transform);
     // A shortcut for a class this build does not have answers null.
     EXPECT_EQ(EC::Component_get_rigidbody(transform).Get(), nullptr);
 }
@@ -151,10 +193,8 @@ TEST_F(ScriptBindingsTest, ComponentSendMessageGoesToItsGameObject)
 {
     GameObject& gameObject = Make("Messaged");
     MonoBehaviour* script = AddScript(gameObject, "TwinsReceiver", 5);
-    EC::Component_SendMessage(script->GetInstance(), Text("OnPing").Get(),
-                                    nullptr, 0);
-    EC::GameObject_SendMessage(GetOrCreateScriptingObject(&gameObject),
-                                     Text("Missing").Get(), nullptr, 1);
+    EC::Component_SendMessage(script->GetInstance(), Text("OnPing").Get(), nullptr, 0);
+    EC::GameObject_SendMessage(GetOrCreateScriptingObject(&gameObject), Text("Missing").Get(), nullptr, 1);
     EXPECT_EQ(JoinedCalls(), "ping5");
 }
 
@@ -206,8 +246,7 @@ TEST_F(ScriptBindingsTest, FindByPath)
 {
     GameObject& root = Make("TwinsFindRoot");
     GameObject& child = Make("Leaf", &root);
-    EXPECT_EQ(EC::GameObject_Find(Text("TwinsFindRoot/Leaf").Get()).Get(),
-              GetOrCreateScriptingObject(&child));
+    EXPECT_EQ(EC::GameObject_Find(Text("TwinsFindRoot/Leaf").Get()).Get(), GetOrCreateScriptingObject(&child));
     EXPECT_EQ(EC::GameObject_Find(Text("/Leaf").Get()).Get(), nullptr);
     EXPECT_EQ(EC::GameObject_Find(nullptr).Get(), nullptr);
 }
@@ -269,14 +308,12 @@ TEST_F(ScriptBindingsTest, CoroutinesOnlyFromScriptComponents)
     GameObject& gameObject = Make("NoScript");
     ScriptingObjectPtr transform = GetOrCreateScriptingObject(gameObject.GetTransformComponent());
     EXPECT_EQ(Raised([&] {
-                  EC::MonoBehaviour_StartCoroutine(transform,
-                                                         Text("Run").Get(), nullptr);
+                  EC::MonoBehaviour_StartCoroutine(transform, Text("Run").Get(), nullptr);
               }),
               "System.ArgumentException: Coroutines can only be started from a MonoBehaviour");
     MonoBehaviour* script = AddScript(gameObject, "TwinsOther");
     EXPECT_EQ(Raised([&] {
-                  EC::MonoBehaviour_StartCoroutine(script->GetInstance(),
-                                                         nullptr, nullptr);
+                  EC::MonoBehaviour_StartCoroutine(script->GetInstance(), nullptr, nullptr);
               }),
               "System.NullReferenceException: (null)");
     EXPECT_EQ(Raised([&] {
@@ -285,8 +322,7 @@ TEST_F(ScriptBindingsTest, CoroutinesOnlyFromScriptComponents)
               "System.NullReferenceException: (null)");
     // A managed constructor does nothing; a name nobody uses stops nothing.
     EC::MonoBehaviour_ctor(script->GetInstance());
-    EC::MonoBehaviour_StopCoroutine(script->GetInstance(),
-                                          Text("Unknown").Get());
+    EC::MonoBehaviour_StopCoroutine(script->GetInstance(), Text("Unknown").Get());
     EC::Behaviour_set_enabled(script->GetInstance(), false);
     EXPECT_FALSE(EC::Behaviour_get_enabled(script->GetInstance()));
 }
@@ -397,8 +433,8 @@ TEST_F(ScriptBindingsTest, CloneThroughTheBinding)
 
     const VelmoEngine::Vector3 position{1.0f, 2.0f, 3.0f};
     const VelmoEngine::Quaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
-    Ref<managed::Object> placed = EC::Object_INTERNAL_CALL_Internal_InstantiateSingle(GetOrCreateScriptingObject(&original), &position,
-        &rotation);
+    Ref<managed::Object> placed =
+        EC::Object_INTERNAL_CALL_Internal_InstantiateSingle(GetOrCreateScriptingObject(&original), &position, &rotation);
     GameObject* placedObject = static_cast<GameObject*>(GetCachedPtrFromScriptingObject(placed.Get()));
     ASSERT_NE(placedObject, nullptr);
     Track(placedObject);
