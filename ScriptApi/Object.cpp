@@ -275,6 +275,7 @@ void DeclareObject(managed::Image& image)
 {
     using O = VelmoEngine::Object;
     ClassBuilder<O>(image, kNs, "Object")
+        .Mark(kEngineHandleMark)
         .Field<&O::m_InstanceID>("m_InstanceID")
         .Method<&CompareBaseObjectsManaged>("CompareBaseObjects")
         .Method<&ObjectEquality>("op_Equality")

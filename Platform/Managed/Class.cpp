@@ -459,6 +459,13 @@ void ClassBuilderBase::SetParent(Class* parent)
         return;
     }
     m_Class->m_Parent = parent;
+    m_Class->m_Marks |= parent->m_Marks;
+}
+
+void ClassBuilderBase::AddMarks(uint32_t marks)
+{
+    if (m_Class)
+        m_Class->m_Marks |= marks;
 }
 
 void ClassBuilderBase::AddInterface(Class* iface)

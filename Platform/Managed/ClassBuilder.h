@@ -344,6 +344,7 @@ protected:
     ClassBuilderBase(Image& image, std::string_view nameSpace, std::string_view name, Class** slot, uint32_t flags,
                      size_t recordSize, Class* defaultParent, Object* (*factory)());
     void SetParent(Class* parent);
+    void AddMarks(uint32_t marks);
     void AddInterface(Class* iface);
     void AddField(std::string_view name, ClassResolver type, uint32_t flags, void* (*objectAddress)(Object*),
                   void* (*recordAddress)(void*), Value (*load)(const void*),
@@ -393,6 +394,13 @@ public:
     {
         static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "parent must be a base of T");
         SetParent(ClassOf<B>());
+        return *this;
+    }
+
+    // Marks of the class and of every class later declared with it as parent (Class::GetMarks).
+    ClassBuilder& Mark(uint32_t marks)
+    {
+        AddMarks(marks);
         return *this;
     }
 

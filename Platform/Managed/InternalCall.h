@@ -19,6 +19,8 @@ struct InternalCallEntry
     std::atomic<AnyFunction> function{nullptr};
     const std::type_info* signature = nullptr;
 };
+// Where every binding points before it is bound: an entry without a function.
+inline constinit InternalCallEntry g_UnboundInternalCall;
 void RegisterInternalCallEntry(std::string_view name, AnyFunction function, const std::type_info& signature);
 // The entry registered under name with the given signature; raises MissingMethodException (never returns null)
 // when the name is not registered or was registered with another signature.
@@ -73,31 +75,37 @@ class InternalCall<R(A...)>
 public:
     explicit constexpr InternalCall(const char* name) : m_Name(name) {}
 
-    // Inline: two loads and the call once bound, under every engine-backed member of the API.
+    // Inline: two loads, one test and the call, under every engine-backed member of the API. An unbound binding
+    // points at an entry without a function, so binding and the unregistered case share the one test.
     template <class... Args>
     R operator()(Args&&... args) const
     {
-        const detail::InternalCallEntry* entry = m_Entry.load(std::memory_order_acquire);
-        if (!entry) [[unlikely]]
-            entry = Bind();
-        const detail::AnyFunction function = entry->function.load(std::memory_order_acquire);
+        detail::AnyFunction function = m_Entry.load(std::memory_order_acquire)->function.load(std::memory_order_acquire);
         if (!function) [[unlikely]]
-            detail::RaiseUnregisteredInternalCall(m_Name);
+            function = Resolve();
         return reinterpret_cast<R (*)(A...)>(function)(std::forward<Args>(args)...);
     }
 
     const char* GetName() const { return m_Name; }
 
 private:
-    [[gnu::noinline]] const detail::InternalCallEntry* Bind() const
+    // Binds on first use; raises MissingMethodException when there is no function to call.
+    [[gnu::noinline]] detail::AnyFunction Resolve() const
     {
-        const detail::InternalCallEntry* entry = detail::BindInternalCall(m_Name, typeid(R(A...)));
-        m_Entry.store(entry, std::memory_order_release);
-        return entry;
+        const detail::InternalCallEntry* entry = m_Entry.load(std::memory_order_acquire);
+        if (entry == &detail::g_UnboundInternalCall)
+        {
+            entry = detail::BindInternalCall(m_Name, typeid(R(A...)));
+            m_Entry.store(entry, std::memory_order_release);
+        }
+        const detail::AnyFunction function = entry->function.load(std::memory_order_acquire);
+        if (!function)
+            detail::RaiseUnregisteredInternalCall(m_Name);
+        return function;
     }
 
     const char* m_Name;
-    mutable std::atomic<const detail::InternalCallEntry*> m_Entry{nullptr};
+    mutable std::atomic<const detail::InternalCallEntry*> m_Entry{&detail::g_UnboundInternalCall};
 };
 
 } // namespace managed

@@ -64,17 +64,13 @@ inline VelmoEngine::Object* AsEngineObjectHandle(ScriptingObjectPtr object)
     if (object == nullptr)
         return nullptr;
     // A managed class mirrors its C++ type (single inheritance, parents checked
-    // by the class builder), so its parent chain is the type test: a step or
-    // two for engine classes. Before the engine API is declared, and for
-    // objects without a class, the C++ test decides.
-    const managed::Class* handleClass = managed::detail::ClassSlot<VelmoEngine::Object>::value;
+    // by the class builder), so the engine-handle mark its classes inherit is
+    // the type test. Objects without a class take the C++ test.
     const managed::Class* klass = object->GetClass();
-    if (klass == nullptr || handleClass == nullptr) [[unlikely]]
+    if (klass == nullptr) [[unlikely]]
         return AsEngineObjectHandleByCast(object);
-    for (; klass != nullptr; klass = klass->GetParent())
-        if (klass == handleClass)
-            return static_cast<VelmoEngine::Object*>(object);
-    return nullptr;
+    return (klass->GetMarks() & VelmoEngine::kEngineHandleMark) != 0 ? static_cast<VelmoEngine::Object*>(object)
+                                                                       : nullptr;
 }
 
 // The instance ID a twin holds (0 for null) and its cached native pointer
