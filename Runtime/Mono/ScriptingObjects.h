@@ -58,7 +58,7 @@ void ReleaseTrackedReference(void* record);
 // The managed object as an engine-object handle (VelmoEngine.Object or a
 // subclass), or null for null and for any other managed object. Inline: every
 // receiver conversion and null test of managed code comes through here.
-VelmoEngine::Object* AsEngineObjectHandleByCast(ScriptingObjectPtr object);
+[[gnu::cold]] VelmoEngine::Object* AsEngineObjectHandleByCast(ScriptingObjectPtr object);
 inline VelmoEngine::Object* AsEngineObjectHandle(ScriptingObjectPtr object)
 {
     if (object == nullptr)

@@ -54,15 +54,13 @@ inline T* ScriptingObjectToObject(ScriptingObjectPtr twin)
 // As above; a null result raises NullReferenceException (empty message) in
 // the managed caller and does not return. Inline with the cached pointer
 // first: the receiver of every instance binding comes through here.
+[[gnu::cold]] Object& ScriptingObjectToObjectOfClassChecked(const VelmoEngine::Object* twin, int classID);
 template<class T>
 inline T& ScriptingObjectToObjectChecked(const VelmoEngine::Object* twin)
 {
     if (twin != nullptr && twin->m_InstanceID != 0 && twin->m_CachedPtr != nullptr) [[likely]]
         return *static_cast<T*>(twin->m_CachedPtr);
-    T* object = ScriptingObjectToObject<T>(twin);
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return *object;
+    return static_cast<T&>(ScriptingObjectToObjectOfClassChecked(twin, T::kClassID));
 }
 template<class T>
 inline T& ScriptingObjectToObjectChecked(ScriptingObjectPtr twin)
