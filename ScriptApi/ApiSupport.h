@@ -35,8 +35,6 @@ template <class E>
 // otherwise the class's full name. Exceptions of ToString propagate. Null gives null.
 managed::Ref<managed::String> ToStringOf(managed::Object* object);
 
-inline constexpr const char* kNs = kEngineApiNamespace;
-
 } // namespace VelmoEngine::detail
 
 namespace managed {
@@ -45,7 +43,8 @@ class Image;
 
 namespace VelmoEngine {
 
-using detail::kNs;
+// The namespace of every class the declarations below declare.
+inline constexpr const char* kNs = kEngineApiNamespace;
 
 // The declarations of the image's classes, each beside its class (its .cpp), in the order RegisterEngineApiImage
 // calls them.
