@@ -80,7 +80,8 @@ public:
     template <class... Args>
     R operator()(Args&&... args) const
     {
-        detail::AnyFunction function = m_Entry.load(std::memory_order_acquire)->function.load(std::memory_order_acquire);
+        const detail::InternalCallEntry* entry = m_Entry.load(std::memory_order_acquire);
+        detail::AnyFunction function = entry->function.load(std::memory_order_acquire);
         if (!function) [[unlikely]]
             function = Resolve();
         return reinterpret_cast<R (*)(A...)>(function)(std::forward<Args>(args)...);
