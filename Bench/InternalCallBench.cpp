@@ -15,7 +15,8 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/SceneClasses.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/GameObjectCalls.h"
+#include "ScriptApi/ObjectCalls.h"
 #include "ScriptApi/GameObject.h"
 #include "ScriptApi/ScriptApiImage.h"
 #include "Bench/RatioReporter.h"
@@ -52,8 +53,7 @@ void BM_GetLayerThroughBinding(benchmark::State& state)
 {
     StartEngine();
     BoundGameObject bound;
-    static managed::InternalCall<VelmoEngine::EngineCall::GameObject_get_layer> s_GetLayer(
-        "VelmoEngine.GameObject::get_layer");
+    auto& s_GetLayer = VelmoEngine::EngineCall::GameObject_get_layer;
     managed::Object* twin = bound.twin.Get();
     for (auto _ : state)
     {
@@ -80,7 +80,7 @@ void BM_SetNameThroughBinding(benchmark::State& state)
 {
     StartEngine();
     BoundGameObject bound;
-    static managed::InternalCall<VelmoEngine::EngineCall::Object_set_name> s_SetName("VelmoEngine.Object::set_name");
+    auto& s_SetName = VelmoEngine::EngineCall::Object_set_name;
     managed::Ref<managed::String> name = managed::String::FromUtf8("Renamed");
     managed::Object* twin = bound.twin.Get();
     for (auto _ : state)

@@ -2,6 +2,8 @@
 
 // Private helpers of the API's implementation files (not for other folders).
 
+#include "ScriptApi/ScriptApiImage.h"
+
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/InternalCall.h"
@@ -34,3 +36,37 @@ template <class E>
 managed::Ref<managed::String> ToStringOf(managed::Object* object);
 
 } // namespace VelmoEngine::detail
+
+namespace managed {
+class Image;
+}
+
+namespace VelmoEngine {
+
+// The namespace of every class the declarations below declare.
+inline constexpr const char* kNs = kEngineApiNamespace;
+
+// The declarations of the image's classes, each beside its class (its .cpp), in the order RegisterEngineApiImage
+// calls them.
+void DeclareHideFlags(managed::Image& image);
+void DeclareSendMessageOptions(managed::Image& image);
+void DeclarePrimitiveType(managed::Image& image);
+void DeclareLogType(managed::Image& image);
+void DeclareMathTypes(managed::Image& image);
+void DeclareObject(managed::Image& image);
+void DeclareComponent(managed::Image& image);
+void DeclareGameObject(managed::Image& image);
+void DeclareScriptableObject(managed::Image& image);
+void DeclareBehaviours(managed::Image& image);
+void DeclareDebug(managed::Image& image);
+void DeclareStackTraceUtility(managed::Image& image);
+void DeclareAttributes(managed::Image& image);
+void DeclareAttributeHelperEngine(managed::Image& image);
+void DeclareISerializationCallbackReceiver(managed::Image& image);
+void DeclareApplication(managed::Image& image);
+void DeclareRendering(managed::Image& image);
+void DeclareGUI(managed::Image& image);
+void DeclareText(managed::Image& image);
+void DeclareAnimation(managed::Image& image);
+
+} // namespace VelmoEngine

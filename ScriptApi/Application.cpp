@@ -1,13 +1,15 @@
 #include "ScriptApi/Application.h"
 
 #include "ScriptApi/ApiSupport.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/ApplicationCalls.h"
+
+#include "Platform/Managed/ClassBuilder.h"
 
 #include <mutex>
 
 namespace VelmoEngine {
 
-using managed::InternalCall;
+using managed::ClassBuilder;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
@@ -22,8 +24,7 @@ std::mutex s_LogCallbackMutex;
 
 void SetLogCallbackDefined(bool defined, bool threaded)
 {
-    static InternalCall<ec::Application_SetLogCallbackDefined> s_Call("VelmoEngine.Application::SetLogCallbackDefined");
-    s_Call(defined, threaded);
+    ec::Application_SetLogCallbackDefined(defined, threaded);
 }
 
 } // namespace
@@ -58,6 +59,39 @@ void Application::CallLogCallback(Ref<String> logString, Ref<String> stackTrace,
     }
     if (callback.Get())
         callback->Invoke(std::move(logString), std::move(stackTrace), type);
+}
+
+void DeclareLogType(managed::Image& image)
+{
+    ClassBuilder<LogType>(image, kNs, "LogType")
+        .EnumValue("Error", LogType::Error)
+        .EnumValue("Assert", LogType::Assert)
+        .EnumValue("Warning", LogType::Warning)
+        .EnumValue("Log", LogType::Log)
+        .EnumValue("Exception", LogType::Exception);
+}
+
+void DeclareApplication(managed::Image& image)
+{
+    using A = Application;
+    ClassBuilder<A>(image, kNs, "Application", managed::kClassSealed)
+        .StaticField<&A::s_LogCallback>("s_LogCallback")
+        .Method<&A::RegisterLogCallback>("RegisterLogCallback")
+        .Method<&A::RegisterLogCallbackThreaded>("RegisterLogCallbackThreaded")
+        .Method<&A::CallLogCallback>("CallLogCallback");
+    ClassBuilder<AsyncOperation>(image, kNs, "AsyncOperation").Parent<YieldInstruction>();
+    ClassBuilder<AssetBundleCreateRequest>(image, kNs, "AssetBundleCreateRequest").Parent<AsyncOperation>();
+    ClassBuilder<AssetBundleRequest>(image, kNs, "AssetBundleRequest")
+        .Parent<AsyncOperation>()
+        .Field<&AssetBundleRequest::m_AssetBundle>("m_AssetBundle")
+        .Field<&AssetBundleRequest::m_Path>("m_Path")
+        .Field<&AssetBundleRequest::m_Type>("m_Type");
+    ClassBuilder<ResourceRequest>(image, kNs, "ResourceRequest").Parent<AsyncOperation>();
+    ClassBuilder<AssetBundle>(image, kNs, "AssetBundle").Parent<VelmoEngine::Object>();
+    ClassBuilder<CacheIndex>(image, kNs, "CacheIndex")
+        .Field<&CacheIndex::name>("name", managed::kFieldPublic)
+        .Field<&CacheIndex::bytesUsed>("bytesUsed", managed::kFieldPublic)
+        .Field<&CacheIndex::expires>("expires", managed::kFieldPublic);
 }
 
 } // namespace VelmoEngine

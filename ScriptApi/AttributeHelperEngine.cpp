@@ -1,14 +1,17 @@
 #include "ScriptApi/AttributeHelperEngine.h"
 
+#include "ScriptApi/ApiSupport.h"
 #include "ScriptApi/Attributes.h"
 #include "ScriptApi/MonoBehaviour.h"
 
+#include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Class.h"
 
 #include <vector>
 
 namespace VelmoEngine {
 
+using managed::ClassBuilder;
 using managed::Ref;
 using managed::Type;
 
@@ -80,6 +83,15 @@ bool AttributeHelperEngine::CheckIsEditorScript(Ref<Type> klass)
         return false;
     return WalkToMonoBehaviour(managed::GetClassFromType(klass.Get()),
                                [&](const managed::Class* c) { return c->HasAttribute(executeInEditMode); });
+}
+
+void DeclareAttributeHelperEngine(managed::Image& image)
+{
+    ClassBuilder<AttributeHelperEngine>(image, kNs, "AttributeHelperEngine", managed::kClassSealed)
+        .Method<&AttributeHelperEngine::GetRequiredComponents>("GetRequiredComponents")
+        .Method<&AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion>(
+            "GetParentTypeDisallowingMultipleInclusion")
+        .Method<&AttributeHelperEngine::CheckIsEditorScript>("CheckIsEditorScript");
 }
 
 } // namespace VelmoEngine

@@ -2,6 +2,7 @@
 
 // The attribute classes that scripts put on their classes and fields and that the engine reads by class name.
 
+#include "Platform/Managed/Class.h"
 #include "Platform/Managed/Type.h"
 
 namespace VelmoEngine {

@@ -1,32 +1,32 @@
 #include "ScriptApi/Component.h"
 
 #include "ScriptApi/ApiSupport.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/ComponentCalls.h"
 #include "ScriptApi/GameObject.h"
+
+#include "Platform/Managed/ClassBuilder.h"
 
 namespace VelmoEngine {
 
-using managed::InternalCall;
+using managed::ClassBuilder;
+using managed::Type;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
 
 Ref<Transform> Component::get_transform()
 {
-    static InternalCall<ec::Component_InternalGetTransform> s_Call("VelmoEngine.Component::InternalGetTransform");
-    return As<Transform>(s_Call(this));
+    return As<Transform>(ec::Component_InternalGetTransform(this));
 }
 
 Ref<GameObject> Component::get_gameObject()
 {
-    static InternalCall<ec::Component_InternalGetGameObject> s_Call("VelmoEngine.Component::InternalGetGameObject");
-    return As<GameObject>(s_Call(this));
+    return As<GameObject>(ec::Component_InternalGetGameObject(this));
 }
 
 Ref<Component> Component::GetComponent(Ref<managed::Type> type)
 {
-    static InternalCall<ec::Component_GetComponent> s_Call("VelmoEngine.Component::GetComponent");
-    return As<Component>(s_Call(this, type.Get()));
+    return As<Component>(ec::Component_GetComponent(this, type.Get()));
 }
 
 Ref<Component> Component::GetComponent(Ref<String> type)
@@ -39,21 +39,17 @@ Ref<Component> Component::GetComponent(Ref<String> type)
 
 Ref<ObjectArray> Component::GetComponents(Ref<managed::Type> type)
 {
-    static InternalCall<ec::Component_GetComponents> s_Call("VelmoEngine.Component::GetComponents");
-    return As<ObjectArray>(s_Call(this, type.Get()));
+    return As<ObjectArray>(ec::Component_GetComponents(this, type.Get()));
 }
 
 Ref<ObjectArray> Component::GetComponentsWithCorrectReturnType(Ref<managed::Type> type)
 {
-    static InternalCall<ec::Component_GetComponentsWithCorrectReturnType> s_Call(
-        "VelmoEngine.Component::GetComponentsWithCorrectReturnType");
-    return As<ObjectArray>(s_Call(this, type.Get()));
+    return As<ObjectArray>(ec::Component_GetComponentsWithCorrectReturnType(this, type.Get()));
 }
 
 void Component::SendMessage(Ref<String> methodName, Ref<managed::Object> value, SendMessageOptions options)
 {
-    static InternalCall<ec::Component_SendMessage> s_Call("VelmoEngine.Component::SendMessage");
-    s_Call(this, methodName.Get(), value.Get(), static_cast<int32_t>(options));
+    ec::Component_SendMessage(this, methodName.Get(), value.Get(), static_cast<int32_t>(options));
 }
 
 void Component::SendMessage(Ref<String> methodName, Ref<managed::Object> value)
@@ -74,8 +70,7 @@ void Component::SendMessage(Ref<String> methodName, SendMessageOptions options)
 #define VELMO_COMPONENT_SHORTCUT(property)                                                                        \
     Ref<Component> Component::get_##property()                                                                   \
     {                                                                                                             \
-        static InternalCall<ec::Component_Shortcut> s_Call("VelmoEngine.Component::get_" #property);             \
-        return As<Component>(s_Call(this));                                                                       \
+        return As<Component>(ec::Component_get_##property(this));                                                 \
     }
 
 VELMO_COMPONENT_SHORTCUT(rigidbody)
@@ -93,20 +88,58 @@ VELMO_COMPONENT_SHORTCUT(particleSystem)
 
 Ref<Transform> Transform::get_parent()
 {
-    static InternalCall<ec::Transform_get_parent> s_Call("VelmoEngine.Transform::get_parent");
-    return As<Transform>(s_Call(this));
+    return As<Transform>(ec::Transform_get_parent(this));
 }
 
 int32_t Transform::get_childCount()
 {
-    static InternalCall<ec::Transform_get_childCount> s_Call("VelmoEngine.Transform::get_childCount");
-    return s_Call(this);
+    return ec::Transform_get_childCount(this);
 }
 
 Ref<Transform> Transform::GetChild(int32_t index)
 {
-    static InternalCall<ec::Transform_GetChild> s_Call("VelmoEngine.Transform::GetChild");
-    return As<Transform>(s_Call(this, index));
+    return As<Transform>(ec::Transform_GetChild(this, index));
+}
+
+void DeclareSendMessageOptions(managed::Image& image)
+{
+    ClassBuilder<SendMessageOptions>(image, kNs, "SendMessageOptions")
+        .EnumValue("RequireReceiver", SendMessageOptions::RequireReceiver)
+        .EnumValue("DontRequireReceiver", SendMessageOptions::DontRequireReceiver);
+}
+
+void DeclareComponent(managed::Image& image)
+{
+    using O = VelmoEngine::Object;
+    using C = Component;
+    using S = Ref<String>;
+    using V = Ref<managed::Object>;
+    ClassBuilder<C>(image, kNs, "Component")
+        .Parent<O>()
+        .Property<&C::get_transform>("transform")
+        .Property<&C::get_gameObject>("gameObject")
+        .Method<Ref<C>(Ref<Type>), &C::GetComponent>("GetComponent")
+        .Method<Ref<C>(S), &C::GetComponent>("GetComponent")
+        .Method<Ref<ObjectArray>(Ref<Type>), &C::GetComponents>("GetComponents")
+        .Method<void(S, V, SendMessageOptions), &C::SendMessage>("SendMessage")
+        .Method<void(S, V), &C::SendMessage>("SendMessage")
+        .Method<void(S), &C::SendMessage>("SendMessage")
+        .Method<void(S, SendMessageOptions), &C::SendMessage>("SendMessage")
+        .Property<&C::get_rigidbody>("rigidbody")
+        .Property<&C::get_camera>("camera")
+        .Property<&C::get_light>("light")
+        .Property<&C::get_animation>("animation")
+        .Property<&C::get_renderer>("renderer")
+        .Property<&C::get_audio>("audio")
+        .Property<&C::get_guiText>("guiText")
+        .Property<&C::get_guiTexture>("guiTexture")
+        .Property<&C::get_collider>("collider")
+        .Property<&C::get_particleSystem>("particleSystem");
+    ClassBuilder<Transform>(image, kNs, "Transform")
+        .Parent<C>()
+        .Property<&Transform::get_parent>("parent")
+        .Property<&Transform::get_childCount>("childCount")
+        .Method<&Transform::GetChild>("GetChild");
 }
 
 } // namespace VelmoEngine

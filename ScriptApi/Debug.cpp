@@ -1,14 +1,17 @@
 #include "ScriptApi/Debug.h"
 
 #include "ScriptApi/ApiSupport.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/DebugCalls.h"
 #include "ScriptApi/StackTraceUtility.h"
+
+#include "Platform/Managed/ClassBuilder.h"
 
 #include <atomic>
 
 namespace VelmoEngine {
 
-using managed::InternalCall;
+using managed::ClassBuilder;
+using managed::Type;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
@@ -37,8 +40,7 @@ std::atomic<int32_t> s_UECatcherSubscriptions{0};
 
 void Debug::Internal_Log(int32_t level, Ref<String> msg, Ref<VelmoEngine::Object> context)
 {
-    static InternalCall<ec::Debug_Internal_Log> s_Call("VelmoEngine.Debug::Internal_Log");
-    s_Call(level, msg.Get(), context.Get());
+    ec::Debug_Internal_Log(level, msg.Get(), context.Get());
 }
 
 void Debug::Log(Ref<managed::Object> message)
@@ -95,14 +97,12 @@ void Debug::LogException(Ref<managed::Exception> exception, Ref<VelmoEngine::Obj
 
 void Debug::Break()
 {
-    static InternalCall<ec::Debug_Break> s_Call("VelmoEngine.Debug::Break");
-    s_Call();
+    ec::Debug_Break();
 }
 
 bool Debug::get_isDebugBuild()
 {
-    static InternalCall<ec::Debug_get_isDebugBuild> s_Call("VelmoEngine.Debug::get_isDebugBuild");
-    return s_Call();
+    return ec::Debug_get_isDebugBuild();
 }
 
 void UnhandledExceptionHandler::RegisterUECatcher()
@@ -140,9 +140,31 @@ void UnhandledExceptionHandler::PrintException(std::string_view title, managed::
 
 void UnhandledExceptionHandler::NativeUnhandledExceptionHandler()
 {
-    static InternalCall<ec::UnhandledExceptionHandler_NativeUnhandledExceptionHandler> s_Call(
-        "VelmoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler");
-    s_Call();
+    ec::UnhandledExceptionHandler_NativeUnhandledExceptionHandler();
+}
+
+void DeclareDebug(managed::Image& image)
+{
+    using D = Debug;
+    using V = Ref<managed::Object>;
+    using Ctx = Ref<VelmoEngine::Object>;
+    ClassBuilder<D>(image, kNs, "Debug", managed::kClassSealed)
+        .Method<void(V), &D::Log>("Log")
+        .Method<void(V, Ctx), &D::Log>("Log")
+        .Method<void(V), &D::LogError>("LogError")
+        .Method<void(V, Ctx), &D::LogError>("LogError")
+        .Method<void(V), &D::LogWarning>("LogWarning")
+        .Method<void(V, Ctx), &D::LogWarning>("LogWarning")
+        .Method<void(Ref<managed::Exception>), &D::LogException>("LogException")
+        .Method<void(Ref<managed::Exception>, Ctx), &D::LogException>("LogException")
+        .Method<&D::Break>("Break")
+        .Property<&D::get_isDebugBuild>("isDebugBuild");
+    ClassBuilder<VelmoException>(image, kNs, "VelmoException")
+        .Parent<managed::Exception>()
+        .Field<&VelmoException::m_HResult>("m_HResult");
+    ClassBuilder<UnhandledExceptionHandler>(image, kNs, "UnhandledExceptionHandler", managed::kClassSealed)
+        .Method<&UnhandledExceptionHandler::RegisterUECatcher>("RegisterUECatcher")
+        .Method<&UnhandledExceptionHandler::HandleUnhandledException>("HandleUnhandledException");
 }
 
 } // namespace VelmoEngine

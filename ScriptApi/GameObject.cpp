@@ -1,11 +1,14 @@
 #include "ScriptApi/GameObject.h"
 
 #include "ScriptApi/ApiSupport.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/GameObjectCalls.h"
+
+#include "Platform/Managed/ClassBuilder.h"
 
 namespace VelmoEngine {
 
-using managed::InternalCall;
+using managed::ClassBuilder;
+using managed::Type;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
@@ -14,9 +17,7 @@ namespace {
 
 void CreateGameObject(GameObject* self, const String* name)
 {
-    static InternalCall<ec::GameObject_Internal_CreateGameObject> s_Call(
-        "VelmoEngine.GameObject::Internal_CreateGameObject");
-    s_Call(self, name);
+    ec::GameObject_Internal_CreateGameObject(self, name);
 }
 
 } // namespace
@@ -63,20 +64,17 @@ Ref<GameObject> GameObject::Create(Ref<String> name, Ref<ObjectArray> components
 
 Ref<GameObject> GameObject::CreatePrimitive(PrimitiveType type)
 {
-    static InternalCall<ec::GameObject_CreatePrimitive> s_Call("VelmoEngine.GameObject::CreatePrimitive");
-    return As<GameObject>(s_Call(static_cast<int32_t>(type)));
+    return As<GameObject>(ec::GameObject_CreatePrimitive(static_cast<int32_t>(type)));
 }
 
 Ref<Component> GameObject::GetComponent(Ref<managed::Type> type)
 {
-    static InternalCall<ec::GameObject_GetComponent> s_Call("VelmoEngine.GameObject::GetComponent");
-    return As<Component>(s_Call(this, type.Get()));
+    return As<Component>(ec::GameObject_GetComponent(this, type.Get()));
 }
 
 Ref<Component> GameObject::GetComponent(Ref<String> type)
 {
-    static InternalCall<ec::GameObject_GetComponentByName> s_Call("VelmoEngine.GameObject::GetComponentByName");
-    return As<Component>(s_Call(this, type.Get()));
+    return As<Component>(ec::GameObject_GetComponentByName(this, type.Get()));
 }
 
 Ref<Component> GameObject::GetComponentInChildren(Ref<managed::Type> type)
@@ -138,8 +136,8 @@ Ref<Component> GameObject::GetComponentInParent(Ref<managed::Type> type)
 Ref<ObjectArray> GameObject::GetComponentsInternal(Ref<managed::Type> type, bool useSearchTypeAsArrayReturnType,
                                                    bool recursive, bool includeInactive, bool reverse)
 {
-    static InternalCall<ec::GameObject_GetComponentsInternal> s_Call("VelmoEngine.GameObject::GetComponentsInternal");
-    return As<ObjectArray>(s_Call(this, type.Get(), useSearchTypeAsArrayReturnType, recursive, includeInactive, reverse));
+    return As<ObjectArray>(ec::GameObject_GetComponentsInternal(this, type.Get(), useSearchTypeAsArrayReturnType,
+                                                                recursive, includeInactive, reverse));
 }
 
 Ref<ObjectArray> GameObject::GetComponents(Ref<managed::Type> type)
@@ -169,34 +167,28 @@ Ref<ObjectArray> GameObject::GetComponentsInParent(Ref<managed::Type> type, bool
 
 Ref<Component> GameObject::AddComponent(Ref<managed::Type> componentType)
 {
-    static InternalCall<ec::GameObject_Internal_AddComponentWithType> s_Call(
-        "VelmoEngine.GameObject::Internal_AddComponentWithType");
-    return As<Component>(s_Call(this, componentType.Get()));
+    return As<Component>(ec::GameObject_Internal_AddComponentWithType(this, componentType.Get()));
 }
 
 Ref<Component> GameObject::AddComponent(Ref<String> className)
 {
-    static InternalCall<ec::GameObject_AddComponent> s_Call("VelmoEngine.GameObject::AddComponent");
-    return As<Component>(s_Call(this, className.Get()));
+    return As<Component>(ec::GameObject_AddComponent(this, className.Get()));
 }
 
 Ref<Transform> GameObject::get_transform()
 {
-    static InternalCall<ec::GameObject_get_transform> s_Call("VelmoEngine.GameObject::get_transform");
-    return As<Transform>(s_Call(this));
+    return As<Transform>(ec::GameObject_get_transform(this));
 }
 
 #define VELMO_GAMEOBJECT_GET_BOOL(member)                                                                         \
     bool GameObject::member()                                                                                     \
     {                                                                                                             \
-        static InternalCall<ec::GameObject_GetBool> s_Call("VelmoEngine.GameObject::" #member);                  \
-        return s_Call(this);                                                                                      \
+        return ec::GameObject_##member(this);                                                                     \
     }
 #define VELMO_GAMEOBJECT_SET_BOOL(member)                                                                         \
     void GameObject::member(bool value)                                                                           \
     {                                                                                                             \
-        static InternalCall<ec::GameObject_SetBool> s_Call("VelmoEngine.GameObject::" #member);                  \
-        s_Call(this, value);                                                                                      \
+        ec::GameObject_##member(this, value);                                                                     \
     }
 
 VELMO_GAMEOBJECT_GET_BOOL(get_isStatic)
@@ -214,32 +206,27 @@ VELMO_GAMEOBJECT_SET_BOOL(SetActiveRecursively)
 
 int32_t GameObject::get_layer()
 {
-    static InternalCall<ec::GameObject_get_layer> s_Call("VelmoEngine.GameObject::get_layer");
-    return s_Call(this);
+    return ec::GameObject_get_layer(this);
 }
 
 void GameObject::set_layer(int32_t value)
 {
-    static InternalCall<ec::GameObject_set_layer> s_Call("VelmoEngine.GameObject::set_layer");
-    s_Call(this, value);
+    ec::GameObject_set_layer(this, value);
 }
 
 Ref<String> GameObject::get_tag()
 {
-    static InternalCall<ec::GameObject_get_tag> s_Call("VelmoEngine.GameObject::get_tag");
-    return s_Call(this);
+    return ec::GameObject_get_tag(this);
 }
 
 void GameObject::set_tag(Ref<String> value)
 {
-    static InternalCall<ec::GameObject_set_tag> s_Call("VelmoEngine.GameObject::set_tag");
-    s_Call(this, value.Get());
+    ec::GameObject_set_tag(this, value.Get());
 }
 
 bool GameObject::CompareTag(Ref<String> tag)
 {
-    static InternalCall<ec::GameObject_CompareTag> s_Call("VelmoEngine.GameObject::CompareTag");
-    return s_Call(this, tag.Get());
+    return ec::GameObject_CompareTag(this, tag.Get());
 }
 
 Ref<GameObject> GameObject::FindWithTag(Ref<String> tag)
@@ -249,28 +236,23 @@ Ref<GameObject> GameObject::FindWithTag(Ref<String> tag)
 
 Ref<GameObject> GameObject::FindGameObjectWithTag(Ref<String> tag)
 {
-    static InternalCall<ec::GameObject_FindGameObjectWithTag> s_Call("VelmoEngine.GameObject::FindGameObjectWithTag");
-    return As<GameObject>(s_Call(tag.Get()));
+    return As<GameObject>(ec::GameObject_FindGameObjectWithTag(tag.Get()));
 }
 
 Ref<ObjectArray> GameObject::FindGameObjectsWithTag(Ref<String> tag)
 {
-    static InternalCall<ec::GameObject_FindGameObjectsWithTag> s_Call(
-        "VelmoEngine.GameObject::FindGameObjectsWithTag");
-    return As<ObjectArray>(s_Call(tag.Get()));
+    return As<ObjectArray>(ec::GameObject_FindGameObjectsWithTag(tag.Get()));
 }
 
 Ref<GameObject> GameObject::Find(Ref<String> name)
 {
-    static InternalCall<ec::GameObject_Find> s_Call("VelmoEngine.GameObject::Find");
-    return As<GameObject>(s_Call(name.Get()));
+    return As<GameObject>(ec::GameObject_Find(name.Get()));
 }
 
 #define VELMO_GAMEOBJECT_MESSAGE(member)                                                                          \
     void GameObject::member(Ref<String> methodName, Ref<managed::Object> value, SendMessageOptions options)      \
     {                                                                                                             \
-        static InternalCall<ec::GameObject_SendMessage> s_Call("VelmoEngine.GameObject::" #member);              \
-        s_Call(this, methodName.Get(), value.Get(), static_cast<int32_t>(options));                               \
+        ec::GameObject_##member(this, methodName.Get(), value.Get(), static_cast<int32_t>(options));              \
     }                                                                                                             \
     void GameObject::member(Ref<String> methodName, Ref<managed::Object> value)                                   \
     {                                                                                                             \
@@ -293,27 +275,23 @@ VELMO_GAMEOBJECT_MESSAGE(BroadcastMessage)
 
 void GameObject::SampleAnimation(Ref<Object> animation, float time)
 {
-    static InternalCall<ec::GameObject_SampleAnimation> s_Call("VelmoEngine.GameObject::SampleAnimation");
-    s_Call(this, animation.Get(), time);
+    ec::GameObject_SampleAnimation(this, animation.Get(), time);
 }
 
 void GameObject::PlayAnimation(Ref<Object> animation)
 {
-    static InternalCall<ec::GameObject_PlayAnimation> s_Call("VelmoEngine.GameObject::PlayAnimation");
-    s_Call(this, animation.Get());
+    ec::GameObject_PlayAnimation(this, animation.Get());
 }
 
 void GameObject::StopAnimation()
 {
-    static InternalCall<ec::GameObject_StopAnimation> s_Call("VelmoEngine.GameObject::StopAnimation");
-    s_Call(this);
+    ec::GameObject_StopAnimation(this);
 }
 
 #define VELMO_GAMEOBJECT_SHORTCUT(property)                                                                       \
     Ref<Component> GameObject::get_##property()                                                                  \
     {                                                                                                             \
-        static InternalCall<ec::GameObject_Shortcut> s_Call("VelmoEngine.GameObject::get_" #property);           \
-        return As<Component>(s_Call(this));                                                                       \
+        return As<Component>(ec::GameObject_get_##property(this));                                                \
     }
 
 VELMO_GAMEOBJECT_SHORTCUT(rigidbody)
@@ -335,5 +313,88 @@ VELMO_GAMEOBJECT_SHORTCUT(particleEmitter)
 VELMO_GAMEOBJECT_SHORTCUT(particleSystem)
 
 #undef VELMO_GAMEOBJECT_SHORTCUT
+
+void DeclarePrimitiveType(managed::Image& image)
+{
+    ClassBuilder<PrimitiveType>(image, kNs, "PrimitiveType")
+        .EnumValue("Sphere", PrimitiveType::Sphere)
+        .EnumValue("Capsule", PrimitiveType::Capsule)
+        .EnumValue("Cylinder", PrimitiveType::Cylinder)
+        .EnumValue("Cube", PrimitiveType::Cube)
+        .EnumValue("Plane", PrimitiveType::Plane);
+}
+
+void DeclareGameObject(managed::Image& image)
+{
+    using O = VelmoEngine::Object;
+    using C = Component;
+    using S = Ref<String>;
+    using V = Ref<managed::Object>;
+    using G = GameObject;
+    ClassBuilder<G>(image, kNs, "GameObject")
+        .Parent<O>()
+        .Method<void(), &G::Ctor>(".ctor")
+        .Method<void(S), &G::Ctor>(".ctor")
+        .Method<void(S, Ref<ObjectArray>), &G::Ctor>(".ctor")
+        .Method<&G::CreatePrimitive>("CreatePrimitive")
+        .Method<Ref<C>(Ref<Type>), &G::GetComponent>("GetComponent")
+        .Method<Ref<C>(S), &G::GetComponent>("GetComponent")
+        .Method<Ref<C>(Ref<Type>), &G::GetComponentInChildren>("GetComponentInChildren")
+        .Method<Ref<C>(Ref<Type>), &G::GetComponentInParent>("GetComponentInParent")
+        .Method<Ref<ObjectArray>(Ref<Type>), &G::GetComponents>("GetComponents")
+        .Method<Ref<ObjectArray>(Ref<Type>), &G::GetComponentsInChildren>("GetComponentsInChildren")
+        .Method<Ref<ObjectArray>(Ref<Type>, bool), &G::GetComponentsInChildren>("GetComponentsInChildren")
+        .Method<Ref<ObjectArray>(Ref<Type>), &G::GetComponentsInParent>("GetComponentsInParent")
+        .Method<Ref<ObjectArray>(Ref<Type>, bool), &G::GetComponentsInParent>("GetComponentsInParent")
+        .Method<Ref<C>(Ref<Type>), &G::AddComponent>("AddComponent")
+        .Method<Ref<C>(S), &G::AddComponent>("AddComponent")
+        .Property<&G::get_transform>("transform")
+        .Property<&G::get_isStatic, &G::set_isStatic>("isStatic")
+        .Property<&G::get_isStaticBatchable>("isStaticBatchable")
+        .Property<&G::get_layer, &G::set_layer>("layer")
+        .Property<&G::get_active, &G::set_active>("active")
+        .Method<&G::SetActive>("SetActive")
+        .Property<&G::get_activeSelf>("activeSelf")
+        .Property<&G::get_activeInHierarchy>("activeInHierarchy")
+        .Method<&G::SetActiveRecursively>("SetActiveRecursively")
+        .Property<&G::get_tag, &G::set_tag>("tag")
+        .Method<&G::CompareTag>("CompareTag")
+        .Method<&G::FindWithTag>("FindWithTag")
+        .Method<&G::FindGameObjectWithTag>("FindGameObjectWithTag")
+        .Method<&G::FindGameObjectsWithTag>("FindGameObjectsWithTag")
+        .Method<&G::Find>("Find")
+        .Method<void(S, V, SendMessageOptions), &G::SendMessageUpwards>("SendMessageUpwards")
+        .Method<void(S, V), &G::SendMessageUpwards>("SendMessageUpwards")
+        .Method<void(S), &G::SendMessageUpwards>("SendMessageUpwards")
+        .Method<void(S, SendMessageOptions), &G::SendMessageUpwards>("SendMessageUpwards")
+        .Method<void(S, V, SendMessageOptions), &G::SendMessage>("SendMessage")
+        .Method<void(S, V), &G::SendMessage>("SendMessage")
+        .Method<void(S), &G::SendMessage>("SendMessage")
+        .Method<void(S, SendMessageOptions), &G::SendMessage>("SendMessage")
+        .Method<void(S, V, SendMessageOptions), &G::BroadcastMessage>("BroadcastMessage")
+        .Method<void(S, V), &G::BroadcastMessage>("BroadcastMessage")
+        .Method<void(S), &G::BroadcastMessage>("BroadcastMessage")
+        .Method<void(S, SendMessageOptions), &G::BroadcastMessage>("BroadcastMessage")
+        .Method<&G::SampleAnimation>("SampleAnimation")
+        .Method<&G::PlayAnimation>("PlayAnimation")
+        .Method<&G::StopAnimation>("StopAnimation")
+        .Property<&G::get_rigidbody>("rigidbody")
+        .Property<&G::get_rigidbody2D>("rigidbody2D")
+        .Property<&G::get_camera>("camera")
+        .Property<&G::get_light>("light")
+        .Property<&G::get_animation>("animation")
+        .Property<&G::get_constantForce>("constantForce")
+        .Property<&G::get_renderer>("renderer")
+        .Property<&G::get_audio>("audio")
+        .Property<&G::get_guiText>("guiText")
+        .Property<&G::get_networkView>("networkView")
+        .Property<&G::get_guiElement>("guiElement")
+        .Property<&G::get_guiTexture>("guiTexture")
+        .Property<&G::get_collider>("collider")
+        .Property<&G::get_collider2D>("collider2D")
+        .Property<&G::get_hingeJoint>("hingeJoint")
+        .Property<&G::get_particleEmitter>("particleEmitter")
+        .Property<&G::get_particleSystem>("particleSystem");
+}
 
 } // namespace VelmoEngine

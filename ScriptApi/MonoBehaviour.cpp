@@ -2,8 +2,9 @@
 
 #include "ScriptApi/ApiSupport.h"
 #include "ScriptApi/Debug.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/MonoBehaviourCalls.h"
 
+#include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/ErrorReport.h"
 
@@ -11,27 +12,25 @@
 
 namespace VelmoEngine {
 
-using managed::InternalCall;
+using managed::ClassBuilder;
+using managed::Type;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
 
 bool Behaviour::get_enabled()
 {
-    static InternalCall<ec::Behaviour_get_enabled> s_Call("VelmoEngine.Behaviour::get_enabled");
-    return s_Call(this);
+    return ec::Behaviour_get_enabled(this);
 }
 
 void Behaviour::set_enabled(bool value)
 {
-    static InternalCall<ec::Behaviour_set_enabled> s_Call("VelmoEngine.Behaviour::set_enabled");
-    s_Call(this, value);
+    ec::Behaviour_set_enabled(this, value);
 }
 
 void MonoBehaviour::Ctor()
 {
-    static InternalCall<ec::MonoBehaviour_Ctor> s_Call("VelmoEngine.MonoBehaviour::.ctor");
-    s_Call(this);
+    ec::MonoBehaviour_ctor(this);
 }
 
 Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<managed::IEnumerator> routine)
@@ -41,8 +40,7 @@ Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<managed::IEnumerator> routine)
 
 Ref<Coroutine> MonoBehaviour::StartCoroutine_Auto(Ref<managed::IEnumerator> routine)
 {
-    static InternalCall<ec::MonoBehaviour_StartCoroutine_Auto> s_Call("VelmoEngine.MonoBehaviour::StartCoroutine_Auto");
-    return As<Coroutine>(s_Call(this, routine.Get()));
+    return As<Coroutine>(ec::MonoBehaviour_StartCoroutine_Auto(this, routine.Get()));
 }
 
 Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<String> methodName)
@@ -52,20 +50,17 @@ Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<String> methodName)
 
 Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<String> methodName, Ref<managed::Object> value)
 {
-    static InternalCall<ec::MonoBehaviour_StartCoroutine> s_Call("VelmoEngine.MonoBehaviour::StartCoroutine");
-    return As<Coroutine>(s_Call(this, methodName.Get(), value.Get()));
+    return As<Coroutine>(ec::MonoBehaviour_StartCoroutine(this, methodName.Get(), value.Get()));
 }
 
 void MonoBehaviour::StopCoroutine(Ref<String> methodName)
 {
-    static InternalCall<ec::MonoBehaviour_StopCoroutine> s_Call("VelmoEngine.MonoBehaviour::StopCoroutine");
-    s_Call(this, methodName.Get());
+    ec::MonoBehaviour_StopCoroutine(this, methodName.Get());
 }
 
 void MonoBehaviour::StopAllCoroutines()
 {
-    static InternalCall<ec::MonoBehaviour_StopAllCoroutines> s_Call("VelmoEngine.MonoBehaviour::StopAllCoroutines");
-    s_Call(this);
+    ec::MonoBehaviour_StopAllCoroutines(this);
 }
 
 void MonoBehaviour::print(Ref<managed::Object> message)
@@ -78,10 +73,9 @@ void Coroutine::Finalize()
     // A handle the engine never filled has no record to release.
     if (!m_Ptr)
         return;
-    static InternalCall<ec::Coroutine_ReleaseCoroutine> s_Call("VelmoEngine.Coroutine::ReleaseCoroutine");
     try
     {
-        s_Call(this);
+        ec::Coroutine_ReleaseCoroutine(this);
     }
     catch (const managed::ThrownException& e)
     {
@@ -148,6 +142,35 @@ Ref<managed::Object> SetupCoroutine::InvokeStatic(Ref<managed::Type> klass, Ref<
         ThrowNullReference();
     return InvokeByName(managed::GetClassFromType(klass.Get()), nullptr, name.Get(), variable.Get(),
                         managed::kMethodStaticOnly);
+}
+
+void DeclareBehaviours(managed::Image& image)
+{
+    using M = MonoBehaviour;
+    ClassBuilder<Behaviour>(image, kNs, "Behaviour")
+        .Parent<Component>()
+        .Property<&Behaviour::get_enabled, &Behaviour::set_enabled>("enabled");
+    ClassBuilder<M>(image, kNs, "MonoBehaviour")
+        .Parent<Behaviour>()
+        .Method<&M::Ctor>(".ctor")
+        .Method<Ref<Coroutine>(Ref<managed::IEnumerator>), &M::StartCoroutine>("StartCoroutine")
+        .Method<Ref<Coroutine>(Ref<String>), &M::StartCoroutine>("StartCoroutine")
+        .Method<Ref<Coroutine>(Ref<String>, Ref<managed::Object>), &M::StartCoroutine>("StartCoroutine")
+        .Method<&M::StartCoroutine_Auto>("StartCoroutine_Auto")
+        .Method<&M::StopCoroutine>("StopCoroutine")
+        .Method<&M::StopAllCoroutines>("StopAllCoroutines")
+        .Method<&M::print>("print");
+    ClassBuilder<YieldInstruction>(image, kNs, "YieldInstruction");
+    ClassBuilder<WaitForSeconds>(image, kNs, "WaitForSeconds")
+        .Parent<YieldInstruction>()
+        .Field<&WaitForSeconds::m_Seconds>("m_Seconds")
+        .Method<&WaitForSeconds::Ctor>(".ctor");
+    ClassBuilder<WaitForFixedUpdate>(image, kNs, "WaitForFixedUpdate").Parent<YieldInstruction>();
+    ClassBuilder<WaitForEndOfFrame>(image, kNs, "WaitForEndOfFrame").Parent<YieldInstruction>();
+    ClassBuilder<Coroutine>(image, kNs, "Coroutine").Parent<YieldInstruction>();
+    ClassBuilder<SetupCoroutine>(image, kNs, "SetupCoroutine", managed::kClassSealed)
+        .Method<&SetupCoroutine::InvokeMember>("InvokeMember")
+        .Method<&SetupCoroutine::InvokeStatic>("InvokeStatic");
 }
 
 } // namespace VelmoEngine

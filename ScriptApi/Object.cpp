@@ -1,9 +1,10 @@
 #include "ScriptApi/Object.h"
 
 #include "ScriptApi/ApiSupport.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/ObjectCalls.h"
 #include "ScriptApi/MathTypes.h"
 
+#include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Class.h"
 
 #include <cinttypes>
@@ -11,7 +12,8 @@
 
 namespace VelmoEngine {
 
-using managed::InternalCall;
+using managed::ClassBuilder;
+using managed::Type;
 using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
@@ -36,8 +38,7 @@ bool Object::IsAlive() const
 
 bool Object::CompareBaseObjects(Object* lhs, Object* rhs)
 {
-    static InternalCall<ec::Object_CompareBaseObjectsInternal> s_Call("VelmoEngine.Object::CompareBaseObjectsInternal");
-    return s_Call(lhs, rhs);
+    return ec::Object_CompareBaseObjectsInternal(lhs, rhs);
 }
 
 bool Object::Equals(const Ref<managed::Object>& other)
@@ -47,32 +48,27 @@ bool Object::Equals(const Ref<managed::Object>& other)
 
 Ref<String> Object::ToString()
 {
-    static InternalCall<ec::Object_ToString> s_Call("VelmoEngine.Object::ToString");
-    return s_Call(this);
+    return ec::Object_ToString(this);
 }
 
 Ref<String> Object::get_name()
 {
-    static InternalCall<ec::Object_get_name> s_Call("VelmoEngine.Object::get_name");
-    return s_Call(this);
+    return ec::Object_get_name(this);
 }
 
 void Object::set_name(Ref<String> value)
 {
-    static InternalCall<ec::Object_set_name> s_Call("VelmoEngine.Object::set_name");
-    s_Call(this, value.Get());
+    ec::Object_set_name(this, value.Get());
 }
 
 HideFlags Object::get_hideFlags()
 {
-    static InternalCall<ec::Object_get_hideFlags> s_Call("VelmoEngine.Object::get_hideFlags");
-    return static_cast<HideFlags>(s_Call(this));
+    return static_cast<HideFlags>(ec::Object_get_hideFlags(this));
 }
 
 void Object::set_hideFlags(HideFlags value)
 {
-    static InternalCall<ec::Object_set_hideFlags> s_Call("VelmoEngine.Object::set_hideFlags");
-    s_Call(this, static_cast<int32_t>(value));
+    ec::Object_set_hideFlags(this, static_cast<int32_t>(value));
 }
 
 void Object::CheckNullArgument(managed::Object* arg, const char* message)
@@ -84,8 +80,7 @@ void Object::CheckNullArgument(managed::Object* arg, const char* message)
 Ref<Object> Object::Instantiate(Ref<Object> original)
 {
     CheckNullArgument(original.Get(), "The object you want to instantiate is null.");
-    static InternalCall<ec::Object_Internal_CloneSingle> s_Call("VelmoEngine.Object::Internal_CloneSingle");
-    return As<Object>(s_Call(original.Get()));
+    return As<Object>(ec::Object_Internal_CloneSingle(original.Get()));
 }
 
 Ref<Object> Object::Instantiate(Ref<Object> original, const Vector3& position, const Quaternion& rotation)
@@ -96,9 +91,7 @@ Ref<Object> Object::Instantiate(Ref<Object> original, const Vector3& position, c
 
 Ref<Object> Object::Internal_InstantiateSingle(Ref<Object> data, Vector3 pos, Quaternion rot)
 {
-    static InternalCall<ec::Object_INTERNAL_CALL_Internal_InstantiateSingle> s_Call(
-        "VelmoEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle");
-    return As<Object>(s_Call(data.Get(), &pos, &rot));
+    return As<Object>(ec::Object_INTERNAL_CALL_Internal_InstantiateSingle(data.Get(), &pos, &rot));
 }
 
 void Object::Destroy(Ref<Object> obj)
@@ -108,8 +101,7 @@ void Object::Destroy(Ref<Object> obj)
 
 void Object::Destroy(Ref<Object> obj, float t)
 {
-    static InternalCall<ec::Object_Destroy> s_Call("VelmoEngine.Object::Destroy");
-    s_Call(obj.Get(), t);
+    ec::Object_Destroy(obj.Get(), t);
 }
 
 void Object::DestroyImmediate(Ref<Object> obj)
@@ -119,20 +111,17 @@ void Object::DestroyImmediate(Ref<Object> obj)
 
 void Object::DestroyImmediate(Ref<Object> obj, bool allowDestroyingAssets)
 {
-    static InternalCall<ec::Object_DestroyImmediate> s_Call("VelmoEngine.Object::DestroyImmediate");
-    s_Call(obj.Get(), allowDestroyingAssets);
+    ec::Object_DestroyImmediate(obj.Get(), allowDestroyingAssets);
 }
 
 void Object::DontDestroyOnLoad(Ref<Object> target)
 {
-    static InternalCall<ec::Object_DontDestroyOnLoad> s_Call("VelmoEngine.Object::DontDestroyOnLoad");
-    s_Call(target.Get());
+    ec::Object_DontDestroyOnLoad(target.Get());
 }
 
 Ref<ObjectArray> Object::FindObjectsOfType(Ref<managed::Type> type)
 {
-    static InternalCall<ec::Object_FindObjectsOfType> s_Call("VelmoEngine.Object::FindObjectsOfType");
-    return As<ObjectArray>(s_Call(type.Get()));
+    return As<ObjectArray>(ec::Object_FindObjectsOfType(type.Get()));
 }
 
 Ref<Object> Object::FindObjectOfType(Ref<managed::Type> type)
@@ -236,5 +225,83 @@ Ref<String> ToStringOf(managed::Object* object)
 }
 
 } // namespace detail
+
+void DeclareHideFlags(managed::Image& image)
+{
+    ClassBuilder<HideFlags>(image, kNs, "HideFlags")
+        .EnumValue("None", HideFlags::None)
+        .EnumValue("HideInHierarchy", HideFlags::HideInHierarchy)
+        .EnumValue("HideInInspector", HideFlags::HideInInspector)
+        .EnumValue("DontSave", HideFlags::DontSave)
+        .EnumValue("NotEditable", HideFlags::NotEditable)
+        .EnumValue("HideAndDontSave", HideFlags::HideAndDontSave);
+}
+
+namespace {
+
+// Managed forms of the comparisons, whose C++ forms take borrowed pointers.
+bool CompareBaseObjectsManaged(Ref<Object> lhs, Ref<Object> rhs)
+{
+    return Object::CompareBaseObjects(lhs.Get(), rhs.Get());
+}
+bool ObjectEquality(Ref<Object> x, Ref<Object> y)
+{
+    return Object::op_Equality(x.Get(), y.Get());
+}
+bool ObjectInequality(Ref<Object> x, Ref<Object> y)
+{
+    return Object::op_Inequality(x.Get(), y.Get());
+}
+bool ObjectImplicit(Ref<Object> exists)
+{
+    return Object::op_Implicit(exists.Get());
+}
+bool TrackedEquality(Ref<TrackedReference> x, Ref<TrackedReference> y)
+{
+    return TrackedReference::op_Equality(x.Get(), y.Get());
+}
+bool TrackedInequality(Ref<TrackedReference> x, Ref<TrackedReference> y)
+{
+    return TrackedReference::op_Inequality(x.Get(), y.Get());
+}
+bool TrackedImplicit(Ref<TrackedReference> exists)
+{
+    return TrackedReference::op_Implicit(exists.Get());
+}
+
+} // namespace
+
+void DeclareObject(managed::Image& image)
+{
+    using O = VelmoEngine::Object;
+    ClassBuilder<O>(image, kNs, "Object")
+        .Mark(kEngineHandleMark)
+        .Field<&O::m_InstanceID>("m_InstanceID")
+        .Method<&CompareBaseObjectsManaged>("CompareBaseObjects")
+        .Method<&ObjectEquality>("op_Equality")
+        .Method<&ObjectInequality>("op_Inequality")
+        .Method<&ObjectImplicit>("op_Implicit")
+        .Method<&O::Equals>("Equals")
+        .Method<&O::GetHashCode>("GetHashCode")
+        .Method<&O::GetInstanceID>("GetInstanceID")
+        .Method<&O::ToString>("ToString")
+        .Property<&O::get_name, &O::set_name>("name")
+        .Property<&O::get_hideFlags, &O::set_hideFlags>("hideFlags")
+        .Method<Ref<O>(Ref<O>), &O::Instantiate>("Instantiate")
+        .Method<Ref<O>(Ref<O>, const Vector3&, const Quaternion&), &O::Instantiate>("Instantiate")
+        .Method<void(Ref<O>), &O::Destroy>("Destroy")
+        .Method<void(Ref<O>, float), &O::Destroy>("Destroy")
+        .Method<void(Ref<O>), &O::DestroyImmediate>("DestroyImmediate")
+        .Method<void(Ref<O>, bool), &O::DestroyImmediate>("DestroyImmediate")
+        .Method<&O::DontDestroyOnLoad>("DontDestroyOnLoad")
+        .Method<&O::FindObjectsOfType>("FindObjectsOfType")
+        .Method<Ref<O>(Ref<Type>), &O::FindObjectOfType>("FindObjectOfType");
+    ClassBuilder<TrackedReference>(image, kNs, "TrackedReference")
+        .Method<&TrackedEquality>("op_Equality")
+        .Method<&TrackedInequality>("op_Inequality")
+        .Method<&TrackedImplicit>("op_Implicit")
+        .Method<&TrackedReference::Equals>("Equals")
+        .Method<&TrackedReference::GetHashCode>("GetHashCode");
+}
 
 } // namespace VelmoEngine

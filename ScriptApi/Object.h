@@ -31,6 +31,9 @@ enum class HideFlags : int32_t
     HideAndDontSave = 13,
 };
 
+// The class mark of VelmoEngine.Object and every class derived from it (managed::Class::GetMarks).
+inline constexpr uint32_t kEngineHandleMark = 1u << 0;
+
 class Object : public managed::Object
 {
 public:

@@ -1,25 +1,34 @@
 #include "ScriptApi/ScriptableObject.h"
 
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/ApiSupport.h"
+#include "ScriptApi/ScriptableObjectCalls.h"
 
-#include "Platform/Managed/InternalCall.h"
+#include "Platform/Managed/ClassBuilder.h"
 
 namespace VelmoEngine {
 
+using managed::ClassBuilder;
+using managed::Ref;
+using managed::Type;
 namespace ec = EngineCall;
 
 void ScriptableObject::Ctor()
 {
-    static managed::InternalCall<ec::ScriptableObject_Internal_CreateScriptableObject> s_Call(
-        "VelmoEngine.ScriptableObject::Internal_CreateScriptableObject");
-    s_Call(this);
+    ec::ScriptableObject_Internal_CreateScriptableObject(this);
 }
 
 managed::Ref<ScriptableObject> ScriptableObject::CreateInstance(managed::Ref<managed::Type> type)
 {
-    static managed::InternalCall<ec::ScriptableObject_CreateInstanceFromType> s_Call(
-        "VelmoEngine.ScriptableObject::CreateInstanceFromType");
-    return Cast<ScriptableObject>(s_Call(type.Get()));
+    return Cast<ScriptableObject>(ec::ScriptableObject_CreateInstanceFromType(type.Get()));
+}
+
+void DeclareScriptableObject(managed::Image& image)
+{
+    using O = VelmoEngine::Object;
+    ClassBuilder<ScriptableObject>(image, kNs, "ScriptableObject")
+        .Parent<O>()
+        .Method<&ScriptableObject::Ctor>(".ctor")
+        .Method<Ref<ScriptableObject>(Ref<Type>), &ScriptableObject::CreateInstance>("CreateInstance");
 }
 
 } // namespace VelmoEngine

@@ -3,6 +3,7 @@
 #include "ScriptApi/ApiSupport.h"
 #include "ScriptApi/Object.h"
 
+#include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Class.h"
 
 #include <string>
@@ -11,6 +12,7 @@
 
 namespace VelmoEngine {
 
+using managed::ClassBuilder;
 using managed::Ref;
 using managed::String;
 
@@ -290,6 +292,20 @@ bool StackTraceUtility::IsSystemStacktraceType(Ref<managed::Object> name)
     if (!line)
         ThrowInvalidCast(name.Get(), managed::GetCoreClasses().string);
     return IsSystemLine(line->ToUtf8());
+}
+
+void DeclareStackTraceUtility(managed::Image& image)
+{
+    using T = StackTraceUtility;
+    ClassBuilder<T>(image, kNs, "StackTraceUtility", managed::kClassSealed)
+        .StaticField<&T::s_ProjectFolder>("projectFolder")
+        .Method<&T::SetProjectFolder>("SetProjectFolder")
+        .Method<&T::ExtractStackTrace>("ExtractStackTrace")
+        .Method<&T::ExtractFormattedStackTrace>("ExtractFormattedStackTrace")
+        .Method<&T::ExtractStringFromException>("ExtractStringFromException")
+        .Method<&T::ExtractStringFromExceptionInternal>("ExtractStringFromExceptionInternal")
+        .Method<&T::PostprocessStacktrace>("PostprocessStacktrace")
+        .Method<&T::IsSystemStacktraceType>("IsSystemStacktraceType");
 }
 
 } // namespace VelmoEngine

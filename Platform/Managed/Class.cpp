@@ -499,6 +499,13 @@ void ClassBuilderBase::SetParent(Class* parent)
     }
     m_Class->m_Parent = parent;
     m_Class->m_HoldsTraced.store(-1, std::memory_order_relaxed);
+    m_Class->m_Marks |= parent->m_Marks;
+}
+
+void ClassBuilderBase::AddMarks(uint32_t marks)
+{
+    if (m_Class)
+        m_Class->m_Marks |= marks;
 }
 
 void ClassBuilderBase::AddInterface(Class* iface)

@@ -223,6 +223,9 @@ public:
     bool IsAbstract() const { return (m_Flags & kClassAbstract) != 0; }
     bool IsSealed() const { return (m_Flags & kClassSealed) != 0; }
     const std::vector<Class*>& GetInterfaces() const { return m_Interfaces; }
+    // Marks the runtime's user gives a class (ClassBuilder::Mark), inherited by every class declared with it as
+    // parent: a type test of one bit instead of a walk of the parents.
+    uint32_t GetMarks() const { return m_Marks; }
 
     // True when this class is base or derives from it; with includeInterfaces also when this class or a parent
     // implements base (directly or through an interface's own interfaces).
@@ -293,6 +296,7 @@ private:
     Image* m_Image;
     Class* m_Parent = nullptr;
     uint32_t m_Flags = 0;
+    uint32_t m_Marks = 0;
     size_t m_RecordSize = 0;
     std::vector<Class*> m_Interfaces;
     std::vector<Field> m_Fields;

@@ -211,6 +211,13 @@ decltype(auto) PassOn(S& storage)
 
 const char* MethodName(const Method& method, char* buffer, size_t size);
 
+// The class whose member functions a builder's overload form names; a placeholder for records and enumerations.
+struct NoMembers
+{
+};
+template <class T>
+using MemberOwner = std::conditional_t<std::is_class_v<T>, T, NoMembers>;
+
 template <auto F, class C, class R, class... A, size_t... I>
 bool CallFunction(const Method& method, Object* self, const Value* args, Value* result, std::index_sequence<I...>)
 {
@@ -396,6 +403,7 @@ protected:
     ClassBuilderBase(Image& image, std::string_view nameSpace, std::string_view name, Class** slot, uint32_t flags,
                      size_t recordSize, Class* defaultParent, Object* (*factory)());
     void SetParent(Class* parent);
+    void AddMarks(uint32_t marks);
     void AddInterface(Class* iface);
     void AddField(std::string_view name, ClassResolver type, uint32_t flags, void* (*objectAddress)(Object*),
                   void* (*recordAddress)(void*), Value (*load)(const void*),
@@ -445,6 +453,13 @@ public:
     {
         static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "parent must be a base of T");
         SetParent(ClassOf<B>());
+        return *this;
+    }
+
+    // Marks of the class and of every class later declared with it as parent (Class::GetMarks).
+    ClassBuilder& Mark(uint32_t marks)
+    {
+        AddMarks(marks);
         return *this;
     }
 
@@ -505,6 +520,21 @@ public:
         AddMethod(name, isStatic, std::move(parameters), &ClassOf<typename Traits::Return>,
                   &detail::InvokeFunction<F>, direct, slot);
         return *this;
+    }
+
+    // One overload, picked by its signature: a member function
+    //   .Method<void(Ref<String>, SendMessageOptions), &GameObject::SendMessage>("SendMessage")
+    // or a static or free function
+    //   .Method<void(Ref<Object>, float), &Object::Destroy>("Destroy").
+    template <class Signature, Signature detail::MemberOwner<T>::*F>
+    ClassBuilder& Method(std::string_view name)
+    {
+        return Method<F>(name);
+    }
+    template <class Signature, Signature* F>
+    ClassBuilder& Method(std::string_view name)
+    {
+        return Method<F>(name);
     }
 
     // A static field given by the address of its variable.

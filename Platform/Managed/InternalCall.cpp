@@ -16,13 +16,6 @@ namespace managed {
 
 namespace detail {
 
-// Entries are never removed (unregistering clears the function), so bindings may keep pointers to them.
-struct InternalCallEntry
-{
-    std::atomic<AnyFunction> function{nullptr};
-    const std::type_info* signature = nullptr;
-};
-
 namespace {
 struct InternalCallRegistry
 {
@@ -91,12 +84,9 @@ const InternalCallEntry* BindInternalCall(const char* name, const std::type_info
     Raise(New<MissingMethodException>(message));
 }
 
-AnyFunction GetInternalCallFunction(const InternalCallEntry* entry, const char* name)
+void RaiseUnregisteredInternalCall(const char* name)
 {
-    AnyFunction function = entry->function.load(std::memory_order_acquire);
-    if (!function)
-        Raise(New<MissingMethodException>(std::string("Internal call '") + name + "' is not registered"));
-    return function;
+    Raise(New<MissingMethodException>(std::string("Internal call '") + name + "' is not registered"));
 }
 
 } // namespace detail
@@ -116,6 +106,14 @@ bool IsInternalCallRegistered(std::string_view name)
     std::lock_guard<std::mutex> lock(registry.mutex);
     auto it = registry.entries.find(name);
     return it != registry.entries.end() && it->second->function.load() != nullptr;
+}
+
+const std::type_info* GetInternalCallSignature(std::string_view name)
+{
+    detail::InternalCallRegistry& registry = detail::GetRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    auto it = registry.entries.find(name);
+    return it != registry.entries.end() && it->second->function.load() != nullptr ? it->second->signature : nullptr;
 }
 
 } // namespace managed

@@ -13,13 +13,20 @@ namespace managed {
 
 namespace detail {
 using AnyFunction = void (*)();
-struct InternalCallEntry;
+// Entries are never removed (unregistering clears the function), so bindings may keep pointers to them.
+struct InternalCallEntry
+{
+    std::atomic<AnyFunction> function{nullptr};
+    const std::type_info* signature = nullptr;
+};
+// Where every binding points before it is bound: an entry without a function.
+inline constinit InternalCallEntry g_UnboundInternalCall;
 void RegisterInternalCallEntry(std::string_view name, AnyFunction function, const std::type_info& signature);
 // The entry registered under name with the given signature; raises MissingMethodException (never returns null)
 // when the name is not registered or was registered with another signature.
 const InternalCallEntry* BindInternalCall(const char* name, const std::type_info& signature);
-// The entry's function; raises MissingMethodException when it was unregistered since binding.
-AnyFunction GetInternalCallFunction(const InternalCallEntry* entry, const char* name);
+// Raises MissingMethodException for a binding whose name was unregistered since binding.
+[[noreturn]] void RaiseUnregisteredInternalCall(const char* name);
 
 template <class F>
 struct PlainSignature;
@@ -51,6 +58,8 @@ void UnregisterInternalCall(std::string_view name);
 
 // True when a function is registered under name.
 bool IsInternalCallRegistered(std::string_view name);
+// The signature of the function registered under name; null when none is.
+const std::type_info* GetInternalCallSignature(std::string_view name);
 
 // A binding of managed code to one internal call, e.g.
 //   static managed::InternalCall<int32_t(Object*)> s_GetInstanceID("VelmoEngine.Object::GetInstanceID");
@@ -66,24 +75,38 @@ class InternalCall<R(A...)>
 public:
     explicit constexpr InternalCall(const char* name) : m_Name(name) {}
 
+    // Inline: two loads, one test and the call, under every engine-backed member of the API. An unbound binding
+    // points at an entry without a function, so binding and the unregistered case share the one test.
     template <class... Args>
     R operator()(Args&&... args) const
     {
         const detail::InternalCallEntry* entry = m_Entry.load(std::memory_order_acquire);
-        if (!entry)
-        {
-            entry = detail::BindInternalCall(m_Name, typeid(R(A...)));
-            m_Entry.store(entry, std::memory_order_release);
-        }
-        auto function = reinterpret_cast<R (*)(A...)>(detail::GetInternalCallFunction(entry, m_Name));
-        return function(std::forward<Args>(args)...);
+        detail::AnyFunction function = entry->function.load(std::memory_order_acquire);
+        if (!function) [[unlikely]]
+            function = Resolve();
+        return reinterpret_cast<R (*)(A...)>(function)(std::forward<Args>(args)...);
     }
 
     const char* GetName() const { return m_Name; }
 
 private:
+    // Binds on first use; raises MissingMethodException when there is no function to call.
+    [[gnu::noinline]] detail::AnyFunction Resolve() const
+    {
+        const detail::InternalCallEntry* entry = m_Entry.load(std::memory_order_acquire);
+        if (entry == &detail::g_UnboundInternalCall)
+        {
+            entry = detail::BindInternalCall(m_Name, typeid(R(A...)));
+            m_Entry.store(entry, std::memory_order_release);
+        }
+        const detail::AnyFunction function = entry->function.load(std::memory_order_acquire);
+        if (!function)
+            detail::RaiseUnregisteredInternalCall(m_Name);
+        return function;
+    }
+
     const char* m_Name;
-    mutable std::atomic<const detail::InternalCallEntry*> m_Entry{nullptr};
+    mutable std::atomic<const detail::InternalCallEntry*> m_Entry{&detail::g_UnboundInternalCall};
 };
 
 } // namespace managed

@@ -60,23 +60,8 @@ Object* ResolveInstanceID(SInt32 instanceID)
 }
 } // namespace
 
-VelmoEngine::Object* AsEngineObjectHandle(ScriptingObjectPtr object)
+VelmoEngine::Object* AsEngineObjectHandleByCast(ScriptingObjectPtr object)
 {
-    if (object == nullptr)
-        return nullptr;
-    // A managed class mirrors its C++ type (single inheritance, parents checked by the class builder), so the
-    // parent chain is the cheaper type test; objects without a class take the C++ one. Every null test of managed
-    // code comes through here.
-    // Looked up until the engine API image has declared it.
-    static std::atomic<const managed::Class*> s_ObjectClass{nullptr};
-    const managed::Class* objectClass = s_ObjectClass.load(std::memory_order_acquire);
-    if (objectClass == nullptr)
-    {
-        objectClass = managed::ClassOf<VelmoEngine::Object>();
-        s_ObjectClass.store(objectClass, std::memory_order_release);
-    }
-    if (const managed::Class* klass = object->GetClass(); klass != nullptr && objectClass != nullptr)
-        return klass->IsSubclassOf(objectClass, false) ? static_cast<VelmoEngine::Object*>(object) : nullptr;
     return dynamic_cast<VelmoEngine::Object*>(object);
 }
 

@@ -8,18 +8,16 @@
 //
 // Main thread, except BindScriptingObject / GetOrCreateScriptingObject, which
 // may run on the loading thread (they take the object-registry lock).
+#include "Platform/Managed/Class.h"
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "ScriptApi/Object.h"
 
 class Object;
 namespace managed
 {
 class String;
-}
-namespace VelmoEngine
-{
-class Object;
 }
 
 // The object's twin: the existing one, else a new one of the managed class the
@@ -58,8 +56,22 @@ ScriptingObjectPtr TrackedReferenceToScriptingObject(void* record, ScriptingClas
 void ReleaseTrackedReference(void* record);
 
 // The managed object as an engine-object handle (VelmoEngine.Object or a
-// subclass), or null for null and for any other managed object.
-VelmoEngine::Object* AsEngineObjectHandle(ScriptingObjectPtr object);
+// subclass), or null for null and for any other managed object. Inline: every
+// receiver conversion and null test of managed code comes through here.
+[[gnu::cold]] VelmoEngine::Object* AsEngineObjectHandleByCast(ScriptingObjectPtr object);
+inline VelmoEngine::Object* AsEngineObjectHandle(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+        return nullptr;
+    // A managed class mirrors its C++ type (single inheritance, parents checked
+    // by the class builder), so the engine-handle mark its classes inherit is
+    // the type test. Objects without a class take the C++ test.
+    const managed::Class* klass = object->GetClass();
+    if (klass == nullptr) [[unlikely]]
+        return AsEngineObjectHandleByCast(object);
+    return (klass->GetMarks() & VelmoEngine::kEngineHandleMark) != 0 ? static_cast<VelmoEngine::Object*>(object)
+                                                                       : nullptr;
+}
 
 // The instance ID a twin holds (0 for null) and its cached native pointer
 // (null for null or unbound). Neither resolves anything.

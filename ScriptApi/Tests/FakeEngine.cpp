@@ -1,9 +1,14 @@
 #include "ScriptApi/Tests/FakeEngine.h"
 
 #include "ScriptApi/Application.h"
+#include "ScriptApi/ApplicationCalls.h"
+#include "ScriptApi/ComponentCalls.h"
+#include "ScriptApi/DebugCalls.h"
+#include "ScriptApi/GameObjectCalls.h"
+#include "ScriptApi/MonoBehaviourCalls.h"
+#include "ScriptApi/ObjectCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"
-#include "Platform/Managed/InternalCall.h"
 
 #include <algorithm>
 #include <mutex>
@@ -13,10 +18,10 @@ namespace VelmoEngine::Tests {
 FakeEngine* g_Engine = nullptr;
 
 using managed::Ref;
-using managed::RegisterInternalCall;
 using managed::String;
 using Obj = managed::Object;
 namespace ec = EngineCall;
+using ec::RegisterEngineCall;
 
 void RegisterTestScripts()
 {
@@ -61,141 +66,117 @@ Ref<Obj> FirstComponent(FakeNode* node, Obj* type)
 
 void RegisterFakes()
 {
-    RegisterInternalCall<ec::Object_CompareBaseObjectsInternal>(
-        "VelmoEngine.Object::CompareBaseObjectsInternal", +[](Obj* lhs, Obj* rhs) -> bool {
-            const bool lhsNull = !g_Engine->IsAlive(dynamic_cast<Object*>(lhs));
-            if (!rhs)
-                return lhsNull;
-            const bool rhsNull = !g_Engine->IsAlive(dynamic_cast<Object*>(rhs));
-            if (lhsNull || rhsNull)
-                return lhsNull && rhsNull;
-            return static_cast<Object*>(lhs)->m_InstanceID == static_cast<Object*>(rhs)->m_InstanceID;
-        });
-    RegisterInternalCall<ec::Object_Internal_CloneSingle>("VelmoEngine.Object::Internal_CloneSingle",
-                                                          +[](Obj* data) -> Ref<Obj> {
-                                                              ++g_Engine->cloneCalls;
-                                                              return Ref<Obj>(data);
-                                                          });
-    RegisterInternalCall<ec::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
-        "VelmoEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle",
-        +[](Obj* data, const Vector3*, const Quaternion*) -> Ref<Obj> {
-            ++g_Engine->cloneCalls;
-            return Ref<Obj>(data);
-        });
-    RegisterInternalCall<ec::Object_Destroy>("VelmoEngine.Object::Destroy", +[](Obj* obj, float t) {
+    RegisterEngineCall(ec::Object_CompareBaseObjectsInternal, [](Obj* lhs, Obj* rhs) -> bool {
+        const bool lhsNull = !g_Engine->IsAlive(dynamic_cast<Object*>(lhs));
+        if (!rhs)
+            return lhsNull;
+        const bool rhsNull = !g_Engine->IsAlive(dynamic_cast<Object*>(rhs));
+        if (lhsNull || rhsNull)
+            return lhsNull && rhsNull;
+        return static_cast<Object*>(lhs)->m_InstanceID == static_cast<Object*>(rhs)->m_InstanceID;
+    });
+    RegisterEngineCall(ec::Object_Internal_CloneSingle, [](Obj* data) -> Ref<Obj> {
+        ++g_Engine->cloneCalls;
+        return Ref<Obj>(data);
+    });
+    RegisterEngineCall(ec::Object_INTERNAL_CALL_Internal_InstantiateSingle,
+                       [](Obj* data, const Vector3*, const Quaternion*) -> Ref<Obj> {
+                           ++g_Engine->cloneCalls;
+                           return Ref<Obj>(data);
+                       });
+    RegisterEngineCall(ec::Object_Destroy, [](Obj* obj, float t) {
         auto* twin = dynamic_cast<Object*>(obj);
         g_Engine->destroyCalls.push_back({twin ? twin->m_InstanceID : 0, t});
     });
-    RegisterInternalCall<ec::Object_DestroyImmediate>("VelmoEngine.Object::DestroyImmediate",
-                                                      +[](Obj*, bool allow) {
-                                                          g_Engine->destroyImmediateFlags.push_back(allow);
-                                                      });
-    RegisterInternalCall<ec::Object_FindObjectsOfType>("VelmoEngine.Object::FindObjectsOfType",
-                                                       +[](Obj*) -> Ref<Obj> {
-                                                           return Ref<Obj>(g_Engine->findObjectsResult);
-                                                       });
-    RegisterInternalCall<ec::Object_get_name>("VelmoEngine.Object::get_name", +[](Obj* self) -> Ref<String> {
+    RegisterEngineCall(ec::Object_DestroyImmediate,
+                       [](Obj*, bool allow) { g_Engine->destroyImmediateFlags.push_back(allow); });
+    RegisterEngineCall(ec::Object_FindObjectsOfType,
+                       [](Obj*) -> Ref<Obj> { return Ref<Obj>(g_Engine->findObjectsResult); });
+    RegisterEngineCall(ec::Object_get_name, [](Obj* self) -> Ref<String> {
         FakeNode* node = Node(self);
         return node ? String::FromUtf8(node->name) : nullptr;
     });
-    RegisterInternalCall<ec::Object_ToString>("VelmoEngine.Object::ToString", +[](Obj* self) -> Ref<String> {
+    RegisterEngineCall(ec::Object_ToString, [](Obj* self) -> Ref<String> {
         FakeNode* node = Node(self);
         return String::FromUtf8(node ? node->name + " (VelmoEngine.GameObject)" : std::string("null"));
     });
 
-    RegisterInternalCall<ec::Component_InternalGetGameObject>(
-        "VelmoEngine.Component::InternalGetGameObject", +[](Obj* self) -> Ref<Obj> {
-            FakeNode* node = Node(self);
-            return node ? Result(node->gameObject) : nullptr;
-        });
-    RegisterInternalCall<ec::Component_InternalGetTransform>(
-        "VelmoEngine.Component::InternalGetTransform", +[](Obj* self) -> Ref<Obj> {
-            FakeNode* node = Node(self);
-            return node ? Result(node->transform) : nullptr;
-        });
-    RegisterInternalCall<ec::Component_SendMessage>(
-        "VelmoEngine.Component::SendMessage", +[](Obj*, const String* method, Obj* value, int32_t options) {
-            g_Engine->messages.push_back({"Component.SendMessage", Text(method), value, options});
-        });
-    RegisterInternalCall<ec::Transform_get_parent>("VelmoEngine.Transform::get_parent", +[](Obj* self) -> Ref<Obj> {
+    RegisterEngineCall(ec::Component_InternalGetGameObject, [](Obj* self) -> Ref<Obj> {
+        FakeNode* node = Node(self);
+        return node ? Result(node->gameObject) : nullptr;
+    });
+    RegisterEngineCall(ec::Component_InternalGetTransform, [](Obj* self) -> Ref<Obj> {
+        FakeNode* node = Node(self);
+        return node ? Result(node->transform) : nullptr;
+    });
+    RegisterEngineCall(ec::Component_SendMessage, [](Obj*, const String* method, Obj* value, int32_t options) {
+        g_Engine->messages.push_back({"Component.SendMessage", Text(method), value, options});
+    });
+    RegisterEngineCall(ec::Transform_get_parent, [](Obj* self) -> Ref<Obj> {
         FakeNode* node = Node(self);
         return node && node->parent ? Result(node->parent->transform) : nullptr;
     });
-    RegisterInternalCall<ec::Transform_get_childCount>("VelmoEngine.Transform::get_childCount",
-                                                       +[](Obj* self) -> int32_t {
-                                                           FakeNode* node = Node(self);
-                                                           return node ? static_cast<int32_t>(node->children.size()) : 0;
-                                                       });
-    RegisterInternalCall<ec::Transform_GetChild>("VelmoEngine.Transform::GetChild",
-                                                 +[](Obj* self, int32_t index) -> Ref<Obj> {
-                                                     FakeNode* node = Node(self);
-                                                     return Result(node->children.at(static_cast<size_t>(index))->transform);
-                                                 });
+    RegisterEngineCall(ec::Transform_get_childCount, [](Obj* self) -> int32_t {
+        FakeNode* node = Node(self);
+        return node ? static_cast<int32_t>(node->children.size()) : 0;
+    });
+    RegisterEngineCall(ec::Transform_GetChild, [](Obj* self, int32_t index) -> Ref<Obj> {
+        FakeNode* node = Node(self);
+        return Result(node->children.at(static_cast<size_t>(index))->transform);
+    });
 
-    RegisterInternalCall<ec::GameObject_Internal_CreateGameObject>(
-        "VelmoEngine.GameObject::Internal_CreateGameObject", +[](Obj* self, const String* name) {
-            g_Engine->createdNames.push_back(Text(name));
-            FakeNode& node = g_Engine->AddGameObject(name ? name->ToUtf8() : std::string("New Game Object"));
-            // The engine binds the managed object under construction instead of making a twin of its own.
-            node.gameObject = Ref<GameObject>(static_cast<GameObject*>(self));
-            g_Engine->Bind(*node.gameObject, &node);
-        });
-    RegisterInternalCall<ec::GameObject_GetComponent>("VelmoEngine.GameObject::GetComponent",
-                                                      +[](Obj* self, Obj* type) -> Ref<Obj> {
-                                                          return FirstComponent(Node(self), type);
-                                                      });
-    RegisterInternalCall<ec::GameObject_GetComponentsInternal>(
-        "VelmoEngine.GameObject::GetComponentsInternal",
-        +[](Obj*, Obj* type, bool typed, bool recursive, bool includeInactive, bool reverse) -> Ref<Obj> {
-            g_Engine->componentQueries.push_back({managed::GetClassFromType(dynamic_cast<managed::Type*>(type)),
-                                                  typed, recursive, includeInactive, reverse});
-            return Ref<Obj>(g_Engine->componentsResult);
-        });
-    RegisterInternalCall<ec::GameObject_get_transform>("VelmoEngine.GameObject::get_transform",
-                                                       +[](Obj* self) -> Ref<Obj> {
-                                                           FakeNode* node = Node(self);
-                                                           return node ? Result(node->transform) : nullptr;
-                                                       });
-    RegisterInternalCall<ec::GameObject_GetBool>("VelmoEngine.GameObject::get_activeInHierarchy",
-                                                 +[](Obj* self) -> bool {
-                                                     FakeNode* node = Node(self);
-                                                     return node && g_Engine->IsActiveInHierarchy(*node);
-                                                 });
-    RegisterInternalCall<ec::GameObject_Internal_AddComponentWithType>(
-        "VelmoEngine.GameObject::Internal_AddComponentWithType", +[](Obj*, Obj* type) -> Ref<Obj> {
-            g_Engine->addedComponentClasses.push_back(managed::GetClassFromType(dynamic_cast<managed::Type*>(type)));
-            return nullptr;
-        });
-    RegisterInternalCall<ec::GameObject_SendMessage>(
-        "VelmoEngine.GameObject::SendMessageUpwards", +[](Obj*, const String* method, Obj* value, int32_t options) {
-            g_Engine->messages.push_back({"SendMessageUpwards", Text(method), value, options});
-        });
-    RegisterInternalCall<ec::GameObject_SendMessage>(
-        "VelmoEngine.GameObject::SendMessage", +[](Obj*, const String* method, Obj* value, int32_t options) {
-            g_Engine->messages.push_back({"SendMessage", Text(method), value, options});
-        });
-    RegisterInternalCall<ec::GameObject_SendMessage>(
-        "VelmoEngine.GameObject::BroadcastMessage", +[](Obj*, const String* method, Obj* value, int32_t options) {
-            g_Engine->messages.push_back({"BroadcastMessage", Text(method), value, options});
-        });
+    RegisterEngineCall(ec::GameObject_Internal_CreateGameObject, [](Obj* self, const String* name) {
+        g_Engine->createdNames.push_back(Text(name));
+        FakeNode& node = g_Engine->AddGameObject(name ? name->ToUtf8() : std::string("New Game Object"));
+        // The engine binds the managed object under construction instead of making a twin of its own.
+        node.gameObject = Ref<GameObject>(static_cast<GameObject*>(self));
+        g_Engine->Bind(*node.gameObject, &node);
+    });
+    RegisterEngineCall(ec::GameObject_GetComponent,
+                       [](Obj* self, Obj* type) -> Ref<Obj> { return FirstComponent(Node(self), type); });
+    RegisterEngineCall(ec::GameObject_GetComponentsInternal,
+                       [](Obj*, Obj* type, bool typed, bool recursive, bool includeInactive, bool reverse) -> Ref<Obj> {
+                           g_Engine->componentQueries.push_back(
+                               {managed::GetClassFromType(dynamic_cast<managed::Type*>(type)), typed, recursive,
+                                includeInactive, reverse});
+                           return Ref<Obj>(g_Engine->componentsResult);
+                       });
+    RegisterEngineCall(ec::GameObject_get_transform, [](Obj* self) -> Ref<Obj> {
+        FakeNode* node = Node(self);
+        return node ? Result(node->transform) : nullptr;
+    });
+    RegisterEngineCall(ec::GameObject_get_activeInHierarchy, [](Obj* self) -> bool {
+        FakeNode* node = Node(self);
+        return node && g_Engine->IsActiveInHierarchy(*node);
+    });
+    RegisterEngineCall(ec::GameObject_Internal_AddComponentWithType, [](Obj*, Obj* type) -> Ref<Obj> {
+        g_Engine->addedComponentClasses.push_back(managed::GetClassFromType(dynamic_cast<managed::Type*>(type)));
+        return nullptr;
+    });
+    RegisterEngineCall(ec::GameObject_SendMessageUpwards, [](Obj*, const String* method, Obj* value, int32_t options) {
+        g_Engine->messages.push_back({"SendMessageUpwards", Text(method), value, options});
+    });
+    RegisterEngineCall(ec::GameObject_SendMessage, [](Obj*, const String* method, Obj* value, int32_t options) {
+        g_Engine->messages.push_back({"SendMessage", Text(method), value, options});
+    });
+    RegisterEngineCall(ec::GameObject_BroadcastMessage, [](Obj*, const String* method, Obj* value, int32_t options) {
+        g_Engine->messages.push_back({"BroadcastMessage", Text(method), value, options});
+    });
 
-    RegisterInternalCall<ec::Coroutine_ReleaseCoroutine>("VelmoEngine.Coroutine::ReleaseCoroutine", +[](Obj* self) {
+    RegisterEngineCall(ec::Coroutine_ReleaseCoroutine, [](Obj* self) {
         auto* coroutine = static_cast<Coroutine*>(self);
         g_Engine->releasedCoroutines.push_back(static_cast<int32_t>(reinterpret_cast<intptr_t>(coroutine->m_Ptr)));
     });
 
-    RegisterInternalCall<ec::Debug_Internal_Log>("VelmoEngine.Debug::Internal_Log",
-                                                 +[](int32_t level, const String* msg, Obj* context) {
-                                                     auto* twin = dynamic_cast<Object*>(context);
-                                                     g_Engine->logs.push_back(
-                                                         {level, Text(msg), twin ? twin->m_InstanceID : 0});
-                                                 });
-    RegisterInternalCall<ec::UnhandledExceptionHandler_NativeUnhandledExceptionHandler>(
-        "VelmoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler",
-        +[] { ++g_Engine->nativeUnhandledCalls; });
-    RegisterInternalCall<ec::Application_SetLogCallbackDefined>(
-        "VelmoEngine.Application::SetLogCallbackDefined",
-        +[](bool defined, bool threaded) { g_Engine->logCallbackDefined.push_back({defined, threaded}); });
+    RegisterEngineCall(ec::Debug_Internal_Log, [](int32_t level, const String* msg, Obj* context) {
+        auto* twin = dynamic_cast<Object*>(context);
+        g_Engine->logs.push_back({level, Text(msg), twin ? twin->m_InstanceID : 0});
+    });
+    RegisterEngineCall(ec::UnhandledExceptionHandler_NativeUnhandledExceptionHandler,
+                       [] { ++g_Engine->nativeUnhandledCalls; });
+    RegisterEngineCall(ec::Application_SetLogCallbackDefined, [](bool defined, bool threaded) {
+        g_Engine->logCallbackDefined.push_back({defined, threaded});
+    });
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 // constructor registers every fake (replacing those of an earlier test).
 
 #include "ScriptApi/Component.h"
-#include "ScriptApi/EngineCalls.h"
 #include "ScriptApi/GameObject.h"
+#include "ScriptApi/MathTypes.h"
 #include "ScriptApi/MonoBehaviour.h"
 #include "ScriptApi/ScriptApiImage.h"
 #include "ScriptApi/ScriptClass.h"

@@ -384,3 +384,44 @@ TEST_F(ManagedClass, ExceptionDoesNotCrossTheInvokeBoundary)
     ASSERT_EQ(g_Errors.size(), 1u);
     EXPECT_EQ(g_Errors[0], "Game.Unit::Throws: exception: boom");
 }
+
+namespace {
+
+class Marked : public Object
+{
+public:
+    int32_t Pick(int32_t value) { return value; }
+    int32_t Pick(float) { return -1; }
+    static int32_t Choose(bool) { return 1; }
+    static int32_t Choose(int32_t) { return 2; }
+};
+class MarkedChild : public Marked
+{
+};
+
+TEST_F(ManagedClass, MarksAreInheritedAndOverloadsArePickedBySignature)
+{
+    static Class* const s_Parent = ClassBuilder<Marked>(Image::Register("ClassMarkTests"), "Game", "Marked")
+                                       .Mark(4)
+                                       .Method<int32_t(int32_t), &Marked::Pick>("Pick")
+                                       .Method<int32_t(bool), &Marked::Choose>("Choose")
+                                       .GetClass();
+    static Class* const s_Child = ClassBuilder<MarkedChild>(*Image::Find("ClassMarkTests"), "Game", "MarkedChild")
+                                      .Parent<Marked>()
+                                      .Mark(1)
+                                      .GetClass();
+    ASSERT_TRUE(s_Parent && s_Child);
+    EXPECT_EQ(s_Parent->GetMarks(), 4u);
+    EXPECT_EQ(s_Child->GetMarks(), 5u);
+
+    Ref<MarkedChild> self = New<MarkedChild>();
+    Value result;
+    const Value seven[] = {Value::Int32(7)};
+    ASSERT_TRUE(s_Parent->FindMethod("Pick", 1)->Invoke(self.Get(), seven, &result));
+    EXPECT_EQ(result.int32, 7);
+    const Value yes[] = {Value::Boolean(true)};
+    ASSERT_TRUE(s_Parent->FindMethod("Choose", 1)->Invoke(nullptr, yes, &result));
+    EXPECT_EQ(result.int32, 1);
+}
+
+} // namespace

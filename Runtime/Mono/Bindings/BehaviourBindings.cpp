@@ -3,10 +3,9 @@
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scene/Behaviour.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/MonoBehaviourCalls.h"
 #include "ScriptApi/MonoBehaviour.h"
 
-namespace EC = VelmoEngine::EngineCall;
 using managed::Ref;
 
 namespace
@@ -72,15 +71,11 @@ void MonoBehaviour_StopAllCoroutines(managed::Object* self)
 
 void RegisterBehaviourBindings()
 {
-    RegisterBinding<EC::Behaviour_get_enabled>("VelmoEngine.Behaviour::get_enabled", &Behaviour_get_enabled);
-    RegisterBinding<EC::Behaviour_set_enabled>("VelmoEngine.Behaviour::set_enabled", &Behaviour_set_enabled);
-    RegisterBinding<EC::MonoBehaviour_Ctor>("VelmoEngine.MonoBehaviour::.ctor", &MonoBehaviour_Ctor);
-    RegisterBinding<EC::MonoBehaviour_StartCoroutine_Auto>("VelmoEngine.MonoBehaviour::StartCoroutine_Auto",
-                                                           &MonoBehaviour_StartCoroutine_Auto);
-    RegisterBinding<EC::MonoBehaviour_StartCoroutine>("VelmoEngine.MonoBehaviour::StartCoroutine",
-                                                      &MonoBehaviour_StartCoroutine);
-    RegisterBinding<EC::MonoBehaviour_StopCoroutine>("VelmoEngine.MonoBehaviour::StopCoroutine",
-                                                     &MonoBehaviour_StopCoroutine);
-    RegisterBinding<EC::MonoBehaviour_StopAllCoroutines>("VelmoEngine.MonoBehaviour::StopAllCoroutines",
-                                                         &MonoBehaviour_StopAllCoroutines);
+    VELMO_BIND(Behaviour, get_enabled, &Behaviour_get_enabled);
+    VELMO_BIND(Behaviour, set_enabled, &Behaviour_set_enabled);
+    VELMO_BIND(MonoBehaviour, ctor, &MonoBehaviour_Ctor);
+    VELMO_BIND(MonoBehaviour, StartCoroutine_Auto, &MonoBehaviour_StartCoroutine_Auto);
+    VELMO_BIND(MonoBehaviour, StartCoroutine, &MonoBehaviour_StartCoroutine);
+    VELMO_BIND(MonoBehaviour, StopCoroutine, &MonoBehaviour_StopCoroutine);
+    VELMO_BIND(MonoBehaviour, StopAllCoroutines, &MonoBehaviour_StopAllCoroutines);
 }

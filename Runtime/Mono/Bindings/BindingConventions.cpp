@@ -24,6 +24,14 @@ Object* ScriptingObjectToObjectOfClass(const VelmoEngine::Object* twin, int clas
     return twin != nullptr ? ResolveTwin(*twin, classID) : nullptr;
 }
 
+Object& ScriptingObjectToObjectOfClassChecked(const VelmoEngine::Object* twin, int classID)
+{
+    Object* object = ScriptingObjectToObjectOfClass(twin, classID);
+    if (object == nullptr)
+        RaiseNullReferenceException();
+    return *object;
+}
+
 Object* ScriptingObjectToObjectOfClass(ScriptingObjectPtr twin, int classID)
 {
     const VelmoEngine::Object* engineTwin = AsEngineObjectHandle(twin);

@@ -5,9 +5,9 @@
 // code binds it by that name and the same C++ signature. Bindings run on the
 // main thread (the log writer excepted), keep no state and take no locks.
 //
-// Signature types (ScriptApi/EngineCalls.h declares each binding's type with
-// them, and registration goes through those types, so a mismatch does not
-// compile):
+// Signature types (the row of each call in its class's table, ScriptApi/
+// <Class>Calls.h, declares the binding's type with them, and registration
+// goes through the row, so a mismatch does not compile):
 //   receiver (managed this), engine-object, System.Type and other managed
 //   arguments (SendMessage values, enumerators, arrays)  managed::Object* (borrowed, null allowed)
 //   string arguments                                     const managed::String* (null reads as "")
@@ -30,6 +30,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "ScriptApi/EngineCallTable.h"
 #include "ScriptApi/Object.h"
 
 // The native object of the twin as a T*: null for a null twin or instance ID
@@ -51,22 +52,20 @@ inline T* ScriptingObjectToObject(ScriptingObjectPtr twin)
 }
 
 // As above; a null result raises NullReferenceException (empty message) in
-// the managed caller and does not return.
+// the managed caller and does not return. Inline with the cached pointer
+// first: the receiver of every instance binding comes through here.
+[[gnu::cold]] Object& ScriptingObjectToObjectOfClassChecked(const VelmoEngine::Object* twin, int classID);
 template<class T>
 inline T& ScriptingObjectToObjectChecked(const VelmoEngine::Object* twin)
 {
-    T* object = ScriptingObjectToObject<T>(twin);
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return *object;
+    if (twin != nullptr && twin->m_InstanceID != 0 && twin->m_CachedPtr != nullptr) [[likely]]
+        return *static_cast<T*>(twin->m_CachedPtr);
+    return static_cast<T&>(ScriptingObjectToObjectOfClassChecked(twin, T::kClassID));
 }
 template<class T>
 inline T& ScriptingObjectToObjectChecked(ScriptingObjectPtr twin)
 {
-    T* object = ScriptingObjectToObject<T>(twin);
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return *object;
+    return ScriptingObjectToObjectChecked<T>(static_cast<const VelmoEngine::Object*>(AsEngineObjectHandle(twin)));
 }
 
 // Native-handle classes (Coroutine, AsyncOperation, Gradient, ...): the record
@@ -99,11 +98,8 @@ inline managed::Ref<R> TwinResult(Object* object)
     return managed::Ref<R>(dynamic_cast<R*>(GetOrCreateScriptingObject(object)));
 }
 
-// Registers a binding under its full name with the signature the managed side
-// declares (ScriptApi/EngineCalls.h): RegisterBinding<EngineCall::Object_Destroy>(
-// "VelmoEngine.Object::Destroy", &Object_Destroy). A different type does not compile.
-template<class Signature>
-inline void RegisterBinding(const char* name, Signature* function)
-{
-    managed::RegisterInternalCall<Signature>(name, function);
-}
+// Registers the binding of a table row under the row's name with the row's
+// signature: VELMO_BIND(Object, Destroy, &Object_Destroy) registers
+// "VelmoEngine.Object::Destroy". A function of another type does not compile.
+#define VELMO_BIND(Class, member, function) \
+    ::VelmoEngine::EngineCall::RegisterEngineCall(::VelmoEngine::EngineCall::Class##_##member, function)

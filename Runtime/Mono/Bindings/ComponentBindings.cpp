@@ -1,6 +1,4 @@
 // "VelmoEngine.Component::..." bindings.
-#include <string>
-#include <utility>
 #include "Platform/Managed/Array.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
@@ -8,10 +6,9 @@
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/FindObjectsOfType.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/ComponentCalls.h"
 #include "ScriptApi/GameObject.h"
 
-namespace EC = VelmoEngine::EngineCall;
 using managed::Ref;
 
 namespace
@@ -63,28 +60,20 @@ void Component_SendMessage(managed::Object* self, const managed::String* methodN
 template<int Index>
 Ref<managed::Object> Component_Shortcut(managed::Object* self)
 {
+    static_assert(Index > 0, "not a shortcut getter");
     return GetShortcutComponent(RequireGameObject(self), Index);
-}
-
-template<int... Index>
-void RegisterShortcuts(std::integer_sequence<int, Index...>)
-{
-    // Row 0 is the transform getter, registered with its own signature above.
-    static const std::string names[] = {std::string("VelmoEngine.Component::") + kComponentShortcuts[Index + 1].getter...};
-    (RegisterBinding<EC::Component_Shortcut>(names[Index].c_str(), &Component_Shortcut<Index + 1>), ...);
 }
 } // namespace
 
 void RegisterComponentBindings()
 {
-    RegisterBinding<EC::Component_InternalGetTransform>("VelmoEngine.Component::InternalGetTransform",
-                                                        &Component_InternalGetTransform);
-    RegisterBinding<EC::Component_InternalGetGameObject>("VelmoEngine.Component::InternalGetGameObject",
-                                                         &Component_InternalGetGameObject);
-    RegisterBinding<EC::Component_GetComponent>("VelmoEngine.Component::GetComponent", &Component_GetComponent);
-    RegisterBinding<EC::Component_GetComponents>("VelmoEngine.Component::GetComponents", &Component_GetComponents);
-    RegisterBinding<EC::Component_GetComponentsWithCorrectReturnType>(
-        "VelmoEngine.Component::GetComponentsWithCorrectReturnType", &Component_GetComponentsWithCorrectReturnType);
-    RegisterBinding<EC::Component_SendMessage>("VelmoEngine.Component::SendMessage", &Component_SendMessage);
-    RegisterShortcuts(std::make_integer_sequence<int, kComponentShortcutCount - 1>());
+    VELMO_BIND(Component, InternalGetTransform, &Component_InternalGetTransform);
+    VELMO_BIND(Component, InternalGetGameObject, &Component_InternalGetGameObject);
+    VELMO_BIND(Component, GetComponent, &Component_GetComponent);
+    VELMO_BIND(Component, GetComponents, &Component_GetComponents);
+    VELMO_BIND(Component, GetComponentsWithCorrectReturnType, &Component_GetComponentsWithCorrectReturnType);
+    VELMO_BIND(Component, SendMessage, &Component_SendMessage);
+#define VELMO_BIND_SHORTCUT(Class, member, ...) VELMO_BIND(Class, member, &Component_Shortcut<ShortcutIndex(#member)>);
+    VELMO_COMPONENT_SHORTCUT_CALLS(VELMO_BIND_SHORTCUT)
+#undef VELMO_BIND_SHORTCUT
 }

@@ -4,27 +4,6 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 
-const ComponentShortcut kComponentShortcuts[kComponentShortcutTableSize] = {
-    {"InternalGetTransform", "Transform", true},
-    {"get_rigidbody", "Rigidbody", false},
-    {"get_camera", "Camera", true},
-    {"get_light", "Light", true},
-    {"get_animation", "Animation", true},
-    {"get_renderer", "Renderer", false},
-    {"get_audio", "AudioSource", false},
-    {"get_guiText", "GUIText", false},
-    {"get_guiTexture", "GUITexture", false},
-    {"get_collider", "Collider", false},
-    {"get_particleSystem", "ParticleSystem", false},
-    {"get_rigidbody2D", "Rigidbody2D", true},
-    {"get_constantForce", "ConstantForce", false},
-    {"get_networkView", "NetworkView", false},
-    {"get_guiElement", "GUIElement", false},
-    {"get_collider2D", "Collider2D", false},
-    {"get_hingeJoint", "HingeJoint", false},
-    {"get_particleEmitter", "ParticleEmitter", false},
-};
-
 managed::Ref<VelmoEngine::Component> GetShortcutComponent(GameObject& gameObject, int shortcutIndex)
 {
     // Class IDs by name, remembered once found (classes register at start-up, modules may add theirs later).

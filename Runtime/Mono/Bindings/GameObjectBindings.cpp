@@ -2,8 +2,6 @@
 // create game objects and add components.
 #include "Runtime/Mono/Bindings/GameObjectBindings.h"
 
-#include <string>
-#include <utility>
 #include "Platform/Managed/Array.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -19,11 +17,10 @@
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/Transform.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/GameObjectCalls.h"
 #include "ScriptApi/GameObject.h"
 #include "ScriptApi/MonoBehaviour.h"
 
-namespace EC = VelmoEngine::EngineCall;
 using managed::Ref;
 
 namespace
@@ -279,55 +276,45 @@ void GameObject_StopAnimation(managed::Object* self)
 template<int Index>
 Ref<managed::Object> GameObject_Shortcut(managed::Object* self)
 {
+    static_assert(Index > 0, "not a shortcut getter");
     return GetShortcutComponent(Receiver(self), Index);
-}
-
-template<int... Index>
-void RegisterShortcuts(std::integer_sequence<int, Index...>)
-{
-    // Row 0 is the Component transform getter; GameObject has get_transform instead.
-    static const std::string names[] = {std::string("VelmoEngine.GameObject::") + kComponentShortcuts[Index + 1].getter...};
-    (RegisterBinding<EC::GameObject_Shortcut>(names[Index].c_str(), &GameObject_Shortcut<Index + 1>), ...);
 }
 } // namespace
 
 void RegisterGameObjectBindings()
 {
-#define VELMO_GAMEOBJECT_BINDING(type, method, function) \
-    RegisterBinding<EC::type>("VelmoEngine.GameObject::" method, &function)
-    VELMO_GAMEOBJECT_BINDING(GameObject_Internal_CreateGameObject, "Internal_CreateGameObject",
-                             GameObject_Internal_CreateGameObject);
-    VELMO_GAMEOBJECT_BINDING(GameObject_CreatePrimitive, "CreatePrimitive", GameObject_CreatePrimitive);
-    VELMO_GAMEOBJECT_BINDING(GameObject_GetComponent, "GetComponent", GameObject_GetComponent);
-    VELMO_GAMEOBJECT_BINDING(GameObject_GetComponentByName, "GetComponentByName", GameObject_GetComponentByName);
-    VELMO_GAMEOBJECT_BINDING(GameObject_GetComponentsInternal, "GetComponentsInternal", GameObject_GetComponentsInternal);
-    VELMO_GAMEOBJECT_BINDING(GameObject_Internal_AddComponentWithType, "Internal_AddComponentWithType",
-                             GameObject_Internal_AddComponentWithType);
-    VELMO_GAMEOBJECT_BINDING(GameObject_AddComponent, "AddComponent", GameObject_AddComponent);
-    VELMO_GAMEOBJECT_BINDING(GameObject_get_transform, "get_transform", GameObject_get_transform);
-    VELMO_GAMEOBJECT_BINDING(GameObject_GetBool, "get_isStatic", GameObject_get_isStatic);
-    VELMO_GAMEOBJECT_BINDING(GameObject_GetBool, "get_isStaticBatchable", GameObject_get_isStaticBatchable);
-    VELMO_GAMEOBJECT_BINDING(GameObject_SetBool, "set_isStatic", GameObject_set_isStatic);
-    VELMO_GAMEOBJECT_BINDING(GameObject_GetBool, "get_active", GameObject_get_activeInHierarchy);
-    VELMO_GAMEOBJECT_BINDING(GameObject_GetBool, "get_activeInHierarchy", GameObject_get_activeInHierarchy);
-    VELMO_GAMEOBJECT_BINDING(GameObject_GetBool, "get_activeSelf", GameObject_get_activeSelf);
-    VELMO_GAMEOBJECT_BINDING(GameObject_SetBool, "set_active", GameObject_SetActive);
-    VELMO_GAMEOBJECT_BINDING(GameObject_SetBool, "SetActive", GameObject_SetActive);
-    VELMO_GAMEOBJECT_BINDING(GameObject_SetBool, "SetActiveRecursively", GameObject_SetActiveRecursively);
-    VELMO_GAMEOBJECT_BINDING(GameObject_get_layer, "get_layer", GameObject_get_layer);
-    VELMO_GAMEOBJECT_BINDING(GameObject_set_layer, "set_layer", GameObject_set_layer);
-    VELMO_GAMEOBJECT_BINDING(GameObject_get_tag, "get_tag", GameObject_get_tag);
-    VELMO_GAMEOBJECT_BINDING(GameObject_set_tag, "set_tag", GameObject_set_tag);
-    VELMO_GAMEOBJECT_BINDING(GameObject_CompareTag, "CompareTag", GameObject_CompareTag);
-    VELMO_GAMEOBJECT_BINDING(GameObject_FindGameObjectWithTag, "FindGameObjectWithTag", GameObject_FindGameObjectWithTag);
-    VELMO_GAMEOBJECT_BINDING(GameObject_FindGameObjectsWithTag, "FindGameObjectsWithTag",
-                             GameObject_FindGameObjectsWithTag);
-    VELMO_GAMEOBJECT_BINDING(GameObject_Find, "Find", GameObject_Find);
-    VELMO_GAMEOBJECT_BINDING(GameObject_SendMessage, "SendMessage", GameObject_SendMessage);
-    VELMO_GAMEOBJECT_BINDING(GameObject_SendMessage, "SendMessageUpwards", GameObject_SendMessageUpwards);
-    VELMO_GAMEOBJECT_BINDING(GameObject_SendMessage, "BroadcastMessage", GameObject_BroadcastMessage);
-    VELMO_GAMEOBJECT_BINDING(GameObject_PlayAnimation, "PlayAnimation", GameObject_PlayAnimation);
-    VELMO_GAMEOBJECT_BINDING(GameObject_StopAnimation, "StopAnimation", GameObject_StopAnimation);
-#undef VELMO_GAMEOBJECT_BINDING
-    RegisterShortcuts(std::make_integer_sequence<int, kComponentShortcutTableSize - 1>());
+    VELMO_BIND(GameObject, Internal_CreateGameObject, &GameObject_Internal_CreateGameObject);
+    VELMO_BIND(GameObject, CreatePrimitive, &GameObject_CreatePrimitive);
+    VELMO_BIND(GameObject, GetComponent, &GameObject_GetComponent);
+    VELMO_BIND(GameObject, GetComponentByName, &GameObject_GetComponentByName);
+    VELMO_BIND(GameObject, GetComponentsInternal, &GameObject_GetComponentsInternal);
+    VELMO_BIND(GameObject, Internal_AddComponentWithType, &GameObject_Internal_AddComponentWithType);
+    VELMO_BIND(GameObject, AddComponent, &GameObject_AddComponent);
+    VELMO_BIND(GameObject, get_transform, &GameObject_get_transform);
+    VELMO_BIND(GameObject, get_isStatic, &GameObject_get_isStatic);
+    VELMO_BIND(GameObject, get_isStaticBatchable, &GameObject_get_isStaticBatchable);
+    VELMO_BIND(GameObject, set_isStatic, &GameObject_set_isStatic);
+    VELMO_BIND(GameObject, get_active, &GameObject_get_activeInHierarchy);
+    VELMO_BIND(GameObject, get_activeInHierarchy, &GameObject_get_activeInHierarchy);
+    VELMO_BIND(GameObject, get_activeSelf, &GameObject_get_activeSelf);
+    VELMO_BIND(GameObject, set_active, &GameObject_SetActive);
+    VELMO_BIND(GameObject, SetActive, &GameObject_SetActive);
+    VELMO_BIND(GameObject, SetActiveRecursively, &GameObject_SetActiveRecursively);
+    VELMO_BIND(GameObject, get_layer, &GameObject_get_layer);
+    VELMO_BIND(GameObject, set_layer, &GameObject_set_layer);
+    VELMO_BIND(GameObject, get_tag, &GameObject_get_tag);
+    VELMO_BIND(GameObject, set_tag, &GameObject_set_tag);
+    VELMO_BIND(GameObject, CompareTag, &GameObject_CompareTag);
+    VELMO_BIND(GameObject, FindGameObjectWithTag, &GameObject_FindGameObjectWithTag);
+    VELMO_BIND(GameObject, FindGameObjectsWithTag, &GameObject_FindGameObjectsWithTag);
+    VELMO_BIND(GameObject, Find, &GameObject_Find);
+    VELMO_BIND(GameObject, SendMessage, &GameObject_SendMessage);
+    VELMO_BIND(GameObject, SendMessageUpwards, &GameObject_SendMessageUpwards);
+    VELMO_BIND(GameObject, BroadcastMessage, &GameObject_BroadcastMessage);
+    VELMO_BIND(GameObject, PlayAnimation, &GameObject_PlayAnimation);
+    VELMO_BIND(GameObject, StopAnimation, &GameObject_StopAnimation);
+    // SampleAnimation is the animation module's.
+#define VELMO_BIND_SHORTCUT(Class, member, ...) VELMO_BIND(Class, member, &GameObject_Shortcut<ShortcutIndex(#member)>);
+    VELMO_GAMEOBJECT_SHORTCUT_CALLS(VELMO_BIND_SHORTCUT)
+#undef VELMO_BIND_SHORTCUT
 }

@@ -1,15 +1,21 @@
-// "VelmoEngine.Debug::...", "VelmoEngine.VelmoLogWriter::..." and
-// "VelmoEngine.UnhandledExceptionHandler::..." bindings. The log writer and
-// Internal_Log may run on any thread that runs managed code.
+// "VelmoEngine.Debug::...", "VelmoEngine.VelmoLogWriter::...",
+// "VelmoEngine.UnhandledExceptionHandler::..." bindings and the log callback
+// of "VelmoEngine.Application::SetLogCallbackDefined". The log writer and
+// Internal_Log may run on any thread that runs managed code; the log callback
+// on the reporting thread when installed as threaded.
 #include <cstdlib>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
-#include "ScriptApi/EngineCalls.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "ScriptApi/ApplicationCalls.h"
+#include "ScriptApi/DebugCalls.h"
 
-namespace EC = VelmoEngine::EngineCall;
 
 namespace
 {
@@ -56,16 +62,38 @@ void UnhandledExceptionHandler_NativeUnhandledExceptionHandler()
     if (CurrentThreadIsMainThread())
         std::abort();
 }
+// Every central-log message to the managed Application.CallLogCallback (message, stack trace, type); nothing
+// without a scripting manager or from a thread the runtime does not know.
+void CallScriptLogCallback(const char* message, const char* stackTrace, LogType type)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    if (manager == nullptr || !IsScriptingThreadAttached())
+        return;
+    ScriptingMethodPtr method = manager->GetCommonClasses().callLogCallback;
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddString(message);
+    invocation.arguments.AddString(stackTrace);
+    invocation.arguments.AddInt(type);
+    // A report of the callback's own exception would come back here; the log drops it anyway.
+    invocation.logException = false;
+    invocation.Invoke();
+}
+
+void Application_SetLogCallbackDefined(bool defined, bool threaded)
+{
+    SetLogMessageCallback(defined ? &CallScriptLogCallback : nullptr, threaded);
+}
 } // namespace
 
 void RegisterLogBindings()
 {
-    RegisterBinding<EC::Debug_Internal_Log>("VelmoEngine.Debug::Internal_Log", &Debug_Internal_Log);
-    RegisterBinding<EC::Debug_Break>("VelmoEngine.Debug::Break", &Debug_Break);
-    RegisterBinding<EC::Debug_get_isDebugBuild>("VelmoEngine.Debug::get_isDebugBuild", &Debug_get_isDebugBuild);
-    RegisterBinding<EC::VelmoLogWriter_WriteStringToVelmoLog>("VelmoEngine.VelmoLogWriter::WriteStringToVelmoLog",
-                                                              &VelmoLogWriter_WriteStringToVelmoLog);
-    RegisterBinding<EC::UnhandledExceptionHandler_NativeUnhandledExceptionHandler>(
-        "VelmoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler",
-        &UnhandledExceptionHandler_NativeUnhandledExceptionHandler);
+    VELMO_BIND(Debug, Internal_Log, &Debug_Internal_Log);
+    VELMO_BIND(Debug, Break, &Debug_Break);
+    VELMO_BIND(Debug, get_isDebugBuild, &Debug_get_isDebugBuild);
+    VELMO_BIND(VelmoLogWriter, WriteStringToVelmoLog, &VelmoLogWriter_WriteStringToVelmoLog);
+    VELMO_BIND(UnhandledExceptionHandler, NativeUnhandledExceptionHandler,
+               &UnhandledExceptionHandler_NativeUnhandledExceptionHandler);
+    VELMO_BIND(Application, SetLogCallbackDefined, &Application_SetLogCallbackDefined);
 }

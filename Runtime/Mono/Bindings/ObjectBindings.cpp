@@ -9,9 +9,8 @@
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Scene/CloneObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/ObjectCalls.h"
 
-namespace EC = VelmoEngine::EngineCall;
 using managed::Ref;
 
 namespace
@@ -95,19 +94,16 @@ Ref<managed::String> Object_ToString(managed::Object* self)
 
 void RegisterObjectBindings()
 {
-    RegisterBinding<EC::Object_CompareBaseObjectsInternal>("VelmoEngine.Object::CompareBaseObjectsInternal",
-                                                           &Object_CompareBaseObjectsInternal);
-    RegisterBinding<EC::Object_Internal_CloneSingle>("VelmoEngine.Object::Internal_CloneSingle",
-                                                     &Object_Internal_CloneSingle);
-    RegisterBinding<EC::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
-        "VelmoEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle", &Object_INTERNAL_CALL_Internal_InstantiateSingle);
-    RegisterBinding<EC::Object_Destroy>("VelmoEngine.Object::Destroy", &Object_Destroy);
-    RegisterBinding<EC::Object_DestroyImmediate>("VelmoEngine.Object::DestroyImmediate", &Object_DestroyImmediate);
-    RegisterBinding<EC::Object_FindObjectsOfType>("VelmoEngine.Object::FindObjectsOfType", &Object_FindObjectsOfType);
-    RegisterBinding<EC::Object_get_name>("VelmoEngine.Object::get_name", &Object_get_name);
-    RegisterBinding<EC::Object_set_name>("VelmoEngine.Object::set_name", &Object_set_name);
-    RegisterBinding<EC::Object_DontDestroyOnLoad>("VelmoEngine.Object::DontDestroyOnLoad", &Object_DontDestroyOnLoad);
-    RegisterBinding<EC::Object_get_hideFlags>("VelmoEngine.Object::get_hideFlags", &Object_get_hideFlags);
-    RegisterBinding<EC::Object_set_hideFlags>("VelmoEngine.Object::set_hideFlags", &Object_set_hideFlags);
-    RegisterBinding<EC::Object_ToString>("VelmoEngine.Object::ToString", &Object_ToString);
+    VELMO_BIND(Object, CompareBaseObjectsInternal, &Object_CompareBaseObjectsInternal);
+    VELMO_BIND(Object, Internal_CloneSingle, &Object_Internal_CloneSingle);
+    VELMO_BIND(Object, INTERNAL_CALL_Internal_InstantiateSingle, &Object_INTERNAL_CALL_Internal_InstantiateSingle);
+    VELMO_BIND(Object, Destroy, &Object_Destroy);
+    VELMO_BIND(Object, DestroyImmediate, &Object_DestroyImmediate);
+    VELMO_BIND(Object, FindObjectsOfType, &Object_FindObjectsOfType);
+    VELMO_BIND(Object, get_name, &Object_get_name);
+    VELMO_BIND(Object, set_name, &Object_set_name);
+    VELMO_BIND(Object, DontDestroyOnLoad, &Object_DontDestroyOnLoad);
+    VELMO_BIND(Object, get_hideFlags, &Object_get_hideFlags);
+    VELMO_BIND(Object, set_hideFlags, &Object_set_hideFlags);
+    VELMO_BIND(Object, ToString, &Object_ToString);
 }

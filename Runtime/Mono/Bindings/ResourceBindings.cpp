@@ -13,10 +13,11 @@
 #include "Runtime/Mono/FindObjectsOfType.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/ResourcesCalls.h"
+#include "ScriptApi/ScriptableObjectCalls.h"
+#include "ScriptApi/MonoBehaviourCalls.h"
 #include "ScriptApi/MonoBehaviour.h"
 
-namespace EC = VelmoEngine::EngineCall;
 using managed::Ref;
 
 Ref<VelmoEngine::Object> LoadResource(const char* path, ScriptingObjectPtr type)
@@ -105,13 +106,10 @@ void Coroutine_ReleaseCoroutine(managed::Object* self)
 
 void RegisterResourceBindings()
 {
-    RegisterBinding<EC::Resources_Load>("VelmoEngine.Resources::Load", &Resources_Load);
-    RegisterBinding<EC::Resources_FindObjectsOfTypeAll>("VelmoEngine.Resources::FindObjectsOfTypeAll",
-                                                        &Resources_FindObjectsOfTypeAll);
-    RegisterBinding<EC::Resources_UnloadAsset>("VelmoEngine.Resources::UnloadAsset", &Resources_UnloadAsset);
-    RegisterBinding<EC::ScriptableObject_Internal_CreateScriptableObject>(
-        "VelmoEngine.ScriptableObject::Internal_CreateScriptableObject", &ScriptableObject_Internal_CreateScriptableObject);
-    RegisterBinding<EC::ScriptableObject_CreateInstanceFromType>("VelmoEngine.ScriptableObject::CreateInstanceFromType",
-                                                                 &ScriptableObject_CreateInstanceFromType);
-    RegisterBinding<EC::Coroutine_ReleaseCoroutine>("VelmoEngine.Coroutine::ReleaseCoroutine", &Coroutine_ReleaseCoroutine);
+    VELMO_BIND(Resources, Load, &Resources_Load);
+    VELMO_BIND(Resources, FindObjectsOfTypeAll, &Resources_FindObjectsOfTypeAll);
+    VELMO_BIND(Resources, UnloadAsset, &Resources_UnloadAsset);
+    VELMO_BIND(ScriptableObject, Internal_CreateScriptableObject, &ScriptableObject_Internal_CreateScriptableObject);
+    VELMO_BIND(ScriptableObject, CreateInstanceFromType, &ScriptableObject_CreateInstanceFromType);
+    VELMO_BIND(Coroutine, ReleaseCoroutine, &Coroutine_ReleaseCoroutine);
 }

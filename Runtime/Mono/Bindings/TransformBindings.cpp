@@ -5,9 +5,8 @@
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Scene/Transform.h"
 #include "ScriptApi/Component.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/ComponentCalls.h"
 
-namespace EC = VelmoEngine::EngineCall;
 using managed::Ref;
 
 namespace
@@ -33,7 +32,7 @@ Ref<managed::Object> Transform_GetChild(managed::Object* self, int32_t index)
 
 void RegisterTransformBindings()
 {
-    RegisterBinding<EC::Transform_get_parent>("VelmoEngine.Transform::get_parent", &Transform_get_parent);
-    RegisterBinding<EC::Transform_get_childCount>("VelmoEngine.Transform::get_childCount", &Transform_get_childCount);
-    RegisterBinding<EC::Transform_GetChild>("VelmoEngine.Transform::GetChild", &Transform_GetChild);
+    VELMO_BIND(Transform, get_parent, &Transform_get_parent);
+    VELMO_BIND(Transform, get_childCount, &Transform_get_childCount);
+    VELMO_BIND(Transform, GetChild, &Transform_GetChild);
 }

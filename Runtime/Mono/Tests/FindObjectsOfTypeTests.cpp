@@ -73,9 +73,8 @@ TEST_F(FindObjectsOfTypeTest, ScriptSearchMatchesTheScriptClassAndKeepsScriptabl
     MonoBehaviour* other = AddScript(onActive, "TwinsOther");
     MonoBehaviour* hiddenByParent = AddScript(onInactive, "TwinsReceiver");
     onInactive.SetActive(0);
-    ScriptingObjectPtr data = Call<VelmoEngine::EngineCall::ScriptableObject_CreateInstanceFromType>(
-                                  "VelmoEngine.ScriptableObject::CreateInstanceFromType", TypeOf(ScriptClass("TwinsData")))
-                                  .Get();
+    ScriptingObjectPtr data =
+        VelmoEngine::EngineCall::ScriptableObject_CreateInstanceFromType(TypeOf(ScriptClass("TwinsData"))).Get();
     ASSERT_NE(data, nullptr);
     Object* dataNative = GetCachedPtrFromScriptingObject(data);
     Track(dataNative);

@@ -1,10 +1,16 @@
 // The bridge's script-callable engine methods, called by name as managed code calls them.
 #include "Runtime/Mono/Tests/TwinsTestSupport.h"
 
+#include <algorithm>
 #include <thread>
 #include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
+#include "ScriptApi/Application.h"
+#include "ScriptApi/ApplicationCalls.h"
+#include "ScriptApi/DebugCalls.h"
+#include "ScriptApi/MonoBehaviourCalls.h"
+#include "ScriptApi/ResourcesCalls.h"
 
 using namespace twinstest;
 namespace EC = VelmoEngine::EngineCall;
@@ -42,11 +48,58 @@ TEST_F(ScriptBindingsTest, EveryBindingOfTheManagedSideIsRegistered)
         EXPECT_TRUE(managed::IsInternalCallRegistered(name)) << name;
 }
 
+// The engine's registration goes through the rows: a binding of another signature does not compile.
+static_assert(EC::RegistrableFor<EC::GameObject_get_layer, +[](managed::Object*) -> int32_t { return 0; }>);
+static_assert(!EC::RegistrableFor<EC::GameObject_get_layer, +[](managed::Object*, float) -> int32_t { return 0; }>);
+static_assert(!EC::RegistrableFor<EC::GameObject_get_layer, +[](managed::Object*) -> float { return 0; }>);
+static_assert(!EC::RegistrableFor<EC::Object_set_name, +[](managed::Object*, int32_t) {}>);
+
+TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
+{
+    std::vector<std::string> registered;
+    int later = 0;
+    for (const EC::CallRow& row : EC::GetEngineCallRows())
+    {
+        SCOPED_TRACE(row.name);
+        const std::type_info* signature = managed::GetInternalCallSignature(row.name);
+        if (row.boundLater)
+        {
+            EXPECT_EQ(signature, nullptr);
+            ++later;
+            continue;
+        }
+        ASSERT_NE(signature, nullptr);
+        EXPECT_TRUE(*signature == *row.signature);
+        registered.push_back(row.name);
+    }
+    EXPECT_EQ(later, 1);  // GameObject.SampleAnimation, the animation module's
+    // Rows from the first and the last table, and the one the fake engine alone used to register.
+    for (const char* name : {"VelmoEngine.Object::CompareBaseObjectsInternal",
+                             "VelmoEngine.ScriptableObject::CreateInstanceFromType",
+                             "VelmoEngine.Application::SetLogCallbackDefined"})
+        EXPECT_NE(std::find(registered.begin(), registered.end(), name), registered.end()) << name;
+    // The constructor row's name.
+    EXPECT_STREQ(EC::MonoBehaviour_ctor.GetName(), "VelmoEngine.MonoBehaviour::.ctor");
+}
+
+TEST_F(ScriptBindingsTest, ScriptLogCallbackReceivesTheEngineLog)
+{
+    std::vector<std::string> received;
+    auto callback = VelmoEngine::Application::LogCallback::FromCallable(
+        [&](Ref<managed::String> message, Ref<managed::String>, VelmoEngine::LogType type) {
+            received.push_back(Utf8(message) + "|" + std::to_string(static_cast<int>(type)));
+        });
+    VelmoEngine::Application::RegisterLogCallback(callback);
+    WarningString("to the script");
+    VelmoEngine::Application::RegisterLogCallback(nullptr);
+    WarningString("not any more");
+    EXPECT_EQ(received, (std::vector<std::string>{"to the script|2"}));
+}
+
 TEST_F(ScriptBindingsTest, GameObjectMadeFromScriptWithoutNameIsNewGameObjectWithATransform)
 {
     Ref<VelmoEngine::GameObject> handle = managed::New<VelmoEngine::GameObject>();
-    Call<EC::GameObject_Internal_CreateGameObject>("VelmoEngine.GameObject::Internal_CreateGameObject", handle.Get(),
-                                                   nullptr);
+    EC::GameObject_Internal_CreateGameObject(handle.Get(), nullptr);
     GameObject* gameObject = static_cast<GameObject*>(GetCachedPtrFromScriptingObject(handle.Get()));
     ASSERT_NE(gameObject, nullptr);
     Track(gameObject);
@@ -57,10 +110,9 @@ TEST_F(ScriptBindingsTest, GameObjectMadeFromScriptWithoutNameIsNewGameObjectWit
     EXPECT_TRUE(gameObject->IsActive());
 
     Ref<VelmoEngine::GameObject> named = managed::New<VelmoEngine::GameObject>();
-    Call<EC::GameObject_Internal_CreateGameObject>("VelmoEngine.GameObject::Internal_CreateGameObject", named.Get(),
-                                                   Text("Named").Get());
+    EC::GameObject_Internal_CreateGameObject(named.Get(), Text("Named").Get());
     Track(GetCachedPtrFromScriptingObject(named.Get()));
-    EXPECT_EQ(Utf8(Call<EC::Object_get_name>("VelmoEngine.Object::get_name", named.Get())), "Named");
+    EXPECT_EQ(Utf8(EC::Object_get_name(named.Get())), "Named");
 }
 
 TEST_F(ScriptBindingsTest, DestroyedReceiverRaisesAndDestroyedArgumentArrivesAsNull)
@@ -69,20 +121,17 @@ TEST_F(ScriptBindingsTest, DestroyedReceiverRaisesAndDestroyedArgumentArrivesAsN
     Ref<managed::Object> twin(GetOrCreateScriptingObject(&gameObject));
     DestroyObjectChecked(&gameObject);
 
-    EXPECT_EQ(Raised([&] { Call<EC::Object_get_name>("VelmoEngine.Object::get_name", twin.Get()); }),
-              "System.NullReferenceException: ");
-    EXPECT_EQ(Raised([&] { Call<EC::GameObject_GetBool>("VelmoEngine.GameObject::get_activeSelf", twin.Get()); }),
-              "System.NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { EC::Object_get_name(twin.Get()); }), "System.NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { EC::GameObject_get_activeSelf(twin.Get()); }), "System.NullReferenceException: ");
     // An ordinary argument: null on, no exception.
     EXPECT_EQ(Raised([&] {
-                  Call<EC::Object_DestroyImmediate>("VelmoEngine.Object::DestroyImmediate", twin.Get(), false);
-                  Call<EC::Object_Destroy>("VelmoEngine.Object::Destroy", nullptr, 0.0f);
-                  Call<EC::Object_DontDestroyOnLoad>("VelmoEngine.Object::DontDestroyOnLoad", nullptr);
+                  EC::Object_DestroyImmediate(twin.Get(), false);
+                  EC::Object_Destroy(nullptr, 0.0f);
+                  EC::Object_DontDestroyOnLoad(nullptr);
               }),
               "");
-    EXPECT_EQ(Utf8(Call<EC::Object_ToString>("VelmoEngine.Object::ToString", twin.Get())), "null");
-    EXPECT_TRUE(Call<EC::Object_CompareBaseObjectsInternal>("VelmoEngine.Object::CompareBaseObjectsInternal",
-                                                            twin.Get(), nullptr));
+    EXPECT_EQ(Utf8(EC::Object_ToString(twin.Get())), "null");
+    EXPECT_TRUE(EC::Object_CompareBaseObjectsInternal(twin.Get(), nullptr));
 }
 
 TEST_F(ScriptBindingsTest, HandleWithInstanceIDZeroConvertsToNullEvenWithAPointer)
@@ -90,8 +139,7 @@ TEST_F(ScriptBindingsTest, HandleWithInstanceIDZeroConvertsToNullEvenWithAPointe
     GameObject& gameObject = Make("Real");
     Ref<VelmoEngine::GameObject> forged = managed::New<VelmoEngine::GameObject>();
     forged->m_CachedPtr = &gameObject;
-    EXPECT_EQ(Raised([&] { Call<EC::Object_get_name>("VelmoEngine.Object::get_name", forged.Get()); }),
-              "System.NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { EC::Object_get_name(forged.Get()); }), "System.NullReferenceException: ");
 }
 
 TEST_F(ScriptBindingsTest, HandleWithIDButNoPointerResolvesThroughTheRegistry)
@@ -99,10 +147,10 @@ TEST_F(ScriptBindingsTest, HandleWithIDButNoPointerResolvesThroughTheRegistry)
     GameObject& gameObject = Make("ByID");
     Ref<VelmoEngine::GameObject> handle = managed::New<VelmoEngine::GameObject>();
     handle->m_InstanceID = gameObject.GetInstanceID();
-    EXPECT_EQ(Utf8(Call<EC::Object_get_name>("VelmoEngine.Object::get_name", handle.Get())), "ByID");
+    EXPECT_EQ(Utf8(EC::Object_get_name(handle.Get())), "ByID");
     // The class test applies: a game object is no component.
     EXPECT_EQ(Raised([&] {
-                  Call<EC::Component_InternalGetGameObject>("VelmoEngine.Component::InternalGetGameObject", handle.Get());
+                  EC::Component_InternalGetGameObject(handle.Get());
               }),
               "System.NullReferenceException: ");
 }
@@ -111,14 +159,14 @@ TEST_F(ScriptBindingsTest, NamesHideFlagsAndToString)
 {
     GameObject& gameObject = Make("Before");
     ScriptingObjectPtr twin = GetOrCreateScriptingObject(&gameObject);
-    Call<EC::Object_set_name>("VelmoEngine.Object::set_name", twin, Text("After").Get());
+    EC::Object_set_name(twin, Text("After").Get());
     EXPECT_STREQ(gameObject.GetName(), "After");
-    Call<EC::Object_set_name>("VelmoEngine.Object::set_name", twin, nullptr);
+    EC::Object_set_name(twin, nullptr);
     EXPECT_STREQ(gameObject.GetName(), "");
-    Call<EC::Object_set_name>("VelmoEngine.Object::set_name", twin, Text("Named").Get());
-    EXPECT_EQ(Utf8(Call<EC::Object_ToString>("VelmoEngine.Object::ToString", twin)), "Named (VelmoEngine.GameObject)");
-    Call<EC::Object_set_hideFlags>("VelmoEngine.Object::set_hideFlags", twin, 0x12);
-    EXPECT_EQ(Call<EC::Object_get_hideFlags>("VelmoEngine.Object::get_hideFlags", twin), 2);
+    EC::Object_set_name(twin, Text("Named").Get());
+    EXPECT_EQ(Utf8(EC::Object_ToString(twin)), "Named (VelmoEngine.GameObject)");
+    EC::Object_set_hideFlags(twin, 0x12);
+    EXPECT_EQ(EC::Object_get_hideFlags(twin), 2);
 }
 
 TEST_F(ScriptBindingsTest, ComponentNeedsItsGameObject)
@@ -128,30 +176,25 @@ TEST_F(ScriptBindingsTest, ComponentNeedsItsGameObject)
     Track(loose);
     ScriptingObjectPtr twin = GetOrCreateScriptingObject(loose);
     EXPECT_EQ(Raised([&] {
-                  Call<EC::Component_InternalGetTransform>("VelmoEngine.Component::InternalGetTransform", twin);
+                  EC::Component_InternalGetTransform(twin);
               }),
               "VelmoEngine.VelmoException: The component is not attached to any game object!");
-    EXPECT_EQ(Call<EC::Component_InternalGetGameObject>("VelmoEngine.Component::InternalGetGameObject", twin).Get(),
-              nullptr);
+    EXPECT_EQ(EC::Component_InternalGetGameObject(twin).Get(), nullptr);
 
     GameObject& gameObject = Make("Owner");
     ScriptingObjectPtr transform = GetOrCreateScriptingObject(gameObject.GetTransformComponent());
-    EXPECT_EQ(Call<EC::Component_InternalGetGameObject>("VelmoEngine.Component::InternalGetGameObject", transform).Get(),
-              GetOrCreateScriptingObject(&gameObject));
-    EXPECT_EQ(Call<EC::Component_InternalGetTransform>("VelmoEngine.Component::InternalGetTransform", transform).Get(),
-              transform);
+    EXPECT_EQ(EC::Component_InternalGetGameObject(transform).Get(), GetOrCreateScriptingObject(&gameObject));
+    EXPECT_EQ(EC::Component_InternalGetTransform(transform).Get(), transform);
     // A shortcut for a class this build does not have answers null.
-    EXPECT_EQ(Call<EC::Component_Shortcut>("VelmoEngine.Component::get_rigidbody", transform).Get(), nullptr);
+    EXPECT_EQ(EC::Component_get_rigidbody(transform).Get(), nullptr);
 }
 
 TEST_F(ScriptBindingsTest, ComponentSendMessageGoesToItsGameObject)
 {
     GameObject& gameObject = Make("Messaged");
     MonoBehaviour* script = AddScript(gameObject, "TwinsReceiver", 5);
-    Call<EC::Component_SendMessage>("VelmoEngine.Component::SendMessage", script->GetInstance(), Text("OnPing").Get(),
-                                    nullptr, 0);
-    Call<EC::GameObject_SendMessage>("VelmoEngine.GameObject::SendMessage", GetOrCreateScriptingObject(&gameObject),
-                                     Text("Missing").Get(), nullptr, 1);
+    EC::Component_SendMessage(script->GetInstance(), Text("OnPing").Get(), nullptr, 0);
+    EC::GameObject_SendMessage(GetOrCreateScriptingObject(&gameObject), Text("Missing").Get(), nullptr, 1);
     EXPECT_EQ(JoinedCalls(), "ping5");
 }
 
@@ -159,17 +202,17 @@ TEST_F(ScriptBindingsTest, StaticFlagAndActivity)
 {
     GameObject& gameObject = Make("Flags");
     ScriptingObjectPtr twin = GetOrCreateScriptingObject(&gameObject);
-    Call<EC::GameObject_SetBool>("VelmoEngine.GameObject::set_isStatic", twin, true);
-    EXPECT_FALSE(Call<EC::GameObject_GetBool>("VelmoEngine.GameObject::get_isStatic", twin));
-    Call<EC::GameObject_SetBool>("VelmoEngine.GameObject::SetActive", twin, false);
-    EXPECT_FALSE(Call<EC::GameObject_GetBool>("VelmoEngine.GameObject::get_activeSelf", twin));
-    EXPECT_FALSE(Call<EC::GameObject_GetBool>("VelmoEngine.GameObject::get_active", twin));
-    Call<EC::GameObject_SetBool>("VelmoEngine.GameObject::set_active", twin, true);
-    EXPECT_TRUE(Call<EC::GameObject_GetBool>("VelmoEngine.GameObject::get_activeInHierarchy", twin));
+    EC::GameObject_set_isStatic(twin, true);
+    EXPECT_FALSE(EC::GameObject_get_isStatic(twin));
+    EC::GameObject_SetActive(twin, false);
+    EXPECT_FALSE(EC::GameObject_get_activeSelf(twin));
+    EXPECT_FALSE(EC::GameObject_get_active(twin));
+    EC::GameObject_set_active(twin, true);
+    EXPECT_TRUE(EC::GameObject_get_activeInHierarchy(twin));
     LogCapture capture;
-    Call<EC::GameObject_set_layer>("VelmoEngine.GameObject::set_layer", twin, 3);
-    Call<EC::GameObject_set_layer>("VelmoEngine.GameObject::set_layer", twin, 32);
-    EXPECT_EQ(Call<EC::GameObject_get_layer>("VelmoEngine.GameObject::get_layer", twin), 3);
+    EC::GameObject_set_layer(twin, 3);
+    EC::GameObject_set_layer(twin, 32);
+    EXPECT_EQ(EC::GameObject_get_layer(twin), 3);
     EXPECT_TRUE(capture.Contains("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
 }
 
@@ -180,25 +223,22 @@ TEST_F(ScriptBindingsTest, TagsByName)
         RegisterDefaultTagsAndLayers();
     GameObject& gameObject = Make("Tagged");
     ScriptingObjectPtr twin = GetOrCreateScriptingObject(&gameObject);
-    EXPECT_EQ(Raised([&] { Call<EC::GameObject_set_tag>("VelmoEngine.GameObject::set_tag", twin, Text("Nope").Get()); }),
+    EXPECT_EQ(Raised([&] { EC::GameObject_set_tag(twin, Text("Nope").Get()); }),
               "VelmoEngine.VelmoException: Tag: Nope is not defined!");
-    EXPECT_EQ(Utf8(Call<EC::GameObject_get_tag>("VelmoEngine.GameObject::get_tag", twin)), "Untagged");
-    Call<EC::GameObject_set_tag>("VelmoEngine.GameObject::set_tag", twin, Text("Player").Get());
-    EXPECT_TRUE(Call<EC::GameObject_CompareTag>("VelmoEngine.GameObject::CompareTag", twin, Text("Player").Get()));
-    EXPECT_EQ(Call<EC::GameObject_FindGameObjectWithTag>("VelmoEngine.GameObject::FindGameObjectWithTag",
-                                                         Text("Player").Get())
+    EXPECT_EQ(Utf8(EC::GameObject_get_tag(twin)), "Untagged");
+    EC::GameObject_set_tag(twin, Text("Player").Get());
+    EXPECT_TRUE(EC::GameObject_CompareTag(twin, Text("Player").Get()));
+    EXPECT_EQ(EC::GameObject_FindGameObjectWithTag(Text("Player").Get())
                   .Get(),
               twin);
     // A defined tag nobody carries: an empty array, not null.
-    Ref<managed::Object> none = Call<EC::GameObject_FindGameObjectsWithTag>("VelmoEngine.GameObject::FindGameObjectsWithTag",
-                                                                            Text("Finish").Get());
+    Ref<managed::Object> none = EC::GameObject_FindGameObjectsWithTag(Text("Finish").Get());
     ASSERT_NE(none.Get(), nullptr);
     EXPECT_TRUE(Elements(none).empty());
-    Ref<managed::Object> players = Call<EC::GameObject_FindGameObjectsWithTag>(
-        "VelmoEngine.GameObject::FindGameObjectsWithTag", Text("Player").Get());
+    Ref<managed::Object> players = EC::GameObject_FindGameObjectsWithTag(Text("Player").Get());
     EXPECT_EQ(Elements(players), std::vector<managed::Object*>{twin});
     gameObject.SetTag(12345);
-    EXPECT_EQ(Raised([&] { Call<EC::GameObject_get_tag>("VelmoEngine.GameObject::get_tag", twin); }),
+    EXPECT_EQ(Raised([&] { EC::GameObject_get_tag(twin); }),
               "VelmoEngine.VelmoException: GameObject has undefined tag!");
 }
 
@@ -206,10 +246,9 @@ TEST_F(ScriptBindingsTest, FindByPath)
 {
     GameObject& root = Make("TwinsFindRoot");
     GameObject& child = Make("Leaf", &root);
-    EXPECT_EQ(Call<EC::GameObject_Find>("VelmoEngine.GameObject::Find", Text("TwinsFindRoot/Leaf").Get()).Get(),
-              GetOrCreateScriptingObject(&child));
-    EXPECT_EQ(Call<EC::GameObject_Find>("VelmoEngine.GameObject::Find", Text("/Leaf").Get()).Get(), nullptr);
-    EXPECT_EQ(Call<EC::GameObject_Find>("VelmoEngine.GameObject::Find", nullptr).Get(), nullptr);
+    EXPECT_EQ(EC::GameObject_Find(Text("TwinsFindRoot/Leaf").Get()).Get(), GetOrCreateScriptingObject(&child));
+    EXPECT_EQ(EC::GameObject_Find(Text("/Leaf").Get()).Get(), nullptr);
+    EXPECT_EQ(EC::GameObject_Find(nullptr).Get(), nullptr);
 }
 
 TEST_F(ScriptBindingsTest, TransformHierarchyAccess)
@@ -218,12 +257,12 @@ TEST_F(ScriptBindingsTest, TransformHierarchyAccess)
     GameObject& child = Make("HierarchyChild", &root);
     ScriptingObjectPtr rootTransform = GetOrCreateScriptingObject(root.GetTransformComponent());
     ScriptingObjectPtr childTransform = GetOrCreateScriptingObject(child.GetTransformComponent());
-    EXPECT_EQ(Call<EC::Transform_get_childCount>("VelmoEngine.Transform::get_childCount", rootTransform), 1);
-    EXPECT_EQ(Call<EC::Transform_GetChild>("VelmoEngine.Transform::GetChild", rootTransform, 0).Get(), childTransform);
-    EXPECT_EQ(Call<EC::Transform_get_parent>("VelmoEngine.Transform::get_parent", childTransform).Get(), rootTransform);
-    EXPECT_EQ(Call<EC::Transform_get_parent>("VelmoEngine.Transform::get_parent", rootTransform).Get(), nullptr);
+    EXPECT_EQ(EC::Transform_get_childCount(rootTransform), 1);
+    EXPECT_EQ(EC::Transform_GetChild(rootTransform, 0).Get(), childTransform);
+    EXPECT_EQ(EC::Transform_get_parent(childTransform).Get(), rootTransform);
+    EXPECT_EQ(EC::Transform_get_parent(rootTransform).Get(), nullptr);
     for (int32_t index : {-1, 1})
-        EXPECT_EQ(Raised([&] { Call<EC::Transform_GetChild>("VelmoEngine.Transform::GetChild", rootTransform, index); }),
+        EXPECT_EQ(Raised([&] { EC::Transform_GetChild(rootTransform, index); }),
                   "VelmoEngine.VelmoException: Transform child out of bounds");
 }
 
@@ -247,22 +286,20 @@ TEST_F(ScriptBindingsTest, AddComponentLogsRefusalsAndReturnsNull)
     GameObject& gameObject = Make("Adding");
     ScriptingObjectPtr twin = GetOrCreateScriptingObject(&gameObject);
     LogCapture capture;
-    EXPECT_EQ(Call<EC::GameObject_AddComponent>("VelmoEngine.GameObject::AddComponent", twin, Text("NoSuchClass").Get())
+    EXPECT_EQ(EC::GameObject_AddComponent(twin, Text("NoSuchClass").Get())
                   .Get(),
               nullptr);
     ASSERT_EQ(capture.Entries().size(), 1u);
     EXPECT_EQ(capture.Entries()[0].type, kLogTypeLog);
     // A managed class without an engine class of its name.
     capture.Clear();
-    EXPECT_EQ(Call<EC::GameObject_Internal_AddComponentWithType>("VelmoEngine.GameObject::Internal_AddComponentWithType",
-                                                                 twin, TypeOf<VelmoEngine::Component>())
+    EXPECT_EQ(EC::GameObject_Internal_AddComponentWithType(twin, TypeOf<VelmoEngine::Component>())
                   .Get(),
               nullptr);
     EXPECT_EQ(capture.Count(), 1u);
     EXPECT_EQ(gameObject.GetComponentCount(), 1);
     // A script class gets its script asset made first.
-    Ref<managed::Object> added = Call<EC::GameObject_Internal_AddComponentWithType>(
-        "VelmoEngine.GameObject::Internal_AddComponentWithType", twin, TypeOf(ScriptClass("TwinsOther")));
+    Ref<managed::Object> added = EC::GameObject_Internal_AddComponentWithType(twin, TypeOf(ScriptClass("TwinsOther")));
     EXPECT_NE(dynamic_cast<TwinsOther*>(added.Get()), nullptr);
 }
 
@@ -271,27 +308,23 @@ TEST_F(ScriptBindingsTest, CoroutinesOnlyFromScriptComponents)
     GameObject& gameObject = Make("NoScript");
     ScriptingObjectPtr transform = GetOrCreateScriptingObject(gameObject.GetTransformComponent());
     EXPECT_EQ(Raised([&] {
-                  Call<EC::MonoBehaviour_StartCoroutine>("VelmoEngine.MonoBehaviour::StartCoroutine", transform,
-                                                         Text("Run").Get(), nullptr);
+                  EC::MonoBehaviour_StartCoroutine(transform, Text("Run").Get(), nullptr);
               }),
               "System.ArgumentException: Coroutines can only be started from a MonoBehaviour");
     MonoBehaviour* script = AddScript(gameObject, "TwinsOther");
     EXPECT_EQ(Raised([&] {
-                  Call<EC::MonoBehaviour_StartCoroutine>("VelmoEngine.MonoBehaviour::StartCoroutine", script->GetInstance(),
-                                                         nullptr, nullptr);
+                  EC::MonoBehaviour_StartCoroutine(script->GetInstance(), nullptr, nullptr);
               }),
               "System.NullReferenceException: (null)");
     EXPECT_EQ(Raised([&] {
-                  Call<EC::MonoBehaviour_StartCoroutine_Auto>("VelmoEngine.MonoBehaviour::StartCoroutine_Auto",
-                                                              script->GetInstance(), nullptr);
+                  EC::MonoBehaviour_StartCoroutine_Auto(script->GetInstance(), nullptr);
               }),
               "System.NullReferenceException: (null)");
     // A managed constructor does nothing; a name nobody uses stops nothing.
-    Call<EC::MonoBehaviour_Ctor>("VelmoEngine.MonoBehaviour::.ctor", script->GetInstance());
-    Call<EC::MonoBehaviour_StopCoroutine>("VelmoEngine.MonoBehaviour::StopCoroutine", script->GetInstance(),
-                                          Text("Unknown").Get());
-    Call<EC::Behaviour_set_enabled>("VelmoEngine.Behaviour::set_enabled", script->GetInstance(), false);
-    EXPECT_FALSE(Call<EC::Behaviour_get_enabled>("VelmoEngine.Behaviour::get_enabled", script->GetInstance()));
+    EC::MonoBehaviour_ctor(script->GetInstance());
+    EC::MonoBehaviour_StopCoroutine(script->GetInstance(), Text("Unknown").Get());
+    EC::Behaviour_set_enabled(script->GetInstance(), false);
+    EXPECT_FALSE(EC::Behaviour_get_enabled(script->GetInstance()));
 }
 
 // A fake resource registry: lower-case path -> instance IDs in order.
@@ -322,7 +355,7 @@ TEST_F(ScriptBindingsTest, ResourcesLoadPicksTheRequestedTypeOrNothing)
     FakeResources hooks;
     SetScriptBindingHooks(&hooks);
     auto load = [](const char* path, ScriptingObjectPtr type) {
-        return Call<EC::Resources_Load>("VelmoEngine.Resources::Load", Text(path).Get(), type).Get();
+        return EC::Resources_Load(Text(path).Get(), type).Get();
     };
 
     // Case of ASCII letters does not matter.
@@ -345,10 +378,10 @@ TEST_F(ScriptBindingsTest, UnloadAssetIgnoresNullAndGoneObjects)
     Track(asset);
     Ref<managed::Object> twin(GetOrCreateScriptingObject(asset));
     const SInt32 id = asset->GetInstanceID();
-    Call<EC::Resources_UnloadAsset>("VelmoEngine.Resources::UnloadAsset", nullptr);
-    Call<EC::Resources_UnloadAsset>("VelmoEngine.Resources::UnloadAsset", twin.Get());
+    EC::Resources_UnloadAsset(nullptr);
+    EC::Resources_UnloadAsset(twin.Get());
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
-    Call<EC::Resources_UnloadAsset>("VelmoEngine.Resources::UnloadAsset", twin.Get());
+    EC::Resources_UnloadAsset(twin.Get());
 }
 
 TEST_F(ScriptBindingsTest, ScriptLogLevelsAndTheLogWriter)
@@ -362,29 +395,27 @@ TEST_F(ScriptBindingsTest, ScriptLogLevelsAndTheLogWriter)
     for (const Case& c : cases)
     {
         capture.Clear();
-        Call<EC::Debug_Internal_Log>("VelmoEngine.Debug::Internal_Log", c.level, Text("hello").Get(), nullptr);
+        EC::Debug_Internal_Log(c.level, Text("hello").Get(), nullptr);
         ASSERT_EQ(capture.Entries().size(), 1u);
         EXPECT_EQ(capture.Entries()[0].type, c.type) << c.level;
         EXPECT_TRUE(capture.Contains("VelmoEngineDebug Line: 49"));
     }
     capture.Clear();
-    Call<EC::Debug_Internal_Log>("VelmoEngine.Debug::Internal_Log", 0, nullptr, nullptr);
+    EC::Debug_Internal_Log(0, nullptr, nullptr);
     EXPECT_EQ(capture.Entries().size(), 1u);
     capture.Clear();
-    Call<EC::VelmoLogWriter_WriteStringToVelmoLog>("VelmoEngine.VelmoLogWriter::WriteStringToVelmoLog",
-                                                   Text("100% %s done\n").Get());
-    Call<EC::VelmoLogWriter_WriteStringToVelmoLog>("VelmoEngine.VelmoLogWriter::WriteStringToVelmoLog", nullptr);
+    EC::VelmoLogWriter_WriteStringToVelmoLog(Text("100% %s done\n").Get());
+    EC::VelmoLogWriter_WriteStringToVelmoLog(nullptr);
     EXPECT_EQ(capture.Console(), "100% %s done\n");
     EXPECT_EQ(capture.Count(), 0u);
-    EXPECT_FALSE(Call<EC::Debug_get_isDebugBuild>("VelmoEngine.Debug::get_isDebugBuild"));
+    EXPECT_FALSE(EC::Debug_get_isDebugBuild());
 }
 
 TEST_F(ScriptBindingsTest, UnhandledExceptionOffTheMainThreadReturns)
 {
     bool returned = false;
     std::thread worker([&] {
-        Call<EC::UnhandledExceptionHandler_NativeUnhandledExceptionHandler>(
-            "VelmoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler");
+        EC::UnhandledExceptionHandler_NativeUnhandledExceptionHandler();
         returned = true;
     });
     worker.join();
@@ -395,18 +426,17 @@ TEST_F(ScriptBindingsTest, CloneThroughTheBinding)
 {
     GameObject& original = Make("Original");
     Ref<managed::Object> clone =
-        Call<EC::Object_Internal_CloneSingle>("VelmoEngine.Object::Internal_CloneSingle", GetOrCreateScriptingObject(&original));
+        EC::Object_Internal_CloneSingle(GetOrCreateScriptingObject(&original));
     Object* native = GetCachedPtrFromScriptingObject(clone.Get());
     ASSERT_NE(native, nullptr);
     Track(native);
     EXPECT_STREQ(native->GetName(), "Original(Clone)");
-    EXPECT_EQ(Call<EC::Object_Internal_CloneSingle>("VelmoEngine.Object::Internal_CloneSingle", nullptr).Get(), nullptr);
+    EXPECT_EQ(EC::Object_Internal_CloneSingle(nullptr).Get(), nullptr);
 
     const VelmoEngine::Vector3 position{1.0f, 2.0f, 3.0f};
     const VelmoEngine::Quaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
-    Ref<managed::Object> placed = Call<EC::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
-        "VelmoEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle", GetOrCreateScriptingObject(&original), &position,
-        &rotation);
+    Ref<managed::Object> placed =
+        EC::Object_INTERNAL_CALL_Internal_InstantiateSingle(GetOrCreateScriptingObject(&original), &position, &rotation);
     GameObject* placedObject = static_cast<GameObject*>(GetCachedPtrFromScriptingObject(placed.Get()));
     ASSERT_NE(placedObject, nullptr);
     Track(placedObject);

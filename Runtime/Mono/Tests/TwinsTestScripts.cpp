@@ -42,9 +42,8 @@ void TwinsTest::DeleteScriptAssets()
 MonoBehaviour* TwinsTest::AddScript(GameObject& gameObject, const char* className, int32_t label)
 {
     managed::Class* klass = ScriptClass(className);
-    managed::Ref<managed::Object> twin = Call<VelmoEngine::EngineCall::GameObject_Internal_AddComponentWithType>(
-        "VelmoEngine.GameObject::Internal_AddComponentWithType", GetOrCreateScriptingObject(&gameObject),
-        TypeOf(klass));
+    managed::Ref<managed::Object> twin = VelmoEngine::EngineCall::GameObject_Internal_AddComponentWithType(
+        GetOrCreateScriptingObject(&gameObject), TypeOf(klass));
     if (auto* receiver = dynamic_cast<TwinsReceiver*>(twin.Get()))
         receiver->m_Label = label;
     Object* native = GetCachedPtrFromScriptingObject(twin.Get());

@@ -1,7 +1,6 @@
 #pragma once
 // Shared by the twin, search, object-operation and binding tests: a few
-// managed test scripts (image "TwinsScripts"), calls of bindings by name the
-// way managed code makes them, and a fixture that destroys what a test made.
+// managed test scripts (image "TwinsScripts") and a fixture that destroys what a test made.
 #include <functional>
 #include <string>
 #include <utility>
@@ -18,7 +17,10 @@
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/Transform.h"
 #include "ScriptApi/Component.h"
-#include "ScriptApi/EngineCalls.h"
+#include "ScriptApi/ComponentCalls.h"
+#include "ScriptApi/GameObjectCalls.h"
+#include "ScriptApi/ObjectCalls.h"
+#include "ScriptApi/ScriptableObjectCalls.h"
 #include "ScriptApi/GameObject.h"
 #include "ScriptApi/MonoBehaviour.h"
 #include "ScriptApi/ScriptClass.h"
@@ -95,14 +97,6 @@ template<class T>
 ScriptingObjectPtr TypeOf()
 {
     return TypeOf(managed::ClassOf<T>());
-}
-
-// A binding called by name, as managed code calls it.
-template<class Signature, class... Args>
-auto Call(const char* name, Args&&... args)
-{
-    managed::InternalCall<Signature> call(name);
-    return call(std::forward<Args>(args)...);
 }
 
 // "Namespace.Class: message" of the managed exception f raises, "" when none.

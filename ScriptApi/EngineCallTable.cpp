@@ -1,0 +1,32 @@
+#include "ScriptApi/ApplicationCalls.h"
+#include "ScriptApi/ComponentCalls.h"
+#include "ScriptApi/DebugCalls.h"
+#include "ScriptApi/GameObjectCalls.h"
+#include "ScriptApi/MonoBehaviourCalls.h"
+#include "ScriptApi/ObjectCalls.h"
+#include "ScriptApi/ResourcesCalls.h"
+#include "ScriptApi/ScriptableObjectCalls.h"
+
+#include <vector>
+
+namespace VelmoEngine::EngineCall {
+
+std::span<const CallRow> GetEngineCallRows()
+{
+    static const std::vector<CallRow> s_Rows = [] {
+        std::vector<CallRow> rows;
+        for (std::span<const CallRow> table :
+             {std::span<const CallRow>(kObjectCalls), std::span<const CallRow>(kComponentCalls),
+              std::span<const CallRow>(kTransformCalls), std::span<const CallRow>(kGameObjectCalls),
+              std::span<const CallRow>(kBehaviourCalls), std::span<const CallRow>(kMonoBehaviourCalls),
+              std::span<const CallRow>(kCoroutineCalls), std::span<const CallRow>(kDebugCalls),
+              std::span<const CallRow>(kVelmoLogWriterCalls), std::span<const CallRow>(kUnhandledExceptionHandlerCalls),
+              std::span<const CallRow>(kApplicationCalls), std::span<const CallRow>(kResourcesCalls),
+              std::span<const CallRow>(kScriptableObjectCalls)})
+            rows.insert(rows.end(), table.begin(), table.end());
+        return rows;
+    }();
+    return s_Rows;
+}
+
+} // namespace VelmoEngine::EngineCall

@@ -1,0 +1,50 @@
+#include "ScriptApi/MathTypes.h"
+
+#include "ScriptApi/ApiSupport.h"
+
+#include "Platform/Managed/ClassBuilder.h"
+
+namespace VelmoEngine {
+
+using managed::ClassBuilder;
+
+void DeclareMathTypes(managed::Image& image)
+{
+    ClassBuilder<Vector2>(image, kNs, "Vector2").Field<&Vector2::x>("x", managed::kFieldPublic)
+        .Field<&Vector2::y>("y", managed::kFieldPublic);
+    ClassBuilder<Vector3>(image, kNs, "Vector3").Field<&Vector3::x>("x", managed::kFieldPublic)
+        .Field<&Vector3::y>("y", managed::kFieldPublic).Field<&Vector3::z>("z", managed::kFieldPublic);
+    ClassBuilder<Vector4>(image, kNs, "Vector4").Field<&Vector4::x>("x", managed::kFieldPublic)
+        .Field<&Vector4::y>("y", managed::kFieldPublic).Field<&Vector4::z>("z", managed::kFieldPublic)
+        .Field<&Vector4::w>("w", managed::kFieldPublic);
+    ClassBuilder<Quaternion>(image, kNs, "Quaternion").Field<&Quaternion::x>("x", managed::kFieldPublic)
+        .Field<&Quaternion::y>("y", managed::kFieldPublic).Field<&Quaternion::z>("z", managed::kFieldPublic)
+        .Field<&Quaternion::w>("w", managed::kFieldPublic);
+    ClassBuilder<Matrix4x4>(image, kNs, "Matrix4x4")
+        .Field<&Matrix4x4::m00>("m00", managed::kFieldPublic).Field<&Matrix4x4::m10>("m10", managed::kFieldPublic)
+        .Field<&Matrix4x4::m20>("m20", managed::kFieldPublic).Field<&Matrix4x4::m30>("m30", managed::kFieldPublic)
+        .Field<&Matrix4x4::m01>("m01", managed::kFieldPublic).Field<&Matrix4x4::m11>("m11", managed::kFieldPublic)
+        .Field<&Matrix4x4::m21>("m21", managed::kFieldPublic).Field<&Matrix4x4::m31>("m31", managed::kFieldPublic)
+        .Field<&Matrix4x4::m02>("m02", managed::kFieldPublic).Field<&Matrix4x4::m12>("m12", managed::kFieldPublic)
+        .Field<&Matrix4x4::m22>("m22", managed::kFieldPublic).Field<&Matrix4x4::m32>("m32", managed::kFieldPublic)
+        .Field<&Matrix4x4::m03>("m03", managed::kFieldPublic).Field<&Matrix4x4::m13>("m13", managed::kFieldPublic)
+        .Field<&Matrix4x4::m23>("m23", managed::kFieldPublic).Field<&Matrix4x4::m33>("m33", managed::kFieldPublic);
+    ClassBuilder<Color>(image, kNs, "Color").Field<&Color::r>("r", managed::kFieldPublic)
+        .Field<&Color::g>("g", managed::kFieldPublic).Field<&Color::b>("b", managed::kFieldPublic)
+        .Field<&Color::a>("a", managed::kFieldPublic);
+    ClassBuilder<Color32>(image, kNs, "Color32").Field<&Color32::r>("r", managed::kFieldPublic)
+        .Field<&Color32::g>("g", managed::kFieldPublic).Field<&Color32::b>("b", managed::kFieldPublic)
+        .Field<&Color32::a>("a", managed::kFieldPublic);
+    ClassBuilder<Rect>(image, kNs, "Rect").Field<&Rect::m_XMin>("m_XMin").Field<&Rect::m_YMin>("m_YMin")
+        .Field<&Rect::m_Width>("m_Width").Field<&Rect::m_Height>("m_Height");
+    ClassBuilder<Bounds>(image, kNs, "Bounds").Field<&Bounds::m_Center>("m_Center")
+        .Field<&Bounds::m_Extents>("m_Extents");
+    ClassBuilder<BoneWeight>(image, kNs, "BoneWeight")
+        .Field<&BoneWeight::m_Weight0>("m_Weight0").Field<&BoneWeight::m_Weight1>("m_Weight1")
+        .Field<&BoneWeight::m_Weight2>("m_Weight2").Field<&BoneWeight::m_Weight3>("m_Weight3")
+        .Field<&BoneWeight::m_BoneIndex0>("m_BoneIndex0").Field<&BoneWeight::m_BoneIndex1>("m_BoneIndex1")
+        .Field<&BoneWeight::m_BoneIndex2>("m_BoneIndex2").Field<&BoneWeight::m_BoneIndex3>("m_BoneIndex3");
+    ClassBuilder<LayerMask>(image, kNs, "LayerMask").Field<&LayerMask::m_Mask>("m_Mask");
+}
+
+} // namespace VelmoEngine

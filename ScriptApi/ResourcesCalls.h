@@ -1,0 +1,13 @@
+#pragma once
+
+// Engine calls of VelmoEngine.Resources, whose managed class comes with the resource work (rows:
+// EngineCallTable.h).
+
+#include "ScriptApi/EngineCallTable.h"
+
+#define VELMO_RESOURCES_CALLS(CALL, LATER)                                                                          \
+    CALL(Resources, Load, Ref<Obj>(const String* path, Obj* systemTypeInstance))                                    \
+    CALL(Resources, FindObjectsOfTypeAll, Ref<Obj>(Obj* type))                                                      \
+    CALL(Resources, UnloadAsset, void(Obj* assetToUnload))
+
+VELMO_DECLARE_ENGINE_CALLS(VELMO_RESOURCES_CALLS, kResourcesCalls)
