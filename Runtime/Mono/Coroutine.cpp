@@ -69,33 +69,15 @@ Coroutine::~Coroutine()
 
 void Coroutine::RemoveFromList()
 {
-    if (!m_InList)
-        return;
-    if (m_Owner != nullptr)
-    {
-        if (m_Prev != nullptr)
-            m_Prev->m_Next = m_Next;
-        else
-            m_Owner->m_CoroutineHead = m_Next;
-        if (m_Next != nullptr)
-            m_Next->m_Prev = m_Prev;
-        else
-            m_Owner->m_CoroutineTail = m_Prev;
-    }
-    m_Prev = m_Next = nullptr;
-    m_InList = false;
+    m_ListNode.RemoveFromList();
 }
 
-void MonoBehaviour::AppendCoroutine(Coroutine* coroutine)
+Coroutine* Coroutine::GetNext() const
 {
-    coroutine->m_Prev = m_CoroutineTail;
-    coroutine->m_Next = nullptr;
-    if (m_CoroutineTail != nullptr)
-        m_CoroutineTail->m_Next = coroutine;
-    else
-        m_CoroutineHead = coroutine;
-    m_CoroutineTail = coroutine;
-    coroutine->m_InList = true;
+    if (m_Owner == nullptr)
+        return nullptr;
+    const IntrusiveListNode<Coroutine>* next = m_Owner->m_Coroutines.Next(m_ListNode);
+    return next != nullptr ? next->GetOwner() : nullptr;
 }
 
 void Coroutine::CleanupCoroutine(Coroutine* coroutine)
@@ -311,7 +293,7 @@ void CleanupCoroutineFromManaged(Coroutine* coroutine)
         coroutine->m_IsReferencedByMono = 0;
         return;
     }
-    if (coroutine->m_InList)
+    if (coroutine->IsInList())
     {
         Report("coroutine->IsInList()", kLogModeError, nullptr);
         coroutine->RemoveFromList();
@@ -353,7 +335,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, Scripti
     coroutine->m_Current = current;
     coroutine->m_Owner = this;
     coroutine->m_RefCount = 1;
-    AppendCoroutine(coroutine);
+    m_Coroutines.PushBack(coroutine->m_ListNode);
 
     Coroutine::Run(coroutine);
     const int noted = coroutine->m_RefCount;
@@ -442,11 +424,11 @@ void MonoBehaviour::StopCoroutineByName(const char* name)
         return;
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
         delayed->CancelCallDelayed(this, &Coroutine::Continue, &CoroutineHasMethodNamed, const_cast<char*>(name));
-    for (Coroutine* coroutine = m_CoroutineHead; coroutine != nullptr; coroutine = coroutine->m_Next)
+    for (IntrusiveListNode<Coroutine>& node : m_Coroutines)
     {
-        if (CoroutineHasMethodNamed(coroutine, const_cast<char*>(name)))
+        if (CoroutineHasMethodNamed(node.GetOwner(), const_cast<char*>(name)))
         {
-            Coroutine::Stop(coroutine);
+            Coroutine::Stop(node.GetOwner());
             return;
         }
     }
@@ -454,7 +436,7 @@ void MonoBehaviour::StopCoroutineByName(const char* name)
 
 void MonoBehaviour::StopAllCoroutines()
 {
-    if (m_CoroutineHead == nullptr)
+    if (m_Coroutines.IsEmpty())
         return;
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
     {
@@ -463,6 +445,6 @@ void MonoBehaviour::StopAllCoroutines()
         else
             delayed->CancelCallDelayed(this, &Coroutine::Continue, nullptr, nullptr);
     }
-    while (m_CoroutineHead != nullptr)
-        Coroutine::Stop(m_CoroutineHead);
+    while (!m_Coroutines.IsEmpty())
+        Coroutine::Stop(m_Coroutines.Front()->GetOwner());
 }

@@ -105,8 +105,8 @@ MonoBehaviour::~MonoBehaviour()
         // The instance ID is gone by now, so pending continuations cannot be
         // cancelled by object: stopping drops their owner, and their clean-ups
         // release the records later without touching this behaviour.
-        while (m_CoroutineHead != nullptr)
-            Coroutine::Stop(m_CoroutineHead);
+        while (!m_Coroutines.IsEmpty())
+            Coroutine::Stop(m_Coroutines.Front()->GetOwner());
     }
     if (m_ObjectGUIState != nullptr && g_ModuleHooks.destroyObjectGUIState != nullptr)
         g_ModuleHooks.destroyObjectGUIState(m_ObjectGUIState);
@@ -215,10 +215,7 @@ EngineString MonoBehaviour::GetScriptFullClassName() const
 
 int MonoBehaviour::GetCoroutineCount() const
 {
-    int count = 0;
-    for (Coroutine* coroutine = m_CoroutineHead; coroutine != nullptr; coroutine = coroutine->m_Next)
-        ++count;
-    return count;
+    return static_cast<int>(m_Coroutines.Count());
 }
 
 // --- Calls -------------------------------------------------------------------------------

@@ -178,7 +178,7 @@ public:
     void StopAllCoroutines();
     // The running coroutines, in start order (tests and diagnostics).
     int GetCoroutineCount() const;
-    Coroutine* GetFirstCoroutine() const { return m_CoroutineHead; }
+    Coroutine* GetFirstCoroutine() const { return m_Coroutines.IsEmpty() ? nullptr : m_Coroutines.Front()->GetOwner(); }
 
     // For the GUI event dispatcher.
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
@@ -203,15 +203,12 @@ private:
     void RebuildMethodCache(ScriptingClassPtr klass);
     void CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existingInstance);
     bool IsGameObjectActive() const;
-    void AppendCoroutine(Coroutine* coroutine);
-    void UnlinkAllCoroutines();
 
     PPtr<MonoScript> m_Script;
     EngineString m_Name;
     MonoScriptCache* m_ScriptCache = nullptr;
     ScriptingMethodPtr const* m_Methods = nullptr;
-    Coroutine* m_CoroutineHead = nullptr;
-    Coroutine* m_CoroutineTail = nullptr;
+    IntrusiveList<Coroutine> m_Coroutines;   // running coroutines, in start order
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
