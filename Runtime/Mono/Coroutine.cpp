@@ -41,7 +41,8 @@ void Schedule(Coroutine* coroutine, MonoBehaviour* behaviour, float delay, int m
         Coroutine::Release(coroutine);
         return;
     }
-    delayed->CallDelayed(&Coroutine::Continue, behaviour, delay, coroutine, 0.0f, &Coroutine::Release, mode);
+    delayed->CallDelayed(&Coroutine::Continue, behaviour, delay, coroutine, 0.0f, &Coroutine::Release, mode,
+                         &Coroutine::ResolveOwner);
 }
 
 ScriptingMethodPtr ResolveEnumeratorMethod(ScriptingObjectPtr enumerator, ScriptingMethodPtr interfaceMethod)
@@ -85,6 +86,11 @@ void Coroutine::CleanupCoroutine(Coroutine* coroutine)
     delete coroutine;
 }
 
+Object* Coroutine::ResolveOwner(void* userData)
+{
+    return static_cast<Coroutine*>(userData)->m_Owner;
+}
+
 void Coroutine::Continue(Object* behaviour, void* userData)
 {
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
@@ -99,12 +105,11 @@ void Coroutine::Continue(Object* behaviour, void* userData)
 void Coroutine::Run(Coroutine* coroutine)
 {
     ++coroutine->m_RefCount;
-    MonoBehaviour* owner = coroutine->m_Owner;
-
-    ScriptingInvocation moveNext(coroutine->m_MoveNext);
+    // The step reads nothing of the owner: its ID is kept in the record for
+    // the log context.
+    ScriptingInvocationNoArgs moveNext(coroutine->m_MoveNext);
     moveNext.object = coroutine->m_Enumerator.Get();
-    moveNext.classContext = owner != nullptr ? owner->GetClass() : nullptr;
-    moveNext.logContextInstanceID = owner != nullptr ? owner->GetInstanceID() : 0;
+    moveNext.logContextInstanceID = coroutine->m_Owner != nullptr ? coroutine->m_OwnerInstanceID : 0;
     ScriptingExceptionRef exception;
     const bool keepGoing = moveNext.InvokeForBoolean(&exception);
 
@@ -117,13 +122,12 @@ void Coroutine::Run(Coroutine* coroutine)
 
     if (keepGoing)
     {
-        owner = coroutine->m_Owner;
+        MonoBehaviour* owner = coroutine->m_Owner;
         if (owner == nullptr)
             return;
-        ScriptingInvocation current(coroutine->m_Current);
+        ScriptingInvocationNoArgs current(coroutine->m_Current);
         current.object = coroutine->m_Enumerator.Get();
-        current.classContext = owner->GetClass();
-        current.logContextInstanceID = owner->GetInstanceID();
+        current.logContextInstanceID = coroutine->m_OwnerInstanceID;
         managed::Value yielded = current.Invoke(&exception);
         if (exception.Get() != nullptr)
             return;
@@ -334,6 +338,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, Scripti
     coroutine->m_MoveNext = moveNext;
     coroutine->m_Current = current;
     coroutine->m_Owner = this;
+    coroutine->m_OwnerInstanceID = GetInstanceID();
     coroutine->m_RefCount = 1;
     m_Coroutines.PushBack(coroutine->m_ListNode);
 

@@ -34,6 +34,9 @@ public:
     static void Stop(Coroutine* coroutine);
     // Deletes a record directly (only for records in no list, with no references).
     static void CleanupCoroutine(Coroutine* coroutine);
+    // The resolver given with every delayed continuation: the owner while it
+    // has one (an owner stops its coroutines before it goes), else null.
+    static Object* ResolveOwner(void* coroutine);
 
     MonoBehaviour* GetOwner() const { return m_Owner; }
     ScriptingMethodPtr GetMethod() const { return m_Method; }
@@ -63,6 +66,7 @@ private:
     ScriptingMethodPtr m_MoveNext = nullptr;
     ScriptingMethodPtr m_Current = nullptr;
     MonoBehaviour* m_Owner = nullptr;
+    SInt32 m_OwnerInstanceID = 0;                 // the log context, read without touching the owner
     SInt32 m_RefCount = 0;
     SInt32 m_IsReferencedByMono = 0;
     bool m_IsFinished = false;
