@@ -70,6 +70,19 @@ inline bool InvokeOnInstance(ScriptingMethodPtr method, ScriptingObjectPtr insta
     return false;
 }
 
+// The run of an armed update node: the method on the instance while the
+// instance still carries this behaviour's pointer (nothing released or
+// replaced it since arming); otherwise the full path.
+void RunScriptUpdateNode(BehaviourListNode& listNode)
+{
+    ScriptUpdateNode& node = static_cast<ScriptUpdateNode&>(listNode);
+    auto* owner = static_cast<MonoBehaviour*>(node.GetOwner());
+    if (node.twin->m_CachedPtr == static_cast<Object*>(owner))
+        InvokeOnInstance(node.method, node.twin, owner);
+    else
+        owner->CallUpdateMethod(node.methodIndex);
+}
+
 MonoScript* ResolveScriptAnyThread(SInt32 instanceID)
 {
     if (instanceID == 0)
@@ -91,10 +104,35 @@ const MonoBehaviourModuleHooks& GetMonoBehaviourModuleHooks()
     return g_ModuleHooks;
 }
 
-MonoBehaviour::MonoBehaviour(MemLabelId label, int mode)
-    : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this),
-      m_RenderObjectNode(this)
+void ScriptUpdateNode::Arm(managed::Object* instance, VelmoEngine::Object* engineInstance, ScriptingMethodPtr armedMethod)
 {
+    if (engineInstance == nullptr || !IsInList())
+        return;
+    keepAlive = managed::Ref<managed::Object>(instance);
+    twin = engineInstance;
+    method = armedMethod;
+    run = &RunScriptUpdateNode;
+}
+
+void ScriptUpdateNode::Disarm()
+{
+    run = nullptr;
+    twin = nullptr;
+    method = nullptr;
+    keepAlive.Reset();
+}
+
+MonoBehaviour::MonoBehaviour(MemLabelId label, int mode)
+    : Behaviour(label, mode), m_UpdateNode(this, kMethodUpdate), m_FixedUpdateNode(this, kMethodFixedUpdate),
+      m_LateUpdateNode(this, kMethodLateUpdate), m_GUINode(this), m_RenderObjectNode(this)
+{
+}
+
+void MonoBehaviour::DisarmUpdateNodes()
+{
+    m_UpdateNode.Disarm();
+    m_FixedUpdateNode.Disarm();
+    m_LateUpdateNode.Disarm();
 }
 
 MonoBehaviour::~MonoBehaviour()
@@ -289,6 +327,23 @@ void MonoBehaviour::CallUpdateMethod(int index)
         if (!guard.Alive())
             return;
     }
+    else if (IsAddedToManager())
+    {
+        // Steady state. A behaviour is in its update lists exactly while it is
+        // enabled on an active game object: Behaviour keeps that flag current
+        // and leaves the lists when the game object leaves the active state,
+        // so the flag answers for the game object without reading it.
+        if (ScriptingMethodPtr method = m_Methods[index])
+        {
+            // From here on the list's run calls it from the node.
+            ScriptUpdateNode& node = index == kMethodUpdate      ? m_UpdateNode
+                                     : index == kMethodLateUpdate ? m_LateUpdateNode
+                                                                  : m_FixedUpdateNode;
+            node.Arm(instance, AsEngineObjectHandle(instance), method);
+            InvokeOnInstance(method, instance, this);
+        }
+        return;
+    }
     ScriptingMethodPtr method = m_Methods[index];
     if (method == nullptr || !IsGameObjectActive())
         return;
@@ -383,6 +438,7 @@ void MonoBehaviour::RemoveFromManager()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    DisarmUpdateNodes();
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
 
@@ -587,6 +643,7 @@ void MonoBehaviour::ReleaseScriptInstance()
         }
         SetCachedScriptingObject(nullptr);
     }
+    DisarmUpdateNodes();
     m_Methods = nullptr;
     if (m_ScriptCache != nullptr)
     {

@@ -48,7 +48,11 @@ void BaseBehaviourManager::CommonUpdate()
         while (BehaviourList::Node* node = temporary.Front())
         {
             active.PushBack(*node);
-            (node->GetOwner()->*Operation)();
+            BehaviourListNode& behaviourNode = static_cast<BehaviourListNode&>(*node);
+            if (behaviourNode.run != nullptr)
+                behaviourNode.run(behaviourNode);
+            else
+                (node->GetOwner()->*Operation)();
         }
     }
 }
