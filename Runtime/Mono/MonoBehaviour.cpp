@@ -70,19 +70,6 @@ inline bool InvokeOnInstance(ScriptingMethodPtr method, ScriptingObjectPtr insta
     return false;
 }
 
-// The run of an armed update node: the method on the instance while the
-// instance still carries this behaviour's pointer (nothing released or
-// replaced it since arming); otherwise the full path.
-void RunScriptUpdateNode(BehaviourListNode& listNode)
-{
-    ScriptUpdateNode& node = static_cast<ScriptUpdateNode&>(listNode);
-    auto* owner = static_cast<MonoBehaviour*>(node.GetOwner());
-    if (node.twin->m_CachedPtr == static_cast<Object*>(owner))
-        InvokeOnInstance(node.method, node.twin, owner);
-    else
-        owner->CallUpdateMethod(node.methodIndex);
-}
-
 MonoScript* ResolveScriptAnyThread(SInt32 instanceID)
 {
     if (instanceID == 0)
@@ -104,35 +91,10 @@ const MonoBehaviourModuleHooks& GetMonoBehaviourModuleHooks()
     return g_ModuleHooks;
 }
 
-void ScriptUpdateNode::Arm(managed::Object* instance, VelmoEngine::Object* engineInstance, ScriptingMethodPtr armedMethod)
-{
-    if (engineInstance == nullptr || !IsInList())
-        return;
-    keepAlive = managed::Ref<managed::Object>(instance);
-    twin = engineInstance;
-    method = armedMethod;
-    run = &RunScriptUpdateNode;
-}
-
-void ScriptUpdateNode::Disarm()
-{
-    run = nullptr;
-    twin = nullptr;
-    method = nullptr;
-    keepAlive.Reset();
-}
-
 MonoBehaviour::MonoBehaviour(MemLabelId label, int mode)
-    : Behaviour(label, mode), m_UpdateNode(this, kMethodUpdate), m_FixedUpdateNode(this, kMethodFixedUpdate),
-      m_LateUpdateNode(this, kMethodLateUpdate), m_GUINode(this), m_RenderObjectNode(this)
+    : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this),
+      m_RenderObjectNode(this)
 {
-}
-
-void MonoBehaviour::DisarmUpdateNodes()
-{
-    m_UpdateNode.Disarm();
-    m_FixedUpdateNode.Disarm();
-    m_LateUpdateNode.Disarm();
 }
 
 MonoBehaviour::~MonoBehaviour()
@@ -334,14 +296,7 @@ void MonoBehaviour::CallUpdateMethod(int index)
         // and leaves the lists when the game object leaves the active state,
         // so the flag answers for the game object without reading it.
         if (ScriptingMethodPtr method = m_Methods[index])
-        {
-            // From here on the list's run calls it from the node.
-            ScriptUpdateNode& node = index == kMethodUpdate      ? m_UpdateNode
-                                     : index == kMethodLateUpdate ? m_LateUpdateNode
-                                                                  : m_FixedUpdateNode;
-            node.Arm(instance, AsEngineObjectHandle(instance), method);
             InvokeOnInstance(method, instance, this);
-        }
         return;
     }
     ScriptingMethodPtr method = m_Methods[index];
@@ -438,7 +393,6 @@ void MonoBehaviour::RemoveFromManager()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
-    DisarmUpdateNodes();
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
 
@@ -643,7 +597,6 @@ void MonoBehaviour::ReleaseScriptInstance()
         }
         SetCachedScriptingObject(nullptr);
     }
-    DisarmUpdateNodes();
     m_Methods = nullptr;
     if (m_ScriptCache != nullptr)
     {

@@ -65,25 +65,6 @@ struct MonoBehaviourModuleHooks
 void SetMonoBehaviourModuleHooks(const MonoBehaviourModuleHooks* hooks);
 const MonoBehaviourModuleHooks& GetMonoBehaviourModuleHooks();
 
-namespace VelmoEngine { class Object; }
-
-// An update-list node that also carries what the steady-state call from the
-// list reads (the instance and the method), so the run touches the node and
-// the instance but not the behaviour. Armed by the first call after Start,
-// disarmed when the behaviour leaves its lists; the run checks that the
-// instance still stands for the behaviour and else takes the full path.
-struct ScriptUpdateNode : BehaviourListNode
-{
-    ScriptUpdateNode(Behaviour* owner, int methodIndex) : BehaviourListNode(owner), methodIndex(methodIndex) {}
-    void Arm(managed::Object* instance, VelmoEngine::Object* engineInstance, ScriptingMethodPtr method);
-    void Disarm();
-
-    VelmoEngine::Object* twin = nullptr;       // the instance as the engine type
-    ScriptingMethodPtr method = nullptr;
-    managed::Ref<managed::Object> keepAlive;   // the instance, so the check may read it
-    int methodIndex;
-};
-
 class MonoBehaviour : public Behaviour
 {
     DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour, 114)
@@ -222,7 +203,6 @@ private:
     void RebuildMethodCache(ScriptingClassPtr klass);
     void CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existingInstance);
     bool IsGameObjectActive() const;
-    void DisarmUpdateNodes();
 
     // What the per-frame update reads comes first, next to the base's fields
     // (the managed twin and the added-to-manager flag), so that a call from
@@ -232,9 +212,9 @@ private:
     UInt8 m_DidStart = 0;
     UInt8 m_UseGUILayout = 1;
     UInt8 m_Destroying = 0;
-    ScriptUpdateNode m_UpdateNode;
-    ScriptUpdateNode m_FixedUpdateNode;
-    ScriptUpdateNode m_LateUpdateNode;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
     PPtr<MonoScript> m_Script;
     EngineString m_Name;
     MonoScriptCache* m_ScriptCache = nullptr;

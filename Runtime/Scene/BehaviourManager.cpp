@@ -48,11 +48,7 @@ void BaseBehaviourManager::CommonUpdate()
         while (BehaviourList::Node* node = temporary.Front())
         {
             active.PushBack(*node);
-            BehaviourListNode& behaviourNode = static_cast<BehaviourListNode&>(*node);
-            if (behaviourNode.run != nullptr)
-                behaviourNode.run(behaviourNode);
-            else
-                (node->GetOwner()->*Operation)();
+            (node->GetOwner()->*Operation)();
         }
     }
 }

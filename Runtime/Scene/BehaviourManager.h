@@ -17,13 +17,7 @@ class Behaviour;
 // node destroyed while linked unlinks itself.
 struct BehaviourListNode : IntrusiveListNode<Behaviour>
 {
-    typedef void RunFunction(BehaviourListNode& node);
     explicit BehaviourListNode(Behaviour* owner) : IntrusiveListNode<Behaviour>(owner) {}
-
-    // When set, a manager's run calls this instead of the owner's operation:
-    // an owner may keep what its callback reads in the node it embeds, so the
-    // run touches the node and not the owner.
-    RunFunction* run = nullptr;
 };
 typedef IntrusiveList<Behaviour> BehaviourList;
 
@@ -58,8 +52,7 @@ public:
 protected:
     // IntegrateLists, then for each order ascending: move the active list to
     // a temporary head on the stack and, node by node, put each back at the
-    // end of the active list and call node.run(node) when set, else
-    // (owner->*Operation)().
+    // end of the active list and call (owner->*Operation)().
     template<void (Behaviour::*Operation)()> void CommonUpdate();
 
 private:
