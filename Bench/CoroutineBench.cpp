@@ -52,16 +52,11 @@ bool StartEngine()
     return ok;
 }
 
-void BM_EngineResume(benchmark::State& state)
+// count game objects with a Ticker each, its coroutine started (pending).
+void SpawnTickers(int count, std::vector<GameObject*>& objects)
 {
-    if (!StartEngine())
-    {
-        state.SkipWithError("engine start failed");
-        return;
-    }
-    std::vector<GameObject*> objects;
     ScriptingClassPtr klass = ToScriptingClass(managed::Image::Find("CoroutineBenchScripts")->FindClass("", "Ticker"));
-    for (int i = 0; i < kCoroutineCount; ++i)
+    for (int i = 0; i < count; ++i)
     {
         GameObject* gameObject = CreateGameObject("Ticker", "Transform", nullptr);
         EngineString error;
@@ -70,6 +65,17 @@ void BM_EngineResume(benchmark::State& state)
             behaviour->StartCoroutineByName("Tick", nullptr);
         objects.push_back(gameObject);
     }
+}
+
+void BM_EngineResume(benchmark::State& state)
+{
+    if (!StartEngine())
+    {
+        state.SkipWithError("engine start failed");
+        return;
+    }
+    std::vector<GameObject*> objects;
+    SpawnTickers(kCoroutineCount, objects);
     DelayedCallManager& delayed = GetDelayedCallManager();
     for (auto _ : state)
     {
@@ -109,21 +115,12 @@ void BM_DestroyWithPendingCoroutines(benchmark::State& state)
         return;
     }
     const int count = static_cast<int>(state.range(0));
-    ScriptingClassPtr klass = ToScriptingClass(managed::Image::Find("CoroutineBenchScripts")->FindClass("", "Ticker"));
     std::vector<GameObject*> objects;
     objects.reserve(count);
     for (auto _ : state)
     {
         state.PauseTiming();
-        for (int i = 0; i < count; ++i)
-        {
-            GameObject* gameObject = CreateGameObject("Ticker", "Transform", nullptr);
-            EngineString error;
-            auto* behaviour = static_cast<MonoBehaviour*>(AddComponent(*gameObject, MonoBehaviour::kClassID, klass, &error));
-            if (behaviour != nullptr)
-                behaviour->StartCoroutineByName("Tick", nullptr);
-            objects.push_back(gameObject);
-        }
+        SpawnTickers(count, objects);
         if (GetDelayedCallManager().GetCallCount() < static_cast<size_t>(count))
             state.SkipWithError("coroutines did not start");
         state.ResumeTiming();
