@@ -1,7 +1,11 @@
 // Coroutine resume cost: 10 000 behaviours each with a coroutine that yields
 // null every frame, resumed by the delayed-call pass, against stepping the same
 // enumerators directly (MoveNext and Current as plain C++ calls). Prints the
-// ratio (engine resume / direct step) at the end.
+// ratio (engine resume / direct step) at the end; the goal is 3 or less.
+// Also destroying behaviours that each have a pending coroutine: the time per
+// behaviour at 1 000 and at 10 000 and their ratio, about 1 when cancelling a
+// behaviour's delayed calls costs the same at any population, about 10 when
+// each cancellation walks every pending call.
 #include <benchmark/benchmark.h>
 #include "Bench/RatioReporter.h"
 #include "Bench/ScriptBenchSupport.h"
@@ -48,16 +52,11 @@ bool StartEngine()
     return ok;
 }
 
-void BM_EngineResume(benchmark::State& state)
+// count game objects with a Ticker each, its coroutine started (pending).
+void SpawnTickers(int count, std::vector<GameObject*>& objects)
 {
-    if (!StartEngine())
-    {
-        state.SkipWithError("engine start failed");
-        return;
-    }
-    std::vector<GameObject*> objects;
     ScriptingClassPtr klass = ToScriptingClass(managed::Image::Find("CoroutineBenchScripts")->FindClass("", "Ticker"));
-    for (int i = 0; i < kCoroutineCount; ++i)
+    for (int i = 0; i < count; ++i)
     {
         GameObject* gameObject = CreateGameObject("Ticker", "Transform", nullptr);
         EngineString error;
@@ -66,6 +65,17 @@ void BM_EngineResume(benchmark::State& state)
             behaviour->StartCoroutineByName("Tick", nullptr);
         objects.push_back(gameObject);
     }
+}
+
+void BM_EngineResume(benchmark::State& state)
+{
+    if (!StartEngine())
+    {
+        state.SkipWithError("engine start failed");
+        return;
+    }
+    std::vector<GameObject*> objects;
+    SpawnTickers(kCoroutineCount, objects);
     DelayedCallManager& delayed = GetDelayedCallManager();
     for (auto _ : state)
     {
@@ -97,6 +107,31 @@ void BM_DirectStep(benchmark::State& state)
 }
 BENCHMARK(BM_DirectStep)->Unit(benchmark::kMicrosecond);
 
+void BM_DestroyWithPendingCoroutines(benchmark::State& state)
+{
+    if (!StartEngine())
+    {
+        state.SkipWithError("engine start failed");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    std::vector<GameObject*> objects;
+    objects.reserve(count);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        SpawnTickers(count, objects);
+        if (GetDelayedCallManager().GetCallCount() < static_cast<size_t>(count))
+            state.SkipWithError("coroutines did not start");
+        state.ResumeTiming();
+        for (GameObject* gameObject : objects)
+            DestroyObjectChecked(gameObject);
+        objects.clear();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_DestroyWithPendingCoroutines)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -111,5 +146,11 @@ int main(int argc, char** argv)
     if (direct > 0.0)
         std::printf("Coroutine resume: %.1f ns per resume; engine resume / direct step: %.2f\n",
                     engine / kCoroutineCount, engine / direct);
+    const double small = reporter.times["BM_DestroyWithPendingCoroutines/1000"] / 1000.0;  // ms -> us per behaviour
+    const double large = reporter.times["BM_DestroyWithPendingCoroutines/10000"] / 10000.0;
+    if (small > 0.0)
+        std::printf("Destroy with a pending coroutine: %.2f us per behaviour at 1000, %.2f us at 10000; "
+                    "10000 / 1000 per behaviour: %.2f (linear: about 1)\n",
+                    small * 1000.0, large * 1000.0, large / small);
     return 0;
 }

@@ -42,7 +42,8 @@ void Schedule(Coroutine* coroutine, MonoBehaviour* behaviour, float delay, int m
         Coroutine::Release(coroutine);
         return;
     }
-    delayed->CallDelayed(&Coroutine::Continue, behaviour, delay, coroutine, 0.0f, &Coroutine::Release, mode);
+    delayed->CallDelayed(&Coroutine::Continue, behaviour, delay, coroutine, 0.0f, &Coroutine::Release, mode,
+                         &Coroutine::ResolveOwner);
 }
 
 ScriptingMethodPtr ResolveEnumeratorMethod(ScriptingObjectPtr enumerator, ScriptingMethodPtr interfaceMethod)
@@ -63,38 +64,25 @@ Coroutine::~Coroutine()
 
 void Coroutine::RemoveFromList()
 {
-    if (!m_InList)
-        return;
-    if (m_Owner != nullptr)
-    {
-        if (m_Prev != nullptr)
-            m_Prev->m_Next = m_Next;
-        else
-            m_Owner->m_CoroutineHead = m_Next;
-        if (m_Next != nullptr)
-            m_Next->m_Prev = m_Prev;
-        else
-            m_Owner->m_CoroutineTail = m_Prev;
-    }
-    m_Prev = m_Next = nullptr;
-    m_InList = false;
+    m_ListNode.RemoveFromList();
 }
 
-void MonoBehaviour::AppendCoroutine(Coroutine* coroutine)
+Coroutine* Coroutine::GetNext() const
 {
-    coroutine->m_Prev = m_CoroutineTail;
-    coroutine->m_Next = nullptr;
-    if (m_CoroutineTail != nullptr)
-        m_CoroutineTail->m_Next = coroutine;
-    else
-        m_CoroutineHead = coroutine;
-    m_CoroutineTail = coroutine;
-    coroutine->m_InList = true;
+    if (m_Owner == nullptr)
+        return nullptr;
+    const IntrusiveListNode<Coroutine>* next = m_Owner->m_Coroutines.Next(m_ListNode);
+    return next != nullptr ? next->GetOwner() : nullptr;
 }
 
 void Coroutine::CleanupCoroutine(Coroutine* coroutine)
 {
     delete coroutine;
+}
+
+Object* Coroutine::ResolveOwner(void* userData)
+{
+    return static_cast<Coroutine*>(userData)->m_Owner;
 }
 
 void Coroutine::Continue(Object* behaviour, void* userData)
@@ -111,12 +99,11 @@ void Coroutine::Continue(Object* behaviour, void* userData)
 void Coroutine::Run(Coroutine* coroutine)
 {
     ++coroutine->m_RefCount;
-    MonoBehaviour* owner = coroutine->m_Owner;
-
-    ScriptingInvocation moveNext(coroutine->m_MoveNext);
+    // The step reads nothing of the owner: its ID is kept in the record for
+    // the log context.
+    ScriptingInvocationNoArgs moveNext(coroutine->m_MoveNext);
     moveNext.object = coroutine->m_Enumerator.Get();
-    moveNext.classContext = owner != nullptr ? owner->GetClass() : nullptr;
-    moveNext.logContextInstanceID = owner != nullptr ? owner->GetInstanceID() : 0;
+    moveNext.logContextInstanceID = coroutine->m_Owner != nullptr ? coroutine->m_OwnerInstanceID : 0;
     ScriptingExceptionRef exception;
     const bool keepGoing = moveNext.InvokeForBoolean(&exception);
 
@@ -129,13 +116,12 @@ void Coroutine::Run(Coroutine* coroutine)
 
     if (keepGoing)
     {
-        owner = coroutine->m_Owner;
+        MonoBehaviour* owner = coroutine->m_Owner;
         if (owner == nullptr)
             return;
-        ScriptingInvocation current(coroutine->m_Current);
+        ScriptingInvocationNoArgs current(coroutine->m_Current);
         current.object = coroutine->m_Enumerator.Get();
-        current.classContext = owner->GetClass();
-        current.logContextInstanceID = owner->GetInstanceID();
+        current.logContextInstanceID = coroutine->m_OwnerInstanceID;
         managed::Value yielded = current.Invoke(&exception);
         if (exception.Get() != nullptr)
             return;
@@ -302,7 +288,7 @@ void CleanupCoroutineFromManaged(Coroutine* coroutine)
         coroutine->m_IsReferencedByMono = 0;
         return;
     }
-    if (coroutine->m_InList)
+    if (coroutine->IsInList())
     {
         Report("coroutine->IsInList()", kLogModeError, nullptr);
         coroutine->RemoveFromList();
@@ -343,8 +329,9 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, Scripti
     coroutine->m_MoveNext = moveNext;
     coroutine->m_Current = current;
     coroutine->m_Owner = this;
+    coroutine->m_OwnerInstanceID = GetInstanceID();
     coroutine->m_RefCount = 1;
-    AppendCoroutine(coroutine);
+    m_Coroutines.PushBack(coroutine->m_ListNode);
 
     Coroutine::Run(coroutine);
     const int noted = coroutine->m_RefCount;
@@ -433,11 +420,11 @@ void MonoBehaviour::StopCoroutineByName(const char* name)
         return;
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
         delayed->CancelCallDelayed(this, &Coroutine::Continue, &CoroutineHasMethodNamed, const_cast<char*>(name));
-    for (Coroutine* coroutine = m_CoroutineHead; coroutine != nullptr; coroutine = coroutine->m_Next)
+    for (IntrusiveListNode<Coroutine>& node : m_Coroutines)
     {
-        if (CoroutineHasMethodNamed(coroutine, const_cast<char*>(name)))
+        if (CoroutineHasMethodNamed(node.GetOwner(), const_cast<char*>(name)))
         {
-            Coroutine::Stop(coroutine);
+            Coroutine::Stop(node.GetOwner());
             return;
         }
     }
@@ -445,7 +432,7 @@ void MonoBehaviour::StopCoroutineByName(const char* name)
 
 void MonoBehaviour::StopAllCoroutines()
 {
-    if (m_CoroutineHead == nullptr)
+    if (m_Coroutines.IsEmpty())
         return;
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
     {
@@ -454,6 +441,6 @@ void MonoBehaviour::StopAllCoroutines()
         else
             delayed->CancelCallDelayed(this, &Coroutine::Continue, nullptr, nullptr);
     }
-    while (m_CoroutineHead != nullptr)
-        Coroutine::Stop(m_CoroutineHead);
+    while (!m_Coroutines.IsEmpty())
+        Coroutine::Stop(m_Coroutines.Front()->GetOwner());
 }

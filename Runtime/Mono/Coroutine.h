@@ -11,6 +11,7 @@
 // outlives its last reference until the handle is finalised.
 // Main thread only.
 #include "Platform/Managed/Value.h"
+#include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
@@ -33,14 +34,18 @@ public:
     static void Stop(Coroutine* coroutine);
     // Deletes a record directly (only for records in no list, with no references).
     static void CleanupCoroutine(Coroutine* coroutine);
+    // The resolver given with every delayed continuation: the owner while it
+    // has one (an owner stops its coroutines before it goes), else null.
+    static Object* ResolveOwner(void* coroutine);
 
     MonoBehaviour* GetOwner() const { return m_Owner; }
     ScriptingMethodPtr GetMethod() const { return m_Method; }
     int GetRefCount() const { return m_RefCount; }
     bool IsFinished() const { return m_IsFinished; }
-    bool IsInList() const { return m_InList; }
+    bool IsInList() const { return m_ListNode.IsInList(); }
     bool IsReferencedByManaged() const { return m_IsReferencedByMono != 0; }
-    Coroutine* GetNext() const { return m_Next; }
+    // The next coroutine of the owner's list, or null.
+    Coroutine* GetNext() const;
 
     // The hook an asynchronous operation keeps while a coroutine waits for it.
     typedef void ContinueFunction(Object* behaviour, void* coroutine);
@@ -55,14 +60,13 @@ private:
     ~Coroutine();
     void RemoveFromList();
 
-    Coroutine* m_Prev = nullptr;
-    Coroutine* m_Next = nullptr;
-    bool m_InList = false;
+    IntrusiveListNode<Coroutine> m_ListNode{this};   // in the owner's coroutine list
     managed::Ref<managed::Object> m_Enumerator;   // the handle that keeps it alive
     ScriptingMethodPtr m_Method = nullptr;        // null when started from an enumerator
     ScriptingMethodPtr m_MoveNext = nullptr;
     ScriptingMethodPtr m_Current = nullptr;
     MonoBehaviour* m_Owner = nullptr;
+    SInt32 m_OwnerInstanceID = 0;                 // the log context, read without touching the owner
     SInt32 m_RefCount = 0;
     SInt32 m_IsReferencedByMono = 0;
     bool m_IsFinished = false;

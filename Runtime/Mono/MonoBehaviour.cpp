@@ -99,8 +99,8 @@ MonoBehaviour::~MonoBehaviour()
         // The instance ID is gone by now, so pending continuations cannot be
         // cancelled by object: stopping drops their owner, and their clean-ups
         // release the records later without touching this behaviour.
-        while (m_CoroutineHead != nullptr)
-            Coroutine::Stop(m_CoroutineHead);
+        while (!m_Coroutines.IsEmpty())
+            Coroutine::Stop(m_Coroutines.Front()->GetOwner());
     }
     if (m_ObjectGUIState != nullptr)
         g_ModuleHooks.Get().DestroyObjectGUIState(m_ObjectGUIState);
@@ -209,10 +209,7 @@ EngineString MonoBehaviour::GetScriptFullClassName() const
 
 int MonoBehaviour::GetCoroutineCount() const
 {
-    int count = 0;
-    for (Coroutine* coroutine = m_CoroutineHead; coroutine != nullptr; coroutine = coroutine->m_Next)
-        ++count;
-    return count;
+    return static_cast<int>(m_Coroutines.Count());
 }
 
 // --- Calls -------------------------------------------------------------------------------
@@ -285,6 +282,16 @@ void MonoBehaviour::CallUpdateMethod(int index)
         EnsureStart();
         if (!guard.Alive())
             return;
+    }
+    else if (IsAddedToManager())
+    {
+        // Steady state. A behaviour is in its update lists exactly while it is
+        // enabled on an active game object: Behaviour keeps that flag current
+        // and leaves the lists when the game object leaves the active state,
+        // so the flag answers for the game object without reading it.
+        if (ScriptingMethodPtr method = m_Methods[index])
+            InvokeOnInstance(method, instance, this);
+        return;
     }
     ScriptingMethodPtr method = m_Methods[index];
     if (method == nullptr || !IsGameObjectActive())

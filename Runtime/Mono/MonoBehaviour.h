@@ -184,7 +184,7 @@ public:
     void StopAllCoroutines();
     // The running coroutines, in start order (tests and diagnostics).
     int GetCoroutineCount() const;
-    Coroutine* GetFirstCoroutine() const { return m_CoroutineHead; }
+    Coroutine* GetFirstCoroutine() const { return m_Coroutines.IsEmpty() ? nullptr : m_Coroutines.Front()->GetOwner(); }
 
     // For the GUI event dispatcher.
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
@@ -209,26 +209,26 @@ private:
     void RebuildMethodCache(ScriptingClassPtr klass);
     void CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existingInstance);
     bool IsGameObjectActive() const;
-    void AppendCoroutine(Coroutine* coroutine);
-    void UnlinkAllCoroutines();
 
-    PPtr<MonoScript> m_Script;
-    EngineString m_Name;
-    MonoScriptCache* m_ScriptCache = nullptr;
+    // What the per-frame update reads comes first, next to the base's fields
+    // (the managed twin and the added-to-manager flag), so that a call from
+    // an update list touches as few cache lines as possible.
     ScriptingMethodPtr const* m_Methods = nullptr;
-    Coroutine* m_CoroutineHead = nullptr;
-    Coroutine* m_CoroutineTail = nullptr;
-    BehaviourListNode m_UpdateNode;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
-    BehaviourListNode m_GUINode;
-    BehaviourListNode m_RenderObjectNode;
-    void* m_ObjectGUIState = nullptr;
-    void* m_AudioCustomFilter = nullptr;
     UInt8 m_DidAwake = 0;
     UInt8 m_DidStart = 0;
     UInt8 m_UseGUILayout = 1;
     UInt8 m_Destroying = 0;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    PPtr<MonoScript> m_Script;
+    EngineString m_Name;
+    MonoScriptCache* m_ScriptCache = nullptr;
+    IntrusiveList<Coroutine> m_Coroutines;   // running coroutines, in start order
+    BehaviourListNode m_GUINode;
+    BehaviourListNode m_RenderObjectNode;
+    void* m_ObjectGUIState = nullptr;
+    void* m_AudioCustomFilter = nullptr;
 };
 
 // The head (m_Script, m_Name); reading binds the script, which builds the

@@ -2,101 +2,25 @@
 
 #include "Runtime/Scene/Behaviour.h"
 
-// --- Links ------------------------------------------------------------------
-
-static inline void Unlink(BehaviourListLink& link)
-{
-    link.prev->next = link.next;
-    link.next->prev = link.prev;
-    link.prev = nullptr;
-    link.next = nullptr;
-}
-
-// Links before head, i.e. at the end of head's list.
-static inline void LinkAtEnd(BehaviourListLink& head, BehaviourListLink& link)
-{
-    link.prev = head.prev;
-    link.next = &head;
-    head.prev->next = &link;
-    head.prev = &link;
-}
-
-// Moves every link of source, in order, to the end of target; source ends empty.
-static inline void SpliceAtEnd(BehaviourListLink& target, BehaviourListLink& source)
-{
-    if (source.next == &source)
-        return;
-    BehaviourListLink* first = source.next;
-    BehaviourListLink* last = source.prev;
-    first->prev = target.prev;
-    target.prev->next = first;
-    last->next = &target;
-    target.prev = last;
-    source.next = &source;
-    source.prev = &source;
-}
-
-static inline BehaviourListLink* NewHead()
-{
-    BehaviourListLink* head = new BehaviourListLink;
-    head->prev = head;
-    head->next = head;
-    return head;
-}
-
-static void ClearAndDeleteHead(BehaviourListLink* head)
-{
-    while (head->next != head)
-        Unlink(*head->next);
-    delete head;
-}
-
-void BehaviourListNode::RemoveFromList()
-{
-    if (next != nullptr)
-        Unlink(*this);
-}
-
 // --- BaseBehaviourManager -------------------------------------------------
-
-BaseBehaviourManager::~BaseBehaviourManager()
-{
-    for (auto& entry : m_Lists)
-    {
-        ClearAndDeleteHead(entry.second.active);
-        ClearAndDeleteHead(entry.second.pending);
-    }
-    m_Lists.clear();
-}
 
 void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOrder)
 {
-    auto it = m_Lists.find(executionOrder);
-    if (it == m_Lists.end())
-        it = m_Lists.emplace(executionOrder, Lists{NewHead(), NewHead()}).first;
-    node.RemoveFromList();
-    LinkAtEnd(*it->second.pending, node);
+    // The map's nodes never move, so the lists inside them stay put.
+    m_Lists.try_emplace(executionOrder).first->second.pending.PushBack(node);
 }
 
 void BaseBehaviourManager::IntegrateLists()
 {
     for (auto& entry : m_Lists)
-        SpliceAtEnd(*entry.second.active, *entry.second.pending);
-}
-
-static int CountLinks(const BehaviourListLink& head)
-{
-    int count = 0;
-    for (const BehaviourListLink* link = head.next; link != &head; link = link->next)
-        ++count;
-    return count;
+        entry.second.active.SpliceBack(entry.second.pending);
 }
 
 int BaseBehaviourManager::CountActive() const
 {
     int count = 0;
     for (const auto& entry : m_Lists)
-        count += CountLinks(*entry.second.active);
+        count += static_cast<int>(entry.second.active.Count());
     return count;
 }
 
@@ -104,7 +28,7 @@ int BaseBehaviourManager::CountPending() const
 {
     int count = 0;
     for (const auto& entry : m_Lists)
-        count += CountLinks(*entry.second.pending);
+        count += static_cast<int>(entry.second.pending.Count());
     return count;
 }
 
@@ -116,27 +40,15 @@ void BaseBehaviourManager::CommonUpdate()
     // larger key; map iterators survive insertions.
     for (auto it = m_Lists.begin(); it != m_Lists.end(); ++it)
     {
-        BehaviourListLink& active = *it->second.active;
-        BehaviourListLink temporary;
-        temporary.prev = &temporary;
-        temporary.next = &temporary;
-        SpliceAtEnd(temporary, active);
+        BehaviourList& active = it->second.active;
+        BehaviourList temporary;
+        temporary.SpliceBack(active);
         // Read afresh each step: a callback may unlink any node of the
         // temporary list (its own or a later one) or add nodes to pending.
-        while (temporary.next != &temporary)
+        while (BehaviourList::Node* node = temporary.Front())
         {
-            // The first node moves from the temporary list to the end of the
-            // active list (Unlink + LinkAtEnd without the interim nulls).
-            BehaviourListLink* link = temporary.next;
-            BehaviourListLink* following = link->next;
-            temporary.next = following;
-            following->prev = &temporary;
-            BehaviourListLink* tail = active.prev;
-            link->prev = tail;
-            link->next = &active;
-            tail->next = link;
-            active.prev = link;
-            (static_cast<BehaviourListNode*>(link)->owner->*Operation)();
+            active.PushBack(*node);
+            (node->GetOwner()->*Operation)();
         }
     }
 }

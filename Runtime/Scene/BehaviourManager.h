@@ -7,43 +7,26 @@
 // The four managers are created by Behaviour's class initialisation and
 // deleted by its clean-up. Main thread only.
 #include <map>
+#include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Core/Memory/STLAllocator.h"
 
 class Behaviour;
 
-// A link of a circular list; a list head is a bare link pointing to itself
-// when the list is empty.
-struct BehaviourListLink
+// The node a behaviour embeds for each list it may join (links and owner).
+// In at most one list at a time; both links are null while it is in none. A
+// node destroyed while linked unlinks itself.
+struct BehaviourListNode : IntrusiveListNode<Behaviour>
 {
-    BehaviourListLink* prev = nullptr;
-    BehaviourListLink* next = nullptr;
+    explicit BehaviourListNode(Behaviour* owner) : IntrusiveListNode<Behaviour>(owner) {}
 };
-
-// The node a behaviour embeds for each list it may join. In at most one
-// list at a time; both links are null while it is in none. A node destroyed
-// while linked unlinks itself.
-struct BehaviourListNode : BehaviourListLink
-{
-    explicit BehaviourListNode(Behaviour* owner) : owner(owner) {}
-    ~BehaviourListNode() { RemoveFromList(); }
-    BehaviourListNode(const BehaviourListNode&) = delete;
-    BehaviourListNode& operator=(const BehaviourListNode&) = delete;
-
-    bool IsInList() const { return next != nullptr; }
-    // Unlinks from whatever list holds it and nulls the links; nothing when
-    // in no list.
-    void RemoveFromList();
-
-    Behaviour* owner;   // whose operation the run calls
-};
+typedef IntrusiveList<Behaviour> BehaviourList;
 
 class BaseBehaviourManager
 {
 public:
     BaseBehaviourManager() = default;
-    // Unlinks every node (their owners see themselves in no list) and frees
-    // the heads.
-    virtual ~BaseBehaviourManager();
+    // Unlinks every node (their owners see themselves in no list).
+    virtual ~BaseBehaviourManager() = default;
     BaseBehaviourManager(const BaseBehaviourManager&) = delete;
     BaseBehaviourManager& operator=(const BaseBehaviourManager&) = delete;
 
@@ -51,7 +34,7 @@ public:
     virtual void Update() = 0;
 
     // Appends the node to the end of the order's pending list (unlinking it
-    // first). A new order gets its two heads here; they stay until the
+    // first). A new order gets its two lists here; they stay until the
     // manager is destroyed.
     void AddBehaviour(BehaviourListNode& node, int executionOrder);
     // Unlinks the node from any list (active, pending or a run's temporary
@@ -75,8 +58,8 @@ protected:
 private:
     struct Lists
     {
-        BehaviourListLink* active;
-        BehaviourListLink* pending;
+        BehaviourList active;
+        BehaviourList pending;
     };
     typedef std::map<int, Lists, std::less<int>, stl_allocator<std::pair<const int, Lists>, kMemManager>> ListMap;
     ListMap m_Lists;

@@ -66,8 +66,27 @@ DelayedCallManager::~DelayedCallManager()
 
 IMPLEMENT_OBJECT_CLASS(DelayedCallManager)
 
+DelayedCallManager::ObjectCalls& DelayedCallManager::EntryFor(Object* object, SInt32* instanceID)
+{
+    // A call that reschedules itself (a coroutine step) names the object of
+    // the running call: neither its ID nor the index is read then.
+    if (object != nullptr && object == m_RunningObjectPointer)
+    {
+        *instanceID = m_RunningObject;
+        return *m_RunningEntry;
+    }
+    *instanceID = object != nullptr ? object->GetInstanceID() : 0;
+    return m_Index[*instanceID];
+}
+
+void DelayedCallManager::ReleaseEntryIfUnused(SInt32 instanceID, ObjectCalls& entry)
+{
+    if (entry.pins == 0 && entry.calls.IsEmpty())
+        m_Index.erase(instanceID);
+}
+
 void DelayedCallManager::CallDelayed(DelayedCallFunction* function, Object* object, float delay, void* userData,
-                                     float repeatRate, CleanupFunction* cleanup, int mode)
+                                     float repeatRate, CleanupFunction* cleanup, int mode, ResolveObjectFunction* resolve)
 {
     // A NaN due time would break the ordering of the set; the caller's data
     // is handed back as for any other call that never runs.
@@ -79,29 +98,33 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* function, Object* obje
         return;
     }
 
-    DelayedCall call;
     const double effectiveDelay = delay == 0.0f ? -1.0 : static_cast<double>(delay);
-    call.time = static_cast<float>(ActiveTime() + effectiveDelay);
-    call.frame = (mode & kWaitForNextFrame) != 0 ? FrameCount() + 1 : -1;
-    call.repeatRate = repeatRate;
-    call.repeat = repeatRate != 0.0f;
-    call.userData = userData;
-    call.function = function;
-    call.cleanup = cleanup;
-    call.object = object != nullptr ? object->GetInstanceID() : 0;
-    call.mode = mode;
-    call.pass = m_PassCount;
-    m_Calls.insert(call); // after the records of equal time
+    const float time = static_cast<float>(ActiveTime() + effectiveDelay);
+    const SInt32 frame = (mode & kWaitForNextFrame) != 0 ? FrameCount() + 1 : -1;
+    SInt32 instanceID;
+    ObjectCalls& entry = EntryFor(object, &instanceID);
+    // After the records of equal time; the end hint makes the usual case (due
+    // no earlier than every pending call) constant time.
+    Container::iterator it = m_Calls.emplace_hint(m_Calls.end(), time, frame, repeatRate, repeatRate != 0.0f, userData,
+                                                  function, cleanup, resolve, instanceID, mode, m_PassCount, &entry);
+    it->position = it;
+    entry.calls.PushBack(it->objectNode);
 }
 
 void DelayedCallManager::Erase(Container::iterator it)
 {
     if (m_Cursor == it)
         ++m_Cursor;
+    ObjectCalls& entry = *it->calls;
     for (WalkCursor* walk = m_Walks; walk != nullptr; walk = walk->outer)
-        if (*walk->position == it)
-            ++*walk->position;
-    m_Calls.erase(it);
+        if (*walk->next == &*it)
+        {
+            const IntrusiveListNode<const DelayedCall>* next = entry.calls.Next(it->objectNode);
+            *walk->next = next != nullptr ? next->GetOwner() : nullptr;
+        }
+    const SInt32 instanceID = it->object;
+    m_Calls.erase(it);  // the record's node leaves the object's list
+    ReleaseEntryIfUnused(instanceID, entry);
 }
 
 void DelayedCallManager::EraseAndCleanup(Container::iterator it)
@@ -116,16 +139,26 @@ void DelayedCallManager::EraseAndCleanup(Container::iterator it)
 template<class Match>
 void DelayedCallManager::CancelMatching(SInt32 instanceID, Match match)
 {
-    Container::iterator next = m_Calls.begin();
+    auto found = m_Index.find(instanceID);
+    if (found == m_Index.end())
+        return;
+    ObjectCalls& entry = found->second;
+    ++entry.pins;
+    const IntrusiveListNode<const DelayedCall>* first = entry.calls.Front();
+    const DelayedCall* next = first != nullptr ? first->GetOwner() : nullptr;
     WalkCursor walk{&next, m_Walks};
     m_Walks = &walk;
-    while (next != m_Calls.end())
+    while (next != nullptr)
     {
-        Container::iterator current = next++;
-        if (current->object == instanceID && match(*current))
-            EraseAndCleanup(current);
+        const DelayedCall* current = next;
+        const IntrusiveListNode<const DelayedCall>* following = entry.calls.Next(current->objectNode);
+        next = following != nullptr ? following->GetOwner() : nullptr;
+        if (match(*current))
+            EraseAndCleanup(current->position);
     }
     m_Walks = walk.outer;
+    --entry.pins;
+    ReleaseEntryIfUnused(instanceID, entry);
 }
 
 void DelayedCallManager::CancelCallDelayed(Object* object, DelayedCallFunction* function,
@@ -150,6 +183,9 @@ void DelayedCallManager::Update(int modeMask)
     const float now = static_cast<float>(ActiveTime());
     const int frame = FrameCount();
     ++m_PassCount;
+    ObjectCalls* const outerEntry = m_RunningEntry;
+    const SInt32 outerObject = m_RunningObject;
+    Object* const outerObjectPointer = m_RunningObjectPointer;
 
     Container::iterator it = m_Calls.begin();
     while (it != m_Calls.end())
@@ -162,35 +198,53 @@ void DelayedCallManager::Update(int modeMask)
         const DelayedCall& call = *it;
         if ((call.mode & modeMask) != 0 && call.pass != m_PassCount && call.frame <= frame)
         {
-            Object* object = Object::IDToPointer(call.object);
+            Object* object = call.resolve != nullptr ? call.resolve(call.userData) : nullptr;
+            if (object == nullptr)
+                object = Object::IDToPointer(call.object);
             if (object == nullptr)
                 EraseAndCleanup(it);
-            else if (call.repeat)
+            else
             {
-                DelayedCall copy = call;
-                copy.time = static_cast<float>(static_cast<double>(copy.time) + copy.repeatRate);
-                if ((copy.mode & kWaitForNextFrame) != 0)
-                    copy.frame = FrameCount() + 1;
-                Erase(it);
-                if (std::isnan(copy.time))
+                // The entry stays while the function runs, so a call it
+                // schedules for the same object finds it without hashing.
+                const SInt32 instanceID = call.object;
+                ObjectCalls& entry = *call.calls;
+                ++entry.pins;
+                m_RunningEntry = &entry;
+                m_RunningObject = instanceID;
+                m_RunningObjectPointer = object;
+                DelayedCallFunction* const function = call.function;
+                CleanupFunction* const cleanup = call.cleanup;
+                void* const userData = call.userData;
+                const float repeatTime = static_cast<float>(static_cast<double>(call.time) + call.repeatRate);
+                if (call.repeat && std::isnan(repeatTime))
                 {
                     // An infinite rate that met an infinite time: the call can never be ordered again.
-                    if (copy.cleanup != nullptr && copy.userData != nullptr)
-                        copy.cleanup(copy.userData);
+                    EraseAndCleanup(it);
+                }
+                else if (call.repeat)
+                {
+                    // The record itself moves to its new place, keeping its pass number.
+                    auto node = m_Calls.extract(it);
+                    node.value().time = repeatTime;
+                    if ((node.value().mode & kWaitForNextFrame) != 0)
+                        node.value().frame = FrameCount() + 1;
+                    Container::iterator moved = m_Calls.insert(std::move(node));
+                    moved->position = moved;
+                    function(object, userData);
                 }
                 else
                 {
-                    m_Calls.insert(copy);
-                    copy.function(object, copy.userData);
+                    Erase(it);
+                    function(object, userData);
+                    if (cleanup != nullptr && userData != nullptr)
+                        cleanup(userData);
                 }
-            }
-            else
-            {
-                DelayedCall done = call;
-                Erase(it);
-                done.function(object, done.userData);
-                if (done.cleanup != nullptr && done.userData != nullptr)
-                    done.cleanup(done.userData);
+                m_RunningEntry = outerEntry;
+                m_RunningObject = outerObject;
+                m_RunningObjectPointer = outerObjectPointer;
+                --entry.pins;
+                ReleaseEntryIfUnused(instanceID, entry);
             }
         }
         it = m_Cursor;

@@ -8,7 +8,10 @@
 // dropped or cleared. Main thread only.
 #include <cstddef>
 #include <set>
+#include <unordered_map>
 #include "Runtime/Core/BaseClasses/GameManager.h"
+#include "Runtime/Core/Containers/IntrusiveList.h"
+#include "Runtime/Core/Memory/STLAllocator.h"
 
 class DelayedCallManager : public GlobalGameManager
 {
@@ -17,6 +20,10 @@ public:
     typedef void DelayedCallFunction(Object* object, void* userData);
     typedef void CleanupFunction(void* userData);
     typedef bool ShouldCancelCallFunction(void* userData, void* cancelArgument);
+    // Answers the call's object from its user data when the caller can vouch
+    // that it is alive, which spares the instance-ID look-up when the call is
+    // due; null: the look-up decides.
+    typedef Object* ResolveObjectFunction(void* userData);
 
     // Mode bits of a call; the same bits make a pass's mask.
     enum
@@ -39,11 +46,14 @@ public:
     // mode); a non-zero repeatRate makes the call repeat at that rate. The
     // object is kept by instance ID (null: the call is dropped when due).
     // A NaN delay or rate is refused with an error (clean-up called).
+    // resolve (may be null) answers the object when the call is due; see
+    // ResolveObjectFunction.
     void CallDelayed(DelayedCallFunction* function, Object* object, float delay, void* userData,
-                     float repeatRate, CleanupFunction* cleanup, int mode);
+                     float repeatRate, CleanupFunction* cleanup, int mode, ResolveObjectFunction* resolve = nullptr);
     // Removes every call of the object with this function (and, with a
     // predicate, for which predicate(userData, argument) is true), calling
-    // its clean-up. Safe from inside a running call.
+    // its clean-up. Safe from inside a running call. Walks only the object's
+    // own calls (the index by object).
     void CancelCallDelayed(Object* object, DelayedCallFunction* function,
                            ShouldCancelCallFunction* predicate, void* predicateArgument);
     // The same for every call of the object whose function is either one.
@@ -71,6 +81,10 @@ public:
     };
 
 private:
+    struct DelayedCall;
+    struct ObjectCalls;
+    typedef std::multiset<DelayedCall, std::less<DelayedCall>, PoolAllocator<DelayedCall>> Container;
+
     struct DelayedCall
     {
         float time;          // due time
@@ -80,21 +94,40 @@ private:
         void* userData;
         DelayedCallFunction* function;
         CleanupFunction* cleanup;
+        ResolveObjectFunction* resolve;
         SInt32 object;       // instance ID
         SInt32 mode;
         SInt32 pass;         // pass counter when scheduled
+        ObjectCalls* calls;  // the object's entry of the index
+        // Set once the record is in the set; the ordering never reads them.
+        mutable IntrusiveListNode<const DelayedCall> objectNode{this};
+        mutable Container::iterator position;
         bool operator<(const DelayedCall& other) const { return time < other.time; }
     };
-    typedef std::multiset<DelayedCall, std::less<DelayedCall>, PoolAllocator<DelayedCall>> Container;
 
-    // A walk over the set that removals must keep valid (cancellations in
-    // progress; clean-ups may cancel further calls).
+    // The calls of one object, in scheduling order. An entry lives while it
+    // has calls or is pinned (a call of its object is running or its calls
+    // are being cancelled).
+    struct ObjectCalls
+    {
+        IntrusiveList<const DelayedCall> calls;
+        int pins = 0;
+    };
+    typedef std::unordered_map<SInt32, ObjectCalls, std::hash<SInt32>, std::equal_to<SInt32>,
+                               stl_allocator<std::pair<const SInt32, ObjectCalls>, kMemManager>> ObjectIndex;
+
+    // A cancellation walking an object's calls, which removals must keep
+    // valid (clean-ups may cancel further calls).
     struct WalkCursor
     {
-        Container::iterator* position;
+        const DelayedCall** next;
         WalkCursor* outer;
     };
 
+    // The object's entry (made when missing) and its instance ID.
+    ObjectCalls& EntryFor(Object* object, SInt32* instanceID);
+    // Drops the entry when it has no calls and no pins.
+    void ReleaseEntryIfUnused(SInt32 instanceID, ObjectCalls& entry);
     // Erases the record, first moving the pass cursor and every walk cursor
     // that points at it to the next record.
     void Erase(Container::iterator it);
@@ -108,6 +141,10 @@ private:
 
     Container m_Calls;
     Container::iterator m_Cursor;
+    ObjectIndex m_Index;
+    ObjectCalls* m_RunningEntry = nullptr;  // of the call the pass is running
+    SInt32 m_RunningObject = 0;
+    Object* m_RunningObjectPointer = nullptr;
     WalkCursor* m_Walks = nullptr;
     SInt32 m_PassCount = 0;
 };

@@ -269,10 +269,9 @@ GameObject* FindGameObjectWithTag(UInt32 tag)
     GameObjectRegistry* registry = GetGameObjectRegistry();
     if (registry == nullptr || tag == 0)
         return nullptr;
-    GameObjectListNode& head = registry->taggedGameObjects;
-    for (GameObjectListNode* node = head.next; node != nullptr && node != &head; node = node->next)
-        if (node->owner != nullptr && node->owner->GetTag() == tag)
-            return node->owner;
+    for (GameObjectListNode& node : registry->taggedGameObjects)
+        if (GameObject* gameObject = node.GetOwner(); gameObject != nullptr && gameObject->GetTag() == tag)
+            return gameObject;
     return nullptr;
 }
 
@@ -281,10 +280,9 @@ void FindGameObjectsWithTag(UInt32 tag, dynamic_array<GameObject*>& out)
     GameObjectRegistry* registry = GetGameObjectRegistry();
     if (registry == nullptr || tag == 0)
         return;
-    GameObjectListNode& head = registry->taggedGameObjects;
-    for (GameObjectListNode* node = head.next; node != nullptr && node != &head; node = node->next)
-        if (node->owner != nullptr && node->owner->GetTag() == tag)
-            out.push_back(node->owner);
+    for (GameObjectListNode& node : registry->taggedGameObjects)
+        if (GameObject* gameObject = node.GetOwner(); gameObject != nullptr && gameObject->GetTag() == tag)
+            out.push_back(gameObject);
 }
 
 Behaviour* FindMainCamera()

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
@@ -445,11 +446,10 @@ Transform* FindActiveTransformWithPath(const char* path)
     GameObjectRegistry* registry = GetGameObjectRegistry();
     if (*path == '\0' || registry == nullptr)
         return nullptr;
-    GameObjectListNode* heads[2] = {&registry->taggedGameObjects, &registry->untaggedGameObjects};
-    for (GameObjectListNode* head : heads)
-        for (GameObjectListNode* node = head->next; node != nullptr && node != head; node = node->next)
-            if (node->owner != nullptr)
-                if (Transform* found = MatchActiveCandidate(*node->owner, path, rooted))
+    for (const IntrusiveList<GameObject>* list : {&registry->taggedGameObjects, &registry->untaggedGameObjects})
+        for (GameObjectListNode& node : *list)
+            if (node.GetOwner() != nullptr)
+                if (Transform* found = MatchActiveCandidate(*node.GetOwner(), path, rooted))
                     return found;
     return nullptr;
 }

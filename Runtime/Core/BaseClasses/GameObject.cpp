@@ -20,27 +20,6 @@ void ReportError(const EngineString& text, const Object* context)
     ReportMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, context, 0);
 }
 
-void InitSentinel(GameObjectListNode& head)
-{
-    head.prev = &head;
-    head.next = &head;
-    head.owner = nullptr;
-}
-
-// Unlinks every node of a list, clearing their links.
-void UnlinkAll(GameObjectListNode& head)
-{
-    GameObjectListNode* node = head.next;
-    while (node != nullptr && node != &head)
-    {
-        GameObjectListNode* next = node->next;
-        node->prev = nullptr;
-        node->next = nullptr;
-        node = next;
-    }
-    InitSentinel(head);
-}
-
 // The game object of child index of transform, or null.
 GameObject* ChildGameObject(Component& transform, int index)
 {
@@ -56,31 +35,6 @@ int ChildCount(Component& transform)
 
 // ---------------------------------------------------------------------------
 
-void GameObjectListNode::RemoveFromList()
-{
-    if (next == nullptr)
-        return;
-    prev->next = next;
-    next->prev = prev;
-    prev = nullptr;
-    next = nullptr;
-}
-
-void GameObjectListNode::InsertAtHead(GameObjectListNode& head)
-{
-    RemoveFromList();
-    prev = &head;
-    next = head.next;
-    head.next->prev = this;
-    head.next = this;
-}
-
-GameObjectRegistry::GameObjectRegistry()
-{
-    InitSentinel(taggedGameObjects);
-    InitSentinel(untaggedGameObjects);
-}
-
 GameObjectRegistry* GetGameObjectRegistry()
 {
     return s_GameObjectRegistry;
@@ -88,9 +42,9 @@ GameObjectRegistry* GetGameObjectRegistry()
 
 // ---------------------------------------------------------------------------
 
-GameObject::GameObject(MemLabelId label, int mode) : EditorExtension(label, mode), m_Component(kMemBaseObject)
+GameObject::GameObject(MemLabelId label, int mode)
+    : EditorExtension(label, mode), m_Component(kMemBaseObject), m_RegistryNode(this)
 {
-    m_RegistryNode.owner = this;
 }
 
 GameObject::~GameObject()
@@ -110,8 +64,7 @@ void GameObject::CleanupClass()
 {
     if (s_GameObjectRegistry != nullptr)
     {
-        UnlinkAll(s_GameObjectRegistry->taggedGameObjects);
-        UnlinkAll(s_GameObjectRegistry->untaggedGameObjects);
+        // Deleting the lists unlinks every node.
         VELMO_DELETE(s_GameObjectRegistry, kMemBaseObject);
         s_GameObjectRegistry = nullptr;
     }
@@ -152,7 +105,7 @@ void GameObject::RelinkRegistryNode(bool active)
     m_RegistryNode.RemoveFromList();
     if (!active || s_GameObjectRegistry == nullptr)
         return;
-    m_RegistryNode.InsertAtHead(m_Tag != 0 ? s_GameObjectRegistry->taggedGameObjects : s_GameObjectRegistry->untaggedGameObjects);
+    (m_Tag != 0 ? s_GameObjectRegistry->taggedGameObjects : s_GameObjectRegistry->untaggedGameObjects).PushFront(m_RegistryNode);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "Runtime/Core/BaseClasses/Component.h"
 #include "Runtime/Core/BaseClasses/EditorExtension.h"
 #include "Runtime/Core/Containers/EngineString.h"
+#include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Utilities/InternedName.h"
 
@@ -21,32 +22,17 @@ struct MessageData;
 // Exact class of the transform component every game object has.
 constexpr int kTransformClassID = 4;
 
-// Link of a game object in one of the registry's circular lists. A node is
-// in a list exactly while its game object is active in the hierarchy.
-struct GameObjectListNode
-{
-    GameObjectListNode* prev = nullptr;
-    GameObjectListNode* next = nullptr;
-    GameObject* owner = nullptr;
+// Node of a game object in one of the registry's lists. A node is in a
+// list exactly while its game object is active in the hierarchy.
+typedef IntrusiveListNode<GameObject> GameObjectListNode;
 
-    bool IsInList() const { return next != nullptr; }
-    // Unlinks and clears the links; nothing when not in a list.
-    void RemoveFromList();
-    // Links right after head (the list's sentinel), unlinking first.
-    void InsertAtHead(GameObjectListNode& head);
-};
-
-// The two lists of active game objects, tagged (tag not 0) and untagged,
-// each with a sentinel head; each runs from the most recently linked game
-// object. Created by the GameObject class's initialisation function.
+// The two lists of active game objects, tagged (tag not 0) and untagged;
+// each runs from the most recently linked game object. Created by the
+// GameObject class's initialisation function.
 struct GameObjectRegistry
 {
-    GameObjectRegistry();
-    GameObjectRegistry(const GameObjectRegistry&) = delete;
-    GameObjectRegistry& operator=(const GameObjectRegistry&) = delete;
-
-    GameObjectListNode taggedGameObjects;
-    GameObjectListNode untaggedGameObjects;
+    IntrusiveList<GameObject> taggedGameObjects;
+    IntrusiveList<GameObject> untaggedGameObjects;
 };
 
 // The registry; null before the GameObject class's initialisation and after

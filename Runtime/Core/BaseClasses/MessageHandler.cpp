@@ -12,15 +12,9 @@
 
 namespace
 {
-// The list of declared messages. Plain zero-initialised pointers, so that
-// identifiers of any translation unit may append during static initialisation.
-struct DeclaredMessageNode
-{
-    MessageIdentifier* message;
-    DeclaredMessageNode* next;
-};
-DeclaredMessageNode* s_DeclaredFirst = nullptr;
-DeclaredMessageNode* s_DeclaredLast = nullptr;
+// The declared messages, in declaration order. Constant-initialised, so that
+// identifiers of any translation unit may join during static initialisation.
+constinit IntrusiveList<MessageIdentifier> s_DeclaredMessages;
 
 MessageHandlerRegistry* s_Registry = nullptr;
 dynamic_array<MessageForwarder>* s_UnderConstruction = nullptr;
@@ -76,18 +70,26 @@ MessageForwarder* ForwarderUnderConstruction(int classID, const char* operation)
 // ---------------------------------------------------------------------------
 
 MessageIdentifier::MessageIdentifier(const char* name_, int options_, int parameterKind_, const char* parameterTypeName_)
-    : name(name_), parameterTypeName(parameterTypeName_), messageID(-1), parameterKind(parameterKind_), options(options_)
+    : name(name_), parameterTypeName(parameterTypeName_), messageID(-1), parameterKind(parameterKind_), options(options_),
+      m_DeclaredNode(this)
 {
-    DeclaredMessageNode* node = static_cast<DeclaredMessageNode*>(VELMO_MALLOC(kMemPermanent, sizeof(DeclaredMessageNode)));
-    if (node == nullptr)
-        return;
-    node->message = this;
-    node->next = nullptr;
-    if (s_DeclaredLast != nullptr)
-        s_DeclaredLast->next = node;
-    else
-        s_DeclaredFirst = node;
-    s_DeclaredLast = node;
+    s_DeclaredMessages.PushBack(m_DeclaredNode);
+}
+
+MessageIdentifier::MessageIdentifier(const MessageIdentifier& other)
+    : name(other.name), parameterTypeName(other.parameterTypeName), messageID(other.messageID),
+      parameterKind(other.parameterKind), options(other.options), m_DeclaredNode(this)
+{
+}
+
+MessageIdentifier& MessageIdentifier::operator=(const MessageIdentifier& other)
+{
+    name = other.name;
+    parameterTypeName = other.parameterTypeName;
+    messageID = other.messageID;
+    parameterKind = other.parameterKind;
+    options = other.options;
+    return *this;
 }
 
 MessageData MessageData::Int(int value)
@@ -306,9 +308,9 @@ void CreateMessageHandlers()
     typedef std::map<const char*, const MessageIdentifier*, CStringLess,
                      stl_allocator<std::pair<const char* const, const MessageIdentifier*>, kMemTempAlloc>> NameMap;
     NameMap byName;
-    for (DeclaredMessageNode* node = s_DeclaredFirst; node != nullptr; node = node->next)
+    for (const IntrusiveListNode<MessageIdentifier>& node : s_DeclaredMessages)
     {
-        const MessageIdentifier& message = *node->message;
+        const MessageIdentifier& message = *node.GetOwner();
         if ((message.options & MessageIdentifier::kNotRegistered) != 0 || message.name == nullptr)
             continue;
         auto inserted = byName.insert(NameMap::value_type(message.name, &message));
@@ -335,9 +337,9 @@ void CreateMessageHandlers()
     }
     s_Registry->m_MessageCount = id;
 
-    for (DeclaredMessageNode* node = s_DeclaredFirst; node != nullptr; node = node->next)
+    for (IntrusiveListNode<MessageIdentifier>& node : s_DeclaredMessages)
     {
-        MessageIdentifier& message = *node->message;
+        MessageIdentifier& message = *node.GetOwner();
         if ((message.options & MessageIdentifier::kNotRegistered) != 0)
             continue;
         message.messageID = s_Registry->MessageNameToID(message.name);
@@ -442,19 +444,6 @@ void DestroyMessageHandlers()
     s_UnderConstruction = nullptr;
     s_HighestComponentClassID = -1;
     s_Finalized = false;
-}
-
-void DestroyMessageList()
-{
-    DeclaredMessageNode* node = s_DeclaredFirst;
-    while (node != nullptr)
-    {
-        DeclaredMessageNode* next = node->next;
-        VELMO_FREE(kMemPermanent, node);
-        node = next;
-    }
-    s_DeclaredFirst = nullptr;
-    s_DeclaredLast = nullptr;
 }
 
 void SendMessageToObject(Object& object, const MessageIdentifier& message, MessageData& data)

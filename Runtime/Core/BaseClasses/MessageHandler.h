@@ -12,6 +12,7 @@
 //   FinalizeMessageHandlers    after PostInitializeAllClasses; builds the bits
 // Delivery is valid after finalisation; before it nothing is delivered.
 #include <cstdint>
+#include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
@@ -45,15 +46,20 @@ public:
         kOnlyWhileEnabled = 1 << 2,  // a script component receives it only while enabled
     };
 
+    // Joins the list of declared messages (also during static initialisation).
     MessageIdentifier(const char* name, int options, int parameterKind, const char* parameterTypeName = nullptr);
-    MessageIdentifier(const MessageIdentifier&) = default;
-    MessageIdentifier& operator=(const MessageIdentifier&) = default;
+    // A copy (the registry's records) is not a declaration: it joins no list.
+    MessageIdentifier(const MessageIdentifier& other);
+    MessageIdentifier& operator=(const MessageIdentifier& other);
 
     const char* name;
     const char* parameterTypeName;  // script-side name of an integer argument, or null
     int messageID;                  // -1 until CreateMessageHandlers
     int parameterKind;
     int options;
+
+private:
+    IntrusiveListNode<MessageIdentifier> m_DeclaredNode;
 };
 
 // The argument of one delivery. The data word holds the integer, the bool as
@@ -174,8 +180,6 @@ void FinalizeMessageHandlers();
 // Destroys the registry and the registrations (the GameObject class's
 // clean-up calls it). CreateMessageHandlers may run again afterwards.
 void DestroyMessageHandlers();
-// Frees the nodes of the declared-message list at shutdown.
-void DestroyMessageList();
 
 // Delivers message to object when its class (the class ID cached in its
 // header) handles it.

@@ -27,7 +27,7 @@ TEST_F(GameObjectTest, MadeFromCodeIsInactiveUntilActivated)
     EXPECT_EQ(1, go->GetActiveCacheState());
     EXPECT_TRUE(go->IsActive());
     ASSERT_NE(nullptr, GetGameObjectRegistry());
-    EXPECT_EQ(&go->GetRegistryNode(), GetGameObjectRegistry()->untaggedGameObjects.next);
+    EXPECT_EQ(&go->GetRegistryNode(), GetGameObjectRegistry()->untaggedGameObjects.Front());
 
     go->Deactivate(0);
     EXPECT_FALSE(go->IsActive());
@@ -231,13 +231,13 @@ TEST_F(GameObjectTest, TagMovesNodeBetweenLists)
     first->Activate();
     second->Activate();
     GameObjectRegistry& registry = *GetGameObjectRegistry();
-    EXPECT_EQ(&second->GetRegistryNode(), registry.untaggedGameObjects.next);
+    EXPECT_EQ(&second->GetRegistryNode(), registry.untaggedGameObjects.Front());
     first->SetTag(5);
-    EXPECT_EQ(&first->GetRegistryNode(), registry.taggedGameObjects.next);
-    EXPECT_EQ(&second->GetRegistryNode(), registry.untaggedGameObjects.next);
+    EXPECT_EQ(&first->GetRegistryNode(), registry.taggedGameObjects.Front());
+    EXPECT_EQ(&second->GetRegistryNode(), registry.untaggedGameObjects.Front());
     first->SetTag(0);
-    EXPECT_EQ(&first->GetRegistryNode(), registry.untaggedGameObjects.next);
-    EXPECT_EQ(&second->GetRegistryNode(), first->GetRegistryNode().next);
+    EXPECT_EQ(&first->GetRegistryNode(), registry.untaggedGameObjects.Front());
+    EXPECT_EQ(&second->GetRegistryNode(), registry.untaggedGameObjects.Next(first->GetRegistryNode()));
 }
 
 TEST_F(GameObjectTest, SupportedMessagesUnionAndDestruction)

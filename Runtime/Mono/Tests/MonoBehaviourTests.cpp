@@ -348,6 +348,32 @@ TEST_F(MonoBehaviourTest, ExceptionInUpdateIsLoggedAndFrameGoesOn)
     EXPECT_NE(console.find("ThrowingUpdateScript"), std::string::npos) << "the managed stack names the script";
 }
 
+TEST_F(MonoBehaviourTest, UpdateFromTheListStopsWhenTheInstanceIsReleasedOrTheBehaviourLeaves)
+{
+    GameObject* gameObject = Make();
+    MonoBehaviour* behaviour = AddScript(*gameObject, "LifeScript");
+    RunFrame();
+    RunFrame();  // the steady state: called from the update node
+    Events().clear();
+    behaviour->SetEnabled(false);
+    RunFrame();
+    behaviour->SetEnabled(true);
+    RunFrame();
+    EXPECT_EQ(Joined(), "OnDisable,OnEnable,Update");
+    Events().clear();
+    gameObject->Deactivate(0);
+    RunFrame();
+    gameObject->Activate();
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(Joined(), "OnDisable,OnEnable,Update,Update");
+    Events().clear();
+    // The reload path releases twins while the behaviours stay in their lists.
+    behaviour->SetCachedScriptingObject(nullptr);
+    RunFrame();
+    EXPECT_EQ(Joined(), "");
+}
+
 TEST_F(MonoBehaviourTest, EnableDisableBeforeDelayedPassSkipsStart)
 {
     MonoBehaviour* behaviour = AddScript(*Make(), "LifeScript");

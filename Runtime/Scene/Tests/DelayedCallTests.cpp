@@ -255,6 +255,50 @@ TEST_F(DelayedCallTest, CallOfGoneObjectIsDroppedAndCleanedUpOnce)
     EXPECT_EQ(0u, m_Manager->GetCallCount());
 }
 
+// The resolver's answer is the object the function gets; a null answer
+// leaves it to the instance-ID look-up, so a gone object is still dropped.
+Object* s_Vouched = nullptr;
+Object* VouchFor(void*) { return s_Vouched; }
+
+TEST_F(DelayedCallTest, AResolverAnswersTheObjectAndNullFallsBackToTheLookUp)
+{
+    Probe vouched{"vouched"}, gone{"gone"};
+    GameObject* target = CreateObjectFromCode<GameObject>();
+    s_Vouched = m_Object;
+    m_Manager->CallDelayed(&RecordCall, m_Object, 0.0f, &vouched, 0.0f, &CountCleanup, DCM::kRunDynamicFrameRate,
+                           &VouchFor);
+    m_Manager->Update(DCM::kRunDynamicFrameRate);
+    EXPECT_EQ(1, vouched.calls);
+    EXPECT_EQ(m_Object, vouched.seenObject);
+
+    s_Vouched = nullptr;
+    m_Manager->CallDelayed(&RecordCall, target, 0.0f, &gone, 0.0f, &CountCleanup, DCM::kRunDynamicFrameRate,
+                           &VouchFor);
+    DeleteObject(target);
+    m_Manager->Update(DCM::kRunDynamicFrameRate);
+    EXPECT_EQ(0, gone.calls);
+    EXPECT_EQ(1, gone.cleanups);
+}
+
+TEST_F(DelayedCallTest, CancellingOneObjectLeavesTheOthersCallsInOrder)
+{
+    GameObject* other = CreateObjectFromCode<GameObject>();
+    Probe a{"a"}, b{"b"}, c{"c"}, d{"d"};
+    Schedule(a, 0.0f, DCM::kRunDynamicFrameRate, 0.0f, &RecordCall, other);
+    Schedule(b, 0.0f, DCM::kRunDynamicFrameRate);
+    Schedule(c, 0.0f, DCM::kRunDynamicFrameRate, 0.0f, &RecordCall, other);
+    Schedule(d, 0.5f, DCM::kRunDynamicFrameRate);
+    m_Manager->CancelCallDelayed(other, &RecordCall, nullptr, nullptr);
+    m_Manager->CancelCallDelayed(other, &RecordCall, nullptr, nullptr);  // nothing left of it
+    EXPECT_EQ(1, a.cleanups);
+    EXPECT_EQ(1, c.cleanups);
+    EXPECT_EQ(2u, m_Manager->GetCallCount());
+    Advance(1.0);
+    m_Manager->Update(DCM::kRunDynamicFrameRate);
+    EXPECT_EQ((Names{"b", "d"}), s_Journal);
+    DeleteObject(other);
+}
+
 TEST_F(DelayedCallTest, OneShotIsOutOfTheSetWhileItRuns)
 {
     Probe probe{"p"};

@@ -48,7 +48,7 @@ TEST_F(WindTest, SourcesAddUpAtTheTimeSinceLevelLoadAndUnlinkThemselves)
     }
     EXPECT_EQ(ComputeWindForce(AABB()), Vector4f(1, 0, 0, 0.5f));
     GetWindSourceList().Clear();
-    EXPECT_FALSE(a.m_Node.IsLinked());
+    EXPECT_FALSE(a.m_Node.IsInList());
     EXPECT_TRUE(GetWindSourceList().IsEmpty());
 }
 } // namespace
