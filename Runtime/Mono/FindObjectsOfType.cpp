@@ -5,6 +5,7 @@
 #include <string>
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Type.h"
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -22,11 +23,6 @@
 
 namespace
 {
-constexpr int kComponentClassID = 2;
-constexpr int kAnimationClassID = 111;
-constexpr int kCameraClassID = 20;
-constexpr int kCubemapClassID = 89;
-constexpr int kMonoBehaviourClassID = 114;
 constexpr int kHideFlagDontSave = 4;
 constexpr int kScriptTypeScriptableObject = 1;
 

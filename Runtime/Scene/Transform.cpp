@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
@@ -11,7 +12,6 @@
 
 namespace
 {
-const int kRectTransformClassID = 224;
 const int kMaxFindNesting = 2000;
 
 constinit HookSlot<RectTransformHooks> s_RectTransformHooks;

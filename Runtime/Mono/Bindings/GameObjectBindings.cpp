@@ -3,6 +3,7 @@
 #include "Runtime/Mono/Bindings/GameObjectBindings.h"
 
 #include "Platform/Managed/Array.h"
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/TagManager.h"
@@ -25,7 +26,6 @@ using managed::Ref;
 
 namespace
 {
-constexpr int kMonoBehaviourClassID = 114;
 
 void ReportAddComponentRefusal(const EngineString& error, const Object* context)
 {
