@@ -4,6 +4,7 @@
 #include <utility>
 #include <string>
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/CycleCollector.h"
 #include "Platform/Managed/Type.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -68,6 +69,12 @@ public:
             return managed::detail::ReportArrayTypeMismatch(value.Get(), GetElementClass());
         m_Items[index] = std::move(value);
         return true;
+    }
+
+    void TraceReferences(managed::Tracer& tracer) override
+    {
+        for (int32_t i = 0; i < GetLength(); ++i)
+            tracer(m_Items[i]);
     }
 
     ~ScriptingObjectArray() override { delete[] m_Items; }
