@@ -1,5 +1,5 @@
 #include "Tools/ContentBuilder/JsonTransferReader.h"
-#include "Tools/ContentBuilder/ContentDescription.h"
+#include "Tools/ContentBuilder/Internal/ContentDescription.h"
 
 
 JsonTransferReader::JsonTransferReader(const rapidjson::Value* fields, ContentReferenceTable& references,
