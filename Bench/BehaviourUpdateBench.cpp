@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 #include <benchmark/benchmark.h>
-#include "Bench/RatioReporter.h"
+#include "Bench/BenchMain.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Scene/Behaviour.h"
@@ -80,18 +80,9 @@ BENCHMARK(BM_BehaviourManagerUpdate);
 BENCHMARK(BM_PlainVirtualLoop);
 } // namespace
 
-int main(int argc, char** argv)
-{
-    RuntimeInitialize();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    auto list = reporter.times.find("BM_BehaviourManagerUpdate");
-    auto plain = reporter.times.find("BM_PlainVirtualLoop");
-    if (list != reporter.times.end() && plain != reporter.times.end() && plain->second > 0)
-        std::printf("\nRatio (list run / plain virtual loop, %d behaviours; goal <= 1.5): %.2f\n", kBehaviourCount,
-                    list->second / plain->second);
-    benchmark::Shutdown();
-    return 0;
-}
+const bool s_Registered = bench::Register({
+    .report = [](const RatioReporter& reporter) {
+        std::printf("Ratio (list run / plain virtual loop, %d behaviours; goal <= 1.5): %.2f\n", kBehaviourCount,
+                    reporter.Ratio("BM_BehaviourManagerUpdate", "BM_PlainVirtualLoop"));
+    },
+});

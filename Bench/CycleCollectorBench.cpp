@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 #include <benchmark/benchmark.h>
-#include "Bench/RatioReporter.h"
+#include "Bench/BenchMain.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/CycleCollector.h"
 #include "Platform/Managed/Image.h"
@@ -97,22 +97,17 @@ void BM_CollectPairs(benchmark::State& state)
 BENCHMARK(BM_CollectPairs)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-int main(int argc, char** argv)
-{
-    DeclareClasses();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    auto ratio = [&](const char* name, const char* anchor) {
-        const double base = reporter.times[anchor];
-        if (base > 0.0)
-            std::printf("%s / %s: %.2f\n", name, anchor, reporter.times[name] / base);
-    };
-    ratio("BM_RefCopyTraced", "BM_RefCopyUntraced");
-    ratio("BM_MakeAndFreeTraced", "BM_MakeAndFreeUntraced");
-    const double live = reporter.times["BM_CollectLive"], pairs = reporter.times["BM_CollectPairs"];
-    std::printf("Collection: %.1f ns per live object, %.1f ns per freed object\n", live * 1000.0 / kObjects,
-                pairs * 1000.0 / kObjects);
-    return 0;
-}
+const bool s_Registered = bench::Register({
+    .setUp = [] {
+        DeclareClasses();
+        return true;
+    },
+    .report = [](const RatioReporter& reporter) {
+        bench::PrintRatio(reporter, "BM_RefCopyTraced / BM_RefCopyUntraced", "BM_RefCopyTraced", "BM_RefCopyUntraced");
+        bench::PrintRatio(reporter, "BM_MakeAndFreeTraced / BM_MakeAndFreeUntraced", "BM_MakeAndFreeTraced",
+                          "BM_MakeAndFreeUntraced");
+        std::printf("Collection: %.1f ns per live object, %.1f ns per freed object\n",
+                    reporter.Time("BM_CollectLive") * 1000.0 / kObjects,
+                    reporter.Time("BM_CollectPairs") * 1000.0 / kObjects);
+    },
+});

@@ -15,7 +15,7 @@
 #include <absl/container/flat_hash_map.h>
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
-#include "Bench/RatioReporter.h"
+#include "Bench/BenchMain.h"
 
 namespace
 {
@@ -116,51 +116,27 @@ BENCHMARK(BM_InstanceIDMapMiss) VELMO_MAP_SIZES;
 BENCHMARK(BM_UnorderedMapMiss) VELMO_MAP_SIZES;
 BENCHMARK(BM_FlatHashMapMiss) VELMO_MAP_SIZES;
 
-// Keeps the median CPU time of each case by its plain name.
-class MedianReporter : public RatioReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
-        RatioReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
-int main(int argc, char** argv)
-{
-    RuntimeInitialize();
+const bool s_Registered = bench::Register({
+    .report = [](const RatioReporter& reporter) {
+        std::printf("Ratios (InstanceIDMap time / other map's time; goal: at most 1 against the flat hash map):\n");
+        for (const char* kind : {"Hit", "Miss"})
+            for (const char* size : {"1000", "100000", "1000000"})
+            {
+                const std::string suffix = std::string(kind) + "/" + size;
+                const double ours = reporter.Median("BM_InstanceIDMap" + suffix);
+                if (ours <= 0.0)
+                    continue;
+                for (const char* other : {"BM_FlatHashMap", "BM_UnorderedMap"})
+                {
+                    const double theirs = reporter.Median(other + suffix);
+                    if (theirs > 0.0)
+                        std::printf("  InstanceIDMap%-16s vs %-16s %6.2f\n", suffix.c_str(), other + 3, ours / theirs);
+                }
+            }
+    },
     // Repetitions of all cases interleave, so a burst of other work on the
     // machine spreads over the maps instead of landing on one of them.
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    benchmark::Initialize(&count, arguments.data());
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nRatios (InstanceIDMap time / other map's time; goal: at most 1 against the flat hash map):\n");
-    for (const char* kind : {"Hit", "Miss"})
-        for (const char* size : {"1000", "100000", "1000000"})
-        {
-            std::string suffix = std::string(kind) + "/" + size;
-            auto ours = reporter.medians.find("BM_InstanceIDMap" + suffix);
-            if (ours == reporter.medians.end())
-                continue;
-            for (const char* other : {"BM_FlatHashMap", "BM_UnorderedMap"})
-            {
-                auto it = reporter.medians.find(other + suffix);
-                if (it != reporter.medians.end() && it->second > 0)
-                    std::printf("  InstanceIDMap%-16s vs %-16s %6.2f\n", suffix.c_str(), other + 3, ours->second / it->second);
-            }
-        }
-    benchmark::Shutdown();
-    return 0;
-}
+    .options = {"--benchmark_enable_random_interleaving=true"},
+});

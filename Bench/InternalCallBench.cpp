@@ -19,7 +19,7 @@
 #include "ScriptApi/ObjectCalls.h"
 #include "ScriptApi/GameObject.h"
 #include "ScriptApi/ScriptApiImage.h"
-#include "Bench/RatioReporter.h"
+#include "Bench/BenchMain.h"
 
 namespace
 {
@@ -105,20 +105,11 @@ void BM_SetNameDirect(benchmark::State& state)
 BENCHMARK(BM_SetNameDirect);
 } // namespace
 
-int main(int argc, char** argv)
-{
-    RuntimeInitialize();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    auto ratio = [&](const char* binding, const char* direct) {
-        const double d = reporter.times[direct];
-        return d > 0.0 ? reporter.times[binding] / d : 0.0;
-    };
-    std::printf("GameObject.get_layer through the by-name binding / direct call: %.2f\n",
-                ratio("BM_GetLayerThroughBinding", "BM_GetLayerDirect"));
-    std::printf("Object.set_name (string conversion) through the by-name binding / direct call: %.2f\n",
-                ratio("BM_SetNameThroughBinding", "BM_SetNameDirect"));
-    return 0;
-}
+const bool s_Registered = bench::Register({
+    .report = [](const RatioReporter& reporter) {
+        std::printf("GameObject.get_layer through the by-name binding / direct call: %.2f\n",
+                    reporter.Ratio("BM_GetLayerThroughBinding", "BM_GetLayerDirect"));
+        std::printf("Object.set_name (string conversion) through the by-name binding / direct call: %.2f\n",
+                    reporter.Ratio("BM_SetNameThroughBinding", "BM_SetNameDirect"));
+    },
+});

@@ -1,7 +1,9 @@
 // Many small jobs through the scheduler against running the same work inline.
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <string>
 #include <vector>
+#include "Bench/BenchMain.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
@@ -69,54 +71,22 @@ void BM_Scheduler(benchmark::State& state)
 BENCHMARK(BM_Inline)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_Scheduler)->Arg(16)->Arg(256)->Arg(4096);
 
-// Keeps the per-run times so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            m_Runs.push_back(run);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nScheduler time / inline time for %d jobs (below 1: the workers pay off):\n", kJobsPerGroup);
-        for (const char* arg : {"16", "256", "4096"})
-        {
-            double inlineTime = Find(std::string("BM_Inline/") + arg);
-            double schedulerTime = Find(std::string("BM_Scheduler/") + arg);
-            if (inlineTime > 0 && schedulerTime > 0)
-                std::printf("  %5s iterations per job: %.3f\n", arg, schedulerTime / inlineTime);
-        }
-    }
-
-private:
-    double Find(const std::string& name) const
-    {
-        for (const Run& run : m_Runs)
-            if (run.benchmark_name() == name)
-                return run.GetAdjustedRealTime();
-        return 0;
-    }
-    std::vector<Run> m_Runs;
-};
 } // namespace
 
-int main(int argc, char** argv)
-{
-    RecordMainThread();
-    GetMemoryManager().ThreadInitialize();
-    CreateJobScheduler();
-    std::printf("Job scheduler workers: %d\n", static_cast<int>(GetJobScheduler()->GetWorkerCount()));
-
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-
-    DestroyJobScheduler();
-    GetMemoryManager().ThreadCleanup();
-    return 0;
-}
+const bool s_Registered = bench::Register({
+    .setUp = [] {
+        CreateJobScheduler();
+        std::printf("Job scheduler workers: %d\n", static_cast<int>(GetJobScheduler()->GetWorkerCount()));
+        return true;
+    },
+    .report = [](const RatioReporter& reporter) {
+        std::printf("Scheduler time / inline time for %d jobs (below 1: the workers pay off):\n", kJobsPerGroup);
+        for (const char* arg : {"16", "256", "4096"})
+        {
+            const double ratio = reporter.Ratio(std::string("BM_Scheduler/") + arg, std::string("BM_Inline/") + arg);
+            if (ratio > 0.0)
+                std::printf("  %5s iterations per job: %.3f\n", arg, ratio);
+        }
+    },
+    .tearDown = [] { DestroyJobScheduler(); },
+});

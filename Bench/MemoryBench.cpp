@@ -8,7 +8,7 @@
 #include <string>
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
-#include "Bench/RatioReporter.h"
+#include "Bench/BenchMain.h"
 
 namespace
 {
@@ -100,30 +100,19 @@ BENCHMARK(BM_TempAllocBatch)->MEMORY_BENCH_SIZES;
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    RecordMainThread();
-    GetMemoryManager().ThreadInitialize();
-
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nRatios (time / malloc time; below 1 is faster than malloc):\n");
-    for (const char* batch : {"", "Batch"})
-        for (const char* size : {"16", "256", "1024"})
-        {
-            std::string suffix = std::string(batch) + "/" + size;
-            auto base = reporter.times.find("BM_Malloc" + suffix);
-            if (base == reporter.times.end() || base->second <= 0)
-                continue;
-            for (const char* name : {"BM_LabelledDefault", "BM_TempAlloc"})
+const bool s_Registered = bench::Register({
+    .report = [](const RatioReporter& reporter) {
+        std::printf("Ratios (time / malloc time; below 1 is faster than malloc):\n");
+        for (const char* batch : {"", "Batch"})
+            for (const char* size : {"16", "256", "1024"})
             {
-                auto it = reporter.times.find(name + suffix);
-                if (it != reporter.times.end())
-                    std::printf("  %-28s %6.2f\n", (name + suffix).c_str(), it->second / base->second);
+                const std::string suffix = std::string(batch) + "/" + size;
+                for (const char* name : {"BM_LabelledDefault", "BM_TempAlloc"})
+                {
+                    const double ratio = reporter.Ratio(name + suffix, "BM_Malloc" + suffix);
+                    if (ratio > 0.0)
+                        std::printf("  %-28s %6.2f\n", (name + suffix).c_str(), ratio);
+                }
             }
-        }
-    benchmark::Shutdown();
-    return 0;
-}
+    },
+});

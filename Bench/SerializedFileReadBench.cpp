@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "Bench/BenchMain.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Files/File.h"
@@ -174,50 +175,30 @@ BENCHMARK(BM_RawSmallObjects)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadPlainArrays)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RawPlainArrays)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-            {
-                const std::string name = run.benchmark_name();
-                times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime(); // without "/min_time:.."
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 } // namespace
 
-int main(int argc, char** argv)
-{
-    RuntimeInitialize();
-    DeclareClass<BenchSmallObject>();
-    DeclareClass<BenchArrayObject>();
-    StartContentBuilderEngine();
-    if (!GenerateFiles())
-    {
-        std::fprintf(stderr, "SerializedFileReadBench: could not write the files\n");
-        return 1;
-    }
-    std::printf("files: %s (%d bytes), %s (%d bytes)\n", s_SmallPath.c_str(), GetFileLength(s_SmallPath),
-                s_ArrayPath.c_str(), GetFileLength(s_ArrayPath));
-
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nRatios (fraction of raw read speed; goal for plain arrays: at least 0.5):\n");
-    for (const char* kind : {"SmallObjects", "PlainArrays"})
-    {
-        auto read = reporter.times.find(std::string("BM_Read") + kind);
-        auto raw = reporter.times.find(std::string("BM_Raw") + kind);
-        if (read != reporter.times.end() && raw != reporter.times.end() && read->second > 0)
-            std::printf("  %-14s %6.3f\n", kind, raw->second / read->second);
-    }
-    benchmark::Shutdown();
-    DeletePathRecursive(s_Folder);
-    return 0;
-}
+const bool s_Registered = bench::Register({
+    .setUp = [] {
+        DeclareClass<BenchSmallObject>();
+        DeclareClass<BenchArrayObject>();
+        StartContentBuilderEngine();
+        if (!GenerateFiles())
+        {
+            std::fprintf(stderr, "SerializedFileReadBench: could not write the files\n");
+            return false;
+        }
+        std::printf("files: %s (%d bytes), %s (%d bytes)\n", s_SmallPath.c_str(), GetFileLength(s_SmallPath),
+                    s_ArrayPath.c_str(), GetFileLength(s_ArrayPath));
+        return true;
+    },
+    .report = [](const RatioReporter& reporter) {
+        std::printf("Ratios (fraction of raw read speed; goal for plain arrays: at least 0.5):\n");
+        for (const char* kind : {"SmallObjects", "PlainArrays"})
+        {
+            const double ratio = reporter.Ratio(std::string("BM_Raw") + kind, std::string("BM_Read") + kind);
+            if (ratio > 0.0)
+                std::printf("  %-14s %6.3f\n", kind, ratio);
+        }
+    },
+    .tearDown = [] { DeletePathRecursive(s_Folder); },
+});

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include "Bench/RatioReporter.h"
+#include "Bench/BenchMain.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Scene/Transform.h"
@@ -96,36 +96,28 @@ void BM_DeepMatrixUncached(benchmark::State& state)
 BENCHMARK(BM_DeepMatrixUncached);
 } // namespace
 
-int main(int argc, char** argv)
-{
-    RuntimeInitialize();
-    DeclareAllClasses();
-    if (FindClassInfo(Transform::kClassID) == nullptr)
-        DeclareClass<Transform>();
-    RegisterAllClasses();
-    BuildHierarchies();
-
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    auto time = [&](const char* name) {
-        auto it = reporter.times.find(name);
-        return it != reporter.times.end() ? it->second : 0.0;
-    };
-    std::printf("\nRatios:\n");
-    const double cached = time("BM_DeepMatrixCached");
-    const double uncached = time("BM_DeepMatrixUncached") - time("BM_DeepInvalidate");
-    if (cached > 0)
-    {
-        std::printf("  deep matrix, uncached (without the invalidation) / cached  %8.1f\n", uncached / cached);
-        std::printf("  deep GetPosition / cached matrix                           %8.1f\n", time("BM_DeepGetPosition") / cached);
-    }
-    if (time("BM_DeepGetPosition") > 0)
-        std::printf("  wide GetPosition per child / deep GetPosition              %8.3f\n",
-                    time("BM_WideGetPosition") / kWideChildren / time("BM_DeepGetPosition"));
-
-    benchmark::Shutdown();
-    DestroyHierarchies();
-    return 0;
-}
+const bool s_Registered = bench::Register({
+    .setUp = [] {
+        DeclareAllClasses();
+        if (FindClassInfo(Transform::kClassID) == nullptr)
+            DeclareClass<Transform>();
+        RegisterAllClasses();
+        BuildHierarchies();
+        return true;
+    },
+    .report = [](const RatioReporter& reporter) {
+        std::printf("Ratios:\n");
+        const double cached = reporter.Time("BM_DeepMatrixCached");
+        const double uncached = reporter.Time("BM_DeepMatrixUncached") - reporter.Time("BM_DeepInvalidate");
+        const double deepPosition = reporter.Time("BM_DeepGetPosition");
+        if (cached > 0)
+        {
+            std::printf("  deep matrix, uncached (without the invalidation) / cached  %8.1f\n", uncached / cached);
+            std::printf("  deep GetPosition / cached matrix                           %8.1f\n", deepPosition / cached);
+        }
+        if (deepPosition > 0)
+            std::printf("  wide GetPosition per child / deep GetPosition              %8.3f\n",
+                        reporter.Time("BM_WideGetPosition") / kWideChildren / deepPosition);
+    },
+    .tearDown = [] { DestroyHierarchies(); },
+});

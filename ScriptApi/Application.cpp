@@ -1,6 +1,6 @@
 #include "ScriptApi/Application.h"
 
-#include "ScriptApi/ApiSupport.h"
+#include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/ApplicationCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"

@@ -1,6 +1,6 @@
 #include "ScriptApi/AttributeHelperEngine.h"
 
-#include "ScriptApi/ApiSupport.h"
+#include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/Attributes.h"
 #include "ScriptApi/MonoBehaviour.h"
 

@@ -1,6 +1,6 @@
 #include "ScriptApi/Component.h"
 
-#include "ScriptApi/ApiSupport.h"
+#include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/ComponentCalls.h"
 #include "ScriptApi/GameObject.h"
 

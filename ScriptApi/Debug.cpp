@@ -1,6 +1,6 @@
 #include "ScriptApi/Debug.h"
 
-#include "ScriptApi/ApiSupport.h"
+#include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/DebugCalls.h"
 #include "ScriptApi/StackTraceUtility.h"
 

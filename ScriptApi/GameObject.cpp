@@ -1,6 +1,6 @@
 #include "ScriptApi/GameObject.h"
 
-#include "ScriptApi/ApiSupport.h"
+#include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/GameObjectCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"

@@ -1,6 +1,6 @@
 #include "ScriptApi/MonoBehaviour.h"
 
-#include "ScriptApi/ApiSupport.h"
+#include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/Debug.h"
 #include "ScriptApi/MonoBehaviourCalls.h"
 

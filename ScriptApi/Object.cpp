@@ -1,6 +1,6 @@
 #include "ScriptApi/Object.h"
 
-#include "ScriptApi/ApiSupport.h"
+#include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/ObjectCalls.h"
 #include "ScriptApi/MathTypes.h"
 

@@ -1,6 +1,6 @@
 #include "ScriptApi/Rendering.h"
 
-#include "ScriptApi/ApiSupport.h"
+#include "ScriptApi/Internal/ApiSupport.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 

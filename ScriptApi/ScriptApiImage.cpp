@@ -1,6 +1,6 @@
 #include "ScriptApi/ScriptApiImage.h"
 
-#include "ScriptApi/ApiSupport.h"
+#include "ScriptApi/Internal/ApiSupport.h"
 
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/Enumerator.h"

@@ -1,6 +1,6 @@
 #include "ScriptApi/ScriptableObject.h"
 
-#include "ScriptApi/ApiSupport.h"
+#include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/ScriptableObjectCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"

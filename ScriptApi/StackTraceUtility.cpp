@@ -1,6 +1,6 @@
 #include "ScriptApi/StackTraceUtility.h"
 
-#include "ScriptApi/ApiSupport.h"
+#include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/Object.h"
 
 #include "Platform/Managed/ClassBuilder.h"

@@ -4,7 +4,9 @@
 #include <utility>
 #include <string>
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/CycleCollector.h"
 #include "Platform/Managed/Type.h"
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -22,11 +24,6 @@
 
 namespace
 {
-constexpr int kComponentClassID = 2;
-constexpr int kAnimationClassID = 111;
-constexpr int kCameraClassID = 20;
-constexpr int kCubemapClassID = 89;
-constexpr int kMonoBehaviourClassID = 114;
 constexpr int kHideFlagDontSave = 4;
 constexpr int kScriptTypeScriptableObject = 1;
 
@@ -72,6 +69,12 @@ public:
             return managed::detail::ReportArrayTypeMismatch(value.Get(), GetElementClass());
         m_Items[index] = std::move(value);
         return true;
+    }
+
+    void TraceReferences(managed::Tracer& tracer) override
+    {
+        for (int32_t i = 0; i < GetLength(); ++i)
+            tracer(m_Items[i]);
     }
 
     ~ScriptingObjectArray() override { delete[] m_Items; }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include "Platform/Managed/Exception.h"
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
@@ -25,7 +26,6 @@ void UninstallScriptingBridgeHooks();
 
 namespace
 {
-constexpr int kCameraClassID = 20;
 constexpr float kDelayedStartDelay = -10.0f;
 constexpr int kDelayedStartModes = 7;
 

@@ -73,7 +73,7 @@ MonoBehaviourModuleHooks& GetMonoBehaviourModuleHooks();
 
 class MonoBehaviour : public Behaviour
 {
-    DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour, 114)
+    DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour, kMonoBehaviourClassID)
 public:
     MonoBehaviour(MemLabelId label, int mode);
     // Under the registry lock: releases the managed instance and stops the

@@ -53,7 +53,7 @@ bool WriteScriptAssemblyFile(const std::string& path, const char* imageName);
 
 class MonoManager : public ScriptingManager, public IScriptingTypeProvider
 {
-    DECLARE_OBJECT_CLASS(MonoManager, ScriptingManager, 116)
+    DECLARE_OBJECT_CLASS(MonoManager, ScriptingManager, kMonoManagerClassID)
 public:
     MonoManager(MemLabelId label, int mode);
     ~MonoManager() override;

@@ -12,7 +12,7 @@ class MonoScriptCache;
 
 class MonoScript : public TextAsset
 {
-    DECLARE_OBJECT_CLASS(MonoScript, TextAsset, 115)
+    DECLARE_OBJECT_CLASS(MonoScript, TextAsset, kMonoScriptClassID)
 public:
     MonoScript(MemLabelId label, int mode) : TextAsset(label, mode) {}
     // Releases the script cache.

@@ -4,6 +4,7 @@
 #include <string>
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Exception.h"
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -18,8 +19,6 @@
 
 namespace
 {
-constexpr int kBehaviourClassID = 8;
-constexpr int kMonoBehaviourClassID = 114;
 constexpr SInt32 kScriptingExceptionLogMode = 0x20104;
 
 void DisableBehaviours(GameObject& gameObject)

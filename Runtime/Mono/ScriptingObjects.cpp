@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Platform/Managed/GCHandle.h"
 #include "Platform/Managed/String.h"
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -13,7 +14,6 @@
 
 namespace
 {
-constexpr int kMonoBehaviourClassID = 114;
 
 std::atomic<bool> s_HooksInstalled{false};
 

@@ -6,7 +6,7 @@
 
 class TextAsset : public NamedObject
 {
-    DECLARE_OBJECT_CLASS(TextAsset, NamedObject, 49)
+    DECLARE_OBJECT_CLASS(TextAsset, NamedObject, kTextAssetClassID)
 public:
     TextAsset(MemLabelId label, int mode) : NamedObject(label, mode) {}
     ~TextAsset() override {}

@@ -9,7 +9,7 @@
 
 class Behaviour : public Component
 {
-    DECLARE_OBJECT_CLASS(Behaviour, Component, 8)
+    DECLARE_OBJECT_CLASS(Behaviour, Component, kBehaviourClassID)
 public:
     // Enabled, not in any list.
     Behaviour(MemLabelId label, int mode);

@@ -1,5 +1,6 @@
 #include "Runtime/Scene/CloneObject.h"
 #include <algorithm>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Component.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -15,9 +16,6 @@
 
 namespace
 {
-constexpr int kGameObjectClassID = 1;
-constexpr int kComponentClassID = 2;
-constexpr int kMonoBehaviourClassID = 114;
 constexpr int kClonedLoadMode = 4;
 constexpr size_t kReservedPairs = 64;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Component.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -15,8 +16,6 @@
 
 namespace
 {
-constexpr int kComponentClassID = 2;
-constexpr int kMonoBehaviourClassID = 114;
 constexpr int kGeneratedPrefabHideFlag = 8;
 // A chain of required components longer than this can only come from a
 // cycle in script attributes; it is refused instead of recursing forever.

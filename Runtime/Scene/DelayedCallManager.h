@@ -15,7 +15,7 @@
 
 class DelayedCallManager : public GlobalGameManager
 {
-    DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager, 98)
+    DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager, kDelayedCallManagerClassID)
 public:
     typedef void DelayedCallFunction(Object* object, void* userData);
     typedef void CleanupFunction(void* userData);

@@ -1,5 +1,6 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include <cstring>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Component.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -15,10 +16,6 @@
 
 namespace
 {
-constexpr int kGameObjectClassID = 1;
-constexpr int kComponentClassID = 2;
-constexpr int kMonoBehaviourClassID = 114;
-constexpr int kAssetBundleClassID = 142;
 
 // Deactivation modes passed to Deactivate.
 constexpr int kDeactivateDestroyComponent = 2;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
@@ -19,12 +20,6 @@
 
 namespace
 {
-constexpr int kMonoBehaviourClassID = 114;
-constexpr int kCameraClassID = 20;
-constexpr int kBehaviourClassID = 8;
-constexpr int kMeshFilterClassID = 33;
-constexpr int kRendererClassID = 25;
-constexpr int kMeshClassID = 43;
 
 constinit HookSlot<MeshAndMaterialHooks> s_MeshAndMaterialHooks;
 

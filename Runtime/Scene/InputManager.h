@@ -85,7 +85,7 @@ private:
 
 class InputManager : public GlobalGameManager
 {
-    DECLARE_OBJECT_CLASS(InputManager, GlobalGameManager, 13)
+    DECLARE_OBJECT_CLASS(InputManager, GlobalGameManager, kInputManagerClassID)
 public:
     static constexpr int kJoystickRowCount = 12;
     static constexpr int kJoystickAxisCount = 20;

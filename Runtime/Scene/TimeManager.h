@@ -9,7 +9,7 @@
 
 class TimeManager : public GlobalGameManager
 {
-    DECLARE_OBJECT_CLASS(TimeManager, GlobalGameManager, 5)
+    DECLARE_OBJECT_CLASS(TimeManager, GlobalGameManager, kTimeManagerClassID)
 public:
     // The values describing one clock.
     struct TimeSet

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
@@ -12,7 +13,6 @@
 
 namespace
 {
-const int kRectTransformClassID = 224;
 const int kMaxFindNesting = 2000;
 
 constinit HookSlot<RectTransformHooks> s_RectTransformHooks;

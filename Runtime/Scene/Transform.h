@@ -74,7 +74,7 @@ RectTransformHooks& GetRectTransformHooks();
 
 class Transform : public Component
 {
-    DECLARE_OBJECT_CLASS(Transform, Component, 4)
+    DECLARE_OBJECT_CLASS(Transform, Component, kTransformClassID)
 public:
     // Options of SetParent.
     enum SetParentOption : int

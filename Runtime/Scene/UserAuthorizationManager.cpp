@@ -1,4 +1,5 @@
 #include "Runtime/Scene/UserAuthorizationManager.h"
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Log/Log.h"
@@ -7,7 +8,6 @@
 
 namespace
 {
-const int kScriptBehaviourClassID = 114;
 const int kDialogHideFlags = 1;
 } // namespace
 
@@ -89,7 +89,7 @@ Component* UserAuthorizationManager::GetDialogComponent()
         dialog->SetHideFlags(kDialogHideFlags);
         m_DialogID = dialog->GetInstanceID();
     }
-    return dialog->QueryComponentExactClassID(kScriptBehaviourClassID);
+    return dialog->QueryComponentExactClassID(kMonoBehaviourClassID);
 }
 
 UserAuthorizationManager& GetUserAuthorizationManager()

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/SerializedAssetFile.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Log/Log.h"
@@ -16,7 +17,6 @@ const UInt32 kHeaderSize = 20;
 const UInt32 kMemoryBlockSize = 102400;
 const UInt32 kLastSupportedVersion = 9;
 const char* const kExpectedEngineVersion = "4.5.4p2";
-const SInt32 kScriptComponentClassID = 114;
 const int kExpectedTargetPlatform = 9;
 
 UInt32 SwapBytes32(UInt32 v)
@@ -487,7 +487,7 @@ void SerializedAssetFile::ReadObject(SInt32 localIdentifier, SInt32 instanceID, 
         const SInt64 bytesRead = static_cast<SInt64>(reader.End()) - static_cast<SInt64>(start);
         if (bytesRead != static_cast<SInt64>(entry.byteSize))
         {
-            if (entry.classID == kScriptComponentClassID)
+            if (entry.classID == kMonoBehaviourClassID)
                 ErrorString(FormatString("A script behaviour has a different serialization layout when loading. "
                                          "(Read %d bytes but expected %d bytes)\n"
                                          "Did you #ifdef VELMO_EDITOR a section of your serialized properties in any of your scripts?",

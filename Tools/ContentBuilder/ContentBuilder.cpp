@@ -21,7 +21,7 @@
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
 #include "Tools/ContentBuilder/ContentClass.h"
-#include "Tools/ContentBuilder/ContentDescription.h"
+#include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
 #include "Tools/ContentBuilder/JsonTransferReader.h"
 #include "Tools/ContentBuilder/JsonTransferWriter.h"

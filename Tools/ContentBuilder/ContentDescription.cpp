@@ -1,4 +1,4 @@
-#include "Tools/ContentBuilder/ContentDescription.h"
+#include "Tools/ContentBuilder/Internal/ContentDescription.h"
 
 #include <cstring>
 #include <set>

@@ -1,11 +1,11 @@
 #include "Tools/ContentBuilder/JsonTransferReader.h"
-#include "Tools/ContentBuilder/ContentDescription.h"
+#include "Tools/ContentBuilder/Internal/ContentDescription.h"
 
 
 JsonTransferReader::JsonTransferReader(const rapidjson::Value* fields, ContentReferenceTable& references,
                                        std::vector<EngineString>& errors, const EngineString& context,
                                        UInt32 transferFlags)
-    : m_Flags(transferFlags), m_References(references), m_Errors(errors), m_Context(context)
+    : TransferBase(transferFlags), m_References(references), m_Errors(errors), m_Context(context)
 {
     PushFrame(fields, EngineString());
 }

@@ -19,10 +19,11 @@
 #include <vector>
 #include <rapidjson/document.h>
 #include "Runtime/Core/Containers/EngineString.h"
+#include "Runtime/Core/Transfer/TransferBase.h"
 #include "Runtime/Core/Transfer/TransferHelpers.h"
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
 
-class JsonTransferReader
+class JsonTransferReader : public TransferBase<JsonTransferReader, TransferRole::kReading>
 {
 public:
     // fields: the object's JSON object (null: nothing is set). context names
@@ -33,20 +34,11 @@ public:
     // Reports the root object's unknown fields (once).
     void Finish();
 
-    static constexpr bool IsReading() { return true; }
-    static constexpr bool IsWriting() { return false; }
-    static constexpr bool IsRemapping() { return false; }
-    static constexpr bool IsTypeTree() { return false; }
-    UInt32 GetFlags() const { return m_Flags; }
-    bool ConvertsReferences() const { return (m_Flags & kTransferSerializedFile) != 0; }
 
     template<class T> void Transfer(T& data, const char* name, UInt32 fieldFlags = 0);
     // The current compound's value must be a JSON array of the elements.
     template<class T> void TransferSTLStyleArray(T& container, UInt32 arrayFlags = 0);
 
-    void Align() {}
-    void SetVersion(int) {}
-    void SetActiveResourceImage(int) {}
 
     // Hex text under name; TransferTypelessData then copies those bytes.
     void TransferTypeless(UInt32* byteSize, const char* name, UInt32 fieldFlags = 0);
@@ -81,7 +73,6 @@ private:
     template<class T> void ReadPlain(T& data, const rapidjson::Value& value, const EngineString& path);
     template<class T> void ReadElements(T& container, const rapidjson::Value& value, const EngineString& path);
 
-    UInt32 m_Flags;
     ContentReferenceTable& m_References;
     std::vector<EngineString>& m_Errors;
     EngineString m_Context;

@@ -2,7 +2,7 @@
 
 JsonTransferWriter::JsonTransferWriter(rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator,
                                        ContentReferenceTable& references, UInt32 transferFlags)
-    : m_Flags(transferFlags), m_Allocator(allocator), m_References(references)
+    : TransferBase(transferFlags), m_Allocator(allocator), m_References(references)
 {
     out.SetObject();
     m_Frames.push_back({&out, false});

@@ -9,29 +9,21 @@
 #include <vector>
 #include <rapidjson/document.h>
 #include "Runtime/Core/Containers/EngineString.h"
+#include "Runtime/Core/Transfer/TransferBase.h"
 #include "Runtime/Core/Transfer/TransferHelpers.h"
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
 
-class JsonTransferWriter
+class JsonTransferWriter : public TransferBase<JsonTransferWriter, TransferRole::kWriting>
 {
 public:
     // Fills out (made an object) with values allocated from allocator.
     JsonTransferWriter(rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator,
                        ContentReferenceTable& references, UInt32 transferFlags = kTransferSerializedFile);
 
-    static constexpr bool IsReading() { return false; }
-    static constexpr bool IsWriting() { return true; }
-    static constexpr bool IsRemapping() { return false; }
-    static constexpr bool IsTypeTree() { return false; }
-    UInt32 GetFlags() const { return m_Flags; }
-    bool ConvertsReferences() const { return (m_Flags & kTransferSerializedFile) != 0; }
 
     template<class T> void Transfer(T& data, const char* name, UInt32 fieldFlags = 0);
     template<class T> void TransferSTLStyleArray(T& container, UInt32 arrayFlags = 0);
 
-    void Align() {}
-    void SetVersion(int) {}
-    void SetActiveResourceImage(int) {}
 
     void TransferTypeless(UInt32* byteSize, const char* name, UInt32 fieldFlags = 0);
     void TransferTypelessData(UInt32 byteSize, const void* data, UInt32 fieldFlags = 0);
@@ -48,7 +40,6 @@ private:
     template<class T> rapidjson::Value ValueOf(T& data);
     template<class T> rapidjson::Value PlainValue(T data);
 
-    UInt32 m_Flags;
     rapidjson::Document::AllocatorType& m_Allocator;
     ContentReferenceTable& m_References;
     struct Frame

@@ -1,3 +1,4 @@
+#include "Platform/Managed/Tests/ErrorCapture.h"
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/ErrorReport.h"
@@ -8,14 +9,10 @@
 #include <gtest/gtest.h>
 
 using namespace managed;
+using managedtest::CaptureError;
+using managedtest::g_Errors;
 
 namespace {
-int g_Errors = 0;
-void CountError(const char*)
-{
-    ++g_Errors;
-}
-
 struct Unit : Object
 {
 };
@@ -75,15 +72,15 @@ TEST(ManagedArray, ScalarArraysStartZeroedAndAreBoundsChecked)
     const Array<float>& readOnly = *values;
     EXPECT_EQ(RaisedClass([&] { (void)readOnly[3]; }), outOfRange);
 
-    SetErrorHandler(&CountError);
-    g_Errors = 0;
+    SetErrorHandler(&CaptureError);
+    g_Errors.clear();
     EXPECT_EQ(values->GetElementAddress(3), nullptr);
     EXPECT_EQ(values->GetElementAddress(-1), nullptr);
     EXPECT_FALSE(Array<int32_t>::Create(-1));
     EXPECT_FALSE(values->GetObjectAt(0)); // not a reference array
     EXPECT_FALSE(values->SetObjectAt(0, New<Object>()));
     SetErrorHandler(nullptr);
-    EXPECT_EQ(g_Errors, 5);
+    EXPECT_EQ(g_Errors.size(), 5u);
 
     Ref<Array<int32_t>> empty = Array<int32_t>::Create(0);
     ASSERT_TRUE(empty);
@@ -110,13 +107,13 @@ TEST(ManagedArray, ReferenceArraysOwnTheirElements)
         EXPECT_TRUE(units->SetObjectAt(1, nullptr));
         EXPECT_EQ(tower->GetRefCount(), 2);
 
-        SetErrorHandler(&CountError);
-        g_Errors = 0;
+        SetErrorHandler(&CaptureError);
+        g_Errors.clear();
         EXPECT_FALSE(units->SetObjectAt(1, String::FromUtf8("not a unit")));
         EXPECT_FALSE(units->SetObjectAt(2, tower));
         EXPECT_FALSE(units->GetObjectAt(-1));
         SetErrorHandler(nullptr);
-        EXPECT_EQ(g_Errors, 3);
+        EXPECT_EQ(g_Errors.size(), 3u);
     }
     EXPECT_EQ(tower->GetRefCount(), 1);
 }

@@ -1,3 +1,4 @@
+#include "Platform/Managed/Tests/ErrorCapture.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/ErrorReport.h"
 #include "Platform/Managed/Exception.h"
@@ -11,14 +12,10 @@
 #include <vector>
 
 using namespace managed;
+using managedtest::CaptureError;
+using managedtest::g_Errors;
 
 namespace {
-int g_Errors = 0;
-void CountError(const char*)
-{
-    ++g_Errors;
-}
-
 struct Tracked : Object
 {
     explicit Tracked(int* deaths) : deaths(deaths) {}
@@ -56,7 +53,7 @@ class GCTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_Errors = 0;
+        g_Errors.clear();
         root = CreateRootDomain("Velmo Root Domain", "v2.0.50727");
         ASSERT_NE(root, nullptr);
         SetMainThread(GetCurrentThread());
@@ -108,11 +105,11 @@ TEST_F(GCTest, StaleHandlesAreRefusedEvenWhenTheirSlotIsReused)
     FreeGCHandle(old);
     GCHandle reused = NewGCHandle(second.Get());
     EXPECT_NE(reused, old);
-    SetErrorHandler(&CountError);
+    SetErrorHandler(&CaptureError);
     EXPECT_EQ(GetGCHandleTarget(old), nullptr);
     FreeGCHandle(old); // double free: reported, the new handle stays
     FreeGCHandle(0x00ffffffu); // never made
-    EXPECT_EQ(g_Errors, 3);
+    EXPECT_EQ(g_Errors.size(), 3u);
     EXPECT_EQ(GetGCHandleTarget(reused), second.Get());
     FreeGCHandle(reused);
     EXPECT_EQ(second->GetRefCount(), 1);
@@ -224,9 +221,9 @@ TEST_F(GCTest, ExceptionInAFinalizerIsReportedAndTheObjectStillGoes)
     Ref<Finalizable> object = New<Finalizable>(&log, &deaths);
     object->throwInFinalizer = true;
     object.Reset();
-    SetErrorHandler(&CountError);
+    SetErrorHandler(&CaptureError);
     EXPECT_EQ(RunPendingFinalizers(), 1u);
-    EXPECT_EQ(g_Errors, 1);
+    EXPECT_EQ(g_Errors.size(), 1u);
     EXPECT_EQ(deaths, 1);
 }
 

@@ -1,3 +1,4 @@
+#include "Platform/Managed/Tests/ErrorCapture.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 
@@ -13,16 +14,13 @@
 #include <vector>
 
 using namespace managed;
+using managedtest::CaptureError;
+using managedtest::g_Errors;
 
 namespace {
 struct Widget : Object
 {
 };
-int g_ErrorCount = 0;
-void CountError(const char*)
-{
-    ++g_ErrorCount;
-}
 } // namespace
 
 TEST(ManagedImage, RegistersOnceAndFindsClassesByNamespaceAndName)
@@ -41,12 +39,12 @@ TEST(ManagedImage, RegistersOnceAndFindsClassesByNamespaceAndName)
     EXPECT_EQ(image.GetClassCount(), 1u);
     EXPECT_EQ(image.GetClass(0), widget);
     EXPECT_EQ(image.GetClass(1), nullptr);
-    g_ErrorCount = 0;
-    SetErrorHandler(&CountError);
+    g_Errors.clear();
+    SetErrorHandler(&CaptureError);
     EXPECT_EQ(image.CreateClass("Ui", "Widget"), nullptr); // taken
     EXPECT_EQ(image.CreateClass("Ui", ""), nullptr);
     SetErrorHandler(nullptr);
-    EXPECT_EQ(g_ErrorCount, 2);
+    EXPECT_EQ(g_Errors.size(), 2u);
     EXPECT_EQ(image.GetClassCount(), 1u);
 
     Image* corlib = Image::Find("mscorlib");
@@ -92,15 +90,15 @@ TEST(ManagedAssemblyFile, WrittenFileOpensItsImageUnderTheGivenName)
     CloseImage(opened);
     EXPECT_EQ(image.GetOpenCount(), before);
 
-    g_ErrorCount = 0;
-    SetErrorHandler(&CountError);
+    g_Errors.clear();
+    SetErrorHandler(&CaptureError);
     CloseImage(opened); // not open any more
     CloseImage(nullptr);
     EXPECT_FALSE(WriteAssemblyFile(path, ""));
     EXPECT_FALSE(WriteAssemblyFile(testing::TempDir() + "no/such/folder/x.dll", "ImageTests.Assembly"));
     EXPECT_TRUE(MakeAssemblyFileBytes(std::string(256, 'a')).empty());
     SetErrorHandler(nullptr);
-    EXPECT_EQ(g_ErrorCount, 5);
+    EXPECT_EQ(g_Errors.size(), 5u);
     EXPECT_EQ(image.GetOpenCount(), before);
 }
 
@@ -108,8 +106,8 @@ TEST(ManagedAssemblyFile, TruncatedOrGarbageBytesOpenNothing)
 {
     Image::Register("ImageTests.Fuzz");
     const std::string good = MakeAssemblyFileBytes("ImageTests.Fuzz");
-    g_ErrorCount = 0;
-    SetErrorHandler(&CountError);
+    g_Errors.clear();
+    SetErrorHandler(&CaptureError);
     int refused = 0;
     auto expectRefused = [&](const std::string& bytes) {
         std::string name;
@@ -155,5 +153,5 @@ TEST(ManagedAssemblyFile, TruncatedOrGarbageBytesOpenNothing)
     EXPECT_EQ(OpenImageFromBytes(unknown.data(), unknown.size(), "unknown.dll"), nullptr);
     SetErrorHandler(nullptr);
     EXPECT_GT(refused, 500);
-    EXPECT_GE(g_ErrorCount, refused);
+    EXPECT_GE(g_Errors.size(), static_cast<size_t>(refused));
 }

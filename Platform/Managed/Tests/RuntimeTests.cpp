@@ -1,3 +1,4 @@
+#include "Platform/Managed/Tests/ErrorCapture.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/ErrorReport.h"
 #include "Platform/Managed/Image.h"
@@ -11,18 +12,14 @@
 #include <vector>
 
 using namespace managed;
+using managedtest::CaptureError;
+using managedtest::g_Errors;
 
 namespace {
 struct ScriptThing : Object
 {
     int value = 7;
 };
-
-int g_Errors = 0;
-void CountError(const char*)
-{
-    ++g_Errors;
-}
 
 std::vector<std::string> g_PlatformQueries;
 bool PlatformWhenInData(const char* path)
@@ -36,7 +33,7 @@ class RuntimeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_Errors = 0;
+        g_Errors.clear();
         SetAssemblyDirectory("/data/Managed");
         SetConfigDirectory("/data/Managed");
         root = CreateRootDomain("Velmo Root Domain", "v2.0.50727");
@@ -75,9 +72,9 @@ TEST_F(RuntimeTest, StartUpMakesTheRootDomainAttachesTheCallerAndLoadsCorlib)
     EXPECT_NE(FindClass(GetCorlibImage(), "System.Collections.Generic", "List`1"), nullptr);
     EXPECT_NE(FindClass(GetCorlibImage(), "System.Collections", "Hashtable"), nullptr);
 
-    SetErrorHandler(&CountError);
+    SetErrorHandler(&CaptureError);
     EXPECT_EQ(CreateRootDomain("Second", "v2.0.50727"), nullptr);
-    EXPECT_EQ(g_Errors, 1);
+    EXPECT_EQ(g_Errors.size(), 1u);
 }
 
 TEST_F(RuntimeTest, ShutDownDetachesEveryThreadAndAllowsANewStart)
@@ -166,7 +163,7 @@ TEST_F(RuntimeTest, AnyNumberOfThreadsAttach)
 
 TEST_F(RuntimeTest, BadAttachAndDetachAreReportedAndIgnored)
 {
-    SetErrorHandler(&CountError);
+    SetErrorHandler(&CaptureError);
     EXPECT_EQ(AttachThread(nullptr), nullptr);
     Domain stranger("Other", "v1");
     EXPECT_EQ(AttachThread(&stranger), nullptr);
@@ -174,7 +171,7 @@ TEST_F(RuntimeTest, BadAttachAndDetachAreReportedAndIgnored)
     Thread fake(std::this_thread::get_id(), root);
     DetachThread(&fake);
     SetMainThread(&fake);
-    EXPECT_EQ(g_Errors, 5);
+    EXPECT_EQ(g_Errors.size(), 5u);
     EXPECT_EQ(GetAttachedThreadCount(), 1u);
     EXPECT_EQ(GetMainThread(), GetCurrentThread());
 }
@@ -211,9 +208,9 @@ TEST_F(RuntimeTest, ConfigurationIsRecorded)
         SetSecuritySetting(s, 0);
         EXPECT_EQ(GetSecuritySetting(s), 0);
     }
-    SetErrorHandler(&CountError);
+    SetErrorHandler(&CaptureError);
     SetSecuritySetting(static_cast<SecuritySetting>(7), 1);
-    EXPECT_EQ(g_Errors, 1);
+    EXPECT_EQ(g_Errors.size(), 1u);
 }
 
 TEST_F(RuntimeTest, AssemblyLoadsFromFileBytesAndIsFoundByName)
@@ -253,16 +250,16 @@ TEST_F(RuntimeTest, AssemblyLoadsFromFileBytesAndIsFoundByName)
     ASSERT_TRUE(object);
     EXPECT_EQ(object->GetClass(), thing);
     EXPECT_EQ(static_cast<ScriptThing*>(object.Get())->value, 7);
-    SetErrorHandler(&CountError);
+    SetErrorHandler(&CaptureError);
     EXPECT_FALSE(CreateObject(nullptr));
-    EXPECT_EQ(g_Errors, 1);
+    EXPECT_EQ(g_Errors.size(), 1u);
 
     Shutdown(); // unloads: the assembly's reference goes, the image stays registered
     EXPECT_EQ(image.GetOpenCount(), opensBefore);
     EXPECT_EQ(Image::Find("RuntimeTests.Scripts"), &image);
     EXPECT_EQ(LoadAssemblyFromImage(&image, "x.dll"), nullptr); // not started
     EXPECT_EQ(LoadAssemblyFromImage(nullptr, "x.dll"), nullptr);
-    EXPECT_EQ(g_Errors, 3);
+    EXPECT_EQ(g_Errors.size(), 3u);
     root = CreateRootDomain("Velmo Root Domain", "v2.0.50727");
 }
 

@@ -85,7 +85,7 @@ constexpr UInt32 kLazyReferenceFieldFlags = 0x10041;
 
 class Component : public EditorExtension
 {
-    DECLARE_OBJECT_CLASS(Component, EditorExtension, 2)
+    DECLARE_OBJECT_CLASS(Component, EditorExtension, kComponentClassID)
 public:
     Component(MemLabelId label, int mode);
     ~Component() override;

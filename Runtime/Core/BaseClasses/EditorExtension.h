@@ -5,7 +5,7 @@
 
 class EditorExtension : public Object
 {
-    DECLARE_OBJECT_CLASS(EditorExtension, Object, 18)
+    DECLARE_OBJECT_CLASS(EditorExtension, Object, kEditorExtensionClassID)
 public:
     EditorExtension(MemLabelId label, int mode) : Object(label, mode) {}
     ~EditorExtension() override {}

@@ -10,7 +10,7 @@
 
 class GameManager : public Object
 {
-    DECLARE_OBJECT_CLASS(GameManager, Object, 9)
+    DECLARE_OBJECT_CLASS(GameManager, Object, kGameManagerClassID)
 public:
     GameManager(MemLabelId label, int mode) : Object(label, mode) {}
     // Clears every context slot that holds this manager.
@@ -27,7 +27,7 @@ public:
 // Managers of the whole run (context slots 0-16).
 class GlobalGameManager : public GameManager
 {
-    DECLARE_OBJECT_CLASS(GlobalGameManager, GameManager, 6)
+    DECLARE_OBJECT_CLASS(GlobalGameManager, GameManager, kGlobalGameManagerClassID)
 public:
     GlobalGameManager(MemLabelId label, int mode) : GameManager(label, mode) {}
     // Named after the class.
@@ -38,7 +38,7 @@ public:
 // Managers of the current scene (context slots 17-21).
 class LevelGameManager : public GameManager
 {
-    DECLARE_OBJECT_CLASS(LevelGameManager, GameManager, 3)
+    DECLARE_OBJECT_CLASS(LevelGameManager, GameManager, kLevelGameManagerClassID)
 public:
     LevelGameManager(MemLabelId label, int mode) : GameManager(label, mode) {}
     const char* GetName() const override { return GetClassName(); }

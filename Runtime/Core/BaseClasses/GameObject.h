@@ -7,6 +7,7 @@
 // components' memory: components are destroyed by their owner (DeleteObject),
 // after they have been removed from the list. Main thread only.
 #include <utility>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/Component.h"
 #include "Runtime/Core/BaseClasses/EditorExtension.h"
 #include "Runtime/Core/Containers/EngineString.h"
@@ -18,9 +19,6 @@ class GameObject;
 class ObjectAwakeQueue;
 class MessageIdentifier;
 struct MessageData;
-
-// Exact class of the transform component every game object has.
-constexpr int kTransformClassID = 4;
 
 // Node of a game object in one of the registry's lists. A node is in a
 // list exactly while its game object is active in the hierarchy.
@@ -41,7 +39,7 @@ GameObjectRegistry* GetGameObjectRegistry();
 
 class GameObject : public EditorExtension
 {
-    DECLARE_OBJECT_CLASS(GameObject, EditorExtension, 1)
+    DECLARE_OBJECT_CLASS(GameObject, EditorExtension, kGameObjectClassID)
 public:
     // (class ID, component) in component order.
     typedef std::pair<SInt32, LazyReference<Component>> ComponentPair;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Containers/EngineString.h"
@@ -21,7 +22,6 @@ dynamic_array<MessageForwarder>* s_UnderConstruction = nullptr;
 int s_HighestComponentClassID = -1;
 bool s_Finalized = false;
 
-const int kComponentClassID = 2;
 
 struct CStringLess
 {

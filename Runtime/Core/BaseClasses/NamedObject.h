@@ -9,7 +9,7 @@
 
 class NamedObject : public EditorExtension
 {
-    DECLARE_OBJECT_CLASS(NamedObject, EditorExtension, 130)
+    DECLARE_OBJECT_CLASS(NamedObject, EditorExtension, kNamedObjectClassID)
 public:
     NamedObject(MemLabelId label, int mode) : EditorExtension(label, mode) {}
     ~NamedObject() override {} // the name releases itself

@@ -1,21 +1,13 @@
 #include "Runtime/Core/BaseClasses/ObjectAwakeQueue.h"
 
 #include <algorithm>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/SceneHooks.h"
 
 namespace
 {
-const int kGameObjectClassID = 1;
-const int kComponentClassID = 2;
-const int kGameManagerClassID = 9;
-const int kRigidbody2DClassID = 50;
-const int kRigidbodyClassID = 54;
-const int kAnimatorClassID = 95;
-const int kMonoBehaviourClassID = 114;
-const int kTerrainDataClassID = 156;
-const int kCanvasClassID = 223;
 const int kScriptBucket = 7;
 
 int ExecutionOrderOf(Object* object)

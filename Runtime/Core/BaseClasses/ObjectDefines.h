@@ -2,7 +2,7 @@
 // Class-declaration macros of engine object classes (see README.md here).
 //
 // In the class body (header):
-//     DECLARE_OBJECT_CLASS(GameObject, EditorExtension, 1)
+//     DECLARE_OBJECT_CLASS(GameObject, EditorExtension, kGameObjectClassID)
 // declares Super, kClassID, GetClassStringStatic, the factory Produce, the
 // registration function RegisterClass, GetClassID and the four transfer
 // overrides. The class itself declares its fields' member template
@@ -17,6 +17,7 @@
 // (the _INLINE forms for a class defined wholly in a header).
 // The class constructor takes (MemLabelId label, int mode).
 #include <new>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 

@@ -45,7 +45,7 @@ struct SortingLayerEntry
 
 class TagManager : public GlobalGameManager
 {
-    DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager, 78)
+    DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager, kTagManagerClassID)
 public:
     typedef std::vector<SortingLayerEntry, stl_allocator<SortingLayerEntry, kMemBaseObject>> SortingLayers;
 

@@ -8,24 +8,17 @@
 #include <cstdint>
 #include "Runtime/Core/Transfer/CachedReader.h"
 #include "Runtime/Core/Transfer/ReferenceTranslation.h"
+#include "Runtime/Core/Transfer/TransferBase.h"
 #include "Runtime/Core/Transfer/TransferHelpers.h"
 
-class BinaryStreamReader
+class BinaryStreamReader : public TransferBase<BinaryStreamReader, TransferRole::kReading>
 {
 public:
-    explicit BinaryStreamReader(UInt32 transferFlags) : m_Flags(transferFlags) {}
+    explicit BinaryStreamReader(UInt32 transferFlags) : TransferBase(transferFlags) {}
     // Also begins the reader over [position, position + size) of source.
     BinaryStreamReader(UInt32 transferFlags, CacheReaderBase& source, size_t position, size_t size)
-        : m_Flags(transferFlags) { m_Cache.Begin(source, position, size); }
+        : TransferBase(transferFlags) { m_Cache.Begin(source, position, size); }
 
-    static constexpr bool IsReading() { return true; }
-    static constexpr bool IsWriting() { return false; }
-    static constexpr bool IsRemapping() { return false; }
-    static constexpr bool IsTypeTree() { return false; }
-    UInt32 GetFlags() const { return m_Flags; }
-    bool ConvertsReferences() const { return (m_Flags & kTransferSerializedFile) != 0; }
-    void* GetUserData() const { return m_UserData; }
-    void SetUserData(void* userData) { m_UserData = userData; }
 
     CachedReader& GetCachedReader() { return m_Cache; }
     // The reader's final position (CachedReader::End).
@@ -39,7 +32,6 @@ public:
     void Align() { m_Cache.Align(); }
     // length bytes into buffer; whole blocks go straight to the block source.
     void ReadDirect(void* buffer, size_t length) { m_Cache.Read(buffer, length); }
-    void SetVersion(int version) {}
 
     // Reads the 4-byte size of a blob (checked against the bytes left: 0 when bad).
     void TransferTypeless(UInt32* byteSize, const char* name, UInt32 fieldFlags = 0);
@@ -50,11 +42,8 @@ public:
     // Object references: with kTransferSerializedFile (file ID, path ID)
     // through LocalIdentifierToInstanceID, else (instance ID, ignored word).
     void TransferPPtrData(SInt32& instanceID);
-    void TransferPPtr(SInt32& instanceID, const char* name, const char* typeName, UInt32 fieldFlags = 0) { TransferPPtrData(instanceID); }
     // Stores the read ID unresolved: (ID | 1).
     void TransferLazyReferenceData(uintptr_t& word, LazyReferenceInstanceIDFunction instanceIDOfObject);
-    void TransferLazyReference(uintptr_t& word, const char* name, const char* typeName, UInt32 fieldFlags,
-                               LazyReferenceInstanceIDFunction instanceIDOfObject) { TransferLazyReferenceData(word, instanceIDOfObject); }
 
     // Selects resource image index (0-2) of the file's group for the next array.
     void SetActiveResourceImage(int index) { m_Cache.SetActiveResourceImage(index); }
@@ -86,8 +75,6 @@ private:
     // Checks a count of elements of minimum stream size elementSize.
     bool CheckCount(SInt32 count, size_t elementSize);
 
-    UInt32 m_Flags;
-    void* m_UserData = nullptr;
     CachedReader m_Cache;
 };
 

@@ -4,25 +4,18 @@
 #include <cstdint>
 #include "Runtime/Core/Transfer/CachedWriter.h"
 #include "Runtime/Core/Transfer/ReferenceTranslation.h"
+#include "Runtime/Core/Transfer/TransferBase.h"
 #include "Runtime/Core/Transfer/TransferHelpers.h"
 
-class BinaryStreamWriter
+class BinaryStreamWriter : public TransferBase<BinaryStreamWriter, TransferRole::kWriting>
 {
 public:
     // Begins writing at position 0 of sink (which the caller keeps).
     // targetPlatform -2 means none.
     BinaryStreamWriter(UInt32 transferFlags, CacheWriterBase& sink, SInt32 targetPlatform = -2)
-        : m_Flags(transferFlags), m_TargetPlatform(targetPlatform) { m_Cache.Begin(sink); }
+        : TransferBase(transferFlags), m_TargetPlatform(targetPlatform) { m_Cache.Begin(sink); }
 
-    static constexpr bool IsReading() { return false; }
-    static constexpr bool IsWriting() { return true; }
-    static constexpr bool IsRemapping() { return false; }
-    static constexpr bool IsTypeTree() { return false; }
-    UInt32 GetFlags() const { return m_Flags; }
-    bool ConvertsReferences() const { return (m_Flags & kTransferSerializedFile) != 0; }
     SInt32 GetTargetPlatform() const { return m_TargetPlatform; }
-    void* GetUserData() const { return m_UserData; }
-    void SetUserData(void* userData) { m_UserData = userData; }
 
     CachedWriter& GetCachedWriter() { return m_Cache; }
     // Completes the stream: the sink's FinishWriting with the bytes written.
@@ -35,7 +28,6 @@ public:
     // Zero bytes up to the next multiple of 4.
     void Align() { m_Cache.Align(); }
     void WriteDirect(const void* data, size_t length) { m_Cache.Write(data, length); }
-    void SetVersion(int version) {}
 
     // Writes the 4-byte size of a blob.
     void TransferTypeless(UInt32* byteSize, const char* name, UInt32 fieldFlags = 0) { m_Cache.Write(*byteSize); }
@@ -45,18 +37,10 @@ public:
     // Object references: with kTransferSerializedFile the pair from
     // InstanceIDToLocalIdentifier, else (instance ID, 0).
     void TransferPPtrData(SInt32& instanceID);
-    void TransferPPtr(SInt32& instanceID, const char* name, const char* typeName, UInt32 fieldFlags = 0) { TransferPPtrData(instanceID); }
     void TransferLazyReferenceData(uintptr_t& word, LazyReferenceInstanceIDFunction instanceIDOfObject);
-    void TransferLazyReference(uintptr_t& word, const char* name, const char* typeName, UInt32 fieldFlags,
-                               LazyReferenceInstanceIDFunction instanceIDOfObject) { TransferLazyReferenceData(word, instanceIDOfObject); }
-
-    // Selecting a resource image concerns only the reader.
-    void SetActiveResourceImage(int index) {}
 
 private:
-    UInt32 m_Flags;
     SInt32 m_TargetPlatform;
-    void* m_UserData = nullptr;
     CachedWriter m_Cache;
 };
 

@@ -1,7 +1,7 @@
 #include "Runtime/Core/Transfer/ReferenceRemapper.h"
 
 ReferenceRemapper::ReferenceRemapper(UInt32 transferFlags, bool writeBack)
-    : m_Flags(transferFlags), m_WriteBack(writeBack), m_FlagStack(kMemSerialization)
+    : TransferBase(transferFlags), m_WriteBack(writeBack), m_FlagStack(kMemSerialization)
 {
     m_FlagStack.push_back(0);
 }

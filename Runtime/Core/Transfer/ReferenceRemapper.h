@@ -5,6 +5,7 @@
 // stack; the functor sees the top.
 #include <cstdint>
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Transfer/TransferBase.h"
 #include "Runtime/Core/Transfer/TransferHelpers.h"
 
 // Maps one reference: (instance ID, current field flags) -> instance ID to store.
@@ -15,17 +16,12 @@ public:
     virtual ~GenerateIDFunctor() = default;
 };
 
-class ReferenceRemapper
+class ReferenceRemapper : public TransferBase<ReferenceRemapper, TransferRole::kRemapping>
 {
 public:
     // No functor until SetFunctor: references are then left alone.
     ReferenceRemapper(UInt32 transferFlags, bool writeBack);
 
-    static constexpr bool IsReading() { return false; }
-    static constexpr bool IsWriting() { return false; }
-    static constexpr bool IsRemapping() { return true; }
-    static constexpr bool IsTypeTree() { return false; }
-    UInt32 GetFlags() const { return m_Flags; }
     bool ConvertsReferences() const { return false; }
     bool IsWriteBack() const { return m_WriteBack; }
 
@@ -43,11 +39,8 @@ public:
     template<class T> void Transfer(T& data, const char* name, UInt32 fieldFlags = 0);
     template<class T> void TransferSTLStyleArray(T& container, UInt32 arrayFlags = 0);
 
-    void Align() {}
-    void SetVersion(int version) {}
     void TransferTypeless(UInt32* byteSize, const char* name, UInt32 fieldFlags = 0) {}
     void TransferTypelessData(UInt32 byteSize, void* data, UInt32 fieldFlags = 0) {}
-    void SetActiveResourceImage(int index) {}
 
     // ID = functor(ID, current flags), stored only with write back.
     void TransferPPtrData(SInt32& instanceID);
@@ -60,7 +53,6 @@ public:
                                LazyReferenceInstanceIDFunction instanceIDOfObject);
 
 private:
-    UInt32 m_Flags;
     bool m_WriteBack;
     GenerateIDFunctor* m_Functor = nullptr;
     dynamic_array<UInt32> m_FlagStack;

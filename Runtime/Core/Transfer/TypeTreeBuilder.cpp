@@ -1,7 +1,7 @@
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 
 TypeTreeBuilder::TypeTreeBuilder(TypeTree& root, UInt32 transferFlags, const void* objectBase, size_t objectSize)
-    : m_Flags(transferFlags), m_Root(&root), m_ObjectBase(static_cast<const UInt8*>(objectBase)), m_ObjectSize(objectSize)
+    : TransferBase(transferFlags), m_Root(&root), m_ObjectBase(static_cast<const UInt8*>(objectBase)), m_ObjectSize(objectSize)
 {
 }
 

@@ -3,22 +3,17 @@
 // of a TypeTree (the caller keeps the tree). See README.md for the field-list
 // conventions shared by all four backends.
 #include <cstdint>
+#include "Runtime/Core/Transfer/TransferBase.h"
 #include "Runtime/Core/Transfer/TransferHelpers.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
 
-class TypeTreeBuilder
+class TypeTreeBuilder : public TransferBase<TypeTreeBuilder, TransferRole::kTypeTree>
 {
 public:
     // Fills root (which should be empty). objectBase/objectSize, when given,
     // let nodes whose data lies inside the object record their byte offset.
     TypeTreeBuilder(TypeTree& root, UInt32 transferFlags, const void* objectBase = nullptr, size_t objectSize = 0);
 
-    static constexpr bool IsReading() { return false; }
-    static constexpr bool IsWriting() { return false; }
-    static constexpr bool IsRemapping() { return false; }
-    static constexpr bool IsTypeTree() { return true; }
-    UInt32 GetFlags() const { return m_Flags; }
-    bool ConvertsReferences() const { return (m_Flags & kTransferSerializedFile) != 0; }
 
     // One field: a plain value, a string, a dynamic_array/std::vector, a
     // std::pair or a type with a member Transfer (TransferHelpers.h).
@@ -53,13 +48,9 @@ public:
     void TransferLazyReference(uintptr_t& word, const char* name, const char* typeName, UInt32 fieldFlags,
                                LazyReferenceInstanceIDFunction instanceIDOfObject);
 
-    // Selecting a resource image concerns only the reader.
-    void SetActiveResourceImage(int index) {}
-
 private:
     template<class T> void TransferPlain(T& data, const char* name, UInt32 fieldFlags);
 
-    UInt32 m_Flags;
     SInt32 m_NextIndex = 0;
     TypeTree* m_Root;
     TypeTree* m_Current = nullptr;

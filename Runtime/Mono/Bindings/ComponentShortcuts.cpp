@@ -1,8 +1,8 @@
-#include "Runtime/Mono/Bindings/ComponentShortcuts.h"
+#include "Runtime/Mono/Bindings/Internal/ComponentShortcuts.h"
 
 #include <atomic>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Mono/Bindings/BindingConventions.h"
+#include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
 
 managed::Ref<VelmoEngine::Component> GetShortcutComponent(GameObject& gameObject, int shortcutIndex)
 {

@@ -1,14 +1,15 @@
 // "VelmoEngine.GameObject::..." bindings, with the script entry points that
 // create game objects and add components.
-#include "Runtime/Mono/Bindings/GameObjectBindings.h"
+#include "Runtime/Mono/Bindings/Internal/GameObjectBindings.h"
 
 #include "Platform/Managed/Array.h"
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Core/Log/Log.h"
-#include "Runtime/Mono/Bindings/BindingConventions.h"
-#include "Runtime/Mono/Bindings/ComponentShortcuts.h"
+#include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
+#include "Runtime/Mono/Bindings/Internal/ComponentShortcuts.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/FindObjectsOfType.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -25,7 +26,6 @@ using managed::Ref;
 
 namespace
 {
-constexpr int kMonoBehaviourClassID = 114;
 
 void ReportAddComponentRefusal(const EngineString& error, const Object* context)
 {

@@ -1,12 +1,12 @@
 // "VelmoEngine.Resources::...", "VelmoEngine.ScriptableObject::..." and
 // "VelmoEngine.Coroutine::..." bindings.
-#include "Runtime/Mono/Bindings/ResourceBindings.h"
+#include "Runtime/Mono/Bindings/Internal/ResourceBindings.h"
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Type.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
-#include "Runtime/Mono/Bindings/BindingConventions.h"
+#include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/Coroutine.h"

@@ -2,7 +2,9 @@
 #include <vector>
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/GC.h"
+#include "Runtime/Mono/FindObjectsOfType.h"
 #include "Runtime/Mono/Tests/BehaviourTestScripts.h"
+#include "ScriptApi/ScriptClass.h"
 
 using managed::IEnumerator;
 using managed::Ref;
@@ -12,7 +14,13 @@ namespace
 {
 class Enemy : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", Enemy, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Enemy>& c)
+    {
+        c.Field<&Enemy::m_OnDeath>("OnDeath", managed::kFieldNotSerialized)
+            .Event<&Enemy::add_OnDeath, &Enemy::remove_OnDeath>("OnDeath")
+            .Method<&Enemy::Die>("Die");
+    }
     using DeathHandler = managed::Func<void(Ref<Enemy>)>;
     void add_OnDeath(Ref<DeathHandler> handler) { m_OnDeath.Add(handler); }
     void remove_OnDeath(Ref<DeathHandler> handler) { m_OnDeath.Remove(handler); }
@@ -24,7 +32,14 @@ public:
 // Holds its target and listens for its death: the pair holds each other.
 class Tower : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", Tower, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Tower>& c)
+    {
+        c.Field<&Tower::m_Target>("target", managed::kFieldPublic)
+            .Field<&Tower::m_Kills>("kills", managed::kFieldPublic)
+            .Method<&Tower::Aim>("Aim")
+            .Method<&Tower::OnEnemyDied>("OnEnemyDied");
+    }
     void Aim(Ref<Enemy> enemy)
     {
         m_Target = enemy;
@@ -38,13 +53,24 @@ public:
 
 struct Link : managed::Object
 {
+    VELMO_SCRIPT("", Link, managed::Object)
+    static void ScriptMembers(managed::ClassBuilder<Link>& c) { c.Field<&Link::m_Next>("next"); }
     Ref<Link> m_Next;
+};
+
+// Holds an object array the engine made (the kind object searches return); the array holds the holder back.
+struct ArrayHolder : managed::Object
+{
+    VELMO_SCRIPT("", ArrayHolder, managed::Object)
+    static void ScriptMembers(managed::ClassBuilder<ArrayHolder>& c) { c.Field<&ArrayHolder::m_Found>("found"); }
+    Ref<VelmoEngine::ObjectArray> m_Found;
 };
 
 // A coroutine whose locals hold a cycle for two frames.
 class Keeper : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", Keeper, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Keeper>& c) { c.Method<&Keeper::HoldLinks>("HoldLinks"); }
     Ref<IEnumerator> HoldLinks()
     {
         Ref<Link> first = managed::New<Link>();
@@ -56,21 +82,7 @@ public:
 };
 
 monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
-    using managed::ClassBuilder;
-    using VelmoEngine::MonoBehaviour;
-    ClassBuilder<Enemy>(image, "", "Enemy")
-        .Parent<MonoBehaviour>()
-        .Field<&Enemy::m_OnDeath>("OnDeath", managed::kFieldNotSerialized)
-        .Event<&Enemy::add_OnDeath, &Enemy::remove_OnDeath>("OnDeath")
-        .Method<&Enemy::Die>("Die");
-    ClassBuilder<Tower>(image, "", "Tower")
-        .Parent<MonoBehaviour>()
-        .Field<&Tower::m_Target>("target", managed::kFieldPublic)
-        .Field<&Tower::m_Kills>("kills", managed::kFieldPublic)
-        .Method<&Tower::Aim>("Aim")
-        .Method<&Tower::OnEnemyDied>("OnEnemyDied");
-    ClassBuilder<Link>(image, "", "Link").Field<&Link::m_Next>("next");
-    ClassBuilder<Keeper>(image, "", "Keeper").Parent<MonoBehaviour>().Method<&Keeper::HoldLinks>("HoldLinks");
+    managed::DeclareScriptClasses<Enemy, Tower, Link, ArrayHolder, Keeper>(image);
 });
 
 template <class T>
@@ -143,4 +155,17 @@ TEST_F(CycleCollectionTest, CycleHeldByACoroutineLocalIsKeptUntilTheCoroutineEnd
     managed::GC::Collect();
     EXPECT_EQ(linkClass->GetLiveCount(), 0);
     Destroy(gameObject);
+}
+
+TEST_F(CycleCollectionTest, EngineMadeObjectArrayTracesItsElements)
+{
+    managed::Class* holderClass = managed::ClassOf<ArrayHolder>();
+    {
+        Ref<ArrayHolder> holder = managed::New<ArrayHolder>();
+        holder->m_Found = CreateScriptingObjectArray(ToScriptingClass(holderClass), 1);
+        ASSERT_TRUE(holder->m_Found->SetObjectAt(0, Ref<managed::Object>(holder.Get())));
+    }
+    EXPECT_EQ(holderClass->GetLiveCount(), 1) << "the array keeps its holder";
+    managed::GC::Collect();
+    EXPECT_EQ(holderClass->GetLiveCount(), 0);
 }

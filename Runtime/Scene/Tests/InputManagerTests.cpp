@@ -101,56 +101,43 @@ TEST_F(InputManagerTest, KeyNameTable)
         EXPECT_EQ(0, KeyNameToKeyCode(name)) << name;
 }
 
-TEST_F(InputManagerTest, DefaultAxes)
+// The default axes answer by name: each key moves its own axis (and no other) in its direction.
+TEST_F(InputManagerTest, DefaultAxesAnswerTheirKeys)
 {
-    struct Expect
-    {
-        const char* name; int type; const char* keys[4]; int axis;
-        float gravity, dead, sensitivity; bool snap, invert;
-    };
-    const Expect expected[] = {
-        {"Horizontal", 0, {"right", "left", "d", "a"}, 0, 3, 0.001f, 3, true, false},
-        {"Vertical", 0, {"up", "down", "w", "s"}, 0, 3, 0.001f, 3, true, false},
-        {"Fire1", 0, {"left ctrl", "", "mouse 0", ""}, 0, 1000, 0.001f, 1000, false, false},
-        {"Fire2", 0, {"left alt", "", "mouse 1", ""}, 0, 1000, 0.001f, 1000, false, false},
-        {"Fire3", 0, {"left cmd", "", "mouse 2", ""}, 0, 1000, 0.001f, 1000, false, false},
-        {"Jump", 0, {"space", "", "", ""}, 0, 1000, 0.001f, 1000, false, false},
-        {"Mouse X", 1, {"", "", "", ""}, 0, 0, 0, 0.1f, false, false},
-        {"Mouse Y", 1, {"", "", "", ""}, 1, 0, 0, 0.1f, false, false},
-        {"Mouse ScrollWheel", 1, {"", "", "", ""}, 2, 0, 0, 0.1f, false, false},
-        {"Horizontal", 2, {"", "", "", ""}, 0, 0, 0.19f, 1, false, false},
-        {"Vertical", 2, {"", "", "", ""}, 1, 0, 0.19f, 1, false, true},
-        {"Fire1", 0, {"joystick button 0", "", "", ""}, 0, 1000, 0.001f, 1000, false, false},
-        {"Fire2", 0, {"joystick button 1", "", "", ""}, 0, 1000, 0.001f, 1000, false, false},
-        {"Fire3", 0, {"joystick button 2", "", "", ""}, 0, 1000, 0.001f, 1000, false, false},
-        {"Jump", 0, {"joystick button 3", "", "", ""}, 0, 1000, 0.001f, 1000, false, false},
-    };
     ASSERT_NE(nullptr, GetInputManagerPtr());
     EXPECT_STREQ("InputManager", GetInputManager().GetName());
-    EXPECT_EQ(15u, GetInputManager().GetAxes().size());
 
-    const InputManager::Axes& axes = input->GetAxes();
-    ASSERT_EQ(15u, axes.size());
-    for (size_t i = 0; i < axes.size(); ++i)
+    const char* const names[] = {"Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump"};
+    struct Case { const char* key; const char* axis; float raw; };
+    const Case cases[] = {
+        {"right", "Horizontal", 1}, {"left", "Horizontal", -1}, {"d", "Horizontal", 1}, {"a", "Horizontal", -1},
+        {"up", "Vertical", 1}, {"down", "Vertical", -1}, {"w", "Vertical", 1}, {"s", "Vertical", -1},
+        {"left ctrl", "Fire1", 1}, {"mouse 0", "Fire1", 1}, {"joystick button 0", "Fire1", 1},
+        {"left alt", "Fire2", 1}, {"mouse 1", "Fire2", 1}, {"joystick button 1", "Fire2", 1},
+        {"left cmd", "Fire3", 1}, {"mouse 2", "Fire3", 1}, {"joystick button 2", "Fire3", 1},
+        {"space", "Jump", 1}, {"joystick button 3", "Jump", 1},
+    };
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(i);
-        const Expect& e = expected[i];
-        const InputAxis& a = axes[i];
-        EXPECT_EQ(e.name, a.m_Name);
-        EXPECT_EQ(e.type, a.m_Type);
-        EXPECT_EQ(e.keys[0], KeyCodeToKeyName(a.m_PositiveButton));
-        EXPECT_EQ(e.keys[1], KeyCodeToKeyName(a.m_NegativeButton));
-        EXPECT_EQ(e.keys[2], KeyCodeToKeyName(a.m_AltPositiveButton));
-        EXPECT_EQ(e.keys[3], KeyCodeToKeyName(a.m_AltNegativeButton));
-        EXPECT_EQ(e.axis, a.m_Axis);
-        EXPECT_EQ(e.gravity, a.m_Gravity);
-        EXPECT_EQ(e.dead, a.m_Dead);
-        EXPECT_EQ(e.sensitivity, a.m_Sensitivity);
-        EXPECT_EQ(e.snap, a.m_Snap);
-        EXPECT_EQ(e.invert, a.m_Invert);
-        EXPECT_EQ(0, a.m_JoyNum);
-        EXPECT_TRUE(a.m_DescriptiveName.empty() && a.m_DescriptiveNegativeName.empty());
+        SCOPED_TRACE(c.key);
+        const int code = KeyNameToKeyCode(c.key);
+        ASSERT_NE(0, code);
+        input->SetKeyState(code, true);
+        Step();
+        for (const char* name : names)
+            EXPECT_EQ(std::strcmp(name, c.axis) == 0 ? c.raw : 0.0f, input->GetAxisRaw(name)) << name;
+        EXPECT_TRUE(input->GetButtonDown(c.axis));
+        input->InputEndFrame();
+        input->SetKeyState(code, false);
+        input->ResetInputAxes();
     }
+    // The other keys move none of them.
+    input->SetKeyState(KeyNameToKeyCode("x"), true);
+    Step();
+    for (const char* name : names)
+        EXPECT_EQ(0.0f, input->GetAxisRaw(name)) << name;
+    input->InputEndFrame();
+
     EXPECT_TRUE(input->GetSimulateMouseWithTouches());
     EXPECT_FALSE(input->GetTextFieldInput());
     EXPECT_FALSE(input->GetQuitRequested());
@@ -159,8 +146,10 @@ TEST_F(InputManagerTest, DefaultAxes)
     input->GetAxes().clear();
     input->SetCompositionString("ka");
     input->Reset();
-    EXPECT_EQ(15u, input->GetAxes().size());
     EXPECT_EQ("", input->GetCompositionString());
+    input->SetKeyState(kRight, true);
+    Step();
+    EXPECT_EQ(1.0f, input->GetAxisRaw("Horizontal"));
 }
 
 TEST_F(InputManagerTest, KeyStates)

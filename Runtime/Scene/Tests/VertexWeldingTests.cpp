@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <tuple>
 #include <vector>
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Scene/VertexWelding.h"
 
 namespace
@@ -14,13 +16,6 @@ dynamic_array<UInt16> Indices(std::initializer_list<UInt16> items) { return dyna
 
 template<class T>
 std::vector<T> ToVector(const dynamic_array<T>& a) { return std::vector<T>(a.begin(), a.end()); }
-
-int g_Errors = 0;
-void CountErrors(const char*, const char*, LogType type)
-{
-    if (type == kLogTypeError)
-        ++g_Errors;
-}
 } // namespace
 
 TEST(VertexWelding, NoPositions)
@@ -144,11 +139,15 @@ TEST(VertexWelding, IndexBeyondThePositionsIsRefused)
     auto positions = Positions({Vector3f(0, 0, 0), Vector3f(0, 0, 0)});
     auto indices = Indices({0, 1, 2});
     dynamic_array<UInt16> remap;
-    g_Errors = 0;
-    SetLogMessageCallback(&CountErrors, true);
-    EXPECT_FALSE(WeldVertices(positions, indices, remap));
-    SetLogMessageCallback(nullptr, false);
-    EXPECT_EQ(g_Errors, 1);
+    std::vector<LogCapture::Entry> entries;
+    {
+        LogCapture log;
+        EXPECT_FALSE(WeldVertices(positions, indices, remap));
+        entries = log.Entries();
+    }
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const LogCapture::Entry& e) { return e.type == kLogTypeError; }),
+              1);
     EXPECT_EQ(positions.size(), 2u);
     EXPECT_EQ(ToVector(indices), (std::vector<UInt16>{0, 1, 2}));
     EXPECT_TRUE(remap.empty());

@@ -1,0 +1,35 @@
+#pragma once
+// The persistent class IDs, one place for every file that names a class by
+// its number: the classes built here (their DECLARE_OBJECT_CLASS lines use
+// these) and the later classes whose IDs code already tests for.
+
+constexpr int kGameObjectClassID = 1;
+constexpr int kComponentClassID = 2;
+constexpr int kLevelGameManagerClassID = 3;
+constexpr int kTransformClassID = 4;
+constexpr int kTimeManagerClassID = 5;
+constexpr int kGlobalGameManagerClassID = 6;
+constexpr int kBehaviourClassID = 8;
+constexpr int kGameManagerClassID = 9;
+constexpr int kInputManagerClassID = 13;
+constexpr int kEditorExtensionClassID = 18;
+constexpr int kCameraClassID = 20;
+constexpr int kRendererClassID = 25;
+constexpr int kMeshFilterClassID = 33;
+constexpr int kMeshClassID = 43;
+constexpr int kTextAssetClassID = 49;
+constexpr int kRigidbody2DClassID = 50;
+constexpr int kRigidbodyClassID = 54;
+constexpr int kTagManagerClassID = 78;
+constexpr int kCubemapClassID = 89;
+constexpr int kAnimatorClassID = 95;
+constexpr int kDelayedCallManagerClassID = 98;
+constexpr int kAnimationClassID = 111;
+constexpr int kMonoBehaviourClassID = 114;
+constexpr int kMonoScriptClassID = 115;
+constexpr int kMonoManagerClassID = 116;
+constexpr int kNamedObjectClassID = 130;
+constexpr int kAssetBundleClassID = 142;
+constexpr int kTerrainDataClassID = 156;
+constexpr int kCanvasClassID = 223;
+constexpr int kRectTransformClassID = 224;
