@@ -1,4 +1,4 @@
-#include "Runtime/Mono/ScriptPropertyBinding.h"
+#include "Runtime/Mono/Internal/ScriptPropertyBinding.h"
 
 #include <cstring>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
