@@ -34,7 +34,7 @@ int BaseBehaviourManager::CountPending() const
 
 // Steps ahead whose nodes are prefetched: enough to cover a memory miss
 // with the calls in between.
-static constexpr size_t kPrefetchDistance = 8;
+static constexpr size_t kPrefetchDistance = 16;
 
 template<void (Behaviour::*Operation)()>
 void BaseBehaviourManager::CommonUpdate()
@@ -55,7 +55,8 @@ void BaseBehaviourManager::CommonUpdate()
         {
             // Without the prefetch each step waits for the last one's node
             // to arrive before it learns the next address.
-            if (step + kPrefetchDistance < visited.size())
+            const size_t known = visited.size();
+            if (step + kPrefetchDistance < known)
             {
                 const Visited& ahead = visited[step + kPrefetchDistance];
                 __builtin_prefetch(ahead.node);
@@ -64,10 +65,10 @@ void BaseBehaviourManager::CommonUpdate()
             }
             Behaviour* owner = node->GetOwner();
             const Visited seen{node, owner, owner->GetCachedScriptingObject()};
-            if (step < visited.size())
-                visited[step] = seen;
-            else
+            if (step >= known)
                 visited.push_back(seen);
+            else if (Visited& last = visited[step]; last.node != seen.node || last.twin != seen.twin)
+                last = seen;  // stored only when changed: the steady state writes nothing
             ++step;
             active.PushBack(*node);
             (owner->*Operation)();
