@@ -553,7 +553,7 @@ void ClassBuilderBase::AddField(std::string_view name, ClassResolver type, uint3
 
 void ClassBuilderBase::AddMethod(std::string_view name, bool isStatic, std::vector<ClassResolver> parameters,
                                  ClassResolver ret, MethodInvoker invoker, DirectEntry directEntry,
-                                 const Method** directSlot)
+                                 const Method** directSlot, ResultEntry resultEntry)
 {
     if (!m_Class)
         return;
@@ -565,6 +565,7 @@ void ClassBuilderBase::AddMethod(std::string_view name, bool isStatic, std::vect
     method.m_Return = ret;
     method.m_Invoker = invoker;
     method.m_DirectEntry = directEntry;
+    method.m_ResultEntry = resultEntry;
     // The first method declared with a function owns its direct entry's frame slot.
     if (directSlot && !*directSlot)
         method.m_DirectSlot = directSlot;

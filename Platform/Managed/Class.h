@@ -119,6 +119,9 @@ using MethodInvoker = bool (*)(const Method& method, Object* self, const Value* 
 // managed exception (or a C++ exception, made managed) to *exceptionOut when it is not null; on success
 // *exceptionOut is left untouched.
 using DirectEntry = void (*)(Object* self, Ref<Exception>* exceptionOut) noexcept;
+// Direct entry of an instance method without parameters with a result (not a record): as DirectEntry, and stores
+// the result in *result (None when an exception escaped).
+using ResultEntry = void (*)(Object* self, Value* result, Ref<Exception>* exceptionOut) noexcept;
 
 // One declared method, called through an invoker generated from its C++ function.
 class Method
@@ -134,6 +137,8 @@ public:
 
     // The direct entry for instance methods without parameters returning void; null for every other method.
     DirectEntry GetDirectEntry() const { return m_DirectEntry; }
+    // The direct entry for instance methods without parameters with a result; null for every other method.
+    ResultEntry GetResultEntry() const { return m_ResultEntry; }
 
     const AttributeList& GetAttributes() const { return m_Attributes; }
     bool HasAttribute(const Class* attributeClass) const;
@@ -160,6 +165,7 @@ private:
     ClassResolver m_Return = nullptr;
     MethodInvoker m_Invoker = nullptr;
     DirectEntry m_DirectEntry = nullptr;
+    ResultEntry m_ResultEntry = nullptr;
     const Method** m_DirectSlot = nullptr;  // where the direct entry finds this method (its stack frame)
     AttributeList m_Attributes;
 };

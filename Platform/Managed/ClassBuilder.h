@@ -394,6 +394,22 @@ void DirectCall(Object* self, Ref<Exception>* exceptionOut) noexcept
     }
 }
 
+template <auto F, class C>
+void ResultCall(Object* self, Value* result, Ref<Exception>* exceptionOut) noexcept
+{
+    using Return = std::remove_cvref_t<typename FunctionTraits<decltype(F)>::Return>;
+    FrameScope frame(DirectMethodSlot<F>::value);
+    try
+    {
+        *result = ToValue<Return>((static_cast<C*>(self)->*F)());
+    }
+    catch (...)
+    {
+        *result = Value();
+        StoreCaughtException(DirectMethodSlot<F>::value, exceptionOut);
+    }
+}
+
 } // namespace detail
 
 // The part of the builder that does not depend on the C++ type.
@@ -409,7 +425,8 @@ protected:
                   void* (*recordAddress)(void*), Value (*load)(const void*),
                   bool (*store)(void*, const Value&, const Field&), TraceFunction trace = nullptr);
     void AddMethod(std::string_view name, bool isStatic, std::vector<ClassResolver> parameters, ClassResolver ret,
-                   MethodInvoker invoker, DirectEntry directEntry = nullptr, const Method** directSlot = nullptr);
+                   MethodInvoker invoker, DirectEntry directEntry = nullptr, const Method** directSlot = nullptr,
+                   ResultEntry resultEntry = nullptr);
     void AddStaticField(std::string_view name, ClassResolver type, uint32_t flags, void* address,
                         Value (*load)(const void*), bool (*store)(void*, const Value&, const Field&));
     // Accessor methods must already be declared: getter/setter (adder/remover) are method indices, -1 for none.
@@ -510,6 +527,7 @@ public:
             return std::vector<ClassResolver>{&ClassOf<A>...};
         }(static_cast<typename Traits::Args*>(nullptr));
         DirectEntry direct = nullptr;
+        ResultEntry withResult = nullptr;
         const managed::Method** slot = nullptr;
         if constexpr (!isStatic && std::tuple_size_v<typename Traits::Args> == 0 &&
                       std::is_void_v<typename Traits::Return>)
@@ -517,8 +535,15 @@ public:
             direct = &detail::DirectCall<F, typename Traits::Self>;
             slot = &detail::DirectMethodSlot<F>::value;
         }
+        else if constexpr (!isStatic && std::tuple_size_v<typename Traits::Args> == 0 &&
+                           !detail::kIsRecord<std::remove_cvref_t<typename Traits::Return>> &&
+                           (requires(Object* o) { static_cast<typename Traits::Self*>(o); }))
+        {
+            withResult = &detail::ResultCall<F, typename Traits::Self>;
+            slot = &detail::DirectMethodSlot<F>::value;
+        }
         AddMethod(name, isStatic, std::move(parameters), &ClassOf<typename Traits::Return>,
-                  &detail::InvokeFunction<F>, direct, slot);
+                  &detail::InvokeFunction<F>, direct, slot, withResult);
         return *this;
     }
 

@@ -16,6 +16,22 @@ namespace managed {
 
 namespace detail {
 
+// Entries are never removed (unregistering clears the function), so bindings may keep pointers to them.
+struct InternalCallEntry
+{
+    AnyFunction function = nullptr;
+    const std::type_info* signature = nullptr;
+    InternalCallBinding* bindings = nullptr;  // every binding bound to this entry
+
+    // Under the registry's lock: the function for the entry and the copies its bindings call.
+    void SetFunction(AnyFunction f)
+    {
+        function = f;
+        for (InternalCallBinding* binding = bindings; binding != nullptr; binding = binding->next)
+            binding->function.store(f, std::memory_order_release);
+    }
+};
+
 namespace {
 struct InternalCallRegistry
 {
@@ -63,30 +79,46 @@ void RegisterInternalCallEntry(std::string_view name, AnyFunction function, cons
                     SignatureName(*it->second->signature).c_str(), SignatureName(signature).c_str());
         return;
     }
-    it->second->function.store(function, std::memory_order_release);
+    it->second->SetFunction(function);
 }
 
-const InternalCallEntry* BindInternalCall(const char* name, const std::type_info& signature)
+AnyFunction BindInternalCall(const char* name, const std::type_info& signature, InternalCallBinding& binding)
 {
     std::string message;
     {
         InternalCallRegistry& registry = GetRegistry();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        auto it = registry.entries.find(std::string_view(name));
-        if (it == registry.entries.end() || !it->second->function.load())
+        if (binding.entry != nullptr)
+        {
+            // Bound before (or by another thread meanwhile): its entry answers, the signature checked then.
+            if (AnyFunction function = binding.entry->function)
+            {
+                binding.function.store(function, std::memory_order_release);
+                return function;
+            }
             message = std::string("Internal call '") + name + "' is not registered";
-        else if (*it->second->signature != signature)
-            message = std::string("Internal call '") + name + "' is registered as '" +
-                      SignatureName(*it->second->signature) + "' but called as '" + SignatureName(signature) + "'";
+        }
         else
-            return it->second.get();
+        {
+            auto it = registry.entries.find(std::string_view(name));
+            if (it == registry.entries.end() || !it->second->function)
+                message = std::string("Internal call '") + name + "' is not registered";
+            else if (*it->second->signature != signature)
+                message = std::string("Internal call '") + name + "' is registered as '" +
+                          SignatureName(*it->second->signature) + "' but called as '" + SignatureName(signature) +
+                          "'";
+            else
+            {
+                InternalCallEntry& entry = *it->second;
+                binding.entry = &entry;
+                binding.next = entry.bindings;
+                entry.bindings = &binding;
+                binding.function.store(entry.function, std::memory_order_release);
+                return entry.function;
+            }
+        }
     }
     Raise(New<MissingMethodException>(message));
-}
-
-void RaiseUnregisteredInternalCall(const char* name)
-{
-    Raise(New<MissingMethodException>(std::string("Internal call '") + name + "' is not registered"));
 }
 
 } // namespace detail
@@ -97,7 +129,7 @@ void UnregisterInternalCall(std::string_view name)
     std::lock_guard<std::mutex> lock(registry.mutex);
     auto it = registry.entries.find(name);
     if (it != registry.entries.end())
-        it->second->function.store(nullptr, std::memory_order_release);
+        it->second->SetFunction(nullptr);
 }
 
 bool IsInternalCallRegistered(std::string_view name)
@@ -105,7 +137,7 @@ bool IsInternalCallRegistered(std::string_view name)
     detail::InternalCallRegistry& registry = detail::GetRegistry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     auto it = registry.entries.find(name);
-    return it != registry.entries.end() && it->second->function.load() != nullptr;
+    return it != registry.entries.end() && it->second->function != nullptr;
 }
 
 const std::type_info* GetInternalCallSignature(std::string_view name)
@@ -113,7 +145,7 @@ const std::type_info* GetInternalCallSignature(std::string_view name)
     detail::InternalCallRegistry& registry = detail::GetRegistry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     auto it = registry.entries.find(name);
-    return it != registry.entries.end() && it->second->function.load() != nullptr ? it->second->signature : nullptr;
+    return it != registry.entries.end() && it->second->function != nullptr ? it->second->signature : nullptr;
 }
 
 } // namespace managed

@@ -13,20 +13,20 @@ namespace managed {
 
 namespace detail {
 using AnyFunction = void (*)();
-// Entries are never removed (unregistering clears the function), so bindings may keep pointers to them.
-struct InternalCallEntry
+struct InternalCallEntry;
+// A binding's state: the function it calls, kept by the registry (set when it binds, replaced when its name is
+// registered again, cleared when unregistered), so a call costs one load; and its link in its entry's bindings.
+struct InternalCallBinding
 {
     std::atomic<AnyFunction> function{nullptr};
-    const std::type_info* signature = nullptr;
+    InternalCallEntry* entry = nullptr;      // under the registry's lock
+    InternalCallBinding* next = nullptr;     // the entry's next binding, under the registry's lock
 };
-// Where every binding points before it is bound: an entry without a function.
-inline constinit InternalCallEntry g_UnboundInternalCall;
+// Binds binding to the entry registered under name with the given signature (once) and answers its function;
+// raises MissingMethodException (never returns null) when the name is not registered, was registered with
+// another signature, or was unregistered since binding.
+AnyFunction BindInternalCall(const char* name, const std::type_info& signature, InternalCallBinding& binding);
 void RegisterInternalCallEntry(std::string_view name, AnyFunction function, const std::type_info& signature);
-// The entry registered under name with the given signature; raises MissingMethodException (never returns null)
-// when the name is not registered or was registered with another signature.
-const InternalCallEntry* BindInternalCall(const char* name, const std::type_info& signature);
-// Raises MissingMethodException for a binding whose name was unregistered since binding.
-[[noreturn]] void RaiseUnregisteredInternalCall(const char* name);
 
 template <class F>
 struct PlainSignature;
@@ -75,13 +75,12 @@ class InternalCall<R(A...)>
 public:
     explicit constexpr InternalCall(const char* name) : m_Name(name) {}
 
-    // Inline: two loads, one test and the call, under every engine-backed member of the API. An unbound binding
-    // points at an entry without a function, so binding and the unregistered case share the one test.
+    // Inline: one load, one test and the call, under every engine-backed member of the API. An unbound binding
+    // and one whose name was unregistered both hold no function, so they share the one test.
     template <class... Args>
     R operator()(Args&&... args) const
     {
-        const detail::InternalCallEntry* entry = m_Entry.load(std::memory_order_acquire);
-        detail::AnyFunction function = entry->function.load(std::memory_order_acquire);
+        detail::AnyFunction function = m_Binding.function.load(std::memory_order_acquire);
         if (!function) [[unlikely]]
             function = Resolve();
         return reinterpret_cast<R (*)(A...)>(function)(std::forward<Args>(args)...);
@@ -93,20 +92,11 @@ private:
     // Binds on first use; raises MissingMethodException when there is no function to call.
     [[gnu::noinline]] detail::AnyFunction Resolve() const
     {
-        const detail::InternalCallEntry* entry = m_Entry.load(std::memory_order_acquire);
-        if (entry == &detail::g_UnboundInternalCall)
-        {
-            entry = detail::BindInternalCall(m_Name, typeid(R(A...)));
-            m_Entry.store(entry, std::memory_order_release);
-        }
-        const detail::AnyFunction function = entry->function.load(std::memory_order_acquire);
-        if (!function)
-            detail::RaiseUnregisteredInternalCall(m_Name);
-        return function;
+        return detail::BindInternalCall(m_Name, typeid(R(A...)), m_Binding);
     }
 
     const char* m_Name;
-    mutable std::atomic<const detail::InternalCallEntry*> m_Entry{&detail::g_UnboundInternalCall};
+    mutable detail::InternalCallBinding m_Binding;
 };
 
 } // namespace managed

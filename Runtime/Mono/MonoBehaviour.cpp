@@ -61,10 +61,14 @@ void CallDisableMethods(MonoBehaviour& behaviour, const InstanceGuard& guard)
 }
 
 // A parameterless call on the instance, the exception logged with the behaviour as context.
-inline bool InvokeOnInstance(ScriptingMethodPtr method, ScriptingObjectPtr instance, Object* context)
+[[gnu::always_inline]] inline bool InvokeOnInstance(ScriptingMethodPtr method, ScriptingObjectPtr instance, Object* context)
 {
     ScriptingExceptionRef exception;
-    InvokeScriptingMethod(*method, instance, {}, &exception);
+    // The direct entry called here, not through InvokeScriptingMethod: no result to make and drop.
+    if (method->fastCallEntry != nullptr)
+        method->fastCallEntry(instance, &exception);
+    else
+        InvokeScriptingMethod(*method, instance, {}, &exception);
     if (exception.Get() == nullptr)
         return true;
     LogScriptingException(exception, context, nullptr);
@@ -271,12 +275,14 @@ void MonoBehaviour::CallDelayedStart(Object* object, void*)
         behaviour.EnsureStart();
 }
 
-void MonoBehaviour::CallUpdateMethod(int index)
+// Inlined into the three update calls: from an update list the steady case is
+// then one call into the direct entry.
+[[gnu::always_inline]] inline void MonoBehaviour::CallUpdateMethod(int index)
 {
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr)
         return;
-    if (!m_DidStart)
+    if (!m_DidStart) [[unlikely]]
     {
         InstanceGuard guard(instance);
         EnsureStart();
@@ -298,6 +304,10 @@ void MonoBehaviour::CallUpdateMethod(int index)
         return;
     InvokeOnInstance(method, instance, this);
 }
+
+void MonoBehaviour::Update() { CallUpdateMethod(kMethodUpdate); }
+void MonoBehaviour::LateUpdate() { CallUpdateMethod(kMethodLateUpdate); }
+void MonoBehaviour::FixedUpdate() { CallUpdateMethod(kMethodFixedUpdate); }
 
 void MonoBehaviour::CallAwake()
 {

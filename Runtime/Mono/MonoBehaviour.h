@@ -91,9 +91,9 @@ public:
     void WillDestroy() override;
     // Every kind but 1 stops all coroutines first.
     void Deactivate(int deactivationMode) override;
-    void Update() override { CallUpdateMethod(kMethodUpdate); }
-    void LateUpdate() override { CallUpdateMethod(kMethodLateUpdate); }
-    void FixedUpdate() override { CallUpdateMethod(kMethodFixedUpdate); }
+    void Update() override;
+    void LateUpdate() override;
+    void FixedUpdate() override;
     void AddToManager() override;
     void RemoveFromManager() override;
     // GUI event dispatcher: one OnGUI pass (layoutMode 1 layout, 0 event);

@@ -70,9 +70,10 @@ public:
 };
 
 // The single entry into the runtime: the method's direct native entry when
-// it has one (parameterless void instance methods), else the runtime's
-// reflective invoke. Never throws; *exceptionOut receives the exception.
-// Inline: it sits under every per-frame script call.
+// it has one (parameterless instance methods; one with a result only for a
+// receiver of the declaring class, as the reflective invoke would check),
+// else the runtime's reflective invoke. Never throws; *exceptionOut
+// receives the exception. Inline: it sits under every per-frame script call.
 inline managed::Value InvokeScriptingMethod(const ScriptingMethod& method, ScriptingObjectPtr object,
                                             std::span<const managed::Value> arguments,
                                             ScriptingExceptionRef* exceptionOut) noexcept
@@ -82,6 +83,14 @@ inline managed::Value InvokeScriptingMethod(const ScriptingMethod& method, Scrip
     // and result, so the entry needs no further check.
     if (method.fastCallEntry != nullptr)
         method.fastCallEntry(object, exceptionOut);
+    else if (method.resultEntry != nullptr && object != nullptr && arguments.empty() &&
+             object->GetClass() != nullptr &&
+             object->GetClass()->IsSubclassOf(method.method->GetDeclaringClass(), false))
+    {
+        if (exceptionOut != nullptr)
+            exceptionOut->Reset();
+        method.resultEntry(object, &result, exceptionOut);
+    }
     else if (method.method != nullptr)
         method.method->Invoke(object, arguments, &result, exceptionOut);
     return result;

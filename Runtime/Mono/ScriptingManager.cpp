@@ -46,7 +46,10 @@ ScriptingMethodPtr ScriptingMethodFactory::CreateMethod(const managed::Method* m
     handle->method = method;
     handle->isInstance = !method->IsStatic();
     if (handle->isInstance && method->GetParameterCount() == 0)
+    {
         handle->fastCallEntry = GetDirectNativeEntry(method);
+        handle->resultEntry = GetDirectResultEntry(method);
+    }
     return handle;
 }
 

@@ -283,6 +283,13 @@ ScriptingDirectEntry GetDirectNativeEntry(const managed::Method* method)
     return method->GetDirectEntry();
 }
 
+managed::ResultEntry GetDirectResultEntry(const managed::Method* method)
+{
+    if (!s_DirectNativeEntries || method == nullptr || method->IsStatic() || method->GetParameterCount() != 0)
+        return nullptr;
+    return method->GetResultEntry();
+}
+
 // --- Strings ----------------------------------------------------------------------------------
 
 bool IsUtf16Ascii(const char16_t* units, size_t length)

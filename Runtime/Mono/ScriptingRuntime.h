@@ -95,6 +95,8 @@ bool GetDirectNativeEntriesEnabled();
 // The method's direct entry when the switch is on and the method given and
 // an instance method without parameters; else null.
 ScriptingDirectEntry GetDirectNativeEntry(const managed::Method* method);
+// The same for instance methods without parameters with a result (null when off or none).
+managed::ResultEntry GetDirectResultEntry(const managed::Method* method);
 
 // --- Strings ---------------------------------------------------------------------------
 // UTF-8 of a managed string; null gives "". Up to 256 all-ASCII units are

@@ -46,6 +46,7 @@ struct ScriptingMethod
 {
     const managed::Method* method = nullptr; // the runtime method
     ScriptingDirectEntry fastCallEntry = nullptr; // instance methods without parameters only; may be null
+    managed::ResultEntry resultEntry = nullptr;   // the same with a result; may be null
     bool isInstance = false; // takes a receiver
 };
 typedef ScriptingMethod* ScriptingMethodPtr;

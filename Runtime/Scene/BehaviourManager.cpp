@@ -32,6 +32,10 @@ int BaseBehaviourManager::CountPending() const
     return count;
 }
 
+// Steps ahead whose nodes are prefetched: enough to cover a memory miss
+// with the calls in between.
+static constexpr size_t kPrefetchDistance = 16;
+
 template<void (Behaviour::*Operation)()>
 void BaseBehaviourManager::CommonUpdate()
 {
@@ -41,15 +45,37 @@ void BaseBehaviourManager::CommonUpdate()
     for (auto it = m_Lists.begin(); it != m_Lists.end(); ++it)
     {
         BehaviourList& active = it->second.active;
+        auto& visited = it->second.visited;
         BehaviourList temporary;
         temporary.SpliceBack(active);
         // Read afresh each step: a callback may unlink any node of the
         // temporary list (its own or a later one) or add nodes to pending.
+        size_t step = 0;
         while (BehaviourList::Node* node = temporary.Front())
         {
+            // Without the prefetch each step waits for the last one's node
+            // to arrive before it learns the next address.
+            const size_t known = visited.size();
+            if (step + kPrefetchDistance < known)
+            {
+                const Visited& ahead = visited[step + kPrefetchDistance];
+                __builtin_prefetch(ahead.node);
+                __builtin_prefetch(ahead.owner);
+                __builtin_prefetch(ahead.twin);
+            }
+            Behaviour* owner = node->GetOwner();
+            const Visited seen{node, owner, owner->GetCachedScriptingObject()};
+            if (step >= known)
+                visited.push_back(seen);
+            else if (Visited& last = visited[step]; last.node != seen.node || last.twin != seen.twin)
+                last = seen;  // stored only when changed: the steady state writes nothing
+            ++step;
             active.PushBack(*node);
-            (node->GetOwner()->*Operation)();
+            (owner->*Operation)();
         }
+        // A nested run of this manager may have shrunk it meanwhile.
+        if (step < visited.size())
+            visited.resize(step);
     }
 }
 

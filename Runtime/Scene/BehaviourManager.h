@@ -7,6 +7,7 @@
 // The four managers are created by Behaviour's class initialisation and
 // deleted by its clean-up. Main thread only.
 #include <map>
+#include <vector>
 #include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Core/Memory/STLAllocator.h"
 
@@ -52,14 +53,26 @@ public:
 protected:
     // IntegrateLists, then for each order ascending: move the active list to
     // a temporary head on the stack and, node by node, put each back at the
-    // end of the active list and call (owner->*Operation)().
+    // end of the active list and call (owner->*Operation)(). The nodes ahead
+    // are prefetched from the order the previous run saw.
     template<void (Behaviour::*Operation)()> void CommonUpdate();
 
 private:
+    // What the last run visited, in its order (node, behaviour, managed
+    // twin): the next run prefetches a few steps ahead from it, since the
+    // list alone offers only the next node. Only ever prefetched, never
+    // dereferenced, so stale entries are harmless.
+    struct Visited
+    {
+        const void* node;
+        const void* owner;
+        const void* twin;
+    };
     struct Lists
     {
         BehaviourList active;
         BehaviourList pending;
+        std::vector<Visited, stl_allocator<Visited, kMemManager>> visited;
     };
     typedef std::map<int, Lists, std::less<int>, stl_allocator<std::pair<const int, Lists>, kMemManager>> ListMap;
     ListMap m_Lists;

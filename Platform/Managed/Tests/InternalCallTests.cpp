@@ -26,6 +26,12 @@ int32_t CallAdd(int32_t a, int32_t b)
     static InternalCall<int32_t(int32_t, int32_t)> s_Call("Tests.Math::Add");
     return s_Call(a, b);
 }
+// A second call site of the same name: each binding keeps its own copy of the function.
+int32_t CallAddElsewhere(int32_t a, int32_t b)
+{
+    static InternalCall<int32_t(int32_t, int32_t)> s_Call("Tests.Math::Add");
+    return s_Call(a, b);
+}
 float CallHalf(int32_t a)
 {
     static InternalCall<float(int32_t)> s_Call("Tests.Math::Half");
@@ -111,6 +117,21 @@ TEST_F(ManagedInternalCall, ReregisteringReplacesTheFunctionForBoundCallers)
     RegisterInternalCall("Tests.Math::Add", &Add);
     EXPECT_EQ(CallAdd(2, 3), 5);
     EXPECT_TRUE(g_Errors.empty());
+}
+
+TEST_F(ManagedInternalCall, EveryBindingOfANameFollowsItsRegistration)
+{
+    EXPECT_EQ(CallAdd(2, 3), 5);
+    EXPECT_EQ(CallAddElsewhere(2, 3), 5);
+    RegisterInternalCall("Tests.Math::Add", &Multiply);
+    EXPECT_EQ(CallAdd(2, 3), 6);
+    EXPECT_EQ(CallAddElsewhere(2, 3), 6);
+    UnregisterInternalCall("Tests.Math::Add");
+    EXPECT_EQ(RaisedMessage([] { CallAdd(1, 1); }), "Internal call 'Tests.Math::Add' is not registered");
+    EXPECT_EQ(RaisedMessage([] { CallAddElsewhere(1, 1); }), "Internal call 'Tests.Math::Add' is not registered");
+    RegisterInternalCall("Tests.Math::Add", &Add);
+    EXPECT_EQ(CallAddElsewhere(2, 3), 5);
+    EXPECT_EQ(CallAdd(2, 3), 5);
 }
 
 TEST_F(ManagedInternalCall, ANameKeepsItsFirstSignature)

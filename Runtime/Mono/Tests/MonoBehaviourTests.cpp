@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include "Platform/Managed/Runtime.h"
+#include "Platform/Managed/Routine.h"
 #include "Platform/Managed/String.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/BehaviourTestScripts.h"
@@ -496,6 +498,45 @@ TEST_F(MonoBehaviourTest, ExceptionInCoroutineEndsIt)
     RunFrame();
     EXPECT_EQ(behaviour->GetCoroutineCount(), 0);
     EXPECT_NE(capture.Console().find("step failed"), std::string::npos) << capture.Console();
+}
+
+// A coroutine step through the direct entry of a method with a result (as
+// the player calls it): the result comes back, an exception escaping the
+// step carries the step's managed frame into the log; a receiver of another
+// class takes the checked path.
+TEST_F(MonoBehaviourTest, CoroutineStepThroughTheDirectEntry)
+{
+    const managed::Method* moveNext = managed::ClassOf<managed::Routine>()->FindMethod("MoveNext", 0, 0);
+    ASSERT_NE(moveNext, nullptr);
+    ASSERT_NE(moveNext->GetResultEntry(), nullptr);
+    ScriptingMethod step;
+    step.method = moveNext;
+    step.resultEntry = moveNext->GetResultEntry();
+    step.isInstance = true;
+
+    MonoBehaviour* behaviour = AddScript(*Make(), "CoroutineScript");
+    managed::Ref<IEnumerator> routine = Script<CoroutineScript>(behaviour)->Throws();
+    ScriptingExceptionRef exception;
+    managed::Value result = InvokeScriptingMethod(step, routine.Get(), {}, &exception);
+    EXPECT_EQ(exception.Get(), nullptr);
+    EXPECT_EQ(result.kind, managed::ValueKind::Boolean);
+    EXPECT_TRUE(result.boolean);
+
+    LogCapture capture;
+    result = InvokeScriptingMethod(step, routine.Get(), {}, &exception);
+    ASSERT_NE(exception.Get(), nullptr);
+    EXPECT_EQ(result.kind, managed::ValueKind::None);
+    LogScriptingException(exception, behaviour, nullptr);
+    EXPECT_NE(capture.Console().find("InvalidOperationException: step failed\n"
+                                     "System.<Routine>.MoveNext () (at "),
+              std::string::npos)
+        << capture.Console();
+
+    // Not a routine: the reflective invoke refuses the receiver (reported), nothing is called.
+    ScriptingExceptionRef none;
+    result = InvokeScriptingMethod(step, behaviour->GetInstance(), {}, &none);
+    EXPECT_EQ(none.Get(), nullptr);
+    EXPECT_EQ(result.kind, managed::ValueKind::None);
 }
 
 TEST_F(MonoBehaviourTest, DestroyingBehaviourWithPendingCoroutines)
