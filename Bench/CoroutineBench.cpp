@@ -7,7 +7,7 @@
 // behaviour's delayed calls costs the same at any population, about 10 when
 // each cancellation walks every pending call.
 #include <benchmark/benchmark.h>
-#include "Bench/RatioReporter.h"
+#include "Bench/BenchMain.h"
 #include "Bench/ScriptBenchSupport.h"
 #include <cstdio>
 #include <vector>
@@ -15,7 +15,6 @@
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/Routine.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DelayedCallManager.h"
@@ -134,23 +133,17 @@ BENCHMARK(BM_DestroyWithPendingCoroutines)->Arg(1000)->Arg(10000)->Unit(benchmar
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    RuntimeInitialize();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double engine = reporter.times["BM_EngineResume"] * 1000.0;  // microseconds -> nanoseconds
-    const double direct = reporter.times["BM_DirectStep"] * 1000.0;
-    if (direct > 0.0)
-        std::printf("Coroutine resume: %.1f ns per resume; engine resume / direct step: %.2f\n",
-                    engine / kCoroutineCount, engine / direct);
-    const double small = reporter.times["BM_DestroyWithPendingCoroutines/1000"] / 1000.0;  // ms -> us per behaviour
-    const double large = reporter.times["BM_DestroyWithPendingCoroutines/10000"] / 10000.0;
-    if (small > 0.0)
-        std::printf("Destroy with a pending coroutine: %.2f us per behaviour at 1000, %.2f us at 10000; "
-                    "10000 / 1000 per behaviour: %.2f (linear: about 1)\n",
-                    small * 1000.0, large * 1000.0, large / small);
-    return 0;
-}
+const bool s_Registered = bench::Register({
+    .report = [](const RatioReporter& reporter) {
+        const double engine = reporter.Time("BM_EngineResume") * 1000.0;  // microseconds -> nanoseconds
+        if (reporter.Time("BM_DirectStep") > 0.0)
+            std::printf("Coroutine resume: %.1f ns per resume; engine resume / direct step: %.2f (goal <= 3)\n",
+                        engine / kCoroutineCount, reporter.Ratio("BM_EngineResume", "BM_DirectStep"));
+        const double small = reporter.Time("BM_DestroyWithPendingCoroutines/1000") / 1000.0;  // ms -> us each
+        const double large = reporter.Time("BM_DestroyWithPendingCoroutines/10000") / 10000.0;
+        if (small > 0.0)
+            std::printf("Destroy with a pending coroutine: %.2f us per behaviour at 1000, %.2f us at 10000; "
+                        "10000 / 1000 per behaviour: %.2f (linear: about 1)\n",
+                        small * 1000.0, large * 1000.0, large / small);
+    },
+});

@@ -3,7 +3,7 @@
 // of the same Update on the same script instances. Prints the ratio (script /
 // direct) at the end; the goal is 2 or less.
 #include <benchmark/benchmark.h>
-#include "Bench/RatioReporter.h"
+#include "Bench/BenchMain.h"
 #include "Bench/ScriptBenchSupport.h"
 #include <cstdio>
 #include <memory>
@@ -11,7 +11,6 @@
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scene/BehaviourManager.h"
 #include "Runtime/Scene/ComponentRules.h"
@@ -119,17 +118,10 @@ BENCHMARK(BM_DirectVirtualUpdate)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    RuntimeInitialize();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double script = reporter.times["BM_ScriptUpdate"];
-    const double direct = reporter.times["BM_DirectVirtualUpdate"];
-    if (direct > 0.0)
-        std::printf("Update through the method cache / direct virtual calls on the same instances (10000 behaviours): %.2f (goal <= 2)\n",
-                    script / direct);
-    return 0;
-}
+const bool s_Registered = bench::Register({
+    .report = [](const RatioReporter& reporter) {
+        std::printf("Update through the method cache / direct virtual calls on the same instances (10000 behaviours): "
+                    "%.2f (goal <= 2)\n",
+                    reporter.Ratio("BM_ScriptUpdate", "BM_DirectVirtualUpdate"));
+    },
+});
