@@ -1,3 +1,40 @@
+# Jumbo builds: CMake concatenates each target's sources in batches of
+# VELMO_UNITY_BATCH_SIZE (sized by measuring a cold two-core build). A file
+# whose file-local names clash with another's stays out of its batch with
+# SKIP_UNITY_BUILD_INCLUSION (see velmo_unity_skip).
+set(CMAKE_UNITY_BUILD ${VELMO_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELMO_UNITY_BATCH_SIZE})
+
+# Precompiled headers: two donor targets compile them once, every library
+# reuses the first and every test executable the second (same flags as theirs).
+set(VELMO_PCH_STD
+  <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <functional> <limits> <map> <memory> <mutex> <new> <set> <string>
+  <string_view> <thread> <type_traits> <utility> <vector>)
+if(VELMO_PCH)
+  add_library(VelmoPchStd OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchDonor.cpp)
+  target_precompile_headers(VelmoPchStd PRIVATE ${VELMO_PCH_STD})
+  if(VELMO_BUILD_TESTS)
+    add_library(VelmoPchTests OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchDonor.cpp)
+    target_compile_options(VelmoPchTests PRIVATE -g1)
+    target_link_libraries(VelmoPchTests PRIVATE GTest::gtest)
+    target_precompile_headers(VelmoPchTests PRIVATE ${VELMO_PCH_STD} <gtest/gtest.h>)
+  endif()
+endif()
+
+# velmo_use_pch(TARGET Std|Tests): TARGET reuses that precompiled header.
+function(velmo_use_pch target kind)
+  if(VELMO_PCH)
+    target_precompile_headers(${target} REUSE_FROM VelmoPch${kind})
+  endif()
+endfunction()
+
+# velmo_unity_skip(FILE...): compile these files on their own, outside the
+# jumbo batches (paths relative to the calling folder).
+function(velmo_unity_skip)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # One static library per folder, its sources found by glob so that adding a
 # file needs no edit here; tests beside the code, one executable per library.
 function(velmo_library name)
@@ -8,6 +45,7 @@ function(velmo_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  velmo_use_pch(${name} Std)
 endfunction()
 
 # Test executable from <folder>/Tests/*.cpp. A Tests/TestMain.cpp, when present,
@@ -30,6 +68,7 @@ function(velmo_tests name)
   endif()
   target_compile_definitions(${name} PRIVATE
     VELMO_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/Tests/Fixtures")
+  velmo_use_pch(${name} Tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
