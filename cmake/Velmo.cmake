@@ -66,8 +66,17 @@ function(velmo_tests name)
   if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/Tests/TestMain.cpp)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
-  target_compile_definitions(${name} PRIVATE
-    VELMO_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/Tests/Fixtures")
+  # The fixture folder's absolute path goes only to the files that use it: it
+  # differs in every clone, and the other files then hit the shared cache.
+  # (Editing a test file re-runs this scan.)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${srcs})
+  foreach(src ${srcs})
+    file(STRINGS ${src} uses REGEX "VELMO_TEST_FIXTURES" LIMIT_COUNT 1)
+    if(uses)
+      set_source_files_properties(${src} PROPERTIES COMPILE_DEFINITIONS
+        VELMO_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/Tests/Fixtures")
+    endif()
+  endforeach()
   velmo_use_pch(${name} Tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
