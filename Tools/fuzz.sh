@@ -10,8 +10,10 @@ bash "$VELMO_ROOT/Tools/setup.sh"
 BUILD_DIR="$VELMO_ROOT/build-fuzz"
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 
+# No precompiled headers: clang names the header by absolute path where ccache
+# cannot make it relative, so another clone would miss the cache on every file.
 CC=clang CXX=clang++ configure_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMO_FUZZ=ON -DVELMO_BUILD_TESTS=OFF -DVELMO_BUILD_BENCH=OFF
+  -DVELMO_FUZZ=ON -DVELMO_BUILD_TESTS=OFF -DVELMO_BUILD_BENCH=OFF -DVELMO_PCH=OFF
 # The seeds come from the normal build's content builder when there is one
 # (the same bytes), so the clang build compiles only what the fuzzer needs.
 CONTENT_BUILDER="$VELMO_ROOT/build/Tools/ContentBuilder/velmo-content"

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev lld ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsparsehash-dev libabsl-dev rapidjson-dev
 )

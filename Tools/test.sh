@@ -1,27 +1,45 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: a normal
-# build, and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# Installs what is missing, checks the include directions, then builds and runs
+# every test twice: a normal build, and an AddressSanitizer +
+# UndefinedBehaviorSanitizer build; ends with a short fuzz run. Each phase
+# prints how long it took.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VELMO_ROOT/Tools/setup.sh"
 
-run_suite() {
-  local dir="$1"; shift
-  echo "== $dir: configure and build"
-  configure_build "$dir" "$@"
-  cmake --build "$VELMO_ROOT/$dir" -j "$JOBS"
-  echo "== $dir: tests"
-  (cd "$VELMO_ROOT/$dir" && ctest --output-on-failure -j "$JOBS")
+started=$SECONDS
+phase_started=$SECONDS
+phase_done() {
+  echo "== $1: $((SECONDS - phase_started)) s (total $((SECONDS - started)) s)"
+  phase_started=$SECONDS
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== include directions"
+bash "$VELMO_ROOT/Tools/check-includes"
+
+# run_suite DIR TARGET [cmake options...]: TARGET "all" builds everything.
+run_suite() {
+  local dir="$1" target="$2"; shift 2
+  echo "== $dir: configure and build"
+  configure_build "$dir" "$@"
+  cmake --build "$VELMO_ROOT/$dir" -j "$JOBS" --target "$target"
+  phase_done "$dir: build"
+  echo "== $dir: tests"
+  (cd "$VELMO_ROOT/$dir" && ctest --output-on-failure -j "$JOBS")
+  phase_done "$dir: tests"
+}
+
+run_suite build all -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== build: main program"
 "$VELMO_ROOT/build/Classes/velmo" >/dev/null
+# The sanitizer build compiles only what its tests need (the normal build has
+# built the programs and benchmarks).
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_SANITIZE=ON -DVELMO_BUILD_BENCH=OFF
+run_suite build-asan velmo-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_SANITIZE=ON -DVELMO_BUILD_BENCH=OFF
 
 # A short fuzz run of the serialized-file reader (clang, libFuzzer).
 if [ -f "$VELMO_ROOT/Runtime/Serialize/Fuzz/SerializedFileFuzzer.cpp" ] && [ -f "$VELMO_ROOT/Tools/fuzz.sh" ]; then
   FUZZ_SECONDS="${FUZZ_SECONDS:-60}" bash "$VELMO_ROOT/Tools/fuzz.sh"
+  phase_done "fuzz build and run"
 fi

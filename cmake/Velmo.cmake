@@ -1,13 +1,51 @@
+# Jumbo builds: CMake concatenates each target's sources in batches of
+# VELMO_UNITY_BATCH_SIZE (sized by measuring a cold two-core build). A file
+# whose file-local names clash with another's stays out of its batch with
+# SKIP_UNITY_BUILD_INCLUSION (see velmo_unity_skip).
+set(CMAKE_UNITY_BUILD ${VELMO_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELMO_UNITY_BATCH_SIZE})
+
+# Precompiled headers: two donor targets compile them once, every library
+# reuses the first and every test executable the second (same flags as theirs).
+set(VELMO_PCH_STD
+  <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <functional> <limits> <map> <memory> <mutex> <new> <set> <string>
+  <string_view> <thread> <type_traits> <utility> <vector>)
+if(VELMO_PCH)
+  add_library(VelmoPchStd OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchDonor.cpp)
+  target_precompile_headers(VelmoPchStd PRIVATE ${VELMO_PCH_STD})
+  if(VELMO_BUILD_TESTS)
+    add_library(VelmoPchTests OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchDonor.cpp)
+    target_compile_options(VelmoPchTests PRIVATE -g1 ${VELMO_TEST_OPT})
+    target_link_libraries(VelmoPchTests PRIVATE GTest::gtest)
+    target_precompile_headers(VelmoPchTests PRIVATE ${VELMO_PCH_STD} <gtest/gtest.h>)
+  endif()
+endif()
+
+# velmo_use_pch(TARGET Std|Tests): TARGET reuses that precompiled header.
+function(velmo_use_pch target kind)
+  if(VELMO_PCH)
+    target_precompile_headers(${target} REUSE_FROM VelmoPch${kind})
+  endif()
+endfunction()
+
+# velmo_unity_skip(FILE...): compile these files on their own, outside the
+# jumbo batches (paths relative to the calling folder).
+function(velmo_unity_skip)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # One static library per folder, its sources found by glob so that adding a
 # file needs no edit here; tests beside the code, one executable per library.
 function(velmo_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  list(FILTER srcs EXCLUDE REGEX "/(Tests|GlobalNew)/")
+  list(FILTER srcs EXCLUDE REGEX "/(Tests|Fuzz|GlobalNew)/")
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  velmo_use_pch(${name} Std)
 endfunction()
 
 # Test executable from <folder>/Tests/*.cpp. A Tests/TestMain.cpp, when present,
@@ -23,13 +61,24 @@ function(velmo_tests name)
   endif()
   add_executable(${name} ${srcs})
   # Line tables suffice for test failures and cut the test files' build cost.
-  target_compile_options(${name} PRIVATE -g1)
+  target_compile_options(${name} PRIVATE -g1 ${VELMO_TEST_OPT})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock Threads::Threads)
   if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/Tests/TestMain.cpp)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
-  target_compile_definitions(${name} PRIVATE
-    VELMO_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/Tests/Fixtures")
+  # The fixture folder's absolute path goes only to the files that use it: it
+  # differs in every clone, and the other files then hit the shared cache.
+  # (Editing a test file re-runs this scan.)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${srcs})
+  foreach(src ${srcs})
+    file(STRINGS ${src} uses REGEX "VELMO_TEST_FIXTURES" LIMIT_COUNT 1)
+    if(uses)
+      set_source_files_properties(${src} PROPERTIES COMPILE_DEFINITIONS
+        VELMO_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/Tests/Fixtures")
+    endif()
+  endforeach()
+  velmo_use_pch(${name} Tests)
+  add_dependencies(velmo-tests ${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()

@@ -31,14 +31,14 @@ struct ClassIDCallbacks
     ClassCallbackFunction cleanup;
 };
 
-struct CStringLess
+struct ClassNameLess
 {
     bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
 };
 
 typedef std::map<int, ClassInfo, std::less<int>, stl_allocator<std::pair<const int, ClassInfo>, kMemPermanent>> ClassTable;
 // Keys point at the names stored in the ClassInfo records, which never move.
-typedef std::map<const char*, int, CStringLess, stl_allocator<std::pair<const char* const, int>, kMemBaseObject>> NameTable;
+typedef std::map<const char*, int, ClassNameLess, stl_allocator<std::pair<const char* const, int>, kMemBaseObject>> NameTable;
 
 constexpr size_t kMatrixBits = size_t(kClassIDCount) * kClassIDCount;
 

@@ -3,13 +3,12 @@
 
 using gotest::CountInJournal;
 using gotest::GameObjectTest;
-using gotest::Journal;
 
 namespace
 {
 int IndexInJournal(const std::string& entry)
 {
-    auto& j = Journal();
+    auto& j = gotest::Journal();
     auto it = std::find(j.begin(), j.end(), entry);
     return it == j.end() ? -1 : (int)(it - j.begin());
 }
@@ -46,7 +45,7 @@ TEST_F(GameObjectTest, AttachComponentHandsOverFlagsOwnerAndWakesIt)
     EXPECT_EQ(1, first->m_AddedSeen);                   // the new one hears itself
 
     go->Activate();
-    Journal().clear();
+    gotest::Journal().clear();
     auto* second = MakeComponent<MessageTestComponent>();
     go->AttachComponent(*second);
     EXPECT_EQ(1, CountInJournal("PostLoad 8 Holder"));
@@ -106,7 +105,7 @@ TEST_F(GameObjectTest, HierarchyDeactivatesChildrenFirstAndWakesAfterTheWholeWal
     parent->Activate();
     EXPECT_TRUE(child->IsActive());
 
-    Journal().clear();
+    gotest::Journal().clear();
     parent->Deactivate(0);
     EXPECT_FALSE(child->IsActive());
     EXPECT_TRUE(child->IsSelfActive());
@@ -117,13 +116,13 @@ TEST_F(GameObjectTest, HierarchyDeactivatesChildrenFirstAndWakesAfterTheWholeWal
     EXPECT_LT(childDeactivated, parentDeactivated);
 
     // The parent's probe looks at the child when woken: it must already be active.
-    Journal().clear();
+    gotest::Journal().clear();
     MessageTestComponent::s_ObserveActive = child;
     parent->Activate();
     EXPECT_EQ(1, parentProbe->m_ObservedActiveAtWake);
     MessageTestComponent::s_ObserveActive = parent;
     parent->Deactivate(0);
-    Journal().clear();
+    gotest::Journal().clear();
     parent->Activate();
     EXPECT_EQ(1, childProbe->m_ObservedActiveAtWake);
     // Both woken once with mode 8, in ascending instance ID (the child's
@@ -214,7 +213,7 @@ TEST_F(GameObjectTest, LayerRangeAndLayerMessage)
     struct Case { UInt32 layer; bool accepted; };
     for (Case c : {Case{31, true}, Case{32, false}, Case{0xFFFFFFFFu, false}, Case{0, true}})
     {
-        Journal().clear();
+        gotest::Journal().clear();
         UInt32 before = go->GetLayer();
         LogCapture log;
         go->SetLayer(c.layer);

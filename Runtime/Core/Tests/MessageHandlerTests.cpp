@@ -4,7 +4,6 @@
 
 using gotest::CountInJournal;
 using gotest::GameObjectTest;
-using gotest::Journal;
 
 typedef GameObjectTest MessageTest;
 
@@ -51,10 +50,10 @@ TEST_F(MessageTest, SupportBitsFollowInheritanceWithOwnHandlerWinning)
     GameObject* go = MakeGameObject("Node");
     go->AttachComponent(*MakeComponent<MessageTestComponent>());
     go->AttachComponent(*MakeComponent<DerivedMessageTestComponent>());
-    Journal().clear();
+    gotest::Journal().clear();
     MessageData data;
     go->SendMessageAny(kOnLayersChanged, data);
-    EXPECT_EQ((std::vector<std::string>{"OnLayersChanged Node", "Derived OnLayersChanged Node"}), Journal());
+    EXPECT_EQ((std::vector<std::string>{"OnLayersChanged Node", "Derived OnLayersChanged Node"}), gotest::Journal());
 }
 
 TEST_F(MessageTest, ParameterKindMismatchIsReportedAndExcluded)
@@ -69,11 +68,11 @@ TEST_F(MessageTest, ParameterKindMismatchIsReportedAndExcluded)
 
     GameObject* go = MakeGameObject("Trigger");
     go->AttachComponent(*MakeComponent<MismatchTestComponent>());
-    Journal().clear();
+    gotest::Journal().clear();
     MessageData data = MessageData::Pointer(nullptr, 56);
     go->SendMessageAny(kOnTriggerEnter, data);
     go->SendMessageAny(kOnTriggerExit, data);
-    EXPECT_EQ((std::vector<std::string>{"Mismatch OnTriggerExit"}), Journal());
+    EXPECT_EQ((std::vector<std::string>{"Mismatch OnTriggerExit"}), gotest::Journal());
 }
 
 TEST_F(MessageTest, GeneralHandlerGetsOnlyScriptMessages)
@@ -90,12 +89,12 @@ TEST_F(MessageTest, GeneralHandlerGetsOnlyScriptMessages)
     EXPECT_FALSE(go->WillHandleMessage(kOnApplicationQuit)); // the can-handle answer says no
     EXPECT_FALSE(go->WillHandleMessage(kOnTransformChanged));
 
-    Journal().clear();
+    gotest::Journal().clear();
     MessageData data;
     go->SendMessageAny(kOnBecameVisible, data);
     MessageData changed = MessageData::Int(1);
     go->SendMessageAny(kOnTransformChanged, changed);
-    EXPECT_EQ((std::vector<std::string>{"General OnBecameVisible"}), Journal());
+    EXPECT_EQ((std::vector<std::string>{"General OnBecameVisible"}), gotest::Journal());
 }
 
 TEST_F(MessageTest, ComponentAddedDuringDeliveryReceivesTheMessage)
@@ -139,11 +138,11 @@ TEST_F(MessageTest, UnregisteredMessageIsNotSent)
 {
     GameObject* go = MakeGameObject("G");
     go->AttachComponent(*MakeComponent<MessageTestComponent>());
-    Journal().clear();
+    gotest::Journal().clear();
     LogCapture log;
     MessageData data;
     go->SendMessageAny(kOnDestroyedComponent, data);
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(gotest::Journal().empty());
     EXPECT_EQ(1u, log.Count());
 }
 

@@ -193,9 +193,9 @@ TEST(TypeTree, IsEqualRulesAndCopies)
 
 namespace
 {
-struct Blob
+struct TreeBlob
 {
-    static const char* GetTypeString() { return "Blob"; }
+    static const char* GetTypeString() { return "TreeBlob"; }
     template<class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_Hidden, "m_Hidden", kFieldFlagNoIndex);
@@ -210,7 +210,7 @@ struct Blob
 
 TEST(TypeTree, TypelessBlobAndNoIndexOption)
 {
-    Blob blob;
+    TreeBlob blob;
     TypeTree tree = Describe(blob);
     const TypeTree* data = TypeTree::FindByPath(tree, "m_Data");
     ASSERT_NE(data, nullptr);

@@ -7,7 +7,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 
-static UInt8 s_NoBlockBytes[4];
+static UInt8 s_FileCacherNoBlock[4];
 
 // Reads up to size bytes at position; the count read. The file handle takes
 // 32-bit positions and lengths.
@@ -91,7 +91,7 @@ void FileCacherRead::AcquireBlock(size_t block, UInt8** begin, UInt8** end)
         cached.memory = static_cast<UInt8*>(VELMO_MALLOC(kMemSerialization, m_BlockSize));
         if (cached.memory == nullptr)
         {
-            *begin = *end = s_NoBlockBytes; // the memory manager has reported
+            *begin = *end = s_FileCacherNoBlock; // the memory manager has reported
             return;
         }
         size_t blockCount = m_FileSize / m_BlockSize + (m_FileSize % m_BlockSize != 0 ? 1 : 0);

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-static UInt8 s_NoBlockBytes[4];
+static UInt8 s_MemoryCacheNoBlock[4];
 
 MemoryCacheReader::MemoryCacheReader(const void* data, size_t size)
     : m_Data(static_cast<const UInt8*>(data)), m_Size(data != nullptr ? size : 0)
@@ -14,7 +14,7 @@ void MemoryCacheReader::AcquireBlock(size_t block, UInt8** begin, UInt8** end)
     ++m_LockCount;
     if (block >= m_Size / kBlockSize + (m_Size % kBlockSize != 0 ? 1 : 0))
     {
-        *begin = *end = s_NoBlockBytes;
+        *begin = *end = s_MemoryCacheNoBlock;
         return;
     }
     *begin = const_cast<UInt8*>(m_Data) + block * kBlockSize;

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-static UInt8 s_NoBlockBytes[4];
+static UInt8 s_ReadBlocksNoBlock[4];
 
 MemoryCacherReadBlocks::MemoryCacherReadBlocks(UInt8* const* blocks, size_t length, size_t blockSize)
     : m_Blocks(blocks), m_Length(blocks != nullptr ? length : 0), m_BlockSize(blockSize < 4 ? 4 : blockSize)
@@ -14,7 +14,7 @@ void MemoryCacherReadBlocks::AcquireBlock(size_t block, UInt8** begin, UInt8** e
     size_t blockCount = m_Length / m_BlockSize + (m_Length % m_BlockSize != 0 ? 1 : 0);
     if (block >= blockCount || m_Blocks[block] == nullptr)
     {
-        *begin = *end = s_NoBlockBytes;
+        *begin = *end = s_ReadBlocksNoBlock;
         return;
     }
     *begin = m_Blocks[block];

@@ -11,7 +11,7 @@
 
 namespace
 {
-static scenetest::SceneTestClass<Transform> s_Transform;
+static scenetest::SceneTestClass<Transform> s_RulesTransform;
 
 std::vector<SInt32> ToVector(const dynamic_array<SInt32>& list) { return std::vector<SInt32>(list.begin(), list.end()); }
 

@@ -13,8 +13,8 @@
 
 static scenetest::SceneTestClass<TimeManager> s_TimeManager;
 static scenetest::SceneTestClass<DelayedCallManager> s_DelayedCallManager;
-static scenetest::SceneTestClass<Behaviour> s_Behaviour;
-static scenetest::SceneTestClass<TestBehaviour> s_TestBehaviour;
+static scenetest::SceneTestClass<Behaviour> s_DelayedBehaviour;
+static scenetest::SceneTestClass<TestBehaviour> s_DelayedTestBehaviour;
 
 namespace
 {

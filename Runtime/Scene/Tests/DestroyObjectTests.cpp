@@ -45,7 +45,7 @@ IMPLEMENT_OBJECT_CLASS_INLINE(DestroyProbe)
 
 namespace
 {
-scenetest::SceneTestClass<Transform> s_TransformClass;
+scenetest::SceneTestClass<Transform> s_DestroyTransformClass;
 scenetest::SceneTestClass<DelayedCallManager> s_DelayedCallManagerClass;
 scenetest::SceneTestClass<DestroyProbe> s_DestroyProbeClass;
 

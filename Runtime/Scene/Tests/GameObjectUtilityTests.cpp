@@ -38,10 +38,10 @@ namespace
 {
 using scenetest::DeleteGameObjectForTest;
 
-static scenetest::SceneTestClass<Transform> s_Transform;
+static scenetest::SceneTestClass<Transform> s_UtilityTransform;
 static scenetest::SceneTestClass<RulesMessageProbe> s_RulesMessageProbe;
 
-std::vector<int> ClassesOf(const GameObject& go)
+std::vector<int> ComponentClassesOf(const GameObject& go)
 {
     std::vector<int> classes;
     for (int i = 0; i < go.GetComponentCount(); ++i)
@@ -79,7 +79,7 @@ TEST_F(GameObjectUtilityTest, CreateGameObjectIsActiveWithItsComponentsInOrder)
     EXPECT_TRUE(go->IsActive());
     EXPECT_TRUE(go->IsSelfActive());
     // The Transform comes as the Rigidbody's requirement.
-    EXPECT_EQ(ClassesOf(*go), (std::vector<int>{Transform::kClassID, Rigidbody::kClassID, BoxCollider::kClassID}));
+    EXPECT_EQ(ComponentClassesOf(*go), (std::vector<int>{Transform::kClassID, Rigidbody::kClassID, BoxCollider::kClassID}));
     EXPECT_EQ(log.Count(), 1u);
     EXPECT_TRUE(log.Contains("Can't add component because class 'NoSuchThing' doesn't exist!"));
 }
@@ -91,7 +91,7 @@ TEST_F(GameObjectUtilityTest, CreateGameObjectWithHideFlagsActivatesOnlyWhenAske
     EXPECT_FALSE(hidden->IsActive());
     EXPECT_EQ(hidden->GetHideFlags(), 1);
     EXPECT_EQ(hidden->GetComponentPtrAtIndex(1)->GetHideFlags(), 1);
-    EXPECT_EQ(ClassesOf(*hidden), (std::vector<int>{Transform::kClassID, Camera::kClassID}));
+    EXPECT_EQ(ComponentClassesOf(*hidden), (std::vector<int>{Transform::kClassID, Camera::kClassID}));
 
     GameObject* shown = Track(CreateGameObjectWithHideFlags("Shown", true, 2, nullptr));
     EXPECT_TRUE(shown->IsActive());
@@ -184,7 +184,7 @@ TEST_F(PrimitiveTest, CubeHasItsMeshFittedColliderAndDefaultMaterial)
     ASSERT_NE(cube, nullptr);
     EXPECT_STREQ(cube->GetName(), "Cube");
     EXPECT_TRUE(cube->IsActive());
-    ASSERT_EQ(ClassesOf(*cube), (std::vector<int>{Transform::kClassID, MeshFilter::kClassID, BoxCollider::kClassID,
+    ASSERT_EQ(ComponentClassesOf(*cube), (std::vector<int>{Transform::kClassID, MeshFilter::kClassID, BoxCollider::kClassID,
                                                    MeshRenderer::kClassID}));
     EXPECT_EQ(m_Requested, (std::vector<std::string>{"43 Cube.fbx"}));
     Object* mesh = static_cast<MeshFilter*>(cube->GetComponentPtrAtIndex(1))->sharedMesh;
@@ -220,7 +220,7 @@ TEST_F(PrimitiveTest, EveryTypeHasItsNameColliderAndMesh)
         GameObject* go = Track(CreatePrimitive(c.type));
         ASSERT_NE(go, nullptr);
         EXPECT_STREQ(go->GetName(), c.name);
-        EXPECT_EQ(ClassesOf(*go), (std::vector<int>{Transform::kClassID, MeshFilter::kClassID, c.colliderClassID,
+        EXPECT_EQ(ComponentClassesOf(*go), (std::vector<int>{Transform::kClassID, MeshFilter::kClassID, c.colliderClassID,
                                                      MeshRenderer::kClassID}));
         EXPECT_EQ(m_Requested, (std::vector<std::string>{std::string("43 ") + c.mesh}));
     }

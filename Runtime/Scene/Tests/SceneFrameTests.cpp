@@ -24,10 +24,10 @@ scenetest::SceneTestClass<TimeManager> s_timeManager;
 scenetest::SceneTestClass<InputManager> s_inputManager;
 scenetest::SceneTestClass<DelayedCallManager> s_delayedCallManager;
 
-double s_Clock = 0.0;
-double FakeClock() { return s_Clock; }
+double s_FrameClock = 0.0;
+double FrameClock() { return s_FrameClock; }
 
-std::vector<std::string> s_Journal;
+std::vector<std::string> s_FrameJournal;
 std::string s_Pass; // the step of the frame in progress
 
 void RunDelayedPass(int mask, const char* name)
@@ -61,12 +61,12 @@ void RunFrame()
     // (rendering)
     RunDelayedPass(32, "delayed 32");
     GetInputManager().InputEndFrame();
-    s_Clock += 0.05;
+    s_FrameClock += 0.05;
 }
 
-void RecordCall(Object*, void* userData)
+void RecordFrameCall(Object*, void* userData)
 {
-    s_Journal.push_back(std::string(static_cast<const char*>(userData)) + " in " + s_Pass);
+    s_FrameJournal.push_back(std::string(static_cast<const char*>(userData)) + " in " + s_Pass);
 }
 
 // A game object with a transform and a test behaviour; Update records.
@@ -79,16 +79,16 @@ TestBehaviour* MakeActor(const char* name, int order)
     behaviour->executionOrder = order;
     go->AttachComponent(*behaviour);
     go->Activate();
-    behaviour->onUpdate = [](TestBehaviour& self) { s_Journal.push_back(std::string("Update ") + self.GetName()); };
-    behaviour->onFixedUpdate = [](TestBehaviour& self) { s_Journal.push_back(std::string("FixedUpdate ") + self.GetName()); };
-    behaviour->onLateUpdate = [](TestBehaviour& self) { s_Journal.push_back(std::string("LateUpdate ") + self.GetName()); };
+    behaviour->onUpdate = [](TestBehaviour& self) { s_FrameJournal.push_back(std::string("Update ") + self.GetName()); };
+    behaviour->onFixedUpdate = [](TestBehaviour& self) { s_FrameJournal.push_back(std::string("FixedUpdate ") + self.GetName()); };
+    behaviour->onLateUpdate = [](TestBehaviour& self) { s_FrameJournal.push_back(std::string("LateUpdate ") + self.GetName()); };
     return behaviour;
 }
 
 size_t Count(const std::string& entry)
 {
     size_t n = 0;
-    for (const std::string& line : s_Journal)
+    for (const std::string& line : s_FrameJournal)
         n += line == entry;
     return n;
 }
@@ -99,11 +99,11 @@ protected:
     void SetUp() override
     {
         scenetest::SceneTest::SetUp();
-        s_Clock = 100.0;
-        SetTimeSinceStartupOverride(&FakeClock);
+        s_FrameClock = 100.0;
+        SetTimeSinceStartupOverride(&FrameClock);
         GetTimeManager().ResetTime();
         GetInputManager().ResetInputAxes();
-        s_Journal.clear();
+        s_FrameJournal.clear();
     }
     void TearDown() override
     {
@@ -127,13 +127,13 @@ TEST_F(SceneFrameTest, PassesRunInThePlayersOrder)
     TestBehaviour* a = Actor("A");
     // Due at once: each runs at the first pass of its mode.
     DelayedCallManager& calls = GetDelayedCallManager();
-    calls.CallDelayed(&RecordCall, a, 0.0f, (void*)"end of frame", 0.0f, nullptr, 32);
-    calls.CallDelayed(&RecordCall, a, 0.0f, (void*)"after updates", 0.0f, nullptr, 2);
-    calls.CallDelayed(&RecordCall, a, 0.0f, (void*)"after fixed step", 0.0f, nullptr, 1);
-    calls.CallDelayed(&RecordCall, a, 0.0f, (void*)"before fixed steps", 0.0f, nullptr, 4);
+    calls.CallDelayed(&RecordFrameCall, a, 0.0f, (void*)"end of frame", 0.0f, nullptr, 32);
+    calls.CallDelayed(&RecordFrameCall, a, 0.0f, (void*)"after updates", 0.0f, nullptr, 2);
+    calls.CallDelayed(&RecordFrameCall, a, 0.0f, (void*)"after fixed step", 0.0f, nullptr, 1);
+    calls.CallDelayed(&RecordFrameCall, a, 0.0f, (void*)"before fixed steps", 0.0f, nullptr, 4);
     // Scheduled from the after-Update pass: runs in the pass after LateUpdate.
     calls.CallDelayed([](Object* object, void*) {
-        GetDelayedCallManager().CallDelayed(&RecordCall, object, 0.0f, (void*)"rescheduled", 0.0f, nullptr, 2);
+        GetDelayedCallManager().CallDelayed(&RecordFrameCall, object, 0.0f, (void*)"rescheduled", 0.0f, nullptr, 2);
     }, a, 0.0f, nullptr, 0.0f, nullptr, 2);
 
     RunFrame();
@@ -148,7 +148,7 @@ TEST_F(SceneFrameTest, PassesRunInThePlayersOrder)
         "rescheduled in delayed 2 after late update",
         "end of frame in delayed 32",
     };
-    EXPECT_EQ(s_Journal, expected);
+    EXPECT_EQ(s_FrameJournal, expected);
 }
 
 TEST_F(SceneFrameTest, FixedStepsFollowTheClockAndCarryOver)
@@ -187,7 +187,7 @@ TEST_F(SceneFrameTest, DestructionDuringAnUpdate)
     const SInt32 laterID = later->GetGameObject()->GetInstanceID();
     const SInt32 delayedID = delayed->GetGameObject()->GetInstanceID();
     first->onUpdate = [laterID, delayedID](TestBehaviour& self) {
-        s_Journal.push_back("Update First");
+        s_FrameJournal.push_back("Update First");
         DestroyObjectChecked(Object::IDToPointer(laterID));
         DestroyObjectDelayed(Object::IDToPointer(delayedID), 0.0f);
         self.onUpdate = nullptr;

@@ -7,13 +7,13 @@
 
 namespace
 {
-scenetest::SceneTestClass<Transform> s_TransformClass;
+scenetest::SceneTestClass<Transform> s_SpacesTransformClass;
 
-bool Near(const Vector3f& a, const Vector3f& b, float epsilon = 1e-4f)
+bool NearPoint(const Vector3f& a, const Vector3f& b, float epsilon = 1e-4f)
 {
     return std::fabs(a.x - b.x) < epsilon && std::fabs(a.y - b.y) < epsilon && std::fabs(a.z - b.z) < epsilon;
 }
-bool SameRotation(const Quaternionf& a, const Quaternionf& b, float epsilon = 1e-4f)
+bool SameOrientation(const Quaternionf& a, const Quaternionf& b, float epsilon = 1e-4f)
 {
     return std::fabs(std::fabs(Dot(a, b)) - 1.0f) < epsilon;
 }
@@ -103,7 +103,7 @@ TEST_F(TransformSpacesTest, DeepHierarchyMatrixCache)
     Matrix4x4f world;
     leaf->CalculateTransformMatrix(world);
     EXPECT_TRUE(CompareApproximately(expected, world, 1e-3f));
-    EXPECT_TRUE(Near(leaf->GetPosition(), world.GetPosition(), 1e-3f));
+    EXPECT_TRUE(NearPoint(leaf->GetPosition(), world.GetPosition(), 1e-3f));
     // The leaf and 30 ancestors (depths 39..9), then the 31st ancestor
     // through the deep path (depth 8); nothing above.
     for (int depth = 0; depth < kDepth; ++depth)
@@ -131,18 +131,18 @@ TEST_F(TransformSpacesTest, WorldSettersAndInverses)
 
     const Vector3f target(5, 6, -7);
     t->SetPosition(target);
-    EXPECT_TRUE(Near(target, t->GetPosition(), 1e-3f));
+    EXPECT_TRUE(NearPoint(target, t->GetPosition(), 1e-3f));
     const Quaternionf rotation = EulerToQuaternion(Vector3f(1.0f, -0.5f, 0.25f));
     t->SetRotation(rotation);
-    EXPECT_TRUE(SameRotation(rotation, t->GetRotation()));
+    EXPECT_TRUE(SameOrientation(rotation, t->GetRotation()));
 
     const Vector3f p(0.3f, -2, 4);
-    EXPECT_TRUE(Near(p, t->InverseTransformPoint(t->TransformPoint(p)), 1e-3f));
-    EXPECT_TRUE(Near(t->TransformPoint(p), t->GetLocalToWorldMatrix().MultiplyPoint3(p), 1e-3f));
+    EXPECT_TRUE(NearPoint(p, t->InverseTransformPoint(t->TransformPoint(p)), 1e-3f));
+    EXPECT_TRUE(NearPoint(t->TransformPoint(p), t->GetLocalToWorldMatrix().MultiplyPoint3(p), 1e-3f));
     Matrix4x4f product = t->GetWorldToLocalMatrix() * t->GetLocalToWorldMatrix();
     EXPECT_TRUE(CompareApproximately(Matrix4x4f(), product, 1e-4f));
     const Vector3f d(0, 0, 1);
-    EXPECT_TRUE(Near(d, t->InverseTransformDirection(t->TransformDirection(d))));
+    EXPECT_TRUE(NearPoint(d, t->InverseTransformDirection(t->TransformDirection(d))));
 
     // Non-uniform: matrix x scale matrix reproduces the world matrix.
     Matrix4x4f matrix, scaleMatrix;
@@ -160,11 +160,11 @@ TEST_F(TransformSpacesTest, WorldSettersAndInverses)
     diagonal.SetScale(Vector3f(2, 3, 4));
     wanted *= diagonal;
     scaled->SetWorldRotationAndScale(wanted);
-    EXPECT_TRUE(Near(Vector3f(2, 3, 4), scaled->GetLocalScale(), 1e-4f));
-    EXPECT_TRUE(Near(Vector3f(2, 3, 4), scaled->GetLossyScale(), 1e-3f));
+    EXPECT_TRUE(NearPoint(Vector3f(2, 3, 4), scaled->GetLocalScale(), 1e-4f));
+    EXPECT_TRUE(NearPoint(Vector3f(2, 3, 4), scaled->GetLossyScale(), 1e-3f));
 
     t->MoveLocalPointTo(Vector3f(1, 2, 3), p);
-    EXPECT_TRUE(Near(Vector3f(1, 2, 3), t->TransformPoint(p), 1e-3f));
+    EXPECT_TRUE(NearPoint(Vector3f(1, 2, 3), t->TransformPoint(p), 1e-3f));
 }
 
 TEST_F(TransformSpacesTest, InverseTransformPointWithZeroScale)
@@ -200,10 +200,10 @@ TEST_F(TransformSpacesTest, RotationEdgeCases)
     const Quaternionf start = child->GetRotation();
     child->RotateAround(Vector3f(0, 1, 0), 1.5707964f);
     const Quaternionf turn(0, std::sin(0.7853982f), 0, std::cos(0.7853982f));
-    EXPECT_TRUE(SameRotation(turn * start, child->GetRotation()));
+    EXPECT_TRUE(SameOrientation(turn * start, child->GetRotation()));
     child->SetLocalRotation(Quaternionf());
     child->RotateAroundLocal(Vector3f(0, 0, 2), 1.0f);
-    EXPECT_TRUE(SameRotation(Quaternionf(0, 0, std::sin(0.5f), std::cos(0.5f)), child->GetLocalRotation()));
+    EXPECT_TRUE(SameOrientation(Quaternionf(0, 0, std::sin(0.5f), std::cos(0.5f)), child->GetLocalRotation()));
 }
 
 TEST_F(TransformSpacesTest, EulerRoundTrip)
@@ -214,6 +214,6 @@ TEST_F(TransformSpacesTest, EulerRoundTrip)
         t->SetLocalEulerAngles(degrees);
         const Quaternionf q = t->GetLocalRotation();
         t->SetLocalEulerAngles(t->GetLocalEulerAngles());
-        EXPECT_TRUE(SameRotation(q, t->GetLocalRotation())) << degrees.x << " " << degrees.y << " " << degrees.z;
+        EXPECT_TRUE(SameOrientation(q, t->GetLocalRotation())) << degrees.x << " " << degrees.y << " " << degrees.z;
     }
 }

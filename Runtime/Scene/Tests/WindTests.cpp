@@ -3,7 +3,7 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/WindManager.h"
 
-static scenetest::SceneTestClass<TimeManager> s_TimeManagerClass;
+static scenetest::SceneTestClass<TimeManager> s_WindTimeManagerClass;
 
 namespace
 {

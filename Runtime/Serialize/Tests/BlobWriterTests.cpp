@@ -45,7 +45,7 @@ UInt32 Word(const dynamic_array<UInt8>& b, size_t at)
     return v;
 }
 
-std::vector<UInt8> Bytes(const dynamic_array<UInt8>& b)
+std::vector<UInt8> BufferBytes(const dynamic_array<UInt8>& b)
 {
     return std::vector<UInt8>(b.begin(), b.end());
 }
@@ -105,7 +105,7 @@ TEST(BlobWriter, EightByteOffsetPlatformsAndSwapping)
         dynamic_array<UInt8> buffer;
         BlobWriter writer(buffer, c.flags, c.platform);
         WriteRoot(writer, {ValueArray{{10, 11, 12}}});
-        std::vector<UInt8> bytes = Bytes(buffer);
+        std::vector<UInt8> bytes = BufferBytes(buffer);
         ASSERT_EQ(bytes.size(), c.pointer.size() + 12);
         EXPECT_EQ(std::vector<UInt8>(bytes.begin(), bytes.begin() + c.pointer.size()), c.pointer);
         EXPECT_EQ(std::vector<UInt8>(bytes.begin() + c.pointer.size(), bytes.begin() + c.pointer.size() + 4), c.firstValue);

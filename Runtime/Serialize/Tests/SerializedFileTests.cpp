@@ -637,7 +637,7 @@ namespace
 {
 // A free class ID in this test binary (the persistent-manager tests use 230 and 231).
 constexpr int kFileTestObjectClassID = 228;
-constexpr int kUnregisteredClassID = 229;
+constexpr int kUnknownFileClassID = 229;
 
 // Stream form: m_Value (4), m_Flag (1), align to 4, m_Scale (4): 12 bytes.
 class FileTestObject : public Object
@@ -793,7 +793,7 @@ TEST_F(SerializedFileReadTest, LoadingThreadObjectsAreLeftUnregistered)
 TEST_F(SerializedFileReadTest, MissingDestroyedAndUnknownEntries)
 {
     TestFile f = FileOf({{{1, 0, 0, kTestClass, kTestClass, 1}, ObjectBytes(5, true, 1.0f)},
-                         {{2, 0, 0, kUnregisteredClassID, kUnregisteredClassID}, ObjectBytes(6, true, 1.0f)},
+                         {{2, 0, 0, kUnknownFileClassID, kUnknownFileClassID}, ObjectBytes(6, true, 1.0f)},
                          {{3, 0, 0, 0, 0}, ObjectBytes(6, true, 1.0f)},
                          {{4, 0, 0, kTestClass, kTestClass}, ObjectBytes(6, true, 1.0f)}});
     MemorySource source(f.Build());

@@ -53,7 +53,7 @@ void WaitFor(const std::function<bool()>& condition)
         Thread::Sleep(0.001);
 }
 
-FileObject Obj(SInt32 local, SInt32 value, SInt32 fileID = 0, SInt32 pathID = 0)
+FileObject LoadedObj(SInt32 local, SInt32 value, SInt32 fileID = 0, SInt32 pathID = 0)
 {
     return FileObject{local, kTestPersistentObjectClassID, TestObjectData(value, fileID, pathID)};
 }
@@ -99,7 +99,7 @@ protected:
 TEST_F(ThreadedLoadingTest, ThreadLoadedObjectsWaitUnregisteredAndIntegrateOneByOneInReadOrder)
 {
     FileBuilder a;
-    a.objects = {Obj(1, 10), Obj(2, 20), Obj(3, 30)};
+    a.objects = {LoadedObj(1, 10), LoadedObj(2, 20), LoadedObj(3, 30)};
     std::string path = WriteFile("a.assets", a);
     // Read order differs from ID order.
     SInt32 ids[3] = {IDOf(path, 3), IDOf(path, 1), IDOf(path, 2)};
@@ -150,7 +150,7 @@ TEST_F(ThreadedLoadingTest, IntegrationStopsWhenTheBudgetIsSpent)
 {
     FileBuilder a;
     for (SInt32 local = 1; local <= 5; ++local)
-        a.objects.push_back(Obj(local, local));
+        a.objects.push_back(LoadedObj(local, local));
     std::string path = WriteFile("a.assets", a);
     SInt32 ids[5];
     for (int i = 0; i < 5; ++i)
@@ -177,7 +177,7 @@ TEST_F(ThreadedLoadingTest, IntegrationStopsWhenTheBudgetIsSpent)
 TEST_F(ThreadedLoadingTest, IntegrationWaitsForARequest)
 {
     FileBuilder a;
-    a.objects = {Obj(1, 1)};
+    a.objects = {LoadedObj(1, 1)};
     std::string path = WriteFile("a.assets", a);
     SInt32 id = IDOf(path, 1);
     TestThread([&] { m_Manager->LoadObjectsThreaded(&id, 1, nullptr); }).Join();
@@ -199,7 +199,7 @@ TEST_F(ThreadedLoadingTest, IntegrationWaitsForARequest)
 TEST_F(ThreadedLoadingTest, IncompleteFirstEntryStallsIntegration)
 {
     FileBuilder a;
-    a.objects = {Obj(1, 1, 0, 2), Obj(2, 2)};
+    a.objects = {LoadedObj(1, 1, 0, 2), LoadedObj(2, 2)};
     std::string path = WriteFile("a.assets", a);
     SInt32 first = IDOf(path, 1);
     SInt32 second = IDOf(path, 2);
@@ -250,7 +250,7 @@ TEST_F(ThreadedLoadingTest, IncompleteFirstEntryStallsIntegration)
 TEST_F(ThreadedLoadingTest, LoadObjectsThreadedSkipsLoadedIDsButCountsThem)
 {
     FileBuilder a;
-    a.objects = {Obj(1, 1), Obj(2, 2)};
+    a.objects = {LoadedObj(1, 1), LoadedObj(2, 2)};
     std::string path = WriteFile("a.assets", a);
     SInt32 ids[4] = {IDOf(path, 1), IDOf(path, 2), 0, IDOf(PathOf("missing"), 1)};
     ASSERT_NE(m_Manager->ReadObject(ids[0]), nullptr);
@@ -273,7 +273,7 @@ TEST_F(ThreadedLoadingTest, LoadObjectsThreadedSkipsLoadedIDsButCountsThem)
 TEST_F(ThreadedLoadingTest, ReadObjectThreadedReadsOnceAndKeepsTheObjectForTheMainThread)
 {
     FileBuilder a;
-    a.objects = {Obj(4, 44)};
+    a.objects = {LoadedObj(4, 44)};
     std::string path = WriteFile("a.assets", a);
     SInt32 id = IDOf(path, 4);
     Object* first = nullptr;
@@ -298,7 +298,7 @@ TEST_F(ThreadedLoadingTest, ReadObjectThreadedReadsOnceAndKeepsTheObjectForTheMa
 TEST_F(ThreadedLoadingTest, WholeFileLoadWithPreallocatedRange)
 {
     FileBuilder a;
-    a.objects = {Obj(1, 10, 0, 6), Obj(3, 30, 0, 9), Obj(6, 60)};
+    a.objects = {LoadedObj(1, 10, 0, 6), LoadedObj(3, 30, 0, 9), LoadedObj(6, 60)};
     std::string path = WriteFile("level.assets", a);
     IDOf(PathOf("other"), 1); // counter at 2
     SInt32 first = 4;
@@ -340,7 +340,7 @@ TEST_F(ThreadedLoadingTest, WholeFileLoadWithPreallocatedRange)
 TEST_F(ThreadedLoadingTest, WholeFileLoadWithoutPreallocationUsesTheRemapper)
 {
     FileBuilder a;
-    a.objects = {Obj(2, 20), Obj(5, 50)};
+    a.objects = {LoadedObj(2, 20), LoadedObj(5, 50)};
     std::string path = WriteFile("level.assets", a);
     SInt32 known = IDOf(path, 5);
     ASSERT_NE(m_Manager->ReadObject(known), nullptr);
@@ -368,8 +368,8 @@ TEST_F(ThreadedLoadingTest, WholeFileLoadWithoutPreallocationUsesTheRemapper)
 TEST_F(ThreadedLoadingTest, IntegrateAllThreadedObjectsWakesInBucketOrder)
 {
     FileBuilder a;
-    a.objects = {FileObject{1, kTestPersistentComponentClassID, TestComponentData(1)}, Obj(2, 2),
-                 FileObject{3, kTestPersistentComponentClassID, TestComponentData(3)}, Obj(4, 4)};
+    a.objects = {FileObject{1, kTestPersistentComponentClassID, TestComponentData(1)}, LoadedObj(2, 2),
+                 FileObject{3, kTestPersistentComponentClassID, TestComponentData(3)}, LoadedObj(4, 4)};
     std::string path = WriteFile("a.assets", a);
     SInt32 id1 = IDOf(path, 1), id2 = IDOf(path, 2), id3 = IDOf(path, 3), id4 = IDOf(path, 4);
     SInt32 readOrder[4] = {id3, id4, id1, id2};

@@ -1,0 +1,4 @@
+// A lower layer and a system header: allowed.
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Scene/Transform.h"
+#include <vector>
