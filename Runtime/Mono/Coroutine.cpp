@@ -1,4 +1,5 @@
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/Internal/ScriptReport.h"
 
 #include <cstring>
 #include <string>
@@ -17,11 +18,6 @@ namespace
 constinit HookSlot<CoroutineAsyncHooks> g_AsyncHooks;
 
 constexpr int kNextFrameMode = DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kWaitForNextFrame;
-
-void Report(const std::string& message, SInt32 mode, const Object* context)
-{
-    ReportMessage(message.c_str(), 0, "", 0, mode, context, 0);
-}
 
 const CommonScriptingClasses* Common()
 {
@@ -90,7 +86,7 @@ void Coroutine::Continue(Object* behaviour, void* userData)
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
     if (coroutine->m_Owner == nullptr || static_cast<Object*>(coroutine->m_Owner) != behaviour)
     {
-        Report("Coroutine continue failure", kLogModeError, nullptr);
+        ReportScriptMessage("Coroutine continue failure", kLogModeError, nullptr);
         return;
     }
     Run(coroutine);
@@ -185,7 +181,7 @@ void ProcessCoroutineYield(Coroutine* coroutine, const managed::Value& yielded)
             }
             if (other->m_ContinueWhenFinished != nullptr)
             {
-                Report("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for another coroutine!",
+                ReportScriptMessage("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for another coroutine!",
                        kLogModeLog, owner);
                 return;
             }
@@ -220,7 +216,7 @@ void ProcessCoroutineYield(Coroutine* coroutine, const managed::Value& yielded)
                 }
                 if (async.HasCoroutineCallback(operation))
                 {
-                    Report("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once.",
+                    ReportScriptMessage("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once.",
                            kLogModeError, nullptr);
                     Schedule(coroutine, owner, 0.0f, kNextFrameMode);
                     return;
@@ -290,7 +286,7 @@ void CleanupCoroutineFromManaged(Coroutine* coroutine)
     }
     if (coroutine->IsInList())
     {
-        Report("coroutine->IsInList()", kLogModeError, nullptr);
+        ReportScriptMessage("coroutine->IsInList()", kLogModeError, nullptr);
         coroutine->RemoveFromList();
     }
     delete coroutine;
@@ -317,10 +313,10 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, Scripti
     if (moveNext == nullptr || current == nullptr)
     {
         if (method != nullptr)
-            Report("Coroutine '" + std::string(GetScriptingMethodName(method)) + "' couldn't be started!", kLogModeLog,
+            ReportScriptMessage("Coroutine '" + std::string(GetScriptingMethodName(method)) + "' couldn't be started!", kLogModeLog,
                    this);
         else
-            Report("Coroutine couldn't be started!", kLogModeLog, this);
+            ReportScriptMessage("Coroutine couldn't be started!", kLogModeLog, this);
         return nullptr;
     }
     Coroutine* coroutine = new Coroutine();
@@ -354,7 +350,7 @@ managed::Ref<managed::Object> MonoBehaviour::StartCoroutineManaged(ScriptingObje
 {
     if (!IsGameObjectActive())
     {
-        Report("Coroutine couldn't be started because the the game object '" + std::string(GetName()) +
+        ReportScriptMessage("Coroutine couldn't be started because the the game object '" + std::string(GetName()) +
                    "' is inactive!",
                kLogModeError, this);
         return nullptr;
@@ -367,7 +363,7 @@ Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, const managed::
     const std::string methodName = name != nullptr ? name : "";
     if (!IsGameObjectActive())
     {
-        Report("Coroutine '" + methodName + "' couldn't be started because the the game object '" +
+        ReportScriptMessage("Coroutine '" + methodName + "' couldn't be started because the the game object '" +
                    std::string(GetName()) + "' is inactive!",
                kLogModeError, this);
         return nullptr;
@@ -375,7 +371,7 @@ Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, const managed::
     ScriptingMethodPtr method = FindMethod(methodName.c_str());
     if (method == nullptr)
     {
-        Report("Coroutine '" + methodName + "' couldn't be started!", kLogModeError, this);
+        ReportScriptMessage("Coroutine '" + methodName + "' couldn't be started!", kLogModeError, this);
         return nullptr;
     }
     return InvokeMethodOrStartCoroutine(method, argument);

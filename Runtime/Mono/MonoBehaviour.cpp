@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/Internal/ScriptReport.h"
 
 #include <string>
 #include "Platform/Managed/Exception.h"
@@ -30,11 +31,6 @@ constexpr float kDelayedStartDelay = -10.0f;
 constexpr int kDelayedStartModes = 7;
 
 constinit HookSlot<MonoBehaviourModuleHooks> g_ModuleHooks;
-
-void Report(const std::string& message, SInt32 mode, const Object* context)
-{
-    ReportMessage(message.c_str(), 0, "", 0, mode, context, 0);
-}
 
 // Keeps the instance across a script call. Afterwards the behaviour is
 // alive when the instance still carries its native pointer: a call that
@@ -184,7 +180,7 @@ ScriptingClassPtr MonoBehaviour::CheckScriptClass()
 {
     if (ScriptingClassPtr klass = GetClass())
         return klass;
-    Report("The referenced script on this Behaviour is missing!", kLogModeWarning, this);
+    ReportScriptMessage("The referenced script on this Behaviour is missing!", kLogModeWarning, this);
     return nullptr;
 }
 
@@ -476,7 +472,7 @@ void MonoBehaviour::WillDestroy()
 {
     if (m_Destroying)
     {
-        Report("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour",
+        ReportScriptMessage("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour",
                kLogModeError, nullptr);
         return;
     }
@@ -556,7 +552,7 @@ void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr e
     const std::string className = GetScriptingClassName(klass);
     if (type != kScriptTypeMonoBehaviourDerived && type != kScriptTypeScriptableObjectDerived)
     {
-        Report("Instance of " + className + " couldn't be created. The the script class needs to derive from ScriptableObject.",
+        ReportScriptMessage("Instance of " + className + " couldn't be created. The the script class needs to derive from ScriptableObject.",
                kLogModeError, this);
         RecreateScriptInstance(klass, existingInstance);
         return;
@@ -566,7 +562,7 @@ void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr e
         SetScript(script, existingInstance);
         return;
     }
-    Report("Instance of " + className + " couldn't be created. All script needs to successfully compile first!",
+    ReportScriptMessage("Instance of " + className + " couldn't be created. All script needs to successfully compile first!",
            kLogModeError, this);
     RecreateScriptInstance(klass, existingInstance);
 }
@@ -635,7 +631,7 @@ void MonoBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
     if (type != kScriptTypeMonoBehaviourDerived && type != kScriptTypeScriptableObjectDerived)
     {
         EngineString name = GetScriptFullClassName();
-        Report(GetScriptTypeMessage(type, name.c_str()).c_str(), kLogModeWarning, this);
+        ReportScriptMessage(GetScriptTypeMessage(type, name.c_str()).c_str(), kLogModeWarning, this);
         return;
     }
     m_Methods = m_ScriptCache->GetMethods();
@@ -647,7 +643,7 @@ void MonoBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
     managed::Ref<managed::Object> instance = ScriptingInstantiateObject(m_ScriptCache->GetClass());
     if (instance.Get() == nullptr)
     {
-        Report("The script behaviour '" + std::string(GetScriptFullClassName().c_str()) + "' could not be instantiated!",
+        ReportScriptMessage("The script behaviour '" + std::string(GetScriptFullClassName().c_str()) + "' could not be instantiated!",
                kLogModeWarning, this);
         return;
     }

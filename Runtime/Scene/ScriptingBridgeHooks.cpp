@@ -5,7 +5,7 @@
 
 namespace
 {
-constinit HookSlot<ScriptingBridgeHooks> s_Hooks;
+constinit HookSlot<ScriptingBridgeHooks> s_BridgeHooks;
 }
 
 void ScriptingBridgeHooks::RaiseEngineException(const char* message)
@@ -13,5 +13,5 @@ void ScriptingBridgeHooks::RaiseEngineException(const char* message)
     ErrorString(message);
 }
 
-void SetScriptingBridgeHooks(ScriptingBridgeHooks* hooks) { s_Hooks.Set(hooks); }
-ScriptingBridgeHooks& GetScriptingBridgeHooks() { return s_Hooks.Get(); }
+void SetScriptingBridgeHooks(ScriptingBridgeHooks* hooks) { s_BridgeHooks.Set(hooks); }
+ScriptingBridgeHooks& GetScriptingBridgeHooks() { return s_BridgeHooks.Get(); }

@@ -81,7 +81,7 @@ class Keeper : public VelmoEngine::MonoBehaviour
     }
 };
 
-monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+monotest::ScriptImageRegistration s_CycleCollectionScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
     managed::DeclareScriptClasses<Enemy, Tower, Link, ArrayHolder, Keeper>(image);
 });
 

@@ -48,7 +48,7 @@ class LevelScript : public VelmoEngine::MonoBehaviour
     void Update() { Log("Update"); }
 };
 
-monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+monotest::ScriptImageRegistration s_LevelLoadingScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
     managed::DeclareScriptClasses<LevelScript>(image);
 });
 

@@ -207,7 +207,7 @@ class SelfDestroyScript : public VelmoEngine::MonoBehaviour
     void OnDestroy() { Log("OnDestroy"); }
 };
 
-monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+monotest::ScriptImageRegistration s_MonoBehaviourScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
     managed::DeclareScriptClasses<LifeScript, MainStartScript, ThrowingAwakeScript, ThrowingUpdateScript,
                                   CoroutineStartScript, BadSignatureScript, BaseScript, DerivedScript, MessageScript,
                                   CoroutineScript, SelfDestroyScript>(image);

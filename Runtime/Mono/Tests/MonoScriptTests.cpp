@@ -11,7 +11,7 @@ class AssetScript : public managed::Object
     VELMO_SCRIPT("AssetTests", AssetScript, managed::Object)
     void Update() {}
 };
-monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+monotest::ScriptImageRegistration s_MonoScriptScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
     managed::DeclareScriptClasses<AssetScript>(image);
 });
 

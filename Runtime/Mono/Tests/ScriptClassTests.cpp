@@ -72,7 +72,7 @@ class DamageScript : public VelmoEngine::MonoBehaviour
     void Scale(double factor) { Log("scale " + std::to_string(factor)); }
 };
 
-monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+monotest::ScriptImageRegistration s_ScriptClassScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
     managed::DeclareScriptClasses<UnlistedUpdateScript, NoUpdateDerivedScript, IntUpdateScript, GameManagerScript,
                                   SoundManagerScript, DamageScript>(image);
 });

@@ -24,7 +24,7 @@ class PlainScript : public managed::Object
     VELMO_SCRIPT("RuntimeTests", PlainScript, managed::Object)
     void Update() {}
 };
-monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+monotest::ScriptImageRegistration s_ScriptingRuntimeScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
     managed::DeclareScriptClasses<ConstructedScript, PlainScript>(image);
 });
 

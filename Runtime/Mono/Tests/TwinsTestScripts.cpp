@@ -15,7 +15,7 @@ void TwinsReceiver::Explode()
 
 namespace
 {
-monotest::ScriptImageRegistration s_Scripts(kImage, [](managed::Image& image) {
+monotest::ScriptImageRegistration s_TwinsScripts(kImage, [](managed::Image& image) {
     managed::DeclareScriptClasses<TwinsReceiver, TwinsDerivedReceiver, TwinsOther, TwinsNamedTransform, TwinsData>(image);
     managed::ClassBuilder<TwinsState>(image, "", "TwinsState").Parent<VelmoEngine::TrackedReference>();
 });
