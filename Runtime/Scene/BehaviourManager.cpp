@@ -61,6 +61,7 @@ static constexpr size_t kPrefetchDistance = 16;
 template<void (Behaviour::*Operation)()>
 void BaseBehaviourManager::CommonUpdate()
 {
+    ++m_RunCount;
     IntegrateLists();
     // The live iterator also visits an order that a callback creates with a
     // larger key; map iterators survive insertions.
@@ -90,14 +91,16 @@ void BaseBehaviourManager::CommonUpdate()
             ~Pop() { BehaviourListNode::s_RunningPasses = pass.outer; }
         } pop{pass};
         size_t step = 0;
+        // Held across the calls: only a nested run of this manager changes them.
+        Visited* seenBefore = visited.data();
+        size_t known = visited.size();
         while (BehaviourList::Node* node = pass.next)
         {
             // Without the prefetch each step waits for the last one's node
             // to arrive before it learns the next address.
-            const size_t known = visited.size();
             if (step + kPrefetchDistance < known)
             {
-                const Visited& ahead = visited[step + kPrefetchDistance];
+                const Visited& ahead = seenBefore[step + kPrefetchDistance];
                 __builtin_prefetch(ahead.node);
                 __builtin_prefetch(ahead.owner);
                 __builtin_prefetch(ahead.twin);
@@ -105,18 +108,28 @@ void BaseBehaviourManager::CommonUpdate()
             Behaviour* owner = node->GetOwner();
             const Visited seen{node, owner, owner->GetCachedScriptingObject()};
             if (step >= known)
+            {
                 visited.push_back(seen);
-            else if (Visited& last = visited[step]; last.node != seen.node || last.twin != seen.twin)
+                seenBefore = visited.data();
+                known = visited.size();
+            }
+            else if (Visited& last = seenBefore[step]; last.node != seen.node || last.twin != seen.twin)
                 last = seen;  // stored only when changed: the steady state writes nothing
             ++step;
             // Taken before the call: the callback may unlink any node, which
             // then moves pass.next on if it is the one.
             pass.next = active.Next(*node);
+            const unsigned runs = m_RunCount;
             (owner->*Operation)();
-            if (!pass.parked.IsEmpty()) [[unlikely]]
+            if (m_RunCount != runs) [[unlikely]]
             {
-                pass.next = pass.parked.Front();
-                active.SpliceBack(pass.parked);
+                seenBefore = visited.data();
+                known = visited.size();
+                if (!pass.parked.IsEmpty())
+                {
+                    pass.next = pass.parked.Front();
+                    active.SpliceBack(pass.parked);
+                }
             }
         }
         // A nested run of this manager may have shrunk it meanwhile.

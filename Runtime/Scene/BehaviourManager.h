@@ -95,6 +95,7 @@ private:
     };
     typedef std::map<int, Lists, std::less<int>, stl_allocator<std::pair<const int, Lists>, kMemManager>> ListMap;
     ListMap m_Lists;
+    unsigned m_RunCount = 0;  // runs started: tells a run that a callback ran this manager again
 };
 
 // Calls Update once per frame.
