@@ -2,10 +2,32 @@
 
 #include "Runtime/Scene/Behaviour.h"
 
+// --- Runs in progress ------------------------------------------------------
+
+// One walk of one order's active list: the node it visits next (null at the
+// end, or while parked) and the remainder a nested run parked.
+struct BehaviourListNode::Pass
+{
+    Pass* outer;
+    BehaviourList* active;
+    BehaviourList::Node* next;
+    BehaviourList parked;
+};
+
+BehaviourListNode::Pass* BehaviourListNode::s_RunningPasses = nullptr;
+
+void BehaviourListNode::StepRunsPast()
+{
+    for (Pass* pass = s_RunningPasses; pass != nullptr; pass = pass->outer)
+        if (pass->next == this)
+            pass->next = pass->active->Next(*this);
+}
+
 // --- BaseBehaviourManager -------------------------------------------------
 
 void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOrder)
 {
+    node.RemoveFromList();  // a run about to visit it steps past
     // The map's nodes never move, so the lists inside them stay put.
     m_Lists.try_emplace(executionOrder).first->second.pending.PushBack(node);
 }
@@ -39,6 +61,7 @@ static constexpr size_t kPrefetchDistance = 16;
 template<void (Behaviour::*Operation)()>
 void BaseBehaviourManager::CommonUpdate()
 {
+    ++m_RunCount;
     IntegrateLists();
     // The live iterator also visits an order that a callback creates with a
     // larger key; map iterators survive insertions.
@@ -46,19 +69,38 @@ void BaseBehaviourManager::CommonUpdate()
     {
         BehaviourList& active = it->second.active;
         auto& visited = it->second.visited;
-        BehaviourList temporary;
-        temporary.SpliceBack(active);
-        // Read afresh each step: a callback may unlink any node of the
-        // temporary list (its own or a later one) or add nodes to pending.
+        // A run of this order further out (a callback runs this manager
+        // again): its unvisited nodes wait aside, as if not reached yet, and
+        // it resumes on them once this run returns.
+        for (BehaviourListNode::Pass* outer = BehaviourListNode::s_RunningPasses; outer != nullptr;
+             outer = outer->outer)
+        {
+            if (outer->active != &active)
+                continue;
+            while (BehaviourList::Node* node = outer->next)
+            {
+                outer->next = active.Next(*node);
+                outer->parked.PushBack(*node);
+            }
+        }
+        BehaviourListNode::Pass pass{BehaviourListNode::s_RunningPasses, &active, active.Front(), {}};
+        BehaviourListNode::s_RunningPasses = &pass;
+        struct Pop
+        {
+            BehaviourListNode::Pass& pass;
+            ~Pop() { BehaviourListNode::s_RunningPasses = pass.outer; }
+        } pop{pass};
         size_t step = 0;
-        while (BehaviourList::Node* node = temporary.Front())
+        // Held across the calls: only a nested run of this manager changes them.
+        Visited* seenBefore = visited.data();
+        size_t known = visited.size();
+        while (BehaviourList::Node* node = pass.next)
         {
             // Without the prefetch each step waits for the last one's node
             // to arrive before it learns the next address.
-            const size_t known = visited.size();
             if (step + kPrefetchDistance < known)
             {
-                const Visited& ahead = visited[step + kPrefetchDistance];
+                const Visited& ahead = seenBefore[step + kPrefetchDistance];
                 __builtin_prefetch(ahead.node);
                 __builtin_prefetch(ahead.owner);
                 __builtin_prefetch(ahead.twin);
@@ -66,12 +108,29 @@ void BaseBehaviourManager::CommonUpdate()
             Behaviour* owner = node->GetOwner();
             const Visited seen{node, owner, owner->GetCachedScriptingObject()};
             if (step >= known)
+            {
                 visited.push_back(seen);
-            else if (Visited& last = visited[step]; last.node != seen.node || last.twin != seen.twin)
+                seenBefore = visited.data();
+                known = visited.size();
+            }
+            else if (Visited& last = seenBefore[step]; last.node != seen.node || last.twin != seen.twin)
                 last = seen;  // stored only when changed: the steady state writes nothing
             ++step;
-            active.PushBack(*node);
+            // Taken before the call: the callback may unlink any node, which
+            // then moves pass.next on if it is the one.
+            pass.next = active.Next(*node);
+            const unsigned runs = m_RunCount;
             (owner->*Operation)();
+            if (m_RunCount != runs) [[unlikely]]
+            {
+                seenBefore = visited.data();
+                known = visited.size();
+                if (!pass.parked.IsEmpty())
+                {
+                    pass.next = pass.parked.Front();
+                    active.SpliceBack(pass.parked);
+                }
+            }
         }
         // A nested run of this manager may have shrunk it meanwhile.
         if (step < visited.size())

@@ -15,10 +15,26 @@ class Behaviour;
 
 // The node a behaviour embeds for each list it may join (links and owner).
 // In at most one list at a time; both links are null while it is in none. A
-// node destroyed while linked unlinks itself.
+// node destroyed while linked unlinks itself. Unlinking goes through this
+// class, not the base: a run walks its list in place and must step past a
+// node that leaves it.
 struct BehaviourListNode : IntrusiveListNode<Behaviour>
 {
     explicit BehaviourListNode(Behaviour* owner) : IntrusiveListNode<Behaviour>(owner) {}
+    ~BehaviourListNode() { RemoveFromList(); }
+    void RemoveFromList()
+    {
+        if (s_RunningPasses != nullptr) [[unlikely]]
+            StepRunsPast();
+        IntrusiveListNode<Behaviour>::RemoveFromList();
+    }
+
+private:
+    friend class BaseBehaviourManager;
+    struct Pass;
+    void StepRunsPast();
+    // The runs in progress, innermost first (main thread only).
+    static Pass* s_RunningPasses;
 };
 typedef IntrusiveList<Behaviour> BehaviourList;
 
@@ -51,10 +67,13 @@ public:
     int CountPending() const;
 
 protected:
-    // IntegrateLists, then for each order ascending: move the active list to
-    // a temporary head on the stack and, node by node, put each back at the
-    // end of the active list and call (owner->*Operation)(). The nodes ahead
-    // are prefetched from the order the previous run saw.
+    // IntegrateLists, then for each order ascending: walk the active list in
+    // place and call (owner->*Operation)() on each node. The walk holds the
+    // next node; a node that leaves the list moves it on, so removed,
+    // disabled and destroyed behaviours are skipped and joiners (pending)
+    // wait for the next run. A nested run of the same manager parks the
+    // outer walk's remainder and it resumes at the list's end afterwards.
+    // The nodes ahead are prefetched from the order the previous run saw.
     template<void (Behaviour::*Operation)()> void CommonUpdate();
 
 private:
@@ -76,6 +95,7 @@ private:
     };
     typedef std::map<int, Lists, std::less<int>, stl_allocator<std::pair<const int, Lists>, kMemManager>> ListMap;
     ListMap m_Lists;
+    unsigned m_RunCount = 0;  // runs started: tells a run that a callback ran this manager again
 };
 
 // Calls Update once per frame.

@@ -207,6 +207,47 @@ TEST_F(BehaviourTest, RemovedAndAddedAgainBeforeItsTurnWaitsForNextRun)
     EXPECT_EQ(Names({"A", "B"}), Frame());
 }
 
+TEST_F(BehaviourTest, NestedRunVisitsTheRunSoFarAndTheOuterRunResumes)
+{
+    struct Case
+    {
+        bool disableLaterInNestedRun;
+        Names firstFrame;
+    };
+    const Case cases[] = {
+        {false, {"A", "B", "A", "B", "C"}},
+        {true, {"A", "B", "A", "B"}},  // C, not yet reached outside, leaves during the nested run
+    };
+    for (const Case& test : cases)
+    {
+        TestBehaviour* a = Make("A");
+        TestBehaviour* b = Make("B");
+        TestBehaviour* c = Make("C");
+        int runs = 0;
+        bool inNestedRun = false;
+        a->onUpdate = [this, c, &inNestedRun, &test](TestBehaviour&) {
+            m_Calls.push_back("A");
+            if (inNestedRun && test.disableLaterInNestedRun)
+                c->SetEnabled(false);
+        };
+        b->onUpdate = [this, &runs, &inNestedRun](TestBehaviour&) {
+            m_Calls.push_back("B");
+            if (runs++ != 0)
+                return;
+            inNestedRun = true;
+            GetBehaviourManager().Update();
+            inNestedRun = false;
+        };
+        EXPECT_EQ(test.firstFrame, Frame());
+        c->SetEnabled(true);
+        Frame();
+        EXPECT_EQ(Names({"A", "B", "C"}), Frame());  // the order survives the nesting
+        for (GameObject* go : m_GameObjects)
+            scenetest::DestroyTestGameObject(go);
+        m_GameObjects.clear();
+    }
+}
+
 TEST_F(BehaviourTest, ExecutionOrderAscending)
 {
     Make("S1", 0);
