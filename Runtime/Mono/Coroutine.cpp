@@ -105,21 +105,26 @@ void Coroutine::Continue(Object* behaviour, void* userData)
 managed::Value Coroutine::CallEnumerator(ScriptingMethodPtr method, managed::ResultEntry entry,
                                          SInt32 logContextInstanceID, ScriptingExceptionRef* exception)
 {
+    // Every path returns the one named result, so the entry writes straight
+    // into the caller's value instead of a copy read back right after.
+    managed::Value result;
     if (entry == nullptr)
     {
         ScriptingInvocationNoArgs call(method);
         call.object = m_Enumerator.Get();
         call.logContextInstanceID = logContextInstanceID;
-        return call.Invoke(exception);
+        result = call.Invoke(exception);
+        return result;
     }
-    managed::Value result;
     exception->Reset();
     entry(m_Enumerator.Get(), &result, exception);
-    if (exception->Get() == nullptr)
-        return result;
-    LogScriptingException(*exception, logContextInstanceID != 0 ? Object::IDToPointer(logContextInstanceID) : nullptr,
-                          nullptr);
-    return managed::Value();
+    if (exception->Get() != nullptr)
+    {
+        LogScriptingException(*exception,
+                              logContextInstanceID != 0 ? Object::IDToPointer(logContextInstanceID) : nullptr, nullptr);
+        result = managed::Value();
+    }
+    return result;
 }
 
 void Coroutine::Run(Coroutine* coroutine)
