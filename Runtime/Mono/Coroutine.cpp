@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scene/DelayedCallManager.h"
@@ -47,6 +48,15 @@ ScriptingMethodPtr ResolveEnumeratorMethod(ScriptingObjectPtr enumerator, Script
     if (interfaceMethod == nullptr)
         return nullptr;
     return GetVirtualScriptingMethod(enumerator, interfaceMethod);
+}
+
+// The method's direct entry when the enumerator is a receiver it accepts, else null.
+managed::ResultEntry DirectEntryFor(ScriptingObjectPtr enumerator, ScriptingMethodPtr method)
+{
+    if (method->resultEntry == nullptr || method->method == nullptr || enumerator->GetClass() == nullptr ||
+        !enumerator->GetClass()->IsSubclassOf(method->method->GetDeclaringClass(), false))
+        return nullptr;
+    return method->resultEntry;
 }
 } // namespace
 
@@ -92,16 +102,42 @@ void Coroutine::Continue(Object* behaviour, void* userData)
     Run(coroutine);
 }
 
+managed::Value Coroutine::CallEnumerator(ScriptingMethodPtr method, managed::ResultEntry entry,
+                                         SInt32 logContextInstanceID, ScriptingExceptionRef* exception)
+{
+    // Every path returns the one named result, so the entry writes straight
+    // into the caller's value instead of a copy read back right after.
+    managed::Value result;
+    if (entry == nullptr)
+    {
+        ScriptingInvocationNoArgs call(method);
+        call.object = m_Enumerator.Get();
+        call.logContextInstanceID = logContextInstanceID;
+        result = call.Invoke(exception);
+        return result;
+    }
+    exception->Reset();
+    entry(m_Enumerator.Get(), &result, exception);
+    if (exception->Get() != nullptr)
+    {
+        LogScriptingException(*exception,
+                              logContextInstanceID != 0 ? Object::IDToPointer(logContextInstanceID) : nullptr, nullptr);
+        result = managed::Value();
+    }
+    return result;
+}
+
 void Coroutine::Run(Coroutine* coroutine)
 {
     ++coroutine->m_RefCount;
     // The step reads nothing of the owner: its ID is kept in the record for
     // the log context.
-    ScriptingInvocationNoArgs moveNext(coroutine->m_MoveNext);
-    moveNext.object = coroutine->m_Enumerator.Get();
-    moveNext.logContextInstanceID = coroutine->m_Owner != nullptr ? coroutine->m_OwnerInstanceID : 0;
     ScriptingExceptionRef exception;
-    const bool keepGoing = moveNext.InvokeForBoolean(&exception);
+    const managed::Value moved =
+        coroutine->CallEnumerator(coroutine->m_MoveNext, coroutine->m_MoveNextEntry,
+                                  coroutine->m_Owner != nullptr ? coroutine->m_OwnerInstanceID : 0, &exception);
+    const bool keepGoing =
+        exception.Get() == nullptr && moved.kind == managed::ValueKind::Boolean && moved.boolean;
 
     const int noted = coroutine->m_RefCount;
     Release(coroutine);
@@ -115,10 +151,8 @@ void Coroutine::Run(Coroutine* coroutine)
         MonoBehaviour* owner = coroutine->m_Owner;
         if (owner == nullptr)
             return;
-        ScriptingInvocationNoArgs current(coroutine->m_Current);
-        current.object = coroutine->m_Enumerator.Get();
-        current.logContextInstanceID = coroutine->m_OwnerInstanceID;
-        managed::Value yielded = current.Invoke(&exception);
+        managed::Value yielded = coroutine->CallEnumerator(coroutine->m_Current, coroutine->m_CurrentEntry,
+                                                           coroutine->m_OwnerInstanceID, &exception);
         if (exception.Get() != nullptr)
             return;
         // The Current call may have stopped it.
@@ -324,6 +358,8 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, Scripti
     coroutine->m_Method = method;
     coroutine->m_MoveNext = moveNext;
     coroutine->m_Current = current;
+    coroutine->m_MoveNextEntry = DirectEntryFor(enumerator, moveNext);
+    coroutine->m_CurrentEntry = DirectEntryFor(enumerator, current);
     coroutine->m_Owner = this;
     coroutine->m_OwnerInstanceID = GetInstanceID();
     coroutine->m_RefCount = 1;

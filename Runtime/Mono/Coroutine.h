@@ -10,6 +10,7 @@
 // poll). When a managed Coroutine handle refers to the record, the record
 // outlives its last reference until the handle is finalised.
 // Main thread only.
+#include "Platform/Managed/Class.h"
 #include "Platform/Managed/Value.h"
 #include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
@@ -59,12 +60,21 @@ private:
     Coroutine() = default;
     ~Coroutine();
     void RemoveFromList();
+    // Calls MoveNext or Current on the enumerator: through its direct entry
+    // when there is one, else the general invocation; an exception is logged
+    // with the context object and comes back in *exception.
+    managed::Value CallEnumerator(ScriptingMethodPtr method, managed::ResultEntry entry, SInt32 logContextInstanceID,
+                                  ScriptingExceptionRef* exception);
 
     IntrusiveListNode<Coroutine> m_ListNode{this};   // in the owner's coroutine list
     managed::Ref<managed::Object> m_Enumerator;   // the handle that keeps it alive
     ScriptingMethodPtr m_Method = nullptr;        // null when started from an enumerator
     ScriptingMethodPtr m_MoveNext = nullptr;
     ScriptingMethodPtr m_Current = nullptr;
+    // Their direct entries, set at creation when the enumerator's class
+    // passed the receiver check (a class never changes, so no step repeats it).
+    managed::ResultEntry m_MoveNextEntry = nullptr;
+    managed::ResultEntry m_CurrentEntry = nullptr;
     MonoBehaviour* m_Owner = nullptr;
     SInt32 m_OwnerInstanceID = 0;                 // the log context, read without touching the owner
     SInt32 m_RefCount = 0;

@@ -1,5 +1,6 @@
 #include "Runtime/Scene/DelayedCallManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include "Runtime/Core/Containers/MemoryPool.h"
@@ -11,9 +12,9 @@
 
 // --- Record memory ------------------------------------------------------------
 
-// One pool for the records of every manager, made on first use with the size
-// of the set's node and kept in the static pool list, which frees it at the
-// runtime clean-up.
+// One pool for the records and the time map's nodes of every manager, made on
+// first use with blocks that fit either and kept in the static pool list,
+// which frees it at the runtime clean-up.
 static MemoryPool* s_RecordPool = nullptr;
 
 static void ForgetRecordPool() { s_RecordPool = nullptr; }
@@ -23,7 +24,9 @@ void* DelayedCallManager::AllocateRecordMemory(size_t size)
 {
     if (s_RecordPool == nullptr)
     {
-        s_RecordPool = VELMO_NEW(MemoryPool, kMemPoolAlloc)(false, "mempoolalloc", static_cast<int>(size), 0x8000, kMemPoolAlloc);
+        // A map node is its value after the tree's colour and three links.
+        const size_t blockSize = std::max(sizeof(DelayedCall), sizeof(TimeMap::value_type) + 4 * sizeof(void*));
+        s_RecordPool = VELMO_NEW(MemoryPool, kMemPoolAlloc)(false, "mempoolalloc", static_cast<int>(std::max(size, blockSize)), 0x8000, kMemPoolAlloc);
         MemoryPool::RegisterStaticPool(s_RecordPool);
     }
     void* block = size <= static_cast<size_t>(s_RecordPool->GetBlockSize()) ? s_RecordPool->Allocate(size) : nullptr;
@@ -54,14 +57,14 @@ static int FrameCount()
 
 // --- DelayedCallManager -----------------------------------------------------
 
-DelayedCallManager::DelayedCallManager(MemLabelId label, int mode) : GlobalGameManager(label, mode), m_Cursor(m_Calls.end()) {}
+DelayedCallManager::DelayedCallManager(MemLabelId label, int mode) : GlobalGameManager(label, mode) {}
 
 DelayedCallManager::~DelayedCallManager()
 {
     // One by one from the front: a clean-up may still cancel other calls.
-    while (!m_Calls.empty())
-        EraseAndCleanup(m_Calls.begin());
-    m_Cursor = m_Calls.end();
+    while (DelayedCall* call = First())
+        EraseAndCleanup(*call);
+    m_Cursor = nullptr;
 }
 
 IMPLEMENT_OBJECT_CLASS(DelayedCallManager)
@@ -103,35 +106,72 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* function, Object* obje
     const SInt32 frame = (mode & kWaitForNextFrame) != 0 ? FrameCount() + 1 : -1;
     SInt32 instanceID;
     ObjectCalls& entry = EntryFor(object, &instanceID);
-    // After the records of equal time; the end hint makes the usual case (due
-    // no earlier than every pending call) constant time.
-    Container::iterator it = m_Calls.emplace_hint(m_Calls.end(), time, frame, repeatRate, repeatRate != 0.0f, userData,
-                                                  function, cleanup, resolve, instanceID, mode, m_PassCount, &entry);
-    it->position = it;
-    entry.calls.PushBack(it->objectNode);
+    void* memory = AllocateRecordMemory(sizeof(DelayedCall));
+    DelayedCall* call = new (memory) DelayedCall{time, frame, repeatRate, repeatRate != 0.0f, userData, function, cleanup,
+                                                 resolve, instanceID, mode, m_PassCount, &entry, m_Times.end()};
+    LinkByTime(*call);
+    entry.calls.PushBack(call->objectNode);
+    ++m_CallCount;
 }
 
-void DelayedCallManager::Erase(Container::iterator it)
+DelayedCallManager::DelayedCall* DelayedCallManager::First() const
 {
-    if (m_Cursor == it)
-        ++m_Cursor;
-    ObjectCalls& entry = *it->calls;
+    return m_Times.empty() ? nullptr : m_Times.begin()->second.Front()->GetOwner();
+}
+
+DelayedCallManager::DelayedCall* DelayedCallManager::Next(const DelayedCall& call) const
+{
+    if (const IntrusiveListNode<DelayedCall>* next = call.bucket->second.Next(call.timeNode))
+        return next->GetOwner();
+    const TimeMap::const_iterator following = std::next(TimeMap::const_iterator(call.bucket));
+    return following != m_Times.end() ? following->second.Front()->GetOwner() : nullptr;
+}
+
+void DelayedCallManager::LinkByTime(DelayedCall& call)
+{
+    // The usual case is due no earlier than every pending call: the last
+    // bucket, or a new one at the end with the end as hint.
+    TimeMap::iterator bucket = m_Times.end();
+    if (!m_Times.empty() && std::prev(bucket)->first == call.time)
+        --bucket;
+    else
+        bucket = m_Times.try_emplace(m_Times.end(), call.time);
+    bucket->second.PushBack(call.timeNode);
+    call.bucket = bucket;
+}
+
+void DelayedCallManager::UnlinkByTime(DelayedCall& call)
+{
+    call.timeNode.RemoveFromList();
+    if (call.bucket->second.IsEmpty())
+        m_Times.erase(call.bucket);
+    call.bucket = m_Times.end();
+}
+
+void DelayedCallManager::Erase(DelayedCall& call)
+{
+    if (m_Cursor == &call)
+        m_Cursor = Next(call);
+    ObjectCalls& entry = *call.calls;
     for (WalkCursor* walk = m_Walks; walk != nullptr; walk = walk->outer)
-        if (*walk->next == &*it)
+        if (*walk->next == &call)
         {
-            const IntrusiveListNode<const DelayedCall>* next = entry.calls.Next(it->objectNode);
+            const IntrusiveListNode<DelayedCall>* next = entry.calls.Next(call.objectNode);
             *walk->next = next != nullptr ? next->GetOwner() : nullptr;
         }
-    const SInt32 instanceID = it->object;
-    m_Calls.erase(it);  // the record's node leaves the object's list
+    const SInt32 instanceID = call.object;
+    UnlinkByTime(call);
+    call.~DelayedCall();  // the record's node leaves the object's list
+    FreeRecordMemory(&call, sizeof(DelayedCall));
+    --m_CallCount;
     ReleaseEntryIfUnused(instanceID, entry);
 }
 
-void DelayedCallManager::EraseAndCleanup(Container::iterator it)
+void DelayedCallManager::EraseAndCleanup(DelayedCall& call)
 {
-    CleanupFunction* cleanup = it->cleanup;
-    void* userData = it->userData;
-    Erase(it);
+    CleanupFunction* cleanup = call.cleanup;
+    void* userData = call.userData;
+    Erase(call);
     if (cleanup != nullptr && userData != nullptr)
         cleanup(userData);
 }
@@ -144,17 +184,17 @@ void DelayedCallManager::CancelMatching(SInt32 instanceID, Match match)
         return;
     ObjectCalls& entry = found->second;
     ++entry.pins;
-    const IntrusiveListNode<const DelayedCall>* first = entry.calls.Front();
-    const DelayedCall* next = first != nullptr ? first->GetOwner() : nullptr;
+    const IntrusiveListNode<DelayedCall>* first = entry.calls.Front();
+    DelayedCall* next = first != nullptr ? first->GetOwner() : nullptr;
     WalkCursor walk{&next, m_Walks};
     m_Walks = &walk;
     while (next != nullptr)
     {
-        const DelayedCall* current = next;
-        const IntrusiveListNode<const DelayedCall>* following = entry.calls.Next(current->objectNode);
+        DelayedCall* current = next;
+        const IntrusiveListNode<DelayedCall>* following = entry.calls.Next(current->objectNode);
         next = following != nullptr ? following->GetOwner() : nullptr;
         if (match(*current))
-            EraseAndCleanup(current->position);
+            EraseAndCleanup(*current);
     }
     m_Walks = walk.outer;
     --entry.pins;
@@ -187,22 +227,22 @@ void DelayedCallManager::Update(int modeMask)
     const SInt32 outerObject = m_RunningObject;
     Object* const outerObjectPointer = m_RunningObjectPointer;
 
-    Container::iterator it = m_Calls.begin();
-    while (it != m_Calls.end())
+    DelayedCall* it = First();
+    while (it != nullptr)
     {
         // Not yet due, or unordered (NaN now): the pass is over.
         if (!(it->time <= now))
             break;
-        m_Cursor = std::next(it);
+        m_Cursor = Next(*it);
 
-        const DelayedCall& call = *it;
+        DelayedCall& call = *it;
         if ((call.mode & modeMask) != 0 && call.pass != m_PassCount && call.frame <= frame)
         {
             Object* object = call.resolve != nullptr ? call.resolve(call.userData) : nullptr;
             if (object == nullptr)
                 object = Object::IDToPointer(call.object);
             if (object == nullptr)
-                EraseAndCleanup(it);
+                EraseAndCleanup(call);
             else
             {
                 // The entry stays while the function runs, so a call it
@@ -220,22 +260,21 @@ void DelayedCallManager::Update(int modeMask)
                 if (call.repeat && std::isnan(repeatTime))
                 {
                     // An infinite rate that met an infinite time: the call can never be ordered again.
-                    EraseAndCleanup(it);
+                    EraseAndCleanup(call);
                 }
                 else if (call.repeat)
                 {
                     // The record itself moves to its new place, keeping its pass number.
-                    auto node = m_Calls.extract(it);
-                    node.value().time = repeatTime;
-                    if ((node.value().mode & kWaitForNextFrame) != 0)
-                        node.value().frame = FrameCount() + 1;
-                    Container::iterator moved = m_Calls.insert(std::move(node));
-                    moved->position = moved;
+                    UnlinkByTime(call);
+                    call.time = repeatTime;
+                    if ((call.mode & kWaitForNextFrame) != 0)
+                        call.frame = FrameCount() + 1;
+                    LinkByTime(call);
                     function(object, userData);
                 }
                 else
                 {
-                    Erase(it);
+                    Erase(call);
                     function(object, userData);
                     if (cleanup != nullptr && userData != nullptr)
                         cleanup(userData);
@@ -249,7 +288,7 @@ void DelayedCallManager::Update(int modeMask)
         }
         it = m_Cursor;
     }
-    m_Cursor = m_Calls.end();
+    m_Cursor = nullptr;
 }
 
 DelayedCallManager& GetDelayedCallManager()

@@ -7,7 +7,7 @@
 // back in the clean-up function once the call is finished, cancelled,
 // dropped or cleared. Main thread only.
 #include <cstddef>
-#include <set>
+#include <map>
 #include <unordered_map>
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/IntrusiveList.h"
@@ -64,10 +64,10 @@ public:
     virtual void Update(int modeMask);
 
     // For tests and diagnostics.
-    size_t GetCallCount() const { return m_Calls.size(); }
+    size_t GetCallCount() const { return m_CallCount; }
     SInt32 GetPassCount() const { return m_PassCount; }
 
-    // Node allocator of the record set: blocks of the one process-wide pool.
+    // Node allocator of the time map: blocks of the one process-wide pool.
     template<class T>
     struct PoolAllocator
     {
@@ -83,7 +83,12 @@ public:
 private:
     struct DelayedCall;
     struct ObjectCalls;
-    typedef std::multiset<DelayedCall, std::less<DelayedCall>, PoolAllocator<DelayedCall>> Container;
+    // The calls by due time: one bucket per distinct due time, holding its
+    // calls in scheduling order, so equal times keep that order and a call
+    // joins or leaves its bucket without touching the tree (calls scheduled
+    // in one pass for the next frame share a due time).
+    typedef IntrusiveList<DelayedCall> Bucket;
+    typedef std::map<float, Bucket, std::less<float>, PoolAllocator<std::pair<const float, Bucket>>> TimeMap;
 
     struct DelayedCall
     {
@@ -99,10 +104,9 @@ private:
         SInt32 mode;
         SInt32 pass;         // pass counter when scheduled
         ObjectCalls* calls;  // the object's entry of the index
-        // Set once the record is in the set; the ordering never reads them.
-        mutable IntrusiveListNode<const DelayedCall> objectNode{this};
-        mutable Container::iterator position;
-        bool operator<(const DelayedCall& other) const { return time < other.time; }
+        TimeMap::iterator bucket;
+        IntrusiveListNode<DelayedCall> timeNode{this};
+        IntrusiveListNode<DelayedCall> objectNode{this};
     };
 
     // The calls of one object, in scheduling order. An entry lives while it
@@ -110,7 +114,7 @@ private:
     // are being cancelled).
     struct ObjectCalls
     {
-        IntrusiveList<const DelayedCall> calls;
+        IntrusiveList<DelayedCall> calls;
         int pins = 0;
     };
     typedef std::unordered_map<SInt32, ObjectCalls, std::hash<SInt32>, std::equal_to<SInt32>,
@@ -120,7 +124,7 @@ private:
     // valid (clean-ups may cancel further calls).
     struct WalkCursor
     {
-        const DelayedCall** next;
+        DelayedCall** next;
         WalkCursor* outer;
     };
 
@@ -128,19 +132,26 @@ private:
     ObjectCalls& EntryFor(Object* object, SInt32* instanceID);
     // Drops the entry when it has no calls and no pins.
     void ReleaseEntryIfUnused(SInt32 instanceID, ObjectCalls& entry);
-    // Erases the record, first moving the pass cursor and every walk cursor
+    // The first call in due-time order / the one after call; null: none.
+    DelayedCall* First() const;
+    DelayedCall* Next(const DelayedCall& call) const;
+    // Puts the call behind the calls of its due time / takes it out of the order.
+    void LinkByTime(DelayedCall& call);
+    void UnlinkByTime(DelayedCall& call);
+    // Frees the record, first moving the pass cursor and every walk cursor
     // that points at it to the next record.
-    void Erase(Container::iterator it);
+    void Erase(DelayedCall& call);
     // Erase, then the clean-up with the user data when both are set.
-    void EraseAndCleanup(Container::iterator it);
+    void EraseAndCleanup(DelayedCall& call);
     // The shared walk of both cancellations.
     template<class Match> void CancelMatching(SInt32 instanceID, Match match);
 
     static void* AllocateRecordMemory(size_t size);
     static void FreeRecordMemory(void* p, size_t size);
 
-    Container m_Calls;
-    Container::iterator m_Cursor;
+    TimeMap m_Times;
+    size_t m_CallCount = 0;
+    DelayedCall* m_Cursor = nullptr;
     ObjectIndex m_Index;
     ObjectCalls* m_RunningEntry = nullptr;  // of the call the pass is running
     SInt32 m_RunningObject = 0;

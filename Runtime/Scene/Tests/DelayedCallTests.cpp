@@ -322,6 +322,23 @@ TEST_F(DelayedCallTest, CancellingTheRecordUnderTheCursorFromInsideAFunction)
     EXPECT_EQ(1, b.cleanups);
 }
 
+TEST_F(DelayedCallTest, CancellingTheOnlyCallOfItsDueTimeUnderTheCursor)
+{
+    // The cursor moves on to the next due time's first call.
+    Probe a{"a"}, b{"b"}, c{"c"}, d{"d"};
+    a.action = [&] { m_Manager->CancelCallDelayed(m_Object, &OtherCall, nullptr, nullptr); };
+    Schedule(a, 0.1f, DCM::kRunDynamicFrameRate);
+    Schedule(b, 0.2f, DCM::kRunDynamicFrameRate, 0.0f, &OtherCall);
+    Schedule(c, 0.3f, DCM::kRunDynamicFrameRate);
+    Schedule(d, 0.3f, DCM::kRunDynamicFrameRate);
+    Advance(0.5);
+    m_Manager->Update(DCM::kRunDynamicFrameRate);
+    EXPECT_EQ(Names({"a", "c", "d"}), s_Journal);
+    EXPECT_EQ(0, b.calls);
+    EXPECT_EQ(1, b.cleanups);
+    EXPECT_EQ(0u, m_Manager->GetCallCount());
+}
+
 TEST_F(DelayedCallTest, CancelCallDelayedMatchesObjectFunctionAndPredicate)
 {
     GameObject* other = CreateObjectFromCode<GameObject>();
