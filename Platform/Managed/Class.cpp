@@ -1,4 +1,6 @@
 #include "Platform/Managed/Class.h"
+#include "Platform/Managed/Array.h"
+#include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/Enumerator.h"
 
@@ -84,9 +86,68 @@ uint32_t Field::GetFieldAttributes() const
     uint32_t bits = IsPublic() ? kFieldAccessPublic : kFieldAccessPrivate;
     if (IsStatic())
         bits |= kFieldAttributeStatic;
+    if (m_Flags & kFieldInitOnly)
+        bits |= kFieldAttributeInitOnly;
+    if (m_Flags & kFieldLiteral)
+        bits |= kFieldAttributeLiteral | kFieldAttributeStatic;
     if (m_Flags & kFieldNotSerialized)
         bits |= kFieldAttributeNotSerialized;
     return bits;
+}
+
+uint8_t Field::GetTypeCode() const
+{
+    Class* type = GetTypeClass();
+    return type ? type->GetTypeCode() : kTypeCodeEnd;
+}
+
+uint32_t Class::GetTypeAttributes() const
+{
+    uint32_t bits = 0;
+    if (IsInterface())
+        bits |= kTypeAttributeInterface | kTypeAttributeAbstract;  // an interface is abstract in the metadata
+    if (IsAbstract())
+        bits |= kTypeAttributeAbstract;
+    if (IsSealed())
+        bits |= kTypeAttributeSealed;
+    if (IsSerializable())
+        bits |= kTypeAttributeSerializable;
+    return bits;
+}
+
+static uint8_t ComputeTypeCode(const Class* k)
+{
+    const CoreClasses& c = GetCoreClasses();
+    const std::pair<const Class*, uint8_t> core[] = {
+        {c.voidType, kTypeCodeVoid},   {c.boolean, kTypeCodeBoolean}, {c.char16, kTypeCodeChar},
+        {c.sbyte, kTypeCodeSByte},     {c.byte, kTypeCodeByte},       {c.int16, kTypeCodeInt16},
+        {c.uint16, kTypeCodeUInt16},   {c.int32, kTypeCodeInt32},     {c.uint32, kTypeCodeUInt32},
+        {c.int64, kTypeCodeInt64},     {c.uint64, kTypeCodeUInt64},   {c.single, kTypeCodeSingle},
+        {c.doubleType, kTypeCodeDouble}, {c.string, kTypeCodeString}, {c.object, kTypeCodeObject},
+    };
+    for (const auto& [klass, code] : core)
+        if (k == klass)
+            return code;
+    if (k->GetImage() == c.object->GetImage() && k->GetNamespace() == "System" && k->GetName() == "IntPtr")
+        return kTypeCodeIntPtr;
+    if (IsArrayClass(k))
+        return kTypeCodeSZArray;
+    if (k->IsGenericInstance())
+        return kTypeCodeGenericInstance;
+    if (k->IsValueType())
+        return kTypeCodeValueType;
+    return kTypeCodeClass;
+}
+
+uint8_t Class::GetTypeCode() const
+{
+    uint8_t code = m_TypeCode.load(std::memory_order_relaxed);
+    if (code == 0xff)
+    {
+        code = ComputeTypeCode(this);
+        m_TypeCode.store(code, std::memory_order_relaxed);
+    }
+    return code;
 }
 
 bool Field::HasAttribute(const Class* attributeClass) const
@@ -500,6 +561,12 @@ void ClassBuilderBase::SetParent(Class* parent)
     m_Class->m_Parent = parent;
     m_Class->m_HoldsTraced.store(-1, std::memory_order_relaxed);
     m_Class->m_Marks |= parent->m_Marks;
+}
+
+void ClassBuilderBase::SetEnumUnderlyingClass(Class* underlying)
+{
+    if (m_Class)
+        m_Class->m_EnumUnderlying = underlying;
 }
 
 void ClassBuilderBase::AddMarks(uint32_t marks)

@@ -26,6 +26,45 @@ enum ClassFlags : uint32_t
     kClassInterface = 1 << 2,
     kClassAbstract = 1 << 3,
     kClassSealed = 1 << 4,
+    kClassSerializable = 1 << 5,  // the serializable-class attribute: script fields may hold it by value
+};
+
+// Type attribute bits as the runtime's metadata reads them (Class::GetTypeAttributes).
+enum TypeAttributeBits : uint32_t
+{
+    kTypeAttributeInterface = 0x20,
+    kTypeAttributeAbstract = 0x80,
+    kTypeAttributeSealed = 0x100,
+    kTypeAttributeSerializable = 0x2000,
+};
+
+// Element type codes of the runtime's metadata (Class::GetTypeCode, Field::GetTypeCode).
+enum TypeCode : uint8_t
+{
+    kTypeCodeEnd = 0x00,
+    kTypeCodeVoid = 0x01,
+    kTypeCodeBoolean = 0x02,
+    kTypeCodeChar = 0x03,
+    kTypeCodeSByte = 0x04,
+    kTypeCodeByte = 0x05,
+    kTypeCodeInt16 = 0x06,
+    kTypeCodeUInt16 = 0x07,
+    kTypeCodeInt32 = 0x08,
+    kTypeCodeUInt32 = 0x09,
+    kTypeCodeInt64 = 0x0a,
+    kTypeCodeUInt64 = 0x0b,
+    kTypeCodeSingle = 0x0c,
+    kTypeCodeDouble = 0x0d,
+    kTypeCodeString = 0x0e,
+    kTypeCodeValueType = 0x11,
+    kTypeCodeClass = 0x12,
+    kTypeCodeGenericParameter = 0x13,
+    kTypeCodeGenericInstance = 0x15,
+    kTypeCodeTypedByRef = 0x16,
+    kTypeCodeIntPtr = 0x18,
+    kTypeCodeObject = 0x1c,
+    kTypeCodeSZArray = 0x1d,
+    kTypeCodeMethodGenericParameter = 0x1e,
 };
 
 enum FieldFlags : uint32_t
@@ -35,6 +74,8 @@ enum FieldFlags : uint32_t
     kFieldNotSerialized = 1 << 2,
     kFieldHideInInspector = 1 << 3,
     kFieldStatic = 1 << 4,          // set by the builder for static fields
+    kFieldInitOnly = 1 << 5,        // read-only: assigned only by constructors
+    kFieldLiteral = 1 << 6,         // a constant (static as well)
 };
 
 // The field attribute word as the runtime's metadata reads it: access in the low bits (public is 6).
@@ -44,6 +85,8 @@ enum FieldAttributeBits : uint32_t
     kFieldAccessPrivate = 1,
     kFieldAccessPublic = 6,
     kFieldAttributeStatic = 0x10,
+    kFieldAttributeInitOnly = 0x20,
+    kFieldAttributeLiteral = 0x40,
     kFieldAttributeNotSerialized = 0x80,
 };
 
@@ -72,8 +115,11 @@ public:
     uint32_t GetFlags() const { return m_Flags; }
     bool IsStatic() const { return (m_Flags & kFieldStatic) != 0; }
     bool IsPublic() const { return (m_Flags & kFieldPublic) != 0; }
-    // The metadata attribute word: kFieldAccessPublic or kFieldAccessPrivate, plus static and not-serialized bits.
+    // The metadata attribute word: kFieldAccessPublic or kFieldAccessPrivate, plus the static, init-only, literal
+    // and not-serialized bits.
     uint32_t GetFieldAttributes() const;
+    // The element type code of the declared type (its class's GetTypeCode); kTypeCodeEnd when undeclared.
+    uint8_t GetTypeCode() const;
 
     // Custom attributes declared on the field (FieldAttribute of the builder), and whether one of them is an
     // attributeClass (or derives from it).
@@ -228,6 +274,17 @@ public:
     bool IsInterface() const { return (m_Flags & kClassInterface) != 0; }
     bool IsAbstract() const { return (m_Flags & kClassAbstract) != 0; }
     bool IsSealed() const { return (m_Flags & kClassSealed) != 0; }
+    bool IsSerializable() const { return (m_Flags & kClassSerializable) != 0; }
+    // The type attribute word (TypeAttributeBits) of the class's flags.
+    uint32_t GetTypeAttributes() const;
+    // The element type code of the class as a by-value type: the primitives' own codes, String, Object, IntPtr,
+    // kTypeCodeSZArray for array classes, kTypeCodeGenericInstance for instances of a generic class (List`1 of
+    // something), kTypeCodeValueType for records and enumerations, kTypeCodeClass for every other class.
+    uint8_t GetTypeCode() const;
+    // True for an instance of a generic class (made under Image::GenericInstanceScope).
+    bool IsGenericInstance() const { return m_GenericInstance; }
+    // The integer class an enumeration stores its values in; null for other classes.
+    Class* GetEnumUnderlyingClass() const { return m_EnumUnderlying; }
     const std::vector<Class*>& GetInterfaces() const { return m_Interfaces; }
     // Marks the runtime's user gives a class (ClassBuilder::Mark), inherited by every class declared with it as
     // parent: a type test of one bit instead of a walk of the parents.
@@ -303,6 +360,9 @@ private:
     Class* m_Parent = nullptr;
     uint32_t m_Flags = 0;
     uint32_t m_Marks = 0;
+    bool m_GenericInstance = false;
+    mutable std::atomic<uint8_t> m_TypeCode{0xff};  // GetTypeCode, computed on first request
+    Class* m_EnumUnderlying = nullptr;
     size_t m_RecordSize = 0;
     std::vector<Class*> m_Interfaces;
     std::vector<Field> m_Fields;

@@ -420,6 +420,7 @@ protected:
                      size_t recordSize, Class* defaultParent, Object* (*factory)());
     void SetParent(Class* parent);
     void AddMarks(uint32_t marks);
+    void SetEnumUnderlyingClass(Class* underlying);
     void AddInterface(Class* iface);
     void AddField(std::string_view name, ClassResolver type, uint32_t flags, void* (*objectAddress)(Object*),
                   void* (*recordAddress)(void*), Value (*load)(const void*),
@@ -460,6 +461,8 @@ public:
         : ClassBuilderBase(image, nameSpace, name, &detail::ClassSlot<T>::value, ImpliedFlags() | flags,
                            kIsObject ? 0 : sizeof(T), DefaultParent(), Factory(flags))
     {
+        if constexpr (std::is_enum_v<T>)
+            SetEnumUnderlyingClass(ClassOf<std::underlying_type_t<T>>());
     }
 
     Class* GetClass() const { return m_Class; }

@@ -111,6 +111,7 @@ Class* Image::CreateClass(std::string_view nameSpace, std::string_view name)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_UnlistedClasses.push_back(std::unique_ptr<Class>(new Class(this, nameSpace, name)));
+        m_UnlistedClasses.back()->m_GenericInstance = true;
         return m_UnlistedClasses.back().get();
     }
     if (FindClass(nameSpace, name))

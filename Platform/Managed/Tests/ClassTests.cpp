@@ -1,5 +1,7 @@
 #include "Platform/Managed/Tests/ErrorCapture.h"
 #include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Array.h"
+#include "Platform/Managed/Collections.h"
 
 #include <gtest/gtest.h>
 
@@ -425,3 +427,29 @@ TEST_F(ManagedClass, MarksAreInheritedAndOverloadsArePickedBySignature)
 }
 
 } // namespace
+
+TEST_F(ManagedClass, TypeCodesAndAttributeWords)
+{
+    const Declared& d = Declare();
+    const CoreClasses& c = GetCoreClasses();
+    const std::pair<Class*, uint8_t> cases[] = {
+        {c.boolean, kTypeCodeBoolean}, {c.byte, kTypeCodeByte},     {c.sbyte, kTypeCodeSByte},
+        {c.char16, kTypeCodeChar},     {c.int16, kTypeCodeInt16},   {c.uint32, kTypeCodeUInt32},
+        {c.int32, kTypeCodeInt32},     {c.int64, kTypeCodeInt64},   {c.single, kTypeCodeSingle},
+        {c.doubleType, kTypeCodeDouble}, {c.string, kTypeCodeString}, {c.object, kTypeCodeObject},
+        {d.vec3, kTypeCodeValueType},  {d.mode, kTypeCodeValueType}, {d.unit, kTypeCodeClass},
+        {GetArrayClass(c.single), kTypeCodeSZArray}, {ClassOf<List<float>>(), kTypeCodeGenericInstance},
+    };
+    for (const auto& [klass, code] : cases)
+    {
+        ASSERT_NE(klass, nullptr);
+        EXPECT_EQ(klass->GetTypeCode(), code) << klass->GetFullName();
+    }
+    EXPECT_EQ(d.mode->GetEnumUnderlyingClass(), c.int32);
+    EXPECT_EQ(d.unit->GetEnumUnderlyingClass(), nullptr);
+    EXPECT_EQ(d.unit->FindField("position")->GetTypeCode(), kTypeCodeValueType);
+    EXPECT_EQ(d.unit->FindField("target")->GetTypeCode(), kTypeCodeClass);
+    EXPECT_EQ(d.iface->GetTypeAttributes(), kTypeAttributeInterface | kTypeAttributeAbstract);
+    EXPECT_EQ(d.enemy->GetTypeAttributes(), kTypeAttributeSealed);
+    EXPECT_FALSE(ClassOf<List<float>>() == ClassOf<List<int32_t>>());
+}
