@@ -164,3 +164,22 @@ struct ScriptFieldConverters
     static ScriptFieldConverter ArrayField();
     static ScriptFieldConverter Callback();
 };
+
+// Explicit specialisations of the members above are defined per backend: the
+// list builder's file defines Callback() for all four backends and every
+// member for TypeTreeBuilder; the converters' files define Field,
+// ArrayElement and ArrayField for the reader, the writer and the remapper,
+// answering kClass with the two functions below.
+
+// Defined with the list builder: the nested-class converter and the
+// class-array element converter of backend B (they form the sub-cursor).
+template<class Backend> ScriptFieldConverter GetScriptNestedClassConverter();
+template<class Backend> ScriptFieldConverter GetScriptClassArrayConverter();
+
+// Defined with the converters: the walk over the elements of a class array
+// (reader: count read and the array resized first; writer: count written;
+// remapper: the elements held, metaFlags pushed around the walk), running
+// children once per element.
+template<class Backend>
+void TransferScriptClassArray(Backend& backend, ScriptArrayView& view, ScriptingClassPtr elementClass,
+                              const ScriptFieldCommandCursor& children, UInt32 metaFlags);
