@@ -181,24 +181,16 @@ void CopyNative(ScriptFieldKind kind, void* destination, const void* source)
     }
 }
 
-// TEMPORARY until the curve and gradient transfers are merged.
-template<class T, class Backend>
-void TransferIfAble(T& value, Backend& backend)
-{
-    if constexpr (requires { value.Transfer(backend); })
-        value.Transfer(backend);
-}
-
 template<class Backend>
 void TransferNative(ScriptFieldKind kind, void* value, Backend& backend)
 {
     switch (kind)
     {
         case ScriptFieldKind::kAnimationCurve:
-            TransferIfAble(*static_cast<AnimationCurve*>(value), backend);
+            static_cast<AnimationCurve*>(value)->Transfer(backend);
             break;
         case ScriptFieldKind::kGradient:
-            TransferIfAble(*static_cast<Gradient*>(value), backend);
+            static_cast<Gradient*>(value)->Transfer(backend);
             break;
         default:
             GetScriptFieldNativeObjects().Transfer(ToNativeKind(kind), value, backend);

@@ -6,6 +6,9 @@
 #include "Platform/Managed/String.h"
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Core/Transfer/BinaryStreamReader.h"
 #include "Runtime/Core/Transfer/BinaryStreamWriter.h"
@@ -41,29 +44,24 @@ constexpr bool IsByteKind(ScriptFieldKind kind)
     return kind == ScriptFieldKind::kBoolean || kind == ScriptFieldKind::kByte;
 }
 
-// Memory holds a matrix column by column; the stream row by row.
-void ReadMatrix(CachedReader& cache, float* memory)
+// The managed matrix has the native one's layout (column by column); its
+// transfer visits memory in the stream's row-by-row order.
+void ReadMatrix(BinaryStreamReader& reader, void* address)
 {
-    float stream[16];
-    cache.Read(stream, sizeof(stream));
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            memory[4 * column + row] = stream[4 * row + column];
+    static_cast<Matrix4x4f*>(address)->Transfer(reader);
 }
-void WriteMatrix(CachedWriter& cache, const float* memory)
+void WriteMatrix(BinaryStreamWriter& writer, const void* address)
 {
-    float stream[16];
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            stream[4 * row + column] = memory[4 * column + row];
-    cache.Write(stream, sizeof(stream));
+    const_cast<Matrix4x4f*>(static_cast<const Matrix4x4f*>(address))->Transfer(writer);
 }
+static_assert(sizeof(Matrix4x4f) == 64, "a matrix is 16 floats");
 
 template<ScriptFieldKind Kind>
-void ReadValue(CachedReader& cache, void* address)
+void ReadValue(BinaryStreamReader& reader, void* address)
 {
+    CachedReader& cache = reader.GetCachedReader();
     if constexpr (Kind == ScriptFieldKind::kMatrix4x4)
-        ReadMatrix(cache, static_cast<float*>(address));
+        ReadMatrix(reader, address);
     else if constexpr (Kind == ScriptFieldKind::kBoolean)
     {
         UInt8 byte = 0;
@@ -74,12 +72,12 @@ void ReadValue(CachedReader& cache, void* address)
         cache.Read(address, ValueBytes(Kind));
 }
 template<ScriptFieldKind Kind>
-void WriteValue(CachedWriter& cache, const void* address)
+void WriteValue(BinaryStreamWriter& writer, const void* address)
 {
     if constexpr (Kind == ScriptFieldKind::kMatrix4x4)
-        WriteMatrix(cache, static_cast<const float*>(address));
+        WriteMatrix(writer, address);
     else
-        cache.Write(address, ValueBytes(Kind));
+        writer.GetCachedWriter().Write(address, ValueBytes(Kind));
 }
 
 // --- Single fields -----------------------------------------------------------------------------
@@ -90,7 +88,7 @@ void ReadValueField(const ScriptFieldCommandData& data, ScriptTransferState& sta
     BinaryStreamReader& reader = state.Backend<BinaryStreamReader>();
     alignas(16) UInt8 scratch[ValueBytes(Kind)];
     void* address = GetScriptFieldAddress(data, state.target);
-    ReadValue<Kind>(reader.GetCachedReader(), address != nullptr ? address : scratch);
+    ReadValue<Kind>(reader, address != nullptr ? address : scratch);
     if constexpr (IsByteKind(Kind))
         reader.Align();
 }
@@ -101,7 +99,7 @@ void WriteValueField(const ScriptFieldCommandData& data, ScriptTransferState& st
     BinaryStreamWriter& writer = state.Backend<BinaryStreamWriter>();
     alignas(16) UInt8 zeros[ValueBytes(Kind)] = {};
     const void* address = GetScriptFieldAddress(data, state.target);
-    WriteValue<Kind>(writer.GetCachedWriter(), address != nullptr ? address : zeros);
+    WriteValue<Kind>(writer, address != nullptr ? address : zeros);
     if constexpr (IsByteKind(Kind))
         writer.Align();
 }
@@ -184,7 +182,7 @@ void ReadValueArray(const ScriptFieldCommandData& data, ScriptTransferState& sta
         cache.Skip((size_t)count * bytes);
     else if constexpr (Kind == ScriptFieldKind::kMatrix4x4)
         for (int i = 0; i < count; ++i)
-            ReadMatrix(cache, reinterpret_cast<float*>(elements + (size_t)i * bytes));
+            ReadMatrix(reader, elements + (size_t)i * bytes);
     else if (count > 0)
     {
         reader.ReadDirect(elements, (size_t)count * bytes);
@@ -208,7 +206,7 @@ void WriteValueArray(const ScriptFieldCommandData& data, ScriptTransferState& st
     WriteScriptArrayCount(writer, written);
     if constexpr (Kind == ScriptFieldKind::kMatrix4x4)
         for (int i = 0; i < written.count; ++i)
-            WriteMatrix(writer.GetCachedWriter(), reinterpret_cast<const float*>(elements + (size_t)i * bytes));
+            WriteMatrix(writer, elements + (size_t)i * bytes);
     else if (written.count > 0)
         writer.WriteDirect(elements, (size_t)written.count * bytes);
     if constexpr (IsByteKind(Kind))
@@ -242,10 +240,16 @@ void WriteStringArray(const ScriptFieldCommandData& data, ScriptTransferState& s
         WriteScriptString(writer, LoadScriptReference(GetScriptArraySlot(view, i)));
 }
 
-// Least stream bytes of one wrapper value: every form starts with 4 bytes.
+// Least stream bytes of one wrapper value (a style starts with its name's length).
 constexpr size_t WrapperMinimumBytes(ScriptFieldKind kind)
 {
-    return kind == ScriptFieldKind::kRectOffset ? 16 : 4;
+    switch (kind)
+    {
+        case ScriptFieldKind::kAnimationCurve: return TransferMinimumStreamSize<AnimationCurve>::Get();
+        case ScriptFieldKind::kGradient: return TransferMinimumStreamSize<Gradient>::Get();
+        case ScriptFieldKind::kRectOffset: return 16;
+        default: return 4;
+    }
 }
 
 template<ScriptFieldKind Kind>
