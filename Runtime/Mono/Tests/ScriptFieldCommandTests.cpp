@@ -16,7 +16,11 @@
 #include "Runtime/Mono/Internal/ScriptFieldCommands.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/BehaviourTestScripts.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Scene/CloneObject.h"
+#include "Runtime/Scene/Transform.h"
 #include "ScriptApi/Animation.h"
 #include "ScriptApi/Attributes.h"
 #include "ScriptApi/Component.h"
@@ -282,6 +286,26 @@ class RemapScript : public MonoBehaviour
     Ref<managed::List<Ref<VelmoEngine::Transform>>> m_TargetList;
 };
 
+class CloneScript : public MonoBehaviour
+{
+    VELMO_SCRIPT("", CloneScript, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<CloneScript>& c)
+    {
+        c.Field<&CloneScript::m_Count>("m_Count", kPublic)
+            .Field<&CloneScript::m_Label>("m_Label", kPublic)
+            .Field<&CloneScript::m_Own>("m_Own", kPublic)
+            .Field<&CloneScript::m_Other>("m_Other", kPublic)
+            .Field<&CloneScript::m_Holder>("m_Holder", kPublic)
+            .Field<&CloneScript::m_Numbers>("m_Numbers", kPublic);
+    }
+    int32_t m_Count = 0;
+    Ref<managed::String> m_Label;
+    Ref<VelmoEngine::Transform> m_Own;
+    Ref<VelmoEngine::Transform> m_Other;
+    Ref<Holder> m_Holder;
+    Ref<managed::List<int32_t>> m_Numbers;
+};
+
 static monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
     using managed::ClassBuilder;
     ClassBuilder<IntMode>(image, "", "FieldIntMode").EnumValue("A", IntMode::kA);
@@ -316,7 +340,7 @@ static monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, 
         .Method<&CallbackLeaf::OnBeforeSerialize>("OnBeforeSerialize")
         .Method<&CallbackLeaf::OnAfterDeserialize>("OnAfterDeserialize");
     managed::DeclareScriptClasses<FilterScript, WideEnumScript, PrivateBase, PrivateDerived, PlainBase, MarkedDerived,
-                                  DeepScript, EmptyScript, CallbackScript, SilentCallbackScript, RemapScript>(image);
+                                  DeepScript, EmptyScript, CallbackScript, SilentCallbackScript, RemapScript, CloneScript>(image);
 });
 
 ScriptingClassPtr Script(const char* name)
@@ -615,26 +639,51 @@ TEST_F(ScriptFieldCommandTest, NestedTargetMakesStoresAndConstructsAMissingObjec
     // Without a parent nothing is made.
     EXPECT_EQ(GetScriptNestedTarget(*leaf, ScriptTransferTarget{}).instance, nullptr);
 }
-} // namespace scriptfieldtest
 
-// Stand-ins for the reader, writer and remapper converters until they are merged: list building needs a
-// converter per kind, and the tests here look only at the lists and the callbacks.
-namespace
+TEST_F(ScriptFieldCommandTest, CloningCopiesTheFieldsAndRemapsReferencesIntoTheClone)
 {
-void StandInScriptFieldConverter(const ScriptFieldCommandData&, ScriptTransferState&) {}
+    GameObject* source = behaviourtest::MakeGameObject("CloneSource");
+    GameObject* outside = behaviourtest::MakeGameObject("CloneOutside");
+    ::MonoBehaviour* behaviour = behaviourtest::AddScript(*source, "CloneScript");
+    ASSERT_NE(behaviour, nullptr);
+    CloneScript& script = *static_cast<CloneScript*>(behaviour->GetInstance());
+    auto twin = [](GameObject* gameObject) {
+        return Ref<VelmoEngine::Transform>(
+            static_cast<VelmoEngine::Transform*>(GetOrCreateScriptingObject(gameObject->QueryComponent<Transform>())));
+    };
+    script.m_Count = 7;
+    script.m_Label = ScriptingStringNew("seven");
+    script.m_Own = twin(source);
+    script.m_Other = twin(outside);
+    script.m_Holder = managed::New<Holder>();
+    script.m_Holder->m_Count = 3;
+    script.m_Holder->m_Target = twin(source);
+    script.m_Numbers = managed::New<managed::List<int32_t>>();
+    script.m_Numbers->Add(4);
+    script.m_Numbers->Add(5);
+
+    GameObject* clone = CastToGameObject(CloneObject(*source));
+    ASSERT_NE(clone, nullptr);
+    ::MonoBehaviour* cloneBehaviour = clone->QueryComponent<::MonoBehaviour>();
+    ASSERT_NE(cloneBehaviour, nullptr);
+    ASSERT_NE(cloneBehaviour->GetInstance(), behaviour->GetInstance());
+    const CloneScript& copy = *static_cast<CloneScript*>(cloneBehaviour->GetInstance());
+    EXPECT_EQ(copy.m_Count, 7);
+    EXPECT_EQ(ScriptingStringToStdString(copy.m_Label.Get()), "seven");
+    EXPECT_EQ(copy.m_Own.Get(), twin(clone).Get());
+    EXPECT_EQ(copy.m_Other.Get(), twin(outside).Get());
+    ASSERT_NE(copy.m_Holder.Get(), nullptr);
+    EXPECT_NE(copy.m_Holder.Get(), script.m_Holder.Get());
+    EXPECT_EQ(copy.m_Holder->m_Count, 3);
+    EXPECT_EQ(copy.m_Holder->m_Target.Get(), twin(clone).Get());
+    ASSERT_NE(copy.m_Numbers.Get(), nullptr);
+    ASSERT_EQ(copy.m_Numbers->GetCount(), 2);
+    EXPECT_EQ((*copy.m_Numbers)[1], 5);
+    // The source keeps its own references.
+    EXPECT_EQ(script.m_Own.Get(), twin(source).Get());
+
+    behaviourtest::Destroy(clone);
+    behaviourtest::Destroy(source);
+    behaviourtest::Destroy(outside);
 }
-#define VELMO_STAND_IN_CONVERTERS(B)                                                                                 \
-    template<> ScriptFieldConverter ScriptFieldConverters<B>::Field(ScriptFieldKind kind)                            \
-    {                                                                                                                \
-        return kind == ScriptFieldKind::kClass ? GetScriptNestedClassConverter<B>() : &StandInScriptFieldConverter;  \
-    }                                                                                                                \
-    template<> ScriptFieldConverter ScriptFieldConverters<B>::ArrayElement(ScriptFieldKind kind)                     \
-    {                                                                                                                \
-        return kind == ScriptFieldKind::kClass ? GetScriptClassArrayConverter<B>() : &StandInScriptFieldConverter;   \
-    }                                                                                                                \
-    template<> ScriptFieldConverter ScriptFieldConverters<B>::ArrayField() { return &StandInScriptFieldConverter; }  \
-    template<> void TransferScriptClassArray<B>(B&, ScriptArrayView&, ScriptingClassPtr, const ScriptFieldCommandCursor&, UInt32) {}
-VELMO_STAND_IN_CONVERTERS(BinaryStreamReader)
-VELMO_STAND_IN_CONVERTERS(BinaryStreamWriter)
-VELMO_STAND_IN_CONVERTERS(ReferenceRemapper)
-#undef VELMO_STAND_IN_CONVERTERS
+} // namespace scriptfieldtest
