@@ -616,25 +616,3 @@ TEST_F(ScriptFieldCommandTest, NestedTargetMakesStoresAndConstructsAMissingObjec
     EXPECT_EQ(GetScriptNestedTarget(*leaf, ScriptTransferTarget{}).instance, nullptr);
 }
 } // namespace scriptfieldtest
-
-// Stand-ins for the reader, writer and remapper converters until they are merged: list building needs a
-// converter per kind, and the tests here look only at the lists and the callbacks.
-namespace
-{
-void StandInScriptFieldConverter(const ScriptFieldCommandData&, ScriptTransferState&) {}
-}
-#define VELMO_STAND_IN_CONVERTERS(B)                                                                                 \
-    template<> ScriptFieldConverter ScriptFieldConverters<B>::Field(ScriptFieldKind kind)                            \
-    {                                                                                                                \
-        return kind == ScriptFieldKind::kClass ? GetScriptNestedClassConverter<B>() : &StandInScriptFieldConverter;  \
-    }                                                                                                                \
-    template<> ScriptFieldConverter ScriptFieldConverters<B>::ArrayElement(ScriptFieldKind kind)                     \
-    {                                                                                                                \
-        return kind == ScriptFieldKind::kClass ? GetScriptClassArrayConverter<B>() : &StandInScriptFieldConverter;   \
-    }                                                                                                                \
-    template<> ScriptFieldConverter ScriptFieldConverters<B>::ArrayField() { return &StandInScriptFieldConverter; }  \
-    template<> void TransferScriptClassArray<B>(B&, ScriptArrayView&, ScriptingClassPtr, const ScriptFieldCommandCursor&, UInt32) {}
-VELMO_STAND_IN_CONVERTERS(BinaryStreamReader)
-VELMO_STAND_IN_CONVERTERS(BinaryStreamWriter)
-VELMO_STAND_IN_CONVERTERS(ReferenceRemapper)
-#undef VELMO_STAND_IN_CONVERTERS
