@@ -21,6 +21,8 @@
 #include "Runtime/Core/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingStartup.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
@@ -374,6 +376,14 @@ void StartContentBuilderEngine()
     PostInitializeAllClasses();
     FinalizeMessageHandlers();
     RegisterEngineContentClasses();
+}
+
+bool StartContentBuilderScripting(const EngineString& dataFolder, const std::vector<std::string>& scriptImages)
+{
+    if (GetMonoManagerPtr() == nullptr && !StartScriptingFromCode(dataFolder, scriptImages))
+        return false;
+    StartContentBuilderEngine();
+    return GetMonoManagerPtr() != nullptr;
 }
 
 bool BuildSerializedFileInMemory(const EngineString& descriptionText, std::vector<UInt8>& out,
