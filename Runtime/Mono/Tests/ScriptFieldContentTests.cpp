@@ -67,6 +67,15 @@ class FieldsScript : public VelmoEngine::MonoBehaviour
             .Field<&FieldsScript::m_Rotation>("m_Rotation", kPublic)
             .Field<&FieldsScript::m_Bytes>("m_Bytes", kPublic)
             .Field<&FieldsScript::m_Curve>("m_Curve", kPublic)
+            .Field<&FieldsScript::m_Double>("m_Double", kPublic)
+            .Field<&FieldsScript::m_Corner>("m_Corner", kPublic)
+            .Field<&FieldsScript::m_Matrix>("m_Matrix", kPublic)
+            .Field<&FieldsScript::m_Box>("m_Box", kPublic)
+            .Field<&FieldsScript::m_Shade>("m_Shade", kPublic)
+            .Field<&FieldsScript::m_Flags>("m_Flags", kPublic)
+            .Field<&FieldsScript::m_Texts>("m_Texts", kPublic)
+            .Field<&FieldsScript::m_Path>("m_Path", kPublic)
+            .Field<&FieldsScript::m_Gradient>("m_Gradient", kPublic)
             .Field<&FieldsScript::m_Unnamed>("m_Unnamed", kPublic);
     }
     void Construct() { m_Unnamed = 9; }
@@ -88,6 +97,15 @@ class FieldsScript : public VelmoEngine::MonoBehaviour
     VelmoEngine::Quaternion m_Rotation;
     Ref<Array<uint8_t>> m_Bytes;
     Ref<VelmoEngine::AnimationCurve> m_Curve;
+    double m_Double = 0;
+    VelmoEngine::Vector2 m_Corner;
+    VelmoEngine::Matrix4x4 m_Matrix;
+    VelmoEngine::Bounds m_Box;
+    VelmoEngine::Color32 m_Shade;
+    Ref<Array<bool>> m_Flags;
+    Ref<Array<Ref<managed::String>>> m_Texts;
+    Ref<managed::List<VelmoEngine::Vector3>> m_Path;
+    Ref<VelmoEngine::Gradient> m_Gradient;
     int32_t m_Unnamed = 0;
 };
 
@@ -126,7 +144,10 @@ const char* kFields = R"("m_Int": -7, "m_Float": 2.5, "m_Flag": true, "m_Text": 
     "m_Item": {"m_Count": 3, "m_Label": "inner", "m_Owner": 2},
     "m_Items": [{"m_Count": 1}, {"m_Count": 2, "m_Label": "second", "m_Owner": {"id": 2}}],
     "m_Byte": 7, "m_Mask": {"m_Bits": 6}, "m_Rotation": {"w": 1}, "m_Bytes": [1, 2, 3],
-    "m_Curve": {"m_Curve": [{"time": 0, "value": 1, "inSlope": 0, "outSlope": 0}]})";
+    "m_Curve": {"m_Curve": [{"time": 0, "value": 1, "inSlope": 0, "outSlope": 0}]},
+    "m_Double": 0.125, "m_Corner": {"y": -1}, "m_Matrix": {"e00": 1, "e12": 7, "e33": 1},
+    "m_Box": {"m_Center": {"x": 1}, "m_Extent": {"z": 2}}, "m_Shade": {"rgba": 4278190335},
+    "m_Flags": [true, false, true], "m_Texts": ["x", "", "yz"], "m_Path": [{"x": 1}, {"y": 2}])";
 
 std::string Text(const Ref<managed::String>& text) { return text.Get() != nullptr ? text->ToUtf8() : "(null)"; }
 
@@ -209,6 +230,23 @@ TEST_F(ScriptFieldContentTest, BuiltFieldsReadBackInTheEngineAndTheDumpBuildsThe
     ASSERT_EQ(script->m_Bytes->GetLength(), 3);
     EXPECT_EQ((*script->m_Bytes)[2], 3);
     EXPECT_TRUE(script->m_Curve.Get() != nullptr);
+    EXPECT_EQ(script->m_Double, 0.125);
+    EXPECT_EQ(script->m_Corner.y, -1.0f);
+    EXPECT_EQ(script->m_Matrix.m12, 7.0f);
+    EXPECT_EQ(script->m_Matrix.m21, 0.0f);
+    EXPECT_EQ(script->m_Box.m_Center.x, 1.0f);
+    EXPECT_EQ(script->m_Box.m_Extents.z, 2.0f);
+    EXPECT_EQ(script->m_Shade.r, 0xff);
+    EXPECT_EQ(script->m_Shade.a, 0xff);
+    EXPECT_EQ(script->m_Shade.g, 0);
+    ASSERT_TRUE(script->m_Flags.Get() != nullptr && script->m_Flags->GetLength() == 3);
+    EXPECT_TRUE((*script->m_Flags)[2]);
+    EXPECT_FALSE((*script->m_Flags)[1]);
+    ASSERT_TRUE(script->m_Texts.Get() != nullptr && script->m_Texts->GetLength() == 3);
+    EXPECT_EQ(Text((*script->m_Texts)[2]), "yz");
+    ASSERT_TRUE(script->m_Path.Get() != nullptr && script->m_Path->GetCount() == 2);
+    EXPECT_EQ((*script->m_Path)[1].y, 2.0f);
+    EXPECT_TRUE(script->m_Gradient.Get() != nullptr);
     // Not named: what the instance writes without its constructor, not the constructor's 9.
     EXPECT_EQ(script->m_Unnamed, 0);
     EXPECT_EQ(log.Console().find("missing"), std::string::npos) << log.Console();
