@@ -1,6 +1,7 @@
 // The command lists of script-field serialization: the field filter, the
 // kinds, nesting and truncation, the serialization callbacks and the table.
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -286,6 +287,25 @@ class RemapScript : public MonoBehaviour
     Ref<managed::List<Ref<VelmoEngine::Transform>>> m_TargetList;
 };
 
+// Its constructor and its callback throw.
+class ThrowingLeaf : public managed::Object
+{
+public:
+    int32_t m_Value = 0;
+    void Construct() { throw std::runtime_error("leaf constructor failed"); }
+    void OnBeforeSerialize() { throw std::runtime_error("leaf callback failed"); }
+};
+class ThrowingScript : public MonoBehaviour
+{
+    VELMO_SCRIPT("", ThrowingScript, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<ThrowingScript>& c)
+    {
+        c.Field<&ThrowingScript::m_Leaf>("m_Leaf", kPublic).Field<&ThrowingScript::m_After>("m_After", kPublic);
+    }
+    Ref<ThrowingLeaf> m_Leaf;
+    int32_t m_After = 0;
+};
+
 class CloneScript : public MonoBehaviour
 {
     VELMO_SCRIPT("", CloneScript, MonoBehaviour)
@@ -339,8 +359,13 @@ static monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, 
         .Field<&CallbackLeaf::m_Value>("m_Value", kPublic)
         .Method<&CallbackLeaf::OnBeforeSerialize>("OnBeforeSerialize")
         .Method<&CallbackLeaf::OnAfterDeserialize>("OnAfterDeserialize");
+    ClassBuilder<ThrowingLeaf>(image, "", "ThrowingLeaf", managed::kClassSerializable)
+        .Interface<VelmoEngine::ISerializationCallbackReceiver>()
+        .Field<&ThrowingLeaf::m_Value>("m_Value", kPublic)
+        .Method<&ThrowingLeaf::Construct>(".ctor")
+        .Method<&ThrowingLeaf::OnBeforeSerialize>("OnBeforeSerialize");
     managed::DeclareScriptClasses<FilterScript, WideEnumScript, PrivateBase, PrivateDerived, PlainBase, MarkedDerived,
-                                  DeepScript, EmptyScript, CallbackScript, SilentCallbackScript, RemapScript, CloneScript>(image);
+                                  DeepScript, EmptyScript, CallbackScript, SilentCallbackScript, RemapScript, ThrowingScript, CloneScript>(image);
 });
 
 ScriptingClassPtr Script(const char* name)
@@ -638,6 +663,32 @@ TEST_F(ScriptFieldCommandTest, NestedTargetMakesStoresAndConstructsAMissingObjec
     EXPECT_EQ(GetScriptNestedTarget(*leaf, parent).instance, script->m_Leaf.Get());
     // Without a parent nothing is made.
     EXPECT_EQ(GetScriptNestedTarget(*leaf, ScriptTransferTarget{}).instance, nullptr);
+}
+
+TEST_F(ScriptFieldCommandTest, ThrowingConstructorsAndCallbacksAreReportedAndTheTransferGoesOn)
+{
+    Ref<managed::Object> object = ScriptingInstantiateObject(Script("ThrowingScript"));
+    ThrowingScript& script = *static_cast<ThrowingScript*>(object.Get());
+    script.m_After = 9;
+    LogCapture log;
+    dynamic_array<UInt8> bytes;
+    {
+        MemoryCacheWriter sink(bytes);
+        BinaryStreamWriter writer(0, sink, -2);
+        TransferScriptFields(writer, &script, Script("ThrowingScript"), nullptr);
+        writer.Finish();
+    }
+    EXPECT_TRUE(log.Contains("leaf constructor failed"));
+    EXPECT_TRUE(log.Contains("leaf callback failed"));
+    // The missing object was made and stored; every field was written after the failures.
+    ASSERT_NE(script.m_Leaf.Get(), nullptr);
+    script.m_After = 0;
+    {
+        MemoryCacheReader source(bytes);
+        BinaryStreamReader reader(0, source, 0, bytes.size());
+        TransferScriptFields(reader, &script, Script("ThrowingScript"), nullptr);
+    }
+    EXPECT_EQ(script.m_After, 9);
 }
 
 TEST_F(ScriptFieldCommandTest, CloningCopiesTheFieldsAndRemapsReferencesIntoTheClone)
