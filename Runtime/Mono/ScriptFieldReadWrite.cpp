@@ -104,23 +104,45 @@ void WriteValueField(const ScriptFieldCommandData& data, ScriptTransferState& st
         writer.Align();
 }
 
-managed::Ref<managed::String> ReadScriptString(BinaryStreamReader& reader)
+// The slot's string when it holds exactly these ASCII bytes (strings are
+// immutable, so reading equal text keeps the object), else null.
+bool HoldsAsciiText(const managed::Object* slotValue, const TempString& text)
 {
-    // Length, the bytes and Align; a bad length reads as "".
-    TempString text;
+    const managed::String* current = static_cast<const managed::String*>(slotValue);
+    if (current == nullptr || current->GetLength() != text.size())
+        return false;
+    const std::u16string& units = current->GetChars();
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((unsigned char)text[i] >= 0x80 || units[i] != (char16_t)(unsigned char)text[i])
+            return false;
+    return true;
+}
+
+// Length, the bytes and Align (a bad length reads as ""); a new string into
+// the slot unless it holds that text already.
+void ReadScriptString(BinaryStreamReader& reader, void* slot)
+{
+    // One text buffer per thread: most strings fit its capacity.
+    static thread_local TempString text;
     reader.Transfer(text, "data");
-    return ScriptingStringNew(text.data(), text.size());
+    if (!HoldsAsciiText(LoadScriptReference(slot), text))
+        StoreScriptObject(slot, ScriptingStringNew(text.data(), text.size()).Get());
 }
 void WriteScriptString(BinaryStreamWriter& writer, const managed::Object* value)
 {
-    std::string text = ScriptingStringToStdString(static_cast<const managed::String*>(value));
+    // ASCII text is copied unit by unit into one buffer per thread; anything
+    // else goes through the runtime's conversion (a null string is "").
+    static thread_local std::string text;
+    const managed::String* string = static_cast<const managed::String*>(value);
+    text.clear();
+    if (string != nullptr && !CopyUtf16AsciiToString(string->GetChars().data(), string->GetLength(), text))
+        text = ScriptingStringToStdString(string);
     writer.Transfer(text, "data");
 }
 
 void ReadStringField(const ScriptFieldCommandData& data, ScriptTransferState& state)
 {
-    managed::Ref<managed::String> text = ReadScriptString(state.Backend<BinaryStreamReader>());
-    StoreScriptReference(GetScriptFieldAddress(data, state.target), data.valueClass, text.Get());
+    ReadScriptString(state.Backend<BinaryStreamReader>(), GetScriptFieldAddress(data, state.target));
 }
 void WriteStringField(const ScriptFieldCommandData& data, ScriptTransferState& state)
 {
@@ -139,7 +161,7 @@ void ReadWrapperField(const ScriptFieldCommandData& data, ScriptTransferState& s
         return;
     managed::Ref<managed::Object> wrapper(LoadScriptReference(address));
     value.CopyToWrapper(data.valueClass, wrapper);
-    StoreScriptReference(address, data.valueClass, wrapper.Get());
+    StoreScriptObject(address, wrapper.Get());
 }
 
 template<ScriptFieldKind Kind>
@@ -222,11 +244,7 @@ void ReadStringArray(const ScriptFieldCommandData& data, ScriptTransferState& st
     ResizeScriptArrayForRead(view, data.valueClass, count);
     const int slots = GetScriptReferenceSlotCount(view);
     for (int i = 0; i < count; ++i)
-    {
-        managed::Ref<managed::String> text = ReadScriptString(reader);
-        if (i < slots)
-            StoreScriptReference(GetScriptArraySlot(view, i), data.valueClass, text.Get());
-    }
+        ReadScriptString(reader, i < slots ? GetScriptArraySlot(view, i) : nullptr);
 }
 
 void WriteStringArray(const ScriptFieldCommandData& data, ScriptTransferState& state)
@@ -272,7 +290,7 @@ void ReadWrapperArray(const ScriptFieldCommandData& data, ScriptTransferState& s
         void* slot = GetScriptArraySlot(view, i);
         managed::Ref<managed::Object> wrapper(LoadScriptReference(slot));
         value.CopyToWrapper(data.valueClass, wrapper);
-        StoreScriptReference(slot, data.valueClass, wrapper.Get());
+        StoreScriptObject(slot, wrapper.Get());
     }
 }
 
