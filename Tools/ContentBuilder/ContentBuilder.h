@@ -5,7 +5,9 @@
 // files back as the same JSON (dump). Objects are made with ProduceObject,
 // Reset, filled through their class's field list by the text-reading
 // backend and written by BinaryStreamWriter with references as (file ID,
-// path ID) pairs. The description format is in README.md.
+// path ID) pairs; script components go by their type tree instead
+// (TypeTreeJson.h), their script's fields included when its class is
+// loaded. The description format is in README.md.
 //
 // Main thread, while nothing else loads: a build or dump installs its own
 // reference translation as the persistent manager interface for its
