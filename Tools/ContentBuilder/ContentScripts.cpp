@@ -37,9 +37,9 @@ public:
     ScratchBehaviour& operator=(const ScratchBehaviour&) = delete;
     MonoBehaviour* Get() const { return m_Behaviour; }
 
-    // Binds a new instance of klass, made without running its constructor:
-    // the builder runs no code of the script itself. False when the behaviour
-    // ends up without one (not a script class).
+    // Binds a new instance of klass, made without running its constructor
+    // (building a file must not run a script's start-up code). False when
+    // the behaviour ends up without one (not a script class).
     bool SetClass(ScriptingClassPtr klass)
     {
         managed::Ref<managed::Object> instance = ScriptingInstantiateObject(klass);
