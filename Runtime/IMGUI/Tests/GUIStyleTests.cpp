@@ -196,3 +196,40 @@ TEST(GUIStyle, RemapVisitsTheNineReferencesInStateOrderThenTheFont)
         EXPECT_EQ(style.m_Font.GetInstanceID(), writeBack ? 119 : 19);
     }
 }
+
+namespace
+{
+struct StyleVectors
+{
+    template<class TF> void Transfer(TF& t)
+    {
+        t.Transfer(styles, "styles");
+        t.Transfer(offsets, "offsets");
+    }
+    std::vector<GUIStyle> styles;
+    dynamic_array<RectOffset> offsets;
+};
+}
+
+TEST(GUIStyle, VectorsOfStylesAndOffsets)
+{
+    StyleVectors in;
+    in.styles = {SampleStyle(), GUIStyle()};
+    in.offsets.resize(2);
+    in.offsets[1].m_Top = 5;
+    std::vector<UInt8> bytes = Write(in);
+    EXPECT_EQ(bytes.size(), 4u + 316u + 312u + 4u + 32u);
+    StyleVectors out;
+    EXPECT_EQ(Read(bytes, out), bytes.size());
+    ASSERT_EQ(out.styles.size(), 2u);
+    EXPECT_EQ(out.styles[0].m_Name, "ab");
+    EXPECT_EQ(out.offsets[1].m_Top, 5);
+
+    // Two styles need at least 624 bytes.
+    std::vector<UInt8> shortBytes = Bytes().Put<SInt32>(2).data;
+    shortBytes.resize(4 + 400, 0);
+    StyleVectors refused;
+    refused.styles.resize(1);
+    Read(shortBytes, refused);
+    EXPECT_TRUE(refused.styles.empty());
+}
