@@ -1,5 +1,6 @@
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 
+#include "Platform/Managed/Liveness.h"
 #include "Runtime/Core/Transfer/BinaryStreamReader.h"
 #include "Runtime/Core/Transfer/BinaryStreamWriter.h"
 #include "Runtime/Core/Transfer/ReferenceRemapper.h"
@@ -98,14 +99,12 @@ void GUIStyle_Cleanup(managed::Object* self)
     CleanupHandle<VelmoEngine::GUIStyle>(self, ScriptNativeKind::kGUIStyle);
 }
 
-// The style's managed class reports its objects to the unused-asset
-// collection, which then keeps its backgrounds and font alive.
+// The object's managed class reports its instances (tagged) to the
+// unused-asset collection, which then marks the styles' backgrounds and fonts.
 void GUIStyle_RegisterObjectForAssetGarbageCollection(managed::Object* self)
 {
-    // TODO(lead): once Platform/Managed/Liveness.h is merged:
-    //     if (self != nullptr && self->GetClass() != nullptr)
-    //         managed::SetReportToAssetCollection(self->GetClass());
-    (void)self;
+    if (self != nullptr && self->GetClass() != nullptr)
+        managed::SetReportToAssetCollection(self->GetClass());
 }
 
 void RectOffset_Init(managed::Object* self)

@@ -120,6 +120,14 @@ TEST_F(IMGUIScriptBindingsTest, FinalizersCallCleanupWithTheirRecord)
     EXPECT_EQ(s_Cleaned, records);
 }
 
+TEST_F(IMGUIScriptBindingsTest, RegisteringForAssetCollectionMarksTheObjectsClass)
+{
+    Ref<VelmoEngine::GUIStyle> style = Construct<VelmoEngine::GUIStyle>();
+    EC::GUIStyle_RegisterObjectForAssetGarbageCollection(nullptr);
+    EC::GUIStyle_RegisterObjectForAssetGarbageCollection(style.Get());
+    EXPECT_TRUE(style->GetClass()->ReportsToAssetCollection());
+}
+
 struct CountingFunctor : GenerateIDFunctor
 {
     SInt32 GenerateInstanceID(SInt32 oldInstanceID, UInt32) override
