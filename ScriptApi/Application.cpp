@@ -4,6 +4,8 @@
 #include "ScriptApi/ApplicationCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/ErrorReport.h"
+#include "Platform/Managed/Exception.h"
 
 #include <mutex>
 
@@ -61,6 +63,31 @@ void Application::CallLogCallback(Ref<String> logString, Ref<String> stackTrace,
         callback->Invoke(std::move(logString), std::move(stackTrace), type);
 }
 
+bool AsyncOperation::get_isDone()
+{
+    return ec::AsyncOperation_get_isDone(this);
+}
+
+float AsyncOperation::get_progress()
+{
+    return ec::AsyncOperation_get_progress(this);
+}
+
+void AsyncOperation::Finalize()
+{
+    // A handle the engine never filled holds no reference.
+    if (!m_Ptr)
+        return;
+    try
+    {
+        ec::AsyncOperation_InternalDestroy(this);
+    }
+    catch (const managed::ThrownException& e)
+    {
+        managed::ReportError("AsyncOperation finalizer: %s", e.what());
+    }
+}
+
 void DeclareLogType(managed::Image& image)
 {
     ClassBuilder<LogType>(image, kNs, "LogType")
@@ -79,7 +106,10 @@ void DeclareApplication(managed::Image& image)
         .Method<&A::RegisterLogCallback>("RegisterLogCallback")
         .Method<&A::RegisterLogCallbackThreaded>("RegisterLogCallbackThreaded")
         .Method<&A::CallLogCallback>("CallLogCallback");
-    ClassBuilder<AsyncOperation>(image, kNs, "AsyncOperation").Parent<YieldInstruction>();
+    ClassBuilder<AsyncOperation>(image, kNs, "AsyncOperation")
+        .Parent<YieldInstruction>()
+        .Method<&AsyncOperation::get_isDone>("get_isDone")
+        .Method<&AsyncOperation::get_progress>("get_progress");
     ClassBuilder<AssetBundleCreateRequest>(image, kNs, "AssetBundleCreateRequest").Parent<AsyncOperation>();
     ClassBuilder<AssetBundleRequest>(image, kNs, "AssetBundleRequest")
         .Parent<AsyncOperation>()

@@ -21,7 +21,8 @@ std::span<const CallRow> GetEngineCallRows()
               std::span<const CallRow>(kBehaviourCalls), std::span<const CallRow>(kMonoBehaviourCalls),
               std::span<const CallRow>(kCoroutineCalls), std::span<const CallRow>(kDebugCalls),
               std::span<const CallRow>(kVelmoLogWriterCalls), std::span<const CallRow>(kUnhandledExceptionHandlerCalls),
-              std::span<const CallRow>(kApplicationCalls), std::span<const CallRow>(kResourcesCalls),
+              std::span<const CallRow>(kApplicationCalls), std::span<const CallRow>(kAsyncOperationCalls),
+              std::span<const CallRow>(kResourcesCalls),
               std::span<const CallRow>(kScriptableObjectCalls)})
             rows.insert(rows.end(), table.begin(), table.end());
         return rows;

@@ -2,13 +2,17 @@
 // components, scripts and classes.
 #include "Platform/Managed/Array.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptFieldNativeObjects.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scene/ScriptingBridgeHooks.h"
+#include "ScriptApi/GUI.h"
 
 void InstallScriptingBridgeHooks();
 void UninstallScriptingBridgeHooks();
@@ -161,6 +165,40 @@ public:
                 out.push_back(GetClassFromSystemType(array->GetObjectAt(i).Get()));
         }
         return true;
+    }
+
+    void GetComponentWalkRoots(Component& component, dynamic_array<managed::Object*>& out) override
+    {
+        MonoBehaviour* behaviour = AsBehaviour(component);
+        if (behaviour == nullptr)
+            return;
+        if (ScriptingObjectPtr instance = behaviour->GetInstance())
+            out.push_back(instance);
+        for (Coroutine* coroutine = behaviour->GetFirstCoroutine(); coroutine != nullptr; coroutine = coroutine->GetNext())
+            if (ScriptingObjectPtr enumerator = coroutine->GetEnumerator())
+                out.push_back(enumerator);
+    }
+    SInt32 GetComponentScriptInstanceID(Component& component) override
+    {
+        MonoBehaviour* behaviour = AsBehaviour(component);
+        return behaviour != nullptr ? behaviour->GetScriptInstanceID() : 0;
+    }
+    SInt32 ResolveReportedReference(void* value, ReferenceRemapper& remapper) override
+    {
+        const uintptr_t word = reinterpret_cast<uintptr_t>(value);
+        managed::Object* object = reinterpret_cast<managed::Object*>(word & ~uintptr_t(1));
+        if ((word & 1) == 0)
+            return GetInstanceIDFromScriptingObject(object);
+        // Tagged: an instance of a class registered by GUIStyle.RegisterObjectForAssetGarbageCollection.
+        auto* style = dynamic_cast<VelmoEngine::GUIStyle*>(object);
+        if (style != nullptr && style->m_Ptr != nullptr)
+            GetScriptFieldNativeObjects().RemapReferences(ScriptNativeKind::kGUIStyle, style->m_Ptr, remapper);
+        return 0;
+    }
+    void WillUnloadScriptObject(Component& component) override
+    {
+        if (MonoBehaviour* behaviour = AsBehaviour(component))
+            behaviour->WillUnloadScriptableObject();
     }
 
     void RaiseEngineException(const char* message) override
