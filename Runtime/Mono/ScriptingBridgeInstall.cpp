@@ -1,6 +1,7 @@
 // The scene runtime's ScriptingBridgeHooks answered by this bridge's script
 // components, scripts and classes.
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/Liveness.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -44,6 +45,11 @@ int ScriptTypeToStatus(int scriptType)
     case kScriptTypeNothing:
     default: return kScriptStatusNotCompiled;
     }
+}
+
+managed::LivenessState* AsLivenessState(ScriptingReferenceWalk* walk)
+{
+    return reinterpret_cast<managed::LivenessState*>(walk);
 }
 
 class MonoScriptingBridge final : public ScriptingBridgeHooks
@@ -167,6 +173,34 @@ public:
         return true;
     }
 
+    // The walk's state is the runtime's reachability walk; its filter the managed engine-object base.
+    ScriptingReferenceWalk* BeginReferenceWalk(UInt32 capacityHint, ScriptingReferenceReport report, void* userData) override
+    {
+        managed::Class* filter = ToManagedClass(ClassIDToScriptingClass(0));
+        if (filter == nullptr)
+            return nullptr;
+        return reinterpret_cast<ScriptingReferenceWalk*>(managed::LivenessBegin(filter, capacityHint, report, userData));
+    }
+    void WalkReferencesFromStatics(ScriptingReferenceWalk* walk) override
+    {
+        if (walk != nullptr)
+            managed::LivenessFromStatics(AsLivenessState(walk));
+    }
+    void WalkReferencesFromRoot(managed::Object* root, ScriptingReferenceWalk* walk) override
+    {
+        if (walk != nullptr && root != nullptr)
+            managed::LivenessFromRoot(root, AsLivenessState(walk));
+    }
+    void EndReferenceWalk(ScriptingReferenceWalk* walk) override
+    {
+        if (walk != nullptr)
+            managed::LivenessEnd(AsLivenessState(walk));
+    }
+    bool HasUnexplainedTwinReferences(Object& object) override
+    {
+        managed::Object* twin = object.GetCachedScriptingObject();
+        return twin != nullptr && managed::GetUnexplainedReferenceCount(twin) > 0;
+    }
     void GetComponentWalkRoots(Component& component, dynamic_array<managed::Object*>& out) override
     {
         MonoBehaviour* behaviour = AsBehaviour(component);
