@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptFieldNativeObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scene/Tests/PreloadQueueTestSupport.h"
 #include "Runtime/Scene/UnloadUnusedAssets.h"
 #include "ScriptApi/Application.h"
 #include "ScriptApi/ApplicationCalls.h"
@@ -85,22 +86,6 @@ public:
     }
 };
 
-// A preload queue that keeps the operations until the test runs their steps.
-class HoldingQueue final : public PreloadManagerHooks
-{
-public:
-    HoldingQueue() : m_Previous(&GetPreloadManagerHooks()) { SetPreloadManagerHooks(this); }
-    ~HoldingQueue() { SetPreloadManagerHooks(m_Previous); }
-    void AddToQueue(PreloadManagerOperation& operation) override
-    {
-        operation.Retain();
-        queued.push_back(&operation);
-    }
-    std::vector<PreloadManagerOperation*> queued;
-
-private:
-    PreloadManagerHooks* m_Previous;
-};
 
 class UnloadUnusedAssetsScriptTest : public TwinsTest
 {
@@ -230,7 +215,7 @@ TEST_F(UnloadUnusedAssetsScriptTest, AnUnreferencedScriptObjectIsDisabledThenUnl
 TEST_F(UnloadUnusedAssetsScriptTest, TheScriptCallReturnsAnAsyncOperationThatReleasesItsReference)
 {
     const SInt32 asset = MakeAsset();
-    HoldingQueue queue;
+    scenetest::HoldingPreloadQueue queue;
     Ref<managed::Object> handle = EC::Resources_UnloadUnusedAssets();
     auto* operation = dynamic_cast<VelmoEngine::AsyncOperation*>(handle.Get());
     ASSERT_NE(nullptr, operation);

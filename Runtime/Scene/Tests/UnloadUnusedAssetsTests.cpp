@@ -14,6 +14,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/ScriptingBridgeHooks.h"
+#include "Runtime/Scene/Tests/PreloadQueueTestSupport.h"
 #include "Runtime/Scene/Tests/SceneTestSupport.h"
 #include "Runtime/Scene/Tests/StandInComponents.h"
 #include "Runtime/Scene/Transform.h"
@@ -427,31 +428,12 @@ TEST_F(UnloadUnusedAssetsTest, TheBuiltInShortcutsAreNotReplaced)
     EXPECT_EQ(2u, log.Count());
 }
 
-namespace
-{
-// A preload queue that keeps the operations until the test runs their steps.
-class HoldingPreloadQueue final : public PreloadManagerHooks
-{
-public:
-    HoldingPreloadQueue() : m_Previous(&GetPreloadManagerHooks()) { SetPreloadManagerHooks(this); }
-    ~HoldingPreloadQueue() { SetPreloadManagerHooks(m_Previous); }
-    void AddToQueue(PreloadManagerOperation& operation) override
-    {
-        operation.Retain();
-        queued.push_back(&operation);
-    }
-    std::vector<PreloadManagerOperation*> queued;
-
-private:
-    PreloadManagerHooks* m_Previous;
-};
-} // namespace
 
 TEST_F(UnloadUnusedAssetsTest, TheOperationCollectsInItsMainThreadStep)
 {
     const SInt32 texture = Make<Texture2D>()->GetInstanceID();
     {
-        HoldingPreloadQueue queue;
+        scenetest::HoldingPreloadQueue queue;
         UnloadUnusedAssetsOperation* operation = CreateUnloadUnusedAssetsOperation();
         ASSERT_EQ(1u, queue.queued.size());
         EXPECT_EQ(2, operation->GetRefCount());
