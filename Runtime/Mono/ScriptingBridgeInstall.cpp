@@ -1,6 +1,8 @@
 // The scene runtime's ScriptingBridgeHooks answered by this bridge's script
 // components, scripts and classes.
+#include <unordered_map>
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/CycleCollector.h"
 #include "Platform/Managed/Liveness.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -46,6 +48,21 @@ int ScriptTypeToStatus(int scriptType)
     default: return kScriptStatusNotCompiled;
     }
 }
+
+// Counts the references to the twins of the map.
+class CandidateReferenceCounter final : public managed::Tracer
+{
+public:
+    explicit CandidateReferenceCounter(std::unordered_map<managed::Object*, int32_t>& counts) : m_Counts(counts) {}
+
+private:
+    void Visit(managed::Object* target) override
+    {
+        if (auto it = m_Counts.find(target); it != m_Counts.end())
+            ++it->second;
+    }
+    std::unordered_map<managed::Object*, int32_t>& m_Counts;
+};
 
 managed::LivenessState* AsLivenessState(ScriptingReferenceWalk* walk)
 {
@@ -196,10 +213,23 @@ public:
         if (walk != nullptr)
             managed::LivenessEnd(AsLivenessState(walk));
     }
-    bool HasUnexplainedTwinReferences(Object& object) override
+    void FindTwinsHeldElsewhere(Object* const* candidates, int count, dynamic_array<int>& held) override
     {
-        managed::Object* twin = object.GetCachedScriptingObject();
-        return twin != nullptr && managed::GetUnexplainedReferenceCount(twin) > 0;
+        // What the candidates' twins hold of each other (a cycle of script
+        // objects nothing else reaches) keeps none of them.
+        std::unordered_map<managed::Object*, int32_t> fromCandidates;
+        fromCandidates.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            if (managed::Object* twin = candidates[i]->GetCachedScriptingObject())
+                fromCandidates.emplace(twin, 0);
+        CandidateReferenceCounter counter(fromCandidates);
+        for (auto& [twin, references] : fromCandidates)
+            if (const managed::Class* klass = twin->GetClass(); klass != nullptr && klass->HoldsTracedReferences())
+                klass->Trace(twin, counter);
+        for (int i = 0; i < count; ++i)
+            if (managed::Object* twin = candidates[i]->GetCachedScriptingObject())
+                if (managed::GetUnexplainedReferenceCount(twin) > fromCandidates[twin])
+                    held.push_back(i);
     }
     void GetComponentWalkRoots(Component& component, dynamic_array<managed::Object*>& out) override
     {

@@ -121,9 +121,11 @@ public:
     // the wrapper's native GUI style (when it has one) runs its references
     // through remapper, and the answer is 0.
     virtual SInt32 ResolveReportedReference(void* value, ReferenceRemapper& remapper) { return 0; }
-    // Managed code holds the object's twin beyond the handles the engine
-    // keeps (a frame, a stack local, a holder the walk cannot see).
-    virtual bool HasUnexplainedTwinReferences(Object& object) { return false; }
+    // Of the candidates (objects with twins), those whose twins managed code
+    // holds beyond the engine's handles and beyond what the candidates' twins
+    // hold of each other (a frame, a stack local, a holder the walk cannot
+    // see): their indices are appended to held.
+    virtual void FindTwinsHeldElsewhere(Object* const* candidates, int count, dynamic_array<int>& held) {}
     // Before a script object without a game object is deleted: its disable
     // callbacks (WillUnloadScriptableObject), which may destroy objects.
     virtual void WillUnloadScriptObject(Component& component) {}

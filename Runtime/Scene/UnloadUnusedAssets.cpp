@@ -322,15 +322,23 @@ void GenericSlowGarbageCollector::MarkObjects()
 
 void GenericSlowGarbageCollector::MarkTwinsHeldElsewhere()
 {
-    // One pass suffices: marking changes no twin's reference count.
-    ScriptingBridgeHooks& hooks = GetScriptingBridgeHooks();
+    dynamic_array<Object*> candidates(kMemTempAlloc);
+    dynamic_array<UInt32> indices(kMemTempAlloc);
     for (size_t i = 0; i < m_Objects.size(); ++i)
-    {
-        const Entry& entry = m_Objects[i];
-        if (!IsMarked(entry) && entry.object->GetCachedScriptingObject() != nullptr &&
-            hooks.HasUnexplainedTwinReferences(*entry.object))
-            MarkIndex(static_cast<UInt32>(i));
-    }
+        if (!IsMarked(m_Objects[i]) && m_Objects[i].object->GetCachedScriptingObject() != nullptr)
+        {
+            candidates.push_back(m_Objects[i].object);
+            indices.push_back(static_cast<UInt32>(i));
+        }
+    if (candidates.empty())
+        return;
+    // One pass suffices: what a held script object refers to is marked from
+    // its instance by the next drain, and marking changes no count.
+    dynamic_array<int> held(kMemTempAlloc);
+    GetScriptingBridgeHooks().FindTwinsHeldElsewhere(candidates.data(), static_cast<int>(candidates.size()), held);
+    for (int at : held)
+        if (at >= 0 && static_cast<size_t>(at) < indices.size())
+            MarkIndex(indices[at]);
 }
 
 void GenericSlowGarbageCollector::MarkDependencies(UInt32 index)
@@ -360,7 +368,7 @@ void GenericSlowGarbageCollector::MarkDependencies(UInt32 index)
         }
         break;
     default:
-        if (UnloadMarkDependenciesFunction function = s_MarkDependencies[classID])
+        if (UnloadMarkDependenciesFunction function = classID < kClassIDCount ? s_MarkDependencies[classID] : nullptr)
         {
             function(object, *this);
             return;

@@ -54,9 +54,15 @@ Ref<managed::Object> AssetStatics::s_Style;
 class DisabledData : public VelmoEngine::ScriptableObject
 {
     VELMO_SCRIPT("", DisabledData, VelmoEngine::ScriptableObject)
+    static void ScriptMembers(managed::ClassBuilder<DisabledData>& c)
+    {
+        c.Field<&DisabledData::m_Other>("m_Other", managed::kFieldPublic);
+    }
 
 public:
     void OnDisable() { Calls().push_back("disable"); }
+
+    Ref<VelmoEngine::Object> m_Other;
 };
 
 monotest::ScriptImageRegistration s_UnloadScripts(kImage, [](managed::Image& image) {
@@ -119,6 +125,24 @@ protected:
             static_cast<VelmoEngine::Object*>(AsEngineObjectHandle(GetOrCreateScriptingObject(Object::IDToPointer(instanceID)))));
     }
     static bool IsLoaded(SInt32 instanceID) { return Object::IDToPointer(instanceID) != nullptr; }
+
+    // A new script object of DisabledData (with its script, which its disable call needs); its instance.
+    Ref<managed::Object> MakeData()
+    {
+        if (m_DataScript == nullptr)
+        {
+            m_DataScript = CreateObjectFromCode<MonoScript>();
+            m_DataScript->Init("", "DisabledData", "", EngineString(kImage) + ".dll", false);
+            m_DataScript->Rebuild();
+            Track(m_DataScript);
+        }
+        Ref<managed::Object> data = EC::ScriptableObject_CreateInstanceFromType(TypeOf(ScriptClass("DisabledData")));
+        Track(GetCachedPtrFromScriptingObject(data.Get()));
+        return data;
+    }
+    static DisabledData& AsData(const Ref<managed::Object>& data) { return *static_cast<DisabledData*>(data.Get()); }
+
+    MonoScript* m_DataScript = nullptr;
 };
 } // namespace
 
@@ -192,17 +216,11 @@ TEST_F(UnloadUnusedAssetsScriptTest, ARegisteredGUIStyleKeepsItsBackgroundsAndFo
 
 TEST_F(UnloadUnusedAssetsScriptTest, AnUnreferencedScriptObjectIsDisabledThenUnloaded)
 {
-    // WillUnloadScriptableObject calls only objects with a script.
-    MonoScript* script = CreateObjectFromCode<MonoScript>();
-    script->Init("", "DisabledData", "", EngineString(kImage) + ".dll", false);
-    script->Rebuild();
-    Track(script);
     SInt32 id = 0;
     {
-        Ref<managed::Object> data = EC::ScriptableObject_CreateInstanceFromType(TypeOf(ScriptClass("DisabledData")));
+        Ref<managed::Object> data = MakeData();
         ASSERT_NE(nullptr, data.Get());
         id = GetInstanceIDFromScriptingObject(data.Get());
-        Track(Object::IDToPointer(id));
         Collect();
         EXPECT_TRUE(IsLoaded(id)) << "held by this test";
         EXPECT_EQ("", JoinedCalls());
@@ -210,6 +228,30 @@ TEST_F(UnloadUnusedAssetsScriptTest, AnUnreferencedScriptObjectIsDisabledThenUnl
     Collect();
     EXPECT_FALSE(IsLoaded(id));
     EXPECT_EQ("disable", JoinedCalls());
+}
+
+TEST_F(UnloadUnusedAssetsScriptTest, ScriptObjectsHoldingOnlyEachOtherGoOneHeldFromOutsideKeepsWhatItHolds)
+{
+    SInt32 first = 0;
+    SInt32 second = 0;
+    {
+        Ref<managed::Object> a = MakeData();
+        Ref<managed::Object> b = MakeData();
+        first = GetInstanceIDFromScriptingObject(a.Get());
+        second = GetInstanceIDFromScriptingObject(b.Get());
+        AsData(a).m_Other = Ref<VelmoEngine::Object>(&AsData(b));
+        AsData(b).m_Other = Ref<VelmoEngine::Object>(&AsData(a));
+        b.Reset();
+        // a, held here, keeps b through its field.
+        Collect();
+        EXPECT_TRUE(IsLoaded(first));
+        EXPECT_TRUE(IsLoaded(second));
+    }
+    // The cycle alone keeps neither.
+    Collect();
+    EXPECT_FALSE(IsLoaded(first));
+    EXPECT_FALSE(IsLoaded(second));
+    EXPECT_EQ("disable,disable", JoinedCalls());
 }
 
 TEST_F(UnloadUnusedAssetsScriptTest, TheScriptCallReturnsAnAsyncOperationThatReleasesItsReference)
