@@ -220,14 +220,14 @@ public:
         std::unordered_map<managed::Object*, int32_t> fromCandidates;
         fromCandidates.reserve(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
-            if (managed::Object* twin = candidates[i]->GetCachedScriptingObject())
+            if (managed::Object* twin = candidates[i] != nullptr ? candidates[i]->GetCachedScriptingObject() : nullptr)
                 fromCandidates.emplace(twin, 0);
         CandidateReferenceCounter counter(fromCandidates);
         for (auto& [twin, references] : fromCandidates)
             if (const managed::Class* klass = twin->GetClass(); klass != nullptr && klass->HoldsTracedReferences())
                 klass->Trace(twin, counter);
         for (int i = 0; i < count; ++i)
-            if (managed::Object* twin = candidates[i]->GetCachedScriptingObject())
+            if (managed::Object* twin = candidates[i] != nullptr ? candidates[i]->GetCachedScriptingObject() : nullptr)
                 if (managed::GetUnexplainedReferenceCount(twin) > fromCandidates[twin])
                     held.push_back(i);
     }

@@ -282,3 +282,23 @@ TEST_F(UnloadUnusedAssetsScriptTest, TheScriptCallReturnsAnAsyncOperationThatRel
     EXPECT_EQ(1, native->GetRefCount()) << "the finalizer gave the script's reference back";
     native->Release();
 }
+
+TEST_F(UnloadUnusedAssetsScriptTest, TheBridgeAnswersNullsAsTheDefaults)
+{
+    ScriptingBridgeHooks& bridge = GetScriptingBridgeHooks();
+    ReferenceRemapper remapper(0, false);
+    EXPECT_EQ(0, bridge.ResolveReportedReference(nullptr, remapper));
+    EXPECT_EQ(0, bridge.ResolveReportedReference(reinterpret_cast<void*>(uintptr_t(1)), remapper));
+    bridge.WalkReferencesFromStatics(nullptr);
+    bridge.WalkReferencesFromRoot(nullptr, nullptr);
+    bridge.EndReferenceWalk(nullptr);
+    Object* candidates[] = {nullptr};
+    dynamic_array<int> held(kMemTempAlloc);
+    bridge.FindTwinsHeldElsewhere(candidates, 1, held);
+    EXPECT_TRUE(held.empty());
+    GameObject& gameObject = Make("Plain");
+    EXPECT_EQ(0, bridge.GetComponentScriptInstanceID(*gameObject.GetTransformComponent()));
+    dynamic_array<managed::Object*> roots(kMemTempAlloc);
+    bridge.GetComponentWalkRoots(*gameObject.GetTransformComponent(), roots);
+    EXPECT_TRUE(roots.empty());
+}
