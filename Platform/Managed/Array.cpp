@@ -17,6 +17,7 @@ struct ArrayClasses
     std::mutex mutex;
     std::map<const Class*, Class*> byElement;
     std::map<const Class*, Class*> elementOf;
+    std::map<const Class*, detail::ArrayFactory> factories;
 };
 ArrayClasses& GetArrayClasses()
 {
@@ -43,6 +44,38 @@ Class* GetArrayClass(Class* elementClass)
     classes.byElement.emplace(elementClass, arrayClass);
     classes.elementOf.emplace(arrayClass, elementClass);
     return arrayClass;
+}
+
+namespace detail {
+Class* GetArrayClassWithFactory(Class* elementClass, ArrayFactory factory)
+{
+    Class* arrayClass = GetArrayClass(elementClass);
+    if (arrayClass)
+    {
+        ArrayClasses& classes = GetArrayClasses();
+        std::lock_guard<std::mutex> lock(classes.mutex);
+        classes.factories.emplace(elementClass, factory);
+    }
+    return arrayClass;
+}
+} // namespace detail
+
+Ref<ArrayBase> CreateArrayOfClass(Class* elementClass, int32_t length)
+{
+    detail::ArrayFactory factory = nullptr;
+    {
+        ArrayClasses& classes = GetArrayClasses();
+        std::lock_guard<std::mutex> lock(classes.mutex);
+        auto it = classes.factories.find(elementClass);
+        if (it != classes.factories.end())
+            factory = it->second;
+    }
+    if (!factory)
+    {
+        ReportError("No array type of %s is known", elementClass ? elementClass->GetFullName().c_str() : "(null)");
+        return Ref<ArrayBase>();
+    }
+    return factory(length);
 }
 
 Class* GetArrayElementClass(const Class* arrayClass)

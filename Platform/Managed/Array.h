@@ -183,12 +183,25 @@ Ref<Array<T>> Array<T>::Create(std::initializer_list<T> items)
     return Create(std::span<const T>(items.begin(), items.size()));
 }
 
+// A new array of length default elements of an element class whose C++ array type has been named (ClassOf of an
+// Array<T>, as resolving a field of that type does): for engine code that knows the element class only at run
+// time. Null, with an error, for an element class without one or a negative length.
+Ref<ArrayBase> CreateArrayOfClass(Class* elementClass, int32_t length);
+
 namespace detail {
+using ArrayFactory = Ref<ArrayBase> (*)(int32_t length);
+// GetArrayClass, remembering the factory of the element class's C++ array type.
+Class* GetArrayClassWithFactory(Class* elementClass, ArrayFactory factory);
+template <class T>
+Ref<ArrayBase> CreateArrayOfLength(int32_t length)
+{
+    return Array<T>::Create(length);
+}
 // ClassOf<Array<T>>() is the array class of T's class, resolved when asked.
 template <class T>
 struct ArrayClassResolver
 {
-    operator Class*() const { return GetArrayClass(ClassOf<T>()); }
+    operator Class*() const { return GetArrayClassWithFactory(ClassOf<T>(), &CreateArrayOfLength<T>); }
 };
 template <class T>
 struct ClassSlot<Array<T>>

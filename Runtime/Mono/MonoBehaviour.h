@@ -16,6 +16,7 @@
 #include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scene/BehaviourManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 class MonoScript;
@@ -231,8 +232,9 @@ private:
     void* m_AudioCustomFilter = nullptr;
 };
 
-// The head (m_Script, m_Name); reading binds the script, which builds the
-// method cache and the managed instance on the reading thread.
+// The head (m_Script, m_Name), then the script's serialized fields; reading
+// binds the script, which builds the method cache and the managed instance
+// on the reading thread.
 template<class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
@@ -260,7 +262,12 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_Name, "m_Name", 1);
         transfer.Align();
     }
-    // The script's own fields follow here once script-field serialization exists.
+    // The script's own fields, when there is a managed instance (a read made it through SetScript above).
+    if constexpr (kIsScriptFieldBackend<TransferFunction>)
+    {
+        if (ScriptingObjectPtr instance = GetInstance())
+            TransferScriptFields(transfer, instance, GetClass(), m_ScriptCache);
+    }
 }
 
 // For an object just made by script code: Reset, ContextualReset, PostLoad(4).

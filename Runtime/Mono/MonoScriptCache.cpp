@@ -10,6 +10,7 @@
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Utilities/MurmurHash.h"
+#include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "ScriptApi/ScriptMessages.h"
@@ -182,8 +183,7 @@ MonoScriptCache::~MonoScriptCache()
     for (auto& entry : m_MethodMap)
         delete[] entry.first;
     m_MethodMap.clear();
-    if (scriptFieldCache != nullptr && freeScriptFieldCache != nullptr)
-        freeScriptFieldCache(scriptFieldCache);
+    FreeScriptFieldCommandTable(scriptFieldCommands.exchange(nullptr, std::memory_order_acq_rel));
 }
 
 ScriptingMethodPtr MonoScriptCache::FindMethod(const char* name) const

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 
 class Object;
+struct ScriptFieldCommandTable;
 
 // Script types (negative: no instance can be made).
 enum MonoScriptType : int
@@ -93,9 +94,10 @@ public:
     // The first instance method of that name in the class or its bases, or null.
     ScriptingMethodPtr FindMethod(const char* name) const;
 
-    // The script-field serialization's per-class data (freed with the entry).
-    void* scriptFieldCache = nullptr;
-    void (*freeScriptFieldCache)(void*) = nullptr;
+    // The script-field command lists of the class: null until the first
+    // transfer, then published once by compare-and-swap (ScriptFieldCommands.cpp)
+    // and never changed; freed with the entry.
+    std::atomic<ScriptFieldCommandTable*> scriptFieldCommands{nullptr};
 
 private:
     friend MonoScriptCache* BuildScriptMethodCache(ScriptingClassPtr, bool, const Object*);

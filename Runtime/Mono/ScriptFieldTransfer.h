@@ -5,6 +5,7 @@
 // kept in the class's MonoScriptCache. The MonoBehaviour transfer calls
 // TransferScriptFields after its own fields when it has a managed instance.
 // Any thread that transfers script objects may call these.
+#include <type_traits>
 #include "Runtime/Mono/ScriptingTypes.h"
 
 class BinaryStreamReader;
@@ -24,6 +25,13 @@ extern template void TransferScriptFields<BinaryStreamReader>(BinaryStreamReader
 extern template void TransferScriptFields<BinaryStreamWriter>(BinaryStreamWriter&, ScriptingObjectPtr, ScriptingClassPtr, MonoScriptCache*);
 extern template void TransferScriptFields<TypeTreeBuilder>(TypeTreeBuilder&, ScriptingObjectPtr, ScriptingClassPtr, MonoScriptCache*);
 extern template void TransferScriptFields<ReferenceRemapper>(ReferenceRemapper&, ScriptingObjectPtr, ScriptingClassPtr, MonoScriptCache*);
+
+// The backends TransferScriptFields exists for (other transfers, such as the
+// content builder's, carry only the behaviour's head).
+template<class Backend>
+constexpr bool kIsScriptFieldBackend =
+    std::is_same_v<Backend, BinaryStreamReader> || std::is_same_v<Backend, BinaryStreamWriter> ||
+    std::is_same_v<Backend, TypeTreeBuilder> || std::is_same_v<Backend, ReferenceRemapper>;
 
 // Called when a MonoScriptCache is destroyed: frees its lists and the table.
 void FreeScriptFieldCommandTable(ScriptFieldCommandTable* table);

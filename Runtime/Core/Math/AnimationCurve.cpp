@@ -459,6 +459,7 @@ int AnimationCurveTpl<T>::FindSegmentWithHint(int hint, float t) const
 template<>
 void AnimationCurveTpl<float>::ScaleTime(float s)
 {
+    m_Curve.reserve(m_Curve.size()); // keys left in a resource image are copied out first
     for (Keyframe& key : m_Curve)
     {
         key.time *= s;

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
+#include "Runtime/Core/Transfer/TransferHelpers.h"
 
 // A slope component of +infinity makes the segment it touches stepped
 // (constant at the left key's value).
@@ -21,9 +22,22 @@ struct KeyframeTpl
 
     KeyframeTpl(); // all zero
     KeyframeTpl(float inTime, const T& inValue); // slopes zero
+
+    static const char* GetTypeString() { return "Keyframe"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+        transfer.Transfer(inSlope, "inSlope");
+        transfer.Transfer(outSlope, "outSlope");
+    }
 };
 typedef KeyframeTpl<float> Keyframe;
 static_assert(sizeof(Keyframe) == 16, "a float key is time, value, in-slope, out-slope");
+// Float keys move as one block; read from a resource image they stay there
+// (the curve owns no key storage until a change copies them out).
+VELMO_TRANSFER_AS_BLOCK(Keyframe);
+template<> struct TransferRefersToResourceImage<Keyframe> : std::true_type {};
 
 // Wrap modes as the curve stores them.
 enum CurveWrapMode : SInt32
@@ -53,6 +67,20 @@ public:
 
     // No keys, both modes clamp, both caches empty.
     AnimationCurveTpl();
+
+    // "m_Curve" (the keys), "m_PreInfinity", "m_PostInfinity" (the stored
+    // modes), version 2; the caches are not serialized and a read empties
+    // them.
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Curve, "m_Curve", kFieldFlagHidden);
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity", kFieldFlagHidden);
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity", kFieldFlagHidden);
+        if constexpr (TransferFunction::IsReading())
+            InvalidateCache();
+    }
 
     // Evaluate, EvaluateWithoutCache, WrapTime and ScaleTime exist for the
     // float curve only.
@@ -111,6 +139,9 @@ public:
     SInt32 m_PreInfinity;  // CurveWrapMode
     SInt32 m_PostInfinity; // CurveWrapMode
 };
+
+// The key count and the two modes.
+template<class T> struct TransferMinimumStreamSize<AnimationCurveTpl<T>> { static constexpr size_t Get() { return 12; } };
 
 typedef AnimationCurveTpl<float> AnimationCurve;
 typedef AnimationCurveTpl<Vector3f> AnimationCurveVec3;

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Math/ColorRGBAf.h"
 #include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
+#include "Runtime/Core/Transfer/TransferHelpers.h"
 
 class ColorRGBA32
 {
@@ -22,12 +23,24 @@ public:
         return ColorRGBA32(UInt8(u & 0xFF), UInt8((u >> 8) & 0xFF), UInt8((u >> 16) & 0xFF), UInt8(u >> 24));
     }
 
+    // One 32-bit word "rgba" (r in the low byte), version 2.
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        UInt32 rgba = GetUInt32();
+        transfer.Transfer(rgba, "rgba", kFieldFlagHidden);
+        if constexpr (TransferFunction::IsReading())
+            *this = FromUInt32(rgba);
+    }
+
     bool operator==(const ColorRGBA32& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     bool operator!=(const ColorRGBA32& c) const { return !(*this == c); }
 
     // trunc(255 clamp01(c) + 0.5).
     static UInt8 ToByte(float c) { return UInt8(FloatToUIntSaturated(Clamp01(c) * 255.0f + 0.5f)); }
 };
+VELMO_TRANSFER_AS_BLOCK(ColorRGBA32);
 
 inline ColorRGBAf ToColorRGBAf(const ColorRGBA32& c)
 {

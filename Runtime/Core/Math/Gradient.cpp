@@ -77,15 +77,7 @@ void Gradient::SetColorKeys(const GradientColorKey* keys, int count)
             ++i;
     }
 
-    if (n < 2)
-    {
-        m_NumColorKeys = 2;
-        m_Keys[1].r = m_Keys[0].r;
-        m_Keys[1].g = m_Keys[0].g;
-        m_Keys[1].b = m_Keys[0].b;
-        m_ColorTimes[0] = 0;
-        m_ColorTimes[1] = 65535;
-    }
+    RepairKeyCounts();
 }
 
 void Gradient::SetAlphaKeys(const GradientAlphaKey* keys, int count)
@@ -111,13 +103,31 @@ void Gradient::SetAlphaKeys(const GradientAlphaKey* keys, int count)
             ++i;
     }
 
-    if (n < 2)
+    RepairKeyCounts();
+}
+
+void Gradient::RepairKeyCounts()
+{
+    if (m_NumColorKeys < 2)
+    {
+        m_NumColorKeys = 2;
+        m_Keys[1].r = m_Keys[0].r;
+        m_Keys[1].g = m_Keys[0].g;
+        m_Keys[1].b = m_Keys[0].b;
+        m_ColorTimes[0] = 0;
+        m_ColorTimes[1] = 65535;
+    }
+    else if (m_NumColorKeys > kMaxNumKeys)
+        m_NumColorKeys = kMaxNumKeys;
+    if (m_NumAlphaKeys < 2)
     {
         m_NumAlphaKeys = 2;
         m_Keys[1].a = m_Keys[0].a;
         m_AlphaTimes[0] = 0;
         m_AlphaTimes[1] = 65535;
     }
+    else if (m_NumAlphaKeys > kMaxNumKeys)
+        m_NumAlphaKeys = kMaxNumKeys;
 }
 
 void Gradient::SetKeys(const GradientColorKey* colorKeys, int colorCount, const GradientAlphaKey* alphaKeys, int alphaCount)

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/ColorRGBAf.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
+#include "Runtime/Core/Transfer/TransferHelpers.h"
 
 // Key inputs as scripts give them. Only r, g, b of a colour key are used.
 struct GradientColorKey
@@ -38,6 +39,30 @@ public:
     // Colour at time (clamped to 0..1; NaN counts as 0).
     ColorRGBA32 Evaluate(float time) const;
 
+    // "key0".."key7", "ctime0".."ctime7", "atime0".."atime7", the two counts,
+    // then Align. A read repairs the counts (RepairKeyCounts).
+    static const char* GetTypeString() { return "GradientNEW"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kKeyNames[kMaxNumKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimeNames[kMaxNumKeys] = {"ctime0", "ctime1", "ctime2", "ctime3", "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimeNames[kMaxNumKeys] = {"atime0", "atime1", "atime2", "atime3", "atime4", "atime5", "atime6", "atime7"};
+        for (int i = 0; i < kMaxNumKeys; ++i)
+            transfer.Transfer(m_Keys[i], kKeyNames[i], kFieldFlagHidden);
+        for (int i = 0; i < kMaxNumKeys; ++i)
+            transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i], kFieldFlagHidden);
+        for (int i = 0; i < kMaxNumKeys; ++i)
+            transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i], kFieldFlagHidden);
+        transfer.Transfer(m_NumColorKeys, "m_NumColorKeys", kFieldFlagHidden);
+        transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys", kFieldFlagHidden);
+        transfer.Align();
+        if constexpr (TransferFunction::IsReading())
+            RepairKeyCounts();
+    }
+    // Stored counts below 2 become two keys at 0 and 1 with slot 0's colour
+    // (or alpha); counts above 8 become 8.
+    void RepairKeyCounts();
+
     // Counts as used for evaluation: stored data may hold anything, so counts
     // are brought into 2..8.
     int GetColorKeyCount() const;
@@ -50,6 +75,9 @@ public:
     UInt8 m_NumColorKeys;
     UInt8 m_NumAlphaKeys;
 };
+
+// 32 bytes of keys, 32 of times, the two counts and the alignment.
+template<> struct TransferMinimumStreamSize<Gradient> { static constexpr size_t Get() { return 68; } };
 
 // Merged key times of a gradient with precomputed blend factors, for hot loops.
 struct OptimizedGradient

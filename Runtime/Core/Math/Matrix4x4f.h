@@ -4,6 +4,7 @@
 // Points are column vectors, so A B applies B first.
 #include <cstddef>
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Core/Transfer/TransferHelpers.h"
 
 class Matrix3x3f;
 struct Quaternionf;
@@ -14,6 +15,19 @@ public:
     float m_Data[16];
 
     Matrix4x4f() { SetIdentity(); } // identity
+
+    // In a stream the 16 floats go row by row (e00, e01, ... e33), while
+    // memory holds the matrix column by column: element (r, c) is
+    // m_Data[r + 4c].
+    static const char* GetTypeString() { return "Matrix4x4f"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                transfer.Transfer(m_Data[row + column * 4], kNames[row * 4 + column]);
+    }
     // The 3x3 in the upper-left, no translation, projective row (0, 0, 0, 1).
     explicit Matrix4x4f(const Matrix3x3f& m);
 
@@ -54,6 +68,9 @@ public:
     Vector3f MultiplyVector3(const Vector3f& v) const; // upper 3x3 times v
     Vector3f GetPosition() const { return Vector3f(m_Data[12], m_Data[13], m_Data[14]); }
 };
+
+// Read element by element (the stream order is not the memory order).
+template<> struct TransferMinimumStreamSize<Matrix4x4f> { static constexpr size_t Get() { return 64; } };
 
 // out = a b. out may be a or b.
 void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);

@@ -4,6 +4,7 @@
 // matrices and Euler angles (radians; the rotation Qy Qx Qz, z applied first).
 #include <cmath>
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Core/Transfer/TransferHelpers.h"
 
 class Matrix3x3f;
 class Matrix4x4f;
@@ -16,6 +17,15 @@ struct Quaternionf
     Quaternionf(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
     static Quaternionf identity() { return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f); }
 
+    static const char* GetTypeString() { return "Quaternionf"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
+
     // Component 0..3 is x, y, z, w.
     float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
     float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
@@ -24,6 +34,7 @@ struct Quaternionf
     bool operator==(const Quaternionf& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
     bool operator!=(const Quaternionf& q) const { return !(*this == q); }
 };
+VELMO_TRANSFER_AS_BLOCK(Quaternionf);
 
 inline Quaternionf operator+(const Quaternionf& a, const Quaternionf& b) { return Quaternionf(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }
 inline Quaternionf operator-(const Quaternionf& a, const Quaternionf& b) { return Quaternionf(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }

@@ -1,6 +1,7 @@
 #pragma once
 // Two-component float vector (screen and texture coordinates).
 #include <cmath>
+#include "Runtime/Core/Transfer/TransferHelpers.h"
 
 struct Vector2f
 {
@@ -8,6 +9,13 @@ struct Vector2f
 
     Vector2f() : x(0.0f), y(0.0f) {}
     Vector2f(float inX, float inY) : x(inX), y(inY) {}
+
+    static const char* GetTypeString() { return "Vector2f"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
 
     Vector2f& operator+=(const Vector2f& v) { x += v.x; y += v.y; return *this; }
     Vector2f& operator-=(const Vector2f& v) { x -= v.x; y -= v.y; return *this; }
@@ -17,6 +25,7 @@ struct Vector2f
     bool operator==(const Vector2f& v) const { return x == v.x && y == v.y; }
     bool operator!=(const Vector2f& v) const { return !(*this == v); }
 };
+VELMO_TRANSFER_AS_BLOCK(Vector2f);
 
 inline Vector2f operator+(const Vector2f& a, const Vector2f& b) { return Vector2f(a.x + b.x, a.y + b.y); }
 inline Vector2f operator-(const Vector2f& a, const Vector2f& b) { return Vector2f(a.x - b.x, a.y - b.y); }

@@ -1,6 +1,7 @@
 #pragma once
 // Three-component float vector: points, directions, Euler angles (radians).
 #include <cmath>
+#include "Runtime/Core/Transfer/TransferHelpers.h"
 
 struct Vector3f
 {
@@ -11,6 +12,14 @@ struct Vector3f
 
     Vector3f() : x(0.0f), y(0.0f), z(0.0f) {}
     Vector3f(float inX, float inY, float inZ) : x(inX), y(inY), z(inZ) {}
+
+    static const char* GetTypeString() { return "Vector3f"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
 
     // Component 0, 1 or 2.
     float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
@@ -24,6 +33,7 @@ struct Vector3f
     bool operator==(const Vector3f& v) const { return x == v.x && y == v.y && z == v.z; }
     bool operator!=(const Vector3f& v) const { return !(*this == v); }
 };
+VELMO_TRANSFER_AS_BLOCK(Vector3f);
 
 inline Vector3f operator+(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x + b.x, a.y + b.y, a.z + b.z); }
 inline Vector3f operator-(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x - b.x, a.y - b.y, a.z - b.z); }

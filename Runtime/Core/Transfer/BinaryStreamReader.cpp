@@ -11,6 +11,16 @@ bool BinaryStreamReader::CheckCount(SInt32 count, size_t elementSize)
     return m_Cache.CheckReadable((UInt64)count * (elementSize > 0 ? elementSize : 1));
 }
 
+const UInt8* BinaryStreamReader::ReadResourceImageArray(UInt32& count, size_t elementSize)
+{
+    UInt32 offset = 0;
+    m_Cache.Read(count);
+    m_Cache.Read(offset);
+    const UInt8* source = m_Cache.GetResourceImageData(offset, (UInt64)count * elementSize);
+    m_Cache.ClearActiveResourceImage();
+    return source;
+}
+
 void BinaryStreamReader::TransferTypeless(UInt32* byteSize, const char* name, UInt32 fieldFlags)
 {
     UInt32 size = 0;

@@ -6,6 +6,7 @@
 // gets the corrupt handling (message, past-end flag: zeros from then on) and
 // leaves the array or string empty.
 #include <cstdint>
+#include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Transfer/CachedReader.h"
 #include "Runtime/Core/Transfer/ReferenceTranslation.h"
 #include "Runtime/Core/Transfer/TransferBase.h"
@@ -25,9 +26,18 @@ public:
     size_t End() { return m_Cache.End(); }
 
     template<class T> void Transfer(T& data, const char* name, UInt32 fieldFlags = 0);
-    // count (SInt32) then the elements; with an active resource image, count
-    // and offset (UInt32 each) and the elements copied from the image.
+    // count (SInt32) then the elements, the container sized by ResizeTrimmed;
+    // block types in one direct read. With an active resource image: count
+    // and offset (UInt32 each), the elements copied from the image (block
+    // types; others come out empty) or referred to there
+    // (TransferRefersToResourceImage); the image is cleared.
     template<class T> void TransferSTLStyleArray(T& container, UInt32 arrayFlags = 0);
+    // length (SInt32) then the bytes, without Align (Transfer of a string
+    // aligns after it). A bad length gives an empty string and the corrupt
+    // handling; with an active resource image its header is consumed, the
+    // image cleared and the string left unchanged.
+    template<class S> void TransferString(S& text);
+    void TransferTempString(TempString& text) { TransferString(text); }
 
     void Align() { m_Cache.Align(); }
     // length bytes into buffer; whole blocks go straight to the block source.
@@ -64,14 +74,9 @@ private:
         else
             m_Cache.Read(data);
     }
-    template<class T> static void ResizeForRead(T& container, size_t count)
-    {
-        typedef typename T::value_type Element;
-        if constexpr (IsTransferArray<T>::value && std::is_trivially_copyable_v<Element> && requires { container.resize_uninitialized(count); })
-            container.resize_uninitialized(count);
-        else
-            container.resize(count);
-    }
+    // Reads the resource-image header (count, offset) and clears the image;
+    // the image bytes of count elements of elementSize, or null.
+    const UInt8* ReadResourceImageArray(UInt32& count, size_t elementSize);
     // Checks a count of elements of minimum stream size elementSize.
     bool CheckCount(SInt32 count, size_t elementSize);
 
@@ -84,16 +89,22 @@ void BinaryStreamReader::TransferSTLStyleArray(T& container, UInt32 arrayFlags)
     typedef typename T::value_type Element;
     if (m_Cache.HasActiveResourceImage())
     {
-        UInt32 count = 0, offset = 0;
-        m_Cache.Read(count);
-        m_Cache.Read(offset);
-        const UInt8* source = m_Cache.GetResourceImageData(offset, (UInt64)count * sizeof(Element));
-        m_Cache.ClearActiveResourceImage();
+        UInt32 count = 0;
+        const UInt8* source = ReadResourceImageArray(count, sizeof(Element));
         if constexpr (TransferAsBlock<Element>::value)
         {
             if (source != nullptr)
             {
-                ResizeForRead(container, count);
+                if constexpr (TransferRefersToResourceImage<Element>::value)
+                {
+                    if (reinterpret_cast<uintptr_t>(source) % alignof(Element) == 0)
+                    {
+                        Element* first = reinterpret_cast<Element*>(const_cast<UInt8*>(source));
+                        container.assign_external(first, first + count);
+                        return;
+                    }
+                }
+                ResizeTrimmed(container, count, true);
                 if (count > 0)
                     std::memcpy(container.data(), source, (size_t)count * sizeof(Element));
                 return;
@@ -110,7 +121,7 @@ void BinaryStreamReader::TransferSTLStyleArray(T& container, UInt32 arrayFlags)
         container.clear();
         return;
     }
-    ResizeForRead(container, (size_t)count);
+    ResizeTrimmed(container, (size_t)count, TransferAsBlock<Element>::value);
     if constexpr (TransferAsBlock<Element>::value)
     {
         if (count > 0)
@@ -123,6 +134,27 @@ void BinaryStreamReader::TransferSTLStyleArray(T& container, UInt32 arrayFlags)
     }
 }
 
+template<class S>
+void BinaryStreamReader::TransferString(S& text)
+{
+    if (m_Cache.HasActiveResourceImage())
+    {
+        UInt32 count = 0;
+        ReadResourceImageArray(count, 1);
+        return;
+    }
+    SInt32 length = 0;
+    m_Cache.Read(length);
+    if (!CheckCount(length, 1))
+    {
+        text.clear();
+        return;
+    }
+    text.resize((size_t)length);
+    if (length > 0)
+        ReadDirect(&text[0], (size_t)length);
+}
+
 template<class T>
 void BinaryStreamReader::Transfer(T& data, const char* name, UInt32 fieldFlags)
 {
@@ -130,16 +162,7 @@ void BinaryStreamReader::Transfer(T& data, const char* name, UInt32 fieldFlags)
         ReadPlain(data);
     else if constexpr (IsTransferString<T>::value)
     {
-        SInt32 length = 0;
-        m_Cache.Read(length);
-        if (CheckCount(length, 1))
-        {
-            data.resize((size_t)length);
-            if (length > 0)
-                ReadDirect(&data[0], (size_t)length);
-        }
-        else
-            data.clear();
+        TransferString(data);
         Align();
     }
     else if constexpr (IsTransferArray<T>::value)

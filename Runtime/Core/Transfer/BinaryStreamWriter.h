@@ -2,6 +2,7 @@
 // The writing backend: runs a field list and writes the fields as a
 // little-endian byte stream through a CachedWriter into a block sink.
 #include <cstdint>
+#include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Transfer/CachedWriter.h"
 #include "Runtime/Core/Transfer/ReferenceTranslation.h"
 #include "Runtime/Core/Transfer/TransferBase.h"
@@ -24,6 +25,17 @@ public:
     template<class T> void Transfer(T& data, const char* name, UInt32 fieldFlags = 0);
     // count (SInt32) then the elements.
     template<class T> void TransferSTLStyleArray(T& container, UInt32 arrayFlags = 0);
+
+    // length (SInt32) then the bytes, without Align (Transfer of a string
+    // aligns after it).
+    template<class S> void TransferString(const S& text)
+    {
+        SInt32 length = (SInt32)text.size();
+        m_Cache.Write(length);
+        if (length > 0)
+            m_Cache.Write(text.data(), text.size());
+    }
+    void TransferTempString(const TempString& text) { TransferString(text); }
 
     // Zero bytes up to the next multiple of 4.
     void Align() { m_Cache.Align(); }
@@ -71,10 +83,7 @@ void BinaryStreamWriter::Transfer(T& data, const char* name, UInt32 fieldFlags)
         m_Cache.Write(data);
     else if constexpr (IsTransferString<T>::value)
     {
-        SInt32 length = (SInt32)data.size();
-        m_Cache.Write(length);
-        if (length > 0)
-            m_Cache.Write(data.data(), data.size());
+        TransferString(data);
         Align();
     }
     else if constexpr (IsTransferArray<T>::value)

@@ -57,6 +57,63 @@ template<class T> struct TransferTypeString { static const char* Get() { return 
 // arrays are read and written as one block.
 template<class T> struct TransferAsBlock : std::bool_constant<IsTransferPlain<T>::value && !std::is_same_v<T, bool>> {};
 
+// Marks TYPE (a record of plain values whose memory is exactly its stream
+// form) as moved in one block, with its size as the least stream bytes.
+#define VELMO_TRANSFER_AS_BLOCK(TYPE) \
+    template<> struct TransferAsBlock<TYPE> : std::true_type {}; \
+    template<> struct TransferMinimumStreamSize<TYPE> { static constexpr size_t Get() { return sizeof(TYPE); } }
+
+// True when a dynamic_array of T read from a resource image refers to the
+// image's bytes instead of copying them out (the array then owns no storage,
+// and its first change copies the elements out). For block types whose owner
+// specialises it (a curve's keys).
+template<class T> struct TransferRefersToResourceImage : std::false_type {};
+
+// Resizes container to n elements so that its capacity is exactly n whenever
+// the size changes (and when it held storage it does not own): new elements
+// are default values, the first min(n, size) are kept. Readers size their
+// arrays with it, so a read vector of n elements occupies exactly n. With
+// forOverwrite (block reads, which then write every element) new elements of
+// a trivially copyable type in a dynamic_array are left uninitialised.
+template<class Container>
+void ResizeTrimmed(Container& container, size_t n, bool forOverwrite = false)
+{
+    typedef typename Container::value_type Element;
+    auto grow = [forOverwrite](Container& c, size_t count) {
+        if constexpr (std::is_trivially_copyable_v<Element> && requires { c.resize_uninitialized(count); })
+        {
+            if (forOverwrite)
+            {
+                c.resize_uninitialized(count);
+                return;
+            }
+        }
+        c.resize(count);
+    };
+    bool owns = true;
+    if constexpr (requires { container.owns_data(); })
+        owns = container.owns_data();
+    if (owns && n == container.size())
+        return;
+    if (owns && n > container.size() && container.capacity() == n)
+    {
+        grow(container, n);
+        return;
+    }
+    Container fresh = [&] {
+        if constexpr (requires { container.get_label(); })
+            return Container(container.get_label());
+        else
+            return Container(container.get_allocator());
+    }();
+    fresh.reserve(n);
+    const size_t keep = n < container.size() ? n : container.size();
+    for (size_t i = 0; i < keep; ++i)
+        fresh.push_back(container[i]);
+    grow(fresh, n);
+    container.swap(fresh);
+}
+
 // Least stream bytes one value of T takes; array counts read from a stream
 // are checked against remaining bytes / this. Compound types default to 1;
 // specialise for a tighter check.

@@ -183,3 +183,24 @@ template<class Backend> ScriptFieldConverter GetScriptClassArrayConverter();
 template<class Backend>
 void TransferScriptClassArray(Backend& backend, ScriptArrayView& view, ScriptingClassPtr elementClass,
                               const ScriptFieldCommandCursor& children, UInt32 metaFlags);
+
+// Declarations of the explicit specialisations above, so that every user
+// sees them before first use.
+#define VELMO_SCRIPT_FIELD_CONVERTERS_OF(B)                                                                        \
+    template<> ScriptFieldConverter ScriptFieldConverters<B>::Field(ScriptFieldKind kind);                         \
+    template<> ScriptFieldConverter ScriptFieldConverters<B>::ArrayElement(ScriptFieldKind kind);                  \
+    template<> ScriptFieldConverter ScriptFieldConverters<B>::ArrayField();                                        \
+    template<> ScriptFieldConverter ScriptFieldConverters<B>::Callback();
+VELMO_SCRIPT_FIELD_CONVERTERS_OF(BinaryStreamReader)
+VELMO_SCRIPT_FIELD_CONVERTERS_OF(BinaryStreamWriter)
+VELMO_SCRIPT_FIELD_CONVERTERS_OF(TypeTreeBuilder)
+VELMO_SCRIPT_FIELD_CONVERTERS_OF(ReferenceRemapper)
+#undef VELMO_SCRIPT_FIELD_CONVERTERS_OF
+template<> ScriptFieldConverter GetScriptNestedClassConverter<BinaryStreamReader>();
+template<> ScriptFieldConverter GetScriptNestedClassConverter<TypeTreeBuilder>();
+template<> ScriptFieldConverter GetScriptNestedClassConverter<BinaryStreamWriter>();
+template<> ScriptFieldConverter GetScriptNestedClassConverter<ReferenceRemapper>();
+template<> ScriptFieldConverter GetScriptClassArrayConverter<BinaryStreamReader>();
+template<> ScriptFieldConverter GetScriptClassArrayConverter<TypeTreeBuilder>();
+template<> ScriptFieldConverter GetScriptClassArrayConverter<BinaryStreamWriter>();
+template<> ScriptFieldConverter GetScriptClassArrayConverter<ReferenceRemapper>();

@@ -81,8 +81,8 @@ struct FakeNativeStyle
 class FakeNativeObjects final : public ScriptFieldNativeObjects
 {
 public:
-    FakeNativeObjects() { SetScriptFieldNativeObjects(this); }
-    ~FakeNativeObjects() { SetScriptFieldNativeObjects(nullptr); }
+    FakeNativeObjects() : m_Previous(&GetScriptFieldNativeObjects()) { SetScriptFieldNativeObjects(this); }
+    ~FakeNativeObjects() { SetScriptFieldNativeObjects(m_Previous); }
     bool IsAvailable(ScriptNativeKind) override { return true; }
     void RemapReferences(ScriptNativeKind kind, void* value, ReferenceRemapper& remapper) override
     {
@@ -90,6 +90,9 @@ public:
         for (SInt32& id : static_cast<FakeNativeStyle*>(value)->references)
             remapper.TransferPPtrData(id);
     }
+
+private:
+    ScriptFieldNativeObjects* m_Previous;
 };
 
 
