@@ -4,8 +4,6 @@
 #include "ScriptApi/ApplicationCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"
-#include "Platform/Managed/ErrorReport.h"
-#include "Platform/Managed/Exception.h"
 
 #include <mutex>
 
@@ -76,16 +74,7 @@ float AsyncOperation::get_progress()
 void AsyncOperation::Finalize()
 {
     // A handle the engine never filled holds no reference.
-    if (!m_Ptr)
-        return;
-    try
-    {
-        ec::AsyncOperation_InternalDestroy(this);
-    }
-    catch (const managed::ThrownException& e)
-    {
-        managed::ReportError("AsyncOperation finalizer: %s", e.what());
-    }
+    detail::FinalizeNativeHandle(this, m_Ptr, ec::AsyncOperation_InternalDestroy, "AsyncOperation");
 }
 
 void DeclareLogType(managed::Image& image)
