@@ -110,8 +110,12 @@ bool BuildScriptComponent(const ContentObjectDescription& object, const ContentS
     if (SInt32 local = LocalScriptOf(object.fields, references))
         script = scripts(local);
     ScriptingClassPtr klass = script != nullptr ? FindScriptClass(*script) : nullptr;
+    const char* missing = klass == nullptr ? " is not loaded" : nullptr;
     if (klass != nullptr && !behaviour.SetClass(klass))
+    {
+        missing = " is no script class";
         klass = nullptr;
+    }
 
     TypeTree tree;
     behaviour.Describe(tree);
@@ -132,8 +136,8 @@ bool BuildScriptComponent(const ContentObjectDescription& object, const ContentS
     bool ok = TypeTreeJsonToBytes(tree, object.fields, &defaults, ToManagedClass(klass), references, out, errors,
                                   context);
     if (!ok && klass == nullptr && script != nullptr)
-        errors.insert(errors.begin() + before, context + ": script class " + DescribeScript(*script) +
-                                                   " is not loaded; only the component's own fields can be given");
+        errors.insert(errors.begin() + before, context + ": script class " + DescribeScript(*script) + missing +
+                                                   "; only the component's own fields can be given");
     return ok;
 }
 

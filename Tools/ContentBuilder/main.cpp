@@ -9,6 +9,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Game/Demo/DemoScripts.h"
+#include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 namespace
@@ -88,7 +89,9 @@ int main(int argc, char** argv)
     {
         // Script components of the game's scripts get their fields.
         Game::RegisterDemoScriptsImage();
-        if (!StartContentBuilderScripting(EngineString(folder) + "/Data", {Game::kDemoScriptsImageName}))
+        if (StartContentBuilderScripting(EngineString(folder) + "/Data", {Game::kDemoScriptsImageName}))
+            RegisterIMGUIScriptBindings(); // GUI styles and offsets in script fields, as in the player
+        else
             std::fprintf(stderr, "velmo-content: scripting did not start; script components keep their own fields only\n");
     }
     StartContentBuilderEngine();
