@@ -1,5 +1,7 @@
 #include "ScriptApi/Animation.h"
 
+#include "ScriptApi/AnimationCurveCalls.h"
+#include "ScriptApi/GradientCalls.h"
 #include "ScriptApi/Internal/ApiSupport.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -7,6 +9,27 @@
 namespace VelmoEngine {
 
 using managed::ClassBuilder;
+namespace ec = EngineCall;
+
+void AnimationCurve::Ctor()
+{
+    ec::AnimationCurve_Init(this, nullptr);
+}
+
+void AnimationCurve::Finalize()
+{
+    detail::FinalizeNativeHandle(this, m_Ptr, ec::AnimationCurve_Cleanup, "AnimationCurve");
+}
+
+void Gradient::Ctor()
+{
+    ec::Gradient_Init(this);
+}
+
+void Gradient::Finalize()
+{
+    detail::FinalizeNativeHandle(this, m_Ptr, ec::Gradient_Cleanup, "Gradient");
+}
 
 void DeclareAnimation(managed::Image& image)
 {
@@ -15,7 +38,8 @@ void DeclareAnimation(managed::Image& image)
         .Field<&Keyframe::m_Value>("m_Value")
         .Field<&Keyframe::m_InTangent>("m_InTangent")
         .Field<&Keyframe::m_OutTangent>("m_OutTangent");
-    ClassBuilder<AnimationCurve>(image, kNs, "AnimationCurve", managed::kClassSealed);
+    ClassBuilder<AnimationCurve>(image, kNs, "AnimationCurve", managed::kClassSealed)
+        .Method<&AnimationCurve::Ctor>(".ctor");
     ClassBuilder<AnimationEvent>(image, kNs, "AnimationEvent", managed::kClassSealed)
         .Field<&AnimationEvent::m_Time>("m_Time")
         .Field<&AnimationEvent::m_FunctionName>("m_FunctionName")
@@ -53,7 +77,7 @@ void DeclareAnimation(managed::Image& image)
     ClassBuilder<GradientAlphaKey>(image, kNs, "GradientAlphaKey")
         .Field<&GradientAlphaKey::alpha>("alpha", managed::kFieldPublic)
         .Field<&GradientAlphaKey::time>("time", managed::kFieldPublic);
-    ClassBuilder<Gradient>(image, kNs, "Gradient", managed::kClassSealed);
+    ClassBuilder<Gradient>(image, kNs, "Gradient", managed::kClassSealed).Method<&Gradient::Ctor>(".ctor");
 }
 
 } // namespace VelmoEngine

@@ -1,7 +1,8 @@
 #pragma once
 
 // Animation, animator and gradient classes the engine looks up by name. The value types carry the engine's
-// layouts; the members come with the animation work.
+// layouts; the members come with the animation work. AnimationCurve and Gradient own a native record: their
+// parameterless constructors make it (the engine's Init) and their finalizers free it (Cleanup).
 
 #include "ScriptApi/MathTypes.h"
 #include "ScriptApi/Object.h"
@@ -20,7 +21,15 @@ struct Keyframe
 class AnimationCurve : public managed::Object
 {
 public:
+    AnimationCurve() { RegisterForFinalization(); }
+
     void* m_Ptr = nullptr;  // the native curve; the first member
+
+    // The managed parameterless constructor: a new native curve without keys.
+    void Ctor();
+
+protected:
+    void Finalize() override;
 };
 
 class AnimationEvent : public managed::Object
@@ -89,7 +98,15 @@ struct GradientAlphaKey
 class Gradient : public managed::Object
 {
 public:
+    Gradient() { RegisterForFinalization(); }
+
     void* m_Ptr = nullptr;  // the native gradient; the first member
+
+    // The managed parameterless constructor: a new default native gradient.
+    void Ctor();
+
+protected:
+    void Finalize() override;
 };
 
 } // namespace VelmoEngine

@@ -1,9 +1,13 @@
+#include "ScriptApi/AnimationCurveCalls.h"
 #include "ScriptApi/ApplicationCalls.h"
 #include "ScriptApi/ComponentCalls.h"
 #include "ScriptApi/DebugCalls.h"
+#include "ScriptApi/GUIStyleCalls.h"
 #include "ScriptApi/GameObjectCalls.h"
+#include "ScriptApi/GradientCalls.h"
 #include "ScriptApi/MonoBehaviourCalls.h"
 #include "ScriptApi/ObjectCalls.h"
+#include "ScriptApi/RectOffsetCalls.h"
 #include "ScriptApi/ResourcesCalls.h"
 #include "ScriptApi/ScriptableObjectCalls.h"
 
@@ -22,7 +26,9 @@ std::span<const CallRow> GetEngineCallRows()
               std::span<const CallRow>(kCoroutineCalls), std::span<const CallRow>(kDebugCalls),
               std::span<const CallRow>(kVelmoLogWriterCalls), std::span<const CallRow>(kUnhandledExceptionHandlerCalls),
               std::span<const CallRow>(kApplicationCalls), std::span<const CallRow>(kResourcesCalls),
-              std::span<const CallRow>(kScriptableObjectCalls)})
+              std::span<const CallRow>(kScriptableObjectCalls), std::span<const CallRow>(kAnimationCurveCalls),
+              std::span<const CallRow>(kGradientCalls), std::span<const CallRow>(kGUIStyleCalls),
+              std::span<const CallRow>(kRectOffsetCalls)})
             rows.insert(rows.end(), table.begin(), table.end());
         return rows;
     }();

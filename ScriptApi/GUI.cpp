@@ -1,19 +1,44 @@
 #include "ScriptApi/GUI.h"
 
+#include "ScriptApi/GUIStyleCalls.h"
 #include "ScriptApi/Internal/ApiSupport.h"
+#include "ScriptApi/RectOffsetCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 
 namespace VelmoEngine {
 
 using managed::ClassBuilder;
+namespace ec = EngineCall;
+
+void RectOffset::Ctor()
+{
+    ec::RectOffset_Init(this);
+}
+
+void RectOffset::Finalize()
+{
+    detail::FinalizeNativeHandle(this, m_Ptr, ec::RectOffset_Cleanup, "RectOffset");
+}
+
+void GUIStyle::Ctor()
+{
+    ec::GUIStyle_Init(this);
+}
+
+void GUIStyle::Finalize()
+{
+    detail::FinalizeNativeHandle(this, m_Ptr, ec::GUIStyle_Cleanup, "GUIStyle");
+}
 
 void DeclareGUI(managed::Image& image)
 {
     ClassBuilder<Event>(image, kNs, "Event", managed::kClassSealed)
         .Method<&Event::Internal_MakeMasterEventCurrent>("Internal_MakeMasterEventCurrent");
-    ClassBuilder<RectOffset>(image, kNs, "RectOffset").Field<&RectOffset::m_SourceStyle>("m_SourceStyle");
-    ClassBuilder<GUIStyle>(image, kNs, "GUIStyle");
+    ClassBuilder<RectOffset>(image, kNs, "RectOffset")
+        .Field<&RectOffset::m_SourceStyle>("m_SourceStyle")
+        .Method<&RectOffset::Ctor>(".ctor");
+    ClassBuilder<GUIStyle>(image, kNs, "GUIStyle").Method<&GUIStyle::Ctor>(".ctor");
     ClassBuilder<GUIUtility>(image, kNs, "GUIUtility")
         .Method<&GUIUtility::BeginGUI>("BeginGUI")
         .Method<&GUIUtility::EndGUI>("EndGUI");

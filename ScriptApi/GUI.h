@@ -1,7 +1,8 @@
 #pragma once
 
 // Immediate-mode GUI classes the engine looks up (and calls) by name. Their members come with the GUI work; the
-// entry points the engine calls exist now and do nothing.
+// entry points the engine calls exist now and do nothing. RectOffset and GUIStyle own a native record: their
+// parameterless constructors make it (the engine's Init) and their finalizers free it (Cleanup).
 
 #include "ScriptApi/MathTypes.h"
 
@@ -21,14 +22,30 @@ public:
 class RectOffset : public managed::Object
 {
 public:
+    RectOffset() { RegisterForFinalization(); }
+
     void* m_Ptr = nullptr;  // the native record; the first member
     managed::Ref<managed::Object> m_SourceStyle;
+
+    // The managed parameterless constructor: a new zero offset.
+    void Ctor();
+
+protected:
+    void Finalize() override;
 };
 
 class GUIStyle : public managed::Object
 {
 public:
+    GUIStyle() { RegisterForFinalization(); }
+
     void* m_Ptr = nullptr;  // the native style; the first member
+
+    // The managed parameterless constructor: a new default native style.
+    void Ctor();
+
+protected:
+    void Finalize() override;
 };
 
 class GUIUtility : public managed::Object

@@ -38,7 +38,8 @@ Class* GetArrayClass(Class* elementClass)
         return it->second;
     Class* arrayClass = elementClass->GetImage()->CreateUnlistedClass(
         elementClass->GetNamespace(), elementClass->GetName() + "[]", ClassOf<ArrayBase>(), kClassSealed);
-    if (!elementClass->IsValueType())
+    // Records holding references are traced element by element (declared before their first array).
+    if (!elementClass->IsValueType() || elementClass->HoldsTracedReferences())
         arrayClass->SetTrace(&TraceObject<ArrayBase>);
     classes.byElement.emplace(elementClass, arrayClass);
     classes.elementOf.emplace(arrayClass, elementClass);

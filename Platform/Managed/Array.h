@@ -68,13 +68,15 @@ private:
 };
 
 // A managed array of T: a scalar (bool, integers, float, double, enums), a Ref<U>, or a value-type record (a
-// declared plain struct). Indexing is bounds-checked and raises System.IndexOutOfRangeException.
+// declared struct; one holding Refs has its elements traced through its class, so declare it before its arrays). Indexing is bounds-checked and raises System.IndexOutOfRangeException.
 template <class T>
 class Array final : public ArrayBase
 {
     static constexpr bool kRef = detail::IsRef<T>;
+    // A record with a Ref member is not trivially copyable: its elements are traced through the record class.
+    static constexpr bool kTracedRecord = std::is_class_v<T> && !kRef && !std::is_trivially_copyable_v<T>;
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T> || kRef ||
-                      (std::is_class_v<T> && std::is_trivially_copyable_v<T> && !std::is_base_of_v<Object, T>),
+                      (std::is_class_v<T> && !std::is_base_of_v<Object, T>),
                   "array elements are scalars, Refs or value-type records");
 
 public:
@@ -130,6 +132,12 @@ public:
         if constexpr (kRef)
             for (T& item : AsSpan())
                 tracer(item);
+        else if constexpr (kTracedRecord)
+        {
+            if (const Class* record = GetElementClass())
+                for (T& item : AsSpan())
+                    record->TraceRecord(&item, tracer);
+        }
     }
 
     ~Array() override { delete[] m_Items; }

@@ -448,11 +448,35 @@ bool Class::HoldsTracedReferences() const
         {
             holds = k->m_Trace != nullptr;
             for (const Field& field : k->m_Fields)
-                holds |= field.m_Trace != nullptr;
+                holds |= field.m_Trace != nullptr || field.m_AddressTrace != nullptr;
         }
         m_HoldsTraced.store(holds, std::memory_order_relaxed);
     }
     return holds != 0;
+}
+
+void Class::TraceRecord(void* record, Tracer& tracer) const
+{
+    for (const Field& field : m_Fields)
+        if (field.m_AddressTrace)
+            field.m_AddressTrace(record, tracer);
+}
+
+void Class::TraceStaticFields(Tracer& tracer) const
+{
+    for (const Field& field : m_StaticFields)
+        if (field.m_AddressTrace)
+            field.m_AddressTrace(field.m_StaticAddress, tracer);
+}
+
+void SetReportToAssetCollection(Class* klass)
+{
+    if (!klass)
+    {
+        ReportError("SetReportToAssetCollection: null class");
+        return;
+    }
+    klass->m_ReportToAssetCollection.store(true, std::memory_order_relaxed);
 }
 
 // Core classes
@@ -591,7 +615,7 @@ void ClassBuilderBase::AddInterface(Class* iface)
 void ClassBuilderBase::AddField(std::string_view name, ClassResolver type, uint32_t flags,
                                 void* (*objectAddress)(Object*), void* (*recordAddress)(void*),
                                 Value (*load)(const void*), bool (*store)(void*, const Value&, const Field&),
-                                TraceFunction trace)
+                                TraceFunction trace, RecordTraceFunction recordTrace)
 {
     if (!m_Class)
         return;
@@ -605,13 +629,15 @@ void ClassBuilderBase::AddField(std::string_view name, ClassResolver type, uint3
     field.m_Load = load;
     field.m_Store = store;
     field.m_Trace = trace;
+    field.m_AddressTrace = recordTrace;
     // A member traced twice would count its reference twice and could break a live object.
     for (const Field& other : m_Class->m_Fields)
-        if (trace && other.m_Trace == trace)
+        if ((trace && other.m_Trace == trace) || (recordTrace && other.m_AddressTrace == recordTrace))
         {
             ReportError("Class %s: field %s is the member of field %s; it is not traced again",
                         m_Class->GetFullName().c_str(), field.m_Name.c_str(), other.m_Name.c_str());
             field.m_Trace = nullptr;
+            field.m_AddressTrace = nullptr;
         }
     m_Class->m_Fields.push_back(std::move(field));
     m_Class->m_HoldsTraced.store(-1, std::memory_order_relaxed);
@@ -644,7 +670,8 @@ void ClassBuilderBase::AddMethod(std::string_view name, bool isStatic, std::vect
 }
 
 void ClassBuilderBase::AddStaticField(std::string_view name, ClassResolver type, uint32_t flags, void* address,
-                                      Value (*load)(const void*), bool (*store)(void*, const Value&, const Field&))
+                                      Value (*load)(const void*), bool (*store)(void*, const Value&, const Field&),
+                                      RecordTraceFunction trace)
 {
     if (!m_Class)
         return;
@@ -654,6 +681,7 @@ void ClassBuilderBase::AddStaticField(std::string_view name, ClassResolver type,
     field.m_Type = type;
     field.m_Flags = flags | kFieldStatic;
     field.m_StaticAddress = address;
+    field.m_AddressTrace = trace;
     field.m_Load = load;
     field.m_Store = store;
     m_Class->m_StaticFields.push_back(std::move(field));

@@ -138,7 +138,8 @@ public:
     bool SetValue(Object* instance, const Value& value) const;
 
     // Traces the references the field holds in an object of the declaring class (unchecked); null for fields
-    // that hold none (scalars, records, borrowed object pointers, references to types that never hold any).
+    // that hold none (scalars, records without references, borrowed object pointers, references to types that
+    // never hold any). A record field's trace runs its record class's (Class::TraceRecord).
     TraceFunction GetTrace() const { return m_Trace; }
 
 private:
@@ -153,6 +154,8 @@ private:
     Value (*m_Load)(const void* address) = nullptr;
     bool (*m_Store)(void* address, const Value& value, const Field& field) = nullptr;
     TraceFunction m_Trace = nullptr;
+    // The trace of a record's field (given the record) or of a static field (given its variable); null as above.
+    RecordTraceFunction m_AddressTrace = nullptr;
     void* m_StaticAddress = nullptr;
     AttributeList m_Attributes;
 };
@@ -346,11 +349,21 @@ public:
     void SetTrace(TraceFunction trace);
     void Trace(Object* object, Tracer& tracer) const;
     bool HoldsTracedReferences() const;
+    // A value-type record's traced references (its Ref fields and those of its record fields), at record, an
+    // instance of this class (unchecked). A record class holds traced references when one of its fields does.
+    void TraceRecord(void* record, Tracer& tracer) const;
+    // The traced references held by this class's own static fields (not its parents').
+    void TraceStaticFields(Tracer& tracer) const;
+
+    // The engine's mark for the unused-asset collection: the reachability walk reports objects of exactly this
+    // class with a tag (Liveness.h). Set at any time, from any thread (SetReportToAssetCollection).
+    bool ReportsToAssetCollection() const { return m_ReportToAssetCollection.load(std::memory_order_relaxed); }
 
 private:
     friend class ClassBuilderBase;
     friend class Image;
     friend struct CollectorAccess;
+    friend void SetReportToAssetCollection(Class* klass);
     friend const CoreClasses& GetCoreClasses();
     Class(Image* image, std::string_view nameSpace, std::string_view name);
 
@@ -377,7 +390,11 @@ private:
     TraceFunction m_Trace = nullptr;
     mutable std::atomic<int8_t> m_HoldsTraced{-1};  // HoldsTracedReferences, -1 until asked
     std::atomic<int32_t> m_LiveCount{0};
+    std::atomic<bool> m_ReportToAssetCollection{false};
 };
+
+// Gives the class the report-to-asset-collection mark (Class::ReportsToAssetCollection); null is reported.
+void SetReportToAssetCollection(Class* klass);
 
 // The base classes of the core library image ("mscorlib", namespace "System"), made on first use.
 struct CoreClasses

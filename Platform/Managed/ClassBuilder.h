@@ -319,6 +319,30 @@ void TraceMember(D& member, Tracer& tracer)
         member.TraceReferences(tracer);
 }
 
+// A record that may hold traced references: one with a Ref member is not trivially copyable. Its references are
+// traced through its declared class (Class::TraceRecord).
+template <class D>
+constexpr bool kIsTracedRecord = kIsRecord<D> && !IsFieldWrapper<D> && !std::is_trivially_copyable_v<D>;
+
+template <class D>
+constexpr bool IsTracedValue()
+{
+    return IsTracedMember<D>() || kIsTracedRecord<D>;
+}
+
+// Traces a member, a record's field or a static variable of type D.
+template <class D>
+void TraceValue(D& value, Tracer& tracer)
+{
+    if constexpr (IsTracedMember<D>())
+        TraceMember(value, tracer);
+    else if constexpr (kIsTracedRecord<D>)
+    {
+        if (const Class* record = ClassOf<D>())
+            record->TraceRecord(&value, tracer);
+    }
+}
+
 // The object as T: a static_cast when Object is a non-virtual base of T.
 template <class T>
 T* Downcast(Object* object)
@@ -436,12 +460,14 @@ protected:
     void AddInterface(Class* iface);
     void AddField(std::string_view name, ClassResolver type, uint32_t flags, void* (*objectAddress)(Object*),
                   void* (*recordAddress)(void*), Value (*load)(const void*),
-                  bool (*store)(void*, const Value&, const Field&), TraceFunction trace = nullptr);
+                  bool (*store)(void*, const Value&, const Field&), TraceFunction trace = nullptr,
+                  RecordTraceFunction recordTrace = nullptr);
     void AddMethod(std::string_view name, bool isStatic, std::vector<ClassResolver> parameters, ClassResolver ret,
                    MethodInvoker invoker, DirectEntry directEntry = nullptr, const Method** directSlot = nullptr,
                    ResultEntry resultEntry = nullptr);
     void AddStaticField(std::string_view name, ClassResolver type, uint32_t flags, void* address,
-                        Value (*load)(const void*), bool (*store)(void*, const Value&, const Field&));
+                        Value (*load)(const void*), bool (*store)(void*, const Value&, const Field&),
+                        RecordTraceFunction trace);
     // Accessor methods must already be declared: getter/setter (adder/remover) are method indices, -1 for none.
     void AddProperty(std::string_view name, int getter, int setter);
     void AddEvent(std::string_view name, int adder, int remover);
@@ -503,8 +529,9 @@ public:
     }
 
     // An instance field given by its member pointer: a scalar, a Ref, an object pointer, a record, or an event's
-    // storage (EventField, read and written as its delegate). Ref and event fields of objects are traced for the
-    // cycle collector; object pointers are borrowed and are not.
+    // storage (EventField, read and written as its delegate). Ref and event fields, and record fields whose
+    // record holds Refs, are traced for the cycle collector, in objects and in records; object pointers are
+    // borrowed and are not. Declare a record before the arrays of it are made (its array class asks it then).
     template <auto M>
     ClassBuilder& Field(std::string_view name, uint32_t flags = 0)
     {
@@ -512,6 +539,7 @@ public:
         void* (*objectAddress)(Object*) = nullptr;
         void* (*recordAddress)(void*) = nullptr;
         TraceFunction trace = nullptr;
+        RecordTraceFunction recordTrace = nullptr;
         if constexpr (kIsObject)
             objectAddress = [](Object* o) -> void* {
                 T* t = detail::CastToDeclared<T>(o);
@@ -519,13 +547,15 @@ public:
             };
         else
             recordAddress = [](void* r) -> void* { return &(static_cast<T*>(r)->*M); };
-        if constexpr (kIsObject && detail::IsTracedMember<D>())
+        if constexpr (kIsObject && detail::IsTracedValue<D>())
             trace = [](Object* o, Tracer& tracer) {
                 if (T* t = detail::Downcast<T>(o))
-                    detail::TraceMember(t->*M, tracer);
+                    detail::TraceValue(t->*M, tracer);
             };
+        else if constexpr (!kIsObject && detail::IsTracedValue<D>())
+            recordTrace = [](void* r, Tracer& tracer) { detail::TraceValue(static_cast<T*>(r)->*M, tracer); };
         AddField(name, &ClassOf<typename detail::FieldTypeOf<D>::type>, flags, objectAddress, recordAddress,
-                 &detail::LoadField<D>, &detail::StoreField<D>, trace);
+                 &detail::LoadField<D>, &detail::StoreField<D>, trace, recordTrace);
         return *this;
     }
 
@@ -583,7 +613,11 @@ public:
     {
         static_assert(std::is_pointer_v<decltype(P)>, "a static field is given by the address of its variable");
         using D = std::remove_cv_t<std::remove_pointer_t<decltype(P)>>;
-        AddStaticField(name, &ClassOf<D>, flags, const_cast<D*>(P), &detail::LoadField<D>, &detail::StoreField<D>);
+        RecordTraceFunction trace = nullptr;
+        if constexpr (detail::IsTracedValue<D>())
+            trace = [](void* variable, Tracer& tracer) { detail::TraceValue(*static_cast<D*>(variable), tracer); };
+        AddStaticField(name, &ClassOf<D>, flags, const_cast<D*>(P), &detail::LoadField<D>, &detail::StoreField<D>,
+                       trace);
         return *this;
     }
 

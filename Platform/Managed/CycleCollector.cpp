@@ -1,6 +1,7 @@
 #include "Platform/Managed/CycleCollector.h"
 
 #include "Platform/Managed/Class.h"
+#include "Platform/Managed/ErrorReport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -30,7 +31,38 @@ TracedObjects& GetTracedObjects()
 
 std::atomic<size_t> g_Threshold{kDefaultThreshold};
 thread_local bool t_Collecting = false;
+
+// The reachability walk keeps the lock from its begin to its end, on its thread.
+std::atomic<bool> g_WalkOpen{false};
+thread_local bool t_WalkThread = false;
 } // namespace
+
+namespace detail {
+// Liveness.cpp opens and closes the walk's hold on the collector's lock.
+void LockCollectorForWalk()
+{
+    GetTracedObjects().mutex.lock();
+    t_WalkThread = true;
+    g_WalkOpen.store(true, std::memory_order_release);
+}
+void UnlockCollectorForWalk()
+{
+    g_WalkOpen.store(false, std::memory_order_release);
+    t_WalkThread = false;
+    GetTracedObjects().mutex.unlock();
+}
+bool IsWalkThread()
+{
+    return t_WalkThread;
+}
+// Stopping the world is cooperative: another thread that would create an object or attach while a walk is open
+// waits here until the walk ends.
+void WaitWhileWalkOpen()
+{
+    if (g_WalkOpen.load(std::memory_order_acquire) && !t_WalkThread)
+        CollectorLock wait;
+}
+} // namespace detail
 
 struct CollectorAccess
 {
@@ -57,8 +89,10 @@ struct CollectorAccess
     static void CountLive(Class* klass, int32_t change) { klass->m_LiveCount.fetch_add(change, std::memory_order_relaxed); }
 };
 
-CollectorLock::CollectorLock() : m_Lock(GetTracedObjects().mutex)
+CollectorLock::CollectorLock()
 {
+    if (!t_WalkThread)
+        m_Lock = std::unique_lock<std::mutex>(GetTracedObjects().mutex);
 }
 
 Object::~Object()
@@ -77,6 +111,15 @@ void Object::SetClass(Class* klass)
 {
     if (klass == m_Class)
         return;
+    if (g_WalkOpen.load(std::memory_order_relaxed))
+    {
+        // The walking thread must not allocate managed memory until the walk ends; said, never waited for.
+        if (t_WalkThread)
+            ReportError("An object of class %s was created during a reachability walk",
+                        klass ? klass->GetFullName().c_str() : "(none)");
+        else
+            detail::WaitWhileWalkOpen();
+    }
     if (m_Class)
         CollectorAccess::CountLive(m_Class, -1);
     if (klass)
@@ -215,6 +258,11 @@ size_t CollectCycles()
 {
     if (t_Collecting || !detail::IsFinalizerThread())
         return 0;
+    if (t_WalkThread)
+    {
+        ReportError("CollectCycles: not during a reachability walk");
+        return 0;
+    }
     CollectingScope scope;
     BreakingTracer breaker;
     std::vector<Ref<Object>> garbage;

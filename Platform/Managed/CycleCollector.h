@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 // Tracing of managed references and the collector of reference cycles (see README.md, Cycle collection).
 //
@@ -80,6 +81,8 @@ private:
 
 // Traces the references an object holds beyond its declared fields; set on a container class (Class::SetTrace).
 using TraceFunction = void (*)(Object* self, Tracer& tracer);
+// Traces the references a value holds, given its address (a record, or a static field's variable).
+using RecordTraceFunction = void (*)(void* address, Tracer& tracer);
 
 // The class trace of a type with a member TraceReferences(Tracer&).
 template <class T>
@@ -104,7 +107,8 @@ struct MayHoldTracedReferences<String>
 template <class T>
 struct MayHoldTracedReferences<Array<T>>
 {
-    static constexpr bool value = false;  // scalars and records
+    // Scalars and plain records never hold references; a record with a Ref member is not trivially copyable.
+    static constexpr bool value = !std::is_trivially_copyable_v<T>;
 };
 template <class U>
 struct MayHoldTracedReferences<Array<Ref<U>>>
@@ -114,8 +118,10 @@ struct MayHoldTracedReferences<Array<Ref<U>>>
 } // namespace detail
 
 // The collector's lock. A collection holds it throughout; setting the class of an object of a traced class and
-// freeing one wait at it, so other threads never list, unlist or free a traced object under a collection. The
-// reachability walk holds it too. Whoever holds it must not free a traced object (that would wait for itself).
+// freeing one wait at it, so other threads never list, unlist or free a traced object under a collection. Whoever
+// holds it must not free a traced object (that would wait for itself). The reachability walk (Liveness.h) holds
+// it from its begin to its end: there every object creation and thread attach of other threads waits at it, and
+// on the walking thread itself the lock is already held, so CollectorLock takes nothing there.
 class CollectorLock
 {
 public:
@@ -124,7 +130,7 @@ public:
     CollectorLock& operator=(const CollectorLock&) = delete;
 
 private:
-    std::lock_guard<std::mutex> m_Lock;
+    std::unique_lock<std::mutex> m_Lock;
 };
 
 // Collects the reference cycles no root holds, now; returns the number of objects found garbage (freed by the

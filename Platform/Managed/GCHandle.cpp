@@ -48,6 +48,17 @@ HandleTable& GetTable()
 }
 } // namespace
 
+// Every handle holds a strong reference: the per-object count changes with the slot, under the table's lock.
+struct HandleAccess
+{
+    static void Count(Object* object, int32_t change)
+    {
+        if (object)
+            object->m_HandleCount.fetch_add(static_cast<uint32_t>(change), std::memory_order_relaxed);
+    }
+    static uint32_t Get(const Object* object) { return object->m_HandleCount.load(std::memory_order_relaxed); }
+};
+
 GCHandle NewGCHandle(Object* target, bool pinned)
 {
     HandleTable& table = GetTable();
@@ -70,6 +81,7 @@ GCHandle NewGCHandle(Object* target, bool pinned)
     }
     Slot& slot = table.slots[index];
     slot.target = Ref<Object>(target);
+    HandleAccess::Count(target, 1);
     slot.used = true;
     slot.pinned = pinned;
     ++table.live;
@@ -91,6 +103,7 @@ void FreeGCHandle(GCHandle handle)
             return;
         }
         released = std::move(slot->target);
+        HandleAccess::Count(released.Get(), -1);
         slot->used = false;
         slot->pinned = false;
         ++slot->generation;
@@ -120,6 +133,11 @@ bool IsGCHandleValid(GCHandle handle)
     HandleTable& table = GetTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     return table.Find(handle) != nullptr;
+}
+
+uint32_t GetObjectGCHandleCount(const Object* object)
+{
+    return object ? HandleAccess::Get(object) : 0;
 }
 
 uint32_t GetGCHandleCount()

@@ -23,6 +23,9 @@ Object* GetGCHandleTarget(GCHandle handle);
 // True for a handle that was made and not yet freed.
 bool IsGCHandleValid(GCHandle handle);
 
+// Number of live handles holding object (each holds one reference to it); 0 for null.
+uint32_t GetObjectGCHandleCount(const Object* object);
+
 // Number of live handles, for leak checks.
 uint32_t GetGCHandleCount();
 

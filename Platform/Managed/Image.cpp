@@ -78,6 +78,17 @@ Image* Image::Find(std::string_view name)
     return it == registry.images.end() ? nullptr : it->second.get();
 }
 
+std::vector<Image*> Image::GetRegisteredImages()
+{
+    ImageRegistry& registry = GetRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    std::vector<Image*> images;
+    images.reserve(registry.images.size());
+    for (const auto& [name, image] : registry.images)
+        images.push_back(image.get());
+    return images;
+}
+
 Class* Image::FindClass(std::string_view nameSpace, std::string_view name) const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);

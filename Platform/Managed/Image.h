@@ -23,6 +23,8 @@ public:
     static Image& Register(std::string_view name);
     // The image registered under name, or null.
     static Image* Find(std::string_view name);
+    // Every registered image, by name.
+    static std::vector<Image*> GetRegisteredImages();
 
     const std::string& GetName() const { return m_Name; }
 

@@ -88,11 +88,15 @@ protected:
 private:
     friend struct FinalizerAccess;
     friend struct CollectorAccess;
+    friend struct HandleAccess;
+    friend struct LivenessAccess;
     Class* m_Class = nullptr;
     mutable std::atomic<int32_t> m_RefCount{0};
     uint32_t m_TraceSlot = 0;  // index in the collector's list while m_Traced; both change under its lock
     std::atomic<bool> m_FinalizerRegistered{false};
     bool m_Traced = false;
+    bool m_WalkMark = false;  // reached by the open reachability walk; only the walking thread touches it
+    std::atomic<uint32_t> m_HandleCount{0};  // GC handles holding the object (GCHandle.h)
 };
 
 // Strong pointer to a managed object. Tests false and equals nullptr when empty or when the object is not alive

@@ -95,6 +95,8 @@ Assembly* LoadLocked(RuntimeState& state, Image* image, std::string_view path, b
 } // namespace
 
 namespace detail {
+void WaitWhileWalkOpen(); // CycleCollector.cpp
+
 bool IsFinalizerThread()
 {
     RuntimeState& state = GetState();
@@ -234,6 +236,8 @@ Thread* AttachThread(Domain* domain)
         ReportError("AttachThread: null domain");
         return nullptr;
     }
+    // A thread attaching while a reachability walk is open waits for its end.
+    detail::WaitWhileWalkOpen();
     RuntimeState& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (domain != state.rootDomain.get())

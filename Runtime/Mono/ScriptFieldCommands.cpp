@@ -6,7 +6,6 @@
 #include "Runtime/Mono/Internal/ScriptFieldCommands.h"
 
 #include <cstring>
-#include "Platform/Managed/Array.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Image.h"
 #include "Runtime/Core/Log/Log.h"

@@ -500,6 +500,14 @@ void SerializedAssetFile::ReadObject(SInt32 localIdentifier, SInt32 instanceID, 
         typeTreeChanged = false;
     }
 
+    // On the loading thread only the header bits: a class's own SetHideFlags
+    // may reach other objects (a game object's components), which must not
+    // be resolved, and so loaded through the main-thread path, there.
     if (m_LoadFlags & kSerializedFileBuiltinResource)
-        object->SetHideFlags(15);
+    {
+        if (creationMode == kCreateObjectFromNonMainThread)
+            object->Object::SetHideFlags(15);
+        else
+            object->SetHideFlags(15);
+    }
 }

@@ -5,6 +5,7 @@
 #include "ScriptApi/ScriptApiImage.h"
 
 #include "Platform/Managed/Class.h"
+#include "Platform/Managed/ErrorReport.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/InternalCall.h"
 #include "Platform/Managed/String.h"
@@ -29,6 +30,23 @@ template <class E>
 [[noreturn]] void ThrowNew(std::string_view message)
 {
     managed::Throw(managed::New<E>(message));
+}
+
+// The finalizer of a native-handle class (what names it in the report): its Cleanup engine call when the engine
+// filled the handle; an exception is reported, never thrown out of the finalizer.
+template <class Cleanup>
+void FinalizeNativeHandle(managed::Object* self, const void* handle, const Cleanup& cleanup, const char* what)
+{
+    if (!handle)
+        return;
+    try
+    {
+        cleanup(self);
+    }
+    catch (const managed::ThrownException& e)
+    {
+        managed::ReportError("%s finalizer: %s", what, e.what());
+    }
 }
 
 // The managed ToString of any object: a string is itself; a class that declares "ToString" answers through it;

@@ -71,6 +71,21 @@ struct Labelled : Object
     Node* borrowed = nullptr;
 };
 
+// A record holding a reference, an object holding one, and a record without references.
+struct Link
+{
+    Ref<Object> target;
+    int32_t weight = 0;
+};
+struct Linked : Object
+{
+    Link link;
+};
+struct Plain
+{
+    float x = 0;
+};
+
 Ref<Node> s_StaticNode;
 size_t s_TwiceErrors = 0;
 
@@ -92,6 +107,9 @@ void RegisterTestClasses()
         ClassBuilder<Twice>(image, "Tests", "Twice").Field<&Twice::held>("held").Field<&Twice::held>("alias");
         SetErrorHandler(nullptr);
         s_TwiceErrors = managedtest::g_Errors.size();
+        ClassBuilder<Link>(image, "Tests", "Link").Field<&Link::target>("target").Field<&Link::weight>("weight");
+        ClassBuilder<Linked>(image, "Tests", "Linked").Field<&Linked::link>("link");
+        ClassBuilder<Plain>(image, "Tests", "Plain").Field<&Plain::x>("x");
         ClassBuilder<Labelled>(image, "Tests", "Labelled")
             .Field<&Labelled::label>("label")
             .Field<&Labelled::numbers>("numbers")
@@ -194,6 +212,16 @@ TEST_F(GCCycleTest, CyclesThroughContainersAndEventsAreFreed)
              a->changed.Add(Node::Changed::Bind<&Node::OnChanged>(subscriber));
          }},
         {"routine and its receiver", [](const Ref<Node>& a) { a->other = a->Wait(); }},
+        {"record field", [](const Ref<Node>& a) {
+             auto linked = New<Linked>();
+             linked->link.target = a;
+             a->other = linked;
+         }},
+        {"array of records", [](const Ref<Node>& a) {
+             auto links = Array<Link>::Create(2);
+             (*links)[1].target = a;
+             a->other = links;
+         }},
     };
     for (const Case& c : cases)
     {
@@ -354,6 +382,10 @@ TEST_F(GCCycleTest, OnlyReferencesThatCanLeadToCyclesAreTraced)
         {"Dictionary of scalars", ClassOf<Dictionary<int32_t, float>>(), false},
         {"delegates", ClassOf<MulticastDelegate>(), true},
         {"String", ClassOf<String>(), false},
+        {"record field holding a Ref", ClassOf<Linked>(), true},
+        {"record holding a Ref", ClassOf<Link>(), true},
+        {"array of records holding Refs", ClassOf<Array<Link>>(), true},
+        {"array of plain records", ClassOf<Array<Plain>>(), false},
     };
     for (const Case& c : cases)
     {
@@ -361,6 +393,19 @@ TEST_F(GCCycleTest, OnlyReferencesThatCanLeadToCyclesAreTraced)
         ASSERT_NE(c.klass, nullptr);
         EXPECT_EQ(c.klass->HoldsTracedReferences(), c.traced);
     }
+}
+
+TEST_F(GCCycleTest, ACycleThroughRecordsHeldFromOutsideIsKept)
+{
+    Ref<Node> a = New<Node>();
+    Ref<Array<Link>> links = Array<Link>::Create(1);
+    (*links)[0].target = a;
+    a->other = links;
+    EXPECT_EQ(CollectCycles(), 0u);
+    EXPECT_EQ((*links)[0].target.Get(), a.Get());
+    links.Reset();
+    a.Reset();
+    EXPECT_EQ(CollectCycles(), 2u);
 }
 
 TEST_F(GCCycleTest, AMemberDeclaredAsTwoFieldsIsTracedOnce)

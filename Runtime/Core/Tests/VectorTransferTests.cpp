@@ -9,6 +9,7 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/BitField.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
+#include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Rectf.h"
 #include "Runtime/Core/Math/Vector2f.h"
@@ -256,4 +257,50 @@ TEST(VectorTransfer, CurveKeysFromAResourceImageAreNotOwnedUntilChanged)
 
     group.Release();
     DeleteFileOrDirectory(base + ".res");
+}
+
+namespace
+{
+struct CurveAndGradientVectors
+{
+    template<class TF> void Transfer(TF& t)
+    {
+        t.Transfer(curves, "curves");
+        t.Transfer(gradients, "gradients");
+    }
+    std::vector<AnimationCurve> curves;
+    dynamic_array<Gradient> gradients;
+};
+}
+
+TEST(VectorTransfer, CurvesAndGradientsGoElementByElement)
+{
+    CurveAndGradientVectors in;
+    in.curves.resize(2);
+    in.curves[1].AddKey(Keyframe(1.0f, 2.0f));
+    in.gradients.resize(3);
+    GradientAlphaKey half[2] = {{0.5f, 0.0f}, {0.5f, 1.0f}};
+    in.gradients[2].SetAlphaKeys(half, 2);
+    dynamic_array<UInt8> bytes = WriteToBytes(in);
+    EXPECT_EQ(bytes.size(), 4u + 12u + (12u + 16u) + 4u + 3u * 68u);
+
+    CurveAndGradientVectors out;
+    out.curves.resize(5);
+    EXPECT_EQ(ReadFromBytes(bytes, out, 9), bytes.size());
+    ASSERT_EQ(out.curves.size(), 2u);
+    EXPECT_EQ(out.curves.capacity(), 2u);
+    EXPECT_EQ(out.curves[0].GetKeyCount(), 0);
+    EXPECT_EQ(out.curves[1].GetKey(0).value, 2.0f);
+    ASSERT_EQ(out.gradients.size(), 3u);
+    EXPECT_EQ(out.gradients[2].Evaluate(0.5f).a, 128u);
+
+    // Three gradients need at least 3 x 68 bytes: a count of 3 over 200 bytes is refused.
+    dynamic_array<UInt8> shortBytes(4 + 200, 0);
+    const SInt32 three = 3;
+    std::memcpy(shortBytes.data(), &three, 4);
+    LogCapture log;
+    One<dynamic_array<Gradient>> refused;
+    ReadFromBytes(shortBytes, refused);
+    EXPECT_TRUE(refused.value.empty());
+    EXPECT_EQ(log.Count(), 1u);
 }

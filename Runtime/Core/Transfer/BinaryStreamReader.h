@@ -104,7 +104,7 @@ void BinaryStreamReader::TransferSTLStyleArray(T& container, UInt32 arrayFlags)
                         return;
                     }
                 }
-                ResizeTrimmed(container, count);
+                ResizeTrimmed(container, count, true);
                 if (count > 0)
                     std::memcpy(container.data(), source, (size_t)count * sizeof(Element));
                 return;
@@ -121,7 +121,7 @@ void BinaryStreamReader::TransferSTLStyleArray(T& container, UInt32 arrayFlags)
         container.clear();
         return;
     }
-    ResizeTrimmed(container, (size_t)count);
+    ResizeTrimmed(container, (size_t)count, TransferAsBlock<Element>::value);
     if constexpr (TransferAsBlock<Element>::value)
     {
         if (count > 0)

@@ -72,10 +72,24 @@ template<class T> struct TransferRefersToResourceImage : std::false_type {};
 // Resizes container to n elements so that its capacity is exactly n whenever
 // the size changes (and when it held storage it does not own): new elements
 // are default values, the first min(n, size) are kept. Readers size their
-// arrays with it, so a read vector of n elements occupies exactly n.
+// arrays with it, so a read vector of n elements occupies exactly n. With
+// forOverwrite (block reads, which then write every element) new elements of
+// a trivially copyable type in a dynamic_array are left uninitialised.
 template<class Container>
-void ResizeTrimmed(Container& container, size_t n)
+void ResizeTrimmed(Container& container, size_t n, bool forOverwrite = false)
 {
+    typedef typename Container::value_type Element;
+    auto grow = [forOverwrite](Container& c, size_t count) {
+        if constexpr (std::is_trivially_copyable_v<Element> && requires { c.resize_uninitialized(count); })
+        {
+            if (forOverwrite)
+            {
+                c.resize_uninitialized(count);
+                return;
+            }
+        }
+        c.resize(count);
+    };
     bool owns = true;
     if constexpr (requires { container.owns_data(); })
         owns = container.owns_data();
@@ -83,7 +97,7 @@ void ResizeTrimmed(Container& container, size_t n)
         return;
     if (owns && n > container.size() && container.capacity() == n)
     {
-        container.resize(n);
+        grow(container, n);
         return;
     }
     Container fresh = [&] {
@@ -96,7 +110,7 @@ void ResizeTrimmed(Container& container, size_t n)
     const size_t keep = n < container.size() ? n : container.size();
     for (size_t i = 0; i < keep; ++i)
         fresh.push_back(container[i]);
-    fresh.resize(n);
+    grow(fresh, n);
     container.swap(fresh);
 }
 

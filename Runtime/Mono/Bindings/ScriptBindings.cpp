@@ -12,4 +12,6 @@ void RegisterScriptBindings()
     RegisterResourceBindings();
     RegisterBehaviourBindings();
     RegisterLogBindings();
+    RegisterAnimationCurveBindings();
+    RegisterGradientBindings();
 }

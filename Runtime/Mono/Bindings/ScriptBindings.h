@@ -16,3 +16,5 @@ void RegisterTransformBindings();
 void RegisterResourceBindings();
 void RegisterBehaviourBindings();
 void RegisterLogBindings();
+void RegisterAnimationCurveBindings();
+void RegisterGradientBindings();

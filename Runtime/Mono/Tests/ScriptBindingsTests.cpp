@@ -72,7 +72,8 @@ TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
         EXPECT_TRUE(*signature == *row.signature);
         registered.push_back(row.name);
     }
-    EXPECT_EQ(later, 1);  // GameObject.SampleAnimation, the animation module's
+    // GameObject.SampleAnimation, the animation module's; GUIStyle (3) and RectOffset (2), the GUI module's.
+    EXPECT_EQ(later, 6);
     // Rows from the first and the last table, and the one the fake engine alone used to register.
     for (const char* name : {"VelmoEngine.Object::CompareBaseObjectsInternal",
                              "VelmoEngine.ScriptableObject::CreateInstanceFromType",

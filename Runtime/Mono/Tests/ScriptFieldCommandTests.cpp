@@ -1,6 +1,7 @@
 // The command lists of script-field serialization: the field filter, the
 // kinds, nesting and truncation, the serialization callbacks and the table.
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +17,11 @@
 #include "Runtime/Mono/Internal/ScriptFieldCommands.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/BehaviourTestScripts.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Scene/CloneObject.h"
+#include "Runtime/Scene/Transform.h"
 #include "ScriptApi/Animation.h"
 #include "ScriptApi/Attributes.h"
 #include "ScriptApi/Component.h"
@@ -282,6 +287,45 @@ class RemapScript : public MonoBehaviour
     Ref<managed::List<Ref<VelmoEngine::Transform>>> m_TargetList;
 };
 
+// Its constructor and its callback throw.
+class ThrowingLeaf : public managed::Object
+{
+public:
+    int32_t m_Value = 0;
+    void Construct() { throw std::runtime_error("leaf constructor failed"); }
+    void OnBeforeSerialize() { throw std::runtime_error("leaf callback failed"); }
+};
+class ThrowingScript : public MonoBehaviour
+{
+    VELMO_SCRIPT("", ThrowingScript, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<ThrowingScript>& c)
+    {
+        c.Field<&ThrowingScript::m_Leaf>("m_Leaf", kPublic).Field<&ThrowingScript::m_After>("m_After", kPublic);
+    }
+    Ref<ThrowingLeaf> m_Leaf;
+    int32_t m_After = 0;
+};
+
+class CloneScript : public MonoBehaviour
+{
+    VELMO_SCRIPT("", CloneScript, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<CloneScript>& c)
+    {
+        c.Field<&CloneScript::m_Count>("m_Count", kPublic)
+            .Field<&CloneScript::m_Label>("m_Label", kPublic)
+            .Field<&CloneScript::m_Own>("m_Own", kPublic)
+            .Field<&CloneScript::m_Other>("m_Other", kPublic)
+            .Field<&CloneScript::m_Holder>("m_Holder", kPublic)
+            .Field<&CloneScript::m_Numbers>("m_Numbers", kPublic);
+    }
+    int32_t m_Count = 0;
+    Ref<managed::String> m_Label;
+    Ref<VelmoEngine::Transform> m_Own;
+    Ref<VelmoEngine::Transform> m_Other;
+    Ref<Holder> m_Holder;
+    Ref<managed::List<int32_t>> m_Numbers;
+};
+
 static monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
     using managed::ClassBuilder;
     ClassBuilder<IntMode>(image, "", "FieldIntMode").EnumValue("A", IntMode::kA);
@@ -315,8 +359,13 @@ static monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, 
         .Field<&CallbackLeaf::m_Value>("m_Value", kPublic)
         .Method<&CallbackLeaf::OnBeforeSerialize>("OnBeforeSerialize")
         .Method<&CallbackLeaf::OnAfterDeserialize>("OnAfterDeserialize");
+    ClassBuilder<ThrowingLeaf>(image, "", "ThrowingLeaf", managed::kClassSerializable)
+        .Interface<VelmoEngine::ISerializationCallbackReceiver>()
+        .Field<&ThrowingLeaf::m_Value>("m_Value", kPublic)
+        .Method<&ThrowingLeaf::Construct>(".ctor")
+        .Method<&ThrowingLeaf::OnBeforeSerialize>("OnBeforeSerialize");
     managed::DeclareScriptClasses<FilterScript, WideEnumScript, PrivateBase, PrivateDerived, PlainBase, MarkedDerived,
-                                  DeepScript, EmptyScript, CallbackScript, SilentCallbackScript, RemapScript>(image);
+                                  DeepScript, EmptyScript, CallbackScript, SilentCallbackScript, RemapScript, ThrowingScript, CloneScript>(image);
 });
 
 ScriptingClassPtr Script(const char* name)
@@ -614,5 +663,78 @@ TEST_F(ScriptFieldCommandTest, NestedTargetMakesStoresAndConstructsAMissingObjec
     EXPECT_EQ(GetScriptNestedTarget(*leaf, parent).instance, script->m_Leaf.Get());
     // Without a parent nothing is made.
     EXPECT_EQ(GetScriptNestedTarget(*leaf, ScriptTransferTarget{}).instance, nullptr);
+}
+
+TEST_F(ScriptFieldCommandTest, ThrowingConstructorsAndCallbacksAreReportedAndTheTransferGoesOn)
+{
+    Ref<managed::Object> object = ScriptingInstantiateObject(Script("ThrowingScript"));
+    ThrowingScript& script = *static_cast<ThrowingScript*>(object.Get());
+    script.m_After = 9;
+    LogCapture log;
+    dynamic_array<UInt8> bytes;
+    {
+        MemoryCacheWriter sink(bytes);
+        BinaryStreamWriter writer(0, sink, -2);
+        TransferScriptFields(writer, &script, Script("ThrowingScript"), nullptr);
+        writer.Finish();
+    }
+    EXPECT_TRUE(log.Contains("leaf constructor failed"));
+    EXPECT_TRUE(log.Contains("leaf callback failed"));
+    // The missing object was made and stored; every field was written after the failures.
+    ASSERT_NE(script.m_Leaf.Get(), nullptr);
+    script.m_After = 0;
+    {
+        MemoryCacheReader source(bytes);
+        BinaryStreamReader reader(0, source, 0, bytes.size());
+        TransferScriptFields(reader, &script, Script("ThrowingScript"), nullptr);
+    }
+    EXPECT_EQ(script.m_After, 9);
+}
+
+TEST_F(ScriptFieldCommandTest, CloningCopiesTheFieldsAndRemapsReferencesIntoTheClone)
+{
+    GameObject* source = behaviourtest::MakeGameObject("CloneSource");
+    GameObject* outside = behaviourtest::MakeGameObject("CloneOutside");
+    ::MonoBehaviour* behaviour = behaviourtest::AddScript(*source, "CloneScript");
+    ASSERT_NE(behaviour, nullptr);
+    CloneScript& script = *static_cast<CloneScript*>(behaviour->GetInstance());
+    auto twin = [](GameObject* gameObject) {
+        return Ref<VelmoEngine::Transform>(
+            static_cast<VelmoEngine::Transform*>(GetOrCreateScriptingObject(gameObject->QueryComponent<Transform>())));
+    };
+    script.m_Count = 7;
+    script.m_Label = ScriptingStringNew("seven");
+    script.m_Own = twin(source);
+    script.m_Other = twin(outside);
+    script.m_Holder = managed::New<Holder>();
+    script.m_Holder->m_Count = 3;
+    script.m_Holder->m_Target = twin(source);
+    script.m_Numbers = managed::New<managed::List<int32_t>>();
+    script.m_Numbers->Add(4);
+    script.m_Numbers->Add(5);
+
+    GameObject* clone = CastToGameObject(CloneObject(*source));
+    ASSERT_NE(clone, nullptr);
+    ::MonoBehaviour* cloneBehaviour = clone->QueryComponent<::MonoBehaviour>();
+    ASSERT_NE(cloneBehaviour, nullptr);
+    ASSERT_NE(cloneBehaviour->GetInstance(), behaviour->GetInstance());
+    const CloneScript& copy = *static_cast<CloneScript*>(cloneBehaviour->GetInstance());
+    EXPECT_EQ(copy.m_Count, 7);
+    EXPECT_EQ(ScriptingStringToStdString(copy.m_Label.Get()), "seven");
+    EXPECT_EQ(copy.m_Own.Get(), twin(clone).Get());
+    EXPECT_EQ(copy.m_Other.Get(), twin(outside).Get());
+    ASSERT_NE(copy.m_Holder.Get(), nullptr);
+    EXPECT_NE(copy.m_Holder.Get(), script.m_Holder.Get());
+    EXPECT_EQ(copy.m_Holder->m_Count, 3);
+    EXPECT_EQ(copy.m_Holder->m_Target.Get(), twin(clone).Get());
+    ASSERT_NE(copy.m_Numbers.Get(), nullptr);
+    ASSERT_EQ(copy.m_Numbers->GetCount(), 2);
+    EXPECT_EQ((*copy.m_Numbers)[1], 5);
+    // The source keeps its own references.
+    EXPECT_EQ(script.m_Own.Get(), twin(source).Get());
+
+    behaviourtest::Destroy(clone);
+    behaviourtest::Destroy(source);
+    behaviourtest::Destroy(outside);
 }
 } // namespace scriptfieldtest

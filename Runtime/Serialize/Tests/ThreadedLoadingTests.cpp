@@ -385,3 +385,62 @@ TEST_F(ThreadedLoadingTest, IntegrateAllThreadedObjectsWakesInBucketOrder)
     EXPECT_EQ(static_cast<TestPersistentComponent*>(Object::IDToPointer(id3))->m_Value, 3);
     EXPECT_FALSE(m_Manager->HasThreadedObjectsToIntegrate());
 }
+
+// A game object of the built-in resources read on the loading thread gets
+// only the header's hide-flag bits: its components are not resolved (and so
+// not loaded through the main-thread path) there; each object is read once,
+// under one instance ID, and integrates cleanly.
+TEST_F(ThreadedLoadingTest, BuiltinGameObjectReadOnTheLoadingThreadLeavesItsComponentsAlone)
+{
+    std::vector<UInt8> gameObject;
+    PutU32(gameObject, 1, false);                               // one component
+    PutU32(gameObject, kTestPersistentComponentClassID, false); // its class ID
+    PutU32(gameObject, 0, false);                               // file ID
+    PutU32(gameObject, 2, false);                               // path ID
+    PutU32(gameObject, 0, false);                               // m_Layer
+    PutU32(gameObject, 2, false);                               // m_Name "go"
+    gameObject.push_back('g');
+    gameObject.push_back('o');
+    gameObject.resize(gameObject.size() + 2, 0);
+    PutU16(gameObject, 0);   // m_Tag
+    gameObject.push_back(1); // m_IsActive
+    std::vector<UInt8> component;
+    PutU32(component, 0, false); // m_GameObject: file ID 0, path ID 1
+    PutU32(component, 1, false);
+    PutU32(component, 77, false);
+
+    FileBuilder builtin;
+    builtin.objects = {FileObject{1, 1, gameObject}, FileObject{2, kTestPersistentComponentClassID, component}};
+    const std::string file = WriteFile("builtin resources", builtin);
+    const EngineString builtinPath = "library/velmo default resources";
+    m_Manager->SetPathRemap(builtinPath, file);
+    const SInt32 gameObjectID = IDOf(builtinPath, 1);
+    const SInt32 componentID = IDOf(builtinPath, 2);
+
+    LogCapture log;
+    Object* readGameObject = nullptr;
+    Object* readComponent = nullptr;
+    TestThread([&] {
+        readGameObject = m_Manager->ReadObjectThreaded(gameObjectID);
+        readComponent = m_Manager->ReadObjectThreaded(componentID);
+    }).Join();
+    ASSERT_NE(readGameObject, nullptr);
+    ASSERT_NE(readComponent, nullptr);
+    EXPECT_EQ(readGameObject->GetHideFlags(), 15);
+    EXPECT_EQ(readComponent->GetHideFlags(), 15);
+    EXPECT_EQ(Object::IDToPointer(gameObjectID), nullptr); // unregistered until integration
+    EXPECT_EQ(Object::IDToPointer(componentID), nullptr);
+
+    m_Manager->IntegrateAllThreadedObjects();
+    EXPECT_EQ(Object::IDToPointer(gameObjectID), readGameObject);
+    EXPECT_EQ(Object::IDToPointer(componentID), readComponent);
+    EXPECT_EQ(static_cast<TestPersistentComponent*>(readComponent)->m_Value, 77);
+    EXPECT_EQ(static_cast<GameObject*>(readGameObject)->GetComponentCount(), 1);
+    int components = 0;
+    for (Object* live : TestPersistentObject::LiveObjects())
+        components += live->GetInstanceID() == componentID ? 1 : 0;
+    EXPECT_EQ(components, 1);
+    EXPECT_FALSE(log.Contains("Internal thread activation error")) << log.Console();
+    EXPECT_FALSE(log.Contains("Mismatched serialization")) << log.Console();
+    m_Manager->SetPathRemap(builtinPath, "");
+}

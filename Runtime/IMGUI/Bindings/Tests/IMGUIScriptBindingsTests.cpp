@@ -1,0 +1,189 @@
+// The GUI module's script side: the rows it registers, the managed styles'
+// and offsets' native records, and the bridge's access to them.
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include "Platform/Managed/GC.h"
+#include "Runtime/Core/Transfer/BinaryStreamReader.h"
+#include "Runtime/Core/Transfer/BinaryStreamWriter.h"
+#include "Runtime/Core/Transfer/MemoryCacheReader.h"
+#include "Runtime/Core/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Core/Transfer/ReferenceRemapper.h"
+#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
+#include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Mono/ScriptFieldNativeObjects.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "ScriptApi/GUI.h"
+#include "ScriptApi/GUIStyleCalls.h"
+#include "ScriptApi/RectOffsetCalls.h"
+
+namespace EC = VelmoEngine::EngineCall;
+using managed::Ref;
+
+namespace
+{
+class IMGUIScriptBindingsTest : public monotest::MonoTest
+{
+protected:
+    void SetUp() override
+    {
+        monotest::MonoTest::SetUp();
+        RegisterIMGUIScriptBindings();
+    }
+    void TearDown() override
+    {
+        managed::RunPendingFinalizers();
+        RegisterIMGUIScriptBindings(); // the real cleanups back after a spy
+        SetScriptFieldNativeObjects(nullptr);
+    }
+    template<class T>
+    static Ref<T> Construct()
+    {
+        Ref<managed::Object> object = managed::ClassOf<T>()->CreateInstance();
+        ScriptingExceptionRef exception;
+        InvokeDefaultConstructor(object.Get(), &exception);
+        EXPECT_FALSE(exception);
+        return Ref<T>(dynamic_cast<T*>(object.Get()));
+    }
+    static inline std::vector<void*> s_Cleaned;
+};
+
+TEST_F(IMGUIScriptBindingsTest, RegistersTheGUIRowsWithTheirSignatures)
+{
+    for (std::span<const EC::CallRow> table : {std::span<const EC::CallRow>(EC::kGUIStyleCalls),
+                                               std::span<const EC::CallRow>(EC::kRectOffsetCalls)})
+        for (const EC::CallRow& row : table)
+        {
+            SCOPED_TRACE(row.name);
+            EXPECT_TRUE(row.boundLater); // the bridge alone leaves them missing
+            const std::type_info* signature = managed::GetInternalCallSignature(row.name);
+            ASSERT_NE(signature, nullptr);
+            EXPECT_TRUE(*signature == *row.signature);
+        }
+    EXPECT_TRUE(GetScriptFieldNativeObjects().IsAvailable(ScriptNativeKind::kGUIStyle));
+    EXPECT_TRUE(GetScriptFieldNativeObjects().IsAvailable(ScriptNativeKind::kRectOffset));
+}
+
+TEST_F(IMGUIScriptBindingsTest, ConstructorsMakeDefaultRecordsAndCleanupFreesThem)
+{
+    Ref<VelmoEngine::GUIStyle> style = Construct<VelmoEngine::GUIStyle>();
+    ASSERT_TRUE(style);
+    ASSERT_NE(style->m_Ptr, nullptr);
+    const GUIStyle& native = *static_cast<GUIStyle*>(style->m_Ptr);
+    EXPECT_TRUE(native.m_RichText);
+    EXPECT_TRUE(native.m_StretchWidth);
+    EXPECT_EQ(native.m_Normal.m_TextColor, ColorRGBAf(0, 0, 0, 1));
+
+    Ref<VelmoEngine::RectOffset> offset = Construct<VelmoEngine::RectOffset>();
+    ASSERT_NE(offset->m_Ptr, nullptr);
+    EXPECT_EQ(*static_cast<RectOffset*>(offset->m_Ptr), RectOffset());
+
+    EC::GUIStyle_Cleanup(style.Get());
+    EXPECT_EQ(style->m_Ptr, nullptr);
+    EC::GUIStyle_Cleanup(style.Get());
+    EC::GUIStyle_Cleanup(nullptr);
+
+    offset->m_SourceStyle = style; // an offset of a style is the style's record
+    void* record = offset->m_Ptr;
+    EC::RectOffset_Cleanup(offset.Get());
+    EXPECT_EQ(offset->m_Ptr, record);
+    offset->m_SourceStyle = nullptr;
+    EC::RectOffset_Cleanup(offset.Get());
+    EXPECT_EQ(offset->m_Ptr, nullptr);
+}
+
+TEST_F(IMGUIScriptBindingsTest, FinalizersCallCleanupWithTheirRecord)
+{
+    managed::RunPendingFinalizers();
+    EC::RegisterEngineCall(EC::GUIStyle_Cleanup, +[](managed::Object* self) {
+        auto* handle = dynamic_cast<VelmoEngine::GUIStyle*>(self);
+        s_Cleaned.push_back(handle->m_Ptr);
+        GetScriptFieldNativeObjects().DestroyNative(ScriptNativeKind::kGUIStyle, handle->m_Ptr);
+    });
+    EC::RegisterEngineCall(EC::RectOffset_Cleanup, +[](managed::Object* self) {
+        auto* handle = dynamic_cast<VelmoEngine::RectOffset*>(self);
+        s_Cleaned.push_back(handle->m_Ptr);
+        GetScriptFieldNativeObjects().DestroyNative(ScriptNativeKind::kRectOffset, handle->m_Ptr);
+    });
+    s_Cleaned.clear();
+    std::vector<void*> records;
+    {
+        Ref<VelmoEngine::GUIStyle> style = Construct<VelmoEngine::GUIStyle>();
+        Ref<VelmoEngine::RectOffset> offset = Construct<VelmoEngine::RectOffset>();
+        records = {style->m_Ptr, offset->m_Ptr};
+    }
+    managed::RunPendingFinalizers();
+    std::sort(records.begin(), records.end());
+    std::sort(s_Cleaned.begin(), s_Cleaned.end());
+    EXPECT_EQ(s_Cleaned, records);
+}
+
+TEST_F(IMGUIScriptBindingsTest, RegisteringForAssetCollectionMarksTheObjectsClass)
+{
+    Ref<VelmoEngine::GUIStyle> style = Construct<VelmoEngine::GUIStyle>();
+    EC::GUIStyle_RegisterObjectForAssetGarbageCollection(nullptr);
+    EC::GUIStyle_RegisterObjectForAssetGarbageCollection(style.Get());
+    EXPECT_TRUE(style->GetClass()->ReportsToAssetCollection());
+}
+
+struct CountingFunctor : GenerateIDFunctor
+{
+    SInt32 GenerateInstanceID(SInt32 oldInstanceID, UInt32) override
+    {
+        seen.push_back(oldInstanceID);
+        return oldInstanceID;
+    }
+    std::vector<SInt32> seen;
+};
+
+TEST_F(IMGUIScriptBindingsTest, NativeObjectsCopyTransferAndRemapTheRecords)
+{
+    ScriptFieldNativeObjects& natives = GetScriptFieldNativeObjects();
+    auto* style = static_cast<GUIStyle*>(natives.CreateNative(ScriptNativeKind::kGUIStyle));
+    style->m_Name = "label";
+    style->m_Font.SetInstanceID(9);
+    style->m_OnHover.m_Background.SetInstanceID(6);
+    auto* copy = static_cast<GUIStyle*>(natives.CreateNative(ScriptNativeKind::kGUIStyle));
+    natives.CopyNative(ScriptNativeKind::kGUIStyle, copy, style);
+    EXPECT_EQ(copy->m_Name, "label");
+
+    dynamic_array<UInt8> bytes;
+    {
+        MemoryCacheWriter sink(bytes);
+        BinaryStreamWriter writer(0, sink);
+        natives.Transfer(ScriptNativeKind::kGUIStyle, copy, writer);
+        writer.Finish();
+    }
+    EXPECT_EQ(bytes.size(), 312u + 8u); // a name of 5 bytes with its padding
+    auto* read = static_cast<GUIStyle*>(natives.CreateNative(ScriptNativeKind::kGUIStyle));
+    {
+        MemoryCacheReader source(bytes);
+        BinaryStreamReader reader(0, source, 0, bytes.size());
+        natives.Transfer(ScriptNativeKind::kGUIStyle, read, reader);
+        EXPECT_EQ(reader.End(), bytes.size());
+    }
+    EXPECT_EQ(read->m_OnHover.m_Background.GetInstanceID(), 6);
+
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    builder.BeginTransfer("m_Style", "GUIStyle", read, 0x800);
+    natives.Transfer(ScriptNativeKind::kGUIStyle, read, builder);
+    builder.EndTransfer();
+    EXPECT_EQ(tree.m_Children.size(), 26u);
+
+    CountingFunctor functor;
+    ReferenceRemapper remapper(0, false);
+    remapper.SetFunctor(&functor);
+    natives.RemapReferences(ScriptNativeKind::kGUIStyle, read, remapper);
+    EXPECT_EQ(functor.seen, (std::vector<SInt32>{0, 0, 0, 0, 0, 6, 0, 0, 9}));
+    void* offset = natives.CreateNative(ScriptNativeKind::kRectOffset);
+    natives.RemapReferences(ScriptNativeKind::kRectOffset, offset, remapper);
+    EXPECT_EQ(functor.seen.size(), 9u);
+
+    natives.DestroyNative(ScriptNativeKind::kRectOffset, offset);
+    for (GUIStyle* each : {style, copy, read})
+        natives.DestroyNative(ScriptNativeKind::kGUIStyle, each);
+}
+} // namespace

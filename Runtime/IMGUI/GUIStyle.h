@@ -1,0 +1,150 @@
+#pragma once
+// The native records of the GUI's styles: RectOffset, GUIStyleState and
+// GUIStyle, with their serialized field lists (templates over the transfer
+// backends) and the style's object references. Plain values: copied
+// member-wise, destroyed without work beyond the name.
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Containers/EngineString.h"
+#include "Runtime/Core/Math/ColorRGBAf.h"
+#include "Runtime/Core/Math/Vector2f.h"
+#include "Runtime/Core/Transfer/TransferHelpers.h"
+
+class ReferenceRemapper;
+
+// References to the texture and font classes, whose modules are not built
+// yet: an object reference under the type-tree name of its class.
+struct Texture2DReference : PPtr<Object>
+{
+    using PPtr<Object>::PPtr;
+    static const char* GetTypeString() { return "PPtr<Texture2D>"; }
+};
+struct FontReference : PPtr<Object>
+{
+    using PPtr<Object>::PPtr;
+    static const char* GetTypeString() { return "PPtr<Font>"; }
+};
+
+// The node flag of colour and vector fields in type trees.
+constexpr UInt32 kGUIValueNodeFlag = 0x200000;
+
+// Spacing on the four sides of a rectangle.
+struct RectOffset
+{
+    int m_Left = 0;
+    int m_Right = 0;
+    int m_Top = 0;
+    int m_Bottom = 0;
+
+    static const char* GetTypeString() { return "RectOffset"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Left, "m_Left");
+        transfer.Transfer(m_Right, "m_Right");
+        transfer.Transfer(m_Top, "m_Top");
+        transfer.Transfer(m_Bottom, "m_Bottom");
+    }
+    bool operator==(const RectOffset& o) const
+    {
+        return m_Left == o.m_Left && m_Right == o.m_Right && m_Top == o.m_Top && m_Bottom == o.m_Bottom;
+    }
+};
+template<> struct TransferMinimumStreamSize<RectOffset> { static constexpr size_t Get() { return 16; } };
+
+// How a control looks in one state: no background and black text by default.
+struct GUIStyleState
+{
+    Texture2DReference m_Background;
+    ColorRGBAf m_TextColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+
+    static const char* GetTypeString() { return "GUIStyleState"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Background, "m_Background");
+        transfer.Transfer(m_TextColor, "m_TextColor", kGUIValueNodeFlag);
+    }
+};
+
+class GUIStyle
+{
+public:
+    static constexpr int kStateCount = 8;
+
+    // Empty name, default states, zero offsets, no font, rich text and
+    // stretching in width on, everything else 0.
+    GUIStyle() = default;
+
+    static const char* GetTypeString() { return "GUIStyle"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // The nine references, the eight state backgrounds in state order and
+    // then the font, through the remapper's functor with its current field
+    // flags (stored back only when it writes back).
+    void RemapReferences(ReferenceRemapper& remapper);
+
+    // 0 normal, 1 hover, 2 active, 3 focused, 4..7 the same when on.
+    GUIStyleState& GetState(int index);
+
+    EngineString m_Name;
+    GUIStyleState m_Normal;
+    GUIStyleState m_Hover;
+    GUIStyleState m_Active;
+    GUIStyleState m_Focused;
+    GUIStyleState m_OnNormal;
+    GUIStyleState m_OnHover;
+    GUIStyleState m_OnActive;
+    GUIStyleState m_OnFocused;
+    RectOffset m_Border;
+    RectOffset m_Margin;
+    RectOffset m_Padding;
+    RectOffset m_Overflow;
+    FontReference m_Font;
+    int m_FontSize = 0;
+    int m_FontStyle = 0;
+    int m_Alignment = 0;
+    bool m_WordWrap = false;
+    bool m_RichText = true;
+    int m_TextClipping = 0;
+    int m_ImagePosition = 0;
+    Vector2f m_ContentOffset;
+    float m_FixedWidth = 0.0f;
+    float m_FixedHeight = 0.0f;
+    bool m_StretchWidth = true;
+    bool m_StretchHeight = false;
+    Vector2f m_ClipOffset; // set by scripts, not serialized
+};
+// The stream form of a style with an empty name.
+template<> struct TransferMinimumStreamSize<GUIStyle> { static constexpr size_t Get() { return 312; } };
+
+template<class TransferFunction>
+void GUIStyle::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Align();
+    transfer.Transfer(m_Normal, "m_Normal");
+    transfer.Transfer(m_Hover, "m_Hover");
+    transfer.Transfer(m_Active, "m_Active");
+    transfer.Transfer(m_Focused, "m_Focused");
+    transfer.Transfer(m_OnNormal, "m_OnNormal");
+    transfer.Transfer(m_OnHover, "m_OnHover");
+    transfer.Transfer(m_OnActive, "m_OnActive");
+    transfer.Transfer(m_OnFocused, "m_OnFocused");
+    transfer.Transfer(m_Border, "m_Border");
+    transfer.Transfer(m_Margin, "m_Margin");
+    transfer.Transfer(m_Padding, "m_Padding");
+    transfer.Transfer(m_Overflow, "m_Overflow");
+    transfer.Transfer(m_Font, "m_Font");
+    transfer.Transfer(m_FontSize, "m_FontSize");
+    transfer.Transfer(m_FontStyle, "m_FontStyle");
+    transfer.Transfer(m_Alignment, "m_Alignment");
+    transfer.Transfer(m_WordWrap, "m_WordWrap");
+    transfer.Transfer(m_RichText, "m_RichText");
+    transfer.Align();
+    transfer.Transfer(m_TextClipping, "m_TextClipping");
+    transfer.Transfer(m_ImagePosition, "m_ImagePosition");
+    transfer.Transfer(m_ContentOffset, "m_ContentOffset", kGUIValueNodeFlag);
+    transfer.Transfer(m_FixedWidth, "m_FixedWidth");
+    transfer.Transfer(m_FixedHeight, "m_FixedHeight");
+    transfer.Transfer(m_StretchWidth, "m_StretchWidth");
+    transfer.Transfer(m_StretchHeight, "m_StretchHeight");
+    transfer.Align();
+}
