@@ -353,6 +353,66 @@ void RunClassArrayElements(Backend& backend, ScriptArrayView& view, ScriptingCla
     X(kBoolean) X(kByte) X(kInteger) X(kSingle) X(kDouble) X(kVector3) X(kVector2) X(kVector4) X(kRect) \
     X(kQuaternion) X(kMatrix4x4) X(kBounds) X(kColor) X(kColor32) X(kLayerMask)
 #define VELMO_SCRIPT_WRAPPER_KINDS(X) X(kAnimationCurve) X(kGradient) X(kRectOffset) X(kGUIStyle)
+
+// The reader's or writer's member of each pair.
+template<class B>
+constexpr bool kReading = std::is_same_v<B, BinaryStreamReader>;
+template<class B, ScriptFieldKind Kind>
+void ValueFieldOf(const ScriptFieldCommandData& data, ScriptTransferState& state)
+{
+    kReading<B> ? ReadValueField<Kind>(data, state) : WriteValueField<Kind>(data, state);
+}
+template<class B, ScriptFieldKind Kind>
+void WrapperFieldOf(const ScriptFieldCommandData& data, ScriptTransferState& state)
+{
+    kReading<B> ? ReadWrapperField<Kind>(data, state) : WriteWrapperField<Kind>(data, state);
+}
+template<class B, ScriptFieldKind Kind>
+void ValueArrayOf(const ScriptFieldCommandData& data, ScriptTransferState& state)
+{
+    kReading<B> ? ReadValueArray<Kind>(data, state) : WriteValueArray<Kind>(data, state);
+}
+template<class B, ScriptFieldKind Kind>
+void WrapperArrayOf(const ScriptFieldCommandData& data, ScriptTransferState& state)
+{
+    kReading<B> ? ReadWrapperArray<Kind>(data, state) : WriteWrapperArray<Kind>(data, state);
+}
+
+template<class B>
+ScriptFieldConverter StreamFieldConverter(ScriptFieldKind kind)
+{
+    switch (kind)
+    {
+#define X(K) case ScriptFieldKind::K: return &ValueFieldOf<B, ScriptFieldKind::K>;
+        VELMO_SCRIPT_VALUE_KINDS(X)
+#undef X
+#define X(K) case ScriptFieldKind::K: return &WrapperFieldOf<B, ScriptFieldKind::K>;
+        VELMO_SCRIPT_WRAPPER_KINDS(X)
+#undef X
+        case ScriptFieldKind::kString: return kReading<B> ? &ReadStringField : &WriteStringField;
+        case ScriptFieldKind::kReference: return kReading<B> ? &ReadScriptReferenceField : &WriteScriptReferenceField;
+        case ScriptFieldKind::kClass: return GetScriptNestedClassConverter<B>();
+    }
+    return nullptr;
+}
+
+template<class B>
+ScriptFieldConverter StreamArrayElementConverter(ScriptFieldKind kind)
+{
+    switch (kind)
+    {
+#define X(K) case ScriptFieldKind::K: return &ValueArrayOf<B, ScriptFieldKind::K>;
+        VELMO_SCRIPT_VALUE_KINDS(X)
+#undef X
+#define X(K) case ScriptFieldKind::K: return &WrapperArrayOf<B, ScriptFieldKind::K>;
+        VELMO_SCRIPT_WRAPPER_KINDS(X)
+#undef X
+        case ScriptFieldKind::kString: return kReading<B> ? &ReadStringArray : &WriteStringArray;
+        case ScriptFieldKind::kReference: return kReading<B> ? &ReadScriptReferenceArray : &WriteScriptReferenceArray;
+        case ScriptFieldKind::kClass: return GetScriptClassArrayConverter<B>();
+    }
+    return nullptr;
+}
 } // namespace
 
 template<>
@@ -378,37 +438,13 @@ void TransferScriptClassArray<BinaryStreamWriter>(BinaryStreamWriter& writer, Sc
 template<>
 ScriptFieldConverter ScriptFieldConverters<BinaryStreamReader>::Field(ScriptFieldKind kind)
 {
-    switch (kind)
-    {
-#define X(K) case ScriptFieldKind::K: return &ReadValueField<ScriptFieldKind::K>;
-        VELMO_SCRIPT_VALUE_KINDS(X)
-#undef X
-#define X(K) case ScriptFieldKind::K: return &ReadWrapperField<ScriptFieldKind::K>;
-        VELMO_SCRIPT_WRAPPER_KINDS(X)
-#undef X
-        case ScriptFieldKind::kString: return &ReadStringField;
-        case ScriptFieldKind::kReference: return &ReadScriptReferenceField;
-        case ScriptFieldKind::kClass: return GetScriptNestedClassConverter<BinaryStreamReader>();
-    }
-    return nullptr;
+    return StreamFieldConverter<BinaryStreamReader>(kind);
 }
 
 template<>
 ScriptFieldConverter ScriptFieldConverters<BinaryStreamReader>::ArrayElement(ScriptFieldKind kind)
 {
-    switch (kind)
-    {
-#define X(K) case ScriptFieldKind::K: return &ReadValueArray<ScriptFieldKind::K>;
-        VELMO_SCRIPT_VALUE_KINDS(X)
-#undef X
-#define X(K) case ScriptFieldKind::K: return &ReadWrapperArray<ScriptFieldKind::K>;
-        VELMO_SCRIPT_WRAPPER_KINDS(X)
-#undef X
-        case ScriptFieldKind::kString: return &ReadStringArray;
-        case ScriptFieldKind::kReference: return &ReadScriptReferenceArray;
-        case ScriptFieldKind::kClass: return GetScriptClassArrayConverter<BinaryStreamReader>();
-    }
-    return nullptr;
+    return StreamArrayElementConverter<BinaryStreamReader>(kind);
 }
 
 template<>
@@ -420,37 +456,13 @@ ScriptFieldConverter ScriptFieldConverters<BinaryStreamReader>::ArrayField()
 template<>
 ScriptFieldConverter ScriptFieldConverters<BinaryStreamWriter>::Field(ScriptFieldKind kind)
 {
-    switch (kind)
-    {
-#define X(K) case ScriptFieldKind::K: return &WriteValueField<ScriptFieldKind::K>;
-        VELMO_SCRIPT_VALUE_KINDS(X)
-#undef X
-#define X(K) case ScriptFieldKind::K: return &WriteWrapperField<ScriptFieldKind::K>;
-        VELMO_SCRIPT_WRAPPER_KINDS(X)
-#undef X
-        case ScriptFieldKind::kString: return &WriteStringField;
-        case ScriptFieldKind::kReference: return &WriteScriptReferenceField;
-        case ScriptFieldKind::kClass: return GetScriptNestedClassConverter<BinaryStreamWriter>();
-    }
-    return nullptr;
+    return StreamFieldConverter<BinaryStreamWriter>(kind);
 }
 
 template<>
 ScriptFieldConverter ScriptFieldConverters<BinaryStreamWriter>::ArrayElement(ScriptFieldKind kind)
 {
-    switch (kind)
-    {
-#define X(K) case ScriptFieldKind::K: return &WriteValueArray<ScriptFieldKind::K>;
-        VELMO_SCRIPT_VALUE_KINDS(X)
-#undef X
-#define X(K) case ScriptFieldKind::K: return &WriteWrapperArray<ScriptFieldKind::K>;
-        VELMO_SCRIPT_WRAPPER_KINDS(X)
-#undef X
-        case ScriptFieldKind::kString: return &WriteStringArray;
-        case ScriptFieldKind::kReference: return &WriteScriptReferenceArray;
-        case ScriptFieldKind::kClass: return GetScriptClassArrayConverter<BinaryStreamWriter>();
-    }
-    return nullptr;
+    return StreamArrayElementConverter<BinaryStreamWriter>(kind);
 }
 
 template<>
