@@ -420,6 +420,15 @@ void TransferScriptClassArray<BinaryStreamReader>(BinaryStreamReader& reader, Sc
                                                   ScriptingClassPtr elementClass,
                                                   const ScriptFieldCommandCursor& children, UInt32 metaFlags)
 {
+    CachedReader& cache = reader.GetCachedReader();
+    if (cache.HasActiveResourceImage())
+    {
+        // A resource image holds no class elements: its header is consumed and the array left as it is.
+        UInt32 header[2] = {};
+        cache.Read(header, sizeof(header));
+        cache.ClearActiveResourceImage();
+        return;
+    }
     int count = 0;
     ReadScriptArrayCount(reader, ScriptChildCommandsHoldData(children) ? 1 : 0, count);
     ResizeScriptArrayForRead(view, elementClass, count);

@@ -19,6 +19,8 @@
 #include "Runtime/Core/Transfer/ReferenceRemapper.h"
 #include "Runtime/Mono/ScriptFieldNativeObjects.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
+#include "Runtime/Scene/CloneObject.h"
+#include "Runtime/Scene/ComponentRules.h"
 #include "ScriptApi/Animation.h"
 #include "ScriptApi/GUI.h"
 #include "ScriptApi/MathTypes.h"
@@ -754,6 +756,34 @@ TEST_F(ScriptFieldRoundTripTest, ANullStyleFieldHoldsANewStyleAfterAnyRemap)
         ASSERT_NE(script->m_Style.Get(), nullptr) << writeBack;
         EXPECT_EQ(StyleOf(script->m_Style)->name, "") << writeBack;
     }
+}
+
+TEST_F(ScriptFieldRoundTripTest, CloningAScriptComponentCopiesAndRemapsItsFields)
+{
+    GameObject& original = Make("Scripted");
+    GameObject& outside = Make("Outside");
+    EngineString error;
+    auto* behaviour = static_cast<MonoBehaviour*>(
+        AddComponent(original, MonoBehaviour::kClassID, ToScriptingClass(managed::ClassOf<ReferenceScript>()), &error));
+    ASSERT_NE(behaviour, nullptr) << error;
+    auto* script = dynamic_cast<ReferenceScript*>(behaviour->GetInstance());
+    ASSERT_NE(script, nullptr);
+    ScriptingObjectPtr ownTransform = GetOrCreateScriptingObject(original.GetTransformComponent());
+    ScriptingObjectPtr outsideTwin = GetOrCreateScriptingObject(&outside);
+    script->m_Component = Ref<VelmoEngine::Component>(static_cast<VelmoEngine::Component*>(AsEngineObjectHandle(ownTransform)));
+    script->m_Behaviour = Ref<VelmoEngine::Object>(AsEngineObjectHandle(outsideTwin));
+
+    auto* clone = CastToGameObject(CloneObject(original));
+    ASSERT_NE(clone, nullptr);
+    Track(clone);
+    auto* cloned = static_cast<MonoBehaviour*>(clone->QueryComponentExactClassID(MonoBehaviour::kClassID));
+    ASSERT_NE(cloned, nullptr);
+    auto* clonedScript = dynamic_cast<ReferenceScript*>(cloned->GetInstance());
+    ASSERT_NE(clonedScript, nullptr);
+    ASSERT_NE(clonedScript, script);
+    // A reference inside the cloned hierarchy now names the clone's object; one outside stays.
+    EXPECT_EQ(clonedScript->m_Component.Get(), GetOrCreateScriptingObject(clone->GetTransformComponent()));
+    EXPECT_EQ(clonedScript->m_Behaviour.Get(), outsideTwin);
 }
 
 TEST_F(ScriptFieldRoundTripTest, DamagedCountsReadAsEmptyArrays)
