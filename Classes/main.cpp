@@ -19,6 +19,7 @@
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Core/Utilities/VersionUtilities.h"
+#include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingStartup.h"
 #include "Runtime/Mono/ScriptingTypes.h"
@@ -54,6 +55,7 @@ static bool StartEngine()
         ErrorString("The scripting runtime did not start");
         return false;
     }
+    RegisterIMGUIScriptBindings();
     return true;
 }
 

@@ -61,6 +61,22 @@ void Application::CallLogCallback(Ref<String> logString, Ref<String> stackTrace,
         callback->Invoke(std::move(logString), std::move(stackTrace), type);
 }
 
+bool AsyncOperation::get_isDone()
+{
+    return ec::AsyncOperation_get_isDone(this);
+}
+
+float AsyncOperation::get_progress()
+{
+    return ec::AsyncOperation_get_progress(this);
+}
+
+void AsyncOperation::Finalize()
+{
+    // A handle the engine never filled holds no reference.
+    detail::FinalizeNativeHandle(this, m_Ptr, ec::AsyncOperation_InternalDestroy, "AsyncOperation");
+}
+
 void DeclareLogType(managed::Image& image)
 {
     ClassBuilder<LogType>(image, kNs, "LogType")
@@ -79,7 +95,10 @@ void DeclareApplication(managed::Image& image)
         .Method<&A::RegisterLogCallback>("RegisterLogCallback")
         .Method<&A::RegisterLogCallbackThreaded>("RegisterLogCallbackThreaded")
         .Method<&A::CallLogCallback>("CallLogCallback");
-    ClassBuilder<AsyncOperation>(image, kNs, "AsyncOperation").Parent<YieldInstruction>();
+    ClassBuilder<AsyncOperation>(image, kNs, "AsyncOperation")
+        .Parent<YieldInstruction>()
+        .Method<&AsyncOperation::get_isDone>("get_isDone")
+        .Method<&AsyncOperation::get_progress>("get_progress");
     ClassBuilder<AssetBundleCreateRequest>(image, kNs, "AssetBundleCreateRequest").Parent<AsyncOperation>();
     ClassBuilder<AssetBundleRequest>(image, kNs, "AssetBundleRequest")
         .Parent<AsyncOperation>()

@@ -38,12 +38,20 @@ public:
     static managed::Ref<LogCallback> s_LogCallback;
 };
 
-// Handle of deferred engine work (level loads, bundle creation); made by the engine, waited on by coroutines.
+// Handle of deferred engine work (level loads, bundle creation, unloading unused assets); made by the engine, waited
+// on by coroutines. It holds one reference of the engine's operation, released by its finalizer.
 class AsyncOperation : public YieldInstruction
 {
 public:
-    AsyncOperation() = default;
+    AsyncOperation() { RegisterForFinalization(); }
+
+    bool get_isDone();
+    float get_progress();
+
     void* m_Ptr = nullptr;  // the engine's operation; the first member
+
+protected:
+    void Finalize() override;
 };
 
 class AssetBundleCreateRequest : public AsyncOperation

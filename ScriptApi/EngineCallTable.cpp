@@ -25,10 +25,10 @@ std::span<const CallRow> GetEngineCallRows()
               std::span<const CallRow>(kBehaviourCalls), std::span<const CallRow>(kMonoBehaviourCalls),
               std::span<const CallRow>(kCoroutineCalls), std::span<const CallRow>(kDebugCalls),
               std::span<const CallRow>(kVelmoLogWriterCalls), std::span<const CallRow>(kUnhandledExceptionHandlerCalls),
-              std::span<const CallRow>(kApplicationCalls), std::span<const CallRow>(kResourcesCalls),
-              std::span<const CallRow>(kScriptableObjectCalls), std::span<const CallRow>(kAnimationCurveCalls),
-              std::span<const CallRow>(kGradientCalls), std::span<const CallRow>(kGUIStyleCalls),
-              std::span<const CallRow>(kRectOffsetCalls)})
+              std::span<const CallRow>(kApplicationCalls), std::span<const CallRow>(kAsyncOperationCalls),
+              std::span<const CallRow>(kResourcesCalls), std::span<const CallRow>(kScriptableObjectCalls),
+              std::span<const CallRow>(kAnimationCurveCalls), std::span<const CallRow>(kGradientCalls),
+              std::span<const CallRow>(kGUIStyleCalls), std::span<const CallRow>(kRectOffsetCalls)})
             rows.insert(rows.end(), table.begin(), table.end());
         return rows;
     }();

@@ -8,6 +8,7 @@
 #define VELMO_RESOURCES_CALLS(CALL, LATER)                                                                          \
     CALL(Resources, Load, Ref<Obj>(const String* path, Obj* systemTypeInstance))                                    \
     CALL(Resources, FindObjectsOfTypeAll, Ref<Obj>(Obj* type))                                                      \
-    CALL(Resources, UnloadAsset, void(Obj* assetToUnload))
+    CALL(Resources, UnloadAsset, void(Obj* assetToUnload))                                                          \
+    CALL(Resources, UnloadUnusedAssets, Ref<Obj>())
 
 VELMO_DECLARE_ENGINE_CALLS(VELMO_RESOURCES_CALLS, kResourcesCalls)

@@ -47,6 +47,8 @@ public:
     bool IsReferencedByManaged() const { return m_IsReferencedByMono != 0; }
     // The next coroutine of the owner's list, or null.
     Coroutine* GetNext() const;
+    // The enumerator it steps (borrowed; the record keeps it alive).
+    ScriptingObjectPtr GetEnumerator() const { return m_Enumerator.Get(); }
 
     // The hook an asynchronous operation keeps while a coroutine waits for it.
     typedef void ContinueFunction(Object* behaviour, void* coroutine);

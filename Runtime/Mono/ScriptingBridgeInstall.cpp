@@ -1,14 +1,21 @@
 // The scene runtime's ScriptingBridgeHooks answered by this bridge's script
 // components, scripts and classes.
+#include <unordered_map>
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/CycleCollector.h"
+#include "Platform/Managed/Liveness.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptFieldNativeObjects.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scene/ScriptingBridgeHooks.h"
+#include "ScriptApi/GUI.h"
 
 void InstallScriptingBridgeHooks();
 void UninstallScriptingBridgeHooks();
@@ -40,6 +47,26 @@ int ScriptTypeToStatus(int scriptType)
     case kScriptTypeNothing:
     default: return kScriptStatusNotCompiled;
     }
+}
+
+// Counts the references to the twins of the map.
+class CandidateReferenceCounter final : public managed::Tracer
+{
+public:
+    explicit CandidateReferenceCounter(std::unordered_map<managed::Object*, int32_t>& counts) : m_Counts(counts) {}
+
+private:
+    void Visit(managed::Object* target) override
+    {
+        if (auto it = m_Counts.find(target); it != m_Counts.end())
+            ++it->second;
+    }
+    std::unordered_map<managed::Object*, int32_t>& m_Counts;
+};
+
+managed::LivenessState* AsLivenessState(ScriptingReferenceWalk* walk)
+{
+    return reinterpret_cast<managed::LivenessState*>(walk);
 }
 
 class MonoScriptingBridge final : public ScriptingBridgeHooks
@@ -161,6 +188,81 @@ public:
                 out.push_back(GetClassFromSystemType(array->GetObjectAt(i).Get()));
         }
         return true;
+    }
+
+    // The walk's state is the runtime's reachability walk; its filter the managed engine-object base.
+    ScriptingReferenceWalk* BeginReferenceWalk(UInt32 capacityHint, ScriptingReferenceReport report, void* userData) override
+    {
+        managed::Class* filter = ToManagedClass(ClassIDToScriptingClass(0));
+        if (filter == nullptr)
+            return nullptr;
+        return reinterpret_cast<ScriptingReferenceWalk*>(managed::LivenessBegin(filter, capacityHint, report, userData));
+    }
+    void WalkReferencesFromStatics(ScriptingReferenceWalk* walk) override
+    {
+        if (walk != nullptr)
+            managed::LivenessFromStatics(AsLivenessState(walk));
+    }
+    void WalkReferencesFromRoot(managed::Object* root, ScriptingReferenceWalk* walk) override
+    {
+        if (walk != nullptr && root != nullptr)
+            managed::LivenessFromRoot(root, AsLivenessState(walk));
+    }
+    void EndReferenceWalk(ScriptingReferenceWalk* walk) override
+    {
+        if (walk != nullptr)
+            managed::LivenessEnd(AsLivenessState(walk));
+    }
+    void FindTwinsHeldElsewhere(Object* const* candidates, int count, dynamic_array<int>& held) override
+    {
+        // What the candidates' twins hold of each other (a cycle of script
+        // objects nothing else reaches) keeps none of them.
+        std::unordered_map<managed::Object*, int32_t> fromCandidates;
+        fromCandidates.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            if (managed::Object* twin = candidates[i] != nullptr ? candidates[i]->GetCachedScriptingObject() : nullptr)
+                fromCandidates.emplace(twin, 0);
+        CandidateReferenceCounter counter(fromCandidates);
+        for (auto& [twin, references] : fromCandidates)
+            if (const managed::Class* klass = twin->GetClass(); klass != nullptr && klass->HoldsTracedReferences())
+                klass->Trace(twin, counter);
+        for (int i = 0; i < count; ++i)
+            if (managed::Object* twin = candidates[i] != nullptr ? candidates[i]->GetCachedScriptingObject() : nullptr)
+                if (managed::GetUnexplainedReferenceCount(twin) > fromCandidates[twin])
+                    held.push_back(i);
+    }
+    void GetComponentWalkRoots(Component& component, dynamic_array<managed::Object*>& out) override
+    {
+        MonoBehaviour* behaviour = AsBehaviour(component);
+        if (behaviour == nullptr)
+            return;
+        if (ScriptingObjectPtr instance = behaviour->GetInstance())
+            out.push_back(instance);
+        for (Coroutine* coroutine = behaviour->GetFirstCoroutine(); coroutine != nullptr; coroutine = coroutine->GetNext())
+            if (ScriptingObjectPtr enumerator = coroutine->GetEnumerator())
+                out.push_back(enumerator);
+    }
+    SInt32 GetComponentScriptInstanceID(Component& component) override
+    {
+        MonoBehaviour* behaviour = AsBehaviour(component);
+        return behaviour != nullptr ? behaviour->GetScriptInstanceID() : 0;
+    }
+    SInt32 ResolveReportedReference(void* value, ReferenceRemapper& remapper) override
+    {
+        const uintptr_t word = reinterpret_cast<uintptr_t>(value);
+        managed::Object* object = reinterpret_cast<managed::Object*>(word & ~uintptr_t(1));
+        if ((word & 1) == 0)
+            return GetInstanceIDFromScriptingObject(object);
+        // Tagged: an instance of a class registered by GUIStyle.RegisterObjectForAssetGarbageCollection.
+        auto* style = dynamic_cast<VelmoEngine::GUIStyle*>(object);
+        if (style != nullptr && style->m_Ptr != nullptr)
+            GetScriptFieldNativeObjects().RemapReferences(ScriptNativeKind::kGUIStyle, style->m_Ptr, remapper);
+        return 0;
+    }
+    void WillUnloadScriptObject(Component& component) override
+    {
+        if (MonoBehaviour* behaviour = AsBehaviour(component))
+            behaviour->WillUnloadScriptableObject();
     }
 
     void RaiseEngineException(const char* message) override

@@ -13,12 +13,20 @@
 
 class Object;
 class Component;
+class ReferenceRemapper;
+namespace managed { class Object; }
 
 // A managed class; owned by the scripting runtime, opaque here.
 struct ScriptingClass;
 typedef ScriptingClass* ScriptingClassPtr;
 // A script asset (class 115); owned by the scripting bridge, opaque here.
 class MonoScript;
+
+// The unused-asset collection's walk over managed objects (the bridge's
+// state, opaque here) and its report: values are managed objects, bit 0 set
+// on instances of classes registered for asset collection.
+struct ScriptingReferenceWalk;
+typedef void (*ScriptingReferenceReport)(void* const* values, int count, void* userData);
 
 // Script statuses (kind of a script's compiled class).
 enum ScriptStatus : int
@@ -90,6 +98,37 @@ public:
     // null: a type without a class); false (nothing appended) when there is
     // no managed result.
     virtual bool GetRequiredComponents(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out) { return false; }
+
+    // --- Unused-asset collection (UnloadUnusedAssets) ---------------------------
+    // One walk over the managed objects at a time: begin (filter: the managed
+    // class of engine objects; null when there is nothing to walk), then from
+    // the statics of every script class and from single roots, each managed
+    // object reported at most once, then end (no mark left). A null walk or
+    // root does nothing.
+    virtual ScriptingReferenceWalk* BeginReferenceWalk(UInt32 capacityHint, ScriptingReferenceReport report, void* userData)
+    {
+        return nullptr;
+    }
+    virtual void WalkReferencesFromStatics(ScriptingReferenceWalk* walk) {}
+    virtual void WalkReferencesFromRoot(managed::Object* root, ScriptingReferenceWalk* walk) {}
+    virtual void EndReferenceWalk(ScriptingReferenceWalk* walk) {}
+    // Appends the roots of a script component's walk: its managed instance,
+    // then the enumerator of each running coroutine (borrowed).
+    virtual void GetComponentWalkRoots(Component& component, dynamic_array<managed::Object*>& out) {}
+    // Its script's instance ID (0 without one); nothing is loaded.
+    virtual SInt32 GetComponentScriptInstanceID(Component& component) { return 0; }
+    // One reported value: untagged, the instance ID its twin names; tagged,
+    // the wrapper's native GUI style (when it has one) runs its references
+    // through remapper, and the answer is 0.
+    virtual SInt32 ResolveReportedReference(void* value, ReferenceRemapper& remapper) { return 0; }
+    // Of the candidates (objects with twins), those whose twins managed code
+    // holds beyond the engine's handles and beyond what the candidates' twins
+    // hold of each other (a frame, a stack local, a holder the walk cannot
+    // see): their indices are appended to held.
+    virtual void FindTwinsHeldElsewhere(Object* const* candidates, int count, dynamic_array<int>& held) {}
+    // Before a script object without a game object is deleted: its disable
+    // callbacks (WillUnloadScriptableObject), which may destroy objects.
+    virtual void WillUnloadScriptObject(Component& component) {}
 
     // --- Exceptions --------------------------------------------------------------
     // Raises the managed engine exception with the text (never null); the

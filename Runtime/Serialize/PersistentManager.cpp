@@ -262,16 +262,33 @@ SerializedAssetFile* PersistentManager::GetSerializedFile(const EngineString& pa
 
 void PersistentManager::UnloadSerializedFiles()
 {
+    UnloadFiles(false);
+}
+
+void PersistentManager::UnloadUnusedSerializedFiles()
+{
+    UnloadFiles(true);
+}
+
+void PersistentManager::UnloadFiles(bool keepUsed)
+{
     MutexLock lock(m_Mutex);
     int destroyed = 0;
     int open = 0;
+    std::set<SInt32> loaded;
     for (size_t i = 0; i < m_Files.size(); ++i)
     {
         SerializedAssetFile* file = m_Files[i].file;
         if (file == nullptr)
             continue;
-        if (file->IsMemoryFile())
+        if (keepUsed && !file->IsMemoryFile())
         {
+            ObjectRegistryLock registryLock;
+            m_Remapper.CollectLoadedIDs(static_cast<SInt32>(i), loaded);
+        }
+        if (file->IsMemoryFile() || !loaded.empty())
+        {
+            loaded.clear();
             ++open;
             continue;
         }

@@ -94,6 +94,8 @@ public:
     SerializedAssetFile* GetSerializedFile(const EngineString& path);
     // Destroys every open file that is not memory-backed and prints the counts.
     void UnloadSerializedFiles();
+    // The same for the files of which no object is loaded.
+    void UnloadUnusedSerializedFiles();
 
     // Identifiers ----------------------------------------------------------
     // The ID of a local identifier of a file (created on demand).
@@ -211,6 +213,9 @@ private:
     };
 
     void RegisterExternals(SInt32 index);
+    // Destroys the open disk files (with keepUsed: those without a loaded
+    // object) and prints the counts.
+    void UnloadFiles(bool keepUsed);
     void DestroyFile(SInt32 index);
     bool IsFileEntryValid(SInt32 index) const { return index >= 0 && static_cast<size_t>(index) < m_Files.size(); }
     SInt32 GetActiveFile() const;

@@ -1,11 +1,12 @@
-// "VelmoEngine.Resources::...", "VelmoEngine.ScriptableObject::..." and
-// "VelmoEngine.Coroutine::..." bindings.
+// "VelmoEngine.Resources::...", "VelmoEngine.ScriptableObject::...",
+// "VelmoEngine.Coroutine::..." and "VelmoEngine.AsyncOperation::..." bindings.
 #include "Runtime/Mono/Bindings/Internal/ResourceBindings.h"
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Type.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
@@ -13,6 +14,10 @@
 #include "Runtime/Mono/FindObjectsOfType.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scene/UnloadUnusedAssets.h"
+#include "ScriptApi/Application.h"
+#include "ScriptApi/ApplicationCalls.h"
 #include "ScriptApi/ResourcesCalls.h"
 #include "ScriptApi/ScriptableObjectCalls.h"
 #include "ScriptApi/MonoBehaviourCalls.h"
@@ -82,6 +87,45 @@ void Resources_UnloadAsset(managed::Object* assetToUnload)
     ScriptingUnloadAsset(object);
 }
 
+// A new managed AsyncOperation (no constructor body runs) holding the creator's reference of the operation.
+Ref<managed::Object> Resources_UnloadUnusedAssets()
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    ScriptingClassPtr klass = manager != nullptr ? manager->GetCommonClasses().asyncOperation : nullptr;
+    ::AsyncOperation* operation = CreateUnloadUnusedAssetsOperation();
+    Ref<managed::Object> handle = klass != nullptr ? ScriptingInstantiateObject(klass) : nullptr;
+    auto* managedOperation = dynamic_cast<VelmoEngine::AsyncOperation*>(handle.Get());
+    if (managedOperation == nullptr)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    managedOperation->m_Ptr = operation;
+    return handle;
+}
+
+::AsyncOperation& NativeAsyncOperation(managed::Object* self)
+{
+    auto* handle = dynamic_cast<VelmoEngine::AsyncOperation*>(self);
+    return GetNativeHandleChecked(handle != nullptr ? static_cast<::AsyncOperation*>(handle->m_Ptr) : nullptr);
+}
+
+void AsyncOperation_InternalDestroy(managed::Object* self)
+{
+    // The field is left: the managed object is not used after its finalizer.
+    NativeAsyncOperation(self).Release();
+}
+
+bool AsyncOperation_get_isDone(managed::Object* self)
+{
+    return NativeAsyncOperation(self).IsDone();
+}
+
+float AsyncOperation_get_progress(managed::Object* self)
+{
+    return NativeAsyncOperation(self).GetProgress();
+}
+
 void ScriptableObject_Internal_CreateScriptableObject(managed::Object* self)
 {
     CreateScriptableObjectForInstance(self);
@@ -109,6 +153,10 @@ void RegisterResourceBindings()
     VELMO_BIND(Resources, Load, &Resources_Load);
     VELMO_BIND(Resources, FindObjectsOfTypeAll, &Resources_FindObjectsOfTypeAll);
     VELMO_BIND(Resources, UnloadAsset, &Resources_UnloadAsset);
+    VELMO_BIND(Resources, UnloadUnusedAssets, &Resources_UnloadUnusedAssets);
+    VELMO_BIND(AsyncOperation, InternalDestroy, &AsyncOperation_InternalDestroy);
+    VELMO_BIND(AsyncOperation, get_isDone, &AsyncOperation_get_isDone);
+    VELMO_BIND(AsyncOperation, get_progress, &AsyncOperation_get_progress);
     VELMO_BIND(ScriptableObject, Internal_CreateScriptableObject, &ScriptableObject_Internal_CreateScriptableObject);
     VELMO_BIND(ScriptableObject, CreateInstanceFromType, &ScriptableObject_CreateInstanceFromType);
     VELMO_BIND(Coroutine, ReleaseCoroutine, &Coroutine_ReleaseCoroutine);
