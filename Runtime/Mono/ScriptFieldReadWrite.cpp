@@ -106,7 +106,7 @@ void WriteValueField(const ScriptFieldCommandData& data, ScriptTransferState& st
 
 // The slot's string when it holds exactly these ASCII bytes (strings are
 // immutable, so reading equal text keeps the object), else null.
-bool HoldsAsciiText(const managed::Object* slotValue, const TempString& text)
+bool HoldsAsciiText(const managed::Object* slotValue, const std::string& text)
 {
     const managed::String* current = static_cast<const managed::String*>(slotValue);
     if (current == nullptr || current->GetLength() != text.size())
@@ -122,8 +122,9 @@ bool HoldsAsciiText(const managed::Object* slotValue, const TempString& text)
 // the slot unless it holds that text already.
 void ReadScriptString(BinaryStreamReader& reader, void* slot)
 {
-    // One text buffer per thread: most strings fit its capacity.
-    static thread_local TempString text;
+    // One text buffer per thread (heap memory: it outlives every temporary
+    // scope): most strings fit its capacity.
+    static thread_local std::string text;
     reader.Transfer(text, "data");
     if (!HoldsAsciiText(LoadScriptReference(slot), text))
         StoreScriptObject(slot, ScriptingStringNew(text.data(), text.size()).Get());
