@@ -415,7 +415,6 @@ protected:
         native.fontSize = fontSize;
         return style;
     }
-    SInt32 TwinID(ScriptingObjectPtr twin) { return GetInstanceIDFromScriptingObject(twin); }
 
     FakeNativeObjects m_Natives;
 };
