@@ -353,6 +353,18 @@ T* Downcast(Object* object)
         return dynamic_cast<T*>(object);
 }
 
+// The object as T, or null when it is none. A class mirrors its C++ type, so an object whose class derives from
+// T's is a T: a walk of the parents and a static_cast instead of a dynamic_cast (fields are read per access).
+template <class T>
+T* CastToDeclared(Object* object)
+{
+    const Class* klass = object ? object->GetClass() : nullptr;
+    const Class* declared = ClassSlot<T>::value;
+    if (klass && (klass == declared || klass->IsSubclassOf(declared, false)))
+        return Downcast<T>(object);
+    return dynamic_cast<T*>(object);
+}
+
 template <class D>
 Value LoadField(const void* address)
 {
@@ -530,7 +542,7 @@ public:
         RecordTraceFunction recordTrace = nullptr;
         if constexpr (kIsObject)
             objectAddress = [](Object* o) -> void* {
-                T* t = dynamic_cast<T*>(o);
+                T* t = detail::CastToDeclared<T>(o);
                 return t ? static_cast<void*>(&(t->*M)) : nullptr;
             };
         else

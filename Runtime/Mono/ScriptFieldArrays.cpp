@@ -16,9 +16,9 @@ void StoreScriptReference(void* slot, ScriptingClassPtr slotClass, managed::Obje
     if (slot == nullptr)
         return;
     // A managed class mirrors its C++ type, so a value of the slot's class fits the slot's Ref type.
-    if (value != nullptr && !ScriptingClassIsSubclassOf(GetScriptingClassOfObject(value), slotClass))
+    if (value != nullptr && (value->GetClass() == nullptr || !value->GetClass()->IsSubclassOf(ToManagedClass(slotClass), false)))
         value = nullptr;
-    *static_cast<managed::Ref<managed::Object>*>(slot) = managed::Ref<managed::Object>(value);
+    StoreScriptObject(slot, value);
 }
 
 // --- Arrays ------------------------------------------------------------------------------------
@@ -116,7 +116,7 @@ const ScriptTransferTarget& ScriptArrayElementIterator::SelectElement(int index)
     {
         managed::Ref<managed::Object> created = ScriptingInstantiateObject(m_ElementClass);
         ScriptingObjectInvokeDefaultConstructor(created.Get());
-        StoreScriptReference(address, m_ElementClass, created.Get());
+        StoreScriptObject(address, created.Get());
         element = LoadScriptReference(address);
     }
     m_Element.hasObjectHeader = true;

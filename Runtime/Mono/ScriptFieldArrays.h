@@ -23,6 +23,12 @@ inline managed::Object* LoadScriptReference(const void* slot)
 // Stores value when it is of slotClass (or null); an object of another class
 // stores null, as the slot's own type could not hold it.
 void StoreScriptReference(void* slot, ScriptingClassPtr slotClass, managed::Object* value);
+// Stores a value made for the slot (of its class), unchecked.
+inline void StoreScriptObject(void* slot, managed::Object* value)
+{
+    if (slot != nullptr && LoadScriptReference(slot) != value)
+        *static_cast<managed::Ref<managed::Object>*>(slot) = managed::Ref<managed::Object>(value);
+}
 
 // --- Arrays ------------------------------------------------------------------------------------
 // A new managed array of elementClass with length zeroed elements; null, with

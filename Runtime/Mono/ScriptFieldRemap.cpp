@@ -25,7 +25,7 @@ void RemapGUIStyleField(const ScriptFieldCommandData& data, ScriptTransferState&
         style.RemapReferences(remapper);
     }
     style.CopyToWrapper(data.valueClass, wrapper);
-    StoreScriptReference(slot, data.valueClass, wrapper.Get());
+    StoreScriptObject(slot, wrapper.Get());
 }
 
 void RemapGUIStyleArray(const ScriptFieldCommandData& data, ScriptTransferState& state)
@@ -44,7 +44,7 @@ void RemapGUIStyleArray(const ScriptFieldCommandData& data, ScriptTransferState&
         style.CopyFromWrapper(wrapper.Get());
         style.RemapReferences(remapper);
         style.CopyToWrapper(data.valueClass, wrapper);
-        StoreScriptReference(slot, data.valueClass, wrapper.Get());
+        StoreScriptObject(slot, wrapper.Get());
     }
 }
 
