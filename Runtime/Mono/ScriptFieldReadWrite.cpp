@@ -106,7 +106,7 @@ void WriteValueField(const ScriptFieldCommandData& data, ScriptTransferState& st
 
 // The slot's string when it holds exactly these ASCII bytes (strings are
 // immutable, so reading equal text keeps the object), else null.
-bool HoldsAsciiText(const managed::Object* slotValue, const TempString& text)
+bool HoldsAsciiText(const managed::Object* slotValue, const std::string& text)
 {
     const managed::String* current = static_cast<const managed::String*>(slotValue);
     if (current == nullptr || current->GetLength() != text.size())
@@ -122,8 +122,9 @@ bool HoldsAsciiText(const managed::Object* slotValue, const TempString& text)
 // the slot unless it holds that text already.
 void ReadScriptString(BinaryStreamReader& reader, void* slot)
 {
-    // One text buffer per thread: most strings fit its capacity.
-    static thread_local TempString text;
+    // One text buffer per thread (heap memory: it outlives every temporary
+    // scope): most strings fit its capacity.
+    static thread_local std::string text;
     reader.Transfer(text, "data");
     if (!HoldsAsciiText(LoadScriptReference(slot), text))
         StoreScriptObject(slot, ScriptingStringNew(text.data(), text.size()).Get());
@@ -353,6 +354,66 @@ void RunClassArrayElements(Backend& backend, ScriptArrayView& view, ScriptingCla
     X(kBoolean) X(kByte) X(kInteger) X(kSingle) X(kDouble) X(kVector3) X(kVector2) X(kVector4) X(kRect) \
     X(kQuaternion) X(kMatrix4x4) X(kBounds) X(kColor) X(kColor32) X(kLayerMask)
 #define VELMO_SCRIPT_WRAPPER_KINDS(X) X(kAnimationCurve) X(kGradient) X(kRectOffset) X(kGUIStyle)
+
+// The reader's or writer's member of each pair.
+template<class B>
+constexpr bool kReading = std::is_same_v<B, BinaryStreamReader>;
+template<class B, ScriptFieldKind Kind>
+void ValueFieldOf(const ScriptFieldCommandData& data, ScriptTransferState& state)
+{
+    kReading<B> ? ReadValueField<Kind>(data, state) : WriteValueField<Kind>(data, state);
+}
+template<class B, ScriptFieldKind Kind>
+void WrapperFieldOf(const ScriptFieldCommandData& data, ScriptTransferState& state)
+{
+    kReading<B> ? ReadWrapperField<Kind>(data, state) : WriteWrapperField<Kind>(data, state);
+}
+template<class B, ScriptFieldKind Kind>
+void ValueArrayOf(const ScriptFieldCommandData& data, ScriptTransferState& state)
+{
+    kReading<B> ? ReadValueArray<Kind>(data, state) : WriteValueArray<Kind>(data, state);
+}
+template<class B, ScriptFieldKind Kind>
+void WrapperArrayOf(const ScriptFieldCommandData& data, ScriptTransferState& state)
+{
+    kReading<B> ? ReadWrapperArray<Kind>(data, state) : WriteWrapperArray<Kind>(data, state);
+}
+
+template<class B>
+ScriptFieldConverter StreamFieldConverter(ScriptFieldKind kind)
+{
+    switch (kind)
+    {
+#define X(K) case ScriptFieldKind::K: return &ValueFieldOf<B, ScriptFieldKind::K>;
+        VELMO_SCRIPT_VALUE_KINDS(X)
+#undef X
+#define X(K) case ScriptFieldKind::K: return &WrapperFieldOf<B, ScriptFieldKind::K>;
+        VELMO_SCRIPT_WRAPPER_KINDS(X)
+#undef X
+        case ScriptFieldKind::kString: return kReading<B> ? &ReadStringField : &WriteStringField;
+        case ScriptFieldKind::kReference: return kReading<B> ? &ReadScriptReferenceField : &WriteScriptReferenceField;
+        case ScriptFieldKind::kClass: return GetScriptNestedClassConverter<B>();
+    }
+    return nullptr;
+}
+
+template<class B>
+ScriptFieldConverter StreamArrayElementConverter(ScriptFieldKind kind)
+{
+    switch (kind)
+    {
+#define X(K) case ScriptFieldKind::K: return &ValueArrayOf<B, ScriptFieldKind::K>;
+        VELMO_SCRIPT_VALUE_KINDS(X)
+#undef X
+#define X(K) case ScriptFieldKind::K: return &WrapperArrayOf<B, ScriptFieldKind::K>;
+        VELMO_SCRIPT_WRAPPER_KINDS(X)
+#undef X
+        case ScriptFieldKind::kString: return kReading<B> ? &ReadStringArray : &WriteStringArray;
+        case ScriptFieldKind::kReference: return kReading<B> ? &ReadScriptReferenceArray : &WriteScriptReferenceArray;
+        case ScriptFieldKind::kClass: return GetScriptClassArrayConverter<B>();
+    }
+    return nullptr;
+}
 } // namespace
 
 template<>
@@ -360,6 +421,15 @@ void TransferScriptClassArray<BinaryStreamReader>(BinaryStreamReader& reader, Sc
                                                   ScriptingClassPtr elementClass,
                                                   const ScriptFieldCommandCursor& children, UInt32 metaFlags)
 {
+    CachedReader& cache = reader.GetCachedReader();
+    if (cache.HasActiveResourceImage())
+    {
+        // A resource image holds no class elements: its header is consumed and the array left as it is.
+        UInt32 header[2] = {};
+        cache.Read(header, sizeof(header));
+        cache.ClearActiveResourceImage();
+        return;
+    }
     int count = 0;
     ReadScriptArrayCount(reader, ScriptChildCommandsHoldData(children) ? 1 : 0, count);
     ResizeScriptArrayForRead(view, elementClass, count);
@@ -378,37 +448,13 @@ void TransferScriptClassArray<BinaryStreamWriter>(BinaryStreamWriter& writer, Sc
 template<>
 ScriptFieldConverter ScriptFieldConverters<BinaryStreamReader>::Field(ScriptFieldKind kind)
 {
-    switch (kind)
-    {
-#define X(K) case ScriptFieldKind::K: return &ReadValueField<ScriptFieldKind::K>;
-        VELMO_SCRIPT_VALUE_KINDS(X)
-#undef X
-#define X(K) case ScriptFieldKind::K: return &ReadWrapperField<ScriptFieldKind::K>;
-        VELMO_SCRIPT_WRAPPER_KINDS(X)
-#undef X
-        case ScriptFieldKind::kString: return &ReadStringField;
-        case ScriptFieldKind::kReference: return &ReadScriptReferenceField;
-        case ScriptFieldKind::kClass: return GetScriptNestedClassConverter<BinaryStreamReader>();
-    }
-    return nullptr;
+    return StreamFieldConverter<BinaryStreamReader>(kind);
 }
 
 template<>
 ScriptFieldConverter ScriptFieldConverters<BinaryStreamReader>::ArrayElement(ScriptFieldKind kind)
 {
-    switch (kind)
-    {
-#define X(K) case ScriptFieldKind::K: return &ReadValueArray<ScriptFieldKind::K>;
-        VELMO_SCRIPT_VALUE_KINDS(X)
-#undef X
-#define X(K) case ScriptFieldKind::K: return &ReadWrapperArray<ScriptFieldKind::K>;
-        VELMO_SCRIPT_WRAPPER_KINDS(X)
-#undef X
-        case ScriptFieldKind::kString: return &ReadStringArray;
-        case ScriptFieldKind::kReference: return &ReadScriptReferenceArray;
-        case ScriptFieldKind::kClass: return GetScriptClassArrayConverter<BinaryStreamReader>();
-    }
-    return nullptr;
+    return StreamArrayElementConverter<BinaryStreamReader>(kind);
 }
 
 template<>
@@ -420,37 +466,13 @@ ScriptFieldConverter ScriptFieldConverters<BinaryStreamReader>::ArrayField()
 template<>
 ScriptFieldConverter ScriptFieldConverters<BinaryStreamWriter>::Field(ScriptFieldKind kind)
 {
-    switch (kind)
-    {
-#define X(K) case ScriptFieldKind::K: return &WriteValueField<ScriptFieldKind::K>;
-        VELMO_SCRIPT_VALUE_KINDS(X)
-#undef X
-#define X(K) case ScriptFieldKind::K: return &WriteWrapperField<ScriptFieldKind::K>;
-        VELMO_SCRIPT_WRAPPER_KINDS(X)
-#undef X
-        case ScriptFieldKind::kString: return &WriteStringField;
-        case ScriptFieldKind::kReference: return &WriteScriptReferenceField;
-        case ScriptFieldKind::kClass: return GetScriptNestedClassConverter<BinaryStreamWriter>();
-    }
-    return nullptr;
+    return StreamFieldConverter<BinaryStreamWriter>(kind);
 }
 
 template<>
 ScriptFieldConverter ScriptFieldConverters<BinaryStreamWriter>::ArrayElement(ScriptFieldKind kind)
 {
-    switch (kind)
-    {
-#define X(K) case ScriptFieldKind::K: return &WriteValueArray<ScriptFieldKind::K>;
-        VELMO_SCRIPT_VALUE_KINDS(X)
-#undef X
-#define X(K) case ScriptFieldKind::K: return &WriteWrapperArray<ScriptFieldKind::K>;
-        VELMO_SCRIPT_WRAPPER_KINDS(X)
-#undef X
-        case ScriptFieldKind::kString: return &WriteStringArray;
-        case ScriptFieldKind::kReference: return &WriteScriptReferenceArray;
-        case ScriptFieldKind::kClass: return GetScriptClassArrayConverter<BinaryStreamWriter>();
-    }
-    return nullptr;
+    return StreamArrayElementConverter<BinaryStreamWriter>(kind);
 }
 
 template<>

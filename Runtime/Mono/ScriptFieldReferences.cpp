@@ -21,9 +21,14 @@ SInt32 GetReferenceID(const void* slot)
     return GetInstanceIDFromScriptingObject(LoadScriptReference(slot));
 }
 
-// Both stream forms are the backend's reference transfer.
+// The twin of instanceID into the slot. A slot that holds the live twin of
+// that ID keeps it: the look-up would answer the same twin.
 void StoreReference(void* slot, ScriptingClassPtr slotClass, SInt32 instanceID, bool loadingThread)
 {
+    managed::Object* current = LoadScriptReference(slot);
+    if (current != nullptr && instanceID != 0 && GetInstanceIDFromScriptingObject(current) == instanceID &&
+        GetCachedPtrFromScriptingObject(current) != nullptr)
+        return;
     StoreScriptReference(slot, slotClass, InstanceIDToScriptingObjectThreaded(instanceID, loadingThread));
 }
 

@@ -3,9 +3,9 @@
 // remapping with and without write-back, and damaged counts.
 #include "Runtime/Mono/Tests/TwinsTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <set>
 #include <vector>
 #include "Platform/Managed/Collections.h"
@@ -19,6 +19,8 @@
 #include "Runtime/Core/Transfer/ReferenceRemapper.h"
 #include "Runtime/Mono/ScriptFieldNativeObjects.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
+#include "Runtime/Scene/CloneObject.h"
+#include "Runtime/Scene/ComponentRules.h"
 #include "ScriptApi/Animation.h"
 #include "ScriptApi/GUI.h"
 #include "ScriptApi/MathTypes.h"
@@ -391,21 +393,16 @@ protected:
         SetScriptFieldNativeObjects(nullptr);
     }
 
-    // A wrapper with a native of its own (the wrappers' constructors make
-    // natives only with the GUI module's and the animation bindings).
+    // A curve or gradient wrapper (its constructor makes the native) holding value.
     template<class W, class N>
     Ref<W> Wrap(const N& value)
     {
         Ref<W> wrapper = NewWrapper<W>();
-        if (wrapper->m_Ptr == nullptr)
-        {
-            m_OwnedNatives.push_back(std::make_shared<N>(value));
-            wrapper->m_Ptr = m_OwnedNatives.back().get();
-        }
-        else
-            *static_cast<N*>(wrapper->m_Ptr) = value;
+        *static_cast<N*>(wrapper->m_Ptr) = value;
         return wrapper;
     }
+    // The GUI wrappers' constructors make natives only with the GUI module's
+    // bindings, which this test does not have: the fake makes them.
     Ref<GUIStyle> Style(const char* name, SInt32 background, SInt32 font, SInt32 fontSize)
     {
         Ref<GUIStyle> style = NewWrapper<GUIStyle>();
@@ -418,10 +415,8 @@ protected:
         native.fontSize = fontSize;
         return style;
     }
-    SInt32 TwinID(ScriptingObjectPtr twin) { return GetInstanceIDFromScriptingObject(twin); }
 
     FakeNativeObjects m_Natives;
-    std::vector<std::shared_ptr<void>> m_OwnedNatives;
 };
 
 AnimationCurve TwoKeyCurve()
@@ -515,10 +510,6 @@ TEST_F(ScriptFieldRoundTripTest, EveryKindRoundTripsToTheFixture)
     EXPECT_NE(s.m_Items->GetObjectAt(1).Get(), nullptr);  // the writer replaced the null element
 
     Ref<AllKindsScript> copy = NewScript<AllKindsScript>();
-    // Without the animation bindings a new curve or gradient wrapper has no
-    // native; give the copy wrappers of its own.
-    copy->m_Curve = Wrap<VelmoEngine::AnimationCurve>(AnimationCurve());
-    copy->m_Gradient = Wrap<VelmoEngine::Gradient>(Gradient());
     const ReadResult read = Read(bytes, copy.Get());
     EXPECT_FALSE(read.pastEnd);
     EXPECT_EQ(read.end, bytes.size());
@@ -541,18 +532,27 @@ TEST_F(ScriptFieldRoundTripTest, EveryKindRoundTripsToTheFixture)
 TEST_F(ScriptFieldRoundTripTest, NullsAreWrittenAsEmptyValuesAndReadBackAsNewObjects)
 {
     Ref<AllKindsScript> script = NewScript<AllKindsScript>();
-    script->m_Curve = Wrap<VelmoEngine::AnimationCurve>(AnimationCurve());
-    script->m_Gradient = Wrap<VelmoEngine::Gradient>(Gradient());
     const std::vector<UInt8> bytes = Write(script.Get());
-    // Every array and list null, written as count 0, and left null.
+    // Every array and list null, written as count 0, and left null; the
+    // wrapper kinds written as new wrappers' values and left null.
     EXPECT_EQ(script->m_Bytes.Get(), nullptr);
     EXPECT_EQ(script->m_Scores.Get(), nullptr);
-    EXPECT_EQ(script->m_Padding.Get(), nullptr);  // written as a new offset's values, left null
+    EXPECT_EQ(script->m_Curve.Get(), nullptr);
+    EXPECT_EQ(script->m_Gradient.Get(), nullptr);
+    EXPECT_EQ(script->m_Padding.Get(), nullptr);
     EXPECT_EQ(script->m_Style.Get(), nullptr);
+    AnimationCurve defaultCurve;
+    Gradient defaultGradient;
+    Stream wrappers;
+    wrappers.Native(defaultCurve).Native(defaultGradient).I32(0).I32(0).I32(0).I32(0).Str("");
+    for (int i = 0; i < 9; ++i)
+        wrappers.Ref(0);
+    wrappers.I32(0);
+    ASSERT_GE(bytes.size(), wrappers.bytes.size());
+    EXPECT_TRUE(std::equal(wrappers.bytes.begin(), wrappers.bytes.end(), bytes.end() - wrappers.bytes.size()));
 
     Ref<AllKindsScript> copy = NewScript<AllKindsScript>();
     copy->m_Curve = Wrap<VelmoEngine::AnimationCurve>(TwoKeyCurve());
-    copy->m_Gradient = Wrap<VelmoEngine::Gradient>(Gradient());
     Read(bytes, copy.Get());
     ASSERT_NE(copy->m_String.Get(), nullptr);
     EXPECT_EQ(Utf8(copy->m_String), "");
@@ -568,17 +568,15 @@ TEST_F(ScriptFieldRoundTripTest, NullsAreWrittenAsEmptyValuesAndReadBackAsNewObj
     ASSERT_NE(copy->m_Style.Get(), nullptr);  // a null GUI style field gets a new style
     EXPECT_EQ(StyleOf(copy->m_Style)->fontSize, 0);
     ASSERT_NE(copy->m_Padding.Get(), nullptr);
-    EXPECT_EQ(static_cast<AnimationCurve*>(copy->m_Curve->m_Ptr)->GetKeyCount(), 0);
+    ASSERT_NE(copy->m_Gradient.Get(), nullptr);  // a new gradient holding what was read
+    EXPECT_EQ(static_cast<Gradient*>(copy->m_Gradient->m_Ptr)->GetColorKeyCount(), 2);
+    EXPECT_EQ(static_cast<AnimationCurve*>(copy->m_Curve->m_Ptr)->GetKeyCount(), 0);  // the wrapper kept, overwritten
 }
 
 TEST_F(ScriptFieldRoundTripTest, EqualCountsReuseArraysAndOtherCountsReplaceThem)
 {
     Ref<AllKindsScript> source = NewScript<AllKindsScript>();
-    source->m_Curve = Wrap<VelmoEngine::AnimationCurve>(AnimationCurve());
-    source->m_Gradient = Wrap<VelmoEngine::Gradient>(Gradient());
     Ref<AllKindsScript> target = NewScript<AllKindsScript>();
-    target->m_Curve = Wrap<VelmoEngine::AnimationCurve>(AnimationCurve());
-    target->m_Gradient = Wrap<VelmoEngine::Gradient>(Gradient());
 
     // A list of 3 in an item array of 4 is written as 3 and read back into the same item array.
     source->m_Scores = managed::New<List<int32_t>>();
@@ -615,6 +613,33 @@ TEST_F(ScriptFieldRoundTripTest, EqualCountsReuseArraysAndOtherCountsReplaceThem
     EXPECT_NE(target->m_Scores->GetItems().Get(), items);  // 5: an item array of exactly 5
     EXPECT_EQ(target->m_Scores->GetCapacity(), 5);
     EXPECT_EQ(target->m_Scores->GetCount(), 5);
+}
+
+TEST_F(ScriptFieldRoundTripTest, WrapperArraysWriteNullElementsAsDefaultsAndReuseTheirWrappers)
+{
+    auto offset = [&](SInt32 left) {
+        Ref<RectOffset> wrapper = NewWrapper<RectOffset>();
+        wrapper->m_Ptr = m_Natives.CreateNative(ScriptNativeKind::kRectOffset);
+        *OffsetOf(wrapper) = {left, 2, 3, 4};
+        return wrapper;
+    };
+    Ref<CountsScript> source = NewScript<CountsScript>();
+    source->m_Offsets = Array<Ref<RectOffset>>::Create({offset(1), Ref<RectOffset>()});
+    Stream expected;
+    expected.I32(0).I32(0).I32(0).I32(0).I32(2).I32(1).I32(2).I32(3).I32(4).I32(0).I32(0).I32(0).I32(0).I32(0);
+    EXPECT_EQ(Write(source.Get()), expected.bytes);
+    EXPECT_EQ((*source->m_Offsets)[1].Get(), nullptr);
+
+    Ref<CountsScript> target = NewScript<CountsScript>();
+    Ref<RectOffset> kept = offset(9);
+    target->m_Offsets = Array<Ref<RectOffset>>::Create({kept, Ref<RectOffset>()});
+    const managed::ArrayBase* array = target->m_Offsets.Get();
+    Read(expected.bytes, target.Get());
+    EXPECT_EQ(target->m_Offsets.Get(), array);
+    EXPECT_EQ((*target->m_Offsets)[0].Get(), kept.Get());
+    EXPECT_EQ(OffsetOf(kept)->left, 1);
+    ASSERT_NE((*target->m_Offsets)[1].Get(), nullptr);  // a new offset for the null slot
+    EXPECT_EQ(OffsetOf((*target->m_Offsets)[1])->bottom, 0);
 }
 
 TEST_F(ScriptFieldRoundTripTest, ReferencesInBothFormsOnEitherThread)
@@ -730,6 +755,34 @@ TEST_F(ScriptFieldRoundTripTest, ANullStyleFieldHoldsANewStyleAfterAnyRemap)
         ASSERT_NE(script->m_Style.Get(), nullptr) << writeBack;
         EXPECT_EQ(StyleOf(script->m_Style)->name, "") << writeBack;
     }
+}
+
+TEST_F(ScriptFieldRoundTripTest, CloningAScriptComponentCopiesAndRemapsItsFields)
+{
+    GameObject& original = Make("Scripted");
+    GameObject& outside = Make("Outside");
+    EngineString error;
+    auto* behaviour = static_cast<MonoBehaviour*>(
+        AddComponent(original, MonoBehaviour::kClassID, ToScriptingClass(managed::ClassOf<ReferenceScript>()), &error));
+    ASSERT_NE(behaviour, nullptr) << error;
+    auto* script = dynamic_cast<ReferenceScript*>(behaviour->GetInstance());
+    ASSERT_NE(script, nullptr);
+    ScriptingObjectPtr ownTransform = GetOrCreateScriptingObject(original.GetTransformComponent());
+    ScriptingObjectPtr outsideTwin = GetOrCreateScriptingObject(&outside);
+    script->m_Component = Ref<VelmoEngine::Component>(static_cast<VelmoEngine::Component*>(AsEngineObjectHandle(ownTransform)));
+    script->m_Behaviour = Ref<VelmoEngine::Object>(AsEngineObjectHandle(outsideTwin));
+
+    auto* clone = CastToGameObject(CloneObject(original));
+    ASSERT_NE(clone, nullptr);
+    Track(clone);
+    auto* cloned = static_cast<MonoBehaviour*>(clone->QueryComponentExactClassID(MonoBehaviour::kClassID));
+    ASSERT_NE(cloned, nullptr);
+    auto* clonedScript = dynamic_cast<ReferenceScript*>(cloned->GetInstance());
+    ASSERT_NE(clonedScript, nullptr);
+    ASSERT_NE(clonedScript, script);
+    // A reference inside the cloned hierarchy now names the clone's object; one outside stays.
+    EXPECT_EQ(clonedScript->m_Component.Get(), GetOrCreateScriptingObject(clone->GetTransformComponent()));
+    EXPECT_EQ(clonedScript->m_Behaviour.Get(), outsideTwin);
 }
 
 TEST_F(ScriptFieldRoundTripTest, DamagedCountsReadAsEmptyArrays)
