@@ -1,6 +1,8 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 // Floats of a dump may be NaN or infinite (the reader accepts both); set
 // here because this version's PrettyWriter cannot take the flag itself.
@@ -17,11 +19,16 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Transfer/BinaryStreamWriter.h"
 #include "Runtime/Core/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingStartup.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
+#include "Tools/ContentBuilder/Internal/ContentScripts.h"
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
 #include "Tools/ContentBuilder/JsonTransferReader.h"
 #include "Tools/ContentBuilder/JsonTransferWriter.h"
@@ -52,17 +59,6 @@ void Report(std::vector<EngineString>& errors, size_t from)
 
 const UInt32 kBuildTransferFlags = kTransferSerializedFile;
 
-bool WriteObjectBytes(Object& object, std::vector<UInt8>& out)
-{
-    dynamic_array<UInt8> bytes(kMemSerialization);
-    MemoryCacheWriter sink(bytes);
-    BinaryStreamWriter writer(kBuildTransferFlags, sink, kContentTargetPlatform);
-    object.TransferWrite(writer);
-    bool ok = writer.Finish();
-    out.assign(bytes.begin(), bytes.end());
-    return ok;
-}
-
 bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& out, std::vector<EngineString>& errors)
 {
     std::set<EngineString> externalPaths;
@@ -83,6 +79,9 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
 
     SerializedFileContents contents;
     contents.externals = description.externals;
+    // Script components come last: their MonoScripts name the script classes.
+    std::map<SInt32, ContentScriptName> scripts;
+    std::vector<ContentObjectDescription*> scriptComponents;
     for (ContentObjectDescription& object : description.objects)
     {
         if (!object.className.empty())
@@ -115,6 +114,11 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
         }
         if (object.className.empty())
             object.className = info->className;
+        if (object.classID == MonoBehaviour::kClassID)
+        {
+            scriptComponents.push_back(&object);
+            continue;
+        }
         const ContentClassFunctions* functions = FindFunctions(object.classID);
         if (functions == nullptr)
         {
@@ -133,9 +137,26 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
         JsonTransferReader reader(object.fields, table, errors, DescribeContentObject(object), kBuildTransferFlags);
         functions->read(*live, reader);
         reader.Finish();
-        if (errors.size() == errorsBefore && !WriteObjectBytes(*live, data.data))
+        if (errors.size() == errorsBefore && !WriteContentObjectBytes(*live, data.data))
             errors.push_back(DescribeContentObject(object) + ": writing the object's stream failed");
+        if (MonoScript* script = dynamic_cast<MonoScript*>(live))
+            scripts[object.localIdentifier] = {script->GetScriptClassName(), script->GetNameSpace(),
+                                               script->GetAssemblyName()};
         DeleteObject(live);
+        contents.objects.push_back(std::move(data));
+    }
+    const ContentScriptLookup lookup = [&scripts](SInt32 local) -> const ContentScriptName* {
+        auto it = scripts.find(local);
+        return it != scripts.end() ? &it->second : nullptr;
+    };
+    for (ContentObjectDescription* object : scriptComponents)
+    {
+        SerializedObjectData data;
+        data.localIdentifier = object->localIdentifier;
+        data.classID = object->classID;
+        data.typeID = object->classID;
+        data.destroyed = object->destroyed;
+        BuildScriptComponent(*object, lookup, table, data.data, errors);
         contents.objects.push_back(std::move(data));
     }
     if (!errors.empty())
@@ -249,6 +270,26 @@ bool DumpBytes(const void* data, size_t size, EngineString& text, std::vector<En
     table.SetFile(externalPaths, localIdentifiers);
     ScopedReferenceTranslation translation(table);
 
+    // The MonoScripts script components name, read on first use.
+    std::map<SInt32, std::unique_ptr<ContentScriptName>> scripts;
+    const ContentScriptLookup lookup = [&](SInt32 local) -> const ContentScriptName* {
+        auto found = scripts.find(local);
+        if (found != scripts.end())
+            return found->second.get();
+        std::unique_ptr<ContentScriptName>& name = scripts[local];
+        Object* live = nullptr;
+        bool typeTreeChanged = false;
+        for (const ObjectTableEntry& entry : file.GetObjectTable())
+            if (entry.localIdentifier == local && entry.classID == MonoScript::kClassID && !entry.destroyed)
+                file.ReadObject(local, 0, kCreateObjectDefault, false, typeTreeChanged, live);
+        if (MonoScript* script = dynamic_cast<MonoScript*>(live))
+            name.reset(new ContentScriptName{script->GetScriptClassName(), script->GetNameSpace(),
+                                             script->GetAssemblyName()});
+        if (live != nullptr)
+            DeleteObject(live);
+        return name.get();
+    };
+
     rapidjson::Value objects(rapidjson::kArrayType);
     for (const ObjectTableEntry& entry : file.GetObjectTable())
     {
@@ -268,12 +309,18 @@ bool DumpBytes(const void* data, size_t size, EngineString& text, std::vector<En
 
         const ContentClassFunctions* functions = FindFunctions(entry.classID);
         Object* live = nullptr;
-        if (functions != nullptr && !entry.destroyed && info != nullptr && info->factory != nullptr)
+        rapidjson::Value scriptFields;
+        if (entry.classID == MonoBehaviour::kClassID && !entry.destroyed &&
+            DumpScriptComponent(bytes + entry.byteStart, entry.byteSize, lookup, table, scriptFields, allocator))
+            object.AddMember("fields", scriptFields, allocator);
+        else if (functions != nullptr && !entry.destroyed && info != nullptr && info->factory != nullptr)
         {
             bool typeTreeChanged = false;
             file.ReadObject(entry.localIdentifier, 0, kCreateObjectDefault, false, typeTreeChanged, live);
         }
-        if (live != nullptr)
+        if (object.HasMember("fields"))
+            ; // a script component, dumped by its type tree
+        else if (live != nullptr)
         {
             rapidjson::Value fields;
             JsonTransferWriter writer(fields, allocator, table, kBuildTransferFlags);
@@ -329,6 +376,14 @@ void StartContentBuilderEngine()
     PostInitializeAllClasses();
     FinalizeMessageHandlers();
     RegisterEngineContentClasses();
+}
+
+bool StartContentBuilderScripting(const EngineString& dataFolder, const std::vector<std::string>& scriptImages)
+{
+    if (GetMonoManagerPtr() == nullptr && !StartScriptingFromCode(dataFolder, scriptImages))
+        return false;
+    StartContentBuilderEngine();
+    return GetMonoManagerPtr() != nullptr;
 }
 
 bool BuildSerializedFileInMemory(const EngineString& descriptionText, std::vector<UInt8>& out,
@@ -405,7 +460,7 @@ bool BuildSerializedFileFromObjects(const std::vector<ContentLiveObject>& object
             data.localIdentifier = entry.localIdentifier;
             data.classID = entry.object->GetClassID();
             data.typeID = data.classID;
-            WriteObjectBytes(*entry.object, data.data);
+            WriteContentObjectBytes(*entry.object, data.data);
             contents.objects.push_back(std::move(data));
         }
     }

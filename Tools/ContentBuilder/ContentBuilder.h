@@ -5,12 +5,15 @@
 // files back as the same JSON (dump). Objects are made with ProduceObject,
 // Reset, filled through their class's field list by the text-reading
 // backend and written by BinaryStreamWriter with references as (file ID,
-// path ID) pairs. The description format is in README.md.
+// path ID) pairs; script components go by their type tree instead
+// (TypeTreeJson.h), their script's fields included when its class is
+// loaded. The description format is in README.md.
 //
 // Main thread, while nothing else loads: a build or dump installs its own
 // reference translation as the persistent manager interface for its
 // duration and puts the previous one back. Classes must be registered (the
 // class registry) and have text functions (RegisterContentClass<T>).
+#include <string>
 #include <vector>
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
@@ -32,6 +35,14 @@ bool HasContentClassFunctions(int classID);
 // Component, ...; EngineContentClasses.cpp).
 // Classes declared later (DeclareClass<T>) are registered by calling it again.
 void StartContentBuilderEngine();
+
+// Script components get their script's fields when the script's class is
+// loaded: in a process that runs scripting already (tests), or after this,
+// which starts it the way the main program does without a data file (under
+// dataFolder, with the engine API and the named script images, which the
+// caller has registered) and then runs StartContentBuilderEngine. True when
+// scripting runs afterwards.
+bool StartContentBuilderScripting(const EngineString& dataFolder, const std::vector<std::string>& scriptImages);
 
 // The description text -> the file's bytes. False with one message per
 // problem in errors (also logged as errors); out is then empty.

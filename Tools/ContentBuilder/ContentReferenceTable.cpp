@@ -1,5 +1,9 @@
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
 
+#include <cstring>
+#include <limits>
+#include <string>
+
 void ContentReferenceTable::SetFile(const std::vector<EngineString>& externalPaths,
                                     const std::set<SInt32>& localIdentifiers)
 {
@@ -55,4 +59,98 @@ void ContentReferenceTable::AddInstanceID(SInt32 instanceID, SInt32 fileID, SInt
 {
     m_IDs[std::make_pair(fileID, pathID)] = instanceID;
     m_Pairs[instanceID] = std::make_pair(fileID, pathID);
+}
+
+bool ContentReferenceTable::ParseReference(const rapidjson::Value& value, SInt32& fileID, SInt32& pathID,
+                                           EngineString& problem) const
+{
+    fileID = 0;
+    pathID = 0;
+    SInt64 localID = 0;
+    SInt32 file = 0;
+    if (value.IsNull())
+        return true;
+    if (value.IsInt64())
+        localID = value.GetInt64();
+    else if (value.IsObject())
+    {
+        bool hasID = false;
+        for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it)
+        {
+            const char* key = it->name.GetString();
+            const rapidjson::Value& v = it->value;
+            if (std::strcmp(key, "id") == 0 && v.IsInt64())
+            {
+                localID = v.GetInt64();
+                hasID = true;
+            }
+            else if (std::strcmp(key, "file") == 0 && v.IsString())
+            {
+                EngineString path(v.GetString(), v.GetStringLength());
+                file = FindExternal(path);
+                if (file == 0)
+                {
+                    problem = "bad reference: file \"" + path + "\" is not listed in \"externals\"";
+                    return false;
+                }
+            }
+            else if (std::strcmp(key, "file") == 0 && v.IsInt())
+                file = v.GetInt();
+            else
+            {
+                problem = "bad reference: unknown or mistyped key \"" + EngineString(key) + "\"";
+                return false;
+            }
+        }
+        if (!hasID)
+        {
+            problem = "bad reference: missing \"id\"";
+            return false;
+        }
+    }
+    else
+    {
+        problem = "bad reference: expected null, an identifier or {\"file\": .., \"id\": ..}";
+        return false;
+    }
+
+    if (localID < std::numeric_limits<SInt32>::min() || localID > std::numeric_limits<SInt32>::max())
+    {
+        problem = "bad reference: identifier out of 32-bit range";
+        return false;
+    }
+    if (file < 0 || file > GetExternalCount())
+    {
+        problem = "bad reference: file ID " + std::to_string(file) + " but the file has " +
+                  std::to_string(GetExternalCount()) + " externals";
+        return false;
+    }
+    if (localID == 0)
+        return true;
+    if (file == 0 && !HasLocalObject(static_cast<SInt32>(localID)))
+    {
+        problem = "bad reference: no object " + std::to_string(localID) + " in this file";
+        return false;
+    }
+    fileID = file;
+    pathID = static_cast<SInt32>(localID);
+    return true;
+}
+
+rapidjson::Value ContentReferenceTable::ReferenceToJson(SInt32 fileID, SInt32 pathID,
+                                                        rapidjson::Document::AllocatorType& allocator) const
+{
+    if (pathID == 0)
+        return rapidjson::Value();
+    rapidjson::Value ref(rapidjson::kObjectType);
+    if (fileID != 0)
+    {
+        EngineString path = GetExternalPath(fileID);
+        if (path.empty())
+            ref.AddMember("file", fileID, allocator);
+        else
+            ref.AddMember("file", rapidjson::Value(path.c_str(), allocator), allocator);
+    }
+    ref.AddMember("id", pathID, allocator);
+    return ref;
 }

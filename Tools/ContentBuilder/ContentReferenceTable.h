@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include <rapidjson/document.h>
 #include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/Core/Containers/EngineString.h"
 
@@ -26,6 +27,14 @@ public:
     // The file ID of an external path (exact match), 0 when not listed.
     SInt32 FindExternal(const EngineString& path) const;
     bool HasLocalObject(SInt32 localIdentifier) const { return m_LocalIdentifiers.count(localIdentifier) != 0; }
+
+    // A reference's JSON (null or 0, a local identifier, {"id": n} or
+    // {"file": path or file ID, "id": n}) as a checked pair: the file listed,
+    // a local object present. False with what is wrong in problem.
+    bool ParseReference(const rapidjson::Value& value, SInt32& fileID, SInt32& pathID, EngineString& problem) const;
+    // The JSON of a pair: null for path ID 0, else {"id": n} with "file" (the
+    // path, or the file ID when it names no listed file) for other files.
+    rapidjson::Value ReferenceToJson(SInt32 fileID, SInt32 pathID, rapidjson::Document::AllocatorType& allocator) const;
 
     // The stand-in ID of a pair, made on first use; 0 for path ID 0.
     SInt32 GetInstanceID(SInt32 fileID, SInt32 pathID);

@@ -1,7 +1,6 @@
 // The engine classes whose field lists the content builder runs: one line
 // per class, with the header that holds its Transfer template.
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
@@ -22,5 +21,4 @@ void RegisterEngineContentClasses()
     RegisterContentClass<MonoManager>();
     RegisterContentClass<MonoScript>();
     RegisterContentClass<TextAsset>();
-    RegisterContentClass<MonoBehaviour>();
 }

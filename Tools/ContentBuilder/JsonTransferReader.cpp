@@ -26,12 +26,7 @@ EngineString JsonTransferReader::Join(const EngineString& path, const char* name
 
 void JsonTransferReader::Error(const EngineString& path, const char* problem)
 {
-    EngineString text = m_Context;
-    if (!path.empty())
-        text += ": field " + path;
-    text += ": ";
-    text += problem;
-    m_Errors.push_back(text);
+    m_Errors.push_back(FormatContentFieldError(m_Context, path, problem));
 }
 
 void JsonTransferReader::PushFrame(const rapidjson::Value* value, const EngineString& path)
@@ -55,11 +50,7 @@ void JsonTransferReader::PopFrame()
     {
         if (frame.used[i])
             continue;
-        EngineString problem = "unknown field \"" + EngineString(it->name.GetString()) + "\"";
-        if (!frame.path.empty())
-            problem += " in " + frame.path;
-        EngineString text = m_Context + ": " + problem;
-        m_Errors.push_back(text);
+        m_Errors.push_back(FormatContentUnknownField(m_Context, frame.path, it->name.GetString()));
     }
 }
 
@@ -92,79 +83,14 @@ const rapidjson::Value* JsonTransferReader::FindField(const char* name, EngineSt
 
 bool JsonTransferReader::ReadReference(const rapidjson::Value& value, const EngineString& path, SInt32& instanceID)
 {
-    SInt32 fileID = 0;
-    SInt64 pathID = 0;
-    if (value.IsNull())
+    SInt32 fileID = 0, pathID = 0;
+    EngineString problem;
+    if (!m_References.ParseReference(value, fileID, pathID, problem))
     {
-        instanceID = 0;
-        return true;
-    }
-    if (value.IsInt64())
-        pathID = value.GetInt64();
-    else if (value.IsObject())
-    {
-        bool hasID = false;
-        for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it)
-        {
-            const char* key = it->name.GetString();
-            const rapidjson::Value& v = it->value;
-            if (std::strcmp(key, "id") == 0 && v.IsInt64())
-            {
-                pathID = v.GetInt64();
-                hasID = true;
-            }
-            else if (std::strcmp(key, "file") == 0 && v.IsString())
-            {
-                EngineString file(v.GetString(), v.GetStringLength());
-                fileID = m_References.FindExternal(file);
-                if (fileID == 0)
-                {
-                    Error(path, ("bad reference: file \"" + file + "\" is not listed in \"externals\"").c_str());
-                    return false;
-                }
-            }
-            else if (std::strcmp(key, "file") == 0 && v.IsInt())
-                fileID = v.GetInt();
-            else
-            {
-                Error(path, ("bad reference: unknown or mistyped key \"" + EngineString(key) + "\"").c_str());
-                return false;
-            }
-        }
-        if (!hasID)
-        {
-            Error(path, "bad reference: missing \"id\"");
-            return false;
-        }
-    }
-    else
-    {
-        Error(path, "bad reference: expected null, an identifier or {\"file\": .., \"id\": ..}");
+        Error(path, problem.c_str());
         return false;
     }
-
-    if (pathID < std::numeric_limits<SInt32>::min() || pathID > std::numeric_limits<SInt32>::max())
-    {
-        Error(path, "bad reference: identifier out of 32-bit range");
-        return false;
-    }
-    if (fileID < 0 || fileID > m_References.GetExternalCount())
-    {
-        Error(path, ("bad reference: file ID " + std::to_string(fileID) + " but the file has " +
-                     std::to_string(m_References.GetExternalCount()) + " externals").c_str());
-        return false;
-    }
-    if (pathID == 0)
-    {
-        instanceID = 0;
-        return true;
-    }
-    if (fileID == 0 && !m_References.HasLocalObject(static_cast<SInt32>(pathID)))
-    {
-        Error(path, ("bad reference: no object " + std::to_string(pathID) + " in this file").c_str());
-        return false;
-    }
-    instanceID = m_References.GetInstanceID(fileID, static_cast<SInt32>(pathID));
+    instanceID = m_References.GetInstanceID(fileID, pathID);
     return true;
 }
 

@@ -12,9 +12,7 @@
 // array for pairs, objects for compound fields, hex text for typeless data,
 // and references as null, a local identifier, {"id": n} or
 // {"file": path or file ID, "id": n}.
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <type_traits>
 #include <vector>
 #include <rapidjson/document.h>
@@ -22,6 +20,7 @@
 #include "Runtime/Core/Transfer/TransferBase.h"
 #include "Runtime/Core/Transfer/TransferHelpers.h"
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
+#include "Tools/ContentBuilder/Internal/JsonPlainValues.h"
 
 class JsonTransferReader : public TransferBase<JsonTransferReader, TransferRole::kReading>
 {
@@ -84,71 +83,9 @@ private:
 template<class T>
 void JsonTransferReader::ReadPlain(T& data, const rapidjson::Value& value, const EngineString& path)
 {
-    if constexpr (std::is_same_v<T, bool>)
-    {
-        if (value.IsBool())
-            data = value.GetBool();
-        else if (value.IsInt() && (value.GetInt() == 0 || value.GetInt() == 1))
-            data = value.GetInt() == 1;
-        else
-            Error(path, "expected true or false");
-    }
-    else if constexpr (std::is_floating_point_v<T>)
-    {
-        if (!value.IsNumber())
-        {
-            Error(path, "expected a number");
-            return;
-        }
-        double d = value.GetDouble();
-        // Halfway above the largest float: anything below rounds to a finite float.
-        const double limit = std::is_same_v<T, float> ? 3.4028235677973366e38 : std::numeric_limits<double>::infinity();
-        if (std::isfinite(d) && std::fabs(d) >= limit)
-        {
-            Error(path, "number out of range");
-            return;
-        }
-        data = static_cast<T>(d);
-    }
-    else
-    {
-        static_assert(std::is_integral_v<T>, "plain transfer types are integers, floats and bool");
-        if constexpr (std::is_same_v<T, char>)
-        {
-            if (value.IsString() && value.GetStringLength() == 1)
-            {
-                data = value.GetString()[0];
-                return;
-            }
-        }
-        bool inRange = false;
-        if constexpr (std::is_signed_v<T>)
-        {
-            if (value.IsInt64())
-            {
-                SInt64 v = value.GetInt64();
-                inRange = v >= SInt64(std::numeric_limits<T>::min()) && v <= SInt64(std::numeric_limits<T>::max());
-                if (inRange)
-                    data = static_cast<T>(v);
-            }
-        }
-        else
-        {
-            if (value.IsUint64())
-            {
-                UInt64 v = value.GetUint64();
-                inRange = v <= UInt64(std::numeric_limits<T>::max());
-                if (inRange)
-                    data = static_cast<T>(v);
-            }
-        }
-        if (!inRange)
-        {
-            EngineString problem = "expected an integer from " + std::to_string(+std::numeric_limits<T>::min()) +
-                                   " to " + std::to_string(+std::numeric_limits<T>::max());
-            Error(path, problem.c_str());
-        }
-    }
+    EngineString problem;
+    if (!ReadJsonPlain(data, value, problem))
+        Error(path, problem.c_str());
 }
 
 template<class T>

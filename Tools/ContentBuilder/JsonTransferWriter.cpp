@@ -22,19 +22,7 @@ rapidjson::Value JsonTransferWriter::Reference(SInt32 instanceID)
 {
     SInt32 fileID = 0, pathID = 0;
     m_References.GetLocalIdentifier(instanceID, fileID, pathID);
-    if (pathID == 0)
-        return rapidjson::Value();
-    rapidjson::Value ref(rapidjson::kObjectType);
-    if (fileID != 0)
-    {
-        EngineString path = m_References.GetExternalPath(fileID);
-        if (path.empty())
-            ref.AddMember("file", fileID, m_Allocator);
-        else
-            ref.AddMember("file", rapidjson::Value(path.c_str(), m_Allocator), m_Allocator);
-    }
-    ref.AddMember("id", pathID, m_Allocator);
-    return ref;
+    return m_References.ReferenceToJson(fileID, pathID, m_Allocator);
 }
 
 void JsonTransferWriter::TransferTypeless(UInt32* byteSize, const char* name, UInt32 fieldFlags)

@@ -3,8 +3,6 @@
 // the JSON object of the fields, in the forms JsonTransferReader reads, so a
 // dump can be built again. References come out as null, {"id": n} or
 // {"file": path, "id": n} through the reference table.
-#include <cstdio>
-#include <cstdlib>
 #include <type_traits>
 #include <vector>
 #include <rapidjson/document.h>
@@ -12,6 +10,7 @@
 #include "Runtime/Core/Transfer/TransferBase.h"
 #include "Runtime/Core/Transfer/TransferHelpers.h"
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
+#include "Tools/ContentBuilder/Internal/JsonPlainValues.h"
 
 class JsonTransferWriter : public TransferBase<JsonTransferWriter, TransferRole::kWriting>
 {
@@ -38,7 +37,6 @@ private:
     void AddField(const char* name, rapidjson::Value& value);
     rapidjson::Value Reference(SInt32 instanceID);
     template<class T> rapidjson::Value ValueOf(T& data);
-    template<class T> rapidjson::Value PlainValue(T data);
 
     rapidjson::Document::AllocatorType& m_Allocator;
     ContentReferenceTable& m_References;
@@ -52,36 +50,10 @@ private:
 };
 
 template<class T>
-rapidjson::Value JsonTransferWriter::PlainValue(T data)
-{
-    rapidjson::Value v;
-    if constexpr (std::is_same_v<T, bool>)
-        v.SetBool(data);
-    else if constexpr (std::is_floating_point_v<T>)
-    {
-        // The shortest decimal that reads back as the same value.
-        char text[40];
-        const int maxDigits = std::is_same_v<T, float> ? 9 : 17;
-        for (int digits = 6; digits <= maxDigits; ++digits)
-        {
-            std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(data));
-            if (static_cast<T>(std::strtod(text, nullptr)) == data || data != data)
-                break;
-        }
-        v.SetDouble(std::strtod(text, nullptr));
-    }
-    else if constexpr (std::is_signed_v<T>)
-        v.SetInt64(static_cast<int64_t>(data));
-    else
-        v.SetUint64(static_cast<uint64_t>(data));
-    return v;
-}
-
-template<class T>
 rapidjson::Value JsonTransferWriter::ValueOf(T& data)
 {
     if constexpr (IsTransferPlain<T>::value)
-        return PlainValue(data);
+        return JsonPlainValue(data);
     else if constexpr (IsTransferString<T>::value)
         return rapidjson::Value(data.data(), static_cast<rapidjson::SizeType>(data.size()), m_Allocator);
     else if constexpr (IsTransferArray<T>::value)

@@ -1,11 +1,15 @@
 // velmo-content: builds serialized files from JSON descriptions, dumps them
 // back as JSON and writes the fuzzer's seed corpus.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
+#include "Game/Demo/DemoScripts.h"
+#include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 namespace
@@ -22,6 +26,14 @@ EngineString AbsoluteArgument(const char* argument)
     return AppendPathName(folder, argument);
 }
 
+// The engine's console (messages, the scripting start-up) goes to standard
+// error: standard output carries the dump.
+int PrintToStandardError(int, const char* format, va_list args)
+{
+    std::vfprintf(stderr, format, args);
+    return 0;
+}
+
 int Usage()
 {
     std::fprintf(stderr,
@@ -30,15 +42,10 @@ int Usage()
                  "       velmo-content seeds FOLDER\n");
     return 2;
 }
-} // namespace
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
-    if (argc != 3 && argc != 4)
-        return Usage();
     const char* command = argv[1];
-    RuntimeInitialize();
-    StartContentBuilderEngine();
 
     if (std::strcmp(command, "build") == 0 && argc == 4)
     {
@@ -65,4 +72,31 @@ int main(int argc, char** argv)
         return count > 0 ? 0 : 1;
     }
     return Usage();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 && argc != 4)
+        return Usage();
+    const char* command = argv[1];
+    SetConsolePrintHook(&PrintToStandardError);
+    RuntimeInitialize();
+    const bool scripts = std::strcmp(command, "build") == 0 || std::strcmp(command, "dump") == 0;
+    char folderTemplate[] = "/tmp/velmo-content-XXXXXX";
+    const char* folder = scripts ? mkdtemp(folderTemplate) : nullptr;
+    if (folder != nullptr)
+    {
+        // Script components of the game's scripts get their fields.
+        Game::RegisterDemoScriptsImage();
+        if (StartContentBuilderScripting(EngineString(folder) + "/Data", {Game::kDemoScriptsImageName}))
+            RegisterIMGUIScriptBindings(); // GUI styles and offsets in script fields, as in the player
+        else
+            std::fprintf(stderr, "velmo-content: scripting did not start; script components keep their own fields only\n");
+    }
+    StartContentBuilderEngine();
+    const int result = Run(argc, argv);
+    if (folder != nullptr)
+        DeletePathRecursive(folder);
+    return result;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <unistd.h>
+#include <rapidjson/document.h>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Files/File.h"
@@ -33,6 +34,12 @@ std::vector<void*> BlocksOf(std::vector<UInt8>& bytes)
     for (size_t at = 0; at < bytes.size(); at += 102400)
         blocks.push_back(bytes.data() + at);
     return blocks;
+}
+
+EngineString HexByte(UInt8 byte)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    return EngineString{kDigits[byte >> 4], kDigits[byte & 15]};
 }
 
 EngineString MakeTempFolder()
@@ -396,6 +403,39 @@ TEST_F(ContentBuilderTest, FloatsKeepTheirValueThroughDump)
     EXPECT_EQ(BuildOrFail(text), bytes);
 }
 
+// Without the script's class loaded a script component is its head alone;
+// bytes beyond what the head's type tree reads are dumped as data.
+TEST_F(ContentBuilderTest, ScriptComponentWithoutItsClassIsItsHeadAndDumpsBack)
+{
+    const char* objects = R"({"class": "MonoScript", "id": 1, "fields": {"m_ClassName": "Gone", "m_AssemblyName": "Gone.dll"}},
+        {"class": "GameObject", "id": 3, "fields": {"m_Component": [[114, 2]]}})";
+    std::vector<UInt8> bytes = BuildOrFail(EngineString(R"({"objects": [)") + objects +
+                                           R"(, {"class": "MonoBehaviour", "id": 2, "fields": {"m_GameObject": 3, "m_Script": 1, "m_Name": "abc"}}]})");
+    EngineString text;
+    ASSERT_TRUE(DumpSerializedFileBytes(bytes.data(), bytes.size(), text));
+    EXPECT_NE(text.find(R"("m_Script": {)"), EngineString::npos) << text;
+    EXPECT_NE(text.find(R"("m_Enabled": 1)"), EngineString::npos) << text; // the behaviour's default
+    EXPECT_EQ(BuildOrFail(text), bytes);
+
+    // The same head followed by four bytes no field list accounts for.
+    rapidjson::Document dump;
+    dump.Parse(text.c_str());
+    EngineString head;
+    for (const rapidjson::Value& object : dump["objects"].GetArray())
+        if (object["id"].GetInt() == 2)
+        {
+            const rapidjson::Value& layout = object["layout"];
+            for (UInt32 i = 0; i < layout["size"].GetUint(); ++i)
+                head += HexByte(bytes[layout["offset"].GetUint() + i]);
+        }
+    ASSERT_FALSE(head.empty());
+    std::vector<UInt8> longer = BuildOrFail(EngineString(R"({"objects": [)") + objects +
+                                            R"(, {"class": "MonoBehaviour", "id": 2, "data": ")" + head + R"(01020304"}]})");
+    ASSERT_TRUE(DumpSerializedFileBytes(longer.data(), longer.size(), text));
+    EXPECT_NE(text.find("01020304\""), EngineString::npos) << text;
+    EXPECT_EQ(BuildOrFail(text), longer);
+}
+
 struct DescriptionErrorCase
 {
     const char* name;
@@ -452,6 +492,16 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionErrorCase{"OutOfRange",
                              R"({"objects": [{"class": "ContentTestThing", "id": 1, "fields": {"m_Byte": 256}}]})",
                              "field m_Byte: expected an integer from 0 to 255"},
+        DescriptionErrorCase{"ScriptClassNotLoaded",
+                             R"({"objects": [{"class": "MonoScript", "id": 1, "fields": {"m_ClassName": "Gone", "m_Namespace": "Old", "m_AssemblyName": "Gone.dll"}},
+                                {"class": "MonoBehaviour", "id": 2, "fields": {"m_Script": 1, "speed": 3}}]})",
+                             "object 2 (MonoBehaviour): script class \"Old.Gone\" of \"Gone.dll\" is not loaded"},
+        DescriptionErrorCase{"ScriptComponentFieldUnknown",
+                             R"({"objects": [{"class": "MonoBehaviour", "id": 2, "fields": {"speed": 3}}]})",
+                             "object 2 (MonoBehaviour): unknown field \"speed\""},
+        DescriptionErrorCase{"ScriptComponentWrongType",
+                             R"({"objects": [{"class": "MonoBehaviour", "id": 2, "fields": {"m_Name": 5}}]})",
+                             "object 2 (MonoBehaviour): field m_Name: expected a string"},
         DescriptionErrorCase{"BadJson", "{\"objects\": [", "JSON error at line 1"},
         DescriptionErrorCase{"MissingIdentifier", R"({"objects": [{"class": "ContentTestThing"}]})", "missing \"id\""},
         DescriptionErrorCase{"DuplicateExternal", R"({"externals": ["a", "a"], "objects": []})", "Duplicate external \"a\""},

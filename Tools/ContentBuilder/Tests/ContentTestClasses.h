@@ -111,3 +111,8 @@ public:
 
 // Declares and registers the test classes and starts the engine (once).
 void StartContentTestEngine();
+
+// Declares the test scripts' image ("ContentTestScripts") and starts
+// scripting with it as velmo-content does (StartContentBuilderScripting, the
+// GUI module's bindings) in a temporary data folder removed at exit.
+bool StartContentTestScripting();
