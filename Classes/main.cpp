@@ -31,6 +31,7 @@
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Scene/UnloadUnusedAssets.h"
 
 static const char* const kEngineVersion = "4.5.4p2";
 
@@ -183,6 +184,8 @@ int main(int argc, char** argv)
     }
 
     PlayHeadlessScene();
+    // What the scene left behind goes the way a level change would take it.
+    UnloadUnusedAssets(true);
 
     DestroyJobScheduler();
     return 0;
