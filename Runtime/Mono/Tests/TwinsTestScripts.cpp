@@ -34,7 +34,7 @@ void TwinsTest::DeleteScriptAssets()
     managed::Image* image = managed::Image::Find(kImage);
     if (manager == nullptr || image == nullptr)
         return;
-    for (const char* name : {"TwinsReceiver", "TwinsDerivedReceiver", "TwinsOther", "TwinsData"})
+    for (const char* name : {"TwinsReceiver", "TwinsDerivedReceiver", "TwinsOther", "TwinsData", "AssetHolder"})
         if (MonoScript* script = manager->FindScriptForClass(ToScriptingClass(ScriptClass(name))))
             DeleteObject(script);
 }

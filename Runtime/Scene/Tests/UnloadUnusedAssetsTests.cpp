@@ -402,18 +402,19 @@ TEST_F(UnloadUnusedAssetsTest, ManagedReportsKeepAssetsOnlyWhenManagedReferences
         const SInt32 byStyle = Make<Texture2D>()->GetInstanceID();
         Material* heldByStatic = Make<Material>();
         heldByStatic->mainTexture.SetInstanceID(byStatic);
+        const SInt32 heldByStaticID = heldByStatic->GetInstanceID();  // the material may be gone after the pass
         GameObject* gameObject = CreateGameObject("Scripted", "Transform", nullptr);
         Keep(gameObject);
         MonoBehaviour* script = Make<MonoBehaviour>();
         gameObject->AttachComponentQuiet(*script);
-        bridge.staticIDs = {heldByStatic->GetInstanceID()};
+        bridge.staticIDs = {heldByStaticID};
         bridge.rootIDs[script->GetInstanceID()] = {byScript};
         bridge.taggedIDs = {byStyle};
 
         Collect(walk);
         EXPECT_EQ(walk ? 1 : 0, bridge.begun);
         EXPECT_EQ(bridge.begun, bridge.ended);
-        EXPECT_EQ(walk, IsLoaded(heldByStatic->GetInstanceID()));
+        EXPECT_EQ(walk, IsLoaded(heldByStaticID));
         EXPECT_EQ(walk, IsLoaded(byStatic)) << "followed from what the walk reported";
         EXPECT_EQ(walk, IsLoaded(byScript));
         EXPECT_EQ(walk, IsLoaded(byStyle));

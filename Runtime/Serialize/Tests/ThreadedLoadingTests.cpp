@@ -443,4 +443,7 @@ TEST_F(ThreadedLoadingTest, BuiltinGameObjectReadOnTheLoadingThreadLeavesItsComp
     EXPECT_FALSE(log.Contains("Internal thread activation error")) << log.Console();
     EXPECT_FALSE(log.Contains("Mismatched serialization")) << log.Console();
     m_Manager->SetPathRemap(builtinPath, "");
+    // The game object is not one of the fixture's test objects: it goes here, after its component.
+    DeleteObject(readComponent);
+    DeleteObject(readGameObject);
 }
