@@ -6,7 +6,7 @@
 #include "Runtime/Core/Transfer/ReferenceRemapper.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/IMGUI/GUIStyle.h"
-#include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
+#include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/ScriptFieldNativeObjects.h"
 #include "ScriptApi/GUI.h"
 #include "ScriptApi/GUIStyleCalls.h"
@@ -69,24 +69,13 @@ IMGUIScriptFieldNativeObjects s_NativeObjects;
 template<class Handle>
 void InitHandle(managed::Object* self, ScriptNativeKind kind)
 {
-    Handle* handle = dynamic_cast<Handle*>(self);
-    if (handle == nullptr)
-        RaiseNullReferenceExceptionWithMessage("GetRef");
-    void* value = NewNative(kind);
-    if (handle->m_Ptr != nullptr)
-        DeleteNative(kind, handle->m_Ptr);
-    handle->m_Ptr = value;
+    SetNativeHandleRecord<Handle>(self, NewNative(kind), [kind](void* value) { DeleteNative(kind, value); });
 }
 
 template<class Handle>
 void CleanupHandle(managed::Object* self, ScriptNativeKind kind)
 {
-    Handle* handle = dynamic_cast<Handle*>(self);
-    if (handle == nullptr || handle->m_Ptr == nullptr)
-        return;
-    void* value = handle->m_Ptr;
-    handle->m_Ptr = nullptr; // a second cleanup through this handle does nothing
-    DeleteNative(kind, value);
+    ReleaseNativeHandleRecord<Handle>(self, [kind](void* value) { DeleteNative(kind, value); });
 }
 
 void GUIStyle_Init(managed::Object* self)

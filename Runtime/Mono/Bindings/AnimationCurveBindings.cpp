@@ -3,23 +3,24 @@
 #include <algorithm>
 #include "Platform/Managed/Array.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
-#include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
+#include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "ScriptApi/Animation.h"
 #include "ScriptApi/AnimationCurveCalls.h"
 
 namespace
 {
+void DeleteCurve(void* curve)
+{
+    VELMO_DELETE(static_cast<AnimationCurve*>(curve), kMemAnimation);
+}
+
 // A new curve (no keys, both modes clamp) in the handle, then the keys of a
 // non-null Keyframe array sorted by time. A previous curve is freed.
 void AnimationCurve_Init(managed::Object* self, managed::Object* keys)
 {
-    VelmoEngine::AnimationCurve* handle = dynamic_cast<VelmoEngine::AnimationCurve*>(self);
-    if (handle == nullptr)
-        RaiseNullReferenceExceptionWithMessage("GetRef");
     AnimationCurve* curve = VELMO_NEW(AnimationCurve, kMemAnimation)();
-    VELMO_DELETE(static_cast<AnimationCurve*>(handle->m_Ptr), kMemAnimation);
-    handle->m_Ptr = curve;
+    SetNativeHandleRecord<VelmoEngine::AnimationCurve>(self, curve, &DeleteCurve);
     const managed::ArrayBase* array = dynamic_cast<const managed::ArrayBase*>(keys);
     if (array == nullptr || array->HoldsReferences() || array->GetElementSize() != sizeof(Keyframe))
         return;
@@ -32,12 +33,7 @@ void AnimationCurve_Init(managed::Object* self, managed::Object* keys)
 
 void AnimationCurve_Cleanup(managed::Object* self)
 {
-    VelmoEngine::AnimationCurve* handle = dynamic_cast<VelmoEngine::AnimationCurve*>(self);
-    if (handle == nullptr || handle->m_Ptr == nullptr)
-        return;
-    AnimationCurve* curve = static_cast<AnimationCurve*>(handle->m_Ptr);
-    handle->m_Ptr = nullptr; // a second cleanup through this handle does nothing
-    VELMO_DELETE(curve, kMemAnimation);
+    ReleaseNativeHandleRecord<VelmoEngine::AnimationCurve>(self, &DeleteCurve);
 }
 } // namespace
 

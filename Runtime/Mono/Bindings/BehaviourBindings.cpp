@@ -1,5 +1,5 @@
 // "VelmoEngine.Behaviour::..." and "VelmoEngine.MonoBehaviour::..." bindings.
-#include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
+#include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scene/Behaviour.h"

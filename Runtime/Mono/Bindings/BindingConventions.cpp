@@ -1,4 +1,4 @@
-#include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
+#include "Runtime/Mono/Bindings/BindingConventions.h"
 
 #include "Runtime/Core/BaseClasses/PPtr.h"
 

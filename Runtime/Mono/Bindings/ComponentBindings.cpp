@@ -1,7 +1,7 @@
 // "VelmoEngine.Component::..." bindings.
 #include "Platform/Managed/Array.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
+#include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/Internal/ComponentShortcuts.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/FindObjectsOfType.h"

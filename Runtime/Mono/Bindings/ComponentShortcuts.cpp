@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
+#include "Runtime/Mono/Bindings/BindingConventions.h"
 
 managed::Ref<VelmoEngine::Component> GetShortcutComponent(GameObject& gameObject, int shortcutIndex)
 {

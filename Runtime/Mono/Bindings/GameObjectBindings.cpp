@@ -8,7 +8,7 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Core/Log/Log.h"
-#include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
+#include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/Internal/ComponentShortcuts.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/FindObjectsOfType.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
-#include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
+#include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"

@@ -2,7 +2,7 @@
 #include "Platform/Managed/Array.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
-#include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
+#include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/FindObjectsOfType.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"
-#include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
+#include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/Coroutine.h"

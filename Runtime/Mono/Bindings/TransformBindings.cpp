@@ -1,7 +1,7 @@
 // The "VelmoEngine.Transform::..." bindings the component searches of the
 // managed API walk the hierarchy with (parent, child count, child). The rest
 // of the transform family comes with the managed transform.
-#include "Runtime/Mono/Bindings/Internal/BindingConventions.h"
+#include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Scene/Transform.h"
 #include "ScriptApi/Component.h"

@@ -79,6 +79,38 @@ inline Record& GetNativeHandleChecked(Record* handle, const char* message = "Get
     return *handle;
 }
 
+// Wrappers that own their native record through m_Ptr (curves, gradients, GUI
+// styles, rectangle offsets): Init puts a new record in, Cleanup takes it out.
+// value becomes the handle's record; a previous one is freed with destroy.
+// A self that is not a Handle raises a null-reference exception (value is
+// freed first).
+template<class Handle, class Destroy>
+void SetNativeHandleRecord(managed::Object* self, void* value, Destroy destroy)
+{
+    Handle* handle = dynamic_cast<Handle*>(self);
+    if (handle == nullptr)
+    {
+        destroy(value);
+        RaiseNullReferenceExceptionWithMessage("GetRef");
+    }
+    void* previous = handle->m_Ptr;
+    handle->m_Ptr = value;
+    if (previous != nullptr)
+        destroy(previous);
+}
+
+// Frees the handle's record with destroy; nothing for a null object or record.
+template<class Handle, class Destroy>
+void ReleaseNativeHandleRecord(managed::Object* self, Destroy destroy)
+{
+    Handle* handle = dynamic_cast<Handle*>(self);
+    if (handle == nullptr || handle->m_Ptr == nullptr)
+        return;
+    void* value = handle->m_Ptr;
+    handle->m_Ptr = nullptr; // a second cleanup through this handle does nothing
+    destroy(value);
+}
+
 // Required non-engine arguments (an enumerator, a method name, an array to
 // fill) go through CheckNotNull (ScriptingRuntime.h): null raises
 // NullReferenceException "(null)".
