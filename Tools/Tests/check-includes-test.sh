@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The include check on a fixture tree with two planted bad includes: it must
-# fail and name exactly those two, and pass the allowed ones.
+# The include check on a fixture tree with three planted bad includes: it must
+# fail and name exactly those three, and pass the allowed ones.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 out="$(bash "$here/../check-includes" "$here/Fixtures/LayerViolation" 2>&1)"
@@ -11,5 +11,7 @@ grep -qxF 'ScriptApi/Leak.h:3: includes "Runtime/Scene/Transform.h": ScriptApi m
   || fail "the managed file's engine include is not reported"
 grep -qxF 'Runtime/Core/Upward.cpp:3: includes "Runtime/Scene/Transform.h": Runtime/Core may not include Runtime/Scene' <<<"$out" \
   || fail "the upward include is not reported"
-[ "$(grep -c ':[0-9]*: includes ' <<<"$out")" -eq 2 ] || fail "expected exactly two reports"
-echo "check-includes-test: the two planted includes are reported"
+grep -qxF 'Runtime/Mono/Peek.cpp:3: includes "Runtime/Scene/Internal/Detail.h": Runtime/Scene/Internal/Detail.h is private to Runtime/Scene' <<<"$out" \
+  || fail "the include of another folder's private header is not reported"
+[ "$(grep -c ':[0-9]*: includes ' <<<"$out")" -eq 3 ] || fail "expected exactly three reports"
+echo "check-includes-test: the three planted includes are reported"

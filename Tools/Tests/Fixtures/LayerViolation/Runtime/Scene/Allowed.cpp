@@ -2,3 +2,4 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Scene/Transform.h"
 #include <vector>
+#include "Runtime/Scene/Internal/Detail.h"

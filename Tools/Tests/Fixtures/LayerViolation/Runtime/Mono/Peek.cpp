@@ -1,0 +1,3 @@
+// Planted: another folder's private header.
+
+#include "Runtime/Scene/Internal/Detail.h"

@@ -1,0 +1,2 @@
+#pragma once
+// A private header of Runtime/Scene.
