@@ -80,6 +80,7 @@ void ResizeTrimmed(Container& container, size_t n, bool forOverwrite = false)
 {
     typedef typename Container::value_type Element;
     auto grow = [forOverwrite](Container& c, size_t count) {
+        (void)forOverwrite; // unused where the element type rules the fast path out
         if constexpr (std::is_trivially_copyable_v<Element> && requires { c.resize_uninitialized(count); })
         {
             if (forOverwrite)
