@@ -453,7 +453,9 @@ void FreeScriptFieldCommandTable(ScriptFieldCommandTable* table)
     VELMO_DELETE(table, kMemMono);
 }
 
-ScriptFieldCommandList* GetScriptTransferCommands(MonoScriptCache* cache, ScriptTransferKey key)
+namespace
+{
+ScriptFieldCommandTable::Slot* GetScriptTransferSlot(MonoScriptCache* cache, ScriptTransferKey key)
 {
     if (cache == nullptr)
         return nullptr;
@@ -478,8 +480,45 @@ ScriptFieldCommandList* GetScriptTransferCommands(MonoScriptCache* cache, Script
     }
     for (UInt32 i = 0; i < table->count; ++i)
         if (table->slots[i].key == key)
-            return &table->slots[i].list;
+            return &table->slots[i];
     return nullptr;
+}
+
+// Whether instance may use the slot's objectOffsets: it is of exactly the
+// class the list was built for, and the offsets are measured (the first
+// such instance measures them through the accessors; meanwhile others use
+// the accessors).
+bool UseScriptFieldOffsets(ScriptFieldCommandTable::Slot& slot, ScriptingClassPtr listClass, ScriptingObjectPtr instance)
+{
+    if (instance == nullptr || instance->GetClass() != ToManagedClass(listClass))
+        return false;
+    UInt8 state = slot.offsets.load(std::memory_order_acquire);
+    if (state == ScriptFieldCommandTable::kOffsetsMeasured)
+        return true;
+    if (state != ScriptFieldCommandTable::kOffsetsUnmeasured ||
+        !slot.offsets.compare_exchange_strong(state, ScriptFieldCommandTable::kOffsetsMeasuring, std::memory_order_acquire))
+        return false;
+    // Top-level commands only: children run on nested targets.
+    dynamic_array<ScriptFieldCommand>& commands = slot.list.commands;
+    for (size_t i = 0; i < commands.size(); i += 1 + (size_t)commands[i].data.childCount)
+    {
+        ScriptFieldCommandData& data = commands[i].data;
+        if (data.field == nullptr || data.field->IsStatic())
+            continue;
+        const char* address = static_cast<const char*>(data.field->GetAddress(instance));
+        const ptrdiff_t offset = address - reinterpret_cast<const char*>(instance);
+        if (address != nullptr && offset > INT32_MIN && offset <= INT32_MAX)
+            data.objectOffset = (SInt32)offset;
+    }
+    slot.offsets.store(ScriptFieldCommandTable::kOffsetsMeasured, std::memory_order_release);
+    return true;
+}
+} // namespace
+
+ScriptFieldCommandList* GetScriptTransferCommands(MonoScriptCache* cache, ScriptTransferKey key)
+{
+    ScriptFieldCommandTable::Slot* slot = GetScriptTransferSlot(cache, key);
+    return slot != nullptr ? &slot->list : nullptr;
 }
 
 // --- Running ---------------------------------------------------------------------------------------------------
@@ -514,7 +553,7 @@ ScriptFieldCommandCursor TakeScriptChildCommands(const ScriptFieldCommandData& d
     return children;
 }
 
-void* GetScriptFieldAddress(const ScriptFieldCommandData& data, const ScriptTransferTarget& target)
+void* GetScriptFieldAccessorAddress(const ScriptFieldCommandData& data, const ScriptTransferTarget& target)
 {
     if (target.instance == nullptr || data.field == nullptr)
         return nullptr;
@@ -634,8 +673,16 @@ void TransferScriptFields(Backend& backend, ScriptingObjectPtr instance, Scripti
                           MonoScriptCache* cache)
 {
     ScriptFieldCommandList temporary;
-    const ScriptFieldCommandList* list = GetScriptTransferCommands(cache, kScriptTransferKeyOf<Backend>);
-    if (list == nullptr)
+    ScriptTransferTarget target;
+    target.hasObjectHeader = true;
+    target.instance = instance;
+    const ScriptFieldCommandList* list = nullptr;
+    if (ScriptFieldCommandTable::Slot* slot = GetScriptTransferSlot(cache, kScriptTransferKeyOf<Backend>))
+    {
+        list = &slot->list;
+        target.useObjectOffsets = UseScriptFieldOffsets(*slot, cache->GetClass(), instance);
+    }
+    else
     {
         BuildScriptFieldCommands<Backend>(scriptClass, GetScriptFieldCommonClasses(), 0, kScriptTransferKeyOf<Backend>, temporary, false);
         list = &temporary;
@@ -645,9 +692,6 @@ void TransferScriptFields(Backend& backend, ScriptingObjectPtr instance, Scripti
     cursor.current = cursor.begin;
     cursor.end = list->commands.end();
     cursor.remaining = (UInt32)list->commands.size();
-    ScriptTransferTarget target;
-    target.hasObjectHeader = true;
-    target.instance = instance;
     ExecuteScriptFieldCommands<Backend>(cursor, backend, target);
 }
 
