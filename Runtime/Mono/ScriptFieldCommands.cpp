@@ -455,43 +455,41 @@ void FreeScriptFieldCommandTable(ScriptFieldCommandTable* table)
 
 namespace
 {
-ScriptFieldCommandTable::Slot* GetScriptTransferSlot(MonoScriptCache* cache, ScriptTransferKey key)
+// The cache's table: built privately without a lock when it has none; the first thread to publish wins, the others
+// use its table.
+ScriptFieldCommandTable* PublishScriptFieldCommandTable(MonoScriptCache& cache)
+{
+    const CommonScriptingClasses& common = GetScriptFieldCommonClasses();
+    ScriptFieldCommandTable* built = VELMO_NEW(ScriptFieldCommandTable, kMemMono)();
+    FillScriptFieldCommandSlot<BinaryStreamReader>(*built, cache.GetClass(), common);
+    FillScriptFieldCommandSlot<BinaryStreamWriter>(*built, cache.GetClass(), common);
+    FillScriptFieldCommandSlot<TypeTreeBuilder>(*built, cache.GetClass(), common);
+    FillScriptFieldCommandSlot<ReferenceRemapper>(*built, cache.GetClass(), common);
+    ScriptFieldCommandTable* expected = nullptr;
+    if (cache.scriptFieldCommands.compare_exchange_strong(expected, built, std::memory_order_seq_cst))
+        return built;
+    FreeScriptFieldCommandTable(built);
+    return expected;
+}
+
+inline ScriptFieldCommandTable::Slot* GetScriptTransferSlot(MonoScriptCache* cache, ScriptTransferKey key)
 {
     if (cache == nullptr)
         return nullptr;
     ScriptFieldCommandTable* table = cache->scriptFieldCommands.load(std::memory_order_acquire);
     if (table == nullptr)
-    {
-        // Built privately without a lock; the first thread to publish wins, the others use its table.
-        const CommonScriptingClasses& common = GetScriptFieldCommonClasses();
-        ScriptFieldCommandTable* built = VELMO_NEW(ScriptFieldCommandTable, kMemMono)();
-        FillScriptFieldCommandSlot<BinaryStreamReader>(*built, cache->GetClass(), common);
-        FillScriptFieldCommandSlot<BinaryStreamWriter>(*built, cache->GetClass(), common);
-        FillScriptFieldCommandSlot<TypeTreeBuilder>(*built, cache->GetClass(), common);
-        FillScriptFieldCommandSlot<ReferenceRemapper>(*built, cache->GetClass(), common);
-        ScriptFieldCommandTable* expected = nullptr;
-        if (cache->scriptFieldCommands.compare_exchange_strong(expected, built, std::memory_order_seq_cst))
-            table = built;
-        else
-        {
-            FreeScriptFieldCommandTable(built);
-            table = expected;
-        }
-    }
+        table = PublishScriptFieldCommandTable(*cache);
     for (UInt32 i = 0; i < table->count; ++i)
         if (table->slots[i].key == key)
             return &table->slots[i];
     return nullptr;
 }
 
-// Whether instance may use the slot's objectOffsets: it is of exactly the
-// class the list was built for, and the offsets are measured (the first
-// such instance measures them through the accessors; meanwhile others use
-// the accessors).
-bool UseScriptFieldOffsets(ScriptFieldCommandTable::Slot& slot, ScriptingClassPtr listClass, ScriptingObjectPtr instance)
+// Measures the slot's objectOffsets on instance (of exactly the list's
+// class) unless another thread measures or has measured them; true once they
+// are measured.
+bool MeasureScriptFieldOffsets(ScriptFieldCommandTable::Slot& slot, ScriptingObjectPtr instance)
 {
-    if (instance == nullptr || instance->GetClass() != ToManagedClass(listClass))
-        return false;
     UInt8 state = slot.offsets.load(std::memory_order_acquire);
     if (state == ScriptFieldCommandTable::kOffsetsMeasured)
         return true;
@@ -512,6 +510,29 @@ bool UseScriptFieldOffsets(ScriptFieldCommandTable::Slot& slot, ScriptingClassPt
     }
     slot.offsets.store(ScriptFieldCommandTable::kOffsetsMeasured, std::memory_order_release);
     return true;
+}
+
+// Whether instance may use the slot's objectOffsets: it is of exactly the
+// class the list was built for, and the offsets are measured (the first such
+// instance measures them through the accessors; meanwhile others use the
+// accessors).
+inline bool UseScriptFieldOffsets(ScriptFieldCommandTable::Slot& slot, ScriptingClassPtr listClass, ScriptingObjectPtr instance)
+{
+    if (instance == nullptr || instance->GetClass() != ToManagedClass(listClass))
+        return false;
+    return slot.offsets.load(std::memory_order_acquire) == ScriptFieldCommandTable::kOffsetsMeasured ||
+           MeasureScriptFieldOffsets(slot, instance);
+}
+
+template<class Backend>
+void RunScriptFieldCommandList(Backend& backend, const ScriptFieldCommandList& list, const ScriptTransferTarget& target)
+{
+    ScriptFieldCommandCursor cursor;
+    cursor.begin = list.commands.begin();
+    cursor.current = cursor.begin;
+    cursor.end = list.commands.end();
+    cursor.remaining = (UInt32)list.commands.size();
+    ExecuteScriptFieldCommands<Backend>(cursor, backend, target);
 }
 } // namespace
 
@@ -672,27 +693,18 @@ template<class Backend>
 void TransferScriptFields(Backend& backend, ScriptingObjectPtr instance, ScriptingClassPtr scriptClass,
                           MonoScriptCache* cache)
 {
-    ScriptFieldCommandList temporary;
     ScriptTransferTarget target;
     target.hasObjectHeader = true;
     target.instance = instance;
-    const ScriptFieldCommandList* list = nullptr;
     if (ScriptFieldCommandTable::Slot* slot = GetScriptTransferSlot(cache, kScriptTransferKeyOf<Backend>))
     {
-        list = &slot->list;
         target.useObjectOffsets = UseScriptFieldOffsets(*slot, cache->GetClass(), instance);
+        RunScriptFieldCommandList(backend, slot->list, target);
+        return;
     }
-    else
-    {
-        BuildScriptFieldCommands<Backend>(scriptClass, GetScriptFieldCommonClasses(), 0, kScriptTransferKeyOf<Backend>, temporary, false);
-        list = &temporary;
-    }
-    ScriptFieldCommandCursor cursor;
-    cursor.begin = list->commands.begin();
-    cursor.current = cursor.begin;
-    cursor.end = list->commands.end();
-    cursor.remaining = (UInt32)list->commands.size();
-    ExecuteScriptFieldCommands<Backend>(cursor, backend, target);
+    ScriptFieldCommandList temporary;
+    BuildScriptFieldCommands<Backend>(scriptClass, GetScriptFieldCommonClasses(), 0, kScriptTransferKeyOf<Backend>, temporary, false);
+    RunScriptFieldCommandList(backend, temporary, target);
 }
 
 #define VELMO_SCRIPT_FIELD_BACKEND(B)                                                                                \
