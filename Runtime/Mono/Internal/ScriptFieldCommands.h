@@ -3,7 +3,7 @@
 // builder (ScriptFieldCommands.cpp) and the converters of each backend.
 // A command is a converter function and its data record; running a list
 // calls each converter in order. Published lists are read-only and shared
-// between threads.
+// between threads, but for their field offsets, written once (see Slot).
 #include <atomic>
 #include <cstdint>
 #include "Runtime/Core/Containers/dynamic_array.h"
