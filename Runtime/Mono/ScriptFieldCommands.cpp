@@ -453,33 +453,93 @@ void FreeScriptFieldCommandTable(ScriptFieldCommandTable* table)
     VELMO_DELETE(table, kMemMono);
 }
 
-ScriptFieldCommandList* GetScriptTransferCommands(MonoScriptCache* cache, ScriptTransferKey key)
+namespace
+{
+// The cache's table: built privately without a lock when it has none; the first thread to publish wins, the others
+// use its table.
+ScriptFieldCommandTable* PublishScriptFieldCommandTable(MonoScriptCache& cache)
+{
+    const CommonScriptingClasses& common = GetScriptFieldCommonClasses();
+    ScriptFieldCommandTable* built = VELMO_NEW(ScriptFieldCommandTable, kMemMono)();
+    FillScriptFieldCommandSlot<BinaryStreamReader>(*built, cache.GetClass(), common);
+    FillScriptFieldCommandSlot<BinaryStreamWriter>(*built, cache.GetClass(), common);
+    FillScriptFieldCommandSlot<TypeTreeBuilder>(*built, cache.GetClass(), common);
+    FillScriptFieldCommandSlot<ReferenceRemapper>(*built, cache.GetClass(), common);
+    ScriptFieldCommandTable* expected = nullptr;
+    if (cache.scriptFieldCommands.compare_exchange_strong(expected, built, std::memory_order_seq_cst))
+        return built;
+    FreeScriptFieldCommandTable(built);
+    return expected;
+}
+
+inline ScriptFieldCommandTable::Slot* GetScriptTransferSlot(MonoScriptCache* cache, ScriptTransferKey key)
 {
     if (cache == nullptr)
         return nullptr;
     ScriptFieldCommandTable* table = cache->scriptFieldCommands.load(std::memory_order_acquire);
     if (table == nullptr)
-    {
-        // Built privately without a lock; the first thread to publish wins, the others use its table.
-        const CommonScriptingClasses& common = GetScriptFieldCommonClasses();
-        ScriptFieldCommandTable* built = VELMO_NEW(ScriptFieldCommandTable, kMemMono)();
-        FillScriptFieldCommandSlot<BinaryStreamReader>(*built, cache->GetClass(), common);
-        FillScriptFieldCommandSlot<BinaryStreamWriter>(*built, cache->GetClass(), common);
-        FillScriptFieldCommandSlot<TypeTreeBuilder>(*built, cache->GetClass(), common);
-        FillScriptFieldCommandSlot<ReferenceRemapper>(*built, cache->GetClass(), common);
-        ScriptFieldCommandTable* expected = nullptr;
-        if (cache->scriptFieldCommands.compare_exchange_strong(expected, built, std::memory_order_seq_cst))
-            table = built;
-        else
-        {
-            FreeScriptFieldCommandTable(built);
-            table = expected;
-        }
-    }
+        table = PublishScriptFieldCommandTable(*cache);
     for (UInt32 i = 0; i < table->count; ++i)
         if (table->slots[i].key == key)
-            return &table->slots[i].list;
+            return &table->slots[i];
     return nullptr;
+}
+
+// Measures the slot's objectOffsets on instance (of exactly the list's
+// class) unless another thread measures or has measured them; true once they
+// are measured.
+bool MeasureScriptFieldOffsets(ScriptFieldCommandTable::Slot& slot, ScriptingObjectPtr instance)
+{
+    UInt8 state = slot.offsets.load(std::memory_order_acquire);
+    if (state == ScriptFieldCommandTable::kOffsetsMeasured)
+        return true;
+    if (state != ScriptFieldCommandTable::kOffsetsUnmeasured ||
+        !slot.offsets.compare_exchange_strong(state, ScriptFieldCommandTable::kOffsetsMeasuring, std::memory_order_acquire))
+        return false;
+    // Top-level commands only: children run on nested targets.
+    dynamic_array<ScriptFieldCommand>& commands = slot.list.commands;
+    for (size_t i = 0; i < commands.size(); i += 1 + (size_t)commands[i].data.childCount)
+    {
+        ScriptFieldCommandData& data = commands[i].data;
+        if (data.field == nullptr || data.field->IsStatic())
+            continue;
+        const char* address = static_cast<const char*>(data.field->GetAddress(instance));
+        const ptrdiff_t offset = address - reinterpret_cast<const char*>(instance);
+        if (address != nullptr && offset > INT32_MIN && offset <= INT32_MAX)
+            data.objectOffset = (SInt32)offset;
+    }
+    slot.offsets.store(ScriptFieldCommandTable::kOffsetsMeasured, std::memory_order_release);
+    return true;
+}
+
+// Whether instance may use the slot's objectOffsets: it is of exactly the
+// class the list was built for, and the offsets are measured (the first such
+// instance measures them through the accessors; meanwhile others use the
+// accessors).
+inline bool UseScriptFieldOffsets(ScriptFieldCommandTable::Slot& slot, ScriptingClassPtr listClass, ScriptingObjectPtr instance)
+{
+    if (instance == nullptr || instance->GetClass() != ToManagedClass(listClass))
+        return false;
+    return slot.offsets.load(std::memory_order_acquire) == ScriptFieldCommandTable::kOffsetsMeasured ||
+           MeasureScriptFieldOffsets(slot, instance);
+}
+
+template<class Backend>
+void RunScriptFieldCommandList(Backend& backend, const ScriptFieldCommandList& list, const ScriptTransferTarget& target)
+{
+    ScriptFieldCommandCursor cursor;
+    cursor.begin = list.commands.begin();
+    cursor.current = cursor.begin;
+    cursor.end = list.commands.end();
+    cursor.remaining = (UInt32)list.commands.size();
+    ExecuteScriptFieldCommands<Backend>(cursor, backend, target);
+}
+} // namespace
+
+ScriptFieldCommandList* GetScriptTransferCommands(MonoScriptCache* cache, ScriptTransferKey key)
+{
+    ScriptFieldCommandTable::Slot* slot = GetScriptTransferSlot(cache, key);
+    return slot != nullptr ? &slot->list : nullptr;
 }
 
 // --- Running ---------------------------------------------------------------------------------------------------
@@ -514,7 +574,7 @@ ScriptFieldCommandCursor TakeScriptChildCommands(const ScriptFieldCommandData& d
     return children;
 }
 
-void* GetScriptFieldAddress(const ScriptFieldCommandData& data, const ScriptTransferTarget& target)
+void* GetScriptFieldAccessorAddress(const ScriptFieldCommandData& data, const ScriptTransferTarget& target)
 {
     if (target.instance == nullptr || data.field == nullptr)
         return nullptr;
@@ -633,22 +693,18 @@ template<class Backend>
 void TransferScriptFields(Backend& backend, ScriptingObjectPtr instance, ScriptingClassPtr scriptClass,
                           MonoScriptCache* cache)
 {
-    ScriptFieldCommandList temporary;
-    const ScriptFieldCommandList* list = GetScriptTransferCommands(cache, kScriptTransferKeyOf<Backend>);
-    if (list == nullptr)
-    {
-        BuildScriptFieldCommands<Backend>(scriptClass, GetScriptFieldCommonClasses(), 0, kScriptTransferKeyOf<Backend>, temporary, false);
-        list = &temporary;
-    }
-    ScriptFieldCommandCursor cursor;
-    cursor.begin = list->commands.begin();
-    cursor.current = cursor.begin;
-    cursor.end = list->commands.end();
-    cursor.remaining = (UInt32)list->commands.size();
     ScriptTransferTarget target;
     target.hasObjectHeader = true;
     target.instance = instance;
-    ExecuteScriptFieldCommands<Backend>(cursor, backend, target);
+    if (ScriptFieldCommandTable::Slot* slot = GetScriptTransferSlot(cache, kScriptTransferKeyOf<Backend>))
+    {
+        target.useObjectOffsets = UseScriptFieldOffsets(*slot, cache->GetClass(), instance);
+        RunScriptFieldCommandList(backend, slot->list, target);
+        return;
+    }
+    ScriptFieldCommandList temporary;
+    BuildScriptFieldCommands<Backend>(scriptClass, GetScriptFieldCommonClasses(), 0, kScriptTransferKeyOf<Backend>, temporary, false);
+    RunScriptFieldCommandList(backend, temporary, target);
 }
 
 #define VELMO_SCRIPT_FIELD_BACKEND(B)                                                                                \

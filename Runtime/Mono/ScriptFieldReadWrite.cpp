@@ -2,6 +2,8 @@
 // raw bytes, strings, arrays and lists of them, the wrapper kinds through
 // native copies, and the element walk of class arrays. References are in
 // ScriptFieldReferences.cpp.
+#include <bit>
+#include <cstring>
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/String.h"
 #include "Runtime/Core/Containers/EngineString.h"
@@ -109,11 +111,32 @@ void WriteValueField(const ScriptFieldCommandData& data, ScriptTransferState& st
 bool HoldsAsciiText(const managed::Object* slotValue, const std::string& text)
 {
     const managed::String* current = static_cast<const managed::String*>(slotValue);
-    if (current == nullptr || current->GetLength() != text.size())
+    const size_t length = text.size();
+    if (current == nullptr || current->GetLength() != length)
         return false;
-    const std::u16string& units = current->GetChars();
-    for (size_t i = 0; i < text.size(); ++i)
-        if ((unsigned char)text[i] >= 0x80 || units[i] != (char16_t)(unsigned char)text[i])
+    const char16_t* units = current->GetChars().data();
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        // Four at a time: four ASCII bytes widened to 16 bits each equal four units as one word.
+        for (; i + 4 <= length; i += 4)
+        {
+            UInt32 quad;
+            std::memcpy(&quad, bytes + i, 4);
+            if ((quad & 0x80808080u) != 0)
+                return false;
+            UInt64 wide = quad;
+            wide = (wide | (wide << 16)) & 0x0000FFFF0000FFFFull;
+            wide = (wide | (wide << 8)) & 0x00FF00FF00FF00FFull;
+            UInt64 held;
+            std::memcpy(&held, units + i, 8);
+            if (held != wide)
+                return false;
+        }
+    }
+    for (; i < length; ++i)
+        if (bytes[i] >= 0x80 || units[i] != (char16_t)bytes[i])
             return false;
     return true;
 }

@@ -3,8 +3,9 @@
 // builder (ScriptFieldCommands.cpp) and the converters of each backend.
 // A command is a converter function and its data record; running a list
 // calls each converter in order. Published lists are read-only and shared
-// between threads.
+// between threads, but for their field offsets, written once (see Slot).
 #include <atomic>
+#include <cstdint>
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
@@ -44,6 +45,9 @@ typedef void (*ScriptFieldConverter)(const ScriptFieldCommandData& data, ScriptT
 
 // Field-record offsets are this runtime's: a field is reached through its
 // managed::Field (GetAddress on an object, GetAddressInRecord on unboxed data).
+// objectOffset is what GetAddress answered on an instance of exactly the
+// list's class, measured once per published list (top-level commands only).
+constexpr SInt32 kNoScriptFieldOffset = INT32_MIN;
 struct ScriptFieldCommandData
 {
     const managed::Field* field = nullptr;      // hook commands: null (see method)
@@ -62,6 +66,7 @@ struct ScriptFieldCommandData
     ScriptingMethodPtr method = nullptr;
     UInt8 beforeFlag = 0;
     UInt8 afterFlag = 0;
+    SInt32 objectOffset = kNoScriptFieldOffset;  // see above
 };
 
 struct ScriptFieldCommand
@@ -82,10 +87,14 @@ struct ScriptFieldCommandTable
 {
     static constexpr int kSlotCount = 7;
     UInt32 count = 0;
+    enum OffsetState : UInt8 { kOffsetsUnmeasured, kOffsetsMeasuring, kOffsetsMeasured };
     struct Slot
     {
         ScriptTransferKey key;
         ScriptFieldCommandList list;
+        // The list's objectOffsets: written by the one thread that moves the
+        // state from unmeasured to measuring, read once it is measured.
+        std::atomic<UInt8> offsets{kOffsetsUnmeasured};
     } slots[kSlotCount];
 };
 
@@ -94,12 +103,20 @@ struct ScriptFieldCommandTable
 struct ScriptTransferTarget
 {
     bool hasObjectHeader = true;
+    // The top-level instance of exactly the list's class, its offsets measured.
+    bool useObjectOffsets = false;
     void* instance = nullptr;                 // managed::Object* or the record's address; may be null
     ScriptingClassPtr valueClass = nullptr;
 };
 
 // The address of a command's field in a target; null without an instance.
-void* GetScriptFieldAddress(const ScriptFieldCommandData& data, const ScriptTransferTarget& target);
+void* GetScriptFieldAccessorAddress(const ScriptFieldCommandData& data, const ScriptTransferTarget& target);
+inline void* GetScriptFieldAddress(const ScriptFieldCommandData& data, const ScriptTransferTarget& target)
+{
+    if (target.useObjectOffsets && data.objectOffset != kNoScriptFieldOffset)
+        return static_cast<char*>(target.instance) + data.objectOffset;
+    return GetScriptFieldAccessorAddress(data, target);
+}
 
 struct ScriptFieldCommandCursor
 {
