@@ -55,6 +55,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingStartup.h"
 #include "Runtime/Scene/ManagerContextLoading.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -195,6 +196,17 @@ inline managed::Class* FindScriptClass(const char* name, const char* nameSpace =
 {
     managed::Image* found = managed::Image::Find(image);
     return found != nullptr ? found->FindClass(nameSpace, name) : nullptr;
+}
+
+// A managed object of T made as the runtime makes objects, then its managed constructor (which must not throw).
+template<class T>
+managed::Ref<T> ConstructScriptObject()
+{
+    managed::Ref<managed::Object> object = managed::ClassOf<T>()->CreateInstance();
+    managed::Ref<managed::Exception> exception;
+    InvokeDefaultConstructor(object.Get(), &exception);
+    EXPECT_FALSE(exception);
+    return managed::Ref<T>(dynamic_cast<T*>(object.Get()));
 }
 
 class MonoTest : public ::testing::Test

@@ -27,23 +27,13 @@ protected:
         RegisterGradientBindings();
         monotest::MonoTest::TearDown();
     }
-    // A managed object of T made as the runtime makes objects, then its managed constructor.
-    template<class T>
-    static Ref<T> Construct()
-    {
-        Ref<managed::Object> object = managed::ClassOf<T>()->CreateInstance();
-        ScriptingExceptionRef exception;
-        InvokeDefaultConstructor(object.Get(), &exception);
-        EXPECT_FALSE(exception);
-        return Ref<T>(dynamic_cast<T*>(object.Get()));
-    }
 
     static inline std::vector<void*> s_Cleaned;
 };
 
 TEST_F(NativeHandleBindingsTest, ConstructorsMakeDefaultNatives)
 {
-    Ref<VelmoEngine::AnimationCurve> curve = Construct<VelmoEngine::AnimationCurve>();
+    Ref<VelmoEngine::AnimationCurve> curve = monotest::ConstructScriptObject<VelmoEngine::AnimationCurve>();
     ASSERT_TRUE(curve);
     ASSERT_NE(curve->m_Ptr, nullptr);
     const AnimationCurve& native = *static_cast<AnimationCurve*>(curve->m_Ptr);
@@ -51,7 +41,7 @@ TEST_F(NativeHandleBindingsTest, ConstructorsMakeDefaultNatives)
     EXPECT_EQ(native.m_PreInfinity, kCurveWrapClamp);
     EXPECT_EQ(native.m_PostInfinity, kCurveWrapClamp);
 
-    Ref<VelmoEngine::Gradient> gradient = Construct<VelmoEngine::Gradient>();
+    Ref<VelmoEngine::Gradient> gradient = monotest::ConstructScriptObject<VelmoEngine::Gradient>();
     ASSERT_TRUE(gradient);
     ASSERT_NE(gradient->m_Ptr, nullptr);
     EXPECT_EQ(static_cast<Gradient*>(gradient->m_Ptr)->Evaluate(0.5f), ColorRGBA32(255, 255, 255, 255));
@@ -59,7 +49,7 @@ TEST_F(NativeHandleBindingsTest, ConstructorsMakeDefaultNatives)
 
 TEST_F(NativeHandleBindingsTest, InitWithKeysSortsThemAndCleanupClearsTheHandle)
 {
-    Ref<VelmoEngine::AnimationCurve> curve = Construct<VelmoEngine::AnimationCurve>();
+    Ref<VelmoEngine::AnimationCurve> curve = monotest::ConstructScriptObject<VelmoEngine::AnimationCurve>();
     auto keys = managed::Array<VelmoEngine::Keyframe>::Create(3);
     const float times[3] = {2.0f, 0.0f, 1.0f};
     for (int i = 0; i < 3; ++i)
@@ -74,7 +64,7 @@ TEST_F(NativeHandleBindingsTest, InitWithKeysSortsThemAndCleanupClearsTheHandle)
     EXPECT_EQ(curve->m_Ptr, nullptr);
     EC::AnimationCurve_Cleanup(curve.Get()); // nothing left to free
     EC::AnimationCurve_Cleanup(nullptr);
-    Ref<VelmoEngine::Gradient> gradient = Construct<VelmoEngine::Gradient>();
+    Ref<VelmoEngine::Gradient> gradient = monotest::ConstructScriptObject<VelmoEngine::Gradient>();
     EC::Gradient_Cleanup(gradient.Get());
     EXPECT_EQ(gradient->m_Ptr, nullptr);
 }
@@ -95,8 +85,8 @@ TEST_F(NativeHandleBindingsTest, FinalizersCallCleanupWithTheirNative)
     s_Cleaned.clear();
     std::vector<void*> natives;
     {
-        Ref<VelmoEngine::AnimationCurve> curve = Construct<VelmoEngine::AnimationCurve>();
-        Ref<VelmoEngine::Gradient> gradient = Construct<VelmoEngine::Gradient>();
+        Ref<VelmoEngine::AnimationCurve> curve = monotest::ConstructScriptObject<VelmoEngine::AnimationCurve>();
+        Ref<VelmoEngine::Gradient> gradient = monotest::ConstructScriptObject<VelmoEngine::Gradient>();
         natives = {curve->m_Ptr, gradient->m_Ptr};
         Ref<VelmoEngine::AnimationCurve> unfilled = managed::New<VelmoEngine::AnimationCurve>(); // no constructor run
     }

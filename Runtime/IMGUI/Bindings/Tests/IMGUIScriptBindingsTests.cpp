@@ -38,15 +38,6 @@ protected:
         RegisterIMGUIScriptBindings(); // the real cleanups back after a spy
         SetScriptFieldNativeObjects(nullptr);
     }
-    template<class T>
-    static Ref<T> Construct()
-    {
-        Ref<managed::Object> object = managed::ClassOf<T>()->CreateInstance();
-        ScriptingExceptionRef exception;
-        InvokeDefaultConstructor(object.Get(), &exception);
-        EXPECT_FALSE(exception);
-        return Ref<T>(dynamic_cast<T*>(object.Get()));
-    }
     static inline std::vector<void*> s_Cleaned;
 };
 
@@ -68,7 +59,7 @@ TEST_F(IMGUIScriptBindingsTest, RegistersTheGUIRowsWithTheirSignatures)
 
 TEST_F(IMGUIScriptBindingsTest, ConstructorsMakeDefaultRecordsAndCleanupFreesThem)
 {
-    Ref<VelmoEngine::GUIStyle> style = Construct<VelmoEngine::GUIStyle>();
+    Ref<VelmoEngine::GUIStyle> style = monotest::ConstructScriptObject<VelmoEngine::GUIStyle>();
     ASSERT_TRUE(style);
     ASSERT_NE(style->m_Ptr, nullptr);
     const GUIStyle& native = *static_cast<GUIStyle*>(style->m_Ptr);
@@ -76,7 +67,7 @@ TEST_F(IMGUIScriptBindingsTest, ConstructorsMakeDefaultRecordsAndCleanupFreesThe
     EXPECT_TRUE(native.m_StretchWidth);
     EXPECT_EQ(native.m_Normal.m_TextColor, ColorRGBAf(0, 0, 0, 1));
 
-    Ref<VelmoEngine::RectOffset> offset = Construct<VelmoEngine::RectOffset>();
+    Ref<VelmoEngine::RectOffset> offset = monotest::ConstructScriptObject<VelmoEngine::RectOffset>();
     ASSERT_NE(offset->m_Ptr, nullptr);
     EXPECT_EQ(*static_cast<RectOffset*>(offset->m_Ptr), RectOffset());
 
@@ -110,8 +101,8 @@ TEST_F(IMGUIScriptBindingsTest, FinalizersCallCleanupWithTheirRecord)
     s_Cleaned.clear();
     std::vector<void*> records;
     {
-        Ref<VelmoEngine::GUIStyle> style = Construct<VelmoEngine::GUIStyle>();
-        Ref<VelmoEngine::RectOffset> offset = Construct<VelmoEngine::RectOffset>();
+        Ref<VelmoEngine::GUIStyle> style = monotest::ConstructScriptObject<VelmoEngine::GUIStyle>();
+        Ref<VelmoEngine::RectOffset> offset = monotest::ConstructScriptObject<VelmoEngine::RectOffset>();
         records = {style->m_Ptr, offset->m_Ptr};
     }
     managed::RunPendingFinalizers();
@@ -122,7 +113,7 @@ TEST_F(IMGUIScriptBindingsTest, FinalizersCallCleanupWithTheirRecord)
 
 TEST_F(IMGUIScriptBindingsTest, RegisteringForAssetCollectionMarksTheObjectsClass)
 {
-    Ref<VelmoEngine::GUIStyle> style = Construct<VelmoEngine::GUIStyle>();
+    Ref<VelmoEngine::GUIStyle> style = monotest::ConstructScriptObject<VelmoEngine::GUIStyle>();
     EC::GUIStyle_RegisterObjectForAssetGarbageCollection(nullptr);
     EC::GUIStyle_RegisterObjectForAssetGarbageCollection(style.Get());
     EXPECT_TRUE(style->GetClass()->ReportsToAssetCollection());
