@@ -7,6 +7,7 @@
 #include "ScriptApi/GradientCalls.h"
 #include "ScriptApi/MonoBehaviourCalls.h"
 #include "ScriptApi/ObjectCalls.h"
+#include "ScriptApi/RandomCalls.h"
 #include "ScriptApi/RectOffsetCalls.h"
 #include "ScriptApi/ResourcesCalls.h"
 #include "ScriptApi/ScriptableObjectCalls.h"
@@ -28,7 +29,8 @@ std::span<const CallRow> GetEngineCallRows()
               std::span<const CallRow>(kApplicationCalls), std::span<const CallRow>(kAsyncOperationCalls),
               std::span<const CallRow>(kResourcesCalls), std::span<const CallRow>(kScriptableObjectCalls),
               std::span<const CallRow>(kAnimationCurveCalls), std::span<const CallRow>(kGradientCalls),
-              std::span<const CallRow>(kGUIStyleCalls), std::span<const CallRow>(kRectOffsetCalls)})
+              std::span<const CallRow>(kGUIStyleCalls), std::span<const CallRow>(kRectOffsetCalls),
+              std::span<const CallRow>(kRandomCalls)})
             rows.insert(rows.end(), table.begin(), table.end());
         return rows;
     }();

@@ -38,6 +38,7 @@ void RegisterEngineApiImage()
         DeclareGUI(image);
         DeclareText(image);
         DeclareAnimation(image);
+        DeclareRandom(image);
     });
 }
 

@@ -86,5 +86,6 @@ void DeclareRendering(managed::Image& image);
 void DeclareGUI(managed::Image& image);
 void DeclareText(managed::Image& image);
 void DeclareAnimation(managed::Image& image);
+void DeclareRandom(managed::Image& image);
 
 } // namespace VelmoEngine

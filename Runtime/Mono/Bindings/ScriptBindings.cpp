@@ -14,4 +14,5 @@ void RegisterScriptBindings()
     RegisterLogBindings();
     RegisterAnimationCurveBindings();
     RegisterGradientBindings();
+    RegisterRandomBindings();
 }

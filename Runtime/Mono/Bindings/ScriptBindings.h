@@ -18,3 +18,4 @@ void RegisterBehaviourBindings();
 void RegisterLogBindings();
 void RegisterAnimationCurveBindings();
 void RegisterGradientBindings();
+void RegisterRandomBindings();

@@ -1,0 +1,27 @@
+#pragma once
+
+// Random numbers for scripts: a static class without state of its own; every member is an engine call on the
+// engine's one generator.
+
+#include "ScriptApi/MathTypes.h"
+
+#include "Platform/Managed/Object.h"
+
+#include <cstdint>
+
+namespace VelmoEngine {
+
+class Random : public managed::Object
+{
+public:
+    // A draw in [0, 1], both ends included.
+    static float get_value();
+    // t·min + (1 − t)·max with t one draw.
+    static float Range(float min, float max);
+    // [min, max) for min < max, (max, min] for min > max; min = max answers min without a draw.
+    static int32_t Range(int32_t min, int32_t max);
+    static Vector3 get_insideUnitSphere();
+    static Vector2 get_insideUnitCircle();
+};
+
+} // namespace VelmoEngine
