@@ -3,6 +3,7 @@
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/ErrorReport.h"
+#include "Platform/Managed/Routine.h"
 #include "Platform/Managed/Runtime.h"
 #include "Platform/Managed/String.h"
 
@@ -27,6 +28,7 @@ void RegisterCollectionClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         Image& corlib = detail::GetCollectionsImage();
+        RegisterEnumeratorClasses();
         ClassBuilder<ArrayBase>(corlib, "System", "Array");
         ClassBuilder<ArgumentOutOfRangeException>(corlib, "System", "ArgumentOutOfRangeException")
             .Parent<ArgumentException>();
@@ -35,6 +37,8 @@ void RegisterCollectionClasses()
         ClassBuilder<ListDefinition>(corlib, "System.Collections.Generic", "List`1", kClassAbstract);
         ClassBuilder<DictionaryDefinition>(corlib, "System.Collections.Generic", "Dictionary`2", kClassAbstract);
         Class* arrayList = ClassBuilder<ArrayList>(corlib, "System.Collections", "ArrayList")
+            .Interface<IEnumerable>()
+            .Method<&ArrayList::GetEnumerator>("GetEnumerator")
             .Method<&ArrayList::GetCount>("get_Count")
             .Method<&ArrayList::Add>("Add")
             .Method<&ArrayList::Remove>("Remove")
@@ -43,6 +47,15 @@ void RegisterCollectionClasses()
             .Method<&ArrayList::Contains>("Contains")
             .Method<&ArrayList::GetItem>("get_Item")
             .Method<&ArrayList::SetItem>("set_Item")
+            .GetClass();
+        Class* stack = ClassBuilder<Stack>(corlib, "System.Collections", "Stack")
+            .Interface<IEnumerable>()
+            .Method<&Stack::GetCount>("get_Count")
+            .Method<&Stack::Push>("Push")
+            .Method<&Stack::Pop>("Pop")
+            .Method<&Stack::Peek>("Peek")
+            .Method<&Stack::Clear>("Clear")
+            .Method<&Stack::GetEnumerator>("GetEnumerator")
             .GetClass();
         Class* hashtable = ClassBuilder<Hashtable>(corlib, "System.Collections", "Hashtable")
             .Method<&Hashtable::GetCount>("get_Count")
@@ -57,9 +70,45 @@ void RegisterCollectionClasses()
         // Their elements are kept in plain members, traced by the classes.
         if (arrayList)
             arrayList->SetTrace(&TraceObject<ArrayList>);
+        if (stack)
+            stack->SetTrace(&TraceObject<Stack>);
         if (hashtable)
             hashtable->SetTrace(&TraceObject<Hashtable>);
     });
+}
+
+Ref<IEnumerator> ArrayList::GetEnumerator()
+{
+    for (int32_t i = 0; i < GetCount(); ++i)
+        co_yield m_List[i];
+}
+
+static void ThrowStackEmpty()
+{
+    Raise(New<InvalidOperationException>("Stack empty."));
+}
+
+Ref<Object> Stack::Pop()
+{
+    if (GetCount() == 0)
+        ThrowStackEmpty();
+    Ref<Object> top = m_List[GetCount() - 1];
+    m_List.RemoveAt(GetCount() - 1);
+    return top;
+}
+
+Ref<Object> Stack::Peek() const
+{
+    if (GetCount() == 0)
+        ThrowStackEmpty();
+    return m_List[GetCount() - 1];
+}
+
+Ref<IEnumerator> Stack::GetEnumerator()
+{
+    for (int32_t i = GetCount() - 1; i >= 0; --i)
+        if (i < GetCount())
+            co_yield m_List[i];
 }
 
 bool IsGenericListClass(const Class* klass)

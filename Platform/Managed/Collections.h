@@ -3,6 +3,7 @@
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Enumerator.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/Object.h"
@@ -15,7 +16,7 @@
 #include <vector>
 
 // The class-library collections that managed code uses: List<T> ("System.Collections.Generic.List`1"),
-// Dictionary<K,V> ("System.Collections.Generic.Dictionary`2"), ArrayList and Hashtable ("System.Collections").
+// Dictionary<K,V> ("System.Collections.Generic.Dictionary`2"), ArrayList, Stack and Hashtable ("System.Collections").
 // Iteration is C++ (begin/end); changing a collection while iterating it is not allowed. Keys compare like the
 // class library's default comparer does for the types used here: scalars by value, strings by their characters,
 // other objects by identity. Misuse raises the class library's exceptions.
@@ -197,10 +198,12 @@ private:
     int32_t m_Size = 0;       // field 2: elements in use
 };
 
-// System.Collections.ArrayList: a list of objects.
-class ArrayList final : public Object
+// System.Collections.ArrayList: a list of objects. Its enumerator walks by index and reads the count at each
+// step, so a list changed during a walk ends the walk early or late, never out of bounds.
+class ArrayList final : public IEnumerable
 {
 public:
+    Ref<IEnumerator> GetEnumerator() override;
     int32_t GetCount() const { return m_List.GetCount(); }
     void Add(Ref<Object> value) { m_List.Add(std::move(value)); }
     bool Remove(const Ref<Object>& value) { return m_List.Remove(value); }
@@ -221,6 +224,24 @@ public:
 
 private:
     List<Ref<Object>> m_List;  // a plain member, not a managed reference
+};
+
+// System.Collections.Stack: last in, first out. Pop and Peek of an empty stack raise InvalidOperationException
+// "Stack empty."; the enumerator walks from the top down. Not final: the engine API derives its own stack.
+class Stack : public IEnumerable
+{
+public:
+    int32_t GetCount() const { return m_List.GetCount(); }
+    void Push(Ref<Object> value) { m_List.Add(std::move(value)); }
+    Ref<Object> Pop();
+    Ref<Object> Peek() const;
+    void Clear() { m_List.Clear(); }
+    Ref<IEnumerator> GetEnumerator() override;
+
+    void TraceReferences(Tracer& tracer) { m_List.TraceItems(tracer); }
+
+private:
+    List<Ref<Object>> m_List;  // bottom first; a plain member, not a managed reference
 };
 
 // A key and its value, as iteration of a dictionary or hashtable yields them.

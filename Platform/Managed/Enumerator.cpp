@@ -14,6 +14,8 @@ void RegisterEnumeratorClasses()
             .Method<&IEnumerator::MoveNext>("MoveNext")
             .Property<&IEnumerator::Current>("Current")
             .Method<&IEnumerator::Reset>("Reset");
+        ClassBuilder<IEnumerable>(corlib, "System.Collections", "IEnumerable", kClassInterface)
+            .Method<&IEnumerable::GetEnumerator>("GetEnumerator");
         ClassBuilder<IDisposable>(corlib, "System", "IDisposable", kClassInterface)
             .Method<&IDisposable::Dispose>("Dispose");
         // Method lookups on an object's class search the class and its parents, not its interfaces, so the

@@ -18,6 +18,13 @@ public:
     virtual void Reset() = 0;
 };
 
+// System.Collections.IEnumerable ("GetEnumerator"): a sequence that hands out a fresh enumerator per walk.
+class IEnumerable : public Object
+{
+public:
+    virtual Ref<IEnumerator> GetEnumerator() = 0;
+};
+
 // System.IDisposable ("Dispose"): releases what the object holds before its last reference goes.
 class IDisposable : public Object
 {
@@ -25,7 +32,7 @@ public:
     virtual void Dispose() = 0;
 };
 
-// Declares IEnumerator (property "Current", so method "get_Current"), IDisposable and the coroutine class
+// Declares IEnumerator (property "Current", so method "get_Current"), IEnumerable, IDisposable and the coroutine class
 // "System.<Routine>" in corlib. Idempotent and thread-safe; start-up calls it, and making a coroutine calls it
 // too, so the classes exist whenever one does.
 void RegisterEnumeratorClasses();

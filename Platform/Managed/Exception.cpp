@@ -33,9 +33,11 @@ void DeclareCoreExceptionClasses(Image& corlib)
         .Field<&Exception::m_Message>("_message")
         .Field<&Exception::m_InnerException>("_innerException")
         .Field<&Exception::m_StackTrace>("_stackTraceString")
+        .Field<&Exception::m_HResult>("_HResult")
         .Property<&Exception::GetMessage>("Message")
         .Property<&Exception::GetInnerException>("InnerException")
-        .Property<&Exception::GetStackText>("StackTrace");
+        .Property<&Exception::GetStackText>("StackTrace")
+        .Property<&Exception::GetHResult, &Exception::SetHResult>("HResult");
     ClassBuilder<SystemException>(corlib, "System", "SystemException").Parent<Exception>();
     ClassBuilder<NullReferenceException>(corlib, "System", "NullReferenceException").Parent<SystemException>();
     ClassBuilder<ArgumentException>(corlib, "System", "ArgumentException").Parent<SystemException>();
@@ -45,6 +47,7 @@ void DeclareCoreExceptionClasses(Image& corlib)
     ClassBuilder<InvalidCastException>(corlib, "System", "InvalidCastException").Parent<SystemException>();
     ClassBuilder<NotSupportedException>(corlib, "System", "NotSupportedException").Parent<SystemException>();
     ClassBuilder<MissingMethodException>(corlib, "System", "MissingMethodException").Parent<SystemException>();
+    ClassBuilder<FormatException>(corlib, "System", "FormatException").Parent<SystemException>();
     ClassBuilder<SecurityException>(corlib, "System.Security", "SecurityException").Parent<SystemException>();
 }
 

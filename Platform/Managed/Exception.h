@@ -4,6 +4,7 @@
 #include "Platform/Managed/SourceLocation.h"
 #include "Platform/Managed/String.h"
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace managed {
 
 class Class;
 class Image;
+
+// The result code of System.Exception; a subclass sets its own in its constructors (SetHResult).
+inline constexpr int32_t kExceptionResultCode = static_cast<int32_t>(0x80131500u);
 
 // "System.Exception" of the core library: message, inner exception and the raw stack text that Throw captures
 // (format in StackTrace.h). Managed properties "get_Message", "get_InnerException", "get_StackTrace".
@@ -35,11 +39,16 @@ public:
     const Ref<String>& GetStackText() const { return m_StackTrace; }
     void SetStackText(std::string_view utf8);
 
+    // The result code (field "_HResult", property "HResult").
+    int32_t GetHResult() const { return m_HResult; }
+    void SetHResult(int32_t code) { m_HResult = code; }
+
 private:
     friend void DeclareCoreExceptionClasses(Image& corlib);
     Ref<String> m_Message;
     Ref<Exception> m_InnerException;
     Ref<String> m_StackTrace;
+    int32_t m_HResult = kExceptionResultCode;
 };
 
 // The corlib exception classes the runtime and the bridge raise. Each has a default constructor (for
@@ -53,6 +62,8 @@ class InvalidOperationException : public SystemException { public: using SystemE
 class InvalidCastException : public SystemException { public: using SystemException::SystemException; };
 class NotSupportedException : public SystemException { public: using SystemException::SystemException; };
 class MissingMethodException : public SystemException { public: using SystemException::SystemException; };
+// Raised by composite formatting for a bad format item or format specifier.
+class FormatException : public SystemException { public: using SystemException::SystemException; };
 // "System.Security.SecurityException".
 class SecurityException : public SystemException { public: using SystemException::SystemException; };
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Managed/Object.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,16 @@ public:
 private:
     std::u16string m_Chars;
 };
+
+struct Value;
+
+// Composite formatting, invariant culture: the text of format with each item "{index[,alignment][:format]}"
+// replaced by args[index]; "{{" and "}}" are literal braces. Numbers (plain or boxed) take the standard formats
+// F, N (precision, default 2), D (integers; minimum digits), G and none (significant digits; Single 7, Double
+// 15); a Single is formatted from its 7 significant digits, a Double from its 15, rounding half away from zero.
+// Strings stand as they are, null as nothing, Booleans as "True"/"False", boxed enums by name, other objects
+// through their class's "ToString" (else the class name). A malformed item, an index past the arguments or an
+// unknown specifier raise FormatException in the caller; a null format ArgumentNullException.
+Ref<String> Format(const String* format, std::span<const Value> args);
 
 } // namespace managed

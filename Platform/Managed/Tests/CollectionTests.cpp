@@ -252,3 +252,70 @@ TEST(ManagedHashtable, ReadsMissingKeysAsNull)
     table->Clear();
     EXPECT_EQ(table->GetCount(), 0);
 }
+
+namespace {
+// Walks an enumerable through its interface, joining the strings it yields.
+std::string Walk(IEnumerable& sequence)
+{
+    std::string joined;
+    Ref<IEnumerator> it = sequence.GetEnumerator();
+    while (it->MoveNext())
+        joined += it->Current().Get() ? static_cast<String*>(it->Current().Get())->ToUtf8() : "-";
+    return joined;
+}
+} // namespace
+
+TEST(ManagedStack, PushesPopsAndPeeksLastInFirstOut)
+{
+    Ref<Stack> stack = New<Stack>();
+    EXPECT_EQ(stack->GetClass()->GetFullName(), "System.Collections.Stack");
+    EXPECT_TRUE(stack->GetClass()->IsSubclassOf(GetCorlibImage()->FindClass("System.Collections", "IEnumerable"), true));
+    EXPECT_EQ(RaisedName([&] { stack->Pop(); }), "System.InvalidOperationException");
+    EXPECT_EQ(RaisedName([&] { stack->Peek(); }), "System.InvalidOperationException");
+    stack->Push(S("a"));
+    stack->Push(nullptr);
+    stack->Push(S("b"));
+    EXPECT_EQ(stack->GetCount(), 3);
+    EXPECT_EQ(Walk(*stack), "b-a");  // from the top down
+    EXPECT_EQ(static_cast<String*>(stack->Peek().Get())->ToUtf8(), "b");
+    EXPECT_EQ(static_cast<String*>(stack->Pop().Get())->ToUtf8(), "b");
+    EXPECT_EQ(stack->Pop().Get(), nullptr);
+    EXPECT_EQ(stack->GetCount(), 1);
+    stack->Clear();
+    EXPECT_EQ(stack->GetCount(), 0);
+    EXPECT_EQ(RaisedName([&] { stack->Pop(); }), "System.InvalidOperationException");
+    // The managed methods.
+    const Value item = Value::FromObject(S("c"));
+    ASSERT_TRUE(stack->GetClass()->FindMethod("Push", 1)->Invoke(stack.Get(), std::span<const Value>(&item, 1)));
+    Value result;
+    Ref<Exception> exception;
+    ASSERT_TRUE(stack->GetClass()->FindMethod("Pop", 0)->Invoke(stack.Get(), {}, &result, &exception));
+    EXPECT_EQ(result.object.Get(), item.object.Get());
+    EXPECT_FALSE(stack->GetClass()->FindMethod("Peek", 0)->Invoke(stack.Get(), {}, &result, &exception));
+    ASSERT_TRUE(exception);
+    EXPECT_EQ(exception->GetMessageUtf8(), "Stack empty.");
+}
+
+TEST(ManagedEnumerable, ArrayListEnumeratesThroughItsInterface)
+{
+    Ref<ArrayList> list = New<ArrayList>();
+    Class* enumerable = GetCorlibImage()->FindClass("System.Collections", "IEnumerable");
+    ASSERT_NE(enumerable, nullptr);
+    EXPECT_TRUE(enumerable->IsInterface());
+    EXPECT_TRUE(list->GetClass()->IsSubclassOf(enumerable, true));
+    EXPECT_EQ(Walk(*list), "");
+    list->Add(S("a"));
+    list->Add(S("b"));
+    list->Add(S("c"));
+    EXPECT_EQ(Walk(*list), "abc");
+    // The declared method hands out a fresh enumerator.
+    Value result;
+    ASSERT_TRUE(enumerable->FindMethod("GetEnumerator", 0)->Invoke(list.Get(), {}, &result));
+    Ref<IEnumerator> it(dynamic_cast<IEnumerator*>(result.object.Get()));
+    ASSERT_TRUE(it);
+    ASSERT_TRUE(it->MoveNext());
+    // Removing during a walk ends it early, without reading past the end.
+    list->RemoveAt(2);
+    list->RemoveAt(1);
+    EXPECT_FALSE(it->MoveNext());
+}

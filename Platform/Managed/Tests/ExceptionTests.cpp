@@ -120,6 +120,7 @@ TEST_F(ManagedException, CoreExceptionClassesAreDeclaredInTheCoreLibrary)
         {"System", "InvalidCastException", "System.SystemException", ClassOf<InvalidCastException>()},
         {"System", "NotSupportedException", "System.SystemException", ClassOf<NotSupportedException>()},
         {"System", "MissingMethodException", "System.SystemException", ClassOf<MissingMethodException>()},
+        {"System", "FormatException", "System.SystemException", ClassOf<FormatException>()},
         {"System.Security", "SecurityException", "System.SystemException", ClassOf<SecurityException>()},
     };
     for (const Case& c : cases)
@@ -264,4 +265,33 @@ TEST_F(ManagedException, PropertiesAndFieldsAreVisibleToReflection)
     EXPECT_NE(k->FindField("_message"), nullptr);
     EXPECT_NE(k->FindField("_innerException"), nullptr);
     EXPECT_NE(k->FindField("_stackTraceString"), nullptr);
+}
+
+// A class of its own result code, as engine API exceptions set theirs in their constructors.
+class CodedException : public Exception
+{
+public:
+    CodedException() { SetHResult(static_cast<int32_t>(0x80004003u)); }
+};
+
+TEST_F(ManagedException, ResultCodeDefaultsToTheExceptionCodeAndIsSetPerClass)
+{
+    static Class* const declared =
+        ClassBuilder<CodedException>(Image::Register("ExceptionTests"), "Tests", "CodedException").Parent<Exception>().GetClass();
+    ASSERT_NE(declared, nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(New<Exception>("x")->GetHResult()), 0x80131500u);
+    EXPECT_EQ(static_cast<uint32_t>(New<InvalidOperationException>()->GetHResult()), 0x80131500u);
+    Ref<Exception> coded = CreateException(ClassOf<CodedException>(), "coded");
+    ASSERT_TRUE(coded);
+    EXPECT_EQ(static_cast<uint32_t>(coded->GetHResult()), 0x80004003u);
+    // Reflection sees the field and the property.
+    Class* k = GetCoreClasses().exception;
+    ASSERT_NE(k->FindField("_HResult"), nullptr);
+    Value result;
+    ASSERT_TRUE(k->FindMethod("get_HResult")->Invoke(coded.Get(), {}, &result));
+    EXPECT_EQ(static_cast<uint32_t>(result.int32), 0x80004003u);
+    const Value code = Value::Int32(7);
+    ASSERT_TRUE(k->FindMethod("set_HResult")->Invoke(coded.Get(), std::span<const Value>(&code, 1)));
+    EXPECT_EQ(coded->GetHResult(), 7);
+    EXPECT_TRUE(g_Errors.empty());
 }

@@ -189,6 +189,11 @@ TEST_F(GCCycleTest, CyclesThroughContainersAndEventsAreFreed)
              list->Add(a);
              a->other = list;
          }},
+        {"Stack", [](const Ref<Node>& a) {
+             auto stack = New<Stack>();
+             stack->Push(a);
+             a->other = stack;
+         }},
         {"Hashtable key and value", [](const Ref<Node>& a) {
              auto table = New<Hashtable>();
              table->Add(a, a);
