@@ -14,4 +14,6 @@ void RegisterScriptBindings()
     RegisterLogBindings();
     RegisterAnimationCurveBindings();
     RegisterGradientBindings();
+    RegisterMathfBindings();
+    RegisterTimeBindings();
 }

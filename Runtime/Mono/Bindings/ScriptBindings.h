@@ -18,3 +18,5 @@ void RegisterBehaviourBindings();
 void RegisterLogBindings();
 void RegisterAnimationCurveBindings();
 void RegisterGradientBindings();
+void RegisterMathfBindings();
+void RegisterTimeBindings();
