@@ -5,6 +5,8 @@
 #include "ScriptApi/GUIStyleCalls.h"
 #include "ScriptApi/GameObjectCalls.h"
 #include "ScriptApi/GradientCalls.h"
+#include "ScriptApi/MathfCalls.h"
+#include "ScriptApi/Core/TimeCalls.h"
 #include "ScriptApi/MonoBehaviourCalls.h"
 #include "ScriptApi/ObjectCalls.h"
 #include "ScriptApi/RandomCalls.h"
@@ -30,7 +32,8 @@ std::span<const CallRow> GetEngineCallRows()
               std::span<const CallRow>(kResourcesCalls), std::span<const CallRow>(kScriptableObjectCalls),
               std::span<const CallRow>(kAnimationCurveCalls), std::span<const CallRow>(kGradientCalls),
               std::span<const CallRow>(kGUIStyleCalls), std::span<const CallRow>(kRectOffsetCalls),
-              std::span<const CallRow>(kRandomCalls)})
+              std::span<const CallRow>(kRandomCalls), std::span<const CallRow>(kMathfCalls),
+              std::span<const CallRow>(kTimeCalls)})
             rows.insert(rows.end(), table.begin(), table.end());
         return rows;
     }();

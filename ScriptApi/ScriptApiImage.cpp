@@ -23,6 +23,7 @@ void RegisterEngineApiImage()
         DeclarePrimitiveType(image);
         DeclareLogType(image);
         DeclareMathTypes(image);
+        DeclareMathf(image);
         DeclareObject(image);
         DeclareComponent(image);
         DeclareGameObject(image);

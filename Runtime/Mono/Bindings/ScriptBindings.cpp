@@ -15,4 +15,6 @@ void RegisterScriptBindings()
     RegisterAnimationCurveBindings();
     RegisterGradientBindings();
     RegisterRandomBindings();
+    RegisterMathfBindings();
+    RegisterTimeBindings();
 }

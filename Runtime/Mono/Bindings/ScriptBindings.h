@@ -19,3 +19,5 @@ void RegisterLogBindings();
 void RegisterAnimationCurveBindings();
 void RegisterGradientBindings();
 void RegisterRandomBindings();
+void RegisterMathfBindings();
+void RegisterTimeBindings();
