@@ -63,6 +63,31 @@ TEST(Color, ArithmeticAndLerp)
         EXPECT_TRUE(Same(cases[i].expected, cases[i].actual)) << i;
 }
 
+// Lerp evaluated in float, each step stored (volatile: no contraction in this file).
+float FloatLerp(float a, float b, float t)
+{
+    volatile float difference = b - a;
+    volatile float step = difference * t;
+    return a + step;
+}
+
+// Found by comparing FloatLerp with the double evaluation over a grid of channels and t.
+TEST(Color, LerpEvaluatesInDouble)
+{
+    struct Case { float a, b, t, expected, inFloat; };
+    const Case cases[] = {
+        {0.100000001f, 0.0f, 0.899999976f, 0.0100000026f, 0.0100000054f},
+        {0.100000001f, 0.142857149f, 0.899999976f, 0.138571426f, 0.138571441f},
+        {0.100000001f, 0.285714298f, 0.300000012f, 0.155714288f, 0.155714303f},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Color::Lerp({c.a, c.a, c.a, c.a}, {c.b, 0, 0, c.b}, c.t).r, c.expected) << c.a << " " << c.b;
+        EXPECT_EQ(Color::Lerp({c.a, c.a, c.a, c.a}, {c.b, 0, 0, c.b}, c.t).a, c.expected) << c.a << " " << c.b;
+        EXPECT_EQ(FloatLerp(c.a, c.b, c.t), c.inFloat) << c.a << " " << c.b;
+    }
+}
+
 TEST(Color, InequalityHashAndEquals)
 {
     struct Case { Color a, b; bool unequal, equals; };
