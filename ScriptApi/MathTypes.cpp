@@ -29,12 +29,6 @@ void DeclareMathTypes(managed::Image& image)
         .Field<&Matrix4x4::m22>("m22", managed::kFieldPublic).Field<&Matrix4x4::m32>("m32", managed::kFieldPublic)
         .Field<&Matrix4x4::m03>("m03", managed::kFieldPublic).Field<&Matrix4x4::m13>("m13", managed::kFieldPublic)
         .Field<&Matrix4x4::m23>("m23", managed::kFieldPublic).Field<&Matrix4x4::m33>("m33", managed::kFieldPublic);
-    ClassBuilder<Color>(image, kNs, "Color").Field<&Color::r>("r", managed::kFieldPublic)
-        .Field<&Color::g>("g", managed::kFieldPublic).Field<&Color::b>("b", managed::kFieldPublic)
-        .Field<&Color::a>("a", managed::kFieldPublic);
-    ClassBuilder<Color32>(image, kNs, "Color32").Field<&Color32::r>("r", managed::kFieldPublic)
-        .Field<&Color32::g>("g", managed::kFieldPublic).Field<&Color32::b>("b", managed::kFieldPublic)
-        .Field<&Color32::a>("a", managed::kFieldPublic);
     ClassBuilder<Rect>(image, kNs, "Rect").Field<&Rect::m_XMin>("m_XMin").Field<&Rect::m_YMin>("m_YMin")
         .Field<&Rect::m_Width>("m_Width").Field<&Rect::m_Height>("m_Height");
     ClassBuilder<Bounds>(image, kNs, "Bounds").Field<&Bounds::m_Center>("m_Center")

@@ -3,6 +3,9 @@
 // The math value types of the engine API. Their layouts equal the engine's native records (Vector3f,
 // Quaternionf, Matrix4x4f column-major, ColorRGBAf, ColorRGBA32, Rectf, AABB...), so engine methods read and write
 // them in place through a pointer. Operations on them come with their own work; only the layouts are fixed here.
+// Color and Color32 are in Math/Color.h.
+
+#include "ScriptApi/Math/Color.h"
 
 #include <cstdint>
 
@@ -35,16 +38,6 @@ struct Matrix4x4
     float m01 = 0, m11 = 0, m21 = 0, m31 = 0;
     float m02 = 0, m12 = 0, m22 = 0, m32 = 0;
     float m03 = 0, m13 = 0, m23 = 0, m33 = 0;
-};
-
-struct Color
-{
-    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
-};
-
-struct Color32
-{
-    uint8_t r = 0, g = 0, b = 0, a = 0;
 };
 
 // x, y, width, height like the engine's rectangles.

@@ -23,6 +23,7 @@ void RegisterEngineApiImage()
         DeclarePrimitiveType(image);
         DeclareLogType(image);
         DeclareMathTypes(image);
+        DeclareColors(image);
         DeclareMathf(image);
         DeclareObject(image);
         DeclareComponent(image);

@@ -71,6 +71,7 @@ void DeclareSendMessageOptions(managed::Image& image);
 void DeclarePrimitiveType(managed::Image& image);
 void DeclareLogType(managed::Image& image);
 void DeclareMathTypes(managed::Image& image);
+void DeclareColors(managed::Image& image);
 void DeclareMathf(managed::Image& image);
 void DeclareObject(managed::Image& image);
 void DeclareComponent(managed::Image& image);

@@ -1,6 +1,16 @@
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Math/ColorRGBA32.h"
+#include "ScriptApi/Math/Color.h"
+
+#include <cstddef>
+
+// Engine methods take the colour records in place.
+static_assert(sizeof(VelmoEngine::Color) == sizeof(ColorRGBAf) &&
+              offsetof(VelmoEngine::Color, a) == offsetof(ColorRGBAf, a));
+static_assert(sizeof(VelmoEngine::Color32) == sizeof(ColorRGBA32) &&
+              offsetof(VelmoEngine::Color32, a) == offsetof(ColorRGBA32, a));
 
 namespace
 {
