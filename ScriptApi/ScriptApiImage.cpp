@@ -40,6 +40,9 @@ void RegisterEngineApiImage()
         DeclareText(image);
         DeclareAnimation(image);
         DeclareRandom(image);
+        DeclareResources(image);
+        DeclareEngineRecords(image);
+        DeclareSmallClasses(image);
     });
 }
 
