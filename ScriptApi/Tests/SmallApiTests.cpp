@@ -1,3 +1,4 @@
+#include "ScriptApi/Core/EngineRecords.h"
 #include "ScriptApi/Core/Resources.h"
 #include "ScriptApi/Core/SmallClasses.h"
 #include "ScriptApi/ResourcesCalls.h"
@@ -121,6 +122,23 @@ TEST(SmallApi, GenericStackIsLastInFirstOut)
     EXPECT_EQ(stack->Pop().Get(), b.Get());
     EXPECT_EQ(stack->Pop().Get(), a.Get());
     EXPECT_THROW(stack->Pop(), managed::ThrownException);
+}
+
+TEST(SmallApi, ClassesAndLayoutsAreDeclared)
+{
+    RegisterEngineApiImage();
+    managed::Image* image = managed::Image::Find(kEngineApiImageName);
+    ASSERT_NE(image, nullptr);
+    const managed::Class* stack = image->FindClass("VelmoEngine", "GenericStack");
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->GetParent(), managed::ClassOf<managed::Stack>());
+    for (const char* name : {"Resources", "TypeRuleAttribute", "ExitGUIException", "VelmoString",
+                             "NotificationServices", "ControllerColliderHit"})
+        EXPECT_NE(image->FindClass("VelmoEngine", name), nullptr) << name;
+    EXPECT_EQ(image->FindClass("VelmoEngine", "CombineInstance")->GetRecordSize(), 72u);
+    EXPECT_EQ(image->FindClass("VelmoEngine", "ContactPoint")->GetRecordSize(), sizeof(ContactPoint));
+    EXPECT_NE(image->FindClass("VelmoEngine", "Resources")->FindMethod("Load", 1), nullptr);
+    EXPECT_NE(image->FindClass("VelmoEngine", "Resources")->FindMethod("Load", 2), nullptr);
 }
 
 } // namespace

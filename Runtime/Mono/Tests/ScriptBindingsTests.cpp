@@ -8,6 +8,7 @@
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "ScriptApi/Application.h"
 #include "ScriptApi/ApplicationCalls.h"
+#include "ScriptApi/Core/Resources.h"
 #include "ScriptApi/DebugCalls.h"
 #include "ScriptApi/MonoBehaviourCalls.h"
 #include "ScriptApi/ResourcesCalls.h"
@@ -370,6 +371,10 @@ TEST_F(ScriptBindingsTest, ResourcesLoadPicksTheRequestedTypeOrNothing)
     EXPECT_EQ(load("items/other", TypeOf<VelmoEngine::Transform>()), GetOrCreateScriptingObject(plain.GetTransformComponent()));
     EXPECT_EQ(load("nowhere", TypeOf<VelmoEngine::GameObject>()), nullptr);
     EXPECT_EQ(Raised([&] { load("items/sword", nullptr); }), "System.NullReferenceException: (null)");
+    // The managed form with only a path asks for Object's type: the first engine object there, of any type.
+    EXPECT_EQ(VelmoEngine::Resources::Load(Text("items/shield")).Get(),
+              GetOrCreateScriptingObject(plain.GetTransformComponent()));
+    EXPECT_EQ(VelmoEngine::Resources::Load(Text("Items/Other")).Get(), GetOrCreateScriptingObject(&plain));
     Resources().clear();
 }
 
