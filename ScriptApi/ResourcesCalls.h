@@ -1,7 +1,6 @@
 #pragma once
 
-// Engine calls of VelmoEngine.Resources, whose managed class comes with the resource work (rows:
-// EngineCallTable.h).
+// Engine calls of VelmoEngine.Resources (managed class: Core/Resources.h; rows: EngineCallTable.h).
 
 #include "ScriptApi/EngineCallTable.h"
 

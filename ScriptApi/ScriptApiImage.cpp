@@ -41,6 +41,9 @@ void RegisterEngineApiImage()
         DeclareText(image);
         DeclareAnimation(image);
         DeclareRandom(image);
+        DeclareResources(image);
+        DeclareEngineRecords(image);
+        DeclareSmallClasses(image);
     });
 }
 

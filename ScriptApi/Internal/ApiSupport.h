@@ -89,5 +89,8 @@ void DeclareGUI(managed::Image& image);
 void DeclareText(managed::Image& image);
 void DeclareAnimation(managed::Image& image);
 void DeclareRandom(managed::Image& image);
+void DeclareResources(managed::Image& image);
+void DeclareEngineRecords(managed::Image& image);
+void DeclareSmallClasses(managed::Image& image);
 
 } // namespace VelmoEngine

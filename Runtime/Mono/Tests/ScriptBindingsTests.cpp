@@ -8,6 +8,7 @@
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "ScriptApi/Application.h"
 #include "ScriptApi/ApplicationCalls.h"
+#include "ScriptApi/Core/Resources.h"
 #include "ScriptApi/DebugCalls.h"
 #include "ScriptApi/MonoBehaviourCalls.h"
 #include "ScriptApi/ResourcesCalls.h"
@@ -72,8 +73,9 @@ TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
         EXPECT_TRUE(*signature == *row.signature);
         registered.push_back(row.name);
     }
-    // GameObject.SampleAnimation, the animation module's; GUIStyle (3) and RectOffset (2), the GUI module's.
-    EXPECT_EQ(later, 6);
+    // GameObject.SampleAnimation, the animation module's; GUIStyle (3) and RectOffset (2), the GUI module's;
+    // NotificationServices (2), the shell's.
+    EXPECT_EQ(later, 8);
     // Rows from the first and the last table, and the one the fake engine alone used to register.
     for (const char* name : {"VelmoEngine.Object::CompareBaseObjectsInternal",
                              "VelmoEngine.ScriptableObject::CreateInstanceFromType",
@@ -369,6 +371,10 @@ TEST_F(ScriptBindingsTest, ResourcesLoadPicksTheRequestedTypeOrNothing)
     EXPECT_EQ(load("items/other", TypeOf<VelmoEngine::Transform>()), GetOrCreateScriptingObject(plain.GetTransformComponent()));
     EXPECT_EQ(load("nowhere", TypeOf<VelmoEngine::GameObject>()), nullptr);
     EXPECT_EQ(Raised([&] { load("items/sword", nullptr); }), "System.NullReferenceException: (null)");
+    // The managed form with only a path asks for Object's type: the first engine object there, of any type.
+    EXPECT_EQ(VelmoEngine::Resources::Load(Text("items/shield")).Get(),
+              GetOrCreateScriptingObject(plain.GetTransformComponent()));
+    EXPECT_EQ(VelmoEngine::Resources::Load(Text("Items/Other")).Get(), GetOrCreateScriptingObject(&plain));
     Resources().clear();
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+// Values the engine reads or fills without any managed member: their layouts are what the engine methods use.
+
+#include "ScriptApi/Component.h"
+#include "ScriptApi/MathTypes.h"
+
+#include <cstdint>
+
+namespace VelmoEngine {
+
+// One input of Mesh.CombineMeshes: the mesh by instance identifier, its sub-mesh, its placement.
+struct CombineInstance
+{
+    int32_t m_MeshInstanceID = 0;
+    int32_t m_SubMeshIndex = 0;
+    Matrix4x4 m_Transform;
+};
+
+// One contact of a collision, as seen from the receiving collider.
+struct ContactPoint
+{
+    Vector3 m_Point;
+    Vector3 m_Normal;
+    managed::Ref<Component> m_ThisCollider;
+    managed::Ref<Component> m_OtherCollider;
+};
+
+// One shape a character controller hit during a move; the engine creates and fills it.
+class ControllerColliderHit : public managed::Object
+{
+public:
+    managed::Ref<Component> m_Controller;
+    managed::Ref<Component> m_Collider;
+    Vector3 m_Point;
+    Vector3 m_Normal;
+    Vector3 m_MoveDirection;
+    float m_MoveLength = 0.0f;
+    bool m_Push = false;
+};
+
+} // namespace VelmoEngine
