@@ -7,6 +7,7 @@
 #include "ScriptApi/GradientCalls.h"
 #include "ScriptApi/MathfCalls.h"
 #include "ScriptApi/Core/TimeCalls.h"
+#include "ScriptApi/Core/TextAssetCalls.h"
 #include "ScriptApi/MonoBehaviourCalls.h"
 #include "ScriptApi/ObjectCalls.h"
 #include "ScriptApi/RandomCalls.h"
@@ -33,6 +34,7 @@ std::span<const CallRow> GetEngineCallRows()
               std::span<const CallRow>(kAnimationCurveCalls), std::span<const CallRow>(kGradientCalls),
               std::span<const CallRow>(kGUIStyleCalls), std::span<const CallRow>(kRectOffsetCalls),
               std::span<const CallRow>(kRandomCalls), std::span<const CallRow>(kMathfCalls),
+              std::span<const CallRow>(kTextAssetCalls),
               std::span<const CallRow>(kTimeCalls)})
             rows.insert(rows.end(), table.begin(), table.end());
         return rows;

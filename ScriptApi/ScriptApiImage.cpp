@@ -25,6 +25,7 @@ void RegisterEngineApiImage()
         DeclareMathTypes(image);
         DeclareMathf(image);
         DeclareObject(image);
+        DeclareTextAsset(image);
         DeclareComponent(image);
         DeclareGameObject(image);
         DeclareScriptableObject(image);

@@ -73,6 +73,7 @@ void DeclareLogType(managed::Image& image);
 void DeclareMathTypes(managed::Image& image);
 void DeclareMathf(managed::Image& image);
 void DeclareObject(managed::Image& image);
+void DeclareTextAsset(managed::Image& image);
 void DeclareComponent(managed::Image& image);
 void DeclareGameObject(managed::Image& image);
 void DeclareScriptableObject(managed::Image& image);
