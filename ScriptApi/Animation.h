@@ -1,8 +1,8 @@
 #pragma once
 
 // Animation, animator and gradient classes the engine looks up by name. The value types carry the engine's
-// layouts; the members come with the animation work. AnimationCurve and Gradient own a native record: their
-// parameterless constructors make it (the engine's Init) and their finalizers free it (Cleanup).
+// layouts; the animation members come with the animation work. AnimationCurve and Gradient own a native record:
+// their parameterless constructors make it (the engine's Init) and their finalizers free it (Cleanup).
 
 #include "ScriptApi/MathTypes.h"
 #include "ScriptApi/Object.h"
