@@ -26,6 +26,39 @@ void Gradient::Ctor()
     ec::Gradient_Init(this);
 }
 
+Color Gradient::Evaluate(float time)
+{
+    Color value;
+    ec::Gradient_Evaluate(this, time, &value);
+    return value;
+}
+
+managed::Ref<managed::Array<GradientColorKey>> Gradient::get_colorKeys()
+{
+    return ec::Gradient_get_colorKeys(this);
+}
+
+managed::Ref<managed::Array<GradientAlphaKey>> Gradient::get_alphaKeys()
+{
+    return ec::Gradient_get_alphaKeys(this);
+}
+
+void Gradient::set_colorKeys(managed::Ref<managed::Array<GradientColorKey>> value)
+{
+    ec::Gradient_set_colorKeys(this, value.Get());
+}
+
+void Gradient::set_alphaKeys(managed::Ref<managed::Array<GradientAlphaKey>> value)
+{
+    ec::Gradient_set_alphaKeys(this, value.Get());
+}
+
+void Gradient::SetKeys(managed::Ref<managed::Array<GradientColorKey>> colorKeys,
+                       managed::Ref<managed::Array<GradientAlphaKey>> alphaKeys)
+{
+    ec::Gradient_SetKeys(this, colorKeys.Get(), alphaKeys.Get());
+}
+
 void Gradient::Finalize()
 {
     detail::FinalizeNativeHandle(this, m_Ptr, ec::Gradient_Cleanup, "Gradient");
@@ -77,7 +110,11 @@ void DeclareAnimation(managed::Image& image)
     ClassBuilder<GradientAlphaKey>(image, kNs, "GradientAlphaKey")
         .Field<&GradientAlphaKey::alpha>("alpha", managed::kFieldPublic)
         .Field<&GradientAlphaKey::time>("time", managed::kFieldPublic);
-    ClassBuilder<Gradient>(image, kNs, "Gradient", managed::kClassSealed).Method<&Gradient::Ctor>(".ctor");
+    ClassBuilder<Gradient>(image, kNs, "Gradient", managed::kClassSealed)
+        .Method<&Gradient::Ctor>(".ctor")
+        .Property<&Gradient::get_colorKeys, &Gradient::set_colorKeys>("colorKeys")
+        .Property<&Gradient::get_alphaKeys, &Gradient::set_alphaKeys>("alphaKeys")
+        .Method<&Gradient::SetKeys>("SetKeys");
 }
 
 } // namespace VelmoEngine

@@ -1,11 +1,13 @@
 #pragma once
 
 // Animation, animator and gradient classes the engine looks up by name. The value types carry the engine's
-// layouts; the members come with the animation work. AnimationCurve and Gradient own a native record: their
-// parameterless constructors make it (the engine's Init) and their finalizers free it (Cleanup).
+// layouts; the animation members come with the animation work. AnimationCurve and Gradient own a native record:
+// their parameterless constructors make it (the engine's Init) and their finalizers free it (Cleanup).
 
 #include "ScriptApi/MathTypes.h"
 #include "ScriptApi/Object.h"
+
+#include "Platform/Managed/Array.h"
 
 namespace VelmoEngine {
 
@@ -104,6 +106,18 @@ public:
 
     // The managed parameterless constructor: a new default native gradient.
     void Ctor();
+
+    // The colour at time (clamped to 0..1), each channel a byte over 255. C++ only: a reflective call cannot
+    // return a record.
+    Color Evaluate(float time);
+    // New arrays of the keys: colour keys with alpha 1, times in steps of 1/65535.
+    managed::Ref<managed::Array<GradientColorKey>> get_colorKeys();
+    managed::Ref<managed::Array<GradientAlphaKey>> get_alphaKeys();
+    // At most 8 keys of each kind; a null or longer array is logged and changes nothing.
+    void set_colorKeys(managed::Ref<managed::Array<GradientColorKey>> value);
+    void set_alphaKeys(managed::Ref<managed::Array<GradientAlphaKey>> value);
+    void SetKeys(managed::Ref<managed::Array<GradientColorKey>> colorKeys,
+                 managed::Ref<managed::Array<GradientAlphaKey>> alphaKeys);
 
 protected:
     void Finalize() override;

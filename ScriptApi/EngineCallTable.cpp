@@ -8,6 +8,7 @@
 #include "ScriptApi/MathfCalls.h"
 #include "ScriptApi/Core/NotificationServicesCalls.h"
 #include "ScriptApi/Core/TimeCalls.h"
+#include "ScriptApi/Core/TextAssetCalls.h"
 #include "ScriptApi/MonoBehaviourCalls.h"
 #include "ScriptApi/ObjectCalls.h"
 #include "ScriptApi/RandomCalls.h"
@@ -34,7 +35,7 @@ std::span<const CallRow> GetEngineCallRows()
               std::span<const CallRow>(kAnimationCurveCalls), std::span<const CallRow>(kGradientCalls),
               std::span<const CallRow>(kGUIStyleCalls), std::span<const CallRow>(kRectOffsetCalls),
               std::span<const CallRow>(kRandomCalls), std::span<const CallRow>(kMathfCalls),
-              std::span<const CallRow>(kTimeCalls),
+              std::span<const CallRow>(kTextAssetCalls), std::span<const CallRow>(kTimeCalls),
               std::span<const CallRow>(kNotificationServicesCalls)})
             rows.insert(rows.end(), table.begin(), table.end());
         return rows;

@@ -26,6 +26,7 @@ void RegisterEngineApiImage()
         DeclareColors(image);
         DeclareMathf(image);
         DeclareObject(image);
+        DeclareTextAsset(image);
         DeclareComponent(image);
         DeclareGameObject(image);
         DeclareScriptableObject(image);

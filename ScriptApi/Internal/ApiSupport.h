@@ -74,6 +74,7 @@ void DeclareMathTypes(managed::Image& image);
 void DeclareColors(managed::Image& image);
 void DeclareMathf(managed::Image& image);
 void DeclareObject(managed::Image& image);
+void DeclareTextAsset(managed::Image& image);
 void DeclareComponent(managed::Image& image);
 void DeclareGameObject(managed::Image& image);
 void DeclareScriptableObject(managed::Image& image);

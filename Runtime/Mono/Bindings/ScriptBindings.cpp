@@ -14,6 +14,7 @@ void RegisterScriptBindings()
     RegisterLogBindings();
     RegisterAnimationCurveBindings();
     RegisterGradientBindings();
+    RegisterTextAssetBindings();
     RegisterRandomBindings();
     RegisterMathfBindings();
     RegisterTimeBindings();

@@ -18,6 +18,7 @@ void RegisterBehaviourBindings();
 void RegisterLogBindings();
 void RegisterAnimationCurveBindings();
 void RegisterGradientBindings();
+void RegisterTextAssetBindings();
 void RegisterRandomBindings();
 void RegisterMathfBindings();
 void RegisterTimeBindings();
