@@ -10,13 +10,6 @@ using managed::ClassBuilder;
 
 void DeclareMathTypes(managed::Image& image)
 {
-    ClassBuilder<Vector2>(image, kNs, "Vector2").Field<&Vector2::x>("x", managed::kFieldPublic)
-        .Field<&Vector2::y>("y", managed::kFieldPublic);
-    ClassBuilder<Vector3>(image, kNs, "Vector3").Field<&Vector3::x>("x", managed::kFieldPublic)
-        .Field<&Vector3::y>("y", managed::kFieldPublic).Field<&Vector3::z>("z", managed::kFieldPublic);
-    ClassBuilder<Vector4>(image, kNs, "Vector4").Field<&Vector4::x>("x", managed::kFieldPublic)
-        .Field<&Vector4::y>("y", managed::kFieldPublic).Field<&Vector4::z>("z", managed::kFieldPublic)
-        .Field<&Vector4::w>("w", managed::kFieldPublic);
     ClassBuilder<Quaternion>(image, kNs, "Quaternion").Field<&Quaternion::x>("x", managed::kFieldPublic)
         .Field<&Quaternion::y>("y", managed::kFieldPublic).Field<&Quaternion::z>("z", managed::kFieldPublic)
         .Field<&Quaternion::w>("w", managed::kFieldPublic);

@@ -3,28 +3,14 @@
 // The math value types of the engine API. Their layouts equal the engine's native records (Vector3f,
 // Quaternionf, Matrix4x4f column-major, ColorRGBAf, ColorRGBA32, Rectf, AABB...), so engine methods read and write
 // them in place through a pointer. Operations on them come with their own work; only the layouts are fixed here.
-// Color and Color32 are in Math/Color.h.
+// Color and Color32 are in Math/Color.h, the vectors in Math/Vector.h.
 
 #include "ScriptApi/Math/Color.h"
+#include "ScriptApi/Math/Vector.h"
 
 #include <cstdint>
 
 namespace VelmoEngine {
-
-struct Vector2
-{
-    float x = 0.0f, y = 0.0f;
-};
-
-struct Vector3
-{
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-};
-
-struct Vector4
-{
-    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
-};
 
 struct Quaternion
 {

@@ -24,6 +24,7 @@ void RegisterEngineApiImage()
         DeclareLogType(image);
         DeclareMathTypes(image);
         DeclareColors(image);
+        DeclareVectors(image);
         DeclareMathf(image);
         DeclareObject(image);
         DeclareTextAsset(image);

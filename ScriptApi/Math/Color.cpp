@@ -7,8 +7,6 @@
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Value.h"
 
-#include <bit>
-
 // Every expression widens its float operands to double; a float local, argument or return value rounds it.
 
 namespace VelmoEngine {
@@ -20,23 +18,6 @@ namespace {
 float LerpChannel(float from, float to, float t)
 {
     return static_cast<float>(D(from) + (D(to) - D(from)) * D(t));
-}
-
-// The float equality of the class library: NaN equals NaN, -0 equals 0.
-bool SameFloat(float x, float y)
-{
-    return x == y || (x != x && y != y);
-}
-
-int32_t FloatHash(float f)
-{
-    return std::bit_cast<int32_t>(f);
-}
-
-// Shifts into the sign bit are computed unsigned, then read back as signed.
-int32_t ShiftLeft(int32_t value, int count)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(value) << count);
 }
 
 // Clamped to 0..1, scaled in double and truncated; NaN gives 0.
@@ -78,13 +59,7 @@ Color Color::op_Multiply(const Color& c, float f)
 
 bool Color::op_Inequality(const Color& a, const Color& b)
 {
-    // The difference is a four-vector (stored, so rounded), then its squared length.
-    const float x = static_cast<float>(D(a.r) - D(b.r));
-    const float y = static_cast<float>(D(a.g) - D(b.g));
-    const float z = static_cast<float>(D(a.b) - D(b.b));
-    const float w = static_cast<float>(D(a.a) - D(b.a));
-    const float squared = static_cast<float>(D(x) * D(x) + D(y) * D(y) + D(z) * D(z) + D(w) * D(w));
-    return squared >= 9.99999944e-11f;
+    return Vector4::op_Inequality(op_Implicit(a), op_Implicit(b));
 }
 
 Vector4 Color::op_Implicit(const Color& c)
@@ -99,12 +74,12 @@ Color Color::op_Implicit(const Vector4& v)
 
 int32_t Color::GetHashCode() const
 {
-    return FloatHash(r) ^ ShiftLeft(FloatHash(g), 2) ^ (FloatHash(b) >> 2) ^ (FloatHash(a) >> 1);
+    return op_Implicit(*this).GetHashCode();
 }
 
 bool Color::Equals(const Color& other) const
 {
-    return SameFloat(r, other.r) && SameFloat(g, other.g) && SameFloat(b, other.b) && SameFloat(a, other.a);
+    return op_Implicit(*this).Equals(op_Implicit(other));
 }
 
 managed::Ref<managed::String> Color::ToString() const

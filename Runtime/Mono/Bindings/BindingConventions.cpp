@@ -2,7 +2,11 @@
 
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
+#include "Runtime/Core/Math/Vector2f.h"
+#include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Core/Math/Vector4f.h"
 #include "ScriptApi/Math/Color.h"
+#include "ScriptApi/Math/Vector.h"
 
 #include <cstddef>
 
@@ -11,6 +15,13 @@ static_assert(sizeof(VelmoEngine::Color) == sizeof(ColorRGBAf) &&
               offsetof(VelmoEngine::Color, a) == offsetof(ColorRGBAf, a));
 static_assert(sizeof(VelmoEngine::Color32) == sizeof(ColorRGBA32) &&
               offsetof(VelmoEngine::Color32, a) == offsetof(ColorRGBA32, a));
+// And the vectors.
+static_assert(sizeof(VelmoEngine::Vector2) == sizeof(Vector2f) &&
+              offsetof(VelmoEngine::Vector2, y) == offsetof(Vector2f, y));
+static_assert(sizeof(VelmoEngine::Vector3) == sizeof(Vector3f) &&
+              offsetof(VelmoEngine::Vector3, z) == offsetof(Vector3f, z));
+static_assert(sizeof(VelmoEngine::Vector4) == sizeof(Vector4f) &&
+              offsetof(VelmoEngine::Vector4, w) == offsetof(Vector4f, w));
 
 namespace
 {
