@@ -362,12 +362,41 @@ void DeclareComponent(managed::Image& image)
         .Property<&C::get_guiTexture>("guiTexture")
         .Property<&C::get_collider>("collider")
         .Property<&C::get_particleSystem>("particleSystem");
-    ClassBuilder<Transform>(image, kNs, "Transform")
+    ClassBuilder<Space>(image, kNs, "Space").EnumValue("World", Space::World).EnumValue("Self", Space::Self);
+    using T = Transform;
+    using TR = Ref<Transform>;
+    // Members answering a record reach scripts once records can be returned through the declarations.
+    ClassBuilder<T>(image, kNs, "Transform")
         .Parent<C>()
-        .Property<&Transform::get_parent>("parent")
-        .Property<&Transform::get_childCount>("childCount")
-        .Method<&Transform::GetChild>("GetChild")
-        .Method<&Transform::GetEnumerator>("GetEnumerator");
+        .Property<&T::get_parent, &T::set_parent>("parent")
+        .Property<&T::get_root>("root")
+        .Property<&T::get_childCount>("childCount")
+        .Property<&T::get_hasChanged, &T::set_hasChanged>("hasChanged")
+        .Method<&T::GetChildCount>("GetChildCount")
+        .Method<&T::GetChild>("GetChild")
+        .Method<&T::DetachChildren>("DetachChildren")
+        .Method<&T::SetAsFirstSibling>("SetAsFirstSibling")
+        .Method<&T::SetAsLastSibling>("SetAsLastSibling")
+        .Method<&T::SetSiblingIndex>("SetSiblingIndex")
+        .Method<&T::GetSiblingIndex>("GetSiblingIndex")
+        .Method<&T::Find>("Find")
+        .Method<&T::FindChild>("FindChild")
+        .Method<&T::IsChildOf>("IsChildOf")
+        .Method<void(Vector3, Space), &T::Translate>("Translate")
+        .Method<void(Vector3), &T::Translate>("Translate")
+        .Method<void(float, float, float, Space), &T::Translate>("Translate")
+        .Method<void(float, float, float), &T::Translate>("Translate")
+        .Method<void(Vector3, TR), &T::Translate>("Translate")
+        .Method<void(float, float, float, TR), &T::Translate>("Translate")
+        .Method<void(Vector3, float, Space), &T::Rotate>("Rotate")
+        .Method<void(Vector3, float), &T::Rotate>("Rotate")
+        .Method<&T::RotateAround>("RotateAround")
+        .Method<&T::RotateAroundLocal>("RotateAroundLocal")
+        .Method<void(TR, Vector3), &T::LookAt>("LookAt")
+        .Method<void(TR), &T::LookAt>("LookAt")
+        .Method<void(Vector3, Vector3), &T::LookAt>("LookAt")
+        .Method<void(Vector3), &T::LookAt>("LookAt")
+        .Method<&T::GetEnumerator>("GetEnumerator");
 }
 
 } // namespace VelmoEngine
