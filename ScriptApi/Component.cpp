@@ -5,6 +5,7 @@
 #include "ScriptApi/GameObject.h"
 
 #include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Routine.h"
 
 namespace VelmoEngine {
 
@@ -86,9 +87,61 @@ VELMO_COMPONENT_SHORTCUT(particleSystem)
 
 #undef VELMO_COMPONENT_SHORTCUT
 
+#define VELMO_TRANSFORM_VALUE(Type, property)                                                                    \
+    Type Transform::get_##property()                                                                              \
+    {                                                                                                             \
+        Type value;                                                                                               \
+        ec::Transform_INTERNAL_get_##property(this, &value);                                                      \
+        return value;                                                                                             \
+    }                                                                                                             \
+    void Transform::set_##property(Type value)                                                                    \
+    {                                                                                                             \
+        ec::Transform_INTERNAL_set_##property(this, &value);                                                      \
+    }
+
+VELMO_TRANSFORM_VALUE(Vector3, position)
+VELMO_TRANSFORM_VALUE(Vector3, localPosition)
+VELMO_TRANSFORM_VALUE(Vector3, localEulerAngles)
+VELMO_TRANSFORM_VALUE(Quaternion, rotation)
+VELMO_TRANSFORM_VALUE(Quaternion, localRotation)
+VELMO_TRANSFORM_VALUE(Vector3, localScale)
+
+#undef VELMO_TRANSFORM_VALUE
+
+Vector3 Transform::get_lossyScale()
+{
+    Vector3 value;
+    ec::Transform_INTERNAL_get_lossyScale(this, &value);
+    return value;
+}
+
+Matrix4x4 Transform::get_worldToLocalMatrix()
+{
+    Matrix4x4 value;
+    ec::Transform_INTERNAL_get_worldToLocalMatrix(this, &value);
+    return value;
+}
+
+Matrix4x4 Transform::get_localToWorldMatrix()
+{
+    Matrix4x4 value;
+    ec::Transform_INTERNAL_get_localToWorldMatrix(this, &value);
+    return value;
+}
+
 Ref<Transform> Transform::get_parent()
 {
     return As<Transform>(ec::Transform_get_parent(this));
+}
+
+void Transform::set_parent(Ref<Transform> parent)
+{
+    ec::Transform_set_parent(this, parent.Get());
+}
+
+Ref<Transform> Transform::get_root()
+{
+    return As<Transform>(ec::Transform_get_root(this));
 }
 
 int32_t Transform::get_childCount()
@@ -96,9 +149,183 @@ int32_t Transform::get_childCount()
     return ec::Transform_get_childCount(this);
 }
 
+int32_t Transform::GetChildCount()
+{
+    return ec::Transform_GetChildCount(this);
+}
+
 Ref<Transform> Transform::GetChild(int32_t index)
 {
     return As<Transform>(ec::Transform_GetChild(this, index));
+}
+
+void Transform::DetachChildren()
+{
+    ec::Transform_DetachChildren(this);
+}
+
+void Transform::SetAsFirstSibling()
+{
+    ec::Transform_SetAsFirstSibling(this);
+}
+
+void Transform::SetAsLastSibling()
+{
+    ec::Transform_SetAsLastSibling(this);
+}
+
+void Transform::SetSiblingIndex(int32_t index)
+{
+    ec::Transform_SetSiblingIndex(this, index);
+}
+
+int32_t Transform::GetSiblingIndex()
+{
+    return ec::Transform_GetSiblingIndex(this);
+}
+
+Ref<Transform> Transform::Find(Ref<String> name)
+{
+    return As<Transform>(ec::Transform_Find(this, name.Get()));
+}
+
+Ref<Transform> Transform::FindChild(Ref<String> name)
+{
+    return Find(std::move(name));
+}
+
+bool Transform::IsChildOf(Ref<Transform> parent)
+{
+    return ec::Transform_IsChildOf(this, parent.Get());
+}
+
+bool Transform::get_hasChanged()
+{
+    return ec::Transform_get_hasChanged(this);
+}
+
+void Transform::set_hasChanged(bool value)
+{
+    ec::Transform_set_hasChanged(this, value);
+}
+
+// Sum widened to double, rounded to float at the store.
+static Vector3 Sum(const Vector3& a, const Vector3& b)
+{
+    return Vector3{static_cast<float>(double(a.x) + double(b.x)), static_cast<float>(double(a.y) + double(b.y)),
+                   static_cast<float>(double(a.z) + double(b.z))};
+}
+
+void Transform::Translate(Vector3 translation, Space relativeTo)
+{
+    if (relativeTo == Space::World)
+        set_position(Sum(get_position(), translation));
+    else
+        set_position(Sum(get_position(), TransformDirection(translation)));
+}
+
+void Transform::Translate(Vector3 translation)
+{
+    Translate(translation, Space::Self);
+}
+
+void Transform::Translate(float x, float y, float z, Space relativeTo)
+{
+    Translate(Vector3{x, y, z}, relativeTo);
+}
+
+void Transform::Translate(float x, float y, float z)
+{
+    Translate(x, y, z, Space::Self);
+}
+
+void Transform::Translate(Vector3 translation, Ref<Transform> relativeTo)
+{
+    if (relativeTo)
+        set_position(Sum(get_position(), relativeTo->TransformDirection(translation)));
+    else
+        set_position(Sum(get_position(), translation));
+}
+
+void Transform::Translate(float x, float y, float z, Ref<Transform> relativeTo)
+{
+    Translate(Vector3{x, y, z}, std::move(relativeTo));
+}
+
+// The single-precision degrees-to-radians factor.
+static constexpr float kDegreesToRadians = 0.017453292f;
+
+void Transform::Rotate(Vector3 axis, float angle, Space relativeTo)
+{
+    float radians = static_cast<float>(double(angle) * double(kDegreesToRadians));
+    if (relativeTo == Space::Self)
+        RotateAroundInternal(get_transform()->TransformDirection(axis), radians);
+    else
+        RotateAroundInternal(axis, radians);
+}
+
+void Transform::Rotate(Vector3 axis, float angle)
+{
+    Rotate(axis, angle, Space::Self);
+}
+
+void Transform::RotateAroundInternal(Vector3 axis, float angle)
+{
+    ec::Transform_INTERNAL_CALL_RotateAroundInternal(this, &axis, angle);
+}
+
+void Transform::RotateAround(Vector3 axis, float angle)
+{
+    ec::Transform_INTERNAL_CALL_RotateAround(this, &axis, angle);
+}
+
+void Transform::RotateAroundLocal(Vector3 axis, float angle)
+{
+    ec::Transform_INTERNAL_CALL_RotateAroundLocal(this, &axis, angle);
+}
+
+void Transform::LookAt(Ref<Transform> target, Vector3 worldUp)
+{
+    if (target)
+        LookAt(target->get_position(), worldUp);
+}
+
+void Transform::LookAt(Ref<Transform> target)
+{
+    LookAt(std::move(target), Vector3{0.0f, 1.0f, 0.0f});
+}
+
+void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp)
+{
+    ec::Transform_INTERNAL_CALL_LookAt(this, &worldPosition, &worldUp);
+}
+
+void Transform::LookAt(Vector3 worldPosition)
+{
+    LookAt(worldPosition, Vector3{0.0f, 1.0f, 0.0f});
+}
+
+#define VELMO_TRANSFORM_CONVERSION(name)                                                                          \
+    Vector3 Transform::name(Vector3 value)                                                                        \
+    {                                                                                                             \
+        return ec::Transform_INTERNAL_CALL_##name(this, &value);                                                  \
+    }                                                                                                             \
+    Vector3 Transform::name(float x, float y, float z)                                                            \
+    {                                                                                                             \
+        return name(Vector3{x, y, z});                                                                            \
+    }
+
+VELMO_TRANSFORM_CONVERSION(TransformDirection)
+VELMO_TRANSFORM_CONVERSION(InverseTransformDirection)
+VELMO_TRANSFORM_CONVERSION(TransformPoint)
+VELMO_TRANSFORM_CONVERSION(InverseTransformPoint)
+
+#undef VELMO_TRANSFORM_CONVERSION
+
+Ref<managed::IEnumerator> Transform::GetEnumerator()
+{
+    for (int32_t index = 0; index < get_childCount(); ++index)
+        co_yield GetChild(index);
 }
 
 void DeclareSendMessageOptions(managed::Image& image)
@@ -135,11 +362,41 @@ void DeclareComponent(managed::Image& image)
         .Property<&C::get_guiTexture>("guiTexture")
         .Property<&C::get_collider>("collider")
         .Property<&C::get_particleSystem>("particleSystem");
-    ClassBuilder<Transform>(image, kNs, "Transform")
+    ClassBuilder<Space>(image, kNs, "Space").EnumValue("World", Space::World).EnumValue("Self", Space::Self);
+    using T = Transform;
+    using TR = Ref<Transform>;
+    // Members answering a record reach scripts once records can be returned through the declarations.
+    ClassBuilder<T>(image, kNs, "Transform")
         .Parent<C>()
-        .Property<&Transform::get_parent>("parent")
-        .Property<&Transform::get_childCount>("childCount")
-        .Method<&Transform::GetChild>("GetChild");
+        .Property<&T::get_parent, &T::set_parent>("parent")
+        .Property<&T::get_root>("root")
+        .Property<&T::get_childCount>("childCount")
+        .Property<&T::get_hasChanged, &T::set_hasChanged>("hasChanged")
+        .Method<&T::GetChildCount>("GetChildCount")
+        .Method<&T::GetChild>("GetChild")
+        .Method<&T::DetachChildren>("DetachChildren")
+        .Method<&T::SetAsFirstSibling>("SetAsFirstSibling")
+        .Method<&T::SetAsLastSibling>("SetAsLastSibling")
+        .Method<&T::SetSiblingIndex>("SetSiblingIndex")
+        .Method<&T::GetSiblingIndex>("GetSiblingIndex")
+        .Method<&T::Find>("Find")
+        .Method<&T::FindChild>("FindChild")
+        .Method<&T::IsChildOf>("IsChildOf")
+        .Method<void(Vector3, Space), &T::Translate>("Translate")
+        .Method<void(Vector3), &T::Translate>("Translate")
+        .Method<void(float, float, float, Space), &T::Translate>("Translate")
+        .Method<void(float, float, float), &T::Translate>("Translate")
+        .Method<void(Vector3, TR), &T::Translate>("Translate")
+        .Method<void(float, float, float, TR), &T::Translate>("Translate")
+        .Method<void(Vector3, float, Space), &T::Rotate>("Rotate")
+        .Method<void(Vector3, float), &T::Rotate>("Rotate")
+        .Method<&T::RotateAround>("RotateAround")
+        .Method<&T::RotateAroundLocal>("RotateAroundLocal")
+        .Method<void(TR, Vector3), &T::LookAt>("LookAt")
+        .Method<void(TR), &T::LookAt>("LookAt")
+        .Method<void(Vector3, Vector3), &T::LookAt>("LookAt")
+        .Method<void(Vector3), &T::LookAt>("LookAt")
+        .Method<&T::GetEnumerator>("GetEnumerator");
 }
 
 } // namespace VelmoEngine

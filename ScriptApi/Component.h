@@ -4,6 +4,8 @@
 // "VelmoEngine.Component::..." internal calls; the generic forms cast the engine's answer to T.
 
 #include "Platform/Managed/Box.h"
+#include "Platform/Managed/Enumerator.h"
+#include "ScriptApi/MathTypes.h"
 #include "ScriptApi/Object.h"
 
 namespace VelmoEngine {
@@ -77,17 +79,95 @@ private:
     managed::Ref<ObjectArray> GetComponentsWithCorrectReturnType(managed::Ref<managed::Type> type);
 };
 
-// The hierarchy part of VelmoEngine.Transform that the component searches walk.
+// Axes of Translate and Rotate: world, or the object's own (local) axes.
+enum class Space : int32_t
+{
+    World = 0,
+    Self = 1,
+};
+
+// VelmoEngine.Transform: a game object's pose and place in the hierarchy. Values live in the engine transform;
+// the moves are composed from its reads and writes. Enumerating it yields the direct children.
 class Transform : public Component
 {
 public:
     Transform() = default;
 
+    Vector3 get_position();
+    void set_position(Vector3 value);
+    Vector3 get_localPosition();
+    void set_localPosition(Vector3 value);
+    // Degrees.
+    Vector3 get_localEulerAngles();
+    void set_localEulerAngles(Vector3 value);
+    Quaternion get_rotation();
+    void set_rotation(Quaternion value);
+    Quaternion get_localRotation();
+    void set_localRotation(Quaternion value);
+    Vector3 get_localScale();
+    void set_localScale(Vector3 value);
+    Vector3 get_lossyScale();
+    Matrix4x4 get_worldToLocalMatrix();
+    Matrix4x4 get_localToWorldMatrix();
+
     // Null for a root.
     managed::Ref<Transform> get_parent();
+    // Null makes this a root; the world pose stays.
+    void set_parent(managed::Ref<Transform> parent);
+    managed::Ref<Transform> get_root();
     int32_t get_childCount();
+    int32_t GetChildCount();
     // Throws VelmoException "Transform child out of bounds" for a bad index.
     managed::Ref<Transform> GetChild(int32_t index);
+    void DetachChildren();
+    void SetAsFirstSibling();
+    void SetAsLastSibling();
+    void SetSiblingIndex(int32_t index);
+    int32_t GetSiblingIndex();
+    // By path below this transform; null when nothing matches.
+    managed::Ref<Transform> Find(managed::Ref<managed::String> name);
+    managed::Ref<Transform> FindChild(managed::Ref<managed::String> name);
+    // Throws NullReferenceException for a null or dead parent.
+    bool IsChildOf(managed::Ref<Transform> parent);
+    bool get_hasChanged();
+    void set_hasChanged(bool value);
+
+    // Space 0 moves along the world axes, any other value along the object's own.
+    void Translate(Vector3 translation, Space relativeTo);
+    void Translate(Vector3 translation);
+    void Translate(float x, float y, float z, Space relativeTo);
+    void Translate(float x, float y, float z);
+    // Along relativeTo's axes; along the world axes when it is null or dead.
+    void Translate(Vector3 translation, managed::Ref<Transform> relativeTo);
+    void Translate(float x, float y, float z, managed::Ref<Transform> relativeTo);
+
+    // Degrees about a world axis; Self converts the axis from local to world first (other values: world).
+    void Rotate(Vector3 axis, float angle, Space relativeTo);
+    void Rotate(Vector3 axis, float angle);
+    // Radians.
+    void RotateAround(Vector3 axis, float angle);
+    void RotateAroundLocal(Vector3 axis, float angle);
+
+    // Nothing for a null or dead target.
+    void LookAt(managed::Ref<Transform> target, Vector3 worldUp);
+    void LookAt(managed::Ref<Transform> target);
+    void LookAt(Vector3 worldPosition, Vector3 worldUp);
+    void LookAt(Vector3 worldPosition);
+
+    Vector3 TransformDirection(Vector3 direction);
+    Vector3 TransformDirection(float x, float y, float z);
+    Vector3 InverseTransformDirection(Vector3 direction);
+    Vector3 InverseTransformDirection(float x, float y, float z);
+    Vector3 TransformPoint(Vector3 position);
+    Vector3 TransformPoint(float x, float y, float z);
+    Vector3 InverseTransformPoint(Vector3 position);
+    Vector3 InverseTransformPoint(float x, float y, float z);
+
+    // The children, the count reread at every step: adding or removing children while walking is safe.
+    managed::Ref<managed::IEnumerator> GetEnumerator();
+
+private:
+    void RotateAroundInternal(Vector3 axis, float angle);
 };
 
 } // namespace VelmoEngine

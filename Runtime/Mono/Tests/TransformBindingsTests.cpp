@@ -1,0 +1,231 @@
+// The managed Transform on real engine transforms, through the real bindings.
+#include "Runtime/Mono/Tests/TwinsTestSupport.h"
+
+#include "ScriptApi/Component.h"
+
+using namespace twinstest;
+using managed::Ref;
+using VelmoEngine::Quaternion;
+using VelmoEngine::Space;
+using VelmoEngine::Vector3;
+
+namespace
+{
+class TransformBindingsTest : public TwinsTest
+{
+protected:
+    Ref<VelmoEngine::Transform> Handle(GameObject& gameObject)
+    {
+        return Ref<VelmoEngine::Transform>(
+            dynamic_cast<VelmoEngine::Transform*>(GetOrCreateScriptingObject(gameObject.GetTransformComponent())));
+    }
+    Ref<VelmoEngine::Transform> MakeHandle(const char* name, GameObject* parent = nullptr)
+    {
+        return Handle(Make(name, parent));
+    }
+};
+
+void ExpectNear(const Vector3& actual, const Vector3& expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
+}
+
+void ExpectSame(const Quaternion& actual, const Quaternion& expected)
+{
+    EXPECT_EQ(actual.x, expected.x);
+    EXPECT_EQ(actual.y, expected.y);
+    EXPECT_EQ(actual.z, expected.z);
+    EXPECT_EQ(actual.w, expected.w);
+}
+
+TEST_F(TransformBindingsTest, PosesInBothSpaces)
+{
+    GameObject& root = Make("PoseRoot");
+    Ref<VelmoEngine::Transform> parent = Handle(root);
+    Ref<VelmoEngine::Transform> child = MakeHandle("PoseChild", &root);
+    parent->set_position(Vector3{1, 2, 3});
+    parent->set_localEulerAngles(Vector3{0, 90, 0});
+    parent->set_localScale(Vector3{2, 2, 2});
+    ExpectNear(parent->get_localEulerAngles(), Vector3{0, 90, 0});
+
+    child->set_position(Vector3{1, 2, 1});
+    ExpectNear(child->get_position(), Vector3{1, 2, 1});
+    ExpectNear(child->get_localPosition(), Vector3{1, 0, 0}); // (0, 0, -2) in the turned, doubled frame
+    ExpectNear(child->get_lossyScale(), Vector3{2, 2, 2});
+    child->set_localPosition(Vector3{0, 0, 1});
+    ExpectNear(child->get_position(), Vector3{3, 2, 3});
+    ExpectNear(child->TransformPoint(Vector3{0, 0, 1}), Vector3{5, 2, 3});
+    ExpectNear(child->InverseTransformPoint(Vector3{5, 2, 3}), Vector3{0, 0, 1});
+    ExpectNear(child->TransformDirection(0, 0, 1), Vector3{1, 0, 0});
+    ExpectNear(child->InverseTransformDirection(1, 0, 0), Vector3{0, 0, 1});
+
+    Quaternion quarter{0, 0.70710677f, 0, 0.70710677f};
+    child->set_localRotation(quarter);
+    Quaternion local = child->get_localRotation();
+    EXPECT_NEAR(local.y, quarter.y, 1e-6f);
+    Quaternion world = child->get_rotation();
+    EXPECT_NEAR(world.y, 1.0f, 1e-6f); // two quarter turns
+    child->set_rotation(Quaternion{0, 0, 0, 1});
+    EXPECT_NEAR(child->get_localRotation().y, -0.70710677f, 1e-6f);
+    VelmoEngine::Matrix4x4 toWorld = child->get_localToWorldMatrix();
+    EXPECT_NEAR(toWorld.m03, 3.0f, 1e-5f); // translation column
+    EXPECT_NEAR(child->get_worldToLocalMatrix().m03 * toWorld.m00 + toWorld.m03, 0.0f, 1e-5f);
+}
+
+// Translate moves along the own axes for every space but 0; Rotate turns about the own axes only for 1.
+TEST_F(TransformBindingsTest, TranslateAndRotateBySpace)
+{
+    struct Case
+    {
+        int32_t space;
+        Vector3 moved;
+        Vector3 forwardAfterRotate;
+    };
+    // Turned a quarter about y: the own x axis is world (0, 0, -1).
+    for (const Case& c : {Case{0, {1, 0, 0}, {1, 0, 0}}, Case{1, {0, 0, -1}, {0, -1, 0}}, Case{7, {0, 0, -1}, {1, 0, 0}}})
+    {
+        SCOPED_TRACE(c.space);
+        Ref<VelmoEngine::Transform> t = MakeHandle("Spaces");
+        t->set_localEulerAngles(Vector3{0, 90, 0});
+        t->Translate(Vector3{1, 0, 0}, static_cast<Space>(c.space));
+        ExpectNear(t->get_position(), c.moved);
+        // A quarter turn about x: world x keeps forward (1, 0, 0) in place; the own x axis tips it down.
+        t->Rotate(Vector3{1, 0, 0}, 90.0f, static_cast<Space>(c.space));
+        ExpectNear(t->TransformDirection(0, 0, 1), c.forwardAfterRotate);
+    }
+    Ref<VelmoEngine::Transform> t = MakeHandle("DefaultSpace");
+    t->set_localEulerAngles(Vector3{0, 90, 0});
+    t->Translate(1, 0, 0);
+    ExpectNear(t->get_position(), Vector3{0, 0, -1});
+}
+
+TEST_F(TransformBindingsTest, TranslateRelativeToADestroyedTransformUsesWorldAxes)
+{
+    Ref<VelmoEngine::Transform> mover = MakeHandle("Mover");
+    GameObject& other = Make("Reference");
+    Ref<VelmoEngine::Transform> reference = Handle(other);
+    reference->set_localEulerAngles(Vector3{0, 90, 0});
+    mover->Translate(Vector3{1, 0, 0}, reference);
+    ExpectNear(mover->get_position(), Vector3{0, 0, -1});
+    DestroyObjectChecked(&other, true);
+    mover->Translate(Vector3{1, 0, 0}, reference);
+    ExpectNear(mover->get_position(), Vector3{1, 0, -1});
+}
+
+TEST_F(TransformBindingsTest, RotateAroundTakesRadiansAboutAWorldAxis)
+{
+    Ref<VelmoEngine::Transform> t = MakeHandle("Turning");
+    t->RotateAround(Vector3{0, 1, 0}, 1.5707964f);
+    ExpectNear(t->TransformDirection(0, 0, 1), Vector3{1, 0, 0});
+    t->RotateAroundLocal(Vector3{0, 1, 0}, -1.5707964f);
+    ExpectNear(t->TransformDirection(0, 0, 1), Vector3{0, 0, 1});
+}
+
+TEST_F(TransformBindingsTest, LookAt)
+{
+    Ref<VelmoEngine::Transform> t = MakeHandle("Looker");
+    t->LookAt(Vector3{3, 0, 0});
+    ExpectNear(t->TransformDirection(0, 0, 1), Vector3{1, 0, 0});
+    // Up parallel to the direction: the z axis is still turned onto it.
+    t->LookAt(Vector3{0, 5, 0}, Vector3{0, 1, 0});
+    ExpectNear(t->TransformDirection(0, 0, 1), Vector3{0, 1, 0});
+    Quaternion before = t->get_rotation();
+    t->LookAt(Vector3{0, 0, 0}); // its own position
+    ExpectSame(t->get_rotation(), before);
+
+    GameObject& target = Make("Target");
+    Ref<VelmoEngine::Transform> targetHandle = Handle(target);
+    targetHandle->set_position(Vector3{0, 0, -4});
+    DestroyObjectChecked(&target, true);
+    t->LookAt(targetHandle);
+    ExpectSame(t->get_rotation(), before);
+    t->LookAt(Ref<VelmoEngine::Transform>());
+    ExpectSame(t->get_rotation(), before);
+}
+
+TEST_F(TransformBindingsTest, ParentingKeepsTheWorldPose)
+{
+    Ref<VelmoEngine::Transform> parent = MakeHandle("NewParent");
+    Ref<VelmoEngine::Transform> child = MakeHandle("NewChild");
+    parent->set_position(Vector3{0, 10, 0});
+    parent->set_localEulerAngles(Vector3{0, 90, 0});
+    child->set_position(Vector3{1, 0, 0});
+    child->set_parent(parent);
+    EXPECT_EQ(child->get_parent().Get(), parent.Get());
+    EXPECT_EQ(child->get_root().Get(), parent.Get());
+    ExpectNear(child->get_position(), Vector3{1, 0, 0});
+    EXPECT_TRUE(child->IsChildOf(parent));
+    EXPECT_FALSE(parent->IsChildOf(child));
+    child->set_parent(nullptr);
+    EXPECT_EQ(child->get_parent().Get(), nullptr);
+    ExpectNear(child->get_position(), Vector3{1, 0, 0});
+    ExpectNear(child->TransformDirection(0, 0, 1), Vector3{0, 0, 1});
+    EXPECT_EQ(Raised([&] { child->IsChildOf(nullptr); }), "System.NullReferenceException: ");
+}
+
+TEST_F(TransformBindingsTest, ChildrenSiblingsAndDetach)
+{
+    GameObject& root = Make("Family");
+    Ref<VelmoEngine::Transform> parent = Handle(root);
+    parent->DetachChildren(); // none: nothing happens
+    EXPECT_EQ(parent->get_childCount(), 0);
+    Ref<VelmoEngine::Transform> a = MakeHandle("A", &root);
+    Ref<VelmoEngine::Transform> b = MakeHandle("B", &root);
+    EXPECT_EQ(parent->GetChildCount(), 2);
+    EXPECT_EQ(parent->GetChild(1).Get(), b.Get());
+    EXPECT_EQ(Raised([&] { parent->GetChild(2); }), "VelmoEngine.VelmoException: Transform child out of bounds");
+    b->SetAsFirstSibling();
+    EXPECT_EQ(b->GetSiblingIndex(), 0);
+    a->SetSiblingIndex(0);
+    EXPECT_EQ(parent->GetChild(0).Get(), a.Get());
+    EXPECT_EQ(parent->Find(managed::String::FromUtf8("B")).Get(), b.Get());
+    EXPECT_EQ(parent->FindChild(managed::String::FromUtf8("C")).Get(), nullptr);
+    a->set_position(Vector3{0, 3, 0});
+    parent->set_position(Vector3{5, 0, 0});
+    parent->DetachChildren();
+    EXPECT_EQ(parent->get_childCount(), 0);
+    EXPECT_EQ(a->get_parent().Get(), nullptr);
+    ExpectNear(a->get_position(), Vector3{5, 3, 0});
+}
+
+TEST_F(TransformBindingsTest, EnumerationRereadsTheChildren)
+{
+    GameObject& root = Make("Walked");
+    Ref<VelmoEngine::Transform> parent = Handle(root);
+    Ref<VelmoEngine::Transform> a = MakeHandle("WA", &root);
+    Ref<VelmoEngine::Transform> b = MakeHandle("WB", &root);
+    Ref<VelmoEngine::Transform> c = MakeHandle("WC", &root);
+
+    // Removing ends the walk early, adding extends it.
+    Ref<managed::IEnumerator> walk = parent->GetEnumerator();
+    ASSERT_TRUE(walk->MoveNext());
+    EXPECT_EQ(walk->Current().Get(), a.Get());
+    b->set_parent(nullptr);
+    c->set_parent(nullptr);
+    EXPECT_FALSE(walk->MoveNext());
+
+    walk = parent->GetEnumerator();
+    std::vector<managed::Object*> seen;
+    while (walk->MoveNext())
+    {
+        seen.push_back(walk->Current().Get());
+        if (seen.size() == 1)
+            b->set_parent(parent);
+    }
+    EXPECT_EQ(seen, (std::vector<managed::Object*>{a.Get(), b.Get()}));
+}
+
+TEST_F(TransformBindingsTest, HasChangedReadsBackAndIsSetByAChange)
+{
+    Ref<VelmoEngine::Transform> t = MakeHandle("Changing");
+    t->set_hasChanged(false);
+    EXPECT_FALSE(t->get_hasChanged());
+    t->set_hasChanged(true);
+    EXPECT_TRUE(t->get_hasChanged());
+    t->set_hasChanged(false);
+    t->set_localPosition(Vector3{1, 0, 0});
+    EXPECT_TRUE(t->get_hasChanged());
+}
+} // namespace
