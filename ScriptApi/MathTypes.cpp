@@ -17,9 +17,6 @@ void DeclareMathTypes(managed::Image& image)
     ClassBuilder<Vector4>(image, kNs, "Vector4").Field<&Vector4::x>("x", managed::kFieldPublic)
         .Field<&Vector4::y>("y", managed::kFieldPublic).Field<&Vector4::z>("z", managed::kFieldPublic)
         .Field<&Vector4::w>("w", managed::kFieldPublic);
-    ClassBuilder<Quaternion>(image, kNs, "Quaternion").Field<&Quaternion::x>("x", managed::kFieldPublic)
-        .Field<&Quaternion::y>("y", managed::kFieldPublic).Field<&Quaternion::z>("z", managed::kFieldPublic)
-        .Field<&Quaternion::w>("w", managed::kFieldPublic);
     ClassBuilder<Matrix4x4>(image, kNs, "Matrix4x4")
         .Field<&Matrix4x4::m00>("m00", managed::kFieldPublic).Field<&Matrix4x4::m10>("m10", managed::kFieldPublic)
         .Field<&Matrix4x4::m20>("m20", managed::kFieldPublic).Field<&Matrix4x4::m30>("m30", managed::kFieldPublic)

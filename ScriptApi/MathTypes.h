@@ -3,9 +3,10 @@
 // The math value types of the engine API. Their layouts equal the engine's native records (Vector3f,
 // Quaternionf, Matrix4x4f column-major, ColorRGBAf, ColorRGBA32, Rectf, AABB...), so engine methods read and write
 // them in place through a pointer. Operations on them come with their own work; only the layouts are fixed here.
-// Color and Color32 are in Math/Color.h.
+// Color and Color32 are in Math/Color.h, Quaternion in Math/Quaternion.h.
 
 #include "ScriptApi/Math/Color.h"
+#include "ScriptApi/Math/Quaternion.h"
 
 #include <cstdint>
 
@@ -22,11 +23,6 @@ struct Vector3
 };
 
 struct Vector4
-{
-    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
-};
-
-struct Quaternion
 {
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
 };

@@ -24,6 +24,7 @@ void RegisterEngineApiImage()
         DeclareLogType(image);
         DeclareMathTypes(image);
         DeclareColors(image);
+        DeclareQuaternion(image);
         DeclareMathf(image);
         DeclareObject(image);
         DeclareTextAsset(image);

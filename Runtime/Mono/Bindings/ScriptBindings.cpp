@@ -17,5 +17,6 @@ void RegisterScriptBindings()
     RegisterTextAssetBindings();
     RegisterRandomBindings();
     RegisterMathfBindings();
+    RegisterQuaternionBindings();
     RegisterTimeBindings();
 }

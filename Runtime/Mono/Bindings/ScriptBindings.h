@@ -21,4 +21,5 @@ void RegisterGradientBindings();
 void RegisterTextAssetBindings();
 void RegisterRandomBindings();
 void RegisterMathfBindings();
+void RegisterQuaternionBindings();
 void RegisterTimeBindings();
