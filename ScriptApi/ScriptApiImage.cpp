@@ -25,6 +25,7 @@ void RegisterEngineApiImage()
         DeclareMathTypes(image);
         DeclareColors(image);
         DeclareQuaternion(image);
+        DeclareMatrix4x4(image);
         DeclareMathf(image);
         DeclareObject(image);
         DeclareTextAsset(image);

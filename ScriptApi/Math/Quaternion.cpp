@@ -1,35 +1,22 @@
 #include "ScriptApi/Math/Quaternion.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
+#include "ScriptApi/Math/FloatBits.h"
 #include "ScriptApi/Math/QuaternionCalls.h"
 #include "ScriptApi/MathTypes.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Value.h"
 
-#include <bit>
-
 // Every expression widens its float operands to double; a float local, argument or return value rounds it.
 namespace VelmoEngine {
 
 namespace ec = EngineCall;
 using D = double;
+using detail::SameFloat;
 
 namespace {
-bool SameFloat(float a, float b)
-{
-    return a == b || (a != a && b != b);
-}
-int32_t FloatHash(float f)
-{
-    return std::bit_cast<int32_t>(f);
-}
-// Shifts into the sign bit are computed unsigned, then read back as signed.
-int32_t ShiftLeft(int32_t value, int count)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(value) << count);
-}
-Vector3 Scaled(const Vector3& v, float f)
+Vector3 ScaledVector(const Vector3& v, float f)
 {
     return {static_cast<float>(D(v.x) * D(f)), static_cast<float>(D(v.y) * D(f)), static_cast<float>(D(v.z) * D(f))};
 }
@@ -70,17 +57,17 @@ bool Quaternion::op_Inequality(const Quaternion& lhs, const Quaternion& rhs)
 
 Vector3 Quaternion::get_eulerAngles() const
 {
-    return Scaled(Internal_ToEulerRad(*this), 57.2957802f);
+    return ScaledVector(Internal_ToEulerRad(*this), 57.2957802f);
 }
 
 Quaternion Quaternion::Euler(float x, float y, float z)
 {
-    return Internal_FromEulerRad(Scaled(Vector3{x, y, z}, 0.0174532924f));
+    return Internal_FromEulerRad(ScaledVector(Vector3{x, y, z}, 0.0174532924f));
 }
 
 Quaternion Quaternion::Euler(const Vector3& euler)
 {
-    return Internal_FromEulerRad(Scaled(euler, 0.0174532924f));
+    return Internal_FromEulerRad(ScaledVector(euler, 0.0174532924f));
 }
 
 Quaternion Quaternion::AngleAxis(float angle, const Vector3& axis)
@@ -135,7 +122,7 @@ Quaternion Quaternion::Internal_FromEulerRad(const Vector3& euler)
 
 int32_t Quaternion::GetHashCode() const
 {
-    return FloatHash(x) ^ ShiftLeft(FloatHash(y), 2) ^ (FloatHash(z) >> 2) ^ (FloatHash(w) >> 1);
+    return detail::FourComponentHash(x, y, z, w);
 }
 
 bool Quaternion::Equals(const Quaternion& other) const

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -145,5 +146,69 @@ TEST_F(QuaternionTest, LookRotationPassesUp)
     EXPECT_EQ(g_ReceivedUp.x, 0.0f);
     EXPECT_EQ(g_ReceivedUp.y, 1.0f);
     EXPECT_EQ(g_ReceivedUp.z, 0.0f);
+}
+} // namespace
+
+// Matrix4x4: element numbering, its index exception, transforms and equality.
+namespace
+{
+Matrix4x4 Numbered()
+{
+    Matrix4x4 m;
+    float* fields[16] = {&m.m00, &m.m10, &m.m20, &m.m30, &m.m01, &m.m11, &m.m21, &m.m31,
+                         &m.m02, &m.m12, &m.m22, &m.m32, &m.m03, &m.m13, &m.m23, &m.m33};
+    for (int n = 0; n < 16; ++n)
+        *fields[n] = float(n + 1);
+    return m;
+}
+
+TEST_F(QuaternionTest, MatrixItemsAreNumberedColumnMajorAndOnlyTheNumberIsTested)
+{
+    const Matrix4x4 m = Numbered();
+    EXPECT_EQ(m.get_Item(0), 1.0f);
+    EXPECT_EQ(m.get_Item(15), 16.0f);
+    EXPECT_EQ(m.get_Item(1, 2), m.m12);
+    EXPECT_EQ(m.get_Item(4, 0), m.m01);  // no exception: number 4 is (0, 1)
+    const Vector4 column = m.GetColumn(3);
+    EXPECT_EQ(column.x, 13.0f);
+    EXPECT_EQ(column.w, 16.0f);
+    const std::function<void()> bad[] = {
+        [&] { m.get_Item(16); }, [&] { m.get_Item(-1); }, [&] { m.get_Item(0, 4); }, [&] { m.get_Item(-1, 0); },
+        [&] { m.get_Item(0, 0x40000000); }, [&] { m.GetColumn(4); },
+    };
+    for (const auto& call : bad)
+        EXPECT_THROW(call(), managed::ThrownException);
+}
+
+TEST(Matrix4x4, TransformsProductsAndEquality)
+{
+    const Matrix4x4 m = Numbered();
+    EXPECT_TRUE(Matrix4x4::op_Multiply(Matrix4x4::get_identity(), m).Equals(m));
+    EXPECT_TRUE(Matrix4x4::op_Multiply(m, Matrix4x4::get_identity()).Equals(m));
+    const Vector3 p = Matrix4x4{}.MultiplyPoint(Vector3{1, 2, 3});  // 0 times the infinite 1 / 0
+    EXPECT_TRUE(std::isnan(p.x) && std::isnan(p.y) && std::isnan(p.z));
+
+    const Vector3 v{1, 2, 3};
+    const Vector3 a = m.MultiplyPoint3x4(v), d = m.MultiplyVector(v);
+    EXPECT_EQ(a.x, 1 * 1 + 5 * 2 + 9 * 3 + 13.0f);
+    EXPECT_EQ(d.x, 1 * 1 + 5 * 2 + 9 * 3.0f);
+    EXPECT_EQ(a.z, 3 * 1 + 7 * 2 + 11 * 3 + 15.0f);
+    const Vector3 projected = m.MultiplyPoint(v);  // w = 4 + 16 + 36 + 16 = 72
+    EXPECT_EQ(projected.x, float(double(a.x) * double(1.0f / 72.0f)));
+
+    Matrix4x4 nan = m;
+    nan.m23 = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(nan.Equals(nan));
+    EXPECT_FALSE(nan.Equals(m));
+    Matrix4x4 minusZero{};
+    minusZero.m00 = -0.0f;
+    EXPECT_TRUE(minusZero.Equals(Matrix4x4{}));
+    EXPECT_NE(minusZero.GetHashCode(), Matrix4x4{}.GetHashCode());
+}
+
+TEST_F(QuaternionTest, MatrixTextIsInRowOrder)
+{
+    EXPECT_EQ(Numbered().ToString()->ToUtf8(), "1.00000\t5.00000\t9.00000\t13.00000\n2.00000\t6.00000\t10.00000\t14.00000\n"
+                                               "3.00000\t7.00000\t11.00000\t15.00000\n4.00000\t8.00000\t12.00000\t16.00000\n");
 }
 } // namespace

@@ -18,5 +18,6 @@ void RegisterScriptBindings()
     RegisterRandomBindings();
     RegisterMathfBindings();
     RegisterQuaternionBindings();
+    RegisterMatrix4x4Bindings();
     RegisterTimeBindings();
 }

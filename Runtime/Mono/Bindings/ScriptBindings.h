@@ -22,4 +22,5 @@ void RegisterTextAssetBindings();
 void RegisterRandomBindings();
 void RegisterMathfBindings();
 void RegisterQuaternionBindings();
+void RegisterMatrix4x4Bindings();
 void RegisterTimeBindings();

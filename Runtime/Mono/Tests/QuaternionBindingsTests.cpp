@@ -104,3 +104,19 @@ TEST_F(QuaternionBindingsTest, FromToRotation)
                        Quaternion::FromToRotation(Vector3{3, 0, 0}, Vector3{0, 5, 0}));
 }
 } // namespace
+
+namespace
+{
+TEST_F(QuaternionBindingsTest, Matrix4x4TRSTransformsScaleThenRotationThenTranslation)
+{
+    using VelmoEngine::Matrix4x4;
+    const Matrix4x4 m = Matrix4x4::TRS(Vector3{1, 2, 3}, Quaternion::AngleAxis(90.0f, Vector3{0, 0, 1}), Vector3{2, 2, 2});
+    const Vector3 p = m.MultiplyPoint(Vector3{1, 0, 0});
+    EXPECT_NEAR(p.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(p.y, 4.0f, 1e-5f);
+    EXPECT_NEAR(p.z, 3.0f, 1e-5f);
+    const Vector3 d = m.MultiplyVector(Vector3{1, 0, 0});
+    EXPECT_NEAR(d.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(d.y, 2.0f, 1e-5f);
+}
+} // namespace
