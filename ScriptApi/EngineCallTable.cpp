@@ -6,6 +6,8 @@
 #include "ScriptApi/GameObjectCalls.h"
 #include "ScriptApi/GradientCalls.h"
 #include "ScriptApi/MathfCalls.h"
+#include "ScriptApi/Math/Matrix4x4Calls.h"
+#include "ScriptApi/Math/QuaternionCalls.h"
 #include "ScriptApi/Core/NotificationServicesCalls.h"
 #include "ScriptApi/Core/TimeCalls.h"
 #include "ScriptApi/Core/TextAssetCalls.h"
@@ -34,7 +36,7 @@ std::span<const CallRow> GetEngineCallRows()
               std::span<const CallRow>(kResourcesCalls), std::span<const CallRow>(kScriptableObjectCalls),
               std::span<const CallRow>(kAnimationCurveCalls), std::span<const CallRow>(kGradientCalls),
               std::span<const CallRow>(kGUIStyleCalls), std::span<const CallRow>(kRectOffsetCalls),
-              std::span<const CallRow>(kRandomCalls), std::span<const CallRow>(kMathfCalls),
+              std::span<const CallRow>(kRandomCalls), std::span<const CallRow>(kMathfCalls), std::span<const CallRow>(kQuaternionCalls), std::span<const CallRow>(kMatrix4x4Calls),
               std::span<const CallRow>(kTextAssetCalls), std::span<const CallRow>(kTimeCalls),
               std::span<const CallRow>(kNotificationServicesCalls)})
             rows.insert(rows.end(), table.begin(), table.end());

@@ -10,18 +10,6 @@ using managed::ClassBuilder;
 
 void DeclareMathTypes(managed::Image& image)
 {
-    ClassBuilder<Quaternion>(image, kNs, "Quaternion").Field<&Quaternion::x>("x", managed::kFieldPublic)
-        .Field<&Quaternion::y>("y", managed::kFieldPublic).Field<&Quaternion::z>("z", managed::kFieldPublic)
-        .Field<&Quaternion::w>("w", managed::kFieldPublic);
-    ClassBuilder<Matrix4x4>(image, kNs, "Matrix4x4")
-        .Field<&Matrix4x4::m00>("m00", managed::kFieldPublic).Field<&Matrix4x4::m10>("m10", managed::kFieldPublic)
-        .Field<&Matrix4x4::m20>("m20", managed::kFieldPublic).Field<&Matrix4x4::m30>("m30", managed::kFieldPublic)
-        .Field<&Matrix4x4::m01>("m01", managed::kFieldPublic).Field<&Matrix4x4::m11>("m11", managed::kFieldPublic)
-        .Field<&Matrix4x4::m21>("m21", managed::kFieldPublic).Field<&Matrix4x4::m31>("m31", managed::kFieldPublic)
-        .Field<&Matrix4x4::m02>("m02", managed::kFieldPublic).Field<&Matrix4x4::m12>("m12", managed::kFieldPublic)
-        .Field<&Matrix4x4::m22>("m22", managed::kFieldPublic).Field<&Matrix4x4::m32>("m32", managed::kFieldPublic)
-        .Field<&Matrix4x4::m03>("m03", managed::kFieldPublic).Field<&Matrix4x4::m13>("m13", managed::kFieldPublic)
-        .Field<&Matrix4x4::m23>("m23", managed::kFieldPublic).Field<&Matrix4x4::m33>("m33", managed::kFieldPublic);
     ClassBuilder<Rect>(image, kNs, "Rect").Field<&Rect::m_XMin>("m_XMin").Field<&Rect::m_YMin>("m_YMin")
         .Field<&Rect::m_Width>("m_Width").Field<&Rect::m_Height>("m_Height");
     ClassBuilder<Bounds>(image, kNs, "Bounds").Field<&Bounds::m_Center>("m_Center")

@@ -3,28 +3,16 @@
 // The math value types of the engine API. Their layouts equal the engine's native records (Vector3f,
 // Quaternionf, Matrix4x4f column-major, ColorRGBAf, ColorRGBA32, Rectf, AABB...), so engine methods read and write
 // them in place through a pointer. Operations on them come with their own work; only the layouts are fixed here.
-// Color and Color32 are in Math/Color.h, the vectors in Math/Vector.h.
+// Color and Color32 are in Math/Color.h, the vectors in Math/Vector.h, Quaternion and Matrix4x4 in Math/.
 
 #include "ScriptApi/Math/Color.h"
 #include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/Math/Quaternion.h"
+#include "ScriptApi/Math/Matrix4x4.h"
 
 #include <cstdint>
 
 namespace VelmoEngine {
-
-struct Quaternion
-{
-    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
-};
-
-// Column-major: m<row><column>, stored column after column like the engine's matrices.
-struct Matrix4x4
-{
-    float m00 = 0, m10 = 0, m20 = 0, m30 = 0;
-    float m01 = 0, m11 = 0, m21 = 0, m31 = 0;
-    float m02 = 0, m12 = 0, m22 = 0, m32 = 0;
-    float m03 = 0, m13 = 0, m23 = 0, m33 = 0;
-};
 
 // x, y, width, height like the engine's rectangles.
 struct Rect

@@ -25,6 +25,8 @@ void RegisterEngineApiImage()
         DeclareMathTypes(image);
         DeclareColors(image);
         DeclareVectors(image);
+        DeclareQuaternion(image);
+        DeclareMatrix4x4(image);
         DeclareMathf(image);
         DeclareObject(image);
         DeclareTextAsset(image);

@@ -73,6 +73,8 @@ void DeclareLogType(managed::Image& image);
 void DeclareMathTypes(managed::Image& image);
 void DeclareColors(managed::Image& image);
 void DeclareVectors(managed::Image& image);
+void DeclareQuaternion(managed::Image& image);
+void DeclareMatrix4x4(managed::Image& image);
 void DeclareMathf(managed::Image& image);
 void DeclareObject(managed::Image& image);
 void DeclareTextAsset(managed::Image& image);

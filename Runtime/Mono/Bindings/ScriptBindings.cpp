@@ -17,5 +17,7 @@ void RegisterScriptBindings()
     RegisterTextAssetBindings();
     RegisterRandomBindings();
     RegisterMathfBindings();
+    RegisterQuaternionBindings();
+    RegisterMatrix4x4Bindings();
     RegisterTimeBindings();
 }

@@ -21,4 +21,6 @@ void RegisterGradientBindings();
 void RegisterTextAssetBindings();
 void RegisterRandomBindings();
 void RegisterMathfBindings();
+void RegisterQuaternionBindings();
+void RegisterMatrix4x4Bindings();
 void RegisterTimeBindings();
