@@ -1,4 +1,5 @@
 #include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/Math/FloatBits.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/Math/Mathf.h"
@@ -31,22 +32,9 @@ float LerpComponent(float from, float to, float t)
     return F(D(from) + (D(to) - D(from)) * D(t));
 }
 
-// The float equality of the class library: NaN equals NaN, -0 equals 0.
-bool SameComponent(float a, float b)
-{
-    return a == b || (a != a && b != b);
-}
-
-int32_t ComponentHash(float f)
-{
-    return std::bit_cast<int32_t>(f);
-}
-
-// Shifts into the sign bit are computed unsigned, then read back as signed.
-int32_t HashShiftLeft(int32_t value, int count)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(value) << count);
-}
+using detail::SameFloat;
+using detail::FloatHash;
+using detail::ShiftLeft;
 
 [[noreturn]] void RaiseBadIndex(const char* type)
 {
@@ -216,12 +204,12 @@ Vector3 Vector2::op_Implicit(const Vector2& v)
 
 int32_t Vector2::GetHashCode() const
 {
-    return ComponentHash(x) ^ HashShiftLeft(ComponentHash(y), 2);
+    return FloatHash(x) ^ ShiftLeft(FloatHash(y), 2);
 }
 
 bool Vector2::Equals(const Vector2& other) const
 {
-    return SameComponent(x, other.x) && SameComponent(y, other.y);
+    return SameFloat(x, other.x) && SameFloat(y, other.y);
 }
 
 managed::Ref<managed::String> Vector2::ToString() const
@@ -379,12 +367,12 @@ bool Vector3::op_Inequality(const Vector3& a, const Vector3& b)
 
 int32_t Vector3::GetHashCode() const
 {
-    return ComponentHash(x) ^ HashShiftLeft(ComponentHash(y), 2) ^ (ComponentHash(z) >> 2);
+    return FloatHash(x) ^ ShiftLeft(FloatHash(y), 2) ^ (FloatHash(z) >> 2);
 }
 
 bool Vector3::Equals(const Vector3& other) const
 {
-    return SameComponent(x, other.x) && SameComponent(y, other.y) && SameComponent(z, other.z);
+    return SameFloat(x, other.x) && SameFloat(y, other.y) && SameFloat(z, other.z);
 }
 
 managed::Ref<managed::String> Vector3::ToString() const
@@ -433,14 +421,13 @@ Vector4 Vector4::op_Implicit(const Vector3& v)
 
 int32_t Vector4::GetHashCode() const
 {
-    return ComponentHash(x) ^ HashShiftLeft(ComponentHash(y), 2) ^ (ComponentHash(z) >> 2) ^
-           (ComponentHash(w) >> 1);
+    return detail::FourComponentHash(x, y, z, w);
 }
 
 bool Vector4::Equals(const Vector4& other) const
 {
-    return SameComponent(x, other.x) && SameComponent(y, other.y) && SameComponent(z, other.z) &&
-           SameComponent(w, other.w);
+    return SameFloat(x, other.x) && SameFloat(y, other.y) && SameFloat(z, other.z) &&
+           SameFloat(w, other.w);
 }
 
 managed::Ref<managed::String> Vector4::ToString() const
