@@ -37,11 +37,20 @@ endfunction()
 
 # One static library per folder, its sources found by glob so that adding a
 # file needs no edit here; tests beside the code, one executable per library.
+# EXCLUDE names subfolders (a regex alternative) that are libraries of their own.
 function(velmo_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
+  if(NOT ARG_EXCLUDE)
+    set(ARG_EXCLUDE "Tests")
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  list(FILTER srcs EXCLUDE REGEX "/(Tests|Fuzz|GlobalNew)/")
+  list(FILTER srcs EXCLUDE REGEX "/(Tests|Fuzz|GlobalNew|${ARG_EXCLUDE})/")
+  if(NOT srcs)
+    # A folder whose first sources are still to come links like any other.
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}-empty.cpp "")
+    set(srcs ${CMAKE_CURRENT_BINARY_DIR}/${name}-empty.cpp)
+  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
