@@ -45,6 +45,7 @@ void RegisterEngineApiImage()
         DeclareText(image);
         DeclareAnimation(image);
         DeclareRandom(image);
+        DeclareTime(image);
         DeclareResources(image);
         DeclareEngineRecords(image);
         DeclareSmallClasses(image);

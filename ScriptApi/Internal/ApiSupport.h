@@ -93,6 +93,7 @@ void DeclareGUI(managed::Image& image);
 void DeclareText(managed::Image& image);
 void DeclareAnimation(managed::Image& image);
 void DeclareRandom(managed::Image& image);
+void DeclareTime(managed::Image& image);
 void DeclareResources(managed::Image& image);
 void DeclareEngineRecords(managed::Image& image);
 void DeclareSmallClasses(managed::Image& image);
