@@ -129,6 +129,46 @@ Matrix4x4 Transform::get_localToWorldMatrix()
     return value;
 }
 
+Vector3 Transform::get_eulerAngles()
+{
+    return get_rotation().get_eulerAngles();
+}
+
+void Transform::set_eulerAngles(Vector3 value)
+{
+    set_rotation(Quaternion::Euler(value));
+}
+
+Vector3 Transform::get_right()
+{
+    return Quaternion::op_Multiply(get_rotation(), Vector3::get_right());
+}
+
+void Transform::set_right(Vector3 value)
+{
+    set_rotation(Quaternion::FromToRotation(Vector3::get_right(), value));
+}
+
+Vector3 Transform::get_up()
+{
+    return Quaternion::op_Multiply(get_rotation(), Vector3::get_up());
+}
+
+void Transform::set_up(Vector3 value)
+{
+    set_rotation(Quaternion::FromToRotation(Vector3::get_up(), value));
+}
+
+Vector3 Transform::get_forward()
+{
+    return Quaternion::op_Multiply(get_rotation(), Vector3::get_forward());
+}
+
+void Transform::set_forward(Vector3 value)
+{
+    set_rotation(Quaternion::LookRotation(value));
+}
+
 Ref<Transform> Transform::get_parent()
 {
     return As<Transform>(ec::Transform_get_parent(this));
@@ -209,19 +249,12 @@ void Transform::set_hasChanged(bool value)
     ec::Transform_set_hasChanged(this, value);
 }
 
-// Sum widened to double, rounded to float at the store.
-static Vector3 Sum(const Vector3& a, const Vector3& b)
-{
-    return Vector3{static_cast<float>(double(a.x) + double(b.x)), static_cast<float>(double(a.y) + double(b.y)),
-                   static_cast<float>(double(a.z) + double(b.z))};
-}
-
 void Transform::Translate(Vector3 translation, Space relativeTo)
 {
     if (relativeTo == Space::World)
-        set_position(Sum(get_position(), translation));
+        set_position(Vector3::op_Addition(get_position(), translation));
     else
-        set_position(Sum(get_position(), TransformDirection(translation)));
+        set_position(Vector3::op_Addition(get_position(), TransformDirection(translation)));
 }
 
 void Transform::Translate(Vector3 translation)
@@ -242,9 +275,9 @@ void Transform::Translate(float x, float y, float z)
 void Transform::Translate(Vector3 translation, Ref<Transform> relativeTo)
 {
     if (relativeTo)
-        set_position(Sum(get_position(), relativeTo->TransformDirection(translation)));
+        set_position(Vector3::op_Addition(get_position(), relativeTo->TransformDirection(translation)));
     else
-        set_position(Sum(get_position(), translation));
+        set_position(Vector3::op_Addition(get_position(), translation));
 }
 
 void Transform::Translate(float x, float y, float z, Ref<Transform> relativeTo)
@@ -255,9 +288,46 @@ void Transform::Translate(float x, float y, float z, Ref<Transform> relativeTo)
 // The single-precision degrees-to-radians factor.
 static constexpr float kDegreesToRadians = 0.017453292f;
 
+static float Radians(float degrees)
+{
+    return static_cast<float>(double(degrees) * double(kDegreesToRadians));
+}
+
+// Self multiplies the local rotation on the right. Any other space premultiplies the world rotation, written
+// r1 * ((r2^-1 * q) * r3) over three reads of it.
+void Transform::Rotate(Vector3 eulerAngles, Space relativeTo)
+{
+    const Quaternion q = Quaternion::Euler(eulerAngles.x, eulerAngles.y, eulerAngles.z);
+    if (relativeTo == Space::Self)
+    {
+        set_localRotation(Quaternion::op_Multiply(get_localRotation(), q));
+        return;
+    }
+    const Quaternion r1 = get_rotation();
+    const Quaternion r2 = get_rotation();
+    const Quaternion r3 = get_rotation();
+    set_rotation(Quaternion::op_Multiply(
+        r1, Quaternion::op_Multiply(Quaternion::op_Multiply(Quaternion::Inverse(r2), q), r3)));
+}
+
+void Transform::Rotate(Vector3 eulerAngles)
+{
+    Rotate(eulerAngles, Space::Self);
+}
+
+void Transform::Rotate(float x, float y, float z, Space relativeTo)
+{
+    Rotate(Vector3{x, y, z}, relativeTo);
+}
+
+void Transform::Rotate(float x, float y, float z)
+{
+    Rotate(x, y, z, Space::Self);
+}
+
 void Transform::Rotate(Vector3 axis, float angle, Space relativeTo)
 {
-    float radians = static_cast<float>(double(angle) * double(kDegreesToRadians));
+    const float radians = Radians(angle);
     if (relativeTo == Space::Self)
         RotateAroundInternal(get_transform()->TransformDirection(axis), radians);
     else
@@ -272,6 +342,15 @@ void Transform::Rotate(Vector3 axis, float angle)
 void Transform::RotateAroundInternal(Vector3 axis, float angle)
 {
     ec::Transform_INTERNAL_CALL_RotateAroundInternal(this, &axis, angle);
+}
+
+void Transform::RotateAround(Vector3 point, Vector3 axis, float angle)
+{
+    const Vector3 position = get_position();
+    const Quaternion q = Quaternion::AngleAxis(angle, axis);
+    const Vector3 offset = Quaternion::op_Multiply(q, Vector3::op_Subtraction(position, point));
+    set_position(Vector3::op_Addition(point, offset));
+    RotateAroundInternal(axis, Radians(angle));
 }
 
 void Transform::RotateAround(Vector3 axis, float angle)
@@ -388,9 +467,14 @@ void DeclareComponent(managed::Image& image)
         .Method<void(float, float, float), &T::Translate>("Translate")
         .Method<void(Vector3, TR), &T::Translate>("Translate")
         .Method<void(float, float, float, TR), &T::Translate>("Translate")
+        .Method<void(Vector3, Space), &T::Rotate>("Rotate")
+        .Method<void(Vector3), &T::Rotate>("Rotate")
+        .Method<void(float, float, float, Space), &T::Rotate>("Rotate")
+        .Method<void(float, float, float), &T::Rotate>("Rotate")
         .Method<void(Vector3, float, Space), &T::Rotate>("Rotate")
         .Method<void(Vector3, float), &T::Rotate>("Rotate")
-        .Method<&T::RotateAround>("RotateAround")
+        .Method<void(Vector3, Vector3, float), &T::RotateAround>("RotateAround")
+        .Method<void(Vector3, float), &T::RotateAround>("RotateAround")
         .Method<&T::RotateAroundLocal>("RotateAroundLocal")
         .Method<void(TR, Vector3), &T::LookAt>("LookAt")
         .Method<void(TR), &T::LookAt>("LookAt")

@@ -110,6 +110,18 @@ public:
     Matrix4x4 get_worldToLocalMatrix();
     Matrix4x4 get_localToWorldMatrix();
 
+    // From and to `rotation`. Degrees; the read answers the quaternion's own triple, which may differ from the
+    // one set by full turns or an equivalent triple.
+    Vector3 get_eulerAngles();
+    void set_eulerAngles(Vector3 value);
+    // The rotated unit axes; setting one turns the matching axis onto the value (forward: up kept near y).
+    Vector3 get_right();
+    void set_right(Vector3 value);
+    Vector3 get_up();
+    void set_up(Vector3 value);
+    Vector3 get_forward();
+    void set_forward(Vector3 value);
+
     // Null for a root.
     managed::Ref<Transform> get_parent();
     // Null makes this a root; the world pose stays.
@@ -141,9 +153,16 @@ public:
     void Translate(Vector3 translation, managed::Ref<Transform> relativeTo);
     void Translate(float x, float y, float z, managed::Ref<Transform> relativeTo);
 
+    // Euler angles in degrees: Self turns about the own axes, any other value about the world axes.
+    void Rotate(Vector3 eulerAngles, Space relativeTo);
+    void Rotate(Vector3 eulerAngles);
+    void Rotate(float x, float y, float z, Space relativeTo);
+    void Rotate(float x, float y, float z);
     // Degrees about a world axis; Self converts the axis from local to world first (other values: world).
     void Rotate(Vector3 axis, float angle, Space relativeTo);
     void Rotate(Vector3 axis, float angle);
+    // Degrees: moves the position on a circle about point and turns by the same angle about the world axis.
+    void RotateAround(Vector3 point, Vector3 axis, float angle);
     // Radians.
     void RotateAround(Vector3 axis, float angle);
     void RotateAroundLocal(Vector3 axis, float angle);
