@@ -13,8 +13,10 @@ constexpr float kStep = 1.0f / kCalls;
 
 void BM_ManagedLerpNormalize(benchmark::State& state)
 {
-    const VelmoEngine::Vector3 a(1.0f, 2.0f, 3.0f);
-    const VelmoEngine::Vector3 b(-4.0f, 5.5f, 0.25f);
+    VelmoEngine::Vector3 a(1.0f, 2.0f, 3.0f);
+    VelmoEngine::Vector3 b(-4.0f, 5.5f, 0.25f);
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
     for (auto _ : state)
         for (int i = 0; i < kCalls; ++i)
         {
@@ -26,8 +28,10 @@ void BM_ManagedLerpNormalize(benchmark::State& state)
 
 void BM_EngineLerpNormalize(benchmark::State& state)
 {
-    const Vector3f a(1.0f, 2.0f, 3.0f);
-    const Vector3f b(-4.0f, 5.5f, 0.25f);
+    Vector3f a(1.0f, 2.0f, 3.0f);
+    Vector3f b(-4.0f, 5.5f, 0.25f);
+    benchmark::DoNotOptimize(a);  // no constant folding of the inputs on either side
+    benchmark::DoNotOptimize(b);
     for (auto _ : state)
         for (int i = 0; i < kCalls; ++i)
         {
