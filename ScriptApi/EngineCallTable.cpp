@@ -13,6 +13,7 @@
 #include "ScriptApi/Core/TextAssetCalls.h"
 #include "ScriptApi/MonoBehaviourCalls.h"
 #include "ScriptApi/ObjectCalls.h"
+#include "ScriptApi/Physics/PhysicsCalls.h"
 #include "ScriptApi/RandomCalls.h"
 #include "ScriptApi/RectOffsetCalls.h"
 #include "ScriptApi/ResourcesCalls.h"
@@ -38,7 +39,8 @@ std::span<const CallRow> GetEngineCallRows()
               std::span<const CallRow>(kGUIStyleCalls), std::span<const CallRow>(kRectOffsetCalls),
               std::span<const CallRow>(kRandomCalls), std::span<const CallRow>(kMathfCalls), std::span<const CallRow>(kQuaternionCalls), std::span<const CallRow>(kMatrix4x4Calls),
               std::span<const CallRow>(kTextAssetCalls), std::span<const CallRow>(kTimeCalls),
-              std::span<const CallRow>(kNotificationServicesCalls)})
+              std::span<const CallRow>(kNotificationServicesCalls), std::span<const CallRow>(kColliderCalls),
+              std::span<const CallRow>(kCollider2DCalls)})
             rows.insert(rows.end(), table.begin(), table.end());
         return rows;
     }();
