@@ -2,7 +2,7 @@
 
 // Values the engine reads or fills without any managed member: their layouts are what the engine methods use.
 
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/Physics/Physics.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // The physics component handles. For now they carry only what the hit records need: a collider's attached rigid
 // body (rows: PhysicsCalls.h, bound by the physics module).
 
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 
 namespace VelmoEngine {
 

@@ -3,7 +3,7 @@
 // RaycastHit and RaycastHit2D: what the physics engine methods fill in, read-only for scripts. The physics
 // bindings write the records in place, the collider as its managed twin.
 
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/Physics/Physics.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/EngineCallTable.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Physics/RaycastHit.h"

@@ -10,9 +10,9 @@
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Scene/Transform.h"
-#include "ScriptApi/Component.h"
-#include "ScriptApi/ComponentCalls.h"
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Core/ComponentCalls.h"
+#include "ScriptApi/Math/MathTypes.h"
 
 using managed::Ref;
 using VelmoEngine::Matrix4x4;

@@ -6,12 +6,12 @@
 #include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
-#include "ScriptApi/Application.h"
-#include "ScriptApi/ApplicationCalls.h"
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/ApplicationCalls.h"
 #include "ScriptApi/Core/Resources.h"
-#include "ScriptApi/DebugCalls.h"
-#include "ScriptApi/MonoBehaviourCalls.h"
-#include "ScriptApi/ResourcesCalls.h"
+#include "ScriptApi/Core/DebugCalls.h"
+#include "ScriptApi/Core/MonoBehaviourCalls.h"
+#include "ScriptApi/Core/ResourcesCalls.h"
 
 using namespace twinstest;
 namespace EC = VelmoEngine::EngineCall;

@@ -21,9 +21,9 @@
 #include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Scene/CloneObject.h"
 #include "Runtime/Scene/ComponentRules.h"
-#include "ScriptApi/Animation.h"
-#include "ScriptApi/GUI.h"
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Animation/Animation.h"
+#include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/Math/MathTypes.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Mono/Tests/BehaviourTestScripts.h"
-#include "ScriptApi/Component.h"
+#include "ScriptApi/Core/Component.h"
 
 using namespace twinstest;
 using managed::Ref;

@@ -4,7 +4,7 @@
 // entry points the engine calls exist now and do nothing. RectOffset and GUIStyle own a native record: their
 // parameterless constructors make it (the engine's Init) and their finalizers free it (Cleanup).
 
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
 
 #include "Platform/Managed/Object.h"
 

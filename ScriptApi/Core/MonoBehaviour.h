@@ -4,7 +4,7 @@
 // the engine recognises by class (YieldInstruction and its subclasses), and SetupCoroutine, whose two methods the
 // engine calls by name to invoke a method by name.
 
-#include "ScriptApi/Component.h"
+#include "ScriptApi/Core/Component.h"
 
 #include "Platform/Managed/Enumerator.h"
 

@@ -3,7 +3,7 @@
 // Logging for scripts: Debug hands messages to the engine's log with a level and an optional context object;
 // UnhandledExceptionHandler logs exceptions that no script caught; VelmoException is the API's own exception.
 
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Core/Object.h"
 
 #include "Platform/Managed/Exception.h"
 

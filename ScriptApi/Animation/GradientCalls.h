@@ -3,7 +3,7 @@
 // Engine calls of VelmoEngine.Gradient (rows: EngineCallTable.h). Key arrays go in as Obj* (null or another
 // array class is logged by the engine); they come back as new arrays of the key records.
 
-#include "ScriptApi/Animation.h"
+#include "ScriptApi/Animation/Animation.h"
 #include "ScriptApi/EngineCallTable.h"
 
 #include "Platform/Managed/Array.h"

@@ -1,7 +1,7 @@
-#include "ScriptApi/GameObject.h"
+#include "ScriptApi/Core/GameObject.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
-#include "ScriptApi/GameObjectCalls.h"
+#include "ScriptApi/Core/GameObjectCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 

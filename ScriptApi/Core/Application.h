@@ -3,7 +3,7 @@
 // Application (for now only the log callback the engine calls by name), the asynchronous-operation handles and
 // asset bundles. Level loading, paths and platform queries come with the application work.
 
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 
 #include "Platform/Managed/Delegate.h"
 

@@ -1,8 +1,8 @@
-#include "ScriptApi/Debug.h"
+#include "ScriptApi/Core/Debug.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
-#include "ScriptApi/DebugCalls.h"
-#include "ScriptApi/StackTraceUtility.h"
+#include "ScriptApi/Core/DebugCalls.h"
+#include "ScriptApi/Core/StackTraceUtility.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 

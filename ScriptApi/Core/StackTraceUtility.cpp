@@ -1,7 +1,7 @@
-#include "ScriptApi/StackTraceUtility.h"
+#include "ScriptApi/Core/StackTraceUtility.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Core/Object.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Class.h"

@@ -1,4 +1,4 @@
-#include "ScriptApi/ISerializationCallbackReceiver.h"
+#include "ScriptApi/Core/ISerializationCallbackReceiver.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
 

@@ -1,8 +1,8 @@
-#include "ScriptApi/GUI.h"
+#include "ScriptApi/GUI/GUI.h"
 
-#include "ScriptApi/GUIStyleCalls.h"
+#include "ScriptApi/GUI/GUIStyleCalls.h"
 #include "ScriptApi/Internal/ApiSupport.h"
-#include "ScriptApi/RectOffsetCalls.h"
+#include "ScriptApi/GUI/RectOffsetCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 

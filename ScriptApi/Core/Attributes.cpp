@@ -1,4 +1,4 @@
-#include "ScriptApi/Attributes.h"
+#include "ScriptApi/Core/Attributes.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
 

@@ -1,7 +1,7 @@
-#include "ScriptApi/ScriptableObject.h"
+#include "ScriptApi/Core/ScriptableObject.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
-#include "ScriptApi/ScriptableObjectCalls.h"
+#include "ScriptApi/Core/ScriptableObjectCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 

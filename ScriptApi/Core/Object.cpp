@@ -1,8 +1,8 @@
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Core/Object.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
-#include "ScriptApi/ObjectCalls.h"
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Core/ObjectCalls.h"
+#include "ScriptApi/Math/MathTypes.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Class.h"

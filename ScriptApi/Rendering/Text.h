@@ -2,8 +2,8 @@
 
 // Font and text-generation classes the engine looks up by name. Their members come with the text work.
 
-#include "ScriptApi/MathTypes.h"
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Math/MathTypes.h"
+#include "ScriptApi/Core/Object.h"
 
 namespace VelmoEngine {
 

@@ -1,4 +1,4 @@
-#include "ScriptApi/Rendering.h"
+#include "ScriptApi/Rendering/Rendering.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
 

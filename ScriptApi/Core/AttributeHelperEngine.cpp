@@ -1,8 +1,8 @@
-#include "ScriptApi/AttributeHelperEngine.h"
+#include "ScriptApi/Core/AttributeHelperEngine.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
-#include "ScriptApi/Attributes.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/Attributes.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Class.h"

@@ -1,8 +1,8 @@
-#include "ScriptApi/Component.h"
+#include "ScriptApi/Core/Component.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
-#include "ScriptApi/ComponentCalls.h"
-#include "ScriptApi/GameObject.h"
+#include "ScriptApi/Core/ComponentCalls.h"
+#include "ScriptApi/Core/GameObject.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Routine.h"

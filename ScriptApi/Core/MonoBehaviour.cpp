@@ -1,8 +1,8 @@
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
-#include "ScriptApi/Debug.h"
-#include "ScriptApi/MonoBehaviourCalls.h"
+#include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Core/MonoBehaviourCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Class.h"

@@ -4,7 +4,7 @@
 // to the new handle; the other members forward to "VelmoEngine.GameObject::..." internal calls, except the two
 // searches up and down the hierarchy, which walk it here.
 
-#include "ScriptApi/Component.h"
+#include "ScriptApi/Core/Component.h"
 
 namespace VelmoEngine {
 

@@ -1,7 +1,7 @@
-#include "ScriptApi/Application.h"
+#include "ScriptApi/Core/Application.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
-#include "ScriptApi/ApplicationCalls.h"
+#include "ScriptApi/Core/ApplicationCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 

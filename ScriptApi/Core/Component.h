@@ -5,8 +5,8 @@
 
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/Enumerator.h"
-#include "ScriptApi/MathTypes.h"
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Math/MathTypes.h"
+#include "ScriptApi/Core/Object.h"
 
 namespace VelmoEngine {
 

@@ -3,8 +3,8 @@
 // Rendering classes the engine looks up by name when the assemblies load. Their members come with the rendering
 // work; for now they only exist with their place in the class tree (and the value types with their layouts).
 
-#include "ScriptApi/MathTypes.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Math/MathTypes.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 
 namespace VelmoEngine {
 

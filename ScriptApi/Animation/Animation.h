@@ -4,8 +4,8 @@
 // layouts; the animation members come with the animation work. AnimationCurve and Gradient own a native record:
 // their parameterless constructors make it (the engine's Init) and their finalizers free it (Cleanup).
 
-#include "ScriptApi/MathTypes.h"
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Math/MathTypes.h"
+#include "ScriptApi/Core/Object.h"
 
 #include "Platform/Managed/Array.h"
 

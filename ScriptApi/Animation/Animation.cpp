@@ -1,7 +1,7 @@
-#include "ScriptApi/Animation.h"
+#include "ScriptApi/Animation/Animation.h"
 
-#include "ScriptApi/AnimationCurveCalls.h"
-#include "ScriptApi/GradientCalls.h"
+#include "ScriptApi/Animation/AnimationCurveCalls.h"
+#include "ScriptApi/Animation/GradientCalls.h"
 #include "ScriptApi/Internal/ApiSupport.h"
 
 #include "Platform/Managed/ClassBuilder.h"

@@ -1,4 +1,4 @@
-#include "ScriptApi/Text.h"
+#include "ScriptApi/Rendering/Text.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
 

@@ -4,7 +4,7 @@
 // EngineCallTable.h).
 
 #include "ScriptApi/EngineCallTable.h"
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
 
 #define VELMO_COMPONENT_CALLS(CALL, LATER)                                                                          \
     CALL(Component, InternalGetTransform, Ref<Obj>(Obj* self))                                                      \

@@ -2,7 +2,7 @@
 
 // ScriptableObject: a script class derived from it is a data asset rather than a component.
 
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Core/Object.h"
 
 namespace VelmoEngine {
 
