@@ -27,6 +27,8 @@ enum : SInt32
 };
 // "NONE", "1D", "2D", "3D", "cubemap", "any"; "unknown" outside 0-5.
 const char* GetTextureDimensionName(int dimension);
+// Errors of property names, sheets and parameters: to the log, error number 0, no source file.
+void ReportShaderPropertyError(const char* message);
 
 // What texture environments need of a texture: its values and the list of
 // environments that show it. Textures derive from it; dying, they clear the
