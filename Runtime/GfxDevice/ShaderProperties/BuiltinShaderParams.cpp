@@ -93,7 +93,7 @@ public:
 
 private:
     static bool Less(const NameAlias& a, const NameAlias& b) { return std::strcmp(a.name, b.name) < 0; }
-    dynamic_array<NameAlias> m_Entries{kMemShader};
+    dynamic_array<NameAlias> m_Entries = dynamic_array<NameAlias>(kMemShader);
 };
 
 struct BuiltinNameTables

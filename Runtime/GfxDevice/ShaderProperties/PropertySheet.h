@@ -123,7 +123,7 @@ private:
     Floats m_Floats;
     Vectors m_Vectors;
     Arrays m_Arrays;
-    dynamic_array<float> m_ArrayStorage{kMemDynamicArray};
+    dynamic_array<float> m_ArrayStorage = dynamic_array<float>(kMemDynamicArray); // not braces: those take values
     Textures m_Textures;
     ColorNames m_ColorNames;
     Buffers m_Buffers;

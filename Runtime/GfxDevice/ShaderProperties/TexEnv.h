@@ -64,7 +64,7 @@ protected:
     virtual ~TexEnvTexture() { ClearTexEnvs(); }
 
 private:
-    dynamic_array<ShaderKit::TexEnv*> m_TexEnvs{kMemShader};
+    dynamic_array<ShaderKit::TexEnv*> m_TexEnvs = dynamic_array<ShaderKit::TexEnv*>(kMemShader);
 };
 
 // The owner of a material's sheet; texture environments tell it their values changed.
