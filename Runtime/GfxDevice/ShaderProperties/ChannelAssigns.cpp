@@ -22,7 +22,8 @@ void ChannelAssigns::Bind(int channel, int component)
 {
     if (channel < 0 || channel >= kShaderChannelCount || component < 0 || component >= kVertexCompCount)
     {
-        ReportShaderPropertyError(FormatString("Cannot bind vertex channel %d to shader input %d", channel, component).c_str());
+        ReportShaderPropertyError(
+            FormatString("Cannot bind vertex channel %d to shader input %d", channel, component).c_str());
         return;
     }
     if (component != 0)
@@ -65,7 +66,8 @@ bool ChannelAssigns::operator==(const ChannelAssigns& other) const
 
 int GetShaderChannelFromName(const char* name)
 {
-    static const char* const kNames[kShaderChannelCount] = {"VERTEX", "NORMAL", "COLOR", "TEXCOORD", "TEXCOORD1", "TANGENT"};
+    static const char* const kNames[kShaderChannelCount] = {"VERTEX",   "NORMAL",    "COLOR",
+                                                            "TEXCOORD", "TEXCOORD1", "TANGENT"};
     if (name == nullptr)
         return -1;
     EngineString upper(name);

@@ -42,5 +42,11 @@ inline UInt32 GetBuiltinNameKind(int index) { return static_cast<UInt32>(index) 
 inline bool IsBuiltinName(int index) { return index != -1 && GetBuiltinNameKind(index) != 0; }
 inline bool IsBuiltinVectorName(int index) { return GetBuiltinNameKind(index) == kBuiltinVectorNameBits; }
 inline bool IsBuiltinMatrixName(int index) { return GetBuiltinNameKind(index) == kBuiltinMatrixNameBits; }
-inline bool IsBuiltinTexEnvName(int index) { return index != -1 && GetBuiltinNameKind(index) == kBuiltinTexEnvNameBits; }
-inline int GetBuiltinNameIndex(int index) { return static_cast<int>(static_cast<UInt32>(index) & kBuiltinNameIndexMask); }
+inline bool IsBuiltinTexEnvName(int index)
+{
+    return index != -1 && GetBuiltinNameKind(index) == kBuiltinTexEnvNameBits;
+}
+inline int GetBuiltinNameIndex(int index)
+{
+    return static_cast<int>(static_cast<UInt32>(index) & kBuiltinNameIndexMask);
+}

@@ -155,10 +155,10 @@ void TexEnv::AssignTexture(TextureID id, int dim, TexEnvTexture* tex, float* lin
         tex->AddTexEnv(*this);
     }
     if (declaredDimension != kTexDimAny && tex->GetDimension() != declaredDimension)
-        ReportShaderPropertyError(FormatString("Error assigning %s texture to %s texture property: Dimensions must match",
-                                               GetTextureDimensionName(tex->GetDimension()),
-                                               GetTextureDimensionName(declaredDimension))
-                                      .c_str());
+        ReportShaderPropertyError(
+            FormatString("Error assigning %s texture to %s texture property: Dimensions must match",
+                         GetTextureDimensionName(tex->GetDimension()), GetTextureDimensionName(declaredDimension))
+                .c_str());
 }
 
 void TexEnv::SetScale(float x, float y)

@@ -157,7 +157,8 @@ TEST_F(PrepareValuesTest, WritesTheBufferLayoutAndRecordsWhereValuesCameFrom)
     ASSERT_EQ(usage.size(), std::size(expected));
     for (const Expected& e : expected)
     {
-        const auto it = std::find_if(usage.begin(), usage.end(), [&](const Params::UsedValue& u) { return u.name == e.name; });
+        const auto it =
+            std::find_if(usage.begin(), usage.end(), [&](const Params::UsedValue& u) { return u.name == e.name; });
         ASSERT_NE(it, usage.end()) << FastPropertyName::GetName(e.name);
         EXPECT_EQ(it->value != nullptr, e.hasValue) << FastPropertyName::GetName(e.name);
         if (e.name == Name("_Time"))

@@ -180,8 +180,12 @@ TEST_F(PropertySheetTest, FloatAndVectorLookupsFollowTheChain)
         int source;
     };
     const Case floats[] = {
-        {own, 2, kSourceSheet},           {global, 3, kSourceGlobal},          {Name("_Time"), 7, kSourceBuiltin},
-        {-1, 0, kSourceNoName},           {Name("_Missing"), 0, kSourceDefault}, {Name("velmo_MatrixV"), 0, kSourceDefault},
+        {own, 2, kSourceSheet},
+        {global, 3, kSourceGlobal},
+        {Name("_Time"), 7, kSourceBuiltin},
+        {-1, 0, kSourceNoName},
+        {Name("_Missing"), 0, kSourceDefault},
+        {Name("velmo_MatrixV"), 0, kSourceDefault}, // another kind's built-in name: the default
         {Name("white"), 0, kSourceDefault},
     };
     for (const Case& c : floats)

@@ -53,7 +53,6 @@ protected:
         SetBuiltinShaderParamValues(nullptr);
     }
     static int Name(const char* text) { return FastPropertyName(text).index; }
-    static std::vector<float> Floats(const float* values, int count) { return std::vector<float>(values, values + count); }
 
     BuiltinShaderParamValues builtins;
 };
