@@ -52,12 +52,12 @@ const char* const kPerDrawMatrixNames[kBuiltinPerDrawMatrixCount] = {
     "glstate_matrix_texture5", "glstate_matrix_texture6", "glstate_matrix_texture7", "_glesNormalMatrix",
 };
 
-struct NameAlias
+struct BuiltinNameEntry
 {
     const char* name;
     int index;
 };
-const NameAlias kVectorAliases[] = {
+const BuiltinNameEntry kVectorAliases[] = {
     {"glstate_light0_diffuse", 0}, {"glstate_light1_diffuse", 1}, {"glstate_light2_diffuse", 2},
     {"glstate_light3_diffuse", 3}, {"glstate_light0_position", 8}, {"glstate_light1_position", 9},
     {"glstate_light2_position", 10}, {"glstate_light3_position", 11}, {"glstate_light0_attenuation", 24},
@@ -65,16 +65,16 @@ const NameAlias kVectorAliases[] = {
     {"glstate_light0_spotDirection", 16}, {"glstate_light1_spotDirection", 17},
     {"glstate_light2_spotDirection", 18}, {"glstate_light3_spotDirection", 19},
 };
-const NameAlias kMatrixAliases[] = {
+const BuiltinNameEntry kMatrixAliases[] = {
     {"velmo_World2Shadow", 5}, {"velmo_World2Shadow0", 5}, {"velmo_World2Shadow1", 6},
     {"velmo_World2Shadow2", 7}, {"velmo_World2Shadow3", 8},
 };
 
 // One table's names and aliases sorted by name, for exact lookups.
-class SortedNames
+class SortedBuiltinNames
 {
 public:
-    void Build(const char* const* names, int count, const NameAlias* aliases, int aliasCount)
+    void Build(const char* const* names, int count, const BuiltinNameEntry* aliases, int aliasCount)
     {
         m_Entries.clear();
         for (int i = 0; i < count; ++i)
@@ -83,23 +83,23 @@ public:
             m_Entries.push_back(aliases[i]);
         std::sort(m_Entries.begin(), m_Entries.end(), Less);
     }
-    void Free() { m_Entries = dynamic_array<NameAlias>(kMemShader); }
+    void Free() { m_Entries = dynamic_array<BuiltinNameEntry>(kMemShader); }
     int Find(const char* name) const
     {
-        const NameAlias key = {name, -1};
-        const NameAlias* it = std::lower_bound(m_Entries.begin(), m_Entries.end(), key, Less);
+        const BuiltinNameEntry key = {name, -1};
+        const BuiltinNameEntry* it = std::lower_bound(m_Entries.begin(), m_Entries.end(), key, Less);
         return it != m_Entries.end() && std::strcmp(it->name, name) == 0 ? it->index : -1;
     }
 
 private:
-    static bool Less(const NameAlias& a, const NameAlias& b) { return std::strcmp(a.name, b.name) < 0; }
-    dynamic_array<NameAlias> m_Entries = dynamic_array<NameAlias>(kMemShader);
+    static bool Less(const BuiltinNameEntry& a, const BuiltinNameEntry& b) { return std::strcmp(a.name, b.name) < 0; }
+    dynamic_array<BuiltinNameEntry> m_Entries = dynamic_array<BuiltinNameEntry>(kMemShader);
 };
 
 struct BuiltinNameTables
 {
     bool built = false;
-    SortedNames vectors, matrices, texEnvs, perDrawMatrices;
+    SortedBuiltinNames vectors, matrices, texEnvs, perDrawMatrices;
 };
 
 BuiltinNameTables& GetNameTables()
@@ -115,7 +115,7 @@ const BuiltinNameTables& GetBuiltNameTables()
     return GetNameTables();
 }
 
-const char* NameAt(const char* const* names, int count, int index)
+const char* BuiltinNameAt(const char* const* names, int count, int index)
 {
     return index >= 0 && index < count ? names[index] : nullptr;
 }
@@ -167,10 +167,10 @@ int FindBuiltinTexEnvParam(const char* name) { return GetBuiltNameTables().texEn
 int FindBuiltinPerDrawMatrixParam(const char* name) { return GetBuiltNameTables().perDrawMatrices.Find(name); }
 bool IsBuiltinScaleParam(const char* name) { return std::strcmp(name, "velmo_Scale") == 0; }
 
-const char* GetBuiltinVectorParamName(int index) { return NameAt(kVectorNames, kBuiltinVectorCount, index); }
-const char* GetBuiltinMatrixParamName(int index) { return NameAt(kMatrixNames, kBuiltinMatrixCount, index); }
-const char* GetBuiltinTexEnvParamName(int index) { return NameAt(kTexEnvNames, kBuiltinTexEnvCount, index); }
+const char* GetBuiltinVectorParamName(int index) { return BuiltinNameAt(kVectorNames, kBuiltinVectorCount, index); }
+const char* GetBuiltinMatrixParamName(int index) { return BuiltinNameAt(kMatrixNames, kBuiltinMatrixCount, index); }
+const char* GetBuiltinTexEnvParamName(int index) { return BuiltinNameAt(kTexEnvNames, kBuiltinTexEnvCount, index); }
 const char* GetBuiltinPerDrawMatrixParamName(int index)
 {
-    return NameAt(kPerDrawMatrixNames, kBuiltinPerDrawMatrixCount, index);
+    return BuiltinNameAt(kPerDrawMatrixNames, kBuiltinPerDrawMatrixCount, index);
 }

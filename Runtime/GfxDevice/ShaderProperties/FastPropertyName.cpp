@@ -7,22 +7,22 @@
 
 namespace
 {
-const char kNoName[] = "<noninit>";
+const char kNoPropertyName[] = "<noninit>";
 
-struct CStringLess
+struct PropertyNameLess
 {
     bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
 };
-typedef std::map<const char*, SInt32, CStringLess, stl_allocator<std::pair<const char* const, SInt32>, kMemShader>>
-    NameMap;
+typedef std::map<const char*, SInt32, PropertyNameLess, stl_allocator<std::pair<const char* const, SInt32>, kMemShader>>
+    PropertyNameMap;
 
-NameMap* s_NameMap = nullptr;
+PropertyNameMap* s_PropertyNameMap = nullptr;
 SInt32 s_NextOrdinal = 0;
 
-struct Crc32Table
+struct PropertyNameCrcTable
 {
     UInt32 entries[256];
-    Crc32Table()
+    PropertyNameCrcTable()
     {
         for (UInt32 i = 0; i < 256; ++i)
         {
@@ -34,7 +34,7 @@ struct Crc32Table
     }
 };
 
-SInt32 IndexOfNewName(const char* name)
+SInt32 IndexOfNewPropertyName(const char* name)
 {
     int builtin = FindBuiltinVectorParam(name);
     if (builtin != -1)
@@ -53,29 +53,29 @@ int FastPropertyName::Init(const char* name)
 {
     if (name == nullptr)
         return index = -1;
-    if (s_NameMap == nullptr)
+    if (s_PropertyNameMap == nullptr)
     {
         InitBuiltinParamNames();
-        s_NameMap = VELMO_NEW(NameMap, kMemShader)();
+        s_PropertyNameMap = VELMO_NEW(PropertyNameMap, kMemShader)();
     }
-    NameMap::const_iterator found = s_NameMap->find(name);
-    if (found != s_NameMap->end())
+    PropertyNameMap::const_iterator found = s_PropertyNameMap->find(name);
+    if (found != s_PropertyNameMap->end())
         return index = found->second;
 
-    const SInt32 newIndex = IndexOfNewName(name);
+    const SInt32 newIndex = IndexOfNewPropertyName(name);
     const size_t length = std::strlen(name);
     char* copy = static_cast<char*>(VELMO_MALLOC(kMemShader, length + 1));
     if (copy == nullptr)
         return index = -1; // the allocator has reported it
     std::memcpy(copy, name, length + 1);
-    s_NameMap->emplace(copy, newIndex);
+    s_PropertyNameMap->emplace(copy, newIndex);
     return index = newIndex;
 }
 
 const char* FastPropertyName::GetName(int index)
 {
     if (index == -1)
-        return kNoName;
+        return kNoPropertyName;
     const char* builtin = nullptr;
     switch (GetBuiltinNameKind(index))
     {
@@ -83,18 +83,20 @@ const char* FastPropertyName::GetName(int index)
         case kBuiltinMatrixNameBits: builtin = GetBuiltinMatrixParamName(GetBuiltinNameIndex(index)); break;
         case kBuiltinVectorNameBits: builtin = GetBuiltinVectorParamName(GetBuiltinNameIndex(index)); break;
         default:
-            if (s_NameMap != nullptr)
-                for (const NameMap::value_type& entry : *s_NameMap)
+            if (s_PropertyNameMap != nullptr)
+                for (const PropertyNameMap::value_type& entry : *s_PropertyNameMap)
                     if (entry.second == index)
                         return entry.first;
-            return kNoName;
+            return kNoPropertyName;
     }
-    return builtin != nullptr ? builtin : kNoName;
+    return builtin != nullptr ? builtin : kNoPropertyName;
 }
 
 UInt32 FastPropertyName::HashName(const char* name)
 {
-    static const Crc32Table table;
+    static const PropertyNameCrcTable table;
+    if (name == nullptr)
+        return 0;
     UInt32 crc = 0xFFFFFFFFu;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p)
         crc = table.entries[(crc ^ *p) & 0xFF] ^ (crc >> 8);
@@ -104,8 +106,8 @@ UInt32 FastPropertyName::HashName(const char* name)
 int FastPropertyName::FindByHash(UInt32 hash)
 {
     int result = -1;
-    if (s_NameMap != nullptr)
-        for (const NameMap::value_type& entry : *s_NameMap)
+    if (s_PropertyNameMap != nullptr)
+        for (const PropertyNameMap::value_type& entry : *s_PropertyNameMap)
             if (HashName(entry.first) == hash)
                 result = entry.second;
     return result;
@@ -113,12 +115,12 @@ int FastPropertyName::FindByHash(UInt32 hash)
 
 void FastPropertyName::Cleanup()
 {
-    if (s_NameMap != nullptr)
+    if (s_PropertyNameMap != nullptr)
     {
-        for (const NameMap::value_type& entry : *s_NameMap)
+        for (const PropertyNameMap::value_type& entry : *s_PropertyNameMap)
             VELMO_FREE(kMemShader, const_cast<char*>(entry.first));
-        VELMO_DELETE(s_NameMap, kMemShader);
-        s_NameMap = nullptr;
+        VELMO_DELETE(s_PropertyNameMap, kMemShader);
+        s_PropertyNameMap = nullptr;
     }
     CleanupBuiltinParamNames();
 }

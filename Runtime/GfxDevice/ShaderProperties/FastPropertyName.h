@@ -29,7 +29,7 @@ struct FastPropertyName
 
     // The name text, or "<noninit>" for -1 and for ordinals never handed out.
     static const char* GetName(int index);
-    // CRC-32 (zlib's) of the name's bytes, low 28 bits.
+    // CRC-32 (zlib's) of the name's bytes, low 28 bits (null: 0).
     static UInt32 HashName(const char* name);
     // The index whose name hashes to hash (the last in name order), or -1.
     static int FindByHash(UInt32 hash);

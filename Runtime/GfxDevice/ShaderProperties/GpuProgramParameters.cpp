@@ -8,25 +8,25 @@
 namespace
 {
 // Parameter buffer sizes as parameters are added.
-const int kVectorBytes = 16;
-const int kMatrixBytes = 68;
-const int kTextureBytes = 80;
-const int kBufferBytes = 4;
+const int kVectorParamBytes = 16;
+const int kMatrixParamBytes = 68;
+const int kTextureParamBytes = 80;
+const int kBufferParamBytes = 4;
 
-void AddUsedName(PassPropertyNames* names, int name, UInt32 size)
+void AddPassPropertyName(PassPropertyNames* names, int name, UInt32 size)
 {
     if (names != nullptr)
         names->Add(name, size);
 }
 
 template<class T>
-UInt8* Write(UInt8* out, const T& value)
+UInt8* WriteParamBytes(UInt8* out, const T& value)
 {
     std::memcpy(out, &value, sizeof(T));
     return out + sizeof(T);
 }
 
-void RecordUse(GpuProgramParameters::UsedValues* usage, int name, int source, const void* value, int offset)
+void RecordParamUse(GpuProgramParameters::UsedValues* usage, int name, int source, const void* value, int offset)
 {
     if (usage == nullptr)
         return;
@@ -93,9 +93,9 @@ void GpuProgramParameters::AddVectorParam(int location, int type, int columns, c
     }
     const int index = FastPropertyName(name).index;
     list->push_back({index, location, 1, type, 1, static_cast<UInt8>(columns)});
-    m_ValuesSize += kVectorBytes;
+    m_ValuesSize += kVectorParamBytes;
     m_State = kStateChanged;
-    AddUsedName(names, index, kVectorBytes);
+    AddPassPropertyName(names, index, kVectorParamBytes);
 }
 
 void GpuProgramParameters::AddMatrixParam(int location, const char* name, int rows, int columns, int constantBuffer,
@@ -118,9 +118,9 @@ void GpuProgramParameters::AddMatrixParam(int location, const char* name, int ro
     }
     const int index = FastPropertyName(name).index;
     list->push_back({index, location, 1, kValueFloat, static_cast<UInt8>(rows), static_cast<UInt8>(columns)});
-    m_ValuesSize += kMatrixBytes;
+    m_ValuesSize += kMatrixParamBytes;
     m_State = kStateChanged;
-    AddUsedName(names, index, kMatrixBytes);
+    AddPassPropertyName(names, index, kMatrixParamBytes);
 }
 
 void GpuProgramParameters::AddTextureParam(int unit, int sampler, const char* name, int dimension,
@@ -130,9 +130,9 @@ void GpuProgramParameters::AddTextureParam(int unit, int sampler, const char* na
         return;
     const int index = FastPropertyName(name).index;
     m_Textures.push_back({index, unit, sampler, dimension});
-    m_ValuesSize += kTextureBytes;
+    m_ValuesSize += kTextureParamBytes;
     m_State = kStateChanged;
-    AddUsedName(names, index, kTextureBytes);
+    AddPassPropertyName(names, index, kTextureParamBytes);
 }
 
 void GpuProgramParameters::AddBufferParam(int bufferIndex, const char* name, PassPropertyNames* names)
@@ -141,9 +141,9 @@ void GpuProgramParameters::AddBufferParam(int bufferIndex, const char* name, Pas
         return;
     const int index = FastPropertyName(name).index;
     m_Buffers.push_back({index, bufferIndex});
-    m_ValuesSize += kBufferBytes;
+    m_ValuesSize += kBufferParamBytes;
     m_State = kStateChanged;
-    AddUsedName(names, index, kBufferBytes);
+    AddPassPropertyName(names, index, kBufferParamBytes);
 }
 
 void GpuProgramParameters::Build()
@@ -190,7 +190,7 @@ const GpuProgramParameters::TextureParameter* GpuProgramParameters::FindTextureP
 
 namespace
 {
-UInt8* WriteValue(const GpuProgramParameters::ValueParameter& param, const ShaderKit::PropertySheet* sheet,
+UInt8* WriteValueParam(const GpuProgramParameters::ValueParameter& param, const ShaderKit::PropertySheet* sheet,
                   UInt8* out, const UInt8* base, GpuProgramParameters::UsedValues* usage)
 {
     int source = ShaderKit::kSourceDefault;
@@ -200,8 +200,8 @@ UInt8* WriteValue(const GpuProgramParameters::ValueParameter& param, const Shade
         const int wanted = std::max(param.rowCount * param.colCount * param.arraySize, 16);
         int count = 0;
         const float* values = ShaderKit::FindArrayValue(sheet, param.name, wanted, count, source);
-        RecordUse(usage, param.name, source, values, offset);
-        out = Write(out, static_cast<SInt32>(count));
+        RecordParamUse(usage, param.name, source, values, offset);
+        out = WriteParamBytes(out, static_cast<SInt32>(count));
         std::memcpy(out, values, sizeof(float) * count);
         return out + sizeof(float) * count;
     }
@@ -217,8 +217,8 @@ UInt8* WriteValue(const GpuProgramParameters::ValueParameter& param, const Shade
         value = ShaderKit::FindVectorValue(sheet, param.name, source);
         std::memcpy(vector, value, sizeof(vector));
     }
-    RecordUse(usage, param.name, source, value, offset);
-    return Write(out, vector);
+    RecordParamUse(usage, param.name, source, value, offset);
+    return WriteParamBytes(out, vector);
 }
 } // namespace
 
@@ -228,27 +228,27 @@ UInt8* GpuProgramParameters::PrepareValues(const ShaderKit::PropertySheet* sheet
     Build();
     UInt8* out = buffer;
     for (const ValueParameter& param : m_Values)
-        out = WriteValue(param, sheet, out, bufferBase, usage);
+        out = WriteValueParam(param, sheet, out, bufferBase, usage);
     for (const ConstantBuffer& constantBuffer : m_ConstantBuffers)
         for (const ValueParameter& param : constantBuffer.values)
-            out = WriteValue(param, sheet, out, bufferBase, usage);
+            out = WriteValueParam(param, sheet, out, bufferBase, usage);
     for (const TextureParameter& texture : m_Textures)
     {
         int source = ShaderKit::kSourceDefault;
         ShaderKit::TexEnv* texEnv = ShaderKit::FindTexEnv(sheet, texture.name, texture.dimension, source);
-        RecordUse(usage, texture.name, source, texEnv, static_cast<int>(out - bufferBase));
+        RecordParamUse(usage, texture.name, source, texEnv, static_cast<int>(out - bufferBase));
         if (source == ShaderKit::kSourceDefault && missingTexture != nullptr)
             *missingTexture = true;
         ShaderKit::TexEnvData record;
         texEnv->PrepareBinding(texture.name, -1, sheet, record);
-        out = Write(out, record);
+        out = WriteParamBytes(out, record);
     }
     for (const BufferParameter& bufferParam : m_Buffers)
     {
         int source = ShaderKit::kSourceDefault;
         const UInt32* value = ShaderKit::FindBufferValue(sheet, bufferParam.name, source);
-        RecordUse(usage, bufferParam.name, source, value, static_cast<int>(out - bufferBase));
-        out = Write(out, *value);
+        RecordParamUse(usage, bufferParam.name, source, value, static_cast<int>(out - bufferBase));
+        out = WriteParamBytes(out, *value);
     }
     return out;
 }

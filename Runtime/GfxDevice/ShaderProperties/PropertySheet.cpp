@@ -14,39 +14,39 @@ namespace
 const float kDefaultFloat = 0.0f;
 const float kDefaultVector[4] = {0, 0, 0, 0};
 const UInt32 kDefaultBuffer = 0;
-const float kIdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float kSheetIdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 TexEnv s_DefaultTexEnvs[kTexDimCount] = {TexEnv(0), TexEnv(1), TexEnv(2), TexEnv(3), TexEnv(4), TexEnv(5)};
 
 template<class Map>
-const typename Map::mapped_type* FindIn(const Map& map, int name)
+const typename Map::mapped_type* FindInSheetMap(const Map& map, int name)
 {
     typename Map::const_iterator it = map.find(name);
     return it != map.end() ? &it->second : nullptr;
 }
 
 // The device's vector of a built-in vector name, or null (other kinds, or outside the table).
-const float* BuiltinVector(int name)
+const float* BuiltinSheetVector(int name)
 {
     if (!IsBuiltinVectorName(name) || GetBuiltinNameIndex(name) >= kBuiltinVectorCount)
         return nullptr;
     return &GetBuiltinShaderParamValues().GetVectorParam(GetBuiltinNameIndex(name)).x;
 }
 
-TexEnv* BuiltinTexEnv(int name)
+TexEnv* BuiltinSheetTexEnv(int name)
 {
     if (!IsBuiltinTexEnvName(name) || GetBuiltinNameIndex(name) >= kBuiltinTexEnvCount)
         return nullptr;
     return &GetBuiltinShaderParamValues().GetTexEnvParam(GetBuiltinNameIndex(name));
 }
 
-bool IsAcceptable(const TexEnv* texEnv, int wantedDimension)
+bool IsAcceptableTexEnv(const TexEnv* texEnv, int wantedDimension)
 {
     return texEnv != nullptr && texEnv->assignedTexture != 0 &&
            (texEnv->dimension == wantedDimension || wantedDimension == kTexDimAny);
 }
 
-void WriteVector(float* out, float x, float y, float z, float w)
+void WriteSheetVector(float* out, float x, float y, float z, float w)
 {
     if (out == nullptr)
         return;
@@ -162,10 +162,10 @@ void PropertySheet::WriteTextureTexelSize(int name, TextureProperty& entry, TexE
 {
     if (texture == nullptr)
     {
-        WriteVector(entry.texelSize, 1, 1, 1, 1);
+        WriteSheetVector(entry.texelSize, 1, 1, 1, 1);
         return;
     }
-    WriteVector(entry.texelSize, texture->GetTexelSizeX(), texture->GetTexelSizeY(),
+    WriteSheetVector(entry.texelSize, texture->GetTexelSizeX(), texture->GetTexelSizeY(),
                 static_cast<float>(texture->GetGLWidth()), static_cast<float>(texture->GetGLHeight()));
     const int declared = entry.texEnv->declaredDimension;
     if (declared != kTexDimAny && texture->GetDimension() != declared)
@@ -203,7 +203,8 @@ void PropertySheet::SetTextureByID(int name, TextureID id, int width, int height
     {
         entry.texEnv->AssignTexture(id, kTexDim2D, nullptr, entry.scaleOffset);
         entry.texEnv->SetUVScale(uvScaleX, uvScaleY);
-        WriteVector(entry.texelSize, texelWidth, texelHeight, static_cast<float>(width), static_cast<float>(height));
+        WriteSheetVector(entry.texelSize, texelWidth, texelHeight, static_cast<float>(width),
+                         static_cast<float>(height));
     }
     else
     {
@@ -227,7 +228,7 @@ void PropertySheet::SetTextureWithScaleOffset(int name, TexEnvTexture* texture, 
 namespace
 {
 // Rewrites elements [first, last] of the entry's "_ST" vector from its environment.
-void UpdateScaleOffset(TextureProperty& entry, int first, int last)
+void UpdateScaleOffsetCompanion(TextureProperty& entry, int first, int last)
 {
     if (entry.scaleOffset == nullptr)
         return;
@@ -242,14 +243,14 @@ void PropertySheet::SetTextureScale(int name, float x, float y)
 {
     TextureProperty& entry = GetOrCreateTextureProperty(name);
     entry.texEnv->SetScale(x, y);
-    UpdateScaleOffset(entry, 0, 1);
+    UpdateScaleOffsetCompanion(entry, 0, 1);
 }
 
 void PropertySheet::SetTextureOffset(int name, float x, float y)
 {
     TextureProperty& entry = GetOrCreateTextureProperty(name);
     entry.texEnv->SetOffset(x, y);
-    UpdateScaleOffset(entry, 2, 3);
+    UpdateScaleOffsetCompanion(entry, 2, 3);
 }
 
 void PropertySheet::SetTextureScaleOffsetElement(int name, int element, float value)
@@ -261,12 +262,12 @@ void PropertySheet::SetTextureScaleOffsetElement(int name, int element, float va
     }
     TextureProperty& entry = GetOrCreateTextureProperty(name);
     entry.texEnv->SetScaleOffsetElement(element, value);
-    UpdateScaleOffset(entry, element, element);
+    UpdateScaleOffsetCompanion(entry, element, element);
 }
 
 TexEnv* PropertySheet::GetTexEnv(int name) const
 {
-    const TextureProperty* entry = FindIn(m_Textures, name);
+    const TextureProperty* entry = FindInSheetMap(m_Textures, name);
     return entry != nullptr ? entry->texEnv : nullptr;
 }
 
@@ -278,14 +279,14 @@ TextureProperty* PropertySheet::GetTextureProperty(int name)
 
 const float* PropertySheet::GetArray(int name, int& count) const
 {
-    const ArrayRegion* region = FindIn(m_Arrays, name);
+    const ArrayRegion* region = FindInSheetMap(m_Arrays, name);
     count = region != nullptr ? region->count : 0;
     return region != nullptr ? m_ArrayStorage.data() + region->offset : nullptr;
 }
 
 const UInt32* PropertySheet::GetBufferValue(int name) const
 {
-    const UInt32* value = FindIn(m_Buffers, name);
+    const UInt32* value = FindInSheetMap(m_Buffers, name);
     return value != nullptr ? value : &kDefaultBuffer;
 }
 
@@ -345,7 +346,7 @@ const float* FindScalarOrVector(const PropertySheet* sheet, const Map& (Property
     }
     if (IsBuiltinName(name))
     {
-        const float* builtin = BuiltinVector(name);
+        const float* builtin = BuiltinSheetVector(name);
         source = builtin != nullptr ? kSourceBuiltin : kSourceDefault;
         return builtin != nullptr ? builtin : fallback;
     }
@@ -354,7 +355,7 @@ const float* FindScalarOrVector(const PropertySheet* sheet, const Map& (Property
     {
         if (chain[i] == nullptr)
             continue;
-        const auto* value = FindIn((chain[i]->*map)(), name);
+        const auto* value = FindInSheetMap((chain[i]->*map)(), name);
         if (value != nullptr)
         {
             source = i == 0 ? kSourceSheet : kSourceGlobal;
@@ -383,14 +384,14 @@ const float* FindArrayValue(const PropertySheet* sheet, int name, int wantedCoun
     if (name == -1)
     {
         source = kSourceNoName;
-        return kIdentityMatrix;
+        return kSheetIdentityMatrix;
     }
     if (IsBuiltinName(name))
     {
         const bool matrix = IsBuiltinMatrixName(name) && GetBuiltinNameIndex(name) < kBuiltinMatrixCount;
         source = matrix ? kSourceBuiltin : kSourceDefault;
         return matrix ? GetBuiltinShaderParamValues().GetMatrixParam(GetBuiltinNameIndex(name)).GetPtr()
-                      : kIdentityMatrix;
+                      : kSheetIdentityMatrix;
     }
     const PropertySheet* const chain[2] = {sheet, g_GlobalProperties};
     for (int i = 0; i < 2; ++i)
@@ -405,19 +406,19 @@ const float* FindArrayValue(const PropertySheet* sheet, int name, int wantedCoun
         }
     }
     source = kSourceDefault;
-    return kIdentityMatrix;
+    return kSheetIdentityMatrix;
 }
 
 TexEnv* FindTexEnv(const PropertySheet* sheet, int name, int wantedDimension, int& source)
 {
-    TexEnv* builtin = BuiltinTexEnv(name);
-    if (IsAcceptable(builtin, wantedDimension))
+    TexEnv* builtin = BuiltinSheetTexEnv(name);
+    if (IsAcceptableTexEnv(builtin, wantedDimension))
     {
         source = kSourceBuiltin;
         return builtin;
     }
     TexEnv* own = sheet != nullptr ? sheet->GetTexEnv(name) : nullptr;
-    if (IsAcceptable(own, wantedDimension))
+    if (IsAcceptableTexEnv(own, wantedDimension))
     {
         source = kSourceSheet;
         return own;
@@ -425,18 +426,18 @@ TexEnv* FindTexEnv(const PropertySheet* sheet, int name, int wantedDimension, in
     if (own != nullptr)
     {
         const int defaultName = own->defaultTextureName;
-        TexEnv* fallback = BuiltinTexEnv(defaultName);
+        TexEnv* fallback = BuiltinSheetTexEnv(defaultName);
         source = kSourceBuiltin;
         if (fallback == nullptr && !IsBuiltinTexEnvName(defaultName))
         {
             fallback = g_GlobalProperties != nullptr ? g_GlobalProperties->GetTexEnv(defaultName) : nullptr;
             source = kSourceGlobal;
         }
-        if (IsAcceptable(fallback, wantedDimension))
+        if (IsAcceptableTexEnv(fallback, wantedDimension))
             return fallback;
     }
     TexEnv* global = g_GlobalProperties != nullptr ? g_GlobalProperties->GetTexEnv(name) : nullptr;
-    if (IsAcceptable(global, wantedDimension))
+    if (IsAcceptableTexEnv(global, wantedDimension))
     {
         source = kSourceGlobal;
         return global;
@@ -449,7 +450,7 @@ void FindTextureDimensionAndTexGen(const PropertySheet* sheet, int name, int& di
 {
     const TexEnv* texEnv = nullptr;
     if (IsBuiltinTexEnvName(name))
-        texEnv = BuiltinTexEnv(name);
+        texEnv = BuiltinSheetTexEnv(name);
     else if (!IsBuiltinName(name))
     {
         texEnv = sheet != nullptr ? sheet->GetTexEnv(name) : nullptr;

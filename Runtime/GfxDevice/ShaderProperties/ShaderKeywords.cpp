@@ -17,8 +17,8 @@ const char* const kBuiltinKeywords[kBuiltinShaderKeywordCount] = {
 
 typedef std::map<EngineString, SInt32, std::less<EngineString>,
                  stl_allocator<std::pair<const EngineString, SInt32>, kMemShader>>
-    KeywordMap;
-KeywordMap* s_Keywords = nullptr;
+    ShaderKeywordMap;
+ShaderKeywordMap* s_Keywords = nullptr;
 } // namespace
 
 namespace ShaderKeywordRegistry
@@ -27,7 +27,7 @@ void Create()
 {
     if (s_Keywords != nullptr)
         return;
-    s_Keywords = VELMO_NEW(KeywordMap, kMemShader)();
+    s_Keywords = VELMO_NEW(ShaderKeywordMap, kMemShader)();
     for (const char* name : kBuiltinKeywords)
         GetKeywordIndex(name);
 }
@@ -38,7 +38,7 @@ int GetKeywordIndex(const char* name)
         return kMaxShaderKeywords;
     Create();
     const EngineString key(name);
-    KeywordMap::const_iterator found = s_Keywords->find(key);
+    ShaderKeywordMap::const_iterator found = s_Keywords->find(key);
     if (found != s_Keywords->end())
         return found->second;
     const int count = static_cast<int>(s_Keywords->size());

@@ -297,6 +297,9 @@ TEST_F(PropertySheetTest, TexEnvLookupOrder)
     // A cleared property that defaults to "white" shows white's texture when bound.
     sheet.SetTexture(withWhite, nullptr);
     EXPECT_EQ(sheet.GetTexEnv(withWhite)->effectiveTexture, 20);
+    int source = -1;
+    EXPECT_EQ(FindTexEnv(&sheet, withWhite, kTexDim2D, source), &builtins.GetTexEnvParam(0));
+    EXPECT_EQ(source, kSourceBuiltin);
 
     int dimension = 0, texGen = 0;
     sheet.GetTexEnv(own)->SetTexGenMode(3);

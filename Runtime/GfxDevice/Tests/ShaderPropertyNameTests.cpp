@@ -72,6 +72,52 @@ TEST(ShaderPropertyName, EveryBuiltinTableEntryRoundTrips)
     EXPECT_TRUE(IsBuiltinScaleParam("velmo_Scale"));
 }
 
+TEST(ShaderPropertyName, SlotConstantsNameTheirTableEntries)
+{
+    const std::pair<int, const char*> vectors[] = {
+        {kShaderVecLightColor0, "velmo_LightColor0"},     {kShaderVecLightPosition0, "velmo_LightPosition0"},
+        {kShaderVecSpotDirection0, "velmo_SpotDirection0"}, {kShaderVecLightAtten0, "velmo_LightAtten0"},
+        {kShaderVecLightModelAmbient, "glstate_lightmodel_ambient"},
+        {kShaderVecWorldSpaceCameraPos, "_WorldSpaceCameraPos"}, {kShaderVecProjectionParams, "_ProjectionParams"},
+        {kShaderVecScreenParams, "_ScreenParams"},         {kShaderVecZBufferParams, "_ZBufferParams"},
+        {kShaderVecTime, "_Time"},                         {kShaderVecSinTime, "_SinTime"},
+        {kShaderVecCosTime, "_CosTime"},                   {kShaderVecPiTime, "_PiTime"},
+        {kShaderVecDeltaTime, "velmo_DeltaTime"},          {kShaderVecFogStart, "velmo_FogStart"},
+        {kShaderVecFogEnd, "velmo_FogEnd"},                {kShaderVecFogDensity, "velmo_FogDensity"},
+        {kShaderVecFogColor, "velmo_FogColor"},            {kShaderVecWhiteTexelSize, "white_TexelSize"},
+        {kShaderVecFFColor, "_glesFFColor"},               {kShaderVecFFTextureEnvColor0, "_glesTextureEnvColor0"},
+        {kShaderVecFFMatEmission, "_glesFrontMaterial.emission"},
+        {kShaderVecFFMatAmbient, "_glesFrontMaterial.ambient"},
+        {kShaderVecFFMatDiffuse, "_glesFrontMaterial.diffuse"},
+        {kShaderVecFFMatSpecular, "_glesFrontMaterial.specular"},
+        {kShaderVecFFMatShininess, "_glesFrontMaterial.shininess"},
+        {kShaderVecFFAlphaTestRef, "_glesAlphaTestReference"}, {kShaderVecFFFogColor, "_glesFogColor"},
+        {kShaderVecFFFogParams, "_glesFogParams"},
+    };
+    for (const auto& v : vectors)
+        EXPECT_EQ(FindBuiltinVectorParam(v.second), v.first) << v.second;
+    const std::pair<int, const char*> matrices[] = {
+        {kShaderMatView, "velmo_MatrixV"},          {kShaderMatProj, "glstate_matrix_projection"},
+        {kShaderMatViewProj, "velmo_MatrixVP"},     {kShaderMatWorldToCamera, "_WorldToCamera"},
+        {kShaderMatCameraToWorld, "_CameraToWorld"}, {kShaderMatWorldToShadow, "_World2Shadow"},
+        {kShaderMatLightmapMatrix, "velmo_LightmapMatrix"}, {kShaderMatProjector, "_Projector"},
+        {kShaderMatLightMatrix, "_LightMatrix0"},
+    };
+    for (const auto& m : matrices)
+        EXPECT_EQ(FindBuiltinMatrixParam(m.second), m.first) << m.second;
+    const std::pair<int, const char*> perDraw[] = {
+        {kShaderInstanceMatMVP, "glstate_matrix_mvp"}, {kShaderInstanceMatMV, "glstate_matrix_modelview0"},
+        {kShaderInstanceMatM, "_Object2World"}, {kShaderInstanceMatInvM, "_World2Object"},
+        {kShaderInstanceMatTransMV, "glstate_matrix_transpose_modelview0"},
+        {kShaderInstanceMatInvTransMV, "glstate_matrix_invtrans_modelview0"},
+        {kShaderInstanceMatTexture0, "glstate_matrix_texture0"}, {kShaderInstanceMatNormalMatrix, "_glesNormalMatrix"},
+    };
+    for (const auto& m : perDraw)
+        EXPECT_EQ(FindBuiltinPerDrawMatrixParam(m.second), m.first) << m.second;
+    EXPECT_EQ(FindBuiltinVectorParam("_World2Shadow"), -1);
+    EXPECT_EQ(FindBuiltinMatrixParam("velmo_Scale"), -1);
+}
+
 TEST(ShaderPropertyName, PlainNamesGetConsecutiveOrdinalsAndKeepThem)
 {
     const int first = FastPropertyName("_PlainNameTestA").index;
