@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Core/Misc/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
@@ -121,6 +122,35 @@ TEST(GfxDeviceTest, SaveAndRestoreStatsCopyCountersAndFrameTime)
     device.RestoreStats();
     EXPECT_EQ(1u, stats.counters[GfxDeviceStats::kDrawCalls]);
     EXPECT_EQ(0x100000005ull, stats.GetTicks(GfxDeviceStats::kDrawTimeLow));
+}
+
+namespace
+{
+double s_FakeNow = 0;
+double FakeClock()
+{
+    return s_FakeNow;
+}
+} // namespace
+
+TEST(GfxDeviceTest, ClientFrameTimeAddsUpAcrossFrames)
+{
+    RecordingGfxDevice device;
+    SetTimeSinceStartupOverride(&FakeClock);
+    GfxDeviceStats& stats = device.GetFrameStats();
+    s_FakeNow = 10.0;
+    device.BeginFrameStats();
+    EXPECT_TRUE(stats.insideClientFrame);
+    EXPECT_EQ(10.0, stats.clientFrameStart);
+    s_FakeNow = 10.25;
+    device.EndFrameStats();
+    EXPECT_FALSE(stats.insideClientFrame);
+    s_FakeNow = 11.0;
+    device.BeginFrameStats();
+    s_FakeNow = 11.5;
+    device.EndFrameStats();
+    SetTimeSinceStartupOverride(nullptr);
+    EXPECT_FLOAT_EQ(0.75f, stats.clientFrameTime);
 }
 
 TEST(GfxDeviceTest, TextureIDsAreNeverRepeatedAcrossThreads)
