@@ -91,6 +91,7 @@ void GfxDevice::ResetBaseState()
     m_SavedStats.ResetCounters();
     m_InsideFrame = false;
     m_IsRecording = false;
+    m_IsThreadable = false; // the device kinds set their own flags after the base
     m_ActiveRenderTexture = nullptr;
     m_InvertProjectionMatrix = false;
     m_DeviceResetWord = 0;

@@ -277,8 +277,9 @@ public:
     IntrusiveList<VBO>& GetVBOList() { return m_VBOList; }
 
 protected:
-    // The base part of a reset: counters of both statistics, the frame,
-    // recording and render-texture fields, the built-in index pointers.
+    // The base part of a reset (run at construction): counters of both
+    // statistics, the frame, recording, threadable and render-texture fields,
+    // the inverted projection, the built-in index pointers.
     void ResetBaseState();
     // Links a VBO a device kind made into the registry (CreateVBO) / unlinks it (DeleteVBO).
     void RegisterVBO(VBO& vbo) { m_VBOList.PushFront(vbo.GetRegistryNode()); }

@@ -403,6 +403,7 @@ GfxDevice* ChooseByLevel()
 TEST(GfxDeviceTest, InitializationMakesTheDeviceOfTheContextsLevel)
 {
     GfxDevice* previous = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
+    const GraphicsCaps savedCaps = gGraphicsCaps; // initialisation completes the process's record
     SetGfxDeviceFactory(3, &MakeRecordingDevice);
     SetGfxDeviceChooser(&ChooseByLevel);
     struct Case
@@ -426,4 +427,5 @@ TEST(GfxDeviceTest, InitializationMakesTheDeviceOfTheContextsLevel)
     SetGfxDeviceChooser(nullptr);
     EXPECT_FALSE(InitializeGfxDevice());
     SetGfxDevice(previous);
+    gGraphicsCaps = savedCaps;
 }
