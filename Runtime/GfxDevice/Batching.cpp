@@ -142,7 +142,6 @@ bool GfxDevice::BeginDynamicBatching(const ChannelAssigns& channels, UInt32 chan
     batch.vertexCount = 0;
     batch.indexCount = 0;
     batch.meshCount = 0;
-    batch.stride = GetStreamingStride(channelsPresent);
     void* vertices = nullptr;
     void* indices = nullptr;
     batch.open = GetDynamicVBO().GetChunk(channelsPresent, maxVertices, batch.maxIndices, GetChunkMode(topology),

@@ -326,7 +326,6 @@ private:
         UInt32 maxVertices = 0;
         UInt32 maxIndices = 0;
         GfxPrimitiveType topology = kPrimitiveTriangles;
-        int stride = 0;
         UInt8* vertexWrite = nullptr;
         UInt16* indexWrite = nullptr;
         UInt32 vertexCount = 0;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
@@ -405,4 +407,68 @@ TEST(DynamicBatchingTest, NoChunkMeansNoBatch)
     device.EndDynamicBatching(kNoScaleTransform);
     EXPECT_TRUE(device.GetCalls().empty());
     EXPECT_EQ(0u, device.GetFrameStats().counters[GfxDeviceStats::kBatches]);
+}
+
+// ---- vertex transforms
+
+TEST(VertexTransformTest, ChannelsAreTransformedCopiedOrZeroed)
+{
+    // One vertex: position, normal, tangent (floats), colour bytes, uv0; uv1 held as bytes (another format).
+    struct Source
+    {
+        float position[3], normal[3], tangent[4];
+        UInt8 color[4];
+        float uv0[2];
+        UInt8 uv1[8];
+    } source = {{1, 2, 3}, {1, 0, 0}, {0, 1, 0, -1}, {10, 20, 30, 40}, {0.25f, 0.75f}, {}};
+    VertexBufferData data;
+    const UInt8 offsets[kShaderChannelCount] = {0, 12, 40, 44, 52, 24};
+    const UInt8 formats[kShaderChannelCount] = {kChannelFormatFloat, kChannelFormatFloat, kChannelFormatColor,
+                                                kChannelFormatFloat, kChannelFormatByte, kChannelFormatFloat};
+    const UInt8 dimensions[kShaderChannelCount] = {3, 3, 4, 2, 2, 4};
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        data.channels[c] = ChannelInfo{0, offsets[c], formats[c], dimensions[c]};
+    data.streams[0].channelMask = 63;
+    data.streams[0].stride = sizeof(Source);
+    data.buffer = reinterpret_cast<const UInt8*>(&source);
+    data.bufferSize = sizeof(Source);
+    data.vertexCount = 1;
+
+    // A quarter turn about z, then a move.
+    Matrix4x4f world;
+    world.SetTR(Vector3f(5, 0, 0), Quaternionf(0, 0, std::sqrt(0.5f), std::sqrt(0.5f)));
+    std::vector<UInt8> out(GetStreamingStride(63));
+    ASSERT_EQ(60u, out.size());
+    UInt8* end = TransformVertices(world, data, 0, 1, 63, out.data());
+    EXPECT_EQ(out.data() + out.size(), end);
+    auto floatsAt = [&](ShaderChannel channel, int count) {
+        std::vector<float> values(count);
+        std::memcpy(values.data(), out.data() + GetStreamingChannelOffset(63, channel), count * sizeof(float));
+        for (float& v : values)
+            v = std::round(v * 1000) / 1000;
+        return values;
+    };
+    EXPECT_EQ((std::vector<float>{3, 1, 3}), floatsAt(kShaderChannelVertex, 3));
+    EXPECT_EQ((std::vector<float>{0, 1, 0}), floatsAt(kShaderChannelNormal, 3));
+    EXPECT_EQ((std::vector<float>{-1, 0, 0, -1}), floatsAt(kShaderChannelTangent, 4)) << "handedness kept";
+    EXPECT_EQ((std::vector<float>{0.25f, 0.75f}), floatsAt(kShaderChannelTexCoord0, 2));
+    EXPECT_EQ((std::vector<float>{0, 0}), floatsAt(kShaderChannelTexCoord1, 2)) << "another format is zeroed";
+    EXPECT_EQ(0, std::memcmp(out.data() + GetStreamingChannelOffset(63, kShaderChannelColor), source.color, 4));
+
+    // Only position and normal asked for; the normal absent from the source.
+    data.channels[kShaderChannelNormal].dimension = 0;
+    const UInt32 mask = (1 << kShaderChannelVertex) | (1 << kShaderChannelNormal);
+    std::vector<float> two(6, -1.0f);
+    TransformVertices(world, data, 0, 1, mask, reinterpret_cast<UInt8*>(two.data()));
+    EXPECT_EQ(0.0f, two[3]);
+    EXPECT_EQ(0.0f, two[5]);
+
+    // Sprites: the fixed normal and tangent through the rotation.
+    SpriteVertex vertex{Vector3f(1, 0, 0), Vector2f(0.5f, 1)};
+    SpriteRenderData sprite{&vertex, 1, nullptr, 0};
+    TransformSpriteVertices(world, sprite, 1, 63, ColorRGBA32(1, 2, 3, 4), out.data());
+    EXPECT_EQ((std::vector<float>{5, 1, 0}), floatsAt(kShaderChannelVertex, 3));
+    EXPECT_EQ((std::vector<float>{0, 0, -1}), floatsAt(kShaderChannelNormal, 3));
+    EXPECT_EQ((std::vector<float>{0, 1, 0, -1}), floatsAt(kShaderChannelTangent, 4));
+    EXPECT_EQ((std::vector<float>{0.5f, 1}), floatsAt(kShaderChannelTexCoord1, 2));
 }
