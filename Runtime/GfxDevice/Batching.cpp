@@ -14,7 +14,7 @@ int GetStaticBatchIndexLimit()
 namespace
 {
 // Indices [firstIndexByte / 2, + count) of the index data, or null when outside it.
-const UInt16* GetIndexRange(const IndexBufferData& data, UInt32 firstIndexByte, UInt32 count)
+const UInt16* GetBatchIndexRange(const IndexBufferData& data, UInt32 firstIndexByte, UInt32 count)
 {
     if (data.indices == nullptr || data.count < 0 || (firstIndexByte & 1) != 0)
         return nullptr;
@@ -31,7 +31,7 @@ UInt32 StripIndicesAdded(UInt32 held, UInt32 n)
     return (held > 0 && n > 0 ? 2 : 0) + n + (n & 1);
 }
 
-DynamicVBOChunkMode GetChunkMode(GfxPrimitiveType topology)
+DynamicVBOChunkMode GetBatchChunkMode(GfxPrimitiveType topology)
 {
     switch (topology)
     {
@@ -79,7 +79,7 @@ int GfxDevice::StaticBatchMesh(UInt32 firstVertex, UInt32 vertexCount, const Ind
         ErrorString("StaticBatchMesh outside BeginStaticBatching and EndStaticBatching");
         return 0;
     }
-    const UInt16* source = GetIndexRange(indices, firstIndexByte, indexCount);
+    const UInt16* source = GetBatchIndexRange(indices, firstIndexByte, indexCount);
     if (source == nullptr)
     {
         ErrorString("StaticBatchMesh: the index range lies outside the mesh's indices");
@@ -144,7 +144,7 @@ bool GfxDevice::BeginDynamicBatching(const ChannelAssigns& channels, UInt32 chan
     batch.meshCount = 0;
     void* vertices = nullptr;
     void* indices = nullptr;
-    batch.open = GetDynamicVBO().GetChunk(channelsPresent, maxVertices, batch.maxIndices, GetChunkMode(topology),
+    batch.open = GetDynamicVBO().GetChunk(channelsPresent, maxVertices, batch.maxIndices, GetBatchChunkMode(topology),
                                           &vertices, &indices);
     batch.vertexWrite = static_cast<UInt8*>(vertices);
     batch.indexWrite = static_cast<UInt16*>(indices);
@@ -220,7 +220,7 @@ int GfxDevice::DynamicBatchMesh(const Matrix4x4f& world, const VertexBufferData&
                                 UInt32 indexCount)
 {
     DynamicBatch& batch = m_DynamicBatch;
-    const UInt16* source = GetIndexRange(indices, firstIndexByte, indexCount);
+    const UInt16* source = GetBatchIndexRange(indices, firstIndexByte, indexCount);
     if (source == nullptr || firstVertex + UInt64(vertexCount) > UInt64(std::max(vertices.vertexCount, 0)))
     {
         ErrorString("DynamicBatchMesh: the vertex or index range lies outside the mesh");

@@ -225,7 +225,7 @@ void GfxDevice::RestoreStats()
 namespace
 {
 // Corners of an axis-aligned cube, four per face, counter-clockwise from outside.
-const SInt8 kCubeCorners[24][3] = {
+const SInt8 kImmediateCubeCorners[24][3] = {
     {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1},     // +z
     {1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, // -z
     {1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1},     // +x
@@ -237,11 +237,11 @@ const SInt8 kCubeCorners[24][3] = {
 // The unit dodecahedron as 12 pentagons of 3 triangles (108 corners): its
 // corners are pentagons at heights +-0.795 (radius 0.607) and +-0.188
 // (radius 0.982); a face's corners are the five nearest its face direction.
-struct Dodecahedron
+struct ImmediateDodecahedron
 {
     Vector3f triangles[108];
 
-    Dodecahedron()
+    ImmediateDodecahedron()
     {
         const float pi = 3.14159265f;
         Vector3f corners[20];
@@ -294,13 +294,13 @@ void GfxDevice::ImmediateShape(float x, float y, float z, float scale, Immediate
     {
         ImmediateBegin(kPrimitiveQuads);
         ImmediateNormal(0, 0, 0);
-        for (const SInt8* corner : kCubeCorners)
+        for (const SInt8* corner : kImmediateCubeCorners)
             ImmediateVertex(x + corner[0] * scale, y + corner[1] * scale, z + corner[2] * scale);
         ImmediateEnd();
     }
     else if (shape == kShapeDodecahedron)
     {
-        static const Dodecahedron dodecahedron;
+        static const ImmediateDodecahedron dodecahedron;
         const float radius = scale * 1.258408f; // the faces enclose the sphere of radius scale
         ImmediateBegin(kPrimitiveTriangles);
         ImmediateNormal(0, 0, 0);

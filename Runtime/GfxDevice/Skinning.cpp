@@ -9,7 +9,7 @@
 namespace
 {
 // Sum of weight x pose over one vertex's bones (affine part only).
-struct BlendedPose
+struct SkinBlendedPose
 {
     float m[12] = {}; // columns 0, 1, 2 and translation, 3 rows each
 
@@ -32,7 +32,7 @@ struct BlendedPose
 };
 
 template<class Influence, int Bones>
-bool BlendVertex(const SkinMeshInfo& info, int vertex, BlendedPose& pose)
+bool BlendSkinnedVertex(const SkinMeshInfo& info, int vertex, SkinBlendedPose& pose)
 {
     const Influence& influence = static_cast<const Influence*>(info.boneInfluences)[vertex];
     for (int bone = 0; bone < Bones; ++bone)
@@ -63,8 +63,8 @@ void SkinVertices(const SkinMeshInfo& info)
     UInt8* out = static_cast<UInt8*>(info.outVertices);
     for (int vertex = 0; vertex < info.vertexCount; ++vertex)
     {
-        BlendedPose pose;
-        if (!BlendVertex<Influence, Bones>(info, vertex, pose))
+        SkinBlendedPose pose;
+        if (!BlendSkinnedVertex<Influence, Bones>(info, vertex, pose))
         {
             ErrorString("Skinned mesh has a bone index outside its bone poses");
             return;

@@ -27,7 +27,7 @@ namespace
 // The streaming form of each channel: float count, or bytes for colour.
 const UInt8 kStreamingFloats[kShaderChannelCount] = {3, 3, 0, 2, 2, 4};
 
-const UInt8* FindChannel(const VertexBufferData& source, int channel, int vertex)
+const UInt8* FindSourceChannel(const VertexBufferData& source, int channel, int vertex)
 {
     const ChannelInfo& info = source.channels[channel];
     if (source.buffer == nullptr || !info.IsValid() || info.stream >= kMaxVertexStreams)
@@ -45,7 +45,7 @@ const UInt8* FindChannel(const VertexBufferData& source, int channel, int vertex
     return source.buffer + at;
 }
 
-void WriteVector3(UInt8*& out, const Vector3f& v)
+void WriteStreamingVector3(UInt8*& out, const Vector3f& v)
 {
     std::memcpy(out, &v, 12);
     out += 12;
@@ -62,7 +62,7 @@ UInt8* TransformVertices(const Matrix4x4f& world, const VertexBufferData& source
             if ((channelMask & (1u << channel)) == 0)
                 continue;
             int size = kStreamingChannelSizes[channel];
-            const UInt8* in = FindChannel(source, channel, vertex);
+            const UInt8* in = FindSourceChannel(source, channel, vertex);
             if (in == nullptr)
             {
                 std::memset(out, 0, size);
@@ -73,7 +73,7 @@ UInt8* TransformVertices(const Matrix4x4f& world, const VertexBufferData& source
             {
                 Vector3f v;
                 std::memcpy(&v, in, 12);
-                WriteVector3(out, channel == kShaderChannelVertex ? world.MultiplyPoint3(v) : world.MultiplyVector3(v));
+                WriteStreamingVector3(out, channel == kShaderChannelVertex ? world.MultiplyPoint3(v) : world.MultiplyVector3(v));
                 if (channel == kShaderChannelTangent)
                 {
                     std::memcpy(out, in + 12, 4); // handedness kept
@@ -98,9 +98,9 @@ UInt8* TransformSpriteVertices(const Matrix4x4f& world, const SpriteRenderData& 
     {
         const SpriteVertex& vertex = sprite.vertices[i];
         if (channelMask & (1u << kShaderChannelVertex))
-            WriteVector3(out, world.MultiplyPoint3(vertex.position));
+            WriteStreamingVector3(out, world.MultiplyPoint3(vertex.position));
         if (channelMask & (1u << kShaderChannelNormal))
-            WriteVector3(out, normal);
+            WriteStreamingVector3(out, normal);
         if (channelMask & (1u << kShaderChannelColor))
         {
             std::memcpy(out, &color, 4);
@@ -118,7 +118,7 @@ UInt8* TransformSpriteVertices(const Matrix4x4f& world, const SpriteRenderData& 
         }
         if (channelMask & (1u << kShaderChannelTangent))
         {
-            WriteVector3(out, tangent);
+            WriteStreamingVector3(out, tangent);
             std::memcpy(out, &handedness, 4);
             out += 4;
         }

@@ -11,7 +11,7 @@
 
 namespace
 {
-ChannelAssigns PositionAndUV()
+ChannelAssigns BatchTestChannels()
 {
     ChannelAssigns channels;
     channels.Bind(kShaderChannelVertex, ChannelAssigns::GetStandardComponent(kShaderChannelVertex));
@@ -20,9 +20,9 @@ ChannelAssigns PositionAndUV()
 }
 
 // A renderer of one kind whose draws go to the device's record.
-struct FakeRenderer final : BatchRenderable
+struct FakeBatchRenderer final : BatchRenderable
 {
-    FakeRenderer(const char* label, UInt8 type, int particleMode = 0) : name(label), rendererType(type), mode(particleMode) {}
+    FakeBatchRenderer(const char* label, UInt8 type, int particleMode = 0) : name(label), rendererType(type), mode(particleMode) {}
     UInt8 GetRendererType() const override { return rendererType; }
     int GetParticleRenderMode() const override { return mode; }
     void Render(int subsetIndex, const ChannelAssigns&) override
@@ -33,7 +33,7 @@ struct FakeRenderer final : BatchRenderable
     {
         std::string list;
         for (size_t i = 0; i < count; ++i)
-            list += (i ? " " : "") + static_cast<FakeRenderer*>(entries[i].renderer)->name;
+            list += (i ? " " : "") + static_cast<FakeBatchRenderer*>(entries[i].renderer)->name;
         static_cast<RecordingGfxDevice&>(GetGfxDevice()).Record("RenderMultiple", list);
     }
     std::string name;
@@ -42,7 +42,7 @@ struct FakeRenderer final : BatchRenderable
 };
 
 // Render and batch records only, "name(arguments)".
-std::string Draws(const RecordingGfxDevice& device)
+std::string BatchDraws(const RecordingGfxDevice& device)
 {
     std::string out;
     for (const RecordedCall& call : device.GetCalls())
@@ -54,18 +54,18 @@ std::string Draws(const RecordingGfxDevice& device)
 
 TEST(BatchRendererTest, WhatIsBatchedAndWhatIsDrawnAlone)
 {
-    ChannelAssigns channels = PositionAndUV(), other = PositionAndUV();
+    ChannelAssigns channels = BatchTestChannels(), other = BatchTestChannels();
     ChannelAssigns noPosition;
     noPosition.Bind(kShaderChannelTexCoord0, ChannelAssigns::GetStandardComponent(kShaderChannelTexCoord0));
-    FakeRenderer mesh1("m1", kBatchRendererMesh), mesh2("m2", kBatchRendererMesh), mesh3("m3", kBatchRendererMesh);
-    FakeRenderer sprite1("s1", kBatchRendererSprite), sprite2("s2", kBatchRendererSprite);
-    FakeRenderer skinned("k", 2), particles("p", kBatchRendererParticleSystem, 4);
-    FakeRenderer particles1("p1", kBatchRendererParticleSystem, 0), particles2("p2", kBatchRendererParticleSystem, 1);
+    FakeBatchRenderer mesh1("m1", kBatchRendererMesh), mesh2("m2", kBatchRendererMesh), mesh3("m3", kBatchRendererMesh);
+    FakeBatchRenderer sprite1("s1", kBatchRendererSprite), sprite2("s2", kBatchRendererSprite);
+    FakeBatchRenderer skinned("k", 2), particles("p", kBatchRendererParticleSystem, 4);
+    FakeBatchRenderer particles1("p1", kBatchRendererParticleSystem, 0), particles2("p2", kBatchRendererParticleSystem, 1);
     Matrix4x4f world;
 
     struct Draw
     {
-        FakeRenderer* renderer;
+        FakeBatchRenderer* renderer;
         const ChannelAssigns* channels;
     };
     struct Case
@@ -94,15 +94,15 @@ TEST(BatchRendererTest, WhatIsBatchedAndWhatIsDrawnAlone)
         for (const Draw& draw : c.draws)
             batch.Add(draw.renderer, 0, draw.channels, world, 0);
         batch.Flush();
-        EXPECT_EQ(c.expected, Draws(*device)) << c.what;
+        EXPECT_EQ(c.expected, BatchDraws(*device)) << c.what;
         EXPECT_EQ(0u, batch.GetCollectedCount());
     }
 }
 
 TEST(BatchRendererTest, TexGenFromNormalsOrPositionsDrawsEverythingAtOnce)
 {
-    ChannelAssigns channels = PositionAndUV();
-    FakeRenderer mesh1("m1", kBatchRendererMesh), mesh2("m2", kBatchRendererMesh);
+    ChannelAssigns channels = BatchTestChannels();
+    FakeBatchRenderer mesh1("m1", kBatchRendererMesh), mesh2("m2", kBatchRendererMesh);
     for (int which = 0; which < 2; ++which)
     {
         ScopedRecordingGfxDevice device;
@@ -113,7 +113,7 @@ TEST(BatchRendererTest, TexGenFromNormalsOrPositionsDrawsEverythingAtOnce)
         batch.Add(&mesh1, 1, &channels, world, kUniformScaleTransform);
         batch.Add(&mesh2, 2, &channels, world, 0);
         batch.Flush();
-        EXPECT_EQ("Render(m1 1); Render(m2 2)", Draws(*device));
+        EXPECT_EQ("Render(m1 1); Render(m2 2)", BatchDraws(*device));
         EXPECT_EQ("SetWorldMatrix|SetNormalizationBackface|Render|SetWorldMatrix|SetNormalizationBackface|Render",
                   device->GetCallNames()) << "each draw sets its own world matrix";
         EXPECT_EQ(7.0f, device->GetWorldMatrix()[14]);
@@ -124,7 +124,7 @@ TEST(BatchRendererTest, TexGenFromNormalsOrPositionsDrawsEverythingAtOnce)
 
 namespace
 {
-struct StaticCase
+struct StaticBatchCase
 {
     const char* what;
     GfxPrimitiveType topology;
@@ -136,18 +136,18 @@ struct StaticCase
 
 TEST(StaticBatchingTest, IndicesOfTheMeshesAreJoined)
 {
-    const StaticCase cases[] = {
+    const StaticBatchCase cases[] = {
         {"strips of 5 and 4: odd fix-up and stitch", kPrimitiveTriangleStrip, {{0, 1, 2, 3, 4}, {5, 6, 7, 8}},
          {0, 1, 2, 3, 4, 4, 4, 5, 5, 6, 7, 8}, 10},
         {"strips of 4 and 3", kPrimitiveTriangleStrip, {{0, 1, 2, 3}, {4, 5, 6}}, {0, 1, 2, 3, 3, 4, 4, 5, 6, 6}, 8},
         {"triangles are copied", kPrimitiveTriangles, {{0, 1, 2}, {3, 4, 5, 5, 4, 6}}, {0, 1, 2, 3, 4, 5, 5, 4, 6}, 3},
         {"lines are copied", kPrimitiveLines, {{0, 1}, {2, 3}}, {0, 1, 2, 3}, 2},
     };
-    for (const StaticCase& c : cases)
+    for (const StaticBatchCase& c : cases)
     {
         RecordingGfxDevice device;
         VBO* vbo = device.CreateVBO();
-        ChannelAssigns channels = PositionAndUV();
+        ChannelAssigns channels = BatchTestChannels();
         ASSERT_TRUE(device.BeginStaticBatching(channels, c.topology));
         // Each mesh's indices sit after two unused ones in its index data.
         UInt32 first = 10;
@@ -181,7 +181,7 @@ TEST(StaticBatchingTest, IndicesOfTheMeshesAreJoined)
 TEST(StaticBatchingTest, AMeshOverflowingTheScratchIsRefused)
 {
     RecordingGfxDevice device;
-    ChannelAssigns channels = PositionAndUV();
+    ChannelAssigns channels = BatchTestChannels();
     std::vector<UInt16> big(kStaticBatchIndexLimit, 0);
     IndexBufferData indices{big.data(), int(big.size())};
     LogCapture log;
@@ -208,9 +208,9 @@ TEST(StaticBatchingTest, AMeshOverflowingTheScratchIsRefused)
 namespace
 {
 // Two floats of position and uv per vertex (z 0), interleaved in one stream.
-struct MeshVertices
+struct BatchTestVertices
 {
-    explicit MeshVertices(std::vector<float> xyuv)
+    explicit BatchTestVertices(std::vector<float> xyuv)
     {
         for (size_t i = 0; i + 3 < xyuv.size(); i += 4)
             floats.insert(floats.end(), {xyuv[i], xyuv[i + 1], 0, xyuv[i + 2], xyuv[i + 3]});
@@ -226,9 +226,9 @@ struct MeshVertices
     VertexBufferData data;
 };
 
-const UInt32 kPositionUV = (1 << kShaderChannelVertex) | (1 << kShaderChannelTexCoord0);
+const UInt32 kBatchTestChannels = (1 << kShaderChannelVertex) | (1 << kShaderChannelTexCoord0);
 
-std::vector<float> ChunkFloats(const RecordingDynamicVBO& vbo, size_t count)
+std::vector<float> BatchChunkFloats(const RecordingDynamicVBO& vbo, size_t count)
 {
     std::vector<float> out(count);
     std::memcpy(out.data(), vbo.vertices.data(), count * sizeof(float));
@@ -239,12 +239,12 @@ std::vector<float> ChunkFloats(const RecordingDynamicVBO& vbo, size_t count)
 TEST(DynamicBatchingTest, TwoQuadsBecomeTwelveTriangleIndices)
 {
     RecordingGfxDevice device;
-    ChannelAssigns channels = PositionAndUV();
-    MeshVertices mesh({0, 0, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 0, 1, 0, 1, // quad 0: vertices 0-3
+    ChannelAssigns channels = BatchTestChannels();
+    BatchTestVertices mesh({0, 0, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 0, 1, 0, 1, // quad 0: vertices 0-3
                        5, 5, 0, 0, 6, 5, 1, 0, 6, 6, 1, 1, 5, 6, 0, 1}); // quad 1: vertices 4-7
     std::vector<UInt16> quadIndices = {0, 1, 2, 3, 4, 5, 6, 7};
     IndexBufferData indices{quadIndices.data(), int(quadIndices.size())};
-    ASSERT_TRUE(device.BeginDynamicBatching(channels, kPositionUV, 8, 8, kPrimitiveQuads));
+    ASSERT_TRUE(device.BeginDynamicBatching(channels, kBatchTestChannels, 8, 8, kPrimitiveQuads));
     EXPECT_EQ("9, 8, 12, " + std::to_string(int(kDrawIndexedTriangles)), device.GetCalls().back().arguments)
         << "quads take triangle indices: 8 / 4 x 6";
     Matrix4x4f world;
@@ -261,7 +261,7 @@ TEST(DynamicBatchingTest, TwoQuadsBecomeTwelveTriangleIndices)
     std::vector<UInt16> triangles(vbo.indices.begin(), vbo.indices.begin() + 12);
     EXPECT_EQ((std::vector<UInt16>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}), triangles);
     // Vertex 0 of the first mesh and vertex 0 of the second (mesh vertex 4), 5 floats each.
-    std::vector<float> written = ChunkFloats(vbo, 25);
+    std::vector<float> written = BatchChunkFloats(vbo, 25);
     EXPECT_EQ((std::vector<float>{10, 20, 30, 0, 0}), std::vector<float>(written.begin(), written.begin() + 5));
     EXPECT_EQ((std::vector<float>{5, 5, 1, 0, 0}), std::vector<float>(written.begin() + 20, written.begin() + 25));
     EXPECT_EQ("DynamicVBO.ReleaseChunk|SetWorldMatrix|SetNormalizationBackface|BeforeDrawCall|DynamicVBO.DrawChunk",
@@ -291,14 +291,14 @@ TEST(DynamicBatchingTest, IndicesAreRebasedAndStripsStitched)
         {"lines", kPrimitiveLines, kDrawIndexedLines, {0, 1, 2, 3, 4, 5, 6}, 3},
         {"points", kPrimitivePoints, kDrawIndexedPoints, {0, 1, 2, 3, 4, 5, 6}, 7},
     };
-    MeshVertices mesh({0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0});
+    BatchTestVertices mesh({0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0});
     std::vector<UInt16> data = {2, 3, 4, 1, 2, 3, 4};
     IndexBufferData indices{data.data(), int(data.size())};
-    ChannelAssigns channels = PositionAndUV();
+    ChannelAssigns channels = BatchTestChannels();
     for (const Case& c : cases)
     {
         RecordingGfxDevice device;
-        ASSERT_TRUE(device.BeginDynamicBatching(channels, kPositionUV, 16, 16, c.topology));
+        ASSERT_TRUE(device.BeginDynamicBatching(channels, kBatchTestChannels, 16, 16, c.topology));
         EXPECT_EQ("9, 16, 16, " + std::to_string(int(c.mode)), device.GetCalls().back().arguments) << c.what;
         Matrix4x4f identity;
         device.DynamicBatchMesh(identity, mesh.data, 2, 3, indices, 0, 3);
@@ -308,7 +308,7 @@ TEST(DynamicBatchingTest, IndicesAreRebasedAndStripsStitched)
         ASSERT_EQ(c.expected.size(), vbo.releasedIndices) << c.what;
         EXPECT_EQ(c.expected, std::vector<UInt16>(vbo.indices.begin(), vbo.indices.begin() + c.expected.size())) << c.what;
         EXPECT_EQ(7u, vbo.releasedVertices);
-        EXPECT_EQ(2.0f, ChunkFloats(vbo, 1)[0]) << "the first mesh starts at its first vertex";
+        EXPECT_EQ(2.0f, BatchChunkFloats(vbo, 1)[0]) << "the first mesh starts at its first vertex";
         EXPECT_EQ(c.primitives, device.GetFrameStats().counters[GfxDeviceStats::kBatchedPrimitives]) << c.what;
     }
 }
@@ -316,9 +316,9 @@ TEST(DynamicBatchingTest, IndicesAreRebasedAndStripsStitched)
 TEST(DynamicBatchingTest, SpritesAreTransformedWithTheirColour)
 {
     RecordingGfxDevice device;
-    ChannelAssigns channels = PositionAndUV();
+    ChannelAssigns channels = BatchTestChannels();
     channels.Bind(kShaderChannelColor, ChannelAssigns::GetStandardComponent(kShaderChannelColor));
-    const UInt32 present = kPositionUV | (1 << kShaderChannelColor);
+    const UInt32 present = kBatchTestChannels | (1 << kShaderChannelColor);
     SpriteVertex vertices[4] = {{Vector3f(0, 0, 0), Vector2f(0, 0)}, {Vector3f(1, 0, 0), Vector2f(1, 0)},
                                 {Vector3f(1, 1, 0), Vector2f(1, 1)}, {Vector3f(0, 1, 0), Vector2f(0, 1)}};
     const UInt16 spriteIndices[6] = {0, 1, 2, 0, 2, 3};
@@ -363,7 +363,7 @@ TEST(DynamicBatchingTest, SpritesAreTransformedWithTheirColour)
 TEST(DynamicBatchingTest, AMeshOverflowingTheChunkIsRefused)
 {
     RecordingGfxDevice device;
-    ChannelAssigns channels = PositionAndUV();
+    ChannelAssigns channels = BatchTestChannels();
     SpriteVertex vertices[4] = {};
     const UInt16 spriteIndices[6] = {0, 1, 2, 0, 2, 3};
     SpriteRenderData sprite{vertices, 4, spriteIndices, 6};
@@ -378,7 +378,7 @@ TEST(DynamicBatchingTest, AMeshOverflowingTheChunkIsRefused)
                           Case{"indices overflow", 8, 11, 1}, Case{"nothing fits", 3, 12, 0}})
     {
         LogCapture log;
-        ASSERT_TRUE(device.BeginDynamicBatching(channels, kPositionUV, c.maxVertices, c.maxIndices, kPrimitiveTriangles));
+        ASSERT_TRUE(device.BeginDynamicBatching(channels, kBatchTestChannels, c.maxVertices, c.maxIndices, kPrimitiveTriangles));
         device.DynamicBatchSprite(world, sprite, 4, spriteIndices, 6, ColorRGBA32());
         int count = device.DynamicBatchSprite(world, sprite, 4, spriteIndices, 6, ColorRGBA32());
         device.EndDynamicBatching(kNoScaleTransform);
@@ -386,10 +386,10 @@ TEST(DynamicBatchingTest, AMeshOverflowingTheChunkIsRefused)
         EXPECT_EQ(c.batched < 2, HasLoggedError(log, "overflows the batch's chunk")) << c.what;
         EXPECT_EQ(UInt32(4 * c.batched), device.GetRecordingDynamicVBO().releasedVertices) << c.what;
     }
-    MeshVertices mesh({0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0});
+    BatchTestVertices mesh({0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0});
     std::vector<UInt16> quad = {0, 1, 2, 0};
     IndexBufferData quadIndices{quad.data(), 4};
-    ASSERT_TRUE(device.BeginDynamicBatching(channels, kPositionUV, 3, 4, kPrimitiveQuads));
+    ASSERT_TRUE(device.BeginDynamicBatching(channels, kBatchTestChannels, 3, 4, kPrimitiveQuads));
     EXPECT_EQ(1, device.DynamicBatchMesh(world, mesh.data, 0, 3, quadIndices, 0, 4)) << "4 quad indices fit 6 triangle ones";
     LogCapture log;
     EXPECT_EQ(1, device.DynamicBatchMesh(world, mesh.data, 0, 3, quadIndices, 2, 4));
@@ -401,8 +401,8 @@ TEST(DynamicBatchingTest, NoChunkMeansNoBatch)
 {
     RecordingGfxDevice device;
     device.GetRecordingDynamicVBO().failChunks = true;
-    ChannelAssigns channels = PositionAndUV();
-    EXPECT_FALSE(device.BeginDynamicBatching(channels, kPositionUV, 8, 12, kPrimitiveTriangles));
+    ChannelAssigns channels = BatchTestChannels();
+    EXPECT_FALSE(device.BeginDynamicBatching(channels, kBatchTestChannels, 8, 12, kPrimitiveTriangles));
     device.ClearCalls();
     device.EndDynamicBatching(kNoScaleTransform);
     EXPECT_TRUE(device.GetCalls().empty());

@@ -12,7 +12,7 @@
 
 namespace
 {
-std::vector<Vector3f> RecordedVertices(const RecordingGfxDevice& device)
+std::vector<Vector3f> RecordedImmediateVertices(const RecordingGfxDevice& device)
 {
     std::vector<Vector3f> vertices;
     for (const RecordedCall& call : device.GetCalls())
@@ -126,28 +126,28 @@ TEST(GfxDeviceTest, SaveAndRestoreStatsCopyCountersAndFrameTime)
 
 namespace
 {
-double s_FakeNow = 0;
-double FakeClock()
+double s_StatsClockNow = 0;
+double StatsTestClock()
 {
-    return s_FakeNow;
+    return s_StatsClockNow;
 }
 } // namespace
 
 TEST(GfxDeviceTest, ClientFrameTimeAddsUpAcrossFrames)
 {
     RecordingGfxDevice device;
-    SetTimeSinceStartupOverride(&FakeClock);
+    SetTimeSinceStartupOverride(&StatsTestClock);
     GfxDeviceStats& stats = device.GetFrameStats();
-    s_FakeNow = 10.0;
+    s_StatsClockNow = 10.0;
     device.BeginFrameStats();
     EXPECT_TRUE(stats.insideClientFrame);
     EXPECT_EQ(10.0, stats.clientFrameStart);
-    s_FakeNow = 10.25;
+    s_StatsClockNow = 10.25;
     device.EndFrameStats();
     EXPECT_FALSE(stats.insideClientFrame);
-    s_FakeNow = 11.0;
+    s_StatsClockNow = 11.0;
     device.BeginFrameStats();
-    s_FakeNow = 11.5;
+    s_StatsClockNow = 11.5;
     device.EndFrameStats();
     SetTimeSinceStartupOverride(nullptr);
     EXPECT_FLOAT_EQ(0.75f, stats.clientFrameTime);
@@ -257,7 +257,7 @@ TEST(GfxDeviceTest, ImmediateCubeHasFourCornersPerFaceAtScale)
     EXPECT_EQ(std::to_string(int(kPrimitiveQuads)), calls[0].arguments);
     EXPECT_EQ("ImmediateNormal", calls[1].name);
     EXPECT_EQ("ImmediateEnd", calls.back().name);
-    std::vector<Vector3f> corners = RecordedVertices(device);
+    std::vector<Vector3f> corners = RecordedImmediateVertices(device);
     ASSERT_EQ(24u, corners.size());
     for (size_t face = 0; face < 6; ++face)
     {
@@ -284,7 +284,7 @@ TEST(GfxDeviceTest, ImmediateSphereIsADodecahedronAroundTheSphere)
     const float scale = 2;
     device.ImmediateShape(centre.x, centre.y, centre.z, scale, kShapeDodecahedron);
     EXPECT_EQ(std::to_string(int(kPrimitiveTriangles)), device.GetCalls()[0].arguments);
-    std::vector<Vector3f> corners = RecordedVertices(device);
+    std::vector<Vector3f> corners = RecordedImmediateVertices(device);
     ASSERT_EQ(108u, corners.size());
     for (const Vector3f& corner : corners)
         EXPECT_NEAR(scale * 1.258408f, Magnitude(corner - centre), 0.003f);
@@ -389,12 +389,12 @@ TEST(GfxDeviceTest, MaterialPropertiesAreCopiedForTheNextDraw)
 namespace
 {
 int s_ChooserLevel = 0;
-RecordingGfxDevice* s_Made = nullptr;
+RecordingGfxDevice* s_MadeDevice = nullptr;
 GfxDevice* MakeRecordingDevice()
 {
-    return s_Made = new RecordingGfxDevice;
+    return s_MadeDevice = new RecordingGfxDevice;
 }
-GfxDevice* ChooseByLevel()
+GfxDevice* ChooseDeviceByLevel()
 {
     return CreateGfxDeviceForAPILevel(s_ChooserLevel);
 }
@@ -405,7 +405,7 @@ TEST(GfxDeviceTest, InitializationMakesTheDeviceOfTheContextsLevel)
     GfxDevice* previous = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
     const GraphicsCaps savedCaps = gGraphicsCaps; // initialisation completes the process's record
     SetGfxDeviceFactory(3, &MakeRecordingDevice);
-    SetGfxDeviceChooser(&ChooseByLevel);
+    SetGfxDeviceChooser(&ChooseDeviceByLevel);
     struct Case
     {
         int level;
@@ -414,14 +414,14 @@ TEST(GfxDeviceTest, InitializationMakesTheDeviceOfTheContextsLevel)
     for (const Case& c : {Case{3, true}, Case{2, false}, Case{1, false}, Case{4, false}})
     {
         s_ChooserLevel = c.level;
-        s_Made = nullptr;
+        s_MadeDevice = nullptr;
         EXPECT_EQ(c.made, InitializeGfxDevice()) << "level " << c.level;
         EXPECT_EQ(c.made, IsGfxDevicePresent());
         if (c.made)
         {
-            EXPECT_EQ(s_Made, &GetGfxDevice());
+            EXPECT_EQ(s_MadeDevice, &GetGfxDevice());
         }
-        delete s_Made;
+        delete s_MadeDevice;
     }
     SetGfxDeviceFactory(3, nullptr);
     SetGfxDeviceChooser(nullptr);

@@ -11,10 +11,10 @@
 namespace
 {
 // Vertex record: position, normal, tangent (10 floats).
-const int kFloats = 10;
-const int kStride = kFloats * sizeof(float);
+const int kSkinTestFloats = 10;
+const int kSkinTestStride = kSkinTestFloats * sizeof(float);
 
-struct SkinnedMesh
+struct CpuSkinTestMesh
 {
     int bones;
     std::vector<float> vertices;
@@ -39,13 +39,13 @@ struct SkinnedMesh
     }
 };
 
-SkinnedMesh MakeMesh(int bones, int vertexCount, int boneCount, unsigned seed)
+CpuSkinTestMesh MakeCpuSkinTestMesh(int bones, int vertexCount, int boneCount, unsigned seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(-1, 1);
-    SkinnedMesh mesh;
+    CpuSkinTestMesh mesh;
     mesh.bones = bones;
-    for (int i = 0; i < vertexCount * kFloats; ++i)
+    for (int i = 0; i < vertexCount * kSkinTestFloats; ++i)
         mesh.vertices.push_back(unit(random));
     for (int b = 0; b < boneCount; ++b)
     {
@@ -78,13 +78,13 @@ SkinnedMesh MakeMesh(int bones, int vertexCount, int boneCount, unsigned seed)
 }
 
 // The scalar reference: each bone's pose applied, then the results weighted.
-std::vector<float> SkinReference(const SkinnedMesh& mesh)
+std::vector<float> CpuSkinReference(const CpuSkinTestMesh& mesh)
 {
     std::vector<float> out;
-    int count = int(mesh.vertices.size()) / kFloats;
+    int count = int(mesh.vertices.size()) / kSkinTestFloats;
     for (int v = 0; v < count; ++v)
     {
-        const float* in = &mesh.vertices[v * kFloats];
+        const float* in = &mesh.vertices[v * kSkinTestFloats];
         Vector3f position(in[0], in[1], in[2]), normal(in[3], in[4], in[5]), tangent(in[6], in[7], in[8]);
         Vector3f p, n, t;
         SInt32 index[4];
@@ -102,21 +102,21 @@ std::vector<float> SkinReference(const SkinnedMesh& mesh)
     return out;
 }
 
-VertexUpload StreamOf(int vertexCount)
+VertexUpload SkinTestStream(int vertexCount)
 {
     VertexUpload upload;
     upload.streams[0].channelMask = (1 << kShaderChannelVertex) | (1 << kShaderChannelNormal) | (1 << kShaderChannelTangent);
-    upload.streams[0].stride = kStride;
+    upload.streams[0].stride = kSkinTestStride;
     upload.vertexCount = vertexCount;
     return upload;
 }
 
-SkinMeshInfo InfoFor(const SkinnedMesh& mesh)
+SkinMeshInfo SkinTestInfo(const CpuSkinTestMesh& mesh)
 {
     SkinMeshInfo info;
     info.inVertices = mesh.vertices.data();
-    info.inStride = kStride;
-    info.vertexCount = int(mesh.vertices.size()) / kFloats;
+    info.inStride = kSkinTestStride;
+    info.vertexCount = int(mesh.vertices.size()) / kSkinTestFloats;
     info.bonesPerVertex = mesh.bones;
     info.boneInfluences = mesh.influences.data();
     info.poses = mesh.poses.data();
@@ -153,19 +153,19 @@ TEST_F(SkinningTest, JobsOnWorkersMatchTheScalarReference)
     {
         RecordingGfxDevice device;
         const int meshCount = 6, vertexCount = 300;
-        std::vector<SkinnedMesh> meshes;
+        std::vector<CpuSkinTestMesh> meshes;
         std::vector<RecordingVBO*> vbos;
         for (int m = 0; m < meshCount; ++m)
         {
-            meshes.push_back(MakeMesh(bones, vertexCount + m, 12, unsigned(bones * 100 + m)));
+            meshes.push_back(MakeCpuSkinTestMesh(bones, vertexCount + m, 12, unsigned(bones * 100 + m)));
             vbos.push_back(static_cast<RecordingVBO*>(device.CreateVBO()));
-            vbos.back()->UpdateVertexData(StreamOf(vertexCount + m));
+            vbos.back()->UpdateVertexData(SkinTestStream(vertexCount + m));
         }
         device.ClearCalls();
         device.BeginSkinning(meshCount);
         for (int m = 0; m < meshCount; ++m)
         {
-            SkinMeshInfo info = InfoFor(meshes[m]);
+            SkinMeshInfo info = SkinTestInfo(meshes[m]);
             info.tempData = VELMO_MALLOC(kMemSkinning, 64);
             EXPECT_TRUE(device.SkinMesh(info, vbos[m]));
         }
@@ -175,7 +175,7 @@ TEST_F(SkinningTest, JobsOnWorkersMatchTheScalarReference)
         EXPECT_EQ(size_t(meshCount), device.CountCalls("VBO.UnmapVertexStream"));
         for (int m = 0; m < meshCount; ++m)
         {
-            std::vector<float> expected = SkinReference(meshes[m]);
+            std::vector<float> expected = CpuSkinReference(meshes[m]);
             std::vector<float> written(expected.size());
             ASSERT_EQ(written.size() * sizeof(float), vbos[m]->vertexData.size());
             std::memcpy(written.data(), vbos[m]->vertexData.data(), vbos[m]->vertexData.size());
@@ -189,15 +189,15 @@ TEST_F(SkinningTest, JobsOnWorkersMatchTheScalarReference)
 TEST_F(SkinningTest, WithoutAVBOTheCallersOutputIsWritten)
 {
     RecordingGfxDevice device;
-    SkinnedMesh mesh = MakeMesh(2, 50, 3, 7);
+    CpuSkinTestMesh mesh = MakeCpuSkinTestMesh(2, 50, 3, 7);
     std::vector<float> out(mesh.vertices.size());
     device.BeginSkinning(1);
-    SkinMeshInfo info = InfoFor(mesh);
+    SkinMeshInfo info = SkinTestInfo(mesh);
     info.outVertices = out.data();
-    info.outStride = kStride;
+    info.outStride = kSkinTestStride;
     EXPECT_TRUE(device.SkinMesh(info, nullptr));
     device.EndSkinning();
-    std::vector<float> expected = SkinReference(mesh);
+    std::vector<float> expected = CpuSkinReference(mesh);
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_NEAR(expected[i], out[i], 1e-4f) << i;
 }
@@ -205,12 +205,12 @@ TEST_F(SkinningTest, WithoutAVBOTheCallersOutputIsWritten)
 TEST_F(SkinningTest, AnUnmappableVBOFreesTheTemporaryData)
 {
     RecordingGfxDevice device;
-    SkinnedMesh mesh = MakeMesh(1, 10, 2, 3);
+    CpuSkinTestMesh mesh = MakeCpuSkinTestMesh(1, 10, 2, 3);
     RecordingVBO* vbo = static_cast<RecordingVBO*>(device.CreateVBO());
-    vbo->UpdateVertexData(StreamOf(10));
+    vbo->UpdateVertexData(SkinTestStream(10));
     vbo->failMapping = true;
     device.BeginSkinning(1);
-    SkinMeshInfo info = InfoFor(mesh);
+    SkinMeshInfo info = SkinTestInfo(mesh);
     info.tempData = VELMO_MALLOC(kMemSkinning, 64);
     EXPECT_FALSE(device.SkinMesh(info, vbo));
     EXPECT_EQ(nullptr, info.tempData);
@@ -229,23 +229,23 @@ TEST_F(SkinningTest, BadRecordsAreReportedNotSkinned)
         const char* message;
     };
     const Case cases[] = {
-        {"bone index past the poses", 1, 9, kStride, "bone index outside its bone poses"},
-        {"negative bone index", 1, -1, kStride, "bone index outside its bone poses"},
-        {"three bones per vertex", 3, 0, kStride, "bones per vertex must be 1, 2 or 4"},
-        {"stride below the record", 1, 0, kStride - 4, "strides below its vertex size"},
+        {"bone index past the poses", 1, 9, kSkinTestStride, "bone index outside its bone poses"},
+        {"negative bone index", 1, -1, kSkinTestStride, "bone index outside its bone poses"},
+        {"three bones per vertex", 3, 0, kSkinTestStride, "bones per vertex must be 1, 2 or 4"},
+        {"stride below the record", 1, 0, kSkinTestStride - 4, "strides below its vertex size"},
     };
     for (const Case& c : cases)
     {
         RecordingGfxDevice device;
-        SkinnedMesh mesh = MakeMesh(1, 10, 3, 11);
+        CpuSkinTestMesh mesh = MakeCpuSkinTestMesh(1, 10, 3, 11);
         if (c.badIndex != 0)
             std::memcpy(mesh.influences.data() + 5 * 4, &c.badIndex, 4);
         std::vector<float> out(mesh.vertices.size(), -7.0f);
-        SkinMeshInfo info = InfoFor(mesh);
+        SkinMeshInfo info = SkinTestInfo(mesh);
         info.bonesPerVertex = c.bonesPerVertex;
         info.inStride = c.inStride;
         info.outVertices = out.data();
-        info.outStride = kStride;
+        info.outStride = kSkinTestStride;
         LogCapture log;
         device.BeginSkinning(1);
         device.SkinMesh(info, nullptr);
@@ -254,18 +254,18 @@ TEST_F(SkinningTest, BadRecordsAreReportedNotSkinned)
         for (const LogCapture::Entry& entry : log.Entries())
             reported = reported || entry.message.find(c.message) != std::string::npos;
         EXPECT_TRUE(reported) << c.what;
-        EXPECT_EQ(-7.0f, out[5 * kFloats]) << c.what << ": the bad vertex is not written";
+        EXPECT_EQ(-7.0f, out[5 * kSkinTestFloats]) << c.what << ": the bad vertex is not written";
     }
 }
 
 TEST_F(SkinningTest, MoreMeshesThanBegunAreRefused)
 {
     RecordingGfxDevice device;
-    SkinnedMesh mesh = MakeMesh(4, 20, 5, 5);
+    CpuSkinTestMesh mesh = MakeCpuSkinTestMesh(4, 20, 5, 5);
     std::vector<float> out(mesh.vertices.size());
-    SkinMeshInfo info = InfoFor(mesh);
+    SkinMeshInfo info = SkinTestInfo(mesh);
     info.outVertices = out.data();
-    info.outStride = kStride;
+    info.outStride = kSkinTestStride;
     LogCapture log;
     device.BeginSkinning(1);
     EXPECT_TRUE(device.SkinMesh(info, nullptr));
