@@ -54,6 +54,10 @@ private:
 // GL_INVALID_OPERATION): whether a function exists is the caller's test.
 void* EAGLGetProcAddress(const char* name);
 
+// Whether name is a whole blank-separated word of an extension list (EGL's or
+// GL's). A null list, or a null, empty or blank-holding name, answers false.
+bool EAGLHasExtension(const char* list, const char* name);
+
 // Why the calling thread's last failed operation failed.
 const char* GetEAGLError();
 

@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
+#include "Runtime/GfxDevice/Tests/GfxContextTest.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GLES/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES/GLESUtility.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 
-class GLESHelpers : public testing::Test
+class GLESHelpers : public GfxContextTest
 {
-protected:
-    void SetUp() override
-    {
-        if (GetGfxTestLevel() == 0)
-            GTEST_SKIP() << "no GL context";
-    }
 };
 
 TEST(GLESTables, EngineValuesToGL)
