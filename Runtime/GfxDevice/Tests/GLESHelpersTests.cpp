@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/Tests/GfxContextTest.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include <cstring>
+#include "Runtime/GfxDevice/GLES/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/GLES/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES/GLESUtility.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
@@ -167,4 +169,60 @@ TEST_F(GLESHelpers, InvalidKindFallsBackWithTwoErrors)
     EXPECT_EQ(log.Entries()[1].message, "ERROR: Invalid DataBufferGLES30 usage: 9");
     EXPECT_EQ(buffer.GetTarget(), GLenum(GL_COPY_WRITE_BUFFER));
     EXPECT_EQ(buffer.GetUsage(), GLenum(GL_DYNAMIC_DRAW));
+}
+
+TEST_F(GLESHelpers, ConstantBuffersSendOnlyChanges)
+{
+    if (GetGfxTestLevel() != 3)
+        GTEST_SKIP() << "uniform buffers are OpenGL ES 3.0";
+    CountingGLFunctions counter;
+    ConstantBuffersGLES buffers;
+    buffers.Create(7, 64);
+    buffers.Create(7, 64); // present: nothing
+    buffers.Create(7, 32); // another size: another buffer
+    EXPECT_EQ(buffers.GetCount(), 2);
+    EXPECT_EQ(counter.Count("glGenBuffers"), 2u);
+    EXPECT_EQ(buffers.Find(7, -1, 32), 1);
+    EXPECT_EQ(buffers.Find(8, -1, 64), -1);
+    const int entry = buffers.Find(7, 3, 64);
+    ASSERT_EQ(entry, 0);
+    EXPECT_EQ(buffers.GetBindingPoint(entry), 3);
+    EXPECT_EQ(buffers.GetBindingPoint(1), -1);
+    EXPECT_TRUE(buffers.IsDirty(entry));
+
+    counter.Reset();
+    buffers.Update();
+    EXPECT_EQ(counter.Count("glBufferData"), 2u);
+    EXPECT_EQ(counter.Count("glBindBufferBase"), 1u);
+    EXPECT_FALSE(buffers.IsDirty(entry));
+
+    // Equal bytes leave it clean; a changed word or range makes it dirty.
+    const float zero[4] = {0, 0, 0, 0};
+    buffers.SetData(entry, 16, zero, 16);
+    buffers.SetData(entry, 4, zero, 4);
+    EXPECT_FALSE(buffers.IsDirty(entry));
+    const float value = 2.5f;
+    buffers.SetData(entry, 4, &value, 4);
+    EXPECT_TRUE(buffers.IsDirty(entry));
+    float stored;
+    memcpy(&stored, buffers.GetShadow(entry) + 4, 4);
+    EXPECT_EQ(stored, 2.5f);
+
+    counter.Reset();
+    buffers.Update();
+    EXPECT_EQ(counter.Count("glBufferData"), 1u);
+    EXPECT_EQ(counter.Count("glBindBufferBase"), 0u); // still bound
+    buffers.ForgetBoundBuffers();
+    buffers.ResetBindings();
+    EXPECT_EQ(buffers.Find(7, 5, 64), entry);
+    buffers.Update();
+    EXPECT_EQ(counter.Count("glBindBufferBase"), 1u);
+
+    LogCapture log;
+    buffers.SetData(entry, 60, zero, 8);
+    EXPECT_EQ(log.Count(), 1u);
+    counter.Reset();
+    buffers.Clear();
+    EXPECT_EQ(counter.Count("glDeleteBuffers"), 2u);
+    EXPECT_EQ(buffers.GetCount(), 0);
 }
