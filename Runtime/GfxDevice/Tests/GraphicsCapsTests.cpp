@@ -4,7 +4,9 @@
 #include <map>
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
+#include "Runtime/Core/Files/File.h"
 #include "Runtime/GfxDevice/GLES/GLESFunctions.h"
+#include "Runtime/GfxDevice/GLES/ProgramBinaryCache.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 #include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
@@ -333,4 +335,29 @@ TEST(GraphicsCapsOverrides, DumpListsEveryFieldInOrder)
     EXPECT_EQ(dump.rfind("shaderLevel 20\nvideoMemoryMB 16\n", 0), 0u);
     EXPECT_NE(dump.find("\nsupportsRenderTextureFormat 0 0 0 0 0 0 0 1 0 1 0 0 0 0 0 0 0 0 0 0\n"), EngineString::npos);
     EXPECT_NE(dump.find("\nisMaliEmulator 0\n"), EngineString::npos);
+}
+
+TEST_F(GraphicsCapsMesa, ProgramBinaryCacheNeedsFormatsAndAKnownRenderer)
+{
+    // The test process keeps Mesa's shader disk cache on, in a temporary folder.
+    EXPECT_TRUE(gGraphicsCaps.hasProgramBinary);
+    const EngineString folder = GetGfxTestTemporaryFolder() + "/caches/VelmoShaderCache/";
+    EXPECT_EQ(GetProgramBinaryCacheFolder(), folder);
+    EXPECT_TRUE(IsDirectoryCreated(folder));
+
+    const struct
+    {
+        const char* renderer;
+        GLint formats;
+        bool usable;
+    } cases[] = {{nullptr, 1, true}, {nullptr, 0, false}, {"Vivante GC1000", 1, false}, {"Immersion.16", 1, false}};
+    for (const auto& c : cases)
+    {
+        ScriptedGL gl;
+        if (c.renderer != nullptr)
+            gl.SetString(GL_RENDERER, c.renderer);
+        gl.SetInteger(GL_NUM_PROGRAM_BINARY_FORMATS_OES, c.formats);
+        EXPECT_EQ(InitProgramBinaryCache(), c.usable) << (c.renderer ? c.renderer : "Mesa") << " " << c.formats;
+        EXPECT_EQ(Filled().hasProgramBinary, c.usable);
+    }
 }
