@@ -100,6 +100,29 @@ TEST_F(EAGL, CurrentContextIsPerThread)
     EXPECT_EQ(EAGLContext::GetCurrentContext(), context.get());
 }
 
+TEST_F(EAGL, ContextScopeRestoresThePreviousContext)
+{
+    std::unique_ptr<EAGLContext> outer(EAGLContext::Create(apple::kEAGLRenderingAPIOpenGLES3));
+    std::unique_ptr<EAGLContext> inner(EAGLContext::Create(apple::kEAGLRenderingAPIOpenGLES3, outer->GetSharegroup()));
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(outer.get()));
+    {
+        apple::EAGLContextScope scope(inner.get());
+        EXPECT_EQ(EAGLContext::GetCurrentContext(), inner.get());
+        {
+            apple::EAGLContextScope same(inner.get());
+            EXPECT_EQ(EAGLContext::GetCurrentContext(), inner.get());
+        }
+        EXPECT_EQ(EAGLContext::GetCurrentContext(), inner.get());
+    }
+    EXPECT_EQ(EAGLContext::GetCurrentContext(), outer.get());
+    EAGLContext::SetCurrentContext(nullptr);
+    {
+        apple::EAGLContextScope scope(outer.get());
+        EXPECT_EQ(EAGLContext::GetCurrentContext(), outer.get());
+    }
+    EXPECT_EQ(EAGLContext::GetCurrentContext(), nullptr);
+}
+
 TEST(EAGLExtensions, OnlyWholeWordsMatch)
 {
     struct Case
