@@ -83,7 +83,7 @@ const std::string& GetGfxTestTemporaryFolder()
 bool StartGfxTestDisplay(const GfxTestOptions& options, void (*onGLError)(const std::string& message))
 {
     gOptions = options;
-    gDisplay = HeadlessDisplay::Create(options.level, options.width, options.height);
+    gDisplay = HeadlessDisplay::Create(options.level, options.width, options.height, options.samples);
     if (!gDisplay)
         return false;
     // The handler first, so that errors of the capability probes count too.

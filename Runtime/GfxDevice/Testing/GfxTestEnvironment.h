@@ -11,6 +11,7 @@ struct GfxTestOptions
     std::string overrides; // --caps "name=value,..."
     int width = 256;
     int height = 256;
+    int samples = 0; // a multisample display (level 3)
 };
 
 // Reads and removes "--level N" and "--caps TEXT" from the arguments; false
