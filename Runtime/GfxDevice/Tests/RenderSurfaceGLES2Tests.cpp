@@ -265,6 +265,55 @@ TEST_F(RenderSurfaceGLES2Test, LeavingASetDiscardsWhatWasMarked)
     EXPECT_EQ(DiscardCapture::lists, expected);
 }
 
+TEST_F(RenderSurfaceGLES2Test, FramesClearTheBackBufferAndDiscardItsDepth)
+{
+    RenderSurfaceHandle a = Color(0);
+    Bind(a);
+    device.ClearCalls();
+    BeginFrameGLES2(true);
+    EXPECT_EQ(GetActiveColorSurfaceGLES2(), back[0]);
+    EXPECT_EQ(device.GetCallNames(), "");
+    ApplyRenderTargetsGLES2();
+    EXPECT_EQ(Bound(), GLint(GetGfxTestDisplay()->GetFramebuffer()));
+    ASSERT_EQ(device.GetCalls().size(), 1u);
+    EXPECT_EQ(device.GetCalls()[0].name, "Clear");
+    EXPECT_EQ(device.GetCalls()[0].arguments.substr(0, 2), "7,");
+    BeginFrameGLES2(false);
+    ApplyRenderTargetsGLES2();
+    EXPECT_EQ(device.GetCalls().size(), 1u);
+
+    CountingGLFunctions counter;
+    EndFrameGLES2();
+    EXPECT_EQ(counter.Count("glDiscardFramebufferEXT"), gGraphicsCaps.hasDiscardFramebuffer ? 1u : 0u);
+    Bind(a);
+    counter.Reset();
+    EndFrameGLES2(); // a render texture without the back buffer's depth: nothing
+    EXPECT_EQ(counter.Total(), 0u);
+}
+
+TEST_F(RenderSurfaceGLES2Test, ContextLossForgetsFramebuffersWithoutDeleting)
+{
+    RenderSurfaceHandle a = Color(0);
+    Bind(a);
+    const GLint before = Bound();
+    BindBack();
+    CountingGLFunctions counter;
+    ReloadRenderTargetsGLES2();
+    EXPECT_EQ(counter.Total(), 0u);
+    EXPECT_TRUE(gGL.IsFramebuffer(GLuint(before)));
+    Bind(a);
+    EXPECT_NE(Bound(), before);
+    EXPECT_EQ(counter.Count("glGenFramebuffers"), 1u);
+    EXPECT_EQ(counter.Count("glDeleteFramebuffers"), 0u);
+    const GLuint forgotten = GLuint(before);
+    gGL.DeleteFramebuffers(1, &forgotten);
+    // The shell registers its display again after a new context.
+    HeadlessDisplay& display = *GetGfxTestDisplay();
+    RegisterDisplayFramebufferGLES2(RenderSurfaceHandle(), RenderSurfaceHandle(), display.GetFramebuffer());
+    BindBack();
+    EXPECT_EQ(Bound(), GLint(display.GetFramebuffer()));
+}
+
 TEST_F(RenderSurfaceGLES2Test, RendersIntoASurfaceAndGrabsTheBackBuffer)
 {
     RenderSurfaceHandle a = Color(0);

@@ -276,6 +276,24 @@ TEST_F(RenderSurfaceGLES30Test, RendersIntoASurfaceAndResolvesAMultisampleOne)
     ExpectNear(Pixel(8, 8), {0, 204, 102, 255});
 }
 
+TEST_F(RenderSurfaceGLES30Test, DepthResolvesIntoADepthTexture)
+{
+    const RenderSurfaceHandle color = Color(0), depth = Depth(2, false), copyColor = Color(0), copy = Depth(2, true);
+    CountingGLFunctions counter;
+    targets.current = nullptr; // after a state reset: nothing to read from
+    ResolveDepthIntoTextureGLES30(targets, copyColor, copy);
+    EXPECT_EQ(counter.Total(), 0u);
+    Bind(color, depth);
+    const float black[4] = {0, 0, 0, 1};
+    device.Clear(kClearDepth, black, 0.25f, 0);
+    ResolveDepthIntoTextureGLES30(targets, copyColor, copy);
+    EXPECT_EQ(counter.Count("glBlitFramebuffer"), 1u);
+    EXPECT_EQ(GLuint(Bound()), targets.current->name);
+    GLint read = 0;
+    gGL.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    EXPECT_EQ(read, Bound());
+}
+
 TEST_F(RenderSurfaceGLES30Test, ResolvesFromAMultisampleDisplay)
 {
     // A display of its own (a second context): its errors are read with glGetError.
@@ -335,6 +353,9 @@ TEST_F(RenderSurfaceGLES30Test, TheDefaultFramebufferNamesItsBuffers)
         const GLenum depthStencil = GL_DEPTH_STENCIL_ATTACHMENT;
         gGL.InvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depthStencil);
         EXPECT_EQ(errors.Count(), 3);
+        while (gGL.GetError() != GL_NO_ERROR)
+        {
+        } // the provoked errors leave no flag for later tests
     }
     DestroyFramebufferCacheGLES30(zero);
     for (RenderSurfaceHandle surface : {color, depth, buffers[0], buffers[1]})
