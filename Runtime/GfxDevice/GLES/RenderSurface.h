@@ -37,3 +37,10 @@ GLuint GetOrCreateGLTexture(TextureID texture);
 bool CheckFramebufferComplete();
 // The sample count a surface gets: the request clamped to maxSamples, at least 1.
 int ClampSurfaceSamples(int requested);
+
+// The display's colour and depth records, as registered by the shell or the headless display.
+struct DisplaySurfaces
+{
+    RenderSurfaceHandle color;
+    RenderSurfaceHandle depth;
+};

@@ -759,3 +759,16 @@ void SetBackBufferSurfacesGLES2(RenderSurfaceHandle color, RenderSurfaceHandle d
     gES2.isApplied = false;
     gES2.forceBind = true;
 }
+
+DisplaySurfaces RegisterDisplayBuffersGLES2(GLuint glFramebuffer, GLuint colorRenderBuffer, GLuint depthRenderBuffer,
+                                           int width, int height, int samples)
+{
+    DisplaySurfaces display;
+    display.color = CreateDisplayColorSurfaceGLES2(RenderSurfaceHandle(), 0, colorRenderBuffer, width, height, true,
+                                                   samples, true);
+    display.depth = CreateDisplayDepthSurfaceGLES2(RenderSurfaceHandle(), 0, depthRenderBuffer, width, height, true,
+                                                   samples, true);
+    RegisterDisplayFramebufferGLES2(display.color, display.depth, glFramebuffer);
+    SetBackBufferSurfacesGLES2(display.color, display.depth);
+    return display;
+}

@@ -88,3 +88,8 @@ void RegisterDisplayFramebufferGLES2(RenderSurfaceHandle color, RenderSurfaceHan
 // Copies the records into the back-buffer records; the back-buffer set
 // becomes pending (not applied) with both marked for clearing.
 void SetBackBufferSurfacesGLES2(RenderSurfaceHandle color, RenderSurfaceHandle depth);
+// The whole registration of a display drawn through render buffers (32-bit colour, 24-bit depth):
+// the two records, the framebuffer, the back-buffer surfaces. Delete the records with
+// DeleteDisplaySurfaceGLES2 when the display goes.
+DisplaySurfaces RegisterDisplayBuffersGLES2(GLuint glFramebuffer, GLuint colorRenderBuffer, GLuint depthRenderBuffer,
+                                           int width, int height, int samples);

@@ -632,3 +632,17 @@ RenderSurfaceHandle CreateBackBufferDepthDummy()
 {
     return MakeBackBufferDummy(false);
 }
+
+DisplaySurfaces RegisterDisplayBuffersGLES30(RenderTargetsGLES30& targets, GLuint glFramebuffer,
+                                            GLuint colorRenderBuffer, GLuint depthRenderBuffer, int width,
+                                            int height, int samples)
+{
+    DisplaySurfaces display;
+    display.color = CreateDisplayColorSurfaceGLES30(RenderSurfaceHandle(), 0, colorRenderBuffer, width, height, true,
+                                                    samples, true);
+    display.depth = CreateDisplayDepthSurfaceGLES30(RenderSurfaceHandle(), 0, depthRenderBuffer, width, height, true,
+                                                    samples, true);
+    RegisterDisplayFramebufferGLES30(targets, display.color, display.depth, glFramebuffer);
+    SetBackBufferFramebufferGLES30(targets, display.color, display.depth);
+    return display;
+}

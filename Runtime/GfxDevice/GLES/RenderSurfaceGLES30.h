@@ -178,3 +178,9 @@ void SetBackBufferFramebufferGLES30(RenderTargetsGLES30& targets, RenderSurfaceH
                                     RenderSurfaceHandle depth);
 RenderSurfaceHandle CreateBackBufferColorDummy();
 RenderSurfaceHandle CreateBackBufferDepthDummy();
+// The whole registration of a display drawn through render buffers (32-bit colour, 24-bit depth):
+// the two records, the framebuffer, the back-buffer record (bound and current). Delete the records
+// with DeleteDisplaySurfaceGLES30 when the display goes.
+DisplaySurfaces RegisterDisplayBuffersGLES30(RenderTargetsGLES30& targets, GLuint glFramebuffer,
+                                            GLuint colorRenderBuffer, GLuint depthRenderBuffer, int width,
+                                            int height, int samples);

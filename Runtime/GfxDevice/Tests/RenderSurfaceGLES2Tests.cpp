@@ -1,4 +1,5 @@
 #include <cstring>
+#include "Platform/Apple/EAGL.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES2.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -21,12 +22,11 @@ protected:
         StartRenderSurfacesGLES2(device);
         // The headless display registers as the shell would.
         HeadlessDisplay& display = *GetGfxTestDisplay();
-        m_DisplayColor = CreateDisplayColorSurfaceGLES2(RenderSurfaceHandle(), 0, display.GetColorRenderbuffer(),
-                                                        display.GetWidth(), display.GetHeight(), true, 1, true);
-        m_DisplayDepth = CreateDisplayDepthSurfaceGLES2(RenderSurfaceHandle(), 0, display.GetDepthRenderbuffer(),
-                                                        display.GetWidth(), display.GetHeight(), true, 1, true);
-        RegisterDisplayFramebufferGLES2(m_DisplayColor, m_DisplayDepth, display.GetFramebuffer());
-        SetBackBufferSurfacesGLES2(m_DisplayColor, m_DisplayDepth);
+        const DisplaySurfaces registered =
+            RegisterDisplayBuffersGLES2(display.GetFramebuffer(), display.GetColorRenderbuffer(),
+                                        display.GetDepthRenderbuffer(), display.GetWidth(), display.GetHeight(), 1);
+        m_DisplayColor = registered.color;
+        m_DisplayDepth = registered.depth;
         SetViewportGLES2(0, 0, 16, 16);
         SetScissorGLES2(0, 0, 16, 16);
         ApplyRenderTargetsGLES2();
@@ -380,6 +380,78 @@ TEST_F(RenderSurfaceGLES2Test, ADepthFormatColourSurfaceAttachesNothing)
     gGL.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
     EXPECT_EQ(type, GL_TEXTURE);
+}
+
+// Mesa's level 2 has no APPLE multisampling; its context takes ES 3 calls, so the test stands the
+// ES 3 equivalents behind the APPLE entry points and the capability flags.
+class ScopedAppleMultisample
+{
+public:
+    ScopedAppleMultisample() : m_Caps(gGraphicsCaps), m_Functions(gGL)
+    {
+        s_Storage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>(
+            apple::EAGLGetProcAddress("glRenderbufferStorageMultisample"));
+        s_Blit = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(apple::EAGLGetProcAddress("glBlitFramebuffer"));
+        gGL.RenderbufferStorageMultisampleAPPLE = &Storage;
+        gGL.ResolveMultisampleFramebufferAPPLE = &Resolve;
+        gGraphicsCaps.hasMultiSample = gGraphicsCaps.hasAppleMultiSample = true;
+        gGraphicsCaps.maxSamples = 4;
+    }
+    ~ScopedAppleMultisample()
+    {
+        gGraphicsCaps = m_Caps;
+        gGL = m_Functions;
+    }
+    static inline int size = 16; // what the resolve copies
+
+private:
+    static void GL_APIENTRY Storage(GLenum target, GLsizei samples, GLenum format, GLsizei width, GLsizei height)
+    {
+        s_Storage(target, samples, format, width, height);
+    }
+    static void GL_APIENTRY Resolve()
+    {
+        s_Blit(0, 0, size, size, 0, 0, size, size, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    static inline PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC s_Storage = nullptr;
+    static inline PFNGLBLITFRAMEBUFFERPROC s_Blit = nullptr;
+    GraphicsCaps m_Caps;
+    GLESFunctions m_Functions;
+};
+
+TEST_F(RenderSurfaceGLES2Test, MultisampleTargetsResolveAndGrabThroughAppleResolve)
+{
+    ScopedAppleMultisample apple;
+    const RenderSurfaceHandle multisample =
+        made.emplace_back(CreateRenderColorSurfaceGLES2(0, 0, 16, 16, 2, 0, kRTFormatARGB32, 8));
+    ASSERT_TRUE(multisample.IsValid());
+    EXPECT_EQ(Record(multisample).samples, 4);
+    const RenderSurfaceHandle texture = Color(0);
+    Bind(multisample);
+    EXPECT_TRUE(ActiveTargetIsMultisampled());
+    const GLint target = Bound();
+    ClearTo(0.0f, 0.6f, 0.0f, 1.0f);
+    ResolveColorSurfaceGLES2(multisample, texture);
+    EXPECT_EQ(Bound(), target);
+    Bind(texture);
+    ExpectNear(Pixel(12, 12), {0, 153, 0, 255});
+
+    // A part of the target goes through a temporary single-sample surface.
+    Bind(multisample);
+    ClearTo(0.4f, 0.0f, 0.0f, 1.0f);
+    GrabIntoSurfaceGLES2(texture, 0, 0, 8, 8);
+    EXPECT_EQ(Bound(), target);
+    Bind(texture);
+    ExpectNear(Pixel(2, 2), {102, 0, 0, 255});
+    ExpectNear(Pixel(12, 12), {0, 153, 0, 255});
+    // The whole target resolves straight into the destination.
+    Bind(multisample);
+    ClearTo(0.0f, 0.0f, 0.8f, 1.0f);
+    GrabIntoSurfaceGLES2(texture, 0, 0, 16, 16);
+    EXPECT_EQ(Bound(), target);
+    Bind(texture);
+    ExpectNear(Pixel(12, 12), {0, 0, 204, 255});
+    BindBack();
 }
 
 TEST_F(RenderSurfaceGLES2Test, ResolveRefusesWrongSurfaces)

@@ -29,10 +29,10 @@ protected:
     }
     void RegisterDisplay(GLuint color, GLuint depth, GLuint framebuffer, int samples, int size)
     {
-        displayColor = CreateDisplayColorSurfaceGLES30(RenderSurfaceHandle(), 0, color, size, size, true, samples, true);
-        displayDepth = CreateDisplayDepthSurfaceGLES30(RenderSurfaceHandle(), 0, depth, size, size, true, samples, true);
-        RegisterDisplayFramebufferGLES30(targets, displayColor, displayDepth, framebuffer);
-        SetBackBufferFramebufferGLES30(targets, displayColor, displayDepth);
+        const DisplaySurfaces registered =
+            RegisterDisplayBuffersGLES30(targets, framebuffer, color, depth, size, size, samples);
+        displayColor = registered.color;
+        displayDepth = registered.depth;
     }
     // Everything made, and the display records.
     void Release()
