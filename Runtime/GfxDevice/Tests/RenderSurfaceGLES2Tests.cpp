@@ -430,27 +430,33 @@ TEST_F(RenderSurfaceGLES2Test, MultisampleTargetsResolveAndGrabThroughAppleResol
     Bind(multisample);
     EXPECT_TRUE(ActiveTargetIsMultisampled());
     const GLint target = Bound();
-    ClearTo(0.0f, 0.6f, 0.0f, 1.0f);
-    ResolveColorSurfaceGLES2(multisample, texture);
-    EXPECT_EQ(Bound(), target);
-    Bind(texture);
-    ExpectNear(Pixel(12, 12), {0, 153, 0, 255});
-
-    // A part of the target goes through a temporary single-sample surface.
-    Bind(multisample);
-    ClearTo(0.4f, 0.0f, 0.0f, 1.0f);
-    GrabIntoSurfaceGLES2(texture, 0, 0, 8, 8);
-    EXPECT_EQ(Bound(), target);
-    Bind(texture);
-    ExpectNear(Pixel(2, 2), {102, 0, 0, 255});
-    ExpectNear(Pixel(12, 12), {0, 153, 0, 255});
-    // The whole target resolves straight into the destination.
-    Bind(multisample);
-    ClearTo(0.0f, 0.0f, 0.8f, 1.0f);
-    GrabIntoSurfaceGLES2(texture, 0, 0, 16, 16);
-    EXPECT_EQ(Bound(), target);
-    Bind(texture);
-    ExpectNear(Pixel(12, 12), {0, 0, 204, 255});
+    // A resolve; a grab of a part (through a temporary single-sample surface); a grab of the whole
+    // target (resolved straight into the destination).
+    struct Step
+    {
+        int grabSize; // 0: resolve
+        float green;
+        std::vector<int> inside, outside; // pixel (2, 2), pixel (12, 12)
+    };
+    const Step steps[] = {
+        {0, 0.6f, {0, 153, 0, 255}, {0, 153, 0, 255}},
+        {8, 0.2f, {0, 51, 0, 255}, {0, 153, 0, 255}},
+        {16, 0.8f, {0, 204, 0, 255}, {0, 204, 0, 255}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "grab " << step.grabSize);
+        Bind(multisample);
+        ClearTo(0.0f, step.green, 0.0f, 1.0f);
+        if (step.grabSize == 0)
+            ResolveColorSurfaceGLES2(multisample, texture);
+        else
+            GrabIntoSurfaceGLES2(texture, 0, 0, step.grabSize, step.grabSize);
+        EXPECT_EQ(Bound(), target);
+        Bind(texture);
+        ExpectNear(Pixel(2, 2), step.inside);
+        ExpectNear(Pixel(12, 12), step.outside);
+    }
     BindBack();
 }
 
