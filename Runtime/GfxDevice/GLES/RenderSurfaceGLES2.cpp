@@ -288,6 +288,11 @@ RenderSurfaceHandle CreateRenderColorSurfaceGLES2(TextureID texture, GLuint glRe
     if (!gGraphicsCaps.hasRenderToTexture || format < 0 || format >= kRTFormatCount ||
         !gGraphicsCaps.supportsRenderTextureFormat[format])
         return RenderSurfaceHandle();
+    if (dimension != 2 && dimension != 4)
+    {
+        ErrorString(FormatString("RenderTexture: dimension %d cannot be rendered into", dimension).c_str());
+        return RenderSurfaceHandle();
+    }
     // Formats GL has no storage for here (the default ones are resolved by the caller).
     const bool renderBuffer = texture == 0 && glRenderBuffer == 0;
     if (!IsDepthColorFormatGLES2(format) && glRenderBuffer == 0 &&
@@ -491,7 +496,7 @@ void DestroyRenderSurfaceGLES2(RenderSurfaceHandle& handle)
 bool SetRenderTargetsGLES2(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int mipLevel,
                            int face)
 {
-    if (count < 0 || count > 4)
+    if (count < 0 || count > 4 || (count > 0 && colors == nullptr))
     {
         ErrorString(FormatString("SetRenderTargets: %d colour targets (0 to 4)", count).c_str());
         return false;

@@ -435,7 +435,7 @@ void DestroyRenderSurfaceGLES30(RenderTargetsGLES30& targets, RenderSurfaceHandl
 bool SetRenderTargetsGLES30(RenderTargetsGLES30& targets, int count, const RenderSurfaceHandle* colors,
                             RenderSurfaceHandle depth, int face)
 {
-    if (count < 0 || count > 4)
+    if (count < 0 || count > 4 || (count > 0 && colors == nullptr))
     {
         ErrorString("SetRenderTargets: 0 to 4 colour targets");
         return false;

@@ -117,6 +117,35 @@ TEST_F(RenderSurfaceGLES2Test, ColorSurfacesPerFormat)
     }
 }
 
+TEST_F(RenderSurfaceGLES2Test, BadRequestsAreRefusedWithAnError)
+{
+    struct Case
+    {
+        int count;
+        bool colors;
+        int dimension;
+        const char* message;
+    };
+    RenderSurfaceHandle target = Color(0);
+    const Case cases[] = {
+        {5, true, 2, "SetRenderTargets: 5 colour targets (0 to 4)"},
+        {-1, true, 2, "SetRenderTargets: -1 colour targets (0 to 4)"},
+        {1, false, 2, "SetRenderTargets: 1 colour targets (0 to 4)"},
+        {1, true, 3, "RenderTexture: dimension 3 cannot be rendered into"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        if (c.dimension != 2)
+            EXPECT_FALSE(CreateRenderColorSurfaceGLES2(device.CreateTextureID(), 0, 16, 16, c.dimension, 0, 0, 1).IsValid());
+        else
+            EXPECT_FALSE(SetRenderTargetsGLES2(c.count, c.colors ? &target : nullptr, RenderSurfaceHandle(), 0, -1));
+        EXPECT_TRUE(HasLoggedError(log, c.message)) << c.message;
+        EXPECT_EQ(log.Count(), 1u);
+    }
+    EXPECT_EQ(GetActiveColorSurfaceGLES2(), back[0]);
+}
+
 TEST_F(RenderSurfaceGLES2Test, DepthSurfacesFollowTheCaps)
 {
     LogCapture log;
