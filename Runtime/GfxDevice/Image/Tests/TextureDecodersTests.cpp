@@ -105,12 +105,12 @@ ETCBlock TModeBlock(bool opaqueBit)
 }
 
 // H mode: R 4 + 1 fits, G 31 + 1 overflows. Colour 1 (4, 3, 10), colour 2
-// (r2, 2, 2) in 4 bits; distance bits 34 = 0, 32 = 1.
-ETCBlock HModeBlock(int r2)
+// (r2, g2, b2) in 4 bits; distance bits 34 = 0, 32 = 1.
+ETCBlock HModeBlock(int r2, int g2 = 2, int b2 = 2)
 {
     ETCBlock b;
     b.Set(63, 63, 0).Set(62, 59, 0x4).Set(58, 56, 0b001).Set(55, 51, 31).Set(50, 48, 0b001).Set(47, 47, 0);
-    b.Set(46, 43, (UInt64)r2).Set(42, 39, 0x2).Set(38, 35, 0x2).Set(34, 34, 0).Set(33, 33, 1).Set(32, 32, 1);
+    b.Set(46, 43, (UInt64)r2).Set(42, 39, (UInt64)g2).Set(38, 35, (UInt64)b2).Set(34, 34, 0).Set(33, 33, 1).Set(32, 32, 1);
     return b.Index(0, 0, 0).Index(1, 0, 1).Index(2, 0, 2).Index(3, 0, 3);
 }
 
@@ -166,6 +166,8 @@ TEST(ETC2Decoder, BlockModesGiveHandDerivedColours)
         // Colour 2 (255, 34, 34) is larger: distance index 2 (11).
         {"H smaller", kTexFormatETC2_RGB, HModeBlock(15), 0, 0, {79, 62, 181, 255}},
         {"H smaller", kTexFormatETC2_RGB, HModeBlock(15), 2, 0, {255, 45, 45, 255}},
+        // Equal colours count as colour 1 >= colour 2.
+        {"H equal", kTexFormatETC2_RGB, HModeBlock(4, 3, 10), 0, 0, {84, 67, 186, 255}},
         // O (130, 0, 235), H (255, 0, 0), V (0, 255, 0) after widening.
         {"planar", kTexFormatETC2_RGB, PlanarBlock(), 0, 0, {130, 0, 235, 255}},
         {"planar", kTexFormatETC2_RGB, PlanarBlock(), 3, 0, {224, 0, 59, 255}},
@@ -322,6 +324,8 @@ TEST(PVRTCDecoder, UniformBlocksGiveTheirColoursByWeight)
         {"wrapped right", kTexFormatPVRTC_RGB2, 16, 8, 3, kRedBlue | 1, 15, 0, {191, 0, 63, 255}},
         {"below", kTexFormatPVRTC_RGB2, 16, 8, 3, kRedBlue | 1, 0, 1, {191, 0, 63, 255}},
         {"no stored neighbour", kTexFormatPVRTC_RGB2, 16, 8, 3, kRedBlue | 1, 3, 0, {255, 0, 0, 255}},
+        // (0, 0) and (2, 0) store 1 (weight 3): (3 + 3 + 0 + 0 + 2) / 4 = 2.
+        {"rounded average", kTexFormatPVRTC_RGB2, 16, 8, 0x5, kRedBlue | 1, 1, 0, {191, 0, 63, 255}},
     };
     for (const Case& c : cases)
     {
