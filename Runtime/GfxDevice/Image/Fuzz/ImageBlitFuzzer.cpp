@@ -45,6 +45,13 @@ struct Reader
     }
 };
 
+// Mostly near the images; sometimes any 32-bit position.
+int PickOffset(Reader& in)
+{
+    const uint8_t b = in.Byte();
+    return (b & 0x80) ? (int)in.Word() : (int)(b % 120) - 60;
+}
+
 BlitterFormat PickFormat(Reader& in)
 {
     const uint8_t choice = in.Byte();
@@ -85,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t operation = in.Byte();
     const BlitterFormat destFormat = PickFormat(in);
     const BlitterFormat sourceFormat = PickFormat(in);
-    const int x = (int)(in.Byte() % 160) - 80;
-    const int y = (int)(in.Byte() % 160) - 80;
+    const int x = PickOffset(in);
+    const int y = PickOffset(in);
     FuzzImage dest(in, destFormat);
     FuzzImage source(in, sourceFormat);
     switch (operation % 3)

@@ -223,6 +223,9 @@ TEST(ImageBlits, IntersectRects)
         {{0, 0, 4, 4}, {1, 1, 2, 2}, true, {1, 1, 2, 2}},
         {{0, 0, 4, 4}, {1, 1, 0, 2}, false, {}},
         {{0, 0, 0, 0}, {0, 0, 4, 4}, false, {}},
+        // Ends beyond the int range do not wrap.
+        {{0, 0, 4, 4}, {2, 2, 0x7FFFFFFF, 0x7FFFFFFF}, true, {2, 2, 2, 2}},
+        {{0, 0, 4, 4}, {0x7FFFFFFE, 0, 4, 4}, false, {}},
     };
     for (const Case& c : cases)
     {
@@ -248,6 +251,7 @@ TEST(ImageBlits, SubImageClipsAtEveryEdge)
     const Case cases[] = {
         {-1, -1, 1, 1, 0, 0, 3, 3}, {2, 3, 0, 0, 2, 3, 2, 1}, {0, 0, 0, 0, 0, 0, 4, 4},
         {3, -3, 0, 3, 3, 0, 1, 1},  {4, 0, 0, 0, 0, 0, 0, 0}, {-4, 0, 0, 0, 0, 0, 0, 0},
+        {0x7FFFFFFF, 0, 0, 0, 0, 0, 0, 0}, {-0x7FFFFFFF - 1, 0, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
