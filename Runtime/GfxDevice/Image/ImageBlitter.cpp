@@ -317,15 +317,12 @@ void GenericFilterRow(const ImageBlitter& b, const BlitRow& row)
     }
 }
 
-#define VELMO_CONVERT_ROW_TABLE(Routine, V)                                                                         \
-    {                                                                                                              \
-        {&Routine<1, 1, V>, &Routine<1, 2, V>, &Routine<1, 3, V>, &Routine<1, 4, V>},                              \
-            {&Routine<2, 1, V>, &Routine<2, 2, V>, &Routine<2, 3, V>, &Routine<2, 4, V>},                          \
-            {&Routine<3, 1, V>, &Routine<3, 2, V>, &Routine<3, 3, V>, &Routine<3, 4, V>},                          \
-        {                                                                                                          \
-            &Routine<4, 1, V>, &Routine<4, 2, V>, &Routine<4, 3, V>, &Routine<4, 4, V>                             \
-        }                                                                                                          \
-    }
+// The 16 routines of one variant, by [source bytes - 1][destination bytes - 1].
+#define VELMO_CONVERT_ROW_TABLE(Routine, V)                                        \
+    {{&Routine<1, 1, V>, &Routine<1, 2, V>, &Routine<1, 3, V>, &Routine<1, 4, V>}, \
+     {&Routine<2, 1, V>, &Routine<2, 2, V>, &Routine<2, 3, V>, &Routine<2, 4, V>}, \
+     {&Routine<3, 1, V>, &Routine<3, 2, V>, &Routine<3, 3, V>, &Routine<3, 4, V>}, \
+     {&Routine<4, 1, V>, &Routine<4, 2, V>, &Routine<4, 3, V>, &Routine<4, 4, V>}}
 
 // [resample][variant][source bytes - 1][destination bytes - 1]
 const BlitRowFunction kConvertRoutines[2][3][4][4] = {
