@@ -306,7 +306,8 @@ std::string GenerateFixedFunctionFragmentText(const FixedFunctionKey& key, int g
     const char* varying = es3 ? "in " : "varying ";
     const char* output = es3 ? "_glesFragColor" : "gl_FragColor";
     const int alphaTest = key.alphaTest;
-    const bool testActive = alphaTest != 0 && alphaTest != kTextCompareAlways;
+    // Only 1-7 test anything (the key builder keeps no other value).
+    const bool testActive = alphaTest != 0 && alphaTest < kTextCompareAlways;
     const int units = KeyUnitCount(key);
 
     std::string s;
