@@ -6,39 +6,39 @@
 
 namespace
 {
-const char* const kLightColor[4] = {"velmo_LightColor0", "velmo_LightColor1", "velmo_LightColor2", "velmo_LightColor3"};
-const char* const kLightPosition[4] = {"velmo_LightPosition0", "velmo_LightPosition1", "velmo_LightPosition2",
+const char* const kFFLightColorName[4] = {"velmo_LightColor0", "velmo_LightColor1", "velmo_LightColor2", "velmo_LightColor3"};
+const char* const kFFLightPositionName[4] = {"velmo_LightPosition0", "velmo_LightPosition1", "velmo_LightPosition2",
                                        "velmo_LightPosition3"};
-const char* const kSpotDirection[4] = {"velmo_SpotDirection0", "velmo_SpotDirection1", "velmo_SpotDirection2",
+const char* const kFFSpotDirectionName[4] = {"velmo_SpotDirection0", "velmo_SpotDirection1", "velmo_SpotDirection2",
                                        "velmo_SpotDirection3"};
-const char* const kLightAtten[4] = {"velmo_LightAtten0", "velmo_LightAtten1", "velmo_LightAtten2", "velmo_LightAtten3"};
+const char* const kFFLightAttenName[4] = {"velmo_LightAtten0", "velmo_LightAtten1", "velmo_LightAtten2", "velmo_LightAtten3"};
 
 enum { kTextCompareNever = 1, kTextCompareAlways = 8 };
 // Discard conditions by CompareFunction 2-7: the opposite of the test.
-const char* const kDiscardCondition[8] = {"", "", ">=", "!=", ">", "<=", "==", "<"};
+const char* const kFFDiscardCondition[8] = {"", "", ">=", "!=", ">", "<=", "==", "<"};
 
 // The three-operand combiners (bit 15) and the operations they become.
-enum { kOpLerp = 5, kOpDot3 = 6, kOpDot3Alpha = 7, kOpMultiplyAdd = 8, kOpMultiplySubtract = 9 };
+enum { kFFOpLerp = 5, kFFOpDot3 = 6, kFFOpDot3Alpha = 7, kFFOpMultiplyAdd = 8, kFFOpMultiplySubtract = 9 };
 
-int KeyUnitCount(const FixedFunctionKey& key)
+int FFKeyUnitCount(const FixedFunctionKey& key)
 {
     return std::min<int>(key.unitCount, kFixedFunctionMaxUnits);
 }
 
-std::string TextureMatrix(int unit)
+std::string FFTextureMatrix(int unit)
 {
     return "glstate_matrix_texture" + std::to_string(unit);
 }
 
 // Cube and object-linear units read their texture matrix whether or not the
 // key flags it, so their matrix is declared too.
-bool DeclaresTextureMatrix(const FixedFunctionKey& key, int unit)
+bool FFDeclaresTextureMatrix(const FixedFunctionKey& key, int unit)
 {
     return key.UsesMatrix(unit) || key.IsCube(unit) || key.texGen[unit] == kFFTexGenObjectLinear;
 }
 
 // The texture-coordinate varying of a unit, without its unit number.
-const char* TexCoordVarying(const FixedFunctionKey& key, int unit)
+const char* FFTexCoordVarying(const FixedFunctionKey& key, int unit)
 {
     if (key.IsCube(unit))
         return "highp vec3 v_texCoord";
@@ -47,7 +47,7 @@ const char* TexCoordVarying(const FixedFunctionKey& key, int unit)
     return "mediump vec2 v_texCoord";
 }
 
-void AppendLightSection(std::string& s, const FixedFunctionKey& key, const char* diffuse)
+void AppendFFLightSection(std::string& s, const FixedFunctionKey& key, const char* diffuse)
 {
     s += "struct LightSourceParameters {\n"
          "    vec4 diffuse;\n"
@@ -58,7 +58,7 @@ void AppendLightSection(std::string& s, const FixedFunctionKey& key, const char*
          "uniform vec4 glstate_lightmodel_ambient;\n";
     for (int n = 0; n < 4; ++n)
     {
-        for (const char* name : {kLightColor[n], kLightPosition[n], kSpotDirection[n], kLightAtten[n]})
+        for (const char* name : {kFFLightColorName[n], kFFLightPositionName[n], kFFSpotDirectionName[n], kFFLightAttenName[n]})
             s += std::string("uniform vec4 ") + name + ";\n";
     }
     s += "uniform mat3 _glesNormalMatrix;\n";
@@ -110,7 +110,7 @@ void AppendLightSection(std::string& s, const FixedFunctionKey& key, const char*
          "}\n";
 }
 
-void AppendLitColor(std::string& s, const FixedFunctionKey& key)
+void AppendFFLitColor(std::string& s, const FixedFunctionKey& key)
 {
     const bool emissionFromColor = key.flags & kFFEmissionFromColor;
     const bool ambientDiffuseFromColor = key.flags & kFFAmbientDiffuseFromColor;
@@ -126,10 +126,10 @@ void AppendLitColor(std::string& s, const FixedFunctionKey& key)
         {
             const std::string light = "light" + std::to_string(n);
             s += "    LightSourceParameters " + light + ";\n";
-            s += "    " + light + ".diffuse = " + kLightColor[n] + ";\n";
-            s += "    " + light + ".position = " + kLightPosition[n] + ";\n";
-            s += "    " + light + ".spotDirection = " + kSpotDirection[n] + ".xyz;\n";
-            s += "    " + light + ".atten = " + kLightAtten[n] + ";\n";
+            s += "    " + light + ".diffuse = " + kFFLightColorName[n] + ";\n";
+            s += "    " + light + ".position = " + kFFLightPositionName[n] + ";\n";
+            s += "    " + light + ".spotDirection = " + kFFSpotDirectionName[n] + ".xyz;\n";
+            s += "    " + light + ".atten = " + kFFLightAttenName[n] + ";\n";
             const int type = key.LightType(n);
             if (type == kFFLightDirectional)
                 s += "    color += computeDirLight(" + light + ", eyeNormal, vertexColor);\n";
@@ -152,14 +152,14 @@ std::string GenerateFixedFunctionVertexText(const FixedFunctionKey& key, int gls
     const char* blockUniform = uniformBlocks ? " " : "uniform ";
     const bool lighting = key.flags & kFFLighting;
     const bool noVertexColor = key.flags & kFFNoVertexColor;
-    const int units = KeyUnitCount(key);
+    const int units = FFKeyUnitCount(key);
 
     bool anyCubeReflect = false;
     bool anyDeclaredMatrix = false;
     for (int n = 0; n < units; ++n)
     {
         anyCubeReflect = anyCubeReflect || key.texGen[n] == kFFTexGenCubeReflect;
-        anyDeclaredMatrix = anyDeclaredMatrix || DeclaresTextureMatrix(key, n);
+        anyDeclaredMatrix = anyDeclaredMatrix || FFDeclaresTextureMatrix(key, n);
     }
     const bool eyePosition =
         (lighting && key.lightCount > 0 && !(key.flags & kFFAllLightsDirectional)) || anyCubeReflect;
@@ -197,7 +197,7 @@ std::string GenerateFixedFunctionVertexText(const FixedFunctionKey& key, int gls
     {
         const std::string unit = std::to_string(n);
         s += std::string(attribute) + (key.UsesMatrix(n) ? "highp" : "mediump") + " vec4 _glesMultiTexCoord" + unit + ";\n";
-        s += std::string(varying) + TexCoordVarying(key, n) + unit + ";\n";
+        s += std::string(varying) + FFTexCoordVarying(key, n) + unit + ";\n";
     }
 
     if (anyDeclaredMatrix)
@@ -206,8 +206,8 @@ std::string GenerateFixedFunctionVertexText(const FixedFunctionKey& key, int gls
             s += "uniform _ffUVTransform {\n";
         for (int n = 0; n < units; ++n)
         {
-            if (DeclaresTextureMatrix(key, n))
-                s += std::string(blockUniform) + "highp mat4 " + TextureMatrix(n) + ";\n";
+            if (FFDeclaresTextureMatrix(key, n))
+                s += std::string(blockUniform) + "highp mat4 " + FFTextureMatrix(n) + ";\n";
         }
         if (uniformBlocks)
             s += "};\n";
@@ -228,7 +228,7 @@ std::string GenerateFixedFunctionVertexText(const FixedFunctionKey& key, int gls
              "uniform LightModelParameters _glesLightModel;\n"
              "uniform MaterialParameters _glesFrontMaterial;\n";
         if (key.lightCount > 0)
-            AppendLightSection(s, key, (key.flags & kFFAmbientDiffuseFromColor) ? "vertexColor" : "_glesFrontMaterial.diffuse");
+            AppendFFLightSection(s, key, (key.flags & kFFAmbientDiffuseFromColor) ? "vertexColor" : "_glesFrontMaterial.diffuse");
     }
 
     s += "\nvoid main()\n"
@@ -246,7 +246,7 @@ std::string GenerateFixedFunctionVertexText(const FixedFunctionKey& key, int gls
         const std::string coord = "_glesMultiTexCoord" + unit;
         if (key.IsCube(n))
         {
-            s += "    v_texCoord" + unit + " = vec3(" + TextureMatrix(n) + " * " + coord + ");\n";
+            s += "    v_texCoord" + unit + " = vec3(" + FFTextureMatrix(n) + " * " + coord + ");\n";
             if (key.texGen[n] == kFFTexGenCubeReflect)
             {
                 s += "{\n";
@@ -257,11 +257,11 @@ std::string GenerateFixedFunctionVertexText(const FixedFunctionKey& key, int gls
         }
         else if (key.texGen[n] == kFFTexGenObjectLinear)
         {
-            s += "    v_texGenObjCoord" + unit + " = (" + TextureMatrix(n) + " * " + coord + ").xyzw;\n";
+            s += "    v_texGenObjCoord" + unit + " = (" + FFTextureMatrix(n) + " * " + coord + ").xyzw;\n";
         }
         else if (key.UsesMatrix(n))
         {
-            s += "    vec4 tmpTexCoord" + unit + " = (" + TextureMatrix(n) + " * " + coord + ").xyzw;\n";
+            s += "    vec4 tmpTexCoord" + unit + " = (" + FFTextureMatrix(n) + " * " + coord + ").xyzw;\n";
             s += "    v_texCoord" + unit + " = tmpTexCoord" + unit;
             s += key.IsProjective(n) ? ".xy / tmpTexCoord" + unit + ".w;\n" : std::string(".xy;\n");
         }
@@ -293,7 +293,7 @@ std::string GenerateFixedFunctionVertexText(const FixedFunctionKey& key, int gls
     }
 
     if (lighting)
-        AppendLitColor(s, key);
+        AppendFFLitColor(s, key);
     else
         s += "    v_color = vertexColor;\n";
     s += "}\n";
@@ -308,7 +308,7 @@ std::string GenerateFixedFunctionFragmentText(const FixedFunctionKey& key, int g
     const int alphaTest = key.alphaTest;
     // Only 1-7 test anything (the key builder keeps no other value).
     const bool testActive = alphaTest != 0 && alphaTest < kTextCompareAlways;
-    const int units = KeyUnitCount(key);
+    const int units = FFKeyUnitCount(key);
 
     std::string s;
     if (es3)
@@ -324,7 +324,7 @@ std::string GenerateFixedFunctionFragmentText(const FixedFunctionKey& key, int g
     for (int n = 0; n < units; ++n)
     {
         const std::string unit = std::to_string(n);
-        s += std::string(varying) + TexCoordVarying(key, n) + unit + ";\n";
+        s += std::string(varying) + FFTexCoordVarying(key, n) + unit + ";\n";
         s += (key.IsCube(n) ? "uniform samplerCube u_sampler" : "uniform sampler2D u_sampler") + unit + ";\n";
         s += "uniform lowp vec4 _glesTextureEnvColor" + unit + ";\n";
     }
@@ -365,7 +365,7 @@ std::string GenerateFixedFunctionFragmentText(const FixedFunctionKey& key, int g
     if (testActive)
     {
         if (alphaTest != kTextCompareNever)
-            s += std::string("    if (color.a ") + kDiscardCondition[alphaTest] + "_glesAlphaTestReference)\n";
+            s += std::string("    if (color.a ") + kFFDiscardCondition[alphaTest] + "_glesAlphaTestReference)\n";
         s += "        discard;\n";
     }
     s += "}\n";
@@ -387,14 +387,14 @@ void EmitCombiner(std::string& out, int unit, UInt32 word, int writeKind)
     if (word & 0x8000)
     {
         const int choice = (word >> 13) & 3;
-        operation = choice == 1 ? kOpMultiplyAdd : (choice == 3 ? kOpMultiplySubtract : kOpLerp);
+        operation = choice == 1 ? kFFOpMultiplyAdd : (choice == 3 ? kFFOpMultiplySubtract : kFFOpLerp);
         if (choice == 2)
             WarningString("Combiner function not supported by OpenGLES, defaulting to LERP!");
     }
     else
     {
         operation = (word >> 8) & 0xFF;
-        if (operation == kOpDot3 || operation == kOpDot3Alpha)
+        if (operation == kFFOpDot3 || operation == kFFOpDot3Alpha)
         {
             if (writeKind == kCombinerWriteAlpha)
                 return;
@@ -420,23 +420,23 @@ void EmitCombiner(std::string& out, int unit, UInt32 word, int writeKind)
     case 2: expression = "(" + a0 + " + " + a1 + ")"; break;
     case 3: expression = "(" + a0 + " + " + a1 + " - " + type + "(0.5)" + ")"; break;
     case 4: expression = "(" + a0 + " - " + a1 + ")"; break;
-    case kOpLerp:
+    case kFFOpLerp:
         expression = "mix(" + a1 + ", " + a0 + ", " + operand(kCombinerWriteAlpha, source2, modifier2) + ")";
         break;
-    case kOpDot3:
+    case kFFOpDot3:
         expression = "vec4(vec3(4.0 * dot(" + operand(kCombinerWriteRGB, source0, modifier0) + " - vec3(0.5), " +
                      operand(kCombinerWriteRGB, source1, modifier1) + " - vec3(0.5))), " +
                      operand(kCombinerWriteAlpha, source0, modifier0) + ")";
         break;
-    case kOpDot3Alpha:
+    case kFFOpDot3Alpha:
         expression = "vec4(4.0 * dot(" + operand(kCombinerWriteRGB, source0, modifier0) + " - vec3(0.5), " +
                      operand(kCombinerWriteRGB, source1, modifier1) + " - vec3(0.5)))";
         break;
-    case kOpMultiplyAdd:
-    case kOpMultiplySubtract:
+    case kFFOpMultiplyAdd:
+    case kFFOpMultiplySubtract:
     {
         const std::string a2 = operand(writeKind, source2, modifier2);
-        expression = "(" + a0 + " * " + a2 + (operation == kOpMultiplyAdd ? " + " : " - ") + a1 + ")";
+        expression = "(" + a0 + " * " + a2 + (operation == kFFOpMultiplyAdd ? " + " : " - ") + a1 + ")";
         break;
     }
     default:

@@ -22,7 +22,7 @@ size_t CountTextOccurrences(const std::string& text, const char* what)
 // Declarations and statements the patcher inserts, by form (0 one varying,
 // 1 two varyings) and, for the declarations, by keyword set (0 "varying",
 // 1 "out"/"in" from version 150 on).
-const char* const kVertexDeclarations[2][2] = {
+const char* const kFogVertexDeclarations[2][2] = {
     {"uniform highp vec4 _velmo_FogParams;\nvarying lowp float _velmo_FogVar;\n",
      "uniform highp vec4 _velmo_FogParams;\nout lowp float _velmo_FogVar;\n"},
     {"uniform highp vec4 _velmo_FogParams;\nuniform lowp vec4 _velmo_FogColor;\n"
@@ -30,7 +30,7 @@ const char* const kVertexDeclarations[2][2] = {
      "uniform highp vec4 _velmo_FogParams;\nuniform lowp vec4 _velmo_FogColor;\n"
      "out lowp vec4 _velmo_FogColorPreMul;\nout lowp vec4 _velmo_FogVar;\n"},
 };
-const char* const kFragmentDeclarations[2][2] = {
+const char* const kFogFragmentDeclarations[2][2] = {
     {"uniform lowp vec4 _velmo_FogColor;\nvarying lowp float _velmo_FogVar;\n",
      "uniform lowp vec4 _velmo_FogColor;\nin lowp float _velmo_FogVar;\n"},
     {"varying lowp vec4 _velmo_FogColorPreMul;\nvarying lowp vec4 _velmo_FogVar;\n",
@@ -39,36 +39,36 @@ const char* const kFragmentDeclarations[2][2] = {
 
 // The fog factor of modes 1-3 (index mode - 1), as its exponent lines and its
 // clamped factor expression; the two forms wrap them differently.
-const char* const kFogExponent[3] = {
+const char* const kFogPatchExponent[3] = {
     "",
     "  float _patchFog = _velmo_FogParams.y * gl_Position.z;\n",
     "  float _patchFog = _velmo_FogParams.x * gl_Position.z;\n  _patchFog = _patchFog * _patchFog;\n",
 };
-const char* const kFogFactor[3] = {
+const char* const kFogPatchFactor[3] = {
     "clamp (_velmo_FogParams.z * gl_Position.z + _velmo_FogParams.w, 0.0, 1.0)",
     "clamp (exp2(-_patchFog), 0.0, 1.0)",
     "clamp (exp2(-_patchFog), 0.0, 1.0)",
 };
 
-std::string FogComputation(int fogMode, bool twoVaryings)
+std::string FogPatchComputation(int fogMode, bool twoVaryings)
 {
-    std::string code = kFogExponent[fogMode - 1];
+    std::string code = kFogPatchExponent[fogMode - 1];
     if (twoVaryings)
     {
         code += "  _velmo_FogVar = vec4(";
-        code += kFogFactor[fogMode - 1];
+        code += kFogPatchFactor[fogMode - 1];
         code += "); _velmo_FogVar.a = 1.0;\n  _velmo_FogColorPreMul = _velmo_FogColor * (vec4(1.0)-_velmo_FogVar);\n";
     }
     else
     {
         code += "  _velmo_FogVar = ";
-        code += kFogFactor[fogMode - 1];
+        code += kFogPatchFactor[fogMode - 1];
         code += ";\n";
     }
     return code;
 }
 
-const char* const kFragmentOutputs[] = {"gl_FragData[0]", "gl_FragColor", "_glesFragData[0]", "_glesFragColor"};
+const char* const kFogFragmentOutputs[] = {"gl_FragData[0]", "gl_FragColor", "_glesFragData[0]", "_glesFragColor"};
 } // namespace
 
 void ExtractSection(std::string& section, const char* name, const std::string& text, std::string* rest)
@@ -206,16 +206,16 @@ bool PatchShaderFog(std::string& vertexText, std::string& fragmentText, int fogM
     const size_t fragmentAt = SkipPreprocessorLines(fragmentText, 0);
     const int version = GetGLSLVersion(twoVaryings ? vertexText : fragmentText);
     const int keywords = version >= 150 ? 1 : 0;
-    vertexText.insert(vertexAt, kVertexDeclarations[form][keywords]);
-    fragmentText.insert(fragmentAt, kFragmentDeclarations[form][keywords]);
+    vertexText.insert(vertexAt, kFogVertexDeclarations[form][keywords]);
+    fragmentText.insert(fragmentAt, kFogFragmentDeclarations[form][keywords]);
 
     size_t statementEnd = vertexText.find("gl_Position");
     if (statementEnd == std::string::npos || !FindStatementEnd(vertexText, statementEnd))
         return false;
-    vertexText.insert(statementEnd, FogComputation(fogMode, twoVaryings));
+    vertexText.insert(statementEnd, FogPatchComputation(fogMode, twoVaryings));
 
     const char* output = nullptr;
-    for (const char* candidate : kFragmentOutputs)
+    for (const char* candidate : kFogFragmentOutputs)
     {
         if (fragmentText.find(candidate) != std::string::npos)
         {

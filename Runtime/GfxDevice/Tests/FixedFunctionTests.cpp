@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/GLES/FixedFunctionKey.h"
 #include "Runtime/GfxDevice/Tests/GlslFogGolden.h"
 
-namespace
+namespace fixed_function_tests
 {
 enum { kPrev = 0, kTexture = 1, kConstant = 2, kVertexColor = 3 };
 enum { kModNone = 0, kModAlpha = 1, kModOneMinus = 2, kModOneMinusAlpha = 3 };
@@ -567,4 +567,4 @@ TEST(FixedFunctionCache, AttributeLocationsBelowTheLimit)
     EXPECT_EQ(10, sixteen[10].location);
     EXPECT_TRUE(FixedFunctionAttributeLocations(0).empty());
 }
-} // namespace
+} // namespace fixed_function_tests

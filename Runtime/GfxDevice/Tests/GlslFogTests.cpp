@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/GLES/GlslFogPatch.h"
 #include "Runtime/GfxDevice/Tests/GlslFogGolden.h"
 
-namespace
+namespace glsl_fog_tests
 {
 struct SectionCase
 {
@@ -234,4 +234,4 @@ TEST(GlslFogPatch, UnpatchableShadersFail)
         EXPECT_EQ(kFragment100, fragment);
     }
 }
-} // namespace
+} // namespace glsl_fog_tests
