@@ -34,13 +34,19 @@ AxisSteps ComputeAxisSteps(int d, int s, bool filter)
     return a;
 }
 
+// Rows need not be aligned to their unit (any row stride is allowed): copy through a local.
 template <typename Unit>
 void SwapUnits(void* rowA, void* rowB, int count)
 {
-    Unit* a = (Unit*)rowA;
-    Unit* b = (Unit*)rowB;
-    for (int i = 0; i < count; ++i)
-        std::swap(a[i], b[i]);
+    UInt8* a = (UInt8*)rowA;
+    UInt8* b = (UInt8*)rowB;
+    for (int i = 0; i < count; ++i, a += sizeof(Unit), b += sizeof(Unit))
+    {
+        Unit t;
+        memcpy(&t, a, sizeof(Unit));
+        memcpy(a, b, sizeof(Unit));
+        memcpy(b, &t, sizeof(Unit));
+    }
 }
 
 struct Unit24
