@@ -15,9 +15,9 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/SceneClasses.h"
-#include "ScriptApi/GameObjectCalls.h"
-#include "ScriptApi/ObjectCalls.h"
-#include "ScriptApi/GameObject.h"
+#include "ScriptApi/Core/GameObjectCalls.h"
+#include "ScriptApi/Core/ObjectCalls.h"
+#include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/ScriptApiImage.h"
 #include "Bench/BenchMain.h"
 

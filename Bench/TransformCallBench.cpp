@@ -7,7 +7,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/Transform.h"
-#include "ScriptApi/Component.h"
+#include "ScriptApi/Core/Component.h"
 #include "Bench/BenchMain.h"
 #include "Bench/ScriptBenchSupport.h"
 

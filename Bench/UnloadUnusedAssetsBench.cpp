@@ -18,7 +18,7 @@
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/UnloadUnusedAssets.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/ScriptClass.h"
 
 namespace

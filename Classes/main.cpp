@@ -60,15 +60,21 @@ static bool StartEngine()
     return true;
 }
 
-// A game object carrying one script component of the named demo class.
-static GameObject* CreateScriptedObject(const char* name, const char* scriptClass)
+// Adds a script component of the named demo class.
+static void AddDemoScript(GameObject* gameObject, const char* scriptClass)
 {
-    GameObject* gameObject = CreateGameObject(EngineString(name), "Transform", nullptr);
     managed::Image* image = managed::Image::Find(Game::kDemoScriptsImageName);
     managed::Class* klass = image != nullptr ? image->FindClass("Game", scriptClass) : nullptr;
     EngineString error;
     if (klass == nullptr || AddComponent(*gameObject, MonoBehaviour::kClassID, ToScriptingClass(klass), &error) == nullptr)
         ErrorString(FormatString("Could not add the script %s: %s", scriptClass, error.c_str()).c_str());
+}
+
+// A game object carrying one script component of the named demo class.
+static GameObject* CreateScriptedObject(const char* name, const char* scriptClass)
+{
+    GameObject* gameObject = CreateGameObject(EngineString(name), "Transform", nullptr);
+    AddDemoScript(gameObject, scriptClass);
     return gameObject;
 }
 
@@ -81,7 +87,7 @@ static void SpinTurret(Object* object, void*)
     static_cast<Transform*>(object)->RotateAroundLocal(Vector3f(0, 1, 0), 3.14159265f * GetTimeManager().GetDeltaTime());
 }
 
-// A tower with a turret and a barrel, spun by a repeating delayed call, a
+// A tower with a turret and a barrel, rigged by a script and spun by a repeating delayed call, a
 // marker destroyed after one second, and the scripts: a spawner whose Start
 // coroutine makes four creeps that destroy themselves after 20 frames, and a
 // script that throws once; 120 frames in the player's order.
@@ -101,6 +107,7 @@ static void PlayHeadlessScene()
     turretTransform->SetLocalPosition(Vector3f(0, 1.5f, 0));
     barrelTransform->SetParent(turretTransform);
     barrelTransform->SetLocalPosition(Vector3f(0, 0, 1));
+    AddDemoScript(tower, "TowerRig");
     const SInt32 markerID = marker->GetInstanceID();
     GetDelayedCallManager().CallDelayed(&SpinTurret, turretTransform, 0.0f, nullptr, -1.0f, nullptr,
                                         DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kWaitForNextFrame);

@@ -1,22 +1,23 @@
-#include "ScriptApi/AnimationCurveCalls.h"
-#include "ScriptApi/ApplicationCalls.h"
-#include "ScriptApi/ComponentCalls.h"
-#include "ScriptApi/DebugCalls.h"
-#include "ScriptApi/GUIStyleCalls.h"
-#include "ScriptApi/GameObjectCalls.h"
-#include "ScriptApi/GradientCalls.h"
-#include "ScriptApi/MathfCalls.h"
+#include "ScriptApi/Animation/AnimationCurveCalls.h"
+#include "ScriptApi/Core/ApplicationCalls.h"
+#include "ScriptApi/Core/ComponentCalls.h"
+#include "ScriptApi/Core/DebugCalls.h"
+#include "ScriptApi/GUI/GUIStyleCalls.h"
+#include "ScriptApi/Core/GameObjectCalls.h"
+#include "ScriptApi/Animation/GradientCalls.h"
+#include "ScriptApi/Math/MathfCalls.h"
 #include "ScriptApi/Math/Matrix4x4Calls.h"
 #include "ScriptApi/Math/QuaternionCalls.h"
 #include "ScriptApi/Core/NotificationServicesCalls.h"
 #include "ScriptApi/Core/TimeCalls.h"
 #include "ScriptApi/Core/TextAssetCalls.h"
-#include "ScriptApi/MonoBehaviourCalls.h"
-#include "ScriptApi/ObjectCalls.h"
-#include "ScriptApi/RandomCalls.h"
-#include "ScriptApi/RectOffsetCalls.h"
-#include "ScriptApi/ResourcesCalls.h"
-#include "ScriptApi/ScriptableObjectCalls.h"
+#include "ScriptApi/Core/MonoBehaviourCalls.h"
+#include "ScriptApi/Core/ObjectCalls.h"
+#include "ScriptApi/Physics/PhysicsCalls.h"
+#include "ScriptApi/Math/RandomCalls.h"
+#include "ScriptApi/GUI/RectOffsetCalls.h"
+#include "ScriptApi/Core/ResourcesCalls.h"
+#include "ScriptApi/Core/ScriptableObjectCalls.h"
 
 #include <vector>
 
@@ -38,7 +39,8 @@ std::span<const CallRow> GetEngineCallRows()
               std::span<const CallRow>(kGUIStyleCalls), std::span<const CallRow>(kRectOffsetCalls),
               std::span<const CallRow>(kRandomCalls), std::span<const CallRow>(kMathfCalls), std::span<const CallRow>(kQuaternionCalls), std::span<const CallRow>(kMatrix4x4Calls),
               std::span<const CallRow>(kTextAssetCalls), std::span<const CallRow>(kTimeCalls),
-              std::span<const CallRow>(kNotificationServicesCalls)})
+              std::span<const CallRow>(kNotificationServicesCalls), std::span<const CallRow>(kColliderCalls),
+              std::span<const CallRow>(kCollider2DCalls)})
             rows.insert(rows.end(), table.begin(), table.end());
         return rows;
     }();

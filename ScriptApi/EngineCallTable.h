@@ -17,9 +17,9 @@
 // Signatures follow the binding conventions (Runtime/Mono/Bindings/BindingConventions.h): receivers, engine
 // objects, type objects and other managed arguments are borrowed Obj*; strings const String* (null reads as "");
 // object, array and string results owning Refs; enumerations int32_t; value types as pointers to the API's own
-// records (ScriptApi/MathTypes.h), const for ref arguments, non-const for out results.
+// records (ScriptApi/Math/MathTypes.h), const for ref arguments, non-const for out results.
 
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
 
 #include "Platform/Managed/InternalCall.h"
 #include "Platform/Managed/Object.h"

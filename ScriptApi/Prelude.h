@@ -5,9 +5,9 @@
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/Routine.h"
 #include "Platform/Managed/String.h"
-#include "ScriptApi/Debug.h"
-#include "ScriptApi/GameObject.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/ScriptClass.h"
 
 namespace VelmoEngine::prelude {

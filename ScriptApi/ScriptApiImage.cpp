@@ -27,6 +27,8 @@ void RegisterEngineApiImage()
         DeclareVectors(image);
         DeclareQuaternion(image);
         DeclareMatrix4x4(image);
+        DeclareRect(image);
+        DeclareGeometry(image);
         DeclareMathf(image);
         DeclareObject(image);
         DeclareTextAsset(image);
@@ -34,6 +36,8 @@ void RegisterEngineApiImage()
         DeclareGameObject(image);
         DeclareScriptableObject(image);
         DeclareBehaviours(image);
+        DeclarePhysics(image);
+        DeclareRaycastHits(image);
         DeclareDebug(image);
         DeclareStackTraceUtility(image);
         DeclareAttributes(image);
@@ -45,6 +49,7 @@ void RegisterEngineApiImage()
         DeclareText(image);
         DeclareAnimation(image);
         DeclareRandom(image);
+        DeclareTime(image);
         DeclareResources(image);
         DeclareEngineRecords(image);
         DeclareSmallClasses(image);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the include directions, then builds and runs
+# Installs what is missing, runs the project checks, then builds and runs
 # every test twice: a normal build, and an AddressSanitizer +
 # UndefinedBehaviorSanitizer build; ends with a short fuzz run. Each phase
 # prints how long it took.
@@ -14,8 +14,11 @@ phase_done() {
   phase_started=$SECONDS
 }
 
-echo "== include directions"
-bash "$VELMO_ROOT/Tools/check-includes"
+# Every project check (Tools/check-*): include directions, merge markers.
+for check in "$VELMO_ROOT"/Tools/check-*; do
+  echo "== $(basename "$check")"
+  bash "$check"
+done
 
 # run_suite DIR TARGET [cmake options...]: TARGET "all" builds everything.
 run_suite() {

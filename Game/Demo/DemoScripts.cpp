@@ -61,13 +61,43 @@ class Faulty : public MonoBehaviour
     }
     int m_Frames = 0;
 };
+std::string Text(const VelmoEngine::Vector3& value)
+{
+    return value.ToString()->ToUtf8();
+}
+
+// On the tower (turret below it, barrel below that): turns the tower, raises the barrel and hangs a flag on it
+// through the managed Transform, and logs where things ended up.
+class TowerRig : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", TowerRig, MonoBehaviour)
+    void Start()
+    {
+        using VelmoEngine::Transform;
+        using VelmoEngine::Vector3;
+        Ref<Transform> tower = get_transform();
+        tower->Rotate(0, 90, 0);
+        tower->Translate(Vector3{0, 0, 1}, VelmoEngine::Space::World);
+        Ref<Transform> barrel = tower->GetChild(0)->GetChild(0);
+        Debug::Log("Tower turned to " + Text(tower->get_eulerAngles()) + " at " + Text(tower->get_position()) +
+                   "; barrel at " + Text(barrel->get_position()) + ", facing " + Text(barrel->get_forward()));
+
+        barrel->set_forward(Vector3{1, 1, 0});
+        Ref<Transform> flag = GameObject::Create("Flag"_s)->get_transform();
+        flag->set_parent(barrel);
+        flag->set_localPosition(Vector3{0, 0.5f, 0});
+        Debug::Log("Barrel raised to " + Text(barrel->get_eulerAngles()) + ", muzzle at " +
+                   Text(barrel->TransformPoint(0, 0, 1)) + "; flag at " + Text(flag->get_position()) +
+                   ", the barrel's children: " + std::to_string(barrel->get_childCount()));
+    }
+};
 } // namespace
 
 void RegisterDemoScriptsImage()
 {
     static const bool registered = [] {
         VelmoEngine::RegisterEngineApiImage();
-        managed::DeclareScriptClasses<Creep, Spawner, Faulty>(managed::Image::Register(kDemoScriptsImageName));
+        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig>(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

@@ -19,8 +19,8 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scene/Transform.h"
-#include "ScriptApi/Component.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 // Results are managed twins; arrays are new managed arrays whose element
 // class is the searched class (the caller owns them). Main thread only.
 #include "Runtime/Mono/ScriptingTypes.h"
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Core/Object.h"
 
 class GameObject;
 namespace managed

@@ -20,7 +20,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scene/DelayedCallManager.h"
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Core/Object.h"
 
 void InstallScriptingBridgeHooks();
 void UninstallScriptingBridgeHooks();

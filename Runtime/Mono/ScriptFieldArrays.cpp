@@ -6,8 +6,8 @@
 #include "Runtime/Core/Transfer/BinaryStreamReader.h"
 #include "Runtime/Core/Transfer/BinaryStreamWriter.h"
 #include "Runtime/Core/Transfer/ReferenceRemapper.h"
-#include "ScriptApi/Animation.h"
-#include "ScriptApi/GUI.h"
+#include "ScriptApi/Animation/Animation.h"
+#include "ScriptApi/GUI/GUI.h"
 
 // --- Reference slots ---------------------------------------------------------------------------
 

@@ -15,7 +15,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scene/ScriptingBridgeHooks.h"
-#include "ScriptApi/GUI.h"
+#include "ScriptApi/GUI/GUI.h"
 
 void InstallScriptingBridgeHooks();
 void UninstallScriptingBridgeHooks();

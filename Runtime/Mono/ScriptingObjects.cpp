@@ -10,7 +10,7 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Core/Object.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 #include "Runtime/Mono/ScriptingTypes.h"
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Core/Object.h"
 
 class Object;
 namespace managed

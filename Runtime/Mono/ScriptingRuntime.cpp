@@ -20,7 +20,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "ScriptApi/StackTraceUtility.h"
+#include "ScriptApi/Core/StackTraceUtility.h"
 
 // --- Classes, methods, fields -----------------------------------------------------------
 

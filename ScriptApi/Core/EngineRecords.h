@@ -2,8 +2,8 @@
 
 // Values the engine reads or fills without any managed member: their layouts are what the engine methods use.
 
-#include "ScriptApi/Component.h"
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
+#include "ScriptApi/Physics/Physics.h"
 
 #include <cstdint>
 
@@ -22,16 +22,16 @@ struct ContactPoint
 {
     Vector3 m_Point;
     Vector3 m_Normal;
-    managed::Ref<Component> m_ThisCollider;
-    managed::Ref<Component> m_OtherCollider;
+    managed::Ref<Collider> m_ThisCollider;
+    managed::Ref<Collider> m_OtherCollider;
 };
 
 // One shape a character controller hit during a move; the engine creates and fills it.
 class ControllerColliderHit : public managed::Object
 {
 public:
-    managed::Ref<Component> m_Controller;
-    managed::Ref<Component> m_Collider;
+    managed::Ref<Collider> m_Controller;  // the character controller
+    managed::Ref<Collider> m_Collider;
     Vector3 m_Point;
     Vector3 m_Normal;
     Vector3 m_MoveDirection;

@@ -1,7 +1,7 @@
 #include "ScriptApi/Core/Resources.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
-#include "ScriptApi/ResourcesCalls.h"
+#include "ScriptApi/Core/ResourcesCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 

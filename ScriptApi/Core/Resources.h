@@ -2,8 +2,8 @@
 
 // Resources: built-in assets by path, and unloading. Every member is an engine call of ResourcesCalls.h.
 
-#include "ScriptApi/Application.h"
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/Object.h"
 
 #include "Platform/Managed/String.h"
 #include "Platform/Managed/Type.h"

@@ -2,7 +2,7 @@
 
 // TextAsset: an engine asset of one byte string, read by scripts as text or as bytes.
 
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Core/Object.h"
 
 #include "Platform/Managed/Array.h"
 

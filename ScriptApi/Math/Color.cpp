@@ -2,7 +2,7 @@
 
 #include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/Math/Mathf.h"
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Value.h"

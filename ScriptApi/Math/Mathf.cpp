@@ -1,7 +1,7 @@
 #include "ScriptApi/Math/Mathf.h"
 
 #include "ScriptApi/Core/TimeCalls.h"
-#include "ScriptApi/MathfCalls.h"
+#include "ScriptApi/Math/MathfCalls.h"
 #include "ScriptApi/ScriptApiImage.h"
 
 #include "Platform/Managed/ClassBuilder.h"

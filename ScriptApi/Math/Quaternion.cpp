@@ -3,7 +3,7 @@
 #include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/Math/FloatBits.h"
 #include "ScriptApi/Math/QuaternionCalls.h"
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Value.h"

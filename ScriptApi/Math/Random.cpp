@@ -1,7 +1,7 @@
 #include "ScriptApi/Math/Random.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
-#include "ScriptApi/RandomCalls.h"
+#include "ScriptApi/Math/RandomCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 

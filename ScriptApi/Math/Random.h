@@ -3,7 +3,7 @@
 // Random numbers for scripts: a static class without state of its own; every member is an engine call on the
 // engine's one generator.
 
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
 
 #include "Platform/Managed/Object.h"
 

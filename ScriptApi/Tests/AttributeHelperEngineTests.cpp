@@ -1,5 +1,5 @@
-#include "ScriptApi/AttributeHelperEngine.h"
-#include "ScriptApi/Attributes.h"
+#include "ScriptApi/Core/AttributeHelperEngine.h"
+#include "ScriptApi/Core/Attributes.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
 #include "Platform/Managed/ClassBuilder.h"

@@ -1,5 +1,5 @@
-#include "ScriptApi/Application.h"
-#include "ScriptApi/Debug.h"
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,14 @@
 #include "ScriptApi/Tests/FakeEngine.h"
 
-#include "ScriptApi/Application.h"
-#include "ScriptApi/ApplicationCalls.h"
-#include "ScriptApi/ComponentCalls.h"
-#include "ScriptApi/DebugCalls.h"
-#include "ScriptApi/GameObjectCalls.h"
-#include "ScriptApi/MonoBehaviourCalls.h"
-#include "ScriptApi/ObjectCalls.h"
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/ApplicationCalls.h"
+#include "ScriptApi/Core/ComponentCalls.h"
+#include "ScriptApi/Core/DebugCalls.h"
+#include "ScriptApi/Core/GameObjectCalls.h"
+#include "ScriptApi/Core/MonoBehaviourCalls.h"
+#include "ScriptApi/Core/ObjectCalls.h"
+#include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Physics/PhysicsCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 
@@ -61,6 +63,18 @@ Ref<Obj> FirstComponent(FakeNode* node, Obj* type)
     for (const Ref<Component>& c : node->components)
         if (c->GetClass()->IsSubclassOf(wanted, true))
             return Result(c);
+    return nullptr;
+}
+
+// The first component of class T on node or the nearest parent having one (a collider's rigid body), destroyed
+// ones included: the API must test them itself.
+template <class T>
+Ref<Obj> ComponentUpwards(FakeNode* node)
+{
+    for (; node; node = node->parent)
+        for (const Ref<Component>& c : node->components)
+            if (dynamic_cast<T*>(c.Get()))
+                return Result(c);
     return nullptr;
 }
 
@@ -124,6 +138,11 @@ void RegisterFakes()
         FakeNode* node = Node(self);
         return Result(node->children.at(static_cast<size_t>(index))->transform);
     });
+
+    RegisterEngineCall(ec::Collider_get_attachedRigidbody,
+                       [](Obj* self) -> Ref<Obj> { return ComponentUpwards<Rigidbody>(Node(self)); });
+    RegisterEngineCall(ec::Collider2D_get_attachedRigidbody,
+                       [](Obj* self) -> Ref<Obj> { return ComponentUpwards<Rigidbody2D>(Node(self)); });
 
     RegisterEngineCall(ec::GameObject_Internal_CreateGameObject, [](Obj* self, const String* name) {
         g_Engine->createdNames.push_back(Text(name));

@@ -4,10 +4,10 @@
 // components, destruction, and recorders of the calls that only forward. Tests make one FakeEngine; its
 // constructor registers every fake (replacing those of an earlier test).
 
-#include "ScriptApi/Component.h"
-#include "ScriptApi/GameObject.h"
-#include "ScriptApi/MathTypes.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Math/MathTypes.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/ScriptApiImage.h"
 #include "ScriptApi/ScriptClass.h"
 

@@ -1,4 +1,4 @@
-#include "ScriptApi/GameObject.h"
+#include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "ScriptApi/Core/Time.h"
 #include "ScriptApi/Core/TimeCalls.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Tests/FakeEngine.h"
@@ -186,6 +187,7 @@ TEST_F(MathfTest, ShortSmoothDampFormsReadTheFrameStep)
 {
     EngineCall::RegisterEngineCall(EngineCall::Time_get_deltaTime, &FakeDeltaTime);
     g_FakeDeltaTime = 0.05f;
+    EXPECT_EQ(VelmoEngine::Time::get_deltaTime(), 0.05f);
     float shortVelocity = 1.0f, longVelocity = 1.0f;
     ExpectSame(Mathf::SmoothDamp(0, 10, longVelocity, 0.5f, kInf, 0.05f),
                Mathf::SmoothDamp(0, 10, shortVelocity, 0.5f), "SmoothDamp");

@@ -1,4 +1,4 @@
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/ScriptClass.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 

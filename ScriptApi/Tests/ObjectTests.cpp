@@ -1,4 +1,4 @@
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
 #include "Platform/Managed/InternalCall.h"

@@ -1,7 +1,7 @@
 // The managed Quaternion: its own arithmetic, and what it hands the engine (fake bindings record the arguments).
 #include "ScriptApi/Math/Quaternion.h"
 #include "ScriptApi/Math/QuaternionCalls.h"
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
 #include <gtest/gtest.h>

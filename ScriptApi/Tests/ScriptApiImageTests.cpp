@@ -1,5 +1,5 @@
 #include "ScriptApi/ScriptApiImage.h"
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Core/Object.h"
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Image.h"

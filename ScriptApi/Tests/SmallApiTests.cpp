@@ -1,7 +1,7 @@
 #include "ScriptApi/Core/EngineRecords.h"
 #include "ScriptApi/Core/Resources.h"
 #include "ScriptApi/Core/SmallClasses.h"
-#include "ScriptApi/ResourcesCalls.h"
+#include "ScriptApi/Core/ResourcesCalls.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
 #include "Platform/Managed/Box.h"

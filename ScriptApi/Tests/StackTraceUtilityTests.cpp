@@ -1,7 +1,7 @@
-#include "ScriptApi/Debug.h"
+#include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/ScriptApiImage.h"
 #include "ScriptApi/ScriptClass.h"
-#include "ScriptApi/StackTraceUtility.h"
+#include "ScriptApi/Core/StackTraceUtility.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
 #include "Platform/Managed/ClassBuilder.h"

@@ -1,4 +1,4 @@
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/ScriptApiImage.h"
 
 #include "Platform/Managed/Class.h"

@@ -8,9 +8,9 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/ScriptFieldNativeObjects.h"
-#include "ScriptApi/GUI.h"
-#include "ScriptApi/GUIStyleCalls.h"
-#include "ScriptApi/RectOffsetCalls.h"
+#include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/GUI/GUIStyleCalls.h"
+#include "ScriptApi/GUI/RectOffsetCalls.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
-#include "ScriptApi/Animation.h"
-#include "ScriptApi/AnimationCurveCalls.h"
+#include "ScriptApi/Animation/Animation.h"
+#include "ScriptApi/Animation/AnimationCurveCalls.h"
 
 namespace
 {

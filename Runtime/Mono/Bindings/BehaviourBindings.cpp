@@ -3,8 +3,8 @@
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scene/Behaviour.h"
-#include "ScriptApi/MonoBehaviourCalls.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/MonoBehaviourCalls.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 
 using managed::Ref;
 

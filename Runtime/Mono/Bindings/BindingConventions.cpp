@@ -1,11 +1,15 @@
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
+#include "Runtime/Core/Math/Rectf.h"
 #include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Math/Vector4f.h"
 #include "ScriptApi/Math/Color.h"
+#include "ScriptApi/Math/Geometry.h"
+#include "ScriptApi/Math/Rect.h"
 #include "ScriptApi/Math/Vector.h"
 
 #include <cstddef>
@@ -22,6 +26,12 @@ static_assert(sizeof(VelmoEngine::Vector3) == sizeof(Vector3f) &&
               offsetof(VelmoEngine::Vector3, z) == offsetof(Vector3f, z));
 static_assert(sizeof(VelmoEngine::Vector4) == sizeof(Vector4f) &&
               offsetof(VelmoEngine::Vector4, w) == offsetof(Vector4f, w));
+// And the rectangles and boxes.
+static_assert(sizeof(VelmoEngine::Rect) == sizeof(Rectf) && offsetof(VelmoEngine::Rect, y) == offsetof(Rectf, y) &&
+              offsetof(VelmoEngine::Rect, width) == offsetof(Rectf, width) &&
+              offsetof(VelmoEngine::Rect, height) == offsetof(Rectf, height));
+static_assert(sizeof(VelmoEngine::Bounds) == sizeof(AABB) &&
+              offsetof(VelmoEngine::Bounds, extents) == offsetof(AABB, m_Extent));
 
 namespace
 {

@@ -31,7 +31,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "ScriptApi/EngineCallTable.h"
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Core/Object.h"
 
 // The native object of the twin as a T*: null for a null twin or instance ID
 // 0; the cached pointer as it is (no class test); else the ID resolved through

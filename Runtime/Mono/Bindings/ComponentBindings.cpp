@@ -6,8 +6,8 @@
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/FindObjectsOfType.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
-#include "ScriptApi/ComponentCalls.h"
-#include "ScriptApi/GameObject.h"
+#include "ScriptApi/Core/ComponentCalls.h"
+#include "ScriptApi/Core/GameObject.h"
 
 using managed::Ref;
 

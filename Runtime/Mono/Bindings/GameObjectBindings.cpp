@@ -18,9 +18,9 @@
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/Transform.h"
-#include "ScriptApi/GameObjectCalls.h"
-#include "ScriptApi/GameObject.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/GameObjectCalls.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 
 using managed::Ref;
 

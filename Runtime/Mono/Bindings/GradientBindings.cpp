@@ -8,8 +8,8 @@
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
-#include "ScriptApi/Animation.h"
-#include "ScriptApi/GradientCalls.h"
+#include "ScriptApi/Animation/Animation.h"
+#include "ScriptApi/Animation/GradientCalls.h"
 
 // The managed key records are the native key inputs in place.
 static_assert(sizeof(VelmoEngine::GradientColorKey) == sizeof(GradientColorKey) &&

@@ -13,8 +13,8 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "ScriptApi/ApplicationCalls.h"
-#include "ScriptApi/DebugCalls.h"
+#include "ScriptApi/Core/ApplicationCalls.h"
+#include "ScriptApi/Core/DebugCalls.h"
 
 
 namespace

@@ -1,7 +1,7 @@
 // "VelmoEngine.Mathf::..." bindings: the scalar math the engine answers.
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
-#include "ScriptApi/MathfCalls.h"
+#include "ScriptApi/Math/MathfCalls.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "ScriptApi/Math/Matrix4x4Calls.h"
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
 
 static_assert(sizeof(VelmoEngine::Matrix4x4) == sizeof(Matrix4x4f) && offsetof(Matrix4x4f, m_Data) == 0 &&
               offsetof(VelmoEngine::Matrix4x4, m00) == 0 && offsetof(VelmoEngine::Matrix4x4, m10) == sizeof(float) &&

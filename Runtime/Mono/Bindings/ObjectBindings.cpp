@@ -9,7 +9,7 @@
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Scene/CloneObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
-#include "ScriptApi/ObjectCalls.h"
+#include "ScriptApi/Core/ObjectCalls.h"
 
 using managed::Ref;
 

@@ -7,7 +7,7 @@
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "ScriptApi/Math/QuaternionCalls.h"
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
 
 static_assert(sizeof(VelmoEngine::Quaternion) == sizeof(Quaternionf) &&
               offsetof(VelmoEngine::Quaternion, x) == offsetof(Quaternionf, x) &&

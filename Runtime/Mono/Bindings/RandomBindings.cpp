@@ -9,7 +9,7 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
-#include "ScriptApi/RandomCalls.h"
+#include "ScriptApi/Math/RandomCalls.h"
 
 // The out records are the engine's vectors in the API's layout.
 static_assert(sizeof(VelmoEngine::Vector2) == sizeof(Vector2f) && offsetof(VelmoEngine::Vector2, y) == offsetof(Vector2f, y));

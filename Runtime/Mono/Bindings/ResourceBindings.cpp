@@ -16,12 +16,12 @@
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scene/UnloadUnusedAssets.h"
-#include "ScriptApi/Application.h"
-#include "ScriptApi/ApplicationCalls.h"
-#include "ScriptApi/ResourcesCalls.h"
-#include "ScriptApi/ScriptableObjectCalls.h"
-#include "ScriptApi/MonoBehaviourCalls.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/ApplicationCalls.h"
+#include "ScriptApi/Core/ResourcesCalls.h"
+#include "ScriptApi/Core/ScriptableObjectCalls.h"
+#include "ScriptApi/Core/MonoBehaviourCalls.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 
 using managed::Ref;
 

@@ -10,9 +10,9 @@
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Scene/Transform.h"
-#include "ScriptApi/Component.h"
-#include "ScriptApi/ComponentCalls.h"
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Core/ComponentCalls.h"
+#include "ScriptApi/Math/MathTypes.h"
 
 using managed::Ref;
 using VelmoEngine::Matrix4x4;
@@ -112,8 +112,10 @@ Ref<managed::Object> Transform_GetChild(managed::Object* self, int32_t index)
 }
 
 // Detaches the first child until none is left. When the scene refuses a
-// re-parenting (a game object under activation) the loop stops: the refused
-// child would stay first and be tried forever.
+// re-parenting (this game object under activation) the loop stops rather than
+// skipping: the refused child would stay first and be tried forever, and the
+// refusal comes from this game object, so every later child would be refused
+// (and logged) as well.
 void Transform_DetachChildren(managed::Object* self)
 {
     Transform& transform = Self(self);

@@ -10,7 +10,7 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 
 namespace behaviourtest
 {

@@ -7,8 +7,8 @@
 #include <functional>
 #include "Platform/Managed/Array.h"
 #include "Runtime/Core/Math/Gradient.h"
-#include "ScriptApi/Animation.h"
-#include "ScriptApi/GradientCalls.h"
+#include "ScriptApi/Animation/Animation.h"
+#include "ScriptApi/Animation/GradientCalls.h"
 
 using managed::Array;
 using managed::Ref;

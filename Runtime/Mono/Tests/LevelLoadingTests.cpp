@@ -19,7 +19,7 @@
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 

@@ -9,9 +9,9 @@
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "ScriptApi/Animation.h"
-#include "ScriptApi/AnimationCurveCalls.h"
-#include "ScriptApi/GradientCalls.h"
+#include "ScriptApi/Animation/Animation.h"
+#include "ScriptApi/Animation/AnimationCurveCalls.h"
+#include "ScriptApi/Animation/GradientCalls.h"
 
 namespace EC = VelmoEngine::EngineCall;
 using managed::Ref;

@@ -2,7 +2,7 @@
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
 #include <cmath>
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Math/MathTypes.h"
 
 using VelmoEngine::Quaternion;
 using VelmoEngine::Vector3;

@@ -6,12 +6,12 @@
 #include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
-#include "ScriptApi/Application.h"
-#include "ScriptApi/ApplicationCalls.h"
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/ApplicationCalls.h"
 #include "ScriptApi/Core/Resources.h"
-#include "ScriptApi/DebugCalls.h"
-#include "ScriptApi/MonoBehaviourCalls.h"
-#include "ScriptApi/ResourcesCalls.h"
+#include "ScriptApi/Core/DebugCalls.h"
+#include "ScriptApi/Core/MonoBehaviourCalls.h"
+#include "ScriptApi/Core/ResourcesCalls.h"
 
 using namespace twinstest;
 namespace EC = VelmoEngine::EngineCall;
@@ -74,8 +74,8 @@ TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
         registered.push_back(row.name);
     }
     // GameObject.SampleAnimation, the animation module's; GUIStyle (3) and RectOffset (2), the GUI module's;
-    // NotificationServices (2), the shell's.
-    EXPECT_EQ(later, 8);
+    // NotificationServices (2), the shell's; Collider and Collider2D get_attachedRigidbody, the physics module's.
+    EXPECT_EQ(later, 10);
     // Rows from the first and the last table, and the one the fake engine alone used to register.
     for (const char* name : {"VelmoEngine.Object::CompareBaseObjectsInternal",
                              "VelmoEngine.ScriptableObject::CreateInstanceFromType",

@@ -12,7 +12,7 @@
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/BehaviourTestScripts.h"
-#include "ScriptApi/GameObject.h"
+#include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Prelude.h"
 
 using namespace behaviourtest;

@@ -22,12 +22,12 @@
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Scene/CloneObject.h"
 #include "Runtime/Scene/Transform.h"
-#include "ScriptApi/Animation.h"
-#include "ScriptApi/Attributes.h"
-#include "ScriptApi/Component.h"
-#include "ScriptApi/ISerializationCallbackReceiver.h"
-#include "ScriptApi/MathTypes.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Animation/Animation.h"
+#include "ScriptApi/Core/Attributes.h"
+#include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Core/ISerializationCallbackReceiver.h"
+#include "ScriptApi/Math/MathTypes.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 
 namespace scriptfieldtest
 {

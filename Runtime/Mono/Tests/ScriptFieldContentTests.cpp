@@ -14,11 +14,11 @@
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "ScriptApi/Animation.h"
-#include "ScriptApi/Component.h"
-#include "ScriptApi/GameObject.h"
-#include "ScriptApi/MathTypes.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Animation/Animation.h"
+#include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Math/MathTypes.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 
@@ -201,8 +201,8 @@ TEST_F(ScriptFieldContentTest, BuiltFieldsReadBackInTheEngineAndTheDumpBuildsThe
     EXPECT_EQ(script->m_Position.z, 3.0f);
     EXPECT_EQ(script->m_Tint.g, 0.5f);
     EXPECT_EQ(script->m_Tint.b, 0.25f);
-    EXPECT_EQ(script->m_Area.m_Width, 30.0f);
-    EXPECT_EQ(script->m_Area.m_Height, 40.0f);
+    EXPECT_EQ(script->m_Area.width, 30.0f);
+    EXPECT_EQ(script->m_Area.height, 40.0f);
     ASSERT_TRUE(script->m_Target.Get() != nullptr);
     EXPECT_EQ(script->m_Target->m_InstanceID, IDOf(kTransformLocal));
     ASSERT_TRUE(script->m_Numbers.Get() != nullptr);
@@ -234,8 +234,8 @@ TEST_F(ScriptFieldContentTest, BuiltFieldsReadBackInTheEngineAndTheDumpBuildsThe
     EXPECT_EQ(script->m_Corner.y, -1.0f);
     EXPECT_EQ(script->m_Matrix.m12, 7.0f);
     EXPECT_EQ(script->m_Matrix.m21, 0.0f);
-    EXPECT_EQ(script->m_Box.m_Center.x, 1.0f);
-    EXPECT_EQ(script->m_Box.m_Extents.z, 2.0f);
+    EXPECT_EQ(script->m_Box.center.x, 1.0f);
+    EXPECT_EQ(script->m_Box.extents.z, 2.0f);
     EXPECT_EQ(script->m_Shade.r, 0xff);
     EXPECT_EQ(script->m_Shade.a, 0xff);
     EXPECT_EQ(script->m_Shade.g, 0);

@@ -21,9 +21,9 @@
 #include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Scene/CloneObject.h"
 #include "Runtime/Scene/ComponentRules.h"
-#include "ScriptApi/Animation.h"
-#include "ScriptApi/GUI.h"
-#include "ScriptApi/MathTypes.h"
+#include "ScriptApi/Animation/Animation.h"
+#include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/Math/MathTypes.h"
 
 namespace
 {
@@ -447,7 +447,8 @@ TEST_F(ScriptFieldRoundTripTest, EveryKindRoundTripsToTheFixture)
     s.m_Vector4 = {6, 7, 8, 9};
     s.m_Rotation = {0, 0, 0, 1};
     s.m_Rect = {1, 2, 3, 4};
-    s.m_Bounds = {{1, 2, 3}, {4, 5, 6}};
+    s.m_Bounds.center = {1, 2, 3};
+    s.m_Bounds.extents = {4, 5, 6};
     s.m_Mask.m_Mask = 0x30;
     s.m_Color = {0.25f, 0.5f, 0.75f, 1.0f};
     s.m_Color32 = {1, 2, 3, 4};

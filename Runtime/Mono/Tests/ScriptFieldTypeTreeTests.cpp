@@ -14,11 +14,11 @@
 #include "Runtime/Mono/ScriptFieldNativeObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
-#include "ScriptApi/Animation.h"
-#include "ScriptApi/Component.h"
-#include "ScriptApi/GUI.h"
-#include "ScriptApi/MathTypes.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Animation/Animation.h"
+#include "ScriptApi/Core/Component.h"
+#include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/Math/MathTypes.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 
 namespace scripttypetreetest
 {

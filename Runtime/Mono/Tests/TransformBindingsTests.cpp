@@ -1,7 +1,10 @@
 // The managed Transform on real engine transforms, through the real bindings.
 #include "Runtime/Mono/Tests/TwinsTestSupport.h"
 
-#include "ScriptApi/Component.h"
+#include <cmath>
+
+#include "Runtime/Mono/Tests/BehaviourTestScripts.h"
+#include "ScriptApi/Core/Component.h"
 
 using namespace twinstest;
 using managed::Ref;
@@ -11,6 +14,17 @@ using VelmoEngine::Vector3;
 
 namespace
 {
+// Detaches its own children while its game object is being deactivated.
+class DetachingOnDisable : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", DetachingOnDisable, VelmoEngine::MonoBehaviour)
+    void OnDisable() { get_transform()->DetachChildren(); }
+};
+
+monotest::ScriptImageRegistration s_TransformScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+    managed::DeclareScriptClasses<DetachingOnDisable>(image);
+});
+
 class TransformBindingsTest : public TwinsTest
 {
 protected:
@@ -38,6 +52,13 @@ void ExpectSame(const Quaternion& actual, const Quaternion& expected)
     EXPECT_EQ(actual.y, expected.y);
     EXPECT_EQ(actual.z, expected.z);
     EXPECT_EQ(actual.w, expected.w);
+}
+
+// The same rotation: q and -q count as one.
+void ExpectSameRotation(const Quaternion& actual, const Quaternion& expected)
+{
+    EXPECT_GT(std::abs(Quaternion::Dot(actual, expected)), 0.999999f)
+        << actual.x << " " << actual.y << " " << actual.z << " " << actual.w;
 }
 
 TEST_F(TransformBindingsTest, PosesInBothSpaces)
@@ -227,5 +248,170 @@ TEST_F(TransformBindingsTest, HasChangedReadsBackAndIsSetByAChange)
     t->set_hasChanged(false);
     t->set_localPosition(Vector3{1, 0, 0});
     EXPECT_TRUE(t->get_hasChanged());
+}
+// Under a parent turned a quarter about y: the world members see both turns.
+TEST_F(TransformBindingsTest, EulerAnglesAndAxesAreWorldValues)
+{
+    GameObject& root = Make("AxesRoot");
+    Handle(root)->set_localEulerAngles(Vector3{0, 90, 0});
+    Ref<VelmoEngine::Transform> t = MakeHandle("AxesChild", &root);
+    t->set_localEulerAngles(Vector3{0, 90, 0});
+    ExpectSameRotation(Quaternion::Euler(t->get_eulerAngles()), Quaternion::Euler(0, 180, 0));
+    ExpectNear(t->get_right(), Vector3{-1, 0, 0});
+    ExpectNear(t->get_up(), Vector3{0, 1, 0});
+    ExpectNear(t->get_forward(), Vector3{0, 0, -1});
+
+    t->set_eulerAngles(Vector3{0, 90, 0});
+    ExpectSameRotation(t->get_localRotation(), Quaternion::get_identity());
+    ExpectNear(t->get_eulerAngles(), Vector3{0, 90, 0});
+    t->set_eulerAngles(Vector3{0, 450, 0}); // read back less a full turn
+    ExpectNear(t->get_eulerAngles(), Vector3{0, 90, 0});
+    // Another triple may come back: the rotation is the same.
+    t->set_eulerAngles(Vector3{180, 30, 0});
+    ExpectSameRotation(Quaternion::Euler(t->get_eulerAngles()), Quaternion::Euler(180, 30, 0));
+    ExpectSameRotation(t->get_rotation(), Quaternion::Euler(180, 30, 0));
+    ExpectNear(t->get_right(), t->TransformDirection(1, 0, 0));
+    ExpectNear(t->get_up(), t->TransformDirection(0, 1, 0));
+    ExpectNear(t->get_forward(), t->TransformDirection(0, 0, 1));
+}
+
+TEST_F(TransformBindingsTest, AxisSettersTurnThatAxisOntoTheWorldValue)
+{
+    enum Axis
+    {
+        Right,
+        Up,
+        Forward
+    };
+    struct Case
+    {
+        Axis axis;
+        Vector3 value;
+        Vector3 direction; // the set axis afterwards
+    };
+    const Vector3 unit[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const Case& c : {Case{Right, {0, 1, 0}, {0, 1, 0}}, Case{Up, {1, 0, 0}, {1, 0, 0}},
+                          Case{Up, {0, 0, 3}, {0, 0, 1}}, Case{Forward, {1, 0, 0}, {1, 0, 0}},
+                          Case{Forward, {0, 0, -2}, {0, 0, -1}}})
+    {
+        SCOPED_TRACE(testing::Message() << c.axis << " " << c.value.x << " " << c.value.y << " " << c.value.z);
+        GameObject& root = Make("SetterRoot");
+        Handle(root)->set_localEulerAngles(Vector3{30, 90, 0});
+        Ref<VelmoEngine::Transform> t = MakeHandle("SetterChild", &root);
+        if (c.axis == Right)
+            t->set_right(c.value);
+        else if (c.axis == Up)
+            t->set_up(c.value);
+        else
+            t->set_forward(c.value);
+        const Vector3& axis = unit[c.axis];
+        ExpectNear(t->TransformDirection(axis), c.direction);
+        if (c.axis == Forward)
+            ExpectNear(t->TransformDirection(0, 1, 0), Vector3{0, 1, 0}); // up kept as near y as it goes
+    }
+}
+
+// Rotate (0, 90, 0) of an object tilted a quarter about x under a parent turned a quarter about y: Self turns
+// about the own y axis, every other space about the world y axis.
+TEST_F(TransformBindingsTest, EulerRotateBySpace)
+{
+    struct Case
+    {
+        int32_t space;
+        Vector3 forward;
+        Vector3 right;
+    };
+    for (const Case& c : {Case{1, {0, 0, -1}, {0, 1, 0}}, Case{0, {0, -1, 0}, {-1, 0, 0}},
+                          Case{7, {0, -1, 0}, {-1, 0, 0}}})
+    {
+        SCOPED_TRACE(c.space);
+        for (int form = 0; form < 2; ++form)
+        {
+            GameObject& root = Make("RotateRoot");
+            Handle(root)->set_localEulerAngles(Vector3{0, 90, 0});
+            Ref<VelmoEngine::Transform> t = MakeHandle("RotateChild", &root);
+            t->set_localEulerAngles(Vector3{90, 0, 0});
+            ExpectNear(t->get_forward(), Vector3{0, -1, 0});
+            if (form == 0)
+                t->Rotate(Vector3{0, 90, 0}, static_cast<Space>(c.space));
+            else
+                t->Rotate(0, 90, 0, static_cast<Space>(c.space));
+            ExpectNear(t->TransformDirection(0, 0, 1), c.forward);
+            ExpectNear(t->TransformDirection(1, 0, 0), c.right);
+        }
+    }
+    // Without a space: the own axes.
+    for (int form = 0; form < 2; ++form)
+    {
+        Ref<VelmoEngine::Transform> t = MakeHandle("RotateDefault");
+        t->set_localEulerAngles(Vector3{90, 0, 0});
+        if (form == 0)
+            t->Rotate(Vector3{0, 90, 0});
+        else
+            t->Rotate(0, 90, 0);
+        ExpectNear(t->TransformDirection(0, 0, 1), Vector3{1, 0, 0});
+    }
+}
+
+// The world form is r * ((r^-1 * q) * r) with each product rounded, not q * r: the bits show which.
+TEST_F(TransformBindingsTest, WorldEulerRotateComposesThreeReadsOfRotation)
+{
+    Ref<VelmoEngine::Transform> t = MakeHandle("ThreeReads");
+    Ref<VelmoEngine::Transform> probe = MakeHandle("Probe");
+    t->set_rotation(Quaternion::Euler(30, 40, 50));
+    const Quaternion r = t->get_rotation();
+    const Quaternion q = Quaternion::Euler(10, 20, 30);
+    t->Rotate(10, 20, 30, Space::World);
+
+    using Q = Quaternion;
+    probe->set_rotation(Q::op_Multiply(r, Q::op_Multiply(Q::op_Multiply(Q::Inverse(r), q), r)));
+    ExpectSame(t->get_rotation(), probe->get_rotation());
+    probe->set_rotation(Q::op_Multiply(q, r));
+    const Quaternion direct = probe->get_rotation();
+    EXPECT_FALSE(t->get_rotation().Equals(direct));
+    ExpectSameRotation(t->get_rotation(), direct);
+}
+
+TEST_F(TransformBindingsTest, RotateAroundAPointMovesOnACircleAndTurns)
+{
+    for (const Vector3& axis : {Vector3{0, 1, 0}, Vector3{0, 3, 0}})
+    {
+        SCOPED_TRACE(axis.y);
+        GameObject& root = Make("OrbitRoot");
+        Ref<VelmoEngine::Transform> parent = Handle(root);
+        parent->set_position(Vector3{0, 5, 0});
+        parent->set_localEulerAngles(Vector3{0, 90, 0});
+        Ref<VelmoEngine::Transform> t = MakeHandle("Orbiting", &root);
+        t->set_localRotation(Quaternion::get_identity());
+        t->set_position(Vector3{2, 5, 0});
+        ExpectNear(t->get_forward(), Vector3{1, 0, 0});
+        t->RotateAround(Vector3{1, 5, 0}, axis, 90.0f);
+        ExpectNear(t->get_position(), Vector3{1, 5, -1});
+        ExpectNear(t->get_forward(), Vector3{0, 0, -1});
+        t->RotateAround(Vector3{1, 5, 0}, axis, -90.0f);
+        ExpectNear(t->get_position(), Vector3{2, 5, 0});
+        ExpectNear(t->get_forward(), Vector3{1, 0, 0});
+    }
+}
+
+// The scene refuses the first re-parenting while the parent is being deactivated: the loop stops there (one
+// error, not one per child, and no endless retry).
+TEST_F(TransformBindingsTest, DetachChildrenUnderActivationStopsAtTheRefusedChild)
+{
+    GameObject& root = Make("Deactivating");
+    Ref<VelmoEngine::Transform> parent = Handle(root);
+    Ref<VelmoEngine::Transform> a = MakeHandle("StaysA", &root);
+    Ref<VelmoEngine::Transform> b = MakeHandle("StaysB", &root);
+    behaviourtest::AddScript(root, "DetachingOnDisable");
+
+    LogCapture log;
+    root.Deactivate(0);
+    EXPECT_EQ(log.Count(), 1u) << log.Console();
+    EXPECT_TRUE(log.Contains("Cannot change GameObject hierarchy while activating or deactivating the parent."));
+    EXPECT_EQ(parent->get_childCount(), 2);
+    EXPECT_EQ(a->get_parent().Get(), parent.Get());
+    EXPECT_EQ(b->get_parent().Get(), parent.Get());
+    parent->DetachChildren(); // after the walk: both go
+    EXPECT_EQ(parent->get_childCount(), 0);
 }
 } // namespace

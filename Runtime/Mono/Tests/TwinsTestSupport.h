@@ -16,15 +16,15 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/Transform.h"
-#include "ScriptApi/Component.h"
-#include "ScriptApi/ComponentCalls.h"
-#include "ScriptApi/GameObjectCalls.h"
-#include "ScriptApi/ObjectCalls.h"
-#include "ScriptApi/ScriptableObjectCalls.h"
-#include "ScriptApi/GameObject.h"
-#include "ScriptApi/MonoBehaviour.h"
+#include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Core/ComponentCalls.h"
+#include "ScriptApi/Core/GameObjectCalls.h"
+#include "ScriptApi/Core/ObjectCalls.h"
+#include "ScriptApi/Core/ScriptableObjectCalls.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/ScriptClass.h"
-#include "ScriptApi/ScriptableObject.h"
+#include "ScriptApi/Core/ScriptableObject.h"
 
 namespace twinstest
 {

@@ -12,10 +12,10 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scene/Tests/PreloadQueueTestSupport.h"
 #include "Runtime/Scene/UnloadUnusedAssets.h"
-#include "ScriptApi/Application.h"
-#include "ScriptApi/ApplicationCalls.h"
-#include "ScriptApi/GUI.h"
-#include "ScriptApi/ResourcesCalls.h"
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/ApplicationCalls.h"
+#include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/Core/ResourcesCalls.h"
 
 using namespace twinstest;
 namespace EC = VelmoEngine::EngineCall;

@@ -15,9 +15,9 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/ScriptFieldNativeObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "ScriptApi/GUI.h"
-#include "ScriptApi/GUIStyleCalls.h"
-#include "ScriptApi/RectOffsetCalls.h"
+#include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/GUI/GUIStyleCalls.h"
+#include "ScriptApi/GUI/RectOffsetCalls.h"
 
 namespace EC = VelmoEngine::EngineCall;
 using managed::Ref;

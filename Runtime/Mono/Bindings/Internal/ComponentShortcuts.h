@@ -4,7 +4,7 @@
 // class on a game object, matched exactly or with derived classes.
 #include <string_view>
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "ScriptApi/Component.h"
+#include "ScriptApi/Core/Component.h"
 
 struct ComponentShortcut
 {

@@ -3,7 +3,7 @@
 // behind "VelmoEngine.GameObject::Internal_CreateGameObject", "AddComponent"
 // and "Internal_AddComponentWithType". Main thread only.
 #include "Runtime/Mono/ScriptingTypes.h"
-#include "ScriptApi/Component.h"
+#include "ScriptApi/Core/Component.h"
 
 class GameObject;
 namespace managed

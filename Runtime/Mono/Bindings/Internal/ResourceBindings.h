@@ -5,6 +5,6 @@
 // of another type is never the answer) or without a resource manager.
 // A null type raises NullReferenceException "(null)". Main thread only.
 #include "Runtime/Mono/ScriptingTypes.h"
-#include "ScriptApi/Object.h"
+#include "ScriptApi/Core/Object.h"
 
 managed::Ref<VelmoEngine::Object> LoadResource(const char* path, ScriptingObjectPtr type);

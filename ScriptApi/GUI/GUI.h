@@ -1,0 +1,78 @@
+#pragma once
+
+// Immediate-mode GUI classes the engine looks up (and calls) by name. Their members come with the GUI work; the
+// entry points the engine calls exist now and do nothing. RectOffset and GUIStyle own a native record: their
+// parameterless constructors make it (the engine's Init) and their finalizers free it (Cleanup).
+
+#include "ScriptApi/Math/MathTypes.h"
+
+#include "Platform/Managed/Object.h"
+
+namespace VelmoEngine {
+
+// An input or GUI event; wraps the engine's event record.
+class Event : public managed::Object
+{
+public:
+    void* m_Ptr = nullptr;  // the native event record; the first member
+
+    static void Internal_MakeMasterEventCurrent() {}
+};
+
+class RectOffset : public managed::Object
+{
+public:
+    RectOffset() { RegisterForFinalization(); }
+
+    void* m_Ptr = nullptr;  // the native record; the first member
+    managed::Ref<managed::Object> m_SourceStyle;
+
+    // The managed parameterless constructor: a new zero offset.
+    void Ctor();
+
+protected:
+    void Finalize() override;
+};
+
+class GUIStyle : public managed::Object
+{
+public:
+    GUIStyle() { RegisterForFinalization(); }
+
+    void* m_Ptr = nullptr;  // the native style; the first member
+
+    // The managed parameterless constructor: a new default native style.
+    void Ctor();
+
+protected:
+    void Finalize() override;
+};
+
+class GUIUtility : public managed::Object
+{
+public:
+    static void BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout)
+    {
+        (void)skinMode, (void)instanceID, (void)useGUILayout;
+    }
+    static void EndGUI(int32_t layoutType) { (void)layoutType; }
+};
+
+class GUI : public managed::Object
+{
+public:
+    static void CallWindowDelegate(managed::Ref<managed::Object> func, int32_t id, managed::Ref<managed::Object> skin,
+                                   int32_t forceRect, float width, float height, managed::Ref<managed::Object> style)
+    {
+        (void)func, (void)id, (void)skin, (void)forceRect, (void)width, (void)height, (void)style;
+    }
+};
+
+// Sends the pointer messages (OnMouseDown...) to scene objects; called by the engine every frame.
+class SendMouseEvents : public managed::Object
+{
+public:
+    static void DoSendMouseEvents(int32_t mouseUsed, int32_t skipRTCameras) { (void)mouseUsed, (void)skipRTCameras; }
+};
+
+} // namespace VelmoEngine

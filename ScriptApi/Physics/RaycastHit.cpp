@@ -1,0 +1,61 @@
+#include "ScriptApi/Physics/RaycastHit.h"
+
+#include "ScriptApi/Internal/ApiSupport.h"
+
+#include "Platform/Managed/ClassBuilder.h"
+
+#include <cstddef>
+
+namespace VelmoEngine {
+
+using managed::Ref;
+
+// The records the physics bindings fill in place: the fields in order, nothing between them.
+static_assert(offsetof(RaycastHit, m_FaceID) == 24 && offsetof(RaycastHit, m_UV) == 32 &&
+              offsetof(RaycastHit, m_Collider) == 40 && sizeof(RaycastHit) == 48);
+static_assert(offsetof(RaycastHit2D, m_Distance) == 24 && offsetof(RaycastHit2D, m_Collider) == 32 &&
+              sizeof(RaycastHit2D) == 40);
+
+Ref<Rigidbody> RaycastHit::get_rigidbody() const
+{
+    return Object::op_Inequality(m_Collider.Get(), nullptr) ? m_Collider->get_attachedRigidbody() : nullptr;
+}
+
+Ref<Transform> RaycastHit::get_transform() const
+{
+    const Ref<Rigidbody> body = get_rigidbody();
+    if (Object::op_Inequality(body.Get(), nullptr))
+        return body->get_transform();
+    if (Object::op_Inequality(m_Collider.Get(), nullptr))
+        return m_Collider->get_transform();
+    return nullptr;
+}
+
+Ref<Rigidbody2D> RaycastHit2D::get_rigidbody() const
+{
+    return Object::op_Inequality(m_Collider.Get(), nullptr) ? m_Collider->get_attachedRigidbody() : nullptr;
+}
+
+void DeclareRaycastHits(managed::Image& image)
+{
+    using managed::ClassBuilder;
+    // Record classes: the fields; the getters are C++ only (record classes have no instance methods).
+    using H = RaycastHit;
+    ClassBuilder<H>(image, kNs, "RaycastHit")
+        .Field<&H::m_Point>("m_Point")
+        .Field<&H::m_Normal>("m_Normal")
+        .Field<&H::m_FaceID>("m_FaceID")
+        .Field<&H::m_Distance>("m_Distance")
+        .Field<&H::m_UV>("m_UV")
+        .Field<&H::m_Collider>("m_Collider");
+    using H2 = RaycastHit2D;
+    ClassBuilder<H2>(image, kNs, "RaycastHit2D")
+        .Field<&H2::m_Centroid>("m_Centroid")
+        .Field<&H2::m_Point>("m_Point")
+        .Field<&H2::m_Normal>("m_Normal")
+        .Field<&H2::m_Distance>("m_Distance")
+        .Field<&H2::m_Fraction>("m_Fraction")
+        .Field<&H2::m_Collider>("m_Collider");
+}
+
+} // namespace VelmoEngine

@@ -1,0 +1,53 @@
+#pragma once
+
+// Rendering classes the engine looks up by name when the assemblies load. Their members come with the rendering
+// work; for now they only exist with their place in the class tree (and the value types with their layouts).
+
+#include "ScriptApi/Math/MathTypes.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+namespace VelmoEngine {
+
+class Camera : public Behaviour
+{
+};
+
+class Texture : public Object
+{
+};
+
+class RenderTexture : public Texture
+{
+};
+
+// A screen the application can draw to. The engine calls the two static members by name when displays change.
+class Display : public managed::Object
+{
+public:
+    void* m_NativeDisplay = nullptr;  // the shell's display handle; the first member
+
+    static void RecreateDisplayList(int32_t count) { (void)count; }
+    static void FireDisplaysUpdated() {}
+};
+
+struct Resolution
+{
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    int32_t m_RefreshRate = 0;
+};
+
+// One legacy particle as the particle emitters store it.
+struct Particle
+{
+    Vector3 m_Position;
+    Vector3 m_Velocity;
+    float m_Size = 0.0f;
+    float m_Rotation = 0.0f;
+    float m_AngularVelocity = 0.0f;
+    float m_Energy = 0.0f;
+    float m_StartEnergy = 0.0f;
+    Color m_Color;
+};
+
+} // namespace VelmoEngine
