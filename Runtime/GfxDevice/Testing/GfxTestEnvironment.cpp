@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES/GLESFunctions.h"
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/Testing/GLDebugErrors.h"
@@ -14,6 +15,12 @@ namespace
 std::string gTemporaryFolder;
 std::unique_ptr<HeadlessDisplay> gDisplay;
 GfxTestOptions gOptions;
+
+// The platform's chooser in tests: the device of the display's level.
+GfxDevice* ChooseTestDevice()
+{
+    return gDisplay ? CreateGfxDeviceForAPILevel(gDisplay->GetLevel()) : nullptr;
+}
 
 void RemoveTemporaryFolder()
 {
@@ -94,6 +101,7 @@ bool StartGfxTestDisplay(const GfxTestOptions& options, void (*onGLError)(const 
     InstallGLDebugErrorHandler(onGLError);
     SetGraphicsCapsOverrides(options.overrides.empty() ? nullptr : options.overrides.c_str());
     InitGraphicsCapsForLevel(gGraphicsCaps, options.level);
+    SetGfxDeviceChooser(&ChooseTestDevice);
     gDisplay->MakeCurrent();
     return true;
 }

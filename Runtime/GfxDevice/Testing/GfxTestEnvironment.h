@@ -25,8 +25,10 @@ void PrepareGfxTestProcess();
 // The temporary folder of PrepareGfxTestProcess.
 const std::string& GetGfxTestTemporaryFolder();
 
-// Makes the display, fills gGraphicsCaps for its level with the overrides
-// and installs the KHR_debug error handler. False when no context can be made.
+// Makes the display, fills gGraphicsCaps for its level with the overrides,
+// installs the KHR_debug error handler and the device chooser (the device of
+// the display's level; InitializeGfxDevice makes it). False when no context
+// can be made.
 bool StartGfxTestDisplay(const GfxTestOptions& options, void (*onGLError)(const std::string& message));
 // The options StartGfxTestDisplay was given.
 const GfxTestOptions& GetGfxTestOptions();
