@@ -47,6 +47,17 @@ bool ParseGfxTestOptions(int& argc, char** argv, GfxTestOptions& options)
         }
         else if (strcmp(argv[i], "--caps") == 0 && hasValue)
             options.overrides = argv[++i];
+        else if (strcmp(argv[i], "--samples") == 0 && hasValue)
+        {
+            char* end = nullptr;
+            const long samples = strtol(argv[++i], &end, 10);
+            if (*end != '\0' || samples < 0 || samples > 16)
+            {
+                fprintf(stderr, "--samples takes 0 to 16, not %s\n", argv[i]);
+                return false;
+            }
+            options.samples = int(samples);
+        }
         else
             argv[kept++] = argv[i];
     }
