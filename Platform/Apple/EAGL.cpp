@@ -1,0 +1,215 @@
+#include "Platform/Apple/EAGL.h"
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace apple
+{
+// The contexts of one group; new members share with any live one (EGL needs
+// a live context to share with).
+class EAGLSharegroup
+{
+public:
+    std::vector<EAGLContext*> members;
+};
+
+namespace
+{
+struct HeadlessDisplay
+{
+    EGLDisplay display = EGL_NO_DISPLAY;
+    // Only without the surfaceless platform: contexts are made current on it.
+    EGLSurface pbuffer = EGL_NO_SURFACE;
+    EGLConfig config = nullptr;
+    bool opened = false;
+};
+
+std::mutex gDisplayLock;
+HeadlessDisplay gDisplay;
+thread_local EAGLContext* tCurrentContext = nullptr;
+thread_local std::string tError;
+
+template<class... A>
+void SetError(const char* format, A... arguments)
+{
+    char text[128];
+    snprintf(text, sizeof(text), format, arguments...);
+    tError = text;
+}
+
+bool HasWord(const char* list, const char* word)
+{
+    if (list == nullptr)
+        return false;
+    const size_t length = strlen(word);
+    for (const char* p = strstr(list, word); p != nullptr; p = strstr(p + 1, word))
+    {
+        const bool starts = p == list || p[-1] == ' ';
+        const bool ends = p[length] == '\0' || p[length] == ' ';
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
+
+EGLDisplay OpenSurfacelessDisplay()
+{
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!HasWord(clientExtensions, "EGL_MESA_platform_surfaceless"))
+        return EGL_NO_DISPLAY;
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay == nullptr)
+        return EGL_NO_DISPLAY;
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display != EGL_NO_DISPLAY && !eglInitialize(display, nullptr, nullptr))
+        return EGL_NO_DISPLAY;
+    return display;
+}
+
+// Called with gDisplayLock held.
+bool OpenDisplay()
+{
+    if (gDisplay.opened)
+        return gDisplay.display != EGL_NO_DISPLAY;
+    gDisplay.opened = true;
+    EGLDisplay display = OpenSurfacelessDisplay();
+    const bool surfaceless = display != EGL_NO_DISPLAY;
+    if (!surfaceless)
+    {
+        display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
+        {
+            SetError("no EGL display (error 0x%04X)", eglGetError());
+            return false;
+        }
+    }
+    if (!eglBindAPI(EGL_OPENGL_ES_API))
+    {
+        SetError("EGL has no OpenGL ES (error 0x%04X)", eglGetError());
+        eglTerminate(display);
+        return false;
+    }
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    if (!surfaceless || !HasWord(extensions, "EGL_KHR_no_config_context") || !HasWord(extensions, "EGL_KHR_surfaceless_context"))
+    {
+        // A config and a small pbuffer that every context is made current on.
+        const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+        EGLint count = 0;
+        if (!eglChooseConfig(display, attributes, &gDisplay.config, 1, &count) || count < 1)
+        {
+            SetError("no pbuffer config (error 0x%04X)", eglGetError());
+            eglTerminate(display);
+            return false;
+        }
+        const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+        gDisplay.pbuffer = eglCreatePbufferSurface(display, gDisplay.config, size);
+        if (gDisplay.pbuffer == EGL_NO_SURFACE)
+        {
+            SetError("no pbuffer (error 0x%04X)", eglGetError());
+            eglTerminate(display);
+            return false;
+        }
+    }
+    gDisplay.display = display;
+    return true;
+}
+} // namespace
+
+bool IsEAGLAvailable()
+{
+    std::lock_guard<std::mutex> lock(gDisplayLock);
+    return OpenDisplay();
+}
+
+void* EAGLGetProcAddress(const char* name)
+{
+    return name != nullptr ? reinterpret_cast<void*>(eglGetProcAddress(name)) : nullptr;
+}
+
+EAGLContext::EAGLContext(EAGLRenderingAPI api, EAGLSharegroup* sharegroup, void* context)
+    : m_API(api), m_Sharegroup(sharegroup), m_Context(context)
+{
+}
+
+EAGLContext* EAGLContext::Create(EAGLRenderingAPI api, EAGLSharegroup* sharegroup)
+{
+    if (api != kEAGLRenderingAPIOpenGLES2 && api != kEAGLRenderingAPIOpenGLES3)
+    {
+        SetError("no OpenGL ES level %d", int(api));
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(gDisplayLock);
+    if (!OpenDisplay())
+        return nullptr;
+    EGLContext shareWith = EGL_NO_CONTEXT;
+    if (sharegroup != nullptr && !sharegroup->members.empty())
+        shareWith = sharegroup->members.front()->m_Context;
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, EGLint(api), EGL_NONE};
+    EGLConfig config = gDisplay.pbuffer != EGL_NO_SURFACE ? gDisplay.config : EGL_NO_CONFIG_KHR;
+    EGLContext context = eglCreateContext(gDisplay.display, config, shareWith, attributes);
+    if (context == EGL_NO_CONTEXT)
+    {
+        SetError("no OpenGL ES %d context (error 0x%04X)", int(api), eglGetError());
+        return nullptr;
+    }
+    if (sharegroup == nullptr)
+        sharegroup = new EAGLSharegroup();
+    EAGLContext* result = new EAGLContext(api, sharegroup, context);
+    sharegroup->members.push_back(result);
+    return result;
+}
+
+EAGLContext::~EAGLContext()
+{
+    if (tCurrentContext == this)
+        SetCurrentContext(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(gDisplayLock);
+        // EGL defers the destruction of a context current on another thread.
+        eglDestroyContext(gDisplay.display, m_Context);
+        auto& members = m_Sharegroup->members;
+        members.erase(std::find(members.begin(), members.end(), this));
+        if (members.empty())
+            delete m_Sharegroup;
+    }
+}
+
+bool EAGLContext::SetCurrentContext(EAGLContext* context)
+{
+    if (context == tCurrentContext)
+        return true;
+    EGLDisplay display;
+    EGLSurface surface;
+    {
+        std::lock_guard<std::mutex> lock(gDisplayLock);
+        if (!OpenDisplay())
+            return false;
+        display = gDisplay.display;
+        surface = gDisplay.pbuffer;
+    }
+    if (context == nullptr)
+        surface = EGL_NO_SURFACE;
+    if (!eglMakeCurrent(display, surface, surface, context != nullptr ? context->m_Context : EGL_NO_CONTEXT))
+    {
+        SetError("no current context (error 0x%04X)", eglGetError());
+        return false;
+    }
+    tCurrentContext = context;
+    return true;
+}
+
+const char* GetEAGLError()
+{
+    return tError.c_str();
+}
+
+EAGLContext* EAGLContext::GetCurrentContext()
+{
+    return tCurrentContext;
+}
+} // namespace apple

@@ -1,0 +1,62 @@
+#pragma once
+// OpenGL ES contexts of the platform, standing on EGL: one process-wide
+// headless display (Mesa's surfaceless platform, else a 1x1 pbuffer of the
+// default display) and contexts without a surface of their own; rendering
+// goes into framebuffer objects. Contexts of one share group share their GL
+// objects. Which context is current is kept per thread.
+
+namespace apple
+{
+enum EAGLRenderingAPI
+{
+    kEAGLRenderingAPIOpenGLES2 = 2,
+    kEAGLRenderingAPIOpenGLES3 = 3,
+};
+
+class EAGLSharegroup;
+
+class EAGLContext
+{
+public:
+    // A new context of the given level, in sharegroup's group (a new group
+    // when null). Null when the level is not 2 or 3 or EGL refuses
+    // (GetEAGLError says why). The caller owns the context.
+    static EAGLContext* Create(EAGLRenderingAPI api, EAGLSharegroup* sharegroup = nullptr);
+    // Not current anywhere afterwards; deleting the calling thread's current
+    // context leaves no context current on it.
+    ~EAGLContext();
+    EAGLContext(const EAGLContext&) = delete;
+    EAGLContext& operator=(const EAGLContext&) = delete;
+
+    EAGLRenderingAPI GetAPI() const { return m_API; }
+    // Lives as long as any of its contexts.
+    EAGLSharegroup* GetSharegroup() const { return m_Sharegroup; }
+
+    // Makes context (or none, for null) current on the calling thread. False
+    // when EGL refuses, for instance when the context is current on another
+    // thread; the thread's current context then stays as it was.
+    static bool SetCurrentContext(EAGLContext* context);
+    static EAGLContext* GetCurrentContext();
+
+    // The EGL context handle (for tests and the platform's own GL work).
+    void* GetEGLContext() const { return m_Context; }
+
+private:
+    EAGLContext(EAGLRenderingAPI api, EAGLSharegroup* sharegroup, void* context);
+
+    EAGLRenderingAPI m_API;
+    EAGLSharegroup* m_Sharegroup;
+    void* m_Context;
+};
+
+// A GL entry point by name, from EGL; works without a current context. EGL
+// answers every name, also of functions the context lacks (they raise
+// GL_INVALID_OPERATION): whether a function exists is the caller's test.
+void* EAGLGetProcAddress(const char* name);
+
+// Why the calling thread's last failed operation failed.
+const char* GetEAGLError();
+
+// Whether the headless display could be opened (opens it on first use).
+bool IsEAGLAvailable();
+} // namespace apple

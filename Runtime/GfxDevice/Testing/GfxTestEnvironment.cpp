@@ -1,0 +1,119 @@
+#include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include "Runtime/GfxDevice/GLES/GLESFunctions.h"
+#include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/Testing/GLDebugErrors.h"
+#include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
+
+namespace
+{
+std::string gTemporaryFolder;
+std::unique_ptr<HeadlessDisplay> gDisplay;
+GfxTestOptions gOptions;
+
+void RemoveTemporaryFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(gTemporaryFolder, ignored);
+}
+} // namespace
+
+bool ParseGfxTestOptions(int& argc, char** argv, GfxTestOptions& options)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i)
+    {
+        const bool hasValue = i + 1 < argc;
+        if (strcmp(argv[i], "--level") == 0 && hasValue)
+        {
+            const char* value = argv[++i];
+            if (strcmp(value, "2") != 0 && strcmp(value, "3") != 0)
+            {
+                fprintf(stderr, "--level takes 2 or 3, not %s\n", value);
+                return false;
+            }
+            options.level = value[0] - '0';
+        }
+        else if (strcmp(argv[i], "--caps") == 0 && hasValue)
+            options.overrides = argv[++i];
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return true;
+}
+
+void PrepareGfxTestProcess()
+{
+    if (!gTemporaryFolder.empty())
+        return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmo-gfx-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+    {
+        fprintf(stderr, "no temporary folder at %s\n", pattern.c_str());
+        return;
+    }
+    gTemporaryFolder = pattern;
+    atexit(&RemoveTemporaryFolder);
+    const std::string shaderCache = gTemporaryFolder + "/mesa-shader-cache";
+    const std::string caches = gTemporaryFolder + "/caches";
+    std::filesystem::create_directories(caches);
+    // The same rasterizer everywhere (CI has no GPU), and no cache shared
+    // with other runs; the shader disk cache stays on because program
+    // binaries need it.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    setenv("EGL_PLATFORM", "surfaceless", 1);
+    setenv("MESA_SHADER_CACHE_DISABLE", "false", 1);
+    setenv("MESA_SHADER_CACHE_DIR", shaderCache.c_str(), 1);
+    setenv("MESA_GLSL_CACHE_DIR", shaderCache.c_str(), 1);
+    setenv("VELMO_CACHES_PATH", caches.c_str(), 1);
+}
+
+const std::string& GetGfxTestTemporaryFolder()
+{
+    return gTemporaryFolder;
+}
+
+bool StartGfxTestDisplay(const GfxTestOptions& options, void (*onGLError)(const std::string& message))
+{
+    gOptions = options;
+    gDisplay = HeadlessDisplay::Create(options.level, options.width, options.height);
+    if (!gDisplay)
+        return false;
+    // The handler first, so that errors of the capability probes count too.
+    if (options.level == 2)
+        InitGLES2ExtensionFunctions();
+    else
+        InitGLES3ExtensionFunctions();
+    InstallGLDebugErrorHandler(onGLError);
+    SetGraphicsCapsOverrides(options.overrides.empty() ? nullptr : options.overrides.c_str());
+    InitGraphicsCapsForLevel(gGraphicsCaps, options.level);
+    gDisplay->MakeCurrent();
+    return true;
+}
+
+const GfxTestOptions& GetGfxTestOptions()
+{
+    return gOptions;
+}
+
+HeadlessDisplay* GetGfxTestDisplay()
+{
+    return gDisplay.get();
+}
+
+int GetGfxTestLevel()
+{
+    return gDisplay ? gDisplay->GetLevel() : 0;
+}
+
+void StopGfxTestDisplay()
+{
+    gDisplay.reset();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Test support: the one display of a test process (one device per process).
+// Test mains, the demo and benchmarks prepare the process first.
+#include <string>
+
+class HeadlessDisplay;
+
+struct GfxTestOptions
+{
+    int level = 3;         // --level 2|3
+    std::string overrides; // --caps "name=value,..."
+    int width = 256;
+    int height = 256;
+};
+
+// Reads and removes "--level N" and "--caps TEXT" from the arguments; false
+// (with a message on standard error) for a bad value.
+bool ParseGfxTestOptions(int& argc, char** argv, GfxTestOptions& options);
+
+// Points Mesa at its software rasterizer, its shader disk cache and the
+// caches folder at a fresh temporary folder (removed at exit), whatever the
+// caller's environment says. Call before the first context.
+void PrepareGfxTestProcess();
+// The temporary folder of PrepareGfxTestProcess.
+const std::string& GetGfxTestTemporaryFolder();
+
+// Makes the display, fills gGraphicsCaps for its level with the overrides
+// and installs the KHR_debug error handler. False when no context can be made.
+bool StartGfxTestDisplay(const GfxTestOptions& options, void (*onGLError)(const std::string& message));
+// The options StartGfxTestDisplay was given.
+const GfxTestOptions& GetGfxTestOptions();
+// Null when StartGfxTestDisplay failed or was not called.
+HeadlessDisplay* GetGfxTestDisplay();
+// The display's level, 0 without a display.
+int GetGfxTestLevel();
+void StopGfxTestDisplay();

@@ -1,0 +1,102 @@
+#include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
+#include <png.h>
+#include <cstdio>
+#include <string>
+#include "Platform/Apple/EAGL.h"
+#include "Runtime/Core/Log/Log.h"
+
+std::unique_ptr<HeadlessDisplay> HeadlessDisplay::Create(int level, int width, int height)
+{
+    if ((level != 2 && level != 3) || width <= 0 || height <= 0)
+    {
+        ErrorString("HeadlessDisplay: level 2 or 3 and a positive size are needed");
+        return nullptr;
+    }
+    apple::EAGLContext* context = apple::EAGLContext::Create(apple::EAGLRenderingAPI(level));
+    if (context == nullptr || !apple::EAGLContext::SetCurrentContext(context))
+    {
+        ErrorString((std::string("HeadlessDisplay: ") + apple::GetEAGLError()).c_str());
+        delete context;
+        return nullptr;
+    }
+    std::unique_ptr<HeadlessDisplay> display(new HeadlessDisplay());
+    display->m_Level = level;
+    display->m_Width = width;
+    display->m_Height = height;
+    display->m_Context = context;
+    LoadGLESFunctions(level);
+
+    gGL.GenRenderbuffers(1, &display->m_Color);
+    gGL.BindRenderbuffer(GL_RENDERBUFFER, display->m_Color);
+    gGL.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, width, height);
+    gGL.GenRenderbuffers(1, &display->m_Depth);
+    gGL.BindRenderbuffer(GL_RENDERBUFFER, display->m_Depth);
+    gGL.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+    gGL.BindRenderbuffer(GL_RENDERBUFFER, 0);
+    gGL.GenFramebuffers(1, &display->m_Framebuffer);
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, display->m_Framebuffer);
+    gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, display->m_Color);
+    gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, display->m_Depth);
+    gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, display->m_Depth);
+    if (gGL.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    {
+        ErrorString("HeadlessDisplay: the display framebuffer is incomplete");
+        return nullptr;
+    }
+    gGL.Viewport(0, 0, width, height);
+    return display;
+}
+
+HeadlessDisplay::~HeadlessDisplay()
+{
+    if (m_Context == nullptr)
+        return;
+    apple::EAGLContext::SetCurrentContext(m_Context);
+    gGL.DeleteFramebuffers(1, &m_Framebuffer);
+    gGL.DeleteRenderbuffers(1, &m_Color);
+    gGL.DeleteRenderbuffers(1, &m_Depth);
+    delete m_Context;
+}
+
+void HeadlessDisplay::MakeCurrent()
+{
+    apple::EAGLContext::SetCurrentContext(m_Context);
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+}
+
+std::vector<UInt8> HeadlessDisplay::ReadPixels()
+{
+    std::vector<UInt8> pixels(size_t(m_Width) * m_Height * 4);
+    GLint framebuffer = 0;
+    gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+    gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gGL.ReadPixels(0, 0, m_Width, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+    // GL reads bottom-up.
+    const size_t row = size_t(m_Width) * 4;
+    for (int y = 0; y < m_Height / 2; ++y)
+        std::swap_ranges(pixels.begin() + y * row, pixels.begin() + (y + 1) * row, pixels.begin() + (m_Height - 1 - y) * row);
+    return pixels;
+}
+
+bool HeadlessDisplay::WritePNG(const char* path)
+{
+    std::vector<UInt8> pixels = ReadPixels();
+    return WritePNGFile(path, m_Width, m_Height, pixels.data());
+}
+
+bool WritePNGFile(const char* path, int width, int height, const UInt8* rgba)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&image, path, 0, rgba, width * 4, nullptr))
+    {
+        ErrorString((std::string("Could not write PNG ") + path + ": " + image.message).c_str());
+        return false;
+    }
+    return true;
+}
