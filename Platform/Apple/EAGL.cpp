@@ -42,25 +42,10 @@ void SetError(const char* format, A... arguments)
     tError = text;
 }
 
-bool HasWord(const char* list, const char* word)
-{
-    if (list == nullptr)
-        return false;
-    const size_t length = strlen(word);
-    for (const char* p = strstr(list, word); p != nullptr; p = strstr(p + 1, word))
-    {
-        const bool starts = p == list || p[-1] == ' ';
-        const bool ends = p[length] == '\0' || p[length] == ' ';
-        if (starts && ends)
-            return true;
-    }
-    return false;
-}
-
 EGLDisplay OpenSurfacelessDisplay()
 {
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!HasWord(clientExtensions, "EGL_MESA_platform_surfaceless"))
+    if (!EAGLHasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
         return EGL_NO_DISPLAY;
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay == nullptr)
@@ -95,7 +80,7 @@ bool OpenDisplay()
         return false;
     }
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
-    if (!surfaceless || !HasWord(extensions, "EGL_KHR_no_config_context") || !HasWord(extensions, "EGL_KHR_surfaceless_context"))
+    if (!surfaceless || !EAGLHasExtension(extensions, "EGL_KHR_no_config_context") || !EAGLHasExtension(extensions, "EGL_KHR_surfaceless_context"))
     {
         // A config and a small pbuffer that every context is made current on.
         const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
@@ -119,6 +104,21 @@ bool OpenDisplay()
     return true;
 }
 } // namespace
+
+bool EAGLHasExtension(const char* list, const char* name)
+{
+    if (list == nullptr || name == nullptr || name[0] == '\0' || strchr(name, ' ') != nullptr)
+        return false;
+    const size_t length = strlen(name);
+    for (const char* hit = strstr(list, name); hit != nullptr; hit = strstr(hit + 1, name))
+    {
+        const bool starts = hit == list || hit[-1] == ' ';
+        const bool ends = hit[length] == '\0' || hit[length] == ' ';
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
 
 bool IsEAGLAvailable()
 {

@@ -49,10 +49,38 @@ private:
     void* m_Context;
 };
 
+// Makes a context current for a scope: on entry when another one is current,
+// on exit the previous one again (when it changed).
+class EAGLContextScope
+{
+public:
+    explicit EAGLContextScope(EAGLContext* context)
+        : m_Previous(EAGLContext::GetCurrentContext()), m_Changed(context != m_Previous)
+    {
+        if (m_Changed)
+            EAGLContext::SetCurrentContext(context);
+    }
+    ~EAGLContextScope()
+    {
+        if (m_Changed)
+            EAGLContext::SetCurrentContext(m_Previous);
+    }
+    EAGLContextScope(const EAGLContextScope&) = delete;
+    EAGLContextScope& operator=(const EAGLContextScope&) = delete;
+
+private:
+    EAGLContext* m_Previous;
+    bool m_Changed;
+};
+
 // A GL entry point by name, from EGL; works without a current context. EGL
 // answers every name, also of functions the context lacks (they raise
 // GL_INVALID_OPERATION): whether a function exists is the caller's test.
 void* EAGLGetProcAddress(const char* name);
+
+// Whether name is a whole blank-separated word of an extension list (EGL's or
+// GL's). A null list, or a null, empty or blank-holding name, answers false.
+bool EAGLHasExtension(const char* list, const char* name);
 
 // Why the calling thread's last failed operation failed.
 const char* GetEAGLError();

@@ -99,3 +99,49 @@ TEST_F(EAGL, CurrentContextIsPerThread)
     worker.join();
     EXPECT_EQ(EAGLContext::GetCurrentContext(), context.get());
 }
+
+TEST_F(EAGL, ContextScopeRestoresThePreviousContext)
+{
+    std::unique_ptr<EAGLContext> outer(EAGLContext::Create(apple::kEAGLRenderingAPIOpenGLES3));
+    std::unique_ptr<EAGLContext> inner(EAGLContext::Create(apple::kEAGLRenderingAPIOpenGLES3, outer->GetSharegroup()));
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(outer.get()));
+    {
+        apple::EAGLContextScope scope(inner.get());
+        EXPECT_EQ(EAGLContext::GetCurrentContext(), inner.get());
+        {
+            apple::EAGLContextScope same(inner.get());
+            EXPECT_EQ(EAGLContext::GetCurrentContext(), inner.get());
+        }
+        EXPECT_EQ(EAGLContext::GetCurrentContext(), inner.get());
+    }
+    EXPECT_EQ(EAGLContext::GetCurrentContext(), outer.get());
+    EAGLContext::SetCurrentContext(nullptr);
+    {
+        apple::EAGLContextScope scope(outer.get());
+        EXPECT_EQ(EAGLContext::GetCurrentContext(), outer.get());
+    }
+    EXPECT_EQ(EAGLContext::GetCurrentContext(), nullptr);
+}
+
+TEST(EAGLExtensions, OnlyWholeWordsMatch)
+{
+    struct Case
+    {
+        const char* list;
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {
+        {"GL_A GL_B", "GL_A", true},
+        {"GL_A GL_B", "GL_B", true},
+        {"GL_AB GL_B", "GL_A", false},   // the start of a longer name
+        {"GL_XGL_A GL_B", "GL_A", false}, // the end of a longer name
+        {"GL_AB GL_A", "GL_A", true},    // a second hit counts
+        {"GL_A GL_B", "GL_A GL_B", false},
+        {"GL_A", "", false},
+        {"GL_A", nullptr, false},
+        {nullptr, "GL_A", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(apple::EAGLHasExtension(c.list, c.name), c.found) << (c.list ? c.list : "null") << " / " << (c.name ? c.name : "null");
+}

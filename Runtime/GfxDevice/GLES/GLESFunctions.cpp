@@ -71,17 +71,20 @@ bool AssignPair(A& first, const char* firstName, B& second, const char* secondNa
     return a != nullptr;
 }
 
+#define GLES_BY_NAME(Name) Assign(gGL.Name, GetGLProcAddress("gl" #Name))
+#define GLES_WITH_SUFFIXES(Name) Assign(gGL.Name, FindWithSuffixes("gl" #Name))
+
 void InitCommonExtensionFunctions()
 {
-    Assign(gGL.PushGroupMarkerEXT, GetGLProcAddress("glPushGroupMarkerEXT"));
-    Assign(gGL.PopGroupMarkerEXT, GetGLProcAddress("glPopGroupMarkerEXT"));
-    Assign(gGL.AlphaFuncQCOM, GetGLProcAddress("glAlphaFuncQCOM"));
+    GLES_BY_NAME(PushGroupMarkerEXT);
+    GLES_BY_NAME(PopGroupMarkerEXT);
+    GLES_BY_NAME(AlphaFuncQCOM);
     // The headers know no NV timer-query names: the EXT ones or none.
-    Assign(gGL.QueryCounterEXT, GetGLProcAddress("glQueryCounterEXT"));
-    Assign(gGL.GetQueryObjectui64vEXT, GetGLProcAddress("glGetQueryObjectui64vEXT"));
+    GLES_BY_NAME(QueryCounterEXT);
+    GLES_BY_NAME(GetQueryObjectui64vEXT);
     // The unsuffixed debug names are ES 3.2: never present on these levels.
-    Assign(gGL.DebugMessageControlKHR, GetGLProcAddress("glDebugMessageControlKHR"));
-    Assign(gGL.DebugMessageCallbackKHR, GetGLProcAddress("glDebugMessageCallbackKHR"));
+    GLES_BY_NAME(DebugMessageControlKHR);
+    GLES_BY_NAME(DebugMessageCallbackKHR);
 }
 
 void ClearExtensionSlots()
@@ -143,21 +146,6 @@ int GetGLESFunctionsLevel()
     return gLevel;
 }
 
-bool IsWordInList(const char* list, const char* name)
-{
-    if (list == nullptr || name == nullptr || name[0] == '\0' || strchr(name, ' ') != nullptr)
-        return false;
-    const size_t length = strlen(name);
-    for (const char* hit = strstr(list, name); hit != nullptr; hit = strstr(hit + 1, name))
-    {
-        const bool starts = hit == list || hit[-1] == ' ';
-        const bool ends = hit[length] == '\0' || hit[length] == ' ';
-        if (starts && ends)
-            return true;
-    }
-    return false;
-}
-
 bool IsGLExtensionSupported(const char* name)
 {
     if (!gHaveExtensions && gGL.GetString != nullptr)
@@ -169,7 +157,7 @@ bool IsGLExtensionSupported(const char* name)
             gHaveExtensions = true;
         }
     }
-    return gHaveExtensions && IsWordInList(gExtensions.c_str(), name);
+    return gHaveExtensions && apple::EAGLHasExtension(gExtensions.c_str(), name);
 }
 
 void ForgetGLExtensionString()
@@ -208,19 +196,19 @@ void InitGLES2ExtensionFunctions()
 {
     LoadGLESFunctions(2);
     InitCommonExtensionFunctions();
-    Assign(gGL.GenQueries, FindWithSuffixes("glGenQueries"));
-    Assign(gGL.DeleteQueries, FindWithSuffixes("glDeleteQueries"));
-    Assign(gGL.BeginQuery, FindWithSuffixes("glBeginQuery"));
-    Assign(gGL.EndQuery, FindWithSuffixes("glEndQuery"));
-    Assign(gGL.GetQueryObjectuiv, FindWithSuffixes("glGetQueryObjectuiv"));
-    Assign(gGL.MapBufferRange, FindWithSuffixes("glMapBufferRange"));
-    Assign(gGL.FlushMappedBufferRange, FindWithSuffixes("glFlushMappedBufferRange"));
-    Assign(gGL.UnmapBuffer, FindWithSuffixes("glUnmapBuffer"));
+    GLES_WITH_SUFFIXES(GenQueries);
+    GLES_WITH_SUFFIXES(DeleteQueries);
+    GLES_WITH_SUFFIXES(BeginQuery);
+    GLES_WITH_SUFFIXES(EndQuery);
+    GLES_WITH_SUFFIXES(GetQueryObjectuiv);
+    GLES_WITH_SUFFIXES(MapBufferRange);
+    GLES_WITH_SUFFIXES(FlushMappedBufferRange);
+    GLES_WITH_SUFFIXES(UnmapBuffer);
     Assign(gGL.GetProgramBinary, GetGLProcAddress("glGetProgramBinaryOES"));
     Assign(gGL.ProgramBinary, GetGLProcAddress("glProgramBinaryOES"));
-    Assign(gGL.DiscardFramebufferEXT, FindWithSuffixes("glDiscardFramebufferEXT"));
-    Assign(gGL.MapBufferOES, FindWithSuffixes("glMapBufferOES"));
-    Assign(gGL.DrawBuffersNV, FindWithSuffixes("glDrawBuffersNV"));
+    GLES_WITH_SUFFIXES(DiscardFramebufferEXT);
+    GLES_WITH_SUFFIXES(MapBufferOES);
+    GLES_WITH_SUFFIXES(DrawBuffersNV);
 }
 
 void InitGLES3ExtensionFunctions()

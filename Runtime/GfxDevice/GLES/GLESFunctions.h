@@ -62,8 +62,6 @@ int GetGLESFunctionsLevel();
 bool IsGLExtensionSupported(const char* name);
 // Forgets the copied extension string (a new context, a replaced GetString).
 void ForgetGLExtensionString();
-// The word test itself, over any list.
-bool IsWordInList(const char* list, const char* name);
 
 // An entry point by name, null when absent: an ES 2.0 name; an ES 3.0 name on
 // a level-3 table; an extension name of the table whose extension is present.

@@ -137,20 +137,22 @@ void BlitImage(const BlitterImage& dest, const BlitterImage& source, int mode)
 
 bool IntersectBlitRects(BlitRect& out, const BlitRect& a, const BlitRect& b)
 {
-    const int aRight = a.x + a.width - 1;
-    const int aBottom = a.y + a.height - 1;
-    const int bRight = b.x + b.width - 1;
-    const int bBottom = b.y + b.height - 1;
+    // In 64 bits: a rectangle may reach past the int range.
+    typedef long long Wide;
+    const Wide aRight = (Wide)a.x + a.width - 1;
+    const Wide aBottom = (Wide)a.y + a.height - 1;
+    const Wide bRight = (Wide)b.x + b.width - 1;
+    const Wide bBottom = (Wide)b.y + b.height - 1;
     if (aRight < b.x || aBottom < b.y || a.x > bRight || a.y > bBottom)
         return false;
     out.x = std::max(a.x, b.x);
     out.y = std::max(a.y, b.y);
-    const int right = std::min(aRight, bRight);
-    const int bottom = std::min(aBottom, bBottom);
+    const Wide right = std::min(aRight, bRight);
+    const Wide bottom = std::min(aBottom, bBottom);
     if (out.x > right || out.y > bottom)
         return false;
-    out.width = right - out.x + 1;
-    out.height = bottom - out.y + 1;
+    out.width = (int)(right - out.x + 1);
+    out.height = (int)(bottom - out.y + 1);
     return true;
 }
 
@@ -161,8 +163,8 @@ void BlitSubImage(const BlitterImage& dest, int x, int y, const BlitterImage& so
         return;
     UInt8* d = dest.data ? dest.data + (ptrdiff_t)r.x * dest.format.BytesPerPixel() + (ptrdiff_t)r.y * dest.rowBytes
                          : nullptr;
-    UInt8* s = source.data ? source.data + (ptrdiff_t)(r.x - x) * source.format.BytesPerPixel() +
-                                 (ptrdiff_t)(r.y - y) * source.rowBytes
+    UInt8* s = source.data ? source.data + ((ptrdiff_t)r.x - x) * source.format.BytesPerPixel() +
+                                 ((ptrdiff_t)r.y - y) * source.rowBytes
                            : nullptr;
     BlitImage(BlitterImage(r.width, r.height, dest.rowBytes, dest.format, d),
               BlitterImage(r.width, r.height, source.rowBytes, source.format, s), kBlitModeCopy);

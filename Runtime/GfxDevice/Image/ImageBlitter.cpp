@@ -182,11 +182,10 @@ enum ConvertVariant
 };
 
 template <int V>
-inline UInt32 ConvertPixel(const ImageBlitter& b, UInt32 p)
+inline UInt32 ConvertPixel(const ImageBlitter& b, const LuminanceTable& t, UInt32 p)
 {
     if (V == kLuminance)
     {
-        const LuminanceTable& t = GetLuminanceTable();
         const UInt32 lum = t.red[b.red.Apply(p)] + t.green[b.green.Apply(p)] + t.blue[b.blue.Apply(p)];
         return b.grey.Apply(lum) | b.alpha.Apply(p) | b.alphaFill;
     }
@@ -201,20 +200,22 @@ inline UInt32 ConvertPixel(const ImageBlitter& b, UInt32 p)
 template <int SB, int DB, int V>
 void ConvertRow(const ImageBlitter& b, const BlitRow& row)
 {
+    const LuminanceTable& t = GetLuminanceTable();
     UInt8* d = (UInt8*)row.dest;
     const UInt8* s = (const UInt8*)row.source;
     for (UInt32 i = 0; i < row.count; ++i)
-        WritePixel<DB>(d + i * DB, ConvertPixel<V>(b, ReadPixel<SB>(s + i * SB)));
+        WritePixel<DB>(d + i * DB, ConvertPixel<V>(b, t, ReadPixel<SB>(s + i * SB)));
 }
 
 template <int SB, int DB, int V>
 void ConvertResampleRow(const ImageBlitter& b, const BlitRow& row)
 {
+    const LuminanceTable& t = GetLuminanceTable();
     UInt8* d = (UInt8*)row.dest;
     const UInt8* s = (const UInt8*)row.source;
     UInt32 x = row.xStart;
     for (UInt32 i = 0; i < row.count; ++i, x += row.xStep)
-        WritePixel<DB>(d + i * DB, ConvertPixel<V>(b, ReadPixel<SB>(s + (x >> 16) * SB)));
+        WritePixel<DB>(d + i * DB, ConvertPixel<V>(b, t, ReadPixel<SB>(s + (x >> 16) * SB)));
 }
 
 template <int B>
@@ -316,15 +317,12 @@ void GenericFilterRow(const ImageBlitter& b, const BlitRow& row)
     }
 }
 
-#define VELMO_CONVERT_ROW_TABLE(Routine, V)                                                                         \
-    {                                                                                                              \
-        {&Routine<1, 1, V>, &Routine<1, 2, V>, &Routine<1, 3, V>, &Routine<1, 4, V>},                              \
-            {&Routine<2, 1, V>, &Routine<2, 2, V>, &Routine<2, 3, V>, &Routine<2, 4, V>},                          \
-            {&Routine<3, 1, V>, &Routine<3, 2, V>, &Routine<3, 3, V>, &Routine<3, 4, V>},                          \
-        {                                                                                                          \
-            &Routine<4, 1, V>, &Routine<4, 2, V>, &Routine<4, 3, V>, &Routine<4, 4, V>                             \
-        }                                                                                                          \
-    }
+// The 16 routines of one variant, by [source bytes - 1][destination bytes - 1].
+#define VELMO_CONVERT_ROW_TABLE(Routine, V)                                        \
+    {{&Routine<1, 1, V>, &Routine<1, 2, V>, &Routine<1, 3, V>, &Routine<1, 4, V>}, \
+     {&Routine<2, 1, V>, &Routine<2, 2, V>, &Routine<2, 3, V>, &Routine<2, 4, V>}, \
+     {&Routine<3, 1, V>, &Routine<3, 2, V>, &Routine<3, 3, V>, &Routine<3, 4, V>}, \
+     {&Routine<4, 1, V>, &Routine<4, 2, V>, &Routine<4, 3, V>, &Routine<4, 4, V>}}
 
 // [resample][variant][source bytes - 1][destination bytes - 1]
 const BlitRowFunction kConvertRoutines[2][3][4][4] = {

@@ -10,6 +10,11 @@ namespace
 {
 const int kPVRTCBlockHeight = 4;
 
+UInt32 ReadLittleEndian32(const UInt8* p)
+{
+    return (UInt32)p[0] | (UInt32)p[1] << 8 | (UInt32)p[2] << 16 | (UInt32)p[3] << 24;
+}
+
 // Block index of (x, y) in a grid of sizeX × sizeY blocks (powers of two):
 // the low bits interleaved (y at even bits), the longer axis' rest above.
 UInt32 PVRTCBlockIndex(UInt32 sizeX, UInt32 sizeY, UInt32 x, UInt32 y)
@@ -70,9 +75,8 @@ struct PVRTCArea
 
 void UnpackPVRTCModulation(const UInt8* block, bool twoBit, PVRTCArea& area, int startX, int startY)
 {
-    UInt32 bits, colour;
-    memcpy(&bits, block, 4);
-    memcpy(&colour, block + 4, 4);
+    UInt32 bits = ReadLittleEndian32(block);
+    const UInt32 colour = ReadLittleEndian32(block + 4);
     const int mode = (int)(colour & 1);
     const int blockWidth = twoBit ? 8 : 4;
     for (int y = 0; y < kPVRTCBlockHeight; ++y)
@@ -181,8 +185,7 @@ void DecodePVRTCImage(UInt8* destination, const UInt8* source, int width, int he
                 for (int i = 0; i < 4; ++i)
                 {
                     const UInt8* block = source + (size_t)quad[i] * 8;
-                    UInt32 colour;
-                    memcpy(&colour, block + 4, 4);
+                    const UInt32 colour = ReadLittleEndian32(block + 4);
                     area.a[i] = UnpackPVRTCColour(colour, false);
                     area.b[i] = UnpackPVRTCColour(colour, true);
                     UnpackPVRTCModulation(block, twoBit, area, (i & 1) * blockWidth, (i >> 1) * kPVRTCBlockHeight);

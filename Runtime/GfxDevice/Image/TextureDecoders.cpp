@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/Image/TextureDecoders.h"
+#include <algorithm>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 
@@ -51,19 +52,18 @@ int DecompressPVRTCAndETC2(TextureFormat format, int width, int height, const vo
                         .c_str());
         return 0;
     }
-    if (IsPVRTC(format))
+    // PVRTC levels below the format's minimum are decoded at the minimum (their
+    // data covers it) and clipped to the destination like any other image.
+    if (IsPVRTC(format) && (!IsPowerOfTwo(width) || !IsPowerOfTwo(height)))
     {
-        const int minWidth = IsTwoBitPVRTC(format) ? 16 : 8;
-        if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || width < minWidth || height < 8)
-        {
-            ErrorString(FormatString("Cannot decompress a %dx%d PVRTC image: the size must be a power of two of at "
-                                     "least %dx8",
-                                     width, height, minWidth)
-                            .c_str());
-            return 0;
-        }
+        ErrorString(
+            FormatString("Cannot decompress a %dx%d PVRTC image: the size must be a power of two", width, height)
+                .c_str());
+        return 0;
     }
-    const long long needed = SourceBytes(format, width, height);
+    const int decodeWidth = IsPVRTC(format) ? std::max(width, IsTwoBitPVRTC(format) ? 16 : 8) : width;
+    const int decodeHeight = IsPVRTC(format) ? std::max(height, 8) : height;
+    const long long needed = SourceBytes(format, decodeWidth, decodeHeight);
     if (!source || needed > sourceByteSize || (!destination && destinationWidth * destinationHeight > 0))
     {
         ErrorString(FormatString("Cannot decompress a %dx%d %s image from %d bytes: it needs %lld", width, height,
@@ -73,12 +73,13 @@ int DecompressPVRTCAndETC2(TextureFormat format, int width, int height, const vo
     }
     UInt8* out = (UInt8*)destination;
     const UInt8* in = (const UInt8*)source;
+    const int w = decodeWidth, h = decodeHeight, dw = destinationWidth, dh = destinationHeight;
     switch (format)
     {
-    case kTexFormatETC2_RGB: DecodeETC2RGBImage(out, in, width, height, destinationWidth, destinationHeight); break;
-    case kTexFormatETC2_RGBA1: DecodeETC2RGBA1Image(out, in, width, height, destinationWidth, destinationHeight); break;
-    case kTexFormatETC2_RGBA8: DecodeETC2RGBA8Image(out, in, width, height, destinationWidth, destinationHeight); break;
-    default: DecodePVRTCImage(out, in, width, height, IsTwoBitPVRTC(format), destinationWidth, destinationHeight); break;
+    case kTexFormatETC2_RGB: DecodeETC2RGBImage(out, in, w, h, dw, dh); break;
+    case kTexFormatETC2_RGBA1: DecodeETC2RGBA1Image(out, in, w, h, dw, dh); break;
+    case kTexFormatETC2_RGBA8: DecodeETC2RGBA8Image(out, in, w, h, dw, dh); break;
+    default: DecodePVRTCImage(out, in, w, h, IsTwoBitPVRTC(format), dw, dh); break;
     }
     return 1;
 }

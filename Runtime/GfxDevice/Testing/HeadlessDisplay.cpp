@@ -5,11 +5,11 @@
 #include "Platform/Apple/EAGL.h"
 #include "Runtime/Core/Log/Log.h"
 
-std::unique_ptr<HeadlessDisplay> HeadlessDisplay::Create(int level, int width, int height)
+std::unique_ptr<HeadlessDisplay> HeadlessDisplay::Create(int level, int width, int height, int samples)
 {
-    if ((level != 2 && level != 3) || width <= 0 || height <= 0)
+    if ((level != 2 && level != 3) || width <= 0 || height <= 0 || samples < 0 || (samples > 1 && level != 3))
     {
-        ErrorString("HeadlessDisplay: level 2 or 3 and a positive size are needed");
+        ErrorString("HeadlessDisplay: level 2 or 3, a positive size, and samples on level 3 only");
         return nullptr;
     }
     apple::EAGLContext* context = apple::EAGLContext::Create(apple::EAGLRenderingAPI(level));
@@ -23,22 +23,15 @@ std::unique_ptr<HeadlessDisplay> HeadlessDisplay::Create(int level, int width, i
     display->m_Level = level;
     display->m_Width = width;
     display->m_Height = height;
+    display->m_Samples = samples > 1 ? samples : 0;
     display->m_Context = context;
-    LoadGLESFunctions(level);
+    // EGL's entry points serve every context: a table at this level stays.
+    if (GetGLESFunctionsLevel() != level)
+        LoadGLESFunctions(level);
 
-    gGL.GenRenderbuffers(1, &display->m_Color);
-    gGL.BindRenderbuffer(GL_RENDERBUFFER, display->m_Color);
-    gGL.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, width, height);
-    gGL.GenRenderbuffers(1, &display->m_Depth);
-    gGL.BindRenderbuffer(GL_RENDERBUFFER, display->m_Depth);
-    gGL.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
-    gGL.BindRenderbuffer(GL_RENDERBUFFER, 0);
-    gGL.GenFramebuffers(1, &display->m_Framebuffer);
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, display->m_Framebuffer);
-    gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, display->m_Color);
-    gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, display->m_Depth);
-    gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, display->m_Depth);
-    if (gGL.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    if (!display->MakeFramebuffer(0, display->m_Framebuffer, display->m_Color, display->m_Depth) ||
+        (display->m_Samples > 1 && !display->MakeFramebuffer(display->m_Samples, display->m_MultisampleFramebuffer,
+                                                             display->m_MultisampleColor, display->m_MultisampleDepth)))
     {
         ErrorString("HeadlessDisplay: the display framebuffer is incomplete");
         return nullptr;
@@ -47,21 +40,54 @@ std::unique_ptr<HeadlessDisplay> HeadlessDisplay::Create(int level, int width, i
     return display;
 }
 
+bool HeadlessDisplay::MakeFramebuffer(int samples, GLuint& framebuffer, GLuint& color, GLuint& depth)
+{
+    auto storage = [&](GLuint renderbuffer, GLenum format) {
+        gGL.BindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        if (samples > 1)
+            gGL.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, m_Width, m_Height);
+        else
+            gGL.RenderbufferStorage(GL_RENDERBUFFER, format, m_Width, m_Height);
+    };
+    gGL.GenRenderbuffers(1, &color);
+    storage(color, GL_RGBA8_OES);
+    gGL.GenRenderbuffers(1, &depth);
+    storage(depth, GL_DEPTH24_STENCIL8_OES);
+    gGL.BindRenderbuffer(GL_RENDERBUFFER, 0);
+    gGL.GenFramebuffers(1, &framebuffer);
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return gGL.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
 HeadlessDisplay::~HeadlessDisplay()
 {
     if (m_Context == nullptr)
         return;
     apple::EAGLContext::SetCurrentContext(m_Context);
-    gGL.DeleteFramebuffers(1, &m_Framebuffer);
-    gGL.DeleteRenderbuffers(1, &m_Color);
-    gGL.DeleteRenderbuffers(1, &m_Depth);
+    const GLuint framebuffers[] = {m_Framebuffer, m_MultisampleFramebuffer};
+    const GLuint renderbuffers[] = {m_Color, m_Depth, m_MultisampleColor, m_MultisampleDepth};
+    gGL.DeleteFramebuffers(2, framebuffers);
+    gGL.DeleteRenderbuffers(4, renderbuffers);
     delete m_Context;
 }
 
 void HeadlessDisplay::MakeCurrent()
 {
     apple::EAGLContext::SetCurrentContext(m_Context);
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, GetRenderFramebuffer());
+}
+
+void HeadlessDisplay::Resolve()
+{
+    if (m_MultisampleFramebuffer == 0)
+        return;
+    gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, m_MultisampleFramebuffer);
+    gGL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_Framebuffer);
+    gGL.BlitFramebuffer(0, 0, m_Width, m_Height, 0, 0, m_Width, m_Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, m_MultisampleFramebuffer);
 }
 
 std::vector<UInt8> HeadlessDisplay::ReadPixels()

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Runtime/GfxDevice/Tests/GfxContextTest.h"
 #include <cstring>
 #include "Platform/Apple/EAGL.h"
 #include "Runtime/GfxDevice/GLES/GLESFunctions.h"
@@ -6,43 +7,11 @@
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 #include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
+#include "Runtime/GfxDevice/Testing/ScriptedGL.h"
 
-namespace
-{
-// Replacement glGetString: a scripted extension string, the rest real.
-const char* gFakeExtensions = nullptr;
-int gExtensionQueries = 0;
-PFNGLGETSTRINGPROC gRealGetString = nullptr;
-const GLubyte* GL_APIENTRY FakeGetString(GLenum name)
-{
-    if (name != GL_EXTENSIONS)
-        return gRealGetString(name);
-    ++gExtensionQueries;
-    return reinterpret_cast<const GLubyte*>(gFakeExtensions);
-}
 
-// Installs FakeGetString for the test's lifetime.
-struct FakeExtensions : CountingGLFunctions
+class GLESFunctionsTest : public GfxContextTest
 {
-    explicit FakeExtensions(const char* extensions)
-    {
-        gFakeExtensions = extensions;
-        gExtensionQueries = 0;
-        gRealGetString = reinterpret_cast<PFNGLGETSTRINGPROC>(Wrapper().GetReal(kGLFunction_GetString));
-        Wrapper().Replace("glGetString", &FakeGetString);
-        ReloadGLESFunctions();
-    }
-};
-} // namespace
-
-class GLESFunctionsTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (GetGfxTestDisplay() == nullptr)
-            GTEST_SKIP() << "no GL context";
-    }
 };
 
 TEST(GLESFunctionNames, IndexAndNameMeet)
@@ -53,29 +22,6 @@ TEST(GLESFunctionNames, IndexAndNameMeet)
     EXPECT_EQ(FindGLFunctionIndex("glNoSuchThing"), -1);
     EXPECT_EQ(FindGLFunctionIndex(nullptr), -1);
     EXPECT_EQ(GetGLFunctionName(kGLFunctionCount), nullptr);
-}
-
-TEST(GLESExtensionWords, OnlyWholeWordsMatch)
-{
-    struct Case
-    {
-        const char* list;
-        const char* name;
-        bool found;
-    };
-    const Case cases[] = {
-        {"GL_A GL_B", "GL_A", true},
-        {"GL_A GL_B", "GL_B", true},
-        {"GL_AB GL_B", "GL_A", false},   // the start of a longer name
-        {"GL_XGL_A GL_B", "GL_A", false}, // the end of a longer name
-        {"GL_AB GL_A", "GL_A", true},    // a second hit counts
-        {"GL_A GL_B", "GL_A GL_B", false},
-        {"GL_A", "", false},
-        {"GL_A", nullptr, false},
-        {nullptr, "GL_A", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsWordInList(c.list, c.name), c.found) << (c.list ? c.list : "null") << " / " << (c.name ? c.name : "null");
 }
 
 TEST_F(GLESFunctionsTest, SlotsFollowTheLevel)
@@ -125,7 +71,7 @@ TEST_F(GLESFunctionsTest, CounterSeesEveryCallAndLeavesNoTrace)
         // Values pass both ways.
         GLint bound = -1;
         gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        EXPECT_EQ(GLuint(bound), GetGfxTestDisplay()->GetFramebuffer());
+        EXPECT_EQ(GLuint(bound), GetGfxTestDisplay()->GetRenderFramebuffer());
         EXPECT_EQ(gGL.GetError(), GLenum(GL_NO_ERROR));
         counter.Reset();
         EXPECT_EQ(counter.Total(), 0u);
@@ -148,21 +94,22 @@ TEST_F(GLESFunctionsTest, TimerAddsUpTimeInsideGL)
 
 TEST_F(GLESFunctionsTest, ExtensionStringIsReadOnceAndPresenceFollowsIt)
 {
-    FakeExtensions fake("GL_KHR_debug GL_QCOM_alpha_test GL_EXT_debug_marker");
+    ScriptedGL gl;
+    gl.SetString(GL_EXTENSIONS, "GL_KHR_debug GL_QCOM_alpha_test GL_EXT_debug_marker");
     ForgetGLExtensionString();
-    gExtensionQueries = 0;
+    const int before = gl.GetStringQueries(GL_EXTENSIONS);
     EXPECT_TRUE(IsGLExtensionSupported("GL_QCOM_alpha_test"));
     EXPECT_FALSE(IsGLExtensionSupported("GL_EXT_discard_framebuffer"));
-    EXPECT_EQ(gExtensionQueries, 1);
+    EXPECT_EQ(gl.GetStringQueries(GL_EXTENSIONS) - before, 1);
     // The copy survives a change of the string until it is forgotten.
-    gFakeExtensions = "GL_EXT_discard_framebuffer";
+    gl.SetString(GL_EXTENSIONS, "GL_EXT_discard_framebuffer");
     EXPECT_TRUE(IsGLExtensionSupported("GL_QCOM_alpha_test"));
-    ReloadGLESFunctions();
+    gl.Refill();
     EXPECT_FALSE(IsGLExtensionSupported("GL_QCOM_alpha_test"));
     EXPECT_TRUE(IsGLExtensionSupported("GL_EXT_discard_framebuffer"));
 
-    gFakeExtensions = "GL_QCOM_alpha_test GL_EXT_debug_marker";
-    ReloadGLESFunctions();
+    gl.SetString(GL_EXTENSIONS, "GL_QCOM_alpha_test GL_EXT_debug_marker");
+    gl.Refill();
     EXPECT_NE(gGL.AlphaFuncQCOM, nullptr);
     EXPECT_NE(gGL.PushGroupMarkerEXT, nullptr);
     EXPECT_EQ(gGL.DiscardFramebufferEXT, nullptr);
@@ -176,12 +123,12 @@ TEST_F(GLESFunctionsTest, ExtensionStringIsReadOnceAndPresenceFollowsIt)
     }
 
     // A missing string answers false and is asked for again.
-    gFakeExtensions = nullptr;
+    gl.SetString(GL_EXTENSIONS, nullptr);
     ForgetGLExtensionString();
-    gExtensionQueries = 0;
+    const int missing = gl.GetStringQueries(GL_EXTENSIONS);
     EXPECT_FALSE(IsGLExtensionSupported("GL_QCOM_alpha_test"));
     EXPECT_FALSE(IsGLExtensionSupported("GL_QCOM_alpha_test"));
-    EXPECT_EQ(gExtensionQueries, 2);
+    EXPECT_EQ(gl.GetStringQueries(GL_EXTENSIONS) - missing, 2);
 }
 
 TEST_F(GLESFunctionsTest, MultisampleEntriesComeInPairs)
@@ -200,7 +147,9 @@ TEST_F(GLESFunctionsTest, MultisampleEntriesComeInPairs)
     };
     for (const Case& c : cases)
     {
-        FakeExtensions fake(c.extensions);
+        ScriptedGL gl;
+        gl.SetString(GL_EXTENSIONS, c.extensions);
+        gl.Refill();
         EXPECT_EQ(int(InitGLES2MultisampleFunctions()), c.kind) << c.extensions;
         EXPECT_EQ(gGL.RenderbufferStorageMultisampleEXT != nullptr, (c.kind & (kGLES2MultisampleIMG | kGLES2MultisampleEXT)) != 0);
     }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include "Runtime/GfxDevice/Tests/GfxContextTest.h"
 #include <cstring>
 #include <map>
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
+#include "Runtime/Core/Files/File.h"
 #include "Runtime/GfxDevice/GLES/GLESFunctions.h"
+#include "Runtime/GfxDevice/GLES/ProgramBinaryCache.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 #include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
+#include "Runtime/GfxDevice/Testing/ScriptedGL.h"
 
 namespace
 {
@@ -18,67 +22,17 @@ void Fill(GraphicsCaps& caps)
         InitGLES30Caps(caps);
 }
 
-// A scripted GL: chosen strings and integers, everything else real.
-struct FakeGL
+GraphicsCaps Filled()
 {
-    static inline const char* renderer = nullptr;
-    static inline const char* version = nullptr;
-    static inline const char* extensions = nullptr; // null: the real string
-    static inline bool noExtensions = false;
-    static inline std::map<GLenum, GLint> integers;
-    static inline PFNGLGETSTRINGPROC realGetString = nullptr;
-    static inline PFNGLGETINTEGERVPROC realGetIntegerv = nullptr;
+    GraphicsCaps caps;
+    Fill(caps);
+    return caps;
+}
 
-    static const GLubyte* GL_APIENTRY GetString(GLenum name)
-    {
-        const char* text = name == GL_RENDERER ? renderer : name == GL_VERSION ? version : name == GL_EXTENSIONS ? extensions : nullptr;
-        if (name == GL_EXTENSIONS && noExtensions)
-            return nullptr;
-        return text != nullptr ? reinterpret_cast<const GLubyte*>(text) : realGetString(name);
-    }
-    static void GL_APIENTRY GetIntegerv(GLenum name, GLint* value)
-    {
-        auto found = integers.find(name);
-        if (found != integers.end())
-            *value = found->second;
-        else
-            realGetIntegerv(name, value);
-    }
-};
-
-// Fills a record through FakeGL.
-struct FakeCaps : CountingGLFunctions
-{
-    FakeCaps()
-    {
-        FakeGL::realGetString = reinterpret_cast<PFNGLGETSTRINGPROC>(Wrapper().GetReal(kGLFunction_GetString));
-        FakeGL::realGetIntegerv = reinterpret_cast<PFNGLGETINTEGERVPROC>(Wrapper().GetReal(kGLFunction_GetIntegerv));
-        Wrapper().Replace("glGetString", &FakeGL::GetString);
-        Wrapper().Replace("glGetIntegerv", &FakeGL::GetIntegerv);
-    }
-    ~FakeCaps()
-    {
-        FakeGL::renderer = FakeGL::version = FakeGL::extensions = nullptr;
-        FakeGL::noExtensions = false;
-        FakeGL::integers.clear();
-    }
-    GraphicsCaps Filled()
-    {
-        GraphicsCaps caps;
-        Fill(caps);
-        return caps;
-    }
-};
 } // namespace
 
-class GraphicsCapsMesa : public testing::Test
+class GraphicsCapsMesa : public GfxContextTest
 {
-protected:
-    void SetUp() override
-    {
-        if (GetGfxTestDisplay() == nullptr)
-            GTEST_SKIP() << "no GL context";
-    }
 };
 
 TEST_F(GraphicsCapsMesa, RecordOfTheLevel)
@@ -145,7 +99,7 @@ TEST_F(GraphicsCapsMesa, ProbesLeaveBindingsAndRaiseNoErrors)
     GLint bound = 0;
     gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(GLuint(bound), framebuffer);
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, GetGfxTestDisplay()->GetFramebuffer());
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, GetGfxTestDisplay()->GetRenderFramebuffer());
     gGL.DeleteFramebuffers(1, &framebuffer);
     EXPECT_EQ(gGL.GetError(), GLenum(GL_NO_ERROR));
 }
@@ -155,9 +109,9 @@ TEST_F(GraphicsCapsMesa, TextureUnitsAreClamped)
     const std::pair<GLint, int> cases[] = {{32, 16}, {16, 16}, {4, 4}, {1, 1}, {0, 1}, {-3, 1}};
     for (auto [units, expected] : cases)
     {
-        FakeCaps fake;
-        FakeGL::integers[GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS] = units;
-        GraphicsCaps caps = fake.Filled();
+        ScriptedGL gl;
+        gl.SetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, units);
+        GraphicsCaps caps = Filled();
         EXPECT_EQ(caps.maxTexUnits, expected) << units;
         EXPECT_EQ(caps.maxTexCoords, expected);
     }
@@ -168,9 +122,9 @@ TEST_F(GraphicsCapsMesa, RenderTargetsAreAtMostFour)
     const std::pair<GLint, int> cases[] = {{8, 4}, {4, 4}, {2, 2}, {0, 1}};
     for (auto [buffers, expected] : cases)
     {
-        FakeCaps fake;
-        FakeGL::integers[GetGfxTestLevel() == 2 ? GL_MAX_DRAW_BUFFERS_NV : GL_MAX_COLOR_ATTACHMENTS] = buffers;
-        EXPECT_EQ(fake.Filled().maxMRTs, expected) << buffers;
+        ScriptedGL gl;
+        gl.SetInteger(GetGfxTestLevel() == 2 ? GL_MAX_DRAW_BUFFERS_NV : GL_MAX_COLOR_ATTACHMENTS, buffers);
+        EXPECT_EQ(Filled().maxMRTs, expected) << buffers;
     }
 }
 
@@ -189,9 +143,9 @@ TEST_F(GraphicsCapsMesa, RendererStringSelectsGpuRules)
     };
     for (const Case& c : cases)
     {
-        FakeCaps fake;
-        FakeGL::renderer = c.renderer;
-        GraphicsCaps caps = fake.Filled();
+        ScriptedGL gl;
+        gl.SetString(GL_RENDERER, c.renderer);
+        GraphicsCaps caps = Filled();
         EXPECT_EQ(caps.isAdreno, c.adreno) << c.renderer;
         EXPECT_EQ(caps.isMali, c.mali) << c.renderer;
         EXPECT_EQ(caps.isTegra, c.tegra) << c.renderer;
@@ -228,9 +182,9 @@ TEST_F(GraphicsCapsMesa, StringsAndTheirFallbacks)
     };
     for (const Case& c : cases)
     {
-        FakeCaps fake;
-        FakeGL::version = c.version;
-        GraphicsCaps caps = fake.Filled();
+        ScriptedGL gl;
+        gl.SetString(GL_VERSION, c.version);
+        GraphicsCaps caps = Filled();
         EXPECT_EQ(caps.versionString, c.version);
         EXPECT_EQ(caps.driverVersionString, c.version);
         EXPECT_EQ(caps.driverBuildString, c.build) << c.version;
@@ -239,10 +193,10 @@ TEST_F(GraphicsCapsMesa, StringsAndTheirFallbacks)
 
 TEST_F(GraphicsCapsMesa, MissingExtensionStringIsLoggedAndClearsExtensionFlags)
 {
-    FakeCaps fake;
-    FakeGL::noExtensions = true;
+    ScriptedGL gl;
+    gl.SetString(GL_EXTENSIONS, nullptr);
     LogCapture log;
-    GraphicsCaps caps = fake.Filled();
+    GraphicsCaps caps = Filled();
     EXPECT_TRUE(log.Contains("glGetString(GL_EXTENSIONS) - failure"));
     EXPECT_TRUE(log.Contains("Renderer: llvmpipe"));
     EXPECT_FALSE(caps.hasDebugKHR);
@@ -261,10 +215,10 @@ TEST_F(GraphicsCapsMesa, MissingExtensionStringIsLoggedAndClearsExtensionFlags)
 
 TEST_F(GraphicsCapsMesa, ExtensionsDecideFormats)
 {
-    FakeCaps fake;
-    FakeGL::extensions = "GL_IMG_texture_compression_pvrtc GL_AMD_compressed_ATC_texture GL_APPLE_texture_format_BGRA8888 "
-                         "GL_CHROMIUM_texture_compression_dxt5 GL_KHR_debug";
-    GraphicsCaps caps = fake.Filled();
+    ScriptedGL gl;
+    gl.SetString(GL_EXTENSIONS, "GL_IMG_texture_compression_pvrtc GL_AMD_compressed_ATC_texture GL_APPLE_texture_format_BGRA8888 "
+                         "GL_CHROMIUM_texture_compression_dxt5 GL_KHR_debug");
+    GraphicsCaps caps = Filled();
     for (int format = kTexFormatPVRTC_RGB2; format <= kTexFormatATC_RGBA8; ++format)
         EXPECT_EQ(caps.supportsTextureFormat[format], format != kTexFormatETC_RGB4 || GetGfxTestLevel() == 3) << format;
     EXPECT_TRUE(caps.supportsTextureFormat[kTexFormatBGRA32]);
@@ -381,4 +335,29 @@ TEST(GraphicsCapsOverrides, DumpListsEveryFieldInOrder)
     EXPECT_EQ(dump.rfind("shaderLevel 20\nvideoMemoryMB 16\n", 0), 0u);
     EXPECT_NE(dump.find("\nsupportsRenderTextureFormat 0 0 0 0 0 0 0 1 0 1 0 0 0 0 0 0 0 0 0 0\n"), EngineString::npos);
     EXPECT_NE(dump.find("\nisMaliEmulator 0\n"), EngineString::npos);
+}
+
+TEST_F(GraphicsCapsMesa, ProgramBinaryCacheNeedsFormatsAndAKnownRenderer)
+{
+    // The test process keeps Mesa's shader disk cache on, in a temporary folder.
+    EXPECT_TRUE(gGraphicsCaps.hasProgramBinary);
+    const EngineString folder = GetGfxTestTemporaryFolder() + "/caches/VelmoShaderCache/";
+    EXPECT_EQ(GetProgramBinaryCacheFolder(), folder);
+    EXPECT_TRUE(IsDirectoryCreated(folder));
+
+    const struct
+    {
+        const char* renderer;
+        GLint formats;
+        bool usable;
+    } cases[] = {{nullptr, 1, true}, {nullptr, 0, false}, {"Vivante GC1000", 1, false}, {"Immersion.16", 1, false}};
+    for (const auto& c : cases)
+    {
+        ScriptedGL gl;
+        if (c.renderer != nullptr)
+            gl.SetString(GL_RENDERER, c.renderer);
+        gl.SetInteger(GL_NUM_PROGRAM_BINARY_FORMATS_OES, c.formats);
+        EXPECT_EQ(InitProgramBinaryCache(), c.usable) << (c.renderer ? c.renderer : "Mesa") << " " << c.formats;
+        EXPECT_EQ(Filled().hasProgramBinary, c.usable);
+    }
 }

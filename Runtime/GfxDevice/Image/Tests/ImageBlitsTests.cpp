@@ -22,7 +22,10 @@ struct Image32
                 pixels[y * w + x] = (UInt32)x | (UInt32)y << 8 | tag << 16;
     }
     UInt32 At(int x, int y) const { return pixels[y * width + x]; }
-    BlitterImage View(const BlitterFormat& f = kRGBA32) { return BlitterImage(width, height, width * 4, f, pixels.data()); }
+    BlitterImage View(const BlitterFormat& f = kRGBA32)
+    {
+        return BlitterImage(width, height, width * 4, f, pixels.data());
+    }
 };
 
 UInt32 Px(int x, int y, UInt32 tag = 0) { return (UInt32)x | (UInt32)y << 8 | tag << 16; }
@@ -220,6 +223,9 @@ TEST(ImageBlits, IntersectRects)
         {{0, 0, 4, 4}, {1, 1, 2, 2}, true, {1, 1, 2, 2}},
         {{0, 0, 4, 4}, {1, 1, 0, 2}, false, {}},
         {{0, 0, 0, 0}, {0, 0, 4, 4}, false, {}},
+        // Ends beyond the int range do not wrap.
+        {{0, 0, 4, 4}, {2, 2, 0x7FFFFFFF, 0x7FFFFFFF}, true, {2, 2, 2, 2}},
+        {{0, 0, 4, 4}, {0x7FFFFFFE, 0, 4, 4}, false, {}},
     };
     for (const Case& c : cases)
     {
@@ -245,6 +251,7 @@ TEST(ImageBlits, SubImageClipsAtEveryEdge)
     const Case cases[] = {
         {-1, -1, 1, 1, 0, 0, 3, 3}, {2, 3, 0, 0, 2, 3, 2, 1}, {0, 0, 0, 0, 0, 0, 4, 4},
         {3, -3, 0, 3, 3, 0, 1, 1},  {4, 0, 0, 0, 0, 0, 0, 0}, {-4, 0, 0, 0, 0, 0, 0, 0},
+        {0x7FFFFFFF, 0, 0, 0, 0, 0, 0, 0}, {-0x7FFFFFFF - 1, 0, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -254,7 +261,8 @@ TEST(ImageBlits, SubImageClipsAtEveryEdge)
             for (int x = 0; x < 4; ++x)
             {
                 const bool inside = x >= c.destX0 && x < c.destX0 + c.width && y >= c.destY0 && y < c.destY0 + c.height;
-                const UInt32 expected = inside ? Px(x - c.destX0 + c.sourceX0, y - c.destY0 + c.sourceY0, 1) : Px(x, y, 2);
+                const UInt32 expected =
+                    inside ? Px(x - c.destX0 + c.sourceX0, y - c.destY0 + c.sourceY0, 1) : Px(x, y, 2);
                 ASSERT_EQ(expected, dest.At(x, y)) << "at " << c.x << "," << c.y << " pixel " << x << "," << y;
             }
     }

@@ -77,7 +77,8 @@ TEST(ImageBlitter, ConvertsPixelsByTheRule)
         // Any masks: 10-bit channels keep their top 8 bits.
         {"RGB10A2 to RGBA32", Tex(kTexFormatRGBA32), rgb10a2, (2u << 30) | (0x3FFu << 20) | (0x201u << 10) | 0x1FF,
          0x80FF807F},
-        {"RGBA32 to RGB10A2", rgb10a2, Tex(kTexFormatRGBA32), 0xC0FF8001, (3u << 30) | (0x3FCu << 20) | (0x200u << 10) | 4},
+        {"RGBA32 to RGB10A2", rgb10a2, Tex(kTexFormatRGBA32), 0xC0FF8001,
+         (3u << 30) | (0x3FCu << 20) | (0x200u << 10) | 4},
     };
     for (const ConvertCase& c : cases)
     {
@@ -171,7 +172,8 @@ TEST(ImageBlitter, DescriptorsAndMaskBits)
     g.alphaMask = 1;
     EXPECT_FALSE(IsSameBlitterFormat(f, g));
     // Grey8 matches only with exactly its kind word.
-    EXPECT_FALSE(IsSameBlitterFormat(Listed(kLayoutGrey8), BlitterFormat(8, 0, 0, 0xFF, 0, kBlitterInteger | kBlitterGrey)));
+    EXPECT_FALSE(
+        IsSameBlitterFormat(Listed(kLayoutGrey8), BlitterFormat(8, 0, 0, 0xFF, 0, kBlitterInteger | kBlitterGrey)));
 }
 
 TEST(ImageBlitter, RefusesWhatHasNoRoutine)

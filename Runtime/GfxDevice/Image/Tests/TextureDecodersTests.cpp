@@ -28,7 +28,10 @@ struct Decoded
 };
 
 bool operator==(const Pixel& a, const Pixel& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
-void PrintTo(const Pixel& p, std::ostream* os) { *os << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")"; }
+void PrintTo(const Pixel& p, std::ostream* os)
+{
+    *os << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+}
 
 Decoded Decode(TextureFormat format, int width, int height, const std::vector<UInt8>& source)
 {
@@ -105,12 +108,13 @@ ETCBlock TModeBlock(bool opaqueBit)
 }
 
 // H mode: R 4 + 1 fits, G 31 + 1 overflows. Colour 1 (4, 3, 10), colour 2
-// (r2, 2, 2) in 4 bits; distance bits 34 = 0, 32 = 1.
-ETCBlock HModeBlock(int r2)
+// (r2, g2, b2) in 4 bits; distance bits 34 = 0, 32 = 1.
+ETCBlock HModeBlock(int r2, int g2 = 2, int b2 = 2)
 {
     ETCBlock b;
     b.Set(63, 63, 0).Set(62, 59, 0x4).Set(58, 56, 0b001).Set(55, 51, 31).Set(50, 48, 0b001).Set(47, 47, 0);
-    b.Set(46, 43, (UInt64)r2).Set(42, 39, 0x2).Set(38, 35, 0x2).Set(34, 34, 0).Set(33, 33, 1).Set(32, 32, 1);
+    b.Set(46, 43, (UInt64)r2).Set(42, 39, (UInt64)g2).Set(38, 35, (UInt64)b2);
+    b.Set(34, 34, 0).Set(33, 33, 1).Set(32, 32, 1);
     return b.Index(0, 0, 0).Index(1, 0, 1).Index(2, 0, 2).Index(3, 0, 3);
 }
 
@@ -166,6 +170,8 @@ TEST(ETC2Decoder, BlockModesGiveHandDerivedColours)
         // Colour 2 (255, 34, 34) is larger: distance index 2 (11).
         {"H smaller", kTexFormatETC2_RGB, HModeBlock(15), 0, 0, {79, 62, 181, 255}},
         {"H smaller", kTexFormatETC2_RGB, HModeBlock(15), 2, 0, {255, 45, 45, 255}},
+        // Equal colours count as colour 1 >= colour 2.
+        {"H equal", kTexFormatETC2_RGB, HModeBlock(4, 3, 10), 0, 0, {84, 67, 186, 255}},
         // O (130, 0, 235), H (255, 0, 0), V (0, 255, 0) after widening.
         {"planar", kTexFormatETC2_RGB, PlanarBlock(), 0, 0, {130, 0, 235, 255}},
         {"planar", kTexFormatETC2_RGB, PlanarBlock(), 3, 0, {224, 0, 59, 255}},
@@ -322,6 +328,8 @@ TEST(PVRTCDecoder, UniformBlocksGiveTheirColoursByWeight)
         {"wrapped right", kTexFormatPVRTC_RGB2, 16, 8, 3, kRedBlue | 1, 15, 0, {191, 0, 63, 255}},
         {"below", kTexFormatPVRTC_RGB2, 16, 8, 3, kRedBlue | 1, 0, 1, {191, 0, 63, 255}},
         {"no stored neighbour", kTexFormatPVRTC_RGB2, 16, 8, 3, kRedBlue | 1, 3, 0, {255, 0, 0, 255}},
+        // (0, 0) and (2, 0) store 1 (weight 3): (3 + 3 + 0 + 0 + 2) / 4 = 2.
+        {"rounded average", kTexFormatPVRTC_RGB2, 16, 8, 0x5, kRedBlue | 1, 1, 0, {191, 0, 63, 255}},
     };
     for (const Case& c : cases)
     {
@@ -394,6 +402,46 @@ TEST(PVRTCDecoder, BlocksAreInMortonOrder)
     }
 }
 
+TEST(PVRTCDecoder, SmallLevelsDecodeAtTheMinimumIntoAnyScratch)
+{
+    struct Case
+    {
+        TextureFormat format;
+        int width, height;          // the level's size
+        int minWidth;               // 16x8 for 2 bpp, 8x8 for 4 bpp
+        int destWidth, destHeight;  // the scratch
+    };
+    const Case cases[] = {
+        {kTexFormatPVRTC_RGB2, 4, 4, 16, 16, 16}, // scratch raised to 16x16: rows 8-15 stay untouched
+        {kTexFormatPVRTC_RGBA2, 1, 1, 16, 4, 4},  // scratch rounded to 4: its corner
+        {kTexFormatPVRTC_RGB4, 2, 2, 8, 8, 8},
+        {kTexFormatPVRTC_RGBA4, 1, 1, 8, 4, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.width << "x" << c.height);
+        // Four different blocks, so that the corner shows interpolation.
+        std::vector<UInt8> source;
+        for (UInt32 i = 0; i < 4; ++i)
+            AppendPVRTCBlock(source, kColumnRamp * i, kRedBlue + (i << 5));
+        ASSERT_EQ(32u, source.size());
+        const Decoded full = Decode(c.format, c.minWidth, 8, source);
+        std::vector<UInt8> dest((size_t)c.destWidth * c.destHeight * 4, 0xCD);
+        ASSERT_EQ(1, DecompressPVRTCAndETC2(c.format, c.width, c.height, source.data(), 32, c.destWidth,
+                                            c.destHeight, dest.data()));
+        for (int y = 0; y < c.destHeight; ++y)
+            for (int x = 0; x < c.destWidth; ++x)
+            {
+                const UInt8* p = &dest[(y * c.destWidth + x) * 4];
+                const Pixel got{p[0], p[1], p[2], p[3]};
+                if (x < c.minWidth && y < 8)
+                    ASSERT_EQ(full.At(x, y), got) << x << "," << y;
+                else
+                    ASSERT_EQ((Pixel{0xCD, 0xCD, 0xCD, 0xCD}), got) << x << "," << y;
+            }
+    }
+}
+
 TEST(TextureDecoders, OtherFormatsAreRefusedWithoutTouchingTheDestination)
 {
     LogCapture log;
@@ -430,8 +478,9 @@ TEST(TextureDecoders, BadSizesAndShortSourcesAreRefusedAndLogged)
         {"null source", kTexFormatETC2_RGB, 4, 4, 64, 4, 4, true, "from 0 bytes"},
         {"huge", kTexFormatETC2_RGB, 1 << 20, 1 << 20, 4096, 0, 0, false, "it needs 549755813888"},
         {"not a power of two", kTexFormatPVRTC_RGBA4, 12, 8, 4096, 12, 8, false, "must be a power of two"},
-        {"below the minimum", kTexFormatPVRTC_RGB2, 8, 8, 4096, 8, 8, false, "at least 16x8"},
-        {"below the minimum", kTexFormatPVRTC_RGB4, 8, 4, 4096, 8, 4, false, "at least 8x8"},
+        {"not a power of two", kTexFormatPVRTC_RGB2, 16, 0x7FFFFFFF, 4096, 16, 8, false, "must be a power of two"},
+        // Small levels count as their minimum.
+        {"short small level", kTexFormatPVRTC_RGB2, 4, 4, 31, 4, 4, false, "it needs 32"},
         {"zero width", kTexFormatETC2_RGB, 0, 4, 4096, 4, 4, false, "Cannot decompress a 0x4 ETC2 image"},
         {"negative destination", kTexFormatETC2_RGB, 4, 4, 4096, -4, 4, false, "into -4x4 pixels"},
     };

@@ -1,0 +1,127 @@
+#include "Runtime/GfxDevice/VertexData.h"
+#include <cstring>
+
+static const int kStreamingChannelSizes[kShaderChannelCount] = {12, 12, 4, 8, 8, 16};
+
+int GetStreamingChannelSize(ShaderChannel channel)
+{
+    return channel >= 0 && channel < kShaderChannelCount ? kStreamingChannelSizes[channel] : 0;
+}
+
+int GetStreamingStride(UInt32 channelMask)
+{
+    int stride = 0;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+        if (channelMask & (1u << channel))
+            stride += kStreamingChannelSizes[channel];
+    return stride;
+}
+
+int GetStreamingChannelOffset(UInt32 channelMask, ShaderChannel channel)
+{
+    return GetStreamingStride(channelMask & ((1u << channel) - 1));
+}
+
+namespace
+{
+// The streaming form of each channel: float count, or bytes for colour.
+const UInt8 kStreamingFloats[kShaderChannelCount] = {3, 3, 0, 2, 2, 4};
+
+const UInt8* FindSourceChannel(const VertexBufferData& source, int channel, int vertex)
+{
+    const ChannelInfo& info = source.channels[channel];
+    if (source.buffer == nullptr || !info.IsValid() || info.stream >= kMaxVertexStreams)
+        return nullptr;
+    bool matches = channel == kShaderChannelColor
+                       ? info.format == kChannelFormatColor && info.dimension == 4
+                       : info.format == kChannelFormatFloat && info.dimension >= kStreamingFloats[channel];
+    if (!matches)
+        return nullptr;
+    const StreamInfo& stream = source.streams[info.stream];
+    size_t at = size_t(stream.offset) + size_t(vertex) * stream.stride + info.offset;
+    size_t width = channel == kShaderChannelColor ? 4 : kStreamingFloats[channel] * sizeof(float);
+    if (at + width > size_t(source.bufferSize))
+        return nullptr;
+    return source.buffer + at;
+}
+
+void WriteStreamingVector3(UInt8*& out, const Vector3f& v)
+{
+    std::memcpy(out, &v, 12);
+    out += 12;
+}
+} // namespace
+
+UInt8* TransformVertices(const Matrix4x4f& world, const VertexBufferData& source, int first, int count,
+                         UInt32 channelMask, UInt8* out)
+{
+    for (int vertex = first; vertex < first + count; ++vertex)
+    {
+        for (int channel = 0; channel < kShaderChannelCount; ++channel)
+        {
+            if ((channelMask & (1u << channel)) == 0)
+                continue;
+            int size = kStreamingChannelSizes[channel];
+            const UInt8* in = FindSourceChannel(source, channel, vertex);
+            if (in == nullptr)
+            {
+                std::memset(out, 0, size);
+                out += size;
+                continue;
+            }
+            if (channel == kShaderChannelVertex || channel == kShaderChannelNormal || channel == kShaderChannelTangent)
+            {
+                Vector3f v;
+                std::memcpy(&v, in, 12);
+                WriteStreamingVector3(out, channel == kShaderChannelVertex ? world.MultiplyPoint3(v) : world.MultiplyVector3(v));
+                if (channel == kShaderChannelTangent)
+                {
+                    std::memcpy(out, in + 12, 4); // handedness kept
+                    out += 4;
+                }
+                continue;
+            }
+            std::memcpy(out, in, size);
+            out += size;
+        }
+    }
+    return out;
+}
+
+UInt8* TransformSpriteVertices(const Matrix4x4f& world, const SpriteRenderData& sprite, int count,
+                               UInt32 channelMask, ColorRGBA32 color, UInt8* out)
+{
+    const Vector3f normal = world.MultiplyVector3(Vector3f(0, 0, -1));
+    const Vector3f tangent = world.MultiplyVector3(Vector3f(1, 0, 0));
+    const float handedness = -1.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const SpriteVertex& vertex = sprite.vertices[i];
+        if (channelMask & (1u << kShaderChannelVertex))
+            WriteStreamingVector3(out, world.MultiplyPoint3(vertex.position));
+        if (channelMask & (1u << kShaderChannelNormal))
+            WriteStreamingVector3(out, normal);
+        if (channelMask & (1u << kShaderChannelColor))
+        {
+            std::memcpy(out, &color, 4);
+            out += 4;
+        }
+        if (channelMask & (1u << kShaderChannelTexCoord0))
+        {
+            std::memcpy(out, &vertex.uv, 8);
+            out += 8;
+        }
+        if (channelMask & (1u << kShaderChannelTexCoord1))
+        {
+            std::memcpy(out, &vertex.uv, 8);
+            out += 8;
+        }
+        if (channelMask & (1u << kShaderChannelTangent))
+        {
+            WriteStreamingVector3(out, tangent);
+            std::memcpy(out, &handedness, 4);
+            out += 4;
+        }
+    }
+    return out;
+}
