@@ -1,12 +1,33 @@
 #include "Runtime/GfxDevice/GLES/TexturesGLES.h"
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuMemory.h"
 #include "Runtime/GfxDevice/Image/ImageView.h"
 #include "Runtime/GfxDevice/Image/TextureDecoders.h"
+
+// How one format reaches GL on a device.
+enum TextureUploadAction : int
+{
+    kTextureUploadRefused = 0, // "Format not supported: %u!"
+    kTextureUploadAsIs = 1,
+    kTextureUploadConverted = 2, // with the image blitter, into uploadFormat
+    kTextureUploadDecoded = 3,   // software decoder, into RGBA32
+};
+
+struct TextureUploadFormat
+{
+    TextureUploadAction action = kTextureUploadRefused;
+    int uploadFormat = 0;    // what GL receives: the source format, or the converted or decoded one
+    bool compressed = false; // GL receives compressed data (glCompressedTex*)
+    GLenum internalFormat = 0;
+    GLenum format = 0; // 0 for compressed data
+    GLenum type = 0;
+};
 
 namespace
 {
@@ -218,9 +239,14 @@ int UploadedLevelBytes(const TextureUploadFormat& choice, int format, int width,
     return ComputeImageByteSize(width, height, (TextureFormat)choice.uploadFormat);
 }
 
-// Refuses sizes whose byte counts could overflow and mip counts beyond the chain.
-bool CheckUploadSize(int width, int height, int depth, int mipCount)
+// Refuses missing data, sizes whose byte counts could overflow and mip counts beyond the chain.
+bool CheckUploadSize(const UInt8* data, int width, int height, int depth, int mipCount)
 {
+    if (!data)
+    {
+        ErrorString("Texture upload without data");
+        return false;
+    }
     if (width < 1 || height < 1 || depth < 1 || (long long)width * height * depth * 16 > INT_MAX)
     {
         ErrorString(FormatString("Texture size %dx%dx%d cannot be uploaded", width, height, depth).c_str());
@@ -264,53 +290,48 @@ void PrintLevel2DecodeWarning(int format)
 }
 } // namespace
 
-TextureUploadFormat ChooseTextureUploadFormat(int level, const GraphicsCaps& caps, int format, bool srgb)
+// ---- Binder without a device ----
+
+PlainTextureBinderGLES::~PlainTextureBinderGLES()
 {
-    return level == 3 ? ChooseGLES3(caps, format, srgb) : ChooseGLES2(caps, format, srgb);
+    while (!m_Made.empty() && gGL.DeleteTextures)
+        DeleteTexture(m_Made.back());
 }
 
-// ---- Binder of its own ----
-
-TextureNameMapGLES::~TextureNameMapGLES()
+GLuint PlainTextureBinderGLES::LookupTexture(TextureID texture)
 {
-    if (!gGL.DeleteTextures)
-        return;
-    for (const auto& entry : m_Names)
-    {
-        UnregisterGpuMemory(GetTextureGpuMemoryKey(entry.first), __FILE__, __LINE__);
-        gGL.DeleteTextures(1, &entry.second);
-    }
+    return TextureIDMap::Get().Find(texture);
 }
 
-GLuint TextureNameMapGLES::LookupTexture(TextureID texture)
+void PlainTextureBinderGLES::BindTextureOnUnit0(TextureID texture, int dimension)
 {
-    const auto found = m_Names.find(texture);
-    return found == m_Names.end() ? 0 : found->second;
-}
-
-void TextureNameMapGLES::BindTextureOnUnit0(TextureID texture, int dimension)
-{
-    GLuint& name = m_Names[texture];
+    GLuint name = TextureIDMap::Get().Find(texture);
     if (name == 0)
+    {
         gGL.GenTextures(1, &name);
+        TextureIDMap::Get().Set(texture, name);
+        m_Made.push_back(texture);
+    }
     gGL.ActiveTexture(GL_TEXTURE0);
     gGL.BindTexture(TextureTarget(dimension), name);
 }
 
-void TextureNameMapGLES::DeleteTexture(TextureID texture)
+void PlainTextureBinderGLES::DeleteTexture(TextureID texture)
 {
-    const auto found = m_Names.find(texture);
-    if (found == m_Names.end())
+    const GLuint name = TextureIDMap::Get().Find(texture);
+    if (name == 0)
         return;
     UnregisterGpuMemory(GetTextureGpuMemoryKey(texture), __FILE__, __LINE__);
-    gGL.DeleteTextures(1, &found->second);
-    m_Names.erase(found);
+    gGL.DeleteTextures(1, &name);
+    TextureIDMap::Get().Remove(texture);
+    m_Made.erase(std::remove(m_Made.begin(), m_Made.end(), texture), m_Made.end());
 }
 
 // ---- Uploads ----
 
-// Refusal and the once-per-upload console warnings; false when refused.
-bool TextureUploaderGLES::PrepareUpload(const TextureUploadFormat& choice, int format)
+// Refusal and the once-per-upload console warnings, then the bind on unit 0;
+// false when refused.
+bool TextureUploaderGLES::BeginUpload(TextureID texture, int dimension, int format, const TextureUploadFormat& choice)
 {
     if (choice.action == kTextureUploadRefused)
     {
@@ -334,7 +355,17 @@ bool TextureUploaderGLES::PrepareUpload(const TextureUploadFormat& choice, int f
     }
     else if (choice.action == kTextureUploadDecoded)
         PrintLevel2DecodeWarning(format);
+    m_Binder.BindTextureOnUnit0(texture, dimension);
+    gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     return true;
+}
+
+// The choice for format on this device; colour spaces 1 and 2 pick the sRGB
+// forms where the tables have them.
+TextureUploadFormat TextureUploaderGLES::Choose(int format, int colorSpace) const
+{
+    const bool srgb = colorSpace == 1 || colorSpace == 2;
+    return m_Level == 3 ? ChooseGLES3(m_Caps, format, srgb) : ChooseGLES2(m_Caps, format, srgb);
 }
 
 void TextureUploaderGLES::FlushIfNeeded()
@@ -345,7 +376,7 @@ void TextureUploaderGLES::FlushIfNeeded()
 
 // Decodes or converts one width × height image of format into the scratch as
 // choice says; answers the pixels GL gets (the source when taken as is).
-static const UInt8* PrepareLevelPixels(int deviceLevel, const UInt8* source, int width, int height, int format,
+static const UInt8* PrepareLevelPixels(const UInt8* source, int width, int height, int format,
                                        const TextureUploadFormat& choice, std::vector<UInt8>& scratch,
                                        const char* decodeFailure)
 {
@@ -375,16 +406,6 @@ static const UInt8* PrepareLevelPixels(int deviceLevel, const UInt8* source, int
         ErrorString(decodeFailure);
         memset(pixels, 0, bytes);
     }
-    else if (deviceLevel == 2 && (format == kTexFormatDXT3 || format == kTexFormatDXT5))
-    {
-        // The decoder's DXT3/5 pixels come with their bytes reversed.
-        for (int i = 0; i < bytes; i += 4)
-        {
-            std::swap(pixels[i], pixels[i + 3]);
-            std::swap(pixels[i + 1], pixels[i + 2]);
-        }
-        PrintConsole("swapping DXT channels\n");
-    }
     // GL gets the level's real size from tight rows.
     for (int row = 1; row < height && decodedWidth != width; ++row)
         memmove(pixels + row * width * 4, pixels + row * decodedWidth * 4, width * 4);
@@ -402,7 +423,7 @@ void TextureUploaderGLES::SendLevel(GLenum target, int glLevel, const UInt8* sou
     }
     const EngineString failure = FormatString("Decompressing level %d failed!", sourceLevel);
     const UInt8* pixels =
-        PrepareLevelPixels(m_Level, source, width, height, format, choice, scratch, failure.c_str());
+        PrepareLevelPixels(source, width, height, format, choice, scratch, failure.c_str());
     gGL.TexImage2D(target, glLevel, choice.internalFormat, width, height, 0, choice.format, choice.type, pixels);
 }
 
@@ -421,12 +442,9 @@ int TextureUploaderGLES::SendChain(GLenum target, const UInt8* data, int width, 
         const bool tooLarge = levelWidth > m_Caps.maxTextureSize || levelHeight > m_Caps.maxTextureSize;
         if (level >= skipMipLevels && !(dropTooLarge && tooLarge))
             SendLevel(target, sent++, data, levelWidth, levelHeight, format, choice, scratch, level);
-        if (m_Level == 2)
-            FlushIfNeeded();
+        FlushIfNeeded();
         data += ComputeImageByteSize(levelWidth, levelHeight, (TextureFormat)format);
     }
-    if (m_Level == 3)
-        FlushIfNeeded();
     return sent;
 }
 
@@ -440,14 +458,12 @@ void TextureUploaderGLES::UploadTexture2D(TextureID texture, int dimension, cons
         ErrorString(FormatString("Incorrect texture dimension! (dimension = %d)", dimension).c_str());
         return;
     }
-    if (!data || !CheckUploadSize(width, height, 1, mipCount) || !CheckDataSize(dataSize, width, height, format, mipCount))
+    if (!CheckUploadSize(data, width, height, 1, mipCount) || !CheckDataSize(dataSize, width, height, format, mipCount))
         return;
-    const TextureUploadFormat choice = ChooseTextureUploadFormat(m_Level, m_Caps, format, colorSpace == 1 || colorSpace == 2);
-    if (!PrepareUpload(choice, format))
+    const TextureUploadFormat choice = Choose(format, colorSpace);
+    if (!BeginUpload(texture, 2, format, choice))
         return;
     const int skip = skipMipLevels < 0 ? 0 : skipMipLevels < mipCount - 1 ? skipMipLevels : mipCount - 1;
-    m_Binder.BindTextureOnUnit0(texture, 2);
-    gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     std::vector<UInt8> scratch;
     const int sent = SendChain(GL_TEXTURE_2D, data, width, height, format, mipCount, choice, skip, scratch);
     if (sent == 0)
@@ -472,25 +488,23 @@ void TextureUploaderGLES::UploadTextureSubData2D(TextureID texture, const UInt8*
 {
     if (m_Binder.LookupTexture(texture) == 0)
         return;
-    if (!data || mipLevel < 0 || x < 0 || y < 0 || !CheckUploadSize(width, height, 1, 1))
+    if (!data || mipLevel < 0 || x < 0 || y < 0 || width < 1 || height < 1 || (long long)width * height * 16 > INT_MAX)
     {
         ErrorString(FormatString("Texture sub-data %dx%d at (%d, %d) of level %d cannot be uploaded", width, height, x,
                                  y, mipLevel)
                         .c_str());
         return;
     }
-    const TextureUploadFormat choice = ChooseTextureUploadFormat(m_Level, m_Caps, format, colorSpace == 1 || colorSpace == 2);
-    if (!PrepareUpload(choice, format))
+    const TextureUploadFormat choice = Choose(format, colorSpace);
+    if (!BeginUpload(texture, 2, format, choice))
         return;
-    m_Binder.BindTextureOnUnit0(texture, 2);
-    gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (choice.compressed)
         gGL.CompressedTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, choice.internalFormat,
                                     ComputeImageByteSize(width, height, (TextureFormat)format), data);
     else
     {
         std::vector<UInt8> scratch;
-        const UInt8* pixels = PrepareLevelPixels(m_Level, data, width, height, format, choice, scratch,
+        const UInt8* pixels = PrepareLevelPixels(data, width, height, format, choice, scratch,
                                                  "Decompressing texture data failed!");
         gGL.TexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, choice.format, choice.type, pixels);
     }
@@ -501,13 +515,11 @@ void TextureUploaderGLES::UploadTextureCube(TextureID texture, const UInt8* data
                                             int format, int mipCount, UInt32 uploadFlags, int colorSpace)
 {
     (void)uploadFlags;
-    if (!data || !CheckUploadSize(size, size, 1, mipCount) || !CheckDataSize(faceDataSize, size, size, format, mipCount))
+    if (!CheckUploadSize(data, size, size, 1, mipCount) || !CheckDataSize(faceDataSize, size, size, format, mipCount))
         return;
-    const TextureUploadFormat choice = ChooseTextureUploadFormat(m_Level, m_Caps, format, colorSpace == 1 || colorSpace == 2);
-    if (!PrepareUpload(choice, format))
+    const TextureUploadFormat choice = Choose(format, colorSpace);
+    if (!BeginUpload(texture, 4, format, choice))
         return;
-    m_Binder.BindTextureOnUnit0(texture, 4);
-    gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     std::vector<UInt8> scratch;
     for (int face = 0; face < 6; ++face)
         SendChain(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, data + (size_t)face * faceDataSize, size, size, format,
@@ -531,19 +543,17 @@ void TextureUploaderGLES::UploadTexture3D(TextureID texture, const UInt8* data, 
         ErrorString("3D textures are not supported by OpenGLES!");
         return;
     }
-    if (!data || !CheckUploadSize(width, height, depth, mipCount))
+    if (!CheckUploadSize(data, width, height, depth, mipCount))
         return;
-    const TextureUploadFormat choice = ChooseTextureUploadFormat(m_Level, m_Caps, format, false);
+    const TextureUploadFormat choice = Choose(format, 0);
     if (choice.action == kTextureUploadDecoded || choice.compressed)
     {
         ErrorString("Compressed 3D textures are not supported!");
         RegisterTextureGpuMemory(texture, 0, nullptr, __FILE__, __LINE__);
         return;
     }
-    if (!PrepareUpload(choice, format))
+    if (!BeginUpload(texture, 3, format, choice))
         return;
-    m_Binder.BindTextureOnUnit0(texture, 3);
-    gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     std::vector<UInt8> scratch, slice;
     int bytes = 0;
     for (int level = 0; level < mipCount; ++level)
@@ -557,15 +567,15 @@ void TextureUploaderGLES::UploadTexture3D(TextureID texture, const UInt8* data, 
             UInt8* converted = GetScratch(scratch, (size_t)convertedSlice * d);
             for (int z = 0; z < d; ++z)
                 memcpy(converted + (size_t)z * convertedSlice,
-                       PrepareLevelPixels(m_Level, data + (size_t)z * sliceBytes, w, h, format, choice, slice, ""),
+                       PrepareLevelPixels(data + (size_t)z * sliceBytes, w, h, format, choice, slice, ""),
                        convertedSlice);
             pixels = converted;
         }
         gGL.TexImage3D(GL_TEXTURE_3D, level, choice.internalFormat, w, h, d, 0, choice.format, choice.type, pixels);
         bytes += ComputeImageByteSize(w, h, (TextureFormat)choice.uploadFormat) * d;
+        FlushIfNeeded();
         data += (size_t)sliceBytes * d;
     }
     gGL.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
-    FlushIfNeeded();
     RegisterTextureGpuMemory(texture, bytes, nullptr, __FILE__, __LINE__);
 }

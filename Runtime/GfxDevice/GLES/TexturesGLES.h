@@ -4,16 +4,13 @@
 // format, or gets a compressed format decoded in software; then the levels go
 // to GL one by one and the memory profiler learns the texture's size.
 // Rendering thread only. Formats are TextureFormat numbers.
-#include <unordered_map>
 #include <vector>
 #include "Runtime/GfxDevice/GLES/GLESFunctions.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
-// The device's handle of a texture (0 = none).
-typedef SInt32 TextureID;
-
 // What uploads need of the device: the texture's GL name and a bind on unit 0
-// that the device's unit cache knows about.
+// that the device's unit cache knows about (the device's SetTexture).
 class TextureUploadBinder
 {
 public:
@@ -25,43 +22,23 @@ public:
     virtual void BindTextureOnUnit0(TextureID texture, int dimension) = 0;
 };
 
-// A binder with its own identifier → GL name map and plain GL binds, for
-// uploads outside a device (tests, tools).
-class TextureNameMapGLES : public TextureUploadBinder
+// A binder over the process-wide TextureIDMap with plain GL binds, for
+// uploads without a device (tests, tools). Deletes the names it made.
+class PlainTextureBinderGLES : public TextureUploadBinder
 {
 public:
-    ~TextureNameMapGLES() override;
+    ~PlainTextureBinderGLES() override;
     GLuint LookupTexture(TextureID texture) override;
     void BindTextureOnUnit0(TextureID texture, int dimension) override;
-    // Deletes the GL texture and its profiler entry; unknown identifiers are ignored.
+    // Deletes the GL texture, its map entry and its profiler entry; unknown identifiers are ignored.
     void DeleteTexture(TextureID texture);
 
 private:
-    std::unordered_map<TextureID, GLuint> m_Names;
+    std::vector<TextureID> m_Made;
 };
 
-// How one format reaches GL on a device.
-enum TextureUploadAction : int
-{
-    kTextureUploadRefused = 0, // "Format not supported: %u!"
-    kTextureUploadAsIs = 1,
-    kTextureUploadConverted = 2, // with the image blitter, into uploadFormat
-    kTextureUploadDecoded = 3,   // software decoder, into RGBA32
-};
-
-struct TextureUploadFormat
-{
-    TextureUploadAction action = kTextureUploadRefused;
-    int uploadFormat = 0;       // what GL receives: the source format, or the converted or decoded one
-    bool compressed = false;    // GL receives compressed data (glCompressedTex*)
-    GLenum internalFormat = 0;
-    GLenum format = 0;          // 0 for compressed data
-    GLenum type = 0;
-};
-
-// The choice for format on a level-2 or level-3 device with caps; srgb picks
-// the sRGB forms where the tables have them.
-TextureUploadFormat ChooseTextureUploadFormat(int level, const GraphicsCaps& caps, int format, bool srgb);
+// How one format reaches GL on a device (the choice inside TexturesGLES.cpp).
+struct TextureUploadFormat;
 
 // The upload operations of a device of level 2 or 3 (the device forwards its
 // upload slots here). caps and binder outlive the uploader.
@@ -88,7 +65,8 @@ public:
                          int mipCount);
 
 private:
-    bool PrepareUpload(const TextureUploadFormat& choice, int format);
+    TextureUploadFormat Choose(int format, int colorSpace) const;
+    bool BeginUpload(TextureID texture, int dimension, int format, const TextureUploadFormat& choice);
     void SendLevel(GLenum target, int glLevel, const UInt8* source, int width, int height, int format,
                    const TextureUploadFormat& choice, std::vector<UInt8>& scratch, int sourceLevel);
     int SendChain(GLenum target, const UInt8* data, int width, int height, int format, int mipCount,

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 #include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
+#include "Runtime/GfxDevice/Tests/GfxContextTest.h"
 
 namespace
 {
@@ -210,13 +211,14 @@ struct RecordingUploadGL : CountingGLFunctions
 };
 } // namespace
 
-class TextureUploadTest : public testing::Test
+class TextureUploadTest : public GfxContextTest
 {
 protected:
     void SetUp() override
     {
-        if (GetGfxTestDisplay() == nullptr)
-            GTEST_SKIP() << "no GL context";
+        GfxContextTest::SetUp();
+        if (IsSkipped())
+            return;
         level = GetGfxTestLevel();
         caps = gGraphicsCaps;
     }
@@ -235,7 +237,7 @@ protected:
 
     int level = 0;
     GraphicsCaps caps;
-    TextureNameMapGLES names;
+    PlainTextureBinderGLES names;
     static inline TextureID s_LastTexture = 1000;
 };
 
@@ -320,27 +322,29 @@ TEST_F(TextureUploadTest, DecisionsShowInTheCallsAndTheConsole)
     {
         int level;
         int format;
-        int unsupported; // a format the caps are told to lack, -1 none
+        int lacking; // a format the caps are told to lack, -1 none
         uint64_t compressedCalls, imageCalls;
         const char* console; // expected text, "" for none
         const char* error;   // expected error text, "" for none
     };
     const Case cases[] = {
         {0, kTexFormatDXT5, -1, 1, 0, "", ""},
-        {2, kTexFormatDXT5, kTexFormatDXT5, 0, 1, "WARNING: DXT texture format is not supported, decompressing texture\n",
-         "Decompressing level 0 failed!"},
-        {3, kTexFormatDXT5, kTexFormatDXT5, 0, 1, "WARNING: DXT compressed texture format not supported, decompressing!\n",
-         "Decompressing level 0 failed!"},
-        {2, kTexFormatPVRTC_RGBA4, -1, 0, 1, "WARNING: PVRTC texture format is not supported, decompressing texture\n", ""},
-        {3, kTexFormatPVRTC_RGBA4, -1, 0, 1, "WARNING: PVRTC compressed texture format not supported, decompressing!\n", ""},
-        {2, kTexFormatATC_RGBA8, -1, 0, 1, "WARNING: ATC texture format is not supported, decompressing texture\n",
-         "Decompressing level 0 failed!"},
-        {2, kTexFormatETC_RGB4, kTexFormatETC_RGB4, 0, 1, "WARNING: ETC texture format is not supported, decompressing texture\n",
-         "Decompressing level 0 failed!"},
+        {2, kTexFormatDXT5, kTexFormatDXT5, 0, 1,
+         "WARNING: DXT texture format is not supported, decompressing texture\n", "Decompressing level 0 failed!"},
+        {3, kTexFormatDXT5, kTexFormatDXT5, 0, 1,
+         "WARNING: DXT compressed texture format not supported, decompressing!\n", "Decompressing level 0 failed!"},
+        {2, kTexFormatPVRTC_RGBA4, -1, 0, 1,
+         "WARNING: PVRTC texture format is not supported, decompressing texture\n", ""},
+        {3, kTexFormatPVRTC_RGBA4, -1, 0, 1,
+         "WARNING: PVRTC compressed texture format not supported, decompressing!\n", ""},
+        {2, kTexFormatATC_RGBA8, -1, 0, 1,
+         "WARNING: ATC texture format is not supported, decompressing texture\n", "Decompressing level 0 failed!"},
+        {2, kTexFormatETC_RGB4, kTexFormatETC_RGB4, 0, 1,
+         "WARNING: ETC texture format is not supported, decompressing texture\n", "Decompressing level 0 failed!"},
         // ETC1 goes up as ETC2 RGB data on level 3, silently.
         {3, kTexFormatETC_RGB4, -1, 1, 0, "", ""},
-        {3, kTexFormatEAC_RG, kTexFormatEAC_RG, 0, 1, "WARNING: EAC compressed texture format not supported, decompressing!\n",
-         "Decompressing level 0 failed!"},
+        {3, kTexFormatEAC_RG, kTexFormatEAC_RG, 0, 1,
+         "WARNING: EAC compressed texture format not supported, decompressing!\n", "Decompressing level 0 failed!"},
         {3, kTexFormatETC2_RGBA8, kTexFormatETC2_RGBA8, 0, 1,
          "WARNING: ETC2 compressed texture format not supported, decompressing!\n", ""},
         {3, kTexFormatASTC_RGB_6x6, kTexFormatASTC_RGB_6x6, 0, 1,
@@ -364,8 +368,10 @@ TEST_F(TextureUploadTest, DecisionsShowInTheCallsAndTheConsole)
             continue;
         SCOPED_TRACE(testing::Message() << "format " << c.format);
         caps = gGraphicsCaps;
-        if (c.unsupported >= 0)
-            caps.supportsTextureFormat[c.unsupported] = false;
+        if (c.lacking >= 0)
+            caps.supportsTextureFormat[c.lacking] = false;
+        // Level 3 converts BGRA32 even where the capability says it is native.
+        caps.supportsTextureFormat[kTexFormatBGRA32] |= level == 3;
         const int bytes = c.format < kTexFormatTotalCount ? ComputeImageByteSize(8, 8, (TextureFormat)c.format) : 0;
         const UploadBytes data = PatternBytes(bytes > 0 ? bytes : 1, c.format);
         const TextureID texture = NewTexture();
