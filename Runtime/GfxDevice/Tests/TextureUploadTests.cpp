@@ -343,6 +343,9 @@ TEST_F(TextureUploadTest, DecisionsShowInTheCallsAndTheConsole)
          "WARNING: ETC texture format is not supported, decompressing texture\n", "Decompressing level 0 failed!"},
         // ETC1 goes up as ETC2 RGB data on level 3, silently.
         {3, kTexFormatETC_RGB4, -1, 1, 0, "", ""},
+        {3, kTexFormatEAC_RG_SIGNED, -1, 1, 0, "", ""},
+        {3, kTexFormatETC2_RGBA1, -1, 1, 0, "", ""},
+        {3, kTexFormatASTC_RGBA_10x10, -1, 1, 0, "", ""},
         {3, kTexFormatEAC_RG, kTexFormatEAC_RG, 0, 1,
          "WARNING: EAC compressed texture format not supported, decompressing!\n", "Decompressing level 0 failed!"},
         {3, kTexFormatETC2_RGBA8, kTexFormatETC2_RGBA8, 0, 1,
@@ -490,15 +493,19 @@ TEST_F(TextureUploadTest, LevelsSentAndSizesRegistered)
     {
         int uploadLevel; // 0 both
         int size, mips, skip, maxTextureSize;
+        bool flush, mipMaxLevel; // the capabilities of those names
         int firstWidth, sent, maxLevel;
     };
     const Case cases[] = {
         // Skipping 2 of 8 levels of 256x256 sends 64x64 as level 0, maximum level 5.
-        {0, 256, 8, 2, 4096, 64, 6, 5},
-        {0, 16, 5, 9, 4096, 1, 1, 0},
+        {0, 256, 8, 2, 4096, false, true, 64, 6, 5},
+        {0, 16, 5, 9, 4096, false, true, 1, 1, 0},
         // Level 2 drops levels above the maximum size; the next becomes GL level 0.
-        {2, 8, 4, 0, 4, 4, 3, 2},
-        {3, 8, 4, 0, 4, 8, 4, 3},
+        {2, 8, 4, 0, 4, false, true, 4, 3, 2},
+        {3, 8, 4, 0, 4, false, true, 8, 4, 3},
+        // A flush after every level; level 2 sets no maximum level without the capability (GL's default stays).
+        {2, 8, 4, 1, 4096, true, false, 4, 3, 1000},
+        {3, 8, 4, 1, 4096, true, false, 4, 3, 2},
     };
     for (const Case& c : cases)
     {
@@ -506,6 +513,8 @@ TEST_F(TextureUploadTest, LevelsSentAndSizesRegistered)
             continue;
         SCOPED_TRACE(testing::Message() << c.size << " skip " << c.skip << " max " << c.maxTextureSize);
         caps.maxTextureSize = c.maxTextureSize;
+        caps.flushAfterTextureUpload = c.flush;
+        caps.hasMipMaxLevel = c.mipMaxLevel;
         const int chain = CalculateMipMapOffset(c.size, c.size, kTexFormatRGBA32, c.mips);
         const UploadBytes data(chain, 7);
         const TextureID texture = NewTexture();
@@ -517,6 +526,7 @@ TEST_F(TextureUploadTest, LevelsSentAndSizesRegistered)
             EXPECT_EQ(gUploadCalls[0].width, c.firstWidth);
             for (int i = 0; i < c.sent; ++i)
                 EXPECT_EQ(gUploadCalls[i].level, i);
+            EXPECT_EQ(gl.Count("glFlush"), c.flush ? uint64_t(c.mips) : 0u);
         }
         EXPECT_EQ(MaxLevel(GL_TEXTURE_2D, texture), c.maxLevel);
         // Level 2 counts the whole source chain, level 3 the levels sent.
@@ -608,6 +618,21 @@ TEST_F(TextureUploadTest, CubeFacesInOrder)
     names.DeleteTexture(texture);
 }
 
+// Decoded faces share one scratch; each face gets its own pixels.
+TEST_F(TextureUploadTest, DecodedCubeFaces)
+{
+    const int size = 8, faceBytes = ComputeImageByteSize(size, size, kTexFormatPVRTC_RGBA4);
+    const UploadBytes data = PatternBytes(faceBytes * 6, 21);
+    const TextureID texture = NewTexture();
+    Uploader().UploadTextureCube(texture, data.data(), faceBytes, size, kTexFormatPVRTC_RGBA4, 1, 0, 0);
+    for (int face = 0; face < 6; ++face)
+        EXPECT_TRUE(PixelsNear(ReadUploadedCubeFace(Name(texture), face, 0, size),
+                               DecodeForUploadTest(kTexFormatPVRTC_RGBA4, data.data() + face * faceBytes, faceBytes,
+                                                   size, size, size, size)))
+            << "face " << face;
+    EXPECT_EQ(RegisteredUploadBytes(texture), faceBytes * 6 * (level == 2 ? 1 : 8));
+}
+
 TEST_F(TextureUploadTest, VolumeTexturesOnLevelThreeOnly)
 {
     const UploadBytes argb = {255, 10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120,
@@ -695,6 +720,31 @@ TEST_F(TextureUploadTest, SubDataLandsInItsRectangle)
             corner.insert(corner.end(), read.begin() + (row * 8 + 4) * 4, read.begin() + (row * 8 + 8) * 4);
         EXPECT_TRUE(PixelsNear(corner, decoded));
         names.DeleteTexture(etc);
+    }
+}
+
+TEST_F(TextureUploadTest, SubDataThatCannotBeDecodedOrUploaded)
+{
+    const UploadBytes base(8 * 8 * 4, 9), block(16, 5);
+    const TextureID texture = NewTexture();
+    Uploader().UploadTexture2D(texture, 2, base.data(), (int)base.size(), 8, 8, kTexFormatRGBA32, 1, 0, 0, 0);
+    {
+        // ATC has no decoder: the rectangle becomes zeros.
+        LogCapture log;
+        CountingGLFunctions gl;
+        Uploader().UploadTextureSubData2D(texture, block.data(), 0, 4, 4, 4, 4, kTexFormatATC_RGBA8, 0);
+        EXPECT_EQ(gl.Count("glTexSubImage2D"), 1u);
+        EXPECT_TRUE(log.Contains("Decompressing texture data failed!")) << log.Console();
+    }
+    const UploadBytes read = ReadUploadedTexels(GL_TEXTURE_2D, Name(texture), 0, 8, 8);
+    EXPECT_TRUE(PixelsNear(UploadBytes(read.begin(), read.begin() + 4), {9, 9, 9, 9}));
+    EXPECT_TRUE(PixelsNear(UploadBytes(read.end() - 4, read.end()), {0, 0, 0, 0}));
+    {
+        LogCapture log;
+        CountingGLFunctions gl;
+        Uploader().UploadTextureSubData2D(texture, block.data(), 0, 0, 0, 4, 4, 39, 0);
+        EXPECT_EQ(gl.Total(), 0u);
+        EXPECT_TRUE(log.Contains("Format not supported: ")) << log.Console();
     }
 }
 
