@@ -375,10 +375,10 @@ void TextureUploaderGLES::FlushIfNeeded()
 }
 
 // Decodes or converts one width × height image of format into the scratch as
-// choice says; answers the pixels GL gets (the source when taken as is).
+// choice says; answers the pixels GL gets (the source when taken as is). A
+// failed decode names its level, or the sub-data when level is -1.
 static const UInt8* PrepareLevelPixels(const UInt8* source, int width, int height, int format,
-                                       const TextureUploadFormat& choice, std::vector<UInt8>& scratch,
-                                       const char* decodeFailure)
+                                       const TextureUploadFormat& choice, std::vector<UInt8>& scratch, int level)
 {
     if (choice.action == kTextureUploadAsIs)
         return source;
@@ -403,7 +403,8 @@ static const UInt8* PrepareLevelPixels(const UInt8* source, int width, int heigh
     if (!DecompressPVRTCAndETC2((TextureFormat)format, decodedWidth, decodedHeight, source, sourceBytes, decodedWidth,
                                 decodedHeight, pixels))
     {
-        ErrorString(decodeFailure);
+        ErrorString(level < 0 ? "Decompressing texture data failed!"
+                              : FormatString("Decompressing level %d failed!", level).c_str());
         memset(pixels, 0, bytes);
     }
     // GL gets the level's real size from tight rows.
@@ -421,9 +422,7 @@ void TextureUploaderGLES::SendLevel(GLenum target, int glLevel, const UInt8* sou
                                  ComputeImageByteSize(width, height, (TextureFormat)format), source);
         return;
     }
-    const EngineString failure = FormatString("Decompressing level %d failed!", sourceLevel);
-    const UInt8* pixels =
-        PrepareLevelPixels(source, width, height, format, choice, scratch, failure.c_str());
+    const UInt8* pixels = PrepareLevelPixels(source, width, height, format, choice, scratch, sourceLevel);
     gGL.TexImage2D(target, glLevel, choice.internalFormat, width, height, 0, choice.format, choice.type, pixels);
 }
 
@@ -504,8 +503,7 @@ void TextureUploaderGLES::UploadTextureSubData2D(TextureID texture, const UInt8*
     else
     {
         std::vector<UInt8> scratch;
-        const UInt8* pixels = PrepareLevelPixels(data, width, height, format, choice, scratch,
-                                                 "Decompressing texture data failed!");
+        const UInt8* pixels = PrepareLevelPixels(data, width, height, format, choice, scratch, -1);
         gGL.TexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, choice.format, choice.type, pixels);
     }
     FlushIfNeeded();
@@ -567,7 +565,7 @@ void TextureUploaderGLES::UploadTexture3D(TextureID texture, const UInt8* data, 
             UInt8* converted = GetScratch(scratch, (size_t)convertedSlice * d);
             for (int z = 0; z < d; ++z)
                 memcpy(converted + (size_t)z * convertedSlice,
-                       PrepareLevelPixels(data + (size_t)z * sliceBytes, w, h, format, choice, slice, ""),
+                       PrepareLevelPixels(data + (size_t)z * sliceBytes, w, h, format, choice, slice, level),
                        convertedSlice);
             pixels = converted;
         }
