@@ -763,5 +763,15 @@ TEST_F(TextureUploadTest, SrgbTexturesDecodeOnSampling)
     // sRGB 128 is linear 0.2158: 55.
     const UInt8 value = srgb ? 55 : 128;
     EXPECT_TRUE(PixelsNear(ReadUploadedTexels(GL_TEXTURE_2D, Name(texture), 0, 1, 1), {value, value, value, 128}));
-    names.DeleteTexture(texture);
+
+    // Compressed data takes the sRGB form of its format.
+    const UploadBytes block = {0x00, 0x80, 0x00, 0x80, 0, 0, 0, 0}; // DXT1, red 16 of 31: sRGB 132
+    const TextureID compressed = NewTexture();
+    gUploadCalls.clear();
+    Uploader().UploadTexture2D(compressed, 2, block.data(), 8, 4, 4, kTexFormatDXT1, 1, 0, 0, 2);
+    ASSERT_EQ(gUploadCalls.size(), 1u);
+    EXPECT_EQ(gUploadCalls[0].internalFormat,
+              GLenum(srgb ? GL_COMPRESSED_SRGB_S3TC_DXT1_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT));
+    const UploadBytes read = ReadUploadedTexels(GL_TEXTURE_2D, Name(compressed), 0, 4, 4);
+    EXPECT_NEAR(read[0], srgb ? 60 : 132, 1);
 }
