@@ -66,6 +66,18 @@ void RecordFrameReport(const GfxDeviceStats& stats)
     s_ReportedDrawCalls = stats.counters[GfxDeviceStats::kDrawCalls];
 }
 
+// Sets a capability flag for a scope and puts the filled value back.
+class ScopedCapsFlag
+{
+public:
+    ScopedCapsFlag(bool& flag, bool value) : m_Flag(flag), m_Saved(flag) { flag = value; }
+    ~ScopedCapsFlag() { m_Flag = m_Saved; }
+
+private:
+    bool& m_Flag;
+    bool m_Saved;
+};
+
 struct CountingReloadHooks : GfxReloadHooks
 {
     std::string order;
@@ -389,23 +401,61 @@ TEST_F(GfxDeviceGLESTest, DepthStateAfterClear)
 TEST_F(GfxDeviceGLESTest, StencilStateReachesGLAndANewReferenceReissuesIt)
 {
     const DeviceStencilState* stencil = Device().CreateStencilState(StencilWithCompare(0));
-    Device().SetStencilState(stencil, 3);
-    EXPECT_TRUE(gGL.IsEnabled(GL_STENCIL_TEST));
-    EXPECT_EQ(GL_ALWAYS, GetInteger(GL_STENCIL_FUNC));
-    EXPECT_EQ(GL_ALWAYS, GetInteger(GL_STENCIL_BACK_FUNC));
-    EXPECT_EQ(GL_REPLACE, GetInteger(GL_STENCIL_PASS_DEPTH_PASS));
-    EXPECT_EQ(3, GetInteger(GL_STENCIL_REF));
-    EXPECT_EQ(0x0F, GetInteger(GL_STENCIL_WRITEMASK));
+    for (bool twoSided : {true, false})
+    {
+        ScopedCapsFlag caps(gGraphicsCaps.hasTwoSidedStencil, twoSided);
+        Device().InvalidateState();
+        Device().SetStencilState(stencil, 3);
+        EXPECT_TRUE(gGL.IsEnabled(GL_STENCIL_TEST));
+        EXPECT_EQ(GL_ALWAYS, GetInteger(GL_STENCIL_FUNC));
+        EXPECT_EQ(GL_ALWAYS, GetInteger(GL_STENCIL_BACK_FUNC));
+        EXPECT_EQ(GL_REPLACE, GetInteger(GL_STENCIL_PASS_DEPTH_PASS));
+        EXPECT_EQ(3, GetInteger(GL_STENCIL_REF));
+        EXPECT_EQ(0x0F, GetInteger(GL_STENCIL_WRITEMASK));
 
+        CountingGLFunctions calls;
+        Device().SetStencilState(stencil, 4);
+        EXPECT_EQ(4, GetInteger(GL_STENCIL_REF));
+        EXPECT_EQ(4, GetInteger(GL_STENCIL_BACK_REF));
+        EXPECT_EQ(twoSided ? 2u : 0u, calls.Count("glStencilFuncSeparate"));
+        EXPECT_EQ(twoSided ? 2u : 0u, calls.Count("glStencilOpSeparate"));
+        EXPECT_EQ(twoSided ? 0u : 1u, calls.Count("glStencilFunc"));
+        EXPECT_EQ(twoSided ? 0u : 1u, calls.Count("glStencilOp"));
+        EXPECT_EQ(1u, calls.Count("glStencilMask"));
+        EXPECT_EQ(1u, calls.Count("glEnable"));
+    }
+}
+
+TEST_F(GfxDeviceGLESTest, MinAndMaxNeedTheirCapOnLevel2)
+{
+    Device().SetBlendState(Device().CreateBlendState(AlphaBlend()), 0);
+    GfxBlendState max = AlphaBlend();
+    max.blendOp = max.blendOpAlpha = 4;
+    ScopedCapsFlag caps(gGraphicsCaps.hasBlendMinMax, false);
     CountingGLFunctions calls;
-    Device().SetStencilState(stencil, 4);
-    EXPECT_EQ(4, GetInteger(GL_STENCIL_REF));
-    EXPECT_EQ(4, GetInteger(GL_STENCIL_BACK_REF));
-    const bool twoSided = gGraphicsCaps.hasTwoSidedStencil;
-    EXPECT_EQ(twoSided ? 2u : 0u, calls.Count("glStencilFuncSeparate"));
-    EXPECT_EQ(twoSided ? 0u : 1u, calls.Count("glStencilFunc"));
-    EXPECT_EQ(1u, calls.Count("glStencilMask"));
-    EXPECT_EQ(1u, calls.Count("glEnable"));
+    Device().SetBlendState(Device().CreateBlendState(max), 0);
+    const bool applied = Level() == 3;
+    EXPECT_EQ(applied ? 1u : 0u, calls.Count("glBlendEquationSeparate"));
+    EXPECT_EQ(applied ? GL_MAX : GL_FUNC_ADD, GetInteger(GL_BLEND_EQUATION_RGB));
+    EXPECT_EQ(applied ? GL_MAX : GL_FUNC_ADD, Device().GetState().blendOp) << "the cache follows GL";
+    EXPECT_TRUE(gGL.IsEnabled(GL_BLEND));
+}
+
+TEST_F(GfxDeviceGLESTest, Level3ClearsTheDisplayWhenTheFrameBegins)
+{
+    const float red[4] = {1, 0, 0, 1};
+    for (bool clearFirst : {false, true})
+    {
+        ScopedCapsFlag caps(gGraphicsCaps.needsClearBeforeRendering, clearFirst);
+        Device().Clear(kClearColor, red, 1, 0);
+        CountingGLFunctions calls;
+        Device().BeginFrame();
+        Device().EndFrame();
+        const bool cleared = clearFirst && Level() == 3;
+        EXPECT_EQ(cleared ? 1u : 0u, calls.Count("glClear"));
+        std::vector<UInt8> pixels = GetGfxTestDisplay()->ReadPixels();
+        ExpectPixel(pixels, 3, 3, cleared ? 0 : 255, 0, 0, 255);
+    }
 }
 
 TEST_F(GfxDeviceGLESTest, RasterStateCullAndPolygonOffset)
