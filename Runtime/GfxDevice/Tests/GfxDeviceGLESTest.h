@@ -25,12 +25,19 @@ protected:
     }
     void TearDown() override
     {
-        if (m_Device)
-        {
-            m_Device->DisableScissor();
-            m_Device.reset();
-        }
+        if (!m_Device)
+            return;
+        m_Device.reset();
         SetGfxDevice(nullptr);
+        // GL's own defaults for what the device sets, for the tests that follow.
+        gGL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gGL.DepthMask(GL_TRUE);
+        gGL.StencilMask(0xFFFFFFFFu);
+        for (GLenum capability : {GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_POLYGON_OFFSET_FILL,
+                                  GL_SCISSOR_TEST})
+            gGL.Disable(capability);
+        gGL.FrontFace(GL_CCW);
+        gGL.DepthFunc(GL_LESS);
     }
 
     GfxDeviceGLES& Device() { return *m_Device; }

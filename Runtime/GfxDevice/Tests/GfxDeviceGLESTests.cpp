@@ -562,3 +562,70 @@ TEST_F(GfxDeviceGLESTest, ClearKeepsToTheScissorAndAnEmptyMaskStillClears)
     EXPECT_EQ(1u, calls.Count("glClear"));
     EXPECT_EQ(1u, calls.Total());
 }
+
+namespace
+{
+// A device whose active target has no colour attachment, or a multisampled one.
+template<class Device>
+class TargetKindDevice : public Device
+{
+public:
+    bool hasColor = true;
+    bool multisampled = false;
+
+protected:
+    bool ActiveTargetHasColor() override { return hasColor; }
+    bool ActiveTargetIsMultisampled() override { return multisampled; }
+};
+
+std::unique_ptr<GfxDeviceGLES> MakeTargetKindDevice(int level, bool hasColor, bool multisampled)
+{
+    auto make = [&](auto* device) {
+        device->hasColor = hasColor;
+        device->multisampled = multisampled;
+        return std::unique_ptr<GfxDeviceGLES>(device);
+    };
+    if (level == 3)
+        return make(new TargetKindDevice<GfxDeviceGLES30>());
+    return make(new TargetKindDevice<GfxDeviceGLES20>());
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, ATargetWithoutColourTakesNoColour)
+{
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    Device().Clear(kClearColor, red, 1, 0);
+    m_Device.reset();
+    m_Device = MakeTargetKindDevice(Level(), false, false);
+    SetGfxDevice(m_Device.get());
+
+    CountingGLFunctions calls;
+    Device().Clear(kClearColor, green, 1, 0);
+    EXPECT_EQ(1u, calls.Count("glClear"));
+    EXPECT_EQ(0u, calls.Count("glClearColor"));
+    ExpectPixel(GetGfxTestDisplay()->ReadPixels(), 3, 3, 255, 0, 0, 255);
+
+    Device().SetBlendState(Device().CreateBlendState(AlphaBlend()), 0);
+    GLboolean mask[4];
+    gGL.GetBooleanv(GL_COLOR_WRITEMASK, mask);
+    for (GLboolean channel : mask)
+        EXPECT_EQ(GL_FALSE, channel);
+    EXPECT_EQ(0, Device().GetState().colorMask);
+}
+
+TEST_F(GfxDeviceGLESTest, PartialMaskOnAMultisampledTargetWhileBlending)
+{
+    m_Device.reset();
+    m_Device = MakeTargetKindDevice(Level(), true, true);
+    SetGfxDevice(m_Device.get());
+    ScopedCapsFlag caps(gGraphicsCaps.needsFullColorMaskWhenBlending, true);
+    GfxBlendState blend = AlphaBlend();
+    blend.renderTargetWriteMask = 8 | 4 | 2; // no alpha
+    Device().SetBlendState(Device().CreateBlendState(blend), 0);
+    EXPECT_EQ(Level() == 2 ? 15 : 14, Device().GetState().colorMask);
+    // Not blending: the mask stays partial on both levels.
+    GfxBlendState opaque = OpaqueBlend();
+    opaque.renderTargetWriteMask = 14;
+    Device().SetBlendState(Device().CreateBlendState(opaque), 0);
+    EXPECT_EQ(14, Device().GetState().colorMask);
+}
