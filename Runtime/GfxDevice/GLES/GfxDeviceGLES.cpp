@@ -100,10 +100,20 @@ void GfxDeviceGLES::SetShadersMainThread(GpuProgram*[], const GpuProgramParamete
 
 void GfxDeviceGLES::ReloadBuffersAndResources()
 {
-    // The buffers code recreates the registered VBOs and the dynamic VBO here;
-    // the fixed-function program caches and the framebuffer caches are
-    // emptied by their code when wired.
+    // Level 3 remakes each VBO's buffers at once; level 2 marks them lost and
+    // each VBO remakes them when next drawn.
+    for (IntrusiveListNode<VBO>& node : m_VBOList)
+    {
+        if (m_Level == 3)
+            node.GetOwner()->Recreate();
+        else
+            node.GetOwner()->MarkBuffersLost();
+    }
+    if (m_State.dynamicVBO != nullptr)
+        m_State.dynamicVBO->Recreate();
     ReloadGraphicsResources(kReloadAll);
+    // The fixed-function program caches and the framebuffer caches are
+    // emptied here, wired with the program and surfaces code.
 }
 
 // ---- viewport and scissor

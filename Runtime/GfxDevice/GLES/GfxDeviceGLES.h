@@ -152,8 +152,9 @@ protected:
     virtual void ApplyPendingTargets() {}
     // The level-2 step of InvalidateState between the reset and the depth state.
     virtual void InvalidatePendingTargets() {}
-    // After a lost context: VBOs, the dynamic VBO, textures, shaders and
-    // render textures, fixed-function programs, framebuffers; InvalidateState last.
+    // After a lost context: the registered VBOs (level 3 recreates them,
+    // level 2 marks their buffers lost), the dynamic VBO, then textures,
+    // shaders and render textures; the caller invalidates the state last.
     void ReloadBuffersAndResources();
 
     // glFrontFace from the two backface flags.

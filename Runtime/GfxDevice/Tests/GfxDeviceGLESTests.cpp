@@ -570,6 +570,7 @@ template<class Device>
 class TargetKindDevice : public Device
 {
 public:
+    using GfxDevice::RegisterVBO;
     bool hasColor = true;
     bool multisampled = false;
 
@@ -628,4 +629,42 @@ TEST_F(GfxDeviceGLESTest, PartialMaskOnAMultisampledTargetWhileBlending)
     opaque.renderTargetWriteMask = 14;
     Device().SetBlendState(Device().CreateBlendState(opaque), 0);
     EXPECT_EQ(14, Device().GetState().colorMask);
+}
+
+namespace
+{
+struct ReloadCountingVBO : VBO
+{
+    int lost = 0, recreated = 0;
+    void UpdateVertexData(const VertexUpload&) override {}
+    void UpdateIndexData(const IndexUpload&) override {}
+    void DrawVBO(const ChannelAssigns&, UInt32, UInt32, GfxPrimitiveType, UInt32, UInt32) override {}
+    void DrawCustomIndexed(const ChannelAssigns&, const UInt16*, UInt32, GfxPrimitiveType, UInt32, UInt32,
+                           UInt32) override {}
+    void Recreate() override { ++recreated; }
+    bool MapVertexStream(MappedStream&, int) override { return false; }
+    void UnmapVertexStream(int) override {}
+    void MarkBuffersLost() override { ++lost; }
+};
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, ReloadResourcesRemakesTheRegisteredBuffers)
+{
+    m_Device.reset();
+    m_Device = MakeTargetKindDevice(Level(), true, false);
+    SetGfxDevice(m_Device.get());
+    ReloadCountingVBO* vbos[2] = {new ReloadCountingVBO(), new ReloadCountingVBO()};
+    for (ReloadCountingVBO* vbo : vbos)
+    {
+        if (Level() == 3)
+            static_cast<TargetKindDevice<GfxDeviceGLES30>&>(Device()).RegisterVBO(*vbo);
+        else
+            static_cast<TargetKindDevice<GfxDeviceGLES20>&>(Device()).RegisterVBO(*vbo);
+    }
+    Device().DeleteVBO(vbos[1]);
+    Device().ReloadResources();
+    EXPECT_EQ(Level() == 3 ? 1 : 0, vbos[0]->recreated);
+    EXPECT_EQ(Level() == 3 ? 0 : 1, vbos[0]->lost);
+    Device().DeleteVBO(vbos[0]);
+    EXPECT_TRUE(Device().GetVBOList().IsEmpty());
 }
