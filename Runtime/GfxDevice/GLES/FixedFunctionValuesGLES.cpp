@@ -11,10 +11,10 @@ namespace
 {
 enum { kFFLightLimit = 4 }; // lights 0..3 reach built-in values
 
-const float kFogExpScale = 1.442695f;     // 1 / ln 2: exp(x) = exp2(x / ln 2)
-const float kFogExp2Scale = 1.2011224f;   // its square root, for (density x depth)^2
+const float kFFFogExpScale = 1.442695f;     // 1 / ln 2: exp(x) = exp2(x / ln 2)
+const float kFFFogExp2Scale = 1.2011224f;   // its square root, for (density x depth)^2
 
-void CopyColor(float out[4], const float in[4], float alpha)
+void FFCopyColorOpaque(float out[4], const float in[4], float alpha)
 {
     out[0] = in[0];
     out[1] = in[1];
@@ -22,7 +22,7 @@ void CopyColor(float out[4], const float in[4], float alpha)
     out[3] = alpha;
 }
 
-Vector4f ToVector(const float v[4])
+Vector4f FFValueVector(const float v[4])
 {
     return Vector4f(v[0], v[1], v[2], v[3]);
 }
@@ -33,7 +33,7 @@ void SetupVertexLightParams(BuiltinShaderParamValues& values, int index, const G
     if (index < 0 || index >= kFFLightLimit)
         return;
     const Matrix4x4f& view = values.GetMatrixParam(kShaderMatView);
-    values.SetVectorParam(kShaderVecLightColor0 + index, ToVector(light.color));
+    values.SetVectorParam(kShaderVecLightColor0 + index, FFValueVector(light.color));
 
     const Vector3f position(light.position[0], light.position[1], light.position[2]);
     if (light.type == 1) // directional: the position is the direction
@@ -78,9 +78,9 @@ void GfxDeviceGLES::SetMaterial(const float ambient[4], const float diffuse[4], 
                                 const float emissive[4], float shininess)
 {
     std::copy(diffuse, diffuse + 4, m_State.matDiffuse);
-    CopyColor(m_State.matAmbient, ambient, 1.0f);
-    CopyColor(m_State.matSpecular, specular, 1.0f);
-    CopyColor(m_State.matEmissive, emissive, 1.0f);
+    FFCopyColorOpaque(m_State.matAmbient, ambient, 1.0f);
+    FFCopyColorOpaque(m_State.matSpecular, specular, 1.0f);
+    FFCopyColorOpaque(m_State.matEmissive, emissive, 1.0f);
     const float limited = std::min(shininess, 1.0f);
     m_State.matShininess = limited < 0.0f ? 0.0f : limited * 128.0f;
 }
@@ -94,7 +94,7 @@ void GfxDeviceGLES::SetColor(const float color[4])
 void GfxDeviceGLES::SetAmbient(const float ambient[4])
 {
     std::copy(ambient, ambient + 4, m_State.lightModelAmbient);
-    m_BuiltinParamValues.SetVectorParam(kShaderVecLightModelAmbient, ToVector(ambient));
+    m_BuiltinParamValues.SetVectorParam(kShaderVecLightModelAmbient, FFValueVector(ambient));
 }
 
 void GfxDeviceGLES::SetLight(int index, const GfxVertexLight& light)
@@ -137,10 +137,10 @@ void GfxDeviceGLES::ApplyFixedFunctionValues(bool fixedFunction)
     const GLESDeviceState& s = m_State;
     if (s.lightingOn)
     {
-        values.SetVectorParam(kShaderVecFFMatEmission, ToVector(s.matEmissive));
-        values.SetVectorParam(kShaderVecFFMatAmbient, ToVector(s.matAmbient));
-        values.SetVectorParam(kShaderVecFFMatDiffuse, ToVector(s.matDiffuse));
-        values.SetVectorParam(kShaderVecFFMatSpecular, ToVector(s.matSpecular));
+        values.SetVectorParam(kShaderVecFFMatEmission, FFValueVector(s.matEmissive));
+        values.SetVectorParam(kShaderVecFFMatAmbient, FFValueVector(s.matAmbient));
+        values.SetVectorParam(kShaderVecFFMatDiffuse, FFValueVector(s.matDiffuse));
+        values.SetVectorParam(kShaderVecFFMatSpecular, FFValueVector(s.matSpecular));
         const float shininess = s.matShininess;
         values.SetVectorParam(kShaderVecFFMatShininess, Vector4f(shininess, shininess, shininess, shininess));
     }
@@ -148,7 +148,7 @@ void GfxDeviceGLES::ApplyFixedFunctionValues(bool fixedFunction)
     if (m_FogParams.mode >= kFogLinear)
     {
         const GfxFogParams& fog = m_FogParams;
-        values.SetVectorParam(kShaderVecFFFogColor, ToVector(fog.color));
+        values.SetVectorParam(kShaderVecFFFogColor, FFValueVector(fog.color));
         float z = 0.0f, w = 0.0f;
         if (fog.mode == kFogLinear)
         {
@@ -158,13 +158,13 @@ void GfxDeviceGLES::ApplyFixedFunctionValues(bool fixedFunction)
             w = fog.end * inverse;
         }
         values.SetVectorParam(kShaderVecFFFogParams,
-                              Vector4f(fog.density * kFogExp2Scale, fog.density * kFogExpScale, z, w));
+                              Vector4f(fog.density * kFFFogExp2Scale, fog.density * kFFFogExpScale, z, w));
     }
     values.SetVectorParam(kShaderVecFFAlphaTestRef, Vector4f(s.alphaRef, s.alphaRef, s.alphaRef, s.alphaRef));
     if (!fixedFunction)
         return;
-    values.SetVectorParam(kShaderVecFFColor, ToVector(s.ffColor));
+    values.SetVectorParam(kShaderVecFFColor, FFValueVector(s.ffColor));
     const int units = std::min(s.activeTextureUnitCount, 8);
     for (int unit = 0; unit < units; ++unit)
-        values.SetVectorParam(kShaderVecFFTextureEnvColor0 + unit, ToVector(s.textureUnits[unit].constantColor));
+        values.SetVectorParam(kShaderVecFFTextureEnvColor0 + unit, FFValueVector(s.textureUnits[unit].constantColor));
 }

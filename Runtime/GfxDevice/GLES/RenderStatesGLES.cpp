@@ -10,11 +10,11 @@ namespace
 {
 enum : int
 {
-    kBlendZero = 0,
-    kBlendOne = 1,
-    kBlendOpMin = 3,
-    kBlendOpMax = 4,
-    kCompareGreater = 5,
+    kRenderStateBlendZero = 0,
+    kRenderStateBlendOne = 1,
+    kRenderStateBlendOpMin = 3,
+    kRenderStateBlendOpMax = 4,
+    kRenderStateCompareGreater = 5,
 };
 
 template<size_t N>
@@ -105,8 +105,8 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
     if (state == nullptr)
         return;
     const GfxBlendState& desc = state->sourceState;
-    const bool blending = !(desc.srcBlend == kBlendOne && desc.dstBlend == kBlendZero &&
-                            desc.srcBlendAlpha == kBlendOne && desc.dstBlendAlpha == kBlendZero);
+    const bool blending = !(desc.srcBlend == kRenderStateBlendOne && desc.dstBlend == kRenderStateBlendZero &&
+                            desc.srcBlendAlpha == kRenderStateBlendOne && desc.dstBlendAlpha == kRenderStateBlendZero);
 
     int mask = desc.renderTargetWriteMask;
     if (!ActiveTargetHasColor())
@@ -142,8 +142,8 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
             s.dstBlendAlpha = dstAlpha;
         }
         const int op = int(kGLBlendOps[desc.blendOp]), opAlpha = int(kGLBlendOps[desc.blendOpAlpha]);
-        const bool minMax = desc.blendOp == kBlendOpMin || desc.blendOp == kBlendOpMax ||
-                            desc.blendOpAlpha == kBlendOpMin || desc.blendOpAlpha == kBlendOpMax;
+        const bool minMax = desc.blendOp == kRenderStateBlendOpMin || desc.blendOp == kRenderStateBlendOpMax ||
+                            desc.blendOpAlpha == kRenderStateBlendOpMin || desc.blendOpAlpha == kRenderStateBlendOpMax;
         const bool unsupported = m_Level == 2 && minMax && !gGraphicsCaps.hasBlendMinMax;
         if ((op != s.blendOp || opAlpha != s.blendOpAlpha) && !unsupported)
         {
@@ -159,7 +159,7 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
     }
 
     int alphaTest = desc.alphaTest;
-    if (m_Level == 2 && gGraphicsCaps.disableAlphaTestNearZero && alphaTest == kCompareGreater && alphaRef <= 0.01f)
+    if (m_Level == 2 && gGraphicsCaps.disableAlphaTestNearZero && alphaTest == kRenderStateCompareGreater && alphaRef <= 0.01f)
         alphaTest = 0;
     // Without the QCOM entry point the generated fragment program tests alpha.
     if (gGraphicsCaps.hasAlphaTestQCOM && gGL.AlphaFuncQCOM != nullptr &&

@@ -17,14 +17,14 @@ Matrix4x4f ScaledByInverseScale(const Matrix4x4f& m, int normalization, float in
     return out;
 }
 
-Matrix4x4f WithoutTranslation(const Matrix4x4f& m)
+Matrix4x4f TransformWithoutTranslation(const Matrix4x4f& m)
 {
     Matrix4x4f out = m;
     out[12] = out[13] = out[14] = 0.0f;
     return out;
 }
 
-float ColumnLength(const Matrix4x4f& m)
+float TransformColumnLength(const Matrix4x4f& m)
 {
     return std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
 }
@@ -39,19 +39,19 @@ Matrix4x4f TexGenTextureMatrix(const TextureUnitState& unit, const Matrix4x4f& w
         return unit.identityMatrix ? Matrix4x4f() : unit.textureMatrix;
     case kTexGenSphereMap:
     {
-        const float s = 0.5f / ColumnLength(worldView);
+        const float s = 0.5f / TransformColumnLength(worldView);
         Matrix4x4f scale;
         scale.SetScale(Vector3f(s, s, 0.0f));
         scale[12] = scale[13] = 0.5f;
-        return unit.textureMatrix * (scale * WithoutTranslation(worldView));
+        return unit.textureMatrix * (scale * TransformWithoutTranslation(worldView));
     }
     case kTexGenEyeLinear:
         return unit.textureMatrix * worldView;
     case kTexGenCubeReflect:
     case kTexGenCubeNormal:
     {
-        const float s = 1.0f / ColumnLength(world);
-        Matrix4x4f out = WithoutTranslation(worldView);
+        const float s = 1.0f / TransformColumnLength(world);
+        Matrix4x4f out = TransformWithoutTranslation(worldView);
         for (int i = 0; i < 12; ++i)
             out[i] *= s;
         return out;
@@ -129,7 +129,7 @@ void GfxDeviceGLES::ComputeBuiltinMatrices(Matrix4x4f out[kBuiltinPerDrawMatrixC
             texture = TexGenTextureMatrix(m_State.textureUnits[unit], world, worldView);
     }
 
-    const Matrix4x4f normal = ScaledByInverseScale(WithoutTranslation(worldView), normalization, invScale);
+    const Matrix4x4f normal = ScaledByInverseScale(TransformWithoutTranslation(worldView), normalization, invScale);
     Matrix4x4f& packed = out[kShaderInstanceMatNormalMatrix];
     packed.SetZero();
     for (int column = 0; column < 3; ++column)
