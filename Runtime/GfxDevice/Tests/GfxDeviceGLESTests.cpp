@@ -124,16 +124,20 @@ TEST_F(GfxDeviceGLESTest, ConstructionPrintsItsLevelAndLeavesEveryCacheUnset)
     EXPECT_GT(calls.Total(), 0u);
 }
 
-TEST_F(GfxDeviceGLESTest, FactoryFillsTheCapsAndMakesTheLevelsDevice)
+TEST_F(GfxDeviceGLESTest, StartUpMakesTheLevelsDeviceThroughTheChooser)
 {
     m_Device.reset();
     SetGfxDevice(nullptr);
     RegisterGfxDeviceGLESFactories();
-    GfxDevice* device = CreateGfxDeviceForAPILevel(Level());
-    ASSERT_NE(nullptr, device);
+    SetGfxDeviceChooser([]() { return CreateGfxDeviceForAPILevel(GetGfxTestLevel()); });
+    gGraphicsCaps.isGLES3Context = Level() != 3;
+    ASSERT_TRUE(InitializeGfxDevice());
+    SetGfxDeviceChooser(nullptr);
+    GfxDevice* device = &GetGfxDevice();
     EXPECT_EQ(Level() == 3 ? kGfxRendererOpenGLES30 : kGfxRendererOpenGLES20, device->GetRenderer());
-    EXPECT_EQ(Level() == 3, gGraphicsCaps.isGLES3Context);
+    EXPECT_EQ(Level() == 3, gGraphicsCaps.isGLES3Context) << "the factory filled the caps";
     EXPECT_EQ(nullptr, CreateGfxDeviceForAPILevel(4));
+    SetGfxDevice(nullptr);
     VELMO_DELETE(device, kMemGfxDevice);
     // The overrides of the test entry hold again (the factory refilled the record).
     InitGraphicsCapsForLevel(gGraphicsCaps, Level());
