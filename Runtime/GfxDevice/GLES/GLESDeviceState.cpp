@@ -77,14 +77,14 @@ void GLESDeviceState::Reset()
     currentRaster = nullptr;
 }
 
-static GLESDeviceState* s_CurrentState = nullptr;
+static GLESDeviceState* s_CurrentGLESDeviceState = nullptr;
 
 GLESDeviceState* GetCurrentGLESDeviceState()
 {
-    return s_CurrentState;
+    return s_CurrentGLESDeviceState;
 }
 
 void SetCurrentGLESDeviceState(GLESDeviceState* state)
 {
-    s_CurrentState = state;
+    s_CurrentGLESDeviceState = state;
 }

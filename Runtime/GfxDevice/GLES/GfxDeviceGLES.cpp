@@ -23,7 +23,7 @@ public:
     void DrawChunk(const ChannelAssigns&) override {}
 };
 
-GfxFrameReporter s_FrameReporter = nullptr;
+GfxFrameReporter s_GfxFrameReporter = nullptr;
 } // namespace
 
 GfxDeviceGLES::GfxDeviceGLES(int level, GfxDeviceRenderer renderer, const char* creationMessage) : m_Level(level)
@@ -64,6 +64,8 @@ void GfxDeviceGLES::InvalidateState()
 
     m_State.Reset();
     ApplyFrontFace();
+    // The immediate-mode buffer is emptied and the vertex attributes the VBOs
+    // enabled are disabled here, wired with the immediate-mode and buffers code.
     InvalidatePendingTargets();
 
     m_State.currentDepth = CreateDepthState(GfxDepthState{false, 0});
@@ -212,11 +214,11 @@ void RegisterGfxDeviceGLESFactories()
 
 void SetGfxFrameReporter(GfxFrameReporter reporter)
 {
-    s_FrameReporter = reporter;
+    s_GfxFrameReporter = reporter;
 }
 
 void ReportFrameStatistics(const GfxDeviceStats& stats)
 {
-    if (s_FrameReporter != nullptr)
-        s_FrameReporter(stats);
+    if (s_GfxFrameReporter != nullptr)
+        s_GfxFrameReporter(stats);
 }

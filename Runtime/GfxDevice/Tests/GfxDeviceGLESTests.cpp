@@ -12,7 +12,7 @@
 
 namespace
 {
-GfxBlendState OpaqueBlend()
+GfxBlendState GlesOpaqueBlend()
 {
     GfxBlendState s;
     s.srcBlend = 1;
@@ -23,15 +23,15 @@ GfxBlendState OpaqueBlend()
     return s;
 }
 
-GfxBlendState AlphaBlend()
+GfxBlendState GlesAlphaBlend()
 {
-    GfxBlendState s = OpaqueBlend();
+    GfxBlendState s = GlesOpaqueBlend();
     s.srcBlend = s.srcBlendAlpha = 5;  // source alpha
     s.dstBlend = s.dstBlendAlpha = 10; // one minus source alpha
     return s;
 }
 
-GfxStencilState StencilWithCompare(int function)
+GfxStencilState GlesStencilWithCompare(int function)
 {
     GfxStencilState s;
     s.stencilEnable = true;
@@ -43,42 +43,42 @@ GfxStencilState StencilWithCompare(int function)
 }
 
 // Pixel (x, y) of the display, y counted from the bottom as GL does.
-const UInt8* PixelAt(const std::vector<UInt8>& pixels, int x, int y)
+const UInt8* GlesDisplayPixel(const std::vector<UInt8>& pixels, int x, int y)
 {
     const HeadlessDisplay& display = *GetGfxTestDisplay();
     return &pixels[(size_t(display.GetHeight() - 1 - y) * display.GetWidth() + x) * 4];
 }
 
-void ExpectPixel(const std::vector<UInt8>& pixels, int x, int y, int r, int g, int b, int a)
+void ExpectGlesPixel(const std::vector<UInt8>& pixels, int x, int y, int r, int g, int b, int a)
 {
-    const UInt8* p = PixelAt(pixels, x, y);
+    const UInt8* p = GlesDisplayPixel(pixels, x, y);
     EXPECT_NEAR(r, p[0], 1) << "at " << x << ", " << y;
     EXPECT_NEAR(g, p[1], 1);
     EXPECT_NEAR(b, p[2], 1);
     EXPECT_NEAR(a, p[3], 1);
 }
 
-int s_ReportedFrames = 0;
-UInt32 s_ReportedDrawCalls = 0;
-void RecordFrameReport(const GfxDeviceStats& stats)
+int s_GlesReportedFrames = 0;
+UInt32 s_GlesReportedDrawCalls = 0;
+void RecordGlesFrameReport(const GfxDeviceStats& stats)
 {
-    ++s_ReportedFrames;
-    s_ReportedDrawCalls = stats.counters[GfxDeviceStats::kDrawCalls];
+    ++s_GlesReportedFrames;
+    s_GlesReportedDrawCalls = stats.counters[GfxDeviceStats::kDrawCalls];
 }
 
 // Sets a capability flag for a scope and puts the filled value back.
-class ScopedCapsFlag
+class ScopedGlesCapsFlag
 {
 public:
-    ScopedCapsFlag(bool& flag, bool value) : m_Flag(flag), m_Saved(flag) { flag = value; }
-    ~ScopedCapsFlag() { m_Flag = m_Saved; }
+    ScopedGlesCapsFlag(bool& flag, bool value) : m_Flag(flag), m_Saved(flag) { flag = value; }
+    ~ScopedGlesCapsFlag() { m_Flag = m_Saved; }
 
 private:
     bool& m_Flag;
     bool m_Saved;
 };
 
-struct CountingReloadHooks : GfxReloadHooks
+struct GlesCountingReloadHooks : GfxReloadHooks
 {
     std::string order;
     void ReloadAllTextures() override { order += "T"; }
@@ -114,13 +114,13 @@ TEST_F(GfxDeviceGLESTest, ConstructionPrintsItsLevelAndLeavesEveryCacheUnset)
     CountingGLFunctions calls;
     Device().SetDepthState(Device().CreateDepthState(GfxDepthState{false, 0}));
     EXPECT_EQ(0u, calls.Total()) << "the reset's depth state is current";
-    Device().SetBlendState(Device().CreateBlendState(OpaqueBlend()), 0);
+    Device().SetBlendState(Device().CreateBlendState(GlesOpaqueBlend()), 0);
     EXPECT_GT(calls.Total(), 0u);
     calls.Reset();
     Device().SetRasterState(Device().CreateRasterState(GfxRasterState{}));
     EXPECT_GT(calls.Total(), 0u);
     calls.Reset();
-    Device().SetStencilState(Device().CreateStencilState(StencilWithCompare(0)), 0);
+    Device().SetStencilState(Device().CreateStencilState(GlesStencilWithCompare(0)), 0);
     EXPECT_GT(calls.Total(), 0u);
 }
 
@@ -153,8 +153,10 @@ TEST_F(GfxDeviceGLESTest, InvalidateStateUnsetsFogAndResetsTheFixedFunctionValue
     Device().SetColor(color);
     Device().GetBuiltinParamValues().SetVectorParam(kShaderVecFFFogParams, Vector4f(1, 2, 3, 4));
     Device().GetBuiltinParamValues().SetVectorParam(kShaderVecFFMatDiffuse, Vector4f(0, 0, 0, 0));
+    Device().GetState().programBinding.lastProgram = 5;
 
     Device().RestoreAfterPluginEvent();
+    EXPECT_EQ(-1, Device().GetState().programBinding.lastProgram);
     const GfxFogParams& reset = Device().GetFogParams();
     EXPECT_EQ(kFogUnknown, reset.mode);
     EXPECT_EQ(-1.0f, reset.density);
@@ -191,8 +193,8 @@ TEST_F(GfxDeviceGLESTest, AppliedFogModeIsTheVariantIndex)
 
 TEST_F(GfxDeviceGLESTest, FrameBracketPresentAndPluginEvents)
 {
-    SetGfxFrameReporter(&RecordFrameReport);
-    s_ReportedFrames = 0;
+    SetGfxFrameReporter(&RecordGlesFrameReport);
+    s_GlesReportedFrames = 0;
     Device().GetFrameStats().counters[GfxDeviceStats::kDrawCalls] = 7;
     Device().SetScissorRect(8, 8, 16, 16);
     Device().BeginFrame();
@@ -208,8 +210,8 @@ TEST_F(GfxDeviceGLESTest, FrameBracketPresentAndPluginEvents)
     EXPECT_TRUE(Device().PresentsAtEndOfFrame());
     Device().PresentFrame();
     SetGfxFrameReporter(nullptr);
-    EXPECT_EQ(1, s_ReportedFrames);
-    EXPECT_EQ(7u, s_ReportedDrawCalls);
+    EXPECT_EQ(1, s_GlesReportedFrames);
+    EXPECT_EQ(7u, s_GlesReportedDrawCalls);
 
     Device().PrepareForPluginEvent();
     Device().RestoreAfterPluginEvent();
@@ -221,10 +223,10 @@ TEST_F(GfxDeviceGLESTest, FrameBracketPresentAndPluginEvents)
 
 TEST_F(GfxDeviceGLESTest, ReloadResourcesReloadsInOrderAndInvalidates)
 {
-    CountingReloadHooks hooks;
+    GlesCountingReloadHooks hooks;
     SetGfxReloadHooks(&hooks);
     Device().GetState().scratchFramebuffers[0] = 5;
-    Device().SetBlendState(Device().CreateBlendState(OpaqueBlend()), 0);
+    Device().SetBlendState(Device().CreateBlendState(GlesOpaqueBlend()), 0);
     Device().ReloadResources();
     SetGfxReloadHooks(nullptr);
     EXPECT_EQ("TSR", hooks.order);
@@ -248,6 +250,9 @@ TEST_F(GfxDeviceGLESTest, SmallOperations)
     TextureIDMap::Get().Remove(123456);
     EXPECT_EQ(Level() == 3 ? 2 : (gGraphicsCaps.supportsRenderTextureFormat[2] ? 2 : 0), Device().GetDefaultHDRRTFormat());
 
+    Device().RegisterConstantBuffer(7, 64);
+    EXPECT_EQ(Level() == 3 ? 1 : 0, Device().GetState().constantBuffers.GetCount()) << "level 3 registers uniform buffers";
+
     LogCapture log;
     Device().UploadTexture3D(11, nullptr, 4, 4, 4, 0, 1);
     EXPECT_EQ(Level() == 2, HasLoggedError(log, "3D textures are not supported by OpenGLES!"));
@@ -259,7 +264,7 @@ TEST_F(GfxDeviceGLESTest, SmallOperations)
 
 TEST_F(GfxDeviceGLESTest, EqualDescriptorsGiveTheSameObject)
 {
-    GfxBlendState blend = AlphaBlend();
+    GfxBlendState blend = GlesAlphaBlend();
     const DeviceBlendState* a = Device().CreateBlendState(blend);
     EXPECT_EQ(a, Device().CreateBlendState(blend));
     blend.alphaToMask = 1;
@@ -267,11 +272,11 @@ TEST_F(GfxDeviceGLESTest, EqualDescriptorsGiveTheSameObject)
     EXPECT_EQ(Device().CreateDepthState(GfxDepthState{true, 4}), Device().CreateDepthState(GfxDepthState{true, 4}));
     EXPECT_NE(Device().CreateDepthState(GfxDepthState{true, 4}), Device().CreateDepthState(GfxDepthState{false, 4}));
     EXPECT_EQ(Device().CreateRasterState(GfxRasterState{2, 1, 0.5f}), Device().CreateRasterState(GfxRasterState{2, 1, 0.5f}));
-    EXPECT_EQ(Device().CreateStencilState(StencilWithCompare(3)), Device().CreateStencilState(StencilWithCompare(3)));
+    EXPECT_EQ(Device().CreateStencilState(GlesStencilWithCompare(3)), Device().CreateStencilState(GlesStencilWithCompare(3)));
 
     const DeviceDepthState* depth = Device().CreateDepthState(GfxDepthState{true, 4});
     EXPECT_EQ(GLenum(GL_LEQUAL), depth->glFunc);
-    const DeviceStencilState* stencil = Device().CreateStencilState(StencilWithCompare(0));
+    const DeviceStencilState* stencil = Device().CreateStencilState(GlesStencilWithCompare(0));
     EXPECT_EQ(GLenum(GL_ALWAYS), stencil->glValues[0]) << "compare 0 passes on both levels";
     EXPECT_EQ(GLenum(GL_REPLACE), stencil->glValues[3]);
     EXPECT_EQ(GLenum(GL_KEEP), stencil->glValues[1]);
@@ -280,11 +285,11 @@ TEST_F(GfxDeviceGLESTest, EqualDescriptorsGiveTheSameObject)
 TEST_F(GfxDeviceGLESTest, DescriptorValuesOutsideTheTablesAreRefused)
 {
     LogCapture log;
-    GfxBlendState blend = OpaqueBlend();
+    GfxBlendState blend = GlesOpaqueBlend();
     blend.srcBlend = 11;
     EXPECT_EQ(nullptr, Device().CreateBlendState(blend));
     EXPECT_EQ(nullptr, Device().CreateDepthState(GfxDepthState{true, 9}));
-    GfxStencilState stencil = StencilWithCompare(1);
+    GfxStencilState stencil = GlesStencilWithCompare(1);
     stencil.backZFailOp = -1;
     EXPECT_EQ(nullptr, Device().CreateStencilState(stencil));
     EXPECT_TRUE(HasLoggedError(log, "Invalid blend factor 11"));
@@ -300,9 +305,9 @@ TEST_F(GfxDeviceGLESTest, DescriptorValuesOutsideTheTablesAreRefused)
 TEST_F(GfxDeviceGLESTest, RedundantSetsIssueNoGLCall)
 {
     GfxDeviceGLES& d = Device();
-    const DeviceBlendState* blend = d.CreateBlendState(AlphaBlend());
+    const DeviceBlendState* blend = d.CreateBlendState(GlesAlphaBlend());
     const DeviceDepthState* depth = d.CreateDepthState(GfxDepthState{true, 4});
-    const DeviceStencilState* stencil = d.CreateStencilState(StencilWithCompare(3));
+    const DeviceStencilState* stencil = d.CreateStencilState(GlesStencilWithCompare(3));
     const DeviceRasterState* raster = d.CreateRasterState(GfxRasterState{2, 1, 1.5f});
     const struct
     {
@@ -335,7 +340,7 @@ TEST_F(GfxDeviceGLESTest, RedundantSetsIssueNoGLCall)
 TEST_F(GfxDeviceGLESTest, BlendStateReachesGL)
 {
     CountingGLFunctions calls;
-    const DeviceBlendState* blend = Device().CreateBlendState(AlphaBlend());
+    const DeviceBlendState* blend = Device().CreateBlendState(GlesAlphaBlend());
     Device().SetBlendState(blend, 0.5f);
     EXPECT_TRUE(gGL.IsEnabled(GL_BLEND));
     EXPECT_EQ(GL_SRC_ALPHA, GetInteger(GL_BLEND_SRC_RGB));
@@ -348,7 +353,7 @@ TEST_F(GfxDeviceGLESTest, BlendStateReachesGL)
     EXPECT_EQ(0.6f, Device().GetState().alphaRef);
 
     // One/Zero/One/Zero switches blending off whatever its operations.
-    GfxBlendState minMax = OpaqueBlend();
+    GfxBlendState minMax = GlesOpaqueBlend();
     minMax.blendOp = 3;
     minMax.blendOpAlpha = 4;
     minMax.renderTargetWriteMask = 8 | 1; // red and alpha
@@ -372,7 +377,7 @@ TEST_F(GfxDeviceGLESTest, BlendStateReachesGL)
 
 TEST_F(GfxDeviceGLESTest, AlphaTestNearZeroIsOffOnLevel2)
 {
-    GfxBlendState blend = OpaqueBlend();
+    GfxBlendState blend = GlesOpaqueBlend();
     blend.alphaTest = 5; // greater
     const DeviceBlendState* state = Device().CreateBlendState(blend);
     Device().SetBlendState(state, 0.005f);
@@ -404,10 +409,10 @@ TEST_F(GfxDeviceGLESTest, DepthStateAfterClear)
 
 TEST_F(GfxDeviceGLESTest, StencilStateReachesGLAndANewReferenceReissuesIt)
 {
-    const DeviceStencilState* stencil = Device().CreateStencilState(StencilWithCompare(0));
+    const DeviceStencilState* stencil = Device().CreateStencilState(GlesStencilWithCompare(0));
     for (bool twoSided : {true, false})
     {
-        ScopedCapsFlag caps(gGraphicsCaps.hasTwoSidedStencil, twoSided);
+        ScopedGlesCapsFlag caps(gGraphicsCaps.hasTwoSidedStencil, twoSided);
         Device().InvalidateState();
         Device().SetStencilState(stencil, 3);
         EXPECT_TRUE(gGL.IsEnabled(GL_STENCIL_TEST));
@@ -432,10 +437,10 @@ TEST_F(GfxDeviceGLESTest, StencilStateReachesGLAndANewReferenceReissuesIt)
 
 TEST_F(GfxDeviceGLESTest, MinAndMaxNeedTheirCapOnLevel2)
 {
-    Device().SetBlendState(Device().CreateBlendState(AlphaBlend()), 0);
-    GfxBlendState max = AlphaBlend();
+    Device().SetBlendState(Device().CreateBlendState(GlesAlphaBlend()), 0);
+    GfxBlendState max = GlesAlphaBlend();
     max.blendOp = max.blendOpAlpha = 4;
-    ScopedCapsFlag caps(gGraphicsCaps.hasBlendMinMax, false);
+    ScopedGlesCapsFlag caps(gGraphicsCaps.hasBlendMinMax, false);
     CountingGLFunctions calls;
     Device().SetBlendState(Device().CreateBlendState(max), 0);
     const bool applied = Level() == 3;
@@ -450,7 +455,7 @@ TEST_F(GfxDeviceGLESTest, Level3ClearsTheDisplayWhenTheFrameBegins)
     const float red[4] = {1, 0, 0, 1};
     for (bool clearFirst : {false, true})
     {
-        ScopedCapsFlag caps(gGraphicsCaps.needsClearBeforeRendering, clearFirst);
+        ScopedGlesCapsFlag caps(gGraphicsCaps.needsClearBeforeRendering, clearFirst);
         Device().Clear(kClearColor, red, 1, 0);
         CountingGLFunctions calls;
         Device().BeginFrame();
@@ -458,7 +463,7 @@ TEST_F(GfxDeviceGLESTest, Level3ClearsTheDisplayWhenTheFrameBegins)
         const bool cleared = clearFirst && Level() == 3;
         EXPECT_EQ(cleared ? 1u : 0u, calls.Count("glClear"));
         std::vector<UInt8> pixels = GetGfxTestDisplay()->ReadPixels();
-        ExpectPixel(pixels, 3, 3, cleared ? 0 : 255, 0, 0, 255);
+        ExpectGlesPixel(pixels, 3, 3, cleared ? 0 : 255, 0, 0, 255);
     }
 }
 
@@ -529,7 +534,7 @@ TEST_F(GfxDeviceGLESTest, ScissorCache)
 TEST_F(GfxDeviceGLESTest, ClearWritesTheColourDepthAndStencilValues)
 {
     // A colour mask of 0 from the last blend state: Clear opens it and forgets the blend state.
-    GfxBlendState noColor = OpaqueBlend();
+    GfxBlendState noColor = GlesOpaqueBlend();
     noColor.renderTargetWriteMask = 0;
     const DeviceBlendState* blend = Device().CreateBlendState(noColor);
     Device().SetBlendState(blend, 0);
@@ -539,8 +544,8 @@ TEST_F(GfxDeviceGLESTest, ClearWritesTheColourDepthAndStencilValues)
     EXPECT_EQ(0.25f, GetFloat(GL_DEPTH_CLEAR_VALUE));
     EXPECT_EQ(5, GetInteger(GL_STENCIL_CLEAR_VALUE));
     std::vector<UInt8> pixels = GetGfxTestDisplay()->ReadPixels();
-    ExpectPixel(pixels, 0, 0, 64, 128, 191, 255);
-    ExpectPixel(pixels, 255, 255, 64, 128, 191, 255);
+    ExpectGlesPixel(pixels, 0, 0, 64, 128, 191, 255);
+    ExpectGlesPixel(pixels, 255, 255, 64, 128, 191, 255);
 
     // The forgotten blend state puts its mask back.
     CountingGLFunctions calls;
@@ -557,9 +562,9 @@ TEST_F(GfxDeviceGLESTest, ClearKeepsToTheScissorAndAnEmptyMaskStillClears)
     Device().Clear(kClearColor, red, 1, 0);
     Device().DisableScissor();
     std::vector<UInt8> pixels = GetGfxTestDisplay()->ReadPixels();
-    ExpectPixel(pixels, 15, 7, 255, 0, 0, 255);
-    ExpectPixel(pixels, 16, 7, 0, 0, 0, 0);
-    ExpectPixel(pixels, 15, 8, 0, 0, 0, 0);
+    ExpectGlesPixel(pixels, 15, 7, 255, 0, 0, 255);
+    ExpectGlesPixel(pixels, 16, 7, 0, 0, 0, 0);
+    ExpectGlesPixel(pixels, 15, 8, 0, 0, 0, 0);
 
     CountingGLFunctions calls;
     Device().Clear(0, black, 1, 0);
@@ -571,7 +576,7 @@ namespace
 {
 // A device whose active target has no colour attachment, or a multisampled one.
 template<class Device>
-class TargetKindDevice : public Device
+class GlesTargetKindDevice : public Device
 {
 public:
     using GfxDevice::RegisterVBO;
@@ -583,7 +588,7 @@ protected:
     bool ActiveTargetIsMultisampled() override { return multisampled; }
 };
 
-std::unique_ptr<GfxDeviceGLES> MakeTargetKindDevice(int level, bool hasColor, bool multisampled)
+std::unique_ptr<GfxDeviceGLES> MakeGlesTargetKindDevice(int level, bool hasColor, bool multisampled)
 {
     auto make = [&](auto* device) {
         device->hasColor = hasColor;
@@ -591,8 +596,8 @@ std::unique_ptr<GfxDeviceGLES> MakeTargetKindDevice(int level, bool hasColor, bo
         return std::unique_ptr<GfxDeviceGLES>(device);
     };
     if (level == 3)
-        return make(new TargetKindDevice<GfxDeviceGLES30>());
-    return make(new TargetKindDevice<GfxDeviceGLES20>());
+        return make(new GlesTargetKindDevice<GfxDeviceGLES30>());
+    return make(new GlesTargetKindDevice<GfxDeviceGLES20>());
 }
 } // namespace
 
@@ -601,16 +606,16 @@ TEST_F(GfxDeviceGLESTest, ATargetWithoutColourTakesNoColour)
     const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
     Device().Clear(kClearColor, red, 1, 0);
     m_Device.reset();
-    m_Device = MakeTargetKindDevice(Level(), false, false);
+    m_Device = MakeGlesTargetKindDevice(Level(), false, false);
     SetGfxDevice(m_Device.get());
 
     CountingGLFunctions calls;
     Device().Clear(kClearColor, green, 1, 0);
     EXPECT_EQ(1u, calls.Count("glClear"));
     EXPECT_EQ(0u, calls.Count("glClearColor"));
-    ExpectPixel(GetGfxTestDisplay()->ReadPixels(), 3, 3, 255, 0, 0, 255);
+    ExpectGlesPixel(GetGfxTestDisplay()->ReadPixels(), 3, 3, 255, 0, 0, 255);
 
-    Device().SetBlendState(Device().CreateBlendState(AlphaBlend()), 0);
+    Device().SetBlendState(Device().CreateBlendState(GlesAlphaBlend()), 0);
     GLboolean mask[4];
     gGL.GetBooleanv(GL_COLOR_WRITEMASK, mask);
     for (GLboolean channel : mask)
@@ -621,15 +626,15 @@ TEST_F(GfxDeviceGLESTest, ATargetWithoutColourTakesNoColour)
 TEST_F(GfxDeviceGLESTest, PartialMaskOnAMultisampledTargetWhileBlending)
 {
     m_Device.reset();
-    m_Device = MakeTargetKindDevice(Level(), true, true);
+    m_Device = MakeGlesTargetKindDevice(Level(), true, true);
     SetGfxDevice(m_Device.get());
-    ScopedCapsFlag caps(gGraphicsCaps.needsFullColorMaskWhenBlending, true);
-    GfxBlendState blend = AlphaBlend();
+    ScopedGlesCapsFlag caps(gGraphicsCaps.needsFullColorMaskWhenBlending, true);
+    GfxBlendState blend = GlesAlphaBlend();
     blend.renderTargetWriteMask = 8 | 4 | 2; // no alpha
     Device().SetBlendState(Device().CreateBlendState(blend), 0);
     EXPECT_EQ(Level() == 2 ? 15 : 14, Device().GetState().colorMask);
     // Not blending: the mask stays partial on both levels.
-    GfxBlendState opaque = OpaqueBlend();
+    GfxBlendState opaque = GlesOpaqueBlend();
     opaque.renderTargetWriteMask = 14;
     Device().SetBlendState(Device().CreateBlendState(opaque), 0);
     EXPECT_EQ(14, Device().GetState().colorMask);
@@ -637,7 +642,7 @@ TEST_F(GfxDeviceGLESTest, PartialMaskOnAMultisampledTargetWhileBlending)
 
 namespace
 {
-struct ReloadCountingVBO : VBO
+struct GlesReloadCountingVBO : VBO
 {
     int lost = 0, recreated = 0;
     void UpdateVertexData(const VertexUpload&) override {}
@@ -655,15 +660,15 @@ struct ReloadCountingVBO : VBO
 TEST_F(GfxDeviceGLESTest, ReloadResourcesRemakesTheRegisteredBuffers)
 {
     m_Device.reset();
-    m_Device = MakeTargetKindDevice(Level(), true, false);
+    m_Device = MakeGlesTargetKindDevice(Level(), true, false);
     SetGfxDevice(m_Device.get());
-    ReloadCountingVBO* vbos[2] = {new ReloadCountingVBO(), new ReloadCountingVBO()};
-    for (ReloadCountingVBO* vbo : vbos)
+    GlesReloadCountingVBO* vbos[2] = {new GlesReloadCountingVBO(), new GlesReloadCountingVBO()};
+    for (GlesReloadCountingVBO* vbo : vbos)
     {
         if (Level() == 3)
-            static_cast<TargetKindDevice<GfxDeviceGLES30>&>(Device()).RegisterVBO(*vbo);
+            static_cast<GlesTargetKindDevice<GfxDeviceGLES30>&>(Device()).RegisterVBO(*vbo);
         else
-            static_cast<TargetKindDevice<GfxDeviceGLES20>&>(Device()).RegisterVBO(*vbo);
+            static_cast<GlesTargetKindDevice<GfxDeviceGLES20>&>(Device()).RegisterVBO(*vbo);
     }
     Device().DeleteVBO(vbos[1]);
     Device().ReloadResources();

@@ -11,7 +11,7 @@
 namespace
 {
 // A matrix from its four columns (column-major, as the device stores them).
-Matrix4x4f Columns(std::initializer_list<float> values)
+Matrix4x4f GlesColumns(std::initializer_list<float> values)
 {
     Matrix4x4f m;
     int i = 0;
@@ -20,13 +20,13 @@ Matrix4x4f Columns(std::initializer_list<float> values)
     return m;
 }
 
-void ExpectMatrix(const Matrix4x4f& expected, const Matrix4x4f& actual, const char* what)
+void ExpectGlesMatrix(const Matrix4x4f& expected, const Matrix4x4f& actual, const char* what)
 {
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(expected[i], actual[i], 1e-5f) << what << " element " << i;
 }
 
-void ExpectVector(const Vector4f& expected, const Vector4f& actual, const char* what)
+void ExpectGlesVector(const Vector4f& expected, const Vector4f& actual, const char* what)
 {
     EXPECT_NEAR(expected.x, actual.x, 1e-5f) << what;
     EXPECT_NEAR(expected.y, actual.y, 1e-5f) << what;
@@ -35,13 +35,13 @@ void ExpectVector(const Vector4f& expected, const Vector4f& actual, const char* 
 }
 
 // W: uniform scale 2, then translation (1, 2, 3).
-const Matrix4x4f kWorld = Columns({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1});
+const Matrix4x4f kGlesWorld = GlesColumns({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1});
 // V: 90 degrees about z (x to y), then translation (0, 0, -5).
-const Matrix4x4f kView = Columns({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1});
-const Matrix4x4f kProjection = Columns({0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1});
+const Matrix4x4f kGlesView = GlesColumns({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1});
+const Matrix4x4f kGlesProjection = GlesColumns({0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1});
 // V W and P V W, multiplied out by hand.
-const Matrix4x4f kWorldView = Columns({0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, -2, 1, -2, 1});
-const Matrix4x4f kMVP = Columns({0, 0.5f, 0, 0, -1, 0, 0, 0, 0, 0, -2, 0, -1, 0.25f, 2, 1});
+const Matrix4x4f kGlesWorldView = GlesColumns({0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, -2, 1, -2, 1});
+const Matrix4x4f kGlesMVP = GlesColumns({0, 0.5f, 0, 0, -1, 0, 0, 0, 0, 0, -2, 0, -1, 0.25f, 2, 1});
 
 class GfxDeviceGLESValuesTest : public GfxDeviceGLESTest
 {
@@ -50,9 +50,9 @@ protected:
     const Vector4f& Vector(int index) { return Values().GetVectorParam(index); }
     void SetCamera()
     {
-        Device().SetProjectionMatrix(kProjection.GetPtr());
-        Device().SetViewMatrix(kView.GetPtr());
-        Device().SetWorldMatrix(kWorld.GetPtr());
+        Device().SetProjectionMatrix(kGlesProjection.GetPtr());
+        Device().SetViewMatrix(kGlesView.GetPtr());
+        Device().SetWorldMatrix(kGlesWorld.GetPtr());
     }
     Matrix4x4f m_BuiltinMatrices[kBuiltinPerDrawMatrixCount];
 };
@@ -64,21 +64,21 @@ TEST_F(GfxDeviceGLESValuesTest, BuiltinMatricesOfAScaledWorld)
 {
     SetCamera();
     Device().ComputeBuiltinMatrices(m_BuiltinMatrices);
-    ExpectMatrix(kMVP, m_BuiltinMatrices[kShaderInstanceMatMVP], "mvp");
-    ExpectMatrix(kWorldView, m_BuiltinMatrices[kShaderInstanceMatMV], "modelview");
-    ExpectMatrix(kWorld, m_BuiltinMatrices[kShaderInstanceMatM], "object to world");
-    ExpectMatrix(Columns({0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, -0.5f, -1, -1.5f, 1}),
+    ExpectGlesMatrix(kGlesMVP, m_BuiltinMatrices[kShaderInstanceMatMVP], "mvp");
+    ExpectGlesMatrix(kGlesWorldView, m_BuiltinMatrices[kShaderInstanceMatMV], "modelview");
+    ExpectGlesMatrix(kGlesWorld, m_BuiltinMatrices[kShaderInstanceMatM], "object to world");
+    ExpectGlesMatrix(GlesColumns({0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, -0.5f, -1, -1.5f, 1}),
                  m_BuiltinMatrices[kShaderInstanceMatInvM], "world to object");
-    ExpectMatrix(Columns({0, -2, 0, -2, 2, 0, 0, 1, 0, 0, 2, -2, 0, 0, 0, 1}),
+    ExpectGlesMatrix(GlesColumns({0, -2, 0, -2, 2, 0, 0, 1, 0, 0, 2, -2, 0, 0, 0, 1}),
                  m_BuiltinMatrices[kShaderInstanceMatTransMV], "transposed modelview");
     // (WV)^-1 = 0.5 R^T with translation -(0.5 R^T t) = (-0.5, -1, 1); transposed.
-    ExpectMatrix(Columns({0, 0.5f, 0, -0.5f, -0.5f, 0, 0, -1, 0, 0, 0.5f, 1, 0, 0, 0, 1}),
+    ExpectGlesMatrix(GlesColumns({0, 0.5f, 0, -0.5f, -0.5f, 0, 0, -1, 0, 0, 0.5f, 1, 0, 0, 0, 1}),
                  m_BuiltinMatrices[kShaderInstanceMatInvTransMV], "inverse transposed modelview");
     const float normal[9] = {0, 2, 0, -2, 0, 0, 0, 0, 2};
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(normal[i], m_BuiltinMatrices[kShaderInstanceMatNormalMatrix][i], 1e-5f) << "normal " << i;
     for (int unit = 0; unit < 8; ++unit)
-        ExpectMatrix(Matrix4x4f(), m_BuiltinMatrices[kShaderInstanceMatTexture0 + unit], "inactive texture unit");
+        ExpectGlesMatrix(Matrix4x4f(), m_BuiltinMatrices[kShaderInstanceMatTexture0 + unit], "inactive texture unit");
 }
 
 TEST_F(GfxDeviceGLESValuesTest, NormalisationUndoesTheUniformScale)
@@ -88,37 +88,37 @@ TEST_F(GfxDeviceGLESValuesTest, NormalisationUndoesTheUniformScale)
     Device().SetInverseScale(0.5f);
     Device().ComputeBuiltinMatrices(m_BuiltinMatrices);
     // Upper 3x3 of the pure rotation; the translation part of the inverse in the bottom row.
-    ExpectMatrix(Columns({0, 1, 0, -1, -1, 0, 0, -2, 0, 0, 1, 2, 0, 0, 0, 1}),
+    ExpectGlesMatrix(GlesColumns({0, 1, 0, -1, -1, 0, 0, -2, 0, 0, 1, 2, 0, 0, 0, 1}),
                  m_BuiltinMatrices[kShaderInstanceMatInvTransMV], "inverse transposed modelview");
-    ExpectMatrix(Columns({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}),
+    ExpectGlesMatrix(GlesColumns({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}),
                  m_BuiltinMatrices[kShaderInstanceMatInvM], "world to object");
     const float normal[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(normal[i], m_BuiltinMatrices[kShaderInstanceMatNormalMatrix][i], 1e-5f) << "normal " << i;
-    ExpectMatrix(kWorld, m_BuiltinMatrices[kShaderInstanceMatM], "the world matrix is not scaled");
+    ExpectGlesMatrix(kGlesWorld, m_BuiltinMatrices[kShaderInstanceMatM], "the world matrix is not scaled");
 }
 
 TEST_F(GfxDeviceGLESValuesTest, ViewProjectionUsesTheProjectionOfTheViewCall)
 {
-    Device().SetProjectionMatrix(kProjection.GetPtr());
-    Device().SetWorldMatrix(kWorld.GetPtr());
-    Device().SetViewMatrix(kView.GetPtr());
+    Device().SetProjectionMatrix(kGlesProjection.GetPtr());
+    Device().SetWorldMatrix(kGlesWorld.GetPtr());
+    Device().SetViewMatrix(kGlesView.GetPtr());
     Matrix4x4f world;
     std::copy(Device().GetWorldMatrix(), Device().GetWorldMatrix() + 16, world.GetPtr());
-    ExpectMatrix(Matrix4x4f(), world, "the view call resets the world matrix");
-    const Matrix4x4f viewProjection = Columns({0, 0.25f, 0, 0, -0.5f, 0, 0, 0, 0, 0, -1, 0, 0, 0, 5, 1});
-    ExpectMatrix(viewProjection, Values().GetMatrixParam(kShaderMatViewProj), "P1 V1");
+    ExpectGlesMatrix(Matrix4x4f(), world, "the view call resets the world matrix");
+    const Matrix4x4f viewProjection = GlesColumns({0, 0.25f, 0, 0, -0.5f, 0, 0, 0, 0, 0, -1, 0, 0, 0, 5, 1});
+    ExpectGlesMatrix(viewProjection, Values().GetMatrixParam(kShaderMatViewProj), "P1 V1");
 
-    const Matrix4x4f doubled = Columns({1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, -2, 0, 0, 0, 0, 1});
+    const Matrix4x4f doubled = GlesColumns({1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, -2, 0, 0, 0, 0, 1});
     Device().SetProjectionMatrix(doubled.GetPtr());
-    ExpectMatrix(viewProjection, Values().GetMatrixParam(kShaderMatViewProj), "still P1 V1");
-    Device().SetWorldMatrix(kWorld.GetPtr());
+    ExpectGlesMatrix(viewProjection, Values().GetMatrixParam(kShaderMatViewProj), "still P1 V1");
+    Device().SetWorldMatrix(kGlesWorld.GetPtr());
     Device().ComputeBuiltinMatrices(m_BuiltinMatrices);
-    ExpectMatrix(Columns({0, 1, 0, 0, -2, 0, 0, 0, 0, 0, -4, 0, -2, 0.5f, 4, 1}),
+    ExpectGlesMatrix(GlesColumns({0, 1, 0, 0, -2, 0, 0, 0, 0, 0, -4, 0, -2, 0.5f, 4, 1}),
                  m_BuiltinMatrices[kShaderInstanceMatMVP], "mvp with P2");
     Matrix4x4f projection;
     std::copy(Device().GetProjectionMatrix(), Device().GetProjectionMatrix() + 16, projection.GetPtr());
-    ExpectMatrix(doubled, projection, "device copy");
+    ExpectGlesMatrix(doubled, projection, "device copy");
     EXPECT_EQ(Device().GetProjectionMatrix(), Device().GetDeviceProjectionMatrix());
     EXPECT_EQ(Values().GetMatrixParam(kShaderMatView).GetPtr(), Device().GetViewMatrix());
 }
@@ -128,11 +128,11 @@ TEST_F(GfxDeviceGLESValuesTest, WorldViewIsRecomputedOnlyAfterAChange)
     SetCamera();
     Matrix4x4f worldView;
     Device().GetWorldViewMatrix(worldView);
-    ExpectMatrix(kWorldView, worldView, "world view");
+    ExpectGlesMatrix(kGlesWorldView, worldView, "world view");
     EXPECT_EQ(GLESDeviceState::kProjectionDirty, Device().GetState().transformDirty);
     Device().SetWorldMatrix(Matrix4x4f().GetPtr());
     Device().GetWorldViewMatrix(worldView);
-    ExpectMatrix(kView, worldView, "identity world");
+    ExpectGlesMatrix(kGlesView, worldView, "identity world");
 }
 
 TEST_F(GfxDeviceGLESValuesTest, ZeroWorldGivesZeroWorldToObject)
@@ -141,13 +141,13 @@ TEST_F(GfxDeviceGLESValuesTest, ZeroWorldGivesZeroWorldToObject)
     zero.SetZero();
     Device().SetWorldMatrix(zero.GetPtr());
     Device().ComputeBuiltinMatrices(m_BuiltinMatrices);
-    ExpectMatrix(zero, m_BuiltinMatrices[kShaderInstanceMatInvM], "world to object");
+    ExpectGlesMatrix(zero, m_BuiltinMatrices[kShaderInstanceMatInvM], "world to object");
 }
 
 TEST_F(GfxDeviceGLESValuesTest, TexGenTextureMatrices)
 {
     // World view of uniform scale 3 with a translation.
-    const Matrix4x4f scaled = Columns({3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0, 4, 5, 6, 1});
+    const Matrix4x4f scaled = GlesColumns({3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0, 4, 5, 6, 1});
     Device().SetViewMatrix(Matrix4x4f().GetPtr());
     Device().SetWorldMatrix(scaled.GetPtr());
     GLESDeviceState& state = Device().GetState();
@@ -156,7 +156,7 @@ TEST_F(GfxDeviceGLESValuesTest, TexGenTextureMatrices)
     state.textureUnits[1].texGen = kTexGenCubeReflect;
     state.textureUnits[2].texGen = kTexGenObject;
     state.textureUnits[2].identityMatrix = false;
-    state.textureUnits[2].textureMatrix = Columns({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0.25f, 0, 1});
+    state.textureUnits[2].textureMatrix = GlesColumns({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0.25f, 0, 1});
     state.textureUnits[3].texGen = 9;
     LogCapture log;
     Device().ComputeBuiltinMatrices(m_BuiltinMatrices);
@@ -167,13 +167,13 @@ TEST_F(GfxDeviceGLESValuesTest, TexGenTextureMatrices)
     EXPECT_NEAR(0.5f, x.y, 1e-5f);
     EXPECT_NEAR(0.5f, z.x, 1e-5f);
     EXPECT_NEAR(0.5f, z.y, 1e-5f);
-    ExpectMatrix(Columns({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
+    ExpectGlesMatrix(GlesColumns({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
                  m_BuiltinMatrices[kShaderInstanceMatTexture0 + 1], "cube reflection: rotation only");
-    ExpectMatrix(state.textureUnits[2].textureMatrix, m_BuiltinMatrices[kShaderInstanceMatTexture0 + 2],
+    ExpectGlesMatrix(state.textureUnits[2].textureMatrix, m_BuiltinMatrices[kShaderInstanceMatTexture0 + 2],
                  "object linear: the unit's matrix");
-    ExpectMatrix(Matrix4x4f(), m_BuiltinMatrices[kShaderInstanceMatTexture0 + 3], "unknown mode");
+    ExpectGlesMatrix(Matrix4x4f(), m_BuiltinMatrices[kShaderInstanceMatTexture0 + 3], "unknown mode");
     EXPECT_TRUE(HasLoggedError(log, "Unknown TexGen mode 9"));
-    ExpectMatrix(Matrix4x4f(), m_BuiltinMatrices[kShaderInstanceMatTexture0 + 4], "beyond the active units");
+    ExpectGlesMatrix(Matrix4x4f(), m_BuiltinMatrices[kShaderInstanceMatTexture0 + 4], "beyond the active units");
 }
 
 // ---- fixed-function values
@@ -191,19 +191,19 @@ TEST_F(GfxDeviceGLESValuesTest, MaterialShininessAndAlphas)
     {
         Device().SetMaterial(ambient, diffuse, specular, emissive, c.shininess);
         Device().ApplyFixedFunctionValues(false);
-        ExpectVector(Vector4f(c.stored, c.stored, c.stored, c.stored), Vector(kShaderVecFFMatShininess), "shininess");
+        ExpectGlesVector(Vector4f(c.stored, c.stored, c.stored, c.stored), Vector(kShaderVecFFMatShininess), "shininess");
     }
-    ExpectVector(Vector4f(0.1f, 0.2f, 0.3f, 1), Vector(kShaderVecFFMatAmbient), "ambient alpha is 1");
-    ExpectVector(Vector4f(0.4f, 0.5f, 0.6f, 0.2f), Vector(kShaderVecFFMatDiffuse), "diffuse alpha kept");
-    ExpectVector(Vector4f(0.7f, 0.8f, 0.9f, 1), Vector(kShaderVecFFMatSpecular), "specular");
-    ExpectVector(Vector4f(0.1f, 0.1f, 0.1f, 1), Vector(kShaderVecFFMatEmission), "emission");
+    ExpectGlesVector(Vector4f(0.1f, 0.2f, 0.3f, 1), Vector(kShaderVecFFMatAmbient), "ambient alpha is 1");
+    ExpectGlesVector(Vector4f(0.4f, 0.5f, 0.6f, 0.2f), Vector(kShaderVecFFMatDiffuse), "diffuse alpha kept");
+    ExpectGlesVector(Vector4f(0.7f, 0.8f, 0.9f, 1), Vector(kShaderVecFFMatSpecular), "specular");
+    ExpectGlesVector(Vector4f(0.1f, 0.1f, 0.1f, 1), Vector(kShaderVecFFMatEmission), "emission");
 
     // Lighting off: the material values stay as they were.
     Device().SetFFLighting(false, false, kColorMatDisabled);
     const float other[4] = {1, 1, 1, 1};
     Device().SetMaterial(other, other, other, other, 1);
     Device().ApplyFixedFunctionValues(false);
-    ExpectVector(Vector4f(0.4f, 0.5f, 0.6f, 0.2f), Vector(kShaderVecFFMatDiffuse), "lighting off");
+    ExpectGlesVector(Vector4f(0.4f, 0.5f, 0.6f, 0.2f), Vector(kShaderVecFFMatDiffuse), "lighting off");
 }
 
 TEST_F(GfxDeviceGLESValuesTest, ColourAlphaReferenceAndTextureEnvColours)
@@ -220,31 +220,31 @@ TEST_F(GfxDeviceGLESValuesTest, ColourAlphaReferenceAndTextureEnvColours)
     std::copy(envColor, envColor + 4, state.textureUnits[0].constantColor);
 
     Device().ApplyFixedFunctionValues(false);
-    ExpectVector(Vector4f(0.25f, 0.25f, 0.25f, 0.25f), Vector(kShaderVecFFAlphaTestRef), "alpha reference");
-    ExpectVector(Vector4f(1, 1, 1, 1), Vector(kShaderVecFFColor), "a GLSL program leaves the colour");
+    ExpectGlesVector(Vector4f(0.25f, 0.25f, 0.25f, 0.25f), Vector(kShaderVecFFAlphaTestRef), "alpha reference");
+    ExpectGlesVector(Vector4f(1, 1, 1, 1), Vector(kShaderVecFFColor), "a GLSL program leaves the colour");
     Device().ApplyFixedFunctionValues(true);
-    ExpectVector(Vector4f(0.2f, 0.4f, 0.6f, 0.8f), Vector(kShaderVecFFColor), "constant colour");
-    ExpectVector(Vector4f(0.5f, 0.5f, 0, 1), Vector(kShaderVecFFTextureEnvColor0), "unit 0");
-    ExpectVector(Vector4f(0, 0, 0, 0), Vector(kShaderVecFFTextureEnvColor0 + 1), "inactive unit 1");
+    ExpectGlesVector(Vector4f(0.2f, 0.4f, 0.6f, 0.8f), Vector(kShaderVecFFColor), "constant colour");
+    ExpectGlesVector(Vector4f(0.5f, 0.5f, 0, 1), Vector(kShaderVecFFTextureEnvColor0), "unit 0");
+    ExpectGlesVector(Vector4f(0, 0, 0, 0), Vector(kShaderVecFFTextureEnvColor0 + 1), "inactive unit 1");
 }
 
 TEST_F(GfxDeviceGLESValuesTest, AmbientAndLights)
 {
     const float ambient[4] = {0.1f, 0.2f, 0.3f, 0.4f};
     Device().SetAmbient(ambient);
-    ExpectVector(Vector4f(0.1f, 0.2f, 0.3f, 0.4f), Vector(kShaderVecLightModelAmbient), "ambient");
+    ExpectGlesVector(Vector4f(0.1f, 0.2f, 0.3f, 0.4f), Vector(kShaderVecLightModelAmbient), "ambient");
 
-    Device().SetViewMatrix(kView.GetPtr());
+    Device().SetViewMatrix(kGlesView.GetPtr());
     GfxVertexLight directional;
     directional.type = 1;
     directional.position[0] = 1; // towards +x
     directional.color[0] = directional.color[3] = 1;
     directional.range = 3;
     Device().SetLight(0, directional);
-    ExpectVector(Vector4f(0, -1, 0, 0), Vector(kShaderVecLightPosition0), "directional: -(V3x3 d)");
-    ExpectVector(Vector4f(0, 0, 1, 0), Vector(kShaderVecSpotDirection0), "not a spot");
-    ExpectVector(Vector4f(-1, 1, 0, 9), Vector(kShaderVecLightAtten0), "attenuation of a non-spot");
-    ExpectVector(Vector4f(1, 0, 0, 1), Vector(kShaderVecLightColor0), "colour");
+    ExpectGlesVector(Vector4f(0, -1, 0, 0), Vector(kShaderVecLightPosition0), "directional: -(V3x3 d)");
+    ExpectGlesVector(Vector4f(0, 0, 1, 0), Vector(kShaderVecSpotDirection0), "not a spot");
+    ExpectGlesVector(Vector4f(-1, 1, 0, 9), Vector(kShaderVecLightAtten0), "attenuation of a non-spot");
+    ExpectGlesVector(Vector4f(1, 0, 0, 1), Vector(kShaderVecLightColor0), "colour");
     EXPECT_EQ(1, Device().GetState().lightTypes[0]);
 
     GfxVertexLight spot;
@@ -257,16 +257,16 @@ TEST_F(GfxDeviceGLESValuesTest, AmbientAndLights)
     spot.quadAtten = 0.5f;
     spot.range = 2;
     Device().SetLight(2, spot);
-    ExpectVector(Vector4f(-2, 1, -2, 1), Vector(kShaderVecLightPosition0 + 2), "point: V (p, 1)");
-    ExpectVector(Vector4f(0, 0, 1, 0), Vector(kShaderVecSpotDirection0 + 2), "spot: -(V3x3 d)");
+    ExpectGlesVector(Vector4f(-2, 1, -2, 1), Vector(kShaderVecLightPosition0 + 2), "point: V (p, 1)");
+    ExpectGlesVector(Vector4f(0, 0, 1, 0), Vector(kShaderVecSpotDirection0 + 2), "spot: -(V3x3 d)");
     const float half = std::cos(3.14159265f / 4), quarter = std::cos(3.14159265f / 8);
-    ExpectVector(Vector4f(half, 1 / (quarter - half), 0.5f, 4), Vector(kShaderVecLightAtten0 + 2), "spot attenuation");
+    ExpectGlesVector(Vector4f(half, 1 / (quarter - half), 0.5f, 4), Vector(kShaderVecLightAtten0 + 2), "spot attenuation");
     EXPECT_EQ(0, Device().GetState().lightTypes[2]);
 
     // Index 4 and above change nothing.
     const Vector4f before = Vector(kShaderVecLightColor0 + 4);
     Device().SetLight(4, directional);
-    ExpectVector(before, Vector(kShaderVecLightColor0 + 4), "light 4");
+    ExpectGlesVector(before, Vector(kShaderVecLightColor0 + 4), "light 4");
     EXPECT_EQ(1, Device().GetState().lightTypes[4]);
 }
 
@@ -280,15 +280,15 @@ TEST_F(GfxDeviceGLESValuesTest, DisableLightsClearsTheLightsFromItsCount)
         Device().SetLight(i, light);
     Device().DisableLights(8);
     EXPECT_EQ(4, Device().GetState().activeLightCount);
-    ExpectVector(Vector4f(0, 1, 0, 0), Vector(kShaderVecLightColor0 + 3), "DisableLights(8) changes no light");
+    ExpectGlesVector(Vector4f(0, 1, 0, 0), Vector(kShaderVecLightColor0 + 3), "DisableLights(8) changes no light");
 
     Device().DisableLights(1);
     EXPECT_EQ(1, Device().GetState().activeLightCount);
-    ExpectVector(Vector4f(0, 1, 0, 0), Vector(kShaderVecLightColor0), "light 0 kept");
+    ExpectGlesVector(Vector4f(0, 1, 0, 0), Vector(kShaderVecLightColor0), "light 0 kept");
     for (int i = 1; i < 4; ++i)
     {
-        ExpectVector(Vector4f(0, 0, 0, 0), Vector(kShaderVecLightColor0 + i), "cleared colour");
-        ExpectVector(Vector4f(0, 0, 1, 0), Vector(kShaderVecLightPosition0 + i), "cleared position");
+        ExpectGlesVector(Vector4f(0, 0, 0, 0), Vector(kShaderVecLightColor0 + i), "cleared colour");
+        ExpectGlesVector(Vector4f(0, 0, 1, 0), Vector(kShaderVecLightPosition0 + i), "cleared position");
     }
 }
 
@@ -315,8 +315,8 @@ TEST_F(GfxDeviceGLESValuesTest, FogParameters)
         fog.color[1] = 0.5f;
         Device().EnableFog(fog);
         Device().ApplyFixedFunctionValues(false);
-        ExpectVector(c.params, Vector(kShaderVecFFFogParams), "fog params");
-        ExpectVector(Vector4f(0, 0.5f, 0, 0), Vector(kShaderVecFFFogColor), "fog colour");
+        ExpectGlesVector(c.params, Vector(kShaderVecFFFogParams), "fog params");
+        ExpectGlesVector(Vector4f(0, 0.5f, 0, 0), Vector(kShaderVecFFFogColor), "fog colour");
     }
 
     GfxFogParams fog;
@@ -333,5 +333,5 @@ TEST_F(GfxDeviceGLESValuesTest, FogParameters)
     Device().DisableFog();
     Device().DisableFog();
     Device().ApplyFixedFunctionValues(false);
-    ExpectVector(Vector4f(9, 9, 9, 9), Vector(kShaderVecFFFogParams), "no fog: the values stay");
+    ExpectGlesVector(Vector4f(9, 9, 9, 9), Vector(kShaderVecFFFogParams), "no fog: the values stay");
 }
