@@ -41,6 +41,12 @@ protected:
     }
 
     GfxDeviceGLES& Device() { return *m_Device; }
+    // The display's pixels as shown: a multisample display resolves first.
+    static std::vector<UInt8> ReadDisplay()
+    {
+        GetGfxTestDisplay()->Resolve();
+        return GetGfxTestDisplay()->ReadPixels();
+    }
     int Level() const { return GetGfxTestLevel(); }
 
     static GLint GetInteger(GLenum name)

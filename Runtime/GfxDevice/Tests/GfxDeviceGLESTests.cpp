@@ -462,7 +462,7 @@ TEST_F(GfxDeviceGLESTest, Level3ClearsTheDisplayWhenTheFrameBegins)
         Device().EndFrame();
         const bool cleared = clearFirst && Level() == 3;
         EXPECT_EQ(cleared ? 1u : 0u, calls.Count("glClear"));
-        std::vector<UInt8> pixels = GetGfxTestDisplay()->ReadPixels();
+        std::vector<UInt8> pixels = ReadDisplay();
         ExpectGlesPixel(pixels, 3, 3, cleared ? 0 : 255, 0, 0, 255);
     }
 }
@@ -543,7 +543,7 @@ TEST_F(GfxDeviceGLESTest, ClearWritesTheColourDepthAndStencilValues)
     EXPECT_EQ(nullptr, Device().GetState().currentBlend);
     EXPECT_EQ(0.25f, GetFloat(GL_DEPTH_CLEAR_VALUE));
     EXPECT_EQ(5, GetInteger(GL_STENCIL_CLEAR_VALUE));
-    std::vector<UInt8> pixels = GetGfxTestDisplay()->ReadPixels();
+    std::vector<UInt8> pixels = ReadDisplay();
     ExpectGlesPixel(pixels, 0, 0, 64, 128, 191, 255);
     ExpectGlesPixel(pixels, 255, 255, 64, 128, 191, 255);
 
@@ -561,7 +561,7 @@ TEST_F(GfxDeviceGLESTest, ClearKeepsToTheScissorAndAnEmptyMaskStillClears)
     Device().SetScissorRect(0, 0, 16, 8);
     Device().Clear(kClearColor, red, 1, 0);
     Device().DisableScissor();
-    std::vector<UInt8> pixels = GetGfxTestDisplay()->ReadPixels();
+    std::vector<UInt8> pixels = ReadDisplay();
     ExpectGlesPixel(pixels, 15, 7, 255, 0, 0, 255);
     ExpectGlesPixel(pixels, 16, 7, 0, 0, 0, 0);
     ExpectGlesPixel(pixels, 15, 8, 0, 0, 0, 0);
@@ -613,7 +613,7 @@ TEST_F(GfxDeviceGLESTest, ATargetWithoutColourTakesNoColour)
     Device().Clear(kClearColor, green, 1, 0);
     EXPECT_EQ(1u, calls.Count("glClear"));
     EXPECT_EQ(0u, calls.Count("glClearColor"));
-    ExpectGlesPixel(GetGfxTestDisplay()->ReadPixels(), 3, 3, 255, 0, 0, 255);
+    ExpectGlesPixel(ReadDisplay(), 3, 3, 255, 0, 0, 255);
 
     Device().SetBlendState(Device().CreateBlendState(GlesAlphaBlend()), 0);
     GLboolean mask[4];
