@@ -10,7 +10,9 @@
 #include "Runtime/GfxDevice/GLES/FixedFunctionCache.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionGenerator.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionKey.h"
-#include "Runtime/GfxDevice/Tests/GlslFogGolden.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GfxContextTest.h"
+#include "Runtime/GfxDevice/Tests/GlslFogTestSupport.h"
 
 namespace fixed_function_tests
 {
@@ -233,7 +235,9 @@ struct GoldenCase
     std::function<void(FixedFunctionStateGLES&)> setUp;
 };
 
-TEST(FixedFunctionText, GoldenTexts)
+// Keys of every kind of fixed-function state, with the text version and
+// uniform-block choice of their golden texts.
+std::vector<GoldenCase> GoldenCases()
 {
     const auto texturedCombiners = [](FixedFunctionStateGLES& s) {
         Texture(s, 0, kModulate, kModulate);
@@ -255,7 +259,7 @@ TEST(FixedFunctionText, GoldenTexts)
         s.primitiveType = 5;
         s.vertexColorPresent = false;
     };
-    const GoldenCase cases[] = {
+    return {
         {"unlit_200", 200, false, 0, [](FixedFunctionStateGLES&) {}},
         {"unlit_300_ubo", 300, true, 0, [](FixedFunctionStateGLES&) {}},
         {"lit_directional_200", 200, false, 0,
@@ -284,7 +288,11 @@ TEST(FixedFunctionText, GoldenTexts)
         {"texgen_200", 200, false, 0, texGens},
         {"texgen_300_ubo", 300, true, 0, texGens},
     };
-    for (const GoldenCase& c : cases)
+}
+
+TEST(FixedFunctionText, GoldenTexts)
+{
+    for (const GoldenCase& c : GoldenCases())
     {
         const FixedFunctionKey key = KeyOf(c.setUp, c.fogMode);
         ExpectGoldenText(VELMO_TEST_FIXTURES, std::string("ff/") + c.name + ".vert",
@@ -566,5 +574,63 @@ TEST(FixedFunctionCache, AttributeLocationsBelowTheLimit)
     EXPECT_STREQ("_glesMultiTexCoord7", sixteen[10].name);
     EXPECT_EQ(10, sixteen[10].location);
     EXPECT_TRUE(FixedFunctionAttributeLocations(0).empty());
+}
+
+// The caches over the process's context: what the device's compiler does,
+// without the program's parameter discovery.
+class MesaCompiler : public FixedFunctionCompiler
+{
+public:
+    int GlslVersion() const override { return GetGfxTestLevel() == 3 ? 300 : 200; }
+    bool UsesUniformBlocks() const override { return gGraphicsCaps.isGLES3Context; }
+    UInt32 CompileShader(FixedFunctionShaderKind kind, const std::string& text) override
+    {
+        return CompileShaderForTest(kind == kFFVertexShader ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, text);
+    }
+    FixedFunctionProgram* CreateProgram(UInt32 vertexShader, UInt32 fragmentShader) override
+    {
+        FixedFunctionProgram* program = new FixedFunctionProgram;
+        program->vertexShader = vertexShader;
+        program->fragmentShader = fragmentShader;
+        program->program = LinkProgramForTest(vertexShader, fragmentShader, [](GLuint name) {
+            for (const FixedFunctionAttribute& attribute : FixedFunctionAttributeLocations(gGraphicsCaps.maxVertexAttribs))
+                gGL.BindAttribLocation(name, attribute.location, attribute.name);
+        });
+        return program;
+    }
+    void DeleteShader(UInt32 shader) override { gGL.DeleteShader(shader); }
+    void DestroyProgram(FixedFunctionProgram* program) override
+    {
+        if (program->program != 0)
+            gGL.DeleteProgram(program->program);
+        delete program;
+    }
+};
+
+class FixedFunctionMesa : public GfxContextTest
+{
+};
+
+// Every golden key's texts, in the version of the process's level, compile
+// and link, with the attributes at their fixed locations.
+TEST_F(FixedFunctionMesa, GeneratedProgramsCompileAndLink)
+{
+    MesaCompiler compiler;
+    FixedFunctionProgramCache cache;
+    for (const GoldenCase& c : GoldenCases())
+    {
+        SCOPED_TRACE(c.name);
+        FixedFunctionProgram* program = cache.GetProgram(KeyOf(c.setUp, c.fogMode), compiler);
+        ASSERT_NE(nullptr, program);
+        ASSERT_NE(0u, program->program);
+        EXPECT_EQ(0, gGL.GetAttribLocation(program->program, "_glesVertex"));
+        // Attributes the program does not use are inactive (-1).
+        for (const FixedFunctionAttribute& attribute : FixedFunctionAttributeLocations(gGraphicsCaps.maxVertexAttribs))
+        {
+            const GLint location = gGL.GetAttribLocation(program->program, attribute.name);
+            EXPECT_TRUE(location == -1 || location == attribute.location) << attribute.name << " at " << location;
+        }
+    }
+    cache.Clear(compiler);
 }
 } // namespace fixed_function_tests

@@ -3,7 +3,9 @@
 #include <string>
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/GLES/GlslFogPatch.h"
-#include "Runtime/GfxDevice/Tests/GlslFogGolden.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GfxContextTest.h"
+#include "Runtime/GfxDevice/Tests/GlslFogTestSupport.h"
 
 namespace glsl_fog_tests
 {
@@ -152,31 +154,61 @@ struct FogCase
     const char* fragment;
     int mode;
     bool twoVaryings;
+    bool linkable; // the two texts form a program once patched
+};
+
+const FogCase kFogCases[] = {
+    {"linear_one", kVertex100, kFragment100, 1, false, true},
+    {"linear_two", kVertex100, kFragment100, 1, true, true},
+    {"exp_one", kVertex100, kFragment100, 2, false, true},
+    {"exp_two", kVertex100, kFragment100, 2, true, true},
+    {"exp2_one", kVertex100, kFragment100, 3, false, true},
+    {"exp2_two", kVertex100, kFragment100, 3, true, true},
+    // Version 300: the vertex text's version decides the two-varying form,
+    // the fragment text's the one-varying form (so a 300 vertex text with a
+    // 100 fragment text gets "varying", which 300 rejects).
+    {"es3_two", kVertex300, kFragment300, 1, true, true},
+    {"es3_one", kVertex300, kFragment300, 2, false, true},
+    {"es3_vertex_only_one", kVertex300, kFragment100, 2, false, false},
+    {"fragdata_two", kVertex100, kFragmentData, 3, true, true},
 };
 
 TEST(GlslFogPatch, GoldenTexts)
 {
-    const FogCase cases[] = {
-        {"linear_one", kVertex100, kFragment100, 1, false},
-        {"linear_two", kVertex100, kFragment100, 1, true},
-        {"exp_one", kVertex100, kFragment100, 2, false},
-        {"exp_two", kVertex100, kFragment100, 2, true},
-        {"exp2_one", kVertex100, kFragment100, 3, false},
-        {"exp2_two", kVertex100, kFragment100, 3, true},
-        // Version 300: the vertex text's version decides the two-varying form,
-        // the fragment text's the one-varying form.
-        {"es3_two", kVertex300, kFragment300, 1, true},
-        {"es3_one", kVertex300, kFragment300, 2, false},
-        {"es3_vertex_only_one", kVertex300, kFragment100, 2, false},
-        {"fragdata_two", kVertex100, kFragmentData, 3, true},
-    };
-    for (const FogCase& c : cases)
+    for (const FogCase& c : kFogCases)
     {
         std::string vertex = c.vertex;
         std::string fragment = c.fragment;
         ASSERT_TRUE(PatchShaderFog(vertex, fragment, c.mode, c.twoVaryings)) << c.name;
         ExpectGoldenText(VELMO_TEST_FIXTURES, std::string("fog/") + c.name + ".vert", vertex);
         ExpectGoldenText(VELMO_TEST_FIXTURES, std::string("fog/") + c.name + ".frag", fragment);
+    }
+}
+
+class GlslFogMesa : public GfxContextTest
+{
+};
+
+// The patched texts are valid GLSL ES: they compile and link as the device
+// builds a fog variant (fragment text with its default precision).
+TEST_F(GlslFogMesa, PatchedTextsCompileAndLink)
+{
+    for (const FogCase& c : kFogCases)
+    {
+        if (!c.linkable)
+            continue;
+        SCOPED_TRACE(c.name);
+        std::string vertex = c.vertex;
+        std::string fragment = c.fragment;
+        ASSERT_TRUE(PatchShaderFog(vertex, fragment, c.mode, c.twoVaryings));
+        const GLuint vertexShader = CompileShaderForTest(GL_VERTEX_SHADER, vertex);
+        const GLuint fragmentShader =
+            CompileShaderForTest(GL_FRAGMENT_SHADER, AddDefaultPrecision(fragment, gGraphicsCaps.useHighpFloatByDefault));
+        const GLuint program = LinkProgramForTest(vertexShader, fragmentShader);
+        EXPECT_NE(0u, program);
+        gGL.DeleteProgram(program);
+        gGL.DeleteShader(vertexShader);
+        gGL.DeleteShader(fragmentShader);
     }
 }
 
