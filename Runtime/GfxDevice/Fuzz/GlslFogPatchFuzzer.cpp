@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include "Runtime/GfxDevice/GLES/GlslFogPatch.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int fogMode = static_cast<int>(data[0] % 6) - 1;
     const bool twoVaryings = (data[1] & 1) != 0;
-    const bool highp = (data[1] & 2) != 0;
-    const int maxVaryings = data[1] >> 2;
+    gGraphicsCaps.useHighpFloatByDefault = (data[1] & 2) != 0;
+    gGraphicsCaps.maxVaryingVectors = data[1] >> 2;
 
     const char* text = reinterpret_cast<const char*>(data + 2);
     const size_t length = size - 2;
@@ -37,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SplitShaderSections(std::string(text, length), vertex, fragment);
     }
 
-    const bool fits = CountVaryingsFit(vertex, maxVaryings);
+    const bool fits = CountVaryingsFit(vertex);
     (void)GetGLSLVersion(vertex);
     PatchShaderFog(vertex, fragment, fogMode, twoVaryings && fits);
-    const std::string precise = AddDefaultPrecision(fragment, highp);
+    const std::string precise = AddDefaultPrecision(fragment);
     size_t pos = 0;
     while (FindStatementEnd(precise, pos))
         pos = SkipPreprocessorLines(precise, pos);

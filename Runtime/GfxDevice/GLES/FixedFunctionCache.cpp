@@ -11,7 +11,7 @@ FixedFunctionProgram* FixedFunctionProgramCache::GetProgram(const FixedFunctionK
     auto vertex = m_VertexShaders.find(key);
     if (vertex == m_VertexShaders.end())
     {
-        const std::string text = GenerateFixedFunctionVertexText(key, compiler.GlslVersion(), compiler.UsesUniformBlocks());
+        const std::string text = GenerateFixedFunctionVertexText(key, compiler.GlslVersion());
         vertex = m_VertexShaders.emplace(key, compiler.CompileShader(kFFVertexShader, text)).first;
     }
     auto fragment = m_FragmentShaders.find(key);

@@ -28,8 +28,6 @@ public:
     virtual ~FixedFunctionCompiler() = default;
     // 200 on the GLES2 device, 300 on the GLES3 device.
     virtual int GlslVersion() const = 0;
-    // The capability flag isGLES3Context: transforms in uniform blocks.
-    virtual bool UsesUniformBlocks() const = 0;
     // Creates and compiles a shader; its name is kept even when compiling failed.
     virtual UInt32 CompileShader(FixedFunctionShaderKind kind, const std::string& text) = 0;
     // Links the two into a new record (program 0 when linking failed).

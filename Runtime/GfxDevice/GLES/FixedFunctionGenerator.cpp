@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -144,8 +145,9 @@ void AppendFFLitColor(std::string& s, const FixedFunctionKey& key)
 }
 } // namespace
 
-std::string GenerateFixedFunctionVertexText(const FixedFunctionKey& key, int glslVersion, bool uniformBlocks)
+std::string GenerateFixedFunctionVertexText(const FixedFunctionKey& key, int glslVersion)
 {
+    const bool uniformBlocks = gGraphicsCaps.isGLES3Context;
     const bool es3 = glslVersion >= 300;
     const char* varying = es3 ? "out " : "varying ";
     const char* attribute = es3 ? "in " : "attribute ";

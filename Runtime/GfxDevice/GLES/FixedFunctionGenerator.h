@@ -6,9 +6,9 @@
 #include "Runtime/Core/Misc/BaseTypes.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionKey.h"
 
-// uniformBlocks (the capability flag isGLES3Context) puts the transform
-// matrices into the uniform blocks "_ffTransform" and "_ffUVTransform".
-std::string GenerateFixedFunctionVertexText(const FixedFunctionKey& key, int glslVersion, bool uniformBlocks);
+// With the capability flag isGLES3Context the transform matrices go into the
+// uniform blocks "_ffTransform" and "_ffUVTransform".
+std::string GenerateFixedFunctionVertexText(const FixedFunctionKey& key, int glslVersion);
 std::string GenerateFixedFunctionFragmentText(const FixedFunctionKey& key, int glslVersion);
 
 // Combiner write kinds: the whole colour, its RGB only, its alpha only.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -46,8 +47,7 @@ int FirstKeyDifference(std::initializer_list<int> comparisons)
 }
 } // namespace
 
-void BuildFixedFunctionKey(FixedFunctionKey& key, const FixedFunctionStateGLES& state, int fogMode,
-                           bool hasAlphaTestQCOM)
+void BuildFixedFunctionKey(FixedFunctionKey& key, const FixedFunctionStateGLES& state, int fogMode)
 {
     std::memset(&key, 0xFF, sizeof(key));
     std::memset(key.texGen, 0, sizeof(key.texGen));
@@ -107,7 +107,7 @@ void BuildFixedFunctionKey(FixedFunctionKey& key, const FixedFunctionStateGLES& 
         ErrorString(FormatString("Unsupported alpha test function %d", alphaTest).c_str());
         alphaTest = kKeyCompareDisabled;
     }
-    if (hasAlphaTestQCOM || alphaTest == kKeyCompareDisabled || alphaTest == kKeyCompareAlways || alphaTest == kKeyCompareUnset)
+    if (gGraphicsCaps.hasAlphaTestQCOM || alphaTest == kKeyCompareDisabled || alphaTest == kKeyCompareAlways || alphaTest == kKeyCompareUnset)
         alphaTest = kKeyCompareDisabled;
     key.alphaTest = static_cast<UInt8>(alphaTest);
 

@@ -76,10 +76,9 @@ struct FixedFunctionStateGLES
     UInt8 alphaTestFunction = 255; // CompareFunction, 255 = not yet set
 };
 
-// Fills key from the device state, the base fog record's mode (-1 = unset)
-// and the capability flag hasAlphaTestQCOM (GL then does the alpha test).
-void BuildFixedFunctionKey(FixedFunctionKey& key, const FixedFunctionStateGLES& state, int fogMode,
-                           bool hasAlphaTestQCOM);
+// Fills key from the device state and the base fog record's mode (-1 =
+// unset). With the capability flag hasAlphaTestQCOM GL does the alpha test.
+void BuildFixedFunctionKey(FixedFunctionKey& key, const FixedFunctionStateGLES& state, int fogMode);
 
 // Strict orderings over the fields each cached object depends on.
 struct FixedFunctionProgramLess { bool operator()(const FixedFunctionKey& a, const FixedFunctionKey& b) const; };

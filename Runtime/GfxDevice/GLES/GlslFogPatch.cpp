@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -145,11 +146,11 @@ size_t SkipPreprocessorLines(const std::string& text, size_t pos)
     return text.size();
 }
 
-std::string AddDefaultPrecision(const std::string& fragmentText, bool highpByDefault)
+std::string AddDefaultPrecision(const std::string& fragmentText)
 {
     std::string result = fragmentText;
-    result.insert(SkipPreprocessorLines(result, 0),
-                  highpByDefault ? "precision highp float;\n" : "precision mediump float;\n");
+    result.insert(SkipPreprocessorLines(result, 0), gGraphicsCaps.useHighpFloatByDefault ? "precision highp float;\n"
+                                                                                          : "precision mediump float;\n");
     return result;
 }
 
@@ -190,9 +191,9 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
         text.replace(at, what.size(), with);
 }
 
-bool CountVaryingsFit(const std::string& vertexText, int maxVaryingVectors)
+bool CountVaryingsFit(const std::string& vertexText)
 {
-    return static_cast<long long>(maxVaryingVectors) >= static_cast<long long>(CountTextOccurrences(vertexText, "varying ")) + 2;
+    return static_cast<long long>(gGraphicsCaps.maxVaryingVectors) >= static_cast<long long>(CountTextOccurrences(vertexText, "varying ")) + 2;
 }
 
 bool PatchShaderFog(std::string& vertexText, std::string& fragmentText, int fogMode, bool twoVaryings)

@@ -18,9 +18,9 @@ void ExtractSection(std::string& section, const char* name, const std::string& t
 void SplitShaderSections(const std::string& program, std::string& vertexText, std::string& fragmentText);
 
 // Inserts the default float precision after leading white space and
-// preprocessor lines: highp when highpByDefault (the capability flag
-// useHighpFloatByDefault), else mediump.
-std::string AddDefaultPrecision(const std::string& fragmentText, bool highpByDefault);
+// preprocessor lines: highp when the capability flag useHighpFloatByDefault
+// is set, else mediump.
+std::string AddDefaultPrecision(const std::string& fragmentText);
 
 // First position at or after pos that is neither white space nor inside a
 // line whose first non-blank character is "#"; text.size() when none.
@@ -37,9 +37,9 @@ bool FindStatementEnd(const std::string& text, size_t& pos);
 // nothing.
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with, size_t from);
 
-// The two-varying fog form fits when maxVaryingVectors holds the shader's own
-// "varying " declarations plus two.
-bool CountVaryingsFit(const std::string& vertexText, int maxVaryingVectors);
+// The two-varying fog form fits when the capability record's
+// maxVaryingVectors holds the shader's own "varying " declarations plus two.
+bool CountVaryingsFit(const std::string& vertexText);
 
 // Rewrites both texts so the vertex shader computes the fog factor of fogMode
 // (1 linear, 2 exponential, 3 exponential squared) and the fragment shader

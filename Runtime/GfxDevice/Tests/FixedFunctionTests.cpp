@@ -41,9 +41,18 @@ FixedFunctionKey KeyOf(const std::function<void(FixedFunctionStateGLES&)>& setUp
 {
     FixedFunctionStateGLES state;
     setUp(state);
+    ScopedGraphicsCaps caps;
+    gGraphicsCaps.hasAlphaTestQCOM = hasAlphaTestQCOM;
     FixedFunctionKey key;
-    BuildFixedFunctionKey(key, state, fogMode, hasAlphaTestQCOM);
+    BuildFixedFunctionKey(key, state, fogMode);
     return key;
+}
+
+std::string VertexText(const FixedFunctionKey& key, int version, bool uniformBlocks)
+{
+    ScopedGraphicsCaps caps;
+    gGraphicsCaps.isGLES3Context = uniformBlocks;
+    return GenerateFixedFunctionVertexText(key, version);
 }
 
 void Texture(FixedFunctionStateGLES& state, int unit, UInt32 color, UInt32 alpha, int texGen = 0, int dimension = 2)
@@ -296,7 +305,7 @@ TEST(FixedFunctionText, GoldenTexts)
     {
         const FixedFunctionKey key = KeyOf(c.setUp, c.fogMode);
         ExpectGoldenText(VELMO_TEST_FIXTURES, std::string("ff/") + c.name + ".vert",
-                         GenerateFixedFunctionVertexText(key, c.version, c.uniformBlocks));
+                         VertexText(key, c.version, c.uniformBlocks));
         ExpectGoldenText(VELMO_TEST_FIXTURES, std::string("ff/") + c.name + ".frag",
                          GenerateFixedFunctionFragmentText(key, c.version));
     }
@@ -348,7 +357,7 @@ TEST(FixedFunctionText, DirectionalLightNeedsNoEyePosition)
         s.colorMaterial = 0;
         s.lightCount = 1;
     });
-    const std::string text = GenerateFixedFunctionVertexText(key, 200, false);
+    const std::string text = VertexText(key, 200, false);
     EXPECT_EQ(std::string::npos, text.find("highp vec4 eyePosition"));
     EXPECT_EQ(std::string::npos, text.find("glstate_matrix_modelview0"));
     EXPECT_EQ(1, Occurrences(text, "color += computeDirLight(light0, eyeNormal, vertexColor);"));
@@ -364,7 +373,7 @@ TEST(FixedFunctionText, LightCallsStopAtFourLights)
         for (int& type : s.lightTypes)
             type = 2;
     });
-    const std::string text = GenerateFixedFunctionVertexText(key, 300, false);
+    const std::string text = VertexText(key, 300, false);
     EXPECT_EQ(4, Occurrences(text, "    color += computePointLight(light"));
     EXPECT_EQ(1, Occurrences(text, "uniform vec4 velmo_LightAtten3;\n"));
     EXPECT_NE(std::string::npos, text.find("highp vec4 eyePosition  = glstate_matrix_modelview0 * _glesVertex;"));
@@ -467,7 +476,6 @@ class FakeCompiler : public FixedFunctionCompiler
 {
 public:
     int version = 200;
-    bool uniformBlocks = false;
     bool linkFails = false;
     UInt32 nextName = 1;
     std::vector<std::string> vertexTexts, fragmentTexts;
@@ -476,7 +484,6 @@ public:
     std::vector<FixedFunctionProgram> links;
 
     int GlslVersion() const override { return version; }
-    bool UsesUniformBlocks() const override { return uniformBlocks; }
     UInt32 CompileShader(FixedFunctionShaderKind kind, const std::string& text) override
     {
         (kind == kFFVertexShader ? vertexTexts : fragmentTexts).push_back(text);
@@ -501,9 +508,10 @@ public:
 
 TEST(FixedFunctionCache, ProgramsShareTheStageTheyAgreeOn)
 {
+    ScopedGraphicsCaps caps;
+    gGraphicsCaps.isGLES3Context = true;
     FakeCompiler compiler;
     compiler.version = 300;
-    compiler.uniformBlocks = true;
     FixedFunctionProgramCache cache;
     const auto base = [](FixedFunctionStateGLES& s) { Texture(s, 0, kModulate, kModulate); };
     const FixedFunctionKey a = KeyOf(base);
@@ -522,7 +530,7 @@ TEST(FixedFunctionCache, ProgramsShareTheStageTheyAgreeOn)
     EXPECT_NE(first->fragmentShader, second->fragmentShader);
     EXPECT_EQ(1u, compiler.vertexTexts.size());
     EXPECT_EQ(2u, compiler.fragmentTexts.size());
-    EXPECT_EQ(GenerateFixedFunctionVertexText(a, 300, true), compiler.vertexTexts[0]);
+    EXPECT_EQ(VertexText(a, 300, true), compiler.vertexTexts[0]);
     EXPECT_EQ(GenerateFixedFunctionFragmentText(alpha, 300), compiler.fragmentTexts[1]);
 
     FixedFunctionProgram* third = cache.GetProgram(points, compiler);
@@ -582,7 +590,6 @@ class MesaCompiler : public FixedFunctionCompiler
 {
 public:
     int GlslVersion() const override { return GetGfxTestLevel() == 3 ? 300 : 200; }
-    bool UsesUniformBlocks() const override { return gGraphicsCaps.isGLES3Context; }
     UInt32 CompileShader(FixedFunctionShaderKind kind, const std::string& text) override
     {
         return CompileShaderForTest(kind == kFFVertexShader ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, text);

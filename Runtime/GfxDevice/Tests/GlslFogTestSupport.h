@@ -12,6 +12,18 @@
 #include <string>
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/GLES/GLESFunctions.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
+// Puts the capability record back as it was when it goes.
+class ScopedGraphicsCaps
+{
+public:
+    ScopedGraphicsCaps() : m_Saved(gGraphicsCaps) {}
+    ~ScopedGraphicsCaps() { gGraphicsCaps = m_Saved; }
+
+private:
+    GraphicsCaps m_Saved;
+};
 
 inline void ExpectGoldenText(const std::string& fixtures, const std::string& relativePath, const std::string& actual)
 {

@@ -67,7 +67,11 @@ TEST(GlslFogText, DefaultPrecisionGoesAfterPreprocessorLines)
         {"#define ONLY", true, "#define ONLYprecision highp float;\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, AddDefaultPrecision(c.text, c.highp)) << c.text;
+    {
+        ScopedGraphicsCaps caps;
+        gGraphicsCaps.useHighpFloatByDefault = c.highp;
+        EXPECT_EQ(c.expected, AddDefaultPrecision(c.text)) << c.text;
+    }
 }
 
 TEST(GlslFogText, VersionAndScanners)
@@ -101,10 +105,16 @@ TEST(GlslFogText, VersionAndScanners)
 TEST(GlslFogText, VaryingBudgetChoosesTheForm)
 {
     const std::string vertex = "varying lowp vec4 a;\nvarying lowp vec4 b;\nvarying lowp vec4 c;\nvaryingx;\n";
-    EXPECT_TRUE(CountVaryingsFit(vertex, 8));
-    EXPECT_TRUE(CountVaryingsFit(vertex, 5));
-    EXPECT_FALSE(CountVaryingsFit(vertex, 4));
-    EXPECT_FALSE(CountVaryingsFit("", 1));
+    const std::pair<int, bool> budgets[] = {{8, true}, {5, true}, {4, false}, {0, false}};
+    for (const auto& budget : budgets)
+    {
+        ScopedGraphicsCaps caps;
+        gGraphicsCaps.maxVaryingVectors = budget.first;
+        EXPECT_EQ(budget.second, CountVaryingsFit(vertex)) << budget.first;
+    }
+    ScopedGraphicsCaps caps;
+    gGraphicsCaps.maxVaryingVectors = 1;
+    EXPECT_FALSE(CountVaryingsFit(""));
 }
 
 const char* const kVertex100 =
@@ -203,7 +213,7 @@ TEST_F(GlslFogMesa, PatchedTextsCompileAndLink)
         ASSERT_TRUE(PatchShaderFog(vertex, fragment, c.mode, c.twoVaryings));
         const GLuint vertexShader = CompileShaderForTest(GL_VERTEX_SHADER, vertex);
         const GLuint fragmentShader =
-            CompileShaderForTest(GL_FRAGMENT_SHADER, AddDefaultPrecision(fragment, gGraphicsCaps.useHighpFloatByDefault));
+            CompileShaderForTest(GL_FRAGMENT_SHADER, AddDefaultPrecision(fragment));
         const GLuint program = LinkProgramForTest(vertexShader, fragmentShader);
         EXPECT_NE(0u, program);
         gGL.DeleteProgram(program);
