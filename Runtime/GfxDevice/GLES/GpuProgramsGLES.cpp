@@ -653,7 +653,7 @@ bool GlslGpuProgramGLES::CompileAndLink(int variant, const std::string& vertexTe
     if (!CompileGLSLShader(m_VertexShaders[variant], kGlslVertexShader, vertexText.c_str()))
         return false;
     m_FragmentShaders[variant] = gGL.CreateShader(GL_FRAGMENT_SHADER);
-    const std::string fragment = AddDefaultPrecision(fragmentText, gGraphicsCaps.useHighpFloatByDefault);
+    const std::string fragment = AddDefaultPrecision(fragmentText);
     if (!CompileGLSLShader(m_FragmentShaders[variant], kGlslFragmentShader, fragment.c_str()))
         return false;
 
@@ -697,8 +697,7 @@ int GlslGpuProgramGLES::GetFogProgram(int fogMode, GpuProgramParameters& params,
         return fogMode;
     std::string vertexText = m_VertexText;
     std::string fragmentText = m_FragmentText;
-    if (!PatchShaderFog(vertexText, fragmentText, fogMode,
-                        CountVaryingsFit(vertexText, gGraphicsCaps.maxVaryingVectors)))
+    if (!PatchShaderFog(vertexText, fragmentText, fogMode, CountVaryingsFit(vertexText)))
     {
         ErrorString("failed to patch fog code into shader");
         m_FogFailed[fogMode] = true;

@@ -494,6 +494,7 @@ void DrawQuad()
 void ExpectCentrePixel(const UInt8 (&expected)[4])
 {
     HeadlessDisplay* display = GetGfxTestDisplay();
+    display->Resolve(); // a multisample display
     const std::vector<UInt8> pixels = display->ReadPixels();
     const size_t at = (size_t(display->GetHeight() / 2) * display->GetWidth() + display->GetWidth() / 2) * 4;
     for (int channel = 0; channel < 4; ++channel)
