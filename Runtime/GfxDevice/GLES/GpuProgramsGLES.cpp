@@ -252,6 +252,8 @@ void SetCurrentShaderName(const char* name)
 
 bool IsProgramTextSupported(const char* text, int renderer)
 {
+    if (text == nullptr)
+        return false;
     if (renderer == 4)
         return true;
     if (StartsWithAny(text, kARBPrefixes))
@@ -270,6 +272,8 @@ bool IsProgramTextSupported(const char* text, int renderer)
 
 GpuProgram* CreateGpuProgram(int renderer, const char* text, CreateGpuProgramOutput& output)
 {
+    if (text == nullptr)
+        text = "";
     if (StartsWithAny(text, kARBPrefixes))
         return nullptr;
     if (StartsWith(text, "!!GLES3"))

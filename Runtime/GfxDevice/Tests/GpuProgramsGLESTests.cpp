@@ -60,10 +60,11 @@ TEST(GpuProgramTextKinds, DispatchByPrefixAndRenderer)
         {"abcd", 11, true, false, "Unrecognized program string: abcd ...", nullptr},
         {"0123456789ABCDEF", 8, true, false, "Unrecognized program string: 0123456789 ...", nullptr},
         {"ps_3_0", 4, true, false, nullptr, nullptr},
+        {nullptr, 8, false, false, "Empty program string", nullptr},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.text) + " on " + std::to_string(c.renderer));
+        SCOPED_TRACE(std::string(c.text != nullptr ? c.text : "(null)") + " on " + std::to_string(c.renderer));
         LogCapture log;
         EXPECT_EQ(c.supported, IsProgramTextSupported(c.text, c.renderer));
         log.Clear();
@@ -285,8 +286,10 @@ TEST_F(GlslPrograms, FailuresLeaveTheProgramUnsupported)
         CreateGpuProgramOutput output;
         std::unique_ptr<GlslGpuProgramGLES> program;
         {
-            ExpectGLErrors compileErrors; // Mesa reports the info log through KHR_debug as errors too
+            // Mesa sends compile errors (not link errors) through KHR_debug as errors too.
+            ExpectGLErrors compileErrors;
             program = MakeProgram(ProgramText(c.vertex, c.fragment), output);
+            EXPECT_EQ(c.compiling != nullptr, compileErrors.Count() > 0);
         }
         ASSERT_NE(nullptr, program);
         EXPECT_FALSE(program->IsSupported());
