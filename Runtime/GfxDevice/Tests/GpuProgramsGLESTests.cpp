@@ -308,6 +308,22 @@ TEST_F(GlslPrograms, FailuresLeaveTheProgramUnsupported)
     }
 }
 
+TEST_F(GlslPrograms, VertexTexturesNeedVertexTextureUnits)
+{
+    ScopedValue<int> units(gGraphicsCaps.maxVertexTextureUnits, 0);
+    LogCapture log;
+    CreateGpuProgramOutput output;
+    auto program = MakeProgram(
+        ProgramText("attribute vec4 _glesVertex;\n// reads tex2D\nvoid main() { gl_Position = _glesVertex; }\n",
+                    "void main() { gl_FragColor = vec4(1.0); }\n"),
+        output);
+    ASSERT_NE(nullptr, program);
+    EXPECT_FALSE(program->IsSupported());
+    EXPECT_EQ(0u, program->GetGLProgram(0));
+    EXPECT_TRUE(HasLoggedError(log, "GLES20: TestShader:\n"));
+    EXPECT_TRUE(HasLoggedError(log, "GLES20: vprog textures are used, but not supported.\n"));
+}
+
 TEST_F(GlslPrograms, MoreSamplersThanUnitsIsUnsupported)
 {
     ScopedValue<int> units(gGraphicsCaps.maxTexUnits, 1);
