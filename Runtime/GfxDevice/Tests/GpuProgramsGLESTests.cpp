@@ -308,38 +308,51 @@ TEST_F(GlslPrograms, FailuresLeaveTheProgramUnsupported)
     }
 }
 
-TEST_F(GlslPrograms, VertexTexturesNeedVertexTextureUnits)
+// Capability limits a program exceeds: unsupported, with its message.
+TEST_F(GlslPrograms, ProgramsBeyondTheDeviceLimitsAreUnsupported)
 {
-    ScopedValue<int> units(gGraphicsCaps.maxVertexTextureUnits, 0);
-    LogCapture log;
-    CreateGpuProgramOutput output;
-    auto program = MakeProgram(
-        ProgramText("attribute vec4 _glesVertex;\n// reads tex2D\nvoid main() { gl_Position = _glesVertex; }\n",
-                    "void main() { gl_FragColor = vec4(1.0); }\n"),
-        output);
-    ASSERT_NE(nullptr, program);
-    EXPECT_FALSE(program->IsSupported());
-    EXPECT_EQ(0u, program->GetGLProgram(0));
-    EXPECT_TRUE(HasLoggedError(log, "GLES20: TestShader:\n"));
-    EXPECT_TRUE(HasLoggedError(log, "GLES20: vprog textures are used, but not supported.\n"));
-}
-
-TEST_F(GlslPrograms, MoreSamplersThanUnitsIsUnsupported)
-{
-    ScopedValue<int> units(gGraphicsCaps.maxTexUnits, 1);
-    LogCapture log;
-    CreateGpuProgramOutput output;
-    auto program = MakeProgram(
-        ProgramText("attribute vec4 _glesVertex;\nvoid main() { gl_Position = _glesVertex; }\n",
-                    "uniform sampler2D _TexA;\nuniform sampler2D _TexB;\n"
-                    "void main() { gl_FragColor = texture2D(_TexA, vec2(0.5)) + texture2D(_TexB, vec2(0.5)); }\n"),
-        output);
-    ASSERT_NE(nullptr, program);
-    EXPECT_FALSE(program->IsSupported());
-    EXPECT_NE(0u, program->GetGLProgram(0));
-    ASSERT_TRUE(output.parameters);
-    EXPECT_EQ(2u, output.parameters->GetTextureParams().size());
-    EXPECT_TRUE(LogHas(log, "Warning: Shader 'TestShader' exceeds the number of texture image units, marking as unsupported."));
+    struct Case
+    {
+        const char* name;
+        int GraphicsCaps::*limit;
+        const char* vertexComment;
+        const char* fragment;
+        bool linked; // the program was built all the same
+        const char* message;
+        const char* firstMessage; // logged before message, or null
+    };
+    const Case cases[] = {
+        {"vertex textures without vertex units", &GraphicsCaps::maxVertexTextureUnits, "// reads tex2D\n",
+         "void main() { gl_FragColor = vec4(1.0); }\n", false, "GLES20: vprog textures are used, but not supported.\n",
+         "GLES20: TestShader:\n"},
+        {"more samplers than units", &GraphicsCaps::maxTexUnits, "",
+         "uniform sampler2D _TexA;\nuniform sampler2D _TexB;\n"
+         "void main() { gl_FragColor = texture2D(_TexA, vec2(0.5)) + texture2D(_TexB, vec2(0.5)); }\n",
+         true, "Warning: Shader 'TestShader' exceeds the number of texture image units, marking as unsupported.",
+         nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedValue<int> limit(gGraphicsCaps.*c.limit, c.limit == &GraphicsCaps::maxTexUnits ? 1 : 0);
+        LogCapture log;
+        CreateGpuProgramOutput output;
+        auto program = MakeProgram(
+            ProgramText(std::string("attribute vec4 _glesVertex;\n") + c.vertexComment +
+                            "void main() { gl_Position = _glesVertex; }\n",
+                        c.fragment),
+            output);
+        ASSERT_NE(nullptr, program);
+        EXPECT_FALSE(program->IsSupported());
+        EXPECT_EQ(c.linked, program->GetGLProgram(0) != 0);
+        EXPECT_TRUE(LogHas(log, c.message));
+        if (c.firstMessage != nullptr)
+            EXPECT_TRUE(HasLoggedError(log, c.firstMessage));
+        if (!c.linked)
+            continue;
+        ASSERT_TRUE(output.parameters);
+        EXPECT_EQ(2u, output.parameters->GetTextureParams().size());
+    }
 }
 
 TEST_F(GlslPrograms, ArraysAbove99ElementsAreCut)
