@@ -2,6 +2,8 @@
 # Fuzzes the serialized-file reader: builds the libFuzzer target with clang,
 # writes a seed corpus with the content builder, runs the fuzzer for
 # FUZZ_SECONDS (default 60) and fails when it finds a crash, a leak or a hang.
+# Then runs each smaller parser's fuzzer (texture decoders, image blits, the
+# shader fog patcher) for FUZZ_SMALL_SECONDS (default 10) from an empty corpus.
 # Inputs that fail are kept in build-fuzz/fuzz-artifacts/.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -17,7 +19,12 @@ CC=clang CXX=clang++ configure_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInf
 # The seeds come from the normal build's content builder when there is one
 # (the same bytes), so the clang build compiles only what the fuzzer needs.
 CONTENT_BUILDER="$VELMO_ROOT/build/Tools/ContentBuilder/velmo-content"
+FUZZ_SMALL_SECONDS="${FUZZ_SMALL_SECONDS:-10}"
+# name:folder of each smaller fuzzer, under the build folder.
+SMALL_FUZZERS=(PVRTCDecoderFuzzer:Runtime/GfxDevice/Image ETC2DecoderFuzzer:Runtime/GfxDevice/Image
+               ImageBlitFuzzer:Runtime/GfxDevice/Image GlslFogPatchFuzzer:Runtime/GfxDevice)
 FUZZ_TARGETS=(SerializedFileFuzzer)
+for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
 if [ ! -x "$CONTENT_BUILDER" ]; then
   CONTENT_BUILDER="$BUILD_DIR/Tools/ContentBuilder/velmo-content"
   FUZZ_TARGETS+=(velmo-content)
@@ -43,3 +50,17 @@ if ! "$FUZZER" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -m
   exit 1
 fi
 echo "fuzz.sh: no crash in $FUZZ_SECONDS s"
+
+for entry in "${SMALL_FUZZERS[@]}"; do
+  name="${entry%%:*}"
+  corpus="$BUILD_DIR/fuzz-corpus-$name"
+  mkdir -p "$corpus"
+  echo "== fuzzing $name for $FUZZ_SMALL_SECONDS s"
+  if ! "$BUILD_DIR/${entry#*:}/$name" -max_total_time="$FUZZ_SMALL_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+       -max_len=65536 -print_final_stats=1 -artifact_prefix="$ARTIFACTS/$name-" "$corpus"; then
+    echo "fuzz.sh: $name failed; failing inputs:" >&2
+    ls -l "$ARTIFACTS" >&2
+    exit 1
+  fi
+done
+echo "fuzz.sh: no crash in the smaller fuzzers"

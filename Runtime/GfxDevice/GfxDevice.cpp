@@ -4,6 +4,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/HookSlot.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
+#include "Runtime/GfxDevice/GLES/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -151,7 +152,7 @@ void GfxDevice::SetMaterialProperties(const MaterialPropertyBlock& block)
 
 GpuProgram* GfxDevice::CreateGpuProgram(const char* source, CreateGpuProgramOutput& output)
 {
-    return nullptr;
+    return ::CreateGpuProgram(m_Renderer, source, output);
 }
 
 void GfxDevice::DeleteGpuProgram(GpuProgram* program)

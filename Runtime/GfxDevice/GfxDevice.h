@@ -113,7 +113,7 @@ public:
                                      const float matrix[16]) = 0;
     virtual void SetMaterialProperties(const MaterialPropertyBlock& block);
 
-    // Program creation from text comes with the GLSL programs; null here.
+    // The program of a text by its kind (GpuProgramsGLES.h), or null.
     virtual GpuProgram* CreateGpuProgram(const char* source, CreateGpuProgramOutput& output);
     virtual void SetShadersMainThread(GpuProgram* programs[], const GpuProgramParameters* params[],
                                       const UInt8* paramBuffers[]) = 0;

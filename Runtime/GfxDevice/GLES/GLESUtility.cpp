@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GLES/GLESUtility.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 const GLenum kGLCompareFunctions[9] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 const GLenum kGLStencilOps[8] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
@@ -20,6 +21,13 @@ GLint GetGLTextureTarget(int dimension, int level)
     case 5: return 0;
     default: return -1;
     }
+}
+
+TextureCombiners* CreateTextureCombinerHandle(int count, const TextureBinding* bindings)
+{
+    if (count + 3 >= gGraphicsCaps.maxVertexAttribs)
+        return nullptr;
+    return new TextureCombiners{count, bindings};
 }
 
 GLenum GetRenderTextureGLFormat(RenderTextureFormat format)

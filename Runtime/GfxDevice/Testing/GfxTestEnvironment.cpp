@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES/GLESFunctions.h"
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/Testing/GLDebugErrors.h"
@@ -14,6 +15,12 @@ namespace
 std::string gTemporaryFolder;
 std::unique_ptr<HeadlessDisplay> gDisplay;
 GfxTestOptions gOptions;
+
+// The platform's chooser in tests: the device of the display's level.
+GfxDevice* ChooseTestDevice()
+{
+    return gDisplay ? CreateGfxDeviceForAPILevel(gDisplay->GetLevel()) : nullptr;
+}
 
 void RemoveTemporaryFolder()
 {
@@ -40,6 +47,17 @@ bool ParseGfxTestOptions(int& argc, char** argv, GfxTestOptions& options)
         }
         else if (strcmp(argv[i], "--caps") == 0 && hasValue)
             options.overrides = argv[++i];
+        else if (strcmp(argv[i], "--samples") == 0 && hasValue)
+        {
+            char* end = nullptr;
+            const long samples = strtol(argv[++i], &end, 10);
+            if (*end != '\0' || samples < 0 || samples > 16)
+            {
+                fprintf(stderr, "--samples takes 0 to 16, not %s\n", argv[i]);
+                return false;
+            }
+            options.samples = int(samples);
+        }
         else
             argv[kept++] = argv[i];
     }
@@ -94,6 +112,7 @@ bool StartGfxTestDisplay(const GfxTestOptions& options, void (*onGLError)(const 
     InstallGLDebugErrorHandler(onGLError);
     SetGraphicsCapsOverrides(options.overrides.empty() ? nullptr : options.overrides.c_str());
     InitGraphicsCapsForLevel(gGraphicsCaps, options.level);
+    SetGfxDeviceChooser(&ChooseTestDevice);
     gDisplay->MakeCurrent();
     return true;
 }

@@ -11,11 +11,11 @@ struct GfxTestOptions
     std::string overrides; // --caps "name=value,..."
     int width = 256;
     int height = 256;
-    int samples = 0; // a multisample display (level 3)
+    int samples = 0; // --samples: a multisample display (level 3)
 };
 
-// Reads and removes "--level N" and "--caps TEXT" from the arguments; false
-// (with a message on standard error) for a bad value.
+// Reads and removes "--level N", "--caps TEXT" and "--samples N" from the
+// arguments; false (with a message on standard error) for a bad value.
 bool ParseGfxTestOptions(int& argc, char** argv, GfxTestOptions& options);
 
 // Points Mesa at its software rasterizer, its shader disk cache and the
@@ -25,8 +25,10 @@ void PrepareGfxTestProcess();
 // The temporary folder of PrepareGfxTestProcess.
 const std::string& GetGfxTestTemporaryFolder();
 
-// Makes the display, fills gGraphicsCaps for its level with the overrides
-// and installs the KHR_debug error handler. False when no context can be made.
+// Makes the display, fills gGraphicsCaps for its level with the overrides,
+// installs the KHR_debug error handler and the device chooser (the device of
+// the display's level; InitializeGfxDevice makes it). False when no context
+// can be made.
 bool StartGfxTestDisplay(const GfxTestOptions& options, void (*onGLError)(const std::string& message));
 // The options StartGfxTestDisplay was given.
 const GfxTestOptions& GetGfxTestOptions();

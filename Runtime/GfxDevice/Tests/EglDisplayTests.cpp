@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <cstdio>
 #include <cstdlib>
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Tests/GfxContextTest.h"
@@ -40,6 +41,7 @@ TEST_F(EglDisplay, ClearReadsBackTopRowFirst)
     gGL.ClearColor(1, 0, 0, 1);
     gGL.Clear(GL_COLOR_BUFFER_BIT);
     gGL.Disable(GL_SCISSOR_TEST);
+    display.Resolve(); // a multisample display (--samples)
 
     const std::vector<UInt8> pixels = display.ReadPixels();
     ASSERT_EQ(pixels.size(), size_t(display.GetWidth()) * display.GetHeight() * 4);
@@ -96,4 +98,32 @@ TEST_F(EglDisplay, MultisampleDisplayResolves)
     gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(GLuint(bound), display->GetRenderFramebuffer());
     EXPECT_EQ(log.Count(), 0u);
+}
+
+TEST(GfxTestOptions, CommandLineIsReadAndRemoved)
+{
+    char program[] = "tests", level[] = "--level", two[] = "2", caps[] = "--caps", text[] = "maxLights=2",
+         samples[] = "--samples", four[] = "4", other[] = "--gtest_brief=1";
+    char* argv[] = {program, level, two, other, caps, text, samples, four, nullptr};
+    int argc = 8;
+    GfxTestOptions options;
+    ASSERT_TRUE(ParseGfxTestOptions(argc, argv, options));
+    EXPECT_EQ(options.level, 2);
+    EXPECT_EQ(options.overrides, "maxLights=2");
+    EXPECT_EQ(options.samples, 4);
+    ASSERT_EQ(argc, 2);
+    EXPECT_STREQ(argv[1], "--gtest_brief=1");
+    EXPECT_EQ(argv[2], nullptr);
+
+    const char* const bad[][2] = {{"--level", "4"}, {"--samples", "x"}, {"--samples", "-1"}};
+    for (const auto& pair : bad)
+    {
+        char name[16], value[16];
+        snprintf(name, sizeof(name), "%s", pair[0]);
+        snprintf(value, sizeof(value), "%s", pair[1]);
+        char* badArgv[] = {program, name, value, nullptr};
+        int badArgc = 3;
+        GfxTestOptions ignored;
+        EXPECT_FALSE(ParseGfxTestOptions(badArgc, badArgv, ignored)) << pair[0] << " " << pair[1];
+    }
 }

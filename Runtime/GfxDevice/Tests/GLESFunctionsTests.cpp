@@ -71,7 +71,7 @@ TEST_F(GLESFunctionsTest, CounterSeesEveryCallAndLeavesNoTrace)
         // Values pass both ways.
         GLint bound = -1;
         gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        EXPECT_EQ(GLuint(bound), GetGfxTestDisplay()->GetFramebuffer());
+        EXPECT_EQ(GLuint(bound), GetGfxTestDisplay()->GetRenderFramebuffer());
         EXPECT_EQ(gGL.GetError(), GLenum(GL_NO_ERROR));
         counter.Reset();
         EXPECT_EQ(counter.Total(), 0u);

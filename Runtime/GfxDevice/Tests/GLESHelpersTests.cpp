@@ -2,9 +2,11 @@
 #include "Runtime/GfxDevice/Tests/GfxContextTest.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include <cstring>
+#include <memory>
 #include "Runtime/GfxDevice/GLES/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/GLES/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES/GLESUtility.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 
@@ -225,4 +227,23 @@ TEST_F(GLESHelpers, ConstantBuffersSendOnlyChanges)
     buffers.Clear();
     EXPECT_EQ(counter.Count("glDeleteBuffers"), 2u);
     EXPECT_EQ(buffers.GetCount(), 0);
+}
+
+TEST(GLESTables, CombinerStagesMustFitTheAttributes)
+{
+    const GraphicsCaps saved = gGraphicsCaps;
+    gGraphicsCaps.maxVertexAttribs = 11;
+    const TextureBinding* bindings = reinterpret_cast<const TextureBinding*>(&saved); // only passed on
+    const std::pair<int, bool> cases[] = {{0, true}, {7, true}, {8, false}, {20, false}};
+    for (auto [count, made] : cases)
+    {
+        std::unique_ptr<TextureCombiners> handle(CreateTextureCombinerHandle(count, bindings));
+        EXPECT_EQ(handle != nullptr, made) << count;
+        if (handle)
+        {
+            EXPECT_EQ(handle->count, count);
+            EXPECT_EQ(handle->bindings, bindings);
+        }
+    }
+    gGraphicsCaps = saved;
 }

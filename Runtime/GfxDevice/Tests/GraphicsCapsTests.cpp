@@ -99,7 +99,7 @@ TEST_F(GraphicsCapsMesa, ProbesLeaveBindingsAndRaiseNoErrors)
     GLint bound = 0;
     gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(GLuint(bound), framebuffer);
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, GetGfxTestDisplay()->GetFramebuffer());
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, GetGfxTestDisplay()->GetRenderFramebuffer());
     gGL.DeleteFramebuffers(1, &framebuffer);
     EXPECT_EQ(gGL.GetError(), GLenum(GL_NO_ERROR));
 }

@@ -1,0 +1,224 @@
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include <algorithm>
+#include "Runtime/Core/Log/Log.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
+
+namespace
+{
+// The streaming buffer until the buffers code provides the level's own: it
+// gives no chunk, so batching and immediate draws fall back to single draws.
+class UnavailableDynamicVBO : public DynamicVBO
+{
+public:
+    bool GetChunk(UInt32, UInt32, UInt32, DynamicVBOChunkMode, void** outVertices, void** outIndices) override
+    {
+        if (outVertices != nullptr)
+            *outVertices = nullptr;
+        if (outIndices != nullptr)
+            *outIndices = nullptr;
+        return false;
+    }
+    void ReleaseChunk(UInt32, UInt32) override {}
+    void DrawChunk(const ChannelAssigns&) override {}
+};
+
+GfxFrameReporter s_GfxFrameReporter = nullptr;
+} // namespace
+
+GfxDeviceGLES::GfxDeviceGLES(int level, GfxDeviceRenderer renderer, const char* creationMessage) : m_Level(level)
+{
+    SetCurrentGLESDeviceState(&m_State);
+    PrintConsole("%s", creationMessage);
+    ResetBaseState();
+    // No device is registered yet, so the level-2 target step binds nothing.
+    InvalidateState();
+    m_Renderer = renderer;
+    m_IsThreadable = true;
+    m_UsesOpenGLTextureCoords = true;
+    m_UsesHalfTexelOffset = false;
+    m_State.currentBlend = nullptr;
+    m_State.currentStencil = nullptr;
+    m_State.currentRaster = nullptr;
+}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    delete m_State.dynamicVBO;
+    m_State.dynamicVBO = nullptr;
+    if (IsGfxDevicePresent() && &GetGfxDevice() == this)
+        SetGfxDevice(nullptr);
+}
+
+FogMode GfxDeviceGLES::GetAppliedFogMode() const
+{
+    const SInt32 mode = m_FogParams.mode;
+    return mode >= kFogLinear && mode <= kFogExp2 ? FogMode(mode) : kFogDisabled;
+}
+
+void GfxDeviceGLES::InvalidateState()
+{
+    m_FogParams.mode = kFogUnknown;
+    std::fill(m_FogParams.color, m_FogParams.color + 4, -1.0f);
+    m_FogParams.start = m_FogParams.end = m_FogParams.density = -1.0f;
+
+    m_State.Reset();
+    ApplyFrontFace();
+    // The immediate-mode buffer is emptied and the vertex attributes the VBOs
+    // enabled are disabled here, wired with the immediate-mode and buffers code.
+    InvalidatePendingTargets();
+
+    m_State.currentDepth = CreateDepthState(GfxDepthState{false, 0});
+    gGL.DepthFunc(GL_NEVER);
+    gGL.Disable(GL_DEPTH_TEST);
+    gGL.DepthMask(GL_FALSE);
+
+    BuiltinShaderParamValues& values = m_BuiltinParamValues;
+    const Vector4f one(1, 1, 1, 1), zero(0, 0, 0, 0);
+    for (int i = kShaderVecFFMatEmission; i <= kShaderVecFFMatShininess; ++i)
+        values.SetVectorParam(i, one);
+    values.SetVectorParam(kShaderVecFFAlphaTestRef, zero);
+    values.SetVectorParam(kShaderVecFFFogColor, zero);
+    values.SetVectorParam(kShaderVecFFFogParams, zero);
+    values.SetVectorParam(kShaderVecFFColor, one);
+    for (int i = 0; i < 8; ++i)
+        values.SetVectorParam(kShaderVecFFTextureEnvColor0 + i, zero);
+}
+
+void GfxDeviceGLES::PresentBackBuffer()
+{
+    ReportFrameStatistics(m_Stats);
+}
+
+void GfxDeviceGLES::FinishRendering()
+{
+    gGL.Finish();
+}
+
+void GfxDeviceGLES::SetShadersMainThread(GpuProgram*[], const GpuProgramParameters*[], const UInt8*[])
+{
+    ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
+void GfxDeviceGLES::ReloadBuffersAndResources()
+{
+    // Level 3 remakes each VBO's buffers at once; level 2 marks them lost and
+    // each VBO remakes them when next drawn.
+    for (IntrusiveListNode<VBO>& node : m_VBOList)
+    {
+        if (m_Level == 3)
+            node.GetOwner()->Recreate();
+        else
+            node.GetOwner()->MarkBuffersLost();
+    }
+    if (m_State.dynamicVBO != nullptr)
+        m_State.dynamicVBO->Recreate();
+    ReloadGraphicsResources(kReloadAll);
+    // The fixed-function program caches and the framebuffer caches are
+    // emptied here, wired with the program and surfaces code.
+}
+
+// ---- viewport and scissor
+
+void GfxDeviceGLES::SetViewport(int x, int y, int width, int height)
+{
+    // Level 2 defers the GL call to its target binding once the surfaces code is wired.
+    m_State.viewport[0] = x;
+    m_State.viewport[1] = y;
+    m_State.viewport[2] = width;
+    m_State.viewport[3] = height;
+    gGL.Viewport(x, y, width, height);
+}
+
+void GfxDeviceGLES::GetViewport(int out[4]) const
+{
+    std::copy(m_State.viewport, m_State.viewport + 4, out);
+}
+
+void GfxDeviceGLES::SetScissorRect(int x, int y, int width, int height)
+{
+    if (m_State.scissorEnabled != 1)
+    {
+        gGL.Enable(GL_SCISSOR_TEST);
+        m_State.scissorEnabled = 1;
+    }
+    m_State.scissor[0] = x;
+    m_State.scissor[1] = y;
+    m_State.scissor[2] = width;
+    m_State.scissor[3] = height;
+    gGL.Scissor(x, y, width, height);
+}
+
+void GfxDeviceGLES::DisableScissor()
+{
+    if (m_State.scissorEnabled != 0)
+    {
+        gGL.Disable(GL_SCISSOR_TEST);
+        m_State.scissorEnabled = 0;
+    }
+}
+
+void GfxDeviceGLES::GetScissorRect(int out[4]) const
+{
+    std::copy(m_State.scissor, m_State.scissor + 4, out);
+}
+
+// ---- texgen queries
+
+bool GfxDeviceGLES::IsPositionRequiredForTexGen(int unit) const
+{
+    return unit >= 0 && unit < GLESDeviceState::kTextureUnitCount && (m_State.texGenPositionMask >> unit) & 1u;
+}
+
+bool GfxDeviceGLES::IsNormalRequiredForTexGen(int unit) const
+{
+    return unit >= 0 && unit < GLESDeviceState::kTextureUnitCount && (m_State.texGenNormalMask >> unit) & 1u;
+}
+
+// ---- buffers
+
+void GfxDeviceGLES::DeleteVBO(VBO* vbo)
+{
+    if (vbo == nullptr)
+        return;
+    UnregisterVBO(*vbo);
+    delete vbo;
+}
+
+DynamicVBO& GfxDeviceGLES::GetDynamicVBO()
+{
+    if (m_State.dynamicVBO == nullptr)
+        m_State.dynamicVBO = new UnavailableDynamicVBO();
+    return *m_State.dynamicVBO;
+}
+
+// ---- factories, frame report
+
+static GfxDevice* MakeGfxDeviceGLES20()
+{
+    InitGraphicsCapsForLevel(gGraphicsCaps, 2);
+    return VELMO_NEW(GfxDeviceGLES20, kMemGfxDevice);
+}
+
+static GfxDevice* MakeGfxDeviceGLES30()
+{
+    InitGraphicsCapsForLevel(gGraphicsCaps, 3);
+    return VELMO_NEW(GfxDeviceGLES30, kMemGfxDevice);
+}
+
+void RegisterGfxDeviceGLESFactories()
+{
+    SetGfxDeviceFactory(2, &MakeGfxDeviceGLES20);
+    SetGfxDeviceFactory(3, &MakeGfxDeviceGLES30);
+}
+
+void SetGfxFrameReporter(GfxFrameReporter reporter)
+{
+    s_GfxFrameReporter = reporter;
+}
+
+void ReportFrameStatistics(const GfxDeviceStats& stats)
+{
+    if (s_GfxFrameReporter != nullptr)
+        s_GfxFrameReporter(stats);
+}

@@ -1,0 +1,71 @@
+// The OpenGL ES 3.0 device: framebuffer objects bound at once, buffer
+// objects from the pool, uniform buffers, transform-feedback skinning.
+#include "Runtime/GfxDevice/GLES/DataBufferGLES30.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
+GfxDeviceGLES30::GfxDeviceGLES30()
+    : GfxDeviceGLES(3, kGfxRendererOpenGLES30, "Creating OpenGL ES 3.0 graphics device\n")
+{
+    // The back-buffer colour and depth surfaces are installed here, wired
+    // with the surfaces code.
+}
+
+GfxDeviceGLES30::~GfxDeviceGLES30()
+{
+    // The skinning programs, fixed-function programs and the framebuffer
+    // cache are released here once wired; the uniform buffers go with the state.
+    m_State.constantBuffers.Clear();
+}
+
+void GfxDeviceGLES30::BindBackBufferFramebuffer()
+{
+    // The back buffer's framebuffer object (or framebuffer 0 with GL_BACK as
+    // its draw buffer) is bound and made current here, wired with the
+    // surfaces code; until then the platform's display framebuffer stays bound.
+}
+
+void GfxDeviceGLES30::BeginFrame()
+{
+    m_InsideFrame = true;
+    if (!gGraphicsCaps.needsClearBeforeRendering)
+        return;
+    BindBackBufferFramebuffer();
+    const bool scissor = m_State.scissorEnabled == 1;
+    if (scissor)
+        gGL.Disable(GL_SCISSOR_TEST);
+    gGL.Viewport(0, 0, 4096, 4096);
+    gGL.ClearColor(0, 0, 0, 1);
+    gGL.ClearStencil(0);
+    gGL.ClearDepthf(1.0f);
+    gGL.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const int* v = m_State.viewport;
+    gGL.Viewport(v[0], v[1], v[2], v[3]);
+    if (scissor)
+        gGL.Enable(GL_SCISSOR_TEST);
+}
+
+void GfxDeviceGLES30::EndFrame()
+{
+    // No framebuffer object of ours is current: the frame went to the display.
+    // Framebuffer 0 names its buffers GL_DEPTH etc. (attachment names are
+    // refused there); the platform's display framebuffer takes attachments.
+    GLint bound = 0;
+    gGL.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    const GLenum depth = bound == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
+    gGL.InvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
+    DataBufferPoolGLES30::GetPool().AdvanceFrame();
+    m_InsideFrame = false;
+}
+
+void GfxDeviceGLES30::ReloadResources()
+{
+    DataBufferPoolGLES30::GetPool().FreeAll();
+    ReloadBuffersAndResources();
+    InvalidateState();
+}
+
+void GfxDeviceGLES30::RegisterConstantBuffer(int nameIndex, int size)
+{
+    m_State.constantBuffers.Create(nameIndex, size);
+}

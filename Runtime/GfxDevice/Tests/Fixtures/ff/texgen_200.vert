@@ -1,0 +1,36 @@
+    uniform highp mat4 glstate_matrix_mvp;
+    uniform highp mat4 glstate_matrix_modelview0;
+attribute highp vec4 _glesVertex;
+attribute mediump vec3 _glesNormal;
+uniform lowp vec4 _glesFFColor;
+varying lowp vec4 v_color;
+attribute highp vec4 _glesMultiTexCoord0;
+varying highp vec3 v_texCoord0;
+attribute highp vec4 _glesMultiTexCoord1;
+varying highp vec4 v_texGenObjCoord1;
+attribute highp vec4 _glesMultiTexCoord2;
+varying mediump vec2 v_texCoord2;
+attribute mediump vec4 _glesMultiTexCoord3;
+varying highp vec3 v_texCoord3;
+uniform highp mat4 glstate_matrix_texture0;
+uniform highp mat4 glstate_matrix_texture1;
+uniform highp mat4 glstate_matrix_texture2;
+uniform highp mat4 glstate_matrix_texture3;
+
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    gl_PointSize = 1.0;
+    vec4 vertexColor = _glesFFColor;
+    highp vec4 eyePosition  = glstate_matrix_modelview0 * _glesVertex;
+    v_texCoord0 = vec3(glstate_matrix_texture0 * _glesMultiTexCoord0);
+{
+    vec3 n = v_texCoord0.xyz;
+    v_texCoord0 = reflect(eyePosition.xyz * eyePosition.w, n);
+}
+    v_texGenObjCoord1 = (glstate_matrix_texture1 * _glesMultiTexCoord1).xyzw;
+    vec4 tmpTexCoord2 = (glstate_matrix_texture2 * _glesMultiTexCoord2).xyzw;
+    v_texCoord2 = tmpTexCoord2.xy;
+    v_texCoord3 = vec3(glstate_matrix_texture3 * _glesMultiTexCoord3);
+    v_color = vertexColor;
+}

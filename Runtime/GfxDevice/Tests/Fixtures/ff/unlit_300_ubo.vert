@@ -1,0 +1,15 @@
+#version 300 es
+uniform _ffTransform {
+     highp mat4 glstate_matrix_mvp;
+};
+in highp vec4 _glesVertex;
+in mediump vec3 _glesNormal;
+in lowp vec4 _glesColor;
+out lowp vec4 v_color;
+
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    vec4 vertexColor = _glesColor;
+    v_color = vertexColor;
+}
