@@ -7,6 +7,7 @@
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Image/ImageView.h"
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
 
 namespace
@@ -603,6 +604,81 @@ void ResolveColorSurfaceGLES2(RenderSurfaceHandle sourceHandle, RenderSurfaceHan
         gES2.applied.color[0]->discardPending = 0;
 }
 
+namespace
+{
+// A single-sample copy of a multisampled source, bound; null when the source needs none.
+RenderSurfaceHandle ResolveIntoTemporaryGLES2(RenderSurfaceGLES2* source)
+{
+    if (source == nullptr || source->samples <= 1 || !gGraphicsCaps.hasAppleMultiSample)
+        return RenderSurfaceHandle();
+    RenderSurfaceHandle temporary = CreateRenderColorSurfaceGLES2(gES2.device->CreateTextureID(), 0, source->width,
+                                                                  source->height, 2, 0, source->format, 1);
+    if (!temporary.IsValid())
+        return temporary;
+    ResolveColorSurfaceGLES2(RenderSurfaceHandle(source), temporary);
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, GetOrCreateFramebufferGLES2(MakeSetGLES2(SurfaceGLES2(temporary), nullptr)));
+    return temporary;
+}
+
+void ReleaseTemporaryGLES2(RenderSurfaceHandle& temporary, GLint previous)
+{
+    if (!temporary.IsValid())
+        return;
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    DestroyRenderSurfaceGLES2(temporary);
+}
+
+struct ReadbackFormatGLES2
+{
+    GLenum format;
+    GLenum type;
+    int bytes;
+};
+
+// The GL layout of the image formats read back; ARGB32 has none (always converted).
+ReadbackFormatGLES2 GetReadbackFormatGLES2(TextureFormat format)
+{
+    switch (format)
+    {
+    case kTexFormatAlpha8: return {GL_ALPHA, GL_UNSIGNED_BYTE, 1};
+    case kTexFormatRGB24: return {GL_RGB, GL_UNSIGNED_BYTE, 3};
+    case kTexFormatRGBA32: return {GL_RGBA, GL_UNSIGNED_BYTE, 4};
+    case kTexFormatARGB32: return {0, 0, 4};
+    case kTexFormatRGB565: return {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2};
+    default: return {0, 0, 0};
+    }
+}
+} // namespace
+
+bool ReadbackImageGLES2(ImageView& image, int left, int bottom, int width, int height, int destX, int destY)
+{
+    const ReadbackFormatGLES2 layout = GetReadbackFormatGLES2(image.GetFormat());
+    if (layout.bytes == 0 || image.IsEmpty() || width <= 0 || height <= 0)
+        return false;
+    ApplyRenderTargetsGLES2();
+    const GLint previous = GetBoundFramebufferGLES2();
+    RenderSurfaceHandle temporary = ResolveIntoTemporaryGLES2(gES2.pending.color[0]);
+    gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    GLint readFormat = 0, readType = 0;
+    gGL.GetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &readFormat);
+    gGL.GetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &readType);
+    const bool direct = layout.format != 0 && GLenum(readFormat) == layout.format && GLenum(readType) == layout.type &&
+                        width == image.GetWidth() && image.GetRowBytes() == width * layout.bytes;
+    if (direct)
+    {
+        UInt8* destination = image.GetData() + destY * image.GetRowBytes() + destX * layout.bytes;
+        gGL.ReadPixels(left, bottom, width, height, layout.format, layout.type, destination);
+    }
+    else
+    {
+        dynamic_array<UInt8> scratch(size_t(width) * height * 4, UInt8(0), kMemTempAlloc);
+        gGL.ReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
+        BlitImageAt(image, destX, destY, ImageView(width, height, width * 4, kTexFormatRGBA32, scratch.data()));
+    }
+    ReleaseTemporaryGLES2(temporary, previous);
+    return true;
+}
+
 void GrabIntoSurfaceGLES2(RenderSurfaceHandle destinationHandle, int x, int y, int width, int height)
 {
     RenderSurfaceGLES2* destination = SurfaceGLES2(destinationHandle);
@@ -615,32 +691,19 @@ void GrabIntoSurfaceGLES2(RenderSurfaceHandle destinationHandle, int x, int y, i
     }
     ApplyRenderTargetsGLES2();
     RenderSurfaceGLES2* source = gES2.pending.color[0];
-    RenderSurfaceHandle temporary;
-    GLint previous = 0;
-    if (source != nullptr && source->samples > 1 && gGraphicsCaps.hasAppleMultiSample)
+    const GLint previous = GetBoundFramebufferGLES2();
+    if (source != nullptr && source->samples > 1 && gGraphicsCaps.hasAppleMultiSample && x == 0 && y == 0 &&
+        width == source->width && height == source->height)
     {
-        previous = GetBoundFramebufferGLES2();
-        if (x == 0 && y == 0 && width == source->width && height == source->height)
-        {
-            ResolveColorSurfaceGLES2(RenderSurfaceHandle(source), destinationHandle);
-            gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-            return;
-        }
-        temporary = CreateRenderColorSurfaceGLES2(gES2.device->CreateTextureID(), 0, source->width, source->height, 2, 0,
-                                                  source->format, 1);
-        if (!temporary.IsValid())
-            return;
-        ResolveColorSurfaceGLES2(RenderSurfaceHandle(source), temporary);
-        gGL.BindFramebuffer(GL_FRAMEBUFFER, GetOrCreateFramebufferGLES2(MakeSetGLES2(SurfaceGLES2(temporary), nullptr)));
+        ResolveColorSurfaceGLES2(RenderSurfaceHandle(source), destinationHandle);
+        gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+        return;
     }
+    RenderSurfaceHandle temporary = ResolveIntoTemporaryGLES2(source);
     gES2.device->SetTexture(kShaderFragment, 0, 0, destination->textureID, 2, INFINITY);
     gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gGL.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
-    if (temporary.IsValid())
-    {
-        gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-        DestroyRenderSurfaceGLES2(temporary);
-    }
+    ReleaseTemporaryGLES2(temporary, previous);
 }
 
 void SetViewportGLES2(int x, int y, int width, int height)

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GLES/RenderSurface.h"
 
 class GfxDevice;
+class ImageView;
 
 struct RenderSurfaceGLES2 : RenderSurfaceBase
 {
@@ -54,6 +55,10 @@ void DiscardContentsGLES2(RenderSurfaceHandle surface);
 void ResolveColorSurfaceGLES2(RenderSurfaceHandle source, RenderSurfaceHandle destination);
 // Copies a rectangle of the active target into dst's texture (level 0 at 0,0).
 void GrabIntoSurfaceGLES2(RenderSurfaceHandle destination, int x, int y, int width, int height);
+
+// Reads a rectangle of the active target (multisampled ones resolved first) into image at
+// (destX, destY): Alpha8, RGB24, RGBA32, ARGB32 and RGB565 images; false for other formats.
+bool ReadbackImageGLES2(ImageView& image, int left, int bottom, int width, int height, int destX, int destY);
 
 // Stored; issued at once only while the pending set is applied.
 void SetViewportGLES2(int x, int y, int width, int height);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES2.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Image/ImageView.h"
 #include "Runtime/GfxDevice/Testing/GLDebugErrors.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -487,6 +488,58 @@ TEST_F(RenderSurfaceGLES2Test, MultisampleTargetsResolveAndGrabThroughAppleResol
         ExpectNear(Pixel(12, 12), step.outside);
     }
     BindBack();
+}
+
+TEST_F(RenderSurfaceGLES2Test, ReadsTheActiveTargetBackIntoImages)
+{
+    struct Case
+    {
+        TextureFormat format;
+        int bytes;                 // per pixel; 0: refused
+        std::vector<int> expected; // the pixel's bytes in memory order
+    };
+    const Case cases[] = {
+        {kTexFormatRGBA32, 4, {51, 102, 153, 204}}, {kTexFormatRGB24, 3, {51, 102, 153}},
+        {kTexFormatARGB32, 4, {204, 51, 102, 153}}, {kTexFormatAlpha8, 1, {204}},
+        {kTexFormatARGBFloat, 0, {}},
+    };
+    RenderSurfaceHandle a = Color(0);
+    SetRenderTargetsGLES2(1, &a, RenderSurfaceHandle(), 0, -1); // read-back applies the pending set
+    ClearTo(0.2f, 0.4f, 0.6f, 0.8f);
+    BindBack();
+    SetRenderTargetsGLES2(1, &a, RenderSurfaceHandle(), 0, -1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "image format " << c.format);
+        // An 8 x 8 block read into the top-right of a 12 x 10 image, and the whole width of an 8-wide one.
+        for (int imageWidth : {12, 8})
+        {
+            const int stride = imageWidth * std::max(c.bytes, 4);
+            std::vector<UInt8> pixels(size_t(stride) * 10, 7);
+            ImageView image(imageWidth, 10, stride, c.format, pixels.data());
+            const int destX = imageWidth - 8;
+            ASSERT_EQ(ReadbackImageGLES2(image, 4, 4, 8, 8, destX, 2), c.bytes != 0);
+            if (c.bytes == 0)
+                continue;
+            for (int i = 0; i < c.bytes; ++i)
+                EXPECT_NEAR(pixels[size_t(stride) * 9 + (imageWidth - 1) * c.bytes + i], c.expected[i], 1);
+            EXPECT_EQ(pixels[size_t(stride) * 1], 7); // row 1 untouched
+        }
+    }
+    ApplyRenderTargetsGLES2();
+    EXPECT_EQ(GetActiveColorSurfaceGLES2(), a);
+    // A multisampled target is resolved first.
+    ScopedAppleMultisample apple;
+    const RenderSurfaceHandle multisample =
+        made.emplace_back(CreateRenderColorSurfaceGLES2(0, 0, 16, 16, 2, 0, kRTFormatARGB32, 4));
+    Bind(multisample);
+    ClearTo(0.0f, 0.6f, 0.0f, 1.0f);
+    const GLint target = Bound();
+    UInt8 rgba[4] = {};
+    ImageView pixel(1, 1, 4, kTexFormatRGBA32, rgba);
+    ASSERT_TRUE(ReadbackImageGLES2(pixel, 5, 5, 1, 1, 0, 0));
+    ExpectNear({rgba[0], rgba[1], rgba[2], rgba[3]}, {0, 153, 0, 255});
+    EXPECT_EQ(Bound(), target);
 }
 
 TEST_F(RenderSurfaceGLES2Test, ResolveRefusesWrongSurfaces)
