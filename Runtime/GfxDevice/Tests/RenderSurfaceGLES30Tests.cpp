@@ -16,10 +16,17 @@ protected:
         SetUpForLevel(3);
         if (IsSkipped())
             return;
-        HeadlessDisplay& display = *GetGfxTestDisplay();
-        RegisterDisplay(display.GetColorRenderbuffer(), display.GetDepthRenderbuffer(), display.GetFramebuffer(), 1,
-                        display.GetWidth());
+        RegisterProcessDisplay();
         gGL.Viewport(0, 0, 16, 16);
+    }
+    // Where the process's display renders: its multisample buffers on a multisample display.
+    void RegisterProcessDisplay()
+    {
+        HeadlessDisplay& display = *GetGfxTestDisplay();
+        const bool multisample = display.GetRenderFramebuffer() != display.GetFramebuffer();
+        RegisterDisplay(multisample ? display.GetMultisampleColorRenderbuffer() : display.GetColorRenderbuffer(),
+                        multisample ? display.GetMultisampleDepthRenderbuffer() : display.GetDepthRenderbuffer(),
+                        display.GetRenderFramebuffer(), std::max(display.GetSamples(), 1), display.GetWidth());
     }
     void TearDown() override
     {
@@ -132,7 +139,7 @@ TEST_F(RenderSurfaceGLES30Test, ColorSurfacesPerFormat)
         const GLint texture = c.texture && c.kind <= RenderSurfaceGLES30::kTextureCube ? Texture(surface) : 0;
         DestroyRenderSurfaceGLES30(targets, made.back());
         EXPECT_EQ(targets.current, targets.backBuffer);
-        EXPECT_EQ(Bound(), GLint(GetGfxTestDisplay()->GetFramebuffer()));
+        EXPECT_EQ(Bound(), GLint(GetGfxTestDisplay()->GetRenderFramebuffer()));
         EXPECT_TRUE(texture == 0 || !gGL.IsTexture(GLuint(texture)));
     }
 }
@@ -207,7 +214,7 @@ TEST_F(RenderSurfaceGLES30Test, FramebuffersAreCachedPerAttachmentSet)
     DestroyRenderSurfaceGLES30(targets, made[2]);
     EXPECT_EQ(targets.framebuffers.size(), 1u);
     EXPECT_EQ(targets.current, targets.backBuffer);
-    EXPECT_EQ(Bound(), GLint(GetGfxTestDisplay()->GetFramebuffer()));
+    EXPECT_EQ(Bound(), GLint(GetGfxTestDisplay()->GetRenderFramebuffer()));
     EXPECT_TRUE(Bind(a));
     EXPECT_TRUE(Bind(b));
     DestroyRenderSurfaceGLES30(targets, made[0]);
@@ -382,10 +389,8 @@ TEST_F(RenderSurfaceGLES30Test, ContextLossForgetsWithoutDeleting)
     EXPECT_EQ(targets.current, nullptr);
     EXPECT_TRUE(gGL.IsFramebuffer(name));
     gGL.DeleteFramebuffers(1, &name);
-    HeadlessDisplay& display = *GetGfxTestDisplay();
     DeleteDisplaySurfaceGLES30(displayColor);
     DeleteDisplaySurfaceGLES30(displayDepth);
-    RegisterDisplay(display.GetColorRenderbuffer(), display.GetDepthRenderbuffer(), display.GetFramebuffer(), 1,
-                    display.GetWidth());
+    RegisterProcessDisplay();
 }
 } // namespace
