@@ -367,6 +367,7 @@ void DynamicGLES2VBO::DrawChunk(const ChannelAssigns& channels)
 
 void DynamicGLES2VBO::Recreate()
 {
+    UnregisterGpuMemory(m_QuadIndexBuffer, __FILE__, __LINE__);
     m_QuadIndexBuffer = 0;
     for (DynamicVBORing* ring : {&m_SmallVertices, &m_LargeVertices, &m_SmallIndices, &m_LargeIndices})
     {
@@ -444,7 +445,7 @@ bool DynamicGLES3VBO::GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 ma
     // The Adreno flag of the capability record (isAdreno) keeps chunks in CPU memory.
     const bool mayUseBuffers = gGraphicsCaps.mapBuffersForWriting && !gGraphicsCaps.isAdreno;
     const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
-    DataBufferPoolGLES30& pool = DataBufferPoolGLES30::GetPool();
+    DataBufferPoolGLES30& pool = m_State.GetPool();
     if (mayUseBuffers && vertexBytes >= 1024)
     {
         m_VertexBuffer = pool.Acquire(int(vertexBytes), kDataBufferDynamicVertex);
@@ -494,7 +495,7 @@ void DynamicGLES3VBO::ReleaseChunk(UInt32 actualVertices, UInt32 actualIndices)
     m_ChunkOpen = false;
     if (!accepted)
         actualVertices = actualIndices = 0;
-    DataBufferPoolGLES30& pool = DataBufferPoolGLES30::GetPool();
+    DataBufferPoolGLES30& pool = m_State.GetPool();
     const UInt32 vertexBytes = RoundUpTo(actualVertices * m_ChunkStride, 64);
     if (m_VertexMapped)
     {
@@ -560,7 +561,7 @@ void DynamicGLES3VBO::DrawChunk(const ChannelAssigns& channels)
                 m_QuadIndexBuffer = nullptr;
             }
             if (m_QuadIndexBuffer == nullptr)
-                m_QuadIndexBuffer = DataBufferPoolGLES30::GetPool().Acquire(int(quads * 12), kDataBufferStaticIndex);
+                m_QuadIndexBuffer = m_State.GetPool().Acquire(int(quads * 12), kDataBufferStaticIndex);
             dynamic_array<UInt16> pattern(kMemDynamicGeometry);
             pattern.resize_uninitialized(quads * 6);
             FillQuadIndexPattern(pattern.data(), quads);
@@ -620,6 +621,7 @@ void DynamicGLES3VBO::Recreate()
     {
         if (*buffer == nullptr)
             continue;
+        UnregisterGpuMemory((*buffer)->GetBuffer(), __FILE__, __LINE__);
         (*buffer)->ForgetName();
         delete *buffer;
         *buffer = nullptr;

@@ -47,6 +47,11 @@ void DeleteBufferName(GLuint& name)
 }
 } // namespace
 
+DataBufferPoolGLES30& GLESVertexInputState::GetPool() const
+{
+    return pool != nullptr ? *pool : DataBufferPoolGLES30::GetPool();
+}
+
 void ResetGLESVertexAttribs(GLESVertexInputState& state)
 {
     const int limit = std::min(gGraphicsCaps.maxVertexAttribs, int(kGLESMaxVertexAttribs));
@@ -642,10 +647,12 @@ void GLES2VBO::ReleaseBuffers()
 
 void GLES2VBO::MarkBuffersLost()
 {
-    for (GLuint& name : m_VertexBuffers)
-        name = 0;
+    for (GLuint* name : {&m_VertexBuffers[0], &m_VertexBuffers[1], &m_VertexBuffers[2], &m_IndexBuffer})
+    {
+        UnregisterGpuMemory(*name, __FILE__, __LINE__);
+        *name = 0;
+    }
     m_BufferCount = 0;
-    m_IndexBuffer = 0;
     m_IndexBufferSize = 0;
     if (!m_UseVertexBuffer)
     {
@@ -680,6 +687,7 @@ void GLES3VBO::ReleaseStreams(bool forgetNames)
             return;
         if (forgetNames)
         {
+            UnregisterGpuMemory(buffer->GetBuffer(), __FILE__, __LINE__);
             buffer->ForgetName();
             delete buffer;
         }
@@ -722,7 +730,7 @@ void GLES3VBO::UpdateVertexData(const VertexUpload& data)
         stream.stride = 0;
     }
     ClearVertexArrays(true);
-    DataBufferPoolGLES30& pool = DataBufferPoolGLES30::GetPool();
+    DataBufferPoolGLES30& pool = m_State.GetPool();
     for (int s = 0; s < kMaxVertexStreams; ++s)
     {
         const StreamInfo& info = data.streams[s];
@@ -748,7 +756,7 @@ void GLES3VBO::UpdateVertexData(const VertexUpload& data)
 
 void GLES3VBO::AcquireIndexBuffer(int bytes)
 {
-    m_IndexBuffer = DataBufferPoolGLES30::GetPool().Acquire(
+    m_IndexBuffer = m_State.GetPool().Acquire(
         bytes, m_IndicesDynamic ? kDataBufferDynamicIndex : kDataBufferStaticIndex);
 }
 
@@ -781,7 +789,7 @@ bool GLES3VBO::MapVertexStream(MappedStream& out, int s)
     {
         stream.current = (stream.current + 1) % 3;
         if (stream.buffers[stream.current] == nullptr)
-            stream.buffers[stream.current] = DataBufferPoolGLES30::GetPool().Acquire(
+            stream.buffers[stream.current] = m_State.GetPool().Acquire(
                 size, m_StreamMode[s] == kStreamModeDynamic ? kDataBufferDynamicVertex : kDataBufferStaticVertex);
     }
     DataBufferGLES30* buffer = stream.buffers[stream.current];
@@ -822,7 +830,7 @@ DataBufferGLES30* GLES3VBO::AcquireTransformFeedbackOutput()
     if (stream.channelMask == 0)
         return nullptr;
     const int size = stream.stride * m_VertexCount;
-    DataBufferPoolGLES30& pool = DataBufferPoolGLES30::GetPool();
+    DataBufferPoolGLES30& pool = m_State.GetPool();
     auto ensureOutput = [&](DataBufferGLES30*& buffer) {
         if (buffer != nullptr && buffer->GetKind() == kDataBufferTransformFeedback)
             return;
@@ -940,7 +948,7 @@ void GLES3VBO::DrawVBO(const ChannelAssigns& channels, UInt32 firstIndexByte, UI
     dynamic_array<UInt16> triangles(kMemDynamicGeometry);
     triangles.resize_uninitialized(quads * 6);
     ConvertQuadsToTriangles(m_Indices.data() + firstIndexByte / 2, quads, triangles.data());
-    DataBufferGLES30* temporary = DataBufferPoolGLES30::GetPool().Acquire(int(quads * 12), kDataBufferDynamicIndex);
+    DataBufferGLES30* temporary = m_State.GetPool().Acquire(int(quads * 12), kDataBufferDynamicIndex);
     temporary->Upload(int(quads * 12), triangles.data());
     DrawIndexBuffer(channels, temporary, 0, quads * 6, kPrimitiveTriangles, primitives, vertexCount);
     temporary->Release();
@@ -956,7 +964,7 @@ void GLES3VBO::DrawCustomIndexed(const ChannelAssigns& channels, const UInt16* i
         return;
     }
     const int bytes = int(indexCount * 2);
-    DataBufferGLES30* temporary = DataBufferPoolGLES30::GetPool().Acquire(bytes, kDataBufferDynamicIndex);
+    DataBufferGLES30* temporary = m_State.GetPool().Acquire(bytes, kDataBufferDynamicIndex);
     temporary->Upload(bytes, indices);
     DrawIndexBuffer(channels, temporary, 0, indexCount, topology, GetPrimitiveCount(topology, indexCount),
                     vertexRangeEnd - vertexRangeBegin);
@@ -988,7 +996,7 @@ void GLES3VBO::Recreate()
 {
     ReleaseStreams(true);
     ClearVertexArrays(false);
-    DataBufferPoolGLES30& pool = DataBufferPoolGLES30::GetPool();
+    DataBufferPoolGLES30& pool = m_State.GetPool();
     if (!m_Indices.empty())
     {
         AcquireIndexBuffer(int(m_Indices.size() * 2));

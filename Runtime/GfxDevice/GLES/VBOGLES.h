@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/VBO.h"
 
 class DataBufferGLES30;
+class DataBufferPoolGLES30;
 class DynamicGLES2VBO;
 
 enum
@@ -26,6 +27,9 @@ struct GLESVertexInputState
     GfxPrimitiveType primitiveType = kPrimitiveTriangles; // of the draw being prepared
     bool hasVertexColor = false; // the colour input comes from the colour channel
     DynamicGLES2VBO* scratch = nullptr; // level 2: ring memory for quads and custom indices
+    DataBufferPoolGLES30* pool = nullptr; // level 3's buffers; null: the process's pool
+
+    DataBufferPoolGLES30& GetPool() const;
 };
 
 // The reset of a GL state reset: level 2 disables attributes 0-2 and 3 + unit

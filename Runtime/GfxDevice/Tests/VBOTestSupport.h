@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
+#include "Runtime/GfxDevice/GLES/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES/VBOGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
@@ -68,6 +69,8 @@ protected:
         if (IsSkipped())
             return;
         m_State.level = GetGfxTestLevel();
+        m_Pool = std::make_unique<DataBufferPoolGLES30>(); // the test's buffers go with it
+        m_State.pool = m_Pool.get();
         m_Program = CompileTestProgram();
         ASSERT_NE(m_Program, 0u);
         gGL.UseProgram(m_Program);
@@ -86,6 +89,7 @@ protected:
         ResetGLESVertexAttribs(m_State);
         gGL.UseProgram(0);
         gGL.DeleteProgram(m_Program);
+        m_Pool.reset();
     }
 
     static GLuint CompileShader(GLenum type, const char* text)
@@ -155,5 +159,6 @@ protected:
 
     ScopedRecordingGfxDevice m_Device;
     GLESVertexInputState m_State;
+    std::unique_ptr<DataBufferPoolGLES30> m_Pool;
     GLuint m_Program = 0;
 };
