@@ -216,3 +216,17 @@ TEST_F(DynamicVBOTest, Level3SmallChunksStayInCPUMemory)
         ExpectHalves(kGreen, kBlue, c.buffer ? "mapped buffer" : "CPU memory");
     }
 }
+
+TEST_F(DynamicVBOTest, DrawsAgainAfterRecreate)
+{
+    std::unique_ptr<DynamicVBO> vbo = MakeDynamicVBO();
+    DrawChunk(*vbo, kDrawQuads, Halves(kRed, kGreen), {});
+    // After a lost context the old names are forgotten (here they stay alive in GL, unused).
+    vbo->Recreate();
+    ClearDisplay();
+    DrawChunk(*vbo, kDrawQuads, Halves(kBlue, kRed), {});
+    ExpectHalves(kBlue, kRed, "quads after Recreate");
+    ClearDisplay();
+    DrawChunk(*vbo, kDrawIndexedTriangles, Halves(kGreen, kBlue), {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
+    ExpectHalves(kGreen, kBlue, "triangles after Recreate");
+}
