@@ -136,6 +136,8 @@ protected:
         info.SetBonesPerVertex(bones);
         info.UpdateSourceData(bind.data(), influences.data(), true);
         info.UpdateBonePoses(boneCount, poses.data());
+        EXPECT_EQ(info.GetRoundedBoneCount(), (boneCount + 7) / 8 * 8);
+        EXPECT_EQ(info.GetWordsPerVertex(), floats + (bones == 4 ? 8 : bones == 2 ? 4 : 1));
         ASSERT_NE(info.GetMethod(), nullptr);
         EXPECT_EQ(info.GetMethod()->GetKind(), expectedMethod);
         ASSERT_NE(info.GetProgram(), 0u);
