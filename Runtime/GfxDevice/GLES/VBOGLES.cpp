@@ -179,21 +179,6 @@ GLenum GetGLPrimitiveMode(GfxPrimitiveType type)
     return type >= 0 && type < kPrimitiveTypeCount ? kModes[type] : GL_TRIANGLES;
 }
 
-int GetPrimitiveCount(GfxPrimitiveType type, UInt32 n)
-{
-    const int count = int(n);
-    switch (type)
-    {
-        case kPrimitiveTriangles: return count / 3;
-        case kPrimitiveTriangleStrip: return std::max(0, count - 2);
-        case kPrimitiveQuads: return count / 4 * 2;
-        case kPrimitiveLines: return count / 2;
-        case kPrimitiveLineStrip: return std::max(0, count - 1);
-        case kPrimitivePoints: return count;
-        default: return 0;
-    }
-}
-
 void ConvertQuadsToTriangles(const UInt16* source, UInt32 quadCount, UInt16* out)
 {
     for (UInt32 q = 0; q < quadCount; ++q, source += 4, out += 6)
@@ -558,7 +543,7 @@ void GLES2VBO::DrawIndices(const ChannelAssigns& channels, const UInt16* cpuIndi
     if (fromMemory && m_Copy == nullptr)
         return; // the vertices died with a lost context and were never rewritten
     const UInt64 start = GetAbsoluteTime();
-    const int primitives = GetPrimitiveCount(topology, indexCount);
+    const int primitives = GetPrimitiveCount(int(indexCount), topology);
     GLuint indexBuffer = fromCopy ? m_IndexBuffer : 0;
     const void* indexPointer =
         indexBuffer != 0 ? reinterpret_cast<const void*>(uintptr_t(firstIndexByte)) : cpuIndices;
@@ -938,7 +923,7 @@ void GLES3VBO::DrawVBO(const ChannelAssigns& channels, UInt32 firstIndexByte, UI
                         .c_str());
         return;
     }
-    const int primitives = GetPrimitiveCount(topology, indexCount);
+    const int primitives = GetPrimitiveCount(int(indexCount), topology);
     if (topology != kPrimitiveQuads)
     {
         DrawIndexBuffer(channels, m_IndexBuffer, firstIndexByte, indexCount, topology, primitives, vertexCount);
@@ -966,7 +951,7 @@ void GLES3VBO::DrawCustomIndexed(const ChannelAssigns& channels, const UInt16* i
     const int bytes = int(indexCount * 2);
     DataBufferGLES30* temporary = m_State.GetPool().Acquire(bytes, kDataBufferDynamicIndex);
     temporary->Upload(bytes, indices);
-    DrawIndexBuffer(channels, temporary, 0, indexCount, topology, GetPrimitiveCount(topology, indexCount),
+    DrawIndexBuffer(channels, temporary, 0, indexCount, topology, GetPrimitiveCount(int(indexCount), topology),
                     vertexRangeEnd - vertexRangeBegin);
     temporary->Release();
 }

@@ -82,9 +82,6 @@ void ApplyGLESVertexLayout(const GLESVertexLayout& layout, UInt32& enabledAttrib
 void GetStreamingChannelInfo(UInt32 channelMask, ChannelInfo out[kShaderChannelCount]);
 
 GLenum GetGLPrimitiveMode(GfxPrimitiveType type);
-// Primitives of n indices: triangles n/3, strip n-2, quads (n/4)*2, lines n/2,
-// line strip n-1, points n.
-int GetPrimitiveCount(GfxPrimitiveType type, UInt32 n);
 // Each quad (a, b, c, d) of source as (a, b, c, a, c, d).
 void ConvertQuadsToTriangles(const UInt16* source, UInt32 quadCount, UInt16* out);
 // Quad k of vertices 4k..4k+3 as (4k+1, 4k+2, 4k, 4k+2, 4k+3, 4k).
