@@ -10,12 +10,12 @@
 
 namespace
 {
-UInt32 RoundUpTo(UInt32 value, UInt32 multiple)
+UInt32 RoundUpChunkBytes(UInt32 value, UInt32 multiple)
 {
     return (value + multiple - 1) / multiple * multiple;
 }
 
-bool IsIndexedMode(DynamicVBOChunkMode mode)
+bool IsIndexedChunkMode(DynamicVBOChunkMode mode)
 {
     return mode == kDrawIndexedTriangles || mode == kDrawIndexedTriangleStrip || mode == kDrawIndexedLines ||
            mode == kDrawIndexedPoints;
@@ -60,7 +60,7 @@ bool CanReleaseChunk(bool open, UInt32 vertices, UInt32 indices, UInt32 maxVerti
         ErrorString("DynamicVBO::ReleaseChunk without an open chunk");
         return false;
     }
-    if (vertices > maxVertices || (IsIndexedMode(mode) && indices > maxIndices))
+    if (vertices > maxVertices || (IsIndexedChunkMode(mode) && indices > maxIndices))
     {
         ErrorString(FormatString("DynamicVBO::ReleaseChunk of %u vertices and %u indices exceeds the chunk "
                                  "(%u vertices, %u indices): nothing is drawn",
@@ -84,7 +84,7 @@ bool CanDrawChunk(bool open)
 void DynamicVBORing::Create(GLenum target, int count, int size)
 {
     m_Target = target;
-    size = int(RoundUpTo(UInt32(size), 8));
+    size = int(RoundUpChunkBytes(UInt32(size), 8));
     m_Staging.resize_initialized(size_t(size), 0);
     m_Names.resize_initialized(size_t(count), 0);
     m_Sizes.resize_initialized(size_t(count), size);
@@ -133,7 +133,7 @@ void DynamicVBORing::Destroy(bool deleteNames)
 void* DynamicVBORing::Begin(int n)
 {
     m_Requested = n;
-    const size_t rounded = RoundUpTo(UInt32(n), 8);
+    const size_t rounded = RoundUpChunkBytes(UInt32(n), 8);
     if (m_Staging.size() < rounded)
     {
         m_Staging.clear();
@@ -224,7 +224,7 @@ bool DynamicGLES2VBO::GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 ma
     m_MaxVertices = maxVertices != 0 ? maxVertices : 8;
     m_MaxIndices = maxIndices;
     m_VertexRing = m_IndexRing = nullptr;
-    const UInt32 vertexBytes = RoundUpTo(m_ChunkStride * m_MaxVertices, 1024);
+    const UInt32 vertexBytes = RoundUpChunkBytes(m_ChunkStride * m_MaxVertices, 1024);
     if (m_UseClientMemory)
     {
         if (m_ClientVertices.size() < vertexBytes)
@@ -241,9 +241,9 @@ bool DynamicGLES2VBO::GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 ma
         if (*outVertices == nullptr)
             return false;
     }
-    if (maxIndices != 0 && IsIndexedMode(mode))
+    if (maxIndices != 0 && IsIndexedChunkMode(mode))
     {
-        const UInt32 indexBytes = RoundUpTo(2 * maxIndices, 1024);
+        const UInt32 indexBytes = RoundUpChunkBytes(2 * maxIndices, 1024);
         if (m_UseClientMemory && gGraphicsCaps.hasClientIndexArrays)
         {
             if (m_ClientIndices.size() < indexBytes)
@@ -274,7 +274,7 @@ void DynamicGLES2VBO::ReleaseChunk(UInt32 actualVertices, UInt32 actualIndices)
     m_ChunkOpen = false;
     if (!accepted)
         actualVertices = actualIndices = 0;
-    const bool indexed = IsIndexedMode(m_Mode);
+    const bool indexed = IsIndexedChunkMode(m_Mode);
     if (!indexed)
         actualIndices = 0;
     m_LastChunkVertices = actualVertices;
@@ -440,8 +440,8 @@ bool DynamicGLES3VBO::GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 ma
         return false;
     ReleaseChunkBuffers();
     m_ChunkStride = UInt32(GetStreamingStride(channelMask));
-    const UInt32 vertexBytes = RoundUpTo(m_ChunkStride * maxVertices, 64);
-    const UInt32 indexBytes = RoundUpTo(2 * maxIndices, 64);
+    const UInt32 vertexBytes = RoundUpChunkBytes(m_ChunkStride * maxVertices, 64);
+    const UInt32 indexBytes = RoundUpChunkBytes(2 * maxIndices, 64);
     // The Adreno flag of the capability record (isAdreno) keeps chunks in CPU memory.
     const bool mayUseBuffers = gGraphicsCaps.mapBuffersForWriting && !gGraphicsCaps.isAdreno;
     const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
@@ -496,7 +496,7 @@ void DynamicGLES3VBO::ReleaseChunk(UInt32 actualVertices, UInt32 actualIndices)
     if (!accepted)
         actualVertices = actualIndices = 0;
     DataBufferPoolGLES30& pool = m_State.GetPool();
-    const UInt32 vertexBytes = RoundUpTo(actualVertices * m_ChunkStride, 64);
+    const UInt32 vertexBytes = RoundUpChunkBytes(actualVertices * m_ChunkStride, 64);
     if (m_VertexMapped)
     {
         m_VertexBuffer->FlushRange(0, int(vertexBytes));
@@ -508,7 +508,7 @@ void DynamicGLES3VBO::ReleaseChunk(UInt32 actualVertices, UInt32 actualIndices)
         m_VertexBuffer = pool.Acquire(int(vertexBytes), kDataBufferDynamicVertex);
         m_VertexBuffer->UpdateRange(0, int(vertexBytes), m_CPUVertices.data());
     }
-    const UInt32 indexBytes = RoundUpTo(actualIndices * 2, 64);
+    const UInt32 indexBytes = RoundUpChunkBytes(actualIndices * 2, 64);
     if (m_IndexMapped)
     {
         m_IndexBuffer->FlushRange(0, int(indexBytes));
@@ -522,7 +522,7 @@ void DynamicGLES3VBO::ReleaseChunk(UInt32 actualVertices, UInt32 actualIndices)
     }
     m_LastChunkVertices = actualVertices;
     m_LastChunkIndices = actualIndices;
-    if (actualVertices == 0 || (IsIndexedMode(m_Mode) && actualIndices == 0))
+    if (actualVertices == 0 || (IsIndexedChunkMode(m_Mode) && actualIndices == 0))
         m_ChunkChannelMask = 0;
 }
 

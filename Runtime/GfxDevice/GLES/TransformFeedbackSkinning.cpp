@@ -26,17 +26,17 @@ namespace
 {
 enum : UInt32
 {
-    kPositionBit = 1u << 0,
-    kNormalBit = 1u << 1,
-    kTangentBit = 1u << 5,
+    kTFPositionBit = 1u << 0,
+    kTFNormalBit = 1u << 1,
+    kTFTangentBit = 1u << 5,
 };
 
-struct PendingPass
+struct TFPendingPass
 {
     GLuint program;
     GLuint transformFeedback;
     TransformFeedbackSkinningInfo* info;
-    bool operator<(const PendingPass& other) const
+    bool operator<(const TFPendingPass& other) const
     {
         return std::tie(program, transformFeedback, info) <
                std::tie(other.program, other.transformFeedback, other.info);
@@ -47,22 +47,22 @@ struct TFSkinningState
 {
     std::map<UInt64, TFProgramEntry> programs;
     GLuint fragmentShader = 0;
-    std::set<PendingPass> queue;
+    std::set<TFPendingPass> queue;
     dynamic_array<float> staging = dynamic_array<float>(kMemSkinning); // shared by the buffer and texture methods
 };
 
-TFSkinningState& GetState()
+TFSkinningState& GetTFSkinningState()
 {
     static TFSkinningState* state = new TFSkinningState(); // lives to the end of the process
     return *state;
 }
 
-const char kFragmentShader[] =
+const char kTFFragmentShader[] =
     "#version 300 es\n\nprecision lowp float;\nout vec4 outcol;\nvoid main(void) { outcol = vec4(1.0, 1.0, 1.0, "
     "1.0); }\n";
 
 // A compiled shader, or 0 after printing message with the info log.
-GLuint CompileShader(GLenum type, const char* text, const char* message)
+GLuint CompileTFShader(GLenum type, const char* text, const char* message)
 {
     const GLuint shader = gGL.CreateShader(type);
     gGL.ShaderSource(shader, 1, &text, nullptr);
@@ -78,12 +78,12 @@ GLuint CompileShader(GLenum type, const char* text, const char* message)
     return 0;
 }
 
-UInt64 GetProgramKey(UInt32 mask, int bones, int kind, int rounded)
+UInt64 GetTFProgramKey(UInt32 mask, int bones, int kind, int rounded)
 {
     return UInt64(mask) + UInt64(bones) * (1ull << 16) + UInt64(kind) * (1ull << 19) + UInt64(rounded) * (1ull << 25);
 }
 
-int RoundBones(int count)
+int RoundTFBoneCount(int count)
 {
     return (count + 7) / 8 * 8;
 }
@@ -139,7 +139,7 @@ public:
                 return mapped;
             }
         }
-        dynamic_array<float>& staging = GetState().staging;
+        dynamic_array<float>& staging = GetTFSkinningState().staging;
         if (staging.size() < size_t(floatCount))
             staging.resize_initialized(size_t(floatCount), 0.0f);
         return staging.data();
@@ -149,7 +149,7 @@ public:
         if (m_Mapped)
             m_Buffer->Unmap();
         else
-            m_Buffer->UpdateRange(0, m_Size, GetState().staging.data());
+            m_Buffer->UpdateRange(0, m_Size, GetTFSkinningState().staging.data());
         m_Mapped = false;
         m_Buffer->MarkWritten();
     }
@@ -179,7 +179,7 @@ public:
     float* BeginWrite(int floatCount) override
     {
         m_Rows = floatCount / 12;
-        dynamic_array<float>& staging = GetState().staging;
+        dynamic_array<float>& staging = GetTFSkinningState().staging;
         if (staging.size() < size_t(floatCount))
             staging.resize_initialized(size_t(floatCount), 0.0f);
         return staging.data();
@@ -187,7 +187,7 @@ public:
     void EndWrite() override
     {
         gGL.BindTexture(GL_TEXTURE_2D, m_Textures[m_Current]);
-        const float* data = GetState().staging.data();
+        const float* data = GetTFSkinningState().staging.data();
         if (m_AllocatedRows[m_Current] < m_Rows)
         {
             gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -234,7 +234,7 @@ TFMethod* CreateTFMethod(int b)
 
 std::string GetTFSkinningVertexShader(UInt32 mask, int bones, TFMethodKind method, int rounded)
 {
-    const bool normal = (mask & kNormalBit) != 0, tangent = (mask & kTangentBit) != 0;
+    const bool normal = (mask & kTFNormalBit) != 0, tangent = (mask & kTFTangentBit) != 0;
     std::string s = "#version 300 es\n\nconst int max_bone_count = " + std::to_string(rounded) +
                     ";\nconst highp float max_bone_count_inv = 1.0 / float(max_bone_count); \nconst highp float "
                     "half_texel = 0.5 * max_bone_count_inv; \nin vec3 in_vertex;\n";
@@ -292,24 +292,24 @@ std::string GetTFSkinningVertexShader(UInt32 mask, int bones, TFMethodKind metho
 namespace
 {
 // The cached program of a key, built on the first request; null when it cannot be made.
-const TFProgramEntry* GetProgramEntry(UInt32 mask, int bones, TFMethodKind kind, int rounded)
+const TFProgramEntry* GetTFProgramEntry(UInt32 mask, int bones, TFMethodKind kind, int rounded)
 {
-    TFSkinningState& state = GetState();
-    const UInt64 key = GetProgramKey(mask, bones, kind, rounded);
+    TFSkinningState& state = GetTFSkinningState();
+    const UInt64 key = GetTFProgramKey(mask, bones, kind, rounded);
     auto found = state.programs.find(key);
     if (found != state.programs.end())
         return &found->second;
     if (state.fragmentShader == 0)
     {
-        state.fragmentShader = CompileShader(
-            GL_FRAGMENT_SHADER, kFragmentShader,
+        state.fragmentShader = CompileTFShader(
+            GL_FRAGMENT_SHADER, kTFFragmentShader,
             "ERROR: Unable to compile Transform Feedback fragment shader!\n Error log:\n%s");
         if (state.fragmentShader == 0)
             return nullptr;
     }
     const std::string text = GetTFSkinningVertexShader(mask, bones, kind, rounded);
     TFProgramEntry entry;
-    entry.vertexShader = CompileShader(GL_VERTEX_SHADER, text.c_str(),
+    entry.vertexShader = CompileTFShader(GL_VERTEX_SHADER, text.c_str(),
                                        "ERROR: Unable to compile Transform Feedback vertex shader!\n Error log:\n%s");
     if (entry.vertexShader == 0)
         return nullptr;
@@ -318,11 +318,11 @@ const TFProgramEntry* GetProgramEntry(UInt32 mask, int bones, TFMethodKind kind,
     gGL.AttachShader(entry.program, state.fragmentShader);
     const char* varyings[3];
     int count = 0;
-    if (mask & kPositionBit)
+    if (mask & kTFPositionBit)
         varyings[count++] = "out_pos";
-    if (mask & kNormalBit)
+    if (mask & kTFNormalBit)
         varyings[count++] = "out_normal";
-    if (mask & kTangentBit)
+    if (mask & kTFTangentBit)
         varyings[count++] = "out_tangent";
     gGL.TransformFeedbackVaryings(entry.program, count, varyings, GL_INTERLEAVED_ATTRIBS);
     gGL.LinkProgram(entry.program);
@@ -365,7 +365,7 @@ const TFProgramEntry* GetProgramEntry(UInt32 mask, int bones, TFMethodKind kind,
     return &state.programs.emplace(key, entry).first->second;
 }
 
-int GetInfluenceWords(int bones)
+int GetTFInfluenceWords(int bones)
 {
     return bones == 4 ? 8 : bones == 2 ? 4 : 1;
 }
@@ -373,7 +373,7 @@ int GetInfluenceWords(int bones)
 
 TransformFeedbackSkinningInfo::~TransformFeedbackSkinningInfo()
 {
-    TFSkinningState& state = GetState();
+    TFSkinningState& state = GetTFSkinningState();
     for (auto it = state.queue.begin(); it != state.queue.end();)
         it = it->info == this ? state.queue.erase(it) : std::next(it);
     if (m_SourceBuffer != 0)
@@ -390,7 +390,7 @@ TransformFeedbackSkinningInfo::~TransformFeedbackSkinningInfo()
 
 int TransformFeedbackSkinningInfo::GetWordsPerVertex() const
 {
-    return m_Stride / 4 + GetInfluenceWords(m_BonesPerVertex);
+    return m_Stride / 4 + GetTFInfluenceWords(m_BonesPerVertex);
 }
 
 GLuint TransformFeedbackSkinningInfo::GetProgram() const
@@ -405,7 +405,7 @@ void TransformFeedbackSkinningInfo::UpdateSourceData(const void* vertices, const
         ErrorString(FormatString("GPU skinning with %d bones per vertex refused", m_BonesPerVertex).c_str());
         return;
     }
-    const int floats = 3 + ((m_ChannelMask & kNormalBit) ? 3 : 0) + ((m_ChannelMask & kTangentBit) ? 4 : 0);
+    const int floats = 3 + ((m_ChannelMask & kTFNormalBit) ? 3 : 0) + ((m_ChannelMask & kTFTangentBit) ? 4 : 0);
     if (m_VertexCount < 0 || m_Stride < floats * 4 || vertices == nullptr || boneInfluences == nullptr)
     {
         ErrorString("GPU skinning source data refused: no data, or a stride below its vertex record");
@@ -433,7 +433,7 @@ void TransformFeedbackSkinningInfo::UpdateSourceData(const void* vertices, const
         dynamic_array<UInt32> records(kMemSkinning);
         records.resize_uninitialized(size_t(words) * size_t(m_VertexCount));
         const int vertexBytes = m_Stride / 4 * 4;
-        const int influenceBytes = GetInfluenceWords(m_BonesPerVertex) * 4;
+        const int influenceBytes = GetTFInfluenceWords(m_BonesPerVertex) * 4;
         const UInt8* vertex = static_cast<const UInt8*>(vertices);
         const UInt8* influence = static_cast<const UInt8*>(boneInfluences);
         UInt8* out = reinterpret_cast<UInt8*>(records.data());
@@ -460,7 +460,7 @@ void TransformFeedbackSkinningInfo::UpdateBonePoses(int boneCount, const Matrix4
         ErrorString("GPU skinning without bone poses refused");
         return;
     }
-    const int b = RoundBones(boneCount);
+    const int b = RoundTFBoneCount(boneCount);
     if (b != m_RoundedBoneCount && m_Method != nullptr)
     {
         if (!m_Method->CanHold(b))
@@ -493,7 +493,7 @@ void TransformFeedbackSkinningInfo::UpdateBonePoses(int boneCount, const Matrix4
 
 void TransformFeedbackSkinningInfo::BuildPass()
 {
-    m_Entry = GetProgramEntry(m_ChannelMask, m_BonesPerVertex, m_Method->GetKind(), m_RoundedBoneCount);
+    m_Entry = GetTFProgramEntry(m_ChannelMask, m_BonesPerVertex, m_Method->GetKind(), m_RoundedBoneCount);
     if (m_Entry == nullptr || m_SourceBuffer == 0)
         return;
     gGL.GenVertexArrays(1, &m_VertexArray);
@@ -510,12 +510,12 @@ void TransformFeedbackSkinningInfo::BuildPass()
     int offset = 0;
     floats(m_Entry->vertexLocation, 3, 0);
     offset = 12;
-    if (m_ChannelMask & kNormalBit)
+    if (m_ChannelMask & kTFNormalBit)
     {
         floats(m_Entry->normalLocation, 3, offset);
         offset += 12;
     }
-    if (m_ChannelMask & kTangentBit)
+    if (m_ChannelMask & kTFTangentBit)
         floats(m_Entry->tangentLocation, 4, offset);
     // The influence follows the whole vertex record.
     offset = m_Stride / 4 * 4;
@@ -538,11 +538,11 @@ void TransformFeedbackSkinningInfo::SkinMesh(bool lastThisFrame)
 {
     if (m_TransformFeedback == 0)
         gGL.GenTransformFeedbacks(1, &m_TransformFeedback);
-    TFSkinningState& state = GetState();
+    TFSkinningState& state = GetTFSkinningState();
     if (m_Entry != nullptr && m_VertexArray != 0)
     {
         if (dynamic_cast<GLES3VBO*>(m_DestinationVBO) != nullptr)
-            state.queue.insert(PendingPass{m_Entry->program, m_TransformFeedback, this});
+            state.queue.insert(TFPendingPass{m_Entry->program, m_TransformFeedback, this});
         else
             ErrorString("GPU skinning needs a destination VBO of the OpenGL ES 3 device");
     }
@@ -552,11 +552,11 @@ void TransformFeedbackSkinningInfo::SkinMesh(bool lastThisFrame)
 
 void TransformFeedbackSkinningInfo::RunQueue()
 {
-    TFSkinningState& state = GetState();
+    TFSkinningState& state = GetTFSkinningState();
     if (state.queue.empty())
         return;
     gGL.Enable(GL_RASTERIZER_DISCARD);
-    for (const PendingPass& pass : state.queue)
+    for (const TFPendingPass& pass : state.queue)
     {
         TransformFeedbackSkinningInfo& info = *pass.info;
         if (gGraphicsCaps.isMaliEmulator)
@@ -586,7 +586,7 @@ void TransformFeedbackSkinningInfo::RunQueue()
 
 void CleanupTransformFeedbackSkinning()
 {
-    TFSkinningState& state = GetState();
+    TFSkinningState& state = GetTFSkinningState();
     for (auto& [key, entry] : state.programs)
     {
         gGL.DeleteProgram(entry.program);
@@ -601,5 +601,5 @@ void CleanupTransformFeedbackSkinning()
 
 size_t GetTFSkinningProgramCount()
 {
-    return GetState().programs.size();
+    return GetTFSkinningState().programs.size();
 }

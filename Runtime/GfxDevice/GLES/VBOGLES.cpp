@@ -15,12 +15,12 @@ const int kGLESAttribTargets[11] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12};
 
 namespace
 {
-int RoundUp(int value, int multiple)
+int RoundUpVertexBytes(int value, int multiple)
 {
     return (value + multiple - 1) / multiple * multiple;
 }
 
-int GetChannelByteSize(const ChannelInfo& channel)
+int GetVertexChannelByteSize(const ChannelInfo& channel)
 {
     static const int kFormatSizes[4] = {4, 2, 1, 1};
     if (channel.format == kChannelFormatColor)
@@ -29,7 +29,7 @@ int GetChannelByteSize(const ChannelInfo& channel)
 }
 
 // Attributes a unit's generated coordinates may use: 3 + unit below the limit.
-int GetTexGenUnitLimit(int maxUnits)
+int GetTexGenAttribUnitLimit(int maxUnits)
 {
     return std::max(0, std::min({maxUnits, gGraphicsCaps.maxTexUnits, kGLESMaxVertexAttribs - 3,
                                  gGraphicsCaps.maxVertexAttribs - 3}));
@@ -37,7 +37,7 @@ int GetTexGenUnitLimit(int maxUnits)
 
 // Whether a GL object name of this VBO's is still in a GL binding; names are
 // unbound before delete so no binding outlives them.
-void DeleteBufferName(GLuint& name)
+void DeleteVBOBufferName(GLuint& name)
 {
     if (name == 0)
         return;
@@ -120,7 +120,7 @@ void BuildGLESVertexLayout(const ChannelAssigns& channels, const ChannelInfo* ch
     if (texGenUnits > 0 && IsGfxDevicePresent())
     {
         GfxDevice& device = GetGfxDevice();
-        const int units = GetTexGenUnitLimit(texGenUnits);
+        const int units = GetTexGenAttribUnitLimit(texGenUnits);
         for (int unit = 0; unit < units; ++unit)
         {
             if (device.IsPositionRequiredForTexGen(unit))
@@ -247,7 +247,7 @@ bool ValidateVertexUpload(const VertexUpload& data)
         if (!channel.IsValid())
             continue;
         if (channel.stream >= kMaxVertexStreams ||
-            channel.offset + GetChannelByteSize(channel) > data.streams[channel.stream].stride)
+            channel.offset + GetVertexChannelByteSize(channel) > data.streams[channel.stream].stride)
         {
             ErrorString(FormatString("Vertex channel %d lies outside its stream", c).c_str());
             return false;
@@ -291,7 +291,7 @@ void GLES2VBO::CopyVertexData(const VertexUpload& data)
             continue;
         m_CopyStreams[s] = data.streams[s];
         m_CopyStreams[s].offset = UInt32(running);
-        running += RoundUp(data.streams[s].stride * data.vertexCount, 16);
+        running += RoundUpVertexBytes(data.streams[s].stride * data.vertexCount, 16);
     }
     if (running + 16 != m_CopyAllocated)
     {
@@ -323,7 +323,7 @@ void GLES2VBO::DeleteVertexBuffers()
 {
     gGL.BindBuffer(GL_ARRAY_BUFFER, 0);
     for (GLuint& name : m_VertexBuffers)
-        DeleteBufferName(name);
+        DeleteVBOBufferName(name);
     m_BufferCount = 0;
 }
 
@@ -332,7 +332,7 @@ void GLES2VBO::DeleteIndexBuffer()
     if (m_IndexBuffer == 0)
         return;
     gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    DeleteBufferName(m_IndexBuffer);
+    DeleteVBOBufferName(m_IndexBuffer);
     m_IndexBufferSize = 0;
 }
 
@@ -370,7 +370,7 @@ void GLES2VBO::BuildVertexBuffers(bool respecify, bool hasData)
     {
         if (m_VertexBuffers[i] != 0)
             gGL.BindBuffer(GL_ARRAY_BUFFER, 0);
-        DeleteBufferName(m_VertexBuffers[i]);
+        DeleteVBOBufferName(m_VertexBuffers[i]);
     }
     for (int i = 0; i < count; ++i)
     {

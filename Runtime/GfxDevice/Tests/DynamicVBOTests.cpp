@@ -8,7 +8,6 @@
 
 namespace
 {
-const TestColor kRed = {255, 0, 0, 255}, kGreen = {0, 255, 0, 255}, kBlue = {0, 0, 255, 255};
 
 class DynamicVBOTest : public VBODrawTest
 {
@@ -32,28 +31,14 @@ protected:
         vbo.ReleaseChunk(UInt32(vertices.size()), UInt32(indices.size()));
         vbo.DrawChunk(MakeTestChannels());
     }
-    void ExpectHalves(TestColor left, TestColor right, const char* where)
-    {
-        ExpectColor(ReadAt(-0.5f, 0.1f), left, where);
-        ExpectColor(ReadAt(0.5f, 0.1f), right, where);
-    }
 };
-
-std::vector<TestVertex> Halves(TestColor left, TestColor right)
-{
-    std::vector<TestVertex> v(8);
-    MakeRect(-1, -1, 0, 1, left, &v[0]);
-    MakeRect(0, -1, 1, 1, right, &v[4]);
-    return v;
-}
 } // namespace
 
 TEST_F(DynamicVBOTest, DrawsEveryModeWithItsPrimitiveCount)
 {
     std::unique_ptr<DynamicVBO> vbo = MakeDynamicVBO();
-    const std::vector<TestVertex> halves = Halves(kRed, kGreen);
-    const std::vector<TestVertex> screen = {{-1, -1, 0, kBlue}, {1, -1, 0, kBlue}, {-1, 1, 0, kBlue}, {1, 1, 0, kBlue}};
-    const TestColor none = {0, 0, 0, 0};
+    const std::vector<TestVertex> halves = MakeTestHalves(kTestRed, kTestGreen);
+    const std::vector<TestVertex> screen = {{-1, -1, 0, kTestBlue}, {1, -1, 0, kTestBlue}, {-1, 1, 0, kTestBlue}, {1, 1, 0, kTestBlue}};
     const struct
     {
         DynamicVBOChunkMode mode;
@@ -79,7 +64,7 @@ TEST_F(DynamicVBOTest, DrawsEveryModeWithItsPrimitiveCount)
         EXPECT_EQ(Counter(GfxDeviceStats::kPrimitives), m_State.level >= 3 ? c.primitives3 : c.primitives2);
         EXPECT_EQ(Counter(GfxDeviceStats::kVertices), c.onScreen ? 4u : 8u);
         if (c.readBack)
-            ExpectHalves(c.onScreen ? kBlue : kRed, c.onScreen ? kBlue : kGreen, "chunk");
+            ExpectHalves(c.onScreen ? kTestBlue : kTestRed, c.onScreen ? kTestBlue : kTestGreen, "chunk");
         EXPECT_EQ(m_State.primitiveType, c.mode == kDrawIndexedPoints ? kPrimitivePoints
                                          : c.mode == kDrawIndexedLines ? kPrimitiveLines
                                          : c.mode == kDrawTriangleStrip || c.mode == kDrawIndexedTriangleStrip
@@ -87,7 +72,6 @@ TEST_F(DynamicVBOTest, DrawsEveryModeWithItsPrimitiveCount)
                                              : kPrimitiveTriangles);
         EXPECT_TRUE(m_State.hasVertexColor);
     }
-    (void)none;
 }
 
 TEST_F(DynamicVBOTest, ChunkProtocolRefusals)
@@ -161,14 +145,14 @@ TEST_F(DynamicVBOTest, Level2RingsChooseBySizeAndServeTheQuadScratch)
     EXPECT_EQ(small.GetWrittenPosition(), 0);
 
     ClearDisplay();
-    DrawChunk(vbo, kDrawQuads, Halves(kRed, kGreen), {});
-    ExpectHalves(kRed, kGreen, "ring chunk");
+    DrawChunk(vbo, kDrawQuads, MakeTestHalves(kTestRed, kTestGreen), {});
+    ExpectHalves(kTestRed, kTestGreen, "ring chunk");
     ASSERT_NE(vbo.GetQuadIndexBuffer(), 0u);
 
     // A mesh's quads go through an index ring.
     m_State.scratch = &vbo;
     GLES2VBO mesh(m_State);
-    const std::vector<TestVertex> halves = Halves(kBlue, kRed);
+    const std::vector<TestVertex> halves = MakeTestHalves(kTestBlue, kTestRed);
     VertexUpload upload;
     upload.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
     upload.channels[kShaderChannelColor] = {0, 12, kChannelFormatColor, 4};
@@ -187,7 +171,7 @@ TEST_F(DynamicVBOTest, Level2RingsChooseBySizeAndServeTheQuadScratch)
     mesh.DrawVBO(MakeTestChannels(), 0, 8, kPrimitiveQuads, 0, 8);
     EXPECT_EQ(vbo.GetRing(true, true).GetWrittenPosition(), 0);
     EXPECT_EQ(vbo.GetRing(true, false).GetWrittenPosition(), -1);
-    ExpectHalves(kBlue, kRed, "mesh quads from the ring");
+    ExpectHalves(kTestBlue, kTestRed, "mesh quads from the ring");
     m_State.scratch = nullptr;
 }
 
@@ -207,26 +191,26 @@ TEST_F(DynamicVBOTest, Level3SmallChunksStayInCPUMemory)
     {
         ASSERT_TRUE(vbo.GetChunk(kTestChannelMask, c.vertices, 0, kDrawQuads, &v, &i));
         EXPECT_EQ(vbo.HasVertexBuffer(), c.buffer) << c.vertices;
-        std::vector<TestVertex> vertices = Halves(kGreen, kBlue);
-        vertices.resize(c.vertices, TestVertex{5, 5, 0, kRed});
+        std::vector<TestVertex> vertices = MakeTestHalves(kTestGreen, kTestBlue);
+        vertices.resize(c.vertices, TestVertex{5, 5, 0, kTestRed});
         std::memcpy(v, vertices.data(), vertices.size() * sizeof(TestVertex));
         vbo.ReleaseChunk(c.vertices, 0);
         ClearDisplay();
         vbo.DrawChunk(MakeTestChannels());
-        ExpectHalves(kGreen, kBlue, c.buffer ? "mapped buffer" : "CPU memory");
+        ExpectHalves(kTestGreen, kTestBlue, c.buffer ? "mapped buffer" : "CPU memory");
     }
 }
 
 TEST_F(DynamicVBOTest, DrawsAgainAfterRecreate)
 {
     std::unique_ptr<DynamicVBO> vbo = MakeDynamicVBO();
-    DrawChunk(*vbo, kDrawQuads, Halves(kRed, kGreen), {});
+    DrawChunk(*vbo, kDrawQuads, MakeTestHalves(kTestRed, kTestGreen), {});
     // After a lost context the old names are forgotten (here they stay alive in GL, unused).
     vbo->Recreate();
     ClearDisplay();
-    DrawChunk(*vbo, kDrawQuads, Halves(kBlue, kRed), {});
-    ExpectHalves(kBlue, kRed, "quads after Recreate");
+    DrawChunk(*vbo, kDrawQuads, MakeTestHalves(kTestBlue, kTestRed), {});
+    ExpectHalves(kTestBlue, kTestRed, "quads after Recreate");
     ClearDisplay();
-    DrawChunk(*vbo, kDrawIndexedTriangles, Halves(kGreen, kBlue), {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
-    ExpectHalves(kGreen, kBlue, "triangles after Recreate");
+    DrawChunk(*vbo, kDrawIndexedTriangles, MakeTestHalves(kTestGreen, kTestBlue), {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
+    ExpectHalves(kTestGreen, kTestBlue, "triangles after Recreate");
 }

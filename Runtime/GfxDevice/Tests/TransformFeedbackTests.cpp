@@ -11,10 +11,10 @@
 
 namespace
 {
-const UInt32 kFullMask = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
+const UInt32 kSkinnedMask = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
 
 // Rotation about an axis by angle, uniform scale, then translation.
-Matrix4x4f MakePose(float angle, const float axis[3], float scale, const float translation[3])
+Matrix4x4f MakeBonePose(float angle, const float axis[3], float scale, const float translation[3])
 {
     const float c = std::cos(angle), s = std::sin(angle), t = 1 - c;
     const float x = axis[0], y = axis[1], z = axis[2];
@@ -31,7 +31,7 @@ Matrix4x4f MakePose(float angle, const float axis[3], float scale, const float t
     return m;
 }
 
-std::vector<Matrix4x4f> MakePoses(int count)
+std::vector<Matrix4x4f> MakeBonePoses(int count)
 {
     std::vector<Matrix4x4f> poses;
     for (int i = 0; i < count; ++i)
@@ -41,13 +41,13 @@ std::vector<Matrix4x4f> MakePoses(int count)
         for (float& a : axis)
             a /= length;
         const float translation[3] = {0.1f * float(i), -0.2f * float(i), 0.05f * float(i)};
-        poses.push_back(MakePose(0.4f * float(i + 1), axis, 1.0f + 0.1f * float(i), translation));
+        poses.push_back(MakeBonePose(0.4f * float(i + 1), axis, 1.0f + 0.1f * float(i), translation));
     }
     return poses;
 }
 
 // Influence records of bones per vertex over boneCount bones.
-std::vector<UInt8> MakeInfluences(int bones, int vertexCount, int boneCount)
+std::vector<UInt8> MakeBoneInfluences(int bones, int vertexCount, int boneCount)
 {
     std::vector<UInt8> out;
     auto put = [&out](const void* p, size_t n) { out.insert(out.end(), (const UInt8*)p, (const UInt8*)p + n); };
@@ -73,14 +73,14 @@ std::vector<UInt8> MakeInfluences(int bones, int vertexCount, int boneCount)
     return out;
 }
 
-int FloatsOf(UInt32 mask)
+int SkinnedFloatCount(UInt32 mask)
 {
     return 3 + ((mask & (1u << kShaderChannelNormal)) ? 3 : 0) + ((mask & (1u << kShaderChannelTangent)) ? 4 : 0);
 }
 
-std::vector<float> MakeBindPose(UInt32 mask, int vertexCount)
+std::vector<float> MakeBindPoseVertices(UInt32 mask, int vertexCount)
 {
-    const int floats = FloatsOf(mask);
+    const int floats = SkinnedFloatCount(mask);
     std::vector<float> out;
     for (int v = 0; v < vertexCount; ++v)
     {
@@ -111,10 +111,10 @@ protected:
     // Skins on the GPU and on the CPU and compares; normals and tangents compare normalised.
     void CompareWithCPU(UInt32 mask, int bones, int boneCount, TFMethodKind expectedMethod)
     {
-        const int vertexCount = 13, floats = FloatsOf(mask), stride = floats * 4;
-        const std::vector<float> bind = MakeBindPose(mask, vertexCount);
-        const std::vector<UInt8> influences = MakeInfluences(bones, vertexCount, boneCount);
-        const std::vector<Matrix4x4f> poses = MakePoses(boneCount);
+        const int vertexCount = 13, floats = SkinnedFloatCount(mask), stride = floats * 4;
+        const std::vector<float> bind = MakeBindPoseVertices(mask, vertexCount);
+        const std::vector<UInt8> influences = MakeBoneInfluences(bones, vertexCount, boneCount);
+        const std::vector<Matrix4x4f> poses = MakeBonePoses(boneCount);
 
         GLES3VBO vbo(m_State);
         vbo.SetStreamAccess(0, kStreamModeDynamic);
@@ -209,7 +209,7 @@ TEST_F(TransformFeedbackTest, MatchesTheCPUSkinningPerBoneCountAndMethod)
         for (int bones : {1, 2, 4})
         {
             SCOPED_TRACE(testing::Message() << "method " << int(m.method) << " bones " << bones);
-            CompareWithCPU(kFullMask, bones, 5, m.method);
+            CompareWithCPU(kSkinnedMask, bones, 5, m.method);
         }
     }
     // Positions only: a 3-float record.
@@ -218,7 +218,7 @@ TEST_F(TransformFeedbackTest, MatchesTheCPUSkinningPerBoneCountAndMethod)
 
 TEST(TransformFeedbackShader, DeclaresRoundedBonesAndOnlyPresentChannels)
 {
-    const std::string nine = GetTFSkinningVertexShader(kFullMask, 4, kTFMethodUniform, 16);
+    const std::string nine = GetTFSkinningVertexShader(kSkinnedMask, 4, kTFMethodUniform, 16);
     EXPECT_NE(nine.find("const int max_bone_count = 16;"), std::string::npos);
     EXPECT_NE(nine.find("uniform vec4 bones[max_bone_count*3];"), std::string::npos);
     EXPECT_NE(nine.find("in ivec4 in_boneIndices;\nin vec4  in_boneWeights;\n"), std::string::npos);
@@ -257,12 +257,12 @@ TEST(TransformFeedbackMethods, ChosenByLimits)
 TEST_F(TransformFeedbackTest, ANewRoundedCountKeepsAMethodThatHoldsItAndTakesANewProgram)
 {
     const int vertexCount = 4;
-    const std::vector<float> bind = MakeBindPose(kFullMask, vertexCount);
-    const std::vector<UInt8> influences = MakeInfluences(1, vertexCount, 40);
-    const std::vector<Matrix4x4f> poses = MakePoses(41);
+    const std::vector<float> bind = MakeBindPoseVertices(kSkinnedMask, vertexCount);
+    const std::vector<UInt8> influences = MakeBoneInfluences(1, vertexCount, 40);
+    const std::vector<Matrix4x4f> poses = MakeBonePoses(41);
     TransformFeedbackSkinningInfo info(m_Programs);
     info.SetVertexCount(vertexCount);
-    info.SetChannelMask(kFullMask);
+    info.SetChannelMask(kSkinnedMask);
     info.SetStride(40);
     info.SetBonesPerVertex(1);
     info.UpdateSourceData(bind.data(), influences.data(), false);
@@ -279,7 +279,7 @@ TEST_F(TransformFeedbackTest, ANewRoundedCountKeepsAMethodThatHoldsItAndTakesANe
     const size_t programs = GetTFSkinningProgramCount();
     TransformFeedbackSkinningInfo other(m_Programs);
     other.SetVertexCount(vertexCount);
-    other.SetChannelMask(kFullMask);
+    other.SetChannelMask(kSkinnedMask);
     other.SetStride(40);
     other.SetBonesPerVertex(1);
     other.UpdateSourceData(bind.data(), influences.data(), false);

@@ -31,6 +31,9 @@ enum : UInt32
     kTestChannelMask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor),
 };
 
+inline constexpr TestColor kTestRed = {255, 0, 0, 255}, kTestGreen = {0, 255, 0, 255}, kTestBlue = {0, 0, 255, 255},
+                           kTestWhite = {255, 255, 255, 255};
+
 // Standard wiring of position and colour.
 inline ChannelAssigns MakeTestChannels()
 {
@@ -47,6 +50,15 @@ inline void MakeRect(float x0, float y0, float x1, float y1, TestColor color, Te
     out[1] = {x1, y0, 0, color};
     out[2] = {x1, y1, 0, color};
     out[3] = {x0, y1, 0, color};
+}
+
+// Left half one colour, right half another: two rectangles of four vertices.
+inline std::vector<TestVertex> MakeTestHalves(TestColor left, TestColor right)
+{
+    std::vector<TestVertex> v(8);
+    MakeRect(-1, -1, 0, 1, left, &v[0]);
+    MakeRect(0, -1, 1, 1, right, &v[4]);
+    return v;
 }
 
 // Caps changes of one test, put back at its end.
@@ -146,6 +158,12 @@ protected:
         EXPECT_LE(std::abs(got.r - want.r), 1) << where;
         EXPECT_LE(std::abs(got.g - want.g), 1) << where;
         EXPECT_LE(std::abs(got.b - want.b), 1) << where;
+    }
+
+    void ExpectHalves(TestColor left, TestColor right, const char* where)
+    {
+        ExpectColor(ReadAt(-0.5f, 0.1f), left, where);
+        ExpectColor(ReadAt(0.5f, 0.1f), right, where);
     }
 
     std::unique_ptr<VBO> MakeVBO()

@@ -8,16 +8,14 @@
 
 namespace
 {
-const TestColor kRed = {255, 0, 0, 255}, kGreen = {0, 255, 0, 255}, kBlue = {0, 0, 255, 255},
-                kWhite = {255, 255, 255, 255}, kBlack = {0, 0, 0, 0};
 
 // A mesh's vertices in one interleaved stream or in two (positions, then colours).
-struct TestMesh
+struct TestMeshUpload
 {
     std::vector<UInt8> block;
     VertexUpload upload;
 
-    TestMesh(const std::vector<TestVertex>& vertices, bool twoStreams)
+    TestMeshUpload(const std::vector<TestVertex>& vertices, bool twoStreams)
     {
         const int n = int(vertices.size());
         VertexUpload& u = upload;
@@ -47,16 +45,8 @@ struct TestMesh
     }
 };
 
-// Left half one colour, right half another: two rectangles of four vertices.
-std::vector<TestVertex> TwoHalves(TestColor left, TestColor right)
-{
-    std::vector<TestVertex> v(8);
-    MakeRect(-1, -1, 0, 1, left, &v[0]);
-    MakeRect(0, -1, 1, 1, right, &v[4]);
-    return v;
-}
 
-std::vector<UInt16> IndicesFor(GfxPrimitiveType type)
+std::vector<UInt16> TestIndicesFor(GfxPrimitiveType type)
 {
     switch (type)
     {
@@ -66,13 +56,13 @@ std::vector<UInt16> IndicesFor(GfxPrimitiveType type)
     }
 }
 
-void Upload(VBO& vbo, const std::vector<TestVertex>& vertices, bool twoStreams)
+void UploadTestVertices(VBO& vbo, const std::vector<TestVertex>& vertices, bool twoStreams)
 {
-    TestMesh mesh(vertices, twoStreams);
+    TestMeshUpload mesh(vertices, twoStreams);
     vbo.UpdateVertexData(mesh.upload);
 }
 
-void UploadIndices(VBO& vbo, const std::vector<UInt16>& indices)
+void UploadTestIndices(VBO& vbo, const std::vector<UInt16>& indices)
 {
     IndexUpload upload;
     upload.indices = indices.data();
@@ -83,11 +73,6 @@ void UploadIndices(VBO& vbo, const std::vector<UInt16>& indices)
 class VBOTest : public VBODrawTest
 {
 protected:
-    void ExpectHalves(TestColor left, TestColor right, const char* where)
-    {
-        ExpectColor(ReadAt(-0.5f, 0.1f), left, where);
-        ExpectColor(ReadAt(0.5f, 0.1f), right, where);
-    }
     void Draw(VBO& vbo, GfxPrimitiveType type, UInt32 indexCount)
     {
         vbo.DrawVBO(MakeTestChannels(), 0, indexCount, type, 0, 8);
@@ -108,33 +93,33 @@ TEST_F(VBOTest, UploadsAndReuploadsDrawPerLayoutAndTopology)
     {
         SCOPED_TRACE(testing::Message() << "two streams " << c.twoStreams << " topology " << int(c.type));
         std::unique_ptr<VBO> vbo = MakeVBO();
-        const std::vector<UInt16> indices = IndicesFor(c.type);
-        Upload(*vbo, TwoHalves(kRed, kGreen), c.twoStreams);
-        UploadIndices(*vbo, indices);
+        const std::vector<UInt16> indices = TestIndicesFor(c.type);
+        UploadTestVertices(*vbo, MakeTestHalves(kTestRed, kTestGreen), c.twoStreams);
+        UploadTestIndices(*vbo, indices);
         ClearDisplay();
         m_Device->GetFrameStats().ResetCounters();
         Draw(*vbo, c.type, UInt32(indices.size()));
-        ExpectHalves(kRed, kGreen, "first upload");
+        ExpectHalves(kTestRed, kTestGreen, "first upload");
         EXPECT_EQ(Counter(GfxDeviceStats::kDrawCalls), 1u);
         EXPECT_EQ(Counter(GfxDeviceStats::kPrimitives), c.primitives);
         EXPECT_EQ(Counter(GfxDeviceStats::kVertices), 8u);
 
         // Same sizes, new contents; then a larger mesh (buffers re-specified).
-        Upload(*vbo, TwoHalves(kBlue, kWhite), c.twoStreams);
-        UploadIndices(*vbo, indices);
+        UploadTestVertices(*vbo, MakeTestHalves(kTestBlue, kTestWhite), c.twoStreams);
+        UploadTestIndices(*vbo, indices);
         ClearDisplay();
         Draw(*vbo, c.type, UInt32(indices.size()));
-        ExpectHalves(kBlue, kWhite, "re-upload");
-        std::vector<TestVertex> larger = TwoHalves(kGreen, kRed);
-        larger.insert(larger.begin(), 4, TestVertex{5, 5, 0, kBlue});
+        ExpectHalves(kTestBlue, kTestWhite, "re-upload");
+        std::vector<TestVertex> larger = MakeTestHalves(kTestGreen, kTestRed);
+        larger.insert(larger.begin(), 4, TestVertex{5, 5, 0, kTestBlue});
         std::vector<UInt16> shifted = indices;
         for (UInt16& index : shifted)
             index = UInt16(index + 4);
-        Upload(*vbo, larger, c.twoStreams);
-        UploadIndices(*vbo, shifted);
+        UploadTestVertices(*vbo, larger, c.twoStreams);
+        UploadTestIndices(*vbo, shifted);
         ClearDisplay();
         Draw(*vbo, c.type, UInt32(shifted.size()));
-        ExpectHalves(kGreen, kRed, "grown");
+        ExpectHalves(kTestGreen, kTestRed, "grown");
     }
 }
 
@@ -142,34 +127,34 @@ TEST_F(VBOTest, KeepsItsIndicesAfterTheCallerFreesThem)
 {
     std::unique_ptr<VBO> vbo = MakeVBO();
     vbo->SetStreamAccess(0, kStreamModeWritePersist); // level 2 keeps the vertex copy for the rebuild
-    Upload(*vbo, TwoHalves(kRed, kGreen), false);
-    std::vector<UInt16>* indices = new std::vector<UInt16>(IndicesFor(kPrimitiveQuads));
-    UploadIndices(*vbo, *indices);
+    UploadTestVertices(*vbo, MakeTestHalves(kTestRed, kTestGreen), false);
+    std::vector<UInt16>* indices = new std::vector<UInt16>(TestIndicesFor(kPrimitiveQuads));
+    UploadTestIndices(*vbo, *indices);
     std::fill(indices->begin(), indices->end(), UInt16(0xFFFF));
     delete indices;
     EXPECT_TRUE(vbo->KeepsIndexCopy());
 
     Draw(*vbo, kPrimitiveQuads, 8);
-    ExpectHalves(kRed, kGreen, "quads");
+    ExpectHalves(kTestRed, kTestGreen, "quads");
     // A rebuild after a lost context takes the indices from the copy too.
     vbo->MarkBuffersLost();
     vbo->Recreate();
     EXPECT_FALSE(vbo->HasLostIndexBuffer());
     ClearDisplay();
     Draw(*vbo, kPrimitiveQuads, 8);
-    ExpectHalves(kRed, kGreen, "after Recreate");
+    ExpectHalves(kTestRed, kTestGreen, "after Recreate");
 }
 
 TEST_F(VBOTest, QuadsDrawTwoTrianglesEachAndDropAPartialQuad)
 {
     std::unique_ptr<VBO> vbo = MakeVBO();
-    Upload(*vbo, TwoHalves(kRed, kGreen), false);
-    UploadIndices(*vbo, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1});
+    UploadTestVertices(*vbo, MakeTestHalves(kTestRed, kTestGreen), false);
+    UploadTestIndices(*vbo, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1});
     CountingGLFunctions counter;
     Draw(*vbo, kPrimitiveQuads, 10);
     EXPECT_EQ(counter.Count("glDrawElements"), 1u);
     EXPECT_EQ(Counter(GfxDeviceStats::kPrimitives), 4u);
-    ExpectHalves(kRed, kGreen, "quads");
+    ExpectHalves(kTestRed, kTestGreen, "quads");
 }
 
 TEST_F(VBOTest, Level2KeepsSmallTransientsInClientMemory)
@@ -187,17 +172,17 @@ TEST_F(VBOTest, Level2KeepsSmallTransientsInClientMemory)
         GLES2VBO vbo(m_State);
         vbo.SetStreamAccess(0, kStreamModeDynamic);
         vbo.SetIndicesDynamic(true);
-        std::vector<TestVertex> vertices = TwoHalves(kRed, kGreen);
-        vertices.resize(vertices.size() + size_t(c.extraVertices), TestVertex{5, 5, 0, kBlue});
+        std::vector<TestVertex> vertices = MakeTestHalves(kTestRed, kTestGreen);
+        vertices.resize(vertices.size() + size_t(c.extraVertices), TestVertex{5, 5, 0, kTestBlue});
         CountingGLFunctions counter;
-        Upload(vbo, vertices, false);
-        UploadIndices(vbo, IndicesFor(kPrimitiveTriangles));
+        UploadTestVertices(vbo, vertices, false);
+        UploadTestIndices(vbo, TestIndicesFor(kPrimitiveTriangles));
         EXPECT_EQ(vbo.DrawsVerticesFromMemory(), c.fromMemory);
         EXPECT_EQ(counter.Count("glGenBuffers"), c.fromMemory ? 0u : 3u); // dynamic data rotates three
         EXPECT_EQ(vbo.GetIndexBuffer(), 0u);
         ClearDisplay();
         Draw(vbo, kPrimitiveTriangles, 12);
-        ExpectHalves(kRed, kGreen, c.fromMemory ? "from memory" : "from buffers");
+        ExpectHalves(kTestRed, kTestGreen, c.fromMemory ? "from memory" : "from buffers");
     }
 }
 
@@ -205,12 +190,12 @@ TEST_F(VBOTest, MappedWritesReachTheDraw)
 {
     std::unique_ptr<VBO> vbo = MakeVBO();
     vbo->SetStreamAccess(0, kStreamModeDynamic);
-    std::vector<TestVertex> vertices = TwoHalves(kRed, kGreen);
-    vertices.resize(80, TestVertex{5, 5, 0, kBlue}); // 1280 bytes: GL buffers on both levels
-    Upload(*vbo, vertices, false);
-    UploadIndices(*vbo, IndicesFor(kPrimitiveTriangles));
-    const std::vector<TestVertex> halves[3] = {TwoHalves(kBlue, kWhite), TwoHalves(kWhite, kRed),
-                                               TwoHalves(kGreen, kBlue)};
+    std::vector<TestVertex> vertices = MakeTestHalves(kTestRed, kTestGreen);
+    vertices.resize(80, TestVertex{5, 5, 0, kTestBlue}); // 1280 bytes: GL buffers on both levels
+    UploadTestVertices(*vbo, vertices, false);
+    UploadTestIndices(*vbo, TestIndicesFor(kPrimitiveTriangles));
+    const std::vector<TestVertex> halves[3] = {MakeTestHalves(kTestBlue, kTestWhite), MakeTestHalves(kTestWhite, kTestRed),
+                                               MakeTestHalves(kTestGreen, kTestBlue)};
     for (int round = 0; round < 3; ++round)
     {
         MappedStream mapped;
@@ -238,26 +223,26 @@ TEST_F(VBOTest, Level2MappingFailsWithoutCopyOrGLMapping)
     gGraphicsCaps.hasMapBuffer = false;
     gGraphicsCaps.hasMapBufferRange = false;
     GLES2VBO vbo(m_State); // every stream mode 0: the copy goes after the upload
-    Upload(vbo, TwoHalves(kRed, kGreen), false);
+    UploadTestVertices(vbo, MakeTestHalves(kTestRed, kTestGreen), false);
     EXPECT_EQ(vbo.GetCopy(), nullptr);
     MappedStream mapped;
     EXPECT_FALSE(vbo.MapVertexStream(mapped, 0));
 
     vbo.SetStreamAccess(0, kStreamModeWritePersist); // kept and mapped from memory, uploaded at unmap
-    Upload(vbo, TwoHalves(kRed, kGreen), false);
+    UploadTestVertices(vbo, MakeTestHalves(kTestRed, kTestGreen), false);
     ASSERT_TRUE(vbo.MapVertexStream(mapped, 0));
-    const std::vector<TestVertex> blue = TwoHalves(kBlue, kBlue);
+    const std::vector<TestVertex> blue = MakeTestHalves(kTestBlue, kTestBlue);
     std::memcpy(mapped.data, blue.data(), 8 * sizeof(TestVertex));
     vbo.UnmapVertexStream(0);
-    UploadIndices(vbo, IndicesFor(kPrimitiveTriangles));
+    UploadTestIndices(vbo, TestIndicesFor(kPrimitiveTriangles));
     Draw(vbo, kPrimitiveTriangles, 12);
-    ExpectHalves(kBlue, kBlue, "copy mapped");
+    ExpectHalves(kTestBlue, kTestBlue, "copy mapped");
 }
 
 TEST_F(VBOTest, NullSourceBlockSizesTheBuffers)
 {
     std::unique_ptr<VBO> vbo = MakeVBO();
-    TestMesh mesh(TwoHalves(kRed, kGreen), false);
+    TestMeshUpload mesh(MakeTestHalves(kTestRed, kTestGreen), false);
     mesh.upload.buffer = nullptr;
     vbo->UpdateVertexData(mesh.upload);
     GLint size = 0;
@@ -277,8 +262,8 @@ TEST_F(VBOTest, Level3CachesEightVertexArraysPerUpdate)
     if (m_State.level != 3)
         GTEST_SKIP() << "vertex arrays are level 3's";
     GLES3VBO vbo(m_State);
-    Upload(vbo, TwoHalves(kRed, kGreen), false);
-    UploadIndices(vbo, IndicesFor(kPrimitiveTriangles));
+    UploadTestVertices(vbo, MakeTestHalves(kTestRed, kTestGreen), false);
+    UploadTestIndices(vbo, TestIndicesFor(kPrimitiveTriangles));
     for (int i = 0; i < 9; ++i)
     {
         ChannelAssigns channels = MakeTestChannels();
@@ -286,7 +271,7 @@ TEST_F(VBOTest, Level3CachesEightVertexArraysPerUpdate)
         ClearDisplay();
         vbo.DrawVBO(channels, 0, 12, kPrimitiveTriangles, 0, 8);
         EXPECT_EQ(vbo.GetVertexArrayCount(), std::min(i + 1, 8));
-        ExpectHalves(kRed, kGreen, "assignment");
+        ExpectHalves(kTestRed, kTestGreen, "assignment");
     }
     // A hit reuses its vertex array; a new upload forgets them all.
     ChannelAssigns first = MakeTestChannels();
@@ -295,20 +280,20 @@ TEST_F(VBOTest, Level3CachesEightVertexArraysPerUpdate)
     vbo.DrawVBO(first, 0, 12, kPrimitiveTriangles, 0, 8);
     EXPECT_EQ(counter.Count("glGenVertexArrays"), 0u);
     EXPECT_EQ(counter.Count("glVertexAttribPointer"), 0u);
-    Upload(vbo, TwoHalves(kRed, kGreen), false);
+    UploadTestVertices(vbo, MakeTestHalves(kTestRed, kTestGreen), false);
     EXPECT_EQ(vbo.GetVertexArrayCount(), 0);
 }
 
 TEST_F(VBOTest, BadInputIsRefusedWithAnError)
 {
     std::unique_ptr<VBO> vbo = MakeVBO();
-    Upload(*vbo, TwoHalves(kRed, kGreen), false);
-    UploadIndices(*vbo, IndicesFor(kPrimitiveTriangles));
+    UploadTestVertices(*vbo, MakeTestHalves(kTestRed, kTestGreen), false);
+    UploadTestIndices(*vbo, TestIndicesFor(kPrimitiveTriangles));
     LogCapture log;
     CountingGLFunctions counter;
     vbo->DrawVBO(MakeTestChannels(), 4, 12, kPrimitiveTriangles, 0, 8); // two indices past the end
     EXPECT_TRUE(HasLoggedError(log, "outside the 12 indices"));
-    TestMesh small(TwoHalves(kRed, kGreen), false);
+    TestMeshUpload small(MakeTestHalves(kTestRed, kTestGreen), false);
     small.upload.bufferSize = 100; // 8 vertices of 16 bytes need 128
     vbo->UpdateVertexData(small.upload);
     EXPECT_TRUE(HasLoggedError(log, "source block holds 100"));
@@ -316,12 +301,12 @@ TEST_F(VBOTest, BadInputIsRefusedWithAnError)
     EXPECT_EQ(counter.Count("glBufferData") + counter.Count("glBufferSubData"), 0u);
 
     // A channel of unknown format is reported and left out: the colour input reads its constant.
-    TestMesh odd(TwoHalves(kRed, kGreen), false);
+    TestMeshUpload odd(MakeTestHalves(kTestRed, kTestGreen), false);
     odd.upload.channels[kShaderChannelColor].format = 7;
     vbo->UpdateVertexData(odd.upload);
     gGL.VertexAttrib4f(1, 0, 0, 1, 1);
     Draw(*vbo, kPrimitiveTriangles, 12);
     EXPECT_TRUE(HasLoggedError(log, "Vertex channel has invalid type for GLES"));
     EXPECT_FALSE(m_State.hasVertexColor);
-    ExpectHalves(kBlue, kBlue, "constant colour");
+    ExpectHalves(kTestBlue, kTestBlue, "constant colour");
 }
