@@ -46,6 +46,8 @@ public:
     bool IsInUse() const;
     // Back to the pool (pending while in use). The pool owns it afterwards.
     void Release();
+    // After a context loss: the name died with the context; the destructor then deletes nothing.
+    void ForgetName() { m_Buffer = 0; m_HasStorage = false; }
 
     GLuint GetBuffer() const { return m_Buffer; }
     int GetSize() const { return m_Size; }
