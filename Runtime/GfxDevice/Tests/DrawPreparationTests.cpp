@@ -81,6 +81,40 @@ TEST_F(DrawPreparation, FixedFunctionQuadThroughTheWorldMatrix)
     ExpectPixel(pixels, w - 3, h - 3, clear);
 }
 
+// A unit's texture matrix reaches the generated program (level 3: through its
+// uniform block): halving u samples the left texel column everywhere.
+TEST_F(DrawPreparation, FixedFunctionTextureMatrix)
+{
+    const UInt8 red[4] = {255, 0, 0, 255};
+    MakeTexture(red);
+    const UInt8 texels[16] = {255, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 0, 255, 255}; // red | blue
+    Device().UploadTexture2D(m_Texture, 2, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    const UInt8 white[4] = {255, 255, 255, 255};
+    const int w = GetGfxTestDisplay()->GetWidth(), h = GetGfxTestDisplay()->GetHeight();
+    struct Case
+    {
+        bool halveU;
+        UInt8 right[4];
+    };
+    const Case cases[] = {{false, {0, 0, 255, 255}}, {true, {255, 0, 0, 255}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.halveU ? "u halved" : "identity");
+        SelectStages(1, kModulateTexture, kModulateTexture);
+        if (c.halveU)
+        {
+            Matrix4x4f halveU;
+            halveU.SetScale(Vector3f(0.5f, 1, 1));
+            Device().SetTextureTransform(0, 2, kTexGenDisabled, false, halveU.GetPtr());
+        }
+        Device().BeforeDrawCall(false);
+        DrawTestQuad(white, true);
+        const std::vector<UInt8> pixels = ReadDisplay();
+        ExpectPixel(pixels, 4, h / 2, red);
+        ExpectPixel(pixels, w - 4, h / 2, c.right);
+    }
+}
+
 const char kColorVertex[] =
     "attribute vec4 _glesVertex;\n"
     "uniform mat4 glstate_matrix_mvp;\n"
