@@ -106,6 +106,18 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[], const GpuProgra
         memcpy(m_State.programValues.data(), values, size_t(size));
 }
 
+void SetDrawPrimitiveType(GfxPrimitiveType type)
+{
+    if (GLESDeviceState* state = GetCurrentGLESDeviceState())
+        state->drawPrimitive = type;
+}
+
+void SetDrawHasVertexColor(bool hasColor)
+{
+    if (GLESDeviceState* state = GetCurrentGLESDeviceState())
+        state->vertexColorPresent = hasColor ? 1 : 0;
+}
+
 void GfxDeviceGLES::FillFixedFunctionState(FixedFunctionStateGLES& out) const
 {
     const GLESDeviceState& s = m_State;

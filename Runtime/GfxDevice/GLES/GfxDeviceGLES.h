@@ -1,9 +1,10 @@
 #pragma once
 // The OpenGL ES devices. GfxDeviceGLES holds what both levels share: the
 // cached GL state (GLESDeviceState), render-state objects and their caches,
-// clear, transforms and built-in matrices, fixed-function values, the frame
-// and life cycle. GfxDeviceGLES20 and GfxDeviceGLES30 add their level's
-// targets, buffers and uploads. One device per process, main thread only.
+// clear, transforms and built-in matrices, fixed-function values, texture
+// units and uploads, programs and draw preparation, the frame and life
+// cycle. GfxDeviceGLES20 and GfxDeviceGLES30 add their level's targets and
+// buffers. One device per process, main thread only.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES/GLESDeviceState.h"
 #include "Runtime/GfxDevice/GLES/TextureUnitsGLES.h"
@@ -128,10 +129,6 @@ public:
     bool IsShaderActive(ShaderType) const override { return m_State.currentProgram != nullptr; }
     const GpuProgramParameters* CreateShaderParameters(SubProgram* subProgram, FogMode fog) override;
     void DestroySubProgram(SubProgram*) override {}
-    // Set by the vertex-buffer code right before BeforeDrawCall: the coming
-    // draw's primitive and whether its vertices carry colours.
-    void SetDrawPrimitiveType(GfxPrimitiveType type) { m_State.drawPrimitive = type; }
-    void SetDrawHasVertexColor(bool hasColor) { m_State.vertexColorPresent = hasColor ? 1 : 0; }
     // Called by every draw right before the GL draw call: binds pending
     // targets (level 2), makes the GLSL or the fixed-function program current
     // with its values, built-in matrices, textures and the pending property
@@ -243,6 +240,12 @@ protected:
     // Binds the display's framebuffer for the frame's first clear.
     void BindBackBufferFramebuffer();
 };
+
+// Set by the vertex-buffer code right before BeforeDrawCall, on the GLES
+// device that exists (nothing without one, e.g. under a recording device):
+// the coming draw's primitive and whether its vertices carry colours.
+void SetDrawPrimitiveType(GfxPrimitiveType type);
+void SetDrawHasVertexColor(bool hasColor);
 
 // Installs the two devices' factories (SetGfxDeviceFactory): each fills
 // gGraphicsCaps for its level, then makes its device. Start-up and the test

@@ -50,8 +50,8 @@ TEST_F(DrawPreparation, FixedFunctionTexturedColouredQuad)
         const float deviceColor[4] = {c.color[0] / 255.0f, c.color[1] / 255.0f, c.color[2] / 255.0f,
                                       c.color[3] / 255.0f};
         Device().SetColor(deviceColor);
-        Device().SetDrawPrimitiveType(kPrimitiveTriangles);
-        Device().SetDrawHasVertexColor(c.vertexColor);
+        SetDrawPrimitiveType(kPrimitiveTriangles);
+        SetDrawHasVertexColor(c.vertexColor);
         Device().BeforeDrawCall(false);
         EXPECT_NE(0, Device().GetState().programBinding.lastProgram);
         DrawTestQuad(c.color, c.vertexColor);

@@ -49,9 +49,9 @@ TEST_F(FixedFunctionPrograms, CachedPerKeyWithSharedShaders)
     EXPECT_EQ(2u, Cache().FragmentShaderCount());
 
     // Points write gl_PointSize: a vertex shader of their own.
-    Device().SetDrawPrimitiveType(kPrimitivePoints);
+    SetDrawPrimitiveType(kPrimitivePoints);
     Device().BeforeDrawCall(false);
-    Device().SetDrawPrimitiveType(kPrimitiveTriangles);
+    SetDrawPrimitiveType(kPrimitiveTriangles);
     EXPECT_EQ(3u, Cache().ProgramCount());
     EXPECT_EQ(2u, Cache().VertexShaderCount());
     EXPECT_EQ(2u, Cache().FragmentShaderCount());
@@ -78,8 +78,8 @@ TEST_F(FixedFunctionPrograms, KeyReadFromTheDeviceState)
 {
     SelectStages(2, kModulateTexture, kReplaceTexture);
     Device().SetFFLighting(true, true, ColorMaterialMode(2));
-    Device().SetDrawHasVertexColor(false);
-    Device().SetDrawPrimitiveType(kPrimitivePoints);
+    SetDrawHasVertexColor(false);
+    SetDrawPrimitiveType(kPrimitivePoints);
     FixedFunctionStateGLES state;
     Device().FillFixedFunctionState(state);
     FixedFunctionKey key;
