@@ -2,6 +2,7 @@
 // BeforeDrawCall, which the vertex-buffer code calls right before each draw.
 #include <cstring>
 #include <limits>
+#include <memory>
 #include "Runtime/GfxDevice/GLES/FixedFunctionKey.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -236,9 +237,25 @@ void GfxDeviceGLES::ApplyPendingProperties(const GpuProgramParameters* params)
     block.values.resize_uninitialized(0);
 }
 
-const GpuProgramParameters* GfxDeviceGLES::CreateShaderParameters(SubProgram*, FogMode)
+const GpuProgramParameters* GfxDeviceGLES::CreateShaderParameters(SubProgram* subProgram, FogMode fog)
 {
-    // The shader runtime's sub-programs (their program and per-fog parameter
-    // sets) do not exist yet; callers reach GetFogProgram directly until then.
-    return nullptr;
+    if (subProgram == nullptr || !subProgram->program)
+        return nullptr;
+    GpuProgramParameters* plain = subProgram->parameters[0].get();
+    const int mode = fog;
+    if (mode < kFogLinear || mode > kFogExp2 || subProgram->program->GetType() != kGpuProgramGLSLES)
+        return plain;
+    std::unique_ptr<GpuProgramParameters>& variant = subProgram->parameters[mode];
+    if (!variant)
+        variant = std::make_unique<GpuProgramParameters>();
+    if (!subProgram->channels)
+        subProgram->channels = std::make_unique<ChannelAssigns>();
+    GlslGpuProgramGLES& program = *static_cast<GlslGpuProgramGLES*>(subProgram->program.get());
+    // A variant that cannot be made draws the plain program with its parameters.
+    return program.GetFogProgram(mode, *variant, *subProgram->channels) == mode ? variant.get() : plain;
+}
+
+void GfxDeviceGLES::DestroySubProgram(SubProgram* subProgram)
+{
+    delete subProgram;
 }

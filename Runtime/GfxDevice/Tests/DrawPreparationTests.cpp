@@ -276,6 +276,28 @@ TEST_F(GlslDraw, PropertyBlockTextureBindsThroughTheDevice)
     ExpectPixel(ReadDisplay(), 4, 4, texel);
 }
 
+// A sub-program's fog sets: built on first use, kept, the plain set for
+// modes outside 1-3.
+TEST_F(GlslDraw, ShaderParametersPerFogMode)
+{
+    MakeProgram(kColorVertex, "void main() { gl_FragColor = vec4(1.0); }\n");
+    SubProgram* sub = new SubProgram();
+    sub->program = std::move(m_Program);
+    sub->parameters[0] = std::move(m_Output.parameters);
+    sub->channels = std::move(m_Output.channels);
+    const GpuProgramParameters* plain = sub->parameters[0].get();
+    const GpuProgramParameters* linear = Device().CreateShaderParameters(sub, kFogLinear);
+    ASSERT_NE(nullptr, linear);
+    EXPECT_NE(plain, linear);
+    EXPECT_NE(0u, static_cast<GlslGpuProgramGLES*>(sub->program.get())->GetGLProgram(kFogLinear));
+    EXPECT_EQ(linear, Device().CreateShaderParameters(sub, kFogLinear));
+    EXPECT_EQ(plain, Device().CreateShaderParameters(sub, kFogUnknown));
+    EXPECT_EQ(plain, Device().CreateShaderParameters(sub, kFogDisabled));
+    EXPECT_EQ(nullptr, Device().CreateShaderParameters(nullptr, kFogLinear));
+    Device().DestroySubProgram(sub);
+    Device().DestroySubProgram(nullptr);
+}
+
 // Level 3: a built-in in a uniform block goes to its shadow copy and
 // reaches GL in the same call (the buffers are sent last).
 TEST_F(GlslDraw, BlockBuiltinReachesGLInTheSameCall)
