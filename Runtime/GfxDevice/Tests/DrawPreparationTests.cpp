@@ -42,7 +42,7 @@ TEST_F(DrawPreparation, FixedFunctionTexturedColouredQuad)
         {true, {255, 128, 255, 255}, {200, 50, 50, 255}},
         {false, {128, 255, 255, 255}, {100, 100, 50, 255}},
     };
-    const TextureID texture = MakeTexture(texel);
+    MakeTexture(texel);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.vertexColor ? "vertex colour" : "device colour");

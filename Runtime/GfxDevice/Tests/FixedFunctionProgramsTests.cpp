@@ -71,7 +71,9 @@ TEST_F(FixedFunctionPrograms, SamplersSetToTheirUnits)
         EXPECT_EQ(unit, value) << name;
     }
     if (Level() == 3)
+    {
         EXPECT_GE(Device().GetState().constantBuffers.GetCount(), 1) << "_ffTransform registered";
+    }
 }
 
 TEST_F(FixedFunctionPrograms, KeyReadFromTheDeviceState)
