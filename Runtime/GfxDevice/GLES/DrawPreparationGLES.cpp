@@ -1,5 +1,6 @@
 // Draw-call preparation of the OpenGL ES devices: the program slots and
 // BeforeDrawCall, which the vertex-buffer code calls right before each draw.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -100,11 +101,14 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[], const GpuProgra
     }
     m_State.currentProgram = vertex;
     m_State.currentParams = vertexParams;
-    const int size = vertexParams->GetValuesSize();
+    const size_t size = size_t(std::max(vertexParams->GetValuesSize(), 0));
     const UInt8* values = paramBuffers != nullptr ? paramBuffers[kShaderVertex] : nullptr;
-    m_State.programValues.resize_uninitialized(values != nullptr ? size_t(size) : 0);
-    if (values != nullptr && size > 0)
-        memcpy(m_State.programValues.data(), values, size_t(size));
+    m_State.programValues.resize_uninitialized(size);
+    // Without a value buffer the draw reads zeros, never past the copy.
+    if (size > 0 && values != nullptr)
+        memcpy(m_State.programValues.data(), values, size);
+    else if (size > 0)
+        memset(m_State.programValues.data(), 0, size);
 }
 
 void SetDrawPrimitiveType(GfxPrimitiveType type)
