@@ -26,6 +26,12 @@ FixedFunctionProgram* FixedFunctionProgramCache::GetProgram(const FixedFunctionK
     return program;
 }
 
+FixedFunctionProgramCache::~FixedFunctionProgramCache()
+{
+    for (auto& entry : m_Programs)
+        delete entry.second;
+}
+
 void FixedFunctionProgramCache::Clear(FixedFunctionCompiler& compiler)
 {
     for (auto& entry : m_VertexShaders)

@@ -15,6 +15,7 @@
 // the program's parameter set; its compiler makes and destroys the records.
 struct FixedFunctionProgram
 {
+    virtual ~FixedFunctionProgram() = default;
     UInt32 program = 0; // 0 when linking failed
     UInt32 vertexShader = 0;
     UInt32 fragmentShader = 0;
@@ -41,6 +42,11 @@ public:
 class FixedFunctionProgramCache
 {
 public:
+    FixedFunctionProgramCache() = default;
+    FixedFunctionProgramCache(const FixedFunctionProgramCache&) = delete;
+    FixedFunctionProgramCache& operator=(const FixedFunctionProgramCache&) = delete;
+    // At exit the records still cached are freed; their GL objects went with the context.
+    ~FixedFunctionProgramCache();
     // The program of key, generated, compiled and linked on first use.
     FixedFunctionProgram* GetProgram(const FixedFunctionKey& key, FixedFunctionCompiler& compiler);
     // Deletes every cached shader and program and empties the three maps.

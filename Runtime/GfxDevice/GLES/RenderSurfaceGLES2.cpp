@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES2.h"
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -34,7 +35,9 @@ struct SurfacesGLES2
     // Stored while the pending set was not applied: the next apply issues them.
     bool viewportDirty = false;
     bool scissorDirty = false;
-    dynamic_array<CachedFramebufferGLES2> framebuffers = dynamic_array<CachedFramebufferGLES2>(kMemGfxDevice);
+    // A plain vector: this record outlives the memory manager at process exit, and its labelled memory would be
+    // freed into an allocator that is already gone.
+    std::vector<CachedFramebufferGLES2> framebuffers;
 };
 SurfacesGLES2 gES2;
 
