@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GLES/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
 
 namespace
@@ -26,7 +27,8 @@ public:
 GfxFrameReporter s_GfxFrameReporter = nullptr;
 } // namespace
 
-GfxDeviceGLES::GfxDeviceGLES(int level, GfxDeviceRenderer renderer, const char* creationMessage) : m_Level(level)
+GfxDeviceGLES::GfxDeviceGLES(int level, GfxDeviceRenderer renderer, const char* creationMessage)
+    : m_Level(level), m_TextureBinder(*this), m_Uploader(level, gGraphicsCaps, m_TextureBinder)
 {
     SetCurrentGLESDeviceState(&m_State);
     PrintConsole("%s", creationMessage);
@@ -114,8 +116,9 @@ void GfxDeviceGLES::ReloadBuffersAndResources()
     if (m_State.dynamicVBO != nullptr)
         m_State.dynamicVBO->Recreate();
     ReloadGraphicsResources(kReloadAll);
-    // The fixed-function program caches and the framebuffer caches are
-    // emptied here, wired with the program and surfaces code.
+    // The lost context took the generated programs' GL objects with it.
+    ClearFixedFunctionCaches(m_Level);
+    // The framebuffer caches are emptied here, wired with the surfaces code.
 }
 
 // ---- viewport and scissor
@@ -161,18 +164,6 @@ void GfxDeviceGLES::DisableScissor()
 void GfxDeviceGLES::GetScissorRect(int out[4]) const
 {
     std::copy(m_State.scissor, m_State.scissor + 4, out);
-}
-
-// ---- texgen queries
-
-bool GfxDeviceGLES::IsPositionRequiredForTexGen(int unit) const
-{
-    return unit >= 0 && unit < GLESDeviceState::kTextureUnitCount && (m_State.texGenPositionMask >> unit) & 1u;
-}
-
-bool GfxDeviceGLES::IsNormalRequiredForTexGen(int unit) const
-{
-    return unit >= 0 && unit < GLESDeviceState::kTextureUnitCount && (m_State.texGenNormalMask >> unit) & 1u;
 }
 
 // ---- buffers

@@ -6,6 +6,9 @@
 // targets, buffers and uploads. One device per process, main thread only.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES/GLESDeviceState.h"
+#include "Runtime/GfxDevice/GLES/TextureUnitsGLES.h"
+
+struct FixedFunctionStateGLES;
 
 class GfxDeviceGLES : public GfxThreadableDevice
 {
@@ -88,24 +91,57 @@ public:
     bool IsScissorEnabled() const override { return m_State.scissorEnabled == 1; }
     void GetScissorRect(int out[4]) const override;
 
-    // ---- wired with the texture-unit, program, immediate-mode, target and
-    // read-back code: neutral answers until then.
-    TextureCombiners* CreateTextureCombiners(int count, const TextureBinding* bindings) override { return nullptr; }
-    void DeleteTextureCombiners(TextureCombiners*& combiners) override { combiners = nullptr; }
-    void SetTextureCombiners(TextureCombiners*, const ShaderKit::PropertySheet*) override {}
-    void SetTexture(ShaderType, int, int, TextureID, int, float) override {}
-    void SetTextureParams(TextureID, int, int, int, int, bool) override {}
-    void SetTextureTransform(int, int, TexGenMode, bool, const float[16]) override {}
-    bool IsShaderActive(ShaderType type) const override { return false; }
-    void DestroySubProgram(SubProgram*) override {}
-    void SetTextureCombinersThreadable(TextureCombiners*, const ShaderKit::TexEnvData*, const Vector4f*) override {}
-    void SetShadersThreadable(GpuProgram*[], const GpuProgramParameters*[], const UInt8*[]) override {}
-    const GpuProgramParameters* CreateShaderParameters(SubProgram*, FogMode) override { return nullptr; }
-    void BeforeDrawCall(bool immediateMode) override {}
+    // ---- texture units, parameters, transforms, combiners (TextureUnitsGLES.cpp)
+    TextureCombiners* CreateTextureCombiners(int count, const TextureBinding* bindings) override;
+    void DeleteTextureCombiners(TextureCombiners*& combiners) override;
+    void SetTextureCombiners(TextureCombiners* combiners, const ShaderKit::PropertySheet* properties) override;
+    void SetTextureCombinersThreadable(TextureCombiners* combiners, const ShaderKit::TexEnvData* textures,
+                                       const Vector4f* colors) override;
+    void SetTexture(ShaderType type, int unit, int samplerUnit, TextureID texture, int dimension,
+                    float mipBias) override;
+    void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,
+                          bool hasMipMap) override;
+    void SetTextureTransform(int unit, int dimension, TexGenMode texGen, bool identity,
+                             const float matrix[16]) override;
     bool IsPositionRequiredForTexGen(int unit) const override;
     bool IsNormalRequiredForTexGen(int unit) const override;
-    bool IsPositionRequiredForTexGenAnyUnit() const override { return m_State.texGenPositionMask != 0; }
-    bool IsNormalRequiredForTexGenAnyUnit() const override { return m_State.texGenNormalMask != 0; }
+    bool IsPositionRequiredForTexGenAnyUnit() const override;
+    bool IsNormalRequiredForTexGenAnyUnit() const override;
+    void DeleteTexture(TextureID texture) override;
+    // glActiveTexture only when GL's active unit differs.
+    void ActivateTextureUnit(int unit);
+
+    // ---- texture uploads: forwarded to the level's TextureUploaderGLES,
+    // which binds through SetTexture above.
+    void UploadTexture2D(TextureID texture, int dimension, const UInt8* data, int dataSize, int width, int height,
+                         int format, int mipCount, UInt32 uploadFlags, int skipMipLevels, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const UInt8* data, int mipLevel, int x, int y, int width,
+                                int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const UInt8* data, int faceDataSize, int size, int format,
+                           int mipCount, UInt32 uploadFlags, int colorSpace) override;
+
+    // ---- programs and draw preparation (DrawPreparationGLES.cpp)
+    // Only the vertex entry counts: a GLSL program becomes current with its
+    // parameters and a copy of its values; anything else selects fixed function.
+    void SetShadersThreadable(GpuProgram* programs[], const GpuProgramParameters* params[],
+                              const UInt8* paramBuffers[]) override;
+    bool IsShaderActive(ShaderType) const override { return m_State.currentProgram != nullptr; }
+    const GpuProgramParameters* CreateShaderParameters(SubProgram* subProgram, FogMode fog) override;
+    void DestroySubProgram(SubProgram*) override {}
+    // Set by the vertex-buffer code right before BeforeDrawCall: the coming
+    // draw's primitive and whether its vertices carry colours.
+    void SetDrawPrimitiveType(GfxPrimitiveType type) { m_State.drawPrimitive = type; }
+    void SetDrawHasVertexColor(bool hasColor) { m_State.vertexColorPresent = hasColor ? 1 : 0; }
+    // Called by every draw right before the GL draw call: binds pending
+    // targets (level 2), makes the GLSL or the fixed-function program current
+    // with its values, built-in matrices, textures and the pending property
+    // block, and sends changed uniform buffers (level 3). The vertex
+    // attributes are the caller's.
+    void BeforeDrawCall(bool immediateMode) override;
+    // The fixed-function key's view of the device state.
+    void FillFixedFunctionState(FixedFunctionStateGLES& out) const;
+
+    // ---- wired with the immediate-mode, target and read-back code: neutral answers until then.
     void ImmediateVertex(float, float, float) override {}
     void ImmediateNormal(float, float, float) override {}
     void ImmediateColor(float, float, float, float) override {}
@@ -124,10 +160,6 @@ public:
     bool CaptureScreenshot(int, int, int, int, UInt8*) override { return false; }
     bool ReadbackImage(ImageView&, int, int, int, int, int, int) override { return false; }
     void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) override {}
-    void UploadTexture2D(TextureID, int, const UInt8*, int, int, int, int, int, UInt32, int, int) override {}
-    void UploadTextureSubData2D(TextureID, const UInt8*, int, int, int, int, int, int, int) override {}
-    void UploadTextureCube(TextureID, const UInt8*, int, int, int, int, UInt32, int) override {}
-    void DeleteTexture(TextureID) override {}
 
     // ---- wired with the buffers code: no VBOs, a dynamic VBO that gives no
     // chunk (batching draws unbatched), no GPU skinning.
@@ -160,9 +192,14 @@ protected:
     // glFrontFace from the two backface flags.
     void ApplyFrontFace();
     void SetDepthStateForClear(bool depthWrite);
+    // The pending property block onto params' parameters (null: fixed
+    // function, the block is dropped); the block is emptied either way.
+    void ApplyPendingProperties(const GpuProgramParameters* params);
 
     GLESDeviceState m_State;
     int m_Level;
+    DeviceTextureBinderGLES m_TextureBinder;
+    TextureUploaderGLES m_Uploader;
 };
 
 class GfxDeviceGLES20 : public GfxDeviceGLES
@@ -197,8 +234,8 @@ public:
     void EndFrame() override;
     void ReloadResources() override;
     void RegisterConstantBuffer(int nameIndex, int size) override;
-    // Wired with the texture upload code.
-    void UploadTexture3D(TextureID, const UInt8*, int, int, int, int, int) override {}
+    void UploadTexture3D(TextureID texture, const UInt8* data, int width, int height, int depth, int format,
+                         int mipCount) override;
     int GetDefaultRTFormat() const override { return 0; }
     int GetDefaultHDRRTFormat() const override { return 2; }
 

@@ -1,6 +1,7 @@
 // The OpenGL ES 3.0 device: framebuffer objects bound at once, buffer
 // objects from the pool, uniform buffers, transform-feedback skinning.
 #include "Runtime/GfxDevice/GLES/DataBufferGLES30.h"
+#include "Runtime/GfxDevice/GLES/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -13,8 +14,9 @@ GfxDeviceGLES30::GfxDeviceGLES30()
 
 GfxDeviceGLES30::~GfxDeviceGLES30()
 {
-    // The skinning programs, fixed-function programs and the framebuffer
-    // cache are released here once wired; the uniform buffers go with the state.
+    ClearFixedFunctionCaches(3);
+    // The skinning programs and the framebuffer cache are released here once
+    // wired; the uniform buffers go with the state.
     m_State.constantBuffers.Clear();
 }
 
@@ -68,4 +70,10 @@ void GfxDeviceGLES30::ReloadResources()
 void GfxDeviceGLES30::RegisterConstantBuffer(int nameIndex, int size)
 {
     m_State.constantBuffers.Create(nameIndex, size);
+}
+
+void GfxDeviceGLES30::UploadTexture3D(TextureID texture, const UInt8* data, int width, int height, int depth,
+                                      int format, int mipCount)
+{
+    m_Uploader.UploadTexture3D(texture, data, width, height, depth, format, mipCount);
 }
