@@ -126,6 +126,7 @@ TEST_F(GfxDeviceGLESTest, ConstructionPrintsItsLevelAndLeavesEveryCacheUnset)
 
 TEST_F(GfxDeviceGLESTest, StartUpMakesTheLevelsDeviceThroughTheChooser)
 {
+    const GraphicsCaps savedCaps = gGraphicsCaps; // initialisation completes the process's record
     m_Device.reset();
     SetGfxDevice(nullptr);
     RegisterGfxDeviceGLESFactories();
@@ -140,7 +141,7 @@ TEST_F(GfxDeviceGLESTest, StartUpMakesTheLevelsDeviceThroughTheChooser)
     SetGfxDevice(nullptr);
     VELMO_DELETE(device, kMemGfxDevice);
     // The overrides of the test entry hold again (the factory refilled the record).
-    InitGraphicsCapsForLevel(gGraphicsCaps, Level());
+    gGraphicsCaps = savedCaps;
 }
 
 TEST_F(GfxDeviceGLESTest, InvalidateStateUnsetsFogAndResetsTheFixedFunctionValues)
