@@ -1,10 +1,12 @@
 // 100 000 redundant render-state sets through the OpenGL ES device (blend,
-// depth, stencil and raster in turn, each already in effect) against one raw
-// GL call per set with the values already in GL, on the headless level-3
-// display. The device should cost less than GL's own redundant calls and
-// issue none.
+// depth, stencil and raster in turn, each already in effect) and 100 000
+// redundant texture sets (four units in turn, each holding its texture)
+// against one raw GL call per set with the values already in GL, on the
+// headless level-3 display. The device should cost less than GL's own
+// redundant calls and issue none.
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include "Bench/BenchMain.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -20,6 +22,8 @@ const DeviceBlendState* s_Blend = nullptr;
 const DeviceDepthState* s_Depth = nullptr;
 const DeviceStencilState* s_Stencil = nullptr;
 const DeviceRasterState* s_Raster = nullptr;
+constexpr int kTextureUnits = 4;
+TextureID s_Textures[kTextureUnits] = {};
 
 void PrintGLError(const std::string& message)
 {
@@ -36,6 +40,15 @@ void RedundantSets()
         device.SetStencilState(s_Stencil, 1);
         device.SetRasterState(s_Raster);
     }
+}
+
+void RedundantTextureSets()
+{
+    GfxDeviceGLES30& device = *s_Device;
+    const float keepBias = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < kRounds; ++i)
+        for (int unit = 0; unit < kTextureUnits; ++unit)
+            device.SetTexture(kShaderFragment, unit, unit, s_Textures[unit], 2, keepBias);
 }
 
 void BM_DeviceRedundantSets(benchmark::State& state)
@@ -57,6 +70,24 @@ void BM_RawGLRedundantCalls(benchmark::State& state)
         }
 }
 BENCHMARK(BM_RawGLRedundantCalls)->Unit(benchmark::kMicrosecond);
+
+void BM_DeviceRedundantTextureSets(benchmark::State& state)
+{
+    for (auto _ : state)
+        RedundantTextureSets();
+}
+BENCHMARK(BM_DeviceRedundantTextureSets)->Unit(benchmark::kMicrosecond);
+
+// The texture already bound on GL's active unit, bound again.
+void BM_RawGLRedundantTextureBinds(benchmark::State& state)
+{
+    const GLuint name = TextureIDMap::Get().Find(s_Textures[0]);
+    s_Device->ActivateTextureUnit(0); // unit 0 holds the name already; the device's cache stays right
+    for (auto _ : state)
+        for (int i = 0; i < kRounds * kTextureUnits; ++i)
+            gGL.BindTexture(GL_TEXTURE_2D, name);
+}
+BENCHMARK(BM_RawGLRedundantTextureBinds)->Unit(benchmark::kMicrosecond);
 
 bool SetUp()
 {
@@ -81,6 +112,12 @@ bool SetUp()
     s_Stencil = s_Device->CreateStencilState(stencil);
     s_Raster = s_Device->CreateRasterState(GfxRasterState{2, 0, 0});
     RedundantSets(); // in effect from here on
+    for (TextureID& texture : s_Textures)
+    {
+        texture = s_Device->CreateTextureID();
+        s_Device->SetTextureParams(texture, 2, 1, 0, 1, false);
+    }
+    RedundantTextureSets();
     return true;
 }
 
@@ -92,10 +129,18 @@ void Report(const RatioReporter& reporter)
     RedundantSets();
     std::printf("  GL calls issued by %d redundant sets: %llu (goal 0)\n", kRounds * 4,
                 static_cast<unsigned long long>(calls.Total()));
+    bench::PrintRatio(reporter, "device redundant texture sets / raw GL binds (goal below 1)",
+                      "BM_DeviceRedundantTextureSets", "BM_RawGLRedundantTextureBinds");
+    calls.Reset();
+    RedundantTextureSets();
+    std::printf("  GL calls issued by %d redundant texture sets: %llu (goal 0)\n", kRounds * kTextureUnits,
+                static_cast<unsigned long long>(calls.Total()));
 }
 
 void TearDown()
 {
+    for (TextureID texture : s_Textures)
+        s_Device->DeleteTexture(texture);
     SetGfxDevice(nullptr);
     s_Device.reset();
     StopGfxTestDisplay();

@@ -69,6 +69,20 @@ struct CreateGpuProgramOutput
     }
 };
 
+// A shader pass's program as the device reaches it (the shader runtime's
+// sub-program, minimal until that runtime exists): the program, its
+// parameter set per fog mode (0 from creation, 1-3 made by the device's
+// CreateShaderParameters) and its channel assignments. Made with new; the
+// device's DestroySubProgram deletes it.
+class SubProgram
+{
+public:
+    enum { kFogModeCount = 4 };
+    std::unique_ptr<GpuProgram> program;
+    std::unique_ptr<GpuProgramParameters> parameters[kFogModeCount];
+    std::unique_ptr<ChannelAssigns> channels;
+};
+
 // The name of the shader being loaded, which program messages print; the
 // shader loader sets it (empty until then).
 const char* GetCurrentShaderName();

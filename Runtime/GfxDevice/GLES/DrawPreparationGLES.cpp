@@ -1,7 +1,9 @@
 // Draw-call preparation of the OpenGL ES devices: the program slots and
 // BeforeDrawCall, which the vertex-buffer code calls right before each draw.
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include "Runtime/GfxDevice/GLES/FixedFunctionKey.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -99,11 +101,26 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[], const GpuProgra
     }
     m_State.currentProgram = vertex;
     m_State.currentParams = vertexParams;
-    const int size = vertexParams->GetValuesSize();
+    const size_t size = size_t(std::max(vertexParams->GetValuesSize(), 0));
     const UInt8* values = paramBuffers != nullptr ? paramBuffers[kShaderVertex] : nullptr;
-    m_State.programValues.resize_uninitialized(values != nullptr ? size_t(size) : 0);
-    if (values != nullptr && size > 0)
-        memcpy(m_State.programValues.data(), values, size_t(size));
+    m_State.programValues.resize_uninitialized(size);
+    // Without a value buffer the draw reads zeros, never past the copy.
+    if (size > 0 && values != nullptr)
+        memcpy(m_State.programValues.data(), values, size);
+    else if (size > 0)
+        memset(m_State.programValues.data(), 0, size);
+}
+
+void SetDrawPrimitiveType(GfxPrimitiveType type)
+{
+    if (GLESDeviceState* state = GetCurrentGLESDeviceState())
+        state->drawPrimitive = type;
+}
+
+void SetDrawHasVertexColor(bool hasColor)
+{
+    if (GLESDeviceState* state = GetCurrentGLESDeviceState())
+        state->vertexColorPresent = hasColor ? 1 : 0;
 }
 
 void GfxDeviceGLES::FillFixedFunctionState(FixedFunctionStateGLES& out) const
@@ -224,9 +241,25 @@ void GfxDeviceGLES::ApplyPendingProperties(const GpuProgramParameters* params)
     block.values.resize_uninitialized(0);
 }
 
-const GpuProgramParameters* GfxDeviceGLES::CreateShaderParameters(SubProgram*, FogMode)
+const GpuProgramParameters* GfxDeviceGLES::CreateShaderParameters(SubProgram* subProgram, FogMode fog)
 {
-    // The shader runtime's sub-programs (their program and per-fog parameter
-    // sets) do not exist yet; callers reach GetFogProgram directly until then.
-    return nullptr;
+    if (subProgram == nullptr || !subProgram->program)
+        return nullptr;
+    GpuProgramParameters* plain = subProgram->parameters[0].get();
+    const int mode = fog;
+    if (mode < kFogLinear || mode > kFogExp2 || subProgram->program->GetType() != kGpuProgramGLSLES)
+        return plain;
+    std::unique_ptr<GpuProgramParameters>& variant = subProgram->parameters[mode];
+    if (!variant)
+        variant = std::make_unique<GpuProgramParameters>();
+    if (!subProgram->channels)
+        subProgram->channels = std::make_unique<ChannelAssigns>();
+    GlslGpuProgramGLES& program = *static_cast<GlslGpuProgramGLES*>(subProgram->program.get());
+    // A variant that cannot be made draws the plain program with its parameters.
+    return program.GetFogProgram(mode, *variant, *subProgram->channels) == mode ? variant.get() : plain;
+}
+
+void GfxDeviceGLES::DestroySubProgram(SubProgram* subProgram)
+{
+    delete subProgram;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The OpenGL ES devices. GfxDeviceGLES holds what both levels share: the
 // cached GL state (GLESDeviceState), render-state objects and their caches,
-// clear, transforms and built-in matrices, fixed-function values, the frame
-// and life cycle. GfxDeviceGLES20 and GfxDeviceGLES30 add their level's
-// targets, buffers and uploads. One device per process, main thread only.
+// clear, transforms and built-in matrices, fixed-function values, texture
+// units and uploads, programs and draw preparation, the frame and life
+// cycle. GfxDeviceGLES20 and GfxDeviceGLES30 add their level's targets and
+// buffers. One device per process, main thread only.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES/GLESDeviceState.h"
 #include "Runtime/GfxDevice/GLES/TextureUnitsGLES.h"
@@ -126,12 +127,10 @@ public:
     void SetShadersThreadable(GpuProgram* programs[], const GpuProgramParameters* params[],
                               const UInt8* paramBuffers[]) override;
     bool IsShaderActive(ShaderType) const override { return m_State.currentProgram != nullptr; }
+    // The sub-program's parameter set for fog (its variant built on first
+    // use); the plain set for modes outside 1-3 and variants that fail.
     const GpuProgramParameters* CreateShaderParameters(SubProgram* subProgram, FogMode fog) override;
-    void DestroySubProgram(SubProgram*) override {}
-    // Set by the vertex-buffer code right before BeforeDrawCall: the coming
-    // draw's primitive and whether its vertices carry colours.
-    void SetDrawPrimitiveType(GfxPrimitiveType type) { m_State.drawPrimitive = type; }
-    void SetDrawHasVertexColor(bool hasColor) { m_State.vertexColorPresent = hasColor ? 1 : 0; }
+    void DestroySubProgram(SubProgram* subProgram) override;
     // Called by every draw right before the GL draw call: binds pending
     // targets (level 2), makes the GLSL or the fixed-function program current
     // with its values, built-in matrices, textures and the pending property
@@ -289,6 +288,12 @@ protected:
     // Whether the bound framebuffer (no record current) is multisampled, from GL.
     static bool BoundFramebufferIsMultisampled();
 };
+
+// Set by the vertex-buffer code right before BeforeDrawCall, on the GLES
+// device that exists (nothing without one, e.g. under a recording device):
+// the coming draw's primitive and whether its vertices carry colours.
+void SetDrawPrimitiveType(GfxPrimitiveType type);
+void SetDrawHasVertexColor(bool hasColor);
 
 // Installs the two devices' factories (SetGfxDeviceFactory): each fills
 // gGraphicsCaps for its level, then makes its device. Start-up and the test

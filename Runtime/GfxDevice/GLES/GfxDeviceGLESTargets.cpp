@@ -63,6 +63,8 @@ RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface()
 
 bool GfxDeviceGLES20::CaptureScreenshot(int left, int bottom, int width, int height, UInt8* rgba32)
 {
+    // A read binds the pending targets like a draw, so it reads the active target.
+    ApplyPendingTargets();
     gGL.ReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/ShaderProperties/TexEnv.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
 #include <vector>
 
 namespace

@@ -7,7 +7,7 @@
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GLES/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES/DynamicVBOGLES.h"
-#include "Runtime/GfxDevice/GLES/GLESDeviceState.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuMemory.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -211,12 +211,9 @@ void PrepareGLESDraw(GLESVertexInputState& state, GfxPrimitiveType type, bool ha
 {
     state.primitiveType = type;
     state.hasVertexColor = hasVertexColor;
-    // The fixed-function key reads them from the device's state.
-    if (GLESDeviceState* device = GetCurrentGLESDeviceState())
-    {
-        device->drawPrimitive = type;
-        device->vertexColorPresent = hasVertexColor ? 1 : 0;
-    }
+    // The device's generated program depends on them.
+    SetDrawPrimitiveType(type);
+    SetDrawHasVertexColor(hasVertexColor);
     if (IsGfxDevicePresent())
         GetGfxDevice().BeforeDrawCall(false);
 }

@@ -4,9 +4,12 @@
 // device's vertex buffers, and pixel checks on the display.
 #include <vector>
 #include <gtest/gtest.h>
+#include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/GfxDevice/GLES/GLESFunctions.h"
+#include "Runtime/GfxDevice/Image/TextureFormat.h"
+#include "Runtime/GfxDevice/ShaderProperties/TexEnv.h"
 #include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
-#include "Runtime/GfxDevice/Tests/GfxContextTest.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
 
 namespace draw_tests
 {
@@ -63,4 +66,73 @@ inline void ExpectPixel(const std::vector<UInt8>& pixels, int x, int y, const UI
         EXPECT_NEAR(int(expected[channel]), int(pixels[at + channel]), 1)
             << "channel " << channel << " at " << x << ", " << y;
 }
+// Combiner words: texture × previous (the vertex colour on unit 0); texture alone.
+const UInt32 kModulateTexture = 0x01010100u;
+const UInt32 kReplaceTexture = 0x00010000u;
+
+// A device with identity transforms on a cleared display, a 2x2 texture of
+// one colour and fixed-function stages over it.
+class FixedFunctionDrawTest : public GfxDeviceGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESTest::SetUp();
+        if (IsSkipped())
+            return;
+        const Matrix4x4f identity;
+        Device().SetProjectionMatrix(identity.GetPtr());
+        Device().SetViewMatrix(identity.GetPtr());
+        Device().SetWorldMatrix(identity.GetPtr());
+        const float black[4] = {0, 0, 0, 0};
+        Device().Clear(kClearColor, black, 1, 0);
+    }
+    void TearDown() override
+    {
+        if (m_Device)
+        {
+            if (m_Texture != 0)
+                Device().DeleteTexture(m_Texture);
+            Device().DeleteTextureCombiners(m_Combiners);
+        }
+        GfxDeviceGLESTest::TearDown();
+    }
+
+    // The test's texture (one at a time), point-sampled, uploaded through the device.
+    TextureID MakeTexture(const UInt8 (&texel)[4])
+    {
+        if (m_Texture != 0)
+            Device().DeleteTexture(m_Texture);
+        m_Texture = Device().CreateTextureID();
+        UInt8 texels[16];
+        for (int i = 0; i < 16; ++i)
+            texels[i] = texel[i % 4];
+        Device().UploadTexture2D(m_Texture, 2, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+        Device().SetTextureParams(m_Texture, 2, 0, 1, 1, false);
+        return m_Texture;
+    }
+    // count (1-2) stages on the test's texture: fixed function becomes current.
+    void SelectStages(int count, UInt32 color, UInt32 alpha)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            m_Bindings[i] = TextureBinding{};
+            m_Bindings[i].colorCombiner = color;
+            m_Bindings[i].alphaCombiner = alpha;
+            m_Records[i] = ShaderKit::TexEnvData{};
+            m_Records[i].textureID = m_Texture;
+            m_Records[i].flags = 2 | 0x100;
+        }
+        Device().DeleteTextureCombiners(m_Combiners);
+        m_Combiners = Device().CreateTextureCombiners(count, m_Bindings);
+        ASSERT_NE(nullptr, m_Combiners);
+        Device().SetTextureCombinersThreadable(m_Combiners, m_Records, m_Colors);
+    }
+
+    TextureID m_Texture = 0;
+    TextureBinding m_Bindings[2] = {};
+    ShaderKit::TexEnvData m_Records[2] = {};
+    Vector4f m_Colors[2];
+    TextureCombiners* m_Combiners = nullptr;
+};
 } // namespace draw_tests

@@ -8,13 +8,10 @@
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/GfxDevice/GLES/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Image/TextureFormat.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
-#include "Runtime/GfxDevice/ShaderProperties/TexEnv.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Tests/DrawPreparationTestSupport.h"
-#include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
 #include "Runtime/GfxDevice/Tests/GpuProgramsGLESTestSupport.h"
 
 namespace draw_tests
@@ -28,64 +25,8 @@ int NameIndex(const char* name)
     return FastPropertyName(name).index;
 }
 
-// Colour = texture × previous (the vertex colour on unit 0), alpha alike.
-const UInt32 kModulateTexture = 0x01010100u;
-
-class DrawPreparation : public GfxDeviceGLESTest
+class DrawPreparation : public FixedFunctionDrawTest
 {
-protected:
-    void SetUp() override
-    {
-        GfxDeviceGLESTest::SetUp();
-        if (IsSkipped())
-            return;
-        const Matrix4x4f identity;
-        Device().SetProjectionMatrix(identity.GetPtr());
-        Device().SetViewMatrix(identity.GetPtr());
-        Device().SetWorldMatrix(identity.GetPtr());
-        const float black[4] = {0, 0, 0, 0};
-        Device().Clear(kClearColor, black, 1, 0);
-    }
-    void TearDown() override
-    {
-        if (m_Device)
-        {
-            if (m_Texture != 0)
-                Device().DeleteTexture(m_Texture);
-            Device().DeleteTextureCombiners(m_Combiners);
-        }
-        GfxDeviceGLESTest::TearDown();
-    }
-
-    // A 2x2 texture of one colour through the device, point-sampled.
-    TextureID MakeTexture(const UInt8 (&texel)[4])
-    {
-        m_Texture = Device().CreateTextureID();
-        UInt8 texels[16];
-        for (int i = 0; i < 16; ++i)
-            texels[i] = texel[i % 4];
-        Device().UploadTexture2D(m_Texture, 2, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
-        Device().SetTextureParams(m_Texture, 2, 0, 1, 1, false);
-        return m_Texture;
-    }
-    // One modulating stage on the texture: fixed function becomes current.
-    void SelectModulatingStage(TextureID texture)
-    {
-        m_Binding = TextureBinding{};
-        m_Binding.colorCombiner = m_Binding.alphaCombiner = kModulateTexture;
-        Device().DeleteTextureCombiners(m_Combiners);
-        m_Combiners = Device().CreateTextureCombiners(1, &m_Binding);
-        ASSERT_NE(nullptr, m_Combiners);
-        ShaderKit::TexEnvData record = {};
-        record.textureID = texture;
-        record.flags = 2 | 0x100;
-        const Vector4f color(0, 0, 0, 0);
-        Device().SetTextureCombinersThreadable(m_Combiners, &record, &color);
-    }
-
-    TextureID m_Texture = 0;
-    TextureBinding m_Binding = {};
-    TextureCombiners* m_Combiners = nullptr;
 };
 
 TEST_F(DrawPreparation, FixedFunctionTexturedColouredQuad)
@@ -101,16 +42,16 @@ TEST_F(DrawPreparation, FixedFunctionTexturedColouredQuad)
         {true, {255, 128, 255, 255}, {200, 50, 50, 255}},
         {false, {128, 255, 255, 255}, {100, 100, 50, 255}},
     };
-    const TextureID texture = MakeTexture(texel);
+    MakeTexture(texel);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.vertexColor ? "vertex colour" : "device colour");
-        SelectModulatingStage(texture);
+        SelectStages(1, kModulateTexture, kModulateTexture);
         const float deviceColor[4] = {c.color[0] / 255.0f, c.color[1] / 255.0f, c.color[2] / 255.0f,
                                       c.color[3] / 255.0f};
         Device().SetColor(deviceColor);
-        Device().SetDrawPrimitiveType(kPrimitiveTriangles);
-        Device().SetDrawHasVertexColor(c.vertexColor);
+        SetDrawPrimitiveType(kPrimitiveTriangles);
+        SetDrawHasVertexColor(c.vertexColor);
         Device().BeforeDrawCall(false);
         EXPECT_NE(0, Device().GetState().programBinding.lastProgram);
         DrawTestQuad(c.color, c.vertexColor);
@@ -124,7 +65,8 @@ TEST_F(DrawPreparation, FixedFunctionTexturedColouredQuad)
 TEST_F(DrawPreparation, FixedFunctionQuadThroughTheWorldMatrix)
 {
     const UInt8 texel[4] = {255, 255, 255, 255};
-    SelectModulatingStage(MakeTexture(texel));
+    MakeTexture(texel);
+    SelectStages(1, kModulateTexture, kModulateTexture);
     Matrix4x4f half;
     half.SetScale(Vector3f(0.5f, 0.5f, 1));
     Device().SetWorldMatrix(half.GetPtr());
@@ -137,6 +79,40 @@ TEST_F(DrawPreparation, FixedFunctionQuadThroughTheWorldMatrix)
     ExpectPixel(pixels, w / 2, h / 2, green);
     ExpectPixel(pixels, 2, 2, clear);
     ExpectPixel(pixels, w - 3, h - 3, clear);
+}
+
+// A unit's texture matrix reaches the generated program (level 3: through its
+// uniform block): halving u samples the left texel column everywhere.
+TEST_F(DrawPreparation, FixedFunctionTextureMatrix)
+{
+    const UInt8 red[4] = {255, 0, 0, 255};
+    MakeTexture(red);
+    const UInt8 texels[16] = {255, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 0, 255, 255}; // red | blue
+    Device().UploadTexture2D(m_Texture, 2, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    const UInt8 white[4] = {255, 255, 255, 255};
+    const int w = GetGfxTestDisplay()->GetWidth(), h = GetGfxTestDisplay()->GetHeight();
+    struct Case
+    {
+        bool halveU;
+        UInt8 right[4];
+    };
+    const Case cases[] = {{false, {0, 0, 255, 255}}, {true, {255, 0, 0, 255}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.halveU ? "u halved" : "identity");
+        SelectStages(1, kModulateTexture, kModulateTexture);
+        if (c.halveU)
+        {
+            Matrix4x4f halveU;
+            halveU.SetScale(Vector3f(0.5f, 1, 1));
+            Device().SetTextureTransform(0, 2, kTexGenDisabled, false, halveU.GetPtr());
+        }
+        Device().BeforeDrawCall(false);
+        DrawTestQuad(white, true);
+        const std::vector<UInt8> pixels = ReadDisplay();
+        ExpectPixel(pixels, 4, h / 2, red);
+        ExpectPixel(pixels, w - 4, h / 2, c.right);
+    }
 }
 
 const char kColorVertex[] =
@@ -268,7 +244,8 @@ TEST_F(GlslDraw, ProgramSelectionAndPropertyBlock)
     Select(nullptr);
     Device().BeforeDrawCall(false);
     EXPECT_EQ(glsl, Device().GetState().programBinding.lastProgram);
-    SelectModulatingStage(MakeTexture(magenta));
+    MakeTexture(magenta);
+    SelectStages(1, kModulateTexture, kModulateTexture);
     Device().BeforeDrawCall(false);
     EXPECT_NE(glsl, Device().GetState().programBinding.lastProgram);
 }
@@ -297,6 +274,28 @@ TEST_F(GlslDraw, PropertyBlockTextureBindsThroughTheDevice)
     const UInt8 any[4] = {0, 0, 0, 0};
     DrawTestQuad(any, false);
     ExpectPixel(ReadDisplay(), 4, 4, texel);
+}
+
+// A sub-program's fog sets: built on first use, kept, the plain set for
+// modes outside 1-3.
+TEST_F(GlslDraw, ShaderParametersPerFogMode)
+{
+    MakeProgram(kColorVertex, "void main() { gl_FragColor = vec4(1.0); }\n");
+    SubProgram* sub = new SubProgram();
+    sub->program = std::move(m_Program);
+    sub->parameters[0] = std::move(m_Output.parameters);
+    sub->channels = std::move(m_Output.channels);
+    const GpuProgramParameters* plain = sub->parameters[0].get();
+    const GpuProgramParameters* linear = Device().CreateShaderParameters(sub, kFogLinear);
+    ASSERT_NE(nullptr, linear);
+    EXPECT_NE(plain, linear);
+    EXPECT_NE(0u, static_cast<GlslGpuProgramGLES*>(sub->program.get())->GetGLProgram(kFogLinear));
+    EXPECT_EQ(linear, Device().CreateShaderParameters(sub, kFogLinear));
+    EXPECT_EQ(plain, Device().CreateShaderParameters(sub, kFogUnknown));
+    EXPECT_EQ(plain, Device().CreateShaderParameters(sub, kFogDisabled));
+    EXPECT_EQ(nullptr, Device().CreateShaderParameters(nullptr, kFogLinear));
+    Device().DestroySubProgram(sub);
+    Device().DestroySubProgram(nullptr);
 }
 
 // Level 3: a built-in in a uniform block goes to its shadow copy and

@@ -126,9 +126,9 @@ TEST_F(GfxDeviceGLESTest, ConstructionPrintsItsLevelAndLeavesEveryCacheUnset)
 
 TEST_F(GfxDeviceGLESTest, StartUpMakesTheLevelsDeviceThroughTheChooser)
 {
-    const GraphicsCaps savedCaps = gGraphicsCaps; // initialisation completes the process's record
     m_Device.reset();
     SetGfxDevice(nullptr);
+    const GraphicsCaps savedCaps = gGraphicsCaps; // the factory refills it, initialisation completes it
     RegisterGfxDeviceGLESFactories();
     SetGfxDeviceChooser([]() { return CreateGfxDeviceForAPILevel(GetGfxTestLevel()); });
     gGraphicsCaps.isGLES3Context = Level() != 3;
@@ -140,7 +140,11 @@ TEST_F(GfxDeviceGLESTest, StartUpMakesTheLevelsDeviceThroughTheChooser)
     EXPECT_EQ(nullptr, CreateGfxDeviceForAPILevel(4));
     SetGfxDevice(nullptr);
     VELMO_DELETE(device, kMemGfxDevice);
-    // The overrides of the test entry hold again (the factory refilled the record).
+    // Later tests install factories of their own (a level-2 factory left
+    // here would refill the GL table at level 2 on a level-3 run).
+    SetGfxDeviceFactory(2, nullptr);
+    SetGfxDeviceFactory(3, nullptr);
+    // The test entry's record (its overrides, no derived deferred-lighting flag) holds again.
     gGraphicsCaps = savedCaps;
 }
 

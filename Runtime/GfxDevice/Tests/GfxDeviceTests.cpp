@@ -405,7 +405,6 @@ TEST(GfxDeviceTest, InitializationMakesTheDeviceOfTheContextsLevel)
     GfxDevice* previous = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
     const GraphicsCaps savedCaps = gGraphicsCaps; // initialisation completes the process's record
     SetGfxDeviceFactory(3, &MakeRecordingDevice);
-    SetGfxDeviceFactory(2, nullptr); // another test may have installed the GLES ones
     SetGfxDeviceChooser(&ChooseDeviceByLevel);
     struct Case
     {

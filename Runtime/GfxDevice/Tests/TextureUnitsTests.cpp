@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/GLES/TextureUnitsGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Image/TextureFormat.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/ShaderProperties/TexEnv.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
@@ -283,6 +285,49 @@ TEST_F(TextureUnits, CombinersSetUnitsAndSelectFixedFunction)
     EXPECT_EQ(0x02020103, d.GetState().textureUnits[1].colorCombiner);
     EXPECT_EQ(kTexGenSphereMap, d.GetState().textureUnits[1].texGen);
     d.DeleteTextureCombiners(combiners);
+}
+
+// The sheet resolves each stage's texture and constant colour: a vector
+// property, or literals with float properties overriding single components.
+TEST_F(TextureUnits, CombinersResolvedFromASheet)
+{
+    const TextureID texture = MakeTexture();
+    const int mainTex = FastPropertyName("_MainTex").index;
+    const int tint = FastPropertyName("_TintColor").index;
+    const int strength = FastPropertyName("_Strength").index;
+    ShaderKit::PropertySheet sheet;
+    sheet.SetTextureByID(mainTex, texture, 2, 2, 0.5f, 0.5f, 1, 1);
+    const float tintColor[4] = {0.9f, 0.8f, 0.7f, 0.6f};
+    sheet.SetVector(tint, tintColor);
+    sheet.SetFloat(strength, 0.75f);
+
+    TextureBinding bindings[2] = {};
+    for (TextureBinding& binding : bindings)
+    {
+        binding.textureName = mainTex;
+        binding.textureDimension = 2;
+        binding.colorCombiner = binding.alphaCombiner = 0x01010100u;
+        binding.constantColorName = -1;
+        for (SInt32& name : binding.constantColorComponentNames)
+            name = -1;
+    }
+    bindings[0].constantColorName = tint;
+    const float literals[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    std::copy(literals, literals + 4, bindings[1].constantColor);
+    bindings[1].constantColorComponentNames[2] = strength;
+    TextureCombiners* combiners = Device().CreateTextureCombiners(2, bindings);
+    ASSERT_NE(nullptr, combiners);
+    Device().SetTextureCombiners(combiners, &sheet);
+
+    const GLESDeviceState& state = Device().GetState();
+    EXPECT_EQ(2, state.activeTextureUnitCount);
+    for (int unit = 0; unit < 2; ++unit)
+        EXPECT_EQ(TextureIDMap::Get().Find(texture), state.textureUnits[unit].texture) << unit;
+    const float expected[2][4] = {{0.9f, 0.8f, 0.7f, 0.6f}, {0.1f, 0.2f, 0.75f, 0.4f}};
+    for (int unit = 0; unit < 2; ++unit)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(expected[unit][c], state.textureUnits[unit].constantColor[c]) << unit << ", " << c;
+    Device().DeleteTextureCombiners(combiners);
 }
 
 TEST_F(TextureUnits, DeletingResetsEveryUnitShowingTheTexture)
