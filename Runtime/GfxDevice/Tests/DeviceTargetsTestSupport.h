@@ -1,16 +1,12 @@
 #pragma once
 // Support of the device's target, read-back, immediate-mode and buffer tests
-// on Mesa: identity transforms, fixed-function draws through the device's
-// immediate mode, a modulating texture stage, render surfaces and pixels
-// read back through the device.
+// on Mesa: fixed-function draws through the device's immediate mode, render
+// surfaces and pixels read back through the device.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <vector>
-#include "Runtime/Core/Math/Matrix4x4f.h"
-#include "Runtime/GfxDevice/Image/TextureFormat.h"
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
-#include "Runtime/GfxDevice/ShaderProperties/TexEnv.h"
-#include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
+#include "Runtime/GfxDevice/Tests/DrawPreparationTestSupport.h"
 
 namespace target_tests
 {
@@ -19,31 +15,26 @@ struct Rgba
     int r, g, b, a;
 };
 
-class DeviceDrawTest : public GfxDeviceGLESTest
+// The fixed-function draw fixture with render surfaces, immediate-mode
+// rectangles and the device's own read-back.
+class DeviceDrawTest : public draw_tests::FixedFunctionDrawTest
 {
 protected:
     void SetUp() override
     {
-        GfxDeviceGLESTest::SetUp();
+        FixedFunctionDrawTest::SetUp();
         if (IsSkipped())
             return;
-        const Matrix4x4f identity;
-        Device().SetProjectionMatrix(identity.GetPtr());
-        Device().SetViewMatrix(identity.GetPtr());
-        Device().SetWorldMatrix(identity.GetPtr());
         ClearTo({0, 0, 0, 0});
     }
     void TearDown() override
     {
         if (m_Device)
         {
-            for (TextureID texture : m_Textures)
-                Device().DeleteTexture(texture);
-            Device().DeleteTextureCombiners(m_Combiners);
             for (RenderSurfaceHandle& surface : m_Surfaces)
                 Device().DestroyRenderSurface(surface);
         }
-        GfxDeviceGLESTest::TearDown();
+        FixedFunctionDrawTest::TearDown();
     }
 
     int Width() const { return GetGfxTestDisplay()->GetWidth(); }
@@ -55,36 +46,19 @@ protected:
         Device().Clear(kClearAll, color, 1, 0);
     }
 
-    // A 2x2 texture of one colour through the device, point-sampled.
+    // The test's texture (one at a time) of one colour.
     TextureID MakeTexture(Rgba c)
     {
-        const TextureID texture = Device().CreateTextureID();
-        UInt8 texels[16];
-        for (int i = 0; i < 4; ++i)
-        {
-            texels[4 * i + 0] = UInt8(c.r);
-            texels[4 * i + 1] = UInt8(c.g);
-            texels[4 * i + 2] = UInt8(c.b);
-            texels[4 * i + 3] = UInt8(c.a);
-        }
-        Device().UploadTexture2D(texture, 2, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
-        Device().SetTextureParams(texture, 2, 0, 1, 1, false);
-        m_Textures.push_back(texture);
-        return texture;
+        const UInt8 texel[4] = {UInt8(c.r), UInt8(c.g), UInt8(c.b), UInt8(c.a)};
+        return FixedFunctionDrawTest::MakeTexture(texel);
     }
-    // Fixed function with one stage: texture x vertex colour (a white texture: the colour alone).
+    // One stage: texture x vertex colour (on a white texture: the colour alone).
     void UseTextureStage(TextureID texture)
     {
-        Device().DeleteTextureCombiners(m_Combiners);
-        TextureBinding binding{};
-        binding.colorCombiner = binding.alphaCombiner = 0x01010100u; // texture x previous
-        m_Combiners = Device().CreateTextureCombiners(1, &binding);
-        ASSERT_NE(nullptr, m_Combiners);
-        ShaderKit::TexEnvData record = {};
-        record.textureID = texture;
-        record.flags = 2 | 0x100;
-        const Vector4f zero(0, 0, 0, 0);
-        Device().SetTextureCombinersThreadable(m_Combiners, &record, &zero);
+        const TextureID own = m_Texture;
+        m_Texture = texture;
+        SelectStages(1, draw_tests::kModulateTexture, draw_tests::kModulateTexture);
+        m_Texture = own;
     }
 
     // A rectangle of clip space (-1..1) in one colour, texture coordinates 0..1, through immediate mode.
@@ -145,8 +119,6 @@ protected:
         EXPECT_LE(std::abs(got.a - want.a), 1) << where << " alpha " << got.a;
     }
 
-    std::vector<TextureID> m_Textures;
     std::vector<RenderSurfaceHandle> m_Surfaces;
-    TextureCombiners* m_Combiners = nullptr;
 };
 } // namespace target_tests
