@@ -4,7 +4,9 @@
 // read back (on the multisample entry through the 4x display's resolve), a
 // mesh VBO and the dynamic VBO drawing alike.
 #include <cstring>
+#include "Runtime/GfxDevice/GLES/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/TransformFeedbackSkinning.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Tests/DeviceTargetsTestSupport.h"
 #include "Runtime/GfxDevice/Tests/VBOTestSupport.h"
@@ -190,6 +192,54 @@ TEST_F(DeviceTargets, MeshVBOAndDynamicVBODrawAlike)
     for (size_t i = 0; i < batched.size(); ++i)
         worst = std::max(worst, std::abs(int(batched[i]) - int(unbatched[i])));
     EXPECT_LE(worst, 1);
+}
+TEST_F(DeviceTargets, GPUSkinningThroughTheDeviceForgetsTheBindingsItTouches)
+{
+    if (Level() != 3 || !gGraphicsCaps.hasTransformFeedbackSkinning)
+    {
+        EXPECT_EQ(nullptr, Device().CreateGPUSkinningInfo());
+        Device().SkinOnGPU(nullptr, true); // nothing to skin: nothing happens
+        return;
+    }
+    const int vertexCount = 4;
+    const float positions[vertexCount * 3] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    const UInt32 influences[vertexCount] = {0, 0, 0, 0}; // one bone each: bone 0
+    Matrix4x4f pose;
+    pose.SetTranslate(Vector3f(0.5f, -0.25f, 2.0f));
+
+    VBO* vbo = Device().CreateVBO();
+    vbo->SetStreamAccess(0, kStreamModeDynamic);
+    VertexUpload upload;
+    upload.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    upload.streams[0] = {1u << kShaderChannelVertex, 0, 0, 12, 0};
+    upload.vertexCount = vertexCount;
+    vbo->UpdateVertexData(upload);
+    GPUSkinningInfo* info = Device().CreateGPUSkinningInfo();
+    ASSERT_NE(nullptr, info);
+    info->SetVertexCount(vertexCount);
+    info->SetChannelMask(1u << kShaderChannelVertex);
+    info->SetStride(12);
+    info->SetDestinationVBO(vbo);
+    info->SetBonesPerVertex(1);
+    Device().UpdateSkinSourceData(info, positions, influences, true);
+    Device().UpdateSkinBonePoses(info, 1, &pose);
+    Device().SkinOnGPU(info, true);
+    EXPECT_EQ(-1, Device().GetState().activeGLTextureUnit);
+    EXPECT_EQ(TextureUnitState::kUnsetTexture, Device().GetState().textureUnits[0].texture);
+
+    DataBufferGLES30* output = static_cast<GLES3VBO*>(vbo)->GetStreamBuffer(0);
+    ASSERT_NE(nullptr, output);
+    gGL.BindBuffer(GL_ARRAY_BUFFER, output->GetBuffer());
+    const float* skinned = static_cast<const float*>(
+        gGL.MapBufferRange(GL_ARRAY_BUFFER, 0, sizeof(positions), GL_MAP_READ_BIT));
+    ASSERT_NE(nullptr, skinned);
+    const float offset[3] = {0.5f, -0.25f, 2.0f};
+    for (int i = 0; i < vertexCount * 3; ++i)
+        EXPECT_NEAR(positions[i] + offset[i % 3], skinned[i], 1e-4f) << i;
+    gGL.UnmapBuffer(GL_ARRAY_BUFFER);
+    gGL.BindBuffer(GL_ARRAY_BUFFER, 0);
+    Device().DeleteGPUSkinningInfo(info);
+    Device().DeleteVBO(vbo);
 }
 } // namespace
 } // namespace target_tests
