@@ -118,6 +118,33 @@ TEST_F(DeviceTargets, ClearAndTexturedColouredQuadReadBack)
     ExpectNear(At(shown, Width(), 3 * Width() / 4, Height() - 1 - y), right, "shown right");
 }
 
+TEST_F(DeviceTargets, Level3ResolvesAMultisampleSurfaceAndDefersDiscards)
+{
+    if (Level() != 3)
+        GTEST_SKIP() << "Mesa multisamples on level 3 only";
+    UseTextureStage(MakeTexture(kWhite));
+    RenderSurfaceHandle multisampled = MakeColorSurface(32, kRTFormatARGB32, 4);
+    RenderSurfaceHandle resolved = MakeColorSurface(32);
+    ASSERT_EQ(4, multisampled.object->samples);
+    SetTarget(multisampled, RenderSurfaceHandle());
+    Device().SetViewport(0, 0, 32, 32);
+    UseTextureStage(m_Texture); // making the surfaces bound their textures on unit 0
+    ClearTo(kRed);
+    DrawImmediateRect(-1, -1, 0, 1, kGreen);
+    Device().ResolveColorSurface(multisampled, resolved);
+    EXPECT_EQ(multisampled, Device().GetActiveRenderColorSurface(0)) << "the target stays";
+    SetTarget(resolved, RenderSurfaceHandle());
+    const std::vector<UInt8> pixels = Capture(32, 32);
+    ExpectNear(At(pixels, 32, 4, 16), kGreen, "left");
+    ExpectNear(At(pixels, 32, 28, 16), kRed, "right");
+    // Not attached to the current framebuffer: no GL call, invalidated at its next bind.
+    CountingGLFunctions calls;
+    Device().DiscardContents(multisampled);
+    EXPECT_EQ(0u, calls.Total());
+    SetTarget(multisampled, RenderSurfaceHandle());
+    EXPECT_EQ(1u, calls.Count("glInvalidateFramebuffer"));
+}
+
 TEST_F(DeviceTargets, DepthResolveWithoutATargetDoesNothing)
 {
     RenderSurfaceHandle color = MakeColorSurface(16);

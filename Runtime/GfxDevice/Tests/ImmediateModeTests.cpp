@@ -108,6 +108,9 @@ TEST_F(ImmediateMode, ModesDrawTheLeftHalf)
         {kPrimitiveQuads, {{-1, -1}, {0, -1}, {0, 1}, {-1, 1}}},
         {kPrimitiveTriangles, {{-1, -1}, {0, -1}, {0, 1}, {-1, -1}, {0, 1}, {-1, 1}}},
         {kPrimitiveTriangleStrip, {{-1, -1}, {0, -1}, {-1, 1}, {0, 1}}},
+        // 12 records (2640 bytes): level 3 draws them from a pooled buffer, not client memory
+        {kPrimitiveQuads, {{-1, -1}, {0, -1}, {0, 0}, {-1, 0}, {-1, 0}, {0, 0}, {0, 1}, {-1, 1},
+                           {-1, -1}, {0, -1}, {0, 1}, {-1, 1}}},
     };
     for (const Case& c : cases)
     {
