@@ -18,8 +18,13 @@ GfxDeviceGLES30::~GfxDeviceGLES30()
     ClearFixedFunctionCaches(3);
     CleanupTransformFeedbackSkinning();
     DestroyFramebufferCacheGLES30(m_State.renderTargets);
-    DeleteDisplaySurfaceGLES30(GetBackBufferColorSurface());
-    DeleteDisplaySurfaceGLES30(GetBackBufferDepthSurface());
+    // The two dummies of the constructor; surfaces a shell installed instead stay the shell's.
+    for (RenderSurfaceHandle surface : {GetBackBufferColorSurface(), GetBackBufferDepthSurface()})
+    {
+        const RenderSurfaceGLES30* record = static_cast<const RenderSurfaceGLES30*>(surface.object);
+        if (record != nullptr && record->kind == RenderSurfaceGLES30::kDummy)
+            DeleteDisplaySurfaceGLES30(surface);
+    }
     // The uniform buffers go with the state.
     m_State.constantBuffers.Clear();
 }
