@@ -29,8 +29,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_Device)
+        if (m_Device && !m_Surfaces.empty())
         {
+            SetBackBuffer(); // no surface is destroyed while it is the target
             for (RenderSurfaceHandle& surface : m_Surfaces)
                 Device().DestroyRenderSurface(surface);
         }
