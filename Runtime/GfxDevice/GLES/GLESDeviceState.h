@@ -10,6 +10,9 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GLES/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/GLES/GLESUtility.h"
+#include "Runtime/GfxDevice/GLES/ImmediateModeGLES.h"
+#include "Runtime/GfxDevice/GLES/RenderSurfaceGLES30.h"
+#include "Runtime/GfxDevice/GLES/VBOGLES.h"
 
 class GpuProgram;
 class GpuProgramParameters;
@@ -138,6 +141,10 @@ struct GLESDeviceState
     UInt32 texGenNormalMask = 0;
 
     DynamicVBO* dynamicVBO = nullptr; // owned by the device
+    // What the device's VBOs, dynamic VBO and immediate mode share (attributes enabled on vertex array 0).
+    GLESVertexInputState vertexInput;
+    ImmediateModeBufferGLES immediate;
+    RenderTargetsGLES30 renderTargets; // level 3
 
     int viewport[4] = {0, 0, 0, 0};
     int scissor[4] = {0, 0, 0, 0};

@@ -4,32 +4,17 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/GLES/RenderSurfaceGLES2.h"
 
 namespace
 {
-// The streaming buffer until the buffers code provides the level's own: it
-// gives no chunk, so batching and immediate draws fall back to single draws.
-class UnavailableDynamicVBO : public DynamicVBO
-{
-public:
-    bool GetChunk(UInt32, UInt32, UInt32, DynamicVBOChunkMode, void** outVertices, void** outIndices) override
-    {
-        if (outVertices != nullptr)
-            *outVertices = nullptr;
-        if (outIndices != nullptr)
-            *outIndices = nullptr;
-        return false;
-    }
-    void ReleaseChunk(UInt32, UInt32) override {}
-    void DrawChunk(const ChannelAssigns&) override {}
-};
-
 GfxFrameReporter s_GfxFrameReporter = nullptr;
 } // namespace
 
 GfxDeviceGLES::GfxDeviceGLES(int level, GfxDeviceRenderer renderer, const char* creationMessage)
     : m_Level(level), m_TextureBinder(*this), m_Uploader(level, gGraphicsCaps, m_TextureBinder)
 {
+    m_State.vertexInput.level = level;
     SetCurrentGLESDeviceState(&m_State);
     PrintConsole("%s", creationMessage);
     ResetBaseState();
@@ -48,6 +33,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     delete m_State.dynamicVBO;
     m_State.dynamicVBO = nullptr;
+    m_State.vertexInput.scratch = nullptr;
+    ResetImmediateMode();
     if (IsGfxDevicePresent() && &GetGfxDevice() == this)
         SetGfxDevice(nullptr);
 }
@@ -66,8 +53,8 @@ void GfxDeviceGLES::InvalidateState()
 
     m_State.Reset();
     ApplyFrontFace();
-    // The immediate-mode buffer is emptied and the vertex attributes the VBOs
-    // enabled are disabled here, wired with the immediate-mode and buffers code.
+    ResetImmediateMode();
+    ResetGLESVertexAttribs(m_State.vertexInput);
     InvalidatePendingTargets();
 
     m_State.currentDepth = CreateDepthState(GfxDepthState{false, 0});
@@ -118,19 +105,21 @@ void GfxDeviceGLES::ReloadBuffersAndResources()
     ReloadGraphicsResources(kReloadAll);
     // The lost context took the generated programs' GL objects with it.
     ClearFixedFunctionCaches(m_Level);
-    // The framebuffer caches are emptied here, wired with the surfaces code.
 }
 
 // ---- viewport and scissor
 
 void GfxDeviceGLES::SetViewport(int x, int y, int width, int height)
 {
-    // Level 2 defers the GL call to its target binding once the surfaces code is wired.
     m_State.viewport[0] = x;
     m_State.viewport[1] = y;
     m_State.viewport[2] = width;
     m_State.viewport[3] = height;
-    gGL.Viewport(x, y, width, height);
+    // Level 2 issues it when the pending target is applied.
+    if (m_Level == 2)
+        SetViewportGLES2(x, y, width, height);
+    else
+        gGL.Viewport(x, y, width, height);
 }
 
 void GfxDeviceGLES::GetViewport(int out[4]) const
@@ -149,7 +138,10 @@ void GfxDeviceGLES::SetScissorRect(int x, int y, int width, int height)
     m_State.scissor[1] = y;
     m_State.scissor[2] = width;
     m_State.scissor[3] = height;
-    gGL.Scissor(x, y, width, height);
+    if (m_Level == 2)
+        SetScissorGLES2(x, y, width, height);
+    else
+        gGL.Scissor(x, y, width, height);
 }
 
 void GfxDeviceGLES::DisableScissor()
@@ -164,23 +156,6 @@ void GfxDeviceGLES::DisableScissor()
 void GfxDeviceGLES::GetScissorRect(int out[4]) const
 {
     std::copy(m_State.scissor, m_State.scissor + 4, out);
-}
-
-// ---- buffers
-
-void GfxDeviceGLES::DeleteVBO(VBO* vbo)
-{
-    if (vbo == nullptr)
-        return;
-    UnregisterVBO(*vbo);
-    delete vbo;
-}
-
-DynamicVBO& GfxDeviceGLES::GetDynamicVBO()
-{
-    if (m_State.dynamicVBO == nullptr)
-        m_State.dynamicVBO = new UnavailableDynamicVBO();
-    return *m_State.dynamicVBO;
 }
 
 // ---- factories, frame report

@@ -140,36 +140,27 @@ public:
     // The fixed-function key's view of the device state.
     void FillFixedFunctionState(FixedFunctionStateGLES& out) const;
 
-    // ---- wired with the immediate-mode, target and read-back code: neutral answers until then.
-    void ImmediateVertex(float, float, float) override {}
-    void ImmediateNormal(float, float, float) override {}
-    void ImmediateColor(float, float, float, float) override {}
-    void ImmediateTexCoordAll(float, float, float) override {}
-    void ImmediateTexCoord(int, float, float, float) override {}
-    bool ImmediateBegin(GfxPrimitiveType) override { return false; }
-    void ImmediateEnd() override {}
-    RenderSurfaceHandle CreateRenderColorSurface(TextureID, int, int, int, int, int, int, UInt32) override { return {}; }
-    RenderSurfaceHandle CreateRenderDepthSurface(TextureID, int, int, int, int, int, UInt32) override { return {}; }
-    void DestroyRenderSurface(RenderSurfaceHandle& surface) override { surface = RenderSurfaceHandle(); }
-    void SetRenderTargets(int, RenderSurfaceHandle*, RenderSurfaceHandle, int, CubemapFace) override {}
-    void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
-    void DiscardContents(RenderSurfaceHandle&) override {}
-    RenderSurfaceHandle GetActiveRenderColorSurface(int) override { return {}; }
-    RenderSurfaceHandle GetActiveRenderDepthSurface() override { return {}; }
-    bool CaptureScreenshot(int, int, int, int, UInt8*) override { return false; }
-    bool ReadbackImage(ImageView&, int, int, int, int, int, int) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) override {}
+    // ---- immediate mode (ImmediateModeGLES.cpp): vertices collected in 220-byte records, drawn at
+    // ImmediateEnd in one call through the draw preparation.
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    bool ImmediateBegin(GfxPrimitiveType type) override;
+    void ImmediateEnd() override;
 
-    // ---- wired with the buffers code: no VBOs, a dynamic VBO that gives no
-    // chunk (batching draws unbatched), no GPU skinning.
-    VBO* CreateVBO() override { return nullptr; }
+    // ---- buffers (GfxDeviceGLESBuffers.cpp): the level's VBOs and dynamic VBO over the device's
+    // vertex-input record; GPU skinning on level 3.
+    VBO* CreateVBO() override;
     void DeleteVBO(VBO* vbo) override;
     DynamicVBO& GetDynamicVBO() override;
-    GPUSkinningInfo* CreateGPUSkinningInfo() override { return nullptr; }
-    void DeleteGPUSkinningInfo(GPUSkinningInfo*) override {}
-    void SkinOnGPU(GPUSkinningInfo*, bool) override {}
-    void UpdateSkinSourceData(GPUSkinningInfo*, const void*, const void*, bool) override {}
-    void UpdateSkinBonePoses(GPUSkinningInfo*, int, const Matrix4x4f*) override {}
+    GPUSkinningInfo* CreateGPUSkinningInfo() override;
+    void DeleteGPUSkinningInfo(GPUSkinningInfo* info) override;
+    void SkinOnGPU(GPUSkinningInfo* info, bool lastThisFrame) override;
+    void UpdateSkinSourceData(GPUSkinningInfo* info, const void* vertices, const void* boneInfluences,
+                              bool dirty) override;
+    void UpdateSkinBonePoses(GPUSkinningInfo* info, int boneCount, const Matrix4x4f* poses) override;
 
 protected:
     // The construction steps both levels share (the level's own come after).
@@ -194,6 +185,11 @@ protected:
     // The pending property block onto params' parameters (null: fixed
     // function, the block is dropped); the block is emptied either way.
     void ApplyPendingProperties(const GpuProgramParameters* params);
+    // The immediate-mode buffer's reset (construction, InvalidateState): its index buffer goes,
+    // vertices and the current vertex are emptied, the primitive mode stays.
+    void ResetImmediateMode();
+    // After a lost context: the immediate-mode index buffers are forgotten, never deleted.
+    void ForgetImmediateModeBuffers();
 
     GLESDeviceState m_State;
     int m_Level;
@@ -216,9 +212,30 @@ public:
     int GetDefaultRTFormat() const override;
     int GetDefaultHDRRTFormat() const override;
 
+    // ---- render targets and read-back (GfxDeviceGLESTargets.cpp), forwarded to the lazy
+    // target module (RenderSurfaceGLES2.h)
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                 int dimension, int format, UInt32 createFlags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                 int dimension, int depthFormat, UInt32 createFlags) override;
+    void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
+    void SetRenderTargets(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int mipLevel,
+                          CubemapFace face) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    bool CaptureScreenshot(int left, int bottom, int width, int height, UInt8* rgba32) override;
+    bool ReadbackImage(ImageView& image, int left, int bottom, int width, int height, int destX,
+                       int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+
 protected:
     void InvalidatePendingTargets() override;
     void ApplyPendingTargets() override;
+    bool ActiveTargetHasColor() override;
+    bool ActiveTargetIsMultisampled() override;
 };
 
 class GfxDeviceGLES30 : public GfxDeviceGLES
@@ -238,9 +255,38 @@ public:
     int GetDefaultRTFormat() const override { return 0; }
     int GetDefaultHDRRTFormat() const override { return 2; }
 
+    // ---- render targets and read-back (GfxDeviceGLESTargets.cpp): framebuffer objects from
+    // the cache (RenderSurfaceGLES30.h), bound at once
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                 int dimension, int format, UInt32 createFlags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                 int dimension, int depthFormat, UInt32 createFlags) override;
+    void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
+    void SetRenderTargets(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int mipLevel,
+                          CubemapFace face) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    // Nothing without a current framebuffer record.
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    bool CaptureScreenshot(int left, int bottom, int width, int height, UInt8* rgba32) override;
+    bool ReadbackImage(ImageView& image, int left, int bottom, int width, int height, int destX,
+                       int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+    // The framebuffer cache with the current and back-buffer records (the display registers here).
+    RenderTargetsGLES30& GetRenderTargets() { return m_State.renderTargets; }
+
 protected:
     // Binds the display's framebuffer for the frame's first clear.
     void BindBackBufferFramebuffer();
+    // A state reset forgets which framebuffer record is current.
+    void InvalidatePendingTargets() override { m_State.renderTargets.current = nullptr; }
+    bool ActiveTargetHasColor() override;
+    bool ActiveTargetIsMultisampled() override;
+    // Whether the bound framebuffer (no record current) is multisampled, from GL.
+    static bool BoundFramebufferIsMultisampled();
 };
 
 // Set by the vertex-buffer code right before BeforeDrawCall, on the GLES

@@ -2,14 +2,15 @@
 // clear, read or reset), client-side buffers where the caps ask for them.
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/RenderSurfaceGLES2.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 GfxDeviceGLES20::GfxDeviceGLES20()
     : GfxDeviceGLES(2, kGfxRendererOpenGLES20, "Creating OpenGLES2.0 graphics device\n")
 {
     m_State.scratchFramebuffers[0] = m_State.scratchFramebuffers[1] = 0;
-    // The render-target module gives the device its two back-buffer surfaces
-    // here, wired with the surfaces code.
+    // The render-target module gives the device its two back-buffer surfaces.
+    StartRenderSurfacesGLES2(*this);
 }
 
 GfxDeviceGLES20::~GfxDeviceGLES20() = default;
@@ -22,7 +23,7 @@ void GfxDeviceGLES20::InvalidatePendingTargets()
 
 void GfxDeviceGLES20::ApplyPendingTargets()
 {
-    // Binds the pending target set; wired with the surfaces code.
+    ApplyRenderTargetsGLES2();
 }
 
 void GfxDeviceGLES20::PrepareForPluginEvent()
@@ -33,21 +34,21 @@ void GfxDeviceGLES20::PrepareForPluginEvent()
 void GfxDeviceGLES20::BeginFrame()
 {
     m_InsideFrame = true;
-    // The back buffer becomes the pending target, cleared when first bound;
-    // wired with the surfaces code.
+    // The back buffer becomes the pending target, cleared when first bound.
+    BeginFrameGLES2(true);
 }
 
 void GfxDeviceGLES20::EndFrame()
 {
-    // Discards the back buffer's depth and stencil; wired with the surfaces code.
+    EndFrameGLES2();
     m_InsideFrame = false;
 }
 
 void GfxDeviceGLES20::ReloadResources()
 {
+    ForgetImmediateModeBuffers();
     ReloadBuffersAndResources();
-    // The render-target module forgets its framebuffers without deleting
-    // names; wired with the surfaces code.
+    ReloadRenderTargetsGLES2();
     m_State.scratchFramebuffers[0] = m_State.scratchFramebuffers[1] = 0;
     InvalidateState();
 }
@@ -59,9 +60,8 @@ void GfxDeviceGLES20::UploadTexture3D(TextureID, const UInt8*, int, int, int, in
 
 int GfxDeviceGLES20::GetDefaultRTFormat() const
 {
-    // The pending colour surface's format, else the back buffer's (RGBA32
-    // until the surfaces code is wired).
-    const int format = kRTFormatARGB32;
+    // The pending colour surface's format, else the back buffer's.
+    const int format = GetDefaultRenderTextureFormatGLES2();
     return gGraphicsCaps.supportsRenderTextureFormat[format] ? format : 0;
 }
 

@@ -3,28 +3,37 @@
 #include "Runtime/GfxDevice/GLES/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/TransformFeedbackSkinning.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 GfxDeviceGLES30::GfxDeviceGLES30()
     : GfxDeviceGLES(3, kGfxRendererOpenGLES30, "Creating OpenGL ES 3.0 graphics device\n")
 {
-    // The back-buffer colour and depth surfaces are installed here, wired
-    // with the surfaces code.
+    SetBackBufferColorSurface(CreateBackBufferColorDummy());
+    SetBackBufferDepthSurface(CreateBackBufferDepthDummy());
 }
 
 GfxDeviceGLES30::~GfxDeviceGLES30()
 {
     ClearFixedFunctionCaches(3);
-    // The skinning programs and the framebuffer cache are released here once
-    // wired; the uniform buffers go with the state.
+    CleanupTransformFeedbackSkinning();
+    DestroyFramebufferCacheGLES30(m_State.renderTargets);
+    // The two dummies of the constructor; surfaces a shell installed instead stay the shell's.
+    for (RenderSurfaceHandle surface : {GetBackBufferColorSurface(), GetBackBufferDepthSurface()})
+    {
+        const RenderSurfaceGLES30* record = static_cast<const RenderSurfaceGLES30*>(surface.object);
+        if (record != nullptr && record->kind == RenderSurfaceGLES30::kDummy)
+            DeleteDisplaySurfaceGLES30(surface);
+    }
+    // The uniform buffers go with the state.
     m_State.constantBuffers.Clear();
 }
 
 void GfxDeviceGLES30::BindBackBufferFramebuffer()
 {
-    // The back buffer's framebuffer object (or framebuffer 0 with GL_BACK as
-    // its draw buffer) is bound and made current here, wired with the
-    // surfaces code; until then the platform's display framebuffer stays bound.
+    // Framebuffer 0 (no display registered) takes GL_BACK as its draw buffer.
+    BindDefaultFramebufferGLES30(m_State.renderTargets);
+    m_State.renderTargets.current = m_State.renderTargets.backBuffer;
 }
 
 void GfxDeviceGLES30::BeginFrame()
@@ -63,7 +72,9 @@ void GfxDeviceGLES30::EndFrame()
 void GfxDeviceGLES30::ReloadResources()
 {
     DataBufferPoolGLES30::GetPool().FreeAll();
+    ForgetImmediateModeBuffers();
     ReloadBuffersAndResources();
+    ForgetFramebuffersGLES30(m_State.renderTargets);
     InvalidateState();
 }
 

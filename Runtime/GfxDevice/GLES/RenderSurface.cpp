@@ -5,19 +5,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
-GLuint GetOrCreateGLTexture(TextureID texture)
-{
-    if (texture == 0)
-        return 0;
-    GLuint name = TextureIDMap::Get().Find(texture);
-    if (name == 0)
-    {
-        gGL.GenTextures(1, &name);
-        TextureIDMap::Get().Set(texture, name);
-    }
-    return name;
-}
-
 bool CheckFramebufferComplete()
 {
     const GLenum status = gGL.CheckFramebufferStatus(GL_FRAMEBUFFER);

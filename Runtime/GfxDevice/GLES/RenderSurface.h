@@ -3,6 +3,7 @@
 // rendering can target (a render texture's part or the display's buffer). A
 // RenderSurfaceHandle points at it; each device kind extends it.
 #include "Runtime/GfxDevice/GLES/GLESFunctions.h"
+#include "Runtime/GfxDevice/GLES/TexturesGLES.h" // GetOrCreateGLTexture
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 // Creation flags, built by the render texture.
@@ -27,10 +28,6 @@ struct RenderSurfaceBase
     UInt8 discardPending = 0; // contents go when its target set stops being bound
     UInt8 clearPending = 0;   // contents are cleared when it is next bound
 };
-
-// The GL name of a texture, generated and entered into TextureIDMap when it
-// has none yet; 0 for texture 0.
-GLuint GetOrCreateGLTexture(TextureID texture);
 
 // Logs "Framebuffer is not complete: %s" when the bound framebuffer is not
 // complete; answers whether it is.

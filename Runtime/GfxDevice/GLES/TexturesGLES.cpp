@@ -303,15 +303,24 @@ GLuint PlainTextureBinderGLES::LookupTexture(TextureID texture)
     return TextureIDMap::Get().Find(texture);
 }
 
-void PlainTextureBinderGLES::BindTextureOnUnit0(TextureID texture, int dimension)
+GLuint GetOrCreateGLTexture(TextureID texture)
 {
+    if (texture == 0)
+        return 0;
     GLuint name = TextureIDMap::Get().Find(texture);
     if (name == 0)
     {
         gGL.GenTextures(1, &name);
         TextureIDMap::Get().Set(texture, name);
-        m_Made.push_back(texture);
     }
+    return name;
+}
+
+void PlainTextureBinderGLES::BindTextureOnUnit0(TextureID texture, int dimension)
+{
+    if (texture != 0 && TextureIDMap::Get().Find(texture) == 0)
+        m_Made.push_back(texture);
+    const GLuint name = GetOrCreateGLTexture(texture);
     gGL.ActiveTexture(GL_TEXTURE0);
     gGL.BindTexture(TextureTarget(dimension), name);
 }

@@ -9,6 +9,10 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
+// The GL name of a texture, generated and entered into TextureIDMap when it
+// has none yet; 0 for texture 0.
+GLuint GetOrCreateGLTexture(TextureID texture);
+
 // What uploads need of the device: the texture's GL name and a bind on unit 0
 // that the device's unit cache knows about (the device's SetTexture).
 class TextureUploadBinder

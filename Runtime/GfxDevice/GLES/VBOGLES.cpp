@@ -7,6 +7,7 @@
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GLES/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES/DynamicVBOGLES.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuMemory.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -210,6 +211,9 @@ void PrepareGLESDraw(GLESVertexInputState& state, GfxPrimitiveType type, bool ha
 {
     state.primitiveType = type;
     state.hasVertexColor = hasVertexColor;
+    // The device's generated program depends on them.
+    SetDrawPrimitiveType(type);
+    SetDrawHasVertexColor(hasVertexColor);
     if (IsGfxDevicePresent())
         GetGfxDevice().BeforeDrawCall(false);
 }

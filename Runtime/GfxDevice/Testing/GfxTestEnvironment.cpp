@@ -6,7 +6,10 @@
 #include <memory>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES/GLESFunctions.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/GLES/RenderSurfaceGLES2.h"
+#include "Runtime/GfxDevice/GLES/RenderSurfaceGLES30.h"
 #include "Runtime/GfxDevice/Testing/GLDebugErrors.h"
 #include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
 
@@ -19,7 +22,11 @@ GfxTestOptions gOptions;
 // The platform's chooser in tests: the device of the display's level.
 GfxDevice* ChooseTestDevice()
 {
-    return gDisplay ? CreateGfxDeviceForAPILevel(gDisplay->GetLevel()) : nullptr;
+    GfxDevice* device = gDisplay ? CreateGfxDeviceForAPILevel(gDisplay->GetLevel()) : nullptr;
+    // Registered for the device's life (the process's).
+    if (device != nullptr)
+        RegisterGfxTestDisplay(*device);
+    return device;
 }
 
 void RemoveTemporaryFolder()
@@ -135,4 +142,33 @@ int GetGfxTestLevel()
 void StopGfxTestDisplay()
 {
     gDisplay.reset();
+}
+
+DisplaySurfaces RegisterGfxTestDisplay(GfxDevice& device)
+{
+    const HeadlessDisplay& display = *gDisplay;
+    const bool multisample = display.GetRenderFramebuffer() != display.GetFramebuffer();
+    const GLuint color = multisample ? display.GetMultisampleColorRenderbuffer() : display.GetColorRenderbuffer();
+    const GLuint depth = multisample ? display.GetMultisampleDepthRenderbuffer() : display.GetDepthRenderbuffer();
+    const int samples = multisample ? display.GetSamples() : 1;
+    if (display.GetLevel() == 3)
+        return RegisterDisplayBuffersGLES30(static_cast<GfxDeviceGLES30&>(device).GetRenderTargets(),
+                                            display.GetRenderFramebuffer(), color, depth, display.GetWidth(),
+                                            display.GetHeight(), samples);
+    return RegisterDisplayBuffersGLES2(display.GetRenderFramebuffer(), color, depth, display.GetWidth(),
+                                       display.GetHeight(), samples);
+}
+
+void DeleteGfxTestDisplaySurfaces(DisplaySurfaces& surfaces)
+{
+    for (RenderSurfaceHandle* surface : {&surfaces.color, &surfaces.depth})
+    {
+        if (!surface->IsValid())
+            continue;
+        if (GetGfxTestLevel() == 3)
+            DeleteDisplaySurfaceGLES30(*surface);
+        else
+            DeleteDisplaySurfaceGLES2(*surface);
+        *surface = RenderSurfaceHandle();
+    }
 }

@@ -2,7 +2,9 @@
 // Test support: the one display of a test process (one device per process).
 // Test mains, the demo and benchmarks prepare the process first.
 #include <string>
+#include "Runtime/GfxDevice/GLES/RenderSurface.h"
 
+class GfxDevice;
 class HeadlessDisplay;
 
 struct GfxTestOptions
@@ -37,3 +39,10 @@ HeadlessDisplay* GetGfxTestDisplay();
 // The display's level, 0 without a display.
 int GetGfxTestLevel();
 void StopGfxTestDisplay();
+
+// Registers the display with a GLES device of its level as the shell does: its render
+// framebuffer (the multisample one when there is one) and that framebuffer's render buffers
+// become the back buffer. The device made by the chooser is registered already. Delete the
+// records with DeleteGfxTestDisplaySurfaces once that device is gone.
+DisplaySurfaces RegisterGfxTestDisplay(GfxDevice& device);
+void DeleteGfxTestDisplaySurfaces(DisplaySurfaces& surfaces);

@@ -20,6 +20,10 @@ protected:
         else
             m_Device.reset(new GfxDeviceGLES20());
         SetGfxDevice(m_Device.get());
+        // The display is registered as the shell registers it.
+        m_Display = RegisterGfxTestDisplay(*m_Device);
+        // Level 2 binds (and clears) it at its first apply: done here, so that tests start on it.
+        m_Device->PrepareForPluginEvent();
         const HeadlessDisplay& display = *GetGfxTestDisplay();
         m_Device->SetViewport(0, 0, display.GetWidth(), display.GetHeight());
     }
@@ -29,6 +33,8 @@ protected:
             return;
         m_Device.reset();
         SetGfxDevice(nullptr);
+        DeleteGfxTestDisplaySurfaces(m_Display);
+        GetGfxTestDisplay()->MakeCurrent();
         // GL's own defaults for what the device sets, for the tests that follow.
         gGL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gGL.DepthMask(GL_TRUE);
@@ -63,4 +69,5 @@ protected:
     }
 
     std::unique_ptr<GfxDeviceGLES> m_Device;
+    DisplaySurfaces m_Display;
 };

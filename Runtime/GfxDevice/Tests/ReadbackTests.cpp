@@ -1,0 +1,150 @@
+// Screenshots, read-back and grab of the GLES devices on Mesa: the display
+// (multisampled on the multisample entry) and render surfaces read through
+// the device into images of two layouts, refused formats, and grabs into
+// render surfaces by either copy path.
+#include <cstring>
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/Image/ImageView.h"
+#include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
+#include "Runtime/GfxDevice/Tests/DeviceTargetsTestSupport.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+
+namespace target_tests
+{
+namespace
+{
+const Rgba kLeft = {0, 255, 0, 255}, kRight = {255, 0, 0, 255};
+
+class Readback : public DeviceDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceDrawTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_White = MakeTexture({255, 255, 255, 255});
+        DrawHalves();
+    }
+    // Left half green, right half red on the active target. The stage is set again: making a
+    // render surface binds its texture on unit 0.
+    void DrawHalves()
+    {
+        UseTextureStage(m_White);
+        ClearTo(kRight);
+        DrawImmediateRect(-1, -1, 0, 1, kLeft);
+    }
+
+    TextureID m_White = 0;
+};
+
+TEST_F(Readback, ImagesOfBothLayoutsReadTheActiveTarget)
+{
+    const int w = 16, h = 4;
+    // RGBA32 with tight rows: straight into row destY.
+    std::vector<UInt8> rgba(size_t(w) * (h + 2) * 4, 7);
+    ImageView tight(w, h + 2, w * 4, kTexFormatRGBA32, rgba.data());
+    ASSERT_TRUE(Device().ReadbackImage(tight, Width() / 2 - w / 2, 10, w, h, 0, 2));
+    EXPECT_EQ(7, rgba[0]) << "rows below destY stay";
+    ExpectNear(At(rgba, w, 0, 2), kLeft, "rgba left");
+    ExpectNear(At(rgba, w, w - 1, 2 + h - 1), kRight, "rgba right");
+    // RGB24 at an offset: through the RGBA block and the blitter.
+    std::vector<UInt8> rgb(size_t(w + 4) * h * 3, 7);
+    ImageView packed(w + 4, h, (w + 4) * 3, kTexFormatRGB24, rgb.data());
+    ASSERT_TRUE(Device().ReadbackImage(packed, Width() / 2 - w / 2, 10, w, h, 4, 0));
+    EXPECT_EQ(7, rgb[0]) << "columns left of destX stay";
+    const UInt8* first = &rgb[4 * 3];
+    const UInt8* last = &rgb[(size_t(h - 1) * (w + 4) + w + 3) * 3];
+    ExpectNear({first[0], first[1], first[2], 255}, kLeft, "rgb left");
+    ExpectNear({last[0], last[1], last[2], 255}, kRight, "rgb right");
+}
+
+TEST_F(Readback, RenderSurfaceReadsBack)
+{
+    RenderSurfaceHandle color = MakeColorSurface(32);
+    SetTarget(color, MakeDepthSurface(32));
+    Device().SetViewport(0, 0, 32, 32);
+    DrawHalves();
+    const std::vector<UInt8> pixels = Capture(32, 32);
+    ExpectNear(At(pixels, 32, 4, 16), kLeft, "left");
+    ExpectNear(At(pixels, 32, 28, 16), kRight, "right");
+}
+
+TEST_F(Readback, Level3HalfFloatTargetIsNotCaptured)
+{
+    if (Level() != 3)
+        GTEST_SKIP() << "level 3 checks the attachment's format";
+    RenderSurfaceHandle color = MakeColorSurface(16, kRTFormatARGBHalf);
+    ASSERT_TRUE(color.IsValid());
+    SetTarget(color, RenderSurfaceHandle());
+    LogCapture log;
+    UInt8 pixels[4 * 4 * 4] = {};
+    EXPECT_FALSE(Device().CaptureScreenshot(0, 0, 4, 4, pixels));
+    EXPECT_TRUE(HasLoggedError(log, "Active FBO is not compatible with screenshots"));
+    std::vector<UInt8> rgb(4 * 4 * 3, 7);
+    ImageView image(4, 4, 12, kTexFormatRGB24, rgb.data());
+    EXPECT_FALSE(Device().ReadbackImage(image, 0, 0, 4, 4, 0, 0));
+    EXPECT_EQ(std::vector<UInt8>(4 * 4 * 3, 7), rgb) << "the image is left alone";
+}
+
+// A grab of the display's rectangle at (x, 0), read from the surface afterwards.
+TEST_F(Readback, GrabCopiesTheActiveTargetIntoASurface)
+{
+    struct Case
+    {
+        int x;
+        const char* name;
+    };
+    for (const Case& c : {Case{0, "at the origin"}, Case{Width() / 2 - 8, "around the middle"}})
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurfaceHandle color = MakeColorSurface(16);
+        Device().GrabIntoRenderTexture(color, RenderSurfaceHandle(), c.x, 0, 16, 16);
+        SetTarget(color, RenderSurfaceHandle());
+        const std::vector<UInt8> grabbed = Capture(16, 16);
+        ExpectNear(At(grabbed, 16, 2, 8), kLeft, "left");
+        ExpectNear(At(grabbed, 16, 13, 8), c.x == 0 ? kLeft : kRight, "right");
+        SetBackBuffer();
+        Device().SetViewport(0, 0, Width(), Height());
+    }
+}
+
+TEST_F(Readback, Level3GrabPaths)
+{
+    if (Level() != 3)
+        GTEST_SKIP() << "level 3's two copy paths";
+    RenderSurfaceHandle color = MakeColorSurface(16);
+    const bool multisampleDisplay = GetGfxTestDisplay()->GetSamples() > 1;
+    // No record current, single-sample source at the origin: a texture copy.
+    Device().InvalidateState();
+    {
+        CountingGLFunctions calls;
+        Device().GrabIntoRenderTexture(color, RenderSurfaceHandle(), 0, 0, 16, 16);
+        EXPECT_EQ(multisampleDisplay ? 0u : 1u, calls.Count("glCopyTexSubImage2D"));
+    }
+    // From a render surface at x = 8: through a single-sample copy, two blits.
+    RenderSurfaceHandle source = MakeColorSurface(32);
+    SetTarget(source, RenderSurfaceHandle());
+    Device().SetViewport(0, 0, 32, 32);
+    DrawHalves();
+    {
+        CountingGLFunctions calls;
+        Device().GrabIntoRenderTexture(color, RenderSurfaceHandle(), 8, 0, 16, 16);
+        EXPECT_EQ(2u, calls.Count("glBlitFramebuffer"));
+        EXPECT_EQ(0u, calls.Count("glCopyTexSubImage2D"));
+    }
+    EXPECT_EQ(source, Device().GetActiveRenderColorSurface(0)) << "the source stays bound";
+    SetTarget(color, RenderSurfaceHandle());
+    const std::vector<UInt8> grabbed = Capture(16, 16);
+    ExpectNear(At(grabbed, 16, 2, 8), kLeft, "left");
+    ExpectNear(At(grabbed, 16, 13, 8), kRight, "right");
+    // Into a multisampled surface: refused.
+    RenderSurfaceHandle multisampled = MakeColorSurface(16, kRTFormatARGB32, 4);
+    LogCapture log;
+    CountingGLFunctions calls;
+    Device().GrabIntoRenderTexture(multisampled, RenderSurfaceHandle(), 0, 0, 16, 16);
+    EXPECT_TRUE(HasLoggedError(log, "GrabIntoRenderTexture(): Grabbing to MSAA RenderSurfaces is not supported"));
+    EXPECT_EQ(0u, calls.Total());
+}
+} // namespace
+} // namespace target_tests
