@@ -18,14 +18,19 @@ namespace
 std::string gTemporaryFolder;
 std::unique_ptr<HeadlessDisplay> gDisplay;
 GfxTestOptions gOptions;
+// The display records of the device the chooser made last.
+DisplaySurfaces gChosenDisplay;
 
 // The platform's chooser in tests: the device of the display's level.
 GfxDevice* ChooseTestDevice()
 {
     GfxDevice* device = gDisplay ? CreateGfxDeviceForAPILevel(gDisplay->GetLevel()) : nullptr;
-    // Registered for the device's life (the process's).
+    // Registered for the device's life; a later device's registration replaces the records.
     if (device != nullptr)
-        RegisterGfxTestDisplay(*device);
+    {
+        DeleteGfxTestDisplaySurfaces(gChosenDisplay);
+        gChosenDisplay = RegisterGfxTestDisplay(*device);
+    }
     return device;
 }
 
@@ -141,6 +146,7 @@ int GetGfxTestLevel()
 
 void StopGfxTestDisplay()
 {
+    DeleteGfxTestDisplaySurfaces(gChosenDisplay);
     gDisplay.reset();
 }
 

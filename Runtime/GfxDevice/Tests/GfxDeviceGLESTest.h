@@ -29,8 +29,9 @@ protected:
     }
     void TearDown() override
     {
-        if (!m_Device)
+        if (GetGfxTestLevel() == 0)
             return;
+        // Tests that make their own devices leave the fixture's display records here too.
         m_Device.reset();
         SetGfxDevice(nullptr);
         DeleteGfxTestDisplaySurfaces(m_Display);
