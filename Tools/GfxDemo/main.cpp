@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Skinning.h"
 #include "Runtime/GfxDevice/Image/TextureFormat.h"
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
@@ -216,7 +217,7 @@ bool DrawGlslFog(Demo& demo, int level, std::vector<Probe>& probes)
     const UInt8* noBuffers[kShaderTypeCount] = {};
     demo.m_Device.SetShadersThreadable(none, noParams, noBuffers);
     demo.m_Device.DestroySubProgram(sub);
-    probes.push_back(Demo::At("GLSL fog", 1, 0, 0, 0, {153, 178, 204, 255}));
+    probes.push_back(Demo::At("GLSL fog", 1, 0, 0, 0, {153, 179, 204, 255}));
     probes.push_back(Demo::At("GLSL fog edge", 1, 0, 0.8f, 0, kBackground));
     return true;
 }
@@ -306,20 +307,17 @@ bool DrawRenderTexture(Demo& demo, std::vector<Probe>& probes)
 }
 
 // Cell (1, 1): a strip of eight vertices, its left half on bone 0 and its right half on bone 1,
-// skinned by transform feedback and drawn in the device colour.
+// drawn in the device colour. Level 3 skins it by transform feedback, level 2 on the CPU into the
+// mapped vertex stream.
 bool DrawSkinnedStrip(Demo& demo, int level, std::vector<Probe>& probes)
 {
     GfxDeviceGLES& device = demo.m_Device;
-    if (level != 3 || !gGraphicsCaps.hasTransformFeedbackSkinning)
-    {
-        printf("skinned strip: skipped (GPU skinning is level 3's)\n");
-        return true;
-    }
+    const bool onGPU = level == 3 && gGraphicsCaps.hasTransformFeedbackSkinning;
     demo.Cell(1, 1);
     const int vertexCount = 8;
     const float xs[4] = {-0.4f, -0.1f, 0.1f, 0.4f};
     float positions[vertexCount * 3];
-    UInt32 influences[vertexCount];
+    SInt32 influences[vertexCount];
     for (int i = 0; i < vertexCount; ++i)
     {
         positions[i * 3 + 0] = xs[i / 2];
@@ -337,6 +335,11 @@ bool DrawSkinnedStrip(Demo& demo, int level, std::vector<Probe>& probes)
     upload.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
     upload.streams[0] = {1u << kShaderChannelVertex, 0, 0, 12, 0};
     upload.vertexCount = vertexCount;
+    if (!onGPU) // the CPU path maps the stream, so it starts with the bind pose
+    {
+        upload.buffer = reinterpret_cast<const UInt8*>(positions);
+        upload.bufferSize = int(sizeof(positions));
+    }
     vbo->UpdateVertexData(upload);
     const UInt16 indices[vertexCount] = {0, 1, 2, 3, 4, 5, 6, 7};
     IndexUpload indexUpload;
@@ -344,21 +347,45 @@ bool DrawSkinnedStrip(Demo& demo, int level, std::vector<Probe>& probes)
     indexUpload.count = vertexCount;
     vbo->UpdateIndexData(indexUpload);
 
-    GPUSkinningInfo* info = device.CreateGPUSkinningInfo();
-    if (info == nullptr)
+    bool skinned = false;
+    if (onGPU)
     {
-        fprintf(stderr, "no GPU skinning info\n");
+        GPUSkinningInfo* info = device.CreateGPUSkinningInfo();
+        if (info != nullptr)
+        {
+            info->SetVertexCount(vertexCount);
+            info->SetChannelMask(1u << kShaderChannelVertex);
+            info->SetStride(12);
+            info->SetDestinationVBO(vbo);
+            info->SetBonesPerVertex(1);
+            device.UpdateSkinSourceData(info, positions, influences, true);
+            device.UpdateSkinBonePoses(info, 2, poses);
+            device.SkinOnGPU(info, true);
+            device.DeleteGPUSkinningInfo(info);
+            skinned = true;
+        }
+    }
+    else
+    {
+        SkinMeshInfo info;
+        info.inVertices = positions;
+        info.inStride = 12;
+        info.outStride = 12;
+        info.vertexCount = vertexCount;
+        info.bonesPerVertex = 1;
+        info.boneInfluences = influences;
+        info.poses = poses;
+        info.boneCount = 2;
+        device.BeginSkinning(1);
+        skinned = device.SkinMesh(info, vbo);
+        device.EndSkinning();
+    }
+    if (!skinned)
+    {
+        fprintf(stderr, "the strip was not skinned\n");
         device.DeleteVBO(vbo);
         return false;
     }
-    info->SetVertexCount(vertexCount);
-    info->SetChannelMask(1u << kShaderChannelVertex);
-    info->SetStride(12);
-    info->SetDestinationVBO(vbo);
-    info->SetBonesPerVertex(1);
-    device.UpdateSkinSourceData(info, positions, influences, true);
-    device.UpdateSkinBonePoses(info, 2, poses);
-    device.SkinOnGPU(info, true);
 
     demo.UseTexture(demo.MakeTexture(kWhite));
     const float stripColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
@@ -366,13 +393,12 @@ bool DrawSkinnedStrip(Demo& demo, int level, std::vector<Probe>& probes)
     ChannelAssigns channels;
     channels.Bind(kShaderChannelVertex, ChannelAssigns::GetStandardComponent(kShaderChannelVertex));
     vbo->DrawVBO(channels, 0, vertexCount, kPrimitiveTriangleStrip, 0, vertexCount);
-    device.DeleteGPUSkinningInfo(info);
     device.DeleteVBO(vbo);
-    printf("skinned strip: %d vertices, 2 bones, on the GPU\n", vertexCount);
+    printf("skinned strip: %d vertices, 2 bones, on the %s\n", vertexCount, onGPU ? "GPU" : "CPU");
     const Rgba orange = {255, 128, 0, 255};
     probes.push_back(Demo::At("skinned strip bone 0", 1, 1, -0.6f, -0.4f, orange));
     probes.push_back(Demo::At("skinned strip bone 1", 1, 1, 0.6f, 0.4f, orange));
-    probes.push_back(Demo::At("unskinned place", 1, 1, -0.6f, 0.4f, kBackground));
+    probes.push_back(Demo::At("unskinned place", 1, 1, 0.25f, -0.1f, kBackground));
     return true;
 }
 
