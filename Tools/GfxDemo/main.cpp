@@ -427,7 +427,7 @@ bool CheckProbes(const std::vector<Probe>& probes, const std::vector<UInt8>& pix
 
 int Usage()
 {
-    fprintf(stderr, "usage: velmo-gfxdemo --level 2|3 --png FILE [--caps-dump] [--check]\n");
+    fprintf(stderr, "usage: velmo-gfxdemo --level 2|3 --png FILE [--caps-dump] [--check] [--caps TEXT] [--samples N]\n");
     return 2;
 }
 } // namespace
