@@ -28,6 +28,9 @@ GfxDevice* ChooseTestDevice()
     // Registered for the device's life; a later device's registration replaces the records.
     if (device != nullptr)
     {
+        // Registration makes texture identifiers through the one device, which InitializeGfxDevice stores
+        // only after the chooser returns.
+        SetGfxDevice(device);
         DeleteGfxTestDisplaySurfaces(gChosenDisplay);
         gChosenDisplay = RegisterGfxTestDisplay(*device);
     }
