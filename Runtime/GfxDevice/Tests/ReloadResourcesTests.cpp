@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/GLES/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/Tests/DrawPreparationTestSupport.h"
 #include "Runtime/GfxDevice/Tests/GpuProgramsGLESTestSupport.h"
@@ -156,6 +157,20 @@ TEST_F(ReloadResources, RedrawsTheSamePixelsAfterTheContextIsMadeAnew)
         const UInt8 texel[4] = {kTexels[4 * i], kTexels[4 * i + 1], kTexels[4 * i + 2], kTexels[4 * i + 3]};
         ExpectPixel(before, corners[i][0], corners[i][1], texel);
     }
+
+    // A generated program is cached too: its lost names must not be deleted in the new context.
+    TextureBinding binding = {};
+    binding.colorCombiner = binding.alphaCombiner = kReplaceTexture;
+    TextureCombiners* combiners = Device().CreateTextureCombiners(1, &binding);
+    ASSERT_NE(nullptr, combiners);
+    ShaderKit::TexEnvData record = {};
+    record.textureID = m_Texture;
+    record.flags = 2 | 0x100;
+    Vector4f color;
+    Device().SetTextureCombinersThreadable(combiners, &record, &color);
+    Device().BeforeDrawCall(false);
+    Device().DeleteTextureCombiners(combiners);
+    ASSERT_GE(GetFixedFunctionProgramCache(Level()).ProgramCount(), 1u);
 
     ASSERT_TRUE(RemakeGfxTestContext());
     Device().ReloadResources();
