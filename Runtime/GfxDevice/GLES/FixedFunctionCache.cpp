@@ -28,8 +28,16 @@ FixedFunctionProgram* FixedFunctionProgramCache::GetProgram(const FixedFunctionK
 
 FixedFunctionProgramCache::~FixedFunctionProgramCache()
 {
+    Forget();
+}
+
+void FixedFunctionProgramCache::Forget()
+{
     for (auto& entry : m_Programs)
         delete entry.second;
+    m_VertexShaders.clear();
+    m_FragmentShaders.clear();
+    m_Programs.clear();
 }
 
 void FixedFunctionProgramCache::Clear(FixedFunctionCompiler& compiler)

@@ -51,6 +51,9 @@ public:
     FixedFunctionProgram* GetProgram(const FixedFunctionKey& key, FixedFunctionCompiler& compiler);
     // Deletes every cached shader and program and empties the three maps.
     void Clear(FixedFunctionCompiler& compiler);
+    // After a lost context: frees the records and empties the maps without GL
+    // (the names went with the context and may name new objects now).
+    void Forget();
 
     size_t ProgramCount() const { return m_Programs.size(); }
     size_t VertexShaderCount() const { return m_VertexShaders.size(); }

@@ -35,7 +35,7 @@ private:
 // The process-wide caches of a device level (2 or 3) with that level's compiler.
 FixedFunctionProgramCache& GetFixedFunctionProgramCache(int level);
 FixedFunctionCompilerGLES& GetFixedFunctionCompiler(int level);
-// Deletes every cached shader and program of a level (context loss, level-3 device destruction).
+// Deletes every cached shader and program of a level (level-3 device destruction).
 void ClearFixedFunctionCaches(int level);
 
 // Makes program current and uploads its built-in values (vectors through the

@@ -91,6 +91,9 @@ void GfxDeviceGLES::SetShadersMainThread(GpuProgram*[], const GpuProgramParamete
 
 void GfxDeviceGLES::ReloadBuffersAndResources()
 {
+    // The caches describe the lost context: the new one may reuse its names, so
+    // a cached binding would skip the bind the re-uploads need.
+    InvalidateState();
     // Level 3 remakes each VBO's buffers at once; level 2 marks them lost and
     // each VBO remakes them when next drawn.
     for (IntrusiveListNode<VBO>& node : m_VBOList)
@@ -102,9 +105,10 @@ void GfxDeviceGLES::ReloadBuffersAndResources()
     }
     if (m_State.dynamicVBO != nullptr)
         m_State.dynamicVBO->Recreate();
+    // The lost context took the generated programs' GL objects with it; their
+    // old names may already name the reloaded objects, so none is deleted.
+    GetFixedFunctionProgramCache(m_Level).Forget();
     ReloadGraphicsResources(kReloadAll);
-    // The lost context took the generated programs' GL objects with it.
-    ClearFixedFunctionCaches(m_Level);
 }
 
 // ---- viewport and scissor

@@ -574,6 +574,15 @@ GlslGpuProgramGLES::~GlslGpuProgramGLES()
         DeleteVariant(variant);
 }
 
+void GlslGpuProgramGLES::ForgetGLObjects()
+{
+    for (int variant = 0; variant < kFogVariantCount; ++variant)
+    {
+        m_VertexShaders[variant] = m_FragmentShaders[variant] = m_Programs[variant] = 0;
+        m_UniformCaches[variant].Clear();
+    }
+}
+
 void GlslGpuProgramGLES::DeleteVariant(int variant)
 {
     if (m_VertexShaders[variant] != 0)

@@ -109,6 +109,10 @@ public:
     // uniform buffers. Returns the variant used; 0 without a program.
     int ApplyGpuProgram(const GpuProgramParameters& params, const UInt8* buffer, GlslDrawState state);
 
+    // After a lost context: drops the names of every variant without deleting
+    // them (they went with the context), so destruction issues no GL call.
+    void ForgetGLObjects();
+
     GLuint GetGLProgram(int variant) const { return m_Programs[variant]; }
     GlslUniformCache& GetUniformCache(int variant) { return m_UniformCaches[variant]; }
     bool HasFogVariantFailed(int variant) const { return m_FogFailed[variant]; }

@@ -29,12 +29,7 @@ void SetMaskBit(UInt32& mask, int unit, bool on)
 
 void DeviceTextureBinderGLES::BindTextureOnUnit0(TextureID texture, int dimension)
 {
-    if (TextureIDMap::Get().Find(texture) == 0)
-    {
-        GLuint name = 0;
-        gGL.GenTextures(1, &name);
-        TextureIDMap::Get().Set(texture, name);
-    }
+    GetOrCreateGLTexture(texture);
     m_Device.SetTexture(kShaderFragment, 0, 0, texture, dimension, kKeepMipBias);
     m_Device.ActivateTextureUnit(0);
 }

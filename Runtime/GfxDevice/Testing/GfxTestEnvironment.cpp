@@ -18,6 +18,7 @@ namespace
 std::string gTemporaryFolder;
 std::unique_ptr<HeadlessDisplay> gDisplay;
 GfxTestOptions gOptions;
+GLDebugErrorHandler gOnGLError = nullptr;
 // The display records of the device the chooser made last.
 DisplaySurfaces gChosenDisplay;
 
@@ -124,6 +125,7 @@ bool StartGfxTestDisplay(const GfxTestOptions& options, void (*onGLError)(const 
         InitGLES2ExtensionFunctions();
     else
         InitGLES3ExtensionFunctions();
+    gOnGLError = onGLError;
     InstallGLDebugErrorHandler(onGLError);
     SetGraphicsCapsOverrides(options.overrides.empty() ? nullptr : options.overrides.c_str());
     InitGraphicsCapsForLevel(gGraphicsCaps, options.level);
@@ -151,6 +153,14 @@ void StopGfxTestDisplay()
 {
     DeleteGfxTestDisplaySurfaces(gChosenDisplay);
     gDisplay.reset();
+}
+
+bool RemakeGfxTestContext()
+{
+    if (!gDisplay || !gDisplay->RemakeContext())
+        return false;
+    InstallGLDebugErrorHandler(gOnGLError);
+    return true;
 }
 
 DisplaySurfaces RegisterGfxTestDisplay(GfxDevice& device)

@@ -39,6 +39,9 @@ HeadlessDisplay* GetGfxTestDisplay();
 // The display's level, 0 without a display.
 int GetGfxTestLevel();
 void StopGfxTestDisplay();
+// A lost context: the display's context made anew (HeadlessDisplay::RemakeContext)
+// with the KHR_debug handler installed on it again. Devices must then reload.
+bool RemakeGfxTestContext();
 
 // Registers the display with a GLES device of its level as the shell does: its render
 // framebuffer (the multisample one when there is one) and that framebuffer's render buffers

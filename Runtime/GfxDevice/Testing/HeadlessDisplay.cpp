@@ -74,6 +74,29 @@ HeadlessDisplay::~HeadlessDisplay()
     delete m_Context;
 }
 
+bool HeadlessDisplay::RemakeContext()
+{
+    delete m_Context;
+    m_Context = apple::EAGLContext::Create(apple::EAGLRenderingAPI(m_Level));
+    if (m_Context == nullptr || !apple::EAGLContext::SetCurrentContext(m_Context))
+    {
+        ErrorString((std::string("HeadlessDisplay: ") + apple::GetEAGLError()).c_str());
+        delete m_Context;
+        m_Context = nullptr;
+        return false;
+    }
+    m_MultisampleFramebuffer = m_MultisampleColor = m_MultisampleDepth = 0;
+    if (!MakeFramebuffer(0, m_Framebuffer, m_Color, m_Depth) ||
+        (m_Samples > 1 && !MakeFramebuffer(m_Samples, m_MultisampleFramebuffer, m_MultisampleColor, m_MultisampleDepth)))
+    {
+        ErrorString("HeadlessDisplay: the display framebuffer is incomplete");
+        return false;
+    }
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, GetRenderFramebuffer());
+    gGL.Viewport(0, 0, m_Width, m_Height);
+    return true;
+}
+
 void HeadlessDisplay::MakeCurrent()
 {
     apple::EAGLContext::SetCurrentContext(m_Context);

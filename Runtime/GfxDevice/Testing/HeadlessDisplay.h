@@ -41,6 +41,10 @@ public:
     void Resolve();
     // The single-sample framebuffer's pixels, RGBA, top row first.
     std::vector<UInt8> ReadPixels();
+    // A lost context: destroys the context (its GL objects go with it) and makes
+    // a new one of the same level, current, with new framebuffers of the same
+    // size and samples. False (error logged) when that fails.
+    bool RemakeContext();
     bool WritePNG(const char* path);
 
 private:

@@ -145,6 +145,27 @@ TEST_F(DeviceTargets, Level3ResolvesAMultisampleSurfaceAndDefersDiscards)
     EXPECT_EQ(1u, calls.Count("glInvalidateFramebuffer"));
 }
 
+// Level 3 clamps a colour surface's samples to the hardware's maximum and makes at least one.
+TEST_F(DeviceTargets, Level3ColourSurfaceSamplesClampedToTheMaximum)
+{
+    if (Level() != 3)
+        GTEST_SKIP() << "Mesa multisamples on level 3 only";
+    const struct
+    {
+        int maximum, asked, made;
+    } cases[] = {{2, 4, 2}, {2, 0, 1}, {4, 4, 4}, {4, 1, 1}};
+    const int saved = gGraphicsCaps.maxSamples;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "maximum " << c.maximum << " asked " << c.asked);
+        gGraphicsCaps.maxSamples = c.maximum;
+        const RenderSurfaceHandle surface = MakeColorSurface(16, kRTFormatARGB32, c.asked);
+        ASSERT_TRUE(surface.IsValid());
+        EXPECT_EQ(c.made, surface.object->samples);
+    }
+    gGraphicsCaps.maxSamples = saved;
+}
+
 TEST_F(DeviceTargets, DepthResolveWithoutATargetDoesNothing)
 {
     RenderSurfaceHandle color = MakeColorSurface(16);

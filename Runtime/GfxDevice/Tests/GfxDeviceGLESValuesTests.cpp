@@ -84,6 +84,8 @@ TEST_F(GfxDeviceGLESValuesTest, BuiltinMatricesOfAScaledWorld)
 TEST_F(GfxDeviceGLESValuesTest, NormalisationUndoesTheUniformScale)
 {
     SetCamera();
+    Device().ComputeBuiltinMatrices(m_BuiltinMatrices);
+    const Matrix4x4f plainModelView = m_BuiltinMatrices[kShaderInstanceMatMV];
     Device().SetNormalizationBackface(kNormalizationRescale, false);
     Device().SetInverseScale(0.5f);
     Device().ComputeBuiltinMatrices(m_BuiltinMatrices);
@@ -96,6 +98,7 @@ TEST_F(GfxDeviceGLESValuesTest, NormalisationUndoesTheUniformScale)
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(normal[i], m_BuiltinMatrices[kShaderInstanceMatNormalMatrix][i], 1e-5f) << "normal " << i;
     ExpectGlesMatrix(kGlesWorld, m_BuiltinMatrices[kShaderInstanceMatM], "the world matrix is not scaled");
+    ExpectGlesMatrix(plainModelView, m_BuiltinMatrices[kShaderInstanceMatMV], "nor the modelview");
 }
 
 TEST_F(GfxDeviceGLESValuesTest, ViewProjectionUsesTheProjectionOfTheViewCall)

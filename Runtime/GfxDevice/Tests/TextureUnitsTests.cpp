@@ -140,6 +140,31 @@ TEST_F(TextureUnits, ParametersByFilterWrapAndMipmaps)
     }
 }
 
+// Anisotropy is clamped to the hardware's maximum, and never sent without support.
+TEST_F(TextureUnits, AnisotropyClampedToTheMaximum)
+{
+    const struct
+    {
+        bool supported;
+        int maximum, asked;
+        GLint expected; // GL's value afterwards (1 is its default)
+    } cases[] = {{true, 4, 16, 4}, {true, 4, 2, 2}, {false, 4, 16, 1}};
+    const GraphicsCaps saved = gGraphicsCaps;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "supported " << c.supported << " asked " << c.asked);
+        gGraphicsCaps.hasAnisoFilter = c.supported;
+        gGraphicsCaps.maxAnisoLevel = c.maximum;
+        const TextureID id = MakeTexture();
+        CountingGLFunctions calls;
+        Device().SetTextureParams(id, 2, 1, 0, c.asked, false);
+        EXPECT_EQ(c.supported ? 5u : 4u, calls.Count("glTexParameteri"));
+        EXPECT_EQ(c.expected, TexParameter(id, GL_TEXTURE_MAX_ANISOTROPY_EXT));
+        Device().InvalidateState(); // the test's own bind bypassed the cache
+    }
+    gGraphicsCaps = saved;
+}
+
 TEST_F(TextureUnits, ParametersBindThroughTheUnitCache)
 {
     const TextureID id = MakeTexture();
