@@ -492,6 +492,13 @@ int main(int argc, char** argv)
         drawn = DrawSkinnedStrip(demo, options.level, probes) && drawn;
         probes.push_back(Demo::At("background", 2, 1, 0, 0, kBackground));
         device->EndFrame();
+        device->PresentFrame();
+    }
+    if (!GetGfxTestFrameRecords().empty())
+    {
+        const GfxTestFrameRecord& frame = GetGfxTestFrameRecords().back();
+        printf("presented: %u draw calls, %u primitives, %u vertices, %u batches\n", frame.drawCalls, frame.primitives,
+               frame.vertices, frame.batches);
     }
     HeadlessDisplay& display = *GetGfxTestDisplay();
     display.Resolve();

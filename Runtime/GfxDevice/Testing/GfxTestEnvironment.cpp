@@ -21,6 +21,19 @@ GfxTestOptions gOptions;
 GLDebugErrorHandler gOnGLError = nullptr;
 // The display records of the device the chooser made last.
 DisplaySurfaces gChosenDisplay;
+std::vector<GfxTestFrameRecord> gFrameRecords;
+
+// The platform layer's side of PresentBackBuffer: the headless display has nothing to swap, it keeps the figures.
+void RecordPresentedFrame(const GfxDeviceStats& stats)
+{
+    GfxTestFrameRecord record;
+    record.drawCalls = stats.counters[GfxDeviceStats::kDrawCalls];
+    record.primitives = stats.counters[GfxDeviceStats::kPrimitives];
+    record.vertices = stats.counters[GfxDeviceStats::kVertices];
+    record.batches = stats.counters[GfxDeviceStats::kBatches];
+    record.batchedDrawCalls = stats.counters[GfxDeviceStats::kBatchedDrawCalls];
+    gFrameRecords.push_back(record);
+}
 
 // The platform's chooser in tests: the device of the display's level.
 GfxDevice* ChooseTestDevice()
@@ -130,8 +143,20 @@ bool StartGfxTestDisplay(const GfxTestOptions& options, void (*onGLError)(const 
     SetGraphicsCapsOverrides(options.overrides.empty() ? nullptr : options.overrides.c_str());
     InitGraphicsCapsForLevel(gGraphicsCaps, options.level);
     SetGfxDeviceChooser(&ChooseTestDevice);
+    SetGfxFrameReporter(&RecordPresentedFrame);
+    gFrameRecords.clear();
     gDisplay->MakeCurrent();
     return true;
+}
+
+const std::vector<GfxTestFrameRecord>& GetGfxTestFrameRecords()
+{
+    return gFrameRecords;
+}
+
+void ClearGfxTestFrameRecords()
+{
+    gFrameRecords.clear();
 }
 
 const GfxTestOptions& GetGfxTestOptions()
@@ -151,6 +176,7 @@ int GetGfxTestLevel()
 
 void StopGfxTestDisplay()
 {
+    SetGfxFrameReporter(nullptr);
     DeleteGfxTestDisplaySurfaces(gChosenDisplay);
     gDisplay.reset();
 }

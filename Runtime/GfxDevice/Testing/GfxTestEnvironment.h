@@ -2,6 +2,8 @@
 // Test support: the one display of a test process (one device per process).
 // Test mains, the demo and benchmarks prepare the process first.
 #include <string>
+#include <vector>
+#include "Runtime/Core/Misc/BaseTypes.h"
 #include "Runtime/GfxDevice/GLES/RenderSurface.h"
 
 class GfxDevice;
@@ -49,3 +51,17 @@ bool RemakeGfxTestContext();
 // records with DeleteGfxTestDisplaySurfaces once that device is gone.
 DisplaySurfaces RegisterGfxTestDisplay(GfxDevice& device);
 void DeleteGfxTestDisplaySurfaces(DisplaySurfaces& surfaces);
+
+// What the display keeps of each presented frame (the devices' frame report): the figures the
+// platform layer receives, in presentation order.
+struct GfxTestFrameRecord
+{
+    UInt32 drawCalls = 0;
+    UInt32 primitives = 0;
+    UInt32 vertices = 0;
+    UInt32 batches = 0;
+    UInt32 batchedDrawCalls = 0;
+};
+// The frames presented since StartGfxTestDisplay (or the last clear).
+const std::vector<GfxTestFrameRecord>& GetGfxTestFrameRecords();
+void ClearGfxTestFrameRecords();

@@ -58,14 +58,6 @@ void ExpectGlesPixel(const std::vector<UInt8>& pixels, int x, int y, int r, int 
     EXPECT_NEAR(a, p[3], 1);
 }
 
-int s_GlesReportedFrames = 0;
-UInt32 s_GlesReportedDrawCalls = 0;
-void RecordGlesFrameReport(const GfxDeviceStats& stats)
-{
-    ++s_GlesReportedFrames;
-    s_GlesReportedDrawCalls = stats.counters[GfxDeviceStats::kDrawCalls];
-}
-
 // Sets a capability flag for a scope and puts the filled value back.
 class ScopedGlesCapsFlag
 {
@@ -198,8 +190,8 @@ TEST_F(GfxDeviceGLESTest, AppliedFogModeIsTheVariantIndex)
 
 TEST_F(GfxDeviceGLESTest, FrameBracketPresentAndPluginEvents)
 {
-    SetGfxFrameReporter(&RecordGlesFrameReport);
-    s_GlesReportedFrames = 0;
+    // The headless display keeps a record of each presented frame, as the platform layer receives it.
+    ClearGfxTestFrameRecords();
     Device().GetFrameStats().counters[GfxDeviceStats::kDrawCalls] = 7;
     Device().SetScissorRect(8, 8, 16, 16);
     Device().BeginFrame();
@@ -214,9 +206,8 @@ TEST_F(GfxDeviceGLESTest, FrameBracketPresentAndPluginEvents)
     EXPECT_FALSE(Device().IsInsideFrame());
     EXPECT_TRUE(Device().PresentsAtEndOfFrame());
     Device().PresentFrame();
-    SetGfxFrameReporter(nullptr);
-    EXPECT_EQ(1, s_GlesReportedFrames);
-    EXPECT_EQ(7u, s_GlesReportedDrawCalls);
+    ASSERT_EQ(1u, GetGfxTestFrameRecords().size());
+    EXPECT_EQ(7u, GetGfxTestFrameRecords()[0].drawCalls);
 
     Device().PrepareForPluginEvent();
     Device().RestoreAfterPluginEvent();
