@@ -19,6 +19,7 @@
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Core/Utilities/VersionUtilities.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertyNameHooks.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingStartup.h"
@@ -49,6 +50,8 @@ static SInt32 SumRange(void* userData)
 // MonoManager and the global managers made from code.
 static bool StartEngine()
 {
+    // Shader property names are interned by the graphics device's registry from the start.
+    InstallPropertyNameHooks();
     Game::RegisterDemoScriptsImage();
     const std::string data = GetApplicationDataPath().c_str();
     if (!StartScriptingFromCode(data, {Game::kDemoScriptsImageName}))
