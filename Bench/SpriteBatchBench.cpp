@@ -122,14 +122,18 @@ void PrepareDevice()
     device.SetViewport(0, 0, 256, 256);
 }
 
+// A whole device frame: its end lets the buffer pool reuse the buffers of two frames ago.
 void DeviceFrame()
 {
+    GfxDeviceGLES30& device = *s_Device;
+    device.BeginFrame();
     const float black[4] = {0, 0, 0, 0};
-    s_Device->Clear(kClearColor, black, 1, 0);
+    device.Clear(kClearColor, black, 1, 0);
     BatchRenderer& batcher = *s_Batcher;
     for (int i = 0; i < kSprites; ++i)
         batcher.Add(&s_Sprites[size_t(i)], 0, &s_Channels, s_Worlds[size_t(i)], kNoScaleTransform);
     batcher.Flush();
+    device.EndFrame();
     gGL.Finish();
 }
 
