@@ -213,6 +213,24 @@ DynamicVBORing* DynamicGLES2VBO::ChooseRing(bool index, int bytes)
     return &small;
 }
 
+bool DynamicGLES2VBO::AcquireChunkMemory(bool client, bool index, UInt32 bytes, dynamic_array<UInt8>& clientMemory,
+                                         DynamicVBORing*& ring, void** out)
+{
+    if (client)
+    {
+        if (clientMemory.size() < bytes)
+        {
+            clientMemory.clear();
+            clientMemory.resize_uninitialized(bytes);
+        }
+        *out = clientMemory.data();
+        return true;
+    }
+    ring = ChooseRing(index, int(bytes));
+    *out = ring != nullptr ? ring->Begin(int(bytes)) : nullptr;
+    return *out != nullptr;
+}
+
 bool DynamicGLES2VBO::GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 maxIndices, DynamicVBOChunkMode mode,
                                void** outVertices, void** outIndices)
 {
@@ -225,41 +243,14 @@ bool DynamicGLES2VBO::GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 ma
     m_MaxIndices = maxIndices;
     m_VertexRing = m_IndexRing = nullptr;
     const UInt32 vertexBytes = RoundUpChunkBytes(m_ChunkStride * m_MaxVertices, 1024);
-    if (m_UseClientMemory)
-    {
-        if (m_ClientVertices.size() < vertexBytes)
-        {
-            m_ClientVertices.clear();
-            m_ClientVertices.resize_uninitialized(vertexBytes);
-        }
-        *outVertices = m_ClientVertices.data();
-    }
-    else
-    {
-        m_VertexRing = ChooseRing(false, int(vertexBytes));
-        *outVertices = m_VertexRing != nullptr ? m_VertexRing->Begin(int(vertexBytes)) : nullptr;
-        if (*outVertices == nullptr)
-            return false;
-    }
+    if (!AcquireChunkMemory(m_UseClientMemory, false, vertexBytes, m_ClientVertices, m_VertexRing, outVertices))
+        return false;
     if (maxIndices != 0 && IsIndexedChunkMode(mode))
     {
         const UInt32 indexBytes = RoundUpChunkBytes(2 * maxIndices, 1024);
-        if (m_UseClientMemory && gGraphicsCaps.hasClientIndexArrays)
-        {
-            if (m_ClientIndices.size() < indexBytes)
-            {
-                m_ClientIndices.clear();
-                m_ClientIndices.resize_uninitialized(indexBytes);
-            }
-            *outIndices = m_ClientIndices.data();
-        }
-        else
-        {
-            m_IndexRing = ChooseRing(true, int(indexBytes));
-            *outIndices = m_IndexRing != nullptr ? m_IndexRing->Begin(int(indexBytes)) : nullptr;
-            if (*outIndices == nullptr)
-                return false;
-        }
+        if (!AcquireChunkMemory(m_UseClientMemory && gGraphicsCaps.hasClientIndexArrays, true, indexBytes,
+                                m_ClientIndices, m_IndexRing, outIndices))
+            return false;
     }
     m_ChunkOpen = true;
     return true;

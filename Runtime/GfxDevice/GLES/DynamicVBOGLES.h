@@ -77,6 +77,9 @@ public:
 
 private:
     DynamicVBORing* ChooseRing(bool index, int bytes);
+    // A chunk's vertex or index memory: the client block grown to bytes, or the next buffer of the chosen ring.
+    bool AcquireChunkMemory(bool client, bool index, UInt32 bytes, dynamic_array<UInt8>& clientMemory,
+                            DynamicVBORing*& ring, void** out);
 
     GLESVertexInputState& m_State;
     DynamicVBOChunkMode m_Mode = kDrawIndexedTriangles;
