@@ -247,7 +247,13 @@ int GfxDevice::DynamicBatchSprite(const Matrix4x4f& world, const SpriteRenderDat
     }
     if (!CanAppendDynamic(vertexCount, indexCount, false))
         return int(batch.meshCount);
-    AppendDynamicIndices(indices, indexCount, 0, false);
+    // A sprite's indices are a plain list: rebased and copied, without the mesh topologies' cases.
+    UInt16* out = batch.indexWrite;
+    const int rebase = int(batch.vertexCount);
+    for (UInt32 i = 0; i < indexCount; ++i)
+        out[i] = UInt16(int(indices[i]) + rebase);
+    batch.indexWrite = out + indexCount;
+    batch.indexCount += indexCount;
     batch.vertexWrite = TransformSpriteVertices(world, sprite, int(vertexCount), batch.channelsPresent, color,
                                                 batch.vertexWrite);
     batch.vertexCount += vertexCount;

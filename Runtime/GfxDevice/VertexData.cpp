@@ -88,40 +88,84 @@ UInt8* TransformVertices(const Matrix4x4f& world, const VertexBufferData& source
     return out;
 }
 
+namespace
+{
+// The same sums in the same order as Matrix4x4f::MultiplyPoint3, inlined for
+// the per-vertex loop.
+inline void WriteTransformedPoint(UInt8*& out, const float* m, const Vector3f& p)
+{
+    const float v[3] = {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                        m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+    std::memcpy(out, v, 12);
+    out += 12;
+}
+
+// One sprite vertex; inlined into loops whose mask is a constant, so the
+// channel tests fold away.
+[[gnu::always_inline]] inline void WriteSpriteVertex(UInt8*& out, UInt32 mask, const float* m,
+                                                     const SpriteVertex& vertex, const Vector3f& normal,
+                                                     ColorRGBA32 color, const Vector3f& tangent)
+{
+    if (mask & (1u << kShaderChannelVertex))
+        WriteTransformedPoint(out, m, vertex.position);
+    if (mask & (1u << kShaderChannelNormal))
+        WriteStreamingVector3(out, normal);
+    if (mask & (1u << kShaderChannelColor))
+    {
+        std::memcpy(out, &color, 4);
+        out += 4;
+    }
+    if (mask & (1u << kShaderChannelTexCoord0))
+    {
+        std::memcpy(out, &vertex.uv, 8);
+        out += 8;
+    }
+    if (mask & (1u << kShaderChannelTexCoord1))
+    {
+        std::memcpy(out, &vertex.uv, 8);
+        out += 8;
+    }
+    if (mask & (1u << kShaderChannelTangent))
+    {
+        const float handedness = -1.0f;
+        WriteStreamingVector3(out, tangent);
+        std::memcpy(out, &handedness, 4);
+        out += 4;
+    }
+}
+
+// Normal and tangent are only computed when the mask holds them.
+[[gnu::always_inline]] inline UInt8* WriteSpriteVertices(UInt32 mask, const Matrix4x4f& world,
+                                                         const SpriteRenderData& sprite, int count,
+                                                         ColorRGBA32 color, UInt8* out)
+{
+    const Vector3f normal = (mask & (1u << kShaderChannelNormal)) ? world.MultiplyVector3(Vector3f(0, 0, -1)) : Vector3f();
+    const Vector3f tangent = (mask & (1u << kShaderChannelTangent)) ? world.MultiplyVector3(Vector3f(1, 0, 0)) : Vector3f();
+    const float* m = world.GetPtr();
+    for (int i = 0; i < count; ++i)
+        WriteSpriteVertex(out, mask, m, sprite.vertices[i], normal, color, tangent);
+    return out;
+}
+
+constexpr UInt32 kSpriteMaskPositionColorUV =
+    (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+constexpr UInt32 kSpriteMaskPositionUV = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0);
+constexpr UInt32 kSpriteMaskPositionColor = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+} // namespace
+
 UInt8* TransformSpriteVertices(const Matrix4x4f& world, const SpriteRenderData& sprite, int count,
                                UInt32 channelMask, ColorRGBA32 color, UInt8* out)
 {
-    const Vector3f normal = world.MultiplyVector3(Vector3f(0, 0, -1));
-    const Vector3f tangent = world.MultiplyVector3(Vector3f(1, 0, 0));
-    const float handedness = -1.0f;
-    for (int i = 0; i < count; ++i)
+    // The masks sprites stream in get their own loops; any other mask takes the general one.
+    switch (channelMask)
     {
-        const SpriteVertex& vertex = sprite.vertices[i];
-        if (channelMask & (1u << kShaderChannelVertex))
-            WriteStreamingVector3(out, world.MultiplyPoint3(vertex.position));
-        if (channelMask & (1u << kShaderChannelNormal))
-            WriteStreamingVector3(out, normal);
-        if (channelMask & (1u << kShaderChannelColor))
-        {
-            std::memcpy(out, &color, 4);
-            out += 4;
-        }
-        if (channelMask & (1u << kShaderChannelTexCoord0))
-        {
-            std::memcpy(out, &vertex.uv, 8);
-            out += 8;
-        }
-        if (channelMask & (1u << kShaderChannelTexCoord1))
-        {
-            std::memcpy(out, &vertex.uv, 8);
-            out += 8;
-        }
-        if (channelMask & (1u << kShaderChannelTangent))
-        {
-            WriteStreamingVector3(out, tangent);
-            std::memcpy(out, &handedness, 4);
-            out += 4;
-        }
+    case kSpriteMaskPositionColorUV:
+        return WriteSpriteVertices(kSpriteMaskPositionColorUV, world, sprite, count, color, out);
+    case kSpriteMaskPositionUV:
+        return WriteSpriteVertices(kSpriteMaskPositionUV, world, sprite, count, color, out);
+    case kSpriteMaskPositionColor:
+        return WriteSpriteVertices(kSpriteMaskPositionColor, world, sprite, count, color, out);
+    default:
+        return WriteSpriteVertices(channelMask, world, sprite, count, color, out);
     }
-    return out;
 }
