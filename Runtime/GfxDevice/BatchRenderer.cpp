@@ -24,28 +24,19 @@ void BatchRenderer::Add(BatchRenderable* renderer, int subsetIndex, const Channe
     }
     UInt8 type = renderer->GetRendererType();
     if (channels != m_Channels || type != m_RendererType)
-    {
         Flush();
-        m_Channels = channels;
-        m_RendererType = type;
-        m_RunBatchable = IsRunBatchable(*channels, type);
-    }
-    else if (!m_RunBatchable)
-        m_RunBatchable = IsRunBatchable(*channels, type); // the draw before may have changed the device's state
+    m_Channels = channels;
+    m_RendererType = type;
 
-    bool batchable = m_RunBatchable && (type != kBatchRendererParticleSystem || renderer->GetParticleRenderMode() != 4);
+    GfxDevice& device = GetGfxDevice();
+    bool batchable = !device.IsPositionRequiredForTexGenAnyUnit() && !device.IsNormalRequiredForTexGenAnyUnit() &&
+                     (channels->GetTargetMap() & (1u << ChannelAssigns::GetStandardComponent(kShaderChannelVertex))) != 0 &&
+                     (type == kBatchRendererMesh || type == kBatchRendererSprite ||
+                      (type == kBatchRendererParticleSystem && renderer->GetParticleRenderMode() != 4));
     if (batchable)
-        m_Instances.emplace_back(world, renderer, subsetIndex, transformType);
+        m_Instances.push_back(BatchInstanceData{world, renderer, subsetIndex, transformType});
     else
         RenderOne(*renderer, subsetIndex, *channels, world, transformType);
-}
-
-bool BatchRenderer::IsRunBatchable(const ChannelAssigns& channels, UInt8 type)
-{
-    GfxDevice& device = GetGfxDevice();
-    return !device.IsPositionRequiredForTexGenAnyUnit() && !device.IsNormalRequiredForTexGenAnyUnit() &&
-           (channels.GetTargetMap() & (1u << ChannelAssigns::GetStandardComponent(kShaderChannelVertex))) != 0 &&
-           (type == kBatchRendererMesh || type == kBatchRendererSprite || type == kBatchRendererParticleSystem);
 }
 
 void BatchRenderer::Flush()
@@ -64,5 +55,4 @@ void BatchRenderer::Flush()
     m_Instances.clear();
     m_Channels = nullptr;
     m_RendererType = kBatchRendererNone;
-    m_RunBatchable = false;
 }

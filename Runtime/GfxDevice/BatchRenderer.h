@@ -2,9 +2,7 @@
 // Collects consecutive draws of one renderer kind with the same channel
 // assignments so that the kind's batch function can merge them. A
 // BatchRenderer lives for one render-loop pass and is flushed before its
-// channel assignments go away. Whether a run of one kind and channel
-// assignments batches (texgen, position channel) is asked of the device when
-// the run starts, and again after each draw made alone. Rendering thread only.
+// channel assignments go away. Rendering thread only.
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
@@ -61,12 +59,10 @@ public:
     size_t GetCollectedCount() const { return m_Instances.size(); }
 
 private:
-    static bool IsRunBatchable(const ChannelAssigns& channels, UInt8 type);
     void RenderOne(BatchRenderable& renderer, int subsetIndex, const ChannelAssigns& channels, const Matrix4x4f& world,
                    int transformType);
 
     dynamic_array<BatchInstanceData> m_Instances = dynamic_array<BatchInstanceData>(kMemTempAlloc);
     const ChannelAssigns* m_Channels = nullptr;
     UInt8 m_RendererType = kBatchRendererNone;
-    bool m_RunBatchable = false;
 };
