@@ -15,11 +15,14 @@
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/ManagerContextLoading.h"
+#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PlayerModules.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/LoadProgress.h"
@@ -84,10 +87,18 @@ void CollectLoadList(PersistentManager& manager, const EngineString& levelPath, 
     manager.Unlock();
 }
 
+const char* LightmapsModeName(int mode)
+{
+    static const char* const kNames[] = {"Single Lightmaps", "Dual Lightmaps", "Directional Lightmaps", "RNM"};
+    return mode >= 0 && mode < 4 ? kNames[mode] : "";
+}
+
 void RunLoadedLevelCallbacks() { GetGlobalCallbacks().lists[kDidLoadSceneCallbacks].Invoke(); }
 
-void RunAfterLoadingDelayedCalls()
+// The tail both a single load's clean-up and the first level share.
+void FinishLoadedManagers()
 {
+    GetPlayerModules().PostLoadPhysicsManager(0);
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->Update(DelayedCallManager::kAfterLoadingCompleted);
 }
@@ -102,6 +113,8 @@ PreloadLevelOperation::~PreloadLevelOperation() {}
 void PreloadLevelOperation::Perform()
 {
     PersistentManager& manager = GetPersistentManager();
+    PlayerModules& modules = GetPlayerModules();
+    modules.BeginProceduralTexturesLevelLoad();
     if (!m_SharedAssetsPath.empty())
     {
         const SInt32 id = manager.GetInstanceIDFromPathAndFileID(m_SharedAssetsPath, 1);
@@ -140,11 +153,13 @@ void PreloadLevelOperation::Perform()
     }
     manager.MoveThreadedObjectsToQueue(m_AwakeQueue);
     manager.Unlock();
+    modules.GenerateProceduralTextures(record);
     SetProgress(0.9f);
 }
 
 bool PreloadLevelOperation::IntegrateMainThread()
 {
+    GetPlayerModules().UpdateThreadedTextureUploads();
     switch (m_LoadMode)
     {
     case kLoadLevelSingle: IntegrateLevelSingle(m_LevelIndex, m_LevelPath, m_AwakeQueue); break;
@@ -305,14 +320,23 @@ void DestroyWorld()
 void AfterLevelLoadCleanup()
 {
     UnloadUnusedAssets(true);
+    PlayerModules& modules = GetPlayerModules();
+    modules.FlushTextMeshCache();
+    modules.ReleaseUnusedTemporaryRenderTextures(0);
     if (IsGfxDevicePresent())
         GetGfxDevice().InvalidateState();
     managed::CollectGarbage();
-    RunAfterLoadingDelayedCalls();
+    // Effects of the new level start current.
+    modules.BeginParticleSystemsUpdate();
+    modules.EndParticleSystemsUpdate();
+    modules.UpdateLegacyParticleEmitters();
+    modules.SyncParticleJobs();
+    FinishLoadedManagers();
 }
 
 void IntegrateLevelSingle(int levelIndex, const EngineString& levelPath, ObjectAwakeQueue& awakeQueue)
 {
+    GetPlayerShell().HideKeyboard();
     LevelState& state = State();
     // Kept objects and everything they reach survive the load as don't-save.
     std::set<SInt32> kept;
@@ -337,6 +361,8 @@ void IntegrateLevelSingle(int levelIndex, const EngineString& levelPath, ObjectA
                 flagged.push_back(id);
             }
 
+    if (IAudio* audio = GetIAudio())
+        audio->PauseVideoTextures();
     DestroyWorld();
 
     for (SInt32 id : flagged)
@@ -370,9 +396,36 @@ void IntegrateLevelAdditive(const EngineString& levelPath, ObjectAwakeQueue& awa
     MergeLoadedLightmapSettings(awakeQueue);
 }
 
-// Lightmap settings are not a registered class yet: no object of theirs is
-// ever loaded, so there is nothing to merge.
-void MergeLoadedLightmapSettings(ObjectAwakeQueue& awakeQueue) { (void)awakeQueue; }
+void MergeLoadedLightmapSettings(ObjectAwakeQueue& awakeQueue)
+{
+    Object* loaded = nullptr;
+    for (size_t i = 0; i < awakeQueue.GetBucketSize(0) && loaded == nullptr; ++i)
+        if (awakeQueue.GetItem(0, i).classID == kLightmapSettingsClassID)
+            loaded = Object::IDToPointer(awakeQueue.GetItem(0, i).instanceID);
+    if (loaded == nullptr)
+        return;
+    PlayerModules& modules = GetPlayerModules();
+    Object* current = GetManagerPtrFromContext(kLightmapSettingsSlot);
+    if (current != nullptr && current != loaded && modules.HasLightmaps(*loaded))
+    {
+        const int currentMode = modules.GetLightmapsMode(*current);
+        const int loadedMode = modules.GetLightmapsMode(*loaded);
+        if (currentMode != loadedMode)
+            WarningString(FormatString("The loaded level has a different lightmaps mode than the current one. Current: "
+                                       "%s. Loaded: %s. Will use: %s.",
+                                       LightmapsModeName(currentMode), LightmapsModeName(loadedMode),
+                                       LightmapsModeName(currentMode))
+                              .c_str());
+        const int offset = modules.GetLightmapCount(*current);
+        const size_t components = awakeQueue.GetBucketSize(4);
+        for (size_t i = 0; i < components; ++i)
+            if (Object* renderer = Object::IDToPointer(awakeQueue.GetItem(4, i).instanceID))
+                modules.OffsetRendererLightmapIndex(*renderer, offset);
+        modules.AppendLightmaps(*current, *loaded);
+    }
+    if (current != loaded)
+        DestroyObjectChecked(loaded);
+}
 
 void IntegrateFirstLevel(ObjectAwakeQueue& awakeQueue)
 {
@@ -380,5 +433,5 @@ void IntegrateFirstLevel(ObjectAwakeQueue& awakeQueue)
     awakeQueue.RegisterAll();
     SetupLevelManagers(awakeQueue);
     FinishLevelIntegration(kMainDataFile, awakeQueue);
-    RunAfterLoadingDelayedCalls();
+    FinishLoadedManagers();
 }
