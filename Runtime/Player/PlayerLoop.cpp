@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerShell.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Scene/BehaviourManager.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/InputEvent.h"
@@ -38,9 +39,6 @@ const int kTextMeshMaxAge = 5;
 // A device whose invalid state is handled but stays invalid is given up on
 // after this many tries, so rendering never spins.
 const int kMaxInvalidStateRecoveries = 3;
-
-// Stands for PreloadManager::UpdatePreloading until the preload manager lands.
-void UpdatePreloading() {}
 
 // Adds the absolute time from construction to destruction to one field.
 class ScopedTiming
@@ -245,7 +243,7 @@ void PlayerLoop()
     if (time != nullptr)
         time->Update();                         // 6
     modules.UpdateWebStreams();                 // 7
-    UpdatePreloading();                         // 8
+    GetPreloadManager().UpdatePreloading();     // 8
     modules.UpdateRendererVisibility();         // 9
     modules.ReleaseUnusedTemporaryRenderTextures(kTemporaryRenderTextureMaxAge); // 10
     modules.ReleaseUnusedTextMeshes(kTextMeshMaxAge);
