@@ -1,0 +1,4 @@
+// "VelmoEngine.Application::..." bindings.
+void RegisterApplicationBindings()
+{
+}

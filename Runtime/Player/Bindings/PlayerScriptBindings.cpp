@@ -1,0 +1,8 @@
+#include "Runtime/Player/Bindings/PlayerScriptBindings.h"
+
+void RegisterApplicationBindings();
+
+void RegisterPlayerScriptBindings()
+{
+    RegisterApplicationBindings();
+}

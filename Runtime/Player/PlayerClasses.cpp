@@ -1,0 +1,14 @@
+#include "Runtime/Player/PlayerClasses.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PreloadData.h"
+
+void DeclarePlayerClasses()
+{
+    static bool declared = false;
+    if (declared)
+        return;
+    declared = true;
+    DeclareClass<BuildSettings>();
+    DeclareClass<PreloadData>();
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Declares the player's object classes (before RegisterAllClasses).
+void DeclarePlayerClasses();
