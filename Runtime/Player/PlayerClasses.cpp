@@ -2,6 +2,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/ResourceManager.h"
 
 void DeclarePlayerClasses()
 {
@@ -11,4 +12,5 @@ void DeclarePlayerClasses()
     declared = true;
     DeclareClass<BuildSettings>();
     DeclareClass<PreloadData>();
+    DeclareClass<ResourceManager>();
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -25,4 +26,5 @@ void RegisterEngineContentClasses()
     RegisterContentClass<TextAsset>();
     RegisterContentClass<BuildSettings>();
     RegisterContentClass<PreloadData>();
+    RegisterContentClass<ResourceManager>();
 }
