@@ -6,6 +6,7 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
@@ -124,6 +125,7 @@ void CreateBuiltinResourceManager()
 
 void DestroyBuiltinResourceManager()
 {
+    UnregisterBuiltinResources();
     delete s_BuiltinResourceManager;
     s_BuiltinResourceManager = nullptr;
 }
@@ -188,9 +190,29 @@ BuiltinResourceManager& GetBuiltinResourceManager()
 void RegisterBuiltinResources()
 {
     GetBuiltinResourceManager().RegisterResources();
+    SetBuiltinResourceHooks(&s_BuiltinResourceHooks);
 }
 
-void InstallBuiltinResourceHooks(bool install)
+void UnregisterBuiltinResources()
 {
-    SetBuiltinResourceHooks(install ? &s_BuiltinResourceHooks : nullptr);
+    SetBuiltinResourceHooks(nullptr);
+    if (s_BuiltinResourceManager != nullptr)
+        s_BuiltinResourceManager->Clear();
+}
+
+EngineString BuiltinResourceFileDescription()
+{
+    EngineString text = "{\"objects\": [";
+    const char* separator = "";
+    for (const BuiltinResourceRow& row : kBuiltinResourceRows)
+    {
+        if (row.classID != kMonoScript)
+            continue;
+        text += FormatString("%s\n  {\"class\": \"MonoScript\", \"id\": %d, \"fields\": {\"m_Name\": \"%s\", "
+                             "\"m_ClassName\": \"%s\", \"m_Namespace\": \"VelmoEngine\", "
+                             "\"m_AssemblyName\": \"VelmoEngine.dll\"}}",
+                             separator, row.localIdentifier, row.name, row.name);
+        separator = ",";
+    }
+    return text + "]}\n";
 }

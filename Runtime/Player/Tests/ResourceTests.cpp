@@ -49,7 +49,7 @@ protected:
         for (const BuiltinResourceManager::Resource& row : GetBuiltinResourceManager().GetResources())
             if (Object* object = Object::IDToPointer(row.instanceID))
                 DeleteObject(object);
-        GetBuiltinResourceManager().Clear();
+        UnregisterBuiltinResources();
         leveltest::LevelEngineTest::TearDown();
     }
 
@@ -133,15 +133,32 @@ TEST_F(BuiltinResourceTest, BeforeRegistrationOnlyThreeNamesAreLookedUp)
     EXPECT_TRUE(GetBuiltinResourceManager().AreAllResourcesAvailable());
 }
 
-TEST_F(BuiltinResourceTest, TheSceneReachesTheTableThroughItsHook)
+TEST_F(BuiltinResourceTest, TheSceneReachesTheRegisteredTableThroughItsHook)
 {
-    EXPECT_EQ(GetBuiltinResourceHooks().GetBuiltinResource(MonoScript::kClassID, "Terrain"), nullptr);
-    InstallBuiltinResourceHooks(true);
     Object* terrain = GetBuiltinResourceHooks().GetBuiltinResource(MonoScript::kClassID, "Terrain");
-    InstallBuiltinResourceHooks(false);
     ASSERT_NE(terrain, nullptr);
     EXPECT_EQ(terrain, GetBuiltinResourceManager().GetResource(MonoScript::kClassID, "Terrain"));
+    UnregisterBuiltinResources();
+    EXPECT_TRUE(GetBuiltinResourceManager().GetResources().empty());
     EXPECT_EQ(GetBuiltinResourceHooks().GetBuiltinResource(MonoScript::kClassID, "Terrain"), nullptr);
+    DeleteObject(terrain);
+}
+
+TEST_F(BuiltinResourceTest, TheShippedFileHoldsTheScriptRows)
+{
+    UnregisterBuiltinResources();
+    GetPersistentManager().CloseFile(kBuiltinFile);
+    WriteDataFile(kBuiltinFile, BuiltinResourceFileDescription().c_str());
+    RegisterBuiltinResources();
+    LogCapture log;
+    for (const char* name : {"DeveloperConsole", "UserAuthorizationDialog", "Terrain", "GUISkin"})
+    {
+        Object* script = GetBuiltinResourceManager().GetResource(MonoScript::kClassID, name);
+        ASSERT_NE(script, nullptr) << name;
+        EXPECT_STREQ(script->GetName(), name);
+        EXPECT_EQ(static_cast<MonoScript*>(script)->GetScriptClassName(), name);
+    }
+    EXPECT_EQ(log.Count(), 0u);
 }
 
 namespace
