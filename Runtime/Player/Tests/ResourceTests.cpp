@@ -9,6 +9,7 @@
 #include <vector>
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerScriptBindingHooks.h"
@@ -16,6 +17,8 @@
 #include "Runtime/Player/Tests/LevelTestSupport.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Scene/UnloadUnusedAssets.h"
+#include "ScriptApi/Core/Resources.h"
+#include "ScriptApi/Core/TextAsset.h"
 
 namespace
 {
@@ -282,6 +285,13 @@ TEST_F(ResourceManagerTest, ThePlayersBindingHooksAnswerFromTheManagers)
     ASSERT_NE(two, nullptr);
     hooks.PreloadResourceDependencies(*two);
     EXPECT_TRUE(Loaded(5));
+
+    // Resources.Load over them: the first entry of the type, in any case.
+    managed::Ref<VelmoEngine::TextAsset> loaded =
+        VelmoEngine::Resources::Load<VelmoEngine::TextAsset>(managed::String::FromUtf8("Textures/Hero"));
+    ASSERT_NE(loaded.Get(), nullptr);
+    EXPECT_EQ(GetInstanceIDFromScriptingObject(loaded.Get()), ID(2));
+    EXPECT_EQ(VelmoEngine::Resources::Load(managed::String::FromUtf8("nothing/here")).Get(), nullptr);
 
     BuildSettings& settings = GetBuildSettings();
     const bool saved = settings.m_IsDebugBuild;
