@@ -17,6 +17,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
@@ -251,7 +252,11 @@ int GetLevelCount()
     return settings != nullptr ? settings->GetLevelCount() : 0;
 }
 
-bool IsLoadingLevel() { return false; }
+bool IsLoadingLevel()
+{
+    PreloadManager* manager = GetPreloadManagerPtr();
+    return manager != nullptr && manager->IsLoadingOrQueued();
+}
 
 // --- Creation -----------------------------------------------------------------
 
