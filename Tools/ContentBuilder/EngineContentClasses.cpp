@@ -9,8 +9,10 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/MasterServerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/InputManager.h"
@@ -39,4 +41,6 @@ void RegisterEngineContentClasses()
     RegisterContentClass<ScriptMapper>();
     RegisterContentClass<NavMeshLayers>();
     RegisterContentClass<Physics2DSettings>();
+    RegisterContentClass<BuildSettings>();
+    RegisterContentClass<PreloadData>();
 }
