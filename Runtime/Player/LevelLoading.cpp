@@ -18,6 +18,7 @@
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
@@ -102,6 +103,8 @@ void FinishLoadedManagers()
     GetPlayerModules().PostLoadPhysicsManager(0);
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->Update(DelayedCallManager::kAfterLoadingCompleted);
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings();
 }
 } // namespace
 
