@@ -1,7 +1,11 @@
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/MasterServerInterface.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/ResourceManager.h"
 
 void DeclarePlayerClasses()
 {
@@ -9,6 +13,10 @@ void DeclarePlayerClasses()
     if (declared)
         return;
     declared = true;
+    DeclareClass<PlayerSettings>();
+    DeclareClass<QualitySettings>();
+    DeclareClass<MasterServerInterface>();
     DeclareClass<BuildSettings>();
     DeclareClass<PreloadData>();
+    DeclareClass<ResourceManager>();
 }

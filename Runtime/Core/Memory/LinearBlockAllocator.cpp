@@ -9,6 +9,8 @@
 namespace
 {
 constexpr size_t kBlockAlignment = 16;
+// Block sizes are 32-bit, and the memory manager refuses more than this.
+constexpr size_t kLargestRequest = 0x7FFFFFFF;
 
 bool IsValidAlignment(size_t alignment)
 {
@@ -35,6 +37,8 @@ LinearBlockAllocator::Block* LinearBlockAllocator::AddBlock(size_t size)
     block->size = static_cast<UInt32>(std::max<size_t>(m_DefaultBlockSize, size));
     block->data = block->fill =
         static_cast<char*>(MallocWithLabel(block->size, kBlockAlignment, block->label, 0, __FILE__, __LINE__));
+    if (block->data == nullptr)
+        block->size = 0; // refused (reported by the memory manager): the block holds nothing
     return block;
 }
 
@@ -44,6 +48,11 @@ void* LinearBlockAllocator::Allocate(size_t size, size_t alignment)
     {
         ErrorString("LinearBlockAllocator: the alignment must be a power of two up to 16; 16 is used.");
         alignment = kBlockAlignment;
+    }
+    if (size > kLargestRequest)
+    {
+        ErrorString("LinearBlockAllocator: a request above 2^31 - 1 bytes is refused.");
+        return nullptr;
     }
     Block* block = m_Last != nullptr ? m_Last : AddBlock(size);
     auto gapOf = [alignment](const Block& b) {
@@ -57,6 +66,8 @@ void* LinearBlockAllocator::Allocate(size_t size, size_t alignment)
         block = AddBlock(size);
         gap = gapOf(*block);
     }
+    if (block->data == nullptr)
+        return nullptr;
     char* result = block->fill + gap;
     block->fill = result + size;
     return result;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/LinearBlockAllocator.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Tests/MemoryTestSupport.h"
 
 namespace
@@ -115,4 +116,18 @@ TEST_F(LinearBlockAllocatorTest, EveryBlockIsReturnedToItsLabels)
     }
     EXPECT_EQ(data->GetUsedBytes(), dataBefore);
     EXPECT_EQ(records->GetUsedBytes(), recordsBefore);
+}
+
+TEST_F(LinearBlockAllocatorTest, BadRequestsAreReportedNotServedWrong)
+{
+    {
+        LogCapture log;
+        EXPECT_EQ(m_Allocator.Allocate(size_t(1) << 32, 4), nullptr);
+        EXPECT_EQ(log.Count(), 1u);
+        EXPECT_EQ(m_Allocator.GetBlockCount(), 0u);
+    }
+    LogCapture log;
+    void* result = m_Allocator.Allocate(8, 3); // taken as 16
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(result) % 16, 0u);
 }

@@ -7,6 +7,7 @@
 #include "Platform/Managed/Liveness.h"
 #include "Platform/Managed/Routine.h"
 #include "Runtime/Core/Transfer/ReferenceRemapper.h"
+#include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptFieldNativeObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -284,6 +285,26 @@ TEST_F(UnloadUnusedAssetsScriptTest, TheScriptCallReturnsAnAsyncOperationThatRel
     managed::RunPendingFinalizers();
     EXPECT_EQ(1, native->GetRefCount()) << "the finalizer gave the script's reference back";
     native->Release();
+}
+
+TEST_F(UnloadUnusedAssetsScriptTest, TheScriptCallTakesItsOperationFromTheBindingHooks)
+{
+    struct NoOperation final : ScriptBindingHooks
+    {
+        AsyncOperation* CreateUnloadUnusedAssetsOperation() override
+        {
+            ++asked;
+            return nullptr;
+        }
+        int asked = 0;
+    } hooks;
+    ScriptBindingHooks* saved = &GetScriptBindingHooks();
+    SetScriptBindingHooks(&hooks);
+    scenetest::HoldingPreloadQueue queue;
+    EXPECT_EQ(EC::Resources_UnloadUnusedAssets().Get(), nullptr);
+    SetScriptBindingHooks(saved);
+    EXPECT_EQ(hooks.asked, 1);
+    EXPECT_TRUE(queue.queued.empty());
 }
 
 TEST_F(UnloadUnusedAssetsScriptTest, TheBridgeAnswersNullsAsTheDefaults)
