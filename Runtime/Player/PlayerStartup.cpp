@@ -25,6 +25,7 @@
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerShell.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/InputManager.h"
@@ -194,9 +195,10 @@ void LoadFirstLevel()
     ResetLevelState(0);
     ObjectAwakeQueue awakeQueue(kMemTempAlloc);
     SetupLevelManagers(awakeQueue);
+    PreloadManager& preloadManager = GetPreloadManager(); // the queue the operation joins
     PreloadLevelOperation* operation =
         CreatePreloadLevelOperation(kMainData, "sharedassets0.assets", 0, kLoadFirstLevel, true);
-    // TODO preload: PreloadManager::WaitForAllOperations
+    preloadManager.WaitForAllOperations();
     if (operation != nullptr)
         operation->Release();
     GetTimeManager().ResetTime();
@@ -253,7 +255,8 @@ bool PlayerPrepareQuit(bool forceQuit)
         if (GameManager* manager = GetManagerPtrFromContext(slot))
             manager->NetworkQuitHook();
     GetScreenManager().ResetCursorStateOnQuit();
-    // TODO preload: PreloadManager::Stop
+    if (PreloadManager* preloadManager = GetPreloadManagerPtr())
+        preloadManager->Stop();
     return true;
 }
 
@@ -265,7 +268,7 @@ bool PlayerCleanup(bool fullCleanup, bool forceQuit)
         s_Player.pauseState = kPlayerRunning;
         return false;
     }
-    // TODO preload: destroy the preload manager
+    DestroyPreloadManager();
     SyncPreferences();
     GetPlayerShell().ShutdownTouchInput();
     if (fullCleanup)
