@@ -24,6 +24,21 @@ namespace
 {
 class PlayerSettingsTest : public SettingsTest
 {
+protected:
+    // Fresh settings made from code in slot 0 for the test; the engine's go back after.
+    PlayerSettings* InstallFreshSettings()
+    {
+        m_PreviousSettings = GetManagerPtrFromContext(kPlayerSettingsSlot);
+        PlayerSettings* settings = MakeFromCode<PlayerSettings>();
+        SetManagerPtrInContext(kPlayerSettingsSlot, settings);
+        return settings;
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(kPlayerSettingsSlot, m_PreviousSettings);
+        SettingsTest::TearDown();
+    }
+    GameManager* m_PreviousSettings = nullptr;
 };
 
 TEST_F(PlayerSettingsTest, StreamLayoutPutsEachFieldAtItsAlignedPlace)
@@ -102,8 +117,10 @@ TEST_F(PlayerSettingsTest, RenderingPathAndColorSpaceAreClampedAfterLoading)
     }
 }
 
-TEST_F(PlayerSettingsTest, EarlierWebScreenSizeNamesAreRegistered)
+TEST_F(PlayerSettingsTest, ClassInitialisationRegistersTheEarlierWebScreenSizeNames)
 {
+    // The registries empty with each persistent manager: register again.
+    PlayerSettings::InitializeClass();
     EXPECT_EQ(GetRenamedFieldNames("PlayerSettings", "defaultScreenWidthWeb"),
               std::vector<const char*>{"defaultWebScreenWidth"});
     ASSERT_EQ(GetRenamedFieldNames("PlayerSettings", "defaultScreenHeightWeb").size(), 1u);
@@ -131,10 +148,8 @@ TEST_F(PlayerSettingsTest, AutoRotationPermissionsByOrientation)
 
 TEST_F(PlayerSettingsTest, GraphicsStartSetsTheDefaultCursorWhenItsTextureResolves)
 {
-    PlayerSettings* settings = MakeFromCode<PlayerSettings>();
+    PlayerSettings* settings = InstallFreshSettings();
     ASSERT_NE(settings, nullptr);
-    ASSERT_EQ(GetPlayerSettingsPtr(), nullptr);
-    SetManagerPtrInContext(kPlayerSettingsSlot, settings);
     const CursorRecord before = GetCursorRecord();
 
     PlayerSettings::PostInitializeClass(); // no texture: unchanged
@@ -149,18 +164,16 @@ TEST_F(PlayerSettingsTest, GraphicsStartSetsTheDefaultCursorWhenItsTextureResolv
     EXPECT_EQ(GetCursorRecord().defaultHotspot.x, 3.0f);
     EXPECT_EQ(GetCursorRecord().defaultHotspot.y, 4.0f);
     GetCursorRecord() = before;
-    SetManagerPtrInContext(kPlayerSettingsSlot, nullptr);
 }
 
 TEST_F(PlayerSettingsTest, ColorSpaceIsLinearOnlyWithSettingsAndAnSRGBDevice)
 {
     const bool hadSRGB = gGraphicsCaps.hasSRGBReadWrite;
-    ASSERT_EQ(GetPlayerSettingsPtr(), nullptr);
-    InstallPlayerColorSpaceHooks();
-    EXPECT_EQ(GetActiveColorSpace(), -1); // no player settings yet
-
-    PlayerSettings* settings = MakeFromCode<PlayerSettings>();
+    PlayerSettings* settings = InstallFreshSettings();
     ASSERT_NE(settings, nullptr);
+    InstallPlayerColorSpaceHooks();
+    SetManagerPtrInContext(kPlayerSettingsSlot, nullptr);
+    EXPECT_EQ(GetActiveColorSpace(), -1); // no player settings yet
     SetManagerPtrInContext(kPlayerSettingsSlot, settings);
     struct Row
     {
@@ -179,7 +192,6 @@ TEST_F(PlayerSettingsTest, ColorSpaceIsLinearOnlyWithSettingsAndAnSRGBDevice)
     settings->m_ActiveColorSpace = 1;
     EXPECT_EQ(GetActiveColorSpace(), 0); // the defaults: no sRGB support
     gGraphicsCaps.hasSRGBReadWrite = hadSRGB;
-    SetManagerPtrInContext(kPlayerSettingsSlot, nullptr);
 }
 
 // --- Quality settings ------------------------------------------------------
@@ -362,7 +374,7 @@ TEST_F(QualitySettingsTest, ApplySettingsPushesTheCurrentLevelToTheModules)
 {
     QualitySettings* settings = Load<QualitySettings>(R"("m_CurrentQuality": 1, "m_StrippedMaximumLODLevel": 2,
         "m_QualitySettings": [{"name": "A"}, {"name": "B", "anisotropicTextures": 2, "textureQuality": 3,
-        "lodBias": 1.5, "maximumLODLevel": 0}])");
+        "lodBias": 1.5, "maximumLODLevel": 0, "shadowDistance": 25}])");
     ASSERT_NE(settings, nullptr);
     m_Modules.calls.clear();
     settings->PostLoad(0);
@@ -373,7 +385,7 @@ TEST_F(QualitySettingsTest, ApplySettingsPushesTheCurrentLevelToTheModules)
     m_Modules.calls.clear();
     settings->ApplySettings();
     EXPECT_EQ(m_Modules.calls.back(), "maxlod 5");
-    EXPECT_FLOAT_EQ(settings->GetShadowDistance(), 15.0f);
+    EXPECT_FLOAT_EQ(settings->GetShadowDistance(), 25.0f);
 }
 
 TEST_F(QualitySettingsTest, AListLeftEmptyByTheLoaderGetsGoodBeforeItIsApplied)
