@@ -3,12 +3,14 @@
 // preference that picks the quality level, what the level pushes to the
 // modules, and the colour-space answers.
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Player/MasterServerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -164,6 +166,31 @@ TEST_F(PlayerSettingsTest, GraphicsStartSetsTheDefaultCursorWhenItsTextureResolv
     EXPECT_EQ(GetCursorRecord().defaultTexture, texture->GetInstanceID());
     EXPECT_EQ(GetCursorRecord().defaultHotspot.x, 3.0f);
     EXPECT_EQ(GetCursorRecord().defaultHotspot.y, 4.0f);
+    GetCursorRecord() = before;
+}
+
+TEST_F(PlayerSettingsTest, ReloadsSetTheDefaultCursorOnlyWithADevice)
+{
+    PlayerSettings* settings = MakeFromCode<PlayerSettings>();
+    ASSERT_NE(settings, nullptr);
+    Object* texture = MakeFromCode<QualitySettings>();
+    settings->defaultCursor = texture;
+    const CursorRecord before = GetCursorRecord();
+    struct Row
+    {
+        int mode;
+        bool device, sets;
+    };
+    for (const Row& row : {Row{1, true, true}, Row{2, true, true}, Row{0, true, false}, Row{4, true, false},
+                           Row{1, false, false}})
+    {
+        GetCursorRecord() = CursorRecord();
+        std::unique_ptr<ScopedRecordingGfxDevice> device;
+        if (row.device)
+            device = std::make_unique<ScopedRecordingGfxDevice>();
+        settings->PostLoad(row.mode);
+        EXPECT_EQ(GetCursorRecord().defaultTexture, row.sets ? texture->GetInstanceID() : 0) << row.mode;
+    }
     GetCursorRecord() = before;
 }
 
