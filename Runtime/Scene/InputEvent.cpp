@@ -56,3 +56,9 @@ void InputEvent::SetCommandName(const char* name)
     delete[] commandString;
     commandString = copy;
 }
+
+InputEventQueue& GetInputEventQueue()
+{
+    static InputEventQueue queue;
+    return queue;
+}

@@ -4,6 +4,8 @@
 // GUI dispatch hands it on, script accessors read and write its fields
 // directly. Field order and types are fixed; it is 44 bytes with a 32-bit
 // command-name pointer (48 on 64-bit). The record owns its command name.
+#include <cstddef>
+#include <vector>
 #include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
@@ -11,6 +13,10 @@ struct InputEvent
 {
     enum
     {
+        kMouseDown = 0,
+        kMouseUp = 1,
+        kMouseMove = 2,
+        kMouseDrag = 3,
         kNewEventType = 11,  // nothing to handle
         kUsedEventType = 12  // set by Use
     };
@@ -41,3 +47,23 @@ struct InputEvent
     // Marks the event used.
     void Use() { type = kUsedEventType; }
 };
+
+// The frame's input events, in the order the shell posted them; the GUI
+// dispatch reads them and the player loop empties the queue at the end of
+// each frame. Main thread. Emptying keeps the storage, so a steady frame
+// does not allocate.
+class InputEventQueue
+{
+public:
+    // Appends a copy of the event.
+    void PostEvent(const InputEvent& event) { m_Events.push_back(event); }
+    void Clear() { m_Events.clear(); }
+
+    size_t GetEventCount() const { return m_Events.size(); }
+    InputEvent& GetEvent(size_t index) { return m_Events[index]; }
+
+private:
+    std::vector<InputEvent> m_Events;
+};
+
+InputEventQueue& GetInputEventQueue();

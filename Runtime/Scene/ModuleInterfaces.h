@@ -68,10 +68,21 @@ public:
     virtual ~ITerrainManager() {}
 };
 
+// The audio module as the player sees it, in the module's order.
 class IAudio
 {
 public:
     virtual ~IAudio() {}
+
+    // True pauses every source (player paused), false resumes.
+    virtual void SetPause(bool pause) = 0;
+    // Once per fixed step.
+    virtual void FixedUpdate() = 0;
+    // Once per frame: sources, listeners, reverb zones, the sound kit.
+    virtual void Update() = 0;
+    virtual void StopVideoTextures() = 0;
+    virtual void UpdateVideoTextures() = 0;
+    virtual void PauseVideoTextures() = 0;
 };
 
 class IAnimation

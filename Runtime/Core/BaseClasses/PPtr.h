@@ -79,3 +79,29 @@ template<class T> struct TransferMinimumStreamSize<PPtr<T>>
 {
     static constexpr size_t Get() { return 8; }
 };
+
+// The type-tree name of a reference type, as a template argument.
+template<size_t N>
+struct PPtrTypeName
+{
+    char text[N];
+    constexpr PPtrTypeName(const char (&name)[N])
+    {
+        for (size_t i = 0; i < N; ++i)
+            text[i] = name[i];
+    }
+};
+
+// A reference to an object of a class whose module is not built yet: an
+// object reference under the type-tree name that class's files use
+// (NamedPPtr<"PPtr<Shader>">).
+template<PPtrTypeName TypeName>
+struct NamedPPtr : PPtr<Object>
+{
+    using PPtr<Object>::PPtr;
+    static const char* GetTypeString() { return TypeName.text; }
+};
+template<PPtrTypeName TypeName> struct TransferMinimumStreamSize<NamedPPtr<TypeName>>
+{
+    static constexpr size_t Get() { return 8; }
+};

@@ -1,17 +1,62 @@
 #pragma once
-// Text and yes/no preferences over the platform preference store (the
-// shell's user defaults). Without an installed store every key reads as
-// empty and nothing is stored. Main thread.
+// The player preferences: typed values under text keys that survive between
+// runs, kept by the platform's store (installed by the application shell),
+// and text and yes/no flags over them. Without an installed store every key
+// reads as its default and nothing is stored. Main thread.
+#include <map>
 #include "Runtime/Core/Containers/EngineString.h"
+#include "Runtime/Core/Misc/BaseTypes.h"
 
-// Maps keys to texts; installed by the application shell, owned by it.
+// A key holds one value of one type (integer, float or text); storing
+// another type replaces it, and a read of another type answers the default:
+// nothing converts between the three. Keys are rewritten first (MakeKey).
 class PreferenceStore
 {
 public:
     virtual ~PreferenceStore() {}
-    // The text stored under key, or defaultValue when the key holds no text.
-    virtual EngineString GetText(const char* key, const EngineString& defaultValue) = 0;
-    virtual void SetText(const char* key, const EngineString& value) = 0;
+    // The setters answer true when the value was stored.
+    virtual bool SetInt(const char* key, SInt32 value) = 0;
+    virtual bool SetFloat(const char* key, float value) = 0;
+    virtual bool SetString(const char* key, const EngineString& value) = 0;
+    virtual SInt32 GetInt(const char* key, SInt32 defaultValue) = 0;
+    virtual float GetFloat(const char* key, float defaultValue) = 0;
+    virtual EngineString GetString(const char* key, const EngineString& defaultValue) = 0;
+    // Removes the key's value of any type; a missing key is no error.
+    virtual void DeleteKey(const char* key) = 0;
+    // Writes the values to storage now.
+    virtual void Sync() = 0;
+
+    // The stored key: every '@' becomes '_', so both name one preference.
+    static EngineString MakeKey(const char* key);
+};
+
+// A store in memory with the same rules, for a platform without one and
+// for tests. Sync counts its calls.
+class MemoryPreferenceStore : public PreferenceStore
+{
+public:
+    bool SetInt(const char* key, SInt32 value) override;
+    bool SetFloat(const char* key, float value) override;
+    bool SetString(const char* key, const EngineString& value) override;
+    SInt32 GetInt(const char* key, SInt32 defaultValue) override;
+    float GetFloat(const char* key, float defaultValue) override;
+    EngineString GetString(const char* key, const EngineString& defaultValue) override;
+    void DeleteKey(const char* key) override;
+    void Sync() override { ++m_SyncCount; }
+
+    int GetSyncCount() const { return m_SyncCount; }
+    bool IsEmpty() const { return m_Values.empty(); }
+
+private:
+    struct Value
+    {
+        enum Kind { kInt, kFloat, kString } kind;
+        SInt32 intValue = 0;
+        float floatValue = 0.0f;
+        EngineString text;
+    };
+    std::map<EngineString, Value> m_Values;
+    int m_SyncCount = 0;
 };
 
 // Null uninstalls. The store is not taken over.
@@ -25,3 +70,5 @@ bool GetPreferenceBool(const char* key, bool defaultValue);
 void SetPreferenceString(const char* key, const EngineString& value);
 // Stores "yes" or "no".
 void SetPreferenceBool(const char* key, bool flag);
+// Writes the installed store's values to storage (pause, resume, quit).
+void SyncPreferences();

@@ -67,18 +67,6 @@ TEST(SystemCopyBufferTest, HoldsOneTextForTheProcess)
 
 // ---- preference flags ----
 
-class MemoryPreferenceStore : public PreferenceStore
-{
-public:
-    EngineString GetText(const char* key, const EngineString& defaultValue) override
-    {
-        auto it = m_Texts.find(key);
-        return it != m_Texts.end() ? it->second : defaultValue;
-    }
-    void SetText(const char* key, const EngineString& value) override { m_Texts[key] = value; }
-    std::map<EngineString, EngineString> m_Texts;
-};
-
 class PreferenceFlagsTest : public ::testing::Test
 {
 protected:
@@ -106,9 +94,9 @@ TEST_F(PreferenceFlagsTest, BoolReadsExactlyYesOrNo)
     };
     for (const Case& c : cases)
     {
-        m_Store.m_Texts.clear();
+        m_Store = MemoryPreferenceStore();
         if (c.stored != nullptr)
-            m_Store.m_Texts["flag"] = c.stored;
+            m_Store.SetString("flag", c.stored);
         EXPECT_EQ(GetPreferenceBool("flag", c.defaultValue), c.expected) << (c.stored ? c.stored : "(absent)");
     }
 }
@@ -118,10 +106,47 @@ TEST_F(PreferenceFlagsTest, SettersStoreTextsAndYesNo)
     SetPreferenceBool("on", true);
     SetPreferenceBool("off", false);
     SetPreferenceString("name", "Velmo");
-    EXPECT_EQ(m_Store.m_Texts["on"], "yes");
-    EXPECT_EQ(m_Store.m_Texts["off"], "no");
+    EXPECT_EQ(m_Store.GetString("on", ""), "yes");
+    EXPECT_EQ(m_Store.GetString("off", ""), "no");
     EXPECT_EQ(GetPreferenceString("name"), "Velmo");
     EXPECT_EQ(GetPreferenceString("missing"), "");
+}
+
+// Typed values read back only as their own type; '@' and '_' name one key.
+TEST_F(PreferenceFlagsTest, TypedValuesReadOnlyAsTheirType)
+{
+    EXPECT_EQ(m_Store.GetInt("level", 3), 3);
+    EXPECT_TRUE(m_Store.SetInt("level", 7));
+    EXPECT_EQ(m_Store.GetInt("level", 3), 7);
+    EXPECT_EQ(m_Store.GetFloat("level", 1.5f), 1.5f);
+    EXPECT_EQ(m_Store.GetString("level", "d"), "d");
+    m_Store.DeleteKey("level");
+    EXPECT_EQ(m_Store.GetInt("level", 3), 3);
+    m_Store.DeleteKey("level");
+
+    EXPECT_TRUE(m_Store.SetFloat("volume", 0.5f));
+    EXPECT_EQ(m_Store.GetInt("volume", 3), 3);
+    EXPECT_EQ(m_Store.GetFloat("volume", 9.0f), 0.5f);
+    EXPECT_TRUE(m_Store.SetString("volume", "loud"));
+    EXPECT_EQ(m_Store.GetFloat("volume", 9.0f), 9.0f);
+    EXPECT_EQ(m_Store.GetInt("volume", -1), -1);
+    EXPECT_EQ(m_Store.GetString("volume", ""), "loud");
+
+    m_Store.SetInt("a@b", 4);
+    EXPECT_EQ(m_Store.GetInt("a_b", 0), 4);
+    m_Store.SetInt("a_b", 5);
+    EXPECT_EQ(m_Store.GetInt("a@b", 0), 5);
+    m_Store.SetString("", "empty key");
+    EXPECT_EQ(m_Store.GetString("", "d"), "empty key");
+}
+
+TEST_F(PreferenceFlagsTest, SyncReachesTheInstalledStore)
+{
+    SyncPreferences();
+    EXPECT_EQ(m_Store.GetSyncCount(), 1);
+    SetPreferenceStore(nullptr);
+    SyncPreferences();
+    EXPECT_EQ(m_Store.GetSyncCount(), 1);
 }
 
 TEST_F(PreferenceFlagsTest, WithoutAStoreNothingIsKept)
@@ -130,7 +155,7 @@ TEST_F(PreferenceFlagsTest, WithoutAStoreNothingIsKept)
     SetPreferenceString("name", "Velmo");
     EXPECT_EQ(GetPreferenceString("name"), "");
     EXPECT_TRUE(GetPreferenceBool("name", true));
-    EXPECT_TRUE(m_Store.m_Texts.empty());
+    EXPECT_TRUE(m_Store.IsEmpty());
 }
 
 // ---- asynchronous operations ----

@@ -194,6 +194,8 @@ std::string RecordingGfxDevice::GetCallNames() const
 void RecordingGfxDevice::Record(const char* name, std::string arguments)
 {
     m_Calls.push_back(RecordedCall{name, std::move(arguments)});
+    if (onRecord)
+        onRecord(m_Calls.back());
 }
 
 void RecordingGfxDevice::InvalidateState()
@@ -537,6 +539,12 @@ void RecordingGfxDevice::PresentBackBuffer()
     Record("PresentBackBuffer");
 }
 
+bool RecordingGfxDevice::HandleInvalidState()
+{
+    Record("HandleInvalidState");
+    return handlesInvalidState;
+}
+
 void RecordingGfxDevice::FinishRendering()
 {
     Record("FinishRendering");
@@ -638,4 +646,39 @@ ScopedRecordingGfxDevice::ScopedRecordingGfxDevice() : m_Previous(IsGfxDevicePre
 ScopedRecordingGfxDevice::~ScopedRecordingGfxDevice()
 {
     SetGfxDevice(m_Previous);
+}
+
+namespace
+{
+std::unique_ptr<RecordingGfxDevice> s_ChosenDevice;
+
+void DropChosenDevice()
+{
+    if (s_ChosenDevice != nullptr && IsGfxDevicePresent() && &GetGfxDevice() == s_ChosenDevice.get())
+        SetGfxDevice(nullptr);
+    s_ChosenDevice.reset();
+}
+
+GfxDevice* ChooseRecordingDevice()
+{
+    DropChosenDevice();
+    s_ChosenDevice = std::make_unique<RecordingGfxDevice>();
+    return s_ChosenDevice.get();
+}
+} // namespace
+
+ScopedRecordingGfxDeviceChooser::ScopedRecordingGfxDeviceChooser()
+{
+    SetGfxDeviceChooser(&ChooseRecordingDevice);
+}
+
+ScopedRecordingGfxDeviceChooser::~ScopedRecordingGfxDeviceChooser()
+{
+    SetGfxDeviceChooser(nullptr);
+    DropChosenDevice();
+}
+
+RecordingGfxDevice* ScopedRecordingGfxDeviceChooser::Get()
+{
+    return s_ChosenDevice.get();
 }

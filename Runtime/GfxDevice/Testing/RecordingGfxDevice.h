@@ -5,6 +5,7 @@
 // their data in memory and record their draws too. Install it with
 // ScopedRecordingGfxDevice so that GetGfxDevice answers it.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,14 @@ public:
     // What the texgen queries answer.
     bool positionRequiredForTexGen = false;
     bool normalRequiredForTexGen = false;
+    // What the frame queries answer: IsValidState, HandleInvalidState (recorded
+    // as a call) and PresentsAtEndOfFrame. A test flips them mid-frame to lose
+    // the device.
+    bool validState = true;
+    bool handlesInvalidState = true;
+    bool presentsAtEndOfFrame = true;
+    // Called with every call as it is recorded (a test's shared trace).
+    std::function<void(const RecordedCall&)> onRecord;
 
     RecordingDynamicVBO& GetRecordingDynamicVBO() { return m_DynamicVBO; }
 
@@ -163,11 +172,12 @@ public:
     void UploadTexture3D(TextureID texture, const UInt8* data, int width, int height, int depth, int format,
                          int mipCount) override;
     void DeleteTexture(TextureID texture) override;
-    bool PresentsAtEndOfFrame() const override { return true; }
+    bool PresentsAtEndOfFrame() const override { return presentsAtEndOfFrame; }
     void BeginFrame() override;
     void EndFrame() override;
     void PresentBackBuffer() override;
-    bool IsValidState() override { return true; }
+    bool IsValidState() override { return validState; }
+    bool HandleInvalidState() override;
     void FinishRendering() override;
     void ImmediateVertex(float x, float y, float z) override;
     void ImmediateNormal(float x, float y, float z) override;
@@ -225,4 +235,20 @@ public:
 private:
     GfxDevice* m_Previous;
     RecordingGfxDevice m_Device;
+};
+
+// Lets InitializeGfxDevice make a recording device, as the program's start
+// makes its device, for its lifetime: the device made last is the one
+// answered by Get, deleted (and removed when current) on the next creation
+// and at the end.
+class ScopedRecordingGfxDeviceChooser
+{
+public:
+    ScopedRecordingGfxDeviceChooser();
+    ~ScopedRecordingGfxDeviceChooser();
+    ScopedRecordingGfxDeviceChooser(const ScopedRecordingGfxDeviceChooser&) = delete;
+    ScopedRecordingGfxDeviceChooser& operator=(const ScopedRecordingGfxDeviceChooser&) = delete;
+
+    // Null before InitializeGfxDevice ran.
+    static RecordingGfxDevice* Get();
 };

@@ -15,7 +15,6 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Scene/UnloadUnusedAssets.h"
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/ApplicationCalls.h"
 #include "ScriptApi/Core/ResourcesCalls.h"
@@ -92,7 +91,9 @@ Ref<managed::Object> Resources_UnloadUnusedAssets()
 {
     ScriptingManager* manager = GetScriptingManagerPtr();
     ScriptingClassPtr klass = manager != nullptr ? manager->GetCommonClasses().asyncOperation : nullptr;
-    ::AsyncOperation* operation = CreateUnloadUnusedAssetsOperation();
+    ::AsyncOperation* operation = GetScriptBindingHooks().CreateUnloadUnusedAssetsOperation();
+    if (operation == nullptr)
+        return nullptr;
     Ref<managed::Object> handle = klass != nullptr ? ScriptingInstantiateObject(klass) : nullptr;
     auto* managedOperation = dynamic_cast<VelmoEngine::AsyncOperation*>(handle.Get());
     if (managedOperation == nullptr)

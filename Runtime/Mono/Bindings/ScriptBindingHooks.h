@@ -8,6 +8,7 @@
 #include "Runtime/Core/Misc/BaseTypes.h"
 
 class Object;
+class AsyncOperation;
 
 class ScriptBindingHooks
 {
@@ -22,6 +23,10 @@ public:
     virtual void PreloadResourceDependencies(Object& object) {}
     // The build settings' "isDebugBuild" flag. Default: false.
     virtual bool IsDebugBuild() { return false; }
+    // Resources.UnloadUnusedAssets: a new queued operation (reference count
+    // 1, the caller's), or null. Default: the scene's operation, which the
+    // preload hooks run (without a player, at once).
+    virtual AsyncOperation* CreateUnloadUnusedAssetsOperation();
 
 protected:
     ScriptBindingHooks() = default;

@@ -27,6 +27,12 @@ class FakeRaycast : public IRaycast
 };
 class FakeAudio : public IAudio
 {
+    void SetPause(bool) override {}
+    void FixedUpdate() override {}
+    void Update() override {}
+    void StopVideoTextures() override {}
+    void UpdateVideoTextures() override {}
+    void PauseVideoTextures() override {}
 };
 
 TEST_F(ModuleInterfacesTest, SlotsHoldWhatWasInstalled)

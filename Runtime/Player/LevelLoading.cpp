@@ -1,0 +1,2 @@
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Core/Log/Log.h"

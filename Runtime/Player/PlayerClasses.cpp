@@ -1,0 +1,16 @@
+#include "Runtime/Player/PlayerClasses.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Player/MasterServerInterface.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/QualitySettings.h"
+
+void DeclarePlayerClasses()
+{
+    static bool declared = false;
+    if (declared)
+        return;
+    declared = true;
+    DeclareClass<PlayerSettings>();
+    DeclareClass<QualitySettings>();
+    DeclareClass<MasterServerInterface>();
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The player's answers to the bridge's ScriptBindingHooks: resources from
+// the ResourceManager, the debug-build flag from the BuildSettings, and
+// DontDestroyOnLoad and the unused-assets operation from the level code.
+// Main thread.
+#include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
+
+class PlayerScriptBindingHooks final : public ScriptBindingHooks
+{
+public:
+    void DontDestroyOnLoad(Object& object) override;
+    void FindResourcesAtPath(const char* lowerCasePath, dynamic_array<SInt32>& instanceIDs) override;
+    void PreloadResourceDependencies(Object& object) override;
+    bool IsDebugBuild() override;
+    AsyncOperation* CreateUnloadUnusedAssetsOperation() override;
+};
+
+// Installs the player's hooks (start-up); UninstallPlayerScriptBindingHooks
+// puts the defaults back (shutdown).
+void InstallPlayerScriptBindingHooks();
+void UninstallPlayerScriptBindingHooks();

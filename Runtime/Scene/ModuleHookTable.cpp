@@ -1,0 +1,8 @@
+#include "Runtime/Scene/ModuleHookTable.h"
+
+namespace
+{
+constinit ModuleHookTable g_ModuleHookTable;
+}
+
+ModuleHookTable& GetModuleHookTable() { return g_ModuleHookTable; }
