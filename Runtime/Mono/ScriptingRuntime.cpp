@@ -523,6 +523,11 @@ bool IsScriptingThreadAttached()
     return managed::GetCurrentDomain() != nullptr;
 }
 
+managed::Domain* GetScriptingCurrentDomain()
+{
+    return managed::GetCurrentDomain();
+}
+
 namespace
 {
 struct AttachedThread

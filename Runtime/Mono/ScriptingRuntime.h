@@ -160,6 +160,8 @@ void ExtractStackTraceFileAndLine(const char* stackTrace, std::string& file, int
 // --- Threads ----------------------------------------------------------------------------------
 // True when the calling thread has a current domain (is attached).
 bool IsScriptingThreadAttached();
+// The calling thread's domain (null when it is not attached), to attach another thread to.
+managed::Domain* GetScriptingCurrentDomain();
 // Attaches the calling foreign thread (at most four at once; again on the
 // same thread raises its count). Null when the table is full.
 managed::Thread* AttachScriptingThread(managed::Domain* domain);

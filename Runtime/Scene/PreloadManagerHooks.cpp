@@ -12,7 +12,7 @@ void PreloadManagerHooks::AddToQueue(PreloadManagerOperation& operation)
     operation.Perform();
     if (operation.HasIntegrateMainThread())
         operation.IntegrateMainThread();
-    operation.InvokeCompletion();
+    operation.InvokeCoroutineCallback();
 }
 
 void SetPreloadManagerHooks(PreloadManagerHooks* hooks) { s_PreloadManagerHooks.Set(hooks); }

@@ -16,8 +16,9 @@ class PreloadManagerOperation : public AsyncOperation
 public:
     bool IsDone() override { return m_Done.load(std::memory_order_acquire); }
     float GetProgress() override { return m_Progress.load(std::memory_order_relaxed); }
-    int GetPriority() const { return m_Priority; }
-    void SetPriority(int priority) { m_Priority = priority; }
+    // Read by the preload thread when it picks the next operation.
+    int GetPriority() override { return m_Priority.load(std::memory_order_relaxed); }
+    void SetPriority(int priority) override { m_Priority.store(priority, std::memory_order_relaxed); }
 
     virtual void Perform() = 0;
     virtual bool IntegrateMainThread() = 0;
@@ -30,7 +31,7 @@ protected:
     void SetDone() { m_Done.store(true, std::memory_order_release); }
 
 private:
-    int m_Priority = 0;
+    std::atomic<int> m_Priority{0};
     std::atomic<bool> m_Done{false};
     std::atomic<float> m_Progress{0.0f};
 };

@@ -55,7 +55,7 @@ void UserAuthorizationManager::ReplyToUserAuthorizationRequest(bool granted, boo
         // Forgotten first: the operation reads as done inside its own callback.
         UserAuthorizationManagerOperation* operation = m_PendingOperation;
         m_PendingOperation = nullptr;
-        operation->InvokeCompletion();
+        operation->InvokeCoroutineCallback();
         operation->Release();
     }
 }

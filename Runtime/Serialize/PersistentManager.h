@@ -16,6 +16,7 @@
 // The concrete manager is PathNamePersistentManager; creating one installs
 // it as the object model's persistent manager and as GetPersistentManager.
 #include <atomic>
+#include <condition_variable>
 #include <list>
 #include <map>
 #include <set>
@@ -148,9 +149,16 @@ public:
                                    dynamic_array<SInt32>& outInstanceIDs, bool preallocate, LoadProgress* progress);
     // Sets to 0 every ID that has a thread-loaded entry or is loaded.
     void FilterIDsToLoad(SInt32* instanceIDs, int count);
-    // Asks the main thread to integrate and waits (polling every 0.1 s)
-    // until the thread-loaded list is empty. Call without the main mutex.
+    // Asks the main thread to integrate (calling the integration-request
+    // callback) and waits until the thread-loaded list is empty: woken when
+    // the main thread empties it, looking again at least every 0.1 s. Call
+    // without the main mutex.
     void RequestIntegrationAndWait();
+    // Called on the loading thread at each integration request, so a main
+    // thread waiting for work can wake at once (the preload manager's).
+    // Null: none. Set while no loading thread runs.
+    typedef void (*IntegrationRequestCallback)(void* userData);
+    void SetIntegrationRequestCallback(IntegrationRequestCallback callback, void* userData);
 
     // Integration (main thread) -------------------------------------------
     // Integrates complete entries in read order, at least one per call when
@@ -247,6 +255,9 @@ private:
     Mutex m_IntegrationMutex;
     Mutex m_MemoryFileMutex;
     std::atomic<bool> m_IntegrationRequested{false};
+    std::condition_variable_any m_ThreadLoadedEmptied; // with the integration mutex
+    IntegrationRequestCallback m_IntegrationRequestCallback = nullptr;
+    void* m_IntegrationRequestUserData = nullptr;
 
     MemoryPool m_ThreadLoadedListPool;
     MemoryPool m_ThreadLoadedMapPool;

@@ -1,20 +1,32 @@
 // The PersistentManager's threaded loading: reads on the loading thread, the
 // list that hands thread-loaded objects to the main thread, and integration.
+#include <chrono>
+#include <mutex>
 #include "Runtime/Core/BaseClasses/ObjectAwakeQueue.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Log/Log.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 namespace
 {
+// The longest the loading thread waits for integration without looking again.
+constexpr double kIntegrationWaitSeconds = 0.1;
+
 void Advance(LoadProgress* progress)
 {
     if (progress != nullptr)
         progress->Advance(1);
 }
+
+// The integration mutex as a lock of the standard waits.
+struct IntegrationLock
+{
+    Mutex& mutex;
+    void lock() { mutex.Lock(); }
+    void unlock() { mutex.Unlock(); }
+};
 }
 
 // ---------------------------------------------------------------------------
@@ -46,6 +58,8 @@ void PersistentManager::RemoveThreadLoadedEntry(ThreadLoadedList::iterator entry
 {
     m_ThreadLoadedMap.erase(entry->instanceID);
     m_ThreadLoaded.erase(entry);
+    if (m_ThreadLoaded.empty())
+        m_ThreadLoadedEmptied.notify_all();
 }
 
 bool PersistentManager::IsRequested(SInt32 instanceID)
@@ -267,11 +281,23 @@ int PersistentManager::LoadFileCompletelyThreaded(const EngineString& path, cons
     return kFileRead;
 }
 
+void PersistentManager::SetIntegrationRequestCallback(IntegrationRequestCallback callback, void* userData)
+{
+    m_IntegrationRequestCallback = callback;
+    m_IntegrationRequestUserData = userData;
+}
+
 void PersistentManager::RequestIntegrationAndWait()
 {
     m_IntegrationRequested.store(true, std::memory_order_release);
-    while (HasThreadedObjectsToIntegrate())
-        Thread::Sleep(0.1);
+    if (m_IntegrationRequestCallback != nullptr)
+        m_IntegrationRequestCallback(m_IntegrationRequestUserData);
+    {
+        IntegrationLock integration{m_IntegrationMutex};
+        std::unique_lock<IntegrationLock> lock(integration);
+        while (!m_ThreadLoaded.empty())
+            m_ThreadLoadedEmptied.wait_for(lock, std::chrono::duration<double>(kIntegrationWaitSeconds));
+    }
     m_IntegrationRequested.store(false, std::memory_order_release);
 }
 
@@ -345,6 +371,7 @@ void PersistentManager::MoveThreadedObjectsToQueue(ObjectAwakeQueue& queue)
             queue.Add(*entry.object);
     m_ThreadLoadedMap.clear();
     m_ThreadLoaded.clear();
+    m_ThreadLoadedEmptied.notify_all();
 }
 
 void PersistentManager::IntegrateAllThreadedObjects(MemLabelId queueLabel)

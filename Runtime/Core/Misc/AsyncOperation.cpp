@@ -8,34 +8,41 @@ void AsyncOperation::Release()
         delete this;
 }
 
-void AsyncOperation::SetCompletionCallback(AsyncOperationCallback callback, Object* object)
+void AsyncOperation::SetCoroutineCallback(CoroutineCallback* completion, Object* behaviour, void* userData,
+                                          CoroutineReleaseFunction* release)
 {
-    m_Callback = callback;
-    m_CallbackObjectID = object != nullptr ? object->GetInstanceID() : 0;
+    m_Completion = completion;
+    m_BehaviourID = behaviour != nullptr ? behaviour->GetInstanceID() : 0;
+    m_UserData = userData;
+    m_Release = release;
 }
 
-void AsyncOperation::SetCompletionFunction(AsyncOperationCompletionFunction function)
+void AsyncOperation::InvokeCoroutineCallback()
 {
-    m_CompletionFunction = function;
+    // Cleared before running: the callbacks may complete, clear or release this operation again.
+    CoroutineCallback* completion = m_Completion;
+    if (completion == nullptr)
+        return;
+    CoroutineReleaseFunction* release = m_Release;
+    void* userData = m_UserData;
+    const SInt32 behaviourID = m_BehaviourID;
+    SetCoroutineCallback(nullptr, nullptr, nullptr, nullptr);
+
+    if (behaviourID == 0)
+        completion(nullptr, userData);
+    else if (Object* behaviour = Object::IDToPointer(behaviourID))
+        completion(behaviour, userData);
+    if (release != nullptr)
+        release(userData);
 }
 
-void AsyncOperation::InvokeCompletion()
+void AsyncOperation::CleanupCoroutine()
 {
-    // Cleared before running, so a callback that completes the operation again does nothing.
-    AsyncOperationCallback callback = m_Callback;
-    const SInt32 objectID = m_CallbackObjectID;
-    AsyncOperationCompletionFunction function = m_CompletionFunction;
-    m_Callback = nullptr;
-    m_CallbackObjectID = 0;
-    m_CompletionFunction = nullptr;
-
-    if (callback != nullptr)
-    {
-        if (objectID == 0)
-            callback(nullptr, *this);
-        else if (Object* object = Object::IDToPointer(objectID))
-            callback(object, *this);
-    }
-    if (function != nullptr)
-        function(*this);
+    if (m_Completion == nullptr)
+        return;
+    CoroutineReleaseFunction* release = m_Release;
+    void* userData = m_UserData;
+    SetCoroutineCallback(nullptr, nullptr, nullptr, nullptr);
+    if (release != nullptr)
+        release(userData);
 }

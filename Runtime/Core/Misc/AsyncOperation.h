@@ -2,22 +2,21 @@
 // Base of the engine's asynchronous operations (level loads, asset unloading,
 // authorization requests). Reference counted: the creator holds the first
 // reference; whoever shares the operation takes one more with Retain, and the
-// last Release deletes it. Completion runs once, on the main thread.
+// last Release deletes it. A waiting coroutine registers its callbacks; they
+// run once, on the main thread.
 #include <atomic>
 #include "Runtime/Core/Misc/BaseTypes.h"
 
 class Object;
-class AsyncOperation;
-
-// callback(object, operation): registered for an object (a waiting behaviour);
-// skipped when that object no longer exists at completion.
-typedef void (*AsyncOperationCallback)(Object* object, AsyncOperation& operation);
-// A plain function run after the callback.
-typedef void (*AsyncOperationCompletionFunction)(AsyncOperation& operation);
 
 class AsyncOperation
 {
 public:
+    // completion(behaviour, userData): resumes the waiting coroutine.
+    typedef void CoroutineCallback(Object* behaviour, void* userData);
+    // release(userData): gives the coroutine's hold back.
+    typedef void CoroutineReleaseFunction(void* userData);
+
     AsyncOperation() = default;
     AsyncOperation(const AsyncOperation&) = delete;
     AsyncOperation& operator=(const AsyncOperation&) = delete;
@@ -29,17 +28,24 @@ public:
     int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 
     virtual bool IsDone() = 0;
-    virtual float GetProgress() = 0;
+    virtual float GetProgress() = 0; // 0..1
+    virtual int GetPriority() { return 0; }
+    virtual void SetPriority(int /*priority*/) {}
+    virtual bool GetAllowSceneActivation() { return true; }
+    virtual void SetAllowSceneActivation(bool /*allow*/) {}
 
-    // Stores the callback and the object it runs for (kept by instance ID, so
-    // a destroyed object is noticed). A null object: the callback always runs,
-    // with null.
-    void SetCompletionCallback(AsyncOperationCallback callback, Object* object);
-    void SetCompletionFunction(AsyncOperationCompletionFunction function);
-
-    // Runs the callback (when its object still exists), then the plain
-    // function, and clears both: a second call does nothing.
-    void InvokeCompletion();
+    // Stores the four callback fields; the behaviour is kept by instance ID,
+    // so one destroyed meanwhile is noticed. All null clears them. A null
+    // behaviour: the completion always runs, with null.
+    void SetCoroutineCallback(CoroutineCallback* completion, Object* behaviour, void* userData,
+                              CoroutineReleaseFunction* release);
+    bool HasCoroutineCallback() const { return m_Completion != nullptr; }
+    // With a completion set: runs it when its behaviour still exists, then
+    // the release; clears the completion first, so a second call does nothing.
+    void InvokeCoroutineCallback();
+    // With a completion set: only the release runs (the coroutine is dropped
+    // without resuming), and the completion is cleared.
+    void CleanupCoroutine();
 
 protected:
     // Only Release deletes.
@@ -47,7 +53,8 @@ protected:
 
 private:
     std::atomic<int> m_RefCount{1};
-    AsyncOperationCallback m_Callback = nullptr;
-    SInt32 m_CallbackObjectID = 0;
-    AsyncOperationCompletionFunction m_CompletionFunction = nullptr;
+    CoroutineCallback* m_Completion = nullptr;
+    CoroutineReleaseFunction* m_Release = nullptr;
+    void* m_UserData = nullptr;
+    SInt32 m_BehaviourID = 0;
 };

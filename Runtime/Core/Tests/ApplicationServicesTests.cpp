@@ -171,11 +171,17 @@ public:
 };
 
 std::vector<std::string> s_Completions;
-void RecordCallback(Object* object, AsyncOperation&)
+int s_UserData;
+void RecordCallback(Object* object, void* userData)
 {
+    EXPECT_EQ(userData, &s_UserData);
     s_Completions.push_back(object != nullptr ? "callback object" : "callback null");
 }
-void RecordFunction(AsyncOperation&) { s_Completions.push_back("function"); }
+void RecordFunction(void* userData)
+{
+    EXPECT_EQ(userData, &s_UserData);
+    s_Completions.push_back("function");
+}
 
 TEST(AsyncOperationTest, LastReleaseDeletes)
 {
@@ -196,24 +202,22 @@ TEST(AsyncOperationTest, CompletionRunsCallbackThenFunctionOnce)
     CountingOperation* operation = new CountingOperation(&deletions);
     Object* owner = ProduceObject(ObjectTestConcrete::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
     s_Completions.clear();
-    operation->SetCompletionCallback(RecordCallback, owner);
-    operation->SetCompletionFunction(RecordFunction);
-    operation->InvokeCompletion();
-    operation->InvokeCompletion();
+    operation->SetCoroutineCallback(RecordCallback, owner, &s_UserData, RecordFunction);
+    operation->InvokeCoroutineCallback();
+    operation->InvokeCoroutineCallback();
     EXPECT_EQ(s_Completions, (std::vector<std::string>{"callback object", "function"}));
 
     // The object is gone by completion: only the plain function runs.
     s_Completions.clear();
-    operation->SetCompletionCallback(RecordCallback, owner);
-    operation->SetCompletionFunction(RecordFunction);
+    operation->SetCoroutineCallback(RecordCallback, owner, &s_UserData, RecordFunction);
     DeleteObject(owner);
-    operation->InvokeCompletion();
+    operation->InvokeCoroutineCallback();
     EXPECT_EQ(s_Completions, (std::vector<std::string>{"function"}));
 
     // Registered without an object: runs with null.
     s_Completions.clear();
-    operation->SetCompletionCallback(RecordCallback, nullptr);
-    operation->InvokeCompletion();
+    operation->SetCoroutineCallback(RecordCallback, nullptr, &s_UserData, nullptr);
+    operation->InvokeCoroutineCallback();
     EXPECT_EQ(s_Completions, (std::vector<std::string>{"callback null"}));
     operation->Release();
     EXPECT_EQ(deletions, 1);

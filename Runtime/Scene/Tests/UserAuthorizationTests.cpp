@@ -16,7 +16,7 @@ class UserAuthorizationTest : public scenetest::SceneTest
 };
 
 int s_Completions = 0;
-void CountCompletion(AsyncOperation&) { ++s_Completions; }
+void CountCompletion(Object*, void*) { ++s_Completions; }
 
 TEST_F(UserAuthorizationTest, AlreadyAuthorizedKindsAnswerAtOnceWithoutDialog)
 {
@@ -42,7 +42,7 @@ TEST_F(UserAuthorizationTest, PendingRequestShowsTheDialogUntilTheReply)
     EXPECT_EQ(operation->GetRefCount(), 2); // the manager's and ours
     EXPECT_EQ(manager.GetRequestMode(), 4);
     s_Completions = 0;
-    operation->SetCompletionFunction(CountCompletion);
+    operation->SetCoroutineCallback(CountCompletion, nullptr, nullptr, nullptr);
 
     GameObject* dialog;
     {

@@ -1,0 +1,66 @@
+#include "Runtime/Player/AsyncOperationHooks.h"
+
+#include "Runtime/Core/Misc/AsyncOperation.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Player/PreloadManager.h"
+#include "ScriptApi/Core/Application.h"
+
+namespace
+{
+PlayerCoroutineAsyncHooks s_CoroutineAsyncHooks;
+PlayerMonoManagerServices s_MonoManagerServices;
+
+AsyncOperation* Native(void* operation) { return static_cast<AsyncOperation*>(operation); }
+} // namespace
+
+void* PlayerCoroutineAsyncHooks::GetNativeAsyncOperation(ScriptingObjectPtr managedOperation)
+{
+    auto* handle = dynamic_cast<VelmoEngine::AsyncOperation*>(managedOperation);
+    return handle != nullptr ? handle->m_Ptr : nullptr;
+}
+
+bool PlayerCoroutineAsyncHooks::IsDone(void* operation) { return Native(operation)->IsDone(); }
+
+bool PlayerCoroutineAsyncHooks::HasCoroutineCallback(void* operation)
+{
+    return Native(operation)->HasCoroutineCallback();
+}
+
+void PlayerCoroutineAsyncHooks::SetCoroutineCallback(void* operation, Coroutine::ContinueFunction* callback,
+                                                     Object* behaviour, Coroutine* coroutine,
+                                                     Coroutine::ReleaseFunction* cleanup)
+{
+    Native(operation)->SetCoroutineCallback(callback, behaviour, coroutine, cleanup);
+}
+
+void PlayerCoroutineAsyncHooks::ClearCoroutineCallback(void* operation)
+{
+    Native(operation)->SetCoroutineCallback(nullptr, nullptr, nullptr, nullptr);
+}
+
+void PlayerCoroutineAsyncHooks::Retain(void* operation) { Native(operation)->Retain(); }
+void PlayerCoroutineAsyncHooks::Release(void* operation) { Native(operation)->Release(); }
+
+ScriptingClassPtr PlayerCoroutineAsyncHooks::GetAsyncOperationClass()
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager != nullptr ? manager->GetCommonClasses().asyncOperation : nullptr;
+}
+
+void PlayerMonoManagerServices::WaitForAllBackgroundOperations()
+{
+    GetPreloadManager().WaitForAllOperations();
+}
+
+void InstallPreloadHooks()
+{
+    GetPreloadManager();
+    SetCoroutineAsyncHooks(&s_CoroutineAsyncHooks);
+    SetMonoManagerServices(&s_MonoManagerServices);
+}
+
+void UninstallPreloadHooks()
+{
+    SetCoroutineAsyncHooks(nullptr);
+    SetMonoManagerServices(nullptr);
+}
