@@ -11,6 +11,8 @@
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Scene/PreloadManagerHooks.h"
+// UnloadUnusedAssetsOperation and CreateUnloadUnusedAssetsOperation live with the collection.
+#include "Runtime/Scene/UnloadUnusedAssets.h"
 
 class Object;
 
@@ -48,16 +50,6 @@ public:
     ObjectAwakeQueue m_AwakeQueue;
 };
 
-// Runs the unused-asset collection in its main-thread step.
-class UnloadUnusedAssetsOperation : public PreloadManagerOperation
-{
-public:
-    void Perform() override {}
-    bool IntegrateMainThread() override;
-    bool HasIntegrateMainThread() override { return true; }
-    bool MustCompleteNextFrame() override { return false; }
-};
-
 // Empties the kept objects, sets the loaded level index, clears the bundle
 // flag and both names.
 void ResetLevelState(int loadedLevelIndex);
@@ -85,7 +77,6 @@ bool IsLoadingLevel();
 // Queued; the creator holds the returned reference.
 PreloadLevelOperation* CreatePreloadLevelOperation(const EngineString& levelPath, const EngineString& sharedAssetsPath,
                                                    int levelIndex, int loadMode, bool mustCompleteNextFrame);
-UnloadUnusedAssetsOperation* CreateUnloadUnusedAssetsOperation();
 // GetLevelPathName, then a queued single (or additive) load; null when the
 // level cannot be resolved (nothing queued).
 PreloadLevelOperation* LoadLevelAsync(const EngineString& name, int index, bool additive, bool mustCompleteNextFrame);

@@ -1,7 +1,9 @@
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/MasterServerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
 
 void DeclarePlayerClasses()
@@ -13,4 +15,6 @@ void DeclarePlayerClasses()
     DeclareClass<PlayerSettings>();
     DeclareClass<QualitySettings>();
     DeclareClass<MasterServerInterface>();
+    DeclareClass<BuildSettings>();
+    DeclareClass<PreloadData>();
 }

@@ -24,6 +24,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingStartup.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
 #include "Tools/ContentBuilder/ContentClass.h"
@@ -366,6 +367,7 @@ void StartContentBuilderEngine()
     DeclareAllClasses();
     DeclareSceneClasses();
     DeclareMonoClasses();
+    DeclarePlayerClasses();
     RegisterAllClasses();
     if (!started)
     {

@@ -4,6 +4,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PreloadData.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -21,4 +23,6 @@ void RegisterEngineContentClasses()
     RegisterContentClass<MonoManager>();
     RegisterContentClass<MonoScript>();
     RegisterContentClass<TextAsset>();
+    RegisterContentClass<BuildSettings>();
+    RegisterContentClass<PreloadData>();
 }
