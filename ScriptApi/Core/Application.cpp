@@ -108,6 +108,18 @@ Ref<managed::Object> BoxedElement(const managed::ArrayBase& array, int32_t index
     return nullptr;
 }
 
+// The runtime's text of a value; its formatting is the invariant culture's ('.' whatever the device's locale).
+std::u16string TextOf(managed::Object* value)
+{
+    if (managed::GetBoxedValue(value) != nullptr)
+    {
+        const managed::Value args[] = {managed::Value::FromObject(Ref<managed::Object>(value))};
+        return managed::Format(String::FromUtf8("{0}").Get(), args)->GetChars();
+    }
+    Ref<String> text = detail::ToStringOf(value);
+    return text.Get() ? text->GetChars() : std::u16string();
+}
+
 void AppendJS(std::u16string& out, managed::Object* value)
 {
     if (value == nullptr)
@@ -127,9 +139,7 @@ void AppendJS(std::u16string& out, managed::Object* value)
         if ((boxed->kind == managed::ValueKind::Int32 && !isEnum) || boxed->kind == managed::ValueKind::Float ||
             boxed->kind == managed::ValueKind::Double)
         {
-            // The runtime's formatting is the invariant culture's: '.' whatever the device's locale.
-            const managed::Value args[] = {managed::Value::FromObject(Ref<managed::Object>(value))};
-            out += managed::Format(String::FromUtf8("{0}").Get(), args)->GetChars();
+            out += TextOf(value);
             return;
         }
     }
@@ -147,8 +157,7 @@ void AppendJS(std::u16string& out, managed::Object* value)
         return;
     }
     // Anything else goes as its text, a string.
-    Ref<String> text = detail::ToStringOf(value);
-    AppendQuoted(out, text.Get() ? text->GetChars() : std::u16string());
+    AppendQuoted(out, TextOf(value));
 }
 
 } // namespace

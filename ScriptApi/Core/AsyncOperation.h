@@ -28,6 +28,7 @@ public:
 protected:
     void Finalize() override;
 };
+static_assert(sizeof(AsyncOperation::m_Ptr) == sizeof(void*), "the engine stores a full native pointer");
 
 class AssetBundle : public Object
 {
