@@ -13,6 +13,9 @@ class ScreenManager;
 class PlayerShell
 {
 public:
+    // Declares the classes of the modules the program links above the player
+    // (the engine start, before the classes are registered). Default: none.
+    virtual void DeclareModuleClasses() {}
     // The platform's screen manager, made with VELMO_NEW(..., kMemManager);
     // the player takes it over and deletes it at shutdown. Default: none, and
     // the player makes the base class.

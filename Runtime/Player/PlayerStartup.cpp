@@ -1,45 +1,410 @@
 #include "Runtime/Player/PlayerStartup.h"
 
+#include <sys/stat.h>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameManager.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/BaseClasses/ObjectAwakeQueue.h"
+#include "Runtime/Core/Files/PathNameUtility.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
+#include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/BuiltinResources.h"
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/PlayerClasses.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerShell.h"
+#include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Scene/InputManager.h"
+#include "Runtime/Scene/ManagerContextLoading.h"
+#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PlayerModules.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scene/ScreenManager.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 
 namespace
 {
-int s_PauseState = kPlayerRunning;
-int s_TargetFrameRate = -1;
+constexpr const char* kMainData = "mainData";
+constexpr const char* kEngineVersionText = "4.5.4p2 (d6bc257b4cfa)";
+constexpr int kDontSaveHideFlag = 4;
+constexpr int kFontClassID = 128;
+
+struct PlayerState
+{
+    int pauseState = kPlayerRunning;
+    bool graphicsInitialized = false;
+    int targetFrameRate = -1;
+};
+PlayerState s_Player;
+
+bool IsRegularFile(const EngineString& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
+
+void RegisterBuiltinResourceFiles(const EngineString& bundleFolder)
+{
+    PersistentManager& manager = GetPersistentManager();
+    manager.SetPathRemap("library/velmo default resources",
+                         AppendPathName(bundleFolder, "Data/velmo default resources"));
+    const EngineString extra = "Resources/velmo_builtin_extra";
+    manager.SetPathRemap(ToLower(extra), PathToAbsolutePath(extra));
+}
+
+void DeclareEngineClasses()
+{
+    DeclareMonoClasses();
+    DeclarePlayerClasses();
+    GetPlayerShell().DeclareModuleClasses();
+}
+
+void BroadcastToActiveGameObjects(const MessageIdentifier& message, MessageData data)
+{
+    if (GetMessageHandlersPtr() != nullptr)
+        SendMessageToEveryone(message, data);
+}
+
+// Deletes every registered object that passes the filter (registry locked by the caller).
+template<class Filter>
+void DeleteObjectsWhere(Filter filter)
+{
+    dynamic_array<SInt32> instanceIDs;
+    FindAllDerivedObjects(0, &instanceIDs, true);
+    for (SInt32 instanceID : instanceIDs)
+    {
+        Object* object = Object::IDToPointer(instanceID);
+        if (object != nullptr && filter(*object))
+            DeleteObject(object);
+    }
+}
+
+// Destroys the game objects that pass the filter the way scripts do.
+template<class Filter>
+void DestroyGameObjectsWhere(Filter filter)
+{
+    dynamic_array<SInt32> instanceIDs;
+    FindAllDerivedObjects(kGameObjectClassID, &instanceIDs, true);
+    for (SInt32 instanceID : instanceIDs)
+    {
+        Object* object = Object::IDToPointer(instanceID);
+        if (object != nullptr && filter(*object))
+            DestroyObjectChecked(object);
+    }
+}
+} // namespace
 
 void InitializeMainThreadRuntime() { RuntimeInitialize(); }
 void ShutdownMainThreadRuntime() { RuntimeCleanup(); }
 
-bool PlayerInitEngineNoGraphics(const EngineString&, const EngineString&) { return false; }
-bool PlayerInitEngineGraphics() { return false; }
-void LoadFirstLevel() {}
-bool InitializeEngineNoGraphics() { return true; }
-bool InitializeEngineGraphics() { return true; }
+bool PlayerInitEngineNoGraphics(const EngineString& dataFolder, const EngineString& bundleFolder)
+{
+    if (!IsRegularFile(AppendPathName(dataFolder, kMainData)))
+    {
+        PrintConsole("No mainData file was found, quitting player!\n");
+        return false;
+    }
+    InitPersistentManager();
+    SetBaseDirectory(dataFolder);
+    RegisterBuiltinResourceFiles(bundleFolder);
+    if (!InitializeEngineNoGraphics())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    const EngineString error = LoadEarlyGlobalManagers(kMainData);
+    if (!error.empty())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
 
-void SetPlayerPause(int state) { s_PauseState = state; }
-int GetPlayerPause() { return s_PauseState; }
-bool GetRunInBackground() { return false; }
-void SetRunInBackground(bool) {}
+bool InitializeEngineNoGraphics()
+{
+    RecordMainThread();
+    // Declares, registers and initialises every class, builds the message
+    // registry and gives the manager context its class IDs.
+    StartEngineClasses(&DeclareEngineClasses);
+    GetPlayerModules().CreateTemporaryRenderTexturePool();
+    InitScreenManager(GetPlayerShell().CreateScreenManager());
+    GetPlayerModules().CreateGUIEventDispatcher();
+    return true;
+}
 
-bool PlayerPrepareQuit(bool) { return true; }
-bool PlayerCleanup(bool, bool) { return true; }
-void CleanupEngine() {}
-void CleanupAllObjects() {}
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        PrintConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const EngineString unsupported = GetUnsupportedGPUMessage(gGraphicsCaps);
+    if (!unsupported.empty())
+    {
+        PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
+        return false;
+    }
+    GetPlayerShell().StartHardwareStatsReport();
+    const EngineString error = PlayerLoadGlobalManagers(kMainData);
+    if (!error.empty())
+    {
+        PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    // The default font exists only when the font module declared its class.
+    if (FindClassInfo(kFontClassID) != nullptr)
+        if (Object* font = GetBuiltinResourceManager().GetResource(kFontClassID, "Arial.ttf"))
+            GetPlayerModules().SetDefaultGUIFont(*font);
+    return true;
+}
 
-int GetTargetFrameRate() { return s_TargetFrameRate; }
+bool InitializeEngineGraphics()
+{
+    if (s_Player.graphicsInitialized)
+        return true;
+    PrintConsole("Initialize engine version: %s\n", kEngineVersionText);
+    CreateJobScheduler();
+    GetPlayerModules().CreateGlobalShaderPropertySheet();
+    // The classes' graphics callbacks and message tables ran with the class
+    // start (StartEngineClasses).
+    RegisterBuiltinResources();
+    GetPlayerModules().LoadErrorShader();
+    s_Player.graphicsInitialized = true;
+    return true;
+}
+
+void LoadFirstLevel()
+{
+    ResetLevelState(0);
+    ObjectAwakeQueue awakeQueue(kMemTempAlloc);
+    SetupLevelManagers(awakeQueue);
+    PreloadManager& preloadManager = GetPreloadManager(); // the queue the operation joins
+    PreloadLevelOperation* operation =
+        CreatePreloadLevelOperation(kMainData, "sharedassets0.assets", 0, kLoadFirstLevel, true);
+    preloadManager.WaitForAllOperations();
+    if (operation != nullptr)
+        operation->Release();
+    GetTimeManager().ResetTime();
+}
+
+void SetPlayerPause(int state)
+{
+    if (state == s_Player.pauseState || (s_Player.pauseState == kPlayerPausedInBackground && state == kPlayerPaused) ||
+        GetBuildSettingsPtr() == nullptr)
+        return;
+    if (IAudio* audio = GetIAudio())
+        audio->SetPause(state != kPlayerRunning);
+    GetTimeManager().ResyncNextFrame();
+    if (state == kPlayerPaused)
+    {
+        s_Player.pauseState = kPlayerPaused;
+        return;
+    }
+    if (state == kPlayerPausedInBackground)
+        GetScreenManager().ResetCursorStateOnPause();
+    s_Player.pauseState = state;
+    BroadcastToActiveGameObjects(kOnApplicationPause, MessageData::Bool(state == kPlayerPausedInBackground));
+}
+
+int GetPlayerPause() { return s_Player.pauseState; }
+
+bool GetRunInBackground()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->runInBackground;
+}
+
+void SetRunInBackground(bool runInBackground)
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr || settings->runInBackground == runInBackground)
+        return;
+    settings->runInBackground = runInBackground;
+    if (runInBackground)
+        SetPlayerPause(kPlayerRunning);
+}
+
+bool PlayerPrepareQuit(bool forceQuit)
+{
+    if (GetPlayerSettingsPtr() == nullptr)
+        return true;
+    GetInputManager().SetQuitRequested(true);
+    BroadcastToActiveGameObjects(kOnApplicationQuit, MessageData());
+    if (!forceQuit && !GetInputManager().GetQuitRequested())
+        return false;
+    if (IAudio* audio = GetIAudio())
+        audio->StopVideoTextures();
+    for (int slot : {kNetworkManagerSlot, kMasterServerInterfaceSlot})
+        if (GameManager* manager = GetManagerPtrFromContext(slot))
+            manager->NetworkQuitHook();
+    GetScreenManager().ResetCursorStateOnQuit();
+    if (PreloadManager* preloadManager = GetPreloadManagerPtr())
+        preloadManager->Stop();
+    return true;
+}
+
+bool PlayerCleanup(bool fullCleanup, bool forceQuit)
+{
+    s_Player.pauseState = kPlayerPausedInBackground;
+    if (!PlayerPrepareQuit(forceQuit))
+    {
+        s_Player.pauseState = kPlayerRunning;
+        return false;
+    }
+    DestroyPreloadManager();
+    SyncPreferences();
+    GetPlayerShell().ShutdownTouchInput();
+    if (fullCleanup)
+    {
+        CleanupEngine();
+        CleanupScriptingRuntime();
+    }
+    CleanupPersistentManager();
+    GetPlayerShell().ReleaseHardwareStatsReport();
+    return true;
+}
+
+void CleanupEngine()
+{
+    if (IsGfxDevicePresent())
+        GetGfxDevice().FinishRendering();
+    GetPlayerModules().FlushTextMeshCache();
+    CleanupAllObjects();
+    DestroyMessageHandlers();
+    CleanupAllClasses();
+    GetPlayerModules().ReleaseShaderPropertyState();
+    GetPlayerModules().DestroyTemporaryRenderTexturePool();
+    GetPlayerModules().DestroyGUIEventDispatcher();
+    DestroyJobScheduler();
+    ReleaseScreenManager();
+    s_Player.graphicsInitialized = false;
+}
+
+void CleanupAllObjects()
+{
+    auto isPersistent = [](const Object& object) { return object.IsPersistent(); };
+    auto isDontSave = [](const Object& object) { return (object.GetHideFlags() & kDontSaveHideFlag) != 0; };
+    DestroyGameObjectsWhere([&](const Object& object) { return !isDontSave(object) && !isPersistent(object); });
+    DestroyGameObjectsWhere([&](const Object& object) { return !isPersistent(object); });
+
+    ObjectRegistryLock lock;
+    GetPlayerModules().FlushTextMeshCache();
+    GetPlayerModules().ReleaseAllTemporaryRenderTextures();
+    auto isManager = [](const Object& object) { return IsDerivedFromClassID(object.GetClassID(), kGameManagerClassID); };
+    DeleteObjectsWhere([&](const Object& object) { return !isManager(object) && !isDontSave(object); });
+    DeleteObjectsWhere([&](const Object& object) { return !isManager(object); });
+    for (int slot = kManagerCount - 1; slot >= 1; --slot)
+    {
+        GameManager* manager = GetManagerPtrFromContext(slot);
+        if (manager == nullptr)
+            continue;
+        if (PersistentManager* persistentManager = GetPersistentManagerPtr())
+            persistentManager->MakeObjectUnpersistent(manager->GetInstanceID(), kDontDestroyFromFile);
+        DeleteObject(manager);
+        SetManagerPtrInContext(slot, nullptr);
+    }
+    DeleteObjectsWhere([](const Object&) { return true; });
+    GetPlayerModules().ReleaseMaterialsSharedProperties();
+    GetPlayerModules().WaitForScreenshotWriter();
+}
+
+int GetTargetFrameRate() { return s_Player.targetFrameRate; }
+
 void SetTargetFrameRate(int framesPerSecond)
 {
-    s_TargetFrameRate = framesPerSecond;
+    s_Player.targetFrameRate = framesPerSecond;
     GetPlayerShell().OnTargetFrameRateChanged(framesPerSecond);
 }
 
 int GetRuntimePlatform() { return 8; }
 int GetDeviceType() { return 1; }
 
-bool DecodeUTF8ToUTF16(const char*, size_t, UInt16*, size_t& outputCount)
+bool DecodeUTF8ToUTF16(const char* bytes, size_t byteLength, UInt16* output, size_t& outputCount)
 {
-    outputCount = 0;
-    return false;
+    const UInt8* in = reinterpret_cast<const UInt8*>(bytes);
+    size_t count = 0;
+    size_t i = 0;
+    while (i < byteLength)
+    {
+        const UInt8 lead = in[i];
+        int extra;
+        UInt32 codePoint;
+        UInt8 low = 0x80, high = 0xBF; // range of the second byte
+        if (lead < 0x80)
+        {
+            extra = 0;
+            codePoint = lead;
+        }
+        else if (lead >= 0xC2 && lead <= 0xDF)
+        {
+            extra = 1;
+            codePoint = lead & 0x1F;
+        }
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            extra = 2;
+            codePoint = lead & 0x0F;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        }
+        else if (lead >= 0xF0 && lead <= 0xF4)
+        {
+            extra = 3;
+            codePoint = lead & 0x07;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        }
+        else
+        {
+            outputCount = 0;
+            return false;
+        }
+        for (int k = 1; k <= extra; ++k)
+        {
+            if (i + k >= byteLength)
+            {
+                outputCount = count; // cut off by the end
+                return true;
+            }
+            const UInt8 next = in[i + k];
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+            {
+                outputCount = 0;
+                return false;
+            }
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        if (codePoint > 0xFFFF)
+        {
+            codePoint -= 0x10000;
+            output[count++] = static_cast<UInt16>(0xD800 + (codePoint >> 10));
+            output[count++] = static_cast<UInt16>(0xDC00 + (codePoint & 0x3FF));
+        }
+        else
+            output[count++] = static_cast<UInt16>(codePoint);
+        i += extra + 1;
+    }
+    outputCount = count;
+    return true;
 }

@@ -63,9 +63,8 @@ private:
     Dependencies m_DependentAssets;
 };
 
-// The manager of context slot 12, or null.
+// The manager of context slot 12, or null (no main data loaded).
 ResourceManager* GetResourceManagerPtr();
-ResourceManager& GetResourceManager();
 
 template<class TransferFunction>
 void ResourceManager::Transfer(TransferFunction& transfer)
@@ -90,6 +89,6 @@ void ResourceManager::Transfer(TransferFunction& transfer)
             m_Container.emplace_hint(m_Container.upper_bound(pair.first), std::move(pair.first), pair.second);
     }
     transfer.Transfer(m_DependentAssets, "m_DependentAssets");
-    if constexpr (TransferFunction::IsReading())
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
         SortDependencies();
 }

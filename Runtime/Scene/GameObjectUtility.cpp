@@ -14,6 +14,7 @@
 #include "Runtime/Core/Misc/HookSlot.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Scene/Behaviour.h"
+#include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/Transform.h"
@@ -207,7 +208,7 @@ GameObject* CreatePrimitive(int type)
     // Each component may be missing (its class not in the build): skip its step.
     if (Component* meshFilter = gameObject->QueryComponent(kMeshFilterClassID))
     {
-        Object* mesh = hooks.GetBuiltinResource(kMeshClassID, primitive.meshFileName);
+        Object* mesh = GetBuiltinResourceHooks().GetBuiltinResource(kMeshClassID, primitive.meshFileName);
         hooks.SetMeshFilterSharedMesh(*meshFilter, mesh);
     }
 

@@ -18,15 +18,13 @@ class GameObject;
 class MessageIdentifier;
 struct MessageData;
 
-// What primitives and property names need of the mesh, material and
-// built-in resource subsystems, implemented by those subsystems. With the
-// defaults the primitive's mesh and material slots stay empty and property
-// names cannot be interned (-1).
+// What primitives and property names need of the mesh and material
+// subsystems, implemented by those subsystems (the primitive's built-in mesh
+// comes from BuiltinResourceHooks). With the defaults the primitive's mesh
+// and material slots stay empty and property names cannot be interned (-1).
 class MeshAndMaterialHooks
 {
 public:
-    // The built-in resource of (class ID, file name), e.g. (43, "Cube.fbx"), or null.
-    virtual Object* GetBuiltinResource(int classID, const char* fileName) { return nullptr; }
     // MeshFilter::SetSharedMesh (mesh may be null).
     virtual void SetMeshFilterSharedMesh(Component& meshFilter, Object* mesh) {}
     // Material::GetDefault, or null.

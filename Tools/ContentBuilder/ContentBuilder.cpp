@@ -9,6 +9,8 @@
 #define RAPIDJSON_WRITE_DEFAULT_FLAGS kWriteNanAndInfFlag
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
+#include "Runtime/Audio/AudioClasses.h"
+#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
@@ -24,9 +26,12 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingStartup.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Navigation/NavigationClasses.h"
+#include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
+#include "Runtime/Shaders/ShadersClasses.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"
@@ -368,6 +373,11 @@ void StartContentBuilderEngine()
     DeclareSceneClasses();
     DeclareMonoClasses();
     DeclarePlayerClasses();
+    DeclareShadersClasses();
+    DeclareCameraClasses();
+    DeclarePhysics2DClasses();
+    DeclareAudioClasses();
+    DeclareNavigationClasses();
     RegisterAllClasses();
     if (!started)
     {

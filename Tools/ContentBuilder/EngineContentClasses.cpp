@@ -1,15 +1,24 @@
 // The engine classes whose field lists the content builder runs: one line
 // per class, with the header that holds its Transfer template.
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/MasterServerInterface.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 
 void RegisterEngineContentClasses()
@@ -23,6 +32,15 @@ void RegisterEngineContentClasses()
     RegisterContentClass<MonoManager>();
     RegisterContentClass<MonoScript>();
     RegisterContentClass<TextAsset>();
+    RegisterContentClass<PlayerSettings>();
+    RegisterContentClass<QualitySettings>();
+    RegisterContentClass<MasterServerInterface>();
+    RegisterContentClass<GraphicsSettings>();
+    RegisterContentClass<HaloManager>();
+    RegisterContentClass<AudioManager>();
+    RegisterContentClass<ScriptMapper>();
+    RegisterContentClass<NavMeshLayers>();
+    RegisterContentClass<Physics2DSettings>();
     RegisterContentClass<BuildSettings>();
     RegisterContentClass<PreloadData>();
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
@@ -127,6 +128,8 @@ protected:
         m_DefaultMaterial = MakeAsset("Default-Material");
         m_SavedHooks = &GetMeshAndMaterialHooks();
         SetMeshAndMaterialHooks(&m_Hooks);
+        m_SavedBuiltins = &GetBuiltinResourceHooks();
+        SetBuiltinResourceHooks(&m_Builtins);
         m_SavedPhysics = GetIPhysics();
         SetIPhysics(&m_Physics);
     }
@@ -134,6 +137,7 @@ protected:
     {
         SetIPhysics(m_SavedPhysics);
         SetMeshAndMaterialHooks(m_SavedHooks);
+        SetBuiltinResourceHooks(m_SavedBuiltins);
         GameObjectUtilityTest::TearDown();
         for (Object* asset : m_Assets)
             DeleteObject(asset);
@@ -147,7 +151,7 @@ protected:
         return asset;
     }
 
-    struct FakeMeshesAndMaterials final : MeshAndMaterialHooks
+    struct FakeBuiltinResources final : BuiltinResourceHooks
     {
         Object* GetBuiltinResource(int classID, const char* fileName) override
         {
@@ -156,6 +160,9 @@ protected:
                 return nullptr;  // a missing built-in mesh
             return s_Current->MakeAsset(fileName);
         }
+    };
+    struct FakeMeshesAndMaterials final : MeshAndMaterialHooks
+    {
         void SetMeshFilterSharedMesh(Component& filter, Object* mesh) override
         {
             static_cast<MeshFilter&>(filter).sharedMesh = mesh;
@@ -173,6 +180,8 @@ protected:
     IPhysics* m_SavedPhysics = nullptr;
     FakeMeshesAndMaterials m_Hooks;
     MeshAndMaterialHooks* m_SavedHooks = nullptr;
+    FakeBuiltinResources m_Builtins;
+    BuiltinResourceHooks* m_SavedBuiltins = nullptr;
     Object* m_DefaultMaterial = nullptr;
     std::vector<Object*> m_Assets;
     std::vector<std::string> m_Requested;
@@ -248,6 +257,7 @@ TEST_F(PrimitiveTest, WithoutPhysicsOrHooksTheSlotsStayEmpty)
 {
     SetIPhysics(nullptr);
     SetMeshAndMaterialHooks(nullptr);
+    SetBuiltinResourceHooks(nullptr);
     GameObject* capsule = Track(CreatePrimitive(kPrimitiveCapsule));
     ASSERT_NE(capsule, nullptr);
     EXPECT_EQ(static_cast<CapsuleCollider*>(capsule->GetComponentPtrAtIndex(2))->height, 1.0f);

@@ -1,0 +1,12 @@
+#include "Runtime/Audio/AudioClasses.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+
+void DeclareAudioClasses()
+{
+    static bool declared = false;
+    if (declared)
+        return;
+    declared = true;
+    DeclareClass<AudioManager>();
+}

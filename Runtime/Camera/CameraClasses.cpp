@@ -1,0 +1,14 @@
+#include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+
+void DeclareCameraClasses()
+{
+    static bool declared = false;
+    if (declared)
+        return;
+    declared = true;
+    DeclareClass<GraphicsSettings>();
+    DeclareClass<HaloManager>();
+}

@@ -1,0 +1,12 @@
+#include "Runtime/Navigation/NavigationClasses.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Navigation/NavMeshLayers.h"
+
+void DeclareNavigationClasses()
+{
+    static bool declared = false;
+    if (declared)
+        return;
+    declared = true;
+    DeclareClass<NavMeshLayers>();
+}

@@ -1,0 +1,12 @@
+#include "Runtime/Physics2D/Physics2DClasses.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+
+void DeclarePhysics2DClasses()
+{
+    static bool declared = false;
+    if (declared)
+        return;
+    declared = true;
+    DeclareClass<Physics2DSettings>();
+}

@@ -1,0 +1,12 @@
+#include "Runtime/Shaders/ShadersClasses.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+
+void DeclareShadersClasses()
+{
+    static bool declared = false;
+    if (declared)
+        return;
+    declared = true;
+    DeclareClass<ScriptMapper>();
+}
