@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Player/AsyncOperationHooks.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Player/LevelLoading.h"
@@ -268,6 +269,7 @@ bool PlayerCleanup(bool fullCleanup, bool forceQuit)
         s_Player.pauseState = kPlayerRunning;
         return false;
     }
+    UninstallPreloadHooks();
     DestroyPreloadManager();
     SyncPreferences();
     GetPlayerShell().ShutdownTouchInput();

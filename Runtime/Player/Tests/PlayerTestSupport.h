@@ -30,6 +30,7 @@
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Navigation/NavigationClasses.h"
 #include "Runtime/Physics2D/Physics2DClasses.h"
+#include "Runtime/Player/AsyncOperationHooks.h"
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Scene/InputManager.h"
@@ -290,11 +291,13 @@ inline PlayerFakes& Fakes()
     return fakes;
 }
 
-// The shell's first half: the fakes installed and the first start step.
+// The shell's first half: the fakes and the preload hooks installed, and the
+// first start step.
 inline bool StartPlayerNoGraphics(const std::string& folder)
 {
     SetPlayerShell(&Fakes().shell);
     SetPreferenceStore(&Fakes().preferences);
+    InstallPreloadHooks();
     return PlayerInitEngineNoGraphics(EngineString(DataFolder(folder).c_str()),
                                       EngineString(BundleFolder(folder).c_str()));
 }
