@@ -24,6 +24,7 @@
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerClasses.h"
+#include "Runtime/Player/PlayerScriptBindingHooks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PreloadManager.h"
@@ -146,6 +147,9 @@ bool InitializeEngineNoGraphics()
     GetPlayerModules().CreateTemporaryRenderTexturePool();
     InitScreenManager(GetPlayerShell().CreateScreenManager());
     GetPlayerModules().CreateGUIEventDispatcher();
+    // The player's answers to the folders below it.
+    InstallPlayerScriptBindingHooks();
+    InstallPlayerColorSpaceHooks();
     return true;
 }
 
@@ -296,6 +300,8 @@ void CleanupEngine()
     GetPlayerModules().DestroyGUIEventDispatcher();
     DestroyJobScheduler();
     ReleaseScreenManager();
+    UninstallPlayerColorSpaceHooks();
+    UninstallPlayerScriptBindingHooks();
     s_Player.graphicsInitialized = false;
 }
 
