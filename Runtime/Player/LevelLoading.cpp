@@ -17,6 +17,8 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
@@ -101,6 +103,8 @@ void FinishLoadedManagers()
     GetPlayerModules().PostLoadPhysicsManager(0);
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->Update(DelayedCallManager::kAfterLoadingCompleted);
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings();
 }
 } // namespace
 
@@ -251,7 +255,11 @@ int GetLevelCount()
     return settings != nullptr ? settings->GetLevelCount() : 0;
 }
 
-bool IsLoadingLevel() { return false; }
+bool IsLoadingLevel()
+{
+    PreloadManager* manager = GetPreloadManagerPtr();
+    return manager != nullptr && manager->IsLoadingOrQueued();
+}
 
 // --- Creation -----------------------------------------------------------------
 

@@ -19,10 +19,12 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Player/AsyncOperationHooks.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerClasses.h"
+#include "Runtime/Player/PlayerScriptBindingHooks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PreloadManager.h"
@@ -145,6 +147,9 @@ bool InitializeEngineNoGraphics()
     GetPlayerModules().CreateTemporaryRenderTexturePool();
     InitScreenManager(GetPlayerShell().CreateScreenManager());
     GetPlayerModules().CreateGUIEventDispatcher();
+    // The player's answers to the folders below it.
+    InstallPlayerScriptBindingHooks();
+    InstallPlayerColorSpaceHooks();
     return true;
 }
 
@@ -268,6 +273,7 @@ bool PlayerCleanup(bool fullCleanup, bool forceQuit)
         s_Player.pauseState = kPlayerRunning;
         return false;
     }
+    UninstallPreloadHooks();
     DestroyPreloadManager();
     SyncPreferences();
     GetPlayerShell().ShutdownTouchInput();
@@ -294,6 +300,8 @@ void CleanupEngine()
     GetPlayerModules().DestroyGUIEventDispatcher();
     DestroyJobScheduler();
     ReleaseScreenManager();
+    UninstallPlayerColorSpaceHooks();
+    UninstallPlayerScriptBindingHooks();
     s_Player.graphicsInitialized = false;
 }
 

@@ -1,0 +1,357 @@
+// Levels written by the content builder into the data folder, loaded by index,
+// by name, additively and from a bundle's memory file; the objects kept over
+// a load; the scripts told which level was loaded.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/Tests/LevelTestSupport.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Scene/Transform.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+namespace
+{
+constexpr const char* kNamespace = "PlayerLevelTests";
+
+std::vector<std::string>& Events()
+{
+    static std::vector<std::string> events;
+    return events;
+}
+
+class LevelWatcher : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT(kNamespace, LevelWatcher, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<LevelWatcher>& c)
+    {
+        c.Method<&LevelWatcher::OnLevelWasLoaded>("OnLevelWasLoaded");
+    }
+    void Awake() { Events().push_back("Awake"); }
+    void OnLevelWasLoaded(int level) { Events().push_back("OnLevelWasLoaded " + std::to_string(level)); }
+};
+
+monotest::ScriptImageRegistration s_LevelScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+    managed::DeclareScriptClasses<LevelWatcher>(image);
+});
+
+// One active game object with a Transform.
+std::string PlainLevel(const char* name)
+{
+    return std::string(R"({"objects": [
+      {"class": "GameObject", "id": 1, "fields": {"m_Name": ")") + name + R"(", "m_IsActive": true,
+        "m_Component": [[4, 2]]}},
+      {"class": "Transform", "id": 2, "fields": {"m_GameObject": 1}}]})";
+}
+
+// An active game object with a Transform and a LevelWatcher.
+std::string WatchedLevel(const char* name)
+{
+    return std::string(R"({"objects": [
+      {"class": "MonoScript", "id": 1, "fields": {"m_Name": "LevelWatcher", "m_ClassName": "LevelWatcher",
+        "m_Namespace": ")") + kNamespace + R"(", "m_AssemblyName": "TestScripts.dll"}},
+      {"class": "GameObject", "id": 2, "fields": {"m_Name": ")" + name + R"(", "m_IsActive": true,
+        "m_Component": [[4, 3], [114, 4]]}},
+      {"class": "Transform", "id": 3, "fields": {"m_GameObject": 2}},
+      {"class": "MonoBehaviour", "id": 4, "fields": {"m_GameObject": 2, "m_Enabled": 1, "m_Script": 1}}]})";
+}
+
+GameObject* FindGameObject(const char* name)
+{
+    dynamic_array<SInt32> ids(kMemTempAlloc);
+    FindAllDerivedObjects(kGameObjectClassID, &ids, true);
+    for (SInt32 id : ids)
+        if (Object* object = Object::IDToPointer(id); object != nullptr && std::strcmp(object->GetName(), name) == 0)
+            return static_cast<GameObject*>(object);
+    return nullptr;
+}
+
+// The default preload hooks (the operation runs at once), counting what is queued.
+class CountingHooks : public PreloadManagerHooks
+{
+public:
+    void AddToQueue(PreloadManagerOperation& operation) override
+    {
+        ++queued;
+        PreloadManagerHooks::AddToQueue(operation);
+    }
+    int queued = 0;
+};
+
+class LevelLoadingTest : public leveltest::LevelEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        leveltest::LevelEngineTest::SetUp();
+        SetPreloadManagerHooks(&m_Hooks);
+        BuildSettings& settings = GetBuildSettings();
+        m_SavedLevels = settings.m_Levels;
+        settings.m_Levels = {"Assets/Scenes/Menu.scene", "Assets/Scenes/Game.scene", "Assets/Scenes/Extra.scene"};
+        settings.PostLoad(0);
+        ResetLevelState(0);
+        Events().clear();
+        WriteDataFile("mainData", PlainLevel("Zero"));
+        WriteDataFile("level0", WatchedLevel("One"));
+        WriteDataFile("level1", PlainLevel("Two"));
+    }
+    void TearDown() override
+    {
+        for (const char* name : {"Zero", "One", "Two", "X"})
+            while (GameObject* gameObject = FindGameObject(name))
+                DestroyObjectChecked(gameObject);
+        ResetLevelState(-1);
+        GetBuildSettings().m_Levels = m_SavedLevels;
+        GetBuildSettings().PostLoad(0);
+        SetPreloadManagerHooks(nullptr);
+        leveltest::LevelEngineTest::TearDown();
+    }
+
+    // A synchronous load as Application.LoadLevel does it; true when queued.
+    bool Load(const char* name, int index, bool additive = false)
+    {
+        LogCapture quiet;
+        PreloadLevelOperation* operation = LoadLevelAsync(name, index, additive, true);
+        if (operation == nullptr)
+            return false;
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
+        operation->Release();
+        return true;
+    }
+
+    CountingHooks m_Hooks;
+    std::vector<EngineString> m_SavedLevels;
+};
+} // namespace
+
+// Level 1 by index, by name in any case, and level 0 (the main data file):
+// each a single load replacing the scene; the loaded index and name follow.
+TEST_F(LevelLoadingTest, SingleLoadsByIndexByNameAndTheMainData)
+{
+    GameObject* old = CreateGameObject("Old", "Transform", nullptr);
+    const SInt32 oldID = old->GetInstanceID();
+
+    ASSERT_TRUE(Load("", 1));
+    EXPECT_EQ(Object::IDToPointer(oldID), nullptr);
+    GameObject* one = FindGameObject("One");
+    ASSERT_NE(one, nullptr);
+    EXPECT_TRUE(one->IsActive());
+    EXPECT_EQ(GetLoadedLevel(), 1);
+    EXPECT_EQ(GetLoadedLevelName(), "Game");
+
+    ASSERT_TRUE(Load("eXtRa", -1));
+    EXPECT_EQ(FindGameObject("One"), nullptr);
+    EXPECT_NE(FindGameObject("Two"), nullptr);
+    EXPECT_EQ(GetLoadedLevel(), 2);
+    EXPECT_EQ(GetLoadedLevelName(), "Extra");
+
+    ASSERT_TRUE(Load("", 0));
+    EXPECT_EQ(FindGameObject("Two"), nullptr);
+    EXPECT_NE(FindGameObject("Zero"), nullptr);
+    EXPECT_EQ(GetLoadedLevel(), 0);
+    EXPECT_EQ(GetLoadedLevelName(), "Menu");
+    EXPECT_EQ(GetLevelCount(), 3);
+    EXPECT_EQ(m_Hooks.queued, 3);
+}
+
+TEST_F(LevelLoadingTest, AdditiveLoadKeepsTheSceneAndTheLoadedLevel)
+{
+    ASSERT_TRUE(Load("", 1));
+    ASSERT_TRUE(Load("", 2, true));
+    EXPECT_NE(FindGameObject("One"), nullptr);
+    EXPECT_NE(FindGameObject("Two"), nullptr);
+    EXPECT_EQ(GetLoadedLevel(), 1);
+}
+
+TEST_F(LevelLoadingTest, ScriptsHearTheLoadedLevelIndex)
+{
+    ASSERT_TRUE(Load("game", -1));
+    ASSERT_EQ(Events(), (std::vector<std::string>{"Awake", "OnLevelWasLoaded 1"}));
+    Events().clear();
+    ASSERT_TRUE(Load("", 2, true)); // additive: nobody is told
+    EXPECT_TRUE(Events().empty());
+}
+
+// Kept twice: the object, its child and its components survive, listed
+// twice, with the temporary don't-save flag gone; once destroyed it leaves
+// the list at the next single load.
+TEST_F(LevelLoadingTest, DontDestroyOnLoadKeepsWhatTheObjectReferences)
+{
+    GameObject* kept = CreateGameObject("Kept", "Transform", nullptr);
+    GameObject* child = CreateGameObject("KeptChild", "Transform", nullptr);
+    static_cast<Transform*>(child->GetTransformComponent())->SetParent(static_cast<Transform*>(kept->GetTransformComponent()));
+    const SInt32 keptID = kept->GetInstanceID(), childID = child->GetInstanceID();
+    DontDestroyOnLoad(*kept);
+    DontDestroyOnLoad(*kept);
+
+    ASSERT_TRUE(Load("", 1));
+    ASSERT_EQ(Object::IDToPointer(keptID), kept);
+    ASSERT_EQ(Object::IDToPointer(childID), child);
+    EXPECT_NE(kept->GetTransformComponent(), nullptr);
+    EXPECT_EQ(kept->GetHideFlags(), 0);
+    EXPECT_EQ(child->GetHideFlags(), 0);
+    EXPECT_EQ(child->GetTransformComponent()->GetHideFlags(), 0);
+    EXPECT_EQ(GetDontDestroyOnLoadObjects().size(), 2u);
+
+    DestroyObjectChecked(kept);
+    ASSERT_TRUE(Load("", 2));
+    EXPECT_TRUE(GetDontDestroyOnLoadObjects().empty());
+}
+
+// A bundle's level is a memory file: loaded by name with index -1 and the
+// bundle's level name; a built-in level afterwards has its own name again.
+TEST_F(LevelLoadingTest, BundleLevelLoadsByNameWithIndexMinusOne)
+{
+    std::vector<UInt8> bytes = leveltest::BuildBytes(PlainLevel("X"));
+    ASSERT_FALSE(bytes.empty());
+    std::vector<UInt8> block(102400);
+    std::memcpy(block.data(), bytes.data(), bytes.size());
+    void* blocks[] = {block.data()};
+    ASSERT_TRUE(GetPersistentManager().OpenFileFromMemory("BuildPlayer-X", blocks, 0, static_cast<UInt32>(bytes.size())));
+    EXPECT_TRUE(IsStreamedLevelAvailable("X"));
+    EXPECT_FALSE(IsStreamedLevelAvailable("Y"));
+
+    ASSERT_TRUE(Load("X", -1));
+    EXPECT_NE(FindGameObject("X"), nullptr);
+    EXPECT_EQ(GetLoadedLevel(), -1);
+    EXPECT_EQ(GetLoadedLevelName(), "X");
+
+    ASSERT_TRUE(Load("", 1));
+    EXPECT_EQ(GetLoadedLevelName(), "Game");
+    GetPersistentManager().CloseFile("BuildPlayer-X");
+}
+
+TEST_F(LevelLoadingTest, UnknownLevelLogsAnswersNullAndQueuesNothing)
+{
+    GameObject* old = CreateGameObject("Zero", "Transform", nullptr);
+    struct Row
+    {
+        const char* name;
+        int index;
+        const char* error;
+    };
+    for (const Row& row : {Row{"Nope", -1, "Level 'Nope' (-1) couldn't"}, Row{"", 3, "Level '' (3) couldn't"},
+                           Row{"", -5, "Level '' (-5) couldn't"}})
+    {
+        LogCapture log;
+        EXPECT_EQ(LoadLevelAsync(row.name, row.index, false, true), nullptr);
+        ASSERT_EQ(log.Entries().size(), 1u) << row.name << row.index;
+        EXPECT_EQ(log.Entries()[0].message.rfind(row.error, 0), 0u) << log.Entries()[0].message;
+        EXPECT_NE(log.Entries()[0].message.find("has not been added to the build settings.\nTo add a level to the "
+                                                "build settings use the menu File->Build Settings..."),
+                  std::string::npos);
+    }
+    EXPECT_EQ(m_Hooks.queued, 0);
+    EXPECT_EQ(FindGameObject("Zero"), old);
+}
+
+// A level listed in the build settings whose file is missing cannot be loaded.
+TEST_F(LevelLoadingTest, ListedLevelWithoutItsFileIsUnknown)
+{
+    GetBuildSettings().m_Levels.push_back("Assets/Scenes/Missing.scene");
+    GetBuildSettings().PostLoad(0);
+    LogCapture log;
+    EXPECT_EQ(LoadLevelAsync("missing", -1, false, true), nullptr);
+    EXPECT_EQ(m_Hooks.queued, 0);
+}
+
+namespace
+{
+// Loads on the preload thread, stepped as the player loop steps it.
+class AsyncLevelLoadingTest : public LevelLoadingTest
+{
+protected:
+    void TearDown() override
+    {
+        DestroyPreloadManager();
+        LevelLoadingTest::TearDown();
+    }
+    // Steps until the operation's progress reaches at least target (the
+    // thread's work), bounded so that a fault fails instead of hanging.
+    static bool StepUntilProgress(PreloadLevelOperation& operation, float target)
+    {
+        for (int i = 0; i < 5000 && operation.GetProgress() < target; ++i)
+            GetPreloadManager().UpdatePreloadingSingleStep(false);
+        return operation.GetProgress() >= target;
+    }
+};
+} // namespace
+
+// Application.LoadLevel: must complete next frame, so one player-loop step
+// finishes it.
+TEST_F(AsyncLevelLoadingTest, MustCompleteLoadFinishesInTheNextStep)
+{
+    GetPreloadManager();
+    LogCapture quiet;
+    PreloadLevelOperation* operation = LoadLevelAsync("", 1, false, true);
+    ASSERT_NE(operation, nullptr);
+    EXPECT_TRUE(IsLoadingLevel());
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FALSE(IsLoadingLevel());
+    EXPECT_NE(FindGameObject("One"), nullptr);
+    EXPECT_EQ(GetLoadedLevel(), 1);
+    operation->Release();
+}
+
+// Allow-scene-activation false holds the load at 0.9 with nothing of the
+// level integrated; allowing it finishes the load.
+TEST_F(AsyncLevelLoadingTest, HeldActivationStopsAtNineTenthsUntilAllowed)
+{
+    GetPreloadManager();
+    LogCapture quiet;
+    PreloadLevelOperation* operation = LoadLevelAsync("Game", -1, false, false);
+    ASSERT_NE(operation, nullptr);
+    operation->SetAllowSceneActivation(false);
+    ASSERT_TRUE(StepUntilProgress(*operation, 0.9f));
+    for (int i = 0; i < 20; ++i)
+        GetPreloadManager().UpdatePreloadingSingleStep(false);
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 0.9f);
+    EXPECT_EQ(FindGameObject("One"), nullptr);
+    EXPECT_TRUE(IsLoadingLevel());
+
+    operation->SetAllowSceneActivation(true);
+    ASSERT_TRUE(StepUntilProgress(*operation, 1.0f));
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_NE(FindGameObject("One"), nullptr);
+    EXPECT_EQ(GetLoadedLevel(), 1);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Awake", "OnLevelWasLoaded 1"}));
+    operation->Release();
+}
+
+// A LoadLevel queued while an asynchronous load is held by allow-scene-
+// activation false: the next frame's wait allows the held one (with a
+// warning) instead of waiting forever; both complete in order.
+TEST_F(AsyncLevelLoadingTest, LoadLevelBehindAHeldActivationDoesNotHang)
+{
+    GetPreloadManager();
+    LogCapture log;
+    PreloadLevelOperation* held = LoadLevelAsync("", 1, false, false);
+    ASSERT_NE(held, nullptr);
+    held->SetAllowSceneActivation(false);
+    ASSERT_TRUE(StepUntilProgress(*held, 0.9f));
+
+    PreloadLevelOperation* next = LoadLevelAsync("", 2, false, true);
+    ASSERT_NE(next, nullptr);
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_TRUE(next->IsDone());
+    EXPECT_EQ(FindGameObject("One"), nullptr);
+    EXPECT_NE(FindGameObject("Two"), nullptr);
+    EXPECT_EQ(GetLoadedLevel(), 2);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Awake", "OnLevelWasLoaded 1"}));
+    bool warned = false;
+    for (const LogCapture::Entry& entry : log.Entries())
+        warned = warned || entry.type == kLogTypeWarning;
+    EXPECT_TRUE(warned) << log.Console();
+    held->Release();
+    next->Release();
+}
