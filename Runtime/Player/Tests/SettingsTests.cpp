@@ -9,6 +9,7 @@
 #include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Tests/TransferTestSupport.h"
+#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Player/MasterServerInterface.h"
@@ -68,6 +69,13 @@ TEST_F(PlayerSettingsTest, StreamLayoutPutsEachFieldAtItsAlignedPlace)
                            Row{144, 0, true}, Row{148, 23, false}, Row{176, 0, true}, Row{177, 1, true}})
         EXPECT_EQ(row.isByte ? SInt32(bytes[row.offset]) : Int32At(bytes, row.offset), row.value) << row.offset;
     EXPECT_EQ(std::string(bytes.begin() + 152, bytes.begin() + 175), "com.Company.ProductName");
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    settings->TransferTypeTree(builder);
+    EXPECT_EQ(tree.m_Version, 3);
+    ASSERT_NE(TypeTree::FindByPath(tree, "defaultCursor"), nullptr);
+    EXPECT_EQ(TypeTree::FindByPath(tree, "defaultCursor")->m_Type, "PPtr<Texture2D>");
+    ASSERT_NE(TypeTree::FindByPath(tree, "m_SupportedAspectRatios.16:10"), nullptr);
 }
 
 TEST_F(PlayerSettingsTest, TargetResolutionOneAndTwoReadBackAsSixAndZero)
@@ -326,6 +334,36 @@ TEST_F(QualitySettingsTest, ResetBuildsTheSixDefaultLevelsWithGoodCurrent)
     }
     EXPECT_EQ(levels[4].shadowResolution, 2);
     EXPECT_EQ(levels[3].anisotropicTextures, 1);
+}
+
+TEST_F(QualitySettingsTest, StreamLayoutAndTypeTree)
+{
+    QualitySettings* settings = Load<QualitySettings>(R"("m_CurrentQuality": 0, "m_StrippedMaximumLODLevel": 3,
+        "m_QualitySettings": [{"name": "", "antiAliasing": 4, "softVegetation": true, "vSyncCount": 2,
+        "particleRaycastBudget": 77}])");
+    ASSERT_NE(settings, nullptr);
+    const dynamic_array<UInt8> bytes = WriteObjectToBytes(*settings);
+    ASSERT_EQ(bytes.size(), 4u + 4 + 64 + 4);
+    EXPECT_EQ(Int32At(bytes, 4), 1);        // one level
+    EXPECT_EQ(Int32At(bytes, 8 + 40), 4);   // antiAliasing
+    EXPECT_EQ(bytes[8 + 45], 1);            // softVegetation
+    EXPECT_EQ(Int32At(bytes, 8 + 48), 2);   // vSyncCount, after the alignment
+    EXPECT_EQ(Int32At(bytes, 8 + 60), 77);  // particleRaycastBudget
+    EXPECT_EQ(Int32At(bytes, 72), 3);       // m_StrippedMaximumLODLevel
+
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    settings->TransferTypeTree(builder);
+    EXPECT_EQ(tree.m_Version, 5);
+    const TypeTree* level = TypeTree::FindByPath(tree, "m_QualitySettings.Array.data");
+    ASSERT_NE(level, nullptr) << tree.DebugString();
+    EXPECT_EQ(level->m_Type, "QualitySetting");
+    EXPECT_EQ(level->m_Version, 2);
+    const TypeTree* soft = TypeTree::FindByPath(tree, "m_QualitySettings.Array.data.softVegetation");
+    ASSERT_NE(soft, nullptr);
+    EXPECT_EQ(soft->m_MetaFlag & 0x801u, 0x801u);
+    EXPECT_EQ(TypeTree::FindByPath(tree, "m_CurrentQuality")->m_MetaFlag & 0x800u, 0x800u);
+    EXPECT_EQ(TypeTree::FindByPath(tree, "m_StrippedMaximumLODLevel")->m_MetaFlag & 0x800u, 0u);
 }
 
 TEST_F(QualitySettingsTest, StoredLevelValuesAreClampedAfterLoading)
