@@ -366,7 +366,7 @@ bool HasContentClassFunctions(int classID)
     return FindFunctions(classID) != nullptr;
 }
 
-void DeclareEngineModuleClasses()
+void DeclareContentModuleClasses()
 {
     DeclareShadersClasses();
     DeclareCameraClasses();
@@ -382,7 +382,7 @@ void StartContentBuilderEngine()
     DeclareSceneClasses();
     DeclareMonoClasses();
     DeclarePlayerClasses();
-    DeclareEngineModuleClasses();
+    DeclareContentModuleClasses();
     RegisterAllClasses();
     if (!started)
     {

@@ -18,8 +18,6 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "Runtime/Audio/AudioClasses.h"
-#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Component.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
@@ -28,13 +26,10 @@
 #include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
-#include "Runtime/Navigation/NavigationClasses.h"
-#include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Player/AsyncOperationHooks.h"
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Scene/InputManager.h"
-#include "Runtime/Shaders/ShadersClasses.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 namespace playertest
@@ -81,11 +76,7 @@ class FakeShell : public PlayerShell
 public:
     void DeclareModuleClasses() override
     {
-        DeclareShadersClasses();
-        DeclareCameraClasses();
-        DeclarePhysics2DClasses();
-        DeclareAudioClasses();
-        DeclareNavigationClasses();
+        DeclareContentModuleClasses();
         DeclareClass<PlayerTestListener>();
     }
     ScreenManager* CreateScreenManager() override
