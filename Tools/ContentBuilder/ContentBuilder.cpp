@@ -366,6 +366,15 @@ bool HasContentClassFunctions(int classID)
     return FindFunctions(classID) != nullptr;
 }
 
+void DeclareContentModuleClasses()
+{
+    DeclareShadersClasses();
+    DeclareCameraClasses();
+    DeclarePhysics2DClasses();
+    DeclareAudioClasses();
+    DeclareNavigationClasses();
+}
+
 void StartContentBuilderEngine()
 {
     static bool started = false;
@@ -373,11 +382,7 @@ void StartContentBuilderEngine()
     DeclareSceneClasses();
     DeclareMonoClasses();
     DeclarePlayerClasses();
-    DeclareShadersClasses();
-    DeclareCameraClasses();
-    DeclarePhysics2DClasses();
-    DeclareAudioClasses();
-    DeclareNavigationClasses();
+    DeclareContentModuleClasses();
     RegisterAllClasses();
     if (!started)
     {
