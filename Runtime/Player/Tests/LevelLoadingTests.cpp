@@ -13,6 +13,7 @@
 #include "Runtime/Player/Tests/LevelTestSupport.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Scene/PlayerModules.h"
 #include "Runtime/Scene/Transform.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
@@ -404,5 +405,93 @@ TEST_F(LevelLoadingTest, SharedAssetsPreloadListIsReadBeforeTheLevel)
     ASSERT_TRUE(Load("", 2, true));
     EXPECT_TRUE(m_Hooks.preloadList.empty());
     EXPECT_NE(FindGameObject("Two"), nullptr);
+}
+// Stands in for the lightmap settings (no such class is built yet): a level
+// manager of their class ID whose lightmaps the fake modules below describe.
+class FakeLightmapSettings : public LevelGameManager
+{
+    DECLARE_OBJECT_CLASS(FakeLightmapSettings, LevelGameManager, 157)
+public:
+    FakeLightmapSettings(MemLabelId label, int mode) : LevelGameManager(label, mode) {}
+    int mode = 0;
+    int lightmaps = 0;
+};
+IMPLEMENT_OBJECT_CLASS_INLINE(FakeLightmapSettings)
+
+class LightmapModules : public PlayerModules
+{
+public:
+    bool HasLightmaps(Object& settings) override { return Settings(settings).lightmaps > 0; }
+    int GetLightmapsMode(Object& settings) override { return Settings(settings).mode; }
+    int GetLightmapCount(Object& settings) override { return Settings(settings).lightmaps; }
+    void OffsetRendererLightmapIndex(Object& renderer, int offset) override
+    {
+        calls.push_back("offset " + std::to_string(renderer.GetInstanceID()) + " by " + std::to_string(offset));
+    }
+    void AppendLightmaps(Object& current, Object& loaded) override
+    {
+        Settings(current).lightmaps += Settings(loaded).lightmaps;
+        calls.push_back("append");
+    }
+    std::vector<std::string> calls;
+
+private:
+    static FakeLightmapSettings& Settings(Object& object) { return static_cast<FakeLightmapSettings&>(object); }
+};
+
+// An additive load's lightmaps go behind the current ones: the new
+// components' indices shift by the current count; a different mode only
+// warns. The loaded settings object goes in every case.
+TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
+{
+    if (FindClassInfo(FakeLightmapSettings::kClassID) == nullptr)
+    {
+        DeclareClass<FakeLightmapSettings>();
+        RegisterAllClasses();
+    }
+    LightmapModules modules;
+    SetPlayerModules(&modules);
+    FakeLightmapSettings* current = CreateObjectFromCode<FakeLightmapSettings>();
+    current->mode = 1;
+    current->lightmaps = 3;
+    SetManagerPtrInContext(kLightmapSettingsSlot, current);
+    GameObject* renderer = CreateGameObject("Zero", "Transform", nullptr);
+    Object* component = renderer->GetTransformComponent();
+
+    struct Row
+    {
+        int mode;
+        int lightmaps;
+        std::vector<std::string> calls;
+        bool warns;
+    };
+    const std::string offset = "offset " + std::to_string(component->GetInstanceID()) + " by 3";
+    for (const Row& row : {Row{2, 4, {offset, "append"}, true}, Row{1, 2, {offset, "append"}, false},
+                           Row{1, 0, {}, false}})
+    {
+        FakeLightmapSettings* loaded = CreateObjectFromCode<FakeLightmapSettings>();
+        loaded->mode = row.mode;
+        loaded->lightmaps = row.lightmaps;
+        const SInt32 loadedID = loaded->GetInstanceID();
+        ObjectAwakeQueue queue(kMemTempAlloc);
+        queue.Add(*loaded);
+        queue.Add(*component);
+        current->lightmaps = 3;
+        modules.calls.clear();
+        LogCapture log;
+        MergeLoadedLightmapSettings(queue);
+        EXPECT_EQ(modules.calls, row.calls) << row.mode << " " << row.lightmaps;
+        EXPECT_EQ(current->lightmaps, 3 + row.lightmaps);
+        EXPECT_EQ(current->mode, 1);
+        EXPECT_EQ(Object::IDToPointer(loadedID), nullptr);
+        EXPECT_EQ(log.Entries().size(), row.warns ? 1u : 0u);
+        if (row.warns && !log.Entries().empty())
+            EXPECT_EQ(log.Entries()[0].message, "The loaded level has a different lightmaps mode than the current one. "
+                                                "Current: Dual Lightmaps. Loaded: Directional Lightmaps. Will use: Dual "
+                                                "Lightmaps.");
+    }
+    SetManagerPtrInContext(kLightmapSettingsSlot, nullptr);
+    DestroyObjectChecked(current);
+    SetPlayerModules(nullptr);
 }
 } // namespace leveltest
