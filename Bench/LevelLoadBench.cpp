@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "Bench/BenchMain.h"
+#include "Bench/QuietConsole.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Bench/ScriptBenchSupport.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -31,19 +32,6 @@ constexpr int kLevelObjectCount = 2 * kGameObjectCount;
 constexpr int kSharedAssetCount = 100;
 constexpr const char* kLevelFile = "level0";
 constexpr const char* kSharedAssetsFile = "sharedassets1.assets";
-
-int SwallowConsole(int, const char*, va_list) { return 0; }
-
-// The unload and collection lines of every load are left out.
-class QuietConsole
-{
-public:
-    QuietConsole() : m_Previous(GetConsolePrintHook()) { SetConsolePrintHook(&SwallowConsole); }
-    ~QuietConsole() { SetConsolePrintHook(m_Previous); }
-
-private:
-    ConsolePrintHook m_Previous;
-};
 
 std::string LevelDescription()
 {

@@ -13,9 +13,13 @@
 #include "Runtime/Player/Tests/LevelTestSupport.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Scene/PlayerModules.h"
 #include "Runtime/Scene/Transform.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
+// Inside a named namespace: the test files share one translation unit in unity builds.
+namespace leveltest
+{
 namespace
 {
 constexpr const char* kNamespace = "PlayerLevelTests";
@@ -72,19 +76,25 @@ GameObject* FindGameObject(const char* name)
     return nullptr;
 }
 
-// The default preload hooks (the operation runs at once), counting what is queued.
+// Runs a queued operation at once, as without a preload thread, counting the
+// operations and keeping a level load's preload list as its thread part left it.
 class CountingHooks : public PreloadManagerHooks
 {
 public:
     void AddToQueue(PreloadManagerOperation& operation) override
     {
         ++queued;
-        PreloadManagerHooks::AddToQueue(operation);
+        operation.Perform();
+        if (auto* level = dynamic_cast<PreloadLevelOperation*>(&operation))
+            preloadList.assign(level->m_PreloadList.begin(), level->m_PreloadList.end());
+        operation.IntegrateMainThread();
+        operation.InvokeCoroutineCallback();
     }
     int queued = 0;
+    std::vector<SInt32> preloadList;
 };
 
-class LevelLoadingTest : public leveltest::LevelEngineTest
+class LevelLoadingTest : public LevelEngineTest
 {
 protected:
     void SetUp() override
@@ -209,7 +219,7 @@ TEST_F(LevelLoadingTest, DontDestroyOnLoadKeepsWhatTheObjectReferences)
 // bundle's level name; a built-in level afterwards has its own name again.
 TEST_F(LevelLoadingTest, BundleLevelLoadsByNameWithIndexMinusOne)
 {
-    std::vector<UInt8> bytes = leveltest::BuildBytes(PlainLevel("X"));
+    std::vector<UInt8> bytes = BuildBytes(PlainLevel("X"));
     ASSERT_FALSE(bytes.empty());
     std::vector<UInt8> block(102400);
     std::memcpy(block.data(), bytes.data(), bytes.size());
@@ -355,3 +365,133 @@ TEST_F(AsyncLevelLoadingTest, LoadLevelBehindAHeldActivationDoesNotHang)
     held->Release();
     next->Release();
 }
+
+// The first level at start-up: the main data file's scene objects without
+// its global managers (already loaded by then); no script is told, and the
+// loaded level stays the one the start-up recorded.
+TEST_F(LevelLoadingTest, FirstLevelSkipsTheGlobalManagersAndTellsNoScript)
+{
+    std::string level = WatchedLevel("Zero");
+    level.insert(level.rfind(']'), R"(, {"class": "TimeManager", "id": 9, "fields": {}})");
+    WriteDataFile("mainData", level);
+    const int timeManagers = FindAllDerivedObjects(kTimeManagerClassID, nullptr, false);
+
+    LogCapture quiet;
+    PreloadLevelOperation* operation = CreatePreloadLevelOperation("mainData", "sharedassets0.assets", 0, kLoadFirstLevel, true);
+    EXPECT_TRUE(operation->IsDone());
+    operation->Release();
+    EXPECT_NE(FindGameObject("Zero"), nullptr);
+    EXPECT_EQ(FindAllDerivedObjects(kTimeManagerClassID, nullptr, false), timeManagers);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Awake"}));
+    EXPECT_EQ(GetLoadedLevel(), 0);
+}
+
+// The shared assets' PreloadData names what the level needs: read with the
+// level; a shared-assets file without one leaves the list empty and the
+// load goes on.
+TEST_F(LevelLoadingTest, SharedAssetsPreloadListIsReadBeforeTheLevel)
+{
+    WriteDataFile("sharedassets1.assets", R"({"objects": [
+      {"class": "PreloadData", "id": 1, "fields": {"m_Name": "", "m_Assets": [2]}},
+      {"class": "TextAsset", "id": 2, "fields": {"m_Name": "Needed", "m_Script": "text"}}]})");
+    WriteDataFile("sharedassets2.assets", R"({"objects": [
+      {"class": "TextAsset", "id": 1, "fields": {"m_Name": "NotAList", "m_Script": "text"}}]})");
+    const SInt32 neededID = GetPersistentManager().GetInstanceIDFromPathAndFileID("sharedassets1.assets", 2);
+
+    ASSERT_TRUE(Load("", 1));
+    EXPECT_EQ(m_Hooks.preloadList, (std::vector<SInt32>{neededID}));
+    EXPECT_NE(FindGameObject("One"), nullptr);
+
+    ASSERT_TRUE(Load("", 2, true));
+    EXPECT_TRUE(m_Hooks.preloadList.empty());
+    EXPECT_NE(FindGameObject("Two"), nullptr);
+}
+// Stands in for the lightmap settings (no such class is built yet): a level
+// manager of their class ID whose lightmaps the fake modules below describe.
+class FakeLightmapSettings : public LevelGameManager
+{
+    DECLARE_OBJECT_CLASS(FakeLightmapSettings, LevelGameManager, 157)
+public:
+    FakeLightmapSettings(MemLabelId label, int mode) : LevelGameManager(label, mode) {}
+    int mode = 0;
+    int lightmaps = 0;
+};
+IMPLEMENT_OBJECT_CLASS_INLINE(FakeLightmapSettings)
+
+class LightmapModules : public PlayerModules
+{
+public:
+    bool HasLightmaps(Object& settings) override { return Settings(settings).lightmaps > 0; }
+    int GetLightmapsMode(Object& settings) override { return Settings(settings).mode; }
+    int GetLightmapCount(Object& settings) override { return Settings(settings).lightmaps; }
+    void OffsetRendererLightmapIndex(Object& renderer, int offset) override
+    {
+        calls.push_back("offset " + std::to_string(renderer.GetInstanceID()) + " by " + std::to_string(offset));
+    }
+    void AppendLightmaps(Object& current, Object& loaded) override
+    {
+        Settings(current).lightmaps += Settings(loaded).lightmaps;
+        calls.push_back("append");
+    }
+    std::vector<std::string> calls;
+
+private:
+    static FakeLightmapSettings& Settings(Object& object) { return static_cast<FakeLightmapSettings&>(object); }
+};
+
+// An additive load's lightmaps go behind the current ones: the new
+// components' indices shift by the current count; a different mode only
+// warns. The loaded settings object goes in every case.
+TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
+{
+    if (FindClassInfo(FakeLightmapSettings::kClassID) == nullptr)
+    {
+        DeclareClass<FakeLightmapSettings>();
+        RegisterAllClasses();
+    }
+    LightmapModules modules;
+    SetPlayerModules(&modules);
+    FakeLightmapSettings* current = CreateObjectFromCode<FakeLightmapSettings>();
+    current->mode = 1;
+    current->lightmaps = 3;
+    SetManagerPtrInContext(kLightmapSettingsSlot, current);
+    GameObject* renderer = CreateGameObject("Zero", "Transform", nullptr);
+    Object* component = renderer->GetTransformComponent();
+
+    struct Row
+    {
+        int mode;
+        int lightmaps;
+        std::vector<std::string> calls;
+        bool warns;
+    };
+    const std::string offset = "offset " + std::to_string(component->GetInstanceID()) + " by 3";
+    for (const Row& row : {Row{2, 4, {offset, "append"}, true}, Row{1, 2, {offset, "append"}, false},
+                           Row{1, 0, {}, false}})
+    {
+        FakeLightmapSettings* loaded = CreateObjectFromCode<FakeLightmapSettings>();
+        loaded->mode = row.mode;
+        loaded->lightmaps = row.lightmaps;
+        const SInt32 loadedID = loaded->GetInstanceID();
+        ObjectAwakeQueue queue(kMemTempAlloc);
+        queue.Add(*loaded);
+        queue.Add(*component);
+        current->lightmaps = 3;
+        modules.calls.clear();
+        LogCapture log;
+        MergeLoadedLightmapSettings(queue);
+        EXPECT_EQ(modules.calls, row.calls) << row.mode << " " << row.lightmaps;
+        EXPECT_EQ(current->lightmaps, 3 + row.lightmaps);
+        EXPECT_EQ(current->mode, 1);
+        EXPECT_EQ(Object::IDToPointer(loadedID), nullptr);
+        EXPECT_EQ(log.Entries().size(), row.warns ? 1u : 0u);
+        if (row.warns && !log.Entries().empty())
+            EXPECT_EQ(log.Entries()[0].message, "The loaded level has a different lightmaps mode than the current one. "
+                                                "Current: Dual Lightmaps. Loaded: Directional Lightmaps. Will use: Dual "
+                                                "Lightmaps.");
+    }
+    SetManagerPtrInContext(kLightmapSettingsSlot, nullptr);
+    DestroyObjectChecked(current);
+    SetPlayerModules(nullptr);
+}
+} // namespace leveltest
