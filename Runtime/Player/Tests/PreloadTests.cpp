@@ -144,17 +144,26 @@ protected:
         m_Operations.push_back(new TestOperation(name));
         return *m_Operations.back();
     }
+    // Made, waited on by the waiter (for the behaviour) and queued; the thread starts at the next step.
+    TestOperation& Queue(const std::string& name, Waiter& waiter, Object* behaviour = nullptr)
+    {
+        TestOperation& operation = Make(name);
+        operation.SetCoroutineCallback(&Complete, behaviour, &waiter, &ReleaseWaiter);
+        m_Manager.AddToQueue(operation);
+        return operation;
+    }
     // Steps (not forcing) until the operation's integration is pending and has been refused once.
     void StepUntilHeld(TestOperation& operation)
     {
         while (operation.activationQueries.load() == 0)
             m_Manager.UpdatePreloadingSingleStep(false);
     }
-    void StepUntilDone(AsyncOperation& operation)
+    // Steps until nothing is queued or running, then once more for the last callbacks.
+    void StepUntilIdle()
     {
-        while (!operation.IsDone())
+        while (m_Manager.IsLoadingOrQueued())
             m_Manager.UpdatePreloadingSingleStep(false);
-        m_Manager.UpdatePreloadingSingleStep(false); // its callbacks
+        m_Manager.UpdatePreloadingSingleStep(false);
     }
 
     PreloadManager m_Manager;
@@ -191,12 +200,10 @@ TEST_F(PreloadTest, HigherPriorityRunsFirstAndTiesKeepQueueOrder)
 TEST_F(PreloadTest, AMustCompleteOperationBlocksTheNextFrameUntilAllFinished)
 {
     TestOperation& first = Make("first");
-    TestOperation& level = Make("level");
-    level.mustComplete = true;
-    Waiter waiter;
-    level.SetCoroutineCallback(&Complete, nullptr, &waiter, &ReleaseWaiter);
     m_Manager.AddToQueue(first);
-    m_Manager.AddToQueue(level);
+    Waiter waiter;
+    TestOperation& level = Queue("level", waiter);
+    level.mustComplete = true;
 
     m_Manager.UpdatePreloading();
     EXPECT_TRUE(first.IsDone());
@@ -221,7 +228,8 @@ TEST_F(PreloadTest, HeldActivationStaysBelowOneUntilAllowed)
     EXPECT_TRUE(m_Manager.IsLoadingOrQueued());
 
     level.allowActivation = true;
-    StepUntilDone(level);
+    StepUntilIdle();
+    EXPECT_TRUE(level.IsDone());
     EXPECT_EQ(level.GetProgress(), 1.0f);
     EXPECT_EQ(s_Journal.Take(), (std::vector<std::string>{"perform level", "integrate level"}));
 }
@@ -230,14 +238,10 @@ TEST_F(PreloadTest, HeldActivationStaysBelowOneUntilAllowed)
 // started: the release only, and the queue's reference given back.
 TEST_F(PreloadTest, StopForcesAHeldActivationAndReleasesQueuedOperationsWithoutCallbacks)
 {
-    TestOperation& held = Make("held");
-    held.allowActivation = false;
-    TestOperation& queued = Make("queued");
     Waiter heldWaiter, queuedWaiter;
-    held.SetCoroutineCallback(&Complete, nullptr, &heldWaiter, &ReleaseWaiter);
-    queued.SetCoroutineCallback(&Complete, nullptr, &queuedWaiter, &ReleaseWaiter);
-    m_Manager.AddToQueue(held);
-    m_Manager.AddToQueue(queued);
+    TestOperation& held = Queue("held", heldWaiter);
+    held.allowActivation = false;
+    TestOperation& queued = Queue("queued", queuedWaiter);
     StepUntilHeld(held);
 
     m_Manager.Stop();
@@ -259,13 +263,9 @@ TEST_F(PreloadTest, ADestroyedBehaviourGetsOnlyTheRelease)
 {
     GameObject* alive = CreateObjectFromCode<GameObject>();
     GameObject* destroyed = CreateObjectFromCode<GameObject>();
-    TestOperation& first = Make("first");
-    TestOperation& second = Make("second");
     Waiter aliveWaiter, destroyedWaiter;
-    first.SetCoroutineCallback(&Complete, alive, &aliveWaiter, &ReleaseWaiter);
-    second.SetCoroutineCallback(&Complete, destroyed, &destroyedWaiter, &ReleaseWaiter);
-    m_Manager.AddToQueue(first);
-    m_Manager.AddToQueue(second);
+    Queue("first", aliveWaiter, alive);
+    Queue("second", destroyedWaiter, destroyed);
     DeleteObject(destroyed);
 
     m_Manager.WaitForAllOperations();
@@ -338,7 +338,7 @@ TEST_F(PreloadTest, AnUnusedAssetsOperationIsDoneAtTheStepAfterTheThreadTookIt)
             EXPECT_EQ(operation->GetProgress(), 0.0f);
             m_Manager.UpdatePreloadingSingleStep(false);
         }
-        m_Manager.UpdatePreloadingSingleStep(false);
+        StepUntilIdle();
     }
     EXPECT_EQ(operation->GetProgress(), 1.0f);
     EXPECT_EQ(operation->GetRefCount(), 1);
@@ -439,9 +439,7 @@ protected:
     void RunUntilDone()
     {
         LogCapture log; // the collection's report
-        while (m_Manager.IsLoadingOrQueued())
-            m_Manager.UpdatePreloadingSingleStep(false);
-        m_Manager.UpdatePreloadingSingleStep(false);
+        StepUntilIdle();
     }
 
     PlayerCoroutineAsyncHooks m_Hooks;
