@@ -105,7 +105,7 @@ class UnloadWaiter : public VelmoEngine::MonoBehaviour
     VELMO_SCRIPT("", UnloadWaiter, VelmoEngine::MonoBehaviour)
     static void ScriptMembers(managed::ClassBuilder<UnloadWaiter>& c)
     {
-        c.Method<&UnloadWaiter::WaitForUnload>("WaitForUnload");
+        c.Method<&UnloadWaiter::WaitForUnload>("WaitForUnload").Method<&UnloadWaiter::WaitTwice>("WaitTwice");
     }
 
 public:
@@ -116,8 +116,20 @@ public:
         co_yield s_Operation;
         s_Journal.Add("resumed");
     }
+    managed::Ref<managed::IEnumerator> WaitTwice()
+    {
+        s_Operation = VelmoEngine::Resources::UnloadUnusedAssets();
+        co_yield s_Operation;
+        s_Second = VelmoEngine::Resources::UnloadUnusedAssets();
+        co_yield s_Second;
+        s_Journal.Add("second");
+        co_yield nullptr;
+        s_Journal.Add("next frame");
+    }
     static managed::Ref<VelmoEngine::AsyncOperation> s_Operation;
+    static managed::Ref<VelmoEngine::AsyncOperation> s_Second;
 };
+managed::Ref<VelmoEngine::AsyncOperation> UnloadWaiter::s_Second;
 managed::Ref<VelmoEngine::AsyncOperation> UnloadWaiter::s_Operation;
 monotest::ScriptImageRegistration s_PreloadScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
     managed::DeclareScriptClasses<UnloadWaiter>(image);
@@ -432,6 +444,7 @@ protected:
         SetCoroutineAsyncHooks(nullptr);
         SetPreloadManagerHooks(nullptr);
         UnloadWaiter::s_Operation.Reset();
+        UnloadWaiter::s_Second.Reset();
         managed::RunPendingFinalizers();
         PreloadTest::TearDown();
     }
@@ -462,6 +475,22 @@ TEST_F(PreloadScriptTest, ACoroutineWaitingOnAnOperationResumesAfterItsCompletio
     EXPECT_EQ(m_Behaviour->GetCoroutineCount(), 0);
     EXPECT_TRUE(UnloadWaiter::s_Operation->get_isDone());
     EXPECT_EQ(Native()->GetRefCount(), 1);
+}
+
+// Resumed by the first, the coroutine gives it back before it waits on the
+// second; stopped after that (waiting a frame), it gives back nothing more.
+TEST_F(PreloadScriptTest, ACoroutineWaitingOnTwoOperationsInTurnHoldsOneAtATime)
+{
+    m_Behaviour->StartCoroutineByName("WaitTwice", nullptr);
+    RunUntilDone(); // the first's callback queues the second, which runs too
+    EXPECT_EQ(s_Journal.Take(), (std::vector<std::string>{"second"}));
+    EXPECT_EQ(Native()->GetRefCount(), 1);
+    AsyncOperation* second = static_cast<AsyncOperation*>(UnloadWaiter::s_Second->m_Ptr);
+    EXPECT_EQ(second->GetRefCount(), 1);
+    EXPECT_EQ(m_Behaviour->GetCoroutineCount(), 1); // waits for the next frame
+    m_Behaviour->StopAllCoroutines();
+    EXPECT_EQ(m_Behaviour->GetCoroutineCount(), 0);
+    EXPECT_EQ(second->GetRefCount(), 1);
 }
 
 TEST_F(PreloadScriptTest, ACoroutineWhoseBehaviourIsDestroyedNeverResumes)
