@@ -19,6 +19,9 @@
 #include "Runtime/Scene/UnloadUnusedAssets.h"
 #include "ScriptApi/Core/Resources.h"
 
+// Named: unity builds put the player's test files into one translation unit.
+namespace preloadtest
+{
 namespace
 {
 // What the operations and their callbacks did, in order, from both threads.
@@ -523,3 +526,4 @@ TEST_F(PreloadTest, TheReloadWaitsForTheGlobalPreloadQueue)
     EXPECT_EQ(GetPreloadManagerPtr(), nullptr);
 }
 } // namespace
+} // namespace preloadtest
