@@ -94,6 +94,13 @@ Object* Coroutine::ResolveOwner(void* userData)
 void Coroutine::Continue(Object* behaviour, void* userData)
 {
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
+    // A coroutine holding an operation waits on nothing else: this is that
+    // operation resuming it, so its hold ends here (the next yield may take another).
+    if (void* operation = coroutine->m_AsyncOperation)
+    {
+        coroutine->m_AsyncOperation = nullptr;
+        g_AsyncHooks.Get().Release(operation);
+    }
     if (coroutine->m_Owner == nullptr || static_cast<Object*>(coroutine->m_Owner) != behaviour)
     {
         ReportScriptMessage("Coroutine continue failure", kLogModeError, nullptr);

@@ -62,9 +62,10 @@ public:
     // step (when it allows scene activation or forceIntegration), then the
     // completion callbacks of finished operations (each then released).
     void UpdatePreloadingSingleStep(bool forceIntegration);
-    // Steps until nothing is queued or running. An integration held by
-    // allow-scene-activation false is allowed first, with a warning: nothing
-    // else could release it while the main thread waits here.
+    // Steps until nothing is queued or running, then runs the last
+    // callbacks. An integration held by allow-scene-activation false is
+    // allowed first, with a warning: nothing else could release it while the
+    // main thread waits here.
     void WaitForAllOperations();
     bool IsLoadingOrQueued();
     // Steps until the operation mutex is taken: no operation runs until

@@ -155,8 +155,8 @@ public:
     // without the main mutex.
     void RequestIntegrationAndWait();
     // Called on the loading thread at each integration request, so a main
-    // thread waiting for work can wake at once (the preload manager's).
-    // Null: none. Set while no loading thread runs.
+    // thread waiting for work can wake at once. Null: none. Set while no
+    // loading thread runs.
     typedef void (*IntegrationRequestCallback)(void* userData);
     void SetIntegrationRequestCallback(IntegrationRequestCallback callback, void* userData);
 
