@@ -366,7 +366,7 @@ bool HasContentClassFunctions(int classID)
     return FindFunctions(classID) != nullptr;
 }
 
-void DeclareContentModuleClasses()
+void DeclareEngineModuleClasses()
 {
     DeclareShadersClasses();
     DeclareCameraClasses();
@@ -382,7 +382,7 @@ void StartContentBuilderEngine()
     DeclareSceneClasses();
     DeclareMonoClasses();
     DeclarePlayerClasses();
-    DeclareContentModuleClasses();
+    DeclareEngineModuleClasses();
     RegisterAllClasses();
     if (!started)
     {

@@ -35,11 +35,11 @@ bool HasContentClassFunctions(int classID);
 // Component, ...; EngineContentClasses.cpp).
 // Classes declared later (DeclareClass<T>) are registered by calling it again.
 void StartContentBuilderEngine();
-// The classes of the module folders above the player that the builder knows
-// (shaders, cameras, 2D physics, audio, navigation); StartContentBuilderEngine
-// declares them, and so do tests that start the player (their shell's module
-// classes).
-void DeclareContentModuleClasses();
+// The module folders' classes (shaders, camera, 2D physics, audio,
+// navigation), declared as the shell declares them; StartContentBuilderEngine
+// calls it. For code that may include the builder but not those folders
+// (the player's tests).
+void DeclareEngineModuleClasses();
 
 // Script components get their script's fields when the script's class is
 // loaded: in a process that runs scripting already (tests), or after this,

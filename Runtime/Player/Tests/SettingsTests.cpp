@@ -3,11 +3,16 @@
 // preference that picks the quality level, what the level pushes to the
 // modules, and the colour-space answers.
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Tests/TransferTestSupport.h"
+#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
+#include "Runtime/Player/MasterServerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Tests/SettingsTestSupport.h"
@@ -18,7 +23,6 @@
 
 using settingstest::Int32At;
 using settingstest::SettingsTest;
-using settingstest::StreamBytes;
 
 namespace
 {
@@ -49,7 +53,7 @@ TEST_F(PlayerSettingsTest, StreamLayoutPutsEachFieldAtItsAlignedPlace)
         "xboxSpeechDB": 9, "xboxEnableGuest": true, "videoMemoryForVertexBuffers": 7,
         "m_SupportedAspectRatios": {"Others": false}, "metroEnableLowLatencyPresentationAPI": true)");
     ASSERT_NE(settings, nullptr);
-    const std::vector<UInt8> bytes = StreamBytes(*settings);
+    const dynamic_array<UInt8> bytes = WriteObjectToBytes(*settings);
     ASSERT_EQ(bytes.size(), 180u);
     struct Row
     {
@@ -65,6 +69,13 @@ TEST_F(PlayerSettingsTest, StreamLayoutPutsEachFieldAtItsAlignedPlace)
                            Row{144, 0, true}, Row{148, 23, false}, Row{176, 0, true}, Row{177, 1, true}})
         EXPECT_EQ(row.isByte ? SInt32(bytes[row.offset]) : Int32At(bytes, row.offset), row.value) << row.offset;
     EXPECT_EQ(std::string(bytes.begin() + 152, bytes.begin() + 175), "com.Company.ProductName");
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    settings->TransferTypeTree(builder);
+    EXPECT_EQ(tree.m_Version, 3);
+    ASSERT_NE(TypeTree::FindByPath(tree, "defaultCursor"), nullptr);
+    EXPECT_EQ(TypeTree::FindByPath(tree, "defaultCursor")->m_Type, "PPtr<Texture2D>");
+    ASSERT_NE(TypeTree::FindByPath(tree, "m_SupportedAspectRatios.16:10"), nullptr);
 }
 
 TEST_F(PlayerSettingsTest, TargetResolutionOneAndTwoReadBackAsSixAndZero)
@@ -97,7 +108,7 @@ TEST_F(PlayerSettingsTest, TargetResolutionStoredAsOneIsConvertedByTheRead)
     ASSERT_NE(read, nullptr);
     m_Loaded.push_back(read->GetInstanceID());
     EXPECT_EQ(read->targetResolution, 6);
-    EXPECT_EQ(Int32At(StreamBytes(*read), 16), 6);
+    EXPECT_EQ(Int32At(WriteObjectToBytes(*read), 16), 6);
     GetPersistentManager().CloseFile(path);
 }
 
@@ -166,6 +177,31 @@ TEST_F(PlayerSettingsTest, GraphicsStartSetsTheDefaultCursorWhenItsTextureResolv
     GetCursorRecord() = before;
 }
 
+TEST_F(PlayerSettingsTest, ReloadsSetTheDefaultCursorOnlyWithADevice)
+{
+    PlayerSettings* settings = MakeFromCode<PlayerSettings>();
+    ASSERT_NE(settings, nullptr);
+    Object* texture = MakeFromCode<QualitySettings>();
+    settings->defaultCursor = texture;
+    const CursorRecord before = GetCursorRecord();
+    struct Row
+    {
+        int mode;
+        bool device, sets;
+    };
+    for (const Row& row : {Row{1, true, true}, Row{2, true, true}, Row{0, true, false}, Row{4, true, false},
+                           Row{1, false, false}})
+    {
+        GetCursorRecord() = CursorRecord();
+        std::unique_ptr<ScopedRecordingGfxDevice> device;
+        if (row.device)
+            device = std::make_unique<ScopedRecordingGfxDevice>();
+        settings->PostLoad(row.mode);
+        EXPECT_EQ(GetCursorRecord().defaultTexture, row.sets ? texture->GetInstanceID() : 0) << row.mode;
+    }
+    GetCursorRecord() = before;
+}
+
 TEST_F(PlayerSettingsTest, ColorSpaceIsLinearOnlyWithSettingsAndAnSRGBDevice)
 {
     const bool hadSRGB = gGraphicsCaps.hasSRGBReadWrite;
@@ -192,6 +228,18 @@ TEST_F(PlayerSettingsTest, ColorSpaceIsLinearOnlyWithSettingsAndAnSRGBDevice)
     settings->m_ActiveColorSpace = 1;
     EXPECT_EQ(GetActiveColorSpace(), 0); // the defaults: no sRGB support
     gGraphicsCaps.hasSRGBReadWrite = hadSRGB;
+}
+
+TEST_F(PlayerSettingsTest, MasterServerInterfaceStoresNothingAndStaysIdle)
+{
+    MasterServerInterface* master = Load<MasterServerInterface>("");
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(WriteObjectToBytes(*master).size(), 0u);
+    // The per-frame update and the shutdown have no peer to run: nothing done, nothing said.
+    LogCapture log;
+    master->NetworkFrameHook();
+    master->NetworkQuitHook();
+    EXPECT_EQ(log.Count(), 0u);
 }
 
 // --- Quality settings ------------------------------------------------------
@@ -286,6 +334,36 @@ TEST_F(QualitySettingsTest, ResetBuildsTheSixDefaultLevelsWithGoodCurrent)
     }
     EXPECT_EQ(levels[4].shadowResolution, 2);
     EXPECT_EQ(levels[3].anisotropicTextures, 1);
+}
+
+TEST_F(QualitySettingsTest, StreamLayoutAndTypeTree)
+{
+    QualitySettings* settings = Load<QualitySettings>(R"("m_CurrentQuality": 0, "m_StrippedMaximumLODLevel": 3,
+        "m_QualitySettings": [{"name": "", "antiAliasing": 4, "softVegetation": true, "vSyncCount": 2,
+        "particleRaycastBudget": 77}])");
+    ASSERT_NE(settings, nullptr);
+    const dynamic_array<UInt8> bytes = WriteObjectToBytes(*settings);
+    ASSERT_EQ(bytes.size(), 4u + 4 + 64 + 4);
+    EXPECT_EQ(Int32At(bytes, 4), 1);        // one level
+    EXPECT_EQ(Int32At(bytes, 8 + 40), 4);   // antiAliasing
+    EXPECT_EQ(bytes[8 + 45], 1);            // softVegetation
+    EXPECT_EQ(Int32At(bytes, 8 + 48), 2);   // vSyncCount, after the alignment
+    EXPECT_EQ(Int32At(bytes, 8 + 60), 77);  // particleRaycastBudget
+    EXPECT_EQ(Int32At(bytes, 72), 3);       // m_StrippedMaximumLODLevel
+
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    settings->TransferTypeTree(builder);
+    EXPECT_EQ(tree.m_Version, 5);
+    const TypeTree* level = TypeTree::FindByPath(tree, "m_QualitySettings.Array.data");
+    ASSERT_NE(level, nullptr) << tree.DebugString();
+    EXPECT_EQ(level->m_Type, "QualitySetting");
+    EXPECT_EQ(level->m_Version, 2);
+    const TypeTree* soft = TypeTree::FindByPath(tree, "m_QualitySettings.Array.data.softVegetation");
+    ASSERT_NE(soft, nullptr);
+    EXPECT_EQ(soft->m_MetaFlag & 0x801u, 0x801u);
+    EXPECT_EQ(TypeTree::FindByPath(tree, "m_CurrentQuality")->m_MetaFlag & 0x800u, 0x800u);
+    EXPECT_EQ(TypeTree::FindByPath(tree, "m_StrippedMaximumLODLevel")->m_MetaFlag & 0x800u, 0u);
 }
 
 TEST_F(QualitySettingsTest, StoredLevelValuesAreClampedAfterLoading)
