@@ -367,6 +367,8 @@ bool HasContentClassFunctions(int classID)
 }
 
 void DeclareContentModuleClasses()
+
+void DeclareEngineModuleClasses()
 {
     DeclareShadersClasses();
     DeclareCameraClasses();
@@ -383,6 +385,8 @@ void StartContentBuilderEngine()
     DeclareMonoClasses();
     DeclarePlayerClasses();
     DeclareContentModuleClasses();
+
+    DeclareEngineModuleClasses();
     RegisterAllClasses();
     if (!started)
     {

@@ -157,6 +157,17 @@ TEST(PlayerStartupTest, PauseStates)
     });
 }
 
+// Before the settings managers exist nothing was started: no pause, an immediate quit.
+TEST(PlayerStartupTest, BeforeTheStartPauseDoesNothingAndQuitIsGranted)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        SetPlayerPause(2);
+        ChildExpect(GetPlayerPause() == 0, "no pause without build settings");
+        ChildExpect(!GetRunInBackground(), "no player settings: false");
+        ChildExpect(PlayerPrepareQuit(false), "quit granted");
+    });
+}
+
 TEST(PlayerStartupTest, CancelQuitHoldsOnlyWithoutForce)
 {
     EXPECT_IN_FRESH_PROCESS({

@@ -76,7 +76,7 @@ class FakeShell : public PlayerShell
 public:
     void DeclareModuleClasses() override
     {
-        DeclareContentModuleClasses();
+        DeclareEngineModuleClasses();
         DeclareClass<PlayerTestListener>();
     }
     ScreenManager* CreateScreenManager() override
