@@ -366,8 +366,6 @@ bool HasContentClassFunctions(int classID)
     return FindFunctions(classID) != nullptr;
 }
 
-void DeclareContentModuleClasses()
-
 void DeclareEngineModuleClasses()
 {
     DeclareShadersClasses();
@@ -384,8 +382,6 @@ void StartContentBuilderEngine()
     DeclareSceneClasses();
     DeclareMonoClasses();
     DeclarePlayerClasses();
-    DeclareContentModuleClasses();
-
     DeclareEngineModuleClasses();
     RegisterAllClasses();
     if (!started)
