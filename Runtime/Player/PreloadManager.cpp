@@ -4,6 +4,7 @@
 #include <chrono>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scene/PlayerModules.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 namespace
@@ -178,6 +179,11 @@ void PreloadManager::UpdatePreloadingSingleStep(bool forceIntegration)
         // The priority field is kept (it chooses the integration budget below).
         m_Thread.StartThread(&PreloadManager::PreloadThread, this, kPreloadThreadStackSize);
     }
+
+    PlayerModules& modules = GetPlayerModules();
+    modules.UpdateThreadedTextureUploads();
+    if (!modules.IsProceduralTextureQueueBusy())
+        modules.UpdateProceduralTextureQueue(forceIntegration);
 
     if (persistent != nullptr)
         persistent->IntegrateThreadedObjects(PreloadIntegrationBudget(m_Thread.GetPriority()));

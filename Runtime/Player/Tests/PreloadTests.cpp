@@ -3,11 +3,21 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "Platform/Managed/Enumerator.h"
+#include "Platform/Managed/GC.h"
+#include "Platform/Managed/Routine.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Player/AsyncOperationHooks.h"
+#include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/PreloadManager.h"
-#include "Runtime/Scene/Tests/SceneTestSupport.h"
+#include "Runtime/Scene/ComponentRules.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/UnloadUnusedAssets.h"
+#include "ScriptApi/Core/Resources.h"
 
 namespace
 {
@@ -89,12 +99,37 @@ void Complete(Object* behaviour, void* waiter)
 }
 void ReleaseWaiter(void* waiter) { static_cast<Waiter*>(waiter)->releases++; }
 
-class PreloadTest : public scenetest::SceneTest
+// Waits in a coroutine for Resources.UnloadUnusedAssets, keeping the handle.
+class UnloadWaiter : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", UnloadWaiter, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<UnloadWaiter>& c)
+    {
+        c.Method<&UnloadWaiter::WaitForUnload>("WaitForUnload");
+    }
+
+public:
+    managed::Ref<managed::IEnumerator> WaitForUnload()
+    {
+        s_Operation = VelmoEngine::Resources::UnloadUnusedAssets();
+        s_Journal.Add("yield");
+        co_yield s_Operation;
+        s_Journal.Add("resumed");
+    }
+    static managed::Ref<VelmoEngine::AsyncOperation> s_Operation;
+};
+managed::Ref<VelmoEngine::AsyncOperation> UnloadWaiter::s_Operation;
+monotest::ScriptImageRegistration s_PreloadScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+    managed::DeclareScriptClasses<UnloadWaiter>(image);
+});
+
+class PreloadTest : public monotest::MonoTest
 {
 protected:
     void SetUp() override
     {
-        scenetest::SceneTest::SetUp();
+        DeclarePlayerClasses(); // before the engine's classes are registered
+        monotest::MonoTest::SetUp();
         s_Journal.Take();
     }
     void TearDown() override
@@ -109,17 +144,26 @@ protected:
         m_Operations.push_back(new TestOperation(name));
         return *m_Operations.back();
     }
+    // Made, waited on by the waiter (for the behaviour) and queued; the thread starts at the next step.
+    TestOperation& Queue(const std::string& name, Waiter& waiter, Object* behaviour = nullptr)
+    {
+        TestOperation& operation = Make(name);
+        operation.SetCoroutineCallback(&Complete, behaviour, &waiter, &ReleaseWaiter);
+        m_Manager.AddToQueue(operation);
+        return operation;
+    }
     // Steps (not forcing) until the operation's integration is pending and has been refused once.
     void StepUntilHeld(TestOperation& operation)
     {
         while (operation.activationQueries.load() == 0)
             m_Manager.UpdatePreloadingSingleStep(false);
     }
-    void StepUntilDone(AsyncOperation& operation)
+    // Steps until nothing is queued or running, then once more for the last callbacks.
+    void StepUntilIdle()
     {
-        while (!operation.IsDone())
+        while (m_Manager.IsLoadingOrQueued())
             m_Manager.UpdatePreloadingSingleStep(false);
-        m_Manager.UpdatePreloadingSingleStep(false); // its callbacks
+        m_Manager.UpdatePreloadingSingleStep(false);
     }
 
     PreloadManager m_Manager;
@@ -156,12 +200,10 @@ TEST_F(PreloadTest, HigherPriorityRunsFirstAndTiesKeepQueueOrder)
 TEST_F(PreloadTest, AMustCompleteOperationBlocksTheNextFrameUntilAllFinished)
 {
     TestOperation& first = Make("first");
-    TestOperation& level = Make("level");
-    level.mustComplete = true;
-    Waiter waiter;
-    level.SetCoroutineCallback(&Complete, nullptr, &waiter, &ReleaseWaiter);
     m_Manager.AddToQueue(first);
-    m_Manager.AddToQueue(level);
+    Waiter waiter;
+    TestOperation& level = Queue("level", waiter);
+    level.mustComplete = true;
 
     m_Manager.UpdatePreloading();
     EXPECT_TRUE(first.IsDone());
@@ -186,7 +228,8 @@ TEST_F(PreloadTest, HeldActivationStaysBelowOneUntilAllowed)
     EXPECT_TRUE(m_Manager.IsLoadingOrQueued());
 
     level.allowActivation = true;
-    StepUntilDone(level);
+    StepUntilIdle();
+    EXPECT_TRUE(level.IsDone());
     EXPECT_EQ(level.GetProgress(), 1.0f);
     EXPECT_EQ(s_Journal.Take(), (std::vector<std::string>{"perform level", "integrate level"}));
 }
@@ -195,14 +238,10 @@ TEST_F(PreloadTest, HeldActivationStaysBelowOneUntilAllowed)
 // started: the release only, and the queue's reference given back.
 TEST_F(PreloadTest, StopForcesAHeldActivationAndReleasesQueuedOperationsWithoutCallbacks)
 {
-    TestOperation& held = Make("held");
-    held.allowActivation = false;
-    TestOperation& queued = Make("queued");
     Waiter heldWaiter, queuedWaiter;
-    held.SetCoroutineCallback(&Complete, nullptr, &heldWaiter, &ReleaseWaiter);
-    queued.SetCoroutineCallback(&Complete, nullptr, &queuedWaiter, &ReleaseWaiter);
-    m_Manager.AddToQueue(held);
-    m_Manager.AddToQueue(queued);
+    TestOperation& held = Queue("held", heldWaiter);
+    held.allowActivation = false;
+    TestOperation& queued = Queue("queued", queuedWaiter);
     StepUntilHeld(held);
 
     m_Manager.Stop();
@@ -224,13 +263,9 @@ TEST_F(PreloadTest, ADestroyedBehaviourGetsOnlyTheRelease)
 {
     GameObject* alive = CreateObjectFromCode<GameObject>();
     GameObject* destroyed = CreateObjectFromCode<GameObject>();
-    TestOperation& first = Make("first");
-    TestOperation& second = Make("second");
     Waiter aliveWaiter, destroyedWaiter;
-    first.SetCoroutineCallback(&Complete, alive, &aliveWaiter, &ReleaseWaiter);
-    second.SetCoroutineCallback(&Complete, destroyed, &destroyedWaiter, &ReleaseWaiter);
-    m_Manager.AddToQueue(first);
-    m_Manager.AddToQueue(second);
+    Queue("first", aliveWaiter, alive);
+    Queue("second", destroyedWaiter, destroyed);
     DeleteObject(destroyed);
 
     m_Manager.WaitForAllOperations();
@@ -303,7 +338,7 @@ TEST_F(PreloadTest, AnUnusedAssetsOperationIsDoneAtTheStepAfterTheThreadTookIt)
             EXPECT_EQ(operation->GetProgress(), 0.0f);
             m_Manager.UpdatePreloadingSingleStep(false);
         }
-        m_Manager.UpdatePreloadingSingleStep(false);
+        StepUntilIdle();
     }
     EXPECT_EQ(operation->GetProgress(), 1.0f);
     EXPECT_EQ(operation->GetRefCount(), 1);
@@ -370,5 +405,92 @@ TEST_F(PreloadTest, StopRacingTheThreadNeverHangsOrLosesAReference)
         }
         s_Journal.Take();
     }
+}
+// The player's coroutine hooks and this manager: a coroutine yielding the
+// script call's operation resumes after its completion; a coroutine whose
+// behaviour goes first never resumes. Either way only the handle's reference
+// is left.
+class PreloadScriptTest : public PreloadTest
+{
+protected:
+    void SetUp() override
+    {
+        PreloadTest::SetUp();
+        SetPreloadManagerHooks(&m_Manager);
+        SetCoroutineAsyncHooks(&m_Hooks);
+        m_GameObject = CreateGameObject("Waiter", "Transform", nullptr);
+        EngineString error;
+        m_Behaviour = static_cast<MonoBehaviour*>(AddComponent(
+            *m_GameObject, MonoBehaviour::kClassID, ToScriptingClass(monotest::FindScriptClass("UnloadWaiter")), &error));
+        ASSERT_NE(m_Behaviour, nullptr) << error;
+    }
+    void TearDown() override
+    {
+        if (m_GameObject != nullptr)
+            DestroyObjectChecked(m_GameObject);
+        m_Manager.Stop();
+        SetCoroutineAsyncHooks(nullptr);
+        SetPreloadManagerHooks(nullptr);
+        UnloadWaiter::s_Operation.Reset();
+        managed::RunPendingFinalizers();
+        PreloadTest::TearDown();
+    }
+    AsyncOperation* Native() { return static_cast<AsyncOperation*>(UnloadWaiter::s_Operation->m_Ptr); }
+    void RunUntilDone()
+    {
+        LogCapture log; // the collection's report
+        StepUntilIdle();
+    }
+
+    PlayerCoroutineAsyncHooks m_Hooks;
+    GameObject* m_GameObject = nullptr;
+    MonoBehaviour* m_Behaviour = nullptr;
+};
+
+TEST_F(PreloadScriptTest, ACoroutineWaitingOnAnOperationResumesAfterItsCompletion)
+{
+    ASSERT_NE(m_Behaviour->StartCoroutineByName("WaitForUnload", nullptr), nullptr);
+    EXPECT_EQ(s_Journal.Take(), (std::vector<std::string>{"yield"}));
+    ASSERT_NE(UnloadWaiter::s_Operation.Get(), nullptr);
+    EXPECT_EQ(m_Hooks.GetNativeAsyncOperation(UnloadWaiter::s_Operation.Get()), Native());
+    EXPECT_EQ(m_Hooks.GetNativeAsyncOperation(m_Behaviour->GetInstance()), nullptr);
+    EXPECT_TRUE(Native()->HasCoroutineCallback());
+    EXPECT_EQ(Native()->GetRefCount(), 3); // the handle's, the queue's, the coroutine's
+
+    RunUntilDone();
+    EXPECT_EQ(s_Journal.Take(), (std::vector<std::string>{"resumed"}));
+    EXPECT_EQ(m_Behaviour->GetCoroutineCount(), 0);
+    EXPECT_TRUE(UnloadWaiter::s_Operation->get_isDone());
+    EXPECT_EQ(Native()->GetRefCount(), 1);
+}
+
+TEST_F(PreloadScriptTest, ACoroutineWhoseBehaviourIsDestroyedNeverResumes)
+{
+    m_Behaviour->StartCoroutineByName("WaitForUnload", nullptr);
+    s_Journal.Take();
+    managed::Ref<VelmoEngine::AsyncOperation> handle = UnloadWaiter::s_Operation;
+    DestroyObjectChecked(m_GameObject);
+    m_GameObject = nullptr;
+    EXPECT_FALSE(Native()->HasCoroutineCallback());
+
+    RunUntilDone();
+    EXPECT_TRUE(s_Journal.Take().empty());
+    EXPECT_TRUE(handle->get_isDone());
+    EXPECT_EQ(Native()->GetRefCount(), 1);
+}
+
+TEST_F(PreloadTest, TheReloadWaitsForTheGlobalPreloadQueue)
+{
+    InstallPreloadHooks();
+    TestOperation* operation = new TestOperation("global");
+    GetPreloadManager().AddToQueue(*operation);
+    PlayerMonoManagerServices services;
+    services.WaitForAllBackgroundOperations();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+    operation->Release();
+    UninstallPreloadHooks();
+    DestroyPreloadManager();
+    EXPECT_EQ(GetPreloadManagerPtr(), nullptr);
 }
 } // namespace

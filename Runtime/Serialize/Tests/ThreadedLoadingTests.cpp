@@ -447,3 +447,41 @@ TEST_F(ThreadedLoadingTest, BuiltinGameObjectReadOnTheLoadingThreadLeavesItsComp
     DeleteObject(readComponent);
     DeleteObject(readGameObject);
 }
+
+// The request tells a waiting main thread from the loading thread, once per
+// request; the requester is woken by the list emptying.
+TEST_F(ThreadedLoadingTest, IntegrationRequestCallsTheCallbackOnTheLoadingThread)
+{
+    FileBuilder a;
+    a.objects = {LoadedObj(1, 1)};
+    std::string path = WriteFile("a.assets", a);
+    SInt32 id = IDOf(path, 1);
+    struct Seen
+    {
+        std::atomic<int> calls{0};
+        std::atomic<bool> requested{false};
+        std::atomic<bool> onMainThread{true};
+        PersistentManager* manager;
+    } seen;
+    seen.manager = m_Manager;
+    m_Manager->SetIntegrationRequestCallback(
+        [](void* userData) {
+            Seen& s = *static_cast<Seen*>(userData);
+            s.requested = s.manager->IsIntegrationRequested();
+            s.onMainThread = CurrentThreadIsMainThread();
+            ++s.calls;
+        },
+        &seen);
+
+    TestThread loader([&] {
+        m_Manager->LoadObjectsThreaded(&id, 1, nullptr);
+        m_Manager->RequestIntegrationAndWait();
+    });
+    WaitFor([&] { return seen.calls.load() == 1; });
+    EXPECT_TRUE(seen.requested.load());
+    EXPECT_FALSE(seen.onMainThread.load());
+    EXPECT_EQ(IntegrateOnePass(100.0), 1u);
+    loader.Join();
+    EXPECT_EQ(seen.calls.load(), 1);
+    EXPECT_FALSE(m_Manager->IsIntegrationRequested());
+}
