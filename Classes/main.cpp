@@ -1,30 +1,44 @@
-// The engine's main program. For now it starts the engine core and the
-// scripting runtime the way the player will, prints what it set up, runs a few
-// jobs, plays a short headless scene with scripts on a virtual 60 Hz clock and
-// shuts down.
+// The engine's main program, standing in for the application shell: it starts
+// the player from the data folder beside it (built by the content builder),
+// on a headless display, prints what it set up, runs a few jobs, plays the
+// demo scene with scripts in the player loop on a virtual 60 Hz clock until a
+// script has loaded level 1 and asked to quit, and shuts the player down.
 #include <cstdio>
 #include <cstring>
 #include "Game/Demo/DemoScripts.h"
 #include "Platform/Apple/ProcessorInfo.h"
 #include "Platform/Managed/GC.h"
 #include "Platform/Managed/Image.h"
+#include "Runtime/Audio/AudioClasses.h"
+#include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Containers/EngineString.h"
+#include "Runtime/Core/Files/CreateDirectoryRecursive.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Misc/ModuleRegistry.h"
-#include "Runtime/Core/Misc/RuntimeStartup.h"
-#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Core/Utilities/VersionUtilities.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertyNameHooks.h"
+#include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/ScriptingStartup.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingTypes.h"
-#include "Runtime/Scene/BehaviourManager.h"
+#include "Runtime/Navigation/NavigationClasses.h"
+#include "Runtime/Physics2D/Physics2DClasses.h"
+#include "Runtime/Shaders/ShadersClasses.h"
+#include "Runtime/Player/AsyncOperationHooks.h"
+#include "Runtime/Player/Bindings/PlayerScriptBindings.h"
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerShell.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -32,7 +46,7 @@
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
-#include "Runtime/Scene/UnloadUnusedAssets.h"
+#include "ScriptApi/ScriptApiImage.h"
 
 static const char* const kEngineVersion = "4.5.4p2";
 
@@ -45,22 +59,76 @@ static SInt32 SumRange(void* userData)
     return sum;
 }
 
-// The engine start without a data file: the scripting runtime with the engine
-// API and the demo's scripts, every class, the message registry, the
-// MonoManager and the global managers made from code.
-static bool StartEngine()
+// What the player asks of the shell: the module classes this program links.
+class ProgramShell final : public PlayerShell
 {
-    // Shader property names are interned by the graphics device's registry from the start.
+public:
+    void DeclareModuleClasses() override
+    {
+        DeclareShadersClasses();
+        DeclareCameraClasses();
+        DeclarePhysics2DClasses();
+        DeclareAudioClasses();
+        DeclareNavigationClasses();
+    }
+};
+
+// The kept internal-call list: the player's script bindings beside the bridge's.
+class ProgramScriptingServices final : public PlayerMonoManagerServices
+{
+public:
+    void RegisterKeptInternalCalls() override { RegisterPlayerScriptBindings(); }
+};
+
+static ProgramShell s_Shell;
+static ProgramScriptingServices s_ScriptingServices;
+static MemoryPreferenceStore s_Preferences;
+
+// The scripting runtime over the data folder's Managed folder, which names
+// the compiled-in images of the engine API and the demo's scripts.
+static bool StartScripting(const EngineString& dataFolder)
+{
     InstallPropertyNameHooks();
     Game::RegisterDemoScriptsImage();
-    const std::string data = GetApplicationDataPath().c_str();
-    if (!StartScriptingFromCode(data, {Game::kDemoScriptsImageName}))
-    {
-        ErrorString("The scripting runtime did not start");
+    const std::string managed = std::string(dataFolder.c_str()) + "/Managed";
+    if (!CreateDirectoryRecursive(EngineString(managed.c_str())) ||
+        !WriteScriptAssemblyFile(managed + "/" + VelmoEngine::kEngineApiAssemblyFileName,
+                                 VelmoEngine::kEngineApiImageName) ||
+        !WriteScriptAssemblyFile(managed + "/" + Game::kDemoScriptsImageName + ".dll", Game::kDemoScriptsImageName))
         return false;
-    }
+    SetMonoManagerServices(&s_ScriptingServices);
+    if (!InitializeScriptingRuntime({managed}, managed))
+        return false;
+    SetDirectNativeEntriesEnabled(true);
     RegisterIMGUIScriptBindings();
     return true;
+}
+
+static void PrintGLError(const std::string& message) { ErrorString(message.c_str()); }
+
+// The headless display and the device of its level.
+static bool StartGraphicsDevice()
+{
+    PrepareGfxTestProcess();
+    GfxTestOptions options;
+    options.level = 2;
+    options.width = 320;
+    options.height = 480;
+    if (!StartGfxTestDisplay(options, &PrintGLError))
+        return false;
+    RegisterGfxDeviceGLESFactories();
+    return InitializeGfxDevice();
+}
+
+static void StopGraphicsDevice()
+{
+    if (IsGfxDevicePresent())
+    {
+        GfxDevice* device = &GetGfxDevice();
+        SetGfxDevice(nullptr);
+        VELMO_DELETE(device, kMemGfxDevice);
+    }
+    StopGfxTestDisplay();
 }
 
 // Adds a script component of the named demo class.
@@ -91,9 +159,10 @@ static void SpinTurret(Object* object, void*)
 }
 
 // A tower with a turret and a barrel, rigged by a script and spun by a repeating delayed call, a
-// marker destroyed after one second, and the scripts: a spawner whose Start
-// coroutine makes four creeps that destroy themselves after 20 frames, and a
-// script that throws once; 120 frames in the player's order.
+// marker destroyed after one second, and the scripts: a spawner whose Start coroutine makes four
+// creeps that destroy themselves after 20 frames, a script that throws once, and the director,
+// which loads level 1 in its 120th frame and asks to quit 30 frames later. Frames run in the
+// player loop until the quit request (at most 600).
 static void PlayHeadlessScene()
 {
     SetTimeSinceStartupOverride(&VirtualClock);
@@ -112,63 +181,72 @@ static void PlayHeadlessScene()
     barrelTransform->SetLocalPosition(Vector3f(0, 0, 1));
     AddDemoScript(tower, "TowerRig");
     const SInt32 markerID = marker->GetInstanceID();
+    const SInt32 barrelID = barrel->GetInstanceID();
     GetDelayedCallManager().CallDelayed(&SpinTurret, turretTransform, 0.0f, nullptr, -1.0f, nullptr,
                                         DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kWaitForNextFrame);
     DestroyObjectDelayed(marker, 1.0f);
-    GameObject* spawner = CreateScriptedObject("Spawner", "Spawner");
-    GameObject* faulty = CreateScriptedObject("Faulty", "Faulty");
+    CreateScriptedObject("Spawner", "Spawner");
+    CreateScriptedObject("Faulty", "Faulty");
+    CreateScriptedObject("Director", "Director");
 
-    int fixedSteps = 0;
-    for (int frame = 0; frame < 120; ++frame)
+    int frames = 0;
+    for (; frames < 600 && !GetInputManager().GetQuitRequested(); ++frames)
     {
-        GetTimeManager().Update();
-        GetInputManager().UpdateInput();
-        GetDelayedCallManager().Update(DelayedCallManager::kRunStartupFrame);
-        while (GetTimeManager().StepFixedTime())
+        if (frames == 119)
         {
-            ++fixedSteps;
-            GetFixedBehaviourManager().Update();
-            GetDelayedCallManager().Update(DelayedCallManager::kRunFixedFrameRate);
+            // The last frame of level 0: what the demo scene came to.
+            const Vector3f barrelPosition = barrelTransform->GetPosition();
+            PrintConsole("Played 120 frames: game time %.3f s, barrel at (%.2f, %.2f, %.2f); marker %s\n",
+                         GetTimeManager().GetCurTime(), barrelPosition.x, barrelPosition.y, barrelPosition.z,
+                         Object::IDToPointer(markerID) == nullptr ? "destroyed after 1 s" : "still there");
         }
-        GetBehaviourManager().Update();
-        GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
-        GetLateBehaviourManager().Update();
-        GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
-        GetUpdateManager().Update();
-        GetDelayedCallManager().Update(DelayedCallManager::kEndOfFrame);
-        GetInputManager().InputEndFrame();
-        managed::RunPendingFinalizers();
+        PlayerLoop();
         s_VirtualClock += 1.0 / 60.0;
     }
 
-    const Vector3f barrelPosition = barrelTransform->GetPosition();
-    PrintConsole("Played 120 frames: game time %.3f s, %d fixed steps; barrel at (%.2f, %.2f, %.2f); marker %s\n",
-                 GetTimeManager().GetCurTime(), fixedSteps, barrelPosition.x, barrelPosition.y, barrelPosition.z,
-                 Object::IDToPointer(markerID) == nullptr ? "destroyed after 1 s" : "still there");
     const Game::DemoScriptStats& stats = Game::GetDemoScriptStats();
     PrintConsole("Scripts: %d creeps spawned by a coroutine, %d creep updates, %d destroyed themselves, "
                  "%d exception logged\n",
                  stats.spawned, stats.updates, stats.destroyed, stats.exceptions);
-    DestroyObjectChecked(tower);
-    DestroyObjectChecked(spawner);
-    DestroyObjectChecked(faulty);
+    PrintConsole("Played %d frames in the player loop; level %d (%s) loaded, the tower %s; quit %s\n", frames,
+                 GetLoadedLevel(), GetLoadedLevelName().c_str(),
+                 Object::IDToPointer(barrelID) == nullptr ? "gone with level 0" : "still there",
+                 GetInputManager().GetQuitRequested() ? "requested by a script" : "not requested");
     SetTimeSinceStartupOverride(nullptr);
 }
 
 int main(int argc, char** argv)
 {
-    RuntimeInitialize();
+    InitializeMainThreadRuntime();
 
     PrintConsole("Velmo engine %s (version number 0x%08X)\n", kEngineVersion, VersionStringToNumber(kEngineVersion));
     PrintConsole("Processors: %d\n", apple::GetProcessorCount());
-    PrintConsole("Bundle folder: %s\n", GetApplicationBundlePath().c_str());
-    PrintConsole("Data folder: %s\n", GetApplicationDataPath().c_str());
+    const EngineString bundle = GetApplicationBundlePath();
+    const EngineString data = GetApplicationDataPath();
+    PrintConsole("Bundle folder: %s\n", bundle.c_str());
+    PrintConsole("Data folder: %s\n", data.c_str());
 
-    RunModuleStartHooks();
-    if (!StartEngine())
+    if (!StartScripting(data))
+    {
+        ErrorString("The scripting runtime did not start");
         return 1;
+    }
+    SetPlayerShell(&s_Shell);
+    SetPreferenceStore(&s_Preferences);
+    InstallPreloadHooks();
+    SetMonoManagerServices(&s_ScriptingServices); // the preload hooks' services, with the kept list
+    if (!PlayerInitEngineNoGraphics(data, bundle))
+    {
+        PrintConsole("The player could not start from %s\n", data.c_str());
+        return 1;
+    }
+    if (!StartGraphicsDevice() || !PlayerInitEngineGraphics())
+    {
+        PrintConsole("The player's graphics could not start\n");
+        return 1;
+    }
+    LoadFirstLevel();
 
-    CreateJobScheduler();
     JobScheduler* scheduler = GetJobScheduler();
     PrintConsole("Job scheduler: %d worker threads, %d job groups\n",
                  scheduler->GetWorkerCount(), (int)JobScheduler::kGroupCount);
@@ -194,9 +272,9 @@ int main(int argc, char** argv)
     }
 
     PlayHeadlessScene();
-    // What the scene left behind goes the way a level change would take it.
-    UnloadUnusedAssets(true);
 
-    DestroyJobScheduler();
+    PlayerCleanup(true, true);
+    StopGraphicsDevice();
+    ShutdownMainThreadRuntime();
     return 0;
 }

@@ -34,6 +34,7 @@ std::span<const CallRow> GetEngineCallRows()
               std::span<const CallRow>(kCoroutineCalls), std::span<const CallRow>(kDebugCalls),
               std::span<const CallRow>(kVelmoLogWriterCalls), std::span<const CallRow>(kUnhandledExceptionHandlerCalls),
               std::span<const CallRow>(kApplicationCalls), std::span<const CallRow>(kAsyncOperationCalls),
+              std::span<const CallRow>(kAssetBundleCalls),
               std::span<const CallRow>(kResourcesCalls), std::span<const CallRow>(kScriptableObjectCalls),
               std::span<const CallRow>(kAnimationCurveCalls), std::span<const CallRow>(kGradientCalls),
               std::span<const CallRow>(kGUIStyleCalls), std::span<const CallRow>(kRectOffsetCalls),

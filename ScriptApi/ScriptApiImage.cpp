@@ -43,6 +43,7 @@ void RegisterEngineApiImage()
         DeclareAttributes(image);
         DeclareAttributeHelperEngine(image);
         DeclareISerializationCallbackReceiver(image);
+        DeclareAsyncOperation(image);
         DeclareApplication(image);
         DeclareRendering(image);
         DeclareGUI(image);

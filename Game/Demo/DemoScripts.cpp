@@ -3,6 +3,7 @@
 #include <string>
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
+#include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/ScriptApiImage.h"
 
@@ -91,13 +92,37 @@ class TowerRig : public MonoBehaviour
                    ", the barrel's children: " + std::to_string(barrel->get_childCount()));
     }
 };
+// Kept across level loads: loads level 1 in its 120th frame and asks to quit
+// 30 frames into it.
+class Director : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Director, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Director>& c) { c.Field<&Director::m_Frames>("m_Frames"); }
+    void Start() { DontDestroyOnLoad(Ref<VelmoEngine::Object>(get_gameObject())); }
+    void Update()
+    {
+        ++m_Frames;
+        if (m_Frames == 120)
+        {
+            Debug::Log("Loading level 1"_s);
+            VelmoEngine::Application::LoadLevel(1);
+        }
+        else if (m_Frames == 150)
+        {
+            Debug::Log("Level " + std::to_string(VelmoEngine::Application::get_loadedLevel()) + " (" +
+                       VelmoEngine::Application::get_loadedLevelName()->ToUtf8() + ") played 30 frames; quitting");
+            VelmoEngine::Application::Quit();
+        }
+    }
+    int m_Frames = 0;
+};
 } // namespace
 
 void RegisterDemoScriptsImage()
 {
     static const bool registered = [] {
         VelmoEngine::RegisterEngineApiImage();
-        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig>(managed::Image::Register(kDemoScriptsImageName));
+        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director>(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

@@ -6,6 +6,7 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
@@ -20,7 +21,7 @@ constexpr int kMonoBehaviour = 114;
 constexpr int kMonoScript = 115;
 constexpr int kFont = 128;
 
-struct Row
+struct BuiltinResourceRow
 {
     const char* name;
     int classID;
@@ -28,7 +29,7 @@ struct Row
 };
 
 // In registration order; the table sorts them.
-constexpr Row kRows[] = {
+constexpr BuiltinResourceRow kBuiltinResourceRows[] = {
     {"Internal-ErrorShader.shader", kShader, 17},
     {"Shadow-ScreenBlur.shader", kShader, 60},
     {"Camera-DepthTexture.shader", kShader, 61},
@@ -114,18 +115,19 @@ bool IsAvailableEarly(const char* name)
            std::strcmp(name, "Normal-Diffuse.shader") == 0;
 }
 
-BuiltinResourceManager* s_Manager = nullptr;
+BuiltinResourceManager* s_BuiltinResourceManager = nullptr;
 
 void CreateBuiltinResourceManager()
 {
-    if (s_Manager == nullptr)
-        s_Manager = new BuiltinResourceManager();
+    if (s_BuiltinResourceManager == nullptr)
+        s_BuiltinResourceManager = new BuiltinResourceManager();
 }
 
 void DestroyBuiltinResourceManager()
 {
-    delete s_Manager;
-    s_Manager = nullptr;
+    UnregisterBuiltinResources();
+    delete s_BuiltinResourceManager;
+    s_BuiltinResourceManager = nullptr;
 }
 
 RegisterRuntimeInitializeAndCleanup s_RegisterBuiltinResources(CreateBuiltinResourceManager, DestroyBuiltinResourceManager, 0);
@@ -138,7 +140,7 @@ public:
         return GetBuiltinResourceManager().GetResource(classID, fileName);
     }
 };
-BuiltinResourceTableHooks s_Hooks;
+BuiltinResourceTableHooks s_BuiltinResourceHooks;
 } // namespace
 
 void BuiltinResourceManager::RegisterResources()
@@ -146,9 +148,9 @@ void BuiltinResourceManager::RegisterResources()
     m_ResourcePath = "Library/velmo default resources";
     m_AllResourcesAvailable = true;
     m_Resources.clear();
-    m_Resources.reserve(std::size(kRows));
+    m_Resources.reserve(std::size(kBuiltinResourceRows));
     PersistentManager* persistentManager = GetPersistentManagerPtr();
-    for (const Row& row : kRows)
+    for (const BuiltinResourceRow& row : kBuiltinResourceRows)
     {
         const SInt32 instanceID =
             persistentManager != nullptr ? persistentManager->GetInstanceIDFromPathAndFileID(m_ResourcePath, row.localIdentifier) : 0;
@@ -182,15 +184,35 @@ void BuiltinResourceManager::Clear()
 BuiltinResourceManager& GetBuiltinResourceManager()
 {
     CreateBuiltinResourceManager();
-    return *s_Manager;
+    return *s_BuiltinResourceManager;
 }
 
 void RegisterBuiltinResources()
 {
     GetBuiltinResourceManager().RegisterResources();
+    SetBuiltinResourceHooks(&s_BuiltinResourceHooks);
 }
 
-void InstallBuiltinResourceHooks(bool install)
+void UnregisterBuiltinResources()
 {
-    SetBuiltinResourceHooks(install ? &s_Hooks : nullptr);
+    SetBuiltinResourceHooks(nullptr);
+    if (s_BuiltinResourceManager != nullptr)
+        s_BuiltinResourceManager->Clear();
+}
+
+EngineString BuiltinResourceFileDescription()
+{
+    EngineString text = "{\"objects\": [";
+    const char* separator = "";
+    for (const BuiltinResourceRow& row : kBuiltinResourceRows)
+    {
+        if (row.classID != kMonoScript)
+            continue;
+        text += FormatString("%s\n  {\"class\": \"MonoScript\", \"id\": %d, \"fields\": {\"m_Name\": \"%s\", "
+                             "\"m_ClassName\": \"%s\", \"m_Namespace\": \"VelmoEngine\", "
+                             "\"m_AssemblyName\": \"VelmoEngine.dll\"}}",
+                             separator, row.localIdentifier, row.name, row.name);
+        separator = ",";
+    }
+    return text + "]}\n";
 }

@@ -46,9 +46,15 @@ private:
 // The table of the run (made by the runtime initialisation list on first
 // use; never null while the engine runs).
 BuiltinResourceManager& GetBuiltinResourceManager();
-// Fills the table (graphics initialisation).
+// Fills the table (graphics initialisation) and makes it the scene's
+// built-in resource look-up (GetBuiltinResourceHooks,
+// Runtime/Scene/BuiltinResourceHooks.h), through which the modules below the
+// player reach it. Unregistering (runtime clean-up) empties the table and
+// puts the hook's default back.
 void RegisterBuiltinResources();
-// Makes the table the scene's built-in resource look-up
-// (GetBuiltinResourceHooks, Runtime/Scene/BuiltinResourceHooks.h), through
-// which the modules below the player reach it; false puts the default back.
-void InstallBuiltinResourceHooks(bool install);
+void UnregisterBuiltinResources();
+
+// The content builder's description of the built-in file with what exists
+// of it: a MonoScript for each script row (name and class name the row's
+// name, namespace "VelmoEngine", assembly "VelmoEngine.dll").
+EngineString BuiltinResourceFileDescription();

@@ -5,6 +5,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/ResourceManager.h"
 
 void DeclarePlayerClasses()
 {
@@ -17,4 +18,5 @@ void DeclarePlayerClasses()
     DeclareClass<MasterServerInterface>();
     DeclareClass<BuildSettings>();
     DeclareClass<PreloadData>();
+    DeclareClass<ResourceManager>();
 }

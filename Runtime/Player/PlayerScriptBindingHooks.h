@@ -1,8 +1,9 @@
 #pragma once
 // The player's answers to the bridge's ScriptBindingHooks: resources from
-// the ResourceManager, the debug-build flag from the BuildSettings, and
-// DontDestroyOnLoad and the unused-assets operation from the level code.
-// Main thread.
+// the ResourceManager, the debug-build flag from the BuildSettings and
+// DontDestroyOnLoad from the level code. The unused-assets operation keeps
+// the default: the collection's operation, queued on the preload manager
+// the player installs. Main thread.
 #include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 
 class PlayerScriptBindingHooks final : public ScriptBindingHooks
@@ -12,7 +13,6 @@ public:
     void FindResourcesAtPath(const char* lowerCasePath, dynamic_array<SInt32>& instanceIDs) override;
     void PreloadResourceDependencies(Object& object) override;
     bool IsDebugBuild() override;
-    AsyncOperation* CreateUnloadUnusedAssetsOperation() override;
 };
 
 // Installs the player's hooks (start-up); UninstallPlayerScriptBindingHooks

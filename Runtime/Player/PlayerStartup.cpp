@@ -19,12 +19,15 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Player/AsyncOperationHooks.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerClasses.h"
+#include "Runtime/Player/PlayerScriptBindingHooks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerShell.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/InputManager.h"
@@ -144,6 +147,9 @@ bool InitializeEngineNoGraphics()
     GetPlayerModules().CreateTemporaryRenderTexturePool();
     InitScreenManager(GetPlayerShell().CreateScreenManager());
     GetPlayerModules().CreateGUIEventDispatcher();
+    // The player's answers to the folders below it.
+    InstallPlayerScriptBindingHooks();
+    InstallPlayerColorSpaceHooks();
     return true;
 }
 
@@ -194,9 +200,10 @@ void LoadFirstLevel()
     ResetLevelState(0);
     ObjectAwakeQueue awakeQueue(kMemTempAlloc);
     SetupLevelManagers(awakeQueue);
+    PreloadManager& preloadManager = GetPreloadManager(); // the queue the operation joins
     PreloadLevelOperation* operation =
         CreatePreloadLevelOperation(kMainData, "sharedassets0.assets", 0, kLoadFirstLevel, true);
-    // TODO preload: PreloadManager::WaitForAllOperations
+    preloadManager.WaitForAllOperations();
     if (operation != nullptr)
         operation->Release();
     GetTimeManager().ResetTime();
@@ -253,7 +260,8 @@ bool PlayerPrepareQuit(bool forceQuit)
         if (GameManager* manager = GetManagerPtrFromContext(slot))
             manager->NetworkQuitHook();
     GetScreenManager().ResetCursorStateOnQuit();
-    // TODO preload: PreloadManager::Stop
+    if (PreloadManager* preloadManager = GetPreloadManagerPtr())
+        preloadManager->Stop();
     return true;
 }
 
@@ -265,7 +273,8 @@ bool PlayerCleanup(bool fullCleanup, bool forceQuit)
         s_Player.pauseState = kPlayerRunning;
         return false;
     }
-    // TODO preload: destroy the preload manager
+    UninstallPreloadHooks();
+    DestroyPreloadManager();
     SyncPreferences();
     GetPlayerShell().ShutdownTouchInput();
     if (fullCleanup)
@@ -291,6 +300,8 @@ void CleanupEngine()
     GetPlayerModules().DestroyGUIEventDispatcher();
     DestroyJobScheduler();
     ReleaseScreenManager();
+    UninstallPlayerColorSpaceHooks();
+    UninstallPlayerScriptBindingHooks();
     s_Player.graphicsInitialized = false;
 }
 

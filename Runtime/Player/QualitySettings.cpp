@@ -1,6 +1,5 @@
 #include "Runtime/Player/QualitySettings.h"
 #include <algorithm>
-#include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Scene/PlayerModules.h"
@@ -114,11 +113,9 @@ void QualitySettings::CheckConsistency()
 void QualitySettings::PostLoad(int mode)
 {
     Super::PostLoad(mode);
+    // A loader that skipped the consistency check still gets a level.
     if (m_QualitySettings.empty())
-    {
-        ErrorString("QualitySettings has no quality levels; none is applied");
-        return;
-    }
+        CheckConsistency();
     // Only read: nothing in the player writes the level back.
     PreferenceStore* store = GetPreferenceStore();
     const int stored = store != nullptr ? store->GetInt(kPreferenceKey, m_CurrentQuality) : m_CurrentQuality;

@@ -81,7 +81,8 @@ public:
     // An empty list gets the one level "Good"; every level clamped; the
     // current index clamped to the list.
     void CheckConsistency() override;
-    // The level from the preference (clamped; negative: 0), then ApplySettings.
+    // The level from the preference (clamped; negative: 0), then
+    // ApplySettings. A list still empty is first given "Good".
     void PostLoad(int mode) override;
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);

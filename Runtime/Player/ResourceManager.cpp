@@ -8,7 +8,7 @@ IMPLEMENT_OBJECT_CLASS(ResourceManager)
 
 namespace
 {
-bool ObjectLess(const ResourceManagerDependency& a, const ResourceManagerDependency& b)
+bool DependencyObjectLess(const ResourceManagerDependency& a, const ResourceManagerDependency& b)
 {
     return a.m_Object.GetInstanceID() < b.m_Object.GetInstanceID();
 }
@@ -31,7 +31,7 @@ void ResourceManager::PreloadDependencies(SInt32 instanceID, std::set<SInt32>& v
         return;
     ResourceManagerDependency key;
     key.m_Object.SetInstanceID(instanceID);
-    auto found = std::lower_bound(m_DependentAssets.begin(), m_DependentAssets.end(), key, &ObjectLess);
+    auto found = std::lower_bound(m_DependentAssets.begin(), m_DependentAssets.end(), key, &DependencyObjectLess);
     if (found == m_DependentAssets.end() || found->m_Object.GetInstanceID() != instanceID)
         return;
     visited.insert(instanceID);
@@ -59,7 +59,7 @@ void ResourceManager::SetDependentAssets(Dependencies dependencies)
 
 void ResourceManager::SortDependencies()
 {
-    std::stable_sort(m_DependentAssets.begin(), m_DependentAssets.end(), &ObjectLess);
+    std::stable_sort(m_DependentAssets.begin(), m_DependentAssets.end(), &DependencyObjectLess);
 }
 
 ResourceManager* GetResourceManagerPtr()

@@ -5,7 +5,7 @@
 // directly. Field order and types are fixed; it is 44 bytes with a 32-bit
 // command-name pointer (48 on 64-bit). The record owns its command name.
 #include <cstddef>
-#include <vector>
+#include <deque>
 #include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
@@ -50,8 +50,8 @@ struct InputEvent
 
 // The frame's input events, in the order the shell posted them; the GUI
 // dispatch reads them and the player loop empties the queue at the end of
-// each frame. Main thread. Emptying keeps the storage, so a steady frame
-// does not allocate.
+// each frame. Main thread. Posting never moves the queued events, so the GUI
+// may post while it handles one.
 class InputEventQueue
 {
 public:
@@ -63,7 +63,7 @@ public:
     InputEvent& GetEvent(size_t index) { return m_Events[index]; }
 
 private:
-    std::vector<InputEvent> m_Events;
+    std::deque<InputEvent> m_Events;
 };
 
 InputEventQueue& GetInputEventQueue();

@@ -1,14 +1,16 @@
 #pragma once
 
-// Application (for now only the log callback the engine calls by name), the asynchronous-operation handles and
-// asset bundles. Level loading, paths and platform queries come with the application work.
+// Application: levels, paths, platform and version, quitting, URLs, calls into a hosting page, user authorization
+// and the log-callback registry. A static class: every member is an engine call of ApplicationCalls.h except the
+// level-loading family (fixed arguments), the script-call text builder and the log-callback registry.
 
-#include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Core/AsyncOperation.h"
 
+#include "Platform/Managed/Array.h"
 #include "Platform/Managed/Delegate.h"
+#include "Platform/Managed/String.h"
 
 namespace VelmoEngine {
-
 
 enum class LogType : int32_t
 {
@@ -19,59 +21,118 @@ enum class LogType : int32_t
     Exception = 4,
 };
 
+enum class NetworkReachability : int32_t
+{
+    NotReachable = 0,
+    ReachableViaCarrierDataNetwork = 1,
+    ReachableViaLocalAreaNetwork = 2,
+};
+
+enum class ThreadPriority : int32_t
+{
+    Low = 0,
+    BelowNormal = 1,
+    Normal = 2,
+    High = 4,
+};
+
+// Bits of the capture devices a script asks to use.
+enum class UserAuthorization : int32_t
+{
+    WebCam = 1,
+    Microphone = 2,
+};
+
 class Application : public managed::Object
 {
 public:
+    using String = managed::String;
+    template <class T>
+    using Ref = managed::Ref<T>;
+
     // Message text, stack-trace text, kind.
-    using LogCallback = managed::Func<void(managed::Ref<managed::String>, managed::Ref<managed::String>, LogType)>;
+    using LogCallback = managed::Func<void(Ref<String>, Ref<String>, LogType)>;
+
+    static void Quit();
+    static void CancelQuit();
+    static int32_t get_loadedLevel();
+    static Ref<String> get_loadedLevelName();
+    static bool get_isLoadingLevel();
+    static int32_t get_levelCount();
+
+    // Every form is the engine's LoadLevelAsync(name or null, index or -1, additive, must complete next frame):
+    // the synchronous ones complete in the next frame and drop the operation.
+    static void LoadLevel(int32_t index);
+    static void LoadLevel(Ref<String> name);
+    static Ref<AsyncOperation> LoadLevelAsync(int32_t index);
+    static Ref<AsyncOperation> LoadLevelAsync(Ref<String> levelName);
+    static Ref<AsyncOperation> LoadLevelAdditiveAsync(int32_t index);
+    static Ref<AsyncOperation> LoadLevelAdditiveAsync(Ref<String> levelName);
+    static void LoadLevelAdditive(int32_t index);
+    static void LoadLevelAdditive(Ref<String> name);
+
+    static float GetStreamProgressForLevel(int32_t levelIndex);
+    static float GetStreamProgressForLevel(Ref<String> levelName);
+    static int32_t get_streamedBytes();
+    static bool CanStreamedLevelBeLoaded(int32_t levelIndex);
+    static bool CanStreamedLevelBeLoaded(Ref<String> levelName);
+
+    static bool get_isPlaying();
+    static bool get_isEditor();
+    static bool get_isPlayer();  // not the editor
+    static bool get_isWebPlayer();
+    static int32_t get_platform();
+    static void CaptureScreenshot(Ref<String> filename);
+    static void CaptureScreenshot(Ref<String> filename, int32_t superSize);
+    static bool get_runInBackground();
+    static void set_runInBackground(bool value);
+    static void DontDestroyOnLoad(Ref<VelmoEngine::Object> target);
+
+    static Ref<String> get_dataPath();
+    static Ref<String> get_streamingAssetsPath();
+    static Ref<String> get_persistentDataPath();
+    static Ref<String> get_temporaryCachePath();
+    static Ref<String> get_srcValue();
+    static Ref<String> get_absoluteURL();
+    static Ref<String> get_absoluteUrl();  // the older name of absoluteURL
+    static Ref<String> get_velmoVersion();
+    static int32_t GetBuildVelmoVersion();
+    static int32_t GetNumericVelmoVersion(Ref<String> version);
+    static bool get_webSecurityEnabled();
+    static Ref<String> get_webSecurityHostUrl();
+    static void OpenURL(Ref<String> url);
+    static int32_t get_targetFrameRate();
+    static void set_targetFrameRate(int32_t value);
+    static int32_t get_systemLanguage();
+    static ThreadPriority get_backgroundLoadingPriority();
+    static void set_backgroundLoadingPriority(ThreadPriority value);
+    static NetworkReachability get_internetReachability();
+
+    // One line of page script: the function called with every argument rendered by ObjectToJSString.
+    static void ExternalCall(Ref<String> functionName, Ref<managed::ArrayBase> args);
+    // The script with a ';' appended when it is not empty and does not end in one.
+    static void ExternalEval(Ref<String> script);
+    // "name(a, b);" (a null argument array gives "name();").
+    static Ref<String> BuildInvocationForArguments(Ref<String> functionName, Ref<managed::ArrayBase> args);
+    // One value as page script: "null"; strings escaped and double-quoted; integers as they are; floats in the
+    // invariant format; arrays and array lists as "new Array(...)"; anything else as its text, quoted.
+    static Ref<String> ObjectToJSString(Ref<managed::Object> value);
+
+    static Ref<AsyncOperation> RequestUserAuthorization(UserAuthorization mode);
+    static bool HasUserAuthorization(UserAuthorization mode);
+    static void ReplyToUserAuthorizationRequest(bool reply);
+    static UserAuthorization GetUserAuthorizationRequestMode();
 
     // Stores the callback (null clears it) and tells the engine whether one exists; the threaded form lets the
     // engine call it from any thread.
-    static void RegisterLogCallback(managed::Ref<LogCallback> handler);
-    static void RegisterLogCallbackThreaded(managed::Ref<LogCallback> handler);
+    static void RegisterLogCallback(Ref<LogCallback> handler);
+    static void RegisterLogCallbackThreaded(Ref<LogCallback> handler);
     // Called by the engine by name for every message; does nothing without a callback. The callback's
     // exceptions propagate to the engine's call.
-    static void CallLogCallback(managed::Ref<managed::String> logString, managed::Ref<managed::String> stackTrace,
-                                LogType type);
+    static void CallLogCallback(Ref<String> logString, Ref<String> stackTrace, LogType type);
 
     // The static field behind the registration; the registration functions guard it.
-    static managed::Ref<LogCallback> s_LogCallback;
-};
-
-// Handle of deferred engine work (level loads, bundle creation, unloading unused assets); made by the engine, waited
-// on by coroutines. It holds one reference of the engine's operation, released by its finalizer.
-class AsyncOperation : public YieldInstruction
-{
-public:
-    AsyncOperation() { RegisterForFinalization(); }
-
-    bool get_isDone();
-    float get_progress();
-
-    void* m_Ptr = nullptr;  // the engine's operation; the first member
-
-protected:
-    void Finalize() override;
-};
-
-class AssetBundleCreateRequest : public AsyncOperation
-{
-};
-
-class AssetBundleRequest : public AsyncOperation
-{
-public:
-    managed::Ref<managed::Object> m_AssetBundle;
-    managed::Ref<managed::Object> m_Path;
-    managed::Ref<managed::Object> m_Type;
-};
-
-class ResourceRequest : public AsyncOperation
-{
-};
-
-class AssetBundle : public Object
-{
+    static Ref<LogCallback> s_LogCallback;
 };
 
 // One entry of the download cache.

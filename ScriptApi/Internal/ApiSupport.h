@@ -91,6 +91,7 @@ void DeclareStackTraceUtility(managed::Image& image);
 void DeclareAttributes(managed::Image& image);
 void DeclareAttributeHelperEngine(managed::Image& image);
 void DeclareISerializationCallbackReceiver(managed::Image& image);
+void DeclareAsyncOperation(managed::Image& image);
 void DeclareApplication(managed::Image& image);
 void DeclareRendering(managed::Image& image);
 void DeclareGUI(managed::Image& image);

@@ -14,6 +14,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -43,4 +44,5 @@ void RegisterEngineContentClasses()
     RegisterContentClass<Physics2DSettings>();
     RegisterContentClass<BuildSettings>();
     RegisterContentClass<PreloadData>();
+    RegisterContentClass<ResourceManager>();
 }

@@ -79,6 +79,13 @@ inline Record& GetNativeHandleChecked(Record* handle, const char* message = "Get
     return *handle;
 }
 
+// A result wrapping an engine operation: a new managed AsyncOperation (the
+// scripting manager's class, no constructor body run) whose m_Ptr takes over
+// the caller's reference of operation. Null for a null operation, and when no
+// managed object can be made (the reference is then released).
+class AsyncOperation;
+managed::Ref<managed::Object> CreateScriptingAsyncOperation(AsyncOperation* operation);
+
 // Wrappers that own their native record through m_Ptr (curves, gradients, GUI
 // styles, rectangle offsets): Init puts a new record in, Cleanup takes it out.
 // value becomes the handle's record; a previous one is freed with destroy.

@@ -62,6 +62,23 @@ Ref<VelmoEngine::Object> LoadResource(const char* path, ScriptingObjectPtr type)
     return nullptr;
 }
 
+Ref<managed::Object> CreateScriptingAsyncOperation(::AsyncOperation* operation)
+{
+    if (operation == nullptr)
+        return nullptr;
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    ScriptingClassPtr klass = manager != nullptr ? manager->GetCommonClasses().asyncOperation : nullptr;
+    Ref<managed::Object> handle = klass != nullptr ? ScriptingInstantiateObject(klass) : nullptr;
+    auto* managedOperation = dynamic_cast<VelmoEngine::AsyncOperation*>(handle.Get());
+    if (managedOperation == nullptr)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    managedOperation->m_Ptr = operation;
+    return handle;
+}
+
 namespace
 {
 Ref<managed::Object> Resources_Load(const managed::String* path, ScriptingObjectPtr systemTypeInstance)
@@ -86,23 +103,9 @@ void Resources_UnloadAsset(managed::Object* assetToUnload)
     ScriptingUnloadAsset(object);
 }
 
-// A new managed AsyncOperation (no constructor body runs) holding the creator's reference of the operation.
 Ref<managed::Object> Resources_UnloadUnusedAssets()
 {
-    ScriptingManager* manager = GetScriptingManagerPtr();
-    ScriptingClassPtr klass = manager != nullptr ? manager->GetCommonClasses().asyncOperation : nullptr;
-    ::AsyncOperation* operation = GetScriptBindingHooks().CreateUnloadUnusedAssetsOperation();
-    if (operation == nullptr)
-        return nullptr;
-    Ref<managed::Object> handle = klass != nullptr ? ScriptingInstantiateObject(klass) : nullptr;
-    auto* managedOperation = dynamic_cast<VelmoEngine::AsyncOperation*>(handle.Get());
-    if (managedOperation == nullptr)
-    {
-        operation->Release();
-        return nullptr;
-    }
-    managedOperation->m_Ptr = operation;
-    return handle;
+    return CreateScriptingAsyncOperation(GetScriptBindingHooks().CreateUnloadUnusedAssetsOperation());
 }
 
 ::AsyncOperation& NativeAsyncOperation(managed::Object* self)

@@ -74,8 +74,9 @@ TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
         registered.push_back(row.name);
     }
     // GameObject.SampleAnimation, the animation module's; GUIStyle (3) and RectOffset (2), the GUI module's;
-    // NotificationServices (2), the shell's; Collider and Collider2D get_attachedRigidbody, the physics module's.
-    EXPECT_EQ(later, 10);
+    // NotificationServices (2), the shell's; Collider and Collider2D get_attachedRigidbody, the physics module's;
+    // Application (44), the player's; AssetBundle and AssetBundleCreateRequest (4), the bundles'.
+    EXPECT_EQ(later, 58);
     // Rows from the first and the last table, and the one the fake engine alone used to register.
     for (const char* name : {"VelmoEngine.Object::CompareBaseObjectsInternal",
                              "VelmoEngine.ScriptableObject::CreateInstanceFromType",

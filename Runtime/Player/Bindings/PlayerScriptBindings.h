@@ -7,8 +7,21 @@
 // re-registers the same functions. The log callback's
 // "Application::SetLogCallbackDefined" and the "AsyncOperation::..." rows are
 // the bridge's (LogBindings.cpp, ResourceBindings.cpp), not registered here.
+#include "Runtime/Core/Containers/EngineString.h"
+
 void RegisterPlayerScriptBindings();
 
-// The engine's version text and the platform code the player answers.
+// The engine's version text.
 inline constexpr const char* kPlayerVelmoVersion = "4.5.4p2";
-inline constexpr int kPlayerRuntimePlatform = 8;
+
+// A screenshot the scripts asked for: the file in the documents folder and
+// the super-size factor, 0..16.
+struct ScreenshotRequest
+{
+    EngineString path;
+    int superSize = 0;
+};
+// Hands over the last request (a later one replaces an earlier one) and
+// forgets it; false when there is none. The screenshot step takes it after
+// the frame has been rendered.
+bool TakeQueuedScreenshot(ScreenshotRequest& request);

@@ -103,3 +103,25 @@ TEST(InputEvent, Assignment)
     self.SetCommandName(self.GetCommandName());
     EXPECT_STREQ("Self", self.GetCommandName());
 }
+
+TEST(InputEventQueue, PostCopiesInOrderAndKeepsQueuedEventsInPlace)
+{
+    InputEventQueue queue;
+    char name[] = "Copy";
+    queue.PostEvent(MakeEvent(name));
+    InputEvent& first = queue.GetEvent(0);
+    name[0] = 'X'; // the queue holds its own copy
+    for (int i = 0; i < 100; ++i)
+    {
+        InputEvent event;
+        event.type = i % 4;
+        queue.PostEvent(event);
+    }
+    ASSERT_EQ(queue.GetEventCount(), 101u);
+    EXPECT_EQ(&first, &queue.GetEvent(0)); // posting while one is handled is safe
+    EXPECT_STREQ(first.GetCommandName(), "Copy");
+    EXPECT_EQ(queue.GetEvent(100).type, 99 % 4);
+    queue.Clear();
+    EXPECT_EQ(queue.GetEventCount(), 0u);
+    EXPECT_EQ(&GetInputEventQueue(), &GetInputEventQueue());
+}

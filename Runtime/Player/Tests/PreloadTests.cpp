@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Scene/Tests/SceneTestSupport.h"
+#include "Runtime/Scene/UnloadUnusedAssets.h"
+
+namespace
+{
+// What the operations and their callbacks did, in order, from both threads.
+class Journal
+{
+public:
+    void Add(const std::string& entry)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Entries.push_back(entry);
+    }
+    std::vector<std::string> Take()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return std::exchange(m_Entries, {});
+    }
+
+private:
+    std::mutex m_Lock;
+    std::vector<std::string> m_Entries;
+};
+Journal s_Journal;
+
+// A queued operation: Perform records itself and reaches 0.9; with a
+// main-thread step (the default), integration brings it to 1 and done.
+class TestOperation final : public PreloadManagerOperation
+{
+public:
+    explicit TestOperation(std::string name) : m_Name(std::move(name)) {}
+
+    void Perform() override
+    {
+        s_Journal.Add("perform " + m_Name);
+        SetProgress(0.9f);
+        if (!integrate)
+            Finish();
+    }
+    bool IntegrateMainThread() override
+    {
+        s_Journal.Add("integrate " + m_Name);
+        Finish();
+        return true;
+    }
+    bool HasIntegrateMainThread() override { return integrate; }
+    bool MustCompleteNextFrame() override { return mustComplete; }
+    bool GetAllowSceneActivation() override
+    {
+        ++activationQueries;
+        return allowActivation.load();
+    }
+    void SetAllowSceneActivation(bool allow) override { allowActivation = allow; }
+
+    bool integrate = true;
+    bool mustComplete = false;
+    std::atomic<bool> allowActivation{true};
+    std::atomic<int> activationQueries{0}; // asked only while its integration is pending
+
+private:
+    void Finish()
+    {
+        SetProgress(1.0f);
+        SetDone();
+    }
+    std::string m_Name;
+};
+
+// Coroutine-callback counts of one waiting "coroutine".
+struct Waiter
+{
+    int completions = 0;
+    int releases = 0;
+    Object* behaviour = nullptr;
+};
+void Complete(Object* behaviour, void* waiter)
+{
+    static_cast<Waiter*>(waiter)->completions++;
+    static_cast<Waiter*>(waiter)->behaviour = behaviour;
+}
+void ReleaseWaiter(void* waiter) { static_cast<Waiter*>(waiter)->releases++; }
+
+class PreloadTest : public scenetest::SceneTest
+{
+protected:
+    void SetUp() override
+    {
+        scenetest::SceneTest::SetUp();
+        s_Journal.Take();
+    }
+    void TearDown() override
+    {
+        m_Manager.Stop();
+        for (TestOperation* operation : m_Operations)
+            operation->Release();
+    }
+
+    TestOperation& Make(const std::string& name)
+    {
+        m_Operations.push_back(new TestOperation(name));
+        return *m_Operations.back();
+    }
+    // Steps (not forcing) until the operation's integration is pending and has been refused once.
+    void StepUntilHeld(TestOperation& operation)
+    {
+        while (operation.activationQueries.load() == 0)
+            m_Manager.UpdatePreloadingSingleStep(false);
+    }
+    void StepUntilDone(AsyncOperation& operation)
+    {
+        while (!operation.IsDone())
+            m_Manager.UpdatePreloadingSingleStep(false);
+        m_Manager.UpdatePreloadingSingleStep(false); // its callbacks
+    }
+
+    PreloadManager m_Manager;
+    std::vector<TestOperation*> m_Operations; // the creator's references
+};
+
+TEST_F(PreloadTest, HigherPriorityRunsFirstAndTiesKeepQueueOrder)
+{
+    struct Case
+    {
+        std::vector<int> priorities;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {{0, 5}, {"perform 1", "perform 0"}},
+        {{0, 0, 0}, {"perform 0", "perform 1", "perform 2"}},
+        {{2, 5, 5, 0, 2}, {"perform 1", "perform 2", "perform 0", "perform 4", "perform 3"}},
+    };
+    for (const Case& c : cases)
+    {
+        for (size_t i = 0; i < c.priorities.size(); ++i)
+        {
+            TestOperation& operation = Make(std::to_string(i));
+            operation.integrate = false;
+            operation.SetPriority(c.priorities[i]);
+            m_Manager.AddToQueue(operation);
+        }
+        m_Manager.WaitForAllOperations();
+        EXPECT_EQ(s_Journal.Take(), c.order);
+        m_Manager.Stop();
+    }
+}
+
+TEST_F(PreloadTest, AMustCompleteOperationBlocksTheNextFrameUntilAllFinished)
+{
+    TestOperation& first = Make("first");
+    TestOperation& level = Make("level");
+    level.mustComplete = true;
+    Waiter waiter;
+    level.SetCoroutineCallback(&Complete, nullptr, &waiter, &ReleaseWaiter);
+    m_Manager.AddToQueue(first);
+    m_Manager.AddToQueue(level);
+
+    m_Manager.UpdatePreloading();
+    EXPECT_TRUE(first.IsDone());
+    EXPECT_TRUE(level.IsDone());
+    EXPECT_EQ(level.GetProgress(), 1.0f);
+    EXPECT_FALSE(m_Manager.IsLoadingOrQueued());
+    EXPECT_EQ(waiter.completions, 1);
+    EXPECT_EQ(waiter.releases, 1);
+    EXPECT_EQ(level.GetRefCount(), 1); // the manager's reference is back
+}
+
+TEST_F(PreloadTest, HeldActivationStaysBelowOneUntilAllowed)
+{
+    TestOperation& level = Make("level");
+    level.allowActivation = false;
+    m_Manager.AddToQueue(level);
+    StepUntilHeld(level);
+    for (int frame = 0; frame < 5; ++frame)
+        m_Manager.UpdatePreloading();
+    EXPECT_FALSE(level.IsDone());
+    EXPECT_FLOAT_EQ(level.GetProgress(), 0.9f);
+    EXPECT_TRUE(m_Manager.IsLoadingOrQueued());
+
+    level.allowActivation = true;
+    StepUntilDone(level);
+    EXPECT_EQ(level.GetProgress(), 1.0f);
+    EXPECT_EQ(s_Journal.Take(), (std::vector<std::string>{"perform level", "integrate level"}));
+}
+
+// Stop forces the held integration (its waiter resumes) and drops what never
+// started: the release only, and the queue's reference given back.
+TEST_F(PreloadTest, StopForcesAHeldActivationAndReleasesQueuedOperationsWithoutCallbacks)
+{
+    TestOperation& held = Make("held");
+    held.allowActivation = false;
+    TestOperation& queued = Make("queued");
+    Waiter heldWaiter, queuedWaiter;
+    held.SetCoroutineCallback(&Complete, nullptr, &heldWaiter, &ReleaseWaiter);
+    queued.SetCoroutineCallback(&Complete, nullptr, &queuedWaiter, &ReleaseWaiter);
+    m_Manager.AddToQueue(held);
+    m_Manager.AddToQueue(queued);
+    StepUntilHeld(held);
+
+    m_Manager.Stop();
+    EXPECT_FALSE(m_Manager.IsThreadRunning());
+    EXPECT_FALSE(m_Manager.IsLoadingOrQueued());
+    EXPECT_TRUE(held.IsDone());
+    EXPECT_EQ(heldWaiter.completions, 1);
+    EXPECT_EQ(heldWaiter.releases, 1);
+    EXPECT_FALSE(queued.IsDone());
+    EXPECT_EQ(queuedWaiter.completions, 0);
+    EXPECT_EQ(queuedWaiter.releases, 1);
+    EXPECT_FALSE(queued.HasCoroutineCallback());
+    EXPECT_EQ(held.GetRefCount(), 1);
+    EXPECT_EQ(queued.GetRefCount(), 1);
+    EXPECT_EQ(s_Journal.Take(), (std::vector<std::string>{"perform held", "integrate held"}));
+}
+
+TEST_F(PreloadTest, ADestroyedBehaviourGetsOnlyTheRelease)
+{
+    GameObject* alive = CreateObjectFromCode<GameObject>();
+    GameObject* destroyed = CreateObjectFromCode<GameObject>();
+    TestOperation& first = Make("first");
+    TestOperation& second = Make("second");
+    Waiter aliveWaiter, destroyedWaiter;
+    first.SetCoroutineCallback(&Complete, alive, &aliveWaiter, &ReleaseWaiter);
+    second.SetCoroutineCallback(&Complete, destroyed, &destroyedWaiter, &ReleaseWaiter);
+    m_Manager.AddToQueue(first);
+    m_Manager.AddToQueue(second);
+    DeleteObject(destroyed);
+
+    m_Manager.WaitForAllOperations();
+    EXPECT_EQ(aliveWaiter.completions, 1);
+    EXPECT_EQ(aliveWaiter.behaviour, alive);
+    EXPECT_EQ(aliveWaiter.releases, 1);
+    EXPECT_EQ(destroyedWaiter.completions, 0);
+    EXPECT_EQ(destroyedWaiter.releases, 1);
+    DeleteObject(alive);
+}
+
+TEST_F(PreloadTest, ThreadPrioritySetBeforeTheThreadStartsHasNoEffect)
+{
+    EXPECT_EQ(m_Manager.GetThreadPriority(), kThreadPriorityNormal);
+    m_Manager.SetThreadPriority(kThreadPriorityHigh);
+    EXPECT_EQ(m_Manager.GetThreadPriority(), kThreadPriorityNormal);
+
+    TestOperation& held = Make("held");
+    held.allowActivation = false;
+    m_Manager.AddToQueue(held);
+    StepUntilHeld(held); // the thread runs
+    m_Manager.SetThreadPriority(kThreadPriorityLow);
+    EXPECT_EQ(m_Manager.GetThreadPriority(), kThreadPriorityLow);
+}
+
+TEST(PreloadBudgetTest, IntegrationBudgetByThreadPriority)
+{
+    const std::pair<SInt32, double> cases[] = {{0, 0.002}, {1, 0.004}, {2, 0.010}, {4, 0.050},
+                                               {3, 0.004}, {-1, 0.004}, {5, 0.004}};
+    for (const auto& [priority, seconds] : cases)
+        EXPECT_DOUBLE_EQ(PreloadIntegrationBudget(priority), seconds) << priority;
+}
+
+// A must-complete wait while an activation is held would wait forever: the
+// held one is allowed, with a warning.
+TEST_F(PreloadTest, AMustCompleteWaitAllowsAHeldActivationWithAWarning)
+{
+    TestOperation& async = Make("async");
+    async.allowActivation = false;
+    m_Manager.AddToQueue(async);
+    StepUntilHeld(async);
+    TestOperation& level = Make("level");
+    level.mustComplete = true;
+    m_Manager.AddToQueue(level);
+
+    LogCapture log;
+    m_Manager.UpdatePreloading();
+    EXPECT_TRUE(async.IsDone());
+    EXPECT_TRUE(async.allowActivation.load()); // the script sees it allowed
+    EXPECT_TRUE(level.IsDone());
+    EXPECT_TRUE(log.Contains("allowSceneActivation"));
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(s_Journal.Take(),
+              (std::vector<std::string>{"perform async", "integrate async", "perform level", "integrate level"}));
+}
+
+TEST_F(PreloadTest, AnUnusedAssetsOperationIsDoneAtTheStepAfterTheThreadTookIt)
+{
+    SetPreloadManagerHooks(&m_Manager);
+    UnloadUnusedAssetsOperation* operation = CreateUnloadUnusedAssetsOperation();
+    SetPreloadManagerHooks(nullptr);
+    EXPECT_EQ(operation->GetProgress(), 0.0f);
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_EQ(operation->GetRefCount(), 2);
+    {
+        LogCapture log; // the collection's report
+        // Nothing to do on the thread: it goes from 0 straight to 1 when integrated.
+        while (!operation->IsDone())
+        {
+            EXPECT_EQ(operation->GetProgress(), 0.0f);
+            m_Manager.UpdatePreloadingSingleStep(false);
+        }
+        m_Manager.UpdatePreloadingSingleStep(false);
+    }
+    EXPECT_EQ(operation->GetProgress(), 1.0f);
+    EXPECT_EQ(operation->GetRefCount(), 1);
+    operation->Release();
+}
+
+TEST_F(PreloadTest, LockPreloadingKeepsTheNextOperationFromStarting)
+{
+    TestOperation& first = Make("first");
+    first.integrate = false;
+    m_Manager.AddToQueue(first);
+    m_Manager.WaitForAllOperations();
+    s_Journal.Take();
+
+    m_Manager.LockPreloading();
+    TestOperation& second = Make("second");
+    m_Manager.AddToQueue(second);
+    for (int frame = 0; frame < 5; ++frame)
+        m_Manager.UpdatePreloadingSingleStep(false);
+    EXPECT_FALSE(second.IsDone());
+    EXPECT_TRUE(m_Manager.IsLoadingOrQueued());
+    m_Manager.UnlockPreloading();
+    m_Manager.WaitForAllOperations();
+    EXPECT_EQ(s_Journal.Take(), (std::vector<std::string>{"perform second", "integrate second"}));
+}
+
+// Stop at every stage of the thread's life: before it started, while it waits
+// on an empty queue, while it takes or performs work. Each waiter hears
+// exactly one release; every reference comes back.
+TEST_F(PreloadTest, StopRacingTheThreadNeverHangsOrLosesAReference)
+{
+    for (int round = 0; round < 300; ++round)
+    {
+        PreloadManager manager;
+        TestOperation* operations[3];
+        Waiter waiters[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            operations[i] = new TestOperation(std::to_string(i));
+            operations[i]->integrate = (i + round) % 2 == 0;
+            operations[i]->SetCoroutineCallback(&Complete, nullptr, &waiters[i], &ReleaseWaiter);
+        }
+        manager.AddToQueue(*operations[0]);
+        for (int step = 0; step < round % 4; ++step)
+            manager.UpdatePreloadingSingleStep(false);
+        if (round % 3 == 0)
+        {
+            // Let the thread reach its wait on the emptied queue, then queue more.
+            manager.WaitForAllOperations();
+            manager.AddToQueue(*operations[1]);
+            manager.UpdatePreloadingSingleStep(false);
+        }
+        else
+            manager.AddToQueue(*operations[1]);
+        manager.AddToQueue(*operations[2]);
+        manager.Stop();
+        EXPECT_FALSE(manager.IsThreadRunning());
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(waiters[i].releases, 1) << round << " " << i;
+            EXPECT_EQ(waiters[i].completions, operations[i]->IsDone() ? 1 : 0) << round << " " << i;
+            EXPECT_EQ(operations[i]->GetRefCount(), 1) << round << " " << i;
+            operations[i]->Release();
+        }
+        s_Journal.Take();
+    }
+}
+} // namespace
