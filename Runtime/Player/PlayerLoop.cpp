@@ -320,7 +320,7 @@ void PlayerLoop()
     if (input != nullptr)                       // 40
         input->InputEndFrame();
     GetInputEventQueue().Clear();
-    ++g_FrameCounter;                           // 41
+    g_FrameCounter = SInt32(UInt32(g_FrameCounter) + 1u); // 41 (wraps)
     modules.UpdateDeferredShaders();            // 42
     // 43. Keys typed into a text field focused this frame are not game input.
     if (input != nullptr && !textFieldInputBefore && input->GetTextFieldInput())

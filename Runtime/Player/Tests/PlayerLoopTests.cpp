@@ -169,30 +169,52 @@ TEST_F(PlayerLoopTest, AnInvalidDeviceSkipsTheFrameUnlessItRecovers)
     }
 }
 
-TEST_F(PlayerLoopTest, ADeviceLostWhileSimulatingRunsTheFrameButPresentsNothing)
+TEST_F(PlayerLoopTest, ADeviceLostWhileSimulatingRunsTheFrameButDrawsOnlyWhenItRecovers)
 {
-    Frame();
-    looptest::OnRecord() = [this](const std::string& entry) {
-        if (entry == "LateUpdate")
-        {
-            m_Device->validState = false;
-            m_Device->handlesInvalidState = false;
-        }
+    struct Case
+    {
+        const char* name;
+        bool handles;
+        bool recovers;
+        size_t handleCalls;
+        bool drawn;
     };
-    LogCapture log;
-    const std::vector<std::string> trace = TraceFrame();
+    const Case cases[] = {
+        {"lost", false, false, 1, false},
+        {"handled but still invalid", true, false, 3, false},
+        {"recovered", true, true, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Frame();
+        looptest::OnRecord() = [this, &c](const std::string& entry) {
+            if (entry == "LateUpdate")
+            {
+                m_Device->validState = false;
+                m_Device->handlesInvalidState = c.handles;
+            }
+            if (entry == "device.HandleInvalidState" && c.recovers)
+                m_Device->validState = true;
+        };
+        LogCapture log;
+        const std::vector<std::string> trace = TraceFrame();
+        looptest::OnRecord() = nullptr;
+        m_Device->validState = true;
 
-    EXPECT_TRUE(log.Contains("Skipped rendering frame because GfxDevice is in invalid state (device lost)"));
-    EXPECT_EQ(CountEntries(trace, "Update"), 1u);
-    EXPECT_EQ(CountEntries(trace, "LateUpdate"), 1u);
-    EXPECT_EQ(CountEntries(trace, "delayed 32"), 1u);
-    EXPECT_EQ(CountEntries(trace, "shell.GameCenterCallback"), 1u);
-    // Steps that need a valid device, drawing and the present are skipped.
-    for (const char* skipped : {"PhysicsClothUpdate", "Skinning", "audio.UpdateVideoTextures", "RenderCameras",
-                                "RepaintGUI", "device.PresentBackBuffer"})
-        EXPECT_EQ(CountEntries(trace, skipped), 0u) << skipped;
-    EXPECT_FALSE(IsPlayerFramePending());
-    m_Device->validState = true;
+        EXPECT_EQ(log.Contains("Skipped rendering frame because GfxDevice is in invalid state (device lost)"),
+                  !c.drawn);
+        EXPECT_EQ(CountEntries(trace, "device.HandleInvalidState"), c.handleCalls);
+        // The simulation ran in full.
+        for (const char* ran : {"Update", "LateUpdate", "delayed 32", "device.EndFrame", "shell.GameCenterCallback"})
+            EXPECT_EQ(CountEntries(trace, ran), 1u) << ran;
+        // After the loss, the steps that need a valid device are skipped.
+        for (const char* skipped : {"PhysicsClothUpdate", "Skinning", "audio.UpdateVideoTextures"})
+            EXPECT_EQ(CountEntries(trace, skipped), 0u) << skipped;
+        for (const char* drawing : {"RenderCameras", "RepaintGUI", "device.PresentBackBuffer"})
+            EXPECT_EQ(CountEntries(trace, drawing), c.drawn ? 1u : 0u) << drawing;
+        EXPECT_FALSE(IsPlayerFramePending());
+    }
 }
 
 TEST_F(PlayerLoopTest, ADeviceThatDoesNotPresentAtTheEndShowsEachFrameAtTheNextStart)
