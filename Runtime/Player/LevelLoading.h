@@ -29,8 +29,9 @@ public:
     PreloadLevelOperation();
     ~PreloadLevelOperation() override;
 
-    bool GetAllowSceneActivation() const { return m_AllowSceneActivation; }
-    void SetAllowSceneActivation(bool allow) { m_AllowSceneActivation = allow; }
+    // While false the main-thread integration is held back.
+    bool GetAllowSceneActivation() override { return m_AllowSceneActivation; }
+    void SetAllowSceneActivation(bool allow) override { m_AllowSceneActivation = allow; }
 
     // Preload thread: the preload list, then the shared assets, then the
     // level's objects into the awake queue (progress up to 0.9).

@@ -9,6 +9,7 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/Tests/LevelTestSupport.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
@@ -259,4 +260,98 @@ TEST_F(LevelLoadingTest, ListedLevelWithoutItsFileIsUnknown)
     LogCapture log;
     EXPECT_EQ(LoadLevelAsync("missing", -1, false, true), nullptr);
     EXPECT_EQ(m_Hooks.queued, 0);
+}
+
+namespace
+{
+// Loads on the preload thread, stepped as the player loop steps it.
+class AsyncLevelLoadingTest : public LevelLoadingTest
+{
+protected:
+    void TearDown() override
+    {
+        DestroyPreloadManager();
+        LevelLoadingTest::TearDown();
+    }
+    // Steps until the operation's progress reaches at least target (the
+    // thread's work), bounded so that a fault fails instead of hanging.
+    static bool StepUntilProgress(PreloadLevelOperation& operation, float target)
+    {
+        for (int i = 0; i < 5000 && operation.GetProgress() < target; ++i)
+            GetPreloadManager().UpdatePreloadingSingleStep(false);
+        return operation.GetProgress() >= target;
+    }
+};
+} // namespace
+
+// Application.LoadLevel: must complete next frame, so one player-loop step
+// finishes it.
+TEST_F(AsyncLevelLoadingTest, MustCompleteLoadFinishesInTheNextStep)
+{
+    GetPreloadManager();
+    LogCapture quiet;
+    PreloadLevelOperation* operation = LoadLevelAsync("", 1, false, true);
+    ASSERT_NE(operation, nullptr);
+    EXPECT_TRUE(IsLoadingLevel());
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FALSE(IsLoadingLevel());
+    EXPECT_NE(FindGameObject("One"), nullptr);
+    EXPECT_EQ(GetLoadedLevel(), 1);
+    operation->Release();
+}
+
+// Allow-scene-activation false holds the load at 0.9 with nothing of the
+// level integrated; allowing it finishes the load.
+TEST_F(AsyncLevelLoadingTest, HeldActivationStopsAtNineTenthsUntilAllowed)
+{
+    GetPreloadManager();
+    LogCapture quiet;
+    PreloadLevelOperation* operation = LoadLevelAsync("Game", -1, false, false);
+    ASSERT_NE(operation, nullptr);
+    operation->SetAllowSceneActivation(false);
+    ASSERT_TRUE(StepUntilProgress(*operation, 0.9f));
+    for (int i = 0; i < 20; ++i)
+        GetPreloadManager().UpdatePreloadingSingleStep(false);
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 0.9f);
+    EXPECT_EQ(FindGameObject("One"), nullptr);
+    EXPECT_TRUE(IsLoadingLevel());
+
+    operation->SetAllowSceneActivation(true);
+    ASSERT_TRUE(StepUntilProgress(*operation, 1.0f));
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_NE(FindGameObject("One"), nullptr);
+    EXPECT_EQ(GetLoadedLevel(), 1);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Awake", "OnLevelWasLoaded 1"}));
+    operation->Release();
+}
+
+// A LoadLevel queued while an asynchronous load is held by allow-scene-
+// activation false: the next frame's wait allows the held one (with a
+// warning) instead of waiting forever; both complete in order.
+TEST_F(AsyncLevelLoadingTest, LoadLevelBehindAHeldActivationDoesNotHang)
+{
+    GetPreloadManager();
+    LogCapture log;
+    PreloadLevelOperation* held = LoadLevelAsync("", 1, false, false);
+    ASSERT_NE(held, nullptr);
+    held->SetAllowSceneActivation(false);
+    ASSERT_TRUE(StepUntilProgress(*held, 0.9f));
+
+    PreloadLevelOperation* next = LoadLevelAsync("", 2, false, true);
+    ASSERT_NE(next, nullptr);
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_TRUE(next->IsDone());
+    EXPECT_EQ(FindGameObject("One"), nullptr);
+    EXPECT_NE(FindGameObject("Two"), nullptr);
+    EXPECT_EQ(GetLoadedLevel(), 2);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Awake", "OnLevelWasLoaded 1"}));
+    bool warned = false;
+    for (const LogCapture::Entry& entry : log.Entries())
+        warned = warned || entry.type == kLogTypeWarning;
+    EXPECT_TRUE(warned) << log.Console();
+    held->Release();
+    next->Release();
 }
