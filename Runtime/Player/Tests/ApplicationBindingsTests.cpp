@@ -4,6 +4,9 @@
 // handle ("GetRef", its finalizer) and a coroutine waiting on a level load.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -24,7 +27,9 @@
 #include "Runtime/Player/AsyncOperationHooks.h"
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
 #include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerShell.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/Tests/LevelTestSupport.h"
 #include "Runtime/Scene/ComponentRules.h"
@@ -409,5 +414,51 @@ TEST_F(ApplicationBindingsTest, ScriptLogCallbackThreadedNullAndThrowing)
     reportFromThread("other thread after null");
     EXPECT_EQ(received, (std::vector<std::string>{"main|2", "throws|2", "after the throw|2",
                                                   "other thread, threaded|0"}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ApplicationBindingsTest, RunInBackgroundFollowsThePlayerSettingsAndResumes)
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    ASSERT_NE(settings, nullptr); // made from code with the other global managers
+    const bool saved = settings->runInBackground;
+    settings->runInBackground = false;
+    SetPlayerPause(kPlayerPaused);
+    Application::set_runInBackground(true);
+    EXPECT_TRUE(Application::get_runInBackground());
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+    Application::set_runInBackground(false);
+    EXPECT_FALSE(settings->runInBackground);
+    settings->runInBackground = saved;
+}
+
+TEST_F(ApplicationBindingsTest, LoadingPrioritySetBeforeTheThreadRunsKeepsItsValue)
+{
+    EXPECT_EQ(Application::get_backgroundLoadingPriority(), VelmoEngine::ThreadPriority::Normal);
+    Application::set_backgroundLoadingPriority(VelmoEngine::ThreadPriority::High);
+    EXPECT_EQ(Application::get_backgroundLoadingPriority(), VelmoEngine::ThreadPriority::Normal);
+    DestroyPreloadManager();
+}
+
+// Modes 0 and 2 end the process abnormally (mode 0 says so first); mode 1
+// reports a fatal-error entry and goes on; other modes do nothing.
+TEST_F(ApplicationBindingsTest, CommitSuicideByMode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The console line goes to stderr in the child, where the death test reads it.
+    const auto toStderr = [] {
+        SetConsolePrintHook([](int, const char* format, va_list args) { return std::vfprintf(stderr, format, args); });
+    };
+    EXPECT_EXIT((toStderr(), EC::Application_CommitSuicide(0)), testing::KilledBySignal(SIGABRT),
+                "Committing suicide -- Intentionally Dereferencing NULL pointer");
+    EXPECT_EXIT(EC::Application_CommitSuicide(2), testing::KilledBySignal(SIGABRT), "");
+    LogCapture log;
+    EC::Application_CommitSuicide(1);
+    EC::Application_CommitSuicide(3);
+    EC::Application_CommitSuicide(-1);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Intentionally caused fatal error");
 }
 } // namespace
