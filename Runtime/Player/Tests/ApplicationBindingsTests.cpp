@@ -66,14 +66,11 @@ std::string Raised(F&& f)
     return "";
 }
 
-GameObject* FindGameObjectByName(const char* name)
+dynamic_array<SInt32> GameObjectIDs()
 {
     dynamic_array<SInt32> ids(kMemTempAlloc);
     FindAllDerivedObjects(kGameObjectClassID, &ids, true);
-    for (SInt32 id : ids)
-        if (Object* object = Object::IDToPointer(id); object != nullptr && std::strcmp(object->GetName(), name) == 0)
-            return static_cast<GameObject*>(object);
-    return nullptr;
+    return ids;
 }
 
 std::vector<std::string>& Journal()
@@ -349,6 +346,7 @@ TEST_F(ApplicationBindingsTest, ACoroutineWaitingOnALevelLoadResumesWhenItIsDone
     PreloadManager& manager = GetPreloadManager();
     PlayerCoroutineAsyncHooks asyncHooks;
     SetCoroutineAsyncHooks(&asyncHooks);
+    const dynamic_array<SInt32> before = GameObjectIDs();
     GameObject* waiterObject = CreateGameObject("Waiter", "Transform", nullptr);
     EngineString error;
     auto* waiter = static_cast<MonoBehaviour*>(AddComponent(*waiterObject, MonoBehaviour::kClassID,
@@ -365,13 +363,15 @@ TEST_F(ApplicationBindingsTest, ACoroutineWaitingOnALevelLoadResumesWhenItIsDone
         manager.UpdatePreloadingSingleStep(false);
     }
     EXPECT_EQ(Journal(), (std::vector<std::string>{"yield", "resumed, done true"}));
+    EXPECT_EQ(GameObjectIDs().size(), before.size() + 2); // the waiter and the level's object
     EXPECT_EQ(waiter->GetCoroutineCount(), 0);
     EXPECT_FALSE(Application::get_isLoadingLevel());
     EXPECT_EQ(static_cast<::AsyncOperation*>(LevelWaiter::s_Operation->m_Ptr)->GetRefCount(), 1); // the handle's
 
-    for (const char* name : {"Waiter", "Loaded"})
-        while (GameObject* gameObject = FindGameObjectByName(name))
-            DestroyObjectChecked(gameObject);
+    for (SInt32 id : GameObjectIDs()) // the waiter and what the load added
+        if (Object* object = Object::IDToPointer(id); object != nullptr &&
+                                                       std::find(before.begin(), before.end(), id) == before.end())
+            DestroyObjectChecked(object);
     LevelWaiter::s_Operation.Reset();
     DestroyPreloadManager();
     SetCoroutineAsyncHooks(nullptr);
