@@ -6,6 +6,7 @@
 // each object's header. Prints the time per object and the ratio.
 #include <benchmark/benchmark.h>
 #include "Bench/BenchMain.h"
+#include "Bench/QuietConsole.h"
 #include "Bench/ScriptBenchSupport.h"
 #include <cstdio>
 #include "Platform/Managed/Array.h"
@@ -46,19 +47,6 @@ public:
     static managed::Ref<managed::Array<managed::Ref<VelmoEngine::Object>>> s_Assets;
 };
 managed::Ref<managed::Array<managed::Ref<VelmoEngine::Object>>> AssetTable::s_Assets;
-
-int SwallowConsole(int, const char*, va_list) { return 0; }
-
-// The collection's console lines are left out while it runs.
-class QuietConsole
-{
-public:
-    QuietConsole() : m_Previous(GetConsolePrintHook()) { SetConsolePrintHook(&SwallowConsole); }
-    ~QuietConsole() { SetConsolePrintHook(m_Previous); }
-
-private:
-    ConsolePrintHook m_Previous;
-};
 
 managed::Ref<VelmoEngine::Object> TwinOf(Object* object)
 {

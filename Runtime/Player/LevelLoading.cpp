@@ -14,7 +14,10 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/PreloadManager.h"
@@ -72,20 +75,15 @@ void CollectLoadList(PersistentManager& manager, const EngineString& levelPath, 
     manager.Lock();
     SerializedAssetFile* file = manager.GetStream(manager.PathToFileIndex(levelPath, true));
     if (file != nullptr)
-    {
-        dynamic_array<SInt32> listed(kMemTempAlloc);
-        file->ListObjects(listed);
-        for (SInt32 local : listed)
+        for (const ObjectTableEntry& entry : file->GetObjectTable())
         {
-            const int classID = file->GetClassID(local);
-            if (IsDerivedFromClassID(classID, kGlobalGameManagerClassID))
+            if (entry.destroyed != 0 || IsDerivedFromClassID(entry.classID, kGlobalGameManagerClassID))
                 continue;
-            if (IsDerivedFromClassID(classID, kLevelGameManagerClassID) && loadMode == kLoadLevelAdditive &&
-                classID != kLightmapSettingsClassID)
+            if (IsDerivedFromClassID(entry.classID, kLevelGameManagerClassID) && loadMode == kLoadLevelAdditive &&
+                entry.classID != kLightmapSettingsClassID)
                 continue;
-            localIdentifiers.push_back(local);
+            localIdentifiers.push_back(entry.localIdentifier);
         }
-    }
     manager.Unlock();
 }
 
@@ -93,6 +91,26 @@ const char* LightmapsModeName(int mode)
 {
     static const char* const kNames[] = {"Single Lightmaps", "Dual Lightmaps", "Directional Lightmaps", "RNM"};
     return mode >= 0 && mode < 4 ? kNames[mode] : "";
+}
+
+// Terrains are script components of the built-in "Terrain" script; they
+// shift their own lightmap indices.
+void ShiftTerrainLightmapIndices(ObjectAwakeQueue& awakeQueue, int offset)
+{
+    Object* terrain = GetBuiltinResourceManager().GetResource(kMonoScriptClassID, "Terrain");
+    if (terrain == nullptr)
+        return;
+    MessageHandlerRegistry& messages = GetMessageHandlers();
+    const int bucket = ObjectAwakeQueue::BucketForClass(kMonoBehaviourClassID);
+    for (size_t i = 0; i < awakeQueue.GetBucketSize(bucket); ++i)
+    {
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(Object::IDToPointer(awakeQueue.GetItem(bucket, i).instanceID));
+        if (behaviour == nullptr || behaviour->GetScript() != terrain ||
+            !messages.CanHandle(*behaviour, kMonoBehaviourClassID, kShiftLightmapIndex.messageID))
+            continue;
+        MessageData data = MessageData::Int(offset);
+        messages.HandleMessage(*behaviour, kMonoBehaviourClassID, kShiftLightmapIndex.messageID, data);
+    }
 }
 
 void RunLoadedLevelCallbacks() { GetGlobalCallbacks().lists[kDidLoadSceneCallbacks].Invoke(); }
@@ -429,6 +447,7 @@ void MergeLoadedLightmapSettings(ObjectAwakeQueue& awakeQueue)
         for (size_t i = 0; i < components; ++i)
             if (Object* renderer = Object::IDToPointer(awakeQueue.GetItem(4, i).instanceID))
                 modules.OffsetRendererLightmapIndex(*renderer, offset);
+        ShiftTerrainLightmapIndices(awakeQueue, offset);
         modules.AppendLightmaps(*current, *loaded);
     }
     if (current != loaded)

@@ -72,16 +72,22 @@ GameObject* FindGameObject(const char* name)
     return nullptr;
 }
 
-// The default preload hooks (the operation runs at once), counting what is queued.
+// Runs a queued operation at once, as without a preload thread, counting the
+// operations and keeping a level load's preload list as its thread part left it.
 class CountingHooks : public PreloadManagerHooks
 {
 public:
     void AddToQueue(PreloadManagerOperation& operation) override
     {
         ++queued;
-        PreloadManagerHooks::AddToQueue(operation);
+        operation.Perform();
+        if (auto* level = dynamic_cast<PreloadLevelOperation*>(&operation))
+            preloadList.assign(level->m_PreloadList.begin(), level->m_PreloadList.end());
+        operation.IntegrateMainThread();
+        operation.InvokeCoroutineCallback();
     }
     int queued = 0;
+    std::vector<SInt32> preloadList;
 };
 
 class LevelLoadingTest : public leveltest::LevelEngineTest
@@ -354,4 +360,45 @@ TEST_F(AsyncLevelLoadingTest, LoadLevelBehindAHeldActivationDoesNotHang)
     EXPECT_TRUE(warned) << log.Console();
     held->Release();
     next->Release();
+}
+
+// The first level at start-up: the main data file's scene objects without
+// its global managers (already loaded by then); no script is told, and the
+// loaded level stays the one the start-up recorded.
+TEST_F(LevelLoadingTest, FirstLevelSkipsTheGlobalManagersAndTellsNoScript)
+{
+    std::string level = WatchedLevel("Zero");
+    level.insert(level.rfind(']'), R"(, {"class": "TimeManager", "id": 9, "fields": {}})");
+    WriteDataFile("mainData", level);
+    const int timeManagers = FindAllDerivedObjects(kTimeManagerClassID, nullptr, false);
+
+    LogCapture quiet;
+    PreloadLevelOperation* operation = CreatePreloadLevelOperation("mainData", "sharedassets0.assets", 0, kLoadFirstLevel, true);
+    EXPECT_TRUE(operation->IsDone());
+    operation->Release();
+    EXPECT_NE(FindGameObject("Zero"), nullptr);
+    EXPECT_EQ(FindAllDerivedObjects(kTimeManagerClassID, nullptr, false), timeManagers);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Awake"}));
+    EXPECT_EQ(GetLoadedLevel(), 0);
+}
+
+// The shared assets' PreloadData names what the level needs: read with the
+// level; a shared-assets file without one leaves the list empty and the
+// load goes on.
+TEST_F(LevelLoadingTest, SharedAssetsPreloadListIsReadBeforeTheLevel)
+{
+    WriteDataFile("sharedassets1.assets", R"({"objects": [
+      {"class": "PreloadData", "id": 1, "fields": {"m_Name": "", "m_Assets": [2]}},
+      {"class": "TextAsset", "id": 2, "fields": {"m_Name": "Needed", "m_Script": "text"}}]})");
+    WriteDataFile("sharedassets2.assets", R"({"objects": [
+      {"class": "TextAsset", "id": 1, "fields": {"m_Name": "NotAList", "m_Script": "text"}}]})");
+    const SInt32 neededID = GetPersistentManager().GetInstanceIDFromPathAndFileID("sharedassets1.assets", 2);
+
+    ASSERT_TRUE(Load("", 1));
+    EXPECT_EQ(m_Hooks.preloadList, (std::vector<SInt32>{neededID}));
+    EXPECT_NE(FindGameObject("One"), nullptr);
+
+    ASSERT_TRUE(Load("", 2, true));
+    EXPECT_TRUE(m_Hooks.preloadList.empty());
+    EXPECT_NE(FindGameObject("Two"), nullptr);
 }
