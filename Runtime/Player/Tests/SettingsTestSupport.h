@@ -1,33 +1,22 @@
 #pragma once
 // Test support of the settings managers: objects read back from files the
 // content builder writes into the data folder (then checked for consistency
-// as after loading), and an object's own stream bytes.
+// as after loading).
+#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Transfer/BinaryStreamWriter.h"
-#include "Runtime/Core/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Player/Tests/LevelTestSupport.h"
 #include "Runtime/Scene/DestroyObject.h"
 
 namespace settingstest
 {
-// The object's fields as its TransferWrite streams them (references as
-// instance IDs); targetPlatform as a build for that target.
-inline std::vector<UInt8> StreamBytes(Object& object, SInt32 targetPlatform = -2)
+// The little-endian 32-bit value at a stream offset.
+inline SInt32 Int32At(const dynamic_array<UInt8>& bytes, size_t at)
 {
-    dynamic_array<UInt8> bytes;
-    MemoryCacheWriter sink(bytes);
-    BinaryStreamWriter writer(0, sink, targetPlatform);
-    object.TransferWrite(writer);
-    writer.Finish();
-    return std::vector<UInt8>(bytes.begin(), bytes.end());
-}
-
-inline SInt32 Int32At(const std::vector<UInt8>& bytes, size_t at)
-{
-    return SInt32(UInt32(bytes[at]) | (UInt32(bytes[at + 1]) << 8) | (UInt32(bytes[at + 2]) << 16) |
-                  (UInt32(bytes[at + 3]) << 24));
+    SInt32 value = 0;
+    std::memcpy(&value, bytes.data() + at, sizeof(value));
+    return value;
 }
 
 class SettingsTest : public leveltest::LevelEngineTest

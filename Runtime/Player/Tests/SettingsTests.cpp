@@ -3,11 +3,15 @@
 // preference that picks the quality level, what the level pushes to the
 // modules, and the colour-space answers.
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
+#include "Runtime/Player/MasterServerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Tests/SettingsTestSupport.h"
@@ -18,7 +22,6 @@
 
 using settingstest::Int32At;
 using settingstest::SettingsTest;
-using settingstest::StreamBytes;
 
 namespace
 {
@@ -49,7 +52,7 @@ TEST_F(PlayerSettingsTest, StreamLayoutPutsEachFieldAtItsAlignedPlace)
         "xboxSpeechDB": 9, "xboxEnableGuest": true, "videoMemoryForVertexBuffers": 7,
         "m_SupportedAspectRatios": {"Others": false}, "metroEnableLowLatencyPresentationAPI": true)");
     ASSERT_NE(settings, nullptr);
-    const std::vector<UInt8> bytes = StreamBytes(*settings);
+    const dynamic_array<UInt8> bytes = WriteObjectToBytes(*settings);
     ASSERT_EQ(bytes.size(), 180u);
     struct Row
     {
@@ -97,7 +100,7 @@ TEST_F(PlayerSettingsTest, TargetResolutionStoredAsOneIsConvertedByTheRead)
     ASSERT_NE(read, nullptr);
     m_Loaded.push_back(read->GetInstanceID());
     EXPECT_EQ(read->targetResolution, 6);
-    EXPECT_EQ(Int32At(StreamBytes(*read), 16), 6);
+    EXPECT_EQ(Int32At(WriteObjectToBytes(*read), 16), 6);
     GetPersistentManager().CloseFile(path);
 }
 
@@ -166,6 +169,31 @@ TEST_F(PlayerSettingsTest, GraphicsStartSetsTheDefaultCursorWhenItsTextureResolv
     GetCursorRecord() = before;
 }
 
+TEST_F(PlayerSettingsTest, ReloadsSetTheDefaultCursorOnlyWithADevice)
+{
+    PlayerSettings* settings = MakeFromCode<PlayerSettings>();
+    ASSERT_NE(settings, nullptr);
+    Object* texture = MakeFromCode<QualitySettings>();
+    settings->defaultCursor = texture;
+    const CursorRecord before = GetCursorRecord();
+    struct Row
+    {
+        int mode;
+        bool device, sets;
+    };
+    for (const Row& row : {Row{1, true, true}, Row{2, true, true}, Row{0, true, false}, Row{4, true, false},
+                           Row{1, false, false}})
+    {
+        GetCursorRecord() = CursorRecord();
+        std::unique_ptr<ScopedRecordingGfxDevice> device;
+        if (row.device)
+            device = std::make_unique<ScopedRecordingGfxDevice>();
+        settings->PostLoad(row.mode);
+        EXPECT_EQ(GetCursorRecord().defaultTexture, row.sets ? texture->GetInstanceID() : 0) << row.mode;
+    }
+    GetCursorRecord() = before;
+}
+
 TEST_F(PlayerSettingsTest, ColorSpaceIsLinearOnlyWithSettingsAndAnSRGBDevice)
 {
     const bool hadSRGB = gGraphicsCaps.hasSRGBReadWrite;
@@ -192,6 +220,18 @@ TEST_F(PlayerSettingsTest, ColorSpaceIsLinearOnlyWithSettingsAndAnSRGBDevice)
     settings->m_ActiveColorSpace = 1;
     EXPECT_EQ(GetActiveColorSpace(), 0); // the defaults: no sRGB support
     gGraphicsCaps.hasSRGBReadWrite = hadSRGB;
+}
+
+TEST_F(PlayerSettingsTest, MasterServerInterfaceStoresNothingAndStaysIdle)
+{
+    MasterServerInterface* master = Load<MasterServerInterface>("");
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(WriteObjectToBytes(*master).size(), 0u);
+    // The per-frame update and the shutdown have no peer to run: nothing done, nothing said.
+    LogCapture log;
+    master->NetworkFrameHook();
+    master->NetworkQuitHook();
+    EXPECT_EQ(log.Count(), 0u);
 }
 
 // --- Quality settings ------------------------------------------------------

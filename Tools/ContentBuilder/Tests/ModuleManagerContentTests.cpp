@@ -1,24 +1,25 @@
-// The global managers of the modules and the idle master-server client, read
-// from files the content builder writes: defaults, stream layout and the
-// type-tree names of references to classes not built yet.
+// The global managers of the modules read from files the builder writes:
+// defaults, stream layout and the type-tree names of references to classes
+// not built yet.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
-#include "Runtime/Player/MasterServerInterface.h"
-#include "Runtime/Player/Tests/SettingsTestSupport.h"
+#include "Runtime/Scene/ManagerContextLoading.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-
-using settingstest::Int32At;
-using settingstest::SettingsTest;
-using settingstest::StreamBytes;
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/ContentTestClasses.h"
 
 namespace
 {
@@ -30,26 +31,97 @@ TypeTree TypeTreeOf(Object& object)
     return tree;
 }
 
-class SettingsManagersTest : public SettingsTest
+SInt32 Int32At(const dynamic_array<UInt8>& bytes, size_t at)
 {
-};
-
-TEST_F(SettingsManagersTest, ManagersWithoutFieldsOfTheirOwnStreamNothing)
-{
-    MasterServerInterface* master = Load<MasterServerInterface>("");
-    HaloManager* halos = Load<HaloManager>("");
-    ASSERT_NE(master, nullptr);
-    ASSERT_NE(halos, nullptr);
-    EXPECT_TRUE(StreamBytes(*master).empty());
-    EXPECT_TRUE(StreamBytes(*halos).empty());
-    // Idle: the per-frame update and the shutdown do nothing, and say nothing.
-    LogCapture log;
-    master->NetworkFrameHook();
-    master->NetworkQuitHook();
-    EXPECT_EQ(log.Count(), 0u);
+    SInt32 value = 0;
+    std::memcpy(&value, bytes.data() + at, sizeof(value));
+    return value;
 }
 
-TEST_F(SettingsManagersTest, GraphicsSettingsListsShaderReferences)
+// The object's bytes as a build for that target writes them.
+dynamic_array<UInt8> BytesForTarget(Object& object, SInt32 targetPlatform)
+{
+    dynamic_array<UInt8> bytes;
+    MemoryCacheWriter sink(bytes);
+    BinaryStreamWriter writer(0, sink, targetPlatform);
+    object.TransferWrite(writer);
+    writer.Finish();
+    return bytes;
+}
+
+class ModuleManagerContentTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StartContentTestEngine(); }
+    void SetUp() override { m_Manager = std::make_unique<PathNamePersistentManager>(2); }
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DeleteObject(object);
+        m_Manager.reset();
+    }
+
+    // Builds the description into a memory file and reads its object 1.
+    Object* LoadFile(const std::string& description)
+    {
+        m_Path = "managers-" + std::to_string(m_Files.size()) + ".assets";
+        std::vector<EngineString> errors;
+        m_Files.emplace_back();
+        std::vector<UInt8>& bytes = m_Files.back().bytes;
+        EXPECT_TRUE(BuildSerializedFileInMemory(EngineString(description.c_str()), bytes, &errors))
+            << (errors.empty() ? "" : errors[0].c_str());
+        for (size_t at = 0; at < bytes.size(); at += 102400)
+            m_Files.back().blocks.push_back(bytes.data() + at);
+        if (bytes.empty() ||
+            !m_Manager->OpenFileFromMemory(m_Path, m_Files.back().blocks.data(), 0, UInt32(bytes.size())))
+            return nullptr;
+        Object* object = m_Manager->ReadObject(IDOf(1));
+        if (object != nullptr)
+            m_Objects.push_back(object);
+        return object;
+    }
+    // Object 1 of class T with these fields, read back and checked as after loading.
+    template<class T> T* Load(const std::string& fields)
+    {
+        T* object = dynamic_cast<T*>(LoadFile(std::string(R"({"objects": [{"class": ")") +
+                                              T::GetClassStringStatic() + R"(", "id": 1, "fields": {)" + fields +
+                                              "}}]}"));
+        if (object != nullptr)
+            object->CheckConsistency();
+        return object;
+    }
+    template<class T> T* MakeFromCode()
+    {
+        T* object = static_cast<T*>(CreateManagerFromCode(T::kClassID));
+        if (object != nullptr)
+            m_Objects.push_back(object);
+        return object;
+    }
+    // The instance ID of an object of the last file.
+    SInt32 IDOf(SInt32 localIdentifier)
+    {
+        return m_Manager->GetInstanceIDFromPathAndFileID(EngineString(m_Path.c_str()), localIdentifier);
+    }
+
+    struct MemoryFile
+    {
+        std::vector<UInt8> bytes;
+        std::vector<void*> blocks;
+    };
+    std::unique_ptr<PathNamePersistentManager> m_Manager;
+    std::vector<MemoryFile> m_Files;
+    std::string m_Path;
+    std::vector<Object*> m_Objects;
+};
+
+TEST_F(ModuleManagerContentTest, HaloManagerStoresNothingOfItsOwn)
+{
+    HaloManager* halos = Load<HaloManager>("");
+    ASSERT_NE(halos, nullptr);
+    EXPECT_EQ(WriteObjectToBytes(*halos).size(), 0u);
+}
+
+TEST_F(ModuleManagerContentTest, GraphicsSettingsListsShaderReferences)
 {
     GraphicsSettings* made = MakeFromCode<GraphicsSettings>();
     ASSERT_NE(made, nullptr);
@@ -62,10 +134,10 @@ TEST_F(SettingsManagersTest, GraphicsSettingsListsShaderReferences)
     GraphicsSettings* loaded = Load<GraphicsSettings>(R"("m_AlwaysIncludedShaders": [null, null])");
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->m_AlwaysIncludedShaders.size(), 2u);
-    EXPECT_EQ(StreamBytes(*loaded).size(), 4u + 2 * 8);
+    EXPECT_EQ(WriteObjectToBytes(*loaded).size(), 4u + 2 * 8);
 }
 
-TEST_F(SettingsManagersTest, AudioManagerDefaultsAndTheReducedTargets)
+TEST_F(ModuleManagerContentTest, AudioManagerDefaultsAndTheReducedTargets)
 {
     AudioManager* audio = Load<AudioManager>(R"("m_DSPBufferSize": 512)");
     ASSERT_NE(audio, nullptr);
@@ -76,28 +148,25 @@ TEST_F(SettingsManagersTest, AudioManagerDefaultsAndTheReducedTargets)
     EXPECT_EQ(audio->m_DefaultSpeakerMode, 2);
     EXPECT_EQ(audio->m_DSPBufferSize, 512);
     EXPECT_FALSE(audio->m_DisableAudio);
-    EXPECT_EQ(Int32At(StreamBytes(*audio), 20), 512);
+    EXPECT_EQ(Int32At(WriteObjectToBytes(*audio), 20), 512);
     for (auto [target, size] : {std::pair{-2, 28u}, {9, 28u}, {18, 12u}, {20, 12u}, {19, 28u}})
-        EXPECT_EQ(StreamBytes(*audio, target).size(), size) << target;
+        EXPECT_EQ(BytesForTarget(*audio, target).size(), size) << target;
     const TypeTree tree = TypeTreeOf(*audio);
     ASSERT_NE(TypeTree::FindByPath(tree, "m_Volume"), nullptr);
     EXPECT_EQ(TypeTree::FindByPath(tree, "m_Volume")->m_MetaFlag & 2048u, 2048u);
     EXPECT_NE(TypeTree::FindByPath(tree, "Default Speaker Mode"), nullptr);
 }
 
-TEST_F(SettingsManagersTest, ScriptMapperKeepsTheFirstNameOfAReferenceAndIndexesNames)
+TEST_F(ModuleManagerContentTest, ScriptMapperKeepsTheFirstNameOfAReferenceAndIndexesNames)
 {
     // Script assets of the same file stand in for the shaders.
     const std::string objects = R"({"objects": [
       {"class": "ScriptMapper", "id": 1, "fields": {"m_Shaders": {"m_ObjectToName": [
         [{"id": 3}, "Diffuse"], [{"id": 2}, "Specular"], [{"id": 3}, "Other"], [{"id": 4}, "Diffuse"]]}}},
       {"class": "TextAsset", "id": 2}, {"class": "TextAsset", "id": 3}, {"class": "TextAsset", "id": 4}]})";
-    WriteDataFile("mapper", objects);
-    PersistentManager& manager = GetPersistentManager();
-    auto id = [&](SInt32 local) { return manager.GetInstanceIDFromPathAndFileID("mapper", local); };
-    auto* mapper = dynamic_cast<ScriptMapper*>(manager.ReadObject(id(1)));
+    auto* mapper = dynamic_cast<ScriptMapper*>(LoadFile(objects));
     ASSERT_NE(mapper, nullptr);
-    m_Loaded.push_back(mapper->GetInstanceID());
+    auto id = [&](SInt32 local) { return IDOf(local); };
 
     const NameToObjectMap::ObjectToName& objectToName = mapper->m_Shaders.GetObjectToName();
     ASSERT_EQ(objectToName.size(), 3u);
@@ -122,7 +191,7 @@ TEST_F(SettingsManagersTest, ScriptMapperKeepsTheFirstNameOfAReferenceAndIndexes
     EXPECT_EQ(key->m_Type, "PPtr<Shader>");
 }
 
-TEST_F(SettingsManagersTest, NavMeshLayersDefaultsNamesAndCosts)
+TEST_F(ModuleManagerContentTest, NavMeshLayersDefaultsNamesAndCosts)
 {
     NavMeshLayers* layers = Load<NavMeshLayers>(R"("User Layer 0": {"name": "Water", "cost": 3},
         "User Layer 28": {"name": "Last", "cost": 5})");
@@ -175,14 +244,14 @@ TEST_F(SettingsManagersTest, NavMeshLayersDefaultsNamesAndCosts)
     }
 }
 
-TEST_F(SettingsManagersTest, Physics2DSettingsDefaultsAndLayout)
+TEST_F(ModuleManagerContentTest, Physics2DSettingsDefaultsAndLayout)
 {
     Physics2DSettings* settings = Load<Physics2DSettings>(R"("m_VelocityIterations": 12,
         "m_LayerCollisionMatrix": [1, 2])");
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->m_VelocityIterations, 12);
     EXPECT_EQ(settings->m_LayerCollisionMatrix.size(), 2u);
-    const std::vector<UInt8> bytes = StreamBytes(*settings);
+    const dynamic_array<UInt8> bytes = WriteObjectToBytes(*settings);
     ASSERT_EQ(bytes.size(), 68u + 4 + 2 * 4);
     EXPECT_EQ(Int32At(bytes, 16), 12);
     EXPECT_EQ(bytes[64], 1); // m_RaycastsHitTriggers
@@ -208,7 +277,7 @@ TEST_F(SettingsManagersTest, Physics2DSettingsDefaultsAndLayout)
     ASSERT_EQ(made->m_LayerCollisionMatrix.size(), 32u);
     for (unsigned int entry : made->m_LayerCollisionMatrix)
         EXPECT_EQ(entry, 0xFFFFFFFFu);
-    EXPECT_EQ(StreamBytes(*made).size(), 68u + 4 + 32 * 4);
+    EXPECT_EQ(WriteObjectToBytes(*made).size(), 68u + 4 + 32 * 4);
     const TypeTree tree = TypeTreeOf(*made);
     ASSERT_NE(TypeTree::FindByPath(tree, "m_DefaultMaterial"), nullptr);
     EXPECT_EQ(TypeTree::FindByPath(tree, "m_DefaultMaterial")->m_Type, "PPtr<PhysicsMaterial2D>");
