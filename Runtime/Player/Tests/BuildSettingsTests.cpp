@@ -6,9 +6,11 @@
 #include "Runtime/Player/Tests/LevelTestSupport.h"
 #include "Runtime/Scene/DestroyObject.h"
 
+namespace leveltest
+{
 namespace
 {
-class BuildSettingsTest : public leveltest::LevelEngineTest
+class BuildSettingsTest : public LevelEngineTest
 {
 protected:
     // A file whose object 1 is build settings with the given fields, read back.
@@ -23,7 +25,7 @@ protected:
     {
         if (m_Loaded != nullptr)
             DestroyObjectChecked(m_Loaded);
-        leveltest::LevelEngineTest::TearDown();
+        LevelEngineTest::TearDown();
     }
     BuildSettings* m_Loaded = nullptr;
 };
@@ -86,3 +88,4 @@ TEST_F(BuildSettingsTest, ClassHashesByBinarySearch)
     for (auto [classID, hash] : {std::pair{1, 11u}, {4, 44u}, {114, 1140u}, {2, 0u}, {0, 0u}, {200, 0u}})
         EXPECT_EQ(settings->GetRuntimeClassHash(classID), hash) << classID;
 }
+} // namespace leveltest

@@ -16,6 +16,9 @@
 #include "Runtime/Scene/Transform.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
+// Inside a named namespace: the test files share one translation unit in unity builds.
+namespace leveltest
+{
 namespace
 {
 constexpr const char* kNamespace = "PlayerLevelTests";
@@ -90,7 +93,7 @@ public:
     std::vector<SInt32> preloadList;
 };
 
-class LevelLoadingTest : public leveltest::LevelEngineTest
+class LevelLoadingTest : public LevelEngineTest
 {
 protected:
     void SetUp() override
@@ -215,7 +218,7 @@ TEST_F(LevelLoadingTest, DontDestroyOnLoadKeepsWhatTheObjectReferences)
 // bundle's level name; a built-in level afterwards has its own name again.
 TEST_F(LevelLoadingTest, BundleLevelLoadsByNameWithIndexMinusOne)
 {
-    std::vector<UInt8> bytes = leveltest::BuildBytes(PlainLevel("X"));
+    std::vector<UInt8> bytes = BuildBytes(PlainLevel("X"));
     ASSERT_FALSE(bytes.empty());
     std::vector<UInt8> block(102400);
     std::memcpy(block.data(), bytes.data(), bytes.size());
@@ -402,3 +405,4 @@ TEST_F(LevelLoadingTest, SharedAssetsPreloadListIsReadBeforeTheLevel)
     EXPECT_TRUE(m_Hooks.preloadList.empty());
     EXPECT_NE(FindGameObject("Two"), nullptr);
 }
+} // namespace leveltest
