@@ -44,7 +44,7 @@ namespace EC = VelmoEngine::EngineCall;
 using managed::Ref;
 using VelmoEngine::Application;
 
-namespace
+namespace application_bindings_tests
 {
 std::string Utf8(const Ref<managed::String>& text)
 {
@@ -415,10 +415,7 @@ TEST_F(ApplicationBindingsTest, ScriptLogCallbackThreadedNullAndThrowing)
     EXPECT_EQ(received, (std::vector<std::string>{"main|2", "throws|2", "after the throw|2",
                                                   "other thread, threaded|0"}));
 }
-} // namespace
 
-namespace
-{
 TEST_F(ApplicationBindingsTest, RunInBackgroundFollowsThePlayerSettingsAndResumes)
 {
     PlayerSettings* settings = GetPlayerSettingsPtr();
@@ -461,4 +458,4 @@ TEST_F(ApplicationBindingsTest, CommitSuicideByMode)
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "Intentionally caused fatal error");
 }
-} // namespace
+} // namespace application_bindings_tests
