@@ -433,6 +433,7 @@ TEST_F(ApplicationBindingsTest, RunInBackgroundFollowsThePlayerSettingsAndResume
 
 TEST_F(ApplicationBindingsTest, LoadingPrioritySetBeforeTheThreadRunsKeepsItsValue)
 {
+    DestroyPreloadManager(); // a fresh manager, its thread not started
     EXPECT_EQ(Application::get_backgroundLoadingPriority(), VelmoEngine::ThreadPriority::Normal);
     Application::set_backgroundLoadingPriority(VelmoEngine::ThreadPriority::High);
     EXPECT_EQ(Application::get_backgroundLoadingPriority(), VelmoEngine::ThreadPriority::Normal);
