@@ -21,7 +21,7 @@ using namespace VelmoEngine::Tests;
 using managed::Ref;
 namespace ec = VelmoEngine::EngineCall;
 
-namespace {
+namespace application_tests {
 
 struct LoadCall
 {
@@ -235,4 +235,4 @@ TEST_F(ApplicationTest, AsyncOperationFinalizerReleasesOnlyAFilledHandle)
     EXPECT_EQ(s_DestroyedOperations, (std::vector<intptr_t>{42, 43}));
 }
 
-} // namespace
+} // namespace application_tests
