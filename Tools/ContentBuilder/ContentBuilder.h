@@ -29,6 +29,12 @@ typedef void (*ContentTextWriteFunction)(Object& object, JsonTransferWriter& wri
 void RegisterContentClassFunctions(int classID, ContentTextReadFunction read, ContentTextWriteFunction write);
 bool HasContentClassFunctions(int classID);
 
+// Once per process after RuntimeInitialize: declares the engine's classes,
+// registers them and runs their start-up phases and the message handlers,
+// and gives the builder the engine classes' field lists (GameObject,
+// Component, ...; EngineContentClasses.cpp).
+// Classes declared later (DeclareClass<T>) are registered by calling it again.
+void StartContentBuilderEngine();
 // The module folders' classes (shaders, camera, 2D physics, audio,
 // navigation), declared as the shell declares them; StartContentBuilderEngine
 // calls it. For code that may include the builder but not those folders

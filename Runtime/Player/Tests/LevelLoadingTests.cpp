@@ -486,9 +486,11 @@ TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
         EXPECT_EQ(Object::IDToPointer(loadedID), nullptr);
         EXPECT_EQ(log.Entries().size(), row.warns ? 1u : 0u);
         if (row.warns && !log.Entries().empty())
+        {
             EXPECT_EQ(log.Entries()[0].message, "The loaded level has a different lightmaps mode than the current one. "
                                                 "Current: Dual Lightmaps. Loaded: Directional Lightmaps. Will use: Dual "
                                                 "Lightmaps.");
+        }
     }
     SetManagerPtrInContext(kLightmapSettingsSlot, nullptr);
     DestroyObjectChecked(current);

@@ -20,6 +20,7 @@ std::vector<std::string> ExpectedFrameWithThreeFixedSteps()
         "ProceduralQueue",      // 3
         "screen.PointerInside", // 4
         "WebStreams",           // 7
+        "ProceduralQueue",      // 8: the preload step's share
         "RendererVisibility",   // 9
         "ReleaseTemporaryRT(15)", "ReleaseTextMeshes(5)", // 10
         "CanvasLayoutUpdate",   // 11

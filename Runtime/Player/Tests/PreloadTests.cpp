@@ -25,7 +25,7 @@ namespace preloadtest
 namespace
 {
 // What the operations and their callbacks did, in order, from both threads.
-class Journal
+class PreloadJournal
 {
 public:
     void Add(const std::string& entry)
@@ -43,7 +43,7 @@ private:
     std::mutex m_Lock;
     std::vector<std::string> m_Entries;
 };
-Journal s_Journal;
+PreloadJournal s_Journal;
 
 // A queued operation: Perform records itself and reaches 0.9; with a
 // main-thread step (the default), integration brings it to 1 and done.

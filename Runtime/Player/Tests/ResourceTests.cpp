@@ -116,7 +116,9 @@ TEST_F(BuiltinResourceTest, LookUpsByNameAndClass)
         Object* object = GetBuiltinResourceManager().GetResource(c.classID, c.name);
         EXPECT_EQ(object != nullptr, c.found) << c.name;
         if (object != nullptr)
+        {
             EXPECT_STREQ(object->GetName(), c.name);
+        }
         const std::string message = std::string("The resource ") + c.name + " could not be loaded from the resource file!";
         EXPECT_EQ(log.Contains(message), c.reported) << c.name;
         EXPECT_EQ(log.Count(), c.reported ? 1u : 0u) << c.name;
