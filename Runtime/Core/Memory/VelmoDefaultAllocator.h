@@ -23,6 +23,7 @@ public:
     void* Allocate(UInt32 size, UInt32 alignment) override;
     void* Reallocate(void* pointer, UInt32 size, UInt32 alignment) override;
     void Deallocate(void* pointer) override;
+    bool DeallocateIfOwned(void* pointer) override;
     bool Contains(const void* pointer) override;
     UInt32 GetAllocationSize(const void* pointer) override { return AllocationHeader::GetSize(pointer); }
     void* GetAllocationHeader(void* pointer) override { return pointer; }
@@ -64,6 +65,9 @@ private:
     Leaf* FindLeaf(uintptr_t address) const;
     Leaf* FindOrCreateLeaf(uintptr_t address);
     bool IsTracked(const void* user) const;
+    // Under the mutex: when tracked, uncounts and untracks the block and
+    // answers true (the caller then frees its raw memory).
+    bool UntrackForFree(void* user);
     bool Track(const void* user);
     // keepCount leaves the leaf's count as it was, which pins the leaf while a
     // reallocation is under way; DropCount releases that pin.
@@ -282,24 +286,45 @@ void* VelmoDefaultAllocator<Source>::Allocate(UInt32 size, UInt32 alignment)
 }
 
 template<class Source>
-void VelmoDefaultAllocator<Source>::Deallocate(void* pointer)
+bool VelmoDefaultAllocator<Source>::UntrackForFree(void* pointer)
 {
-    if (pointer == nullptr)
-        return;
-    m_Mutex.Lock();
     if (!IsTracked(pointer))
-    {
-        m_Mutex.Unlock();
-        ReportMessage("Freeing a pointer that this allocator does not own", 0, __FILE__, __LINE__, kLogModeError, nullptr, 0);
-        return;
-    }
+        return false;
     UInt32 size = AllocationHeader::GetSize(pointer);
     UncountAllocation(size, kBlockOverhead);
     m_ReservedBytes -= size + kBlockOverhead;
     ClearBit(pointer, false);
     FreeLeafIfEmpty(pointer);
+    return true;
+}
+
+template<class Source>
+void VelmoDefaultAllocator<Source>::Deallocate(void* pointer)
+{
+    if (pointer == nullptr)
+        return;
+    m_Mutex.Lock();
+    const bool owned = UntrackForFree(pointer);
     m_Mutex.Unlock();
+    if (!owned)
+    {
+        ReportMessage("Freeing a pointer that this allocator does not own", 0, __FILE__, __LINE__, kLogModeError, nullptr, 0);
+        return;
+    }
     Source::Free(AllocationHeader::GetRaw(pointer));
+}
+
+template<class Source>
+bool VelmoDefaultAllocator<Source>::DeallocateIfOwned(void* pointer)
+{
+    if (pointer == nullptr)
+        return false;
+    m_Mutex.Lock();
+    const bool owned = UntrackForFree(pointer);
+    m_Mutex.Unlock();
+    if (owned)
+        Source::Free(AllocationHeader::GetRaw(pointer));
+    return owned;
 }
 
 template<class Source>
