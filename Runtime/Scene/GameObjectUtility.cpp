@@ -12,6 +12,7 @@
 #include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/HookSlot.h"
+#include "Runtime/Core/Utilities/RadixSort.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
@@ -246,7 +247,7 @@ void SendMessageToEveryone(const MessageIdentifier& message, MessageData data)
         if (object != nullptr && static_cast<GameObject*>(object)->IsActive())
             active.push_back(instanceID);
     }
-    std::sort(active.begin(), active.end());
+    SortInt32(active.data(), active.size());
 
     for (SInt32 instanceID : active)
     {
