@@ -238,15 +238,12 @@ GameObject* CreatePrimitive(int type)
 
 void SendMessageToEveryone(const MessageIdentifier& message, MessageData data)
 {
-    dynamic_array<SInt32> candidates(kMemTempAlloc);
-    FindAllDerivedObjects(GameObject::kClassID, &candidates, false);
+    dynamic_array<Object*> candidates(kMemTempAlloc);
+    FindAllDerivedObjectPointers(GameObject::kClassID, &candidates, false);
     dynamic_array<SInt32> active(kMemTempAlloc);
-    for (SInt32 instanceID : candidates)
-    {
-        Object* object = Object::IDToPointer(instanceID);
-        if (object != nullptr && static_cast<GameObject*>(object)->IsActive())
-            active.push_back(instanceID);
-    }
+    for (Object* object : candidates)
+        if (static_cast<GameObject*>(object)->IsActive())
+            active.push_back(object->GetInstanceID());
     SortInt32(active.data(), active.size());
 
     for (SInt32 instanceID : active)
