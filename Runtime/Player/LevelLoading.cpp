@@ -12,6 +12,7 @@
 #include "Runtime/Core/Misc/AbsoluteTime.h"
 #include "Runtime/Core/Misc/CallbackArray.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Core/Utilities/RadixSort.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -317,15 +318,14 @@ void FinishLevelIntegration(const EngineString& levelPath, ObjectAwakeQueue& awa
 void DestroyWorld()
 {
     const UInt64 start = GetAbsoluteTime();
-    dynamic_array<SInt32> gameObjects(kMemTempAlloc);
-    FindAllDerivedObjects(kGameObjectClassID, &gameObjects, true);
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    FindAllDerivedObjectPointers(kGameObjectClassID, &gameObjects, false);
     dynamic_array<SInt32> doomed(kMemTempAlloc);
-    for (SInt32 id : gameObjects)
-    {
-        Object* object = Object::IDToPointer(id);
-        if (object != nullptr && (object->GetHideFlags() & kDontSaveHideFlag) == 0 && !object->IsPersistent())
-            doomed.push_back(id);
-    }
+    for (Object* object : gameObjects)
+        if ((object->GetHideFlags() & kDontSaveHideFlag) == 0 && !object->IsPersistent())
+            doomed.push_back(object->GetInstanceID());
+    // In instance ID order, as the destruction callbacks see it.
+    SortInt32(doomed.data(), doomed.size());
     // Roots first, so each hierarchy goes as a whole; then whatever is left.
     for (SInt32 id : doomed)
         if (GameObject* gameObject = static_cast<GameObject*>(Object::IDToPointer(id)))

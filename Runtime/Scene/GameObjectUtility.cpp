@@ -12,6 +12,7 @@
 #include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/HookSlot.h"
+#include "Runtime/Core/Utilities/RadixSort.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
@@ -237,16 +238,13 @@ GameObject* CreatePrimitive(int type)
 
 void SendMessageToEveryone(const MessageIdentifier& message, MessageData data)
 {
-    dynamic_array<SInt32> candidates(kMemTempAlloc);
-    FindAllDerivedObjects(GameObject::kClassID, &candidates, false);
+    dynamic_array<Object*> candidates(kMemTempAlloc);
+    FindAllDerivedObjectPointers(GameObject::kClassID, &candidates, false);
     dynamic_array<SInt32> active(kMemTempAlloc);
-    for (SInt32 instanceID : candidates)
-    {
-        Object* object = Object::IDToPointer(instanceID);
-        if (object != nullptr && static_cast<GameObject*>(object)->IsActive())
-            active.push_back(instanceID);
-    }
-    std::sort(active.begin(), active.end());
+    for (Object* object : candidates)
+        if (static_cast<GameObject*>(object)->IsActive())
+            active.push_back(object->GetInstanceID());
+    SortInt32(active.data(), active.size());
 
     for (SInt32 instanceID : active)
     {

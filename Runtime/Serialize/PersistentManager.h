@@ -229,8 +229,9 @@ private:
     SInt32 GetActiveFile() const;
     bool IsBuiltinResourcePath(const EngineString& path) const;
 
-    // Adds an entry for a read that starts now; null when the ID has one.
-    ThreadLoadedEntry* AddThreadLoadedEntry(SInt32 instanceID, bool addToRequested);
+    // Adds an entry for a read that starts now; null when the ID has one (or,
+    // with skipRequested, when another read requested it).
+    ThreadLoadedEntry* AddThreadLoadedEntry(SInt32 instanceID, bool addToRequested, bool skipRequested = false);
     void CompleteThreadLoadedEntry(ThreadLoadedEntry& entry, Object* object, bool typeTreeChanged);
     bool IsRequested(SInt32 instanceID);
     void ClearRequested();

@@ -369,6 +369,11 @@ bool SerializedAssetFile::ReadMetadataInOrder(UInt32 version, UInt32 dataOffset,
 
 const ObjectTableEntry* SerializedAssetFile::FindEntry(SInt32 localIdentifier) const
 {
+    // Built files number their objects 1, 2, 3...: the table (sorted, one
+    // entry per identifier) then holds identifier i at index i - 1.
+    if (localIdentifier >= 1 && static_cast<size_t>(localIdentifier) <= m_Objects.size() &&
+        m_Objects[localIdentifier - 1].localIdentifier == localIdentifier)
+        return &m_Objects[localIdentifier - 1];
     auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), localIdentifier, EntryLess());
     if (it == m_Objects.end() || it->localIdentifier != localIdentifier)
         return nullptr;

@@ -1,6 +1,7 @@
 // The PersistentManager's threaded loading: reads on the loading thread, the
 // list that hands thread-loaded objects to the main thread, and integration.
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include "Runtime/Core/BaseClasses/ObjectAwakeQueue.h"
 #include "Runtime/Core/BaseClasses/Object.h"
@@ -32,15 +33,25 @@ struct IntegrationLock
 // ---------------------------------------------------------------------------
 // The thread-loaded list (integration mutex)
 
-PersistentManager::ThreadLoadedEntry* PersistentManager::AddThreadLoadedEntry(SInt32 instanceID, bool addToRequested)
+PersistentManager::ThreadLoadedEntry* PersistentManager::AddThreadLoadedEntry(SInt32 instanceID, bool addToRequested,
+                                                                             bool skipRequested)
 {
     MutexLock lock(m_IntegrationMutex);
-    if (m_ThreadLoadedMap.find(instanceID) != m_ThreadLoadedMap.end())
+    if (skipRequested && m_Requested.find(instanceID) != m_Requested.end())
         return nullptr;
+    // A file's objects come in ascending instance IDs: they go at the end
+    // without a search.
+    ThreadLoadedMap::iterator at = m_ThreadLoadedMap.end();
+    if (!m_ThreadLoadedMap.empty() && std::prev(at)->first >= instanceID)
+    {
+        at = m_ThreadLoadedMap.lower_bound(instanceID);
+        if (at != m_ThreadLoadedMap.end() && at->first == instanceID)
+            return nullptr;
+    }
     ThreadLoadedEntry entry;
     entry.instanceID = instanceID;
     ThreadLoadedList::iterator node = m_ThreadLoaded.insert(m_ThreadLoaded.end(), entry);
-    m_ThreadLoadedMap.insert(std::make_pair(instanceID, node));
+    m_ThreadLoadedMap.emplace_hint(at, instanceID, node);
     if (addToRequested)
         m_Requested.insert(instanceID);
     return &*node;
@@ -254,12 +265,8 @@ int PersistentManager::LoadFileCompletelyThreaded(const EngineString& path, cons
     for (int i = 0; i < count; ++i)
     {
         SInt32 id = outInstanceIDs[i];
-        if (id == 0 || IsRequested(id))
-        {
-            Advance(progress);
-            continue;
-        }
-        ThreadLoadedEntry* entry = AddThreadLoadedEntry(id, false);
+        // Null for an ID another read requested or that has its entry already.
+        ThreadLoadedEntry* entry = id != 0 ? AddThreadLoadedEntry(id, false, true) : nullptr;
         if (entry == nullptr)
         {
             Advance(progress);

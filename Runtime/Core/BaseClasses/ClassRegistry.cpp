@@ -15,6 +15,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/STLAllocator.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
+#include "Runtime/Core/Utilities/RadixSort.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 
 // ProduceObject's mode 2 (Object.cpp).
@@ -213,7 +214,7 @@ int FindAllDerivedObjects(int baseClassID, dynamic_array<SInt32>* instanceIDs, b
             instanceIDs->push_back(id);
     });
     if (instanceIDs != nullptr && sort && count > 0)
-        std::sort(instanceIDs->begin(), instanceIDs->end());
+        SortInt32(instanceIDs->data(), instanceIDs->size());
     return count;
 }
 

@@ -60,6 +60,20 @@ bool InstanceIDMap::Erase(SInt32 key)
     return !IsReservedKey(key) && m_Table.erase(key) == 1;
 }
 
+void InstanceIDMap::Reserve(size_t count)
+{
+    try
+    {
+        m_Table.resize(count);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    catch (const std::length_error&)
+    {
+    }
+}
+
 void InstanceIDMap::Clear()
 {
     m_Table.clear_no_resize();

@@ -51,6 +51,11 @@ public:
     // False when the key was not present.
     bool Erase(SInt32 key);
     void Clear(); // keeps the bucket count
+    // Makes room for count live entries at once: the shrink a removal left
+    // pending, then at most one growth, so a batch of insertions that follows
+    // does not rebuild the table step by step. Failure leaves the table as it
+    // was (the insertions then grow it themselves).
+    void Reserve(size_t count);
 
     size_t Size() const { return m_Table.size(); }
     bool Empty() const { return m_Table.empty(); }

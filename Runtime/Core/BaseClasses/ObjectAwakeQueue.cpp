@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/SceneHooks.h"
 
@@ -58,6 +59,13 @@ void ObjectAwakeQueue::Reserve(size_t count)
 void ObjectAwakeQueue::RegisterAll()
 {
     ObjectRegistryLock lock;
+    if (InstanceIDMap* map = Object::GetInstanceIDMap())
+    {
+        size_t count = 0;
+        for (const dynamic_array<Item>& bucket : m_Buckets)
+            count += bucket.size();
+        map->Reserve(map->Size() + count);
+    }
     for (dynamic_array<Item>& bucket : m_Buckets)
         for (Item& item : bucket)
             if (item.object != nullptr)

@@ -22,6 +22,16 @@ public:
     // Null leaves the old block as it was.
     virtual void* Reallocate(void* pointer, UInt32 size, UInt32 alignment) { return nullptr; }
     virtual void Deallocate(void* pointer) = 0;
+    // Frees the pointer when this allocator holds it; false (nothing done,
+    // nothing reported) otherwise. Allocators that can check and free under
+    // one lock override it.
+    virtual bool DeallocateIfOwned(void* pointer)
+    {
+        if (!Contains(pointer))
+            return false;
+        Deallocate(pointer);
+        return true;
+    }
     // True when this allocator handed out the pointer (and still holds it).
     virtual bool Contains(const void* pointer) = 0;
     virtual bool IsAssigned() const { return true; }

@@ -258,12 +258,8 @@ void MemoryManager::Deallocate(void* pointer, MemLabelId label)
         }
         else
         {
-            BaseAllocator* allocator = LabelAllocator(label);
-            if (allocator->Contains(pointer))
-            {
-                allocator->Deallocate(pointer);
+            if (LabelAllocator(label)->DeallocateIfOwned(pointer))
                 return;
-            }
         }
     }
     if (BaseAllocator* owner = FindOwningAllocator(pointer))

@@ -7,7 +7,7 @@
 #include "Runtime/Core/Memory/AllocationHeader.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include <mutex>
 
 template<class Source>
 class VelmoDefaultAllocator : public BaseAllocator
@@ -23,6 +23,7 @@ public:
     void* Allocate(UInt32 size, UInt32 alignment) override;
     void* Reallocate(void* pointer, UInt32 size, UInt32 alignment) override;
     void Deallocate(void* pointer) override;
+    bool DeallocateIfOwned(void* pointer) override;
     bool Contains(const void* pointer) override;
     UInt32 GetAllocationSize(const void* pointer) override { return AllocationHeader::GetSize(pointer); }
     void* GetAllocationHeader(void* pointer) override { return pointer; }
@@ -64,6 +65,9 @@ private:
     Leaf* FindLeaf(uintptr_t address) const;
     Leaf* FindOrCreateLeaf(uintptr_t address);
     bool IsTracked(const void* user) const;
+    // Under the mutex: when tracked, uncounts and untracks the block and
+    // answers true (the caller then frees its raw memory).
+    bool UntrackForFree(void* user);
     bool Track(const void* user);
     // keepCount leaves the leaf's count as it was, which pins the leaf while a
     // reallocation is under way; DropCount releases that pin.
@@ -73,7 +77,9 @@ private:
     void FreeLeafIfEmpty(const void* user);
     template<class Node> Node* NewNode();
 
-    Mutex m_Mutex;
+    // Never taken twice by one thread (reports are made after releasing it),
+    // so a plain mutex: the recursive one costs more on every call.
+    std::mutex m_Mutex;
     TopEntry* m_Top = nullptr;
     UInt32 m_TopCount = 0;
     UInt32 m_TopCapacity = 0;
@@ -265,14 +271,14 @@ void* VelmoDefaultAllocator<Source>::Allocate(UInt32 size, UInt32 alignment)
     if (raw == nullptr)
         return nullptr;
     void* user = AllocationHeader::Write(raw, size, alignment);
-    m_Mutex.Lock();
+    m_Mutex.lock();
     bool tracked = Track(user);
     if (tracked)
     {
         CountAllocation(size, kBlockOverhead);
         m_ReservedBytes += size + kBlockOverhead;
     }
-    m_Mutex.Unlock();
+    m_Mutex.unlock();
     if (!tracked)
     {
         Source::Free(raw);
@@ -282,24 +288,45 @@ void* VelmoDefaultAllocator<Source>::Allocate(UInt32 size, UInt32 alignment)
 }
 
 template<class Source>
-void VelmoDefaultAllocator<Source>::Deallocate(void* pointer)
+bool VelmoDefaultAllocator<Source>::UntrackForFree(void* pointer)
 {
-    if (pointer == nullptr)
-        return;
-    m_Mutex.Lock();
     if (!IsTracked(pointer))
-    {
-        m_Mutex.Unlock();
-        ReportMessage("Freeing a pointer that this allocator does not own", 0, __FILE__, __LINE__, kLogModeError, nullptr, 0);
-        return;
-    }
+        return false;
     UInt32 size = AllocationHeader::GetSize(pointer);
     UncountAllocation(size, kBlockOverhead);
     m_ReservedBytes -= size + kBlockOverhead;
     ClearBit(pointer, false);
     FreeLeafIfEmpty(pointer);
-    m_Mutex.Unlock();
+    return true;
+}
+
+template<class Source>
+void VelmoDefaultAllocator<Source>::Deallocate(void* pointer)
+{
+    if (pointer == nullptr)
+        return;
+    m_Mutex.lock();
+    const bool owned = UntrackForFree(pointer);
+    m_Mutex.unlock();
+    if (!owned)
+    {
+        ReportMessage("Freeing a pointer that this allocator does not own", 0, __FILE__, __LINE__, kLogModeError, nullptr, 0);
+        return;
+    }
     Source::Free(AllocationHeader::GetRaw(pointer));
+}
+
+template<class Source>
+bool VelmoDefaultAllocator<Source>::DeallocateIfOwned(void* pointer)
+{
+    if (pointer == nullptr)
+        return false;
+    m_Mutex.lock();
+    const bool owned = UntrackForFree(pointer);
+    m_Mutex.unlock();
+    if (owned)
+        Source::Free(AllocationHeader::GetRaw(pointer));
+    return owned;
 }
 
 template<class Source>
@@ -312,10 +339,10 @@ void* VelmoDefaultAllocator<Source>::Reallocate(void* pointer, UInt32 size, UInt
 
     // The old pointer is untracked while the source moves the block, so a block
     // another thread gets at the freed address is never untracked by us.
-    m_Mutex.Lock();
+    m_Mutex.lock();
     if (!IsTracked(pointer))
     {
-        m_Mutex.Unlock();
+        m_Mutex.unlock();
         ReportMessage("Reallocating a pointer that this allocator does not own", 0, __FILE__, __LINE__, kLogModeError, nullptr, 0);
         return nullptr;
     }
@@ -323,7 +350,7 @@ void* VelmoDefaultAllocator<Source>::Reallocate(void* pointer, UInt32 size, UInt
     UInt32 oldPad = AllocationHeader::GetPad(pointer);
     void* oldRaw = AllocationHeader::GetRaw(pointer);
     ClearBit(pointer, true);
-    m_Mutex.Unlock();
+    m_Mutex.unlock();
 
     UInt32 kept = oldSize < size ? oldSize : size;
     size_t rawSize = AllocationHeader::RawSize(size, alignment);
@@ -332,9 +359,9 @@ void* VelmoDefaultAllocator<Source>::Reallocate(void* pointer, UInt32 size, UInt
     void* raw = Source::Realloc(oldRaw, rawSize);
     if (raw == nullptr)
     {
-        m_Mutex.Lock();
+        m_Mutex.lock();
         SetBit(pointer);
-        m_Mutex.Unlock();
+        m_Mutex.unlock();
         return nullptr;
     }
     UInt32 pad = AllocationHeader::PadFor(raw, alignment);
@@ -342,7 +369,7 @@ void* VelmoDefaultAllocator<Source>::Reallocate(void* pointer, UInt32 size, UInt
         std::memmove(static_cast<char*>(raw) + pad + 4, static_cast<char*>(raw) + oldPad + 4, kept);
     void* user = AllocationHeader::Write(raw, size, alignment);
 
-    m_Mutex.Lock();
+    m_Mutex.lock();
     bool tracked = Track(user);
     DropCount(pointer);
     UncountAllocation(oldSize, kBlockOverhead);
@@ -352,7 +379,7 @@ void* VelmoDefaultAllocator<Source>::Reallocate(void* pointer, UInt32 size, UInt
         CountAllocation(size, kBlockOverhead);
         m_ReservedBytes += size + kBlockOverhead;
     }
-    m_Mutex.Unlock();
+    m_Mutex.unlock();
     if (!tracked)
     {
         // No node for the new address: the moved block cannot be owned.
@@ -365,7 +392,7 @@ void* VelmoDefaultAllocator<Source>::Reallocate(void* pointer, UInt32 size, UInt
 template<class Source>
 bool VelmoDefaultAllocator<Source>::Contains(const void* pointer)
 {
-    MutexLock lock(m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     return IsTracked(pointer);
 }
 

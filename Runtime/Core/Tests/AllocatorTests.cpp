@@ -194,6 +194,22 @@ TEST(MemoryVelmoDefaultAllocator, ForeignPointerIsReportedAndIgnored)
     a.Deallocate(mine);
 }
 
+TEST(MemoryVelmoDefaultAllocator, DeallocateIfOwnedFreesOnlyItsOwnBlocksQuietly)
+{
+    LabelAllocator a("test");
+    void* mine = a.Allocate(8, 16);
+    LogCapture log;
+    alignas(16) char foreign[64] = {};
+    EXPECT_FALSE(a.DeallocateIfOwned(foreign + 32));
+    EXPECT_FALSE(a.DeallocateIfOwned(nullptr));
+    EXPECT_EQ(a.GetAllocationCount(), 1);
+    EXPECT_TRUE(a.DeallocateIfOwned(mine));
+    EXPECT_FALSE(a.Contains(mine));
+    EXPECT_EQ(a.GetAllocationCount(), 0);
+    EXPECT_EQ(a.GetUsedBytes(), 0u);
+    EXPECT_EQ(log.Count(), 0u);
+}
+
 TEST(MemoryVelmoDefaultAllocator, ThreadsShareItSafely)
 {
     LabelAllocator a("test");

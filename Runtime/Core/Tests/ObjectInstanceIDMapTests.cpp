@@ -122,6 +122,25 @@ TEST(ObjectInstanceIDMap, ShrinksOnlyOnTheInsertionAfterARemoval)
     EXPECT_EQ(refused.Find(4), Fake(2));
 }
 
+TEST(ObjectInstanceIDMap, ReserveShrinksThenGrowsOnceForTheBatch)
+{
+    InstanceIDMap map(1024);
+    for (SInt32 i = 1; i <= 10; ++i)
+        map.Insert(i * 2, Fake(i));
+    map.Erase(2);
+    map.Reserve(1000); // the pending shrink, then room for 1000 below half load
+    EXPECT_EQ(map.BucketCount(), 2048u);
+    for (SInt32 i = 100; i < 1091; ++i)
+        ASSERT_TRUE(map.Insert(i * 2, Fake(i)));
+    EXPECT_EQ(map.BucketCount(), 2048u);
+    EXPECT_EQ(map.Size(), 1000u);
+    EXPECT_EQ(map.Find(4), Fake(2));
+
+    map.Reserve(10); // never below the live entries
+    EXPECT_EQ(map.BucketCount(), 2048u);
+    EXPECT_EQ(map.Size(), 1000u);
+}
+
 TEST(ObjectInstanceIDMap, IterationVisitsEachLiveEntryOnce)
 {
     InstanceIDMap map;
