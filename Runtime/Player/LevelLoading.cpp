@@ -405,6 +405,7 @@ void IntegrateLevelSingle(int levelIndex, const EngineString& levelPath, ObjectA
     }
 
     awakeQueue.RegisterAll();
+    awakeQueue.CheckConsistencyAll();
     SetupLevelManagers(awakeQueue);
     FinishLevelIntegration(levelPath, awakeQueue);
     AfterLevelLoadCleanup();
@@ -418,6 +419,7 @@ void IntegrateLevelSingle(int levelIndex, const EngineString& levelPath, ObjectA
 void IntegrateLevelAdditive(const EngineString& levelPath, ObjectAwakeQueue& awakeQueue)
 {
     awakeQueue.RegisterAll();
+    awakeQueue.CheckConsistencyAll();
     FinishLevelIntegration(levelPath, awakeQueue);
     MergeLoadedLightmapSettings(awakeQueue);
 }
@@ -458,6 +460,7 @@ void IntegrateFirstLevel(ObjectAwakeQueue& awakeQueue)
 {
     DestroyLevelManagers();
     awakeQueue.RegisterAll();
+    awakeQueue.CheckConsistencyAll();
     SetupLevelManagers(awakeQueue);
     FinishLevelIntegration(kMainDataFile, awakeQueue);
     FinishLoadedManagers();

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <climits>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
@@ -433,6 +434,20 @@ void PersistentManager::InstanceIDToLocalIdentifier(SInt32 instanceID, SInt32& f
 // ---------------------------------------------------------------------------
 // Objects
 
+namespace
+{
+// A manager read on its own is checked (its clamps) before its PostLoad: it
+// refers to no object of its batch. Scene objects read one by one are not:
+// their hierarchy is still being resolved; a batch load checks them once the
+// whole batch is registered (ObjectAwakeQueue::CheckConsistencyAll).
+void CheckConsistencyAndPostLoad(Object& object)
+{
+    if (IsDerivedFromClassID(object.GetClassID(), GameManager::kClassID))
+        object.CheckConsistency();
+    object.PostLoad(1);
+}
+} // namespace
+
 Object* PersistentManager::ReadObject(SInt32 instanceID)
 {
     if (instanceID == 0)
@@ -460,7 +475,7 @@ Object* PersistentManager::ReadObject(SInt32 instanceID)
     PopActiveFile();
 
     if (object != nullptr)
-        object->PostLoad(1);
+        CheckConsistencyAndPostLoad(*object);
     return object;
 }
 
@@ -486,7 +501,7 @@ bool PersistentManager::ReloadFromDisk(Object* object)
     file->ReadObject(identifier.localIdentifierInFile, object->GetInstanceID(), kCreateObjectDefault, true,
                      typeTreeChanged, object);
     PopActiveFile();
-    object->PostLoad(1);
+    CheckConsistencyAndPostLoad(*object);
     return true;
 }
 

@@ -386,6 +386,7 @@ void PersistentManager::IntegrateAllThreadedObjects(MemLabelId queueLabel)
     ObjectAwakeQueue queue(queueLabel);
     MoveThreadedObjectsToQueue(queue);
     queue.RegisterAll();
+    queue.CheckConsistencyAll();
     queue.PostLoadAll(3);
     queue.Clear();
 }

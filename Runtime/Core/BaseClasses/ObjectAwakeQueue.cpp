@@ -72,6 +72,17 @@ void ObjectAwakeQueue::RegisterAll()
                 Object::RegisterLoadedObjectNoLock(item.object);
 }
 
+void ObjectAwakeQueue::CheckConsistencyAll()
+{
+    for (int b = 0; b < kBucketCount; ++b)
+        for (size_t i = 0; i < m_Buckets[b].size(); ++i)
+        {
+            SInt32 id = m_Buckets[b][i].instanceID;
+            if (Object* object = id != 0 ? Object::IDToPointer(id) : nullptr)
+                object->CheckConsistency();
+        }
+}
+
 void ObjectAwakeQueue::PostLoadBucket(int bucket, int mode)
 {
     if (bucket < 0 || bucket >= kBucketCount)

@@ -40,6 +40,10 @@ public:
     // Under the registry lock: caches each object's class ID and enters it
     // into the InstanceIDMap.
     void RegisterAll();
+    // CheckConsistency on every entry that still resolves: the repairs and
+    // clamps of objects read from a file, after the whole batch is registered
+    // (references between them resolve) and before any PostLoad.
+    void CheckConsistencyAll();
     // For each bucket 0 to 7: sorts it by ascending instance ID, then calls
     // PostLoad(mode) on every entry whose instance ID still resolves.
     void PostLoadAll(int mode);

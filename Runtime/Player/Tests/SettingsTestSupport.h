@@ -32,8 +32,9 @@ protected:
     }
 
     // Object 1 of class T with these JSON fields, built into a file of the
-    // data folder and read back; null when the file or the read failed.
-    template<class T> T* Load(const std::string& fields, bool checkConsistency = true)
+    // data folder and read back (the loader checks a manager's consistency);
+    // null when the file or the read failed.
+    template<class T> T* Load(const std::string& fields)
     {
         const std::string fileName = "settings-" + std::to_string(m_Files.size());
         WriteDataFile(fileName, std::string(R"({"objects": [{"class": ")") + T::GetClassStringStatic() +
@@ -43,8 +44,6 @@ protected:
         if (object == nullptr)
             return nullptr;
         m_Loaded.push_back(object->GetInstanceID());
-        if (checkConsistency)
-            object->CheckConsistency();
         return object;
     }
 

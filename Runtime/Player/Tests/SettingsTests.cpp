@@ -17,6 +17,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Tests/SettingsTestSupport.h"
 #include "Runtime/Scene/Cursor.h"
+#include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/PlayerModules.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
@@ -126,6 +127,17 @@ TEST_F(PlayerSettingsTest, RenderingPathAndColorSpaceAreClampedAfterLoading)
         EXPECT_EQ(settings->m_RenderingPath, row.expectedPath) << row.path;
         EXPECT_EQ(settings->m_ActiveColorSpace, row.expectedColorSpace) << row.colorSpace;
     }
+}
+
+// The loader clamps a manager before its PostLoad: a stored fixed step of 0
+// would otherwise leave the fixed loop stepping by 0 for ever.
+TEST_F(PlayerSettingsTest, AManagerReadFromAFileIsCheckedBeforeItsPostLoad)
+{
+    TimeManager* time = Load<TimeManager>(R"("Fixed Timestep": 0, "Maximum Allowed Timestep": 0)");
+    ASSERT_NE(time, nullptr);
+    EXPECT_FLOAT_EQ(time->GetFixedDeltaTime(), 1e-4f);
+    EXPECT_FLOAT_EQ(time->GetFixedTimeSet().m_SmoothDeltaTime, 1e-4f);
+    EXPECT_GE(time->GetMaximumTimestep(), 1e-4f);
 }
 
 TEST_F(PlayerSettingsTest, ClassInitialisationRegistersTheEarlierWebScreenSizeNames)
@@ -468,7 +480,7 @@ TEST_F(QualitySettingsTest, ApplySettingsPushesTheCurrentLevelToTheModules)
 
 TEST_F(QualitySettingsTest, AListLeftEmptyByTheLoaderGetsGoodBeforeItIsApplied)
 {
-    QualitySettings* settings = Load<QualitySettings>(R"("m_QualitySettings": [])", false);
+    QualitySettings* settings = Load<QualitySettings>(R"("m_QualitySettings": [])");
     ASSERT_NE(settings, nullptr);
     settings->m_QualitySettings.clear();
     m_Modules.calls.clear();
