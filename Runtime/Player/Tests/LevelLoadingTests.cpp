@@ -105,7 +105,6 @@ protected:
         m_SavedLevels = settings.m_Levels;
         settings.m_Levels = {"Assets/Scenes/Menu.scene", "Assets/Scenes/Game.scene", "Assets/Scenes/Extra.scene"};
         settings.PostLoad(0);
-        ResetLevelState(0);
         Events().clear();
         WriteDataFile("mainData", PlainLevel("Zero"));
         WriteDataFile("level0", WatchedLevel("One"));
@@ -113,10 +112,6 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : {"Zero", "One", "Two", "X"})
-            while (GameObject* gameObject = FindGameObject(name))
-                DestroyObjectChecked(gameObject);
-        ResetLevelState(-1);
         GetBuildSettings().m_Levels = m_SavedLevels;
         GetBuildSettings().PostLoad(0);
         SetPreloadManagerHooks(nullptr);
