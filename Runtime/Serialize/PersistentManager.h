@@ -242,6 +242,8 @@ private:
     // Registers the object, releases the integration mutex (held by the
     // caller), then PostLoad(3).
     void IntegrateEntryAndUnlock(Object* object);
+    // True, holding the integration mutex, while a loading thread asks for integration.
+    bool TryLockRequestedIntegration();
     void RemoveThreadLoadedEntry(ThreadLoadedList::iterator entry);
     double Now() const;
 

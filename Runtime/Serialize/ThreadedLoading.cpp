@@ -299,12 +299,12 @@ void PersistentManager::RequestIntegrationAndWait()
     m_IntegrationRequested.store(true, std::memory_order_release);
     if (m_IntegrationRequestCallback != nullptr)
         m_IntegrationRequestCallback(m_IntegrationRequestUserData);
-    {
-        IntegrationLock integration{m_IntegrationMutex};
-        std::unique_lock<IntegrationLock> lock(integration);
-        while (!m_ThreadLoaded.empty())
-            m_ThreadLoadedEmptied.wait_for(lock, std::chrono::duration<double>(kIntegrationWaitSeconds));
-    }
+    IntegrationLock integration{m_IntegrationMutex};
+    std::unique_lock<IntegrationLock> lock(integration);
+    while (!m_ThreadLoaded.empty())
+        m_ThreadLoadedEmptied.wait_for(lock, std::chrono::duration<double>(kIntegrationWaitSeconds));
+    // Cleared under the lock: the main thread reads the flag again once it
+    // holds the lock, so it never takes what this thread reads next.
     m_IntegrationRequested.store(false, std::memory_order_release);
 }
 
@@ -321,9 +321,21 @@ void PersistentManager::IntegrateEntryAndUnlock(Object* object)
         object->PostLoad(3);
 }
 
-void PersistentManager::IntegrateThreadedObjects(double seconds)
+// The request is read again under the integration lock: read before it, it
+// may already have ended, and the entries would be the next read's.
+bool PersistentManager::TryLockRequestedIntegration()
 {
     if (!IsIntegrationRequested() || !m_IntegrationMutex.TryLock())
+        return false;
+    if (IsIntegrationRequested())
+        return true;
+    m_IntegrationMutex.Unlock();
+    return false;
+}
+
+void PersistentManager::IntegrateThreadedObjects(double seconds)
+{
+    if (!TryLockRequestedIntegration())
         return;
     if (!m_ThreadLoaded.empty())
     {
@@ -339,7 +351,7 @@ void PersistentManager::IntegrateThreadedObjects(double seconds)
             Object* object = first->object;
             RemoveThreadLoadedEntry(first);
             IntegrateEntryAndUnlock(object);
-            if (!IsIntegrationRequested() || !m_IntegrationMutex.TryLock())
+            if (!TryLockRequestedIntegration())
                 return;
             if (m_ThreadLoaded.empty() || Now() - start > seconds)
                 break;

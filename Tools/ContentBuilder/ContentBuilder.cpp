@@ -12,6 +12,7 @@
 #include "Runtime/Audio/AudioClasses.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/BaseClasses/Object.h"
@@ -62,6 +63,29 @@ void Report(std::vector<EngineString>& errors, size_t from)
     for (size_t i = from; i < errors.size(); ++i)
         ErrorString(errors[i].c_str());
 }
+
+// The objects built or dumped here are temporaries, yet a scripting manager
+// takes its slot when made and empties it when deleted: the engine's
+// managers get their slots back once the temporary is gone.
+class KeepManagerSlots
+{
+public:
+    KeepManagerSlots()
+    {
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            m_Managers[slot] = GetManagerPtrFromContext(slot);
+    }
+    ~KeepManagerSlots()
+    {
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            SetManagerPtrInContext(slot, m_Managers[slot]);
+    }
+    KeepManagerSlots(const KeepManagerSlots&) = delete;
+    KeepManagerSlots& operator=(const KeepManagerSlots&) = delete;
+
+private:
+    GameManager* m_Managers[kManagerCount];
+};
 
 const UInt32 kBuildTransferFlags = kTransferSerializedFile;
 
@@ -132,6 +156,7 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
                              "\" has no text field list in the content builder (give \"data\" instead)");
             continue;
         }
+        KeepManagerSlots slots;
         Object* live = ProduceObject(object.classID, 0, kMemBaseObject, kCreateObjectDefault);
         if (live == nullptr)
         {
@@ -283,6 +308,7 @@ bool DumpBytes(const void* data, size_t size, EngineString& text, std::vector<En
         if (found != scripts.end())
             return found->second.get();
         std::unique_ptr<ContentScriptName>& name = scripts[local];
+        KeepManagerSlots slots;
         Object* live = nullptr;
         bool typeTreeChanged = false;
         for (const ObjectTableEntry& entry : file.GetObjectTable())
@@ -314,6 +340,7 @@ bool DumpBytes(const void* data, size_t size, EngineString& text, std::vector<En
         object.AddMember("layout", layout, allocator);
 
         const ContentClassFunctions* functions = FindFunctions(entry.classID);
+        KeepManagerSlots slots;
         Object* live = nullptr;
         rapidjson::Value scriptFields;
         if (entry.classID == MonoBehaviour::kClassID && !entry.destroyed &&

@@ -130,7 +130,6 @@ protected:
         m_SavedLevels = settings.m_Levels;
         settings.m_Levels = {"Assets/Scenes/Menu.scene", "Assets/Scenes/Game.scene"};
         settings.PostLoad(0);
-        ResetLevelState(0);
         Journal().clear();
     }
     void TearDown() override
@@ -138,7 +137,6 @@ protected:
         Application::RegisterLogCallback(nullptr);
         SetPlayerShell(nullptr);
         SetScriptBindingHooks(nullptr);
-        ResetLevelState(-1);
         GetBuildSettings().m_Levels = m_SavedLevels;
         GetBuildSettings().PostLoad(0);
         managed::RunPendingFinalizers();

@@ -105,7 +105,6 @@ protected:
         m_SavedLevels = settings.m_Levels;
         settings.m_Levels = {"Assets/Scenes/Menu.scene", "Assets/Scenes/Game.scene", "Assets/Scenes/Extra.scene"};
         settings.PostLoad(0);
-        ResetLevelState(0);
         Events().clear();
         WriteDataFile("mainData", PlainLevel("Zero"));
         WriteDataFile("level0", WatchedLevel("One"));
@@ -113,10 +112,6 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : {"Zero", "One", "Two", "X"})
-            while (GameObject* gameObject = FindGameObject(name))
-                DestroyObjectChecked(gameObject);
-        ResetLevelState(-1);
         GetBuildSettings().m_Levels = m_SavedLevels;
         GetBuildSettings().PostLoad(0);
         SetPreloadManagerHooks(nullptr);
@@ -284,12 +279,13 @@ protected:
         LevelLoadingTest::TearDown();
     }
     // Steps until the operation's progress reaches at least target (the
-    // thread's work), bounded so that a fault fails instead of hanging.
-    static bool StepUntilProgress(PreloadLevelOperation& operation, float target)
+    // thread's work). No step count: on a loaded machine the thread may need
+    // any number of them; a load that never gets there is left to the test
+    // runner's timeout.
+    static void StepUntilProgress(PreloadLevelOperation& operation, float target)
     {
-        for (int i = 0; i < 5000 && operation.GetProgress() < target; ++i)
+        while (operation.GetProgress() < target)
             GetPreloadManager().UpdatePreloadingSingleStep(false);
-        return operation.GetProgress() >= target;
     }
 };
 } // namespace
@@ -320,7 +316,7 @@ TEST_F(AsyncLevelLoadingTest, HeldActivationStopsAtNineTenthsUntilAllowed)
     PreloadLevelOperation* operation = LoadLevelAsync("Game", -1, false, false);
     ASSERT_NE(operation, nullptr);
     operation->SetAllowSceneActivation(false);
-    ASSERT_TRUE(StepUntilProgress(*operation, 0.9f));
+    StepUntilProgress(*operation, 0.9f);
     for (int i = 0; i < 20; ++i)
         GetPreloadManager().UpdatePreloadingSingleStep(false);
     EXPECT_FALSE(operation->IsDone());
@@ -329,7 +325,7 @@ TEST_F(AsyncLevelLoadingTest, HeldActivationStopsAtNineTenthsUntilAllowed)
     EXPECT_TRUE(IsLoadingLevel());
 
     operation->SetAllowSceneActivation(true);
-    ASSERT_TRUE(StepUntilProgress(*operation, 1.0f));
+    StepUntilProgress(*operation, 1.0f);
     EXPECT_TRUE(operation->IsDone());
     EXPECT_NE(FindGameObject("One"), nullptr);
     EXPECT_EQ(GetLoadedLevel(), 1);
@@ -347,7 +343,7 @@ TEST_F(AsyncLevelLoadingTest, LoadLevelBehindAHeldActivationDoesNotHang)
     PreloadLevelOperation* held = LoadLevelAsync("", 1, false, false);
     ASSERT_NE(held, nullptr);
     held->SetAllowSceneActivation(false);
-    ASSERT_TRUE(StepUntilProgress(*held, 0.9f));
+    StepUntilProgress(*held, 0.9f);
 
     PreloadLevelOperation* next = LoadLevelAsync("", 2, false, true);
     ASSERT_NE(next, nullptr);

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerShell.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/InputEvent.h"
 #include "Runtime/Scene/InputManager.h"
@@ -152,6 +153,7 @@ protected:
         GetTimeManager().ResetTime();
         GetInputManager().ResetInputAxes();
         GetInputManager().SetTextFieldInput(false);
+        GetInputManager().SetMousePosition(Vector2f(0.0f, 0.0f)); // inside the screen set below
         GetInputEventQueue().Clear();
 
         ASSERT_TRUE(InitializeGfxDevice());
@@ -197,6 +199,7 @@ protected:
             PlayerLoopPresentFrame();
         SetTimeSinceStartupOverride(nullptr);
         GetTimeManager().SetTimeScale(1.0f);
+        DestroyPreloadManager(); // the loop's preloading step made one
     }
 
     // One loop, the clock first advanced by seconds.

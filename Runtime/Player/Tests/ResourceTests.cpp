@@ -198,7 +198,11 @@ protected:
     }
     void TearDown() override
     {
-        SetManagerPtrInContext(kResourceManagerSlot, m_SavedSlot);
+        if (m_SavedSlot != nullptr)
+        {
+            m_SavedSlot->SetHideFlags(m_SavedHideFlags);
+            SetManagerPtrInContext(kResourceManagerSlot, m_SavedSlot);
+        }
         UninstallPlayerScriptBindingHooks();
         for (SInt32 local = 1; local <= 6; ++local)
             if (Object* object = Object::IDToPointer(ID(local)))
@@ -216,14 +220,23 @@ protected:
             ids.push_back(entry->second.GetInstanceID());
         return ids;
     }
+    // The engine's manager, out of its slot meanwhile, is kept from the
+    // unused-asset collection as a don't-save object.
     void InstallInSlot()
     {
         m_SavedSlot = GetManagerPtrFromContext(kResourceManagerSlot);
+        if (m_SavedSlot != nullptr)
+        {
+            m_SavedHideFlags = m_SavedSlot->GetHideFlags();
+            m_SavedSlot->SetHideFlags(m_SavedHideFlags | kDontSaveHideFlag);
+        }
         SetManagerPtrInContext(kResourceManagerSlot, m_Manager);
     }
 
+    static constexpr int kDontSaveHideFlag = 4;
     ResourceManager* m_Manager = nullptr;
     GameManager* m_SavedSlot = nullptr;
+    int m_SavedHideFlags = 0;
 };
 } // namespace
 

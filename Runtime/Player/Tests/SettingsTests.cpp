@@ -30,10 +30,15 @@ namespace
 class PlayerSettingsTest : public SettingsTest
 {
 protected:
+    // Taken before any test body: a test that installs none must still leave the engine's in place.
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        m_PreviousSettings = GetManagerPtrFromContext(kPlayerSettingsSlot);
+    }
     // Fresh settings made from code in slot 0 for the test; the engine's go back after.
     PlayerSettings* InstallFreshSettings()
     {
-        m_PreviousSettings = GetManagerPtrFromContext(kPlayerSettingsSlot);
         PlayerSettings* settings = MakeFromCode<PlayerSettings>();
         SetManagerPtrInContext(kPlayerSettingsSlot, settings);
         return settings;
@@ -144,10 +149,13 @@ TEST_F(PlayerSettingsTest, ClassInitialisationRegistersTheEarlierWebScreenSizeNa
 {
     // The registries empty with each persistent manager: register again.
     PlayerSettings::InitializeClass();
-    EXPECT_EQ(GetRenamedFieldNames("PlayerSettings", "defaultScreenWidthWeb"),
-              std::vector<const char*>{"defaultWebScreenWidth"});
-    ASSERT_EQ(GetRenamedFieldNames("PlayerSettings", "defaultScreenHeightWeb").size(), 1u);
-    EXPECT_STREQ(GetRenamedFieldNames("PlayerSettings", "defaultScreenHeightWeb")[0], "defaultWebScreenHeight");
+    // Compared as strings: the registry may hold another copy of the literal.
+    auto names = [](const char* current) {
+        const std::vector<const char*> stored = GetRenamedFieldNames("PlayerSettings", current);
+        return std::vector<std::string>(stored.begin(), stored.end());
+    };
+    EXPECT_EQ(names("defaultScreenWidthWeb"), std::vector<std::string>{"defaultWebScreenWidth"});
+    EXPECT_EQ(names("defaultScreenHeightWeb"), std::vector<std::string>{"defaultWebScreenHeight"});
 }
 
 TEST_F(PlayerSettingsTest, AutoRotationPermissionsByOrientation)

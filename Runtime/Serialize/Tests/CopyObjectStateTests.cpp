@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <string>
+#include <vector>
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/TransferFlags.h"
@@ -122,8 +124,10 @@ TEST(TypeNameRegistryTest, RenamedFieldsKeepEachStoredNameOnce)
     RegisterRenamedField("Camera", "is ortho graphic", "orthographic");
     RegisterRenamedField("Camera", "is ortho graphic", "orthographic");
     RegisterRenamedField("Camera", "m_Ortho", "orthographic");
-    EXPECT_EQ(GetRenamedFieldNames("Camera", "orthographic"),
-              (std::vector<const char*>{"is ortho graphic", "m_Ortho"}));
+    // Compared as strings: pointers match only where the compiler merges literals.
+    const std::vector<const char*> stored = GetRenamedFieldNames("Camera", "orthographic");
+    EXPECT_EQ(std::vector<std::string>(stored.begin(), stored.end()),
+              (std::vector<std::string>{"is ortho graphic", "m_Ortho"}));
     EXPECT_TRUE(GetRenamedFieldNames("Camera", "m_Depth").empty());
     EXPECT_TRUE(GetRenamedFieldNames("Light", "orthographic").empty());
 }

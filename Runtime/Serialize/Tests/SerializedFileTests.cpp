@@ -635,9 +635,9 @@ TEST(SerializedFileObjects, EmptyTableHasHighestIDZero)
 
 namespace
 {
-// A free class ID in this test binary (the persistent-manager tests use 230 and 231).
+// Class IDs free in this test binary: the transfer-utility tests register 229.
 constexpr int kFileTestObjectClassID = 228;
-constexpr int kUnknownFileClassID = 229;
+constexpr int kUnknownFileClassID = 233;
 
 // Stream form: m_Value (4), m_Flag (1), align to 4, m_Scale (4): 12 bytes.
 class FileTestObject : public Object
@@ -805,7 +805,7 @@ TEST_F(SerializedFileReadTest, MissingDestroyedAndUnknownEntries)
     EXPECT_EQ(Read(*file, 9), nullptr); // missing
     EXPECT_EQ(log.Count(), 0u);
     EXPECT_EQ(Read(*file, 2), nullptr);
-    EXPECT_TRUE(log.Contains("Could not produce class with ID 229"));
+    EXPECT_TRUE(log.Contains("Could not produce class with ID " + std::to_string(kUnknownFileClassID)));
 
     // Only live entries of classes with a factory are listed.
     dynamic_array<SInt32> listed;
