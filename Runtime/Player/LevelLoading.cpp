@@ -1,6 +1,7 @@
 #include "Runtime/Player/LevelLoading.h"
 #include <atomic>
 #include <set>
+#include <utility>
 #include "Platform/Managed/GC.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
@@ -208,6 +209,13 @@ void ResetLevelState(int loadedLevelIndex)
     state.loadedFromBundle = false;
     state.loadedLevelName.clear();
     state.pendingLevelName.clear();
+}
+
+void ReleaseLevelState()
+{
+    // The old buffers go with the temporary.
+    LevelState released;
+    std::swap(State(), released);
 }
 
 bool IsStreamedLevelAvailable(const EngineString& name)

@@ -54,6 +54,10 @@ public:
 // Empties the kept objects, sets the loaded level index, clears the bundle
 // flag and both names.
 void ResetLevelState(int loadedLevelIndex);
+// Frees the level state's memory (the kept-object list, the names) at the
+// engine clean-up: it is process-wide, and the memory manager goes before
+// process exit.
+void ReleaseLevelState();
 
 // Resolves a level by name (index -1) or by index: a bundle level first, then
 // the build settings. False with a logged error when the level is neither in

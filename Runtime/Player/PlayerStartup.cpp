@@ -300,6 +300,7 @@ void CleanupEngine()
     GetPlayerModules().DestroyGUIEventDispatcher();
     DestroyJobScheduler();
     ReleaseScreenManager();
+    ReleaseLevelState();
     UninstallPlayerColorSpaceHooks();
     UninstallPlayerScriptBindingHooks();
     s_Player.graphicsInitialized = false;
