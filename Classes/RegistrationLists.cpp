@@ -34,7 +34,7 @@ void RegisterKeptInternalCalls()
     RegisterIMGUIScriptBindings();
 }
 
-void RegisterKeptNativeClasses()
+void DeclareKeptModuleClasses()
 {
     DeclareShadersClasses();
     DeclareCameraClasses();

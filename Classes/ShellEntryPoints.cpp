@@ -2,7 +2,6 @@
 #include "Classes/ShellEntryPoints.h"
 #include <algorithm>
 #include <cstring>
-#include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES/GLESFunctions.h"
@@ -83,17 +82,6 @@ std::string GetProcessorType()
 {
     utsname name;
     return uname(&name) == 0 && name.machine[0] != '\0' ? std::string(name.machine) : std::string("UNKNOWN");
-}
-
-int GetPhysicalMemoryMB()
-{
-    static const int megabytes = [] {
-        struct sysinfo info;
-        if (sysinfo(&info) != 0)
-            return 0;
-        return static_cast<int>(static_cast<unsigned long long>(info.totalram) * info.mem_unit / 1048576ull);
-    }();
-    return megabytes;
 }
 
 bool IsGLExtensionSupportedHook(const char* name)

@@ -28,8 +28,7 @@ void OnInterstitialLoaded();
 std::string GetOperatingSystemDescription();
 // The local processor architecture's name, "UNKNOWN" without one.
 std::string GetProcessorType();
-// Physical memory in megabytes, cached; 0 when it cannot be read.
-int GetPhysicalMemoryMB();
+// Physical memory: the engine's GetPhysicalMemoryMB (GraphicsCaps.h).
 
 // The GL extension query of the engine.
 bool IsGLExtensionSupportedHook(const char* name);

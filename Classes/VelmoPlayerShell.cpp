@@ -6,7 +6,7 @@
 
 void VelmoPlayerShell::DeclareModuleClasses()
 {
-    RegisterKeptNativeClasses();
+    DeclareKeptModuleClasses();
 }
 
 ScreenManager* VelmoPlayerShell::CreateScreenManager()
