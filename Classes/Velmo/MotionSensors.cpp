@@ -196,6 +196,16 @@ void ClearAccelerationEvents()
     queue.current = Vector3f();
 }
 
+void ResetAccelerationQueue()
+{
+    AccelerationQueue& queue = GetAccelerationQueue();
+    MutexLock lock(queue.mutex);
+    queue.events.clear();
+    queue.current = Vector3f();
+    queue.previousTimestamp = -1.0;
+    queue.frame = 0;
+}
+
 std::vector<AccelerationEvent> GetAccelerationEvents()
 {
     AccelerationQueue& queue = GetAccelerationQueue();
