@@ -1,4 +1,7 @@
 #include "Platform/Apple/EAGL.h"
+#include "Platform/Apple/GLFunctions.h"
+#include "Platform/Apple/GLLayer.h"
+#include <map>
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <algorithm>
@@ -32,6 +35,9 @@ struct HeadlessDisplay
 std::mutex gDisplayLock;
 HeadlessDisplay gDisplay;
 thread_local EAGLContext* tCurrentContext = nullptr;
+// Which layer gave each renderbuffer its storage, per context.
+std::map<std::pair<const EAGLContext*, uint32_t>, GLLayer*> gLayerStorage;
+
 thread_local std::string tError;
 
 template<class... A>
@@ -166,6 +172,8 @@ EAGLContext* EAGLContext::Create(EAGLRenderingAPI api, EAGLSharegroup* sharegrou
 
 EAGLContext::~EAGLContext()
 {
+    for (auto it = gLayerStorage.begin(); it != gLayerStorage.end();)
+        it = it->first.first == this ? gLayerStorage.erase(it) : std::next(it);
     if (tCurrentContext == this)
         SetCurrentContext(nullptr);
     {
@@ -201,6 +209,91 @@ bool EAGLContext::SetCurrentContext(EAGLContext* context)
     }
     tCurrentContext = context;
     return true;
+}
+
+namespace
+{
+
+uint32_t BoundRenderbuffer()
+{
+    GLint bound = 0;
+    GetGLFunctions().GetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    return uint32_t(bound);
+}
+} // namespace
+
+bool EAGLContext::RenderbufferStorageFromDrawable(GLLayer* layer)
+{
+    if (tCurrentContext != this)
+    {
+        SetError("the context is not current");
+        return false;
+    }
+    const uint32_t renderbuffer = BoundRenderbuffer();
+    if (renderbuffer == 0)
+    {
+        SetError("no renderbuffer bound");
+        return false;
+    }
+    const auto key = std::make_pair(static_cast<const EAGLContext*>(this), renderbuffer);
+    auto found = gLayerStorage.find(key);
+    if (found != gLayerStorage.end())
+    {
+        found->second->DetachStorage();
+        gLayerStorage.erase(found);
+    }
+    if (layer == nullptr)
+        return true;
+    if (!layer->AttachStorage(renderbuffer))
+    {
+        SetError("%s", layer->GetLastError().c_str());
+        return false;
+    }
+    gLayerStorage[key] = layer;
+    return true;
+}
+
+bool EAGLContext::PresentRenderbuffer()
+{
+    if (tCurrentContext != this)
+    {
+        SetError("the context is not current");
+        return false;
+    }
+    auto found = gLayerStorage.find(std::make_pair(static_cast<const EAGLContext*>(this), BoundRenderbuffer()));
+    if (found == gLayerStorage.end())
+    {
+        SetError("the bound renderbuffer has no layer storage");
+        return false;
+    }
+    if (!found->second->Present(found->first.second))
+    {
+        SetError("%s", found->second->GetLastError().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool EAGLUseX11Display()
+{
+    SetError("no X11 display support yet");
+    return false;
+}
+
+void* GetEAGLX11Display()
+{
+    return nullptr;
+}
+
+void* GetEAGLDisplay()
+{
+    std::lock_guard<std::mutex> lock(gDisplayLock);
+    return OpenDisplay() ? gDisplay.display : nullptr;
+}
+
+void* GetEAGLConfig()
+{
+    return gDisplay.config;
 }
 
 const char* GetEAGLError()
