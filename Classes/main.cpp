@@ -189,17 +189,6 @@ public:
     }
 };
 
-// The first game object of that name, null when none.
-GameObject* FindGameObjectByName(const std::string& name)
-{
-    dynamic_array<SInt32> ids(kMemTempAlloc);
-    FindAllDerivedObjects(kGameObjectClassID, &ids, true);
-    for (SInt32 id : ids)
-        if (Object* object = Object::IDToPointer(id); object != nullptr && name == object->GetName())
-            return static_cast<GameObject*>(object);
-    return nullptr;
-}
-
 void PrintGLError(const std::string& message)
 {
     ErrorString(message.c_str());
@@ -248,23 +237,6 @@ public:
     {
         EngineLifeCycle::PlayerLoop();
         ++m_Frames;
-    }
-
-    void PostPluginMessage(const char* object, const char* method, const char* message) override
-    {
-        m_Posted.push_back({object, method, message != nullptr ? message : ""});
-    }
-
-    // The plug-in messages go out in the frame after their post.
-    void DeliverPosted()
-    {
-        for (const auto& [object, method, message] : m_Posted)
-            if (GameObject* target = FindGameObjectByName(object))
-            {
-                managed::Ref<managed::String> text = managed::String::FromUtf8(message);
-                SendMessageToGameObject(*target, method.c_str(), text.Get());
-            }
-        m_Posted.clear();
     }
 
     void PresentMainDisplay() override
@@ -341,7 +313,6 @@ private:
     ProgramScriptingServices m_Services;
     MemoryPreferenceStore m_Preferences;
     DemoPlayerModules m_Modules;
-    std::vector<std::tuple<std::string, std::string, std::string>> m_Posted;
     std::string m_PendingDump;
     int m_Frames = 0;
     int m_Presented = 0;
@@ -452,7 +423,6 @@ int main(int argc, char** argv)
             break;
         if (controller.HasDisplayLink() && refresh % controller.GetFrameInterval() == 0)
         {
-            program.DeliverPosted();
             controller.RepaintDisplayLink();
         }
     }
