@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -14,11 +16,15 @@
 #include <vector>
 #include "Classes/EventScript.h"
 #include "Classes/RegistrationLists.h"
+#include "Classes/Velmo/MotionSensors.h"
+#include "Classes/Velmo/TouchInput.h"
 #include "Classes/VelmoAppController.h"
 #include "Classes/VelmoPlayerShell.h"
 #include "Game/Demo/DemoScripts.h"
 #include "Platform/Apple/GLFunctions.h"
 #include "Platform/Apple/GLLayer.h"
+#include "Platform/Apple/Touch.h"
+#include "Platform/Apple/View.h"
 #include "Platform/Managed/String.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
@@ -325,6 +331,35 @@ double VirtualClock()
     return s_VirtualClock;
 }
 
+// The fingers of the script's touches, on the main view (points).
+struct ScriptTouches
+{
+    std::unique_ptr<apple::View> view;
+    std::map<int, apple::Touch> fingers;
+
+    void Deliver(const ShellEvent& event)
+    {
+        apple::Touch& touch = fingers[event.id];
+        if (event.phase != apple::kTouchPhaseBegan)
+            touch.previousLocation = touch.location;
+        touch.phase = static_cast<apple::TouchPhase>(event.phase);
+        touch.location = apple::Point{event.x, event.y};
+        if (event.phase == apple::kTouchPhaseBegan)
+            touch.previousLocation = touch.location;
+        touch.tapCount = event.taps;
+        touch.timestamp = s_VirtualClock;
+        touch.view = view.get();
+        std::vector<apple::Touch*> all;
+        for (auto& [id, finger] : fingers)
+            all.push_back(&finger);
+        apple::Touch* changed[] = {&touch};
+        ProcessTouches(changed, all);
+        if (event.phase == apple::kTouchPhaseEnded || event.phase == apple::kTouchPhaseCancelled)
+            fingers.erase(event.id);
+    }
+};
+ScriptTouches s_Touches;
+
 // One script event, as the platform would deliver it.
 void DeliverEvent(const ShellEvent& event, ProgramLifeCycle& program)
 {
@@ -338,6 +373,8 @@ void DeliverEvent(const ShellEvent& event, ProgramLifeCycle& program)
         case ShellEventKind::kForeground: controller.WillEnterForeground(); break;
         case ShellEventKind::kMemoryWarning: controller.DidReceiveMemoryWarning(); break;
         case ShellEventKind::kDump: program.RequestDump(event.text); break;
+        case ShellEventKind::kTouch: s_Touches.Deliver(event); break;
+        case ShellEventKind::kAccel: PushAccelerationEvent(event.x, event.y, event.z, s_VirtualClock); break;
         case ShellEventKind::kQuit: break; // the caller terminates
         default:
             // Touches, sensors, rotations, the keyboard and screens come with
@@ -398,6 +435,9 @@ int main(int argc, char** argv)
 
     // The virtual link's clock: a refresh advances it 1/60 s.
     SetTimeSinceStartupOverride(&VirtualClock);
+    s_Touches.view = std::make_unique<apple::View>(
+        apple::Rect{{0, 0}, {float(options.screenWidth), float(options.screenHeight)}});
+    SetTouchMainView(s_Touches.view.get());
     VelmoAppController& controller = VelmoAppController::Instance();
     controller.DidFinishLaunching(bundle);
     controller.DidBecomeActive();
@@ -430,6 +470,8 @@ int main(int argc, char** argv)
     program.PrintSummary(quit ? "a script's quit" : "the frame count");
     controller.WillTerminate();
     program.StopGraphics();
+    SetTouchMainView(nullptr);
+    s_Touches.view.reset();
     SetTimeSinceStartupOverride(nullptr);
     ShutdownMainThreadRuntime();
     return 0;
