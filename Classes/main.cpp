@@ -13,6 +13,8 @@
 #include <string>
 #include <tuple>
 #include <syslog.h>
+#include <thread>
+#include <chrono>
 #include <vector>
 #include "Classes/EventScript.h"
 #include "Classes/RegistrationLists.h"
@@ -21,6 +23,7 @@
 #include "Classes/VelmoAppController.h"
 #include "Classes/VelmoPlayerShell.h"
 #include "Game/Demo/DemoScripts.h"
+#include "Platform/Apple/EAGL.h"
 #include "Platform/Apple/GLFunctions.h"
 #include "Platform/Apple/GLLayer.h"
 #include "Platform/Apple/Touch.h"
@@ -433,8 +436,13 @@ int main(int argc, char** argv)
     syslog(LOG_NOTICE, "-> registered mono modules %p\n", modules);
     std::printf("-> registered mono modules %p\n", modules);
 
-    // The virtual link's clock: a refresh advances it 1/60 s.
+    // With a window the frames run in real time on the X11 display's contexts;
+    // without one the link is virtual.
+    if (options.window && !apple::EAGLUseX11Display())
+        std::fprintf(stderr, "velmo: no window (%s); the frames run headless, in real time\n", apple::GetEAGLError());
+    // The link's clock: a refresh advances it 1/60 s.
     SetTimeSinceStartupOverride(&VirtualClock);
+    const auto realStart = std::chrono::steady_clock::now();
     s_Touches.view = std::make_unique<apple::View>(
         apple::Rect{{0, 0}, {float(options.screenWidth), float(options.screenHeight)}});
     SetTouchMainView(s_Touches.view.get());
@@ -457,6 +465,8 @@ int main(int argc, char** argv)
     for (int refresh = 1; !quit && program.GetFrames() < options.frames; ++refresh)
     {
         s_VirtualClock += 1.0 / 60.0;
+        if (options.window)
+            std::this_thread::sleep_until(realStart + std::chrono::microseconds(int64_t(s_VirtualClock * 1e6)));
         deliverUpTo(refresh);
         RunPendingPerforms();
         if (quit)
