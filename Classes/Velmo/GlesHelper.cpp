@@ -93,15 +93,28 @@ void ReportGLError(const char* file, int line)
         PrintConsole("OpenGLES error 0x%04X in %s:%i\n", error, file, line);
 }
 
+namespace
+{
+bool IsGLESLevelAllowedFor(int level, int targetGlesGraphics)
+{
+    return level == 2 || (level == 3 && (targetGlesGraphics > 1 || targetGlesGraphics == -1));
+}
+
+int TargetGlesGraphics()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->targetGlesGraphics : 1;
+}
+} // namespace
+
 bool IsGLESLevelAllowed(int level)
 {
-    if (level == 2)
-        return true;
-    if (level != 3)
-        return false;
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    const int target = settings != nullptr ? settings->targetGlesGraphics : 1;
-    return target > 1 || target == -1;
+    return IsGLESLevelAllowedFor(level, TargetGlesGraphics());
+}
+
+int ChooseGLESLevel(int systemMajorVersion, int targetGlesGraphics)
+{
+    return systemMajorVersion >= 7 && IsGLESLevelAllowedFor(3, targetGlesGraphics) ? 3 : 2;
 }
 
 EAGLContext* CreateGLContext(EAGLContext* shared)
@@ -109,7 +122,7 @@ EAGLContext* CreateGLContext(EAGLContext* shared)
     if (shared != nullptr)
         return EAGLContext::Create(shared->GetAPI(), shared->GetSharegroup());
     EAGLContext* context = nullptr;
-    if (gSystemMajorVersion >= 7 && IsGLESLevelAllowed(3))
+    if (ChooseGLESLevel(gSystemMajorVersion, TargetGlesGraphics()) == 3)
         context = EAGLContext::Create(apple::kEAGLRenderingAPIOpenGLES3);
     if (context == nullptr)
         context = EAGLContext::Create(apple::kEAGLRenderingAPIOpenGLES2);
@@ -187,12 +200,15 @@ void BuildTargetBuffers(VelmoRenderingSurface* surface)
         GLES_CHK(gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
         GLES_CHK(gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
         GLES_CHK(gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
+        // Level 3 names the sized format: a multisample resolve into the
+        // texture needs the renderbuffer's exact format.
+        const bool sized = ContextLevel(surface) == 3;
         if (surface->use32bitColor)
-            GLES_CHK(gGL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(surface->targetW), GLsizei(surface->targetH), 0,
-                                    GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
+            GLES_CHK(gGL.TexImage2D(GL_TEXTURE_2D, 0, sized ? GL_RGBA8 : GL_RGBA, GLsizei(surface->targetW),
+                                    GLsizei(surface->targetH), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
         else
-            GLES_CHK(gGL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB, GLsizei(surface->targetW), GLsizei(surface->targetH), 0,
-                                    GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr));
+            GLES_CHK(gGL.TexImage2D(GL_TEXTURE_2D, 0, sized ? GL_RGB565 : GL_RGB, GLsizei(surface->targetW),
+                                    GLsizei(surface->targetH), 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr));
         GLES_CHK(gGL.GenFramebuffers(1, &surface->targetFB));
         GLES_CHK(gGL.BindFramebuffer(GL_FRAMEBUFFER, surface->targetFB));
         GLES_CHK(gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface->targetColorRT, 0));
@@ -253,8 +269,9 @@ void BuildDepthBuffer(VelmoRenderingSurface* surface)
     const UInt32 framebuffer = surface->msaaFB != 0 ? surface->msaaFB : surface->targetFB != 0 ? surface->targetFB : surface->systemFB;
     GLES_CHK(gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer));
     GLES_CHK(gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, surface->depthRB));
-    if (packed)
-        GLES_CHK(gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, surface->depthRB));
+    // Without packing the stencil point is cleared: a deleted packed buffer
+    // stays attached to framebuffers that were not bound when it went.
+    GLES_CHK(gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, packed ? surface->depthRB : 0));
 }
 
 void ReleaseDepthBuffer(VelmoRenderingSurface* surface)

@@ -72,6 +72,9 @@ void SetGLSystemMajorVersion(int major);
 apple::EAGLContext* CreateGLContext(apple::EAGLContext* shared);
 // 3 only when targetGlesGraphics is above 1 or -1; 2 always.
 bool IsGLESLevelAllowed(int level);
+// The first level CreateGLContext tries: 3 when the system is at least 7
+// and targetGlesGraphics allows it, else 2.
+int ChooseGLESLevel(int systemMajorVersion, int targetGlesGraphics);
 void SetupGLCapabilities(int level);
 
 void BuildScreenBuffers(VelmoRenderingSurface* surface);

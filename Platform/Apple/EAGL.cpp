@@ -30,6 +30,7 @@ struct HeadlessDisplay
     EGLSurface pbuffer = EGL_NO_SURFACE;
     EGLConfig config = nullptr;
     bool opened = false;
+    void* x11 = nullptr; // window mode only: the X11 Display
 };
 
 std::mutex gDisplayLock;
@@ -276,13 +277,56 @@ bool EAGLContext::PresentRenderbuffer()
 
 bool EAGLUseX11Display()
 {
-    SetError("no X11 display support yet");
-    return false;
+    std::lock_guard<std::mutex> lock(gDisplayLock);
+    if (gDisplay.opened)
+    {
+        SetError("EGL is in use already");
+        return false;
+    }
+    void* x11 = OpenX11Display();
+    if (x11 == nullptr)
+    {
+        SetError("no X11 display");
+        return false;
+    }
+    EGLDisplay display = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(x11));
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_ES_API))
+    {
+        SetError("no EGL display on X11 (error 0x%04X)", eglGetError());
+        CloseX11Display(x11);
+        return false;
+    }
+    // One config for windows and the pbuffer that contexts are current on
+    // between presents.
+    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT | EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    EGLint count = 0;
+    const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+    EGLSurface pbuffer = EGL_NO_SURFACE;
+    if (eglChooseConfig(display, attributes, &gDisplay.config, 1, &count) && count > 0)
+        pbuffer = eglCreatePbufferSurface(display, gDisplay.config, size);
+    if (pbuffer == EGL_NO_SURFACE)
+    {
+        SetError("no window config on X11 (error 0x%04X)", eglGetError());
+        eglTerminate(display);
+        CloseX11Display(x11);
+        return false;
+    }
+    gDisplay.display = display;
+    gDisplay.pbuffer = pbuffer;
+    gDisplay.x11 = x11;
+    gDisplay.opened = true;
+    return true;
 }
 
 void* GetEAGLX11Display()
 {
-    return nullptr;
+    return gDisplay.x11;
+}
+
+void* GetEAGLDefaultSurface()
+{
+    return gDisplay.pbuffer;
 }
 
 void* GetEAGLDisplay()

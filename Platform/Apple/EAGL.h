@@ -102,4 +102,6 @@ bool EAGLUseX11Display();
 void* GetEAGLX11Display();
 void* GetEAGLDisplay();
 void* GetEAGLConfig();
+// The surface contexts are made current with (a pbuffer, or none).
+void* GetEAGLDefaultSurface();
 } // namespace apple

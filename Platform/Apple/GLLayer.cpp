@@ -63,8 +63,6 @@ private:
 };
 } // namespace
 
-GLLayer::~GLLayer() = default;
-
 uint32_t GLLayer::GetPixelWidth() const
 {
     return m_View != nullptr ? uint32_t(std::lround(m_View->GetBounds().size.width * m_View->GetContentScaleFactor())) : 0;
