@@ -1,6 +1,7 @@
 // The build's registration lists.
 #include "Classes/RegistrationLists.h"
 #include <string>
+#include "Classes/Velmo/MotionSensors.h"
 #include "Game/Demo/DemoScripts.h"
 #include "Runtime/Audio/AudioClasses.h"
 #include "Runtime/Camera/CameraClasses.h"
@@ -18,6 +19,7 @@
 
 bool RegisterScriptModules(const char* managedFolder)
 {
+    SetGyroscopeUsed(false); // no script reads the gyroscope
     InstallPropertyNameHooks();
     SetDirectNativeEntriesEnabled(true);
     Game::RegisterDemoScriptsImage();

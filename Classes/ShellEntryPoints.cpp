@@ -49,11 +49,6 @@ void DeliverPendingScriptCallbacks(void (*invoke)(const char* className, const c
     }
 }
 
-void UpdateDisplayListInScripts()
-{
-    SetPendingScriptCallback(kPendingDisplaysUpdated);
-}
-
 void OnBannerActionFinished()
 {
     SetPendingScriptCallback(kPendingBannerClicked);

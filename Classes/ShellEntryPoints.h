@@ -7,7 +7,7 @@
 
 enum PendingScriptCallback
 {
-    kPendingDisplaysUpdated,    // Display.FireDisplaysUpdated
+    kPendingDisplaysUpdated,    // Display.FireDisplaysUpdated (the display list's receiver sets it)
     kPendingBannerClicked,      // ADBannerView.FireBannerWasClicked
     kPendingBannerLoaded,       // ADBannerView.FireBannerWasLoaded
     kPendingInterstitialLoaded, // ADInterstitialAd.FireInterstitialWasLoaded
@@ -19,7 +19,6 @@ bool IsScriptCallbackPending(PendingScriptCallback callback);
 // invoke (tests) replaces the managed call: it gets the class and method.
 void DeliverPendingScriptCallbacks(void (*invoke)(const char* className, const char* method) = nullptr);
 
-void UpdateDisplayListInScripts();
 void OnBannerActionFinished();
 void OnBannerLoaded();
 void OnInterstitialLoaded();

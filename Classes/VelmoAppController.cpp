@@ -5,6 +5,10 @@
 #include <deque>
 #include <syslog.h>
 #include <unistd.h>
+#include "Classes/Velmo/GameControllers.h"
+#include "Classes/Velmo/MotionSensors.h"
+#include "Classes/Velmo/PluginMessageQueue.h"
+#include "Classes/Velmo/TouchInput.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Utilities/VersionUtilities.h"
@@ -81,6 +85,7 @@ void InitShellEnvironment(const char* systemVersion, const std::string& homeFold
     if (s_ConsoleToSystemLog)
         SetConsolePrintHook(&LogToSystemLog);
     setenv("XDG_CONFIG_HOME", (homeFolder + "/Documents").c_str(), 1);
+    InitGameControllers();
 }
 
 bool IsConsoleToSystemLog()
@@ -166,7 +171,11 @@ bool EngineLifeCycle::InitEngineGraphics()
     return PlayerInitEngineGraphics();
 }
 
-void EngineLifeCycle::StartInput() {}
+void EngineLifeCycle::StartInput()
+{
+    StartMotionSensors();
+    InitTouchInput();
+}
 void EngineLifeCycle::UpdateDisplayList() {}
 
 void EngineLifeCycle::EnterFirstLevel()
@@ -182,7 +191,13 @@ void EngineLifeCycle::ShowGameUI()
     ApplicationReady = true;
 }
 
-void EngineLifeCycle::UpdateInputPerFrame() {}
+void EngineLifeCycle::UpdateInputPerFrame()
+{
+    if (GetPlayerPause() != 0)
+        return;
+    UpdateMotionSensorsPerFrame();
+    EndInputFrame();
+}
 
 void EngineLifeCycle::PlayerLoop()
 {
@@ -211,7 +226,10 @@ void EngineLifeCycle::SyncPreferences()
 }
 
 void EngineLifeCycle::StopCurrentMovie() {}
-void EngineLifeCycle::PostPluginMessage(const char*, const char*, const char*) {}
+void EngineLifeCycle::PostPluginMessage(const char* object, const char* method, const char* message)
+{
+    ::PostPluginMessage(object, method, message);
+}
 void EngineLifeCycle::RecreateSurfaceIfNeeded() {}
 void EngineLifeCycle::ApplyForcedOrientation() {}
 void EngineLifeCycle::PresentMainDisplay() {}

@@ -2,6 +2,8 @@
 #include "Classes/VelmoPlayerShell.h"
 #include "Classes/RegistrationLists.h"
 #include "Classes/ShellEntryPoints.h"
+#include "Classes/Velmo/PluginMessageQueue.h"
+#include "Classes/Velmo/TouchInput.h"
 #include "Classes/VelmoAppController.h"
 
 void VelmoPlayerShell::DeclareModuleClasses()
@@ -24,9 +26,17 @@ void VelmoPlayerShell::DeliverPendingScriptCallbacks()
     ::DeliverPendingScriptCallbacks();
 }
 
-void VelmoPlayerShell::DeliverPluginMessages() {}
+void VelmoPlayerShell::DeliverPluginMessages()
+{
+    ::DeliverPluginMessages(GetPluginMessageQueue());
+}
+
 void VelmoPlayerShell::HideKeyboard() {}
-void VelmoPlayerShell::ShutdownTouchInput() {}
+
+void VelmoPlayerShell::ShutdownTouchInput()
+{
+    ::ShutdownTouchInput();
+}
 
 int VelmoPlayerShell::GetSystemLanguage()
 {

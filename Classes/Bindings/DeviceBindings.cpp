@@ -2,31 +2,48 @@
 #include "Classes/Bindings/DeviceBindings.h"
 #include "Classes/Velmo/DeviceInfo.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
+#include "ScriptApi/Core/NotificationServicesCalls.h"
 #include "ScriptApi/Device/DeviceCalls.h"
 
 namespace
 {
-// No keyboard, no movie player.
-class NoDeviceServices final : public DeviceBindingServices
+FullScreenMoviePlayer s_MoviePlayer = nullptr;
+
+// The answer is true whether or not the shell plays the movie.
+bool Handheld_INTERNAL_CALL_PlayFullScreenMovie(const managed::String* path, const VelmoEngine::Color* background,
+                                                int32_t controlMode, int32_t scalingMode)
 {
-};
-NoDeviceServices s_DefaultServices;
-DeviceBindingServices* s_Services = nullptr;
+    const EngineString file = BindingStringArgument(path);
+    const ColorRGBA32 color = background != nullptr
+                                  ? MovieBackgroundColor(*reinterpret_cast<const ColorRGBAf*>(background))
+                                  : ColorRGBA32(0, 0, 0, 255);
+    if (s_MoviePlayer != nullptr)
+        s_MoviePlayer(file.c_str(), color, controlMode, scalingMode);
+    return true;
+}
 
 int32_t iPhone_get_generation()
 {
     return GetDeviceGeneration();
 }
-} // namespace
 
-void SetDeviceBindingServices(DeviceBindingServices* services)
+// The platform has no local-notification class: no notification has a
+// platform object, so scheduling schedules nothing.
+void NotificationServices_ScheduleLocalNotification(managed::Object* notification)
 {
-    s_Services = services;
+    if (notification == nullptr)
+        RaiseNullReferenceExceptionWithMessage("(null)");
 }
 
-DeviceBindingServices& GetDeviceBindingServices()
+// The application keeps no list of scheduled local notifications.
+void NotificationServices_CancelAllLocalNotifications()
 {
-    return s_Services != nullptr ? *s_Services : s_DefaultServices;
+}
+} // namespace
+
+void SetFullScreenMoviePlayer(FullScreenMoviePlayer player)
+{
+    s_MoviePlayer = player;
 }
 
 ColorRGBA32 MovieBackgroundColor(const ColorRGBAf& color)
@@ -43,5 +60,8 @@ ColorRGBA32 MovieBackgroundColor(const ColorRGBAf& color)
 
 void RegisterDeviceScriptBindings()
 {
+    VELMO_BIND(Handheld, INTERNAL_CALL_PlayFullScreenMovie, &Handheld_INTERNAL_CALL_PlayFullScreenMovie);
     VELMO_BIND(iPhone, get_generation, &iPhone_get_generation);
+    VELMO_BIND(NotificationServices, ScheduleLocalNotification, &NotificationServices_ScheduleLocalNotification);
+    VELMO_BIND(NotificationServices, CancelAllLocalNotifications, &NotificationServices_CancelAllLocalNotifications);
 }

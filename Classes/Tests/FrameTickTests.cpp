@@ -58,7 +58,7 @@ TEST(PendingScriptCallbacks, EachFlagRunsOnceInTableOrder)
     OnInterstitialLoaded();
     OnBannerLoaded();
     OnBannerLoaded();
-    UpdateDisplayListInScripts();
+    SetPendingScriptCallback(kPendingDisplaysUpdated);
     DeliverPendingScriptCallbacks(record);
     EXPECT_EQ(calls, (std::vector<std::string>{"Display.FireDisplaysUpdated", "ADBannerView.FireBannerWasLoaded",
                                                "ADInterstitialAd.FireInterstitialWasLoaded"}));

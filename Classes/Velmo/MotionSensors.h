@@ -53,6 +53,8 @@ void OnAccelerometerData(const apple::AccelerometerData* data, const char* error
 // queue first; the delta time measures from the previous sample whatever.
 void PushAccelerationEvent(float x, float y, float z, double timestamp);
 void ClearAccelerationEvents();
+// Also forgets the previous sample, as at process start (tests).
+void ResetAccelerationQueue();
 // Copies of the queue and the current acceleration, under the lock.
 std::vector<AccelerationEvent> GetAccelerationEvents();
 Vector3f GetCurrentAcceleration();

@@ -3,6 +3,7 @@
 // plug-ins) sends to the scripts of one game object by name: posted from any
 // thread under the queue's lock, delivered once per frame by the player loop
 // on the main thread, in posting order.
+#include <deque>
 #include <string>
 #include <vector>
 #include "Runtime/Core/Misc/BaseTypes.h"
@@ -48,7 +49,8 @@ public:
 
 private:
     Mutex m_Mutex;
-    std::vector<PluginMessage> m_Messages;
+    // A deque: messages posted while one is delivered do not move it.
+    std::deque<PluginMessage> m_Messages;
 };
 
 // Queues a text message for the object's method; any thread. Null names and

@@ -57,6 +57,8 @@ unsigned GetTouchCount();
 bool GetTouch(unsigned index, Touch& out);
 // Slots holding a touch that has neither ended nor been cancelled.
 int GetActiveTouchCount();
+// The largest tap count among those slots; 0 when there are none.
+int GetMaxActiveTapCount();
 // The current input frame number (1 after InitTouchInput).
 UInt32 GetInputFrameNumber();
 

@@ -8,7 +8,7 @@ namespace apple
 {
 namespace
 {
-struct ScriptedFramework
+struct ControllerFrameworkState
 {
     bool installed = false;
     FrameworkBundle bundle;
@@ -16,9 +16,9 @@ struct ScriptedFramework
     std::vector<std::unique_ptr<GameController>> controllers;
 };
 
-ScriptedFramework& ScriptedControllerFramework()
+ControllerFrameworkState& ScriptedControllerFramework()
 {
-    static ScriptedFramework* framework = new ScriptedFramework;
+    static ControllerFrameworkState* framework = new ControllerFrameworkState;
     return *framework;
 }
 }
@@ -44,7 +44,7 @@ std::vector<GameController*> GameControllerClass::GetControllers() const
 
 FrameworkBundle* FrameworkBundle::Load(const char* path)
 {
-    ScriptedFramework& framework = ScriptedControllerFramework();
+    ControllerFrameworkState& framework = ScriptedControllerFramework();
     if (!framework.installed || path == nullptr || std::strcmp(path, kGameControllerFrameworkPath) != 0)
         return nullptr;
     return &framework.bundle;

@@ -7,7 +7,7 @@ namespace apple
 {
 namespace
 {
-struct ScriptedDevice
+struct SensorDeviceState
 {
     // Guards everything below; held while a handler runs, so stopping the
     // updates waits for it.
@@ -25,17 +25,17 @@ struct ScriptedDevice
     bool orientationNotifications = false;
 };
 
-ScriptedDevice& ScriptedSensorDevice()
+SensorDeviceState& ScriptedSensorDevice()
 {
-    static ScriptedDevice* device = new ScriptedDevice;
+    static SensorDeviceState* device = new SensorDeviceState;
     return *device;
 }
 
 // Runs the handler on a thread of its own and waits for it: the sensor
 // thread of the platform's operation queue, one sample at a time.
-bool Deliver(const AccelerometerData* data, const char* error)
+bool DeliverAccelerometerSample(const AccelerometerData* data, const char* error)
 {
-    ScriptedDevice& device = ScriptedSensorDevice();
+    SensorDeviceState& device = ScriptedSensorDevice();
     std::lock_guard<std::mutex> lock(device.mutex);
     if (device.accelerometerOwner == nullptr || !device.handler)
         return false;
@@ -74,7 +74,7 @@ bool MotionManager::IsDeviceMotionAvailable() const
 
 void MotionManager::StartAccelerometerUpdates(double updateInterval, AccelerometerHandler handler)
 {
-    ScriptedDevice& device = ScriptedSensorDevice();
+    SensorDeviceState& device = ScriptedSensorDevice();
     std::lock_guard<std::mutex> lock(device.mutex);
     if (!device.hasAccelerometer)
         return;
@@ -85,7 +85,7 @@ void MotionManager::StartAccelerometerUpdates(double updateInterval, Acceleromet
 
 void MotionManager::StopAccelerometerUpdates()
 {
-    ScriptedDevice& device = ScriptedSensorDevice();
+    SensorDeviceState& device = ScriptedSensorDevice();
     std::lock_guard<std::mutex> lock(device.mutex);
     if (device.accelerometerOwner != this)
         return;
@@ -153,12 +153,12 @@ bool PostAccelerometerSample(double x, double y, double z, double timestamp)
     AccelerometerData data;
     data.acceleration = Acceleration{x, y, z};
     data.timestamp = timestamp;
-    return Deliver(&data, nullptr);
+    return DeliverAccelerometerSample(&data, nullptr);
 }
 
 bool PostAccelerometerError(const char* error)
 {
-    return Deliver(nullptr, error != nullptr ? error : "");
+    return DeliverAccelerometerSample(nullptr, error != nullptr ? error : "");
 }
 
 void SetGyroData(const GyroData& data)
@@ -176,7 +176,7 @@ void SetDeviceMotion(const DeviceMotion& motion)
 void Reset()
 {
     std::lock_guard<std::mutex> lock(ScriptedSensorDevice().mutex);
-    ScriptedDevice& device = ScriptedSensorDevice();
+    SensorDeviceState& device = ScriptedSensorDevice();
     device.hasAccelerometer = true;
     device.hasGyro = false;
     device.hasDeviceMotion = false;
