@@ -26,6 +26,8 @@ bool GameShouldAutorotate();
 bool GameShouldAutorotateToInterfaceOrientation(int interfaceOrientation);
 bool GamePrefersStatusBarHidden();  // "UIStatusBarHidden", YES when absent
 int GamePreferredStatusBarStyle();  // 1 for the black "UIStatusBarStyle"s, else 0
+// "Velmo_LoadingActivityIndicatorStyle", -1 (no indicator) when absent.
+int GetLoadingActivityIndicatorStyle();
 
 // Rotation by pi for 2, +pi/2 for 3, -pi/2 for 4, identity otherwise.
 apple::AffineTransform ApplyOrientationTransform(int orientation);
@@ -35,8 +37,9 @@ void RotateViewToOrientation(apple::ViewController* controller, apple::View* vie
 // Asks the platform to re-evaluate the interface orientation (the allowed set changed).
 void AttemptRotationToDeviceOrientation();
 // The current quality level's anti-aliasing, 0 without quality settings,
-// clamped to 0..4.
+// clamped to 0..4 (8 samples become 4).
 int GetMSAASampleCount();
+int ClampMSAASampleCount(int antiAliasing);
 
 // The main surface's parameters as the view asks for them and as they are.
 struct MainSurfaceRequest
@@ -117,7 +120,7 @@ private:
 
     ViewHost& m_Host;
     apple::Size _surfaceSize;
-    int _curOrientation = 1;
+    int _curOrientation = 0;
     bool _recreateView = false;
 };
 

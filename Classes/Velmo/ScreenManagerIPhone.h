@@ -54,8 +54,8 @@ public:
     void AttemptRotationToDeviceOrientation() override;
 };
 
-// The platform's screen manager, made with VELMO_NEW(..., kMemManager) for
-// InitScreenManager (the player shell's CreateScreenManager answers it).
+// The platform's screen manager for InitScreenManager (the player shell's
+// CreateScreenManager answers it), made with new as ReleaseScreenManager deletes.
 ScreenManagerIPhone* CreateScreenManagerIPhone();
 
 // The game view's size changes (pixels; orientation in engine codes): the
