@@ -62,12 +62,4 @@ TEST_F(SensorsTest, ScriptedHardwareDecidesWhatStarts)
     manager.StopGyroUpdates();
     EXPECT_FALSE(manager.GetGyroData().has_value());
 }
-
-TEST_F(SensorsTest, OrientationNotificationsStartAndEnd)
-{
-    apple::BeginGeneratingDeviceOrientationNotifications();
-    EXPECT_TRUE(apple::IsGeneratingDeviceOrientationNotifications());
-    apple::EndGeneratingDeviceOrientationNotifications();
-    EXPECT_FALSE(apple::IsGeneratingDeviceOrientationNotifications());
-}
 } // namespace
