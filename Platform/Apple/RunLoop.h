@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace apple
@@ -71,6 +72,7 @@ private:
     mutable std::mutex m_Mutex;
     std::condition_variable m_Posted;
     std::vector<Entry> m_Entries; // sorted by (due, order)
+    std::unordered_set<TimerHandle> m_Timers; // not invalidated
     Clock m_Clock = nullptr;
     uint64_t m_NextOrder = 1;
     TimerHandle m_NextTimer = 1;
