@@ -134,63 +134,45 @@ void Window::SetRootViewController(ViewController* controller)
         AddSubview(controller->GetView());
 }
 
-bool TouchSimulator::Stage(int id, TouchPhase phase, Point location, int tapCount, double timestamp)
+bool TouchSimulator::Apply(View* view, int id, TouchPhase phase, Point location, int tapCount, double timestamp)
 {
     auto found = m_Down.find(id);
     const bool down = found != m_Down.end();
-    if ((phase == kTouchPhaseBegan) == down)
+    if ((phase == kTouchPhaseBegan) == down || phase < kTouchPhaseBegan || phase > kTouchPhaseCancelled)
         return false;
-    Touch* touch;
-    if (!down)
-        touch = (m_Down[id] = std::make_unique<Touch>()).get();
-    else
-        touch = found->second.get();
+    Touch* touch = down ? found->second.get() : (m_Down[id] = std::make_unique<Touch>()).get();
     touch->previousLocation = down ? touch->location : location;
     touch->location = location;
     touch->phase = phase;
     touch->tapCount = tapCount;
     touch->timestamp = timestamp;
-    m_Changed[id] = true;
-    return true;
-}
-
-void TouchSimulator::Deliver(View* view)
-{
     TouchEvent event;
-    TouchSet byPhase[5];
+    event.timestamp = timestamp;
     for (auto& entry : m_Down)
     {
-        Touch* touch = entry.second.get();
-        touch->view = view;
-        if (!m_Changed[entry.first])
+        Touch* other = entry.second.get();
+        other->view = view;
+        if (other != touch)
         {
-            touch->phase = kTouchPhaseStationary;
-            touch->previousLocation = touch->location;
+            other->phase = kTouchPhaseStationary;
+            other->previousLocation = other->location;
         }
-        event.allTouches.push_back(touch);
-        event.timestamp = std::max(event.timestamp, touch->timestamp);
-        byPhase[touch->phase].push_back(touch);
+        event.allTouches.push_back(other);
     }
     if (view != nullptr)
     {
-        if (!byPhase[kTouchPhaseBegan].empty())
-            view->TouchesBegan(byPhase[kTouchPhaseBegan], event);
-        if (!byPhase[kTouchPhaseMoved].empty() || !byPhase[kTouchPhaseStationary].empty())
+        const TouchSet changed{touch};
+        switch (phase)
         {
-            TouchSet moved = byPhase[kTouchPhaseMoved];
-            moved.insert(moved.end(), byPhase[kTouchPhaseStationary].begin(), byPhase[kTouchPhaseStationary].end());
-            view->TouchesMoved(moved, event);
+            case kTouchPhaseBegan: view->TouchesBegan(changed, event); break;
+            case kTouchPhaseMoved:
+            case kTouchPhaseStationary: view->TouchesMoved(changed, event); break;
+            case kTouchPhaseEnded: view->TouchesEnded(changed, event); break;
+            case kTouchPhaseCancelled: view->TouchesCancelled(changed, event); break;
         }
-        if (!byPhase[kTouchPhaseEnded].empty())
-            view->TouchesEnded(byPhase[kTouchPhaseEnded], event);
-        if (!byPhase[kTouchPhaseCancelled].empty())
-            view->TouchesCancelled(byPhase[kTouchPhaseCancelled], event);
     }
-    for (auto it = m_Down.begin(); it != m_Down.end();)
-    {
-        const TouchPhase phase = it->second->phase;
-        it = phase == kTouchPhaseEnded || phase == kTouchPhaseCancelled ? m_Down.erase(it) : std::next(it);
-    }
-    m_Changed.clear();
+    if (phase == kTouchPhaseEnded || phase == kTouchPhaseCancelled)
+        m_Down.erase(id);
+    return true;
 }
 } // namespace apple

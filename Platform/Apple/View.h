@@ -112,26 +112,21 @@ private:
     bool m_Key = false;
 };
 
-// Turns scripted finger changes into touch objects and delivers them to a
-// view the way the platform does: one call per phase with the touches of
-// that phase and the event's set of every touch down. A finger id names one
-// touch from its Began to its Ended/Cancelled; touches that did not change
-// since the last delivery become Stationary.
+// Turns scripted finger changes into touch objects and delivers each at
+// once to a view, as the platform does: one call for the changed touch's
+// phase (Stationary goes through TouchesMoved), the event holding every
+// touch down; the other touches down read Stationary. A finger id names one
+// touch from its Began to its Ended/Cancelled.
 class TouchSimulator
 {
 public:
-    // Stages a change of finger id (points in view); false (and nothing
-    // staged) for a Began of a finger that is down or another phase of one
-    // that is not.
-    bool Stage(int id, TouchPhase phase, Point location, int tapCount, double timestamp);
-    // Delivers the staged changes to view: Began, then Moved with the
-    // Stationary ones, Ended, Cancelled (empty calls skipped), then forgets
-    // the lifted touches.
-    void Deliver(View* view);
+    // False (nothing delivered) for a Began of a finger that is down, or
+    // another phase of one that is not.
+    bool Apply(View* view, int id, TouchPhase phase, Point location, int tapCount, double timestamp);
     size_t GetDownCount() const { return m_Down.size(); }
+    void Clear() { m_Down.clear(); }
 
 private:
     std::map<int, std::unique_ptr<Touch>> m_Down;
-    std::map<int, bool> m_Changed;
 };
 } // namespace apple
