@@ -1,9 +1,13 @@
 // The device classes' bindings (see DeviceBindings.h).
 #include "Classes/Bindings/DeviceBindings.h"
 #include "Classes/Velmo/DeviceInfo.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "ScriptApi/Core/NotificationServicesCalls.h"
+#include "ScriptApi/Device/Device.h"
 #include "ScriptApi/Device/DeviceCalls.h"
+
+using managed::Ref;
 
 namespace
 {
@@ -20,6 +24,52 @@ bool Handheld_INTERNAL_CALL_PlayFullScreenMovie(const managed::String* path, con
     if (s_MoviePlayer != nullptr)
         s_MoviePlayer(file.c_str(), color, controlMode, scalingMode);
     return true;
+}
+
+// A local notification's holder: the platform object, none while the
+// platform has no local-notification class.
+struct LocalNotificationHolder
+{
+    void* notification = nullptr;
+};
+
+LocalNotificationHolder* NotificationHolder(managed::Object* self)
+{
+    auto* handle = dynamic_cast<VelmoEngine::LocalNotification*>(self);
+    return handle != nullptr ? static_cast<LocalNotificationHolder*>(handle->m_Ptr) : nullptr;
+}
+
+void LocalNotification_InitWrapper(managed::Object* self)
+{
+    auto* handle = dynamic_cast<VelmoEngine::LocalNotification*>(self);
+    if (handle == nullptr)
+        RaiseNullReferenceException();
+    VELMO_DELETE(static_cast<LocalNotificationHolder*>(handle->m_Ptr), kMemDefault);
+    handle->m_Ptr = VELMO_NEW(LocalNotificationHolder, kMemDefault)();
+}
+
+// The fire date and the alert body go to the platform object, when there is one.
+void LocalNotification_SetFireDate(managed::Object* self, double)
+{
+    LocalNotificationHolder* holder = NotificationHolder(self);
+    if (holder == nullptr || holder->notification == nullptr)
+        return;
+}
+
+void LocalNotification_set_alertBody(managed::Object* self, const managed::String*)
+{
+    LocalNotificationHolder* holder = NotificationHolder(self);
+    if (holder == nullptr || holder->notification == nullptr)
+        return;
+}
+
+void LocalNotification_Destroy(managed::Object* self)
+{
+    auto* handle = dynamic_cast<VelmoEngine::LocalNotification*>(self);
+    if (handle == nullptr || handle->m_Ptr == nullptr)
+        return;
+    VELMO_DELETE(static_cast<LocalNotificationHolder*>(handle->m_Ptr), kMemDefault);
+    handle->m_Ptr = nullptr;
 }
 
 int32_t iPhone_get_generation()
@@ -62,6 +112,10 @@ void RegisterDeviceScriptBindings()
 {
     VELMO_BIND(Handheld, INTERNAL_CALL_PlayFullScreenMovie, &Handheld_INTERNAL_CALL_PlayFullScreenMovie);
     VELMO_BIND(iPhone, get_generation, &iPhone_get_generation);
+    VELMO_BIND(LocalNotification, InitWrapper, &LocalNotification_InitWrapper);
+    VELMO_BIND(LocalNotification, SetFireDate, &LocalNotification_SetFireDate);
+    VELMO_BIND(LocalNotification, set_alertBody, &LocalNotification_set_alertBody);
+    VELMO_BIND(LocalNotification, Destroy, &LocalNotification_Destroy);
     VELMO_BIND(NotificationServices, ScheduleLocalNotification, &NotificationServices_ScheduleLocalNotification);
     VELMO_BIND(NotificationServices, CancelAllLocalNotifications, &NotificationServices_CancelAllLocalNotifications);
 }

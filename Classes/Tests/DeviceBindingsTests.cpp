@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "ScriptApi/Core/NotificationServicesCalls.h"
+#include "ScriptApi/Device/Device.h"
 #include "ScriptApi/Device/DeviceCalls.h"
 
 namespace EC = VelmoEngine::EngineCall;
@@ -69,7 +70,8 @@ TEST_F(DeviceBindingsTest, RegistersItsRowsWithTheirSignatures)
 {
     for (std::span<const EC::CallRow> table :
          {std::span<const EC::CallRow>(EC::kSystemInfoCalls), std::span<const EC::CallRow>(EC::kHandheldCalls),
-          std::span<const EC::CallRow>(EC::kIPhoneCalls), std::span<const EC::CallRow>(EC::kNotificationServicesCalls)})
+          std::span<const EC::CallRow>(EC::kiPhoneCalls), std::span<const EC::CallRow>(EC::kLocalNotificationCalls),
+          std::span<const EC::CallRow>(EC::kNotificationServicesCalls)})
         for (const EC::CallRow& row : table)
         {
             SCOPED_TRACE(row.name);
@@ -110,9 +112,6 @@ TEST_F(DeviceBindingsTest, NotificationsWithoutAPlatformNotificationClass)
 {
     EXPECT_EQ(Raised([] { EC::NotificationServices_ScheduleLocalNotification(nullptr); }),
               "System.NullReferenceException: (null)");
-    // A notification made here has no platform object: scheduling does nothing.
-    Ref<managed::String> notification = managed::String::FromUtf8("not a platform notification");
-    EXPECT_EQ(Raised([&] { EC::NotificationServices_ScheduleLocalNotification(notification.Get()); }), "");
     EXPECT_EQ(Raised([] { EC::NotificationServices_CancelAllLocalNotifications(); }), "");
 }
 
@@ -131,5 +130,23 @@ TEST_F(DeviceBindingsTest, GenerationAndSystemAnswers)
     EXPECT_EQ(EC::SystemInfo_get_graphicsShaderLevel(), gGraphicsCaps.shaderLevel);
     EXPECT_EQ(EC::SystemInfo_get_npotSupport(), gGraphicsCaps.npotTextureLevel);
     EXPECT_EQ(Utf8(EC::SystemInfo_get_graphicsDeviceVersion()), gGraphicsCaps.versionString);
+}
+Ref<managed::String> Text(const char* text)
+{
+    return managed::String::FromUtf8(text);
+}
+
+TEST_F(DeviceBindingsTest, LocalNotificationsHoldNoPlatformObject)
+{
+    Ref<VelmoEngine::LocalNotification> notification = managed::New<VelmoEngine::LocalNotification>();
+    notification->ctor();
+    ASSERT_NE(notification->m_Ptr, nullptr);
+    EC::LocalNotification_SetFireDate(notification.Get(), 0.0);
+    EC::LocalNotification_set_alertBody(notification.Get(), Text("Your towers are ready").Get());
+    EC::LocalNotification_set_alertBody(notification.Get(), nullptr);
+    EXPECT_EQ(Raised([&] { EC::NotificationServices_ScheduleLocalNotification(notification.Get()); }), "");
+    EC::LocalNotification_Destroy(notification.Get());
+    EXPECT_EQ(notification->m_Ptr, nullptr);
+    EC::LocalNotification_Destroy(notification.Get()); // already released: nothing
 }
 } // namespace device_bindings_tests

@@ -1,6 +1,7 @@
 // The touch table and the mouse emulated from it.
 #include <cfloat>
 #include "Classes/Tests/InputTestSupport.h"
+#include "Platform/Apple/Device.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 
 namespace
@@ -196,6 +197,19 @@ TEST_F(TouchInputTest, GetTouchAtTheCountFailsAndLeavesTheRecord)
     out.id = 77;
     EXPECT_FALSE(GetTouch(GetTouchCount(), out));
     EXPECT_EQ(out.id, 77);
+}
+
+TEST_F(TouchInputTest, ShutdownFreesEverySlotAndEndsOrientationNotifications)
+{
+    apple::Touch& finger = Finger(1, 2);
+    Send({&finger});
+    EndInputFrame();
+    apple::Device::Current().BeginGeneratingOrientationNotifications();
+    ShutdownTouchInput();
+    EXPECT_FALSE(apple::Device::Current().IsGeneratingOrientationNotifications());
+    EXPECT_EQ(GetActiveTouchCount(), 0);
+    EXPECT_EQ(GetTouchCount(), 0u);
+    EXPECT_EQ(GetInputFrameNumber(), 2u); // the frame number stays
 }
 
 class TouchToMouseTest : public InputTest

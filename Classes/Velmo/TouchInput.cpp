@@ -5,7 +5,7 @@
 #include "Classes/Velmo/GameControllers.h"
 #include "Classes/Velmo/MotionSensors.h"
 #include "Classes/Velmo/TouchToMouse.h"
-#include "Platform/Apple/Sensors.h"
+#include "Platform/Apple/Device.h"
 #include "Platform/Apple/Touch.h"
 #include "Platform/Apple/View.h"
 #include "Runtime/Core/Log/Log.h"
@@ -270,6 +270,7 @@ Vector2f ViewPointToScreenPixels(Vector2f point, const apple::View& view)
 
 void StopOrientationNotifications()
 {
-    if (apple::IsGeneratingDeviceOrientationNotifications())
-        apple::EndGeneratingDeviceOrientationNotifications();
+    apple::Device& device = apple::Device::Current();
+    if (device.IsGeneratingOrientationNotifications())
+        device.EndGeneratingOrientationNotifications();
 }

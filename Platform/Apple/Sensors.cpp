@@ -22,7 +22,6 @@ struct SensorDeviceState
     MotionManager* accelerometerOwner = nullptr;
     AccelerometerHandler handler;
     double interval = 0.0;
-    bool orientationNotifications = false;
 };
 
 SensorDeviceState& ScriptedSensorDevice()
@@ -183,23 +182,5 @@ void Reset()
     device.gyro.reset();
     device.motion.reset();
 }
-}
-
-void BeginGeneratingDeviceOrientationNotifications()
-{
-    std::lock_guard<std::mutex> lock(ScriptedSensorDevice().mutex);
-    ScriptedSensorDevice().orientationNotifications = true;
-}
-
-void EndGeneratingDeviceOrientationNotifications()
-{
-    std::lock_guard<std::mutex> lock(ScriptedSensorDevice().mutex);
-    ScriptedSensorDevice().orientationNotifications = false;
-}
-
-bool IsGeneratingDeviceOrientationNotifications()
-{
-    std::lock_guard<std::mutex> lock(ScriptedSensorDevice().mutex);
-    return ScriptedSensorDevice().orientationNotifications;
 }
 }

@@ -121,10 +121,4 @@ struct Heading
     double x = 0.0, y = 0.0, z = 0.0;               // raw magnetic vector
     double timestamp = 0.0;                          // seconds since 1970
 };
-
-// The device's orientation notifications (started by the views' rotation
-// tracking, ended by the shell's touch shutdown).
-void BeginGeneratingDeviceOrientationNotifications();
-void EndGeneratingDeviceOrientationNotifications();
-bool IsGeneratingDeviceOrientationNotifications();
 }
