@@ -7,8 +7,16 @@
 #include <string>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <filesystem>
+#include <fstream>
 #include "Classes/Tests/DeviceInfoTestSupport.h"
 #include "Classes/Velmo/DeviceInfo.h"
+#include "Platform/Apple/Application.h"
+#include "Platform/Apple/Device.h"
+#include "Platform/Apple/Reachability.h"
+#include "Platform/Apple/Screen.h"
+#include "Platform/Apple/Tests/ScopedEnvironment.h"
+#include "Platform/Apple/UserDirectories.h"
 
 namespace device_info_tests
 {
@@ -201,6 +209,63 @@ TEST_F(DeviceInfoCacheTest, NoVendorIdentifierLeavesTheDeviceUnidentified)
     EXPECT_EQ(GetDeviceUniqueIdentifier(), nullptr);
     m_Platform.strings[DevicePlatform::kIdentifierForVendor] = "A-B";
     EXPECT_STREQ(GetDeviceUniqueIdentifier(), "A-B"); // kept once found, also before 7.0
+}
+
+// The default platform: the device, screen, languages, reachability, home
+// folders and idle timer of the stand-ins.
+TEST(DeviceInfoDefaultPlatform, AnswersThroughTheStandIns)
+{
+    char home[] = "/tmp/velmo-device-XXXXXX";
+    ASSERT_NE(mkdtemp(home), nullptr);
+    ScopedEnvironment environment;
+    environment.Set("LANG", "pt_BR.UTF-8");
+    for (const char* name : {"VELMO_DOCUMENTS_PATH", "VELMO_LIBRARY_PATH", "VELMO_CACHES_PATH"})
+        environment.Set(name, nullptr);
+    apple::SetHomeDirectory(home);
+    apple::Device& device = apple::Device::Current();
+    device.Reset();
+    device.SetHardwareModel("iPad3,4");
+    device.SetSystemVersion("6.1");
+    apple::Screen::ConfigureMainScreen(768, 1024, 2);
+    const apple::ReachabilityAnswer cellular{true, apple::kReachabilityReachable | apple::kReachabilityIsWWAN};
+    apple::SetReachabilityOverride(&cellular);
+    SetDevicePlatform(nullptr); // forgets what earlier tests cached
+
+    EXPECT_STREQ(GetDeviceModel(), "iPad3,4");
+    EXPECT_EQ(GetDeviceGeneration(), 16);
+    EXPECT_EQ(GetScreenDPI(), 260.0f);
+    EXPECT_STREQ(GetSystemName(), "iPhone OS");
+    EXPECT_STREQ(GetSystemVersion(), "6.1");
+    EXPECT_FALSE(IsSystemVersionInRange("7.0", "99.0"));
+    EXPECT_EQ(GetSystemLanguage(), 28);
+    EXPECT_EQ(GetInternetReachability(), 1);
+    // Before 7.0 too: the vendor identifier, as the device persisted it.
+    ASSERT_NE(GetDeviceUniqueIdentifier(), nullptr);
+    EXPECT_EQ(std::string(GetDeviceUniqueIdentifier()).size(), 36u);
+    EXPECT_EQ(GetDeviceUniqueIdentifier(), std::string(GetVendorIdentifier()));
+    std::string stored;
+    std::getline(std::ifstream(apple::GetPreferencesDirectory() + "/VendorIdentifier"), stored);
+    EXPECT_EQ(stored, GetDeviceUniqueIdentifier());
+
+    std::string path;
+    GetLibraryPath(path);
+    EXPECT_EQ(path, std::string(home) + "/Library");
+    GetCachesPath(path);
+    EXPECT_EQ(path, std::string(home) + "/Library/Caches");
+    GetDocumentsPath(path);
+    EXPECT_EQ(path, std::string(home) + "/Documents");
+
+    SetIdleTimerEnabled(false);
+    EXPECT_TRUE(apple::Application::Shared().IsIdleTimerDisabled());
+    SetIdleTimerEnabled(true);
+    EXPECT_FALSE(apple::Application::Shared().IsIdleTimerDisabled());
+
+    apple::SetReachabilityOverride(nullptr);
+    apple::Screen::ConfigureMainScreen(320, 480, 1);
+    device.Reset();
+    apple::SetHomeDirectory("");
+    SetDevicePlatform(nullptr);
+    std::filesystem::remove_all(home);
 }
 
 TEST(DeviceInfo, ExcludeFromBackupSetsOneByte)

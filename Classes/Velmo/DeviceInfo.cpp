@@ -2,7 +2,6 @@
 #include "Classes/Velmo/DeviceInfo.h"
 #include <cxxabi.h>
 #include <execinfo.h>
-#include <sys/utsname.h>
 #include <sys/xattr.h>
 #include <syslog.h>
 #include <cstdlib>
@@ -10,53 +9,69 @@
 #include <exception>
 #include <optional>
 #include <typeinfo>
+#include "Platform/Apple/Application.h"
 #include "Platform/Apple/Bundle.h"
+#include "Platform/Apple/Device.h"
+#include "Platform/Apple/InfoPlist.h"
+#include "Platform/Apple/Languages.h"
 #include "Platform/Apple/ProcessorInfo.h"
+#include "Platform/Apple/Reachability.h"
+#include "Platform/Apple/Screen.h"
 #include "Platform/Apple/UserDirectories.h"
 #include "Runtime/Player/PlayerSettings.h"
 
 namespace
 {
-// The platform's search-path kinds.
-enum
-{
-    kLibraryDirectory = 5,
-    kDocumentDirectory = 9,
-    kCachesDirectory = 13,
-};
-
-// Reachability flag bits.
-constexpr uint32_t kReachable = 1u << 1;
-constexpr uint32_t kConnectionRequired = 1u << 2;
-constexpr uint32_t kIsCellular = 1u << 18;
-
 // The platform over the stand-ins.
 class StandInDevicePlatform final : public DevicePlatform
 {
 public:
-    bool CopyDeviceStringProperty(StringProperty, std::string&) override { return false; }
-    std::string HardwareModel() override
+    bool CopyDeviceStringProperty(StringProperty property, std::string& value) override
     {
-        utsname name;
-        return uname(&name) == 0 ? std::string(name.machine) : std::string();
+        apple::Device& device = apple::Device::Current();
+        switch (property)
+        {
+        case kDeviceName:
+            value = device.GetName();
+            return true;
+        case kSystemName:
+            value = device.GetSystemName();
+            return true;
+        case kSystemVersion:
+            value = device.GetSystemVersion();
+            return true;
+        case kIdentifierForVendor:
+            value = device.GetIdentifierForVendor();
+            return true;
+        }
+        return false;
     }
+    std::string HardwareModel() override { return apple::Device::Current().GetHardwareModel(); }
     int ProcessorCount() override { return apple::GetProcessorCount(); }
-    float MainScreenScale() override { return 0.0f; }
-    std::vector<std::string> PreferredLanguages() override { return {}; }
-    bool ReachabilityFlags(uint32_t&) override { return false; }
-    bool IsIdleTimerDisabled() override { return m_IdleTimerDisabled; }
-    void SetIdleTimerDisabled(bool disabled) override { m_IdleTimerDisabled = disabled; }
+    float MainScreenScale() override
+    {
+        const apple::Screen* screen = apple::Screen::MainScreen();
+        return screen != nullptr ? screen->GetScale() : 0.0f;
+    }
+    std::vector<std::string> PreferredLanguages() override { return apple::GetPreferredLanguages(); }
+    bool ReachabilityFlags(uint32_t& flags) override { return apple::GetInternetReachabilityFlags(flags); }
+    bool IsIdleTimerDisabled() override { return apple::Application::Shared().IsIdleTimerDisabled(); }
+    void SetIdleTimerDisabled(bool disabled) override { apple::Application::Shared().SetIdleTimerDisabled(disabled); }
     std::string UserDomainDirectory(int kind) override { return apple::GetUserDomainDirectory(kind); }
     std::string MainBundlePath() override { return apple::GetMainBundlePath(); }
-    bool InfoDictionaryString(const char*, std::string&) override { return false; }
+    bool InfoDictionaryString(const char* key, std::string& value) override
+    {
+        const apple::PropertyValue* found = apple::FindMainBundleInfoValue(key);
+        if (found == nullptr || !found->IsText())
+            return false;
+        value = found->GetText();
+        return true;
+    }
     int TargetResolution() override
     {
         const PlayerSettings* settings = GetPlayerSettingsPtr();
         return settings != nullptr ? settings->targetResolution : 0;
     }
-
-private:
-    bool m_IdleTimerDisabled = false;
 };
 
 struct Caches
@@ -309,17 +324,17 @@ int GetSystemLanguage()
 
 void GetDocumentsPath(std::string& path)
 {
-    GetSearchPath(path, kDocumentDirectory);
+    GetSearchPath(path, apple::kDocumentDirectory);
 }
 
 void GetLibraryPath(std::string& path)
 {
-    GetSearchPath(path, kLibraryDirectory);
+    GetSearchPath(path, apple::kLibraryDirectory);
 }
 
 void GetCachesPath(std::string& path)
 {
-    GetSearchPath(path, kCachesDirectory);
+    GetSearchPath(path, apple::kCachesDirectory);
 }
 
 void GetBundlePath(std::string& path)
@@ -346,11 +361,11 @@ void GetLaunchImageFileName(std::string& name)
 
 int ReachabilityFromFlags(bool haveFlags, uint32_t flags)
 {
-    if (!haveFlags || (flags & kReachable) == 0)
+    if (!haveFlags || (flags & apple::kReachabilityReachable) == 0)
         return 0;
-    if ((flags & kConnectionRequired) != 0 && (flags & kIsCellular) == 0)
+    if ((flags & apple::kReachabilityConnectionRequired) != 0 && (flags & apple::kReachabilityIsWWAN) == 0)
         return 0;
-    return (flags & kIsCellular) != 0 ? 1 : 2;
+    return (flags & apple::kReachabilityIsWWAN) != 0 ? 1 : 2;
 }
 
 int GetInternetReachability()
