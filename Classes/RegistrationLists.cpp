@@ -1,6 +1,9 @@
 // The build's registration lists.
 #include "Classes/RegistrationLists.h"
 #include <string>
+#include "Classes/Bindings/DeviceBindings.h"
+#include "Classes/Bindings/DisplayBindings.h"
+#include "Classes/Bindings/SystemInfoBindings.h"
 #include "Classes/Velmo/MotionSensors.h"
 #include "Game/Demo/DemoScripts.h"
 #include "Runtime/Audio/AudioClasses.h"
@@ -32,8 +35,12 @@ bool RegisterScriptModules(const char* managedFolder)
 
 void RegisterKeptInternalCalls()
 {
+    // The bridge registers its own families (input, time, preferences among them).
     RegisterPlayerScriptBindings();
     RegisterIMGUIScriptBindings();
+    RegisterDeviceScriptBindings();
+    RegisterSystemInfoScriptBindings();
+    RegisterDisplayBindings();
 }
 
 void DeclareKeptModuleClasses()

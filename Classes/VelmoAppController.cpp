@@ -9,6 +9,7 @@
 #include "Classes/Velmo/MotionSensors.h"
 #include "Classes/Velmo/PluginMessageQueue.h"
 #include "Classes/Velmo/TouchInput.h"
+#include "Classes/VelmoPlayerShell.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Utilities/VersionUtilities.h"
@@ -141,7 +142,10 @@ bool EngineLifeCycle::StartScriptingRuntime(const std::string& managedFolder)
 
 bool EngineLifeCycle::InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder)
 {
-    return PlayerInitEngineNoGraphics(EngineString(dataFolder.c_str()), EngineString(bundleFolder.c_str()));
+    if (!PlayerInitEngineNoGraphics(EngineString(dataFolder.c_str()), EngineString(bundleFolder.c_str())))
+        return false;
+    InstallShellScriptBindingHooks();
+    return true;
 }
 
 void EngineLifeCycle::ApplyDefaultOrientation()

@@ -16,17 +16,26 @@
 #include <thread>
 #include <chrono>
 #include <vector>
+#include "Classes/Bindings/DisplayBindings.h"
 #include "Classes/EventScript.h"
+#include "Classes/ShellEntryPoints.h"
+#include "Classes/Velmo/DisplayManager.h"
+#include "Classes/Velmo/GlesHelper.h"
 #include "Classes/RegistrationLists.h"
 #include "Classes/Velmo/MotionSensors.h"
+#include "Classes/Velmo/ScreenManagerIPhone.h"
 #include "Classes/Velmo/TouchInput.h"
 #include "Classes/VelmoAppController.h"
 #include "Classes/VelmoPlayerShell.h"
 #include "Game/Demo/DemoScripts.h"
+#include "Classes/Velmo/PlayerPrefs.h"
+#include "Platform/Apple/Device.h"
 #include "Platform/Apple/EAGL.h"
 #include "Platform/Apple/GLFunctions.h"
 #include "Platform/Apple/GLLayer.h"
+#include "Platform/Apple/RunLoop.h"
 #include "Platform/Apple/Touch.h"
+#include "Platform/Apple/UserDirectories.h"
 #include "Platform/Apple/View.h"
 #include "Platform/Managed/String.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -167,16 +176,15 @@ int ParseOptions(int argc, char** argv, Options& options)
     return 0;
 }
 
-// The home's folders reach the platform through its variables; variables
-// already set win.
-void SetHomeFolders(const Options& options)
+// The home, the bundle and the device the platform answers with (the
+// VELMO_*_PATH variables still win over the home's folders).
+void SetPlatform(const Options& options)
 {
-    setenv("VELMO_DOCUMENTS_PATH", (options.home + "/Documents").c_str(), 0);
-    setenv("VELMO_LIBRARY_PATH", (options.home + "/Library").c_str(), 0);
-    setenv("VELMO_CACHES_PATH", (options.home + "/Library/Caches").c_str(), 0);
-    setenv("VELMO_PREFERENCES_PATH", (options.home + "/Library/Preferences").c_str(), 0);
+    apple::SetHomeDirectory(options.home);
     if (!options.bundle.empty())
         setenv("VELMO_BUNDLE_PATH", options.bundle.c_str(), 1);
+    apple::Device::Current().SetHardwareModel(options.model);
+    apple::Device::Current().SetSystemVersion(options.systemVersion);
 }
 
 // The kept internal-call list: the player's script bindings beside the bridge's.
@@ -219,7 +227,7 @@ public:
     bool InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder) override
     {
         SetPlayerShell(&GetVelmoPlayerShell());
-        SetPreferenceStore(&m_Preferences);
+        InstallPlayerPrefsStore();
         SetPlayerModules(&m_Modules);
         InstallPreloadHooks();
         SetMonoManagerServices(&m_Services); // the preload hooks' services, with the kept list
@@ -230,11 +238,14 @@ public:
     {
         PrepareGfxTestProcess();
         GfxTestOptions options;
-        options.level = IsSystemAtLeast(kSystemAtLeast7_0) ? 3 : 2;
+        options.level = IsSystemAtLeast(kSystemAtLeast7_0) && IsGLESLevelAllowed(3) ? 3 : 2;
         options.width = static_cast<int>(m_Options.screenWidth * m_Options.scale + 0.5f);
         options.height = static_cast<int>(m_Options.screenHeight * m_Options.scale + 0.5f);
         if (!StartGfxTestDisplay(options, &PrintGLError))
             return false;
+        // The main view's pixels, upright, as the game view reports them.
+        SetSurfaceSizeAndOrientation(options.width, options.height, 1);
+        SetRenderingSize(options.width, options.height);
         RegisterGfxDeviceGLESFactories();
         if (!EngineLifeCycle::InitializeGfxDevice())
             return false;
@@ -320,7 +331,6 @@ private:
 
     const Options& m_Options;
     ProgramScriptingServices m_Services;
-    MemoryPreferenceStore m_Preferences;
     DemoPlayerModules m_Modules;
     std::string m_PendingDump;
     int m_Frames = 0;
@@ -420,7 +430,7 @@ int main(int argc, char** argv)
     const std::vector<ShellEvent> events = ReadScript(options.script, scriptOk);
     if (!scriptOk)
         return 2;
-    SetHomeFolders(options);
+    SetPlatform(options);
 
     ProgramLifeCycle program(options);
     SetEngineLifeCycle(&program);
@@ -443,9 +453,16 @@ int main(int argc, char** argv)
     // The link's clock: a refresh advances it 1/60 s.
     SetTimeSinceStartupOverride(&VirtualClock);
     const auto realStart = std::chrono::steady_clock::now();
+    apple::RunLoop::Main().SetClock(&VirtualClock);
+    SetShellPerformer([](ShellPerform action) { apple::RunLoop::Main().Perform(std::move(action)); });
     s_Touches.view = std::make_unique<apple::View>(
         apple::Rect{{0, 0}, {float(options.screenWidth), float(options.screenHeight)}});
     SetTouchMainView(s_Touches.view.get());
+    // The scripts' display list, and their callback in the next frame.
+    SetDisplayListReceiver([](const std::vector<void*>& screens) {
+        RecreateDisplayListInScripts(screens);
+        SetPendingScriptCallback(kPendingDisplaysUpdated);
+    });
     VelmoAppController& controller = VelmoAppController::Instance();
     controller.DidFinishLaunching(bundle);
     controller.DidBecomeActive();
@@ -461,14 +478,14 @@ int main(int argc, char** argv)
         }
     };
     deliverUpTo(0); // after the first activation, before the start
-    RunPendingPerforms();
+    apple::RunLoop::Main().RunOnce();
     for (int refresh = 1; !quit && program.GetFrames() < options.frames; ++refresh)
     {
         s_VirtualClock += 1.0 / 60.0;
         if (options.window)
             std::this_thread::sleep_until(realStart + std::chrono::microseconds(int64_t(s_VirtualClock * 1e6)));
         deliverUpTo(refresh);
-        RunPendingPerforms();
+        apple::RunLoop::Main().RunOnce();
         if (quit)
             break;
         if (controller.HasDisplayLink() && refresh % controller.GetFrameInterval() == 0)
@@ -480,6 +497,8 @@ int main(int argc, char** argv)
     program.PrintSummary(quit ? "a script's quit" : "the frame count");
     controller.WillTerminate();
     program.StopGraphics();
+    SetShellPerformer(nullptr);
+    apple::RunLoop::Main().SetClock(nullptr);
     SetTouchMainView(nullptr);
     s_Touches.view.reset();
     SetTimeSinceStartupOverride(nullptr);

@@ -133,7 +133,11 @@ TEST(PlayerCommand, AScriptOfEveryEventKindRunsToItsQuit)
     EXPECT_NE(foreground, std::string::npos) << out;
     EXPECT_NE(warning, std::string::npos) << out;
 
-    EXPECT_NE(Find(out, "Event at refresh 44: touch"), std::string::npos);
+    // The touch began and ended in one refresh: Began in its frame, Ended in the next, in pixels from the bottom.
+    const size_t began = Find(out, "Touch 0 phase 0 at (10, 220) taps 1");
+    EXPECT_NE(began, std::string::npos) << out;
+    EXPECT_NE(Find(out, "Touch 0 phase 3 at (10, 220) taps 1", began), std::string::npos) << out;
+    EXPECT_NE(Find(out, "Demo run 1"), std::string::npos) << out;
     EXPECT_NE(Find(out, "Event at refresh 49: screen-disconnect"), std::string::npos);
     EXPECT_NE(Find(out, "ended by a script's quit"), std::string::npos) << out;
     EXPECT_NE(Find(out, "-> applicationWillTerminate()"), std::string::npos);
@@ -157,13 +161,17 @@ TEST(PlayerCommand, AScriptOfEveryEventKindRunsToItsQuit)
     std::system(("rm -rf " + folder).c_str());
 }
 
-TEST(PlayerCommand, RunsItsFramesAndExitsWithZero)
+TEST(PlayerCommand, RunsItsFramesAndKeepsThePreferencesOfARunForTheNext)
 {
     const std::string folder = TemporaryFolder();
-    const CommandRun run = RunCommand("--home " + folder + " --frames 40");
-    EXPECT_EQ(run.code, 0) << run.out;
-    EXPECT_NE(run.out.find("Summary: 40 frames run, 39 presented"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("ended by the frame count"), std::string::npos);
+    for (const char* run_line : {"Demo run 1", "Demo run 2"})
+    {
+        const CommandRun run = RunCommand("--home " + folder + " --frames 40");
+        EXPECT_EQ(run.code, 0) << run.out;
+        EXPECT_NE(run.out.find("Summary: 40 frames run, 39 presented"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("ended by the frame count"), std::string::npos);
+        EXPECT_NE(run.out.find(run_line), std::string::npos) << run.out;
+    }
     std::system(("rm -rf " + folder).c_str());
 }
 

@@ -4,6 +4,8 @@
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Device/Input.h"
+#include "ScriptApi/Device/PlayerPrefs.h"
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/ScriptApiImage.h"
 
@@ -134,6 +136,10 @@ class Starter : public MonoBehaviour
     void Start()
     {
         DontDestroyOnLoad(Ref<VelmoEngine::Object>(get_gameObject()));
+        using VelmoEngine::PlayerPrefs;
+        const int32_t runs = PlayerPrefs::GetInt("Demo.Runs"_s, 0) + 1;
+        PlayerPrefs::SetInt("Demo.Runs"_s, runs);
+        Debug::Log("Demo run " + std::to_string(runs));
         VelmoEngine::Application::set_targetFrameRate(60);
         SetClearColor(0.0f, 0.0f, 1.0f);
         Debug::Log("Level 0 started; target frame rate " +
@@ -168,6 +174,21 @@ class Watcher : public MonoBehaviour
         SetClearColor(0.0f, 1.0f, 0.0f);
         Debug::Log("Level " + std::to_string(VelmoEngine::Application::get_loadedLevel()) + " (" +
                    VelmoEngine::Application::get_loadedLevelName()->ToUtf8() + ") started: " + Name());
+    }
+    // The touches of the frame, from the object named "SGUI_Menu" only (one log per touch).
+    void Update()
+    {
+        if (Name() != "SGUI_Menu")
+            return;
+        using VelmoEngine::Input;
+        for (int32_t i = 0; i < Input::get_touchCount(); ++i)
+        {
+            const VelmoEngine::Touch touch = Input::GetTouch(i);
+            const VelmoEngine::Vector2 position = touch.get_position();
+            Debug::Log("Touch " + std::to_string(touch.get_fingerId()) + " phase " +
+                       std::to_string(int(touch.get_phase())) + " at (" + std::to_string(int(position.x)) + ", " +
+                       std::to_string(int(position.y)) + ") taps " + std::to_string(touch.get_tapCount()));
+        }
     }
     void OnApplicationPause(bool paused) { Debug::Log(Name() + ": OnApplicationPause " + (paused ? "true" : "false")); }
     void OnApplicationFocus(bool focused) { Debug::Log(Name() + ": OnApplicationFocus " + (focused ? "true" : "false")); }
