@@ -91,7 +91,10 @@ class ViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        apple::Screen::ResetForTests();
+        // External screens go, the observers stay: the display manager of the
+        // surface tests lives for the whole process.
+        while (apple::Screen* external = apple::Screen::LastExternalScreen())
+            apple::Screen::Disconnect(external);
         apple::Screen::ConfigureMainScreen(320, 480, 2);
         apple::Device::Current().Reset();
         ComputeSystemVersionFlags("8.0");
