@@ -19,6 +19,7 @@
 #include "Classes/Bindings/DisplayBindings.h"
 #include "Classes/EventScript.h"
 #include "Classes/ShellEntryPoints.h"
+#include "Classes/UI/Keyboard.h"
 #include "Classes/Velmo/DisplayManager.h"
 #include "Classes/Velmo/GlesHelper.h"
 #include "Classes/RegistrationLists.h"
@@ -33,7 +34,9 @@
 #include "Platform/Apple/EAGL.h"
 #include "Platform/Apple/GLFunctions.h"
 #include "Platform/Apple/GLLayer.h"
+#include "Platform/Apple/Keyboard.h"
 #include "Platform/Apple/RunLoop.h"
+#include "Platform/Apple/Screen.h"
 #include "Platform/Apple/Touch.h"
 #include "Platform/Apple/UserDirectories.h"
 #include "Platform/Apple/View.h"
@@ -388,6 +391,24 @@ void DeliverEvent(const ShellEvent& event, ProgramLifeCycle& program)
         case ShellEventKind::kDump: program.RequestDump(event.text); break;
         case ShellEventKind::kTouch: s_Touches.Deliver(event); break;
         case ShellEventKind::kAccel: PushAccelerationEvent(event.x, event.y, event.z, s_VirtualClock); break;
+        // The platform's screens; their displays follow once the display
+        // manager runs the surfaces.
+        case ShellEventKind::kScreenConnect: apple::Screen::Connect(float(event.id), float(event.taps)); break;
+        case ShellEventKind::kScreenDisconnect:
+            if (apple::Screen* external = apple::Screen::LastExternalScreen())
+                apple::Screen::Disconnect(external);
+            break;
+        case ShellEventKind::kKeyboardText:
+            if (!apple::Keyboard::TypeText(event.text))
+                PrintConsole("   (no keyboard is shown)\n");
+            break;
+        case ShellEventKind::kKeyboardDone:
+        case ShellEventKind::kKeyboardCancel:
+            if (KeyboardDelegate* keyboard = KeyboardDelegate::Existing(); keyboard != nullptr && keyboard->IsActive())
+                event.kind == ShellEventKind::kKeyboardDone ? keyboard->TextInputDone() : keyboard->TextInputCancel();
+            else
+                PrintConsole("   (no keyboard is shown)\n");
+            break;
         case ShellEventKind::kQuit: break; // the caller terminates
         default:
             // Touches, sensors, rotations, the keyboard and screens come with
