@@ -158,6 +158,8 @@ public:
         Frame& frame = m_Stack.back();
         if (!frame.numberKey.empty())
             return Fail("a number's object holds one member");
+        if (!IsWellFormedUTF8(text, length))
+            return Fail("a key is not well-formed UTF-8");
         frame.key.assign(text, length);
         if (frame.value.GetDictionary().count(frame.key) != 0)
             return Fail("the key \"" + frame.key + "\" appears twice");
@@ -165,6 +167,9 @@ public:
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
+        // The reader lets an escaped lone low surrogate through.
+        if (!IsWellFormedUTF8(text, length))
+            return Fail("a text is not well-formed UTF-8");
         return Add(PropertyValue::Text(std::string(text, length)));
     }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool)

@@ -106,6 +106,8 @@ TEST(PropertyValue, DamagedInputsAreRefusedWithAReason)
         {false, R"({"a": )", "not JSON"},
         {false, "", "not JSON"},
         {false, "{\"a\": \"\xC3\x28\"}", "not JSON"},
+        {false, R"({"a": "\uDC00"})", "not well-formed UTF-8"},
+        {true, R"({"\uDC00": "a"})", "not well-formed UTF-8"},
         {false, "{\"a\": " + deep + "}", "deeper than 64"},
     };
     for (const Case& c : cases)
