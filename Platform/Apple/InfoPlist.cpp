@@ -1,4 +1,5 @@
 #include "Platform/Apple/InfoPlist.h"
+#include <unistd.h>
 #include "Platform/Apple/AtomicFile.h"
 #include "Platform/Apple/Bundle.h"
 
@@ -38,11 +39,8 @@ void LoadMainBundleInfo()
         return;
     s_Info.loaded = true;
     const std::string path = GetMainBundlePath() + "/Info.json";
-    bool missing = false;
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes, missing) && missing)
-        return;
-    ReadInfoFile(path, s_Info.values, s_Info.error);
+    if (!ReadInfoFile(path, s_Info.values, s_Info.error) && access(path.c_str(), F_OK) != 0)
+        s_Info.error.clear(); // no information file: no information, no error
 }
 } // namespace
 

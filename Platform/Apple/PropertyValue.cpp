@@ -158,6 +158,8 @@ public:
         Frame& frame = m_Stack.back();
         if (!frame.numberKey.empty())
             return Fail("a number's object holds one member");
+        if (!IsWellFormedUTF8(text, length))
+            return Fail("a key is not well-formed UTF-8");
         frame.key.assign(text, length);
         if (frame.value.GetDictionary().count(frame.key) != 0)
             return Fail("the key \"" + frame.key + "\" appears twice");
@@ -165,6 +167,9 @@ public:
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
+        // The reader lets an escaped lone low surrogate through.
+        if (!IsWellFormedUTF8(text, length))
+            return Fail("a text is not well-formed UTF-8");
         return Add(PropertyValue::Text(std::string(text, length)));
     }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool)
@@ -182,8 +187,10 @@ public:
             return Add(number);
         }
         // A bare number is only the one member of a number's object.
+        if (m_Stack.empty())
+            return Fail("the top level is not an object");
         Frame& frame = m_Stack.back();
-        if (!frame.isObject || !frame.value.GetDictionary().empty() || !frame.numberKey.empty() ||
+        if (m_Stack.size() == 1 || !frame.isObject || !frame.value.GetDictionary().empty() || !frame.numberKey.empty() ||
             !IsEncodingName(frame.key))
             return Fail("the number " + std::string(text, length) + " has no type encoding");
         frame.numberKey = frame.key;
@@ -256,11 +263,15 @@ private:
             if (!ParseNumber(encoding, frame.numberText.data(), frame.numberText.size(), value))
                 return Fail("the number " + frame.numberText + " does not fit its encoding \"" + frame.numberKey + "\"");
         }
-        else if (m_Typed && !m_Stack.empty())
+        else if (m_Typed && !m_Stack.empty() && frame.isObject && value.GetDictionary().size() == 1 &&
+                 IsEncodingName(value.GetDictionary().begin()->first))
         {
+            // Nested, one member named like an encoding: only a number.
             PropertyValue number;
-            if (IsNonFiniteNumber(value, number))
-                value = std::move(number);
+            if (!IsNonFiniteNumber(value, number))
+                return Fail("the number's object under \"" + value.GetDictionary().begin()->first +
+                            "\" holds no number");
+            value = std::move(number);
         }
         if (m_Stack.empty())
         {

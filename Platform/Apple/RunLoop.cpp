@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <pthread.h>
 
 namespace apple
@@ -39,7 +40,9 @@ void RunLoop::Perform(Task task, double delay)
 {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        const double due = Now() + (delay > 0.0 ? delay : 0.0);
+        // Delay 0 needs no clock: due at the last turn's time, it runs at the
+        // next one (a virtual clock is then read on the main thread only).
+        const double due = delay > 0.0 ? Now() + delay : m_LastTurn;
         Insert(Entry{due, m_NextOrder++, 0, 0.0, false, std::move(task)});
         ++m_PostCount;
     }
@@ -77,6 +80,7 @@ int RunLoop::RunOnce()
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         now = Now();
+        m_LastTurn = now;
         auto end = std::find_if(m_Entries.begin(), m_Entries.end(), [now](const Entry& e) { return e.due > now; });
         due.assign(std::make_move_iterator(m_Entries.begin()), std::make_move_iterator(end));
         m_Entries.erase(m_Entries.begin(), end);

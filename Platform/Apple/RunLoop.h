@@ -34,13 +34,15 @@ public:
     double Now() const;
 
     // Runs the task at the first turn at or after now + delay (0: the next
-    // turn, never inside this call). From any thread. Tasks due at the same
-    // time run in posting order.
+    // turn, never inside this call). From any thread; only a delay above 0
+    // reads the clock, which must then be safe to read on the posting thread.
+    // Tasks due at the same time run in posting order.
     void Perform(Task task, double delay = 0.0);
 
     // A timer first firing after interval seconds, then every interval when
     // repeating (missed firings are skipped, not caught up). An interval below
-    // 0.0001 s counts as 0.0001 s (the platform's floor). From any thread.
+    // 0.0001 s counts as 0.0001 s (the platform's floor). From any thread
+    // (it reads the clock).
     TimerHandle ScheduleTimer(double interval, bool repeats, Task task);
     // Stops the timer; a handle unknown or already stopped is ignored.
     void InvalidateTimer(TimerHandle timer);
@@ -74,6 +76,7 @@ private:
     std::vector<Entry> m_Entries; // sorted by (due, order)
     std::unordered_set<TimerHandle> m_Timers; // not invalidated
     Clock m_Clock = nullptr;
+    double m_LastTurn = -1e300; // the clock at the last turn's start
     uint64_t m_NextOrder = 1;
     TimerHandle m_NextTimer = 1;
     uint64_t m_PostCount = 0;

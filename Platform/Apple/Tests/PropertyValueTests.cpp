@@ -84,6 +84,8 @@ TEST(PropertyValue, DamagedInputsAreRefusedWithAReason)
     const std::string deep = std::string(70, '[') + std::string(70, ']');
     const Case cases[] = {
         {true, R"({"a": 1})", "no type encoding"},
+        {true, R"({"c": 1})", "no type encoding"}, // the top level is the domain, never a number
+        {true, R"(7)", "top level"},
         {true, R"({"a": true})", "no type encoding"},
         {true, R"({"a": {"c": 200}})", "does not fit"},
         {true, R"({"a": {"i": 1.5}})", "does not fit"},
@@ -92,6 +94,8 @@ TEST(PropertyValue, DamagedInputsAreRefusedWithAReason)
         {true, R"({"a": {"f": 1e39}})", "does not fit"},
         {true, R"({"a": {"i": 1, "q": 2}})", "one member"},
         {true, R"({"a": {"x": 1}})", "no type encoding"},
+        {true, R"({"a": {"f": "NaNa"}})", "holds no number"},
+        {true, R"({"a": {"i": {"i": 1}}})", "holds no number"},
         {true, R"({"a": [1]})", "no type encoding"},
         {true, R"({"a": "x", "a": "y"})", "twice"},
         {false, R"({"a": null})", "null"},
@@ -102,6 +106,8 @@ TEST(PropertyValue, DamagedInputsAreRefusedWithAReason)
         {false, R"({"a": )", "not JSON"},
         {false, "", "not JSON"},
         {false, "{\"a\": \"\xC3\x28\"}", "not JSON"},
+        {false, R"({"a": "\uDC00"})", "not well-formed UTF-8"},
+        {true, R"({"\uDC00": "a"})", "not well-formed UTF-8"},
         {false, "{\"a\": " + deep + "}", "deeper than 64"},
     };
     for (const Case& c : cases)

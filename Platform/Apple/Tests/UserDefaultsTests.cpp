@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +60,28 @@ TEST(UserDefaults, ValuesSurviveASecondRun)
     ASSERT_TRUE(again.CopyValue("name", value));
     EXPECT_EQ("Z\xC3\xBC", value.GetText());
     EXPECT_FALSE(again.CopyValue("gone", value));
+}
+
+TEST(UserDefaults, ThreadsSetAndReadTogether)
+{
+    TemporaryFolder folder;
+    UserDefaults defaults(folder / "prefs.json");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&defaults, t] {
+            for (int i = 0; i < 200; ++i)
+            {
+                defaults.SetInteger("k" + std::to_string(t) + "-" + std::to_string(i), i);
+                PropertyValue value;
+                defaults.CopyValue("k0-0", value);
+                if (i % 50 == 0)
+                    defaults.Synchronize();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_TRUE(defaults.Synchronize());
+    EXPECT_EQ(800u, UserDefaults(folder / "prefs.json").CopyDomain().GetDictionary().size());
 }
 
 TEST(UserDefaults, SynchronizeWritesOnlyChanges)
