@@ -134,6 +134,18 @@ TEST_F(SurfaceTest, UnchangedParametersRebuildNothingAndAResizeRebuilds)
     m_Main->view->SetBounds(apple::MakeRect(0, 0, 64, 48));
     m_Main->RecreateSurface(params);
     EXPECT_EQ(s.systemW, 64u);
+
+    // Cache mode renders into a target texture at the layer's size too
+    // (a plain one: there is no video texture cache).
+    params.useCVTextureCache = true;
+    m_Main->RecreateSurface(params);
+    EXPECT_NE(s.targetColorRT, 0u);
+    EXPECT_TRUE(s.systemColorBuffer.IsValid());
+    EXPECT_EQ(s.cvTextureCache, nullptr);
+    params.useCVTextureCache = false;
+    m_Main->RecreateSurface(params);
+    EXPECT_EQ(s.targetFB, 0u);
+    EXPECT_FALSE(s.systemColorBuffer.IsValid());
 }
 
 TEST_F(SurfaceTest, CapabilitiesComeFromTheExtensionsOnLevelTwoOnly)

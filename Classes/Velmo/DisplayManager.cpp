@@ -142,8 +142,6 @@ void DisplayConnection::RecreateSurface(RenderingSurfaceParams params)
     if (surface.context == nullptr || view == nullptr)
         return;
     screenSize = LayerPixelSize(view, screen->GetScale());
-    if (screen->IsMain())
-        screenSize = LayerPixelSize(view, view->GetContentScaleFactor());
     VelmoRenderingSurface& s = surface;
     const UInt32 newSystemW = UInt32(screenSize.width), newSystemH = UInt32(screenSize.height);
     const bool systemChanged = newSystemW != s.systemW || newSystemH != s.systemH;

@@ -223,6 +223,12 @@ uint32_t BoundRenderbuffer()
 }
 } // namespace
 
+void ForgetLayerStorage(const GLLayer* layer)
+{
+    for (auto it = gLayerStorage.begin(); it != gLayerStorage.end();)
+        it = it->second == layer ? gLayerStorage.erase(it) : std::next(it);
+}
+
 bool EAGLContext::RenderbufferStorageFromDrawable(GLLayer* layer)
 {
     if (tCurrentContext != this)

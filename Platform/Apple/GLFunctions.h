@@ -25,6 +25,10 @@ struct GLFunctions
 // Looked up once; every member is set (EGL answers every name).
 const GLFunctions& GetGLFunctions();
 
+// A layer going away leaves no context pointing at it (EAGL.cpp).
+class GLLayer;
+void ForgetLayerStorage(const GLLayer* layer);
+
 // The X11 side (GLWindow.cpp, kept apart: X11's macros clash with other code).
 void* OpenX11Display(); // null without a server
 void CloseX11Display(void* display);

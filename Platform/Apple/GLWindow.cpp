@@ -31,6 +31,7 @@ Atom DeleteWindowAtom(Display* display)
 
 GLLayer::~GLLayer()
 {
+    ForgetLayerStorage(this);
     Display* x11 = static_cast<Display*>(GetEAGLX11Display());
     if (m_WindowSurface != nullptr)
         eglDestroySurface(GetEAGLDisplay(), m_WindowSurface);

@@ -116,6 +116,21 @@ TEST_F(GLLayerTest, StorageAtThePixelSizeIsPresentedCountedAndWrittenAsPNG)
     GLCall<PFNGLDELETERENDERBUFFERSPROC>("glDeleteRenderbuffers")(1, &renderbuffer);
 }
 
+TEST_F(GLLayerTest, ALayerGoneLeavesItsRenderbufferUnpresentable)
+{
+    GLuint renderbuffer = 0;
+    GLCall<PFNGLGENRENDERBUFFERSPROC>("glGenRenderbuffers")(1, &renderbuffer);
+    GLCall<PFNGLBINDRENDERBUFFERPROC>("glBindRenderbuffer")(GL_RENDERBUFFER, renderbuffer);
+    {
+        GLView view(MakeRect(0, 0, 2, 2));
+        ASSERT_TRUE(m_Context->RenderbufferStorageFromDrawable(view.GetGLLayer()));
+        EXPECT_TRUE(m_Context->PresentRenderbuffer());
+    }
+    EXPECT_FALSE(m_Context->PresentRenderbuffer());
+    EXPECT_STREQ(GetEAGLError(), "the bound renderbuffer has no layer storage");
+    GLCall<PFNGLDELETERENDERBUFFERSPROC>("glDeleteRenderbuffers")(1, &renderbuffer);
+}
+
 TEST_F(GLLayerTest, AnUnwritablePNGIsReported)
 {
     std::string error;
