@@ -2,6 +2,8 @@
 // hierarchy's start (splash screen, indicator, the first two frames) and
 // rotations; the splash screen's launch images.
 #include "Classes/Tests/ViewTestSupport.h"
+#include "Classes/Velmo/TouchInput.h"
+#include "Platform/Apple/NotificationCenter.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 
 namespace
@@ -340,5 +342,29 @@ TEST_F(ViewTest, MovieControllerFollowsTheGameAndResumesItWhenGone)
     EXPECT_TRUE(movie.ShouldAutorotate());
     movie.WillRotateToInterfaceOrientation(apple::kInterfaceOrientationLandscapeLeft, 0.3);
     EXPECT_EQ(hierarchy->GetVelmoView()->ContentOrientation(), 4);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ViewTest, TouchesAndRotationNoticesLeaveTheGameView)
+{
+    ShowGame();
+    InitTouchInput();
+    SetTouchMainView(hierarchy->GetVelmoView());
+    apple::TouchSimulator fingers;
+    ASSERT_TRUE(fingers.Apply(hierarchy->GetVelmoView(), 1, apple::kTouchPhaseBegan, apple::Point{10, 20}, 1, 0.0));
+    EndInputFrame();
+    EXPECT_EQ(GetTouchCount(), 1u);
+    ShutdownTouchInput();
+
+    std::vector<std::string> notices;
+    auto& centre = apple::NotificationCenter::Default();
+    const auto handle = centre.AddObserver("", hierarchy->GetVelmoView(),
+                                           [&notices](const apple::Notification& n) { notices.push_back(n.name); });
+    hierarchy->OrientVelmo(3);
+    centre.RemoveObserver(handle);
+    const std::vector<std::string> expected = {"kVelmoViewWillRotate", "kVelmoViewDidRotate"};
+    EXPECT_EQ(notices, expected);
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/Velmo/ScreenManagerIPhone.h"
+#include "Classes/Velmo/TouchInput.h"
 #include "Classes/VelmoAppController.h"
 #include "Platform/Apple/InfoPlist.h"
 #include "Platform/Apple/NotificationCenter.h"
@@ -241,22 +242,22 @@ void VelmoView::RecreateGLESSurface()
 
 void VelmoView::TouchesBegan(const apple::TouchSet& touches, const apple::TouchEvent& event)
 {
-    m_Host.ProcessTouches(touches, event.allTouches);
+    ProcessTouches(touches, event.allTouches);
 }
 
 void VelmoView::TouchesMoved(const apple::TouchSet& touches, const apple::TouchEvent& event)
 {
-    m_Host.ProcessTouches(touches, event.allTouches);
+    ProcessTouches(touches, event.allTouches);
 }
 
 void VelmoView::TouchesEnded(const apple::TouchSet& touches, const apple::TouchEvent& event)
 {
-    m_Host.ProcessTouches(touches, event.allTouches);
+    ProcessTouches(touches, event.allTouches);
 }
 
 void VelmoView::TouchesCancelled(const apple::TouchSet& touches, const apple::TouchEvent& event)
 {
-    m_Host.ProcessTouches(touches, event.allTouches);
+    ProcessTouches(touches, event.allTouches);
 }
 
 // ---- controllers

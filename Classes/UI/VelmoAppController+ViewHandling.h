@@ -83,8 +83,6 @@ public:
     virtual bool IsMSAASupported() const = 0;
     virtual void RecreateMainSurface(const MainSurfaceRequest& request) = 0;
     virtual void ActivateMainSurface() = 0;
-    // The touch table's entry.
-    virtual void ProcessTouches(const apple::TouchSet& touches, const apple::TouchSet& allTouches) {}
 
 protected:
     ~ViewHost() = default;
@@ -110,6 +108,7 @@ public:
     void RecreateGLESSurface();
     bool NeedsRecreate() const { return _recreateView; }
 
+    // Each hands the touches and the event's set of all touches to the touch table.
     void TouchesBegan(const apple::TouchSet& touches, const apple::TouchEvent& event) override;
     void TouchesMoved(const apple::TouchSet& touches, const apple::TouchEvent& event) override;
     void TouchesEnded(const apple::TouchSet& touches, const apple::TouchEvent& event) override;
