@@ -194,6 +194,7 @@ TEST_F(ViewTest, HierarchyNeedsItsWindowAndView)
     noWindow.CreateViewHierarchy();
     EXPECT_TRUE(log.Contains("_window should be inited at this point"));
     EXPECT_EQ(noWindow.GetRootController(), nullptr);
+    delete noWindow.GetVelmoView();
 
     VelmoViewHierarchy noView(host);
     noView.SetWindow(window.get());
@@ -252,9 +253,9 @@ TEST_F(ViewTest, SurfaceRequestCarriesThePlayerSettingsAndTheRequestedSize)
     GetScreenManager().RequestOrientation(1);
     GetScreenManager().RequestResolution(480, 320, 1, -1);
     hierarchy->GetVelmoView()->RecreateGLESSurfaceIfNeeded();
-    EXPECT_EQ(host.lastRequest.renderW, 320);
-    EXPECT_EQ(host.lastRequest.renderH, 480);
-    EXPECT_EQ(host.lastRequest.msaaSamples, 0);
+    EXPECT_EQ(host.lastParams.renderW, 320);
+    EXPECT_EQ(host.lastParams.renderH, 480);
+    EXPECT_EQ(host.lastParams.msaaSampleCount, 0);
     EXPECT_EQ(GetScreenManager().GetWidth(), 320);
 
     // Without graphics nothing is rebuilt, but the mark is cleared.
