@@ -26,9 +26,8 @@ public:
     bool applicationReady = false;
     bool graphicsReady = true;
     bool skipPresent = false;
-    bool msaaSupported = true;
-    MainSurfaceState surface;
-    MainSurfaceRequest lastRequest;
+    VelmoRenderingSurface surface;
+    RenderingSurfaceParams lastParams;
 
     bool IsApplicationReady() const override { return applicationReady; }
     void SetApplicationReady() override { applicationReady = true; }
@@ -38,18 +37,21 @@ public:
     void Repaint() override { log.push_back("frame"); }
     void FinishRendering() override { log.push_back("finish"); }
     void OnOrientationChange(int orientation) override { log.push_back("orientation " + std::to_string(orientation)); }
-    MainSurfaceState GetMainSurface() const override { return surface; }
-    bool IsMSAASupported() const override { return msaaSupported; }
-    void RecreateMainSurface(const MainSurfaceRequest& request) override
+    const VelmoRenderingSurface* GetMainSurface() const override { return &surface; }
+    // As the display would: the requested size, the view's pixels.
+    void RecreateMainSurface(const RenderingSurfaceParams& params) override
     {
-        lastRequest = request;
-        surface.targetW = request.renderW;
-        surface.targetH = request.renderH;
-        GetSystemSurfaceSize(surface.systemW, surface.systemH);
-        surface.msaaSamples = request.msaaSamples;
-        surface.use32bitColor = request.use32bitColor;
-        surface.use24bitDepth = request.use24bitDepth;
-        log.push_back("recreate " + std::to_string(request.renderW) + "x" + std::to_string(request.renderH));
+        lastParams = params;
+        surface.targetW = params.renderW;
+        surface.targetH = params.renderH;
+        int systemW = 0, systemH = 0;
+        GetSystemSurfaceSize(systemW, systemH);
+        surface.systemW = systemW;
+        surface.systemH = systemH;
+        surface.msaaSamples = params.msaaSampleCount;
+        surface.use32bitColor = params.use32bitColor;
+        surface.use24bitDepth = params.use24bitDepth;
+        log.push_back("recreate " + std::to_string(params.renderW) + "x" + std::to_string(params.renderH));
     }
     void ActivateMainSurface() override {}
 };
@@ -110,7 +112,9 @@ protected:
         HideActivityIndicator();
         HideSplashScreen();
         SetViewHierarchy(nullptr);
+        VelmoView* view = hierarchy != nullptr ? hierarchy->GetVelmoView() : nullptr;
         hierarchy.reset();
+        delete view;  // the main display's in the shell
         window.reset();
         ReleaseScreenManager();
         ResetScreenState();

@@ -2,6 +2,8 @@
 // hierarchy's start (splash screen, indicator, the first two frames) and
 // rotations; the splash screen's launch images.
 #include "Classes/Tests/ViewTestSupport.h"
+#include "Classes/Velmo/TouchInput.h"
+#include "Platform/Apple/NotificationCenter.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 
 namespace
@@ -192,6 +194,7 @@ TEST_F(ViewTest, HierarchyNeedsItsWindowAndView)
     noWindow.CreateViewHierarchy();
     EXPECT_TRUE(log.Contains("_window should be inited at this point"));
     EXPECT_EQ(noWindow.GetRootController(), nullptr);
+    delete noWindow.GetVelmoView();
 
     VelmoViewHierarchy noView(host);
     noView.SetWindow(window.get());
@@ -250,9 +253,9 @@ TEST_F(ViewTest, SurfaceRequestCarriesThePlayerSettingsAndTheRequestedSize)
     GetScreenManager().RequestOrientation(1);
     GetScreenManager().RequestResolution(480, 320, 1, -1);
     hierarchy->GetVelmoView()->RecreateGLESSurfaceIfNeeded();
-    EXPECT_EQ(host.lastRequest.renderW, 320);
-    EXPECT_EQ(host.lastRequest.renderH, 480);
-    EXPECT_EQ(host.lastRequest.msaaSamples, 0);
+    EXPECT_EQ(host.lastParams.renderW, 320);
+    EXPECT_EQ(host.lastParams.renderH, 480);
+    EXPECT_EQ(host.lastParams.msaaSampleCount, 0);
     EXPECT_EQ(GetScreenManager().GetWidth(), 320);
 
     // Without graphics nothing is rebuilt, but the mark is cleared.
@@ -340,5 +343,29 @@ TEST_F(ViewTest, MovieControllerFollowsTheGameAndResumesItWhenGone)
     EXPECT_TRUE(movie.ShouldAutorotate());
     movie.WillRotateToInterfaceOrientation(apple::kInterfaceOrientationLandscapeLeft, 0.3);
     EXPECT_EQ(hierarchy->GetVelmoView()->ContentOrientation(), 4);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ViewTest, TouchesAndRotationNoticesLeaveTheGameView)
+{
+    ShowGame();
+    InitTouchInput();
+    SetTouchMainView(hierarchy->GetVelmoView());
+    apple::TouchSimulator fingers;
+    ASSERT_TRUE(fingers.Apply(hierarchy->GetVelmoView(), 1, apple::kTouchPhaseBegan, apple::Point{10, 20}, 1, 0.0));
+    EndInputFrame();
+    EXPECT_EQ(GetTouchCount(), 1u);
+    ShutdownTouchInput();
+
+    std::vector<std::string> notices;
+    auto& centre = apple::NotificationCenter::Default();
+    const auto handle = centre.AddObserver("", hierarchy->GetVelmoView(),
+                                           [&notices](const apple::Notification& n) { notices.push_back(n.name); });
+    hierarchy->OrientVelmo(3);
+    centre.RemoveObserver(handle);
+    const std::vector<std::string> expected = {"kVelmoViewWillRotate", "kVelmoViewDidRotate"};
+    EXPECT_EQ(notices, expected);
 }
 } // namespace

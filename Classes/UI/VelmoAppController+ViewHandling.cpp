@@ -7,6 +7,9 @@
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/Velmo/ScreenManagerIPhone.h"
+#include "Classes/Velmo/TouchInput.h"
+#include "Classes/ShellEntryPoints.h"
+#include "Classes/Velmo/DisplayManager.h"
 #include "Classes/VelmoAppController.h"
 #include "Platform/Apple/InfoPlist.h"
 #include "Platform/Apple/NotificationCenter.h"
@@ -204,10 +207,12 @@ void VelmoView::RecreateGLESSurfaceIfNeeded()
     const PlayerSettings* settings = GetPlayerSettingsPtr();
     const bool use32bit = settings == nullptr || settings->use32BitDisplayBuffer;
     const bool use24bit = settings == nullptr || settings->use24BitDepthBuffer;
-    const MainSurfaceState surface = m_Host.GetMainSurface();
-    const bool same = surface.use32bitColor == use32bit && surface.use24bitDepth == use24bit &&
-                      surface.targetW == requestedW && surface.targetH == requestedH && surface.systemW == systemW &&
-                      surface.systemH == systemH && (!m_Host.IsMSAASupported() || surface.msaaSamples == samples);
+    const VelmoRenderingSurface* surface = m_Host.GetMainSurface();
+    const bool same = surface != nullptr && surface->use32bitColor == use32bit && surface->use24bitDepth == use24bit &&
+                      static_cast<int>(surface->targetW) == requestedW &&
+                      static_cast<int>(surface->targetH) == requestedH &&
+                      static_cast<int>(surface->systemW) == systemW && static_cast<int>(surface->systemH) == systemH &&
+                      (!gMSAASupported || surface->msaaSamples == samples);
     if (!same || _recreateView)
         RecreateGLESSurface();
 }
@@ -217,16 +222,20 @@ void VelmoView::RecreateGLESSurface()
     if (m_Host.IsGraphicsReady())
     {
         const PlayerSettings* settings = GetPlayerSettingsPtr();
-        MainSurfaceRequest request;
-        request.msaaSamples = GetMSAASampleCount();
-        GetRequestedRenderingSize(request.renderW, request.renderH);
-        request.use32bitColor = settings == nullptr || settings->use32BitDisplayBuffer;
-        request.use24bitDepth = settings == nullptr || settings->use24BitDepthBuffer;
-        m_Host.OnBeforeMainDisplaySurfaceRecreate(request);
-        m_Host.RecreateMainSurface(request);
+        RenderingSurfaceParams params;
+        params.msaaSampleCount = GetMSAASampleCount();
+        int renderW = 0, renderH = 0;
+        GetRequestedRenderingSize(renderW, renderH);
+        params.renderW = renderW;
+        params.renderH = renderH;
+        params.use32bitColor = settings == nullptr || settings->use32BitDisplayBuffer;
+        params.use24bitDepth = settings == nullptr || settings->use24BitDepthBuffer;
+        params.useCVTextureCache = false;
+        m_Host.OnBeforeMainDisplaySurfaceRecreate(params);
+        m_Host.RecreateMainSurface(params);
         m_Host.ActivateMainSurface();
-        const MainSurfaceState surface = m_Host.GetMainSurface();
-        SetRenderingSize(static_cast<unsigned>(surface.targetW), static_cast<unsigned>(surface.targetH));
+        if (const VelmoRenderingSurface* surface = m_Host.GetMainSurface())
+            SetRenderingSize(surface->targetW, surface->targetH);
         m_Host.OnAfterMainDisplaySurfaceRecreate();
         if (m_Host.IsApplicationReady())
         {
@@ -241,22 +250,22 @@ void VelmoView::RecreateGLESSurface()
 
 void VelmoView::TouchesBegan(const apple::TouchSet& touches, const apple::TouchEvent& event)
 {
-    m_Host.ProcessTouches(touches, event.allTouches);
+    ProcessTouches(touches, event.allTouches);
 }
 
 void VelmoView::TouchesMoved(const apple::TouchSet& touches, const apple::TouchEvent& event)
 {
-    m_Host.ProcessTouches(touches, event.allTouches);
+    ProcessTouches(touches, event.allTouches);
 }
 
 void VelmoView::TouchesEnded(const apple::TouchSet& touches, const apple::TouchEvent& event)
 {
-    m_Host.ProcessTouches(touches, event.allTouches);
+    ProcessTouches(touches, event.allTouches);
 }
 
 void VelmoView::TouchesCancelled(const apple::TouchSet& touches, const apple::TouchEvent& event)
 {
-    m_Host.ProcessTouches(touches, event.allTouches);
+    ProcessTouches(touches, event.allTouches);
 }
 
 // ---- controllers
@@ -288,7 +297,6 @@ VelmoViewHierarchy::~VelmoViewHierarchy()
         _window->SetRootViewController(nullptr);
     if (_rootView != _velmoView)
         delete _rootView;
-    delete _velmoView;
     delete _rootController;
 }
 
@@ -400,6 +408,46 @@ void VelmoViewHierarchy::OnForcedOrientation(int orientation)
     RotateViewToOrientation(_rootController, _rootView, orientation);
     _rootView->LayoutSubviews();
     _velmoView->DidRotate();
+}
+
+// ---- the shell's host
+
+bool ShellViewHost::IsApplicationReady() const { return ApplicationReady; }
+
+void ShellViewHost::SetApplicationReady() { ApplicationReady = true; }
+
+bool ShellViewHost::IsGraphicsReady() const { return GraphicsReady; }
+
+void ShellViewHost::SetSkipPresent(bool skip) { SkipPresent = skip; }
+
+void ShellViewHost::RunEngineFrame() { GetEngineLifeCycle().PlayerLoop(); }
+
+void ShellViewHost::Repaint() { VelmoAppController::Instance().Repaint(); }
+
+void ShellViewHost::FinishRendering() { FinishRenderingHook(); }
+
+const VelmoRenderingSurface* ShellViewHost::GetMainSurface() const
+{
+    const DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
+    return main != nullptr ? &main->surface : nullptr;
+}
+
+void ShellViewHost::RecreateMainSurface(const RenderingSurfaceParams& params)
+{
+    if (DisplayConnection* main = DisplayManager::Instance()->MainDisplay())
+        main->RecreateSurface(params);
+}
+
+void ShellViewHost::ActivateMainSurface()
+{
+    if (DisplayConnection* main = DisplayManager::Instance()->MainDisplay())
+        ActivateRenderingSurface(&main->surface);
+}
+
+ShellViewHost& GetShellViewHost()
+{
+    static ShellViewHost host;
+    return host;
 }
 
 VelmoViewHierarchy* GetViewHierarchy() { return s_Hierarchy; }

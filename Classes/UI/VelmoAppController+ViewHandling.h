@@ -3,6 +3,7 @@
 // platform's interface orientation to the engine's screen orientation, and the
 // application controller's view hierarchy (window, root view and controller,
 // the splash screen before the game shows). Main thread only.
+#include "Classes/Velmo/GlesHelper.h"
 #include "Platform/Apple/Geometry.h"
 #include "Platform/Apple/Touch.h"
 #include "Platform/Apple/View.h"
@@ -41,26 +42,8 @@ void AttemptRotationToDeviceOrientation();
 int GetMSAASampleCount();
 int ClampMSAASampleCount(int antiAliasing);
 
-// The main surface's parameters as the view asks for them and as they are.
-struct MainSurfaceRequest
-{
-    int msaaSamples = 0;
-    int renderW = 0, renderH = 0;
-    bool use32bitColor = true;
-    bool use24bitDepth = true;
-    bool useTextureCache = false;
-};
-struct MainSurfaceState
-{
-    bool use32bitColor = true;
-    bool use24bitDepth = true;
-    int targetW = 0, targetH = 0;
-    int systemW = 0, systemH = 0;
-    int msaaSamples = 0;
-};
-
 // What the views need of the application controller, its frame tick and the
-// main display. The application controller implements it; tests fake it.
+// main display. ShellViewHost is the shell's; tests fake it.
 class ViewHost
 {
 public:
@@ -76,19 +59,35 @@ public:
     virtual void FinishRendering() = 0;
     // The render delegate's calls.
     virtual void OnOrientationChange(int orientation) {}
-    virtual void OnBeforeMainDisplaySurfaceRecreate(MainSurfaceRequest& request) {}
+    virtual void OnBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams& params) {}
     virtual void OnAfterMainDisplaySurfaceRecreate() {}
-    // The main display's surface.
-    virtual MainSurfaceState GetMainSurface() const = 0;
-    virtual bool IsMSAASupported() const = 0;
-    virtual void RecreateMainSurface(const MainSurfaceRequest& request) = 0;
+    // The main display's surface; null before the main display exists.
+    virtual const VelmoRenderingSurface* GetMainSurface() const = 0;
+    virtual void RecreateMainSurface(const RenderingSurfaceParams& params) = 0;
     virtual void ActivateMainSurface() = 0;
-    // The touch table's entry.
-    virtual void ProcessTouches(const apple::TouchSet& touches, const apple::TouchSet& allTouches) {}
 
 protected:
     ~ViewHost() = default;
 };
+
+// The shell's host: its flags (ApplicationReady, GraphicsReady, SkipPresent),
+// the engine's frame, the controller's repaint, the device's finish and the
+// display manager's main display.
+class ShellViewHost : public ViewHost
+{
+public:
+    bool IsApplicationReady() const override;
+    void SetApplicationReady() override;
+    bool IsGraphicsReady() const override;
+    void SetSkipPresent(bool skip) override;
+    void RunEngineFrame() override;
+    void Repaint() override;
+    void FinishRendering() override;
+    const VelmoRenderingSurface* GetMainSurface() const override;
+    void RecreateMainSurface(const RenderingSurfaceParams& params) override;
+    void ActivateMainSurface() override;
+};
+ShellViewHost& GetShellViewHost();
 
 // The full-screen game view.
 class VelmoView : public apple::GLView
@@ -110,6 +109,7 @@ public:
     void RecreateGLESSurface();
     bool NeedsRecreate() const { return _recreateView; }
 
+    // Each hands the touches and the event's set of all touches to the touch table.
     void TouchesBegan(const apple::TouchSet& touches, const apple::TouchEvent& event) override;
     void TouchesMoved(const apple::TouchSet& touches, const apple::TouchEvent& event) override;
     void TouchesEnded(const apple::TouchSet& touches, const apple::TouchEvent& event) override;
@@ -152,7 +152,8 @@ public:
 };
 
 // The application controller's views (the ViewHandling share of it). The
-// window is the main display's; the game view is made by InitVelmoView.
+// window is the main display's; the game view is made by InitVelmoView (the
+// main display's view factory) and owned by the main display, not here.
 class VelmoViewHierarchy
 {
 public:
