@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Mono/Tests/TwinsTestSupport.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/Transform.h"
@@ -23,11 +24,8 @@ namespace
 {
 constexpr const char* kImage = "ShellInputScripts";
 
-std::vector<std::string>& Received()
-{
-    static std::vector<std::string> received;
-    return received;
-}
+using twinstest::Calls;
+using twinstest::JoinedCalls;
 
 class PluginReceiver : public VelmoEngine::MonoBehaviour
 {
@@ -42,13 +40,13 @@ class PluginReceiver : public VelmoEngine::MonoBehaviour
     void OnText(managed::Ref<managed::Object> value)
     {
         const auto* text = dynamic_cast<const managed::String*>(value.Get());
-        Received().push_back(std::to_string(m_Label) + ":" +
+        Calls().push_back(std::to_string(m_Label) + ":" +
                              (text != nullptr ? ScriptingStringToStdString(text) : std::string("<not text>")));
     }
     // A script calling a plug-in synchronously, which answers at once.
     void Repost(managed::Ref<managed::Object> value)
     {
-        Received().push_back(std::to_string(m_Label) + ":repost");
+        Calls().push_back(std::to_string(m_Label) + ":repost");
         PostPluginMessage("Target", "OnText", "answer");
     }
     void Explode(managed::Ref<managed::Object>)
@@ -69,7 +67,7 @@ protected:
     {
         RuntimeInitialize();
         monotest::MonoTest::SetUp();
-        Received().clear();
+        Calls().clear();
     }
     void TearDown() override
     {
@@ -103,13 +101,6 @@ protected:
         LogCapture capture;
         DeliverPluginMessages(GetPluginMessageQueue());
     }
-    static std::string Joined()
-    {
-        std::string all;
-        for (const std::string& entry : Received())
-            all += (all.empty() ? "" : ",") + entry;
-        return all;
-    }
 
     std::vector<SInt32> m_Made;
 };
@@ -125,11 +116,11 @@ TEST_F(PluginMessageTest, MessagesArriveInPostingOrderAtEveryReceiverAndReposts)
     PostPluginMessage("Target", "Repost", "");
     PostPluginMessage("Target", "OnText", nullptr);
     EXPECT_EQ(GetPluginMessageQueue().GetCount(), 5u);
-    EXPECT_TRUE(Received().empty()); // only the frame's delivery calls scripts
+    EXPECT_TRUE(Calls().empty()); // only the frame's delivery calls scripts
 
     LogCapture capture;
     DeliverPluginMessages(GetPluginMessageQueue());
-    EXPECT_EQ(Joined(), "1:first,2:first,1:Grüße ✓,2:Grüße ✓,1:repost,2:repost,1:,2:,1:answer,2:answer,1:answer,2:answer");
+    EXPECT_EQ(JoinedCalls(), "1:first,2:first,1:Grüße ✓,2:Grüße ✓,1:repost,2:repost,1:,2:,1:answer,2:answer,1:answer,2:answer");
     EXPECT_TRUE(capture.Contains("kaboom")) << capture.Console();
     EXPECT_EQ(GetPluginMessageQueue().GetCount(), 0u);
 }
@@ -161,13 +152,13 @@ TEST_F(PluginMessageTest, MissingObjectsAndReceiversArePrintedAndDropped)
     };
     for (const auto& c : cases)
     {
-        Received().clear();
+        Calls().clear();
         PostPluginMessage(c.object, c.method, "hello");
         LogCapture capture;
         DeliverPluginMessages(GetPluginMessageQueue());
         const std::string what = std::string(c.object ? c.object : "(null)") + "." + (c.method ? c.method : "(null)");
         EXPECT_EQ(capture.Console(), c.printed) << what;
-        EXPECT_EQ(Joined(), *c.printed ? "" : "7:hello") << what;
+        EXPECT_EQ(JoinedCalls(), *c.printed ? "" : "7:hello") << what;
     }
 }
 
@@ -185,9 +176,9 @@ TEST_F(PluginMessageTest, PostsFromOtherThreadsAllArriveInEachThreadsOrder)
     for (std::thread& thread : threads)
         thread.join();
     DeliverPluginMessages(GetPluginMessageQueue());
-    ASSERT_EQ(Received().size(), size_t(kThreads * kPosts));
+    ASSERT_EQ(Calls().size(), size_t(kThreads * kPosts));
     int next[kThreads] = {};
-    for (const std::string& entry : Received())
+    for (const std::string& entry : Calls())
     {
         const int t = entry[2] - '0';
         EXPECT_EQ(entry, "0:" + std::to_string(t) + "." + std::to_string(next[t]));

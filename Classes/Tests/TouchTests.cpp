@@ -278,6 +278,9 @@ TEST_F(TouchToMouseTest, HeldFingersDragWithTheHighestHeldButton)
     EXPECT_TRUE(GetInputManager().GetKey(kMouseButton0KeyCode + 1));
     ASSERT_EQ(OfType(InputEvent::kMouseDown).size(), 1u);
     EXPECT_EQ(OfType(InputEvent::kMouseDown)[0].button, 1);
+    // The second finger was not held before: the average's move drags button 0.
+    ASSERT_EQ(OfType(InputEvent::kMouseDrag).size(), 1u);
+    EXPECT_EQ(OfType(InputEvent::kMouseDrag)[0].button, 0);
     Move(first, 120, 100, 0);
     Move(second, 210, 100, 0);
     Send({&first, &second});

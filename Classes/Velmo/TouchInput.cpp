@@ -1,6 +1,7 @@
 #include "Classes/Velmo/TouchInput.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include "Classes/Velmo/GameControllers.h"
 #include "Classes/Velmo/MotionSensors.h"
@@ -23,7 +24,8 @@ struct TouchSlot
 };
 
 TouchSlot s_TouchSlots[kMaxTouchCount];
-UInt32 s_InputFrameNumber = 1;
+// Atomic: the accelerometer's sensor thread reads it to stamp its samples.
+std::atomic<UInt32> s_InputFrameNumber{1};
 std::set<const apple::View*> s_IgnoredTouchViews;
 std::set<const apple::View*> s_MainViewTouchViews;
 apple::View* s_TouchMainView = nullptr;
