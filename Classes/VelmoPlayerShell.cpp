@@ -1,0 +1,55 @@
+// The player's shell over the shell's pieces.
+#include "Classes/VelmoPlayerShell.h"
+#include "Classes/RegistrationLists.h"
+#include "Classes/ShellEntryPoints.h"
+#include "Classes/Velmo/PluginMessageQueue.h"
+#include "Classes/Velmo/TouchInput.h"
+#include "Classes/VelmoAppController.h"
+
+void VelmoPlayerShell::DeclareModuleClasses()
+{
+    DeclareKeptModuleClasses();
+}
+
+ScreenManager* VelmoPlayerShell::CreateScreenManager()
+{
+    return nullptr;
+}
+
+void VelmoPlayerShell::OnTargetFrameRateChanged(int framesPerSecond)
+{
+    VelmoAppController::Instance().CallbackFramerateChange(framesPerSecond);
+}
+
+void VelmoPlayerShell::DeliverPendingScriptCallbacks()
+{
+    ::DeliverPendingScriptCallbacks();
+}
+
+void VelmoPlayerShell::DeliverPluginMessages()
+{
+    ::DeliverPluginMessages(GetPluginMessageQueue());
+}
+
+void VelmoPlayerShell::HideKeyboard() {}
+
+void VelmoPlayerShell::ShutdownTouchInput()
+{
+    ::ShutdownTouchInput();
+}
+
+int VelmoPlayerShell::GetSystemLanguage()
+{
+    return PlayerShell::GetSystemLanguage();
+}
+
+int VelmoPlayerShell::GetInternetReachability()
+{
+    return PlayerShell::GetInternetReachability();
+}
+
+VelmoPlayerShell& GetVelmoPlayerShell()
+{
+    static VelmoPlayerShell shell;
+    return shell;
+}
