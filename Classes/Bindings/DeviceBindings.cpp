@@ -1,5 +1,6 @@
 // The device classes' bindings (see DeviceBindings.h).
 #include "Classes/Bindings/DeviceBindings.h"
+#include "Classes/UI/Keyboard.h"
 #include "Classes/Velmo/DeviceInfo.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
@@ -24,6 +25,88 @@ bool Handheld_INTERNAL_CALL_PlayFullScreenMovie(const managed::String* path, con
     if (s_MoviePlayer != nullptr)
         s_MoviePlayer(file.c_str(), color, controlMode, scalingMode);
     return true;
+}
+
+// The keyboard record of a managed keyboard (its first field); null for a
+// null or foreign object and for a disposed keyboard.
+template<class Handle>
+KeyboardRequest* KeyboardRecord(managed::Object* self)
+{
+    Handle* handle = dynamic_cast<Handle*>(self);
+    return handle != nullptr ? static_cast<KeyboardRequest*>(handle->m_Ptr) : nullptr;
+}
+
+template<class Handle>
+void DestroyKeyboardRecord(managed::Object* self)
+{
+    if (Handle* handle = dynamic_cast<Handle*>(self); handle != nullptr && handle->m_Ptr != nullptr)
+    {
+        VELMO_DELETE(static_cast<KeyboardRequest*>(handle->m_Ptr), kMemInput);
+        handle->m_Ptr = nullptr;
+    }
+}
+
+// The record shows the one platform keyboard at once; a second keyboard
+// re-shows it with its own parameters.
+void TouchScreenKeyboard_InternalConstructorHelper(
+    managed::Object* self, const VelmoEngine::TouchScreenKeyboard_InternalConstructorHelperArguments* arguments,
+    const managed::String* text, const managed::String* placeholder)
+{
+    auto* handle = dynamic_cast<VelmoEngine::TouchScreenKeyboard*>(self);
+    if (handle == nullptr || arguments == nullptr)
+        RaiseNullReferenceException();
+    const EngineString shownText = BindingStringArgument(text);
+    const EngineString shownPlaceholder = BindingStringArgument(placeholder);
+    auto* record = VELMO_NEW(KeyboardRequest, kMemInput)(shownText.c_str(), static_cast<int>(arguments->keyboardType),
+                                       arguments->autocorrection != 0, arguments->multiline != 0,
+                                       arguments->secure != 0, arguments->alert != 0, shownPlaceholder.c_str());
+    VELMO_DELETE(static_cast<KeyboardRequest*>(handle->m_Ptr), kMemInput);
+    handle->m_Ptr = record;
+}
+
+void TouchScreenKeyboard_Destroy(managed::Object* self)
+{
+    DestroyKeyboardRecord<VelmoEngine::TouchScreenKeyboard>(self);
+}
+
+// The same; a null object, which managed code never passes, is not touched either.
+void iPhoneKeyboard_Destroy(managed::Object* self)
+{
+    DestroyKeyboardRecord<VelmoEngine::iPhoneKeyboard>(self);
+}
+
+Ref<managed::String> TouchScreenKeyboard_get_text(managed::Object* self)
+{
+    KeyboardRequest* record = KeyboardRecord<VelmoEngine::TouchScreenKeyboard>(self);
+    return ScriptingStringNew(record != nullptr ? record->GetText() : std::string());
+}
+
+void TouchScreenKeyboard_set_hideInput(bool value)
+{
+    KeyboardSetInputHidden(value);
+}
+
+void TouchScreenKeyboard_set_active(managed::Object* self, bool value)
+{
+    if (KeyboardRequest* record = KeyboardRecord<VelmoEngine::TouchScreenKeyboard>(self))
+        record->SetActive(value);
+}
+
+bool TouchScreenKeyboard_get_done(managed::Object* self)
+{
+    KeyboardRequest* record = KeyboardRecord<VelmoEngine::TouchScreenKeyboard>(self);
+    return record != nullptr && record->IsDone();
+}
+
+bool TouchScreenKeyboard_get_wasCanceled(managed::Object* self)
+{
+    KeyboardRequest* record = KeyboardRecord<VelmoEngine::TouchScreenKeyboard>(self);
+    return record != nullptr && record->WasCanceled();
+}
+
+bool TouchScreenKeyboard_get_visible()
+{
+    return KeyboardIsActive();
 }
 
 // A local notification's holder: the platform object, none while the
@@ -111,6 +194,16 @@ ColorRGBA32 MovieBackgroundColor(const ColorRGBAf& color)
 void RegisterDeviceScriptBindings()
 {
     VELMO_BIND(Handheld, INTERNAL_CALL_PlayFullScreenMovie, &Handheld_INTERNAL_CALL_PlayFullScreenMovie);
+    VELMO_BIND(TouchScreenKeyboard, TouchScreenKeyboard_InternalConstructorHelper,
+               &TouchScreenKeyboard_InternalConstructorHelper);
+    VELMO_BIND(TouchScreenKeyboard, Destroy, &TouchScreenKeyboard_Destroy);
+    VELMO_BIND(iPhoneKeyboard, Destroy, &iPhoneKeyboard_Destroy);
+    VELMO_BIND(TouchScreenKeyboard, get_text, &TouchScreenKeyboard_get_text);
+    VELMO_BIND(TouchScreenKeyboard, set_hideInput, &TouchScreenKeyboard_set_hideInput);
+    VELMO_BIND(TouchScreenKeyboard, set_active, &TouchScreenKeyboard_set_active);
+    VELMO_BIND(TouchScreenKeyboard, get_done, &TouchScreenKeyboard_get_done);
+    VELMO_BIND(TouchScreenKeyboard, get_wasCanceled, &TouchScreenKeyboard_get_wasCanceled);
+    VELMO_BIND(TouchScreenKeyboard, get_visible, &TouchScreenKeyboard_get_visible);
     VELMO_BIND(iPhone, get_generation, &iPhone_get_generation);
     VELMO_BIND(LocalNotification, InitWrapper, &LocalNotification_InitWrapper);
     VELMO_BIND(LocalNotification, SetFireDate, &LocalNotification_SetFireDate);

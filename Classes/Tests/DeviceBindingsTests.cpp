@@ -7,6 +7,7 @@
 #include "Classes/Bindings/DeviceBindings.h"
 #include "Classes/Bindings/SystemInfoBindings.h"
 #include "Classes/Tests/DeviceInfoTestSupport.h"
+#include "Classes/UI/Keyboard.h"
 #include "Platform/Managed/Exception.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
@@ -16,6 +17,8 @@
 
 namespace EC = VelmoEngine::EngineCall;
 using managed::Ref;
+using VelmoEngine::TouchScreenKeyboard;
+using VelmoEngine::TouchScreenKeyboardType;
 
 namespace device_bindings_tests
 {
@@ -60,6 +63,7 @@ protected:
     }
     void TearDown() override
     {
+        KeyboardDelegate::Destroy();
         SetFullScreenMoviePlayer(nullptr);
         SetDevicePlatform(nullptr);
     }
@@ -70,7 +74,8 @@ TEST_F(DeviceBindingsTest, RegistersItsRowsWithTheirSignatures)
 {
     for (std::span<const EC::CallRow> table :
          {std::span<const EC::CallRow>(EC::kSystemInfoCalls), std::span<const EC::CallRow>(EC::kHandheldCalls),
-          std::span<const EC::CallRow>(EC::kiPhoneCalls), std::span<const EC::CallRow>(EC::kLocalNotificationCalls),
+          std::span<const EC::CallRow>(EC::kiPhoneCalls), std::span<const EC::CallRow>(EC::kTouchScreenKeyboardCalls),
+          std::span<const EC::CallRow>(EC::kiPhoneKeyboardCalls), std::span<const EC::CallRow>(EC::kLocalNotificationCalls),
           std::span<const EC::CallRow>(EC::kNotificationServicesCalls)})
         for (const EC::CallRow& row : table)
         {
@@ -134,6 +139,70 @@ TEST_F(DeviceBindingsTest, GenerationAndSystemAnswers)
 Ref<managed::String> Text(const char* text)
 {
     return managed::String::FromUtf8(text);
+}
+
+TEST_F(DeviceBindingsTest, TwoKeyboardsShareTheOnePlatformKeyboard)
+{
+    Ref<TouchScreenKeyboard> first =
+        TouchScreenKeyboard::Open(Text("Ada"), TouchScreenKeyboardType::Default, true, false, false);
+    ASSERT_NE(first->m_Ptr, nullptr);
+    EXPECT_TRUE(TouchScreenKeyboard::get_visible());
+    EXPECT_EQ(Utf8(first->get_text()), "Ada");
+
+    // The second one re-shows the same keyboard with its own parameters.
+    Ref<TouchScreenKeyboard> second = TouchScreenKeyboard::Open(Text("Bob"), TouchScreenKeyboardType::NumberPad, false,
+                                                                true, false, false, Text("name"));
+    KeyboardDelegate& keyboard = KeyboardDelegate::Instance();
+    EXPECT_EQ(keyboard.GetInputView(), &keyboard.GetTextView()); // multi-line now
+    EXPECT_EQ(Utf8(first->get_text()), "Bob");
+    EXPECT_EQ(Utf8(second->get_text()), "Bob");
+    keyboard.SetText("Bobby");
+    EXPECT_EQ(Utf8(first->get_text()), "Bobby");
+    EXPECT_FALSE(first->get_done());
+    keyboard.TextInputDone();
+    EXPECT_TRUE(first->get_done());
+    EXPECT_TRUE(second->get_done());
+    EXPECT_FALSE(second->get_wasCanceled());
+    EXPECT_FALSE(TouchScreenKeyboard::get_visible());
+
+    // Disposed: neutral answers, no raise; a second disposal does nothing.
+    EC::TouchScreenKeyboard_Destroy(first.Get());
+    EXPECT_EQ(first->m_Ptr, nullptr);
+    EXPECT_FALSE(first->get_done());
+    EXPECT_FALSE(first->get_wasCanceled());
+    EXPECT_EQ(Utf8(first->get_text()), "");
+    EXPECT_EQ(Raised([&] { first->set_active(true); }), "");
+    EC::TouchScreenKeyboard_Destroy(first.Get());
+    EXPECT_TRUE(second->get_done());
+    EXPECT_FALSE(EC::TouchScreenKeyboard_get_done(nullptr));
+    EXPECT_EQ(Utf8(EC::TouchScreenKeyboard_get_text(nullptr)), "");
+    EC::TouchScreenKeyboard_Destroy(nullptr);
+    EC::iPhoneKeyboard_Destroy(nullptr);
+}
+
+TEST_F(DeviceBindingsTest, KeyboardActivationCancelAndHiddenInput)
+{
+    Ref<TouchScreenKeyboard> keyboard =
+        TouchScreenKeyboard::Open(Text("start"), TouchScreenKeyboardType::Default, true, false, false);
+    KeyboardDelegate& platform = KeyboardDelegate::Instance();
+    platform.SetText("typed");
+    platform.TextInputCancel();
+    EXPECT_TRUE(keyboard->get_done());
+    EXPECT_TRUE(keyboard->get_wasCanceled());
+    EXPECT_EQ(Utf8(keyboard->get_text()), "start"); // cancelled: the initial text
+
+    keyboard->set_active(true); // shown again without text
+    EXPECT_TRUE(TouchScreenKeyboard::get_visible());
+    EXPECT_FALSE(keyboard->get_done());
+    EXPECT_EQ(Utf8(keyboard->get_text()), "");
+    keyboard->set_active(false);
+    EXPECT_FALSE(TouchScreenKeyboard::get_visible());
+    EXPECT_TRUE(keyboard->get_done());
+
+    TouchScreenKeyboard::set_hideInput(true);
+    EXPECT_TRUE(KeyboardGetInputHidden());
+    TouchScreenKeyboard::set_hideInput(false);
+    EXPECT_FALSE(KeyboardGetInputHidden());
 }
 
 TEST_F(DeviceBindingsTest, LocalNotificationsHoldNoPlatformObject)

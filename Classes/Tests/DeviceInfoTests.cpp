@@ -324,8 +324,8 @@ TEST(DeviceInfo, UncaughtExceptionText)
 {
     static std::string s_Written;
     SetSystemLogWriter([](const char* text) { s_Written = text; });
-    LogUncaughtException({"NSRangeException", "index 3 beyond bounds", {"0 velmo main", "1 libc start"}});
+    LogUncaughtException({"RangeException", "index 3 beyond bounds", {"0 velmo main", "1 libc start"}});
     SetSystemLogWriter(nullptr);
-    EXPECT_EQ(s_Written, "Uncaught exception: NSRangeException: index 3 beyond bounds\n0 velmo main\n1 libc start");
+    EXPECT_EQ(s_Written, "Uncaught exception: RangeException: index 3 beyond bounds\n0 velmo main\n1 libc start");
 }
 } // namespace device_info_tests
