@@ -1,5 +1,7 @@
 #include "Classes/Bindings/DisplayBindings.h"
 
+#include "Classes/Velmo/DisplayManager.h"
+
 #include "Platform/Managed/Array.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
@@ -14,6 +16,27 @@
 namespace
 {
 ScriptDisplays* s_Displays = nullptr;
+
+class DisplayManagerDisplays final : public ScriptDisplays
+{
+public:
+    void GetSystemSize(void* screen, int& width, int& height) override
+    {
+        GetDisplaySystemSize(screen, &width, &height);
+    }
+    void GetRenderingBuffers(void* screen, void*& colorBuffer, void*& depthBuffer) override
+    {
+        RenderSurfaceHandle color(static_cast<RenderSurfaceBase*>(colorBuffer));
+        RenderSurfaceHandle depth(static_cast<RenderSurfaceBase*>(depthBuffer));
+        GetDisplayRenderingBuffers(screen, &color, &depth);
+        colorBuffer = color.object;
+        depthBuffer = depth.object;
+    }
+    void SetRenderingResolution(void* screen, int width, int height) override
+    {
+        SetDisplayRenderingResolution(screen, width, height);
+    }
+};
 
 void* ScreenOf(intptr_t nativeDisplay)
 {
@@ -84,6 +107,12 @@ void SetScriptDisplays(ScriptDisplays* displays)
 ScriptDisplays* GetScriptDisplays()
 {
     return s_Displays;
+}
+
+void InstallDisplayManagerForScripts()
+{
+    static DisplayManagerDisplays s_Manager;
+    SetScriptDisplays(&s_Manager);
 }
 
 void RegisterDisplayBindings()

@@ -25,6 +25,11 @@ protected:
 // Null uninstalls: every query then answers zeros and nothing is changed.
 void SetScriptDisplays(ScriptDisplays* displays);
 ScriptDisplays* GetScriptDisplays();
+// Installs the shell's display manager (Classes/Velmo/DisplayManager.h) as
+// the scripts' displays: its flat functions by screen pointer. The display
+// list receiver (which also marks the pending notification) stays the
+// shell's to set; it hands the list to RecreateDisplayListInScripts.
+void InstallDisplayManagerForScripts();
 
 // Registers the Display rows (the kept list calls it).
 void RegisterDisplayBindings();

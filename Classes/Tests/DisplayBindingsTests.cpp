@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "Classes/Bindings/DisplayBindings.h"
+#include "Classes/Tests/SurfaceTestSupport.h"
 #include "ScriptApi/Device/Screen.h"
 
 using VelmoEngine::Display;
@@ -119,5 +120,62 @@ TEST_F(DisplayBindingsTest, AnEmptyListRaisesInTheScriptsAndIsReported)
     EXPECT_TRUE(log.Contains("IndexOutOfRangeException"));
     void* const screens[] = {Screen(0x10)};
     EXPECT_TRUE(RecreateDisplayListInScripts(screens));
+}
+} // namespace
+
+// The same through the shell's display manager on real surfaces.
+
+namespace
+{
+class DisplayManagerBindingsTest : public surfacetest::SurfaceTest
+{
+protected:
+    void SetUp() override
+    {
+        SurfaceTest::SetUp();
+        if (IsSkipped())
+            return;
+        monotest::EnsureMonoRuntime();
+        RegisterDisplayBindings();
+        InstallDisplayManagerForScripts();
+        SetDisplayListReceiver([](const std::vector<void*>& screens) { RecreateDisplayListInScripts(screens); });
+        SetScreenResolutionRequest([this](int w, int h) { requests.push_back({w, h}); });
+    }
+    void TearDown() override
+    {
+        if (apple::Screen* external = apple::Screen::LastExternalScreen())
+            apple::Screen::Disconnect(external);
+        SetDisplayListReceiver(nullptr);
+        SetScreenResolutionRequest(nullptr);
+        SetScriptDisplays(nullptr);
+    }
+    std::vector<std::pair<int, int>> requests;
+};
+
+TEST_F(DisplayManagerBindingsTest, AConnectedScreenReachesTheScriptsWithItsRecord)
+{
+    apple::Screen* external = apple::Screen::Connect(96, 64);
+    ASSERT_NE(external, nullptr);
+    managed::Ref<managed::Array<managed::Ref<Display>>> list = Display::get_displays();
+    ASSERT_EQ(list->GetLength(), 2);
+    EXPECT_EQ((*list)[0]->m_NativeDisplay, reinterpret_cast<intptr_t>(apple::Screen::MainScreen()));
+    EXPECT_EQ((*list)[1]->m_NativeDisplay, reinterpret_cast<intptr_t>(external));
+
+    const Display& shown = *(*list)[1];
+    const int width = shown.get_systemWidth();  // readies the display's surface on first use
+    DisplayConnection* connection = DisplayManager::Instance()->Display(external);
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(width, int(connection->surface.systemW));
+    EXPECT_EQ(shown.get_renderingHeight(), int(connection->surface.systemH));
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(shown.get_colorBuffer().m_BufferPtr, reinterpret_cast<intptr_t>(connection->surface.velmoColorBuffer.object));
+    EXPECT_EQ(shown.get_depthBuffer().m_BufferPtr, reinterpret_cast<intptr_t>(connection->surface.velmoDepthBuffer.object));
+    EXPECT_NE(shown.get_colorBuffer().m_BufferPtr, 0);
+
+    Display::get_main()->SetRenderingResolution(320, 240);  // the main screen asks the screen manager
+    EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{320, 240}}));
+
+    apple::Screen::Disconnect(external);
+    EXPECT_EQ(Display::get_displays()->GetLength(), 1);
 }
 } // namespace

@@ -48,47 +48,38 @@ Ref<managed::Array<Ref<Display>>> Display::get_displays()
     return displays;
 }
 
-int32_t Display::get_renderingWidth() const
+namespace {
+struct Extent
 {
-    int32_t width = 0, height = 0;
-    ec::Display_GetRenderingExtImpl(m_NativeDisplay, &width, &height);
-    return width;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+// The two sizes start at 0 and the engine writes them.
+Extent ExtentOf(const decltype(ec::Display_GetRenderingExtImpl)& call, intptr_t nativeDisplay)
+{
+    Extent extent;
+    call(nativeDisplay, &extent.width, &extent.height);
+    return extent;
 }
 
-int32_t Display::get_renderingHeight() const
-{
-    int32_t width = 0, height = 0;
-    ec::Display_GetRenderingExtImpl(m_NativeDisplay, &width, &height);
-    return height;
-}
-
-int32_t Display::get_systemWidth() const
-{
-    int32_t width = 0, height = 0;
-    ec::Display_GetSystemExtImpl(m_NativeDisplay, &width, &height);
-    return width;
-}
-
-int32_t Display::get_systemHeight() const
-{
-    int32_t width = 0, height = 0;
-    ec::Display_GetSystemExtImpl(m_NativeDisplay, &width, &height);
-    return height;
-}
-
-RenderBuffer Display::get_colorBuffer() const
+struct Buffers
 {
     RenderBuffer color, depth;
-    ec::Display_GetRenderingBuffersImpl(m_NativeDisplay, &color, &depth);
-    return color;
-}
-
-RenderBuffer Display::get_depthBuffer() const
+};
+Buffers BuffersOf(intptr_t nativeDisplay)
 {
-    RenderBuffer color, depth;
-    ec::Display_GetRenderingBuffersImpl(m_NativeDisplay, &color, &depth);
-    return depth;
+    Buffers buffers;
+    ec::Display_GetRenderingBuffersImpl(nativeDisplay, &buffers.color, &buffers.depth);
+    return buffers;
 }
+} // namespace
+
+int32_t Display::get_renderingWidth() const { return ExtentOf(ec::Display_GetRenderingExtImpl, m_NativeDisplay).width; }
+int32_t Display::get_renderingHeight() const { return ExtentOf(ec::Display_GetRenderingExtImpl, m_NativeDisplay).height; }
+int32_t Display::get_systemWidth() const { return ExtentOf(ec::Display_GetSystemExtImpl, m_NativeDisplay).width; }
+int32_t Display::get_systemHeight() const { return ExtentOf(ec::Display_GetSystemExtImpl, m_NativeDisplay).height; }
+RenderBuffer Display::get_colorBuffer() const { return BuffersOf(m_NativeDisplay).color; }
+RenderBuffer Display::get_depthBuffer() const { return BuffersOf(m_NativeDisplay).depth; }
 
 // Every connected screen is active already: no size or refresh rate to ask for.
 void Display::Activate() { ec::Display_ActivateDisplayImpl(m_NativeDisplay, 0, 0, 0); }

@@ -9,6 +9,7 @@
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,36 @@ std::vector<intptr_t> Pointers()
     for (const Ref<Display>& display : *Display::get_displays())
         pointers.push_back(display->m_NativeDisplay);
     return pointers;
+}
+
+TEST(DeviceApi, TheClassesAndTheirEngineFacingMembersAreDeclared)
+{
+    RegisterEngineApiImage();
+    managed::Image* image = managed::Image::Find(kEngineApiImageName);
+    ASSERT_NE(image, nullptr);
+    struct Member
+    {
+        const char* className;
+        const char* method;
+        int parameters;
+    };
+    for (const Member& m : {Member{"Input", "GetKey", 1}, Member{"Input", "GetKeyDown", 1},
+                            Member{"Input", "get_touches", 0}, Member{"Time", "get_frameCount", 0},
+                            Member{"Time", "set_timeScale", 1}, Member{"PlayerPrefs", "GetInt", 2},
+                            Member{"PlayerPrefs", "GetInt", 1}, Member{"Screen", "SetResolution", 3},
+                            Member{"Display", "RecreateDisplayList", 1}, Member{"Display", "FireDisplaysUpdated", 0},
+                            Member{"Display", "add_onDisplaysUpdated", 1}, Member{"SystemInfo", "get_deviceModel", 0},
+                            Member{"TouchScreenKeyboard", "Open", 5}, Member{"TouchScreenKeyboard", "Open", 7},
+                            Member{"LocalNotification", ".ctor", 0}})
+    {
+        const managed::Class* klass = image->FindClass("VelmoEngine", m.className);
+        ASSERT_NE(klass, nullptr) << m.className;
+        EXPECT_NE(klass->FindMethod(m.method, m.parameters), nullptr) << m.className << "." << m.method;
+    }
+    EXPECT_EQ(image->FindClass("VelmoEngine", "PlayerPrefsException")->GetParent(),
+              managed::ClassOf<managed::Exception>());
+    EXPECT_EQ(image->FindClass("VelmoEngine", "Touch")->GetRecordSize(), 40u);
+    EXPECT_NE(image->FindClass("VelmoEngine", "Display+DisplaysUpdatedDelegate"), nullptr);
 }
 
 // First in this file: the static state before any rebuild.
