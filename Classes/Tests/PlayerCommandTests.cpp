@@ -33,7 +33,7 @@ CommandRun RunCommand(const std::string& arguments)
     return run;
 }
 
-std::string TemporaryFolder()
+std::string MakeCommandFolder()
 {
     char folder[] = "/tmp/velmo-command-XXXXXX";
     return mkdtemp(folder) != nullptr ? folder : "";
@@ -74,7 +74,7 @@ size_t Find(const std::string& out, const char* text, size_t from = 0)
 
 TEST(PlayerCommand, AScriptOfEveryEventKindRunsToItsQuit)
 {
-    const std::string folder = TemporaryFolder();
+    const std::string folder = MakeCommandFolder();
     ASSERT_FALSE(folder.empty());
     const std::string script = WriteFile(folder, "events.txt",
                                          "# every event kind\n"
@@ -163,7 +163,7 @@ TEST(PlayerCommand, AScriptOfEveryEventKindRunsToItsQuit)
 
 TEST(PlayerCommand, RunsItsFramesAndKeepsThePreferencesOfARunForTheNext)
 {
-    const std::string folder = TemporaryFolder();
+    const std::string folder = MakeCommandFolder();
     for (const char* run_line : {"Demo run 1", "Demo run 2"})
     {
         const CommandRun run = RunCommand("--home " + folder + " --frames 40");
@@ -177,7 +177,7 @@ TEST(PlayerCommand, RunsItsFramesAndKeepsThePreferencesOfARunForTheNext)
 
 TEST(PlayerCommand, BadOptionsAndScriptLinesExitWithTwoBeforeTheStart)
 {
-    const std::string folder = TemporaryFolder();
+    const std::string folder = MakeCommandFolder();
     const std::string bad = WriteFile(folder, "bad.txt", "at 1 quit\n\n# fine\nat 2 jump\n");
     const struct
     {
@@ -206,7 +206,7 @@ TEST(PlayerCommand, BadOptionsAndScriptLinesExitWithTwoBeforeTheStart)
 
 TEST(PlayerCommand, AMissingBundleFailsTheStartWithOne)
 {
-    const std::string folder = TemporaryFolder();
+    const std::string folder = MakeCommandFolder();
     const CommandRun run = RunCommand("--home " + folder + " --bundle " + folder + "/nothing");
     EXPECT_EQ(run.code, 1) << run.out;
     EXPECT_NE(run.out.find("   engine intialization failed\n"), std::string::npos) << run.out;

@@ -93,6 +93,8 @@ class ViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Performs earlier tests left (a keyboard's deferred show) go.
+        apple::RunLoop::Main().Clear();
         // External screens go, the observers stay: the display manager of the
         // surface tests lives for the whole process.
         while (apple::Screen* external = apple::Screen::LastExternalScreen())
