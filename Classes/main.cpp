@@ -253,6 +253,8 @@ public:
         if (!EngineLifeCycle::InitializeGfxDevice())
             return false;
         SetGfxFrameReporter([](const GfxDeviceStats&) { ReportFramePresented(); });
+        if (m_Options.window)
+            OpenWindow();
         return true;
     }
 
@@ -265,10 +267,64 @@ public:
     void PresentMainDisplay() override
     {
         ++m_Presented;
+        ShowInWindow();
         if (m_PendingDump.empty())
             return;
         WriteDump(m_PendingDump);
         m_PendingDump.clear();
+    }
+
+    // --window: a GL layer of the screen's size in an X11 window; each
+    // presented frame is copied into the layer's renderbuffer and shown.
+    bool OpenWindow()
+    {
+        m_WindowView = std::make_unique<apple::GLView>(
+            apple::Rect{{0, 0}, {float(m_Options.screenWidth), float(m_Options.screenHeight)}});
+        m_WindowView->SetContentScaleFactor(m_Options.scale);
+        apple::GLLayer* layer = m_WindowView->GetGLLayer();
+        apple::EAGLContext* context = apple::EAGLContext::GetCurrentContext();
+        if (layer == nullptr || context == nullptr || !layer->OpenWindow("Velmo"))
+        {
+            std::fprintf(stderr, "velmo: no window (%s)\n", layer != nullptr ? layer->GetLastError().c_str() : "no layer");
+            m_WindowView.reset();
+            return false;
+        }
+        using GenFunction = void (*)(GLsizei, GLuint*);
+        using BindFunction = void (*)(GLenum, GLuint);
+        reinterpret_cast<GenFunction>(apple::EAGLGetProcAddress("glGenRenderbuffers"))(1, &m_WindowRenderbuffer);
+        reinterpret_cast<BindFunction>(apple::EAGLGetProcAddress("glBindRenderbuffer"))(GL_RENDERBUFFER, m_WindowRenderbuffer);
+        const apple::GLFunctions& gl = apple::GetGLFunctions();
+        if (!context->RenderbufferStorageFromDrawable(layer))
+            return false;
+        gl.GenFramebuffers(1, &m_WindowFramebuffer);
+        GLint previous = 0;
+        gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, m_WindowFramebuffer);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_WindowRenderbuffer);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, previous);
+        return true;
+    }
+
+    bool WindowClosed() { return m_WindowView != nullptr && m_WindowView->GetGLLayer()->WindowClosed(); }
+
+    void ShowInWindow()
+    {
+        HeadlessDisplay* display = GetGfxTestDisplay();
+        if (m_WindowView == nullptr || display == nullptr)
+            return;
+        const apple::GLFunctions& gl = apple::GetGLFunctions();
+        GLint read = 0, draw = 0;
+        gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, display->GetFramebuffer());
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_WindowFramebuffer);
+        const int width = display->GetWidth(), height = display->GetHeight();
+        gl.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        using BindFunction = void (*)(GLenum, GLuint);
+        reinterpret_cast<BindFunction>(apple::EAGLGetProcAddress("glBindRenderbuffer"))(GL_RENDERBUFFER, m_WindowRenderbuffer);
+        apple::EAGLContext::GetCurrentContext()->PresentRenderbuffer();
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, read);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
     }
 
     void Exit(int code) override
@@ -292,6 +348,7 @@ public:
     void StopGraphics()
     {
         SetGfxFrameReporter(nullptr);
+        m_WindowView.reset();
         if (IsGfxDevicePresent())
         {
             GfxDevice* device = &GetGfxDevice();
@@ -336,6 +393,9 @@ private:
     ProgramScriptingServices m_Services;
     DemoPlayerModules m_Modules;
     std::string m_PendingDump;
+    std::unique_ptr<apple::GLView> m_WindowView;
+    GLuint m_WindowRenderbuffer = 0;
+    GLuint m_WindowFramebuffer = 0;
     int m_Frames = 0;
     int m_Presented = 0;
     int m_Dumps = 0;
@@ -470,7 +530,8 @@ int main(int argc, char** argv)
     // With a window the frames run in real time on the X11 display's contexts;
     // without one the link is virtual.
     if (options.window && !apple::EAGLUseX11Display())
-        std::fprintf(stderr, "velmo: no window (%s); the frames run headless, in real time\n", apple::GetEAGLError());
+        std::fprintf(stderr, "velmo: no X11 display (%s); the frames run headless, in real time\n",
+                     apple::GetEAGLError());
     // The link's clock: a refresh advances it 1/60 s.
     SetTimeSinceStartupOverride(&VirtualClock);
     const auto realStart = std::chrono::steady_clock::now();
@@ -507,6 +568,11 @@ int main(int argc, char** argv)
             std::this_thread::sleep_until(realStart + std::chrono::microseconds(int64_t(s_VirtualClock * 1e6)));
         deliverUpTo(refresh);
         apple::RunLoop::Main().RunOnce();
+        if (!quit && program.WindowClosed())
+        {
+            PrintConsole("The window was closed\n");
+            quit = true;
+        }
         if (quit)
             break;
         if (controller.HasDisplayLink() && refresh % controller.GetFrameInterval() == 0)
