@@ -11,7 +11,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <syslog.h>
 #include <thread>
 #include <chrono>
@@ -20,6 +19,7 @@
 #include "Classes/EventScript.h"
 #include "Classes/ShellEntryPoints.h"
 #include "Classes/UI/Keyboard.h"
+#include "Classes/UI/VelmoAppController+ViewHandling.h"
 #include "Classes/Velmo/DisplayManager.h"
 #include "Classes/Velmo/GlesHelper.h"
 #include "Classes/RegistrationLists.h"
@@ -32,7 +32,6 @@
 #include "Classes/Velmo/PlayerPrefs.h"
 #include "Platform/Apple/Device.h"
 #include "Platform/Apple/EAGL.h"
-#include "Platform/Apple/GLFunctions.h"
 #include "Platform/Apple/GLLayer.h"
 #include "Platform/Apple/Keyboard.h"
 #include "Platform/Apple/RunLoop.h"
@@ -40,7 +39,6 @@
 #include "Platform/Apple/Touch.h"
 #include "Platform/Apple/UserDirectories.h"
 #include "Platform/Apple/View.h"
-#include "Platform/Managed/String.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Log/Log.h"
@@ -49,9 +47,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
-#include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Player/AsyncOperationHooks.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -214,8 +210,8 @@ void PrintGLError(const std::string& message)
     ErrorString(message.c_str());
 }
 
-// The program's platform: the headless display (a virtual 60 Hz link), the
-// frame counts and the dumps.
+// The program's platform: the main display's surfaces, the frame counts and
+// the dumps.
 class ProgramLifeCycle final : public EngineLifeCycle
 {
 public:
@@ -237,29 +233,36 @@ public:
         return EngineLifeCycle::InitEngineNoGraphics(dataFolder, bundleFolder);
     }
 
+    // The shell's surfaces: the main display's view, context and rendering
+    // surface (the device chooser makes the context and the device).
     bool InitializeGfxDevice() override
     {
         PrepareGfxTestProcess();
-        GfxTestOptions options;
-        options.level = IsSystemAtLeast(kSystemAtLeast7_0) && IsGLESLevelAllowed(3) ? 3 : 2;
-        options.width = static_cast<int>(m_Options.screenWidth * m_Options.scale + 0.5f);
-        options.height = static_cast<int>(m_Options.screenHeight * m_Options.scale + 0.5f);
-        if (!StartGfxTestDisplay(options, &PrintGLError))
-            return false;
-        // The main view's pixels, upright, as the game view reports them.
-        SetSurfaceSizeAndOrientation(options.width, options.height, 1);
-        SetRenderingSize(options.width, options.height);
+        SetGLSystemMajorVersion(std::atoi(m_Options.systemVersion.c_str()));
+        DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
+        main->CreateView(true);
         RegisterGfxDeviceGLESFactories();
+        SetGfxDeviceChooser(&CreateGfxDevice);
         if (!EngineLifeCycle::InitializeGfxDevice())
             return false;
+        RenderingSurfaceParams params;
+        params.msaaSampleCount = GetMSAASampleCount();
+        main->RecreateSurface(params);
+        if (main->surface.systemFB == 0)
+            return false;
+        ActivateRenderingSurface(&main->surface);
+        SetSurfaceSizeAndOrientation(main->surface.systemW, main->surface.systemH, 1);
+        SetRenderingSize(main->surface.targetW, main->surface.targetH);
         SetGfxFrameReporter([](const GfxDeviceStats&) { ReportFramePresented(); });
-        if (m_Options.window)
-            OpenWindow();
+        if (m_Options.window && !main->surface.layer->OpenWindow("Velmo"))
+            std::fprintf(stderr, "velmo: no window (%s)\n", main->surface.layer->GetLastError().c_str());
         return true;
     }
 
     void PlayerLoop() override
     {
+        if (DisplayConnection* main = DisplayManager::Instance()->MainDisplay(); main->surface.context != nullptr)
+            ActivateRenderingSurface(&main->surface);
         EngineLifeCycle::PlayerLoop();
         ++m_Frames;
     }
@@ -267,64 +270,24 @@ public:
     void PresentMainDisplay() override
     {
         ++m_Presented;
-        ShowInWindow();
-        if (m_PendingDump.empty())
-            return;
-        WriteDump(m_PendingDump);
-        m_PendingDump.clear();
-    }
-
-    // --window: a GL layer of the screen's size in an X11 window; each
-    // presented frame is copied into the layer's renderbuffer and shown.
-    bool OpenWindow()
-    {
-        m_WindowView = std::make_unique<apple::GLView>(
-            apple::Rect{{0, 0}, {float(m_Options.screenWidth), float(m_Options.screenHeight)}});
-        m_WindowView->SetContentScaleFactor(m_Options.scale);
-        apple::GLLayer* layer = m_WindowView->GetGLLayer();
-        apple::EAGLContext* context = apple::EAGLContext::GetCurrentContext();
-        if (layer == nullptr || context == nullptr || !layer->OpenWindow("Velmo"))
+        DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
+        if (!m_PendingDump.empty() && main->surface.layer != nullptr)
         {
-            std::fprintf(stderr, "velmo: no window (%s)\n", layer != nullptr ? layer->GetLastError().c_str() : "no layer");
-            m_WindowView.reset();
-            return false;
+            const std::string path = (m_Options.dump.empty() ? std::string(".") : m_Options.dump) + "/" + m_PendingDump + ".png";
+            main->surface.layer->RequestPNG(path);
+            PrintConsole("Dumped frame %d to %s\n", m_Frames, path.c_str());
+            ++m_Dumps;
+            m_PendingDump.clear();
         }
-        using GenFunction = void (*)(GLsizei, GLuint*);
-        using BindFunction = void (*)(GLenum, GLuint);
-        reinterpret_cast<GenFunction>(apple::EAGLGetProcAddress("glGenRenderbuffers"))(1, &m_WindowRenderbuffer);
-        reinterpret_cast<BindFunction>(apple::EAGLGetProcAddress("glBindRenderbuffer"))(GL_RENDERBUFFER, m_WindowRenderbuffer);
-        const apple::GLFunctions& gl = apple::GetGLFunctions();
-        if (!context->RenderbufferStorageFromDrawable(layer))
-            return false;
-        gl.GenFramebuffers(1, &m_WindowFramebuffer);
-        GLint previous = 0;
-        gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, m_WindowFramebuffer);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_WindowRenderbuffer);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, previous);
-        return true;
+        main->Present();
     }
 
-    bool WindowClosed() { return m_WindowView != nullptr && m_WindowView->GetGLLayer()->WindowClosed(); }
+    void PresentAllButMain() override { DisplayManager::Instance()->PresentAllButMain(); }
 
-    void ShowInWindow()
+    bool WindowClosed()
     {
-        HeadlessDisplay* display = GetGfxTestDisplay();
-        if (m_WindowView == nullptr || display == nullptr)
-            return;
-        const apple::GLFunctions& gl = apple::GetGLFunctions();
-        GLint read = 0, draw = 0;
-        gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-        gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, display->GetFramebuffer());
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_WindowFramebuffer);
-        const int width = display->GetWidth(), height = display->GetHeight();
-        gl.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        using BindFunction = void (*)(GLenum, GLuint);
-        reinterpret_cast<BindFunction>(apple::EAGLGetProcAddress("glBindRenderbuffer"))(GL_RENDERBUFFER, m_WindowRenderbuffer);
-        apple::EAGLContext::GetCurrentContext()->PresentRenderbuffer();
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, read);
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
+        DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
+        return main->surface.layer != nullptr && main->surface.layer->HasWindow() && main->surface.layer->WindowClosed();
     }
 
     void Exit(int code) override
@@ -348,54 +311,20 @@ public:
     void StopGraphics()
     {
         SetGfxFrameReporter(nullptr);
-        m_WindowView.reset();
+        DisplayManager::Destroy(); // the surfaces go through the device
         if (IsGfxDevicePresent())
         {
             GfxDevice* device = &GetGfxDevice();
             SetGfxDevice(nullptr);
             VELMO_DELETE(device, kMemGfxDevice);
         }
-        StopGfxTestDisplay();
     }
 
 private:
-    // The presented frame's pixels (the display's framebuffer) as a PNG.
-    void WriteDump(const std::string& name)
-    {
-        HeadlessDisplay* display = GetGfxTestDisplay();
-        if (display == nullptr)
-            return;
-        const apple::GLFunctions& gl = apple::GetGLFunctions();
-        const int width = display->GetWidth(), height = display->GetHeight();
-        std::vector<uint8_t> pixels(size_t(width) * height * 4), flipped(pixels.size());
-        GLint previous = 0;
-        gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, display->GetFramebuffer());
-        gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-        gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, previous);
-        const size_t row = size_t(width) * 4;
-        for (int y = 0; y < height; ++y)
-            std::memcpy(&flipped[size_t(y) * row], &pixels[size_t(height - 1 - y) * row], row);
-        const std::string folder = m_Options.dump.empty() ? "." : m_Options.dump;
-        const std::string path = folder + "/" + name + ".png";
-        std::string error;
-        if (!apple::WritePNG(path, flipped.data(), width, height, error))
-        {
-            ErrorString(("Could not write " + path + ": " + error).c_str());
-            return;
-        }
-        ++m_Dumps;
-        PrintConsole("Dumped frame %d to %s\n", m_Frames, path.c_str());
-    }
-
     const Options& m_Options;
     ProgramScriptingServices m_Services;
     DemoPlayerModules m_Modules;
     std::string m_PendingDump;
-    std::unique_ptr<apple::GLView> m_WindowView;
-    GLuint m_WindowRenderbuffer = 0;
-    GLuint m_WindowFramebuffer = 0;
     int m_Frames = 0;
     int m_Presented = 0;
     int m_Dumps = 0;
@@ -537,6 +466,7 @@ int main(int argc, char** argv)
     const auto realStart = std::chrono::steady_clock::now();
     apple::RunLoop::Main().SetClock(&VirtualClock);
     SetShellPerformer([](ShellPerform action) { apple::RunLoop::Main().Perform(std::move(action)); });
+    apple::Screen::ConfigureMainScreen(float(options.screenWidth), float(options.screenHeight), options.scale);
     s_Touches.view = std::make_unique<apple::View>(
         apple::Rect{{0, 0}, {float(options.screenWidth), float(options.screenHeight)}});
     SetTouchMainView(s_Touches.view.get());
