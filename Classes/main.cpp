@@ -1,280 +1,524 @@
-// The engine's main program, standing in for the application shell: it starts
-// the player from the data folder beside it (built by the content builder),
-// on a headless display, prints what it set up, runs a few jobs, plays the
-// demo scene with scripts in the player loop on a virtual 60 Hz clock until a
-// script has loaded level 1 and asked to quit, and shuts the player down.
+// The player command: starts the program as the device would (launch, first
+// activation, the start through the run loop, the frame tick), on a virtual
+// 60 Hz display link headless, feeding the events of a script at their
+// refreshes; after N frames the system terminates the application.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <syslog.h>
+#include <thread>
+#include <chrono>
+#include <vector>
+#include "Classes/Bindings/DisplayBindings.h"
+#include "Classes/EventScript.h"
+#include "Classes/ShellEntryPoints.h"
+#include "Classes/UI/Keyboard.h"
+#include "Classes/UI/VelmoAppController+ViewHandling.h"
+#include "Classes/Velmo/DisplayManager.h"
+#include "Classes/Velmo/GlesHelper.h"
+#include "Classes/RegistrationLists.h"
+#include "Classes/Velmo/MotionSensors.h"
+#include "Classes/Velmo/ScreenManagerIPhone.h"
+#include "Classes/Velmo/TouchInput.h"
+#include "Classes/VelmoAppController.h"
+#include "Classes/VelmoPlayerShell.h"
 #include "Game/Demo/DemoScripts.h"
-#include "Platform/Apple/ProcessorInfo.h"
-#include "Platform/Managed/GC.h"
-#include "Platform/Managed/Image.h"
-#include "Runtime/Audio/AudioClasses.h"
-#include "Runtime/Camera/CameraClasses.h"
+#include "Classes/Velmo/PlayerPrefs.h"
+#include "Platform/Apple/Device.h"
+#include "Platform/Apple/EAGL.h"
+#include "Platform/Apple/GLLayer.h"
+#include "Platform/Apple/Keyboard.h"
+#include "Platform/Apple/RunLoop.h"
+#include "Platform/Apple/Screen.h"
+#include "Platform/Apple/Touch.h"
+#include "Platform/Apple/UserDirectories.h"
+#include "Platform/Apple/View.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Core/Containers/EngineString.h"
-#include "Runtime/Core/Files/CreateDirectoryRecursive.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
-#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Log/Log.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
-#include "Runtime/Core/Utilities/StringUtilities.h"
-#include "Runtime/Core/Utilities/VersionUtilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/ShaderProperties/PropertyNameHooks.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
-#include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Mono/ScriptingTypes.h"
-#include "Runtime/Navigation/NavigationClasses.h"
-#include "Runtime/Physics2D/Physics2DClasses.h"
-#include "Runtime/Shaders/ShadersClasses.h"
 #include "Runtime/Player/AsyncOperationHooks.h"
-#include "Runtime/Player/Bindings/PlayerScriptBindings.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Runtime/Scene/ComponentRules.h"
-#include "Runtime/Scene/DelayedCallManager.h"
-#include "Runtime/Scene/DestroyObject.h"
-#include "Runtime/Scene/GameObjectUtility.h"
-#include "Runtime/Scene/InputManager.h"
-#include "Runtime/Scene/TimeManager.h"
-#include "Runtime/Scene/Transform.h"
-#include "ScriptApi/ScriptApiImage.h"
+#include "Runtime/Scene/PlayerModules.h"
 
-static const char* const kEngineVersion = "4.5.4p2";
-
-static SInt32 SumRange(void* userData)
+namespace
 {
-    const SInt32 from = *static_cast<SInt32*>(userData);
-    SInt32 sum = 0;
-    for (SInt32 i = from; i < from + 1000; ++i)
-        sum += i % 7;
-    return sum;
+struct Options
+{
+    std::string bundle;
+    std::string home;
+    int screenWidth = 320, screenHeight = 480; // points
+    float scale = 2.0f;
+    std::string model = "iPhone7,2";
+    std::string systemVersion = "8.0";
+    int frames = 600;
+    std::string script;
+    std::string dump;
+    bool window = false;
+};
+
+const char* DefaultHome()
+{
+    static std::string home;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/')
+        home = std::string(data) + "/Velmo";
+    else if (const char* user = std::getenv("HOME"))
+        home = std::string(user) + "/.local/share/Velmo";
+    return home.c_str();
 }
 
-// What the player asks of the shell: the module classes this program links.
-class ProgramShell final : public PlayerShell
+void PrintUsage(FILE* out)
 {
-public:
-    void DeclareModuleClasses() override
+    std::fprintf(out,
+                 "usage: velmo [options]\n"
+                 "  --bundle DIR      the application bundle (default: the program's folder)\n"
+                 "  --home DIR        the application's home: Documents, Library, Library/Caches,\n"
+                 "                    Library/Preferences (default: %s; VELMO_*_PATH win)\n"
+                 "  --screen WxH@S    the main screen in points and its scale (default: 320x480@2)\n"
+                 "  --model NAME      the device model (default: iPhone7,2)\n"
+                 "  --sysver VERSION  the system version (default: 8.0)\n"
+                 "  --frames N        frames before the system terminates the application (default: 600)\n"
+                 "  --script FILE     events: lines 'at <refresh> <event>' (touch, accel, rotate, resign,\n"
+                 "                    activate, background, foreground, memwarn, kbd-text, kbd-done,\n"
+                 "                    kbd-cancel, screen-connect, screen-disconnect, dump, quit)\n"
+                 "  --dump DIR        where 'dump <name>' writes <name>.png (default: the working folder)\n"
+                 "  --window          show the frames in an X11 window, in real time\n"
+                 "  --help            this text\n",
+                 DefaultHome());
+}
+
+bool ParseScreen(const char* text, Options& options)
+{
+    int width = 0, height = 0;
+    float scale = 0;
+    char end = 0;
+    if (std::sscanf(text, "%dx%d@%f%c", &width, &height, &scale, &end) != 3 || width <= 0 || height <= 0 ||
+        width > 8192 || height > 8192 || !(scale >= 1.0f && scale <= 4.0f))
+        return false;
+    options.screenWidth = width;
+    options.screenHeight = height;
+    options.scale = scale;
+    return true;
+}
+
+bool ParseCount(const char* text, int& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || errno != 0 || parsed < 0 || parsed > 100000000L)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+// 0: parsed; 1: --help; 2: a bad option (the usage printed).
+int ParseOptions(int argc, char** argv, Options& options)
+{
+    options.home = DefaultHome();
+    for (int i = 1; i < argc; ++i)
     {
-        DeclareShadersClasses();
-        DeclareCameraClasses();
-        DeclarePhysics2DClasses();
-        DeclareAudioClasses();
-        DeclareNavigationClasses();
+        const std::string option = argv[i];
+        if (option == "--help")
+            return PrintUsage(stdout), 1;
+        if (option == "--window")
+        {
+            options.window = true;
+            continue;
+        }
+        const bool takesValue = option == "--bundle" || option == "--home" || option == "--screen" ||
+                                option == "--model" || option == "--sysver" || option == "--frames" ||
+                                option == "--script" || option == "--dump";
+        if (!takesValue || i + 1 >= argc)
+        {
+            std::fprintf(stderr, "velmo: %s '%s'\n", takesValue ? "no value for" : "unknown option", argv[i]);
+            return PrintUsage(stderr), 2;
+        }
+        const char* value = argv[++i];
+        bool good = value[0] != '\0';
+        if (option == "--bundle")
+            options.bundle = value;
+        else if (option == "--home")
+            options.home = value;
+        else if (option == "--screen")
+            good = ParseScreen(value, options);
+        else if (option == "--model")
+            options.model = value;
+        else if (option == "--sysver")
+            options.systemVersion = value;
+        else if (option == "--frames")
+            good = ParseCount(value, options.frames);
+        else if (option == "--script")
+            options.script = value;
+        else
+            options.dump = value;
+        if (!good)
+        {
+            std::fprintf(stderr, "velmo: bad value '%s' for %s\n", value, option.c_str());
+            return PrintUsage(stderr), 2;
+        }
     }
-};
+    return 0;
+}
+
+// The home, the bundle and the device the platform answers with (the
+// VELMO_*_PATH variables still win over the home's folders).
+void SetPlatform(const Options& options)
+{
+    apple::SetHomeDirectory(options.home);
+    if (!options.bundle.empty())
+        setenv("VELMO_BUNDLE_PATH", options.bundle.c_str(), 1);
+    apple::Device::Current().SetHardwareModel(options.model);
+    apple::Device::Current().SetSystemVersion(options.systemVersion);
+}
 
 // The kept internal-call list: the player's script bindings beside the bridge's.
 class ProgramScriptingServices final : public PlayerMonoManagerServices
 {
 public:
-    void RegisterKeptInternalCalls() override { RegisterPlayerScriptBindings(); }
+    void RegisterKeptInternalCalls() override { ::RegisterKeptInternalCalls(); }
 };
 
-static ProgramShell s_Shell;
-static ProgramScriptingServices s_ScriptingServices;
-static MemoryPreferenceStore s_Preferences;
-
-// The scripting runtime over the data folder's Managed folder, which names
-// the compiled-in images of the engine API and the demo's scripts.
-static bool StartScripting(const EngineString& dataFolder)
+// Until cameras render: the frame is cleared to the colour the demo's
+// scripts set.
+class DemoPlayerModules final : public PlayerModules
 {
-    InstallPropertyNameHooks();
-    Game::RegisterDemoScriptsImage();
-    const std::string managed = std::string(dataFolder.c_str()) + "/Managed";
-    if (!CreateDirectoryRecursive(EngineString(managed.c_str())) ||
-        !WriteScriptAssemblyFile(managed + "/" + VelmoEngine::kEngineApiAssemblyFileName,
-                                 VelmoEngine::kEngineApiImageName) ||
-        !WriteScriptAssemblyFile(managed + "/" + Game::kDemoScriptsImageName + ".dll", Game::kDemoScriptsImageName))
-        return false;
-    SetMonoManagerServices(&s_ScriptingServices);
-    if (!InitializeScriptingRuntime({managed}, managed))
-        return false;
-    SetDirectNativeEntriesEnabled(true);
-    RegisterIMGUIScriptBindings();
-    return true;
-}
-
-static void PrintGLError(const std::string& message) { ErrorString(message.c_str()); }
-
-// The headless display and the device of its level.
-static bool StartGraphicsDevice()
-{
-    PrepareGfxTestProcess();
-    GfxTestOptions options;
-    options.level = 2;
-    options.width = 320;
-    options.height = 480;
-    if (!StartGfxTestDisplay(options, &PrintGLError))
-        return false;
-    RegisterGfxDeviceGLESFactories();
-    return InitializeGfxDevice();
-}
-
-static void StopGraphicsDevice()
-{
-    if (IsGfxDevicePresent())
+public:
+    void RenderCameras() override
     {
-        GfxDevice* device = &GetGfxDevice();
-        SetGfxDevice(nullptr);
-        VELMO_DELETE(device, kMemGfxDevice);
+        if (IsGfxDevicePresent())
+            GetGfxDevice().Clear(kClearAll, Game::GetDemoClearColor(), 1.0f, 0);
     }
-    StopGfxTestDisplay();
+};
+
+void PrintGLError(const std::string& message)
+{
+    ErrorString(message.c_str());
 }
 
-// Adds a script component of the named demo class.
-static void AddDemoScript(GameObject* gameObject, const char* scriptClass)
+// The program's platform: the main display's surfaces, the frame counts and
+// the dumps.
+class ProgramLifeCycle final : public EngineLifeCycle
 {
-    managed::Image* image = managed::Image::Find(Game::kDemoScriptsImageName);
-    managed::Class* klass = image != nullptr ? image->FindClass("Game", scriptClass) : nullptr;
-    EngineString error;
-    if (klass == nullptr || AddComponent(*gameObject, MonoBehaviour::kClassID, ToScriptingClass(klass), &error) == nullptr)
-        ErrorString(FormatString("Could not add the script %s: %s", scriptClass, error.c_str()).c_str());
-}
+public:
+    explicit ProgramLifeCycle(const Options& options) : m_Options(options) {}
 
-// A game object carrying one script component of the named demo class.
-static GameObject* CreateScriptedObject(const char* name, const char* scriptClass)
-{
-    GameObject* gameObject = CreateGameObject(EngineString(name), "Transform", nullptr);
-    AddDemoScript(gameObject, scriptClass);
-    return gameObject;
-}
-
-static double s_VirtualClock = 0.0;
-static double VirtualClock() { return s_VirtualClock; }
-
-// Spins the tower's turret a little after every frame's updates.
-static void SpinTurret(Object* object, void*)
-{
-    static_cast<Transform*>(object)->RotateAroundLocal(Vector3f(0, 1, 0), 3.14159265f * GetTimeManager().GetDeltaTime());
-}
-
-// A tower with a turret and a barrel, rigged by a script and spun by a repeating delayed call, a
-// marker destroyed after one second, and the scripts: a spawner whose Start coroutine makes four
-// creeps that destroy themselves after 20 frames, a script that throws once, and the director,
-// which loads level 1 in its 120th frame and asks to quit 30 frames later. Frames run in the
-// player loop until the quit request (at most 600).
-static void PlayHeadlessScene()
-{
-    SetTimeSinceStartupOverride(&VirtualClock);
-    GetTimeManager().ResetTime();
-
-    GameObject* tower = CreateGameObject(EngineString("Tower"), "Transform", nullptr);
-    GameObject* turret = CreateGameObject(EngineString("Turret"), "Transform", nullptr);
-    GameObject* barrel = CreateGameObject(EngineString("Barrel"), "Transform", nullptr);
-    GameObject* marker = CreateGameObject(EngineString("Marker"), "Transform", nullptr);
-    Transform* turretTransform = static_cast<Transform*>(turret->GetTransformComponent());
-    Transform* barrelTransform = static_cast<Transform*>(barrel->GetTransformComponent());
-    static_cast<Transform*>(tower->GetTransformComponent())->SetPosition(Vector3f(4, 0, 2));
-    turretTransform->SetParent(static_cast<Transform*>(tower->GetTransformComponent()));
-    turretTransform->SetLocalPosition(Vector3f(0, 1.5f, 0));
-    barrelTransform->SetParent(turretTransform);
-    barrelTransform->SetLocalPosition(Vector3f(0, 0, 1));
-    AddDemoScript(tower, "TowerRig");
-    const SInt32 markerID = marker->GetInstanceID();
-    const SInt32 barrelID = barrel->GetInstanceID();
-    GetDelayedCallManager().CallDelayed(&SpinTurret, turretTransform, 0.0f, nullptr, -1.0f, nullptr,
-                                        DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kWaitForNextFrame);
-    DestroyObjectDelayed(marker, 1.0f);
-    CreateScriptedObject("Spawner", "Spawner");
-    CreateScriptedObject("Faulty", "Faulty");
-    CreateScriptedObject("Director", "Director");
-
-    int frames = 0;
-    for (; frames < 600 && !GetInputManager().GetQuitRequested(); ++frames)
+    bool StartScriptingRuntime(const std::string& managedFolder) override
     {
-        if (frames == 119)
+        SetMonoManagerServices(&m_Services);
+        return EngineLifeCycle::StartScriptingRuntime(managedFolder);
+    }
+
+    bool InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder) override
+    {
+        SetPlayerShell(&GetVelmoPlayerShell());
+        InstallPlayerPrefsStore();
+        SetPlayerModules(&m_Modules);
+        InstallPreloadHooks();
+        SetMonoManagerServices(&m_Services); // the preload hooks' services, with the kept list
+        return EngineLifeCycle::InitEngineNoGraphics(dataFolder, bundleFolder);
+    }
+
+    // The shell's surfaces: the main display's view, context and rendering
+    // surface (the device chooser makes the context and the device).
+    bool InitializeGfxDevice() override
+    {
+        PrepareGfxTestProcess();
+        SetGLSystemMajorVersion(std::atoi(m_Options.systemVersion.c_str()));
+        DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
+        main->CreateView(true);
+        RegisterGfxDeviceGLESFactories();
+        SetGfxDeviceChooser(&CreateGfxDevice);
+        if (!EngineLifeCycle::InitializeGfxDevice())
+            return false;
+        RenderingSurfaceParams params;
+        params.msaaSampleCount = GetMSAASampleCount();
+        main->RecreateSurface(params);
+        if (main->surface.systemFB == 0)
+            return false;
+        ActivateRenderingSurface(&main->surface);
+        SetSurfaceSizeAndOrientation(main->surface.systemW, main->surface.systemH, 1);
+        SetRenderingSize(main->surface.targetW, main->surface.targetH);
+        SetGfxFrameReporter([](const GfxDeviceStats&) { ReportFramePresented(); });
+        if (m_Options.window && !main->surface.layer->OpenWindow("Velmo"))
+            std::fprintf(stderr, "velmo: no window (%s)\n", main->surface.layer->GetLastError().c_str());
+        return true;
+    }
+
+    void PlayerLoop() override
+    {
+        if (DisplayConnection* main = DisplayManager::Instance()->MainDisplay(); main->surface.context != nullptr)
+            ActivateRenderingSurface(&main->surface);
+        EngineLifeCycle::PlayerLoop();
+        ++m_Frames;
+    }
+
+    void PresentMainDisplay() override
+    {
+        ++m_Presented;
+        DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
+        if (!m_PendingDump.empty() && main->surface.layer != nullptr)
         {
-            // The last frame of level 0: what the demo scene came to.
-            const Vector3f barrelPosition = barrelTransform->GetPosition();
-            PrintConsole("Played 120 frames: game time %.3f s, barrel at (%.2f, %.2f, %.2f); marker %s\n",
-                         GetTimeManager().GetCurTime(), barrelPosition.x, barrelPosition.y, barrelPosition.z,
-                         Object::IDToPointer(markerID) == nullptr ? "destroyed after 1 s" : "still there");
+            const std::string path = (m_Options.dump.empty() ? std::string(".") : m_Options.dump) + "/" + m_PendingDump + ".png";
+            main->surface.layer->RequestPNG(path);
+            PrintConsole("Dumped frame %d to %s\n", m_Frames, path.c_str());
+            ++m_Dumps;
+            m_PendingDump.clear();
         }
-        PlayerLoop();
-        s_VirtualClock += 1.0 / 60.0;
+        main->Present();
     }
 
-    const Game::DemoScriptStats& stats = Game::GetDemoScriptStats();
-    PrintConsole("Scripts: %d creeps spawned by a coroutine, %d creep updates, %d destroyed themselves, "
-                 "%d exception logged\n",
-                 stats.spawned, stats.updates, stats.destroyed, stats.exceptions);
-    PrintConsole("Played %d frames in the player loop; level %d (%s) loaded, the tower %s; quit %s\n", frames,
-                 GetLoadedLevel(), GetLoadedLevelName().c_str(),
-                 Object::IDToPointer(barrelID) == nullptr ? "gone with level 0" : "still there",
-                 GetInputManager().GetQuitRequested() ? "requested by a script" : "not requested");
-    SetTimeSinceStartupOverride(nullptr);
+    void PresentAllButMain() override { DisplayManager::Instance()->PresentAllButMain(); }
+
+    bool WindowClosed()
+    {
+        DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
+        return main->surface.layer != nullptr && main->surface.layer->HasWindow() && main->surface.layer->WindowClosed();
+    }
+
+    void Exit(int code) override
+    {
+        PrintSummary(code == 0 ? "the scripts quit" : "a failed start");
+        StopGraphics();
+        EngineLifeCycle::Exit(code);
+    }
+
+    void RequestDump(const std::string& name) { m_PendingDump = name; }
+    int GetFrames() const { return m_Frames; }
+    int GetPresented() const { return m_Presented; }
+    int GetDumps() const { return m_Dumps; }
+
+    void PrintSummary(const char* why)
+    {
+        PrintConsole("Summary: %d frames run, %d presented, %d dumps, level %d (%s); ended by %s\n", m_Frames,
+                     m_Presented, m_Dumps, GetLoadedLevel(), GetLoadedLevelName().c_str(), why);
+    }
+
+    void StopGraphics()
+    {
+        SetGfxFrameReporter(nullptr);
+        DisplayManager::Destroy(); // the surfaces go through the device
+        if (IsGfxDevicePresent())
+        {
+            GfxDevice* device = &GetGfxDevice();
+            SetGfxDevice(nullptr);
+            VELMO_DELETE(device, kMemGfxDevice);
+        }
+    }
+
+private:
+    const Options& m_Options;
+    ProgramScriptingServices m_Services;
+    DemoPlayerModules m_Modules;
+    std::string m_PendingDump;
+    int m_Frames = 0;
+    int m_Presented = 0;
+    int m_Dumps = 0;
+};
+
+double s_VirtualClock = 0.0;
+double VirtualClock()
+{
+    return s_VirtualClock;
 }
+
+// The fingers of the script's touches, on the main view (points).
+struct ScriptTouches
+{
+    std::unique_ptr<apple::View> view;
+    std::map<int, apple::Touch> fingers;
+
+    void Deliver(const ShellEvent& event)
+    {
+        apple::Touch& touch = fingers[event.id];
+        if (event.phase != apple::kTouchPhaseBegan)
+            touch.previousLocation = touch.location;
+        touch.phase = static_cast<apple::TouchPhase>(event.phase);
+        touch.location = apple::Point{event.x, event.y};
+        if (event.phase == apple::kTouchPhaseBegan)
+            touch.previousLocation = touch.location;
+        touch.tapCount = event.taps;
+        touch.timestamp = s_VirtualClock;
+        touch.view = view.get();
+        std::vector<apple::Touch*> all;
+        for (auto& [id, finger] : fingers)
+            all.push_back(&finger);
+        apple::Touch* changed[] = {&touch};
+        ProcessTouches(changed, all);
+        if (event.phase == apple::kTouchPhaseEnded || event.phase == apple::kTouchPhaseCancelled)
+            fingers.erase(event.id);
+    }
+};
+ScriptTouches s_Touches;
+
+// One script event, as the platform would deliver it.
+void DeliverEvent(const ShellEvent& event, ProgramLifeCycle& program)
+{
+    VelmoAppController& controller = VelmoAppController::Instance();
+    PrintConsole("Event at refresh %d: %s\n", event.refresh, ShellEventName(event.kind));
+    switch (event.kind)
+    {
+        case ShellEventKind::kResign: controller.WillResignActive(); break;
+        case ShellEventKind::kActivate: controller.DidBecomeActive(); break;
+        case ShellEventKind::kBackground: controller.DidEnterBackground(); break;
+        case ShellEventKind::kForeground: controller.WillEnterForeground(); break;
+        case ShellEventKind::kMemoryWarning: controller.DidReceiveMemoryWarning(); break;
+        case ShellEventKind::kDump: program.RequestDump(event.text); break;
+        case ShellEventKind::kTouch: s_Touches.Deliver(event); break;
+        case ShellEventKind::kAccel: PushAccelerationEvent(event.x, event.y, event.z, s_VirtualClock); break;
+        // The platform's screens; their displays follow once the display
+        // manager runs the surfaces.
+        case ShellEventKind::kScreenConnect: apple::Screen::Connect(float(event.id), float(event.taps)); break;
+        case ShellEventKind::kScreenDisconnect:
+            if (apple::Screen* external = apple::Screen::LastExternalScreen())
+                apple::Screen::Disconnect(external);
+            break;
+        case ShellEventKind::kKeyboardText:
+            if (!apple::Keyboard::TypeText(event.text))
+                PrintConsole("   (no keyboard is shown)\n");
+            break;
+        case ShellEventKind::kKeyboardDone:
+        case ShellEventKind::kKeyboardCancel:
+            if (KeyboardDelegate* keyboard = KeyboardDelegate::Existing(); keyboard != nullptr && keyboard->IsActive())
+                event.kind == ShellEventKind::kKeyboardDone ? keyboard->TextInputDone() : keyboard->TextInputCancel();
+            else
+                PrintConsole("   (no keyboard is shown)\n");
+            break;
+        case ShellEventKind::kQuit: break; // the caller terminates
+        default:
+            // Touches, sensors, rotations, the keyboard and screens come with
+            // their pieces of the shell.
+            PrintConsole("   (not delivered: no %s support in this build)\n", ShellEventName(event.kind));
+            break;
+    }
+}
+
+std::vector<ShellEvent> ReadScript(const std::string& path, bool& ok)
+{
+    ok = true;
+    if (path.empty())
+        return {};
+    std::ifstream file(path);
+    if (!file)
+    {
+        std::fprintf(stderr, "velmo: cannot read the script %s\n", path.c_str());
+        ok = false;
+        return {};
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    EventScriptResult result = ParseEventScript(text.str());
+    if (result.errorLine != 0)
+    {
+        std::fprintf(stderr, "velmo: %s:%d: %s\n", path.c_str(), result.errorLine, result.error.c_str());
+        ok = false;
+    }
+    return std::move(result.events);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
-    InitializeMainThreadRuntime();
+    Options options;
+    if (const int parsed = ParseOptions(argc, argv, options); parsed != 0)
+        return parsed == 1 ? 0 : 2;
+    bool scriptOk = true;
+    const std::vector<ShellEvent> events = ReadScript(options.script, scriptOk);
+    if (!scriptOk)
+        return 2;
+    SetPlatform(options);
 
-    PrintConsole("Velmo engine %s (version number 0x%08X)\n", kEngineVersion, VersionStringToNumber(kEngineVersion));
-    PrintConsole("Processors: %d\n", apple::GetProcessorCount());
-    const EngineString bundle = GetApplicationBundlePath();
-    const EngineString data = GetApplicationDataPath();
-    PrintConsole("Bundle folder: %s\n", bundle.c_str());
-    PrintConsole("Data folder: %s\n", data.c_str());
-
-    if (!StartScripting(data))
+    ProgramLifeCycle program(options);
+    SetEngineLifeCycle(&program);
+    InitShellEnvironment(options.systemVersion.c_str(), options.home);
+    InitializeMainThreadRuntime(); // EngineRuntimeInit
+    const std::string bundle = GetApplicationBundlePath().c_str();
+    if (!RegisterScriptModules((bundle + "/Data/Managed").c_str()))
     {
-        ErrorString("The scripting runtime did not start");
+        PrintConsole("   %s\n", "mono intialization failed");
         return 1;
     }
-    SetPlayerShell(&s_Shell);
-    SetPreferenceStore(&s_Preferences);
-    InstallPreloadHooks();
-    SetMonoManagerServices(&s_ScriptingServices); // the preload hooks' services, with the kept list
-    if (!PlayerInitEngineNoGraphics(data, bundle))
+    const void* modules = &program;
+    syslog(LOG_NOTICE, "-> registered mono modules %p\n", modules);
+    std::printf("-> registered mono modules %p\n", modules);
+
+    // With a window the frames run in real time on the X11 display's contexts;
+    // without one the link is virtual.
+    if (options.window && !apple::EAGLUseX11Display())
+        std::fprintf(stderr, "velmo: no X11 display (%s); the frames run headless, in real time\n",
+                     apple::GetEAGLError());
+    // The link's clock: a refresh advances it 1/60 s.
+    SetTimeSinceStartupOverride(&VirtualClock);
+    const auto realStart = std::chrono::steady_clock::now();
+    apple::RunLoop::Main().SetClock(&VirtualClock);
+    SetShellPerformer([](ShellPerform action) { apple::RunLoop::Main().Perform(std::move(action)); });
+    apple::Screen::ConfigureMainScreen(float(options.screenWidth), float(options.screenHeight), options.scale);
+    s_Touches.view = std::make_unique<apple::View>(
+        apple::Rect{{0, 0}, {float(options.screenWidth), float(options.screenHeight)}});
+    SetTouchMainView(s_Touches.view.get());
+    // The scripts' display list, and their callback in the next frame.
+    SetDisplayListReceiver([](const std::vector<void*>& screens) {
+        RecreateDisplayListInScripts(screens);
+        SetPendingScriptCallback(kPendingDisplaysUpdated);
+    });
+    VelmoAppController& controller = VelmoAppController::Instance();
+    controller.DidFinishLaunching(bundle);
+    controller.DidBecomeActive();
+
+    size_t next = 0;
+    bool quit = false;
+    auto deliverUpTo = [&](int refresh) {
+        for (; next < events.size() && events[next].refresh <= refresh; ++next)
+        {
+            if (events[next].kind == ShellEventKind::kQuit)
+                quit = true;
+            DeliverEvent(events[next], program);
+        }
+    };
+    deliverUpTo(0); // after the first activation, before the start
+    apple::RunLoop::Main().RunOnce();
+    for (int refresh = 1; !quit && program.GetFrames() < options.frames; ++refresh)
     {
-        PrintConsole("The player could not start from %s\n", data.c_str());
-        return 1;
-    }
-    if (!StartGraphicsDevice() || !PlayerInitEngineGraphics())
-    {
-        PrintConsole("The player's graphics could not start\n");
-        return 1;
-    }
-    LoadFirstLevel();
-
-    JobScheduler* scheduler = GetJobScheduler();
-    PrintConsole("Job scheduler: %d worker threads, %d job groups\n",
-                 scheduler->GetWorkerCount(), (int)JobScheduler::kGroupCount);
-
-    enum { kJobs = 64 };
-    SInt32 starts[kJobs], results[kJobs];
-    SInt32 group = scheduler->BeginGroup(kJobs);
-    for (int i = 0; i < kJobs; ++i)
-    {
-        starts[i] = i * 1000;
-        scheduler->SubmitJob(group, SumRange, &starts[i], &results[i]);
-    }
-    scheduler->WaitForGroup(group);
-    long total = 0;
-    for (int i = 0; i < kJobs; ++i)
-        total += results[i];
-    PrintConsole("Ran %d jobs, checksum %ld\n", (int)kJobs, total);
-
-    {
-        TempString overview;
-        GetMemoryManager().AppendMemoryOverview(overview);
-        PrintConsole("%s\n", overview.c_str());
+        s_VirtualClock += 1.0 / 60.0;
+        if (options.window)
+            std::this_thread::sleep_until(realStart + std::chrono::microseconds(int64_t(s_VirtualClock * 1e6)));
+        deliverUpTo(refresh);
+        apple::RunLoop::Main().RunOnce();
+        if (!quit && program.WindowClosed())
+        {
+            PrintConsole("The window was closed\n");
+            quit = true;
+        }
+        if (quit)
+            break;
+        if (controller.HasDisplayLink() && refresh % controller.GetFrameInterval() == 0)
+        {
+            controller.RepaintDisplayLink();
+        }
     }
 
-    PlayHeadlessScene();
-
-    PlayerCleanup(true, true);
-    StopGraphicsDevice();
+    program.PrintSummary(quit ? "a script's quit" : "the frame count");
+    controller.WillTerminate();
+    program.StopGraphics();
+    SetShellPerformer(nullptr);
+    apple::RunLoop::Main().SetClock(nullptr);
+    SetTouchMainView(nullptr);
+    s_Touches.view.reset();
+    SetTimeSinceStartupOverride(nullptr);
     ShutdownMainThreadRuntime();
     return 0;
 }

@@ -2,6 +2,10 @@
 #include "ScriptApi/Core/ApplicationCalls.h"
 #include "ScriptApi/Core/ComponentCalls.h"
 #include "ScriptApi/Core/DebugCalls.h"
+#include "ScriptApi/Device/DeviceCalls.h"
+#include "ScriptApi/Device/InputCalls.h"
+#include "ScriptApi/Device/PlayerPrefsCalls.h"
+#include "ScriptApi/Device/ScreenCalls.h"
 #include "ScriptApi/GUI/GUIStyleCalls.h"
 #include "ScriptApi/Core/GameObjectCalls.h"
 #include "ScriptApi/Animation/GradientCalls.h"
@@ -41,7 +45,12 @@ std::span<const CallRow> GetEngineCallRows()
               std::span<const CallRow>(kRandomCalls), std::span<const CallRow>(kMathfCalls), std::span<const CallRow>(kQuaternionCalls), std::span<const CallRow>(kMatrix4x4Calls),
               std::span<const CallRow>(kTextAssetCalls), std::span<const CallRow>(kTimeCalls),
               std::span<const CallRow>(kNotificationServicesCalls), std::span<const CallRow>(kColliderCalls),
-              std::span<const CallRow>(kCollider2DCalls)})
+              std::span<const CallRow>(kCollider2DCalls), std::span<const CallRow>(kInputCalls),
+              std::span<const CallRow>(kPlayerPrefsCalls), std::span<const CallRow>(kScreenCalls),
+              std::span<const CallRow>(kDisplayCalls), std::span<const CallRow>(kSystemInfoCalls),
+              std::span<const CallRow>(kiPhoneCalls), std::span<const CallRow>(kHandheldCalls),
+              std::span<const CallRow>(kTouchScreenKeyboardCalls), std::span<const CallRow>(kiPhoneKeyboardCalls),
+              std::span<const CallRow>(kLocalNotificationCalls)})
             rows.insert(rows.end(), table.begin(), table.end());
         return rows;
     }();

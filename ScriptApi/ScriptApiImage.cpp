@@ -51,6 +51,10 @@ void RegisterEngineApiImage()
         DeclareAnimation(image);
         DeclareRandom(image);
         DeclareTime(image);
+        DeclareInput(image);
+        DeclarePlayerPrefs(image);
+        DeclareScreen(image);
+        DeclareDevice(image);
         DeclareResources(image);
         DeclareEngineRecords(image);
         DeclareSmallClasses(image);

@@ -3,7 +3,8 @@
 # writes a seed corpus with the content builder, runs the fuzzer for
 # FUZZ_SECONDS (default 60) and fails when it finds a crash, a leak or a hang.
 # Then runs each smaller parser's fuzzer (texture decoders, image blits, the
-# shader fog patcher) for FUZZ_SMALL_SECONDS (default 10) from an empty corpus.
+# shader fog patcher, the user defaults' reader) for FUZZ_SMALL_SECONDS
+# (default 10) from an empty corpus.
 # Inputs that fail are kept in build-fuzz/fuzz-artifacts/.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -22,7 +23,8 @@ CONTENT_BUILDER="$VELMO_ROOT/build/Tools/ContentBuilder/velmo-content"
 FUZZ_SMALL_SECONDS="${FUZZ_SMALL_SECONDS:-10}"
 # name:folder of each smaller fuzzer, under the build folder.
 SMALL_FUZZERS=(PVRTCDecoderFuzzer:Runtime/GfxDevice/Image ETC2DecoderFuzzer:Runtime/GfxDevice/Image
-               ImageBlitFuzzer:Runtime/GfxDevice/Image GlslFogPatchFuzzer:Runtime/GfxDevice)
+               ImageBlitFuzzer:Runtime/GfxDevice/Image GlslFogPatchFuzzer:Runtime/GfxDevice
+               UserDefaultsFuzzer:Platform/Apple)
 FUZZ_TARGETS=(SerializedFileFuzzer)
 for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
 if [ ! -x "$CONTENT_BUILDER" ]; then

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the engine and runs the main program.
+# Installs what is missing, builds the engine and the demo bundle and runs the
+# player command headless (its options pass through: velmo --help).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VELMO_ROOT/Tools/setup.sh"

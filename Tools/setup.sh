@@ -6,7 +6,7 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev lld ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsparsehash-dev libabsl-dev rapidjson-dev
-  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libx11-dev xvfb
 )
 
 missing=()

@@ -33,8 +33,11 @@ run_suite() {
 }
 
 run_suite build all -DCMAKE_BUILD_TYPE=RelWithDebInfo
-echo "== build: main program"
+echo "== build: main program (headless, then with --window under xvfb-run)"
 "$VELMO_ROOT/build/Classes/velmo" >/dev/null
+if command -v xvfb-run >/dev/null; then
+  xvfb-run -a "$VELMO_ROOT/build/Classes/velmo" --window --frames 120 >/dev/null
+fi
 # The sanitizer build compiles only what its tests need (the normal build has
 # built the programs and benchmarks).
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"

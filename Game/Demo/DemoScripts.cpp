@@ -4,6 +4,8 @@
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Device/Input.h"
+#include "ScriptApi/Device/PlayerPrefs.h"
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/ScriptApiImage.h"
 
@@ -12,6 +14,14 @@ using namespace VelmoEngine::prelude;
 
 namespace {
 DemoScriptStats s_Stats;
+float s_ClearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+
+void SetClearColor(float r, float g, float b)
+{
+    s_ClearColor[0] = r;
+    s_ClearColor[1] = g;
+    s_ClearColor[2] = b;
+}
 
 // Lives 20 frames, then destroys its own game object.
 class Creep : public MonoBehaviour
@@ -116,13 +126,84 @@ class Director : public MonoBehaviour
     }
     int m_Frames = 0;
 };
+
+// Level 0's starter, kept across the level load: counts the runs in a
+// preference, asks for 60 frames per second and loads level 1 after 30 frames.
+class Starter : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Starter, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Starter>& c) { c.Field<&Starter::m_Frames>("m_Frames"); }
+    void Start()
+    {
+        DontDestroyOnLoad(Ref<VelmoEngine::Object>(get_gameObject()));
+        using VelmoEngine::PlayerPrefs;
+        const int32_t runs = PlayerPrefs::GetInt("Demo.Runs"_s, 0) + 1;
+        PlayerPrefs::SetInt("Demo.Runs"_s, runs);
+        Debug::Log("Demo run " + std::to_string(runs));
+        VelmoEngine::Application::set_targetFrameRate(60);
+        SetClearColor(0.0f, 0.0f, 1.0f);
+        Debug::Log("Level 0 started; target frame rate " +
+                   std::to_string(VelmoEngine::Application::get_targetFrameRate()));
+    }
+    void Update()
+    {
+        if (++m_Frames == 30)
+        {
+            Debug::Log("Loading level 1 after 30 frames"_s);
+            VelmoEngine::Application::LoadLevel(1);
+        }
+    }
+    void OnApplicationPause(bool paused) { Debug::Log(std::string("Starter: OnApplicationPause ") + (paused ? "true" : "false")); }
+    int m_Frames = 0;
+};
+
+// Level 1's watcher: logs the life-cycle messages the shell sends (the
+// plug-in messages to "SGUI_Menu" and "GameManager" reach it by its object's
+// name) and the level's start.
+class Watcher : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Watcher, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Watcher>& c)
+    {
+        c.Method<&Watcher::ApplicationWillGoBackground>("ApplicationWillGoBackground")
+            .Method<&Watcher::ApplicationBackFromBackground>("ApplicationBackFromBackground")
+            .Method<&Watcher::iOSMemoryWarningReceiver>("iOSMemoryWarningReceiver");
+    }
+    void Start()
+    {
+        SetClearColor(0.0f, 1.0f, 0.0f);
+        Debug::Log("Level " + std::to_string(VelmoEngine::Application::get_loadedLevel()) + " (" +
+                   VelmoEngine::Application::get_loadedLevelName()->ToUtf8() + ") started: " + Name());
+    }
+    // The touches of the frame, from the object named "SGUI_Menu" only (one log per touch).
+    void Update()
+    {
+        if (Name() != "SGUI_Menu")
+            return;
+        using VelmoEngine::Input;
+        for (int32_t i = 0; i < Input::get_touchCount(); ++i)
+        {
+            const VelmoEngine::Touch touch = Input::GetTouch(i);
+            const VelmoEngine::Vector2 position = touch.get_position();
+            Debug::Log("Touch " + std::to_string(touch.get_fingerId()) + " phase " +
+                       std::to_string(int(touch.get_phase())) + " at (" + std::to_string(int(position.x)) + ", " +
+                       std::to_string(int(position.y)) + ") taps " + std::to_string(touch.get_tapCount()));
+        }
+    }
+    void OnApplicationPause(bool paused) { Debug::Log(Name() + ": OnApplicationPause " + (paused ? "true" : "false")); }
+    void OnApplicationFocus(bool focused) { Debug::Log(Name() + ": OnApplicationFocus " + (focused ? "true" : "false")); }
+    void ApplicationWillGoBackground(Ref<String>) { Debug::Log(Name() + ": ApplicationWillGoBackground"); }
+    void ApplicationBackFromBackground(Ref<String>) { Debug::Log(Name() + ": ApplicationBackFromBackground"); }
+    void iOSMemoryWarningReceiver(Ref<String>) { Debug::Log(Name() + ": iOSMemoryWarningReceiver"); }
+    std::string Name() { return get_gameObject()->get_name()->ToUtf8(); }
+};
 } // namespace
 
 void RegisterDemoScriptsImage()
 {
     static const bool registered = [] {
         VelmoEngine::RegisterEngineApiImage();
-        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director>(managed::Image::Register(kDemoScriptsImageName));
+        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher>(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;
@@ -131,6 +212,11 @@ void RegisterDemoScriptsImage()
 const DemoScriptStats& GetDemoScriptStats()
 {
     return s_Stats;
+}
+
+const float* GetDemoClearColor()
+{
+    return s_ClearColor;
 }
 
 } // namespace Game

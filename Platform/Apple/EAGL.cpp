@@ -1,4 +1,7 @@
 #include "Platform/Apple/EAGL.h"
+#include "Platform/Apple/GLFunctions.h"
+#include "Platform/Apple/GLLayer.h"
+#include <map>
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <algorithm>
@@ -27,11 +30,15 @@ struct HeadlessDisplay
     EGLSurface pbuffer = EGL_NO_SURFACE;
     EGLConfig config = nullptr;
     bool opened = false;
+    void* x11 = nullptr; // window mode only: the X11 Display
 };
 
 std::mutex gDisplayLock;
 HeadlessDisplay gDisplay;
 thread_local EAGLContext* tCurrentContext = nullptr;
+// Which layer gave each renderbuffer its storage, per context.
+std::map<std::pair<const EAGLContext*, uint32_t>, GLLayer*> gLayerStorage;
+
 thread_local std::string tError;
 
 template<class... A>
@@ -166,6 +173,8 @@ EAGLContext* EAGLContext::Create(EAGLRenderingAPI api, EAGLSharegroup* sharegrou
 
 EAGLContext::~EAGLContext()
 {
+    for (auto it = gLayerStorage.begin(); it != gLayerStorage.end();)
+        it = it->first.first == this ? gLayerStorage.erase(it) : std::next(it);
     if (tCurrentContext == this)
         SetCurrentContext(nullptr);
     {
@@ -201,6 +210,140 @@ bool EAGLContext::SetCurrentContext(EAGLContext* context)
     }
     tCurrentContext = context;
     return true;
+}
+
+namespace
+{
+
+uint32_t BoundRenderbuffer()
+{
+    GLint bound = 0;
+    GetGLFunctions().GetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    return uint32_t(bound);
+}
+} // namespace
+
+void ForgetLayerStorage(const GLLayer* layer)
+{
+    for (auto it = gLayerStorage.begin(); it != gLayerStorage.end();)
+        it = it->second == layer ? gLayerStorage.erase(it) : std::next(it);
+}
+
+bool EAGLContext::RenderbufferStorageFromDrawable(GLLayer* layer)
+{
+    if (tCurrentContext != this)
+    {
+        SetError("the context is not current");
+        return false;
+    }
+    const uint32_t renderbuffer = BoundRenderbuffer();
+    if (renderbuffer == 0)
+    {
+        SetError("no renderbuffer bound");
+        return false;
+    }
+    const auto key = std::make_pair(static_cast<const EAGLContext*>(this), renderbuffer);
+    auto found = gLayerStorage.find(key);
+    if (found != gLayerStorage.end())
+    {
+        found->second->DetachStorage();
+        gLayerStorage.erase(found);
+    }
+    if (layer == nullptr)
+        return true;
+    if (!layer->AttachStorage(renderbuffer))
+    {
+        SetError("%s", layer->GetLastError().c_str());
+        return false;
+    }
+    gLayerStorage[key] = layer;
+    return true;
+}
+
+bool EAGLContext::PresentRenderbuffer()
+{
+    if (tCurrentContext != this)
+    {
+        SetError("the context is not current");
+        return false;
+    }
+    auto found = gLayerStorage.find(std::make_pair(static_cast<const EAGLContext*>(this), BoundRenderbuffer()));
+    if (found == gLayerStorage.end())
+    {
+        SetError("the bound renderbuffer has no layer storage");
+        return false;
+    }
+    if (!found->second->Present(found->first.second))
+    {
+        SetError("%s", found->second->GetLastError().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool EAGLUseX11Display()
+{
+    std::lock_guard<std::mutex> lock(gDisplayLock);
+    if (gDisplay.opened)
+    {
+        SetError("EGL is in use already");
+        return false;
+    }
+    void* x11 = OpenX11Display();
+    if (x11 == nullptr)
+    {
+        SetError("no X11 display");
+        return false;
+    }
+    EGLDisplay display = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(x11));
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_ES_API))
+    {
+        SetError("no EGL display on X11 (error 0x%04X)", eglGetError());
+        CloseX11Display(x11);
+        return false;
+    }
+    // One config for windows and the pbuffer that contexts are current on
+    // between presents.
+    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT | EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    EGLint count = 0;
+    const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+    EGLSurface pbuffer = EGL_NO_SURFACE;
+    if (eglChooseConfig(display, attributes, &gDisplay.config, 1, &count) && count > 0)
+        pbuffer = eglCreatePbufferSurface(display, gDisplay.config, size);
+    if (pbuffer == EGL_NO_SURFACE)
+    {
+        SetError("no window config on X11 (error 0x%04X)", eglGetError());
+        eglTerminate(display);
+        CloseX11Display(x11);
+        return false;
+    }
+    gDisplay.display = display;
+    gDisplay.pbuffer = pbuffer;
+    gDisplay.x11 = x11;
+    gDisplay.opened = true;
+    return true;
+}
+
+void* GetEAGLX11Display()
+{
+    return gDisplay.x11;
+}
+
+void* GetEAGLDefaultSurface()
+{
+    return gDisplay.pbuffer;
+}
+
+void* GetEAGLDisplay()
+{
+    std::lock_guard<std::mutex> lock(gDisplayLock);
+    return OpenDisplay() ? gDisplay.display : nullptr;
+}
+
+void* GetEAGLConfig()
+{
+    return gDisplay.config;
 }
 
 const char* GetEAGLError()

@@ -38,6 +38,12 @@ public:
     static bool SetCurrentContext(EAGLContext* context);
     static EAGLContext* GetCurrentContext();
 
+    // The bound renderbuffer (GL_RENDERBUFFER) takes its storage from layer
+    // (null: detaches it). This context must be current.
+    bool RenderbufferStorageFromDrawable(class GLLayer* layer);
+    // Shows the bound renderbuffer through the layer it has storage from.
+    bool PresentRenderbuffer();
+
     // The EGL context handle (for tests and the platform's own GL work).
     void* GetEGLContext() const { return m_Context; }
 
@@ -87,4 +93,15 @@ const char* GetEAGLError();
 
 // Whether the headless display could be opened (opens it on first use).
 bool IsEAGLAvailable();
+
+// Before the first context: make contexts on the X11 display's EGL display
+// (window mode) instead of the headless one. False when no X display can be
+// opened or EGL has been used already.
+bool EAGLUseX11Display();
+// The X11 display (Display*) and EGL display/config in window mode, else null.
+void* GetEAGLX11Display();
+void* GetEAGLDisplay();
+void* GetEAGLConfig();
+// The surface contexts are made current with (a pbuffer, or none).
+void* GetEAGLDefaultSurface();
 } // namespace apple

@@ -36,36 +36,59 @@ static std::string GetXdgFolder(const char* variable, const char* belowHome)
     return home + belowHome;
 }
 
-std::string GetUserDomainDirectory(int kind)
-{
-    const char* overrideName;
-    const char* xdgVariable;
-    const char* belowHome;
-    const char* leaf;
-    if (kind == kDocumentDirectory)
-    {
-        overrideName = "VELMO_DOCUMENTS_PATH";
-        xdgVariable = "XDG_DATA_HOME";
-        belowHome = ".local/share";
-        leaf = "/Velmo/Documents";
-    }
-    else if (kind == kCachesDirectory)
-    {
-        overrideName = "VELMO_CACHES_PATH";
-        xdgVariable = "XDG_CACHE_HOME";
-        belowHome = ".cache";
-        leaf = "/Velmo";
-    }
-    else
-        return std::string();
+static std::string s_GivenHome;
 
-    if (const char* overridePath = GetSetVariable(overrideName))
-        return overridePath;
-    std::string base = GetXdgFolder(xdgVariable, belowHome);
+static std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The folder below a base one, or empty without a base.
+static std::string Below(const std::string& base, const char* leaf)
+{
     if (base.empty())
         return std::string();
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return base + leaf;
+    return (base == "/" ? std::string() : base) + leaf;
+}
+
+std::string GetHomeDirectory()
+{
+    if (!s_GivenHome.empty())
+        return s_GivenHome;
+    return Below(WithoutTrailingSlashes(GetXdgFolder("XDG_DATA_HOME", ".local/share")), "/Velmo");
+}
+
+void SetHomeDirectory(const std::string& home) { s_GivenHome = WithoutTrailingSlashes(home); }
+
+std::string GetUserDomainDirectory(int kind)
+{
+    if (kind == kDocumentDirectory)
+    {
+        if (const char* overridePath = GetSetVariable("VELMO_DOCUMENTS_PATH"))
+            return overridePath;
+        return Below(GetHomeDirectory(), "/Documents");
+    }
+    if (kind == kLibraryDirectory)
+    {
+        if (const char* overridePath = GetSetVariable("VELMO_LIBRARY_PATH"))
+            return overridePath;
+        return Below(GetHomeDirectory(), "/Library");
+    }
+    if (kind == kCachesDirectory)
+    {
+        if (const char* overridePath = GetSetVariable("VELMO_CACHES_PATH"))
+            return overridePath;
+        if (!s_GivenHome.empty())
+            return Below(s_GivenHome, "/Library/Caches");
+        return Below(WithoutTrailingSlashes(GetXdgFolder("XDG_CACHE_HOME", ".cache")), "/Velmo");
+    }
+    return std::string();
+}
+
+std::string GetPreferencesDirectory()
+{
+    return Below(WithoutTrailingSlashes(GetUserDomainDirectory(kLibraryDirectory)), "/Preferences");
 }
 }

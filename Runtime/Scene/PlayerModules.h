@@ -57,6 +57,13 @@ public:
     virtual void UpdateRendererSceneCulling() {}
     virtual void SkinAllSkinnedMeshes() {}
     virtual void ClearOneFrameRenderers() {}
+    // The camera manager's window rectangle (pixels), read and set by the
+    // shell's surfaces.
+    virtual void GetCameraWindowRect(int& x, int& y, int& width, int& height) { x = y = width = height = 0; }
+    virtual void SetCameraWindowRect(int x, int y, int width, int height) {}
+    // Cameras whose target colour or depth surface is one of these (the
+    // device's render surface records) render into the back buffer again.
+    virtual void DetachCamerasFromSurfaces(const void* colorSurface, const void* depthSurface) {}
     // The LOD group manager's values, when it exists.
     virtual void SetLODBias(float bias) {}
     virtual void SetMaximumLODLevel(int level) {}

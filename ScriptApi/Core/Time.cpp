@@ -7,14 +7,23 @@
 
 namespace VelmoEngine {
 
-float Time::get_deltaTime()
-{
-    return EngineCall::Time_get_deltaTime();
-}
+namespace ec = EngineCall;
+
+float Time::get_time() { return ec::Time_get_time(); }
+float Time::get_deltaTime() { return ec::Time_get_deltaTime(); }
+int32_t Time::get_frameCount() { return ec::Time_get_frameCount(); }
+void Time::set_timeScale(float value) { ec::Time_set_timeScale(value); }
+float Time::get_realtimeSinceStartup() { return ec::Time_get_realtimeSinceStartup(); }
 
 void DeclareTime(managed::Image& image)
 {
-    managed::ClassBuilder<Time>(image, kNs, "Time", managed::kClassSealed).Property<&Time::get_deltaTime>("deltaTime");
+    using T = Time;
+    managed::ClassBuilder<T>(image, kNs, "Time", managed::kClassSealed)
+        .Property<&T::get_time>("time")
+        .Property<&T::get_deltaTime>("deltaTime")
+        .Property<&T::get_frameCount>("frameCount")
+        .Property<nullptr, &T::set_timeScale>("timeScale")
+        .Property<&T::get_realtimeSinceStartup>("realtimeSinceStartup");
 }
 
 } // namespace VelmoEngine

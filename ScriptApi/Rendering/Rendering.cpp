@@ -13,9 +13,6 @@ void DeclareRendering(managed::Image& image)
     ClassBuilder<Camera>(image, kNs, "Camera").Parent<Behaviour>();
     ClassBuilder<Texture>(image, kNs, "Texture").Parent<VelmoEngine::Object>();
     ClassBuilder<RenderTexture>(image, kNs, "RenderTexture").Parent<Texture>();
-    ClassBuilder<Display>(image, kNs, "Display")
-        .Method<&Display::RecreateDisplayList>("RecreateDisplayList")
-        .Method<&Display::FireDisplaysUpdated>("FireDisplaysUpdated");
     ClassBuilder<Resolution>(image, kNs, "Resolution")
         .Field<&Resolution::m_Width>("m_Width")
         .Field<&Resolution::m_Height>("m_Height")

@@ -20,16 +20,6 @@ class RenderTexture : public Texture
 {
 };
 
-// A screen the application can draw to. The engine calls the two static members by name when displays change.
-class Display : public managed::Object
-{
-public:
-    void* m_NativeDisplay = nullptr;  // the shell's display handle; the first member
-
-    static void RecreateDisplayList(int32_t count) { (void)count; }
-    static void FireDisplaysUpdated() {}
-};
-
 struct Resolution
 {
     int32_t m_Width = 0;

@@ -15,7 +15,7 @@ using namespace VelmoEngine;
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kQuaternionNaN = std::numeric_limits<float>::quiet_NaN();
 
 void ExpectBits(float expected, float actual, const char* what)
 {
@@ -52,7 +52,7 @@ TEST(Quaternion, InequalityIsTheDotProductAgainst0_99999899)
     const Quaternion q{0.0f, 0.70710677f, 0.0f, 0.70710677f};
     const Quaternion minusQ{-q.x, -q.y, -q.z, -q.w};
     const Quaternion half{0.0f, 0.0f, 0.0f, 0.5f};
-    const Quaternion nan{kNaN, 0.0f, 0.0f, 1.0f};
+    const Quaternion nan{kQuaternionNaN, 0.0f, 0.0f, 1.0f};
     // Dots on both sides of the threshold: 0.99999899 is unequal, the next float above it equal.
     const float atThreshold = 0.99999899f;
     const float above = std::nextafter(atThreshold, 2.0f);
@@ -103,10 +103,10 @@ TEST(Quaternion, ProductsAndRotationWithRoundedIntermediates)
 
 TEST(Quaternion, HashTextAndEquality)
 {
-    const Quaternion q{1.0f, -0.0f, 2.5f, kNaN};
+    const Quaternion q{1.0f, -0.0f, 2.5f, kQuaternionNaN};
     const int32_t h = [](float f) { return std::bit_cast<int32_t>(f); }(1.0f) ^
                       static_cast<int32_t>(std::bit_cast<uint32_t>(-0.0f) << 2) ^
-                      (std::bit_cast<int32_t>(2.5f) >> 2) ^ (std::bit_cast<int32_t>(kNaN) >> 1);
+                      (std::bit_cast<int32_t>(2.5f) >> 2) ^ (std::bit_cast<int32_t>(kQuaternionNaN) >> 1);
     EXPECT_EQ(q.GetHashCode(), h);
     EXPECT_TRUE((Quaternion{0, 0, 0, 0}).Equals(Quaternion{-0.0f, 0, 0, 0}));
     EXPECT_NE((Quaternion{0, 0, 0, 0}).GetHashCode(), (Quaternion{-0.0f, 0, 0, 0}).GetHashCode());

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Game/Demo/DemoScripts.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
+#include "Tools/ContentBuilder/BundleCommand.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 namespace
@@ -38,6 +39,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: velmo-content build DESCRIPTION.json OUTPUT\n"
+                 "       velmo-content bundle MANIFEST.json FOLDER\n"
                  "       velmo-content dump FILE\n"
                  "       velmo-content seeds FOLDER\n");
     return 2;
@@ -57,6 +59,8 @@ int Run(int argc, char** argv)
         }
         return BuildSerializedFile(description, AbsoluteArgument(argv[3])) ? 0 : 1;
     }
+    if (std::strcmp(command, "bundle") == 0 && argc == 4)
+        return BuildBundle(AbsoluteArgument(argv[2]), AbsoluteArgument(argv[3])) ? 0 : 1;
     if (std::strcmp(command, "dump") == 0 && argc == 3)
     {
         EngineString text;
@@ -82,7 +86,8 @@ int main(int argc, char** argv)
     const char* command = argv[1];
     SetConsolePrintHook(&PrintToStandardError);
     RuntimeInitialize();
-    const bool scripts = std::strcmp(command, "build") == 0 || std::strcmp(command, "dump") == 0;
+    const bool scripts = std::strcmp(command, "build") == 0 || std::strcmp(command, "bundle") == 0 ||
+                         std::strcmp(command, "dump") == 0;
     char folderTemplate[] = "/tmp/velmo-content-XXXXXX";
     const char* folder = scripts ? mkdtemp(folderTemplate) : nullptr;
     if (folder != nullptr)

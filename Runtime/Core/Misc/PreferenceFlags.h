@@ -7,6 +7,21 @@
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
+// A stored value as the read rules see it: a number with its type encoding
+// (the platform's type text: "i", "q", "f"...) or a text.
+struct PreferenceValue
+{
+    enum Kind { kNumber, kText } kind = kText;
+    const char* typeEncoding = "";
+    SInt64 integer = 0; // integer encodings
+    double real = 0.0;  // floating encodings
+    EngineString text;
+
+    static PreferenceValue Integer(const char* typeEncoding, SInt64 value);
+    static PreferenceValue Real(const char* typeEncoding, double value);
+    static PreferenceValue Text(const EngineString& text);
+};
+
 // A key holds one value of one type (integer, float or text); storing
 // another type replaces it, and a read of another type answers the default:
 // nothing converts between the three. Keys are rewritten first (MakeKey).
@@ -28,6 +43,14 @@ public:
 
     // The stored key: every '@' becomes '_', so both name one preference.
     static EngineString MakeKey(const char* key);
+
+    // The read rules of every store, on the stored value (null: none).
+    // ReadInt: a number whose encoding starts with one of "cCiIsSlLqQ", cut to
+    // 32 bits; ReadFloat: a number encoded exactly "f" or "d"; ReadString: a
+    // text. Anything else answers the default.
+    static SInt32 ReadInt(const PreferenceValue* value, SInt32 defaultValue);
+    static float ReadFloat(const PreferenceValue* value, float defaultValue);
+    static EngineString ReadString(const PreferenceValue* value, const EngineString& defaultValue);
 };
 
 // A store in memory with the same rules, for a platform without one and
@@ -48,14 +71,7 @@ public:
     bool IsEmpty() const { return m_Values.empty(); }
 
 private:
-    struct Value
-    {
-        enum Kind { kInt, kFloat, kString } kind;
-        SInt32 intValue = 0;
-        float floatValue = 0.0f;
-        EngineString text;
-    };
-    std::map<EngineString, Value> m_Values;
+    std::map<EngineString, PreferenceValue> m_Values;
     int m_SyncCount = 0;
 };
 

@@ -20,4 +20,7 @@ void RegisterScriptBindings()
     RegisterQuaternionBindings();
     RegisterMatrix4x4Bindings();
     RegisterTimeBindings();
+    RegisterInputBindings();
+    RegisterPlayerPrefsBindings();
+    RegisterScreenBindings();
 }

@@ -24,3 +24,6 @@ void RegisterMathfBindings();
 void RegisterQuaternionBindings();
 void RegisterMatrix4x4Bindings();
 void RegisterTimeBindings();
+void RegisterInputBindings();
+void RegisterPlayerPrefsBindings();
+void RegisterScreenBindings();

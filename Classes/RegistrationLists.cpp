@@ -1,0 +1,53 @@
+// The build's registration lists.
+#include "Classes/RegistrationLists.h"
+#include <string>
+#include "Classes/Bindings/DeviceBindings.h"
+#include "Classes/Bindings/DisplayBindings.h"
+#include "Classes/Bindings/SystemInfoBindings.h"
+#include "Classes/Velmo/MotionSensors.h"
+#include "Game/Demo/DemoScripts.h"
+#include "Runtime/Audio/AudioClasses.h"
+#include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Core/Containers/EngineString.h"
+#include "Runtime/Core/Files/CreateDirectoryRecursive.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertyNameHooks.h"
+#include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Navigation/NavigationClasses.h"
+#include "Runtime/Physics2D/Physics2DClasses.h"
+#include "Runtime/Player/Bindings/PlayerScriptBindings.h"
+#include "Runtime/Shaders/ShadersClasses.h"
+#include "ScriptApi/ScriptApiImage.h"
+
+bool RegisterScriptModules(const char* managedFolder)
+{
+    SetGyroscopeUsed(false); // no script reads the gyroscope
+    InstallPropertyNameHooks();
+    SetDirectNativeEntriesEnabled(true);
+    Game::RegisterDemoScriptsImage();
+    const std::string managed = managedFolder;
+    return CreateDirectoryRecursive(EngineString(managedFolder)) &&
+           WriteScriptAssemblyFile(managed + "/" + VelmoEngine::kEngineApiAssemblyFileName,
+                                   VelmoEngine::kEngineApiImageName) &&
+           WriteScriptAssemblyFile(managed + "/" + Game::kDemoScriptsImageName + ".dll", Game::kDemoScriptsImageName);
+}
+
+void RegisterKeptInternalCalls()
+{
+    // The bridge registers its own families (input, time, preferences among them).
+    RegisterPlayerScriptBindings();
+    RegisterIMGUIScriptBindings();
+    RegisterDeviceScriptBindings();
+    RegisterSystemInfoScriptBindings();
+    RegisterDisplayBindings();
+}
+
+void DeclareKeptModuleClasses()
+{
+    DeclareShadersClasses();
+    DeclareCameraClasses();
+    DeclarePhysics2DClasses();
+    DeclareAudioClasses();
+    DeclareNavigationClasses();
+}

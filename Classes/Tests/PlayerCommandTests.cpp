@@ -1,0 +1,214 @@
+// The player command end to end: its options, a script of every event kind,
+// its log and its dumped frames.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <png.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+struct CommandRun
+{
+    int code = -1;
+    std::string out;
+};
+
+// Runs the command with the arguments (standard error joined to its output).
+CommandRun RunCommand(const std::string& arguments)
+{
+    CommandRun run;
+    const std::string command = std::string(VELMO_PLAYER_COMMAND) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string MakeCommandFolder()
+{
+    char folder[] = "/tmp/velmo-command-XXXXXX";
+    return mkdtemp(folder) != nullptr ? folder : "";
+}
+
+std::string WriteFile(const std::string& folder, const char* name, const char* text)
+{
+    const std::string path = folder + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// The PNG's size and its centre pixel (RGBA); false when it does not decode.
+bool ReadPNGCentre(const std::string& path, unsigned& width, unsigned& height, unsigned char rgba[4])
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    std::string pixels(PNG_IMAGE_SIZE(image), '\0');
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return false;
+    width = image.width;
+    height = image.height;
+    const size_t at = (size_t(height / 2) * width + width / 2) * 4;
+    for (int i = 0; i < 4; ++i)
+        rgba[i] = static_cast<unsigned char>(pixels[at + i]);
+    return true;
+}
+
+// The position of text in out after from, npos when absent.
+size_t Find(const std::string& out, const char* text, size_t from = 0)
+{
+    return out.find(text, from);
+}
+} // namespace
+
+TEST(PlayerCommand, AScriptOfEveryEventKindRunsToItsQuit)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string script = WriteFile(folder, "events.txt",
+                                         "# every event kind\n"
+                                         "at 0 resign\n"
+                                         "at 0 activate\n"
+                                         "at 20 dump level0\n"
+                                         "at 40 resign\n"
+                                         "at 41 activate\n"
+                                         "at 42 background\n"
+                                         "at 42 foreground\n"
+                                         "at 42 memwarn\n"
+                                         "at 44 touch 1 began 10 20\n"
+                                         "at 44 touch 1 ended 10 20\n"
+                                         "at 45 accel 0.1 0.2 -1\n"
+                                         "at 46 rotate 3\n"
+                                         "at 47 kbd-text hi there\n"
+                                         "at 47 kbd-done\n"
+                                         "at 47 kbd-cancel\n"
+                                         "at 48 screen-connect 1024x768\n"
+                                         "at 49 screen-disconnect\n"
+                                         "at 50 dump level1\n"
+                                         "at 80 quit\n");
+    const CommandRun run = RunCommand("--home " + folder + "/home --script " + script + " --dump " + folder +
+                               " --screen 160x240@1");
+    EXPECT_EQ(run.code, 0) << run.out;
+    const std::string& out = run.out;
+
+    // The start road, then a resign before the game shows that pauses nothing.
+    const size_t registered = Find(out, "-> registered mono modules 0x");
+    const size_t launched = Find(out, "-> applicationDidFinishLaunching()");
+    const size_t resigned = Find(out, "-> applicationWillResignActive()");
+    const size_t started = Find(out, "Level 0 started; target frame rate 60");
+    ASSERT_NE(registered, std::string::npos) << out;
+    EXPECT_LT(registered, launched);
+    EXPECT_LT(launched, resigned);
+    EXPECT_LT(resigned, started);
+    EXPECT_EQ(Find(out, "OnApplicationPause true"), Find(out, "OnApplicationPause true", Find(out, "Level 1 (Arena) started")))
+        << "a pause before the game showed";
+
+    // Level 1 after 30 frames; the resign at 40 pauses it, the activation resumes it.
+    const size_t level1 = Find(out, "Level 1 (Arena) started: SGUI_Menu");
+    const size_t paused = Find(out, "SGUI_Menu: OnApplicationPause true", level1);
+    const size_t resumed = Find(out, "SGUI_Menu: OnApplicationPause false", paused);
+    ASSERT_NE(level1, std::string::npos) << out;
+    EXPECT_NE(paused, std::string::npos) << out;
+    EXPECT_NE(resumed, std::string::npos) << out;
+    EXPECT_NE(Find(out, "Starter: OnApplicationPause true", level1), std::string::npos)
+        << "the kept object of level 0 is gone";
+
+    // The three life-cycle messages arrive after the events of their refresh, in order.
+    const size_t memwarn = Find(out, "WARNING -> applicationDidReceiveMemoryWarning()");
+    const size_t background = Find(out, "SGUI_Menu: ApplicationWillGoBackground", memwarn);
+    const size_t foreground = Find(out, "SGUI_Menu: ApplicationBackFromBackground", background);
+    const size_t warning = Find(out, "GameManager: iOSMemoryWarningReceiver", foreground);
+    EXPECT_NE(background, std::string::npos) << out;
+    EXPECT_NE(foreground, std::string::npos) << out;
+    EXPECT_NE(warning, std::string::npos) << out;
+
+    // The touch began and ended in one refresh: Began in its frame, Ended in the next, in pixels from the bottom.
+    const size_t began = Find(out, "Touch 0 phase 0 at (10, 220) taps 1");
+    EXPECT_NE(began, std::string::npos) << out;
+    EXPECT_NE(Find(out, "Touch 0 phase 3 at (10, 220) taps 1", began), std::string::npos) << out;
+    EXPECT_NE(Find(out, "Demo run 1"), std::string::npos) << out;
+    EXPECT_NE(Find(out, "Event at refresh 49: screen-disconnect"), std::string::npos);
+    EXPECT_NE(Find(out, "ended by a script's quit"), std::string::npos) << out;
+    EXPECT_NE(Find(out, "-> applicationWillTerminate()"), std::string::npos);
+
+    // Each level's frames are cleared to its script's colour, at the screen's pixel size.
+    const struct
+    {
+        const char* file;
+        unsigned char rgb[3];
+    } dumps[] = {{"/level0.png", {0, 0, 255}}, {"/level1.png", {0, 255, 0}}};
+    for (const auto& dump : dumps)
+    {
+        unsigned width = 0, height = 0;
+        unsigned char rgba[4] = {};
+        ASSERT_TRUE(ReadPNGCentre(folder + dump.file, width, height, rgba)) << dump.file;
+        EXPECT_EQ(width, 160u);
+        EXPECT_EQ(height, 240u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(rgba[i], dump.rgb[i], 1) << dump.file << " channel " << i;
+    }
+    std::system(("rm -rf " + folder).c_str());
+}
+
+TEST(PlayerCommand, RunsItsFramesAndKeepsThePreferencesOfARunForTheNext)
+{
+    const std::string folder = MakeCommandFolder();
+    for (const char* run_line : {"Demo run 1", "Demo run 2"})
+    {
+        const CommandRun run = RunCommand("--home " + folder + " --frames 40");
+        EXPECT_EQ(run.code, 0) << run.out;
+        EXPECT_NE(run.out.find("Summary: 40 frames run, 39 presented"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("ended by the frame count"), std::string::npos);
+        EXPECT_NE(run.out.find(run_line), std::string::npos) << run.out;
+    }
+    std::system(("rm -rf " + folder).c_str());
+}
+
+TEST(PlayerCommand, BadOptionsAndScriptLinesExitWithTwoBeforeTheStart)
+{
+    const std::string folder = MakeCommandFolder();
+    const std::string bad = WriteFile(folder, "bad.txt", "at 1 quit\n\n# fine\nat 2 jump\n");
+    const struct
+    {
+        std::string arguments;
+        const char* message;
+    } cases[] = {
+        {"--frames x", "usage: velmo"},
+        {"--screen 320x480", "usage: velmo"},
+        {"--nonsense", "usage: velmo"},
+        {"--script", "usage: velmo"},
+        {"--script " + bad, "bad.txt:4: unknown event 'jump'"},
+        {"--script " + folder + "/missing.txt", "cannot read the script"},
+    };
+    for (const auto& c : cases)
+    {
+        const CommandRun run = RunCommand(c.arguments);
+        EXPECT_EQ(run.code, 2) << c.arguments;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments << ": " << run.out;
+        EXPECT_EQ(run.out.find("applicationDidFinishLaunching"), std::string::npos) << c.arguments;
+    }
+    const CommandRun help = RunCommand("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("--screen WxH@S"), std::string::npos);
+    std::system(("rm -rf " + folder).c_str());
+}
+
+TEST(PlayerCommand, AMissingBundleFailsTheStartWithOne)
+{
+    const std::string folder = MakeCommandFolder();
+    const CommandRun run = RunCommand("--home " + folder + " --bundle " + folder + "/nothing");
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("   engine intialization failed\n"), std::string::npos) << run.out;
+    std::system(("rm -rf " + folder).c_str());
+}
