@@ -3,6 +3,8 @@
 #include "Classes/VelmoPlayerShell.h"
 #include "Classes/RegistrationLists.h"
 #include "Classes/ShellEntryPoints.h"
+#include "Classes/UI/Keyboard.h"
+#include "Classes/Velmo/DeviceInfo.h"
 #include "Classes/Velmo/PluginMessageQueue.h"
 #include "Classes/Velmo/ScreenManagerIPhone.h"
 #include "Classes/Velmo/TouchInput.h"
@@ -34,7 +36,10 @@ void VelmoPlayerShell::DeliverPluginMessages()
     ::DeliverPluginMessages(GetPluginMessageQueue());
 }
 
-void VelmoPlayerShell::HideKeyboard() {}
+void VelmoPlayerShell::HideKeyboard()
+{
+    KeyboardHide();
+}
 
 void VelmoPlayerShell::ShutdownTouchInput()
 {
@@ -43,12 +48,12 @@ void VelmoPlayerShell::ShutdownTouchInput()
 
 int VelmoPlayerShell::GetSystemLanguage()
 {
-    return PlayerShell::GetSystemLanguage();
+    return ::GetSystemLanguage();
 }
 
 int VelmoPlayerShell::GetInternetReachability()
 {
-    return PlayerShell::GetInternetReachability();
+    return ::GetInternetReachability();
 }
 
 VelmoPlayerShell& GetVelmoPlayerShell()

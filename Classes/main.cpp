@@ -16,6 +16,7 @@
 #include <chrono>
 #include <vector>
 #include "Classes/Bindings/DisplayBindings.h"
+#include "Classes/Velmo/DeviceInfo.h"
 #include "Classes/EventScript.h"
 #include "Classes/ShellEntryPoints.h"
 #include "Classes/UI/Keyboard.h"
@@ -445,6 +446,8 @@ int main(int argc, char** argv)
     ProgramLifeCycle program(options);
     SetEngineLifeCycle(&program);
     InitShellEnvironment(options.systemVersion.c_str(), options.home);
+    InstallUncaughtExceptionLogger();
+    InstallDisplayManagerForScripts();
     InitializeMainThreadRuntime(); // EngineRuntimeInit
     const std::string bundle = GetApplicationBundlePath().c_str();
     if (!RegisterScriptModules((bundle + "/Data/Managed").c_str()))
