@@ -319,6 +319,7 @@ public:
             SetGfxDevice(nullptr);
             VELMO_DELETE(device, kMemGfxDevice);
         }
+        TextureIDMap::Get().Clear(); // process-wide; its memory must go before the memory manager's
     }
 
 private:
@@ -432,6 +433,14 @@ std::vector<ShellEvent> ReadScript(const std::string& path, bool& ok)
 }
 } // namespace
 
+#if defined(VELMO_SANITIZE)
+// The system's GL driver (Mesa and its LLVM) keeps memory to the process's end: not ours to report.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libLLVM\nleak:libgallium\nleak:_dri.so\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libglapi\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     Options options;
@@ -449,7 +458,7 @@ int main(int argc, char** argv)
     InstallUncaughtExceptionLogger();
     InstallDisplayManagerForScripts();
     InitializeMainThreadRuntime(); // EngineRuntimeInit
-    const std::string bundle = GetApplicationBundlePath().c_str();
+    std::string bundle = GetApplicationBundlePath().c_str();
     if (!RegisterScriptModules((bundle + "/Data/Managed").c_str()))
     {
         PrintConsole("   %s\n", "mono intialization failed");
@@ -522,6 +531,7 @@ int main(int argc, char** argv)
     SetTouchMainView(nullptr);
     s_Touches.view.reset();
     SetTimeSinceStartupOverride(nullptr);
+    std::string().swap(bundle); // engine memory: freed while the memory manager still routes
     ShutdownMainThreadRuntime();
     return 0;
 }

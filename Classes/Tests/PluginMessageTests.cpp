@@ -10,6 +10,8 @@
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
@@ -75,6 +77,11 @@ protected:
         for (size_t i = m_Made.size(); i-- > 0;)
             if (Object* object = Object::IDToPointer(m_Made[i]))
                 DestroyObjectChecked(object, true);
+        // The receiver's script record, made with its first component, goes with the test.
+        managed::Class* klass = monotest::FindScriptClass("PluginReceiver", "", kImage);
+        if (ScriptingManager* manager = GetScriptingManagerPtr(); manager != nullptr && klass != nullptr)
+            if (MonoScript* script = manager->FindScriptForClass(ToScriptingClass(klass)))
+                DeleteObject(script);
     }
 
     GameObject& Make(const char* name, GameObject* parent = nullptr)

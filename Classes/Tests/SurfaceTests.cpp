@@ -67,7 +67,15 @@ TEST_F(SurfaceTest, EachCombinationBuildsItsBuffersAndShowsAClearedFrame)
         params.renderH = row.renderH;
         params.use32bitColor = row.color32;
         params.use24bitDepth = row.depth24;
+        const RenderSurfaceHandle oldSystemColor = s.systemColorBuffer, oldSystemDepth = s.systemDepthBuffer;
         m_Main->RecreateSurface(params);
+        // A system pair that is gone (the last present made it the back buffer) is not the device's any more.
+        if (oldSystemColor.IsValid() && !s.systemColorBuffer.IsValid())
+        {
+            EXPECT_NE(GetGfxDevice().GetBackBufferColorSurface().object, oldSystemColor.object);
+            EXPECT_NE(GetGfxDevice().GetBackBufferDepthSurface().object, oldSystemDepth.object);
+            EXPECT_TRUE(GetGfxDevice().GetBackBufferColorSurface().IsValid());
+        }
 
         const bool smaller = row.renderW > 0 && (row.renderW != 64 || row.renderH != 48);
         const bool multisample = row.samples > 1 && gMSAASupported;

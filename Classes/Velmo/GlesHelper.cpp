@@ -77,6 +77,23 @@ void CopyTargetToScreen(VelmoRenderingSurface* surface)
     GLES_CHK(gGL.BindFramebuffer(GL_FRAMEBUFFER, surface->systemFB));
     modules.SetCameraWindowRect(x, y, width, height);
 }
+
+// Frees a display surface the engine no longer uses; on level 3 its
+// framebuffer records go first, so that no record keys on a freed surface.
+void DropEngineSurface(RenderSurfaceHandle& handle, bool level3)
+{
+    if (!handle.IsValid())
+        return;
+    if (level3)
+    {
+        if (RenderTargetsGLES30* targets = RenderTargets30())
+            RemoveSurfaceFramebuffersGLES30(*targets, static_cast<const RenderSurfaceGLES30*>(handle.object));
+        DeleteDisplaySurfaceGLES30(handle);
+    }
+    else
+        DeleteDisplaySurfaceGLES2(handle);
+    handle = RenderSurfaceHandle();
+}
 } // namespace
 
 void SetGLSystemMajorVersion(int major)
@@ -307,6 +324,9 @@ void BuildEngineSurfaces(VelmoRenderingSurface* surface)
     const int width = int(surface->targetW), height = int(surface->targetH);
     auto color = level3 ? CreateDisplayColorSurfaceGLES30 : CreateDisplayColorSurfaceGLES2;
     auto depth = level3 ? CreateDisplayDepthSurfaceGLES30 : CreateDisplayDepthSurfaceGLES2;
+    // The surfaces built before keep their texture identifiers for the new ones, then go.
+    RenderSurfaceHandle previous[4] = {surface->velmoColorBuffer, surface->velmoDepthBuffer, surface->systemColorBuffer,
+                                       surface->systemDepthBuffer};
     surface->velmoColorBuffer = color(surface->velmoColorBuffer, texture, renderbuffer, width, height, surface->use32bitColor, samples, true);
     surface->velmoDepthBuffer = depth(surface->velmoDepthBuffer, 0, surface->depthRB, width, height, surface->use24bitDepth, samples, true);
     if (level3)
@@ -326,13 +346,10 @@ void BuildEngineSurfaces(VelmoRenderingSurface* surface)
     else
     {
         // The system pair is gone: rendering goes straight to the screen buffer.
-        for (RenderSurfaceHandle* handle : {&surface->systemColorBuffer, &surface->systemDepthBuffer})
-            if (handle->IsValid())
-            {
-                (level3 ? DeleteDisplaySurfaceGLES30 : DeleteDisplaySurfaceGLES2)(*handle);
-                *handle = RenderSurfaceHandle();
-            }
+        surface->systemColorBuffer = surface->systemDepthBuffer = RenderSurfaceHandle();
     }
+    for (RenderSurfaceHandle& handle : previous)
+        DropEngineSurface(handle, level3);
 }
 
 void ReleaseEngineSurfaces(VelmoRenderingSurface* surface)
@@ -341,8 +358,8 @@ void ReleaseEngineSurfaces(VelmoRenderingSurface* surface)
     for (RenderSurfaceHandle* handle : {&surface->velmoColorBuffer, &surface->systemColorBuffer, &surface->velmoDepthBuffer,
                                         &surface->systemDepthBuffer})
     {
-        if (handle->IsValid() && IsGfxDevicePresent())
-            (level3 ? DeleteDisplaySurfaceGLES30 : DeleteDisplaySurfaceGLES2)(*handle);
+        if (IsGfxDevicePresent())
+            DropEngineSurface(*handle, level3);
         *handle = RenderSurfaceHandle();
     }
 }

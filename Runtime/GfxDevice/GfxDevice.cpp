@@ -447,6 +447,11 @@ void TextureIDMap::Set(TextureID texture, UInt32 nativeTexture)
         m_Entries.insert(at, Entry{texture, nativeTexture});
 }
 
+void TextureIDMap::Clear()
+{
+    dynamic_array<Entry>(kMemGfxDevice).swap(m_Entries);
+}
+
 void TextureIDMap::Remove(TextureID texture)
 {
     Entry* at = std::lower_bound(m_Entries.begin(), m_Entries.end(), texture,

@@ -418,6 +418,8 @@ public:
     void Set(TextureID texture, UInt32 nativeTexture);
     void Remove(TextureID texture);
     UInt32 Find(TextureID texture) const; // 0 when absent
+    // Frees the entries; the shell's clean-up calls it before the memory manager goes.
+    void Clear();
 
 private:
     TextureIDMap() = default;

@@ -254,6 +254,9 @@ public:
                          int mipCount) override;
     int GetDefaultRTFormat() const override { return 0; }
     int GetDefaultHDRRTFormat() const override { return 2; }
+    // An invalid handle puts the device's own dummy back.
+    void SetBackBufferColorSurface(RenderSurfaceHandle surface) override;
+    void SetBackBufferDepthSurface(RenderSurfaceHandle surface) override;
 
     // ---- render targets and read-back (GfxDeviceGLESTargets.cpp): framebuffer objects from
     // the cache (RenderSurfaceGLES30.h), bound at once
@@ -287,6 +290,10 @@ protected:
     bool ActiveTargetIsMultisampled() override;
     // Whether the bound framebuffer (no record current) is multisampled, from GL.
     static bool BoundFramebufferIsMultisampled();
+
+private:
+    // The back buffer before a display installs its surfaces; the device's own.
+    RenderSurfaceHandle m_ColorDummy, m_DepthDummy;
 };
 
 // Set by the vertex-buffer code right before BeforeDrawCall, on the GLES

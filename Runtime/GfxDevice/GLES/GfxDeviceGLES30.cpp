@@ -9,8 +9,10 @@
 GfxDeviceGLES30::GfxDeviceGLES30()
     : GfxDeviceGLES(3, kGfxRendererOpenGLES30, "Creating OpenGL ES 3.0 graphics device\n")
 {
-    SetBackBufferColorSurface(CreateBackBufferColorDummy());
-    SetBackBufferDepthSurface(CreateBackBufferDepthDummy());
+    m_ColorDummy = CreateBackBufferColorDummy();
+    m_DepthDummy = CreateBackBufferDepthDummy();
+    SetBackBufferColorSurface(m_ColorDummy);
+    SetBackBufferDepthSurface(m_DepthDummy);
 }
 
 GfxDeviceGLES30::~GfxDeviceGLES30()
@@ -18,15 +20,23 @@ GfxDeviceGLES30::~GfxDeviceGLES30()
     ClearFixedFunctionCaches(3);
     CleanupTransformFeedbackSkinning();
     DestroyFramebufferCacheGLES30(m_State.renderTargets);
-    // The two dummies of the constructor; surfaces a shell installed instead stay the shell's.
-    for (RenderSurfaceHandle surface : {GetBackBufferColorSurface(), GetBackBufferDepthSurface()})
-    {
-        const RenderSurfaceGLES30* record = static_cast<const RenderSurfaceGLES30*>(surface.object);
-        if (record != nullptr && record->kind == RenderSurfaceGLES30::kDummy)
-            DeleteDisplaySurfaceGLES30(surface);
-    }
+    // Only the two dummies are the device's; surfaces a shell installed stay the shell's.
+    GfxDevice::SetBackBufferColorSurface(RenderSurfaceHandle());
+    GfxDevice::SetBackBufferDepthSurface(RenderSurfaceHandle());
+    DeleteDisplaySurfaceGLES30(m_ColorDummy);
+    DeleteDisplaySurfaceGLES30(m_DepthDummy);
     // The uniform buffers go with the state.
     m_State.constantBuffers.Clear();
+}
+
+void GfxDeviceGLES30::SetBackBufferColorSurface(RenderSurfaceHandle surface)
+{
+    GfxDevice::SetBackBufferColorSurface(surface.IsValid() ? surface : m_ColorDummy);
+}
+
+void GfxDeviceGLES30::SetBackBufferDepthSurface(RenderSurfaceHandle surface)
+{
+    GfxDevice::SetBackBufferDepthSurface(surface.IsValid() ? surface : m_DepthDummy);
 }
 
 void GfxDeviceGLES30::BindBackBufferFramebuffer()

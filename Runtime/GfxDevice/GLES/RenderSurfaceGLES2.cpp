@@ -803,6 +803,14 @@ void DeleteDisplaySurfaceGLES2(RenderSurfaceHandle handle)
     RenderSurfaceGLES2* surface = SurfaceGLES2(handle);
     if (surface == nullptr || surface == &gES2.backBufferColor || surface == &gES2.backBufferDepth)
         return;
+    // The device must not keep a back buffer that is gone: its own records take over.
+    if (IsGfxDevicePresent() && &GetGfxDevice() == gES2.device)
+    {
+        if (gES2.device->GetBackBufferColorSurface().object == surface)
+            gES2.device->SetBackBufferColorSurface(RenderSurfaceHandle(&gES2.backBufferColor));
+        if (gES2.device->GetBackBufferDepthSurface().object == surface)
+            gES2.device->SetBackBufferDepthSurface(RenderSurfaceHandle(&gES2.backBufferDepth));
+    }
     VELMO_DELETE(surface, kMemGfxDevice);
 }
 

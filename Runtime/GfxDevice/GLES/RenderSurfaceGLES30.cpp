@@ -604,6 +604,15 @@ RenderSurfaceHandle CreateDisplayDepthSurfaceGLES30(RenderSurfaceHandle existing
 
 void DeleteDisplaySurfaceGLES30(RenderSurfaceHandle surface)
 {
+    // The device must not keep a back buffer that is gone.
+    if (surface.IsValid() && IsGfxDevicePresent())
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (device.GetBackBufferColorSurface().object == surface.object)
+            device.SetBackBufferColorSurface(RenderSurfaceHandle());
+        if (device.GetBackBufferDepthSurface().object == surface.object)
+            device.SetBackBufferDepthSurface(RenderSurfaceHandle());
+    }
     VELMO_DELETE(SurfaceGLES30(surface), kMemGfxDevice);
 }
 
