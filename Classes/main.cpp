@@ -206,11 +206,6 @@ public:
     }
 };
 
-void PrintGLError(const std::string& message)
-{
-    ErrorString(message.c_str());
-}
-
 // The program's platform: the main display's surfaces, the frame counts and
 // the dumps.
 class ProgramLifeCycle final : public EngineLifeCycle
