@@ -11,6 +11,7 @@
 #include "Platform/Managed/Exception.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Mono/Tests/TwinsTestSupport.h"
 #include "ScriptApi/Core/NotificationServicesCalls.h"
 #include "ScriptApi/Device/Device.h"
 #include "ScriptApi/Device/DeviceCalls.h"
@@ -22,25 +23,8 @@ using VelmoEngine::TouchScreenKeyboardType;
 
 namespace device_bindings_tests
 {
-std::string Utf8(const Ref<managed::String>& text)
-{
-    return text.Get() != nullptr ? text->ToUtf8() : "<null>";
-}
-
-// "Class: message" of the managed exception f raised, "" when none.
-template<class F>
-std::string Raised(F&& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const managed::ThrownException& e)
-    {
-        return e.GetException()->GetClass()->GetFullName() + ": " + e.GetException()->GetMessageUtf8();
-    }
-    return "";
-}
+using twinstest::Raised;
+using twinstest::Utf8;
 
 struct MovieCall
 {

@@ -99,6 +99,12 @@ ScriptingObjectPtr TypeOf()
     return TypeOf(managed::ClassOf<T>());
 }
 
+// A managed string as UTF-8, "<null>" for null.
+inline std::string Utf8(const managed::Ref<managed::String>& text)
+{
+    return text.Get() != nullptr ? text->ToUtf8() : "<null>";
+}
+
 // "Namespace.Class: message" of the managed exception f raises, "" when none.
 inline std::string Raised(const std::function<void()>& f)
 {

@@ -24,6 +24,7 @@
 #include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/TwinsTestSupport.h"
 #include "Runtime/Player/AsyncOperationHooks.h"
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
 #include "Runtime/Player/LevelLoading.h"
@@ -46,25 +47,8 @@ using VelmoEngine::Application;
 
 namespace application_bindings_tests
 {
-std::string Utf8(const Ref<managed::String>& text)
-{
-    return text.Get() != nullptr ? text->ToUtf8() : "<null>";
-}
-
-// "Class: message" of the managed exception f raised, "" when none.
-template<class F>
-std::string Raised(F&& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const managed::ThrownException& e)
-    {
-        return e.GetException()->GetClass()->GetFullName() + ": " + e.GetException()->GetMessageUtf8();
-    }
-    return "";
-}
+using twinstest::Raised;
+using twinstest::Utf8;
 
 dynamic_array<SInt32> GameObjectIDs()
 {
