@@ -196,6 +196,16 @@ TEST_F(KeyboardTest, OneKeyboardPerProcessAndBadTypes)
     EXPECT_EQ(keyboard().GetText(), "");
 }
 
+TEST_F(KeyboardTest, AShowStillQueuedWhenTheKeyboardGoesDoesNothing)
+{
+    KeyboardShow(0, false, false, false, false, "abc", "");
+    KeyboardDelegate::Destroy();
+    KeyboardDelegate::Instance(); // a new keyboard, not asked to show
+    apple::RunLoop::Main().RunOnce();
+    EXPECT_EQ(apple::Keyboard::GetFirstResponder(), nullptr);
+    EXPECT_EQ(keyboard().GetToolbar().GetSuperview(), nullptr);
+}
+
 TEST_F(KeyboardTest, NoKeyboardAnswersFalse)
 {
     KeyboardDelegate::Destroy();

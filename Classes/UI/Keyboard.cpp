@@ -10,6 +10,9 @@
 namespace
 {
 KeyboardDelegate* s_Keyboard = nullptr;
+// Counts the delegates destroyed: a deferred show queued for an earlier one
+// finds it gone (a new delegate may sit at the same address).
+unsigned s_KeyboardGeneration = 0;
 bool s_HideInputRequest = false;
 bool s_HideInputChanged = false;
 
@@ -43,6 +46,7 @@ void KeyboardDelegate::Destroy()
 {
     delete s_Keyboard;
     s_Keyboard = nullptr;
+    ++s_KeyboardGeneration;
     s_HideInputRequest = false;
     s_HideInputChanged = false;
 }
@@ -128,7 +132,11 @@ void KeyboardDelegate::Show(const KeyboardShowParam& param)
     _done = false;
     _canceled = false;
     _active = true;
-    apple::RunLoop::Main().Perform([this]() { ShowUI(); });
+    const unsigned generation = s_KeyboardGeneration;
+    apple::RunLoop::Main().Perform([generation]() {
+        if (s_Keyboard != nullptr && generation == s_KeyboardGeneration)
+            s_Keyboard->ShowUI();
+    });
 }
 
 void KeyboardDelegate::ShowUI()
