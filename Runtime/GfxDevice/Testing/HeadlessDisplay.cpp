@@ -1,8 +1,8 @@
 #include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
-#include <png.h>
 #include <cstdio>
 #include <string>
 #include "Platform/Apple/EAGL.h"
+#include "Platform/Apple/GLLayer.h"
 #include "Runtime/Core/Log/Log.h"
 
 std::unique_ptr<HeadlessDisplay> HeadlessDisplay::Create(int level, int width, int height, int samples)
@@ -137,14 +137,11 @@ bool HeadlessDisplay::WritePNG(const char* path)
 
 bool WritePNGFile(const char* path, int width, int height, const UInt8* rgba)
 {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(width);
-    image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path, 0, rgba, width * 4, nullptr))
+    std::string error;
+    if (width <= 0 || height <= 0 ||
+        !apple::WritePNG(path, rgba, static_cast<uint32_t>(width), static_cast<uint32_t>(height), error))
     {
-        ErrorString((std::string("Could not write PNG ") + path + ": " + image.message).c_str());
+        ErrorString((std::string("Could not write PNG ") + path + ": " + (error.empty() ? "no pixels" : error)).c_str());
         return false;
     }
     return true;
