@@ -55,9 +55,10 @@ inline const char* kHostIdentifierColumn = "Host identifier";
 class TestMasterServer
 {
 public:
-    TestMasterServer()
+    // port 0: any free port.
+    explicit TestMasterServer(uint16_t port = 0)
     {
-        m_Started = m_Peer.Startup(32, 0, 0) == network::StartupResult::kStarted;
+        m_Started = m_Peer.Startup(32, 0, port) == network::StartupResult::kStarted;
         m_Port = m_Peer.GetInternalID().port;
         m_Thread = std::thread([this] { Run(); });
     }

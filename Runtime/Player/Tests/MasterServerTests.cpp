@@ -487,14 +487,55 @@ TEST_F(MasterServerTest, TextAndUnknownMessagesAreLogged)
 TEST_F(MasterServerTest, AnUnsetHostCannotBeResolved)
 {
     SetMasterServerHost("");
-    LogCapture log;
-    master->QueryHostList("tower");
-    EXPECT_TRUE(log.Contains("Cannot resolve master server address, you must be connected to the internet before "
-                             "using it or set the address to something accessible to you."));
-    EXPECT_FALSE(master->GetServerAddress().IsSet());
-    EXPECT_EQ(master->GetServerAddress().port, server.Port()) << "the port keeps its value";
+    const char* unresolved = "Cannot resolve master server address, you must be connected to the internet before "
+                             "using it or set the address to something accessible to you.";
+    struct Case
+    {
+        bool registration;
+        const char* error;
+        const char* broadcast;
+    };
+    for (const Case& c : {Case{false, "Internal error while attempting to connect to master server.",
+                               "OnFailedToConnectToMasterServer -3"},
+                          Case{true, "Internal error while attempting to connect to master server\n",
+                               "OnFailedToConnectToMasterServer -5"}})
+    {
+        broadcasts.clear();
+        LogCapture log;
+        if (c.registration)
+            master->RegisterHost("tower", "My game", "");
+        else
+            master->QueryHostList("tower");
+        EXPECT_TRUE(log.Contains(unresolved)) << c.error;
+        EXPECT_TRUE(log.Contains(c.error)) << c.error;
+        EXPECT_EQ(broadcasts, std::vector<std::string>{c.broadcast});
+        EXPECT_FALSE(master->GetServerAddress().IsSet());
+        EXPECT_EQ(master->GetServerAddress().port, server.Port()) << "the port keeps its value";
+    }
+    EXPECT_TRUE(master->IsRegistrationPending()) << "left set until a connection message or the shutdown";
     PumpFrames(5);
     EXPECT_TRUE(server.QueryRequests().empty());
+    EXPECT_TRUE(server.UpdateRequests().empty());
+}
+
+TEST_F(MasterServerTest, AHostThatLosesTheMasterServerRegistersAgain)
+{
+    master->RegisterHost("tower", "My game", "");
+    ASSERT_TRUE(PumpUntil([&] { return master->GetRowIdentifier() != -1; }));
+    const uint16_t port = server.Port();
+    server.Kill();
+    TestMasterServer restarted(port);
+    ASSERT_TRUE(restarted.Started());
+    broadcasts.clear();
+    LogCapture log;
+    network.debugLevel = 1;
+    clock.now += RakPeerInterface::kDefaultTimeoutSeconds + 1;
+    ASSERT_TRUE(PumpUntil([&] { return Heard("OnMasterServerEvent 3"); }));
+    EXPECT_EQ(broadcasts, std::vector<std::string>{"OnMasterServerEvent 3"}) << "the loss is not broadcast";
+    EXPECT_TRUE(log.Contains("Lost connection to master server, reconnecting and resending host info"));
+    ASSERT_EQ(restarted.UpdateRequests().size(), 1u);
+    EXPECT_EQ(restarted.UpdateRequests()[0].cells[1].cell.bytes, "My game");
+    EXPECT_TRUE(master->IsRegistered());
 }
 
 // The number of sockets this process has open.
