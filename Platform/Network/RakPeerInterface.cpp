@@ -293,8 +293,10 @@ void RakPeerInterface::HandleDatagram(const SystemAddress& from, const uint8_t* 
         case kWireRefusal:
         {
             uint8_t message = 0;
-            if (remote != nullptr && !remote->connected && in.ReadU8(message) &&
-                message >= kAlreadyConnected && message <= kConnectionBanned)
+            in.ReadU8(message);
+            const bool refusal = message == kAlreadyConnected || message == kNoFreeIncomingConnections ||
+                                 message == kInvalidPassword || message == kConnectionBanned;
+            if (remote != nullptr && !remote->connected && refusal)
             {
                 m_Remotes.erase(found);
                 Queue(from, message);

@@ -4,6 +4,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
@@ -13,12 +14,6 @@
 #include "Runtime/Scene/GameObjectUtility.h"
 
 IMPLEMENT_OBJECT_CLASS(MasterServerInterface)
-
-using network::BitStreamReader;
-using network::Cell;
-using network::CellType;
-using network::CellUpdate;
-using network::SystemAddress;
 
 namespace
 {
@@ -40,22 +35,25 @@ void SendToEveryone(const MessageIdentifier& message, int argument)
     SendMessageToEveryone(message, MessageData::Int(argument));
 }
 
-bool SameCell(const Cell& a, const Cell& b)
+bool SameCell(const network::Cell& a, const network::Cell& b)
 {
     return a.isEmpty == b.isEmpty && a.type == b.type && a.number == b.number && a.bytes == b.bytes;
 }
 
-const Cell* CellAt(const network::Row& row, size_t index, CellType type)
+const network::Cell* CellAt(const network::Row& row, size_t index, network::CellType type)
 {
     if (index >= row.cells.size() || row.cells[index].isEmpty || row.cells[index].type != type)
         return nullptr;
     return &row.cells[index];
 }
 
+// A numeric cell as int; absent, of another type or out of range: 0.
 int NumberAt(const network::Row& row, size_t index)
 {
-    const Cell* cell = CellAt(row, index, CellType::kNumeric);
-    return cell != nullptr ? static_cast<int>(cell->number) : 0;
+    const network::Cell* cell = CellAt(row, index, network::CellType::kNumeric);
+    if (cell == nullptr || !(cell->number >= INT_MIN && cell->number <= INT_MAX))
+        return 0;
+    return static_cast<int>(cell->number);
 }
 }  // namespace
 
@@ -181,15 +179,15 @@ bool MasterServerInterface::RebuildHostRow(NetworkManagerInterface& manager)
     const int extra = m_DedicatedServer ? 0 : 1;
     network::RakPeerInterface* peer = manager.GetPeer();
     const int port = peer != nullptr && peer->IsActive() ? peer->GetInternalID().port : 0;
-    const std::vector<CellUpdate> row = {
-        {"NAT", Cell::Numeric(manager.UsesNAT() ? 1 : 0)},
-        {"Game name", Cell::String(m_GameName)},
-        {"Connected players", Cell::Numeric(manager.GetConnectedPlayerCount() + extra)},
-        {"Player limit", Cell::Numeric(manager.GetMaxConnections() + extra)},
-        {"Password protected", Cell::Numeric(manager.HasIncomingPassword() ? 1 : 0)},
-        {"IP address", Cell::Binary(blob)},
-        {"Port", Cell::Numeric(port)},
-        {"Comment", Cell::String(m_Comment)},
+    const std::vector<network::CellUpdate> row = {
+        {"NAT", network::Cell::Numeric(manager.UsesNAT() ? 1 : 0)},
+        {"Game name", network::Cell::String(m_GameName)},
+        {"Connected players", network::Cell::Numeric(manager.GetConnectedPlayerCount() + extra)},
+        {"Player limit", network::Cell::Numeric(manager.GetMaxConnections() + extra)},
+        {"Password protected", network::Cell::Numeric(manager.HasIncomingPassword() ? 1 : 0)},
+        {"IP address", network::Cell::Binary(blob)},
+        {"Port", network::Cell::Numeric(port)},
+        {"Comment", network::Cell::String(m_Comment)},
     };
     bool unchanged = m_HostCells.size() == row.size();
     for (size_t i = 0; unchanged && i < row.size(); ++i)
@@ -333,7 +331,7 @@ void MasterServerInterface::NetworkShutdown()
     m_QueryPeer.Shutdown(100, 0, 0);
     m_QueryClient.Detach();
     m_HostList.clear();
-    m_ServerAddress = SystemAddress{0, kDefaultPort};
+    m_ServerAddress = network::SystemAddress{0, kDefaultPort};
     m_GameType.clear();
     m_GameName.clear();
     m_Comment.clear();
@@ -409,7 +407,7 @@ void MasterServerInterface::HandleMasterServerPacket(const network::Packet& pack
             return;
         case kMasterServerRowIdentifier:
         {
-            BitStreamReader in(packet.data.data() + 1, packet.data.size() - 1);
+            network::BitStreamReader in(packet.data.data() + 1, packet.data.size() - 1);
             uint32_t identifier = 0;
             if (!in.ReadU32(identifier))
             {
@@ -426,7 +424,7 @@ void MasterServerInterface::HandleMasterServerPacket(const network::Packet& pack
             return;
         case kMasterServerText:
         {
-            BitStreamReader in(packet.data.data() + 1, packet.data.size() - 1);
+            network::BitStreamReader in(packet.data.data() + 1, packet.data.size() - 1);
             uint32_t length = 0;
             if (!in.ReadU32(length) || length == 0)
                 return;
@@ -446,14 +444,14 @@ void MasterServerInterface::ReadHostList(const network::Packet& packet)
 {
     NETWORK_INFO("Incoming host list query response from master server.");
     m_HostList.clear();
-    BitStreamReader in(packet.data.data() + 1, packet.data.size() - 1);
+    network::BitStreamReader in(packet.data.data() + 1, packet.data.size() - 1);
     network::Table table;
     table.Deserialize(in);
     for (const network::Row& row : table.rows)
     {
-        const Cell* name = CellAt(row, 5, CellType::kString);
-        const Cell* addresses = CellAt(row, 9, CellType::kBinary);
-        const Cell* identifier = CellAt(row, 12, CellType::kString);
+        const network::Cell* name = CellAt(row, 5, network::CellType::kString);
+        const network::Cell* addresses = CellAt(row, 9, network::CellType::kBinary);
+        const network::Cell* identifier = CellAt(row, 12, network::CellType::kString);
         const int port = NumberAt(row, 10);
         if (name == nullptr || addresses == nullptr || addresses->bytes.empty() || port == 0 || identifier == nullptr)
         {
@@ -476,7 +474,7 @@ void MasterServerInterface::ReadHostList(const network::Packet& packet)
                 host.ipAddresses.push_back(std::string(blob.c_str() + slot, strnlen(blob.c_str() + slot,
                                                                                     kAddressSlotSize)));
         host.port = port;
-        const Cell* comment = CellAt(row, 11, CellType::kString);
+        const network::Cell* comment = CellAt(row, 11, network::CellType::kString);
         host.comment = comment != nullptr ? comment->bytes : std::string();
         host.hostIdentifierText = identifier->bytes;
         m_HostList.push_back(std::move(host));
@@ -486,8 +484,8 @@ void MasterServerInterface::ReadHostList(const network::Packet& packet)
 
 void MasterServerInterface::ReadRedirection(const network::Packet& packet)
 {
-    BitStreamReader in(packet.data.data() + 1, packet.data.size() - 1);
-    SystemAddress master, facilitator;
+    network::BitStreamReader in(packet.data.data() + 1, packet.data.size() - 1);
+    network::SystemAddress master, facilitator;
     if (!in.ReadAddress(master) || !in.ReadAddress(facilitator))
     {
         ReportError(FormatString("Malformed redirection from master server (%s)",
@@ -495,7 +493,7 @@ void MasterServerInterface::ReadRedirection(const network::Packet& packet)
         return;
     }
     NetworkManagerInterface* manager = GetNetworkManagerPtr();
-    const SystemAddress previous = m_ServerAddress;
+    const network::SystemAddress previous = m_ServerAddress;
     if (manager != nullptr)
     {
         manager->ChangeFacilitatorAddress(facilitator);
@@ -525,3 +523,8 @@ MasterServerInterface* GetMasterServerInterfacePtr()
 {
     return static_cast<MasterServerInterface*>(GetManagerPtrFromContext(kMasterServerInterfaceSlot));
 }
+
+#undef ReportError
+#undef ReportLog
+#undef NETWORK_INFO
+#undef NETWORK_DETAIL

@@ -2,12 +2,12 @@
 #include "Platform/Network/LightweightDatabaseClient.h"
 #include "Platform/Network/Tests/NetworkTestSupport.h"
 
+namespace databaseclienttests
+{
 using namespace network;
 using networktest::TestMasterServer;
 using networktest::WaitUntil;
 
-namespace databaseclienttests
-{
 Table SampleTable()
 {
     Table table;

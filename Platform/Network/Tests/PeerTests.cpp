@@ -6,12 +6,12 @@
 #include "Platform/Network/RakPeerInterface.h"
 #include "Platform/Network/Tests/NetworkTestSupport.h"
 
+namespace peertests
+{
 using namespace network;
 using networktest::SteppedClock;
 using networktest::WaitUntil;
 
-namespace peertests
-{
 // The identifiers of the packets a peer hands out while pump runs until want
 // has arrived (or the wait ends).
 std::vector<uint8_t> ReceiveUntil(RakPeerInterface& peer, uint8_t want, std::vector<Packet>* packets = nullptr,

@@ -12,13 +12,13 @@
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
 #include "Runtime/Player/Tests/SettingsTestSupport.h"
 
+namespace masterservertests
+{
 using namespace network;
 using networktest::SteppedClock;
 using networktest::TestMasterServer;
 using networktest::WaitUntil;
 
-namespace masterservertests
-{
 // The network manager of a game: a real peer on loopback, the rest settable.
 // Packets from the master server on its peer go to the master-server client.
 struct FakeNetworkManager final : NetworkManagerInterface
@@ -536,6 +536,27 @@ TEST_F(MasterServerTest, AHostThatLosesTheMasterServerRegistersAgain)
     ASSERT_EQ(restarted.UpdateRequests().size(), 1u);
     EXPECT_EQ(restarted.UpdateRequests()[0].cells[1].cell.bytes, "My game");
     EXPECT_TRUE(master->IsRegistered());
+}
+
+TEST(MasterServerAddressesTest, LocalAddressesSkipLoopbackAndClearTheOtherSlots)
+{
+    char slots[kMaxLocalAddresses][kAddressSlotSize];
+    memset(slots, 'x', sizeof(slots));
+    const int count = GetLocalIPv4Addresses(slots);
+    ASSERT_GE(count, 0);
+    ASSERT_LE(count, kMaxLocalAddresses);
+    for (int i = 0; i < kMaxLocalAddresses; ++i)
+    {
+        const std::string text(slots[i], strnlen(slots[i], kAddressSlotSize));
+        if (i < count)
+        {
+            SystemAddress parsed;
+            EXPECT_TRUE(parsed.SetAddress(text)) << text;
+            EXPECT_NE(text, "127.0.0.1");
+        }
+        else
+            EXPECT_EQ(std::string(slots[i], kAddressSlotSize), std::string(kAddressSlotSize, '\0')) << i;
+    }
 }
 
 // The number of sockets this process has open.
