@@ -108,7 +108,6 @@ public:
     void SetBroadcastFunction(BroadcastFunction function) { m_Broadcast = std::move(function); }
 
 private:
-    struct HostCells;
     bool ResolveServerAddress();
     bool EnsureRegistrationConnection(NetworkManagerInterface& manager);
     bool RebuildHostRow(NetworkManagerInterface& manager);
