@@ -353,7 +353,10 @@ void MasterServerInterface::HandleMasterServerPacket(const network::Packet& pack
             NETWORK_INFO(FormatString("Connected to master server at %s", sender.c_str()));
             if (m_PendingRegistration)
             {
+                // The registration this connection was made for goes out now,
+                // whenever the last one went (a redirect can come within 2 s).
                 m_PendingRegistration = false;
+                m_LastUpdateTime = -1e300;
                 RegisterHost(m_GameType, m_GameName, m_Comment);
             }
             if (m_PendingQuery)
@@ -365,7 +368,8 @@ void MasterServerInterface::HandleMasterServerPacket(const network::Packet& pack
         case network::kConnectionAttemptFailed:
             ReportError(FormatString("Failed to connect to master server at %s", sender.c_str()));
             Broadcast(kOnFailedToConnectToMasterServer, network::kConnectionAttemptFailed);
-            m_PendingRegistration = m_Registered = false;
+            // Nothing waits on the failed connection: a later query or registration tries anew.
+            m_PendingRegistration = m_PendingQuery = m_Registered = false;
             return;
         case network::kAlreadyConnected:
             ErrorString("Already connected to the master server, the server probably hasn't cleaned up because of an "
@@ -395,6 +399,7 @@ void MasterServerInterface::HandleMasterServerPacket(const network::Packet& pack
         case network::kConnectionBanned:
             ErrorString("Temporarily banned from the master server");
             Broadcast(kOnFailedToConnectToMasterServer, network::kConnectionBanned);
+            m_PendingQuery = false;
             return;
         case network::kDatabaseQueryReply:
             ReadHostList(packet);

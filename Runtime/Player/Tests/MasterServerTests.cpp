@@ -461,6 +461,37 @@ TEST_F(MasterServerTest, ConnectionFailuresAreBroadcast)
     }
 }
 
+TEST_F(MasterServerTest, AQueryAfterAFailedConnectionTriesAgain)
+{
+    network.server = false;
+    uint16_t port = 0;
+    {
+        TestMasterServer silent;
+        port = silent.Port();
+    }
+    master->SetServerPort(port);
+    master->QueryHostList("tower");
+    ASSERT_TRUE(PumpUntil([&] { return Heard("OnFailedToConnectToMasterServer 15"); }, 0.5));
+    TestMasterServer later(port);
+    ASSERT_TRUE(later.Started());
+    later.SetTable(HostTable("tower", {}));
+    broadcasts.clear();
+    master->QueryHostList("tower");
+    EXPECT_TRUE(PumpUntil([&] { return Heard("OnMasterServerEvent 4"); })) << "the failed query no longer blocks";
+}
+
+TEST_F(MasterServerTest, ARedirectWithinTwoSecondsOfAnUpdateStillRegisters)
+{
+    TestMasterServer second;
+    master->RegisterHost("tower", "My game", "");
+    ASSERT_TRUE(PumpUntil([&] { return master->GetRowIdentifier() != -1; }));
+    broadcasts.clear();
+    ASSERT_TRUE(server.SendRedirection(server.Clients().at(0), second.Address(), LoopbackAddress(50007)));
+    ASSERT_TRUE(PumpUntil([&] { return Heard("OnMasterServerEvent 3"); }));
+    ASSERT_EQ(second.UpdateRequests().size(), 1u);
+    EXPECT_TRUE(master->IsRegistered());
+}
+
 TEST_F(MasterServerTest, TextAndUnknownMessagesAreLogged)
 {
     server.SetTable(HostTable("tower", {}));
