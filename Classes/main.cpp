@@ -37,6 +37,7 @@
 #include "Platform/Apple/Keyboard.h"
 #include "Platform/Apple/RunLoop.h"
 #include "Platform/Apple/Screen.h"
+#include "Platform/Apple/Sensors.h"
 #include "Platform/Apple/Touch.h"
 #include "Platform/Apple/UserDirectories.h"
 #include "Platform/Apple/View.h"
@@ -235,24 +236,21 @@ public:
     {
         PrepareGfxTestProcess();
         SetGLSystemMajorVersion(std::atoi(m_Options.systemVersion.c_str()));
-        DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
-        main->CreateView(true);
         RegisterGfxDeviceGLESFactories();
         SetGfxDeviceChooser(&CreateGfxDevice);
         if (!EngineLifeCycle::InitializeGfxDevice())
             return false;
-        RenderingSurfaceParams params;
-        params.msaaSampleCount = GetMSAASampleCount();
-        main->RecreateSurface(params);
-        if (main->surface.systemFB == 0)
-            return false;
-        ActivateRenderingSurface(&main->surface);
-        SetSurfaceSizeAndOrientation(main->surface.systemW, main->surface.systemH, 1);
-        SetRenderingSize(main->surface.targetW, main->surface.targetH);
         SetGfxFrameReporter([](const GfxDeviceStats&) { ReportFramePresented(); });
-        if (m_Options.window && !main->surface.layer->OpenWindow("Velmo"))
-            std::fprintf(stderr, "velmo: no window (%s)\n", main->surface.layer->GetLastError().c_str());
         return true;
+    }
+
+    // The game view built the main surface; the window shows its layer.
+    void PrepareMainSurface() override
+    {
+        EngineLifeCycle::PrepareMainSurface();
+        DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
+        if (m_Options.window && main->surface.layer != nullptr && !main->surface.layer->OpenWindow("Velmo"))
+            std::fprintf(stderr, "velmo: no window (%s)\n", main->surface.layer->GetLastError().c_str());
     }
 
     void PlayerLoop() override
@@ -306,6 +304,7 @@ public:
 
     void StopGraphics()
     {
+        VelmoAppController::Instance().Release(); // the views before the displays that own the game view
         SetGfxFrameReporter(nullptr);
         DisplayManager::Destroy(); // the surfaces go through the device
         if (IsGfxDevicePresent())
@@ -333,10 +332,9 @@ double VirtualClock()
     return s_VirtualClock;
 }
 
-// The fingers of the script's touches, on the main view (points).
+// The fingers of the script's touches, on the game view (points).
 struct ScriptTouches
 {
-    std::unique_ptr<apple::View> view;
     std::map<int, apple::Touch> fingers;
 
     void Deliver(const ShellEvent& event)
@@ -350,7 +348,7 @@ struct ScriptTouches
             touch.previousLocation = touch.location;
         touch.tapCount = event.taps;
         touch.timestamp = s_VirtualClock;
-        touch.view = view.get();
+        touch.view = GetVelmoView();
         std::vector<apple::Touch*> all;
         for (auto& [id, finger] : fingers)
             all.push_back(&finger);
@@ -376,7 +374,20 @@ void DeliverEvent(const ShellEvent& event, ProgramLifeCycle& program)
         case ShellEventKind::kMemoryWarning: controller.DidReceiveMemoryWarning(); break;
         case ShellEventKind::kDump: program.RequestDump(event.text); break;
         case ShellEventKind::kTouch: s_Touches.Deliver(event); break;
-        case ShellEventKind::kAccel: PushAccelerationEvent(event.x, event.y, event.z, s_VirtualClock); break;
+        case ShellEventKind::kAccel:
+            if (!apple::SensorScript::PostAccelerometerSample(event.x, event.y, event.z, s_VirtualClock))
+                PrintConsole("   (the accelerometer is off)\n");
+            else if (const std::vector<AccelerationEvent> queued = GetAccelerationEvents(); !queued.empty())
+                PrintConsole("   queued (%g, %g, %g) in orientation %d\n", queued.back().x, queued.back().y,
+                             queued.back().z, GetContentOrientation());
+            break;
+        case ShellEventKind::kRotate:
+            if (VelmoViewHierarchy* views = GetViewHierarchy(); views == nullptr || views->GetRootController() == nullptr ||
+                !views->GetRootController()->DeviceDidRotate(apple::InterfaceOrientation(event.id)))
+                PrintConsole("   (the game did not rotate to %d)\n", event.id);
+            else if (const DisplayConnection* main = DisplayManager::Instance()->MainDisplay())
+                PrintConsole("   rotated to %d: surface %ux%u\n", event.id, main->surface.systemW, main->surface.systemH);
+            break;
         // The platform's screens; their displays follow once the display
         // manager runs the surfaces.
         case ShellEventKind::kScreenConnect: apple::Screen::Connect(float(event.id), float(event.taps)); break;
@@ -396,11 +407,6 @@ void DeliverEvent(const ShellEvent& event, ProgramLifeCycle& program)
                 PrintConsole("   (no keyboard is shown)\n");
             break;
         case ShellEventKind::kQuit: break; // the caller terminates
-        default:
-            // Touches, sensors, rotations, the keyboard and screens come with
-            // their pieces of the shell.
-            PrintConsole("   (not delivered: no %s support in this build)\n", ShellEventName(event.kind));
-            break;
     }
 }
 
@@ -474,9 +480,6 @@ int main(int argc, char** argv)
     apple::RunLoop::Main().SetClock(&VirtualClock);
     SetShellPerformer([](ShellPerform action) { apple::RunLoop::Main().Perform(std::move(action)); });
     apple::Screen::ConfigureMainScreen(float(options.screenWidth), float(options.screenHeight), options.scale);
-    s_Touches.view = std::make_unique<apple::View>(
-        apple::Rect{{0, 0}, {float(options.screenWidth), float(options.screenHeight)}});
-    SetTouchMainView(s_Touches.view.get());
     // The scripts' display list, and their callback in the next frame.
     SetDisplayListReceiver([](const std::vector<void*>& screens) {
         RecreateDisplayListInScripts(screens);
@@ -484,6 +487,7 @@ int main(int argc, char** argv)
     });
     VelmoAppController& controller = VelmoAppController::Instance();
     controller.DidFinishLaunching(bundle);
+    SetTouchMainView(GetVelmoView());
     controller.DidBecomeActive();
 
     size_t next = 0;
@@ -524,7 +528,6 @@ int main(int argc, char** argv)
     SetShellPerformer(nullptr);
     apple::RunLoop::Main().SetClock(nullptr);
     SetTouchMainView(nullptr);
-    s_Touches.view.reset();
     SetTimeSinceStartupOverride(nullptr);
     std::string().swap(bundle); // engine memory: freed while the memory manager still routes
     ShutdownMainThreadRuntime();
