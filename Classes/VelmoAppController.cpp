@@ -354,8 +354,16 @@ void EngineLifeCycle::ApplyForcedOrientation()
     if (views != nullptr && view != nullptr && requested >= 1 && requested <= 4 && requested != view->ContentOrientation())
         views->OrientVelmo(requested);
 }
-void EngineLifeCycle::PresentMainDisplay() {}
-void EngineLifeCycle::PresentAllButMain() {}
+void EngineLifeCycle::PresentMainDisplay()
+{
+    if (DisplayConnection* main = DisplayManager::Instance()->MainDisplay())
+        main->Present();
+}
+
+void EngineLifeCycle::PresentAllButMain()
+{
+    DisplayManager::Instance()->PresentAllButMain();
+}
 
 void EngineLifeCycle::ShutdownEngine()
 {

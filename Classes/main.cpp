@@ -23,6 +23,7 @@
 #include "Classes/UI/VelmoAppController+ViewHandling.h"
 #include "Classes/Velmo/DisplayManager.h"
 #include "Classes/Velmo/GlesHelper.h"
+#include "Classes/PlayerLifeCycle.h"
 #include "Classes/RegistrationLists.h"
 #include "Classes/Velmo/MotionSensors.h"
 #include "Classes/Velmo/ScreenManagerIPhone.h"
@@ -188,13 +189,6 @@ void SetPlatform(const Options& options)
     apple::Device::Current().SetSystemVersion(options.systemVersion);
 }
 
-// The kept internal-call list: the player's script bindings beside the bridge's.
-class ProgramScriptingServices final : public PlayerMonoManagerServices
-{
-public:
-    void RegisterKeptInternalCalls() override { ::RegisterKeptInternalCalls(); }
-};
-
 // Until cameras render: the frame is cleared to the colour the demo's
 // scripts set.
 class DemoPlayerModules final : public PlayerModules
@@ -209,39 +203,15 @@ public:
 
 // The program's platform: the main display's surfaces, the frame counts and
 // the dumps.
-class ProgramLifeCycle final : public EngineLifeCycle
+class ProgramLifeCycle final : public PlayerLifeCycle
 {
 public:
     explicit ProgramLifeCycle(const Options& options) : m_Options(options) {}
 
-    bool StartScriptingRuntime(const std::string& managedFolder) override
-    {
-        SetMonoManagerServices(&m_Services);
-        return EngineLifeCycle::StartScriptingRuntime(managedFolder);
-    }
-
     bool InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder) override
     {
-        SetPlayerShell(&GetVelmoPlayerShell());
-        InstallPlayerPrefsStore();
         SetPlayerModules(&m_Modules);
-        InstallPreloadHooks();
-        SetMonoManagerServices(&m_Services); // the preload hooks' services, with the kept list
-        return EngineLifeCycle::InitEngineNoGraphics(dataFolder, bundleFolder);
-    }
-
-    // The shell's surfaces: the main display's view, context and rendering
-    // surface (the device chooser makes the context and the device).
-    bool InitializeGfxDevice() override
-    {
-        PrepareGfxTestProcess();
-        SetGLSystemMajorVersion(std::atoi(m_Options.systemVersion.c_str()));
-        RegisterGfxDeviceGLESFactories();
-        SetGfxDeviceChooser(&CreateGfxDevice);
-        if (!EngineLifeCycle::InitializeGfxDevice())
-            return false;
-        SetGfxFrameReporter([](const GfxDeviceStats&) { ReportFramePresented(); });
-        return true;
+        return PlayerLifeCycle::InitEngineNoGraphics(dataFolder, bundleFolder);
     }
 
     // The game view built the main surface; the window shows its layer.
@@ -273,10 +243,8 @@ public:
             ++m_Dumps;
             m_PendingDump.clear();
         }
-        main->Present();
+        EngineLifeCycle::PresentMainDisplay();
     }
-
-    void PresentAllButMain() override { DisplayManager::Instance()->PresentAllButMain(); }
 
     bool WindowClosed()
     {
@@ -302,23 +270,8 @@ public:
                      m_Presented, m_Dumps, GetLoadedLevel(), GetLoadedLevelName().c_str(), why);
     }
 
-    void StopGraphics()
-    {
-        VelmoAppController::Instance().Release(); // the views before the displays that own the game view
-        SetGfxFrameReporter(nullptr);
-        DisplayManager::Destroy(); // the surfaces go through the device
-        if (IsGfxDevicePresent())
-        {
-            GfxDevice* device = &GetGfxDevice();
-            SetGfxDevice(nullptr);
-            VELMO_DELETE(device, kMemGfxDevice);
-        }
-        TextureIDMap::Get().Clear(); // process-wide; its memory must go before the memory manager's
-    }
-
 private:
     const Options& m_Options;
-    ProgramScriptingServices m_Services;
     DemoPlayerModules m_Modules;
     std::string m_PendingDump;
     int m_Frames = 0;
