@@ -6,7 +6,10 @@
 // the presented frame read back from the layer, against one cleared frame on a
 // bare EGL context (context, renderbuffer, clear, read back). One process,
 // Mesa loaded before either; the engine starts once per process, so its side
-// is one timed run. Goal: at most 5x.
+// is one timed run. Goal: at most 5x. On Mesa's software rasteriser most of
+// the start is the demo's 4-sample main surface (its storage, and its first
+// resolve at the present); a level-2 start without multisampling takes about
+// a fifth of it.
 #include <benchmark/benchmark.h>
 #include <GLES3/gl3.h>
 #include <cstdlib>

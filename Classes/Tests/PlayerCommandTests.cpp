@@ -237,3 +237,35 @@ TEST(PlayerCommand, AMissingBundleFailsTheStartWithOne)
     EXPECT_NE(run.out.find("   engine intialization failed\n"), std::string::npos) << run.out;
     std::system(("rm -rf " + folder).c_str());
 }
+
+TEST(PlayerCommand, OnLevelTwoARotationRebuildsTheSurfacesAndTheFramesShowTurned)
+{
+    const std::string folder = MakeCommandFolder();
+    const std::string script = WriteFile(folder, "turn.txt",
+                                         "at 40 rotate 4\n"
+                                         "at 41 dump turned\n"
+                                         "at 42 rotate 2\n"
+                                         "at 43 dump upside\n"
+                                         "at 45 quit\n");
+    const CommandRun run = RunCommand("--home " + folder + "/home --sysver 6.0 --script " + script + " --dump " + folder +
+                                      " --screen 160x240@2");
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(Find(run.out, "Creating OpenGLES2.0 graphics device"), std::string::npos) << run.out;
+    EXPECT_NE(Find(run.out, "rotated to 4: surface 480x320"), std::string::npos) << run.out;
+    EXPECT_NE(Find(run.out, "rotated to 2: surface 320x480"), std::string::npos) << run.out;
+    const struct
+    {
+        const char* file;
+        unsigned width, height;
+    } dumps[] = {{"/turned.png", 480, 320}, {"/upside.png", 320, 480}};
+    for (const auto& dump : dumps)
+    {
+        unsigned width = 0, height = 0;
+        unsigned char rgba[4] = {};
+        ASSERT_TRUE(ReadPNGCentre(folder + dump.file, width, height, rgba)) << dump.file;
+        EXPECT_EQ(width, dump.width) << dump.file;
+        EXPECT_EQ(height, dump.height) << dump.file;
+        EXPECT_NEAR(rgba[1], 255, 1) << dump.file; // level 1's green
+    }
+    std::system(("rm -rf " + folder).c_str());
+}
