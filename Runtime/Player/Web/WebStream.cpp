@@ -480,6 +480,8 @@ bool WebStream::IsDone() const
 
 void WebStream::Update()
 {
+    // The file stream is replaced only under this mutex.
+    MutexLock lock(WebStreamRegistry::Get().mutex);
     FileStream* stream = GetFileStream();
     if (m_Failed || stream == nullptr)
         return;
