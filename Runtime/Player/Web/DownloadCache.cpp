@@ -18,11 +18,11 @@
 #include "Runtime/Core/Utilities/Sha1.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 
-static const char* const kInfoName = "__info";
-static const char* const kInfoTemporaryName = "__info.tmp"; // skipped by folder listings
-static const char* const kLockName = "__lock";
+static const char* const kCacheInfoName = "__info";
+static const char* const kCacheInfoTemporaryName = "__info.tmp"; // skipped by folder listings
+static const char* const kCacheLockName = "__lock";
 
-static int Now() { return static_cast<int>(time(nullptr)); }
+static int CacheNow() { return static_cast<int>(time(nullptr)); }
 
 EngineString GetCacheRoot()
 {
@@ -66,12 +66,12 @@ EngineString GetTemporaryCacheFolder()
 }
 
 // The text's non-empty lines.
-static std::vector<EngineString> SplitLines(const EngineString& text)
+static std::vector<EngineString> SplitCacheLines(const EngineString& text)
 {
     return FindSeparatedPathComponents(text.data(), text.size(), '\n');
 }
 
-static bool ParseInt(const EngineString& text, long long& value)
+static bool ParseCacheInt(const EngineString& text, long long& value)
 {
     if (text.empty())
         return false;
@@ -82,11 +82,11 @@ static bool ParseInt(const EngineString& text, long long& value)
 
 UInt32 WriteEntryInfo(const EngineString& folder, const std::vector<EngineString>& names)
 {
-    EngineString text = FormatString("-1\n%d\n%d\n", Now(), static_cast<int>(names.size()));
+    EngineString text = FormatString("-1\n%d\n%d\n", CacheNow(), static_cast<int>(names.size()));
     for (const EngineString& name : names)
         text += name + "\n";
     File file;
-    if (!file.Open(AppendPathName(folder, kInfoName), kWritePermission, kRetryFileOpen | kSilentFileOpen))
+    if (!file.Open(AppendPathName(folder, kCacheInfoName), kWritePermission, kRetryFileOpen | kSilentFileOpen))
         return 0;
     bool written = file.Write(0, text.data(), static_cast<SInt32>(text.size()));
     file.Close();
@@ -96,11 +96,11 @@ UInt32 WriteEntryInfo(const EngineString& folder, const std::vector<EngineString
 static std::optional<std::vector<EngineString>> ReadEntryInfoLines(const EngineString& folder)
 {
     EngineString text;
-    if (!ReadStringFromFile(&text, AppendPathName(folder, kInfoName)))
+    if (!ReadStringFromFile(&text, AppendPathName(folder, kCacheInfoName)))
         return std::nullopt;
-    std::vector<EngineString> lines = SplitLines(text);
+    std::vector<EngineString> lines = SplitCacheLines(text);
     long long marker = 0;
-    if (lines.size() < 3 || !ParseInt(lines[0], marker) || marker >= 0)
+    if (lines.size() < 3 || !ParseCacheInt(lines[0], marker) || marker >= 0)
         return std::nullopt;
     return lines;
 }
@@ -109,7 +109,7 @@ std::optional<int> ReadEntryInfo(const EngineString& folder)
 {
     std::optional<std::vector<EngineString>> lines = ReadEntryInfoLines(folder);
     long long stamp = 0;
-    if (!lines || !ParseInt((*lines)[1], stamp))
+    if (!lines || !ParseCacheInt((*lines)[1], stamp))
         return std::nullopt;
     return static_cast<int>(stamp);
 }
@@ -118,7 +118,7 @@ std::optional<std::vector<EngineString>> ReadEntryInfoNames(const EngineString& 
 {
     std::optional<std::vector<EngineString>> lines = ReadEntryInfoLines(folder);
     long long count = 0;
-    if (!lines || !ParseInt((*lines)[2], count) || count < 0 ||
+    if (!lines || !ParseCacheInt((*lines)[2], count) || count < 0 ||
         static_cast<size_t>(count) != lines->size() - 3)
         return std::nullopt;
     return std::vector<EngineString>(lines->begin() + 3, lines->end());
@@ -144,7 +144,7 @@ void CleanTempFolder()
     for (const EngineString& folder : contents)
     {
         // A running download holds its "__lock" exclusively.
-        if (IsFileCreated(AppendPathName(folder, kLockName)) && IsFileOrFolderInUse(folder))
+        if (IsFileCreated(AppendPathName(folder, kCacheLockName)) && IsFileOrFolderInUse(folder))
             continue;
         if (!DeleteFileOrDirectory(folder))
             ErrorString(FormatString("Couldn't delete the cache work folder %s.", folder.c_str()).c_str());
@@ -153,48 +153,39 @@ void CleanTempFolder()
 
 bool IsValidCacheFileName(const EngineString& name)
 {
-    return !name.empty() && name != "." && name != ".." && name != kInfoName && name != kLockName &&
+    return !name.empty() && name != "." && name != ".." && name != kCacheInfoName && name != kCacheLockName &&
            name.find_first_of("/\n\r") == EngineString::npos;
 }
 
-// An exclusive lock on an entry's "__info" while it is deleted or replaced:
-// a reader's shared lock then waits, and finds the file unlinked afterwards.
-class EntryWriteLock
+CacheEntryWriteLock::~CacheEntryWriteLock()
 {
-public:
-    ~EntryWriteLock()
-    {
-        if (m_Handle >= 0)
-            close(m_Handle);
-    }
-    // False when a reader holds the entry or another file of it is in use.
-    bool Acquire(const EngineString& folder)
-    {
-        m_Handle = open(PathToAbsolutePath(AppendPathName(folder, kInfoName)).c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_Handle >= 0 && flock(m_Handle, LOCK_EX | LOCK_NB) != 0)
-            return false;
-        std::set<EngineString> contents;
-        GetFolderContentsAtPath(folder, contents);
-        for (const EngineString& item : contents)
-            if (GetLastPathNameComponent(item) != kInfoName && IsFileOrFolderInUse(item))
-                return false;
-        return true;
-    }
+    if (m_Handle >= 0)
+        close(m_Handle);
+}
 
-private:
-    int m_Handle = -1;
-};
+bool CacheEntryWriteLock::Acquire(const EngineString& entryFolder)
+{
+    m_Handle = open(PathToAbsolutePath(AppendPathName(entryFolder, kCacheInfoName)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_Handle >= 0 && flock(m_Handle, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    std::set<EngineString> contents;
+    GetFolderContentsAtPath(entryFolder, contents);
+    for (const EngineString& item : contents)
+        if (GetLastPathNameComponent(item) != kCacheInfoName && IsFileOrFolderInUse(item))
+            return false;
+    return true;
+}
 
 static bool DeleteEntryIfUnused(const EngineString& folder)
 {
-    EntryWriteLock lock;
+    CacheEntryWriteLock lock;
     return lock.Acquire(folder) && DeleteFileOrDirectory(folder);
 }
 
 bool CacheEntryReadLock::Acquire(const EngineString& entryFolder)
 {
     Release();
-    EngineString path = PathToAbsolutePath(AppendPathName(entryFolder, kInfoName));
+    EngineString path = PathToAbsolutePath(AppendPathName(entryFolder, kCacheInfoName));
     // A replaced or deleted entry's "__info" is unlinked once its writer lets go: open again.
     for (int attempt = 0; attempt < 3; ++attempt)
     {
@@ -248,7 +239,7 @@ DownloadCache::~DownloadCache()
 void DownloadCache::Init(const EngineString& path, bool startScan)
 {
     m_Path = path;
-    m_ExpirationTime.store(Now() + m_ExpirationPeriod);
+    m_ExpirationTime.store(CacheNow() + m_ExpirationPeriod);
     ReadInfo();
     if (!startScan)
     {
@@ -299,7 +290,7 @@ void DownloadCache::WaitForScan() { m_ScanThread.WaitForExit(false); }
 void DownloadCache::AddEntry(const EngineString& folder, UInt64 size)
 {
     int stamp = ReadEntryInfo(folder).value_or(0);
-    if (stamp >= 1 && stamp < Now() - m_ExpirationPeriod)
+    if (stamp >= 1 && stamp < CacheNow() - m_ExpirationPeriod)
     {
         DeleteFileOrDirectory(folder);
         return;
@@ -343,7 +334,7 @@ bool DownloadCache::WriteInfo(bool touch)
     if (folder.empty() || !IsDirectoryCreated(folder))
         return false;
     if (touch)
-        m_ExpirationTime.store(Now() + m_ExpirationPeriod);
+        m_ExpirationTime.store(CacheNow() + m_ExpirationPeriod);
     int oldest = 0;
     {
         MutexLock lock(m_Mutex);
@@ -353,28 +344,28 @@ bool DownloadCache::WriteInfo(bool touch)
     EngineString text = FormatString("%llu\n%d\n%llu\n", static_cast<unsigned long long>(m_ExpirationTime.load()), 1,
                                      static_cast<unsigned long long>(oldest));
     // A kill while writing leaves the old description whole.
-    EngineString temporary = AppendPathName(folder, kInfoTemporaryName);
+    EngineString temporary = AppendPathName(folder, kCacheInfoTemporaryName);
     File file;
     if (!file.Open(temporary, kWritePermission, kRetryFileOpen | kSilentFileOpen))
         return false;
     bool written = file.Write(0, text.data(), static_cast<SInt32>(text.size()));
     file.Close();
     return written && MoveFileOrDirectory(PathToAbsolutePath(temporary),
-                                          PathToAbsolutePath(AppendPathName(folder, kInfoName)));
+                                          PathToAbsolutePath(AppendPathName(folder, kCacheInfoName)));
 }
 
 bool DownloadCache::ReadInfo()
 {
     EngineString text;
     EngineString folder = GetPath(EngineString(), false);
-    if (folder.empty() || !ReadStringFromFile(&text, AppendPathName(folder, kInfoName)))
+    if (folder.empty() || !ReadStringFromFile(&text, AppendPathName(folder, kCacheInfoName)))
         return false;
-    std::vector<EngineString> lines = SplitLines(text);
+    std::vector<EngineString> lines = SplitCacheLines(text);
     long long value = 0;
-    if (lines.empty() || !ParseInt(lines[0], value))
+    if (lines.empty() || !ParseCacheInt(lines[0], value))
         return false;
     m_ExpirationTime.store(static_cast<int>(value));
-    if (lines.size() >= 2 && (!ParseInt(lines[1], value) || value <= 0 || lines.size() < 3))
+    if (lines.size() >= 2 && (!ParseCacheInt(lines[1], value) || value <= 0 || lines.size() < 3))
         return false;
     return true;
 }
