@@ -1,20 +1,22 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 #include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Player/Web/FileStream.h"
-#include "Runtime/Player/Web/Tests/WebStreamTestSupport.h"
+#include "Runtime/Player/Web/Tests/WebFileTestSupport.h"
 #include "Runtime/Player/Web/WebStream.h"
+#include "Tools/ContentBuilder/WebFileWriter.h"
 
 namespace webstream_tests
 {
-using webtest::MakeWebFile;
-using webtest::WebFileSpec;
-
 constexpr size_t kBlock = WebStream::kBlockSize;
 
 // A retained stream, released at scope end.
@@ -43,24 +45,16 @@ bool WaitUntil(const std::function<bool()>& condition)
     return false;
 }
 
-std::string EntryBytes(const FileStreamEntry& entry)
+// The entries of the stream's files with their bytes.
+std::vector<WebFileSource> Contents(WebStream& stream)
 {
-    std::string bytes;
-    for (UInt32 p = entry.offset; p < entry.end; ++p)
-        bytes += static_cast<const char*>(entry.blocks[p / kWebFileBlockSize])[p % kWebFileBlockSize];
-    return bytes;
-}
-
-// name -> bytes of every entry of the finished stream.
-std::vector<std::pair<std::string, std::string>> Contents(WebStream& stream)
-{
-    std::vector<std::pair<std::string, std::string>> contents;
+    std::vector<WebFileSource> contents;
     FileStream* files = stream.GetFileStream();
     if (files == nullptr)
         return contents;
     MutexLock lock(files->GetMutex());
     for (const FileStreamEntry& entry : files->GetEntries())
-        contents.emplace_back(entry.name, EntryBytes(entry));
+        contents.push_back(WebFileSource{entry.name, webfile_test::EntryBytes(entry)});
     return contents;
 }
 
@@ -75,32 +69,77 @@ void FeedInPieces(WebStream& stream, const std::vector<UInt8>& bytes, size_t pie
         stream.FeedData(nullptr, 0, true);
 }
 
-std::string Pattern(size_t size, unsigned seed)
+// A web file as the content builder writes it; without checkpoints when
+// noCheckpoints (the builder always writes one).
+struct WebFileSpec
 {
-    std::string text(size, '\0');
-    UInt32 state = seed * 2654435761u + 1;
-    for (char& c : text)
+    std::vector<WebFileSource> files;
+    WebFileWriteOptions options;
+    bool noCheckpoints = false;
+};
+
+std::vector<UInt8> MakeWebFile(const WebFileSpec& spec)
+{
+    std::vector<UInt8> file;
+    if (!spec.noCheckpoints)
     {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>('a' + (state >> 16) % 7); // compressible, not trivial
+        EXPECT_TRUE(WriteWebFile(spec.files, spec.options, file));
+        return file;
     }
-    return text;
+    std::vector<UInt8> payload, stored;
+    EXPECT_TRUE(BuildWebFilePayload(spec.files, payload, nullptr));
+    if (spec.options.compressed)
+        EXPECT_TRUE(CompressWebFilePayload(payload, spec.options, stored));
+    else
+        stored = payload;
+    file = BuildWebFileHeader(spec.options, {}, static_cast<UInt32>(stored.size()));
+    file.insert(file.end(), stored.begin(), stored.end());
+    return file;
 }
 
+WebStreamHeader HeaderOf(const std::vector<UInt8>& file)
+{
+    WebStreamHeader header;
+    EXPECT_EQ(ParseWebStreamHeader(header, file.data(), file.data() + file.size()), WebHeaderParseResult::Complete);
+    return header;
+}
+
+// zlib's CRC of the files' bytes, the reference for the stream's check.
 UInt32 ZlibCrc(const WebFileSpec& spec)
 {
     uLong crc = crc32(0, nullptr, 0);
-    for (const auto& file : spec.files)
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(file.second.data()), static_cast<uInt>(file.second.size()));
+    for (const WebFileSource& file : spec.files)
+        crc = crc32(crc, file.bytes.data(), static_cast<uInt>(file.bytes.size()));
     return static_cast<UInt32>(crc);
+}
+
+// Letters of a small alphabet at random: compresses to about a third, so
+// compressed files still span several blocks.
+std::vector<UInt8> Letters(size_t size, UInt32 seed)
+{
+    std::vector<UInt8> bytes(size);
+    UInt32 state = seed * 2654435761u + 1;
+    for (UInt8& c : bytes)
+    {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<UInt8>('a' + (state >> 16) % 7);
+    }
+    return bytes;
 }
 
 WebFileSpec ThreeFiles(bool compressed)
 {
     WebFileSpec spec;
-    spec.compressed = compressed;
-    spec.files = {{"first", Pattern(100000, 1)}, {"second", Pattern(200000, 2)}, {"third", Pattern(300000, 3)}};
+    spec.options.compressed = compressed;
+    spec.options.compressionLevel = 1;
+    spec.files = {{"first", Letters(100000, 1)}, {"second", Letters(200000, 2)}, {"third", Letters(300000, 3)}};
     return spec;
+}
+
+std::vector<UInt8> ReadFixture(const char* name)
+{
+    std::ifstream in(std::string(VELMO_TEST_FIXTURES) + "/" + name, std::ios::binary);
+    return std::vector<UInt8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // --- Streams: pieces from another thread equal the whole --------------------
@@ -142,16 +181,24 @@ TEST_P(WebStreamFeedTest, PiecesFromAnotherThreadEqualTheWholeAndPassZlibsCrc)
     ASSERT_EQ(expected.size(), spec.files.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {
-        EXPECT_EQ(expected[i].first, spec.files[i].first);
-        EXPECT_TRUE(expected[i].second == spec.files[i].second) << expected[i].first;
+        EXPECT_EQ(expected[i].name, spec.files[i].name);
+        EXPECT_TRUE(expected[i].bytes == spec.files[i].bytes) << expected[i].name;
     }
-    EXPECT_TRUE(Contents(*pieces.stream) == expected);
+    const std::vector<WebFileSource> fed = Contents(*pieces.stream);
+    ASSERT_EQ(fed.size(), expected.size());
+    for (size_t i = 0; i < fed.size(); ++i)
+        EXPECT_TRUE(fed[i].name == expected[i].name && fed[i].bytes == expected[i].bytes) << fed[i].name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WebStreamFeedTest,
     testing::Values(FeedCase{"BuilderLzma", [](WebFileSpec& spec) { spec = ThreeFiles(true); return MakeWebFile(spec); }},
-                    FeedCase{"Raw", [](WebFileSpec& spec) { spec = ThreeFiles(false); return MakeWebFile(spec); }}),
+                    FeedCase{"Raw", [](WebFileSpec& spec) { spec = ThreeFiles(false); return MakeWebFile(spec); }},
+                    FeedCase{"XzLzma",
+                             [](WebFileSpec& spec) {
+                                 spec.files = webfile_test::XzFixtureFiles();
+                                 return ReadFixture("xz-default.web");
+                             }}),
     [](const testing::TestParamInfo<FeedCase>& info) { return std::string(info.param.name); });
 
 // --- Readiness ---------------------------------------------------------------
@@ -160,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
 WebFileSpec CheckpointedRaw()
 {
     WebFileSpec spec = ThreeFiles(false);
-    spec.checkpointFiles = {1, 2, 3}; // checkpoint i ends with file i's last byte
-    spec.levelsBeforeStreaming = 2;
+    spec.options.checkpointFileCounts = {1, 2, 3}; // checkpoint i ends with file i's last byte
+    spec.options.levelsBeforeStreaming = 2;
     return spec;
 }
 
@@ -169,20 +216,21 @@ TEST(WebStream, WithoutCrcIsDoneOnceEnoughCheckpointsAreCompleteBeforeTheDownloa
 {
     const WebFileSpec spec = CheckpointedRaw();
     const std::vector<UInt8> file = MakeWebFile(spec);
-    const UInt32 secondEnd = webtest::CheckpointEnd(spec, 1);
+    const WebStreamHeader header = HeaderOf(file);
+    const UInt32 secondEnd = header.checkpoints[1].payloadEnd;
     StreamRef stream(0);
 
     // Enough whole blocks for the first checkpoint only.
     const size_t firstPart = kBlock * 2;
-    ASSERT_LT(webtest::CheckpointEnd(spec, 0) + webtest::HeaderSize(file), firstPart);
-    ASSERT_GT(secondEnd + webtest::HeaderSize(file), firstPart);
+    ASSERT_LT(header.checkpoints[0].payloadEnd + HeaderOf(file).headerSize, firstPart);
+    ASSERT_GT(secondEnd + HeaderOf(file).headerSize, firstPart);
     stream->FeedData(file.data(), firstPart, false);
     ASSERT_TRUE(WaitUntil([&] { return stream->GetLevelsReady() == 1; }));
     EXPECT_FALSE(stream->IsDone());
     EXPECT_FALSE(stream->IsReadyToStream());
 
     // Up to the block that completes the second checkpoint: done, not finished.
-    const size_t secondPart = (secondEnd + webtest::HeaderSize(file)) / kBlock * kBlock + kBlock;
+    const size_t secondPart = (secondEnd + HeaderOf(file).headerSize) / kBlock * kBlock + kBlock;
     ASSERT_LT(secondPart, file.size());
     stream->FeedData(file.data() + firstPart, secondPart - firstPart, false);
     ASSERT_TRUE(WaitUntil([&] { return stream->GetLevelsReady() == 2; }));
@@ -216,8 +264,8 @@ TEST(WebStream, WithCrcIsDoneOnlyOnceFinished)
 TEST(WebStream, ReadinessIsSetOnlyByAnUpdate)
 {
     WebFileSpec spec = ThreeFiles(false);
-    spec.checkpointFiles = {1};
-    spec.levelsBeforeStreaming = 0;
+    spec.options.checkpointFileCounts = {1};
+    spec.options.levelsBeforeStreaming = 0;
     const std::vector<UInt8> file = MakeWebFile(spec);
     StreamRef stream(0);
     stream->FeedData(file.data(), file.size(), true);
@@ -232,7 +280,9 @@ TEST(WebStream, ReadinessIsSetOnlyByAnUpdate)
 TEST(WebStream, WithoutCheckpointsIsReadyOnceFinished)
 {
     WebFileSpec spec = ThreeFiles(true);
+    spec.noCheckpoints = true;
     const std::vector<UInt8> file = MakeWebFile(spec);
+    ASSERT_TRUE(HeaderOf(file).checkpoints.empty());
     StreamRef stream(0);
     stream->FeedData(file.data(), file.size(), false);
     // Everything but the last, partly filled block is decoded; not done.
@@ -259,7 +309,7 @@ TEST(WebStream, PiecesFillEachBlockBeforeTheDecodeThreadTakesIt)
     const size_t part = kBlock + 500;
     for (size_t at = 0; at < part; at += 1000)
         stream->FeedData(file.data() + at, std::min<size_t>(1000, part - at), false);
-    const UInt32 firstBlock = kBlock - webtest::HeaderSize(file);
+    const UInt32 firstBlock = kBlock - HeaderOf(file).headerSize;
     ASSERT_TRUE(WaitUntil([&] {
         return stream->GetFileStream() != nullptr && stream->GetFileStream()->GetProcessedSize() == firstBlock;
     }));
@@ -269,7 +319,7 @@ TEST(WebStream, PiecesFillEachBlockBeforeTheDecodeThreadTakesIt)
     EXPECT_EQ(stream->GetOutstandingBlocks(), 1);
     stream->FeedData(file.data() + part, file.size() - part, true);
     ASSERT_TRUE(stream->WaitForDecodeThread());
-    EXPECT_EQ(stream->GetFileStream()->GetProcessedSize(), file.size() - webtest::HeaderSize(file));
+    EXPECT_EQ(stream->GetFileStream()->GetProcessedSize(), file.size() - HeaderOf(file).headerSize);
     EXPECT_EQ(stream->GetOutstandingBlocks(), 0);
 }
 
@@ -319,23 +369,24 @@ std::vector<UInt8> WithSecondFileBitFlipped(bool compressed)
 
 std::vector<UInt8> HeaderLargerThanABlock()
 {
+    // Valid, but longer than the first block.
     WebFileSpec spec = ThreeFiles(false);
-    spec.headerPadding = kBlock;
+    spec.options.firstVersionText = std::string(kBlock, 'v');
     return MakeWebFile(spec);
 }
 
 std::vector<UInt8> RawVersion1()
 {
     WebFileSpec spec = ThreeFiles(false);
-    spec.formatVersion = 1;
+    spec.options.formatVersion = 1;
     return MakeWebFile(spec);
 }
 
 std::vector<UInt8> NotAWebFile()
 {
-    std::string text = "VelmoXYZ" + Pattern(200000, 4);
-    text[8] = '\0';
-    return std::vector<UInt8>(text.begin(), text.end());
+    std::vector<UInt8> bytes = Letters(200000, 4);
+    std::memcpy(bytes.data(), "VelmoXYZ", 9);
+    return bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -441,8 +492,8 @@ TEST(WebStream, RegistryHoldsEveryLiveStreamUntilReportedOrDestroyed)
 TEST(WebStream, UpdateAllReportsEveryRegisteredStream)
 {
     WebFileSpec spec = ThreeFiles(false);
-    spec.checkpointFiles = {3};
-    spec.levelsBeforeStreaming = 1;
+    spec.options.checkpointFileCounts = {3};
+    spec.options.levelsBeforeStreaming = 1;
     const std::vector<UInt8> file = MakeWebFile(spec);
     StreamRef a(0), b(0), c(0);
     for (WebStream* stream : {a.stream, b.stream, c.stream})
@@ -476,13 +527,12 @@ TEST(WebStream, ReleasingWhileDataIsQueuedReturnsEveryBlock)
 TEST(WebStream, AProducerFarAheadNeverHoldsMoreThanNineBlocks)
 {
     WebFileSpec spec;
-    spec.compressed = true;
-    std::string noise(2 << 20, '\0');
+    std::vector<UInt8> noise(2 << 20);
     UInt32 state = 9;
-    for (char& c : noise)
-        c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24); // incompressible
+    for (UInt8& c : noise)
+        c = static_cast<UInt8>((state = state * 1103515245u + 12345u) >> 24); // incompressible
     spec.files = {{"big", noise}};
-    spec.lzmaLevel = 0;
+    spec.options.compressionLevel = 0;
     const std::vector<UInt8> file = MakeWebFile(spec);
     StreamRef stream(ZlibCrc(spec));
     int most = 0;
