@@ -172,17 +172,7 @@ protected:
             const std::string first = ReadWholeFile(folder + "/file0");
             const int found = std::atoi(first.c_str());
             ASSERT_TRUE(allowed.count(found)) << "entry of commit " << found;
-            const std::vector<PayloadFile> files = FilesOf(found);
-            std::set<std::string> names = {"__info"};
-            std::vector<EngineString> listed;
-            for (const PayloadFile& file : files)
-            {
-                names.insert(file.name);
-                listed.push_back(file.name.c_str());
-                EXPECT_EQ(ReadWholeFile(folder + "/" + file.name), file.bytes) << file.name;
-            }
-            EXPECT_EQ(FolderNames(folder), names);
-            EXPECT_EQ(ReadEntryInfoNames(folder.c_str()), listed);
+            ExpectEntryFiles(folder, FilesOf(found));
             expectedBytes += EntryBytes(folder);
             m_Latest[key] = found;
         }

@@ -38,20 +38,6 @@ std::string CompressPayload(const std::string& payload)
 class DiskCacheStreamTest : public CacheLibraryTest
 {
 protected:
-    // The committed entry holds exactly the files and their description.
-    void ExpectEntry(const std::string& folder, const std::vector<PayloadFile>& files)
-    {
-        std::set<std::string> names = {"__info"};
-        std::vector<EngineString> listed;
-        for (const PayloadFile& file : files)
-        {
-            names.insert(file.name);
-            listed.push_back(file.name.c_str());
-            EXPECT_EQ(ReadWholeFile(folder + "/" + file.name), file.bytes) << file.name;
-        }
-        EXPECT_EQ(FolderNames(folder), names);
-        EXPECT_EQ(ReadEntryInfoNames(folder.c_str()), listed);
-    }
     void ExpectNothingCommitted()
     {
         EXPECT_FALSE(IsDirectoryCreated(EntryFolder(kUrl).c_str()));
@@ -70,7 +56,7 @@ TEST_F(DiskCacheStreamTest, RawPayloadInAnyPiecesCommitsEveryFileByteForByte)
     {
         SCOPED_TRACE(piece);
         EXPECT_EQ(CommitRawPayload(kUrl, 0, payload, piece, FilesCrc(m_Files)), "");
-        ExpectEntry(EntryFolder(kUrl), m_Files);
+        ExpectEntryFiles(EntryFolder(kUrl), m_Files);
         EXPECT_TRUE(FolderNames(Temp()).empty());
         DownloadCache& cache = GetCachingManager().GetCurrentCache();
         ASSERT_EQ(cache.GetEntries().size(), 1u);
@@ -100,7 +86,7 @@ TEST_F(DiskCacheStreamTest, CompressedPayloadCommitsTheSameFiles)
             for (const FileStreamEntry& entry : stream.GetEntries())
                 EXPECT_EQ(entry.blocks, nullptr);
         }
-        ExpectEntry(EntryFolder(kUrl, 5), m_Files);
+        ExpectEntryFiles(EntryFolder(kUrl, 5), m_Files);
         EXPECT_TRUE(FolderNames(Temp()).empty());
     }
 }
@@ -111,7 +97,7 @@ TEST_F(DiskCacheStreamTest, FilesStoredOutOfDirectoryOrderAreAllWritten)
     const std::vector<PayloadFile> files = {
         {"a", PatternBytes(4, 70000)}, {"b", PatternBytes(5, 1)}, {"c", PatternBytes(6, 200000)}};
     EXPECT_EQ(CommitRawPayload(kUrl, 0, BuildPayload(files, {2, 0, 1}), 50000, FilesCrc(files)), "");
-    ExpectEntry(EntryFolder(kUrl), files);
+    ExpectEntryFiles(EntryFolder(kUrl), files);
 }
 
 TEST_F(DiskCacheStreamTest, RefusedDirectoriesCommitNothing)
@@ -153,7 +139,7 @@ TEST_F(DiskCacheStreamTest, FilesOfNoBytesAndTouchingRangesAreWritten)
     const std::string payload = BuildPayloadWithDirectory(
         {{"first-empty", base, 0}, {"a", base, 10}, {"b", base + 10, 0}, {"c", base + 10, 5}, {"last", 400, 0}}, 400);
     EXPECT_EQ(CommitRawPayload(kUrl, 0, payload, 105), "");
-    ExpectEntry(EntryFolder(kUrl), {{"first-empty", ""},
+    ExpectEntryFiles(EntryFolder(kUrl), {{"first-empty", ""},
                                     {"a", payload.substr(base, 10)},
                                     {"b", ""},
                                     {"c", payload.substr(base + 10, 5)},
@@ -189,7 +175,7 @@ TEST_F(DiskCacheStreamTest, ReplacingAnEntrySwapsItAndCountsItOnce)
     const std::vector<PayloadFile> newer = {{"a", PatternBytes(9, 7000)}};
     ASSERT_EQ(CommitRawPayload(kUrl, 0, BuildPayload(older), 4096), "");
     ASSERT_EQ(CommitRawPayload(kUrl, 0, BuildPayload(newer), 4096), "");
-    ExpectEntry(EntryFolder(kUrl), newer);
+    ExpectEntryFiles(EntryFolder(kUrl), newer);
     EXPECT_TRUE(FolderNames(Temp()).empty());
     DownloadCache& cache = GetCachingManager().GetCurrentCache();
     ASSERT_EQ(cache.GetEntries().size(), 1u);
@@ -209,7 +195,7 @@ TEST_F(DiskCacheStreamTest, AnEntryInUseIsNotReplaced)
     ASSERT_TRUE(reader.Acquire(EntryFolder(kUrl).c_str()));
     EXPECT_EQ(CommitRawPayload(kUrl, 0, BuildPayload({{"a", PatternBytes(11, 3000)}}), 4096),
               "Couldn't remove existing cached file.");
-    ExpectEntry(EntryFolder(kUrl), older);
+    ExpectEntryFiles(EntryFolder(kUrl), older);
     EXPECT_TRUE(FolderNames(Temp()).empty());
     reader.Release();
     EXPECT_EQ(CommitRawPayload(kUrl, 0, BuildPayload({{"a", PatternBytes(11, 3000)}}), 4096), "");

@@ -197,4 +197,19 @@ inline UInt64 EntryBytes(const std::string& folder)
         size += ReadWholeFile(folder + "/" + name).size();
     return size;
 }
+// The committed entry holds exactly the files, byte for byte, and a
+// description listing them in directory order.
+inline void ExpectEntryFiles(const std::string& folder, const std::vector<PayloadFile>& files)
+{
+    std::set<std::string> names = {"__info"};
+    std::vector<EngineString> listed;
+    for (const PayloadFile& file : files)
+    {
+        names.insert(file.name);
+        listed.push_back(file.name.c_str());
+        EXPECT_EQ(ReadWholeFile(folder + "/" + file.name), file.bytes) << file.name;
+    }
+    EXPECT_EQ(FolderNames(folder), names);
+    EXPECT_EQ(ReadEntryInfoNames(folder.c_str()), listed);
+}
 } // namespace DownloadCacheTesting
