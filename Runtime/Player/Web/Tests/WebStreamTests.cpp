@@ -11,6 +11,7 @@
 #include <vector>
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Player/Web/FileStream.h"
+#include "Runtime/Player/Web/Tests/DownloadCacheTestSupport.h"
 #include "Runtime/Player/Web/Tests/WebFileTestSupport.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Tools/ContentBuilder/WebFileWriter.h"
@@ -546,5 +547,78 @@ TEST(WebStream, AProducerFarAheadNeverHoldsMoreThanNineBlocks)
     ASSERT_TRUE(stream->WaitForDecodeThread());
     EXPECT_FALSE(stream->HasFailed()) << stream->GetError();
     EXPECT_EQ(stream->GetOutstandingBlocks(), 0);
+}
+// --- Cached downloads ------------------------------------------------------
+
+class WebStreamCacheTest : public DownloadCacheTesting::CacheLibraryTest
+{
+};
+
+TEST_F(WebStreamCacheTest, ACachedDownloadCommitsItsEntryAndIsReadyOnceFinished)
+{
+    for (bool compressed : {true, false})
+    {
+        const std::string url = std::string("http://example.com/") + (compressed ? "lzma" : "raw") + ".web";
+        const WebFileSpec spec = ThreeFiles(compressed);
+        const std::vector<UInt8> file = MakeWebFile(spec);
+        StreamRef stream(ZlibCrc(spec), url);
+        EXPECT_TRUE(stream->IsCached());
+        std::thread producer([&] { FeedInPieces(*stream.stream, file, 1000); });
+        const bool done = WaitUntil([&] { return stream->IsDone(); });
+        producer.join();
+        ASSERT_TRUE(done);
+        EXPECT_FALSE(stream->HasFailed()) << stream->GetError();
+        EXPECT_TRUE(stream->IsFinished());
+        EXPECT_TRUE(stream->IsCached());
+        EXPECT_EQ(stream->GetFileStream()->GetType(),
+                  compressed ? kFileStreamCompressedDiskCache : kFileStreamUncompressedDiskCache);
+        // The entries have no blocks: their files are read from the entry.
+        const std::vector<WebFileSource> entries = [&] {
+            std::vector<WebFileSource> names;
+            MutexLock lock(stream->GetFileStream()->GetMutex());
+            for (const FileStreamEntry& entry : stream->GetFileStream()->GetEntries())
+            {
+                EXPECT_EQ(entry.blocks, nullptr);
+                names.push_back({entry.name, {}});
+            }
+            return names;
+        }();
+        ASSERT_EQ(entries.size(), spec.files.size());
+        for (const WebFileSource& expected : spec.files)
+        {
+            const std::string bytes = DownloadCacheTesting::ReadWholeFile(EntryFolder(url) + "/" + expected.name);
+            EXPECT_TRUE(std::vector<UInt8>(bytes.begin(), bytes.end()) == expected.bytes) << expected.name;
+        }
+    }
+}
+
+TEST_F(WebStreamCacheTest, ACachedDownloadTheCacheCannotTakeContinuesInMemory)
+{
+    ScannedCache().SetMaximumBytes(1000); // no entry to evict: no room
+    const WebFileSpec spec = ThreeFiles(true);
+    const std::vector<UInt8> file = MakeWebFile(spec);
+    StreamRef stream(ZlibCrc(spec), "http://example.com/full.web");
+    stream->FeedData(file.data(), file.size(), true);
+    ASSERT_TRUE(stream->WaitForDecodeThread());
+    EXPECT_FALSE(stream->HasFailed()) << stream->GetError();
+    EXPECT_EQ(stream->GetError(), "");
+    EXPECT_FALSE(stream->IsCached());
+    EXPECT_TRUE(stream->IsDone());
+    EXPECT_EQ(stream->GetFileStream()->GetType(), kFileStreamCompressedMemory);
+    EXPECT_EQ(Contents(*stream.stream).size(), spec.files.size());
+    EXPECT_TRUE(DownloadCacheTesting::FolderNames(Shared()).count(GetCacheEntryName("http://example.com/full.web", 0)) == 0);
+}
+
+TEST_F(WebStreamCacheTest, ACachedDownloadReleasedBeforeItsEndLeavesNoEntryAndNoWorkFolder)
+{
+    const WebFileSpec spec = ThreeFiles(false);
+    const std::vector<UInt8> file = MakeWebFile(spec);
+    {
+        StreamRef stream(0, "http://example.com/half.web");
+        stream->FeedData(file.data(), file.size() / 2, false);
+        ASSERT_TRUE(WaitUntil([&] { return stream->GetFileStream() != nullptr; }));
+    }
+    EXPECT_TRUE(DownloadCacheTesting::FolderNames(Temp()).empty());
+    EXPECT_TRUE(DownloadCacheTesting::FolderNames(Shared()).count(GetCacheEntryName("http://example.com/half.web", 0)) == 0);
 }
 } // namespace webstream_tests
