@@ -13,8 +13,8 @@
 #include "Runtime/Player/Web/FileStream.h"
 #include "Runtime/Player/Web/Tests/DownloadCacheTestSupport.h"
 #include "Runtime/Player/Web/Tests/WebFileTestSupport.h"
+#include "Runtime/Player/Web/Tests/WebStreamTestSupport.h"
 #include "Runtime/Player/Web/WebStream.h"
-#include "Tools/ContentBuilder/WebFileWriter.h"
 
 namespace webstream_tests
 {
@@ -70,60 +70,31 @@ void FeedInPieces(WebStream& stream, const std::vector<UInt8>& bytes, size_t pie
         stream.FeedData(nullptr, 0, true);
 }
 
-// A web file as the content builder writes it; without checkpoints when
-// noCheckpoints (the builder always writes one).
-struct WebFileSpec
-{
-    std::vector<WebFileSource> files;
-    WebFileWriteOptions options;
-    bool noCheckpoints = false;
-};
+using webtest::HeaderOf;
+using webtest::MakeWebFile;
+using webtest::WebFileSpec;
 
-std::vector<UInt8> MakeWebFile(const WebFileSpec& spec)
-{
-    std::vector<UInt8> file;
-    if (!spec.noCheckpoints)
-    {
-        EXPECT_TRUE(WriteWebFile(spec.files, spec.options, file));
-        return file;
-    }
-    std::vector<UInt8> payload, stored;
-    EXPECT_TRUE(BuildWebFilePayload(spec.files, payload, nullptr));
-    if (spec.options.compressed)
-        EXPECT_TRUE(CompressWebFilePayload(payload, spec.options, stored));
-    else
-        stored = payload;
-    file = BuildWebFileHeader(spec.options, {}, static_cast<UInt32>(stored.size()));
-    file.insert(file.end(), stored.begin(), stored.end());
-    return file;
-}
-
-WebStreamHeader HeaderOf(const std::vector<UInt8>& file)
-{
-    WebStreamHeader header;
-    EXPECT_EQ(ParseWebStreamHeader(header, file.data(), file.data() + file.size()), WebHeaderParseResult::Complete);
-    return header;
-}
+std::vector<UInt8> Bytes(const std::string& text) { return std::vector<UInt8>(text.begin(), text.end()); }
 
 // zlib's CRC of the files' bytes, the reference for the stream's check.
 UInt32 ZlibCrc(const WebFileSpec& spec)
 {
     uLong crc = crc32(0, nullptr, 0);
-    for (const WebFileSource& file : spec.files)
-        crc = crc32(crc, file.bytes.data(), static_cast<uInt>(file.bytes.size()));
+    for (const auto& file : spec.files)
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(file.second.data()), static_cast<uInt>(file.second.size()));
     return static_cast<UInt32>(crc);
 }
 
 // Letters of a small alphabet at random: compresses to about a third, so
 // compressed files still span several blocks.
-std::vector<UInt8> Letters(size_t size, UInt32 seed)
+std::string Letters(size_t size, UInt32 seed)
 {
-    std::vector<UInt8> bytes(size);
+    std::string bytes(size, '\0');
     UInt32 state = seed * 2654435761u + 1;
-    for (UInt8& c : bytes)
+    for (char& c : bytes)
     {
         state = state * 1103515245u + 12345u;
-        c = static_cast<UInt8>('a' + (state >> 16) % 7);
+        c = static_cast<char>('a' + (state >> 16) % 7);
     }
     return bytes;
 }
@@ -131,8 +102,7 @@ std::vector<UInt8> Letters(size_t size, UInt32 seed)
 WebFileSpec ThreeFiles(bool compressed)
 {
     WebFileSpec spec;
-    spec.options.compressed = compressed;
-    spec.options.compressionLevel = 1;
+    spec.compressed = compressed;
     spec.files = {{"first", Letters(100000, 1)}, {"second", Letters(200000, 2)}, {"third", Letters(300000, 3)}};
     return spec;
 }
@@ -182,8 +152,8 @@ TEST_P(WebStreamFeedTest, PiecesFromAnotherThreadEqualTheWholeAndPassZlibsCrc)
     ASSERT_EQ(expected.size(), spec.files.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {
-        EXPECT_EQ(expected[i].name, spec.files[i].name);
-        EXPECT_TRUE(expected[i].bytes == spec.files[i].bytes) << expected[i].name;
+        EXPECT_EQ(expected[i].name, spec.files[i].first);
+        EXPECT_TRUE(expected[i].bytes == Bytes(spec.files[i].second)) << expected[i].name;
     }
     const std::vector<WebFileSource> fed = Contents(*pieces.stream);
     ASSERT_EQ(fed.size(), expected.size());
@@ -197,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FeedCase{"Raw", [](WebFileSpec& spec) { spec = ThreeFiles(false); return MakeWebFile(spec); }},
                     FeedCase{"XzLzma",
                              [](WebFileSpec& spec) {
-                                 spec.files = webfile_test::XzFixtureFiles();
+                                 for (const WebFileSource& file : webfile_test::XzFixtureFiles())
+                                     spec.files.emplace_back(file.name,
+                                                             std::string(file.bytes.begin(), file.bytes.end()));
                                  return ReadFixture("xz-default.web");
                              }}),
     [](const testing::TestParamInfo<FeedCase>& info) { return std::string(info.param.name); });
@@ -208,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
 WebFileSpec CheckpointedRaw()
 {
     WebFileSpec spec = ThreeFiles(false);
-    spec.options.checkpointFileCounts = {1, 2, 3}; // checkpoint i ends with file i's last byte
-    spec.options.levelsBeforeStreaming = 2;
+    spec.checkpointFiles = {1, 2, 3}; // checkpoint i ends with file i's last byte
+    spec.levelsBeforeStreaming = 2;
     return spec;
 }
 
@@ -265,8 +237,8 @@ TEST(WebStream, WithCrcIsDoneOnlyOnceFinished)
 TEST(WebStream, ReadinessIsSetOnlyByAnUpdate)
 {
     WebFileSpec spec = ThreeFiles(false);
-    spec.options.checkpointFileCounts = {1};
-    spec.options.levelsBeforeStreaming = 0;
+    spec.checkpointFiles = {1};
+    spec.levelsBeforeStreaming = 0;
     const std::vector<UInt8> file = MakeWebFile(spec);
     StreamRef stream(0);
     stream->FeedData(file.data(), file.size(), true);
@@ -281,7 +253,6 @@ TEST(WebStream, ReadinessIsSetOnlyByAnUpdate)
 TEST(WebStream, WithoutCheckpointsIsReadyOnceFinished)
 {
     WebFileSpec spec = ThreeFiles(true);
-    spec.noCheckpoints = true;
     const std::vector<UInt8> file = MakeWebFile(spec);
     ASSERT_TRUE(HeaderOf(file).checkpoints.empty());
     StreamRef stream(0);
@@ -372,20 +343,20 @@ std::vector<UInt8> HeaderLargerThanABlock()
 {
     // Valid, but longer than the first block.
     WebFileSpec spec = ThreeFiles(false);
-    spec.options.firstVersionText = std::string(kBlock, 'v');
+    spec.headerPadding = kBlock;
     return MakeWebFile(spec);
 }
 
 std::vector<UInt8> RawVersion1()
 {
     WebFileSpec spec = ThreeFiles(false);
-    spec.options.formatVersion = 1;
+    spec.formatVersion = 1;
     return MakeWebFile(spec);
 }
 
 std::vector<UInt8> NotAWebFile()
 {
-    std::vector<UInt8> bytes = Letters(200000, 4);
+    std::vector<UInt8> bytes = Bytes(Letters(200000, 4));
     std::memcpy(bytes.data(), "VelmoXYZ", 9);
     return bytes;
 }
@@ -493,8 +464,8 @@ TEST(WebStream, RegistryHoldsEveryLiveStreamUntilReportedOrDestroyed)
 TEST(WebStream, UpdateAllReportsEveryRegisteredStream)
 {
     WebFileSpec spec = ThreeFiles(false);
-    spec.options.checkpointFileCounts = {3};
-    spec.options.levelsBeforeStreaming = 1;
+    spec.checkpointFiles = {3};
+    spec.levelsBeforeStreaming = 1;
     const std::vector<UInt8> file = MakeWebFile(spec);
     StreamRef a(0), b(0), c(0);
     for (WebStream* stream : {a.stream, b.stream, c.stream})
@@ -528,12 +499,12 @@ TEST(WebStream, ReleasingWhileDataIsQueuedReturnsEveryBlock)
 TEST(WebStream, AProducerFarAheadNeverHoldsMoreThanNineBlocks)
 {
     WebFileSpec spec;
-    std::vector<UInt8> noise(2 << 20);
+    std::string noise(2 << 20, '\0');
     UInt32 state = 9;
-    for (UInt8& c : noise)
-        c = static_cast<UInt8>((state = state * 1103515245u + 12345u) >> 24); // incompressible
+    for (char& c : noise)
+        c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24); // incompressible
     spec.files = {{"big", noise}};
-    spec.options.compressionLevel = 0;
+    spec.lzmaLevel = 0;
     const std::vector<UInt8> file = MakeWebFile(spec);
     StreamRef stream(ZlibCrc(spec));
     int most = 0;
@@ -584,11 +555,9 @@ TEST_F(WebStreamCacheTest, ACachedDownloadCommitsItsEntryAndIsReadyOnceFinished)
             return names;
         }();
         ASSERT_EQ(entries.size(), spec.files.size());
-        for (const WebFileSource& expected : spec.files)
-        {
-            const std::string bytes = DownloadCacheTesting::ReadWholeFile(EntryFolder(url) + "/" + expected.name);
-            EXPECT_TRUE(std::vector<UInt8>(bytes.begin(), bytes.end()) == expected.bytes) << expected.name;
-        }
+        for (const auto& expected : spec.files)
+            EXPECT_TRUE(DownloadCacheTesting::ReadWholeFile(EntryFolder(url) + "/" + expected.first) == expected.second)
+                << expected.first;
     }
 }
 
