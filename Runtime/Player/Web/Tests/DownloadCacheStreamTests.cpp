@@ -46,7 +46,7 @@ protected:
 
     const std::vector<PayloadFile> m_Files = {
         {"CAB-main", PatternBytes(1, 300000)}, {"CAB-main.resS", PatternBytes(2, 5)}, {"empty", ""},
-        {"sharedassets0.assets", PatternBytes(3, 140000)}};
+        {"sharedassets0.assets", PatternBytes(3, 140000)}, {".hidden", PatternBytes(12, 10)}, {"x.tmp", "t"}};
 };
 
 TEST_F(DiskCacheStreamTest, RawPayloadInAnyPiecesCommitsEveryFileByteForByte)
