@@ -218,6 +218,12 @@ TEST_F(DiskCacheStreamTest, ARunningDownloadHoldsItsWorkFolderAndAnAbandonedOneL
         stream.End();
     }
     ExpectNothingCommitted();
+    {
+        // Stopped without End (its web stream destroyed): the same.
+        CompressedFileStreamDiskCache stream(kUrl, 0);
+        EXPECT_TRUE(IsDirectoryCreated(stream.GetWorkFolder()));
+    }
+    ExpectNothingCommitted();
 }
 
 TEST_F(DiskCacheStreamTest, PayloadWithoutADirectoryIsRefused)
