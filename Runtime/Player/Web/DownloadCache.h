@@ -33,7 +33,8 @@ UInt32 WriteEntryInfo(const EngineString& folder, const std::vector<EngineString
 std::optional<int> ReadEntryInfo(const EngineString& folder);
 // The entry's file names as its "__info" lists them; nothing when unreadable.
 std::optional<std::vector<EngineString>> ReadEntryInfoNames(const EngineString& folder);
-// Sum of the file lengths below the folder; 0 when it is no folder.
+// Sum of the lengths of all files below the folder (hidden ones too); 0 when
+// it is no folder.
 UInt64 GetDirectorySize(const EngineString& path);
 // Deletes every work folder of Temp that is not held by a running download.
 void CleanTempFolder();
@@ -83,13 +84,11 @@ public:
     SInt64 GetMaximumBytes() const { return m_MaximumBytes.load(); }
     SInt64 GetUsedBytes() const { return m_UsedBytes.load(); }
     int GetExpirationTime() const { return m_ExpirationTime.load(); }
-    void SetExpirationPeriod(int seconds) { m_ExpirationPeriod = seconds; }
     bool IsScanComplete() const { return m_ScanComplete.load(); }
     // Joins the scan thread (it ends by itself once the folder is walked).
     void WaitForScan();
     // A copy of the entry list, oldest first.
     std::vector<CacheEntry> GetEntries();
-    const EngineString& GetCachePathName() const { return m_Path; }
 
 private:
     static SInt32 ScanThreadMain(void* cache);
@@ -138,7 +137,6 @@ public:
     // False (nothing held) when the folder's "__info" cannot be opened or locked.
     bool Acquire(const EngineString& entryFolder);
     void Release();
-    bool IsHeld() const { return m_Handle >= 0; }
 
 private:
     int m_Handle = -1;
