@@ -6,6 +6,7 @@
 #include "ScriptApi/Web/WWWForm.h"
 
 #include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Value.h"
 
 #include <string>
 
@@ -43,6 +44,14 @@ std::u16string_view Trim(std::u16string_view text, Pred trimmed)
     while (!text.empty() && trimmed(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+// An object's text as ToString gives it: boxed numbers and Booleans as their values (the runtime's formatting).
+Ref<String> TextOf(const Ref<managed::Object>& object)
+{
+    static const Ref<String> s_Item = String::FromUtf8("{0}");
+    const managed::Value argument = managed::Value::FromObject(object);
+    return managed::Format(s_Item.Get(), std::span<const managed::Value>(&argument, 1));
 }
 
 // Ordinal search ignoring ASCII case.
@@ -211,8 +220,8 @@ Ref<WWW::StringArray> WWW::FlattenedHeadersFrom(Ref<managed::Hashtable> headers)
     {
         if (!entry.value)
             ThrowNullReference();
-        (*flat)[i++] = detail::ToStringOf(entry.key.Get());
-        (*flat)[i++] = detail::ToStringOf(entry.value.Get());
+        (*flat)[i++] = TextOf(entry.key);
+        (*flat)[i++] = TextOf(entry.value);
     }
     return flat;
 }
