@@ -12,12 +12,14 @@
 // the committed cache entry, whose "__info" the bundle holds a shared lock
 // on while it is loaded (the cache neither evicts nor replaces it then).
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 #include "Runtime/Core/BaseClasses/NamedObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/EngineString.h"
 
+class CacheEntryReadLock;
 class WebStream;
 class WWW;
 
@@ -51,6 +53,16 @@ struct AssetBundleScriptInfo
         transfer.Transfer(assemblyName, "assemblyName");
         transfer.Transfer(hash, "hash");
     }
+};
+
+// The bundle's files in the persistent manager (Unload reads it): their
+// names, whether they are remapped to a cache entry's files (Unload unmaps
+// them) and the shared lock on that entry's "__info" (null: none).
+struct AssetBundleFileList
+{
+    std::vector<EngineString> names;
+    bool remapped = false;
+    std::shared_ptr<CacheEntryReadLock> cacheLock;
 };
 
 class AssetBundle : public NamedObject
@@ -87,35 +99,59 @@ public:
     ClassCompatibility m_ClassCompatibility;
     UInt32 m_RuntimeCompatibility = 1;
 
-    // Run time: the stream the bundle was made from (one reference held),
-    // the names of its files in the persistent manager (remapped ones are
-    // unmapped by Unload) and, for a cached download, the descriptor that
-    // holds the shared lock on the entry's "__info" (-1: none).
+    // Run time: the stream the bundle was made from (one reference held)
+    // and its files.
     WebStream* GetWebStream() const { return m_WebStream; }
     void SetWebStream(WebStream* stream);
-    std::vector<EngineString> m_FileNames;
-    bool m_FilesRemapped = false;
-    int m_CacheInfoLock = -1;
+    AssetBundleFileList m_Files;
 
 private:
     WebStream* m_WebStream = nullptr;
 };
 
 // The download's bundle: null until it is done or when it is no bundle;
-// asking twice gives the same bundle.
+// asking twice gives the same bundle. Waits until the download's stream has
+// processed everything.
 AssetBundle* GetAssetBundleFromWWW(WWW& download);
 // Registers the stream's files (memory files, or the committed cache
 // entry's files for a cached download) and makes the bundle object. Null,
 // with an error, when the stream failed, is no bundle, names a file already
 // open or one of the data folder, or the bundle is not compatible.
 AssetBundle* LoadAssetBundleFromWebStream(WebStream* stream, const EngineString& name, bool checkCompatibility);
+
+// One file of a bundle: its name and, in memory, its bytes [offset, end) of
+// the payload held in blocks of 102400 bytes.
+struct AssetBundleFile
+{
+    EngineString name;
+    void** blocks = nullptr;
+    UInt32 offset = 0;
+    UInt32 end = 0;
+};
+// Where the files' bytes are: memory blocks, or (cacheEntryFolder not
+// empty) the files of that committed cache entry, with the entry's lock the
+// bundle keeps; the stream the bundle holds, if any.
+struct AssetBundleSource
+{
+    EngineString cacheEntryFolder;
+    std::shared_ptr<CacheEntryReadLock> cacheLock;
+    WebStream* stream = nullptr;
+};
+// LoadAssetBundleFromWebStream's work once the files are known: validates
+// the names, registers the files (a failure unregisters those registered
+// before it) and makes the bundle object.
+AssetBundle* LoadAssetBundleFromFiles(const std::vector<AssetBundleFile>& files, const EngineString& name,
+                                      const AssetBundleSource& source, bool checkCompatibility);
+
 // The AssetBundle object of the main file (local identifier 1 or 2), else
-// one made from code (runtime compatibility 0). With stream, holds it and
-// becomes its owner. A failed check unloads the bundle: null.
-AssetBundle* CreateAssetBundleObject(const EngineString& name, const EngineString& mainFile, WebStream* stream,
-                                     bool checkCompatibility);
-// Script hashes, class hashes (the build settings'), runtime compatibility;
-// warnings per mismatch, the failure's text in error.
+// one made from code (runtime compatibility 0), given the files; with
+// stream, holds it and becomes its owner. A failed check unloads the
+// bundle: null.
+AssetBundle* CreateAssetBundleObject(const EngineString& name, const EngineString& mainFile, AssetBundleFileList files,
+                                     WebStream* stream, bool checkCompatibility);
+// Script hashes (a loaded script's properties hash), class hashes (the
+// build settings'), runtime compatibility; a warning per mismatch, the
+// failure's text in error.
 bool CheckAssetBundleCompatibility(AssetBundle& bundle, const EngineString& name, EngineString& error);
 // The registered object, else loaded through the persistent manager; null for 0.
 Object* FindOrLoadObject(SInt32 instanceID);
