@@ -276,7 +276,7 @@ AssetBundle* LoadAssetBundleFromFiles(const std::vector<AssetBundleFile>& files,
         }
         else
         {
-            if (!manager.OpenFileFromMemory(file.name, file.blocks, file.offset, file.end - file.offset))
+            if (!manager.OpenFileFromMemory(file.name, file.blocks, file.offset, file.end))
             {
                 failed = true;
                 break;
