@@ -53,6 +53,7 @@
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Scene/PlayerModules.h"
 
 namespace
@@ -204,6 +205,7 @@ public:
         if (IsGfxDevicePresent())
             GetGfxDevice().Clear(kClearAll, Game::GetDemoClearColor(), 1.0f, 0);
     }
+    void UpdateWebStreams() override { WebStream::UpdateAll(); }
 };
 
 // The program's platform: the main display's surfaces, the frame counts and

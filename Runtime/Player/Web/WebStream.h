@@ -103,8 +103,9 @@ private:
     void DecodeLoop();
     UInt8* AcquireBlock();
     void ReturnBlock(UInt8* block);
+    void ReturnQueuedBlocks();
     bool ProcessChunk(const UInt8* data, UInt32 size);
-    bool CreateFileStream();
+    void CreateFileStream();
     bool CheckLength();
     void Finish();
     void Fail(const std::string& text);

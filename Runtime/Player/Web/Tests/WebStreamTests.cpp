@@ -1,0 +1,500 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Player/Web/FileStream.h"
+#include "Runtime/Player/Web/Tests/WebStreamTestSupport.h"
+#include "Runtime/Player/Web/WebStream.h"
+
+namespace webstream_tests
+{
+using webtest::MakeWebFile;
+using webtest::WebFileSpec;
+
+constexpr size_t kBlock = WebStream::kBlockSize;
+
+// A retained stream, released at scope end.
+struct StreamRef
+{
+    explicit StreamRef(UInt32 crc = 0, const std::string& cacheUrl = "") : stream(new WebStream(cacheUrl, 0, crc))
+    {
+        stream->Retain();
+    }
+    ~StreamRef() { stream->Release(); }
+    WebStream* operator->() const { return stream; }
+    WebStream* stream;
+};
+
+// Polls (the main thread's part included) until the condition holds; false
+// after a generous bound, so a hang fails instead of blocking the run.
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 20000; ++i)
+    {
+        WebStream::UpdateAll();
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+std::string EntryBytes(const FileStreamEntry& entry)
+{
+    std::string bytes;
+    for (UInt32 p = entry.offset; p < entry.end; ++p)
+        bytes += static_cast<const char*>(entry.blocks[p / kWebFileBlockSize])[p % kWebFileBlockSize];
+    return bytes;
+}
+
+// name -> bytes of every entry of the finished stream.
+std::vector<std::pair<std::string, std::string>> Contents(WebStream& stream)
+{
+    std::vector<std::pair<std::string, std::string>> contents;
+    FileStream* files = stream.GetFileStream();
+    if (files == nullptr)
+        return contents;
+    MutexLock lock(files->GetMutex());
+    for (const FileStreamEntry& entry : files->GetEntries())
+        contents.emplace_back(entry.name, EntryBytes(entry));
+    return contents;
+}
+
+void FeedInPieces(WebStream& stream, const std::vector<UInt8>& bytes, size_t piece)
+{
+    for (size_t at = 0; at < bytes.size(); at += piece)
+    {
+        const size_t n = std::min(piece, bytes.size() - at);
+        stream.FeedData(bytes.data() + at, n, at + n == bytes.size());
+    }
+    if (bytes.empty())
+        stream.FeedData(nullptr, 0, true);
+}
+
+std::string Pattern(size_t size, unsigned seed)
+{
+    std::string text(size, '\0');
+    UInt32 state = seed * 2654435761u + 1;
+    for (char& c : text)
+    {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>('a' + (state >> 16) % 7); // compressible, not trivial
+    }
+    return text;
+}
+
+UInt32 ZlibCrc(const WebFileSpec& spec)
+{
+    uLong crc = crc32(0, nullptr, 0);
+    for (const auto& file : spec.files)
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(file.second.data()), static_cast<uInt>(file.second.size()));
+    return static_cast<UInt32>(crc);
+}
+
+WebFileSpec ThreeFiles(bool compressed)
+{
+    WebFileSpec spec;
+    spec.compressed = compressed;
+    spec.files = {{"first", Pattern(100000, 1)}, {"second", Pattern(200000, 2)}, {"third", Pattern(300000, 3)}};
+    return spec;
+}
+
+// --- Streams: pieces from another thread equal the whole --------------------
+
+struct FeedCase
+{
+    const char* name;
+    std::function<std::vector<UInt8>(WebFileSpec&)> make;
+};
+
+class WebStreamFeedTest : public testing::TestWithParam<FeedCase>
+{
+};
+
+TEST_P(WebStreamFeedTest, PiecesFromAnotherThreadEqualTheWholeAndPassZlibsCrc)
+{
+    WebFileSpec spec;
+    const std::vector<UInt8> file = GetParam().make(spec);
+    const UInt32 crc = ZlibCrc(spec);
+
+    StreamRef whole(crc);
+    whole->FeedData(file.data(), file.size(), true);
+    ASSERT_TRUE(whole->WaitForDecodeThread());
+
+    StreamRef pieces(crc);
+    std::thread producer([&] { FeedInPieces(*pieces.stream, file, 1000); });
+    const bool done = WaitUntil([&] { return pieces->IsDone(); });
+    producer.join();
+    ASSERT_TRUE(done);
+
+    for (WebStream* stream : {whole.stream, pieces.stream})
+    {
+        EXPECT_TRUE(stream->IsDone());
+        EXPECT_FALSE(stream->HasFailed()) << stream->GetError();
+        EXPECT_TRUE(stream->IsFinished());
+        EXPECT_EQ(stream->GetError(), "");
+    }
+    const auto expected = Contents(*whole.stream);
+    ASSERT_EQ(expected.size(), spec.files.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(expected[i].first, spec.files[i].first);
+        EXPECT_TRUE(expected[i].second == spec.files[i].second) << expected[i].first;
+    }
+    EXPECT_TRUE(Contents(*pieces.stream) == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WebStreamFeedTest,
+    testing::Values(FeedCase{"BuilderLzma", [](WebFileSpec& spec) { spec = ThreeFiles(true); return MakeWebFile(spec); }},
+                    FeedCase{"Raw", [](WebFileSpec& spec) { spec = ThreeFiles(false); return MakeWebFile(spec); }}),
+    [](const testing::TestParamInfo<FeedCase>& info) { return std::string(info.param.name); });
+
+// --- Readiness ---------------------------------------------------------------
+
+// Three checkpoints, each a file's end; two must be complete before streaming.
+WebFileSpec CheckpointedRaw()
+{
+    WebFileSpec spec = ThreeFiles(false);
+    spec.checkpointFiles = {1, 2, 3}; // checkpoint i ends with file i's last byte
+    spec.levelsBeforeStreaming = 2;
+    return spec;
+}
+
+TEST(WebStream, WithoutCrcIsDoneOnceEnoughCheckpointsAreCompleteBeforeTheDownloadEnds)
+{
+    const WebFileSpec spec = CheckpointedRaw();
+    const std::vector<UInt8> file = MakeWebFile(spec);
+    const UInt32 secondEnd = webtest::CheckpointEnd(spec, 1);
+    StreamRef stream(0);
+
+    // Enough whole blocks for the first checkpoint only.
+    const size_t firstPart = kBlock * 2;
+    ASSERT_LT(webtest::CheckpointEnd(spec, 0) + webtest::HeaderSize(file), firstPart);
+    ASSERT_GT(secondEnd + webtest::HeaderSize(file), firstPart);
+    stream->FeedData(file.data(), firstPart, false);
+    ASSERT_TRUE(WaitUntil([&] { return stream->GetLevelsReady() == 1; }));
+    EXPECT_FALSE(stream->IsDone());
+    EXPECT_FALSE(stream->IsReadyToStream());
+
+    // Up to the block that completes the second checkpoint: done, not finished.
+    const size_t secondPart = (secondEnd + webtest::HeaderSize(file)) / kBlock * kBlock + kBlock;
+    ASSERT_LT(secondPart, file.size());
+    stream->FeedData(file.data() + firstPart, secondPart - firstPart, false);
+    ASSERT_TRUE(WaitUntil([&] { return stream->GetLevelsReady() == 2; }));
+    EXPECT_TRUE(stream->IsDone());
+    EXPECT_FALSE(stream->IsFinished());
+    EXPECT_TRUE(stream->IsRegistered());
+
+    stream->FeedData(file.data() + secondPart, file.size() - secondPart, true);
+    ASSERT_TRUE(WaitUntil([&] { return stream->GetLevelsReady() == 3; }));
+    EXPECT_FALSE(stream->IsRegistered()); // all checkpoints reported
+    EXPECT_TRUE(stream->WaitForDecodeThread());
+    EXPECT_TRUE(stream->IsFinished());
+}
+
+TEST(WebStream, WithCrcIsDoneOnlyOnceFinished)
+{
+    const WebFileSpec spec = CheckpointedRaw();
+    const std::vector<UInt8> file = MakeWebFile(spec);
+    StreamRef stream(ZlibCrc(spec));
+    const size_t part = file.size() / kBlock * kBlock;
+    stream->FeedData(file.data(), part, false);
+    ASSERT_TRUE(WaitUntil([&] { return stream->GetLevelsReady() == 2; }));
+    EXPECT_TRUE(stream->IsReadyToStream());
+    EXPECT_FALSE(stream->IsDone());
+    stream->FeedData(file.data() + part, file.size() - part, true);
+    ASSERT_TRUE(WaitUntil([&] { return stream->IsDone(); }));
+    EXPECT_TRUE(stream->IsFinished());
+    EXPECT_FALSE(stream->HasFailed());
+}
+
+TEST(WebStream, ReadinessIsSetOnlyByAnUpdate)
+{
+    WebFileSpec spec = ThreeFiles(false);
+    spec.checkpointFiles = {1};
+    spec.levelsBeforeStreaming = 0;
+    const std::vector<UInt8> file = MakeWebFile(spec);
+    StreamRef stream(0);
+    stream->FeedData(file.data(), file.size(), true);
+    for (int i = 0; i < 20000 && !stream->IsFinished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(stream->IsFinished());
+    EXPECT_FALSE(stream->IsDone());
+    WebStream::UpdateAll();
+    EXPECT_TRUE(stream->IsDone());
+}
+
+TEST(WebStream, WithoutCheckpointsIsReadyOnceFinished)
+{
+    WebFileSpec spec = ThreeFiles(true);
+    const std::vector<UInt8> file = MakeWebFile(spec);
+    StreamRef stream(0);
+    stream->FeedData(file.data(), file.size(), false);
+    // Everything but the last, partly filled block is decoded; not done.
+    ASSERT_GT(file.size(), kBlock);
+    ASSERT_TRUE(WaitUntil([&] {
+        return stream->GetFileStream() != nullptr && stream->GetOutstandingBlocks() == 1;
+    }));
+    WebStream::UpdateAll();
+    EXPECT_FALSE(stream->IsDone());
+    EXPECT_FALSE(stream->IsFinished());
+    stream->FeedData(nullptr, 0, true);
+    ASSERT_TRUE(WaitUntil([&] { return stream->IsDone(); }));
+    EXPECT_TRUE(stream->IsFinished());
+    EXPECT_FALSE(stream->HasFailed());
+    EXPECT_FALSE(stream->IsRegistered());
+    EXPECT_EQ(Contents(*stream.stream).size(), 3u);
+}
+
+TEST(WebStream, PiecesFillEachBlockBeforeTheDecodeThreadTakesIt)
+{
+    const WebFileSpec spec = ThreeFiles(false);
+    const std::vector<UInt8> file = MakeWebFile(spec);
+    StreamRef stream(0);
+    const size_t part = kBlock + 500;
+    for (size_t at = 0; at < part; at += 1000)
+        stream->FeedData(file.data() + at, std::min<size_t>(1000, part - at), false);
+    const UInt32 firstBlock = kBlock - webtest::HeaderSize(file);
+    ASSERT_TRUE(WaitUntil([&] {
+        return stream->GetFileStream() != nullptr && stream->GetFileStream()->GetProcessedSize() == firstBlock;
+    }));
+    // The partly filled second block waits for more bytes or the end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_EQ(stream->GetFileStream()->GetProcessedSize(), firstBlock);
+    EXPECT_EQ(stream->GetOutstandingBlocks(), 1);
+    stream->FeedData(file.data() + part, file.size() - part, true);
+    ASSERT_TRUE(stream->WaitForDecodeThread());
+    EXPECT_EQ(stream->GetFileStream()->GetProcessedSize(), file.size() - webtest::HeaderSize(file));
+    EXPECT_EQ(stream->GetOutstandingBlocks(), 0);
+}
+
+// --- Errors ------------------------------------------------------------------
+
+struct ErrorCase
+{
+    const char* name;
+    std::function<std::vector<UInt8>()> make;
+    UInt32 crc;
+    std::string error; // a prefix of the stream's error text
+};
+
+class WebStreamErrorTest : public testing::TestWithParam<ErrorCase>
+{
+};
+
+TEST_P(WebStreamErrorTest, FailsWithItsTextAndIsDone)
+{
+    const std::vector<UInt8> file = GetParam().make();
+    LogCapture log;
+    StreamRef stream(GetParam().crc);
+    std::thread producer([&] { FeedInPieces(*stream.stream, file, 1000); });
+    producer.join();
+    ASSERT_TRUE(stream->WaitForDecodeThread());
+    EXPECT_TRUE(stream->HasFailed());
+    EXPECT_TRUE(stream->IsDone());
+    EXPECT_EQ(stream->GetError().substr(0, GetParam().error.size()), GetParam().error) << stream->GetError();
+    EXPECT_EQ(stream->GetOutstandingBlocks(), 0);
+}
+
+std::vector<UInt8> Truncated(std::vector<UInt8> file, size_t drop)
+{
+    file.resize(file.size() - drop);
+    return file;
+}
+
+std::vector<UInt8> WithSecondFileBitFlipped(bool compressed)
+{
+    WebFileSpec spec = ThreeFiles(compressed);
+    std::vector<UInt8> file = MakeWebFile(spec);
+    // The raw payload holds the files as they are: change one byte of a file.
+    const size_t at = file.size() - 10;
+    file[at] ^= 1;
+    return file;
+}
+
+std::vector<UInt8> HeaderLargerThanABlock()
+{
+    WebFileSpec spec = ThreeFiles(false);
+    spec.headerPadding = kBlock;
+    return MakeWebFile(spec);
+}
+
+std::vector<UInt8> RawVersion1()
+{
+    WebFileSpec spec = ThreeFiles(false);
+    spec.formatVersion = 1;
+    return MakeWebFile(spec);
+}
+
+std::vector<UInt8> NotAWebFile()
+{
+    std::string text = "VelmoXYZ" + Pattern(200000, 4);
+    text[8] = '\0';
+    return std::vector<UInt8>(text.begin(), text.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebStreamErrorTest,
+    testing::Values(
+        ErrorCase{"HeaderBeyondTheFirstBlock", HeaderLargerThanABlock, 0, "Invalid Velmo Web File (Can't parse header)."},
+        ErrorCase{"WrongSignature", NotAWebFile, 0, "Invalid Velmo Web File (Can't parse header)."},
+        ErrorCase{"NothingFed", [] { return std::vector<UInt8>(); }, 0, "Bad file length."},
+        ErrorCase{"RawTruncated", [] { return Truncated(MakeWebFile(ThreeFiles(false)), 1); }, 0, "Bad file length."},
+        ErrorCase{"LzmaTruncated", [] { return Truncated(MakeWebFile(ThreeFiles(true)), 20); }, 0, "Bad file length."},
+        ErrorCase{"RawFormatVersion1", RawVersion1, 0, "Invalid Velmo Web File (Bad payload size"},
+        ErrorCase{"RawCrcMismatch", [] { return WithSecondFileBitFlipped(false); }, ZlibCrc(ThreeFiles(false)),
+                  "CRC Mismatch. Provided "},
+        ErrorCase{"LzmaWrongCrc", [] { return MakeWebFile(ThreeFiles(true)); }, ZlibCrc(ThreeFiles(true)) ^ 1,
+                  "CRC Mismatch. Provided "}),
+    [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(WebStream, CrcMismatchNamesTheExpectedValueThenTheComputedOne)
+{
+    const WebFileSpec spec = ThreeFiles(true);
+    const std::vector<UInt8> file = MakeWebFile(spec);
+    const UInt32 actual = ZlibCrc(spec);
+    StreamRef stream(actual ^ 0x10);
+    stream->FeedData(file.data(), file.size(), true);
+    ASSERT_TRUE(stream->WaitForDecodeThread());
+    char expected[200];
+    snprintf(expected, sizeof(expected),
+             "CRC Mismatch. Provided %x, calculated %x from downloaded data. Will not load AssetBundle", actual ^ 0x10,
+             actual);
+    EXPECT_EQ(stream->GetError(), expected);
+}
+
+TEST(WebStream, AFailedStreamDropsFurtherBytesWithoutBlockingTheProducer)
+{
+    const std::vector<UInt8> garbage = NotAWebFile();
+    StreamRef stream(0);
+    stream->FeedData(garbage.data(), kBlock, false);
+    ASSERT_TRUE(WaitUntil([&] { return stream->HasFailed(); }));
+    // Far more than the stream may hold: every block is refused at once.
+    const std::vector<UInt8> more(kBlock * 20, 0);
+    stream->FeedData(more.data(), more.size(), true);
+    EXPECT_EQ(stream->GetOutstandingBlocks(), 0);
+    EXPECT_TRUE(stream->WaitForDecodeThread());
+}
+
+// --- Join rules ----------------------------------------------------------------
+
+TEST(WebStream, JoinsOnlyAfterTheLastBytes)
+{
+    const std::vector<UInt8> file = MakeWebFile(ThreeFiles(true));
+    StreamRef stream(0);
+    stream->FeedData(file.data(), file.size(), false);
+    {
+        LogCapture log;
+        EXPECT_FALSE(stream->WaitForDecodeThread());
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].type, kLogTypeError);
+    }
+    EXPECT_FALSE(stream->IsFinished());
+    stream->FeedData(nullptr, 0, true);
+    EXPECT_TRUE(stream->WaitForDecodeThread());
+    EXPECT_TRUE(stream->IsFinished());
+    EXPECT_TRUE(stream->IsDone()); // the join's Update reported the result
+    EXPECT_FALSE(stream->HasFailed());
+}
+
+TEST(WebStream, BytesAfterTheLastAreDroppedWithAnError)
+{
+    const std::vector<UInt8> file = MakeWebFile(ThreeFiles(false));
+    StreamRef stream(0);
+    stream->FeedData(file.data(), file.size(), true);
+    LogCapture log;
+    stream->FeedData(file.data(), 10, false);
+    EXPECT_EQ(log.Entries().size(), 1u);
+    ASSERT_TRUE(stream->WaitForDecodeThread());
+    EXPECT_FALSE(stream->HasFailed()) << stream->GetError();
+}
+
+// --- Reference counting and registry ----------------------------------------
+
+TEST(WebStream, RegistryHoldsEveryLiveStreamUntilReportedOrDestroyed)
+{
+    const int before = WebStream::GetRegisteredCount();
+    WebStream* stream = new WebStream("", 0, 0);
+    EXPECT_EQ(stream->GetReferenceCount(), 0);
+    EXPECT_TRUE(stream->IsRegistered());
+    EXPECT_EQ(WebStream::GetRegisteredCount(), before + 1);
+    stream->Retain();
+    stream->Retain();
+    EXPECT_EQ(stream->GetReferenceCount(), 2);
+    stream->Release();
+    EXPECT_EQ(stream->GetReferenceCount(), 1);
+    EXPECT_EQ(WebStream::GetRegisteredCount(), before + 1);
+    {
+        StreamRef other(0);
+        EXPECT_EQ(WebStream::GetRegisteredCount(), before + 2);
+    }
+    EXPECT_EQ(WebStream::GetRegisteredCount(), before + 1);
+    stream->Release(); // the last reference destroys and unregisters it
+    EXPECT_EQ(WebStream::GetRegisteredCount(), before);
+}
+
+TEST(WebStream, UpdateAllReportsEveryRegisteredStream)
+{
+    WebFileSpec spec = ThreeFiles(false);
+    spec.checkpointFiles = {3};
+    spec.levelsBeforeStreaming = 1;
+    const std::vector<UInt8> file = MakeWebFile(spec);
+    StreamRef a(0), b(0), c(0);
+    for (WebStream* stream : {a.stream, b.stream, c.stream})
+    {
+        stream->FeedData(file.data(), file.size(), true);
+        while (!stream->IsFinished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(stream->IsDone());
+    }
+    WebStream::UpdateAll();
+    for (WebStream* stream : {a.stream, b.stream, c.stream})
+    {
+        EXPECT_TRUE(stream->IsDone());
+        EXPECT_FALSE(stream->IsRegistered());
+    }
+}
+
+TEST(WebStream, ReleasingWhileDataIsQueuedReturnsEveryBlock)
+{
+    const std::vector<UInt8> file = MakeWebFile(ThreeFiles(true));
+    const int before = WebStream::GetRegisteredCount();
+    WebStream* stream = new WebStream("", 0, 0);
+    stream->Retain();
+    stream->FeedData(file.data(), file.size(), false);
+    EXPECT_LE(stream->GetOutstandingBlocks(), WebStream::kMaxOutstandingBlocks - 1);
+    stream->Release();
+    EXPECT_EQ(WebStream::GetRegisteredCount(), before);
+    EXPECT_LE(WebStream::GetFreePoolBlockCount(), WebStream::kMaxFreePoolBlocks);
+}
+
+TEST(WebStream, AProducerFarAheadNeverHoldsMoreThanNineBlocks)
+{
+    WebFileSpec spec;
+    spec.compressed = true;
+    std::string noise(2 << 20, '\0');
+    UInt32 state = 9;
+    for (char& c : noise)
+        c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24); // incompressible
+    spec.files = {{"big", noise}};
+    spec.lzmaLevel = 0;
+    const std::vector<UInt8> file = MakeWebFile(spec);
+    StreamRef stream(ZlibCrc(spec));
+    int most = 0;
+    for (size_t at = 0; at < file.size(); at += kBlock / 2)
+    {
+        const size_t n = std::min(kBlock / 2, file.size() - at);
+        stream->FeedData(file.data() + at, n, at + n == file.size());
+        most = std::max(most, stream->GetOutstandingBlocks());
+    }
+    EXPECT_LE(most, WebStream::kMaxOutstandingBlocks - 1);
+    ASSERT_TRUE(stream->WaitForDecodeThread());
+    EXPECT_FALSE(stream->HasFailed()) << stream->GetError();
+    EXPECT_EQ(stream->GetOutstandingBlocks(), 0);
+}
+} // namespace webstream_tests
