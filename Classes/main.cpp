@@ -27,6 +27,7 @@
 #include "Classes/Velmo/MotionSensors.h"
 #include "Classes/Velmo/ScreenManagerIPhone.h"
 #include "Classes/Velmo/TouchInput.h"
+#include "Classes/Velmo/WWWConnection.h"
 #include "Classes/VelmoAppController.h"
 #include "Classes/VelmoPlayerShell.h"
 #include "Game/Demo/DemoScripts.h"
@@ -225,6 +226,7 @@ public:
     {
         SetPlayerShell(&GetVelmoPlayerShell());
         InstallPlayerPrefsStore();
+        InstallWWWConnectionFactory();
         SetPlayerModules(&m_Modules);
         InstallPreloadHooks();
         SetMonoManagerServices(&m_Services); // the preload hooks' services, with the kept list

@@ -116,6 +116,6 @@ private:
 };
 
 // The standard reason phrase of an HTTP status, lower-case ("not found");
-// "unknown" for a code without one.
+// without one, its class's ("server error"), else "unknown".
 std::string LocalizedStringForStatusCode(int status);
 }
