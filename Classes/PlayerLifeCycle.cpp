@@ -4,6 +4,7 @@
 #include "Classes/Velmo/DisplayManager.h"
 #include "Classes/Velmo/GlesHelper.h"
 #include "Classes/Velmo/PlayerPrefs.h"
+#include "Classes/Velmo/WWWConnection.h"
 #include "Classes/VelmoPlayerShell.h"
 #include "Platform/Apple/Device.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -28,6 +29,7 @@ bool PlayerLifeCycle::InitEngineNoGraphics(const std::string& dataFolder, const 
 {
     SetPlayerShell(&GetVelmoPlayerShell());
     InstallPlayerPrefsStore();
+    InstallWWWConnectionFactory();
     InstallPreloadHooks();
     SetMonoManagerServices(&m_Services); // the preload hooks' services, with the kept list
     return EngineLifeCycle::InitEngineNoGraphics(dataFolder, bundleFolder);
