@@ -1,5 +1,5 @@
 // velmo-content: builds serialized files from JSON descriptions, dumps them
-// back as JSON and writes the fuzzer's seed corpus.
+// back as JSON, packs files into web files and writes the fuzzer's seed corpus.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Tools/ContentBuilder/BundleCommand.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/WebFileWriter.h"
 
 namespace
 {
@@ -41,7 +42,8 @@ int Usage()
                  "usage: velmo-content build DESCRIPTION.json OUTPUT\n"
                  "       velmo-content bundle MANIFEST.json FOLDER\n"
                  "       velmo-content dump FILE\n"
-                 "       velmo-content seeds FOLDER\n");
+                 "       velmo-content seeds FOLDER\n"
+                 "       velmo-content webfile [--raw] OUTPUT NAME=PATH|NAME=@DESCRIPTION.json...\n");
     return 2;
 }
 
@@ -75,19 +77,26 @@ int Run(int argc, char** argv)
         std::printf("velmo-content: %d seed files in %s\n", count, argv[2]);
         return count > 0 ? 0 : 1;
     }
+    if (std::strcmp(command, "webfile") == 0)
+    {
+        const int result = RunWebFileCommand(std::vector<EngineString>(argv + 2, argv + argc), &AbsoluteArgument);
+        return result == 2 ? Usage() : result;
+    }
     return Usage();
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && argc != 4)
+    if (argc < 3)
         return Usage();
     const char* command = argv[1];
+    if (std::strcmp(command, "webfile") != 0 && argc > 4)
+        return Usage();
     SetConsolePrintHook(&PrintToStandardError);
     RuntimeInitialize();
     const bool scripts = std::strcmp(command, "build") == 0 || std::strcmp(command, "bundle") == 0 ||
-                         std::strcmp(command, "dump") == 0;
+                         std::strcmp(command, "dump") == 0 || std::strcmp(command, "webfile") == 0;
     char folderTemplate[] = "/tmp/velmo-content-XXXXXX";
     const char* folder = scripts ? mkdtemp(folderTemplate) : nullptr;
     if (folder != nullptr)

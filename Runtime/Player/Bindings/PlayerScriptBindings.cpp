@@ -1,8 +1,10 @@
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
 
 void RegisterApplicationBindings();
+void RegisterAssetBundleBindings();
 
 void RegisterPlayerScriptBindings()
 {
     RegisterApplicationBindings();
+    RegisterAssetBundleBindings();
 }

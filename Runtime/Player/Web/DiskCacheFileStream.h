@@ -16,6 +16,8 @@ public:
     CacheEntryWriter(const EngineString& url, int cacheVersion);
     ~CacheEntryWriter(); // an uncommitted work folder is deleted
 
+    // A name that can be a file of the entry folder; else logged, false.
+    bool AcceptFileName(const EngineString& name);
     // Checks the directory just read (names, ranges inside totalSize, no
     // overlap) and orders the entries by offset, then end. False with the
     // error set when the directory is refused.
@@ -45,6 +47,7 @@ private:
     UInt64 m_BytesWritten = 0;
     std::vector<size_t> m_Order; // entry indices by offset, then end
     size_t m_NextInOrder = 0;    // first entry not yet complete
+    bool m_DirectoryChecked = false;
     bool m_Committed = false;
 };
 
@@ -54,7 +57,8 @@ public:
     CompressedFileStreamDiskCache(const EngineString& url, int cacheVersion);
     ~CompressedFileStreamDiskCache() override;
 
-    void AddFile(const EngineString& name, UInt32 offset, UInt32 end) override;
+    // Refuses names that cannot be files of an entry folder.
+    bool AddFile(const EngineString& name, UInt32 offset, UInt32 end) override;
     void End() override;
     FileStreamType GetType() const override { return kFileStreamCompressedDiskCache; }
     void ProcessDecompressedData(UInt32 length) override;
@@ -68,14 +72,16 @@ private:
 class UncompressedFileStreamDiskCache : public UncompressedFileStream
 {
 public:
-    static constexpr UInt32 kStagingSize = 262144;
+    static constexpr UInt32 kPieceSize = 262144;
 
     UncompressedFileStreamDiskCache(const EngineString& url, int cacheVersion);
     ~UncompressedFileStreamDiskCache() override;
 
-    void AddFile(const EngineString& name, UInt32 offset, UInt32 end) override;
+    // Refuses names that cannot be files of an entry folder.
+    bool AddFile(const EngineString& name, UInt32 offset, UInt32 end) override;
     void End() override;
-    void FeedData(const UInt8* data, UInt32 length) override;
+    // In pieces of at most kPieceSize bytes, written straight from the input.
+    void FeedData(const UInt8* data, size_t length) override;
     FileStreamType GetType() const override { return kFileStreamUncompressedDiskCache; }
 
     const EngineString& GetWorkFolder() const { return m_Writer.GetWorkFolder(); }
@@ -84,6 +90,5 @@ private:
     void WriteChunk(const UInt8* piece, UInt32 length);
 
     CacheEntryWriter m_Writer;
-    std::vector<UInt8> m_Staging;
     bool m_DirectoryRead = false;
 };

@@ -144,6 +144,23 @@ private:
     int m_Handle = -1;
 };
 
+// An exclusive lock on an entry's "__info" while the entry is deleted or
+// replaced: a reader's shared lock waits meanwhile and then finds the file
+// unlinked.
+class CacheEntryWriteLock
+{
+public:
+    CacheEntryWriteLock() = default;
+    ~CacheEntryWriteLock();
+    CacheEntryWriteLock(const CacheEntryWriteLock&) = delete;
+    CacheEntryWriteLock& operator=(const CacheEntryWriteLock&) = delete;
+    // False when a reader holds the entry or another of its files is in use.
+    bool Acquire(const EngineString& entryFolder);
+
+private:
+    int m_Handle = -1;
+};
+
 // Steps of committing an entry, for the kill test's hook (in this order).
 enum CacheCommitStep
 {

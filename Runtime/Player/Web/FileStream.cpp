@@ -251,6 +251,11 @@ void CompressedFileStream::ReleaseDecoder()
     m_DecoderInitialized = false;
 }
 
+bool CompressedFileStream::UsesCachedDictionary() const
+{
+    return m_Decoder != nullptr && LzmaDictionaryAllocator::IsCachedBuffer(m_Decoder->state.dic);
+}
+
 void CompressedFileStream::End()
 {
     ReleaseDecoder();

@@ -133,6 +133,8 @@ public:
     void End() override;
     UInt32 GetTotalSize() const override { return m_TotalSize; }
     UInt32 GetProcessedSize() const override { return m_DecompressedSize.load(std::memory_order_acquire); }
+    // The decoder holds the process's kept dictionary buffer.
+    bool UsesCachedDictionary() const;
 
 protected:
     // The current piece of decoder output (kOutputSize bytes).
