@@ -4,7 +4,22 @@
 #include <vector>
 #include "Classes/Velmo/WWWConnection.h"
 #include "Platform/Apple/Tests/URLConnectionTestSupport.h"
+#include "Platform/Managed/Enumerator.h"
+#include "Platform/Managed/GC.h"
+#include "Platform/Managed/Routine.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Player/AsyncOperationHooks.h"
+#include "Runtime/Scene/ComponentRules.h"
+#include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Web/WWW.h"
 #include "Runtime/Player/Web/Tests/WebStreamTestSupport.h"
 #include "Runtime/Player/Web/WebStream.h"
 
@@ -314,6 +329,88 @@ TEST_F(WWWConnectionTest, TheDelegateClassIsLookedUpByName)
         EXPECT_TRUE(log.Contains("You MUST subclass VelmoWWWConnectionDelegate")) << log.Console();
     }
     WWWDelegateClassName = previous;
+}
+// ---- a script waiting for a download
+
+std::vector<std::string> s_Journal;
+
+class DownloadScript : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", DownloadScript, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<DownloadScript>& c)
+    {
+        c.Method<&DownloadScript::Fetch>("Fetch");
+    }
+
+public:
+    managed::Ref<managed::IEnumerator> Fetch()
+    {
+        s_Journal.push_back("yield");
+        co_yield s_Handle;
+        ::WWW* download = static_cast<::WWW*>(s_Handle->m_Ptr);
+        s_Journal.push_back("resumed " + Text(*download));
+    }
+    static managed::Ref<VelmoEngine::WWW> s_Handle;
+};
+managed::Ref<VelmoEngine::WWW> DownloadScript::s_Handle;
+constexpr const char* kImage = "ShellDownloadScripts";
+monotest::ScriptImageRegistration s_Scripts(kImage, [](managed::Image& image) {
+    managed::DeclareScriptClasses<DownloadScript>(image);
+});
+
+class WWWConnectionScriptTest : public monotest::MonoTest
+{
+protected:
+    void SetUp() override
+    {
+        RuntimeInitialize();
+        monotest::MonoTest::SetUp();
+        InstallWWWConnectionFactory();
+        SetCoroutineAsyncHooks(&m_Hooks);
+        m_GameObject = CreateGameObject("Fetcher", "Transform", nullptr);
+        EngineString error;
+        m_Behaviour = static_cast<MonoBehaviour*>(
+            AddComponent(*m_GameObject, MonoBehaviour::kClassID,
+                         ToScriptingClass(monotest::FindScriptClass("DownloadScript", "", kImage)), &error));
+        ASSERT_NE(m_Behaviour, nullptr) << error;
+        s_Journal.clear();
+    }
+    void TearDown() override
+    {
+        if (m_GameObject != nullptr)
+            DestroyObjectChecked(m_GameObject);
+        SetCoroutineAsyncHooks(nullptr);
+        if (DownloadScript::s_Handle)
+        {
+            static_cast<::WWW*>(DownloadScript::s_Handle->m_Ptr)->Release();
+            DownloadScript::s_Handle->m_Ptr = nullptr; // its bindings are not the test's
+        }
+        DownloadScript::s_Handle.Reset();
+        managed::RunPendingFinalizers();
+        SetWWWFactory(nullptr, nullptr);
+    }
+
+    PlayerCoroutineAsyncHooks m_Hooks;
+    LoopbackServer m_Server{&Serve};
+    GameObject* m_GameObject = nullptr;
+    MonoBehaviour* m_Behaviour = nullptr;
+};
+
+// Frames of the shell: the run loop's turn (the transfer), then the delayed calls (the poll).
+TEST_F(WWWConnectionScriptTest, ACoroutineYieldingADownloadResumesWhenItIsDone)
+{
+    DownloadScript::s_Handle = managed::New<VelmoEngine::WWW>();
+    DownloadScript::s_Handle->m_Ptr = CreateWWW(m_Server.Url("/hello").c_str(), nullptr, 0, {}, false, 0, 0);
+    ASSERT_NE(m_Behaviour->StartCoroutineByName("Fetch", nullptr), nullptr);
+    EXPECT_EQ(s_Journal, (std::vector<std::string>{"yield"}));
+    EXPECT_TRUE(urltest::RunMainLoopUntil([&] {
+        GetTimeManager().Update();
+        GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
+        return s_Journal.size() == 2;
+    }));
+    EXPECT_EQ(s_Journal, (std::vector<std::string>{"yield", "resumed hello GET "}));
+    EXPECT_EQ(m_Behaviour->GetCoroutineCount(), 0);
+    EXPECT_EQ(static_cast<::WWW*>(DownloadScript::s_Handle->m_Ptr)->GetReferenceCount(), 1);
 }
 } // namespace
 } // namespace wwwconnectiontest
