@@ -32,11 +32,11 @@ using urltest::HttpRequest;
 using urltest::HttpResponse;
 using urltest::LoopbackServer;
 
-std::vector<UInt8> RawWebFile()
+std::vector<UInt8> RawWebFile(size_t secondSize = 5000)
 {
     webtest::WebFileSpec spec;
     spec.compressed = false;
-    spec.files = {{"first", "hello"}, {"second", std::string(5000, 'x')}};
+    spec.files = {{"first", "hello"}, {"second", std::string(secondSize, 'x')}};
     spec.checkpointFiles = {2};
     spec.levelsBeforeStreaming = 1;
     return webtest::MakeWebFile(spec);
@@ -69,6 +69,14 @@ HttpResponse Serve(const HttpRequest& request)
         response.body.assign(file.begin(), file.end());
         if (path == "/slowweb")
             response.holdAfter = 2000;
+    }
+    else if (path == "/unsizedweb")
+    {
+        // Past one block of the stream, so that its header is read while the rest waits.
+        const std::vector<UInt8> file = RawWebFile(200000);
+        response.body.assign(file.begin(), file.end());
+        response.holdAfter = 150000;
+        response.withoutLength = true;
     }
     else if (path == "/slow")
     {
@@ -266,6 +274,16 @@ TEST_F(WWWConnectionTest, WaitingForTheWebStreamRunsTheTransferToItsEnd)
     EXPECT_TRUE(download->IsDone());
     EXPECT_EQ(download->GetError(), "");
     EXPECT_EQ(download->GetWebStreamFileSize(), RawWebFile().size());
+}
+
+TEST_F(WWWConnectionTest, WithoutAContentLengthTheWebFilesSizeIsExpected)
+{
+    WWW* download = Start(m_Server.Url("/unsizedweb"));
+    ASSERT_TRUE(urltest::RunMainLoopUntil([&] { return download->GetWebStreamFileSize() != 0; }));
+    EXPECT_EQ(download->GetExpectedLength(), RawWebFile(200000).size());
+    EXPECT_EQ(download->GetProgress(), 0.0f);
+    EXPECT_EQ(download->GetUploadProgress(), 1.0f);
+    download->Cancel();
 }
 
 TEST_F(WWWConnectionTest, AFileUrlIsRead)
