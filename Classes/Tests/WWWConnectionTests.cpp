@@ -70,6 +70,11 @@ HttpResponse Serve(const HttpRequest& request)
         if (path == "/slowweb")
             response.holdAfter = 2000;
     }
+    else if (path == "/shortweb")
+    {
+        const std::vector<UInt8> file = RawWebFile();
+        response.body.assign(file.begin(), file.end() - 3);
+    }
     else if (path == "/unsizedweb")
     {
         // Past one block of the stream, so that its header is read while the rest waits.
@@ -274,6 +279,14 @@ TEST_F(WWWConnectionTest, WaitingForTheWebStreamRunsTheTransferToItsEnd)
     EXPECT_TRUE(download->IsDone());
     EXPECT_EQ(download->GetError(), "");
     EXPECT_EQ(download->GetWebStreamFileSize(), RawWebFile().size());
+}
+
+TEST_F(WWWConnectionTest, AStreamFailureIsTheDownloadsError)
+{
+    WWW* download = Start(m_Server.Url("/shortweb"));
+    download->WaitForWebStream();
+    EXPECT_TRUE(download->IsDone());
+    EXPECT_EQ(download->GetError(), "Bad file length. URL: " + m_Server.Url("/shortweb"));
 }
 
 TEST_F(WWWConnectionTest, WithoutAContentLengthTheWebFilesSizeIsExpected)
