@@ -81,7 +81,8 @@ public:
 
     // Runs callback(object, userData) on the main thread once the download
     // is done (a delayed call polling each frame, holding a reference), then
-    // cleanup(userData) when given. A null object: the call is kept by none.
+    // cleanup(userData) when given. The object is kept by instance ID: once
+    // it is gone (or with none) the call is dropped, its cleanup still run.
     typedef void DoneCallback(Object* object, void* userData);
     typedef void CleanupFunction(void* userData);
     static void CallWhenDone(WWW* download, DoneCallback* callback, Object* object, void* userData,

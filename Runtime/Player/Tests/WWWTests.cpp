@@ -19,6 +19,7 @@
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Web/WWW.h"
 
 // Named: unity builds put the player's test files into one translation unit.
 namespace wwwtest
@@ -235,15 +236,6 @@ TEST_F(WWWTest, TheCachedFlagAnswersUntilAStreamExists)
 
 // ---- waiting for a download on the main thread
 
-// Stands for the managed WWW: holds the native download (no reference).
-class FakeWWWHandle : public VelmoEngine::YieldInstruction
-{
-    VELMO_SCRIPT("", FakeWWWHandle, VelmoEngine::YieldInstruction)
-
-public:
-    WWW* m_Download = nullptr;
-};
-
 std::vector<std::string> s_Journal;
 
 class DownloadWaiter : public VelmoEngine::MonoBehaviour
@@ -261,24 +253,12 @@ public:
         co_yield s_Handle;
         s_Journal.push_back("resumed");
     }
-    static managed::Ref<FakeWWWHandle> s_Handle;
+    static managed::Ref<VelmoEngine::WWW> s_Handle;
 };
-managed::Ref<FakeWWWHandle> DownloadWaiter::s_Handle;
+managed::Ref<VelmoEngine::WWW> DownloadWaiter::s_Handle;
 monotest::ScriptImageRegistration s_DownloadScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
-    managed::DeclareScriptClasses<FakeWWWHandle, DownloadWaiter>(image);
+    managed::DeclareScriptClasses<DownloadWaiter>(image);
 });
-
-// The player's hooks with the stand-in for the managed class.
-class FakeHandleHooks final : public PlayerCoroutineAsyncHooks
-{
-public:
-    void* GetNativeDownload(ScriptingObjectPtr managedWWW) override
-    {
-        auto* handle = dynamic_cast<FakeWWWHandle*>(managedWWW);
-        return handle != nullptr ? handle->m_Download : nullptr;
-    }
-    ScriptingClassPtr GetWWWClass() override { return ToScriptingClass(monotest::FindScriptClass("FakeWWWHandle")); }
-};
 
 struct DoneCounts
 {
@@ -314,6 +294,8 @@ protected:
         if (m_GameObject != nullptr)
             DestroyObjectChecked(m_GameObject);
         SetCoroutineAsyncHooks(nullptr);
+        if (DownloadWaiter::s_Handle)
+            DownloadWaiter::s_Handle->m_Ptr = nullptr; // the test's download, not the handle's
         DownloadWaiter::s_Handle.Reset();
         managed::RunPendingFinalizers();
         if (m_Download != nullptr)
@@ -326,7 +308,7 @@ protected:
         GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
     }
 
-    FakeHandleHooks m_Hooks;
+    PlayerCoroutineAsyncHooks m_Hooks;
     FakeWWW* m_Download = new FakeWWW;
     GameObject* m_GameObject = nullptr;
     MonoBehaviour* m_Behaviour = nullptr;
@@ -362,10 +344,14 @@ TEST_F(WWWWaitTest, CallWhenDoneWaitsForTheDownload)
     EXPECT_EQ(m_Download->GetReferenceCount(), 1);
 }
 
+// The managed WWW found by name, its native download read from it.
 TEST_F(WWWWaitTest, ACoroutineYieldingADownloadResumesOnceItIsDone)
 {
-    DownloadWaiter::s_Handle = managed::New<FakeWWWHandle>();
-    DownloadWaiter::s_Handle->m_Download = m_Download;
+    DownloadWaiter::s_Handle = managed::New<VelmoEngine::WWW>();
+    DownloadWaiter::s_Handle->m_Ptr = m_Download;
+    ASSERT_NE(m_Hooks.GetWWWClass(), nullptr);
+    EXPECT_EQ(m_Hooks.GetNativeDownload(DownloadWaiter::s_Handle.Get()), m_Download);
+    EXPECT_EQ(m_Hooks.GetNativeDownload(m_Behaviour->GetInstance()), nullptr);
     ASSERT_NE(m_Behaviour->StartCoroutineByName("WaitForDownload", nullptr), nullptr);
     EXPECT_EQ(s_Journal, (std::vector<std::string>{"yield"}));
     EXPECT_EQ(m_Download->GetReferenceCount(), 2); // the poll's
@@ -381,8 +367,8 @@ TEST_F(WWWWaitTest, ACoroutineYieldingADownloadResumesOnceItIsDone)
 
 TEST_F(WWWWaitTest, StopAllCoroutinesCancelsTheDownloadsPoll)
 {
-    DownloadWaiter::s_Handle = managed::New<FakeWWWHandle>();
-    DownloadWaiter::s_Handle->m_Download = m_Download;
+    DownloadWaiter::s_Handle = managed::New<VelmoEngine::WWW>();
+    DownloadWaiter::s_Handle->m_Ptr = m_Download;
     m_Behaviour->StartCoroutineByName("WaitForDownload", nullptr);
     m_Behaviour->StopAllCoroutines();
     EXPECT_EQ(m_Behaviour->GetCoroutineCount(), 0);
