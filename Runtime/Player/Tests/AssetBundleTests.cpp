@@ -11,6 +11,7 @@
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Tests/AssetBundleTestSupport.h"
 #include "Runtime/Player/Web/DownloadCache.h"
+#include "Runtime/Player/Web/WWW.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Tools/ContentBuilder/WebFileWriter.h"
 #include "ScriptApi/Core/AsyncOperation.h"
@@ -44,6 +45,46 @@ WebStream* StreamOf(const std::vector<WebFileSource>& files, bool compressed, co
     EXPECT_TRUE(stream->WaitForDecodeThread());
     return stream;
 }
+
+// A download whose bytes are given at once; done when its stream is.
+class FakeDownload : public WWW
+{
+public:
+    explicit FakeDownload(std::vector<UInt8> bytes) : WWW(false, 0, 0), m_Bytes(std::move(bytes)) {}
+    void Deliver()
+    {
+        m_Delivered = true;
+        OnDataReceived(true);
+    }
+    int waits = 0;
+
+    const UInt8* GetData() override { return m_Bytes.data(); }
+    const UInt8* GetPartialData() override { return m_Bytes.data(); }
+    size_t GetSize() override { return m_Delivered ? m_Bytes.size() : 0; }
+    size_t GetPartialSize() override { return GetSize(); }
+    double GetETA() override { return 0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    void Cancel() override {}
+    float GetProgress() override { return 1; }
+    float GetUploadProgress() override { return 1; }
+    std::string GetUrl() override { return "http://localhost/fake.velmo3d"; }
+    bool IsDataComplete() override { return true; }
+    void WaitForWebStream() override
+    {
+        ++waits;
+        if (GetWebStream() != nullptr)
+            GetWebStream()->WaitForDecodeThread();
+    }
+    int GetDownloadType() override { return kDownloadPlain; }
+    bool IsTransferDone() override { return m_Delivered; }
+    void OnDataReceived(bool isDone) override { FeedWebStream(isDone); }
+    size_t GetExpectedLength() override { return m_Bytes.size(); }
+
+private:
+    std::vector<UInt8> m_Bytes;
+    bool m_Delivered = false;
+};
 
 // Runs a queued operation at once, as without a preload thread.
 class ImmediateHooks : public PreloadManagerHooks
@@ -367,5 +408,25 @@ TEST_F(AssetBundleTest, ACachedDownloadsBundleReadsItsEntryThenUnloads)
     DestroyCachingManager();
     unsetenv("VELMO_LIBRARY_PATH");
     DeletePathRecursive(library);
+}
+
+TEST_F(AssetBundleTest, ADownloadGivesItsBundleOnceDoneAndTheSameOneTwice)
+{
+    const std::vector<WebFileSource> files = {{"CAB-download", BuildBytes(BundleFile(kHeroBundleFields, kHeroObjects))}};
+    std::vector<UInt8> bytes;
+    ASSERT_TRUE(WriteWebFile(files, WebFileWriteOptions(), bytes));
+    FakeDownload* download = new FakeDownload(bytes);
+    EXPECT_EQ(GetAssetBundleFromWWW(*download), nullptr); // nothing received: not done
+    download->Deliver();
+    while (!download->IsDone())
+        WebStream::UpdateAll();
+    AssetBundle* bundle = GetAssetBundleFromWWW(*download);
+    ASSERT_NE(bundle, nullptr);
+    m_Bundles.push_back(bundle->GetInstanceID());
+    EXPECT_EQ(download->waits, 1);
+    EXPECT_EQ(GetAssetBundleFromWWW(*download), bundle);
+    download->Release();
+    EXPECT_STREQ(bundle->GetMainAsset()->GetName(), "Hero");
+    bundle->Unload(true);
 }
 } // namespace assetbundletests
