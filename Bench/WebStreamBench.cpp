@@ -11,8 +11,9 @@
 #include <vector>
 #include "Bench/BenchMain.h"
 #include "Runtime/Player/Web/FileStream.h"
-#include "Runtime/Player/Web/Tests/WebStreamTestSupport.h"
+#include "Runtime/Player/Web/WebFileLzma.h"
 #include "Runtime/Player/Web/WebStream.h"
+#include "Tools/ContentBuilder/WebFileWriter.h"
 
 namespace
 {
@@ -26,31 +27,37 @@ UInt32 s_PayloadSize = 0;
 
 // Text-like bytes: words of a small alphabet with some repetition, so the
 // stream compresses to about a third.
-std::string BenchPayload(size_t size)
+std::vector<UInt8> BenchPayload(size_t size)
 {
-    std::string text(size, '\0');
+    std::vector<UInt8> bytes(size);
     UInt32 state = 12345;
     for (size_t i = 0; i < size; ++i)
     {
         state = state * 1103515245u + 12345u;
         const UInt32 r = state >> 16;
-        text[i] = (r % 11 == 0) ? ' ' : static_cast<char>('a' + r % 9);
+        bytes[i] = (r % 11 == 0) ? ' ' : static_cast<UInt8>('a' + r % 9);
     }
-    return text;
+    return bytes;
 }
 
 bool SetUp()
 {
-    webtest::WebFileSpec spec;
-    spec.compressed = true;
-    spec.files = {{"payload", BenchPayload(kPayloadFileSize)}};
-    spec.checkpointFiles = {1};
-    spec.levelsBeforeStreaming = 1;
-    s_WebFile = webtest::MakeWebFile(spec);
-    s_HeaderSize = webtest::HeaderSize(s_WebFile);
-    s_PayloadSize = webtest::CheckpointEnd(spec, 0);
+    WebFileWriteOptions options;
+    options.compressionLevel = 1;
+    EngineString error;
+    if (!WriteWebFile({{"payload", BenchPayload(kPayloadFileSize)}}, options, s_WebFile, &error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    WebStreamHeader header;
+    if (ParseWebStreamHeader(header, s_WebFile.data(), s_WebFile.data() + s_WebFile.size()) !=
+        WebHeaderParseResult::Complete)
+        return false;
+    s_HeaderSize = header.headerSize;
+    s_PayloadSize = header.checkpoints.back().payloadEnd;
     std::printf("web file: %zu bytes, payload %u bytes\n", s_WebFile.size(), s_PayloadSize);
-    return !s_WebFile.empty();
+    return true;
 }
 
 void BM_WebStream(benchmark::State& state)

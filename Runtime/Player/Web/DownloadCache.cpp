@@ -14,6 +14,7 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Utilities/GUID.h"
 #include "Runtime/Core/Utilities/Sha1.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
@@ -413,3 +414,6 @@ void DestroyCachingManager()
     delete g_Manager;
     g_Manager = nullptr;
 }
+
+// The scan thread is joined before the engine's clean-up ends.
+static RegisterRuntimeInitializeAndCleanup s_RegisterCachingManager(nullptr, DestroyCachingManager);

@@ -7,11 +7,8 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
-#include "Runtime/Player/Web/FileStream.h"
-#if __has_include("Runtime/Player/Web/DiskCacheFileStream.cpp") // until the cache streams are built
 #include "Runtime/Player/Web/DiskCacheFileStream.h"
-#define VELMO_WEBSTREAM_DISK_CACHE 1
-#endif
+#include "Runtime/Player/Web/FileStream.h"
 
 namespace
 {
@@ -415,21 +412,17 @@ void WebStream::CreateFileStream()
     FileStream* stream;
     if (m_Header.isCompressed)
     {
-#if VELMO_WEBSTREAM_DISK_CACHE
         if (!m_CacheUrl.empty())
             stream = new CompressedFileStreamDiskCache(m_CacheUrl, m_CacheVersion);
         else
-#endif
             stream = new CompressedFileStreamMemory();
     }
     else
     {
         UncompressedFileStream* raw;
-#if VELMO_WEBSTREAM_DISK_CACHE
         if (!m_CacheUrl.empty())
             raw = new UncompressedFileStreamDiskCache(m_CacheUrl, m_CacheVersion);
         else
-#endif
             raw = new UncompressedFileStream();
         // A size below the header's wraps and is refused there.
         raw->SetTotalSize(m_Header.completeFileSize - m_Header.headerSize);
@@ -480,6 +473,8 @@ bool WebStream::IsDone() const
 
 void WebStream::Update()
 {
+    // The file stream is replaced only under this mutex.
+    MutexLock lock(WebStreamRegistry::Get().mutex);
     FileStream* stream = GetFileStream();
     if (m_Failed || stream == nullptr)
         return;

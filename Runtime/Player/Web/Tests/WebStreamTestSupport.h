@@ -1,14 +1,13 @@
 #pragma once
-// Web files for the web stream's tests and benchmark: a header with its
-// checkpoints, then the payload (directory and files), raw or as one LZMA
-// stream in the classic layout.
-#include <cstring>
+// Web files for the web stream's tests and those of its users, written by
+// the content builder's writer: files of text bytes, the checkpoints as file
+// counts, the format version and an optional longer header.
 #include <string>
 #include <utility>
 #include <vector>
 #include "Runtime/Core/Misc/BaseTypes.h"
-#define VELMO_LZMA_ENCODER
-#include "Runtime/Player/Web/WebFileLzma.h"
+#include "Runtime/Player/Web/WebFile.h"
+#include "Tools/ContentBuilder/WebFileWriter.h"
 
 namespace webtest
 {
@@ -16,136 +15,66 @@ struct WebFileSpec
 {
     bool compressed = true;
     std::vector<std::pair<std::string, std::string>> files;
-    // Checkpoint i is complete with the last byte of file checkpointFiles[i] (1-based).
+    // Checkpoint i is complete with the last byte of file checkpointFiles[i]
+    // (1-based); empty: a header without checkpoints.
     std::vector<int> checkpointFiles;
     UInt32 levelsBeforeStreaming = 0;
     UInt32 formatVersion = 2;
-    // Bytes between the header's fields and its end.
+    // Bytes added to the header (in its first version text).
     size_t headerPadding = 0;
     int lzmaLevel = 1;
 };
 
-inline void PutU32(std::vector<UInt8>& out, UInt32 value)
+inline std::vector<WebFileSource> Sources(const WebFileSpec& spec)
 {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<UInt8>(value >> shift));
-}
-
-inline void PutText(std::vector<UInt8>& out, const std::string& text)
-{
-    out.insert(out.end(), text.begin(), text.end());
-    out.push_back(0);
-}
-
-inline std::vector<UInt8> Payload(const WebFileSpec& spec, std::vector<UInt32>* fileEnds = nullptr)
-{
-    size_t directorySize = 4;
+    std::vector<WebFileSource> sources;
     for (const auto& file : spec.files)
-        directorySize += file.first.size() + 1 + 8;
-    std::vector<UInt8> payload;
-    PutU32(payload, static_cast<UInt32>(spec.files.size()));
-    UInt32 offset = static_cast<UInt32>(directorySize);
-    for (const auto& file : spec.files)
-    {
-        PutText(payload, file.first);
-        PutU32(payload, offset);
-        PutU32(payload, static_cast<UInt32>(file.second.size()));
-        offset += static_cast<UInt32>(file.second.size());
-        if (fileEnds != nullptr)
-            fileEnds->push_back(offset);
-    }
-    for (const auto& file : spec.files)
-        payload.insert(payload.end(), file.second.begin(), file.second.end());
-    return payload;
+        sources.push_back({file.first, std::vector<UInt8>(file.second.begin(), file.second.end())});
+    return sources;
 }
 
-inline void* LzmaTestAlloc(void*, size_t size) { return ::operator new(size); }
-inline void LzmaTestFree(void*, void* address) { ::operator delete(address); }
-
-// 5 property bytes, the 8-byte little-endian size, the compressed data.
-inline std::vector<UInt8> LzmaCompress(const std::vector<UInt8>& data, int level = 5)
-{
-    CLzmaEncProps props;
-    LzmaEncProps_Init(&props);
-    props.level = level;
-    props.dictSize = 1 << 23;
-    std::vector<UInt8> out(13 + data.size() + data.size() / 2 + 65536);
-    SizeT propsSize = LZMA_PROPS_SIZE;
-    SizeT destLen = out.size() - 13;
-    ISzAlloc alloc = {LzmaTestAlloc, LzmaTestFree};
-    if (LzmaEncode(out.data() + 13, &destLen, data.data(), data.size(), &props, out.data(), &propsSize, 0, nullptr,
-                   &alloc, &alloc) != SZ_OK)
-        return {};
-    const UInt64 size = data.size();
-    for (int i = 0; i < 8; ++i)
-        out[5 + i] = static_cast<UInt8>(size >> (8 * i));
-    out.resize(13 + destLen);
-    return out;
-}
-
-inline std::vector<UInt8> Header(const WebFileSpec& spec, const std::vector<UInt32>& fileEnds, size_t payloadSize)
-{
-    std::vector<UInt8> header;
-    PutText(header, spec.compressed ? "VelmoWeb" : "VelmoRaw");
-    PutU32(header, spec.formatVersion);
-    PutText(header, "4.x.x");
-    PutText(header, "4.5.4p2");
-    PutU32(header, 0);
-    const size_t sizeAt = header.size();
-    PutU32(header, 0); // headerSize, below
-    PutU32(header, spec.levelsBeforeStreaming);
-    PutU32(header, static_cast<UInt32>(spec.checkpointFiles.size()));
-    for (int file : spec.checkpointFiles)
-    {
-        PutU32(header, 0);
-        PutU32(header, fileEnds[file - 1]);
-    }
-    const size_t completeAt = header.size();
-    if (spec.formatVersion >= 2)
-        PutU32(header, 0);
-    if (spec.formatVersion >= 3)
-        PutU32(header, 0);
-    header.resize(header.size() + spec.headerPadding);
-    const UInt32 headerSize = static_cast<UInt32>(header.size());
-    std::vector<UInt8> word;
-    PutU32(word, headerSize);
-    std::memcpy(header.data() + sizeAt, word.data(), 4);
-    if (spec.formatVersion >= 2)
-    {
-        word.clear();
-        PutU32(word, static_cast<UInt32>(headerSize + payloadSize));
-        std::memcpy(header.data() + completeAt, word.data(), 4);
-    }
-    return header;
-}
-
+// Empty when the writer refuses the spec.
 inline std::vector<UInt8> MakeWebFile(const WebFileSpec& spec)
 {
-    std::vector<UInt32> fileEnds;
-    std::vector<UInt8> payload = Payload(spec, &fileEnds);
-    if (spec.compressed)
-        payload = LzmaCompress(payload, spec.lzmaLevel);
-    std::vector<UInt8> file = Header(spec, fileEnds, payload.size());
-    file.insert(file.end(), payload.begin(), payload.end());
+    WebFileWriteOptions options;
+    options.compressed = spec.compressed;
+    options.formatVersion = spec.formatVersion;
+    options.firstVersionText += std::string(spec.headerPadding, 'x');
+    options.levelsBeforeStreaming = static_cast<SInt32>(spec.levelsBeforeStreaming);
+    options.compressionLevel = spec.lzmaLevel;
+    const std::vector<WebFileSource> sources = Sources(spec);
+    std::vector<UInt8> file;
+    if (!spec.checkpointFiles.empty())
+    {
+        options.checkpointFileCounts.assign(spec.checkpointFiles.begin(), spec.checkpointFiles.end());
+        if (!WriteWebFile(sources, options, file))
+            file.clear();
+        return file;
+    }
+    // The writer's files always have a checkpoint: the header alone here.
+    std::vector<UInt8> payload, stored;
+    if (!BuildWebFilePayload(sources, payload, nullptr))
+        return {};
+    if (spec.compressed && !CompressWebFilePayload(payload, options, stored))
+        return {};
+    const std::vector<UInt8>& body = spec.compressed ? stored : payload;
+    file = BuildWebFileHeader(options, {}, static_cast<UInt32>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
     return file;
 }
 
-inline UInt32 HeaderSize(const std::vector<UInt8>& file)
+inline WebStreamHeader HeaderOf(const std::vector<UInt8>& file)
 {
-    const size_t at = std::strlen(reinterpret_cast<const char*>(file.data())) + 1 + 4;
-    size_t cursor = at;
-    cursor += std::strlen(reinterpret_cast<const char*>(file.data()) + cursor) + 1;
-    cursor += std::strlen(reinterpret_cast<const char*>(file.data()) + cursor) + 1;
-    cursor += 4;
-    return (UInt32(file[cursor]) << 24) | (UInt32(file[cursor + 1]) << 16) | (UInt32(file[cursor + 2]) << 8) |
-           file[cursor + 3];
+    WebStreamHeader header;
+    ParseWebStreamHeader(header, file.data(), file.data() + file.size());
+    return header;
 }
+
+inline UInt32 HeaderSize(const std::vector<UInt8>& file) { return HeaderOf(file).headerSize; }
 
 // The payload end of checkpoint index i.
 inline UInt32 CheckpointEnd(const WebFileSpec& spec, size_t i)
 {
-    std::vector<UInt32> fileEnds;
-    Payload(spec, &fileEnds);
-    return fileEnds[spec.checkpointFiles[i] - 1];
+    return HeaderOf(MakeWebFile(spec)).checkpoints.at(i).payloadEnd;
 }
 } // namespace webtest

@@ -1,20 +1,23 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 #include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Player/Web/FileStream.h"
+#include "Runtime/Player/Web/Tests/DownloadCacheTestSupport.h"
+#include "Runtime/Player/Web/Tests/WebFileTestSupport.h"
 #include "Runtime/Player/Web/Tests/WebStreamTestSupport.h"
 #include "Runtime/Player/Web/WebStream.h"
 
 namespace webstream_tests
 {
-using webtest::MakeWebFile;
-using webtest::WebFileSpec;
-
 constexpr size_t kBlock = WebStream::kBlockSize;
 
 // A retained stream, released at scope end.
@@ -43,24 +46,16 @@ bool WaitUntil(const std::function<bool()>& condition)
     return false;
 }
 
-std::string EntryBytes(const FileStreamEntry& entry)
+// The entries of the stream's files with their bytes.
+std::vector<WebFileSource> Contents(WebStream& stream)
 {
-    std::string bytes;
-    for (UInt32 p = entry.offset; p < entry.end; ++p)
-        bytes += static_cast<const char*>(entry.blocks[p / kWebFileBlockSize])[p % kWebFileBlockSize];
-    return bytes;
-}
-
-// name -> bytes of every entry of the finished stream.
-std::vector<std::pair<std::string, std::string>> Contents(WebStream& stream)
-{
-    std::vector<std::pair<std::string, std::string>> contents;
+    std::vector<WebFileSource> contents;
     FileStream* files = stream.GetFileStream();
     if (files == nullptr)
         return contents;
     MutexLock lock(files->GetMutex());
     for (const FileStreamEntry& entry : files->GetEntries())
-        contents.emplace_back(entry.name, EntryBytes(entry));
+        contents.push_back(WebFileSource{entry.name, webfile_test::EntryBytes(entry)});
     return contents;
 }
 
@@ -75,18 +70,13 @@ void FeedInPieces(WebStream& stream, const std::vector<UInt8>& bytes, size_t pie
         stream.FeedData(nullptr, 0, true);
 }
 
-std::string Pattern(size_t size, unsigned seed)
-{
-    std::string text(size, '\0');
-    UInt32 state = seed * 2654435761u + 1;
-    for (char& c : text)
-    {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>('a' + (state >> 16) % 7); // compressible, not trivial
-    }
-    return text;
-}
+using webtest::HeaderOf;
+using webtest::MakeWebFile;
+using webtest::WebFileSpec;
 
+std::vector<UInt8> Bytes(const std::string& text) { return std::vector<UInt8>(text.begin(), text.end()); }
+
+// zlib's CRC of the files' bytes, the reference for the stream's check.
 UInt32 ZlibCrc(const WebFileSpec& spec)
 {
     uLong crc = crc32(0, nullptr, 0);
@@ -95,12 +85,32 @@ UInt32 ZlibCrc(const WebFileSpec& spec)
     return static_cast<UInt32>(crc);
 }
 
+// Letters of a small alphabet at random: compresses to about a third, so
+// compressed files still span several blocks.
+std::string Letters(size_t size, UInt32 seed)
+{
+    std::string bytes(size, '\0');
+    UInt32 state = seed * 2654435761u + 1;
+    for (char& c : bytes)
+    {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>('a' + (state >> 16) % 7);
+    }
+    return bytes;
+}
+
 WebFileSpec ThreeFiles(bool compressed)
 {
     WebFileSpec spec;
     spec.compressed = compressed;
-    spec.files = {{"first", Pattern(100000, 1)}, {"second", Pattern(200000, 2)}, {"third", Pattern(300000, 3)}};
+    spec.files = {{"first", Letters(100000, 1)}, {"second", Letters(200000, 2)}, {"third", Letters(300000, 3)}};
     return spec;
+}
+
+std::vector<UInt8> ReadFixture(const char* name)
+{
+    std::ifstream in(std::string(VELMO_TEST_FIXTURES) + "/" + name, std::ios::binary);
+    return std::vector<UInt8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // --- Streams: pieces from another thread equal the whole --------------------
@@ -142,16 +152,26 @@ TEST_P(WebStreamFeedTest, PiecesFromAnotherThreadEqualTheWholeAndPassZlibsCrc)
     ASSERT_EQ(expected.size(), spec.files.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {
-        EXPECT_EQ(expected[i].first, spec.files[i].first);
-        EXPECT_TRUE(expected[i].second == spec.files[i].second) << expected[i].first;
+        EXPECT_EQ(expected[i].name, spec.files[i].first);
+        EXPECT_TRUE(expected[i].bytes == Bytes(spec.files[i].second)) << expected[i].name;
     }
-    EXPECT_TRUE(Contents(*pieces.stream) == expected);
+    const std::vector<WebFileSource> fed = Contents(*pieces.stream);
+    ASSERT_EQ(fed.size(), expected.size());
+    for (size_t i = 0; i < fed.size(); ++i)
+        EXPECT_TRUE(fed[i].name == expected[i].name && fed[i].bytes == expected[i].bytes) << fed[i].name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WebStreamFeedTest,
     testing::Values(FeedCase{"BuilderLzma", [](WebFileSpec& spec) { spec = ThreeFiles(true); return MakeWebFile(spec); }},
-                    FeedCase{"Raw", [](WebFileSpec& spec) { spec = ThreeFiles(false); return MakeWebFile(spec); }}),
+                    FeedCase{"Raw", [](WebFileSpec& spec) { spec = ThreeFiles(false); return MakeWebFile(spec); }},
+                    FeedCase{"XzLzma",
+                             [](WebFileSpec& spec) {
+                                 for (const WebFileSource& file : webfile_test::XzFixtureFiles())
+                                     spec.files.emplace_back(file.name,
+                                                             std::string(file.bytes.begin(), file.bytes.end()));
+                                 return ReadFixture("xz-default.web");
+                             }}),
     [](const testing::TestParamInfo<FeedCase>& info) { return std::string(info.param.name); });
 
 // --- Readiness ---------------------------------------------------------------
@@ -169,20 +189,21 @@ TEST(WebStream, WithoutCrcIsDoneOnceEnoughCheckpointsAreCompleteBeforeTheDownloa
 {
     const WebFileSpec spec = CheckpointedRaw();
     const std::vector<UInt8> file = MakeWebFile(spec);
-    const UInt32 secondEnd = webtest::CheckpointEnd(spec, 1);
+    const WebStreamHeader header = HeaderOf(file);
+    const UInt32 secondEnd = header.checkpoints[1].payloadEnd;
     StreamRef stream(0);
 
     // Enough whole blocks for the first checkpoint only.
     const size_t firstPart = kBlock * 2;
-    ASSERT_LT(webtest::CheckpointEnd(spec, 0) + webtest::HeaderSize(file), firstPart);
-    ASSERT_GT(secondEnd + webtest::HeaderSize(file), firstPart);
+    ASSERT_LT(header.checkpoints[0].payloadEnd + HeaderOf(file).headerSize, firstPart);
+    ASSERT_GT(secondEnd + HeaderOf(file).headerSize, firstPart);
     stream->FeedData(file.data(), firstPart, false);
     ASSERT_TRUE(WaitUntil([&] { return stream->GetLevelsReady() == 1; }));
     EXPECT_FALSE(stream->IsDone());
     EXPECT_FALSE(stream->IsReadyToStream());
 
     // Up to the block that completes the second checkpoint: done, not finished.
-    const size_t secondPart = (secondEnd + webtest::HeaderSize(file)) / kBlock * kBlock + kBlock;
+    const size_t secondPart = (secondEnd + HeaderOf(file).headerSize) / kBlock * kBlock + kBlock;
     ASSERT_LT(secondPart, file.size());
     stream->FeedData(file.data() + firstPart, secondPart - firstPart, false);
     ASSERT_TRUE(WaitUntil([&] { return stream->GetLevelsReady() == 2; }));
@@ -233,6 +254,7 @@ TEST(WebStream, WithoutCheckpointsIsReadyOnceFinished)
 {
     WebFileSpec spec = ThreeFiles(true);
     const std::vector<UInt8> file = MakeWebFile(spec);
+    ASSERT_TRUE(HeaderOf(file).checkpoints.empty());
     StreamRef stream(0);
     stream->FeedData(file.data(), file.size(), false);
     // Everything but the last, partly filled block is decoded; not done.
@@ -259,7 +281,7 @@ TEST(WebStream, PiecesFillEachBlockBeforeTheDecodeThreadTakesIt)
     const size_t part = kBlock + 500;
     for (size_t at = 0; at < part; at += 1000)
         stream->FeedData(file.data() + at, std::min<size_t>(1000, part - at), false);
-    const UInt32 firstBlock = kBlock - webtest::HeaderSize(file);
+    const UInt32 firstBlock = kBlock - HeaderOf(file).headerSize;
     ASSERT_TRUE(WaitUntil([&] {
         return stream->GetFileStream() != nullptr && stream->GetFileStream()->GetProcessedSize() == firstBlock;
     }));
@@ -269,7 +291,7 @@ TEST(WebStream, PiecesFillEachBlockBeforeTheDecodeThreadTakesIt)
     EXPECT_EQ(stream->GetOutstandingBlocks(), 1);
     stream->FeedData(file.data() + part, file.size() - part, true);
     ASSERT_TRUE(stream->WaitForDecodeThread());
-    EXPECT_EQ(stream->GetFileStream()->GetProcessedSize(), file.size() - webtest::HeaderSize(file));
+    EXPECT_EQ(stream->GetFileStream()->GetProcessedSize(), file.size() - HeaderOf(file).headerSize);
     EXPECT_EQ(stream->GetOutstandingBlocks(), 0);
 }
 
@@ -319,6 +341,7 @@ std::vector<UInt8> WithSecondFileBitFlipped(bool compressed)
 
 std::vector<UInt8> HeaderLargerThanABlock()
 {
+    // Valid, but longer than the first block.
     WebFileSpec spec = ThreeFiles(false);
     spec.headerPadding = kBlock;
     return MakeWebFile(spec);
@@ -333,9 +356,9 @@ std::vector<UInt8> RawVersion1()
 
 std::vector<UInt8> NotAWebFile()
 {
-    std::string text = "VelmoXYZ" + Pattern(200000, 4);
-    text[8] = '\0';
-    return std::vector<UInt8>(text.begin(), text.end());
+    std::vector<UInt8> bytes = Bytes(Letters(200000, 4));
+    std::memcpy(bytes.data(), "VelmoXYZ", 9);
+    return bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -476,7 +499,6 @@ TEST(WebStream, ReleasingWhileDataIsQueuedReturnsEveryBlock)
 TEST(WebStream, AProducerFarAheadNeverHoldsMoreThanNineBlocks)
 {
     WebFileSpec spec;
-    spec.compressed = true;
     std::string noise(2 << 20, '\0');
     UInt32 state = 9;
     for (char& c : noise)
@@ -496,5 +518,76 @@ TEST(WebStream, AProducerFarAheadNeverHoldsMoreThanNineBlocks)
     ASSERT_TRUE(stream->WaitForDecodeThread());
     EXPECT_FALSE(stream->HasFailed()) << stream->GetError();
     EXPECT_EQ(stream->GetOutstandingBlocks(), 0);
+}
+// --- Cached downloads ------------------------------------------------------
+
+class WebStreamCacheTest : public DownloadCacheTesting::CacheLibraryTest
+{
+};
+
+TEST_F(WebStreamCacheTest, ACachedDownloadCommitsItsEntryAndIsReadyOnceFinished)
+{
+    for (bool compressed : {true, false})
+    {
+        const std::string url = std::string("http://example.com/") + (compressed ? "lzma" : "raw") + ".web";
+        const WebFileSpec spec = ThreeFiles(compressed);
+        const std::vector<UInt8> file = MakeWebFile(spec);
+        StreamRef stream(ZlibCrc(spec), url);
+        EXPECT_TRUE(stream->IsCached());
+        std::thread producer([&] { FeedInPieces(*stream.stream, file, 1000); });
+        const bool done = WaitUntil([&] { return stream->IsDone(); });
+        producer.join();
+        ASSERT_TRUE(done);
+        EXPECT_FALSE(stream->HasFailed()) << stream->GetError();
+        EXPECT_TRUE(stream->IsFinished());
+        EXPECT_TRUE(stream->IsCached());
+        EXPECT_EQ(stream->GetFileStream()->GetType(),
+                  compressed ? kFileStreamCompressedDiskCache : kFileStreamUncompressedDiskCache);
+        // The entries have no blocks: their files are read from the entry.
+        const std::vector<WebFileSource> entries = [&] {
+            std::vector<WebFileSource> names;
+            MutexLock lock(stream->GetFileStream()->GetMutex());
+            for (const FileStreamEntry& entry : stream->GetFileStream()->GetEntries())
+            {
+                EXPECT_EQ(entry.blocks, nullptr);
+                names.push_back({entry.name, {}});
+            }
+            return names;
+        }();
+        ASSERT_EQ(entries.size(), spec.files.size());
+        for (const auto& expected : spec.files)
+            EXPECT_TRUE(DownloadCacheTesting::ReadWholeFile(EntryFolder(url) + "/" + expected.first) == expected.second)
+                << expected.first;
+    }
+}
+
+TEST_F(WebStreamCacheTest, ACachedDownloadTheCacheCannotTakeContinuesInMemory)
+{
+    ScannedCache().SetMaximumBytes(1000); // no entry to evict: no room
+    const WebFileSpec spec = ThreeFiles(true);
+    const std::vector<UInt8> file = MakeWebFile(spec);
+    StreamRef stream(ZlibCrc(spec), "http://example.com/full.web");
+    stream->FeedData(file.data(), file.size(), true);
+    ASSERT_TRUE(stream->WaitForDecodeThread());
+    EXPECT_FALSE(stream->HasFailed()) << stream->GetError();
+    EXPECT_EQ(stream->GetError(), "");
+    EXPECT_FALSE(stream->IsCached());
+    EXPECT_TRUE(stream->IsDone());
+    EXPECT_EQ(stream->GetFileStream()->GetType(), kFileStreamCompressedMemory);
+    EXPECT_EQ(Contents(*stream.stream).size(), spec.files.size());
+    EXPECT_TRUE(DownloadCacheTesting::FolderNames(Shared()).count(GetCacheEntryName("http://example.com/full.web", 0)) == 0);
+}
+
+TEST_F(WebStreamCacheTest, ACachedDownloadReleasedBeforeItsEndLeavesNoEntryAndNoWorkFolder)
+{
+    const WebFileSpec spec = ThreeFiles(false);
+    const std::vector<UInt8> file = MakeWebFile(spec);
+    {
+        StreamRef stream(0, "http://example.com/half.web");
+        stream->FeedData(file.data(), file.size() / 2, false);
+        ASSERT_TRUE(WaitUntil([&] { return stream->GetFileStream() != nullptr; }));
+    }
+    EXPECT_TRUE(DownloadCacheTesting::FolderNames(Temp()).empty());
+    EXPECT_TRUE(DownloadCacheTesting::FolderNames(Shared()).count(GetCacheEntryName("http://example.com/half.web", 0)) == 0);
 }
 } // namespace webstream_tests
