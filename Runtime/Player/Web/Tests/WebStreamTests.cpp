@@ -213,9 +213,9 @@ TEST(WebStream, WithoutCrcIsDoneOnceEnoughCheckpointsAreCompleteBeforeTheDownloa
 
     stream->FeedData(file.data() + secondPart, file.size() - secondPart, true);
     ASSERT_TRUE(WaitUntil([&] { return stream->GetLevelsReady() == 3; }));
-    EXPECT_FALSE(stream->IsRegistered()); // all checkpoints reported
     EXPECT_TRUE(stream->WaitForDecodeThread());
     EXPECT_TRUE(stream->IsFinished());
+    EXPECT_FALSE(stream->IsRegistered()); // finished, all checkpoints reported
 }
 
 TEST(WebStream, WithCrcIsDoneOnlyOnceFinished)
