@@ -82,15 +82,18 @@ struct WebStreamRegistry
     static void Cleanup()
     {
         WebStreamRegistry& registry = Get();
-        MutexLock lock(registry.mutex);
-        while (registry.first != nullptr)
+        std::vector<WebStream*> streams;
         {
-            WebStream& stream = *registry.first;
-            registry.Remove(stream);
-            stream.m_AbortRequested = true;
-            stream.m_DataAvailable.notify_all();
-            stream.m_DecodeThread.WaitForExit(true);
+            MutexLock lock(registry.mutex);
+            while (registry.first != nullptr)
+            {
+                streams.push_back(registry.first);
+                registry.Remove(*registry.first);
+            }
         }
+        // Joined outside the mutex, which a decode thread may be waiting for.
+        for (WebStream* stream : streams)
+            stream->StopDecodeThread();
         WebStreamBlockPool& pool = GetWebStreamBlockPool();
         MutexLock poolLock(pool.mutex);
         for (UInt8* block : pool.free)
@@ -118,15 +121,23 @@ WebStream::WebStream(const std::string& cacheUrl, int cacheVersion, UInt32 crc)
 
 WebStream::~WebStream()
 {
-    m_AbortRequested = true;
+    // First, so that no update sees the file stream go.
+    Unregister();
+    StopDecodeThread();
+    delete m_FileStream.load();
+    ReturnQueuedBlocks();
+}
+
+// The thread stops at its next look at the flag: an unfinished stream
+// commits nothing.
+void WebStream::StopDecodeThread()
+{
     {
-        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        std::lock_guard<std::mutex> lock(m_QueueMutex); // no lost wake-up
+        m_AbortRequested = true;
     }
     m_DataAvailable.notify_all();
     m_DecodeThread.WaitForExit(true);
-    delete m_FileStream.load();
-    ReturnQueuedBlocks();
-    Unregister();
 }
 
 void WebStream::Retain()

@@ -101,6 +101,7 @@ private:
     };
 
     static SInt32 DecodeThreadMain(void* stream);
+    void StopDecodeThread();
     void DecodeLoop();
     UInt8* AcquireBlock();
     void ReturnBlock(UInt8* block);
