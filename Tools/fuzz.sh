@@ -2,6 +2,8 @@
 # Fuzzes the serialized-file reader: builds the libFuzzer target with clang,
 # writes a seed corpus with the content builder, runs the fuzzer for
 # FUZZ_SECONDS (default 60) and fails when it finds a crash, a leak or a hang.
+# Then the web-file reader for FUZZ_WEB_SECONDS (default 20), seeded with the
+# content builder's web files (LZMA and raw) and the xz-made test fixtures.
 # Then runs each smaller parser's fuzzer (texture decoders, image blits, the
 # shader fog patcher, the user defaults' reader) for FUZZ_SMALL_SECONDS
 # (default 10) from an empty corpus.
@@ -25,7 +27,8 @@ FUZZ_SMALL_SECONDS="${FUZZ_SMALL_SECONDS:-10}"
 SMALL_FUZZERS=(PVRTCDecoderFuzzer:Runtime/GfxDevice/Image ETC2DecoderFuzzer:Runtime/GfxDevice/Image
                ImageBlitFuzzer:Runtime/GfxDevice/Image GlslFogPatchFuzzer:Runtime/GfxDevice
                UserDefaultsFuzzer:Platform/Apple)
-FUZZ_TARGETS=(SerializedFileFuzzer)
+FUZZ_WEB_SECONDS="${FUZZ_WEB_SECONDS:-20}"
+FUZZ_TARGETS=(SerializedFileFuzzer WebFileFuzzer)
 for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
 if [ ! -x "$CONTENT_BUILDER" ]; then
   CONTENT_BUILDER="$BUILD_DIR/Tools/ContentBuilder/velmo-content"
@@ -52,6 +55,27 @@ if ! "$FUZZER" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -m
   exit 1
 fi
 echo "fuzz.sh: no crash in $FUZZ_SECONDS s"
+
+WEB_SEEDS="$BUILD_DIR/fuzz-seeds-web"
+WEB_CORPUS="$BUILD_DIR/fuzz-corpus-web"
+rm -rf "$WEB_SEEDS"
+mkdir -p "$WEB_SEEDS" "$WEB_CORPUS"
+printf 'Hello from the content builder\n' > "$WEB_SEEDS/hello.txt"
+head -c 6000 "$VELMO_ROOT/Runtime/Player/Web/FileStream.h" > "$WEB_SEEDS/text.txt"
+for kind in "" --raw; do
+  "$CONTENT_BUILDER" webfile $kind "$WEB_SEEDS/builder$kind.web" hello.txt="$WEB_SEEDS/hello.txt" \
+    text.txt="$WEB_SEEDS/text.txt" empty=/dev/null
+done
+rm "$WEB_SEEDS/hello.txt" "$WEB_SEEDS/text.txt"
+cp "$VELMO_ROOT"/Runtime/Player/Web/Tests/Fixtures/*.web "$WEB_SEEDS/"
+echo "== fuzzing the web-file reader for $FUZZ_WEB_SECONDS s"
+if ! "$BUILD_DIR/Runtime/Player/WebFileFuzzer" -max_total_time="$FUZZ_WEB_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+     -max_len=65536 -print_final_stats=1 -artifact_prefix="$ARTIFACTS/WebFileFuzzer-" "$WEB_CORPUS" "$WEB_SEEDS"; then
+  echo "fuzz.sh: the web-file fuzzer failed; failing inputs:" >&2
+  ls -l "$ARTIFACTS" >&2
+  exit 1
+fi
+echo "fuzz.sh: no crash in the web-file reader in $FUZZ_WEB_SECONDS s"
 
 for entry in "${SMALL_FUZZERS[@]}"; do
   name="${entry%%:*}"

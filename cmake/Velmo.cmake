@@ -59,6 +59,20 @@ endfunction()
 
 # Test executable from <folder>/Tests/*.cpp. A Tests/TestMain.cpp, when present,
 # supplies main(); otherwise GoogleTest's own main is linked.
+# velmo_test_fixtures(FOLDER SRC...): VELMO_TEST_FIXTURES names FOLDER in the
+# sources that use it. The absolute path goes only to those files: it differs
+# in every clone, and the other files then hit the shared cache. (Editing a
+# test file re-runs this scan.)
+function(velmo_test_fixtures folder)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
+  foreach(src ${ARGN})
+    file(STRINGS ${src} uses REGEX "VELMO_TEST_FIXTURES" LIMIT_COUNT 1)
+    if(uses)
+      set_source_files_properties(${src} PROPERTIES COMPILE_DEFINITIONS VELMO_TEST_FIXTURES="${folder}")
+    endif()
+  endforeach()
+endfunction()
+
 function(velmo_tests name)
   if(NOT VELMO_BUILD_TESTS)
     return()
@@ -75,17 +89,7 @@ function(velmo_tests name)
   if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/Tests/TestMain.cpp)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
-  # The fixture folder's absolute path goes only to the files that use it: it
-  # differs in every clone, and the other files then hit the shared cache.
-  # (Editing a test file re-runs this scan.)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${srcs})
-  foreach(src ${srcs})
-    file(STRINGS ${src} uses REGEX "VELMO_TEST_FIXTURES" LIMIT_COUNT 1)
-    if(uses)
-      set_source_files_properties(${src} PROPERTIES COMPILE_DEFINITIONS
-        VELMO_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/Tests/Fixtures")
-    endif()
-  endforeach()
+  velmo_test_fixtures(${CMAKE_CURRENT_SOURCE_DIR}/Tests/Fixtures ${srcs})
   velmo_use_pch(${name} Tests)
   add_dependencies(velmo-tests ${name})
   add_test(NAME ${name} COMMAND ${name})

@@ -95,8 +95,11 @@ int main(int argc, char** argv)
         return Usage();
     SetConsolePrintHook(&PrintToStandardError);
     RuntimeInitialize();
-    const bool scripts = std::strcmp(command, "build") == 0 || std::strcmp(command, "bundle") == 0 ||
-                         std::strcmp(command, "dump") == 0 || std::strcmp(command, "webfile") == 0;
+    bool scripts = std::strcmp(command, "build") == 0 || std::strcmp(command, "bundle") == 0 ||
+                   std::strcmp(command, "dump") == 0;
+    // A web file needs scripting only for the serialized files it builds.
+    for (int i = 2; i < argc && std::strcmp(command, "webfile") == 0; ++i)
+        scripts = scripts || std::strstr(argv[i], "=@") != nullptr;
     char folderTemplate[] = "/tmp/velmo-content-XXXXXX";
     const char* folder = scripts ? mkdtemp(folderTemplate) : nullptr;
     if (folder != nullptr)
