@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -127,12 +128,27 @@ std::optional<std::vector<EngineString>> ReadEntryInfoNames(const EngineString& 
 
 UInt64 GetDirectorySize(const EngineString& path)
 {
-    std::set<EngineString> contents;
-    if (!GetFolderContentsAtPath(path, contents))
+    // Every file counts, hidden names too: an entry's size must match the
+    // bytes its stream wrote.
+    DIR* folder = opendir(PathToAbsolutePath(path).c_str());
+    if (folder == nullptr)
         return 0;
     UInt64 size = 0;
-    for (const EngineString& item : contents)
-        size += IsDirectoryCreated(item) ? GetDirectorySize(item) : static_cast<UInt64>(GetFileLength(item));
+    while (dirent* item = readdir(folder))
+    {
+        const EngineString name = item->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const EngineString child = AppendPathName(path, name);
+        struct stat info;
+        if (lstat(PathToAbsolutePath(child).c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            size += GetDirectorySize(child);
+        else if (S_ISREG(info.st_mode))
+            size += static_cast<UInt64>(info.st_size);
+    }
+    closedir(folder);
     return size;
 }
 

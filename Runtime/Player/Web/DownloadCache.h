@@ -33,7 +33,8 @@ UInt32 WriteEntryInfo(const EngineString& folder, const std::vector<EngineString
 std::optional<int> ReadEntryInfo(const EngineString& folder);
 // The entry's file names as its "__info" lists them; nothing when unreadable.
 std::optional<std::vector<EngineString>> ReadEntryInfoNames(const EngineString& folder);
-// Sum of the file lengths below the folder; 0 when it is no folder.
+// Sum of the lengths of all files below the folder (hidden ones too); 0 when
+// it is no folder.
 UInt64 GetDirectorySize(const EngineString& path);
 // Deletes every work folder of Temp that is not held by a running download.
 void CleanTempFolder();

@@ -46,7 +46,7 @@ protected:
 
     const std::vector<PayloadFile> m_Files = {
         {"CAB-main", PatternBytes(1, 300000)}, {"CAB-main.resS", PatternBytes(2, 5)}, {"empty", ""},
-        {"sharedassets0.assets", PatternBytes(3, 140000)}};
+        {"sharedassets0.assets", PatternBytes(3, 140000)}, {".hidden", PatternBytes(12, 10)}, {"x.tmp", "t"}};
 };
 
 TEST_F(DiskCacheStreamTest, RawPayloadInAnyPiecesCommitsEveryFileByteForByte)
@@ -216,6 +216,12 @@ TEST_F(DiskCacheStreamTest, ARunningDownloadHoldsItsWorkFolderAndAnAbandonedOneL
         // The owner fails the stream half-way: End commits nothing.
         stream.SetError("Bad file length.");
         stream.End();
+    }
+    ExpectNothingCommitted();
+    {
+        // Stopped without End (its web stream destroyed): the same.
+        CompressedFileStreamDiskCache stream(kUrl, 0);
+        EXPECT_TRUE(IsDirectoryCreated(stream.GetWorkFolder()));
     }
     ExpectNothingCommitted();
 }
