@@ -126,8 +126,9 @@ apple::URLHeaderFields HeadersToDictionary(const WWWHeaders& headers)
 // ---- the delegate
 
 VelmoWWWConnectionDelegate::VelmoWWWConnectionDelegate(const std::string& url, WWWConnection* udata)
-    : m_Udata(udata), m_Url(ExtractUserPassFromUrl(url))
+    : m_Udata(udata)
 {
+    m_Url = ExtractUserPassFromUrl(url); // after the credential members exist
 }
 
 VelmoWWWConnectionDelegate::~VelmoWWWConnectionDelegate() = default;

@@ -24,7 +24,7 @@ struct URLConnection::Transfer
     URLHeaderFields headers;
     bool bodyStarted = false;
     bool challenged = false; // a 401 with a challenge: its body is held back
-    std::string realm;
+    std::string scheme, realm;
     bool responseDelivered = false;
     std::vector<uint8_t> pending;
 
@@ -141,6 +141,7 @@ void CheckChallenge(URLConnection::Transfer* transfer)
         if (!EqualsNoCase(name, "WWW-Authenticate"))
             continue;
         transfer->challenged = true;
+        transfer->scheme = value.substr(0, value.find(' '));
         const size_t realm = value.find("realm=\"");
         if (realm != std::string::npos)
         {
@@ -240,7 +241,8 @@ void URLConnection::Start()
     }
     if (m_ChallengeCount > 0)
     {
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+        // Basic goes with the request at once; Digest needs the server's nonce first.
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(m_Digest ? CURLAUTH_DIGEST : CURLAUTH_BASIC));
         curl_easy_setopt(easy, CURLOPT_USERNAME, m_User.c_str());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, m_Password.c_str());
     }
@@ -283,6 +285,11 @@ int URLConnection::Pump()
             {
                 transfer->done = true;
                 transfer->result = message->data.result;
+                if (!transfer->bodyStarted && transfer->result == CURLE_OK)
+                {
+                    transfer->bodyStarted = true; // an empty body
+                    CheckChallenge(transfer);
+                }
             }
     }
 
@@ -312,6 +319,7 @@ int URLConnection::Pump()
                 continue; // the challenge's body is not delivered
             URLAuthenticationChallenge challenge;
             challenge.previousFailureCount = connection->m_ChallengeCount;
+            challenge.scheme = transfer->scheme;
             challenge.realm = transfer->realm;
             ++events;
             const URLAuthenticationAnswer answer = delegate->DidReceiveAuthenticationChallenge(*connection, challenge);
@@ -321,6 +329,7 @@ int URLConnection::Pump()
             {
                 connection->m_User = answer.user;
                 connection->m_Password = answer.password;
+                connection->m_Digest = EqualsNoCase(transfer->scheme, "Digest");
                 ++connection->m_ChallengeCount;
                 connection->Cancel();
                 connection->Start();

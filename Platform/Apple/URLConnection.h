@@ -35,6 +35,7 @@ struct URLResponse
 struct URLAuthenticationChallenge
 {
     int previousFailureCount = 0; // challenges of this connection answered before
+    std::string scheme;           // "Basic" or "Digest" (answered with that)
     std::string realm;
 };
 
@@ -113,6 +114,7 @@ private:
     Transfer* m_Transfer = nullptr;
     int m_ChallengeCount = 0;
     std::string m_User, m_Password;
+    bool m_Digest = false;
 };
 
 // The standard reason phrase of an HTTP status, lower-case ("not found");

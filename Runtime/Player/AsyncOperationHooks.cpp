@@ -6,6 +6,7 @@
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/Web/WWW.h"
 #include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Web/WWW.h"
 
 namespace
 {
@@ -51,7 +52,8 @@ ScriptingClassPtr PlayerCoroutineAsyncHooks::GetAsyncOperationClass()
 
 void* PlayerCoroutineAsyncHooks::GetNativeDownload(ScriptingObjectPtr managedWWW)
 {
-    return nullptr; // until the managed WWW is bound
+    auto* handle = dynamic_cast<VelmoEngine::WWW*>(managedWWW);
+    return handle != nullptr ? handle->m_Ptr : nullptr;
 }
 
 void PlayerCoroutineAsyncHooks::PollDownload(void* download, Coroutine::ContinueFunction* callback, Object* behaviour,

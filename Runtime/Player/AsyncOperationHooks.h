@@ -7,7 +7,7 @@
 // subclasses) holds the native operation in its first member, `void* m_Ptr`,
 // an `::AsyncOperation*` (null: none) carrying one reference of its own.
 // Downloads: the managed class "WWW" of the engine's assembly, found by name;
-// its native download is read through GetNativeDownload (null: none).
+// a VelmoEngine::WWW holds its native `::WWW*` in `void* m_Ptr` (null: none).
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 

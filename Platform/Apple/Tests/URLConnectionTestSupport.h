@@ -49,6 +49,8 @@ struct HttpResponse
     // Sends this many body bytes, then holds the connection until the client
     // closes it or the server stops (-1: the whole body).
     long holdAfter = -1;
+    // No Content-Length: the body ends when the connection closes.
+    bool withoutLength = false;
 };
 
 // A CA and a server certificate for 127.0.0.1 signed by it, and a second,
@@ -263,7 +265,9 @@ private:
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
         for (const auto& [name, value] : response.headers)
             head += name + ": " + value + "\r\n";
-        head += "Content-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+        if (!response.withoutLength)
+            head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        head += "Connection: close\r\n\r\n";
         if (response.holdAfter < 0)
         {
             stream.Write(head + response.body);

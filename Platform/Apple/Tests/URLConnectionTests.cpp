@@ -255,6 +255,7 @@ TEST_F(URLConnectionTest, AChallengeIsAnsweredByTheDelegate)
     Run(Get(m_Server.Url("/private")), good);
     EXPECT_EQ(good.events, (std::vector<std::string>{"challenge 0 test", "response", "data", "finished"}));
     EXPECT_EQ(good.data, "welcome");
+    EXPECT_EQ(m_Server.Requests().size(), 2u); // Basic goes with the second request at once
 
     RecordingDelegate bad;
     bad.password = "wrong";
