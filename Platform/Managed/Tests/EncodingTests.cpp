@@ -1,5 +1,6 @@
 #include "Platform/Managed/Encoding.h"
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Tests/ExceptionTestSupport.h"
 #include "Platform/Managed/Image.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +11,7 @@
 using namespace managed;
 
 namespace {
-template <class F>
-std::string RaisedName(F&& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const ThrownException& e)
-    {
-        return e.GetException()->GetClass()->GetFullName();
-    }
-    return "";
-}
+using testsupport::RaisedName;
 
 std::vector<uint8_t> Bytes(std::string_view text)
 {

@@ -1,4 +1,5 @@
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Tests/ExceptionTestSupport.h"
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/MemoryStream.h"
 
@@ -10,19 +11,7 @@
 using namespace managed;
 
 namespace {
-template <class F>
-std::string RaisedName(F&& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const ThrownException& e)
-    {
-        return e.GetException()->GetClass()->GetFullName();
-    }
-    return "";
-}
+using testsupport::RaisedName;
 
 std::vector<uint8_t> Contents(const MemoryStream& stream)
 {

@@ -2,9 +2,11 @@
 
 void RegisterApplicationBindings();
 void RegisterAssetBundleBindings();
+void RegisterWWWBindings();
 
 void RegisterPlayerScriptBindings()
 {
     RegisterApplicationBindings();
     RegisterAssetBundleBindings();
+    RegisterWWWBindings();
 }
