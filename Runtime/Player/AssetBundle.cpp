@@ -21,17 +21,12 @@ namespace
 {
 constexpr int kBundleHideFlags = 4;
 
-bool BundleNameStartsWith(const EngineString& text, const char* prefix)
-{
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 bool HasBundleFileNames(const std::vector<AssetBundleFile>& files)
 {
     if (files.empty())
         return false;
-    return BundleNameStartsWith(files[0].name, "BuildPlayer-") || (files.size() >= 2 && BundleNameStartsWith(files[1].name, "BuildPlayer-")) ||
-           BundleNameStartsWith(files[0].name, "CustomAssetBundle") || BundleNameStartsWith(files[0].name, "CAB");
+    return BeginsWith(files[0].name, "BuildPlayer-") || (files.size() >= 2 && BeginsWith(files[1].name, "BuildPlayer-")) ||
+           BeginsWith(files[0].name, "CustomAssetBundle") || BeginsWith(files[0].name, "CAB");
 }
 
 // Deletes the file's loaded objects but the bundle itself.
@@ -241,7 +236,7 @@ AssetBundle* LoadAssetBundleFromFiles(const std::vector<AssetBundleFile>& files,
     for (const AssetBundleFile& file : files)
     {
         const EngineString absolute = PathToAbsolutePath(file.name);
-        // Open, remapped by another bundle, or a data-folder file not opened yet.
+        // Open, or remapped by another bundle.
         if (manager.IsFileLoaded(file.name) || manager.ResolvePath(file.name) != absolute)
         {
             manager.Unlock();
@@ -250,6 +245,7 @@ AssetBundle* LoadAssetBundleFromFiles(const std::vector<AssetBundleFile>& files,
                                      name.c_str()).c_str());
             return nullptr;
         }
+        // A data-folder file not opened yet: registering the name would replace it.
         if (IsFileCreated(absolute))
         {
             manager.Unlock();

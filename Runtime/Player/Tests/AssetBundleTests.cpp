@@ -10,6 +10,10 @@
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Tests/AssetBundleTestSupport.h"
+#include "Runtime/Player/Web/DownloadCache.h"
+#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Player/Web/WebStream.h"
+#include "Tools/ContentBuilder/WebFileWriter.h"
 #include "ScriptApi/Core/AsyncOperation.h"
 
 namespace assetbundletests
@@ -26,6 +30,61 @@ const std::string kHeroBundleFields =
        "m_MainAsset": {"preloadIndex": 0, "preloadSize": 2, "asset": 3}, "m_RuntimeCompatibility": 1)";
 const std::string kHeroObjects = TextAssetObject(2, "Dependency") + ", " + TextAssetObject(3, "Hero") + ", " +
                                  TextAssetObject(4, "Other");
+
+// A stream that received the whole web file of the files and decoded it.
+WebStream* StreamOf(const std::vector<WebFileSource>& files, bool compressed, const std::string& cacheUrl, UInt32 crc)
+{
+    WebFileWriteOptions options;
+    options.compressed = compressed;
+    std::vector<UInt8> bytes;
+    EngineString error;
+    EXPECT_TRUE(WriteWebFile(files, options, bytes, &error)) << error.c_str();
+    WebStream* stream = new WebStream(cacheUrl, 1, crc);
+    stream->Retain();
+    stream->FeedData(bytes.data(), bytes.size(), true);
+    EXPECT_TRUE(stream->WaitForDecodeThread());
+    return stream;
+}
+
+// A download whose bytes are given at once; done when its stream is.
+class FakeDownload : public WWW
+{
+public:
+    explicit FakeDownload(std::vector<UInt8> bytes) : WWW(false, 0, 0), m_Bytes(std::move(bytes)) {}
+    void Deliver()
+    {
+        m_Delivered = true;
+        OnDataReceived(true);
+    }
+    int waits = 0;
+
+    const UInt8* GetData() override { return m_Bytes.data(); }
+    const UInt8* GetPartialData() override { return m_Bytes.data(); }
+    size_t GetSize() override { return m_Delivered ? m_Bytes.size() : 0; }
+    size_t GetPartialSize() override { return GetSize(); }
+    double GetETA() override { return 0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    void Cancel() override {}
+    float GetProgress() override { return 1; }
+    float GetUploadProgress() override { return 1; }
+    std::string GetUrl() override { return "http://localhost/fake.velmo3d"; }
+    bool IsDataComplete() override { return true; }
+    void WaitForWebStream() override
+    {
+        ++waits;
+        if (GetWebStream() != nullptr)
+            GetWebStream()->WaitForDecodeThread();
+    }
+    int GetDownloadType() override { return kDownloadPlain; }
+    bool IsTransferDone() override { return m_Delivered; }
+    void OnDataReceived(bool isDone) override { FeedWebStream(isDone); }
+    size_t GetExpectedLength() override { return m_Bytes.size(); }
+
+private:
+    std::vector<UInt8> m_Bytes;
+    bool m_Delivered = false;
+};
 
 // Runs a queued operation at once, as without a preload thread.
 class ImmediateHooks : public PreloadManagerHooks
@@ -108,7 +167,9 @@ TEST_F(AssetBundleTest, MainAssetFromAScriptLoadsItsPreloadRangeFirstThenUnloadK
         EXPECT_FALSE(GetPersistentManager().IsMemoryFile("CAB-heroes"));
         EXPECT_EQ(Object::IDToPointer(hero) != nullptr, !unloadAll);
         if (Object* kept = Object::IDToPointer(hero))
+        {
             EXPECT_STREQ(kept->GetName(), "Hero");
+        }
     }
 }
 
@@ -146,9 +207,11 @@ TEST_F(AssetBundleTest, CompatibilityChecksRefuseAndUnloadMismatches)
         EXPECT_EQ(bundle, nullptr);
         EXPECT_TRUE(log.Contains(row.refusal)) << log.Console();
         if (row.runtimeCompatibility != 0)
+        {
             EXPECT_TRUE(log.Contains("AssetBundle loading failed because the TextAsset class serialization hash does "
                                      "not match. Supported: 00001234, loading: 00009999"))
                 << log.Console();
+        }
         EXPECT_FALSE(GetPersistentManager().IsFileLoaded("CAB-checked"));
     }
 }
@@ -276,5 +339,94 @@ TEST_F(AssetBundleTest, CachedFilesAreRemappedToTheEntryThenUnmapped)
     EXPECT_FALSE(GetPersistentManager().IsFileLoaded("CAB-cached"));
     EXPECT_EQ(GetPersistentManager().ResolvePath("CAB-cached"), PathToAbsolutePath("CAB-cached"));
     DeletePathRecursive(entry);
+}
+
+TEST_F(AssetBundleTest, AStreamBecomesOneBundleAndAFailedStreamNone)
+{
+    const std::vector<WebFileSource> files = {{"CAB-stream", BuildBytes(BundleFile(kHeroBundleFields, kHeroObjects))}};
+    for (bool compressed : {true, false})
+    {
+        SCOPED_TRACE(compressed);
+        WebStream* stream = StreamOf(files, compressed, "", WebFileContentCrc(files));
+        AssetBundle* bundle = LoadAssetBundleFromWebStream(stream, "http://localhost/stream.velmo3d", true);
+        ASSERT_NE(bundle, nullptr);
+        m_Bundles.push_back(bundle->GetInstanceID());
+        EXPECT_EQ(LoadAssetBundleFromWebStream(stream, "http://localhost/stream.velmo3d", true), bundle);
+        EXPECT_TRUE(GetPersistentManager().IsMemoryFile("CAB-stream"));
+        ASSERT_NE(bundle->GetMainAsset(), nullptr);
+        EXPECT_STREQ(bundle->GetMainAsset()->GetName(), "Hero");
+        stream->Release(); // the bundle's reference keeps the blocks
+        EXPECT_STREQ(Object::IDToPointer(IDOf("CAB-stream", 2))->GetName(), "Dependency");
+        bundle->Unload(true);
+        EXPECT_FALSE(GetPersistentManager().IsFileLoaded("CAB-stream"));
+    }
+    WebStream* failed = StreamOf(files, true, "", WebFileContentCrc(files) + 1);
+    LogCapture log;
+    EXPECT_EQ(LoadAssetBundleFromWebStream(failed, "http://localhost/stream.velmo3d", true), nullptr);
+    EXPECT_TRUE(log.Contains("Will not load AssetBundle")) << log.Console();
+    EXPECT_FALSE(GetPersistentManager().IsFileLoaded("CAB-stream"));
+    failed->Release();
+}
+
+// A cached download's bundle reads the committed entry's files, which stay
+// while it is loaded: not evicted, not replaced.
+TEST_F(AssetBundleTest, ACachedDownloadsBundleReadsItsEntryThenUnloads)
+{
+    const EngineString library = AppendPathName(DeleteLastPathNameComponent(GetBaseDirectory()), "Library");
+    setenv("VELMO_LIBRARY_PATH", library.c_str(), 1);
+    DestroyCachingManager();
+    GetCachingManager().GetCurrentCache().WaitForScan();
+    const std::string url = "http://localhost/bundles/cached.velmo3d";
+    const std::vector<WebFileSource> files = {{"CAB-cached", BuildBytes(BundleFile(kHeroBundleFields, kHeroObjects))}};
+    WebStream* stream = StreamOf(files, true, url, WebFileContentCrc(files));
+    ASSERT_TRUE(stream->IsCached());
+    ASSERT_EQ(stream->GetError(), "");
+    const EngineString entry = GetCachingManager().GetCurrentCache().GetPath(GetCacheEntryName(url.c_str(), 1), false);
+
+    AssetBundle* bundle = LoadAssetBundleFromWebStream(stream, url.c_str(), true);
+    ASSERT_NE(bundle, nullptr);
+    m_Bundles.push_back(bundle->GetInstanceID());
+    stream->Release();
+    EXPECT_FALSE(GetPersistentManager().IsMemoryFile("CAB-cached"));
+    EXPECT_EQ(GetPersistentManager().ResolvePath("CAB-cached"), AppendPathName(entry, "CAB-cached"));
+    ASSERT_NE(bundle->GetMainAsset(), nullptr);
+    EXPECT_STREQ(bundle->GetMainAsset()->GetName(), "Hero");
+
+    WebStream* replacement = StreamOf(files, true, url, 0);
+    EXPECT_NE(replacement->GetError().find("Couldn't remove existing cached file."), std::string::npos)
+        << replacement->GetError();
+    replacement->Release();
+    GetCachingManager().GetCurrentCache().SetMaximumBytes(1);
+    EXPECT_FALSE(GetCachingManager().GetCurrentCache().FreeSpace(1));
+    EXPECT_TRUE(IsDirectoryCreated(entry));
+
+    bundle->Unload(true);
+    EXPECT_FALSE(GetPersistentManager().IsFileLoaded("CAB-cached"));
+    EXPECT_EQ(GetPersistentManager().ResolvePath("CAB-cached"), PathToAbsolutePath("CAB-cached"));
+    EXPECT_TRUE(GetCachingManager().GetCurrentCache().FreeSpace(1));
+    EXPECT_FALSE(IsDirectoryCreated(entry));
+    DestroyCachingManager();
+    unsetenv("VELMO_LIBRARY_PATH");
+    DeletePathRecursive(library);
+}
+
+TEST_F(AssetBundleTest, ADownloadGivesItsBundleOnceDoneAndTheSameOneTwice)
+{
+    const std::vector<WebFileSource> files = {{"CAB-download", BuildBytes(BundleFile(kHeroBundleFields, kHeroObjects))}};
+    std::vector<UInt8> bytes;
+    ASSERT_TRUE(WriteWebFile(files, WebFileWriteOptions(), bytes));
+    FakeDownload* download = new FakeDownload(bytes);
+    EXPECT_EQ(GetAssetBundleFromWWW(*download), nullptr); // nothing received: not done
+    download->Deliver();
+    while (!download->IsDone())
+        WebStream::UpdateAll();
+    AssetBundle* bundle = GetAssetBundleFromWWW(*download);
+    ASSERT_NE(bundle, nullptr);
+    m_Bundles.push_back(bundle->GetInstanceID());
+    EXPECT_EQ(download->waits, 1);
+    EXPECT_EQ(GetAssetBundleFromWWW(*download), bundle);
+    download->Release();
+    EXPECT_STREQ(bundle->GetMainAsset()->GetName(), "Hero");
+    bundle->Unload(true);
 }
 } // namespace assetbundletests

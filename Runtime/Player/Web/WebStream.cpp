@@ -82,15 +82,18 @@ struct WebStreamRegistry
     static void Cleanup()
     {
         WebStreamRegistry& registry = Get();
-        MutexLock lock(registry.mutex);
-        while (registry.first != nullptr)
+        std::vector<WebStream*> streams;
         {
-            WebStream& stream = *registry.first;
-            registry.Remove(stream);
-            stream.m_AbortRequested = true;
-            stream.m_DataAvailable.notify_all();
-            stream.m_DecodeThread.WaitForExit(true);
+            MutexLock lock(registry.mutex);
+            while (registry.first != nullptr)
+            {
+                streams.push_back(registry.first);
+                registry.Remove(*registry.first);
+            }
         }
+        // Joined outside the mutex, which a decode thread may be waiting for.
+        for (WebStream* stream : streams)
+            stream->StopDecodeThread();
         WebStreamBlockPool& pool = GetWebStreamBlockPool();
         MutexLock poolLock(pool.mutex);
         for (UInt8* block : pool.free)
@@ -101,7 +104,9 @@ struct WebStreamRegistry
 
 namespace
 {
-RegisterRuntimeInitializeAndCleanup s_RegisterWebStreams(nullptr, WebStreamRegistry::Cleanup);
+// A later order cleans up first: the decode threads stop before the caching
+// manager and the decoder's dictionary buffer go.
+RegisterRuntimeInitializeAndCleanup s_RegisterWebStreams(nullptr, WebStreamRegistry::Cleanup, 1);
 }
 
 WebStream::WebStream(const std::string& cacheUrl, int cacheVersion, UInt32 crc)
@@ -116,15 +121,23 @@ WebStream::WebStream(const std::string& cacheUrl, int cacheVersion, UInt32 crc)
 
 WebStream::~WebStream()
 {
-    m_AbortRequested = true;
+    // First, so that no update sees the file stream go.
+    Unregister();
+    StopDecodeThread();
+    delete m_FileStream.load();
+    ReturnQueuedBlocks();
+}
+
+// The thread stops at its next look at the flag: an unfinished stream
+// commits nothing.
+void WebStream::StopDecodeThread()
+{
     {
-        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        std::lock_guard<std::mutex> lock(m_QueueMutex); // no lost wake-up
+        m_AbortRequested = true;
     }
     m_DataAvailable.notify_all();
     m_DecodeThread.WaitForExit(true);
-    delete m_FileStream.load();
-    ReturnQueuedBlocks();
-    Unregister();
 }
 
 void WebStream::Retain()
@@ -478,45 +491,40 @@ void WebStream::Update()
     FileStream* stream = GetFileStream();
     if (m_Failed || stream == nullptr)
         return;
+    // Read first: once finished, the processed size is final.
+    const bool finished = m_Finished;
     const int count = static_cast<int>(m_Header.checkpoints.size());
     if (count == 0)
+        m_ReadyToStream = finished; // without checkpoints: ready once finished
+    else if (m_LevelsReady < count)
     {
-        // Without checkpoints the stream is ready once it has finished.
-        if (m_Finished && !m_ReadyToStream)
+        const int ready = static_cast<int>(CountCompleteCheckpoints(m_Header, m_LevelsReady, stream->GetProcessedSize()));
+        if (ready > m_LevelsReady && CanReportProgress(*stream, finished))
         {
-            m_ReadyToStream = true;
-            Unregister();
+            m_LevelsReady = ready;
+            m_ReadyToStream = static_cast<UInt32>(ready) >= m_Header.levelsBeforeStreaming;
         }
-        return;
     }
-    if (m_LevelsReady == count)
-        return;
-    const int ready = static_cast<int>(CountCompleteCheckpoints(m_Header, m_LevelsReady, stream->GetProcessedSize()));
-    if (ready == m_LevelsReady)
-        return;
-    switch (stream->GetType())
+    // Nothing left to report, nor a thread to stop at shutdown.
+    if (finished && m_LevelsReady == count)
+        Unregister();
+}
+
+bool WebStream::CanReportProgress(FileStream& stream, bool finished)
+{
+    switch (stream.GetType())
     {
+        // A directory not yet readable is no error while the download runs.
         case kFileStreamCompressedMemory:
-            if (!static_cast<CompressedFileStreamMemory*>(stream)->UpdateDirectory(true))
-                return;
-            break;
+            return static_cast<CompressedFileStreamMemory&>(stream).UpdateDirectory(true);
         case kFileStreamUncompressedMemory:
-            if (!static_cast<UncompressedFileStream*>(stream)->UpdateDirectory(true))
-                return;
-            break;
+            return static_cast<UncompressedFileStream&>(stream).UpdateDirectory(true);
+        // The cache entry's files are readable once committed.
         case kFileStreamCompressedDiskCache:
         case kFileStreamUncompressedDiskCache:
-            // The cache entry's files are readable once committed.
-            if (!m_Finished)
-                return;
-            break;
-        default:
-            return;
+            return finished;
     }
-    m_LevelsReady = ready;
-    m_ReadyToStream = static_cast<UInt32>(ready) >= m_Header.levelsBeforeStreaming;
-    if (ready == count)
-        Unregister();
+    return false;
 }
 
 bool WebStream::WaitForDecodeThread()

@@ -51,7 +51,8 @@ public:
     // Main thread. Failed, or ready (with a crc: ready and finished).
     bool IsDone() const;
     // Reports newly completed checkpoints; a web file without checkpoints is
-    // ready once its stream has finished.
+    // ready once its stream has finished. A finished stream whose checkpoints
+    // are all reported leaves the registry.
     void Update();
     // Joins the decode thread, then updates. Only after the last bytes were
     // fed (isLast): before that the thread would never end, so the call logs
@@ -100,6 +101,7 @@ private:
     };
 
     static SInt32 DecodeThreadMain(void* stream);
+    void StopDecodeThread();
     void DecodeLoop();
     UInt8* AcquireBlock();
     void ReturnBlock(UInt8* block);
@@ -107,6 +109,7 @@ private:
     bool ProcessChunk(const UInt8* data, UInt32 size);
     void CreateFileStream();
     bool CheckLength();
+    static bool CanReportProgress(FileStream& stream, bool finished);
     void Finish();
     void Fail(const std::string& text);
     void Unregister();

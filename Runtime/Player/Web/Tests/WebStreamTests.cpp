@@ -213,9 +213,9 @@ TEST(WebStream, WithoutCrcIsDoneOnceEnoughCheckpointsAreCompleteBeforeTheDownloa
 
     stream->FeedData(file.data() + secondPart, file.size() - secondPart, true);
     ASSERT_TRUE(WaitUntil([&] { return stream->GetLevelsReady() == 3; }));
-    EXPECT_FALSE(stream->IsRegistered()); // all checkpoints reported
     EXPECT_TRUE(stream->WaitForDecodeThread());
     EXPECT_TRUE(stream->IsFinished());
+    EXPECT_FALSE(stream->IsRegistered()); // finished, all checkpoints reported
 }
 
 TEST(WebStream, WithCrcIsDoneOnlyOnceFinished)
@@ -485,15 +485,19 @@ TEST(WebStream, UpdateAllReportsEveryRegisteredStream)
 
 TEST(WebStream, ReleasingWhileDataIsQueuedReturnsEveryBlock)
 {
-    const std::vector<UInt8> file = MakeWebFile(ThreeFiles(true));
+    WebFileSpec spec;
+    spec.files = {{"big", Letters(2 << 20, 5)}};
+    const std::vector<UInt8> file = MakeWebFile(spec);
+    ASSERT_GT(file.size(), kBlock * WebStream::kMaxFreePoolBlocks + kBlock / 2); // ends in a partly filled block
     const int before = WebStream::GetRegisteredCount();
     WebStream* stream = new WebStream("", 0, 0);
     stream->Retain();
     stream->FeedData(file.data(), file.size(), false);
     EXPECT_LE(stream->GetOutstandingBlocks(), WebStream::kMaxOutstandingBlocks - 1);
-    stream->Release();
+    stream->Release(); // joins once the full blocks are decoded; the last one goes back unread
     EXPECT_EQ(WebStream::GetRegisteredCount(), before);
-    EXPECT_LE(WebStream::GetFreePoolBlockCount(), WebStream::kMaxFreePoolBlocks);
+    // Every block came back: the pool holds as many as it keeps.
+    EXPECT_EQ(WebStream::GetFreePoolBlockCount(), WebStream::kMaxFreePoolBlocks);
 }
 
 TEST(WebStream, AProducerFarAheadNeverHoldsMoreThanNineBlocks)
