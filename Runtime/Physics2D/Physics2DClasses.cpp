@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -18,3 +19,8 @@ void DeclarePhysics2DClasses()
 }
 
 void RegisterPhysics2DModuleClasses() { DeclarePhysics2DClasses(); }
+
+void RegisterPhysics2DModule(void (*bindingsStartHook)())
+{
+    SetPhysics2DModuleEntry(&RegisterPhysics2DModuleClasses, bindingsStartHook);
+}
