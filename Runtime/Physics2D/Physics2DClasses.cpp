@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
 
 void DeclarePhysics2DClasses()
 {
@@ -9,4 +10,7 @@ void DeclarePhysics2DClasses()
         return;
     declared = true;
     DeclareClass<Physics2DSettings>();
+    DeclareClass<PhysicsMaterial2D>();
 }
+
+void RegisterPhysics2DModuleClasses() { DeclarePhysics2DClasses(); }
