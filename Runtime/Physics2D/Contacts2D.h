@@ -12,7 +12,6 @@
 // are ignored. Main thread; the callbacks run inside the world step.
 #include <cstddef>
 #include <unordered_map>
-#include <vector>
 #include <box2d/box2d.h>
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector2f.h"
@@ -58,13 +57,16 @@ public:
     bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
 };
 
-// A touching sensor pair as the listener records it.
+// A touching sensor pair as the listener records it. The fixtures identify
+// it; the colliders are what begin and end report on.
 struct SensorPair2D
 {
     b2Fixture* fixtureA;
     int32 childA;
     b2Fixture* fixtureB;
     int32 childB;
+    Collider2D* colliderA;
+    Collider2D* colliderB;
 };
 
 class CollisionListener2D : public b2ContactListener
@@ -115,22 +117,22 @@ private:
     };
     static PairKey MakeKey(const Collider2D* a, const Collider2D* b);
 
-    void BeginPair(b2Fixture* fixtureA, b2Fixture* fixtureB);
-    void EndPair(b2Fixture* fixtureA, b2Fixture* fixtureB);
-    void SendReport(Collision2DReport& report, bool deleteStopsCallbacks);
+    // By colliders, so that sensor records never read fixtures that may be gone.
+    void BeginPair(Collider2D* colliderA, Collider2D* colliderB, bool trigger);
+    void EndPair(Collider2D* colliderA, Collider2D* colliderB);
+    void SendReport(size_t index, bool deleteStopsCallbacks);
 
     std::unordered_map<PairKey, Collision2DReport, PairKeyHash> m_Pairs;
     dynamic_array<Collision2DReport> m_Pending;
-    std::vector<SensorPair2D> m_SensorPairs;
-    // Scratch of UpdateSensorPairs, kept to avoid reallocation each step.
-    std::vector<SensorPair2D> m_Candidates;
-    std::vector<SensorPair2D> m_Touching;
+    dynamic_array<SensorPair2D> m_SensorPairs;  // sorted (SensorPairLess)
+    dynamic_array<SensorPair2D> m_Touching;     // scratch of UpdateSensorPairs
 };
 
 // The module's one listener and one filter, alive for the whole process.
 CollisionListener2D& GetCollisionListener2D();
 ContactFilter2D& GetContactFilter2D();
 
-// The hook the manager calls after each world step: the listener's
-// UpdateSensorPairs on the world.
-void UpdateSensorPairs2D(b2World& world);
+// Gives the manager the listener, the filter, the sensor-pair update after
+// each world step and the dispatch (SetPhysics2DContactHooks). Done at
+// program start; again after the hooks were cleared. Idempotent.
+void InstallPhysics2DContacts();
