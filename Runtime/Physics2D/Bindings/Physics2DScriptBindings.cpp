@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Contacts2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "ScriptApi/Physics/Collision2D.h"
@@ -41,9 +42,12 @@ int32_t Physics2D_INTERNAL_CALL_GetRayIntersectionNonAlloc(const VelmoEngine::Ra
     if (capacity == 0 || ray == nullptr)
         return 0;
     dynamic_array<RaycastHit2D> hits(static_cast<size_t>(capacity), RaycastHit2D(), kMemTempAlloc);
-    const int count = Physics2DGetRayIntersection(Vector3f(ray->origin.x, ray->origin.y, ray->origin.z),
-                                                  Vector3f(ray->direction.x, ray->direction.y, ray->direction.z),
-                                                  distance, layerMask, hits.data(), capacity);
+    Physics2DManager* manager = GetPhysics2DManager();
+    if (manager == nullptr)
+        return 0;
+    const Ray nativeRay(Vector3f(ray->origin.x, ray->origin.y, ray->origin.z),
+                        Vector3f(ray->direction.x, ray->direction.y, ray->direction.z));
+    const int count = manager->GetRayIntersection(nativeRay, distance, layerMask, hits.data(), capacity);
     for (int i = 0; i < count; ++i)
     {
         const RaycastHit2D& hit = hits[i];
