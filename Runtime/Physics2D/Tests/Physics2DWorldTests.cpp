@@ -100,6 +100,8 @@ TEST_F(Physics2DWorldTest, ContactHooksRunAroundTheWorldStep)
 TEST_F(Physics2DWorldTest, StepUsesTheSettingsIterations)
 {
     // Too few position iterations leave a deep overlap partly unresolved.
+    // Raw bodies have no colliders for the module's filter to accept.
+    SetPhysics2DContactHooks(Physics2DContactHooks());
     auto overlapAfterOneStep = [this](int positionIterations) {
         b2BodyDef def;
         def.position.Set(-500.0f, 0.0f);
