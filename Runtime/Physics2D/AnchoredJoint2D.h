@@ -17,8 +17,12 @@ public:
 
     // Anchors (0, 0), after Joint2D's reset.
     void Reset() override;
-    // A non-finite anchor becomes (0, 0).
+    // The component's check, then ClampSettings.
     void CheckConsistency() override;
+    // Brings every setting into its range (each class adds its own clamps
+    // after its base's); a non-finite anchor becomes (0, 0). Also run before
+    // every creation, so nothing out of range or non-finite reaches Box2D.
+    virtual void ClampSettings();
 
     // Store the anchor; an existing joint is re-created.
     virtual void SetAnchor(Vector2f anchor);

@@ -13,7 +13,7 @@ public:
     // Distance 1, not max-distance-only.
     void Reset() override;
     // Distance [0.005, 1000000].
-    void CheckConsistency() override;
+    void ClampSettings() override;
     void Create() override;
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);

@@ -15,7 +15,7 @@ public:
     // No motor (0, 10000), no limits (0, 359).
     void Reset() override;
     // Motor and both angles clamped (JointMotor2D, JointAngleLimits2D).
-    void CheckConsistency() override;
+    void ClampSettings() override;
     void Create() override;
     void Destroy(bool keepReferenceAngle) override;
 

@@ -6,6 +6,9 @@
 
 class b2Body;
 
+// Degrees to radians, as the joints convert angles and motor speeds.
+constexpr float kJoint2DDegToRad = 0.017453292f;
+
 // value clamped to [low, high]; a NaN becomes fallback (infinities clamp).
 float ClampJoint2DValue(float value, float low, float high, float fallback);
 

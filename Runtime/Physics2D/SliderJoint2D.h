@@ -15,7 +15,7 @@ public:
     // Angle 0, no motor (0, 10000), no limits (0, 0).
     void Reset() override;
     // Angle, motor and limits clamped; the upper limit at least the lower.
-    void CheckConsistency() override;
+    void ClampSettings() override;
     void Create() override;
     void Destroy(bool keepReferenceAngle) override;
 

@@ -14,7 +14,7 @@ public:
     // Distance 1, damping ratio 0, frequency 1.
     void Reset() override;
     // Distance [0.005, 1000000], damping ratio [0, 1], frequency [0, 1000000].
-    void CheckConsistency() override;
+    void ClampSettings() override;
     void Create() override;
     void UpdateStiffness() override;
 

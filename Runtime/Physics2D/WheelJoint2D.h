@@ -16,7 +16,7 @@ public:
     // Suspension (0.7, 2, 90), no motor (0, 10000).
     void Reset() override;
     // Suspension and motor clamped (JointSuspension2D, JointMotor2D).
-    void CheckConsistency() override;
+    void ClampSettings() override;
     void Create() override;
     void UpdateStiffness() override;
 
