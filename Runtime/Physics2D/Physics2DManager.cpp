@@ -1,12 +1,17 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include <algorithm>
 #include <functional>
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Scene/ModuleHookTable.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scene/Transform.h"
 
 namespace
 {
@@ -94,12 +99,41 @@ void Physics2DManager::Step()
     b2World* world = GetPhysics2DWorld();
     if (world == nullptr)
         return;
+
+    for (IntrusiveListNode<Rigidbody2D>& node : m_InterpolationList)
+    {
+        Rigidbody2D& body = *node.GetOwner();
+        if (!body.IsActive())
+            continue;
+        if (body.GetInterpolation() != Rigidbody2D::kNoInterpolation)
+            body.SavePose();
+        else
+            body.InvalidateStartPose();
+    }
+
     const Physics2DSettings& settings = GetPhysics2DSettings();
     world->Step(GetTimeManager().GetFixedDeltaTime(), settings.m_VelocityIterations, settings.m_PositionIterations);
     if (s_ContactHooks.afterWorldStep != nullptr)
         s_ContactHooks.afterWorldStep();
 
+    // Our own writes must not rebuild the colliders' fixtures.
     SetColliderTransformMessages(false);
+    const bool rebuildInterpolationList = m_RigidbodySetChanged != 0;
+    if (rebuildInterpolationList)
+        m_InterpolationList.Clear();
+    // Depth 0 first: a parent has moved its children before their own poses are written.
+    for (IntrusiveList<Rigidbody2D>& bucket : m_DepthBuckets)
+        for (IntrusiveListNode<Rigidbody2D>& node : bucket)
+        {
+            Rigidbody2D& body = *node.GetOwner();
+            if (!body.IsActive())
+                continue;
+            body.RestoreVelocity();
+            body.RestoreAngularVelocity();
+            if (rebuildInterpolationList && body.GetInterpolation() != Rigidbody2D::kNoInterpolation)
+                m_InterpolationList.PushBack(body.GetInterpolationNode());
+            body.WriteBodyPoseToTransform();
+        }
     m_RigidbodySetChanged = 0;
     SetColliderTransformMessages(true);
 
@@ -116,15 +150,42 @@ void Physics2DManager::Interpolate()
 {
     if (m_InterpolationList.IsEmpty())
         return;
+    // Neither the colliders nor the rigid bodies may react to these writes.
+    SetColliderTransformMessages(false);
+    MessageHandlerRegistry* registry = GetMessageHandlersPtr();
+    if (registry != nullptr)
+        registry->SetHandlerBit(kRigidbody2DClassID, kOnTransformChanged.messageID, false);
+
+    const TimeManager& time = GetTimeManager();
+    const float elapsed = static_cast<float>(time.GetFrameTimeSet().m_Time - time.GetFixedTimeSet().m_Time);
+    const float t = elapsed / time.GetFixedDeltaTime();
+    for (IntrusiveListNode<Rigidbody2D>& node : m_InterpolationList)
+    {
+        Rigidbody2D& body = *node.GetOwner();
+        if (body.IsActive())
+            body.InterpolatePose(elapsed, t);
+    }
+
+    if (registry != nullptr)
+        registry->SetHandlerBit(kRigidbody2DClassID, kOnTransformChanged.messageID, true);
+    SetColliderTransformMessages(true);
 }
 
 void Physics2DManager::AddRigidbody(Rigidbody2D* body)
 {
+    int depth = 0;
+    if (GameObject* go = body->GetGameObject())
+        if (Transform* transform = static_cast<Transform*>(go->GetTransformComponent()))
+            for (Transform* parent = transform->GetParent(); parent != nullptr; parent = parent->GetParent())
+                ++depth;
+    m_DepthBuckets[std::min(depth, kDepthBucketCount - 1)].PushBack(body->GetDepthNode());
     m_RigidbodySetChanged = 1;
 }
 
 void Physics2DManager::RemoveRigidbody(Rigidbody2D* body)
 {
+    body->GetDepthNode().RemoveFromList();
+    body->GetInterpolationNode().RemoveFromList();
     m_RigidbodySetChanged = 1;
 }
 
@@ -145,9 +206,7 @@ size_t Physics2DManager::ColliderPairHash::operator()(const ColliderPair& pair) 
 
 Physics2DManager::ColliderPair Physics2DManager::MakePairKey(const Collider2D* a, const Collider2D* b)
 {
-    const Object* objectA = reinterpret_cast<const Object*>(a);
-    const Object* objectB = reinterpret_cast<const Object*>(b);
-    return objectA->GetInstanceID() <= objectB->GetInstanceID() ? ColliderPair(a, b) : ColliderPair(b, a);
+    return a->GetInstanceID() <= b->GetInstanceID() ? ColliderPair(a, b) : ColliderPair(b, a);
 }
 
 bool Physics2DManager::IsIgnoringCollision(const Collider2D* a, const Collider2D* b) const

@@ -11,9 +11,7 @@
 #include <box2d/box2d.h>
 #include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector2f.h"
-#include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
 
@@ -25,25 +23,6 @@ class Ray;
 struct RaycastHit2D;
 // The default alignment of dynamic_array, spelled out for the incomplete hit type.
 typedef dynamic_array<RaycastHit2D, 16> RaycastHit2DList;
-
-// The manager's share of a Rigidbody2D. The rigid body holds one as the
-// public member `m_StepState`, built with itself as owner. The step also
-// uses these members of Rigidbody2D: `b2Body* GetBody() const`,
-// `UInt8 m_Interpolate` (0 none, 1 interpolate, 2 extrapolate),
-// `RestoreVelocity()`, `RestoreAngularVelocity()`, `ResetBody()` and
-// `Vector2f GetVelocity() const`.
-struct Rigidbody2DStepState
-{
-    explicit Rigidbody2DStepState(Rigidbody2D* owner) : depthNode(owner), interpolationNode(owner) {}
-
-    IntrusiveListNode<Rigidbody2D> depthNode;         // the bucket of its hierarchy depth
-    IntrusiveListNode<Rigidbody2D> interpolationNode; // the interpolation list
-    Vector3f startPosition = Vector3f(0.0f, 0.0f, 0.0f);
-    Quaternionf startRotation = Quaternionf::identity();
-    Vector3f lastWrittenPosition = Vector3f(0.0f, 0.0f, 0.0f);
-    UInt8 writing = 0;        // 1 while the module writes the transform
-    UInt8 startPoseValid = 0; // the start pose was stored by a step
-};
 
 // The contacts code's part of the step, installed by it (see
 // SetPhysics2DContactHooks). Every member may be null.
@@ -77,8 +56,10 @@ public:
     // Once per frame after the fixed-step loop.
     void Interpolate() override;
 
-    // Into the bucket of its transform's depth (63 for deeper ones); marks
-    // the rigid-body set changed. On body creation and parent changes.
+    // Into the bucket of its transform's depth (63 for deeper ones), through
+    // its depth node; marks the rigid-body set changed. On body creation and
+    // parent changes. The step uses Rigidbody2D's SavePose,
+    // WriteBodyPoseToTransform and InterpolatePose for the per-body work.
     void AddRigidbody(Rigidbody2D* body);
     // Out of both lists; marks the set changed. On body destruction.
     void RemoveRigidbody(Rigidbody2D* body);

@@ -131,24 +131,11 @@ public:
     // active, else the first such one up the parents, else null.
     static Rigidbody2D* FindAttachedRigidbody(GameObject* gameObject, Rigidbody2D* ignored);
 
-    // The manager's links and the state its step and interpolation read.
-    IntrusiveListNode<Rigidbody2D>& GetInterpolationNode() { return m_InterpolationNode; }
-    IntrusiveListNode<Rigidbody2D>& GetDepthNode() { return m_DepthNode; }
-    bool IsStartPoseValid() const { return m_StartPoseValid != 0; }
-    void InvalidateStartPose() { m_StartPoseValid = 0; }
-    const Vector3f& GetStartPosition() const { return m_StartPosition; }
-    const Quaternionf& GetStartRotation() const { return m_StartRotation; }
-    const Vector3f& GetLastWrittenPosition() const { return m_LastWrittenPosition; }
     bool IsLinearOverridePending() const { return m_LinearOverridePending != 0; }
     bool IsAngularOverridePending() const { return m_AngularOverridePending != 0; }
 
-private:
-    void WriteTransformPose(const Vector3f& position, const Quaternionf& rotation);
-    void SetBodyLinearVelocity(const Vector2f& velocity);
-    void SetBodyAngularVelocity(float radiansPerSecond);
-    void RecreateAttachedJoints();
-
-    // Serialized, in stream order.
+    // Serialized, in stream order; the setters above clamp, CheckConsistency
+    // clamps what was loaded.
     float m_Mass;
     float m_LinearDrag;
     float m_AngularDrag;
@@ -159,6 +146,20 @@ private:
     UInt8 m_SleepingMode;
     UInt8 m_CollisionDetection;
 
+    // The manager's links and the state its step and interpolation read.
+    IntrusiveListNode<Rigidbody2D>& GetInterpolationNode() { return m_InterpolationNode; }
+    IntrusiveListNode<Rigidbody2D>& GetDepthNode() { return m_DepthNode; }
+    bool IsStartPoseValid() const { return m_StartPoseValid != 0; }
+    void InvalidateStartPose() { m_StartPoseValid = 0; }
+    const Vector3f& GetStartPosition() const { return m_StartPosition; }
+    const Quaternionf& GetStartRotation() const { return m_StartRotation; }
+    const Vector3f& GetLastWrittenPosition() const { return m_LastWrittenPosition; }
+
+private:
+    void WriteTransformPose(const Vector3f& position, const Quaternionf& rotation);
+    void SetBodyLinearVelocity(const Vector2f& velocity);
+    void SetBodyAngularVelocity(float radiansPerSecond);
+
     // Run-time state.
     b2Body* m_Body = nullptr;
     IntrusiveListNode<Rigidbody2D> m_InterpolationNode;
@@ -166,10 +167,10 @@ private:
     Vector3f m_StartPosition;
     Quaternionf m_StartRotation;
     Vector3f m_LastWrittenPosition;
-    Vector2f m_SavedVelocity;
-    float m_SavedAngularVelocity = 0.0f;
-    UInt8 m_Writing = 0;
+    UInt8 m_Writing = 0;  // set while the module writes the transform
     UInt8 m_StartPoseValid = 0;
+    Vector2f m_SavedVelocity;
+    float m_SavedAngularVelocity = 0.0f;  // radians per second
     UInt8 m_LinearOverridePending = 0;
     UInt8 m_AngularOverridePending = 0;
 };
