@@ -118,32 +118,37 @@ TEST_F(Physics2DScriptBindingsTest, RegistersTheRowsWithTheirSignatures)
 
 TEST_F(Physics2DScriptBindingsTest, GetRayIntersectionNonAllocFillsTheCallersArrayWithTwinsFrontToBack)
 {
-    BoxCollider2D& back = AddBox(MakeGameObject("Back", Vector3f(0, 0, 1)), Vector2f(2, 2));
-    BoxCollider2D& front = AddBox(MakeGameObject("Front", Vector3f(0.5f, 0, 0)), Vector2f(2, 2));
+    // Five boxes on the ray at z 0..4, made out of depth order, and one beside it.
+    BoxCollider2D* boxes[5] = {};
+    for (int z : {3, 0, 4, 1, 2})
+        boxes[z] = &AddBox(MakeGameObject("Box", Vector3f(0.1f * z, 0, float(z))), Vector2f(2, 2));
     AddBox(MakeGameObject("Aside", Vector3f(10, 0, 0.5f)), Vector2f(1, 1));
     const VelmoEngine::Ray ray(VelmoEngine::Vector3{0.2f, 0, -10}, VelmoEngine::Vector3{0, 0, 1});
     const float infinity = std::numeric_limits<float>::infinity();
+    using Hits = managed::Array<VelmoEngine::RaycastHit2D>;
 
-    Ref<managed::Array<VelmoEngine::RaycastHit2D>> results = managed::Array<VelmoEngine::RaycastHit2D>::Create(3);
-    ASSERT_EQ(VelmoEngine::Physics2D::GetRayIntersectionNonAlloc(ray, results, infinity, -1), 2);
-    const VelmoEngine::RaycastHit2D& first = (*results)[0];
-    const VelmoEngine::RaycastHit2D& second = (*results)[1];
-    EXPECT_EQ(first.m_Collider.Get(), TwinOf<VelmoEngine::BoxCollider2D>(front)); // a twin of its own class
-    EXPECT_EQ(second.m_Collider.Get(), TwinOf<VelmoEngine::BoxCollider2D>(back));
-    EXPECT_NE(first.m_Collider.Get(), nullptr);
-    EXPECT_FLOAT_EQ(first.m_Point.x, 0.2f);
-    EXPECT_FLOAT_EQ(first.m_Distance, 10.0f); // t along the ray, unscaled for an infinite distance
-    EXPECT_FLOAT_EQ(second.m_Fraction, 11.0f);
-    EXPECT_EQ((*results)[2].m_Collider.Get(), nullptr); // past the hits: untouched
+    Ref<Hits> all = Hits::Create(6);
+    ASSERT_EQ(VelmoEngine::Physics2D::GetRayIntersectionNonAlloc(ray, all, infinity, -1), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        const VelmoEngine::RaycastHit2D& hit = (*all)[i];
+        ASSERT_NE(hit.m_Collider.Get(), nullptr);
+        EXPECT_EQ(hit.m_Collider.Get(), TwinOf<VelmoEngine::BoxCollider2D>(*boxes[i])); // a twin of its own class
+        EXPECT_FLOAT_EQ(hit.m_Point.x, 0.2f);
+        EXPECT_FLOAT_EQ(hit.m_Distance, 10.0f + i); // t along the ray, unscaled for an infinite distance
+        EXPECT_FLOAT_EQ(hit.m_Fraction, 10.0f + i);
+    }
+    EXPECT_EQ((*all)[5].m_Collider.Get(), nullptr); // past the hits: untouched
 
-    Ref<managed::Array<VelmoEngine::RaycastHit2D>> one = managed::Array<VelmoEngine::RaycastHit2D>::Create(1);
-    EXPECT_EQ(VelmoEngine::Physics2D::GetRayIntersectionNonAlloc(ray, one, infinity, -1), 1);
-    EXPECT_EQ((*one)[0].m_Collider.Get(), first.m_Collider.Get());
-    EXPECT_EQ(VelmoEngine::Physics2D::GetRayIntersectionNonAlloc(ray, managed::Array<VelmoEngine::RaycastHit2D>::Create(0),
-                                                                 infinity, -1),
-              0);
+    // Capacity 2 of 5 hits: the two in front.
+    Ref<Hits> two = Hits::Create(2);
+    EXPECT_EQ(VelmoEngine::Physics2D::GetRayIntersectionNonAlloc(ray, two, infinity, -1), 2);
+    EXPECT_EQ((*two)[0].m_Collider.Get(), (*all)[0].m_Collider.Get());
+    EXPECT_EQ((*two)[1].m_Collider.Get(), (*all)[1].m_Collider.Get());
+    EXPECT_EQ(VelmoEngine::Physics2D::GetRayIntersectionNonAlloc(ray, Hits::Create(0), infinity, -1), 0);
     // Layer 0 left out of the mask: nothing.
-    EXPECT_EQ(VelmoEngine::Physics2D::GetRayIntersectionNonAlloc(ray, results, infinity, ~1), 0);
+    EXPECT_EQ(VelmoEngine::Physics2D::GetRayIntersectionNonAlloc(ray, two, infinity, ~1), 0);
 }
 
 TEST_F(Physics2DScriptBindingsTest, GetRayIntersectionNonAllocRefusesANullOrForeignArray)
