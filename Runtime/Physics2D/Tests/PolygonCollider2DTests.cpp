@@ -13,10 +13,6 @@
 
 namespace polygoncollider2dtests
 {
-inline scenetest::SceneTestClass<Collider2D> s_Collider2DClass;
-inline scenetest::SceneTestClass<PolygonColliderBase2D> s_PolygonBaseClass;
-inline scenetest::SceneTestClass<PolygonCollider2D> s_PolygonClass;
-
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 typedef std::vector<Vector2f> Path;
 
