@@ -22,8 +22,16 @@ const float kInf = std::numeric_limits<float>::infinity();
 class Physics2DSettingsTest : public physics2dtest::Physics2DTest
 {
 protected:
+    void SetUp() override
+    {
+        physics2dtest::Physics2DTest::SetUp();
+        // Raw bodies have no colliders for the module's filter to accept.
+        m_SavedHooks = GetPhysics2DContactHooks();
+        SetPhysics2DContactHooks(Physics2DContactHooks());
+    }
     void TearDown() override
     {
+        SetPhysics2DContactHooks(m_SavedHooks);
         for (b2Body* body : m_RawBodies)
             GetPhysics2DWorld()->DestroyBody(body);
         m_RawBodies.clear();
@@ -44,6 +52,7 @@ protected:
         return body;
     }
     std::vector<b2Body*> m_RawBodies;
+    Physics2DContactHooks m_SavedHooks;
 };
 
 TEST_F(Physics2DSettingsTest, ModuleStateExistsFromClassInitialisation)
@@ -239,8 +248,12 @@ TEST_F(Physics2DSettingsTest, ModuleClassesHaveTheirIDsBasesAndKinds)
         {53, "Collider2D", 8, true},           {58, "CircleCollider2D", 53, false},
         {60, "PolygonCollider2D", 69, false},  {69, "PolygonColliderBase2D", 53, true},
         {61, "BoxCollider2D", 53, false},      {68, "EdgeCollider2D", 53, false},
-        {62, "PhysicsMaterial2D", 130, false},
+        {230, "Joint2D", 8, true},             {229, "AnchoredJoint2D", 230, true},
+        {231, "SpringJoint2D", 229, false},    {232, "DistanceJoint2D", 229, false},
+        {233, "HingeJoint2D", 229, false},     {234, "SliderJoint2D", 229, false},
+        {235, "WheelJoint2D", 229, false},     {62, "PhysicsMaterial2D", 130, false},
     };
+    static_assert(std::size(classes) == 16);
     for (const Expect& e : classes)
     {
         const ClassInfo* info = FindClassInfo(e.classID);

@@ -2,6 +2,7 @@
 // hooks around each world step, the depth buckets, the ignored pairs, the
 // collider transform messages and the module's entry in the module table.
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
@@ -100,6 +101,8 @@ TEST_F(Physics2DWorldTest, ContactHooksRunAroundTheWorldStep)
 TEST_F(Physics2DWorldTest, StepUsesTheSettingsIterations)
 {
     // Too few position iterations leave a deep overlap partly unresolved.
+    // Raw bodies have no colliders for the module's filter to accept.
+    SetPhysics2DContactHooks(Physics2DContactHooks());
     auto overlapAfterOneStep = [this](int positionIterations) {
         b2BodyDef def;
         def.position.Set(-500.0f, 0.0f);
@@ -203,6 +206,108 @@ TEST_F(Physics2DWorldTest, ColliderTransformMessagesSwitchEveryConcreteCollider)
     // A step leaves them on.
     manager.Step();
     EXPECT_TRUE(manager.GetColliderTransformMessages());
+}
+
+// Rigid bodies driven through the manager's step and interpolation, with no
+// gravity so poses move only by the velocities set here.
+class Physics2DManagerStepTest : public Physics2DWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        Physics2DWorldTest::SetUp();
+        GetPhysics2DSettings().m_Gravity = Vector2f(0.0f, 0.0f);
+        GetPhysics2DSettings().ApplyGravity();
+    }
+    Rigidbody2D& Body(GameObject& go, UInt8 interpolation = Rigidbody2D::kNoInterpolation)
+    {
+        Rigidbody2D& rb = AddComponent<Rigidbody2D>(go);
+        rb.SetInterpolation(interpolation);
+        return rb;
+    }
+    static float X(GameObject& go) { return TransformOf(go).GetPosition().x; }
+};
+
+TEST_F(Physics2DManagerStepTest, ParentsAreWrittenBeforeTheirChildren)
+{
+    GameObject& parent = MakeGameObject("Parent", Vector3f(0.0f, 10.0f, 0.0f));
+    GameObject& child = MakeGameObject("Child", Vector3f(3.0f, 10.0f, 0.0f), Quaternionf::identity(), &TransformOf(parent));
+    Rigidbody2D& parentBody = Body(parent);
+    Rigidbody2D& childBody = Body(child);
+    parentBody.GetBody()->SetLinearVelocity(b2Vec2(5.0f, 0.0f));
+    ASSERT_EQ(childBody.GetBody()->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
+
+    GetTimeManager().SetFixedDeltaTime(0.02f);
+    GetPhysics2DManager()->Step();
+    // The parent's write carried the child along; the child's own write put it back.
+    EXPECT_NEAR(X(parent), 0.1f, 1e-5f);
+    EXPECT_NEAR(X(child), 3.0f, 1e-5f);
+    EXPECT_NEAR(childBody.GetBody()->GetPosition().x, 3.0f, 1e-5f);
+}
+
+TEST_F(Physics2DManagerStepTest, RestingBodyIsNeitherWrittenNorInterpolated)
+{
+    GameObject& go = MakeGameObject("Resting", Vector3f(1.0f, 0.0f, 0.0f));
+    Rigidbody2D& rb = Body(go, Rigidbody2D::kInterpolate);
+    RunFrames(2);
+    rb.GetBody()->SetAwake(false);
+    rb.GetBody()->SetTransform(b2Vec2(4.0f, 0.0f), 0.0f); // does not wake it
+    RunFrames(3);
+    EXPECT_FALSE(rb.GetBody()->IsAwake());
+    EXPECT_EQ(X(go), 1.0f);
+}
+
+TEST_F(Physics2DManagerStepTest, InterpolationSwitchedOnWaitsForAStepThatStoredItsStartPose)
+{
+    GameObject& go = MakeGameObject("Late", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody2D& rb = Body(go);
+    rb.GetBody()->SetLinearVelocity(b2Vec2(10.0f, 0.0f));
+    // Frame 3 ends 0.01 s after its last fixed step: t = 0.5 from here on.
+    RunFrames(3);
+    const float fixedDelta = GetTimeManager().GetFixedDeltaTime();
+    Physics2DManager& manager = *GetPhysics2DManager();
+
+    rb.SetInterpolation(Rigidbody2D::kInterpolate);
+    manager.Interpolate(); // not in the list before a step
+    EXPECT_EQ(X(go), rb.GetBody()->GetPosition().x);
+    manager.Step(); // joins the list after the start poses were taken
+    manager.Interpolate();
+    EXPECT_EQ(X(go), rb.GetBody()->GetPosition().x);
+    manager.Step(); // now with a start pose
+    manager.Interpolate();
+    EXPECT_NEAR(X(go), rb.GetBody()->GetPosition().x - 0.5f * 10.0f * fixedDelta, 1e-4f);
+}
+
+TEST_F(Physics2DManagerStepTest, PastAFullStepInterpolationShowsTheBodyAndExtrapolationMovesOn)
+{
+    GameObject& smooth = MakeGameObject("Interpolated");
+    GameObject& ahead = MakeGameObject("Extrapolated", Vector3f(0.0f, 5.0f, 0.0f));
+    Rigidbody2D& interpolated = Body(smooth, Rigidbody2D::kInterpolate);
+    Rigidbody2D& extrapolated = Body(ahead, Rigidbody2D::kExtrapolate);
+    for (Rigidbody2D* rb : {&interpolated, &extrapolated})
+        rb->GetBody()->SetLinearVelocity(b2Vec2(10.0f, 0.0f));
+    RunFrames(3);
+    // A frame whose fixed steps did not run: the frame time is 2.5 steps past the last one.
+    TimeManager& time = GetTimeManager();
+    time.Update();
+    const float elapsed = static_cast<float>(time.GetFrameTimeSet().m_Time - time.GetFixedTimeSet().m_Time);
+    ASSERT_GT(elapsed / time.GetFixedDeltaTime(), 1.0f);
+    GetPhysics2DManager()->Interpolate();
+    EXPECT_NEAR(X(smooth), interpolated.GetBody()->GetPosition().x, 1e-5f);
+    EXPECT_NEAR(X(ahead), extrapolated.GetBody()->GetPosition().x + 10.0f * elapsed, 1e-4f);
+}
+
+TEST_F(Physics2DManagerStepTest, BodyPushedToANonFinitePoseIsFoundAtTheOrigin)
+{
+    GameObject& go = MakeGameObject("Lost", Vector3f(2.0f, 3.0f, 5.0f));
+    Rigidbody2D& rb = Body(go);
+    // No fixtures: Box2D's tree never sees the pose.
+    rb.GetBody()->SetTransform(b2Vec2(std::numeric_limits<float>::infinity(), 3.0f), 0.0f);
+    rb.GetBody()->SetLinearVelocity(b2Vec2(1.0f, 1.0f));
+    GetPhysics2DManager()->Step();
+    EXPECT_EQ(rb.GetBody()->GetPosition(), b2Vec2(0.0f, 0.0f));
+    EXPECT_EQ(rb.GetBody()->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
+    EXPECT_EQ(TransformOf(go).GetPosition(), Vector3f(0.0f, 0.0f, 5.0f));
 }
 
 int s_BindingsStarts = 0;

@@ -607,6 +607,22 @@ TEST_F(Rigidbody2DTest, InterpolationAndExtrapolationBetweenSteps)
     }
 }
 
+TEST_F(Rigidbody2DTest, InterpolationSwitchedOnJoinsAtTheNextStep)
+{
+    GameObject& go = MakeWith("Late", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody2D& rb = AddBody(go);
+    RunFixedSteps(1);
+    rb.SetInterpolation(Rigidbody2D::kInterpolate);
+    EXPECT_FALSE(rb.GetInterpolationNode().IsInList());
+    RunFixedSteps(1); // joins the list; no start pose stored yet
+    EXPECT_TRUE(rb.GetInterpolationNode().IsInList());
+    EXPECT_FALSE(rb.IsStartPoseValid());
+    RunFixedSteps(1);
+    EXPECT_TRUE(rb.IsStartPoseValid());
+    rb.SetInterpolation(7); // out of range: off
+    EXPECT_EQ(rb.GetInterpolation(), Rigidbody2D::kNoInterpolation);
+}
+
 TEST_F(Rigidbody2DTest, KinematicRootMotionMovesTheBodyAndIsConsumed)
 {
     GameObject& go = MakeWith("Walker", Vector3f(1.0f, 1.0f, 0.0f));
