@@ -17,23 +17,28 @@
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Tests/Physics2DTestSupport.h"
+#include "Runtime/Scene/RendererOrMeshBounds.h"
 
 namespace collider2dtests
 {
-inline scenetest::SceneTestClass<Collider2D> s_Collider2DClass;
-inline scenetest::SceneTestClass<BoxCollider2D> s_BoxClass;
-inline scenetest::SceneTestClass<CircleCollider2D> s_CircleClass;
-inline scenetest::SceneTestClass<EdgeCollider2D> s_EdgeClass;
-inline scenetest::SceneTestClass<PolygonColliderBase2D> s_PolygonBaseClass;
-inline scenetest::SceneTestClass<PolygonCollider2D> s_PolygonClass;
-inline scenetest::SceneTestClass<PhysicsMaterial2D> s_MaterialClass;
-
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
 Quaternionf RotationZ(float degrees)
 {
     return EulerToQuaternion(Vector3f(0.0f, 0.0f, degrees * 0.017453292f));
+}
+
+// The polygon's vertices in its body's frame, sorted.
+std::vector<Vector2f> BodyVertices(const b2Fixture* fixture)
+{
+    const auto* shape = static_cast<const b2PolygonShape*>(fixture->GetShape());
+    std::vector<Vector2f> out;
+    for (int i = 0; i < shape->m_count; ++i)
+        out.emplace_back(shape->m_vertices[i].x, shape->m_vertices[i].y);
+    auto key = [](const Vector2f& v) { return std::make_pair(std::lround(v.x * 1000), std::lround(v.y * 1000)); };
+    std::sort(out.begin(), out.end(), [&](const Vector2f& a, const Vector2f& b) { return key(a) < key(b); });
+    return out;
 }
 
 // The polygon's vertices in world space, sorted (order is Box2D's business).
@@ -199,8 +204,7 @@ TEST_F(Collider2DTest, FixturesExistOnlyWhileEnabledAndActive)
     GameObject& go = MakeGameObject("Circle");
     CircleCollider2D& circle = AddComponent<CircleCollider2D>(go);
     ASSERT_EQ(circle.GetFixtures().size(), 1u);
-    const int32 before = GetPhysics2DStaticBody()->GetFixtureList() != nullptr ? 1 : 0;
-    EXPECT_EQ(before, 1);
+    EXPECT_EQ(GetPhysics2DStaticBody()->GetFixtureList(), circle.GetFixtures()[0]);
 
     circle.SetEnabled(false);
     EXPECT_TRUE(circle.GetFixtures().empty());
@@ -392,29 +396,165 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Collider2DTest, ResetValues)
 {
-    physics2dtest::EnsurePhysics2DRuntime();
     BoxCollider2D* box = CreateObjectFromCode<BoxCollider2D>();
     CircleCollider2D* circle = CreateObjectFromCode<CircleCollider2D>();
     EdgeCollider2D* edge = CreateObjectFromCode<EdgeCollider2D>();
     EXPECT_EQ(box->m_Size, Vector2f(1, 1));
     EXPECT_EQ(box->m_Center, Vector2f(0, 0));
     EXPECT_FLOAT_EQ(circle->m_Radius, 0.5f);
+    EXPECT_EQ(circle->m_Center, Vector2f(0, 0));
     EXPECT_EQ(std::vector<Vector2f>(edge->m_Points.begin(), edge->m_Points.end()),
               (std::vector<Vector2f>{{-0.5f, 0}, {0.5f, 0}}));
     EXPECT_FALSE(box->GetIsTrigger());
     EXPECT_EQ(box->GetMaterial(), nullptr);
-    // Without renderer or mesh bounds the smart reset gives the Reset values
-    // (the edge keeps its points).
-    box->m_Size = Vector2f(3, 3);
-    box->ContextualReset();
-    EXPECT_EQ(box->m_Size, Vector2f(1, 1));
-    const Vector2f line[2] = {{0, 0}, {4, 0}};
-    edge->SetPoints(line, 2);
-    edge->ContextualReset();
-    EXPECT_EQ(edge->m_Points[1], Vector2f(4, 0));
     DestroyObjectChecked(box);
     DestroyObjectChecked(circle);
     DestroyObjectChecked(edge);
+}
+
+// The smart resets fit the renderer's or mesh's local bounds; without
+// bounds box and circle take their Reset values and the edge keeps its line.
+struct FitCase
+{
+    const char* name;
+    bool bounds;
+    Vector3f center, extent;
+    Vector2f boxSize, boxCenter;
+    float radius;
+    Vector2f circleCenter;
+    std::vector<Vector2f> edge;
+};
+
+AABB s_FitBounds;
+
+TEST_F(Collider2DTest, SmartResetsFitTheBounds)
+{
+    const Vector2f line[2] = {{0, 0}, {4, 0}};
+    const FitCase cases[] = {
+        {"bounds", true, {1, 2, 0}, {3, 0.5f, 1}, {6, 1}, {1, 2}, 3.0f, {1, 2}, {{-2, 2}, {4, 2}}},
+        {"flat bounds", true, {1, 2, 0}, {0.00001f, 0.75f, 0}, {0.0001f, 1.5f}, {1, 2}, 0.75f, {1, 2}, {{-0.5f, 0}, {0.5f, 0}}},
+        {"no bounds", false, {}, {}, {1, 1}, {0, 0}, 0.5f, {0, 0}, {line[0], line[1]}},
+    };
+    for (const FitCase& c : cases)
+    {
+        s_FitBounds = AABB(c.center, c.extent);
+        SetRendererOrMeshBoundsFunction(c.bounds ? [](GameObject&, AABB& out) {
+            out = s_FitBounds;
+            return true;
+        } : RendererOrMeshBoundsFunction(nullptr));
+        GameObject& go = MakeGameObject(c.name);
+        BoxCollider2D& box = AddComponent<BoxCollider2D>(go);
+        CircleCollider2D& circle = AddComponent<CircleCollider2D>(go);
+        EdgeCollider2D& edge = AddComponent<EdgeCollider2D>(go);
+        box.m_Size = Vector2f(7, 7);
+        circle.m_Radius = 7;
+        edge.SetPoints(line, 2);
+        box.ContextualReset();
+        circle.ContextualReset();
+        edge.ContextualReset();
+        EXPECT_EQ(box.m_Size, c.boxSize) << c.name;
+        EXPECT_EQ(box.m_Center, c.boxCenter) << c.name;
+        EXPECT_FLOAT_EQ(circle.m_Radius, c.radius) << c.name;
+        EXPECT_EQ(circle.m_Center, c.circleCenter) << c.name;
+        EXPECT_EQ(std::vector<Vector2f>(edge.m_Points.begin(), edge.m_Points.end()), c.edge) << c.name;
+    }
+    SetRendererOrMeshBoundsFunction(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Colliders on rigid bodies
+
+TEST_F(Collider2DTest, BoxOnARotatedChildLiesInTheRigidbodyFrame)
+{
+    GameObject& parent = MakeGameObject("Body", Vector3f(1, 1, 0), RotationZ(30));
+    TransformOf(parent).SetLocalScale(Vector3f(2, 2, 1));
+    Rigidbody2D& body = AddComponent<Rigidbody2D>(parent);
+    GameObject& child = MakeGameObject("Child", Vector3f(0, 0, 0), Quaternionf::identity(), &TransformOf(parent));
+    TransformOf(child).SetLocalPosition(Vector3f(1, 0, 0));
+    TransformOf(child).SetLocalRotation(RotationZ(90));
+    BoxCollider2D& box = AddComponent<BoxCollider2D>(child);
+    box.SetSize(Vector2f(2, 1));
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_EQ(box.GetFixtures()[0]->GetBody(), body.GetBody());
+    EXPECT_EQ(box.GetAttachedRigidbody(), &body);
+    // The body frame has no scale: the child (world scale 1, its parent's
+    // 2 undone by re-parenting) sits at 2 along the body's x, the 2 x 1 box
+    // turned upright.
+    ExpectNear(BodyVertices(box.GetFixtures()[0]), {{1.5f, -1}, {1.5f, 1}, {2.5f, -1}, {2.5f, 1}});
+
+    TransformOf(child).SetLocalPosition(Vector3f(0, 1, 0));
+    ExpectNear(BodyVertices(box.GetFixtures()[0]), {{-0.5f, 1}, {-0.5f, 3}, {0.5f, 1}, {0.5f, 3}});
+}
+
+TEST_F(Collider2DTest, OwnRigidbodyTakesTheShapeScaledOnly)
+{
+    GameObject& go = MakeGameObject("Body", Vector3f(4, 0, 0), RotationZ(45));
+    TransformOf(go).SetLocalScale(Vector3f(3, 1, 1));
+    Rigidbody2D& body = AddComponent<Rigidbody2D>(go);
+    BoxCollider2D& box = AddComponent<BoxCollider2D>(go);
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_EQ(box.GetAttachedRigidbody(), &body);
+    ExpectNear(BodyVertices(box.GetFixtures()[0]), {{-1.5f, -0.5f}, {-1.5f, 0.5f}, {1.5f, -0.5f}, {1.5f, 0.5f}});
+}
+
+TEST_F(Collider2DTest, ReparentingMovesTheFixturesToTheNewBody)
+{
+    GameObject& owner = MakeGameObject("Body", Vector3f(5, 0, 0));
+    Rigidbody2D& body = AddComponent<Rigidbody2D>(owner);
+    GameObject& go = MakeGameObject("Circle", Vector3f(6, 0, 0));
+    CircleCollider2D& circle = AddComponent<CircleCollider2D>(go);
+    EXPECT_EQ(circle.GetAttachedRigidbody(), nullptr);
+
+    TransformOf(go).SetParent(&TransformOf(owner));
+    ASSERT_EQ(circle.GetFixtures().size(), 1u);
+    EXPECT_EQ(circle.GetAttachedRigidbody(), &body);
+    const auto* shape = static_cast<const b2CircleShape*>(circle.GetFixtures()[0]->GetShape());
+    EXPECT_NEAR(shape->m_p.x, 1.0f, 1e-5f);
+
+    TransformOf(go).SetParent(nullptr);
+    EXPECT_EQ(circle.GetAttachedRigidbody(), nullptr);
+    EXPECT_EQ(circle.GetFixtures()[0]->GetBody(), GetPhysics2DStaticBody());
+}
+
+// A trigger's fixtures leave the body's mass rule: the centre moves back.
+TEST_F(Collider2DTest, TriggerFixturesDoNotCountForMass)
+{
+    GameObject& go = MakeGameObject("Body");
+    Rigidbody2D& body = AddComponent<Rigidbody2D>(go);
+    BoxCollider2D& box = AddComponent<BoxCollider2D>(go);
+    box.SetCenter(Vector2f(3, 0));
+    EXPECT_NEAR(body.GetBody()->GetLocalCenter().x, 3.0f, 1e-5f);
+    box.SetIsTrigger(true);
+    EXPECT_NEAR(body.GetBody()->GetLocalCenter().x, 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(body.GetBody()->GetMass(), body.GetMass());
+}
+
+// A layer the matrix now forbids ends the contact at the next step.
+TEST_F(Collider2DTest, ChangingTheLayerRefiltersTheFixtures)
+{
+    GameObject& ground = MakeGameObject("Ground");
+    BoxCollider2D& floor = AddComponent<BoxCollider2D>(ground);
+    floor.SetSize(Vector2f(10, 1));
+    GameObject& faller = MakeGameObject("Faller", Vector3f(0, 0.99f, 0));
+    AddComponent<Rigidbody2D>(faller);
+    AddComponent<BoxCollider2D>(faller);
+    auto touching = [] {
+        int count = 0;
+        for (b2Contact* c = GetPhysics2DWorld()->GetContactList(); c != nullptr; c = c->GetNext())
+            count += c->IsTouching() ? 1 : 0;
+        return count;
+    };
+    RunFixedSteps(2);
+    ASSERT_EQ(touching(), 1);
+
+    Physics2DSettings& settings = GetPhysics2DSettings();
+    settings.m_LayerCollisionMatrix[0] &= ~(1u << 8);
+    settings.m_LayerCollisionMatrix[8] &= ~1u;
+    ground.SetLayer(8);
+    RunFixedSteps(1);
+    EXPECT_EQ(touching(), 0);
+    settings.m_LayerCollisionMatrix[0] = 0xFFFFFFFFu;
+    settings.m_LayerCollisionMatrix[8] = 0xFFFFFFFFu;
 }
 
 // ---------------------------------------------------------------------------
