@@ -405,6 +405,30 @@ TEST_F(Contacts2DTest, EachSideHearsTheOtherSidesCollider)
     EXPECT_NE(Contacts2DProbe::Journal()[0].side, Contacts2DProbe::Journal()[1].side);
 }
 
+// The report's normal runs from A to B and its relative velocity is B's minus A's.
+TEST_F(Contacts2DTest, CollisionReportHoldsTheManifoldFromAToB)
+{
+    GameObject& ground = MakeActor("G", Vector3f(0, 0, 0), kNoBody, false);
+    GameObject& box = MakeActor("D", Vector3f(0, 1.2f, 0), kDynamic, false);
+    BodyOf(box).SetVelocity(Vector2f(0, -3));
+    const Collision2DReport* report = nullptr;
+    for (int step = 0; step < 20 && report == nullptr; ++step)
+    {
+        RunFixedSteps(1);
+        report = GetCollisionListener2D().FindReport(&ColliderOf(ground), &ColliderOf(box));
+    }
+    ASSERT_NE(report, nullptr);
+    ASSERT_EQ(report->pointCount, 2);
+    const bool groundIsA = report->colliderA == &ColliderOf(ground);
+    EXPECT_EQ(report->rigidbodyA, groundIsA ? nullptr : &BodyOf(box));
+    const float up = groundIsA ? 1.0f : -1.0f;  // from A toward B
+    EXPECT_NEAR(report->normal.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(report->normal.y, up, 1e-4f);
+    EXPECT_LT(report->relativeVelocity.y * up, -1.0f);  // B and A closing along the normal
+    for (const Vector2f& point : report->points)
+        EXPECT_NEAR(point.y, 0.5f, 0.05f);
+}
+
 // --- The filter ----------------------------------------------------------------
 
 struct FilterCase
