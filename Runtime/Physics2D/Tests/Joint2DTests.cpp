@@ -352,15 +352,21 @@ TEST_F(Joint2DTest, ReferenceAngleIsKeptByRecreationAndMeasuredAfterDisabling)
         other.GetBody()->SetTransform(Position(other), 30.0f * kDegToRad);
         AnchoredJoint2D& joint = AddJoint(body, c.className);
         joint.SetConnectedRigidBody(&other);
+        joint.SetConnectedAnchor(Vector2f(1, 0));
         joint.SetEnabled(true);
         ASSERT_NE(nullptr, joint.GetJoint()) << c.className;
         EXPECT_NEAR(30.0f * kDegToRad, c.reference(*joint.GetJoint()), 1e-5f) << c.className;
 
-        // Turned further, then the body's joints re-created (a transform move):
-        // the rest angle stays; an anchor change re-creates with it too.
-        other.GetBody()->SetTransform(Position(other), 80.0f * kDegToRad);
-        Joint2D::RecreateJoints(*body.GetBody());
+        // The connected body's transform turned further re-creates the joint
+        // with the rest angle it had; an anchor change does too.
+        // (The scale shows the re-creation: the connected anchor doubles.)
+        Transform& otherTransform = TransformOf(*other.GetGameObject());
+        otherTransform.SetRotation(EulerToQuaternion(Vector3f(0, 0, 80.0f * kDegToRad)));
+        otherTransform.SetLocalScale(Vector3f(2, 2, 1));
+        EXPECT_NEAR(80.0f * kDegToRad, other.GetBody()->GetAngle(), 1e-5f);
         ASSERT_NE(nullptr, joint.GetJoint());
+        const b2Vec2 anchorB = other.GetBody()->GetLocalPoint(joint.GetJoint()->GetAnchorB());
+        EXPECT_NEAR(2.0f, anchorB.x, 1e-5f) << c.className;
         EXPECT_NEAR(30.0f * kDegToRad, c.reference(*joint.GetJoint()), 1e-5f) << c.className;
         joint.SetAnchor(Vector2f(0.5f, 0));
         EXPECT_NEAR(30.0f * kDegToRad, c.reference(*joint.GetJoint()), 1e-5f) << c.className;
@@ -531,8 +537,8 @@ TEST_F(Joint2DTest, JointsThatWaitForTheirConnectedBody)
 
 TEST_F(Joint2DTest, StiffnessFollowsTheBodysMass)
 {
-    // Spring and wheel stiffness is mass × (2π f)²: applying new mass data
-    // and telling the joints sets it again.
+    // Spring and wheel stiffness is mass × (2π f)²: the rigid body's new
+    // mass data sets it again.
     struct Case { const char* className; float (*stiffness)(b2Joint&); };
     const Case cases[] = {
         {"SpringJoint2D", [](b2Joint& j) { return static_cast<b2DistanceJoint&>(j).GetStiffness(); }},
@@ -551,11 +557,8 @@ TEST_F(Joint2DTest, StiffnessFollowsTheBodysMass)
         const float omega = 2.0f * b2_pi * 2.0f;
         EXPECT_NEAR(body.GetBody()->GetMass() * omega * omega, c.stiffness(*joint.GetJoint()), 1e-2f) << c.className;
 
-        b2MassData mass;
-        body.GetBody()->GetMassData(&mass);
-        mass.mass = 4.0f;
-        body.GetBody()->SetMassData(&mass);
-        Joint2D::BodyMassChanged(*body.GetBody());
+        body.SetMass(4.0f);
+        ASSERT_EQ(4.0f, body.GetBody()->GetMass());
         EXPECT_NEAR(4.0f * omega * omega, c.stiffness(*joint.GetJoint()), 1e-2f) << c.className;
     }
 }
