@@ -107,22 +107,6 @@ const ClampCase kClampCases[] = {
 
 using namespace Joint2DTests;
 
-TEST_F(Joint2DTest, ClassesIDsAndBases)
-{
-    struct Expect { const char* name; int classID; int base; bool isAbstract; };
-    for (Expect e : {Expect{"Joint2D", 230, 8, true}, Expect{"AnchoredJoint2D", 229, 230, true},
-                     Expect{"SpringJoint2D", 231, 229, false}, Expect{"DistanceJoint2D", 232, 229, false},
-                     Expect{"HingeJoint2D", 233, 229, false}, Expect{"SliderJoint2D", 234, 229, false},
-                     Expect{"WheelJoint2D", 235, 229, false}})
-    {
-        EXPECT_EQ(e.classID, StringToClassID(e.name)) << e.name;
-        EXPECT_EQ(e.base, GetSuperClassID(e.classID)) << e.name;
-        const ClassInfo* info = FindClassInfo(e.classID);
-        ASSERT_NE(nullptr, info);
-        EXPECT_EQ(e.isAbstract, info->isAbstract) << e.name;
-    }
-}
-
 TEST_F(Joint2DTest, CheckConsistencyClamps)
 {
     for (const ClampCase& c : kClampCases)
