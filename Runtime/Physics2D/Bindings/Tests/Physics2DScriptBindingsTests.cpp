@@ -116,6 +116,33 @@ TEST_F(Physics2DScriptBindingsTest, RegistersTheRowsWithTheirSignatures)
         }
 }
 
+// Another module's hooks installed before stay in force for every other member.
+class GUIHooksSpy final : public MonoBehaviourModuleHooks
+{
+public:
+    int GetCurrentEventType() override { return 7; }
+    void* CreateObjectGUIState() override { return this; }
+};
+
+TEST_F(Physics2DScriptBindingsTest, TheCollisionHookKeepsTheOtherMembersOfTheHooksBefore)
+{
+    GUIHooksSpy spy;
+    SetMonoBehaviourModuleHooks(&spy);
+    RegisterPhysics2DScriptBindings();
+    MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
+    EXPECT_NE(&hooks, &spy);
+    EXPECT_EQ(hooks.GetCurrentEventType(), 7);
+    EXPECT_EQ(hooks.CreateObjectGUIState(), &spy);
+    EXPECT_EQ(hooks.CreateScriptingCollision2D(nullptr).Get(), nullptr);
+    RegisterPhysics2DScriptBindings(); // a second registration changes nothing
+    EXPECT_EQ(&GetMonoBehaviourModuleHooks(), &hooks);
+    EXPECT_EQ(GetMonoBehaviourModuleHooks().GetCurrentEventType(), 7);
+    // Back over the defaults.
+    SetMonoBehaviourModuleHooks(nullptr);
+    RegisterPhysics2DScriptBindings();
+    EXPECT_EQ(GetMonoBehaviourModuleHooks().GetCurrentEventType(), 0);
+}
+
 TEST_F(Physics2DScriptBindingsTest, GetRayIntersectionNonAllocFillsTheCallersArrayWithTwinsFrontToBack)
 {
     // Five boxes on the ray at z 0..4, made out of depth order, and one beside it.
