@@ -107,7 +107,8 @@ bool FileStream::UpdateDirectoryFromBlocks(const WebFileBlockTable& blocks, UInt
     if (table == nullptr && clearError)
         return true;
     const bool setError = !clearError && m_ErrorText.empty();
-    const UInt8* first = table != nullptr ? static_cast<const UInt8*>(table[0]) : nullptr;
+    // Block 0 is read only once stored bytes (loaded first) say it was written.
+    const UInt8* first = table != nullptr && stored > 0 ? static_cast<const UInt8*>(table[0]) : nullptr;
     return ReadDirectory(first, first != nullptr ? std::min(stored, kWebFileBlockSize) : 0, setError);
 }
 

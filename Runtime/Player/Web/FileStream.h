@@ -109,6 +109,7 @@ protected:
     // the bytes stored so far. While the payload arrives (clearError) a table
     // not yet made reads as success and a failure sets no error; at the end an
     // earlier error is kept.
+    // stored must be loaded before this call reads the table.
     bool UpdateDirectoryFromBlocks(const WebFileBlockTable& blocks, UInt32 stored, bool clearError);
 
     std::vector<FileStreamEntry> m_Entries;
