@@ -84,13 +84,11 @@ public:
     SInt64 GetMaximumBytes() const { return m_MaximumBytes.load(); }
     SInt64 GetUsedBytes() const { return m_UsedBytes.load(); }
     int GetExpirationTime() const { return m_ExpirationTime.load(); }
-    void SetExpirationPeriod(int seconds) { m_ExpirationPeriod = seconds; }
     bool IsScanComplete() const { return m_ScanComplete.load(); }
     // Joins the scan thread (it ends by itself once the folder is walked).
     void WaitForScan();
     // A copy of the entry list, oldest first.
     std::vector<CacheEntry> GetEntries();
-    const EngineString& GetCachePathName() const { return m_Path; }
 
 private:
     static SInt32 ScanThreadMain(void* cache);
@@ -139,7 +137,6 @@ public:
     // False (nothing held) when the folder's "__info" cannot be opened or locked.
     bool Acquire(const EngineString& entryFolder);
     void Release();
-    bool IsHeld() const { return m_Handle >= 0; }
 
 private:
     int m_Handle = -1;

@@ -61,7 +61,6 @@ TEST_F(DownloadCacheTest, PathsSitInTheLibraryFolder)
     EXPECT_EQ(work.size(), Temp().size() + 1 + 32);
     EXPECT_TRUE(IsDirectoryCreated(work));
     EXPECT_NE(GetTemporaryCacheFolder(), work);
-
 }
 
 TEST_F(DownloadCacheTest, EntryInfoRoundTripsAndMalformedOnesReadAsNothing)
