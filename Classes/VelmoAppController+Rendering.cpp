@@ -68,7 +68,9 @@ void VelmoAppController::Repaint()
 
 void VelmoAppController::CallbackGfxInited()
 {
+    // The capability flags were set when the main context was made.
     GraphicsReady = true;
+    GetEngineLifeCycle().PrepareMainSurface();
 }
 
 void VelmoAppController::CallbackPresent()

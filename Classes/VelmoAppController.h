@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "Platform/Apple/PropertyValue.h"
 
 // The shell-wide flags (false at start).
 extern bool ApplicationReady;    // the game UI is shown and its first frame ran
@@ -39,13 +40,23 @@ class EngineLifeCycle
 {
 public:
     virtual ~EngineLifeCycle() = default;
+    // The launch's views: the display manager, the main display's game view
+    // and window, the keyboard delegate and the view hierarchy (splash shown).
+    virtual void CreateViewHierarchy();
+    virtual void ReleaseViewHierarchy();
+    // The crash-reporting package's start with the application's key.
+    virtual void StartCrashReporting(const char* apiKey);
     virtual bool StartScriptingRuntime(const std::string& managedFolder);
     virtual bool InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder);
     virtual void ApplyDefaultOrientation();
     virtual bool InitializeGfxDevice();
+    // callbackGfxInited's surface work: the game view builds the main surface
+    // at its final size, screenshots allowed, made the back buffer with its viewport.
+    virtual void PrepareMainSurface();
     virtual bool InitEngineGraphics();
     virtual void StartInput();          // motion sensors and the touch table
     virtual void UpdateDisplayList();   // the display manager's list into the engine
+    virtual void UpdateOrientationFromSplashScreen();
     virtual void EnterFirstLevel();
     virtual void ShowGameUI();          // splash away, game view in, first frame (unpresented)
     virtual void UpdateInputPerFrame();
@@ -61,6 +72,11 @@ public:
     virtual void PresentMainDisplay();
     virtual void PresentAllButMain();
     virtual void ShutdownEngine();
+    // The notification forwarders (local, remote, device token, registration error).
+    virtual void ForwardLocalNotification(const apple::PropertyValue& notification);
+    virtual void ForwardRemoteNotification(const apple::PropertyValue& payload);
+    virtual void ForwardDeviceToken(const apple::PropertyValue& token);
+    virtual void ForwardRemoteRegistrationError(const apple::PropertyValue& error);
     // Ends the process (the default calls exit).
     virtual void Exit(int code);
 };
@@ -88,8 +104,13 @@ class VelmoAppController
 public:
     static VelmoAppController& Instance();
 
-    // The application delegate's methods.
-    bool DidFinishLaunching(const std::string& bundlePath);
+    // The launch options' keys of a notification that launched the application.
+    static constexpr const char* kLaunchOptionsLocalNotificationKey = "UIApplicationLaunchOptionsLocalNotificationKey";
+    static constexpr const char* kLaunchOptionsRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
+
+    // The application delegate's methods. launchOptions: a dictionary or none.
+    bool DidFinishLaunching(const std::string& bundlePath,
+                            const apple::PropertyValue& launchOptions = apple::PropertyValue());
     void DidBecomeActive();
     void StartVelmo();
     void WillResignActive();
@@ -101,6 +122,15 @@ public:
     // openURL's user-info keys ("url", "sourceApplication", "annotation"),
     // for the arguments that are not null, in that order.
     static std::vector<std::string> OpenURLKeys(const char* url, const char* source, const char* annotation);
+    // Each posts its "kVelmo..." notification (sender the controller), then forwards.
+    void DidReceiveLocalNotification(const apple::PropertyValue& notification);
+    void DidReceiveRemoteNotification(const apple::PropertyValue& payload);
+    void DidRegisterForRemoteNotifications(const apple::PropertyValue& token);
+    void DidFailToRegisterForRemoteNotifications(const apple::PropertyValue& error);
+    // Posts "kVelmoOnOpenURL" with the given arguments; answers true.
+    bool OpenURL(const char* url, const char* source, const char* annotation);
+    // The controller's release: the motion sensors stop, the views go.
+    void Release();
 
     // Rendering (the frame tick).
     void CreateDisplayLink();
@@ -123,6 +153,16 @@ private:
     int m_StartCount = 0;
     bool m_StartScheduled = false;
 };
+
+// The crash-reporting package's key: a build setting of 40 hexadecimal digits.
+const char* GetCrashReportingKey();
+// What the start recorded: the key it was given, empty before it ran or when
+// the key was refused.
+const std::string& GetCrashReportingStartKey();
+bool IsValidCrashReportingKey(const char* key);
+
+// The main game view's content orientation (1 before the view exists).
+int GetContentOrientation();
 
 // The engine side of the present callback: the device's frame report ends in
 // the controller's callbackPresent. Installed as the device's reporter.

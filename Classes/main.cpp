@@ -23,6 +23,7 @@
 #include "Classes/UI/VelmoAppController+ViewHandling.h"
 #include "Classes/Velmo/DisplayManager.h"
 #include "Classes/Velmo/GlesHelper.h"
+#include "Classes/PlayerLifeCycle.h"
 #include "Classes/RegistrationLists.h"
 #include "Classes/Velmo/MotionSensors.h"
 #include "Classes/Velmo/ScreenManagerIPhone.h"
@@ -37,6 +38,7 @@
 #include "Platform/Apple/Keyboard.h"
 #include "Platform/Apple/RunLoop.h"
 #include "Platform/Apple/Screen.h"
+#include "Platform/Apple/Sensors.h"
 #include "Platform/Apple/Touch.h"
 #include "Platform/Apple/UserDirectories.h"
 #include "Platform/Apple/View.h"
@@ -188,13 +190,6 @@ void SetPlatform(const Options& options)
     apple::Device::Current().SetSystemVersion(options.systemVersion);
 }
 
-// The kept internal-call list: the player's script bindings beside the bridge's.
-class ProgramScriptingServices final : public PlayerMonoManagerServices
-{
-public:
-    void RegisterKeptInternalCalls() override { ::RegisterKeptInternalCalls(); }
-};
-
 // Until cameras render: the frame is cleared to the colour the demo's
 // scripts set.
 class DemoPlayerModules final : public PlayerModules
@@ -210,51 +205,24 @@ public:
 
 // The program's platform: the main display's surfaces, the frame counts and
 // the dumps.
-class ProgramLifeCycle final : public EngineLifeCycle
+class ProgramLifeCycle final : public PlayerLifeCycle
 {
 public:
     explicit ProgramLifeCycle(const Options& options) : m_Options(options) {}
 
-    bool StartScriptingRuntime(const std::string& managedFolder) override
-    {
-        SetMonoManagerServices(&m_Services);
-        return EngineLifeCycle::StartScriptingRuntime(managedFolder);
-    }
-
     bool InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder) override
     {
-        SetPlayerShell(&GetVelmoPlayerShell());
-        InstallPlayerPrefsStore();
         SetPlayerModules(&m_Modules);
-        InstallPreloadHooks();
-        SetMonoManagerServices(&m_Services); // the preload hooks' services, with the kept list
-        return EngineLifeCycle::InitEngineNoGraphics(dataFolder, bundleFolder);
+        return PlayerLifeCycle::InitEngineNoGraphics(dataFolder, bundleFolder);
     }
 
-    // The shell's surfaces: the main display's view, context and rendering
-    // surface (the device chooser makes the context and the device).
-    bool InitializeGfxDevice() override
+    // The game view built the main surface; the window shows its layer.
+    void PrepareMainSurface() override
     {
-        PrepareGfxTestProcess();
-        SetGLSystemMajorVersion(std::atoi(m_Options.systemVersion.c_str()));
+        EngineLifeCycle::PrepareMainSurface();
         DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
-        main->CreateView(true);
-        RegisterGfxDeviceGLESFactories();
-        SetGfxDeviceChooser(&CreateGfxDevice);
-        if (!EngineLifeCycle::InitializeGfxDevice())
-            return false;
-        RenderingSurfaceParams params;
-        params.msaaSampleCount = GetMSAASampleCount();
-        main->RecreateSurface(params);
-        if (main->surface.systemFB == 0)
-            return false;
-        ActivateRenderingSurface(&main->surface);
-        SetSurfaceSizeAndOrientation(main->surface.systemW, main->surface.systemH, 1);
-        SetRenderingSize(main->surface.targetW, main->surface.targetH);
-        SetGfxFrameReporter([](const GfxDeviceStats&) { ReportFramePresented(); });
-        if (m_Options.window && !main->surface.layer->OpenWindow("Velmo"))
+        if (m_Options.window && main->surface.layer != nullptr && !main->surface.layer->OpenWindow("Velmo"))
             std::fprintf(stderr, "velmo: no window (%s)\n", main->surface.layer->GetLastError().c_str());
-        return true;
     }
 
     void PlayerLoop() override
@@ -277,10 +245,8 @@ public:
             ++m_Dumps;
             m_PendingDump.clear();
         }
-        main->Present();
+        EngineLifeCycle::PresentMainDisplay();
     }
-
-    void PresentAllButMain() override { DisplayManager::Instance()->PresentAllButMain(); }
 
     bool WindowClosed()
     {
@@ -306,22 +272,8 @@ public:
                      m_Presented, m_Dumps, GetLoadedLevel(), GetLoadedLevelName().c_str(), why);
     }
 
-    void StopGraphics()
-    {
-        SetGfxFrameReporter(nullptr);
-        DisplayManager::Destroy(); // the surfaces go through the device
-        if (IsGfxDevicePresent())
-        {
-            GfxDevice* device = &GetGfxDevice();
-            SetGfxDevice(nullptr);
-            VELMO_DELETE(device, kMemGfxDevice);
-        }
-        TextureIDMap::Get().Clear(); // process-wide; its memory must go before the memory manager's
-    }
-
 private:
     const Options& m_Options;
-    ProgramScriptingServices m_Services;
     DemoPlayerModules m_Modules;
     std::string m_PendingDump;
     int m_Frames = 0;
@@ -335,10 +287,9 @@ double VirtualClock()
     return s_VirtualClock;
 }
 
-// The fingers of the script's touches, on the main view (points).
+// The fingers of the script's touches, on the game view (points).
 struct ScriptTouches
 {
-    std::unique_ptr<apple::View> view;
     std::map<int, apple::Touch> fingers;
 
     void Deliver(const ShellEvent& event)
@@ -352,7 +303,7 @@ struct ScriptTouches
             touch.previousLocation = touch.location;
         touch.tapCount = event.taps;
         touch.timestamp = s_VirtualClock;
-        touch.view = view.get();
+        touch.view = GetVelmoView();
         std::vector<apple::Touch*> all;
         for (auto& [id, finger] : fingers)
             all.push_back(&finger);
@@ -378,7 +329,20 @@ void DeliverEvent(const ShellEvent& event, ProgramLifeCycle& program)
         case ShellEventKind::kMemoryWarning: controller.DidReceiveMemoryWarning(); break;
         case ShellEventKind::kDump: program.RequestDump(event.text); break;
         case ShellEventKind::kTouch: s_Touches.Deliver(event); break;
-        case ShellEventKind::kAccel: PushAccelerationEvent(event.x, event.y, event.z, s_VirtualClock); break;
+        case ShellEventKind::kAccel:
+            if (!apple::SensorScript::PostAccelerometerSample(event.x, event.y, event.z, s_VirtualClock))
+                PrintConsole("   (the accelerometer is off)\n");
+            else if (const std::vector<AccelerationEvent> queued = GetAccelerationEvents(); !queued.empty())
+                PrintConsole("   queued (%g, %g, %g) in orientation %d\n", queued.back().x, queued.back().y,
+                             queued.back().z, GetContentOrientation());
+            break;
+        case ShellEventKind::kRotate:
+            if (VelmoViewHierarchy* views = GetViewHierarchy(); views == nullptr || views->GetRootController() == nullptr ||
+                !views->GetRootController()->DeviceDidRotate(apple::InterfaceOrientation(event.id)))
+                PrintConsole("   (the game did not rotate to %d)\n", event.id);
+            else if (const DisplayConnection* main = DisplayManager::Instance()->MainDisplay())
+                PrintConsole("   rotated to %d: surface %ux%u\n", event.id, main->surface.systemW, main->surface.systemH);
+            break;
         // The platform's screens; their displays follow once the display
         // manager runs the surfaces.
         case ShellEventKind::kScreenConnect: apple::Screen::Connect(float(event.id), float(event.taps)); break;
@@ -398,11 +362,6 @@ void DeliverEvent(const ShellEvent& event, ProgramLifeCycle& program)
                 PrintConsole("   (no keyboard is shown)\n");
             break;
         case ShellEventKind::kQuit: break; // the caller terminates
-        default:
-            // Touches, sensors, rotations, the keyboard and screens come with
-            // their pieces of the shell.
-            PrintConsole("   (not delivered: no %s support in this build)\n", ShellEventName(event.kind));
-            break;
     }
 }
 
@@ -476,9 +435,6 @@ int main(int argc, char** argv)
     apple::RunLoop::Main().SetClock(&VirtualClock);
     SetShellPerformer([](ShellPerform action) { apple::RunLoop::Main().Perform(std::move(action)); });
     apple::Screen::ConfigureMainScreen(float(options.screenWidth), float(options.screenHeight), options.scale);
-    s_Touches.view = std::make_unique<apple::View>(
-        apple::Rect{{0, 0}, {float(options.screenWidth), float(options.screenHeight)}});
-    SetTouchMainView(s_Touches.view.get());
     // The scripts' display list, and their callback in the next frame.
     SetDisplayListReceiver([](const std::vector<void*>& screens) {
         RecreateDisplayListInScripts(screens);
@@ -486,6 +442,7 @@ int main(int argc, char** argv)
     });
     VelmoAppController& controller = VelmoAppController::Instance();
     controller.DidFinishLaunching(bundle);
+    SetTouchMainView(GetVelmoView());
     controller.DidBecomeActive();
 
     size_t next = 0;
@@ -526,7 +483,6 @@ int main(int argc, char** argv)
     SetShellPerformer(nullptr);
     apple::RunLoop::Main().SetClock(nullptr);
     SetTouchMainView(nullptr);
-    s_Touches.view.reset();
     SetTimeSinceStartupOverride(nullptr);
     std::string().swap(bundle); // engine memory: freed while the memory manager still routes
     ShutdownMainThreadRuntime();

@@ -22,6 +22,7 @@
 #include "ScriptApi/GUI/RectOffsetCalls.h"
 #include "ScriptApi/Core/ResourcesCalls.h"
 #include "ScriptApi/Core/ScriptableObjectCalls.h"
+#include "ScriptApi/Web/WWWCalls.h"
 
 #include <vector>
 
@@ -50,7 +51,7 @@ std::span<const CallRow> GetEngineCallRows()
               std::span<const CallRow>(kDisplayCalls), std::span<const CallRow>(kSystemInfoCalls),
               std::span<const CallRow>(kiPhoneCalls), std::span<const CallRow>(kHandheldCalls),
               std::span<const CallRow>(kTouchScreenKeyboardCalls), std::span<const CallRow>(kiPhoneKeyboardCalls),
-              std::span<const CallRow>(kLocalNotificationCalls)})
+              std::span<const CallRow>(kLocalNotificationCalls), std::span<const CallRow>(kWWWCalls)})
             rows.insert(rows.end(), table.begin(), table.end());
         return rows;
     }();

@@ -45,6 +45,8 @@ void RegisterEngineApiImage()
         DeclareISerializationCallbackReceiver(image);
         DeclareAsyncOperation(image);
         DeclareApplication(image);
+        DeclareWWWForm(image);
+        DeclareWWW(image);
         DeclareRendering(image);
         DeclareGUI(image);
         DeclareText(image);

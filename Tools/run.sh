@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the engine and the demo bundle and runs the
-# player command headless (its options pass through: velmo --help).
+# Installs what is missing, builds the engine and the demo bundles, runs the
+# download demo (velmo-fetch) and the player command headless (its options
+# pass through: velmo --help).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VELMO_ROOT/Tools/setup.sh"
 configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$VELMO_ROOT/build" -j "$JOBS" --target velmo
+cmake --build "$VELMO_ROOT/build" -j "$JOBS" --target velmo velmo-fetch
+# The download demo on the bundle the build made: plain, then twice through a
+# download cache of its own (the second run lists the entry the first made).
+demo_bundle="file://$VELMO_ROOT/build/Classes/demo.velmo3d"
+fetch_library="$(mktemp -d)"
+"$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle"
+VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle" --cache
+VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle" --cache
+rm -rf "$fetch_library"
 "$VELMO_ROOT/build/Classes/velmo" "$@"

@@ -50,6 +50,32 @@ TEST_F(KeyboardTest, ShowIsDeferredAndPlacesTheFieldAboveTheKeyboard)
     EXPECT_FALSE(KeyboardIsDone());
 }
 
+TEST_F(KeyboardTest, InLandscapeTheFieldSitsAboveTheKeyboardOfTheTurnedView)
+{
+    // Both landscapes: the keyboard is 162 points at the bottom of the 320-point turned view.
+    for (const int orientation : {3, 4})
+    {
+        SCOPED_TRACE(orientation);
+        hierarchy->OrientVelmo(orientation);
+        Open(0, false);
+        // Through the view's turn: equal to a few units in the last place.
+        const auto expectNear = [](const apple::Rect& a, const apple::Rect& b) {
+            const float tolerance = 1e-3f;
+            EXPECT_NEAR(a.origin.x, b.origin.x, tolerance);
+            EXPECT_NEAR(a.origin.y, b.origin.y, tolerance);
+            EXPECT_NEAR(a.size.width, b.size.width, tolerance);
+            EXPECT_NEAR(a.size.height, b.size.height, tolerance);
+        };
+        expectNear(keyboard().GetToolbar().GetFrame(), apple::MakeRect(0, 158 - 48, 480, 48));
+        expectNear(keyboard().QueryArea(), apple::MakeRect(0, 110, 480, 210));
+        // The platform's dismissal leaves below the turned view: inactive, not done.
+        EXPECT_TRUE(apple::Keyboard::Dismiss());
+        EXPECT_FALSE(KeyboardIsActive());
+        EXPECT_FALSE(KeyboardIsDone());
+        KeyboardHide();
+    }
+}
+
 TEST_F(KeyboardTest, MultilineInputSitsOnTheToolbar)
 {
     Open(0, true);

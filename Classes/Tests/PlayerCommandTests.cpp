@@ -90,12 +90,15 @@ TEST(PlayerCommand, AScriptOfEveryEventKindRunsToItsQuit)
                                          "at 44 touch 1 ended 10 20\n"
                                          "at 45 accel 0.1 0.2 -1\n"
                                          "at 46 rotate 3\n"
+                                         "at 46 accel 0.1 0.2 -1\n"
                                          "at 47 kbd-text hi there\n"
                                          "at 47 kbd-done\n"
-                                         "at 47 kbd-cancel\n"
+                                         "at 47 dump landscape\n"
                                          "at 48 screen-connect 1024x768\n"
                                          "at 49 screen-disconnect\n"
+                                         "at 49 rotate 1\n"
                                          "at 50 dump level1\n"
+                                         "at 52 kbd-cancel\n"
                                          "at 80 quit\n");
     const CommandRun run = RunCommand("--home " + folder + "/home --script " + script + " --dump " + folder +
                                " --screen 160x240@1");
@@ -139,6 +142,26 @@ TEST(PlayerCommand, AScriptOfEveryEventKindRunsToItsQuit)
     EXPECT_NE(Find(out, "Touch 0 phase 3 at (10, 220) taps 1", began), std::string::npos) << out;
     EXPECT_NE(Find(out, "Demo run 1"), std::string::npos) << out;
     EXPECT_NE(Find(out, "Event at refresh 49: screen-disconnect"), std::string::npos);
+    EXPECT_EQ(Find(out, "not delivered"), std::string::npos) << out;
+
+    // The accelerometer's samples are turned to the screen as the game view is laid out.
+    EXPECT_NE(Find(out, "queued (0.1, 0.2, -1) in orientation 1"), std::string::npos) << out;
+    EXPECT_NE(Find(out, "queued (-0.2, 0.1, -1) in orientation 3"), std::string::npos) << out;
+    // Each rotation turns the game view and rebuilds its surface at the new size.
+    const size_t landscape = Find(out, "rotated to 3: surface 240x160");
+    EXPECT_NE(landscape, std::string::npos) << out;
+    EXPECT_NE(Find(out, "rotated to 1: surface 160x240", landscape), std::string::npos) << out;
+    // Level 1's keyboards: the first ends done with the typed text, the second cancelled with its own.
+    const size_t firstKeyboard = Find(out, "Keyboard 1 opened");
+    const size_t done = Find(out, "Keyboard 1 done: hi there", firstKeyboard);
+    EXPECT_NE(done, std::string::npos) << out;
+    EXPECT_NE(Find(out, "Keyboard 2 cancelled: name 2", Find(out, "Keyboard 2 opened", done)), std::string::npos) << out;
+    // One unpresented frame at the start and one for each resizing rotation.
+    int run_frames = 0, presented = 0;
+    const size_t summary = Find(out, "Summary: ");
+    ASSERT_NE(summary, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + summary, "Summary: %d frames run, %d presented", &run_frames, &presented), 2);
+    EXPECT_EQ(run_frames - presented, 3) << out;
     EXPECT_NE(Find(out, "ended by a script's quit"), std::string::npos) << out;
     EXPECT_NE(Find(out, "-> applicationWillTerminate()"), std::string::npos);
 
@@ -147,14 +170,16 @@ TEST(PlayerCommand, AScriptOfEveryEventKindRunsToItsQuit)
     {
         const char* file;
         unsigned char rgb[3];
-    } dumps[] = {{"/level0.png", {0, 0, 255}}, {"/level1.png", {0, 255, 0}}};
+        unsigned width, height;
+    } dumps[] = {{"/level0.png", {0, 0, 255}, 160, 240}, {"/landscape.png", {0, 255, 0}, 240, 160},
+                 {"/level1.png", {0, 255, 0}, 160, 240}};
     for (const auto& dump : dumps)
     {
         unsigned width = 0, height = 0;
         unsigned char rgba[4] = {};
         ASSERT_TRUE(ReadPNGCentre(folder + dump.file, width, height, rgba)) << dump.file;
-        EXPECT_EQ(width, 160u);
-        EXPECT_EQ(height, 240u);
+        EXPECT_EQ(width, dump.width) << dump.file;
+        EXPECT_EQ(height, dump.height) << dump.file;
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(rgba[i], dump.rgb[i], 1) << dump.file << " channel " << i;
     }
@@ -210,5 +235,37 @@ TEST(PlayerCommand, AMissingBundleFailsTheStartWithOne)
     const CommandRun run = RunCommand("--home " + folder + " --bundle " + folder + "/nothing");
     EXPECT_EQ(run.code, 1) << run.out;
     EXPECT_NE(run.out.find("   engine intialization failed\n"), std::string::npos) << run.out;
+    std::system(("rm -rf " + folder).c_str());
+}
+
+TEST(PlayerCommand, OnLevelTwoARotationRebuildsTheSurfacesAndTheFramesShowTurned)
+{
+    const std::string folder = MakeCommandFolder();
+    const std::string script = WriteFile(folder, "turn.txt",
+                                         "at 40 rotate 4\n"
+                                         "at 41 dump turned\n"
+                                         "at 42 rotate 2\n"
+                                         "at 43 dump upside\n"
+                                         "at 45 quit\n");
+    const CommandRun run = RunCommand("--home " + folder + "/home --sysver 6.0 --script " + script + " --dump " + folder +
+                                      " --screen 160x240@2");
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(Find(run.out, "Creating OpenGLES2.0 graphics device"), std::string::npos) << run.out;
+    EXPECT_NE(Find(run.out, "rotated to 4: surface 480x320"), std::string::npos) << run.out;
+    EXPECT_NE(Find(run.out, "rotated to 2: surface 320x480"), std::string::npos) << run.out;
+    const struct
+    {
+        const char* file;
+        unsigned width, height;
+    } dumps[] = {{"/turned.png", 480, 320}, {"/upside.png", 320, 480}};
+    for (const auto& dump : dumps)
+    {
+        unsigned width = 0, height = 0;
+        unsigned char rgba[4] = {};
+        ASSERT_TRUE(ReadPNGCentre(folder + dump.file, width, height, rgba)) << dump.file;
+        EXPECT_EQ(width, dump.width) << dump.file;
+        EXPECT_EQ(height, dump.height) << dump.file;
+        EXPECT_NEAR(rgba[1], 255, 1) << dump.file; // level 1's green
+    }
     std::system(("rm -rf " + folder).c_str());
 }

@@ -241,9 +241,11 @@ TEST_F(ViewTest, DeviceRotationReachesTheGameViewThroughTheController)
     GetScreenManager().RequestOrientation(5);
     ShowGame();
     EXPECT_TRUE(hierarchy->GetRootController()->DeviceDidRotate(apple::kInterfaceOrientationLandscapeRight));
-    // The platform turned the root view; here the layout pass sees the old size.
+    // The root view turned between will and did: the layout pass sees the new size and rebuilds.
     EXPECT_EQ(hierarchy->GetVelmoView()->ContentOrientation(), 3);
     EXPECT_EQ(host.log.front(), "orientation 3");
+    EXPECT_EQ(BoundsSize(hierarchy->GetRootView()).width, 480);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"orientation 3", "recreate 960x640", "frame-unpresented", "finish", "frame"}));
     EXPECT_TRUE(apple::AreAnimationsEnabled());
 }
 

@@ -276,6 +276,9 @@ void VelmoViewControllerBase::WillRotateToInterfaceOrientation(apple::InterfaceO
     apple::SetAnimationsEnabled(settings != nullptr && settings->useOSAutorotation);
     if (_velmoView != nullptr)
         _velmoView->WillRotateTo(EngineOrientationFromInterface(orientation));
+    // The platform turns the root controller's view between its will and did
+    // rotate; the stand-in's controllers do not, so the game's do it here.
+    RotateViewToOrientation(this, GetView(), EngineOrientationFromInterface(orientation));
 }
 
 void VelmoViewControllerBase::DidRotateFromInterfaceOrientation(apple::InterfaceOrientation)

@@ -1,5 +1,6 @@
 #include "Classes/Velmo/GlesHelper.h"
 #include "Classes/Velmo/DisplayManager.h"
+#include "Classes/Velmo/ScreenManagerIPhone.h"
 #include "Platform/Apple/EAGL.h"
 #include "Platform/Apple/GLLayer.h"
 #include "Runtime/Core/Log/Log.h"
@@ -434,8 +435,7 @@ bool InitMainDisplayRendering(void** window, int* width, int* height, int* level
     // The device's target resolution is the screen's own until device
     // information provides another scale.
     const int requestW = int(main->screenSize.width), requestH = int(main->screenSize.height);
-    PrintConsole("Requesting Resolution: %ux%u\n", unsigned(requestW), unsigned(requestH));
-    SetDisplayRenderingResolution(main->screen, requestW, requestH);
+    RequestScreenResolution(unsigned(requestW), unsigned(requestH));
     main->CreateContext(nullptr);
     if (window != nullptr)
         *window = main->window;

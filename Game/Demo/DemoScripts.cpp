@@ -4,6 +4,7 @@
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Device/Device.h"
 #include "ScriptApi/Device/Input.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
 #include "ScriptApi/Prelude.h"
@@ -165,7 +166,9 @@ class Watcher : public MonoBehaviour
     VELMO_SCRIPT("Game", Watcher, MonoBehaviour)
     static void ScriptMembers(managed::ClassBuilder<Watcher>& c)
     {
-        c.Method<&Watcher::ApplicationWillGoBackground>("ApplicationWillGoBackground")
+        c.Field<&Watcher::m_Keyboard>("m_Keyboard")
+            .Field<&Watcher::m_Keyboards>("m_Keyboards")
+            .Method<&Watcher::ApplicationWillGoBackground>("ApplicationWillGoBackground")
             .Method<&Watcher::ApplicationBackFromBackground>("ApplicationBackFromBackground")
             .Method<&Watcher::iOSMemoryWarningReceiver>("iOSMemoryWarningReceiver");
     }
@@ -175,11 +178,13 @@ class Watcher : public MonoBehaviour
         Debug::Log("Level " + std::to_string(VelmoEngine::Application::get_loadedLevel()) + " (" +
                    VelmoEngine::Application::get_loadedLevelName()->ToUtf8() + ") started: " + Name());
     }
-    // The touches of the frame, from the object named "SGUI_Menu" only (one log per touch).
+    // The touches of the frame and the on-screen keyboard, from the object
+    // named "SGUI_Menu" only (one log per touch).
     void Update()
     {
         if (Name() != "SGUI_Menu")
             return;
+        WatchKeyboard();
         using VelmoEngine::Input;
         for (int32_t i = 0; i < Input::get_touchCount(); ++i)
         {
@@ -190,12 +195,32 @@ class Watcher : public MonoBehaviour
                        std::to_string(int(position.y)) + ") taps " + std::to_string(touch.get_tapCount()));
         }
     }
+    // Two keyboards one after the other: what each ended with (done or cancelled) is logged.
+    void WatchKeyboard()
+    {
+        using VelmoEngine::TouchScreenKeyboard;
+        if (m_Keyboard == nullptr && m_Keyboards < 2)
+        {
+            ++m_Keyboards;
+            m_Keyboard = TouchScreenKeyboard::Open(String::FromUtf8("name " + std::to_string(m_Keyboards)),
+                                                   VelmoEngine::TouchScreenKeyboardType::Default, false, false, false);
+            Debug::Log("Keyboard " + std::to_string(m_Keyboards) + " opened");
+        }
+        else if (m_Keyboard != nullptr && m_Keyboard->get_done())
+        {
+            Debug::Log("Keyboard " + std::to_string(m_Keyboards) + (m_Keyboard->get_wasCanceled() ? " cancelled: " : " done: ") +
+                       m_Keyboard->get_text()->ToUtf8());
+            m_Keyboard = nullptr;
+        }
+    }
     void OnApplicationPause(bool paused) { Debug::Log(Name() + ": OnApplicationPause " + (paused ? "true" : "false")); }
     void OnApplicationFocus(bool focused) { Debug::Log(Name() + ": OnApplicationFocus " + (focused ? "true" : "false")); }
     void ApplicationWillGoBackground(Ref<String>) { Debug::Log(Name() + ": ApplicationWillGoBackground"); }
     void ApplicationBackFromBackground(Ref<String>) { Debug::Log(Name() + ": ApplicationBackFromBackground"); }
     void iOSMemoryWarningReceiver(Ref<String>) { Debug::Log(Name() + ": iOSMemoryWarningReceiver"); }
     std::string Name() { return get_gameObject()->get_name()->ToUtf8(); }
+    Ref<VelmoEngine::TouchScreenKeyboard> m_Keyboard;
+    int m_Keyboards = 0;
 };
 } // namespace
 

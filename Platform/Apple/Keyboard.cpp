@@ -22,13 +22,30 @@ KeyboardState& KeyboardModel()
     return state;
 }
 
+// The keyboard sits along the interface's bottom edge, which in the screen's
+// fixed (upright) points is the bottom, the top, the left edge (landscape
+// right: the interface's bottom is the upright screen's left) or the right
+// edge. Shown, it lies inside the screen; dismissed, just outside that edge.
+Rect KeyboardFrame(bool shown)
+{
+    const Size screen = Screen::MainScreen()->GetBounds().size;
+    const float portrait = 216.f, landscape = 162.f;
+    switch (StatusBar::Get().orientation)
+    {
+        case kInterfaceOrientationPortraitUpsideDown:
+            return MakeRect(0, shown ? 0 : -portrait, screen.width, portrait);
+        case kInterfaceOrientationLandscapeRight:
+            return MakeRect(shown ? 0 : -landscape, 0, landscape, screen.height);
+        case kInterfaceOrientationLandscapeLeft:
+            return MakeRect(shown ? screen.width - landscape : screen.width, 0, landscape, screen.height);
+        default:
+            return MakeRect(0, shown ? screen.height - portrait : screen.height, screen.width, portrait);
+    }
+}
+
 Rect ShownFrame()
 {
-    const Rect screen = Screen::MainScreen()->GetBounds();
-    const int orientation = StatusBar::Get().orientation;
-    const bool landscape = orientation == kInterfaceOrientationLandscapeLeft || orientation == kInterfaceOrientationLandscapeRight;
-    const float height = landscape ? 162.f : 216.f;
-    return MakeRect(0, screen.size.height - height, screen.size.width, height);
+    return KeyboardFrame(true);
 }
 
 template<class F>
@@ -137,8 +154,7 @@ bool Keyboard::Dismiss()
     if (state.responder == nullptr || state.dismissed)
         return false;
     state.dismissed = true;
-    Rect frame = ShownFrame();
-    frame.origin.y = Screen::MainScreen()->GetBounds().size.height;
+    const Rect frame = KeyboardFrame(false);
     ForEachObserver([&](const Keyboard::Observer& o) { if (o.didChangeFrame) o.didChangeFrame(frame); });
     return true;
 }

@@ -63,9 +63,10 @@ public:
 
     static TextInput* GetFirstResponder();
     static bool IsVisible();
-    // The keyboard's frame in the main screen's points: the bottom of the
-    // screen, 216 points high in portrait, 162 in landscape (by the status
-    // bar's orientation); zero while hidden.
+    // The keyboard's frame in the main screen's fixed (upright) points, along
+    // the interface's bottom edge by the status bar's orientation: 216 points
+    // high at the bottom (portrait) or top (upside down), 162 wide at the left
+    // (landscape right) or right (landscape left) edge; zero while hidden.
     static Rect GetFrame();
 
     // Script operations on the first responder; false without one.

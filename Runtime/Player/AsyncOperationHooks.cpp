@@ -1,9 +1,12 @@
 #include "Runtime/Player/AsyncOperationHooks.h"
 
 #include "Runtime/Core/Misc/AsyncOperation.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/Web/WWW.h"
 #include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Web/WWW.h"
 
 namespace
 {
@@ -45,6 +48,29 @@ ScriptingClassPtr PlayerCoroutineAsyncHooks::GetAsyncOperationClass()
 {
     ScriptingManager* manager = GetScriptingManagerPtr();
     return manager != nullptr ? manager->GetCommonClasses().asyncOperation : nullptr;
+}
+
+void* PlayerCoroutineAsyncHooks::GetNativeDownload(ScriptingObjectPtr managedWWW)
+{
+    auto* handle = dynamic_cast<VelmoEngine::WWW*>(managedWWW);
+    return handle != nullptr ? handle->m_Ptr : nullptr;
+}
+
+void PlayerCoroutineAsyncHooks::PollDownload(void* download, Coroutine::ContinueFunction* callback, Object* behaviour,
+                                             Coroutine* coroutine, Coroutine::ReleaseFunction* cleanup)
+{
+    WWW::CallWhenDone(static_cast<WWW*>(download), callback, behaviour, coroutine, cleanup);
+}
+
+CoroutineAsyncHooks::DownloadPollFunction* PlayerCoroutineAsyncHooks::GetDownloadPollCallback()
+{
+    return &WWW::CallWhenDonePoll;
+}
+
+ScriptingClassPtr PlayerCoroutineAsyncHooks::GetWWWClass()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr ? manager->GetEngineClass("WWW", true) : nullptr;
 }
 
 void PlayerMonoManagerServices::WaitForAllBackgroundOperations()

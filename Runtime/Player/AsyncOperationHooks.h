@@ -6,10 +6,12 @@
 // Layout read: a managed VelmoEngine::AsyncOperation (ScriptApi; also its
 // subclasses) holds the native operation in its first member, `void* m_Ptr`,
 // an `::AsyncOperation*` (null: none) carrying one reference of its own.
+// Downloads: the managed class "WWW" of the engine's assembly, found by name;
+// a VelmoEngine::WWW holds its native `::WWW*` in `void* m_Ptr` (null: none).
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 
-// CoroutineAsyncHooks for native AsyncOperations; downloads keep the defaults.
+// CoroutineAsyncHooks for native AsyncOperations and downloads (WWW).
 class PlayerCoroutineAsyncHooks : public CoroutineAsyncHooks
 {
 public:
@@ -22,6 +24,13 @@ public:
     void Retain(void* operation) override;
     void Release(void* operation) override;
     ScriptingClassPtr GetAsyncOperationClass() override;
+
+    void* GetNativeDownload(ScriptingObjectPtr managedWWW) override;
+    // WWW::CallWhenDone: callback(behaviour, coroutine) once the download is done.
+    void PollDownload(void* download, Coroutine::ContinueFunction* callback, Object* behaviour,
+                      Coroutine* coroutine, Coroutine::ReleaseFunction* cleanup) override;
+    DownloadPollFunction* GetDownloadPollCallback() override;
+    ScriptingClassPtr GetWWWClass() override;
 };
 
 // WaitForAllBackgroundOperations is the preload manager's WaitForAllOperations.

@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Player/AssetBundle.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/MasterServerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -19,4 +20,5 @@ void DeclarePlayerClasses()
     DeclareClass<BuildSettings>();
     DeclareClass<PreloadData>();
     DeclareClass<ResourceManager>();
+    DeclareClass<AssetBundle>();
 }

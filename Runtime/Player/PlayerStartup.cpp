@@ -43,7 +43,7 @@ namespace
 {
 constexpr const char* kMainData = "mainData";
 constexpr const char* kEngineVersionText = "4.5.4p2 (d6bc257b4cfa)";
-constexpr int kDontSaveHideFlag = 4;
+constexpr int kStartupDontSaveHideFlag = 4;
 constexpr int kFontClassID = 128;
 
 struct PlayerState
@@ -309,7 +309,7 @@ void CleanupEngine()
 void CleanupAllObjects()
 {
     auto isPersistent = [](const Object& object) { return object.IsPersistent(); };
-    auto isDontSave = [](const Object& object) { return (object.GetHideFlags() & kDontSaveHideFlag) != 0; };
+    auto isDontSave = [](const Object& object) { return (object.GetHideFlags() & kStartupDontSaveHideFlag) != 0; };
     DestroyGameObjectsWhere([&](const Object& object) { return !isDontSave(object) && !isPersistent(object); });
     DestroyGameObjectsWhere([&](const Object& object) { return !isPersistent(object); });
 

@@ -2,7 +2,8 @@
 
 // Engine calls of VelmoEngine.Application, VelmoEngine.AsyncOperation and the asset-bundle classes (rows:
 // EngineCallTable.h). The bridge registers the log callback's and AsyncOperation's rows; the player's bindings
-// (Runtime/Player/Bindings) the other Application rows, hence LATER; the asset-bundle rows come with bundles.
+// (Runtime/Player/Bindings) the other Application rows and AssetBundle's, hence LATER; AssetBundleCreateRequest's
+// stay unbound (nothing makes such a request).
 
 #include "ScriptApi/EngineCallTable.h"
 

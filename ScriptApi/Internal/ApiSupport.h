@@ -97,6 +97,8 @@ void DeclareAttributeHelperEngine(managed::Image& image);
 void DeclareISerializationCallbackReceiver(managed::Image& image);
 void DeclareAsyncOperation(managed::Image& image);
 void DeclareApplication(managed::Image& image);
+void DeclareWWWForm(managed::Image& image);
+void DeclareWWW(managed::Image& image);
 void DeclareRendering(managed::Image& image);
 void DeclareGUI(managed::Image& image);
 void DeclareText(managed::Image& image);

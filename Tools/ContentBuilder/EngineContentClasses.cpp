@@ -9,6 +9,7 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Player/AssetBundle.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/MasterServerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -45,4 +46,5 @@ void RegisterEngineContentClasses()
     RegisterContentClass<BuildSettings>();
     RegisterContentClass<PreloadData>();
     RegisterContentClass<ResourceManager>();
+    RegisterContentClass<AssetBundle>();
 }

@@ -193,7 +193,32 @@ TEST_F(ViewModel, KeyboardShowsUnderTheFirstResponderAndTellsObservers)
     EXPECT_TRUE(view.ResignFirstResponder());
     EXPECT_EQ(told, (std::vector<std::string>{"show", "frame", "hide", "show", "frame", "frame", "hide"}));
 
-    StatusBar::Get().orientation = kInterfaceOrientationLandscapeLeft;
-    field.BecomeFirstResponder();
-    EXPECT_EQ(Keyboard::GetFrame().size.height, 162);
+}
+
+TEST_F(ViewModel, KeyboardFrameLiesAlongTheInterfacesBottomInUprightScreenPoints)
+{
+    Rect lastFrame;
+    Keyboard::AddObserver({nullptr, [&](const Rect& f) { lastFrame = f; }, nullptr});
+    TextInput field(MakeRect(0, 0, 120, 30), false);
+    const struct
+    {
+        InterfaceOrientation orientation;
+        Rect shown, dismissed;
+    } cases[] = {
+        {kInterfaceOrientationPortrait, MakeRect(0, 264, 320, 216), MakeRect(0, 480, 320, 216)},
+        {kInterfaceOrientationPortraitUpsideDown, MakeRect(0, 0, 320, 216), MakeRect(0, -216, 320, 216)},
+        {kInterfaceOrientationLandscapeRight, MakeRect(0, 0, 162, 480), MakeRect(-162, 0, 162, 480)},
+        {kInterfaceOrientationLandscapeLeft, MakeRect(158, 0, 162, 480), MakeRect(320, 0, 162, 480)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.orientation);
+        StatusBar::Get().orientation = c.orientation;
+        ASSERT_TRUE(field.BecomeFirstResponder());
+        EXPECT_EQ(Keyboard::GetFrame(), c.shown);
+        EXPECT_EQ(lastFrame, c.shown);
+        EXPECT_TRUE(Keyboard::Dismiss());
+        EXPECT_EQ(lastFrame, c.dismissed);
+        EXPECT_TRUE(field.ResignFirstResponder());
+    }
 }

@@ -3,6 +3,7 @@
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Runtime.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/Tests/ExceptionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,7 @@
 using namespace managed;
 
 namespace {
-template <class F>
-std::string RaisedName(F&& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const ThrownException& e)
-    {
-        return e.GetException()->GetClass()->GetFullName();
-    }
-    return "";
-}
+using testsupport::RaisedName;
 
 Ref<String> S(const char* text)
 {

@@ -173,7 +173,9 @@ void CachedReader::Skip(size_t size)
 
 void CachedReader::Align()
 {
-    size_t position = GetPosition();
+    // Relative to the range's start: a file held at an unaligned offset of a
+    // bundle's payload aligns as it was written.
+    size_t position = GetPosition() - m_MinPosition;
     size_t padding = (4 - (position & 3)) & 3;
     if (padding != 0)
         Skip(padding);

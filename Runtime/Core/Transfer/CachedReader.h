@@ -49,7 +49,7 @@ public:
     void Skip(size_t size);
     void SetPosition(size_t position);
     size_t GetPosition() const { return m_BlockIndex * m_BlockSize + m_Offset; }
-    // Moves to the next multiple of 4 of the position.
+    // Moves to the next multiple of 4 of the position counted from the range's start.
     void Align();
 
     bool IsPastEnd() const { return m_PastEnd; }

@@ -811,6 +811,10 @@ void DeleteDisplaySurfaceGLES2(RenderSurfaceHandle handle)
         if (gES2.device->GetBackBufferDepthSurface().object == surface)
             gES2.device->SetBackBufferDepthSurface(RenderSurfaceHandle(&gES2.backBufferDepth));
     }
+    // The display's framebuffers are its owner's, but their records go: a later surface at this address must not
+    // find a framebuffer that its owner may have deleted.
+    std::erase_if(gES2.framebuffers,
+                  [surface](const CachedFramebufferGLES2& entry) { return SetHoldsGLES2(entry.set, surface); });
     VELMO_DELETE(surface, kMemGfxDevice);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The player's script-callable engine methods: "VelmoEngine.Application::..."
 // (quitting, levels, paths, platform and version, frame rate, run in
-// background, language, reachability, URLs, user authorization). The kept
+// background, language, reachability, URLs, user authorization) and
+// "VelmoEngine.AssetBundle::..." (main asset, unload). The kept
 // internal-call list calls RegisterPlayerScriptBindings once, after the
 // bridge's own RegisterScriptBindings (tests call it too); calling it again
 // re-registers the same functions. The log callback's

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 #include "Platform/Managed/Enumerator.h"
@@ -140,9 +141,19 @@ TEST_F(ApplicationBindingsTest, RegistersEveryApplicationRowWithItsSignature)
         ASSERT_NE(signature, nullptr);
         EXPECT_TRUE(*signature == *row.signature);
     }
-    // Asset bundles come later.
+    // The bundle's rows are the player's too; nothing makes an AssetBundleCreateRequest.
     for (const EC::CallRow& row : EC::kAssetBundleCalls)
-        EXPECT_EQ(managed::GetInternalCallSignature(row.name), nullptr) << row.name;
+    {
+        SCOPED_TRACE(row.name);
+        const std::type_info* signature = managed::GetInternalCallSignature(row.name);
+        if (std::string_view(row.name).starts_with("VelmoEngine.AssetBundleCreateRequest::"))
+            EXPECT_EQ(signature, nullptr);
+        else
+        {
+            ASSERT_NE(signature, nullptr);
+            EXPECT_TRUE(*signature == *row.signature);
+        }
+    }
 }
 
 TEST_F(ApplicationBindingsTest, StreamingAnswersAtTheEdgesOfTheLevelList)

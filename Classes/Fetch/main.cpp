@@ -1,0 +1,146 @@
+// velmo-fetch URL [--cache]: downloads a web file through WWW (file:// or
+// http), prints its header and directory and, when it is an asset bundle,
+// the objects of its main asset (its preload range, then the asset). With
+// --cache the download goes to the download cache; the entries the cache's
+// start-up scan found are listed first, so a second run lists this one.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include "Classes/Velmo/WWWConnection.h"
+#include "Runtime/Core/Log/Log.h"
+#include "Runtime/Player/AssetBundle.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Web/DownloadCache.h"
+#include "Runtime/Player/Web/FileStream.h"
+#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+namespace
+{
+constexpr int kCacheVersion = 1;
+constexpr double kTimeoutSeconds = 60.0;
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: velmo-fetch URL [--cache]\n");
+    return 2;
+}
+
+void PrintCacheEntries()
+{
+    DownloadCache& cache = GetCachingManager().GetCurrentCache();
+    cache.WaitForScan();
+    const std::vector<CacheEntry> entries = cache.GetEntries();
+    std::printf("cache: %zu entr%s found at start, %lld bytes used\n", entries.size(), entries.size() == 1 ? "y" : "ies",
+                static_cast<long long>(cache.GetUsedBytes()));
+    for (const CacheEntry& entry : entries)
+        std::printf("  %s  %llu bytes  written %d\n", entry.path.c_str(), static_cast<unsigned long long>(entry.size),
+                    entry.timeStamp);
+}
+
+// Runs the transfer and the web stream until the download is done.
+bool WaitUntilDone(WWW& download)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!download.IsDone())
+    {
+        PumpWWWTransfers();
+        WebStream::UpdateAll();
+        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(kTimeoutSeconds))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    download.WaitForWebStream();
+    return true;
+}
+
+void PrintHeaderAndDirectory(WebStream& stream)
+{
+    const WebStreamHeader& header = stream.GetHeader();
+    std::printf("header: %s, format %u, versions \"%s\" \"%s\", header %u bytes, file %u bytes, %zu checkpoint(s), "
+                "%u before streaming\n",
+                header.isCompressed ? "VelmoWeb" : "VelmoRaw", header.formatVersion, header.firstVersionText.c_str(),
+                header.secondVersionText.c_str(), header.headerSize, header.completeFileSize, header.checkpoints.size(),
+                header.levelsBeforeStreaming);
+    FileStream* files = stream.GetFileStream();
+    if (files == nullptr)
+        return;
+    MutexLock lock(files->GetMutex());
+    std::printf("directory: %zu file(s), payload %u bytes\n", files->GetEntries().size(), files->GetTotalSize());
+    for (const FileStreamEntry& entry : files->GetEntries())
+        std::printf("  %-40s offset %8u  size %8u\n", entry.name.c_str(), entry.offset, entry.end - entry.offset);
+}
+
+void PrintObject(const char* indent, Object* object)
+{
+    if (object == nullptr)
+        std::printf("%s(missing)\n", indent);
+    else
+        std::printf("%s%s \"%s\"\n", indent, object->GetClassName(), object->GetName());
+}
+
+int Fetch(const char* url, bool cached)
+{
+    if (cached)
+        PrintCacheEntries();
+    WWW* download = CreateWWW(url, nullptr, 0, WWWHeaders(), cached, cached ? kCacheVersion : 0, 0);
+    if (download == nullptr)
+        return 1;
+    int result = 0;
+    if (!WaitUntilDone(*download))
+    {
+        std::fprintf(stderr, "velmo-fetch: %s did not finish in %.0f s\n", url, kTimeoutSeconds);
+        result = 1;
+    }
+    else if (!download->GetError().empty())
+    {
+        std::fprintf(stderr, "velmo-fetch: %s\n", download->GetError().c_str());
+        result = 1;
+    }
+    else if (download->GetWebStream() == nullptr)
+    {
+        std::printf("%s: %zu bytes, not a web file\n", url, download->GetSize());
+    }
+    else
+    {
+        PrintHeaderAndDirectory(*download->GetWebStream());
+        if (AssetBundle* bundle = GetAssetBundleFromWWW(*download))
+        {
+            const AssetInfo& main = bundle->m_MainAsset;
+            std::printf("asset bundle \"%s\": %zu named asset(s); main asset's objects (%d in its preload range):\n",
+                        bundle->GetName(), bundle->m_Container.size(), main.preloadSize);
+            Object* mainAsset = bundle->GetMainAsset();
+            for (SInt32 i = 0; i < main.preloadSize; ++i)
+                if (main.preloadIndex + i >= 0 && main.preloadIndex + i < static_cast<SInt32>(bundle->m_PreloadTable.size()))
+                    PrintObject("  ", bundle->m_PreloadTable[main.preloadIndex + i].Dereference());
+            PrintObject("  main asset: ", mainAsset);
+            if (cached)
+                std::printf("cached as %s\n",
+                            GetCachingManager().GetCurrentCache().GetPath(GetCacheEntryName(url, kCacheVersion), false).c_str());
+            bundle->Unload(true);
+        }
+        else
+        {
+            std::printf("not an asset bundle\n");
+        }
+    }
+    download->Release();
+    return result;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "--cache") != 0))
+        return Usage();
+    InitializeMainThreadRuntime();
+    InitPersistentManager();
+    InitializeEngineNoGraphics();
+    InstallWWWConnectionFactory();
+    const int result = Fetch(argv[1], argc == 3);
+    DestroyCachingManager();
+    return result;
+}
