@@ -68,7 +68,11 @@ void InitializePhysics2DManager()
     def.enabled = true;
     def.gravityScale = 1.0f;
     s_Module.staticBody = s_Module.world->CreateBody(&def);
+    InstallPhysics2DHooks();
+}
 
+void InstallPhysics2DHooks()
+{
     ModuleHookTable& hooks = GetModuleHookTable();
     hooks.Physics2DFixedUpdate = &StepHook;
     hooks.Physics2DInterpolate = &InterpolateHook;
