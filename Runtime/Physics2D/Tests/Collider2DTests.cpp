@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 #include "Runtime/Core/Math/Quaternionf.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Tests/TransferTestSupport.h"
+#include "Runtime/Physics2D/Contacts2D.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
@@ -555,6 +557,31 @@ TEST_F(Collider2DTest, ChangingTheLayerRefiltersTheFixtures)
     EXPECT_EQ(touching(), 0);
     settings.m_LayerCollisionMatrix[0] = 0xFFFFFFFFu;
     settings.m_LayerCollisionMatrix[8] = 0xFFFFFFFFu;
+}
+
+// Box2D would abort on fixture changes inside its step: they are refused.
+TEST_F(Collider2DTest, FixtureChangesInsideTheStepAreRefused)
+{
+    GameObject& ground = MakeGameObject("Ground");
+    BoxCollider2D& floor = AddComponent<BoxCollider2D>(ground);
+    GameObject& faller = MakeGameObject("Faller", Vector3f(0, 0.99f, 0));
+    AddComponent<Rigidbody2D>(faller);
+    AddComponent<BoxCollider2D>(faller);
+    struct Meddler : b2ContactListener
+    {
+        BoxCollider2D* floor = nullptr;
+        void BeginContact(b2Contact*) override { floor->SetSize(Vector2f(5, 5)); }
+    } meddler;
+    meddler.floor = &floor;
+    b2Fixture* before = floor.GetFixtures()[0];
+    GetPhysics2DWorld()->SetContactListener(&meddler);
+    LogCapture log;
+    RunFixedSteps(1);
+    GetPhysics2DWorld()->SetContactListener(&GetCollisionListener2D());
+    EXPECT_TRUE(log.Contains("Cannot change 2D collider fixtures while the 2D world is stepping."));
+    EXPECT_EQ(log.Count(), 1u);
+    ASSERT_EQ(floor.GetFixtures().size(), 1u);
+    EXPECT_EQ(floor.GetFixtures()[0], before);
 }
 
 // ---------------------------------------------------------------------------
