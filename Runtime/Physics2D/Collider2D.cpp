@@ -24,7 +24,7 @@ constexpr int kPostLoadLoaded = 0;
 constexpr int kPostLoadCreated = 4;
 constexpr int kPostLoadRebuilt = 16;
 
-// 2.3's polygon weld (squared), kept so that shapes match the stored data.
+// 2.3's polygon weld (squared): shapes come out as they were authored.
 constexpr float kWeldSquared = 0.0025f;
 constexpr float kMinEdgeSquared = FLT_EPSILON * FLT_EPSILON;
 
