@@ -66,9 +66,11 @@ bool AnchoredJoint2D::PrepareCreate(b2Vec2& localAnchorA, b2Vec2& localAnchorB)
     if (gameObject == nullptr)
         return false;
     Vector2f scaleB(1.0f, 1.0f);
-    if (Rigidbody2D* connected = GetConnectedRigidBody())
+    if (!m_ConnectedRigidBody.IsNull())
     {
-        GameObject* connectedObject = connected->GetGameObjectOrNull();
+        // A reference to a body that is gone counts as a missing game object.
+        Rigidbody2D* connected = GetConnectedRigidBody();
+        GameObject* connectedObject = connected != nullptr ? connected->GetGameObjectOrNull() : nullptr;
         if (connectedObject == nullptr || !connectedObject->IsActive())
             return false;
         scaleB = WorldScale2D(*connectedObject);

@@ -76,10 +76,10 @@ b2Body* Joint2D::GetBody()
 
 b2Body* Joint2D::GetConnectedBody()
 {
-    Rigidbody2D* connected = m_ConnectedRigidBody;
-    if (connected == nullptr)
+    if (m_ConnectedRigidBody.IsNull())
         return GetPhysics2DStaticBody();
-    return connected->CreateBody();
+    Rigidbody2D* connected = m_ConnectedRigidBody;
+    return connected != nullptr ? connected->CreateBody() : nullptr;
 }
 
 void Joint2D::FinishCreate(b2JointDef& definition)
@@ -127,7 +127,7 @@ void Joint2D::SetConnectedRigidBody(Rigidbody2D* body)
 namespace
 {
 // The joints on body, collected first: re-creating or destroying one edits
-// the body's list.
+// the body's list. Joints made outside the components have no user data.
 dynamic_array<Joint2D*> CollectJoints(b2Body& body)
 {
     dynamic_array<Joint2D*> joints;
@@ -152,9 +152,8 @@ void Joint2D::DestroyJoints(b2Body& body)
 
 void Joint2D::BodyMassChanged(b2Body& body)
 {
-    for (b2JointEdge* edge = body.GetJointList(); edge != nullptr; edge = edge->next)
-        if (Joint2D* joint = reinterpret_cast<Joint2D*>(edge->joint->GetUserData().pointer))
-            joint->UpdateStiffness();
+    for (Joint2D* joint : CollectJoints(body))
+        joint->UpdateStiffness();
 }
 
 void DeclareJoint2DClasses()

@@ -47,7 +47,7 @@ public:
     // The body of the game object's Rigidbody2D (created on demand), or null.
     b2Body* GetBody();
     // The body of m_ConnectedRigidBody (created on demand); the shared
-    // static body when none is set.
+    // static body when none is set, null when the one set is gone.
     b2Body* GetConnectedBody();
     // Sets the two bodies, collide-connected and the user data and creates
     // the joint; refuses (with a warning) a joint of a body with itself.

@@ -2,6 +2,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -15,6 +16,7 @@ void DeclarePhysics2DClasses()
     DeclareClass<Physics2DSettings>();
     DeclareRigidbody2DClass();
     DeclareCollider2DClasses();
+    DeclareJoint2DClasses();
     DeclareClass<PhysicsMaterial2D>();
 }
 

@@ -22,8 +22,16 @@ const float kInf = std::numeric_limits<float>::infinity();
 class Physics2DSettingsTest : public physics2dtest::Physics2DTest
 {
 protected:
+    void SetUp() override
+    {
+        physics2dtest::Physics2DTest::SetUp();
+        // Raw bodies have no colliders for the module's filter to accept.
+        m_SavedHooks = GetPhysics2DContactHooks();
+        SetPhysics2DContactHooks(Physics2DContactHooks());
+    }
     void TearDown() override
     {
+        SetPhysics2DContactHooks(m_SavedHooks);
         for (b2Body* body : m_RawBodies)
             GetPhysics2DWorld()->DestroyBody(body);
         m_RawBodies.clear();
@@ -44,6 +52,7 @@ protected:
         return body;
     }
     std::vector<b2Body*> m_RawBodies;
+    Physics2DContactHooks m_SavedHooks;
 };
 
 TEST_F(Physics2DSettingsTest, ModuleStateExistsFromClassInitialisation)
@@ -92,23 +101,24 @@ TEST_F(Physics2DSettingsTest, CheckConsistencyClampsIterationsAndTunables)
     }
 }
 
-TEST_F(Physics2DSettingsTest, ShortLayerMatrixIsPaddedWithCollidingLayers)
+TEST_F(Physics2DSettingsTest, ShortLayerMatrixReadsAsPaddedWithCollidingLayers)
 {
     Physics2DSettings& settings = GetPhysics2DSettings();
     settings.m_LayerCollisionMatrix.clear();
     settings.m_LayerCollisionMatrix.push_back(0x0u);
     settings.m_LayerCollisionMatrix.push_back(0x5u);
     settings.CheckConsistency();
-    ASSERT_EQ(settings.m_LayerCollisionMatrix.size(), 32u);
-    EXPECT_EQ(settings.m_LayerCollisionMatrix[0], 0x0u);
-    EXPECT_EQ(settings.m_LayerCollisionMatrix[1], 0x5u);
-    for (size_t i = 2; i < 32; ++i)
-        EXPECT_EQ(settings.m_LayerCollisionMatrix[i], 0xFFFFFFFFu) << i;
+    ASSERT_EQ(settings.m_LayerCollisionMatrix.size(), 2u); // kept as loaded
+    EXPECT_EQ(settings.GetLayerCollisionMask(0), 0x0u);
+    EXPECT_EQ(settings.GetLayerCollisionMask(1), 0x5u);
+    for (int layer = 2; layer < 32; ++layer)
+        EXPECT_EQ(settings.GetLayerCollisionMask(layer), 0xFFFFFFFFu) << layer;
     EXPECT_TRUE(settings.GetIgnoreLayerCollision(0, 7));
     EXPECT_FALSE(settings.GetIgnoreLayerCollision(1, 0));
     EXPECT_TRUE(settings.GetIgnoreLayerCollision(1, 1));
     EXPECT_FALSE(settings.GetIgnoreLayerCollision(1, 2));
     EXPECT_FALSE(settings.GetIgnoreLayerCollision(20, 3));
+    EXPECT_FALSE(settings.GetIgnoreLayerCollision(31, 31));
 }
 
 TEST_F(Physics2DSettingsTest, LayerQueryReadsOneEntryAndRefusesOutOfRangeLayers)
@@ -239,8 +249,12 @@ TEST_F(Physics2DSettingsTest, ModuleClassesHaveTheirIDsBasesAndKinds)
         {53, "Collider2D", 8, true},           {58, "CircleCollider2D", 53, false},
         {60, "PolygonCollider2D", 69, false},  {69, "PolygonColliderBase2D", 53, true},
         {61, "BoxCollider2D", 53, false},      {68, "EdgeCollider2D", 53, false},
-        {62, "PhysicsMaterial2D", 130, false},
+        {230, "Joint2D", 8, true},             {229, "AnchoredJoint2D", 230, true},
+        {231, "SpringJoint2D", 229, false},    {232, "DistanceJoint2D", 229, false},
+        {233, "HingeJoint2D", 229, false},     {234, "SliderJoint2D", 229, false},
+        {235, "WheelJoint2D", 229, false},     {62, "PhysicsMaterial2D", 130, false},
     };
+    static_assert(std::size(classes) == 16);
     for (const Expect& e : classes)
     {
         const ClassInfo* info = FindClassInfo(e.classID);
