@@ -348,14 +348,31 @@ void CollisionListener2D::SendReport(size_t index, bool deleteStopsCallbacks)
     }
 }
 
+template<class Match>
+void CollisionListener2D::BlankPending(Match match)
+{
+    for (Collision2DReport& report : m_Pending)
+        if (match(report))
+            report.state = kCollision2DNone;
+}
+
+template<class Match>
+void CollisionListener2D::EraseReports(Match match)
+{
+    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
+        it = match(it->second) ? m_Pairs.erase(it) : std::next(it);
+    BlankPending(match);
+}
+
 void CollisionListener2D::InvalidateCollider(Collider2D* collider, int state)
 {
+    auto contains = [collider](const Collision2DReport& report) {
+        return report.colliderA == collider || report.colliderB == collider;
+    };
     for (auto& [key, report] : m_Pairs)
-        if ((key.first == collider || key.second == collider) && report.state != kCollision2DNone)
+        if (contains(report) && report.state != kCollision2DNone)
             report.state = state;
-    for (Collision2DReport& report : m_Pending)
-        if (report.colliderA == collider || report.colliderB == collider)
-            report.state = kCollision2DNone;
+    BlankPending(contains);
     // Its fixtures are about to go: end their sensor pairs while they exist.
     size_t kept = 0;
     for (size_t i = 0; i < m_SensorPairs.size(); ++i)
@@ -371,11 +388,9 @@ void CollisionListener2D::InvalidateCollider(Collider2D* collider, int state)
 
 void CollisionListener2D::RemoveCollider(Collider2D* collider)
 {
-    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
-        it = it->first.first == collider || it->first.second == collider ? m_Pairs.erase(it) : std::next(it);
-    for (Collision2DReport& report : m_Pending)
-        if (report.colliderA == collider || report.colliderB == collider)
-            report.state = kCollision2DNone;
+    EraseReports([collider](const Collision2DReport& report) {
+        return report.colliderA == collider || report.colliderB == collider;
+    });
     // Normally gone already (InvalidateCollider); never left pointing at lost fixtures.
     m_SensorPairs.erase(std::remove_if(m_SensorPairs.begin(), m_SensorPairs.end(),
                                        [collider](const SensorPair2D& pair) {
@@ -386,11 +401,7 @@ void CollisionListener2D::RemoveCollider(Collider2D* collider)
 
 void CollisionListener2D::RemoveRigidbody(Rigidbody2D* body)
 {
-    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
-        it = it->second.rigidbodyA == body || it->second.rigidbodyB == body ? m_Pairs.erase(it) : std::next(it);
-    for (Collision2DReport& report : m_Pending)
-        if (report.rigidbodyA == body || report.rigidbodyB == body)
-            report.state = kCollision2DNone;
+    EraseReports([body](const Collision2DReport& report) { return report.rigidbodyA == body || report.rigidbodyB == body; });
 }
 
 void CollisionListener2D::Clear()

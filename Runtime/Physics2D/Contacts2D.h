@@ -121,6 +121,9 @@ private:
     void BeginPair(Collider2D* colliderA, Collider2D* colliderB, bool trigger);
     void EndPair(Collider2D* colliderA, Collider2D* colliderB);
     void SendReport(size_t index, bool deleteStopsCallbacks);
+    // Pending reports that match get state 0; EraseReports also erases the matching entries.
+    template<class Match> void BlankPending(Match match);
+    template<class Match> void EraseReports(Match match);
 
     std::unordered_map<PairKey, Collision2DReport, PairKeyHash> m_Pairs;
     dynamic_array<Collision2DReport> m_Pending;
