@@ -49,9 +49,6 @@ void BoxCollider2D::ContextualReset()
 
 void BoxCollider2D::Create(Rigidbody2D* ignored)
 {
-    GameObject* gameObject = GetGameObjectOrNull();
-    if (gameObject == nullptr || !gameObject->IsActive())
-        return;
     Matrix4x4f matrix;
     b2Body* body = FindAttachedBody(ignored, matrix);
     if (body == nullptr)

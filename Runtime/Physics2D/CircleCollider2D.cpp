@@ -53,9 +53,6 @@ void CircleCollider2D::ContextualReset()
 
 void CircleCollider2D::Create(Rigidbody2D* ignored)
 {
-    GameObject* gameObject = GetGameObjectOrNull();
-    if (gameObject == nullptr || !gameObject->IsActive())
-        return;
     Matrix4x4f matrix;
     b2Body* body = FindAttachedBody(ignored, matrix);
     if (body == nullptr)
@@ -63,7 +60,7 @@ void CircleCollider2D::Create(Rigidbody2D* ignored)
     Vector3f center = matrix.MultiplyPoint3(Vector3f(m_Center.x, m_Center.y, 0.0f));
     if (!std::isfinite(center.x) || !std::isfinite(center.y))
         center = Vector3f();
-    Vector3f scale = gameObject->QueryComponent<Transform>()->GetLossyScale();
+    Vector3f scale = GetGameObject()->QueryComponent<Transform>()->GetLossyScale();
     b2CircleShape shape;
     shape.m_p.Set(center.x, center.y);
     shape.m_radius = ClampRadius(m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.y)));

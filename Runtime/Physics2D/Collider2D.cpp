@@ -134,7 +134,7 @@ void Collider2D::DestroyFixtures(bool keepPairs)
 b2Body* Collider2D::FindAttachedBody(Rigidbody2D* ignored, Matrix4x4f& matrix) const
 {
     GameObject* gameObject = GetGameObjectOrNull();
-    if (gameObject == nullptr || GetPhysics2DWorld() == nullptr)
+    if (gameObject == nullptr || !gameObject->IsActive() || GetPhysics2DWorld() == nullptr)
         return nullptr;
     Transform* transform = gameObject->QueryComponent<Transform>();
     if (Rigidbody2D* own = BodyOwner(*gameObject, ignored))

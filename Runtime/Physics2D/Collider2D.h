@@ -64,7 +64,8 @@ public:
     // The body the shapes go on and the matrix from collider space into it:
     // own rigid body (lossy scale only), an ancestor's (relative transform
     // without the ancestor's scale), else the shared static body (world).
-    // Null when the world does not exist.
+    // Null when the game object is missing or inactive or the world does not
+    // exist: nothing is built then.
     b2Body* FindAttachedBody(Rigidbody2D* ignored, Matrix4x4f& matrix) const;
     // Nothing unless active and enabled. Material (own, default, else 0.4 /
     // 0), density 1, user data, sensor flag; one fixture per shape of

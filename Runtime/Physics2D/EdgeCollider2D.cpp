@@ -47,8 +47,7 @@ void EdgeCollider2D::ContextualReset()
 
 void EdgeCollider2D::Create(Rigidbody2D* ignored)
 {
-    GameObject* gameObject = GetGameObjectOrNull();
-    if (gameObject == nullptr || !gameObject->IsActive() || m_Points.size() < 2)
+    if (m_Points.size() < 2)
         return;
     Matrix4x4f matrix;
     b2Body* body = FindAttachedBody(ignored, matrix);

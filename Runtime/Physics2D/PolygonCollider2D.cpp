@@ -39,9 +39,6 @@ PolygonColliderBase2D::~PolygonColliderBase2D() {}
 
 void PolygonColliderBase2D::Create(Rigidbody2D* ignored)
 {
-    GameObject* gameObject = GetGameObjectOrNull();
-    if (gameObject == nullptr || !gameObject->IsActive())
-        return;
     const Polygon2D& polygon = GetPolygon();
     if (polygon.GetPathCount() == 0 || polygon.GetPath(0).size() < 3)
         return;

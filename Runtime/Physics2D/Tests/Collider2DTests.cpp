@@ -17,6 +17,7 @@
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Tests/Physics2DTestSupport.h"
+#include "Runtime/Scene/RendererOrMeshBounds.h"
 
 namespace collider2dtests
 {
@@ -203,8 +204,7 @@ TEST_F(Collider2DTest, FixturesExistOnlyWhileEnabledAndActive)
     GameObject& go = MakeGameObject("Circle");
     CircleCollider2D& circle = AddComponent<CircleCollider2D>(go);
     ASSERT_EQ(circle.GetFixtures().size(), 1u);
-    const int32 before = GetPhysics2DStaticBody()->GetFixtureList() != nullptr ? 1 : 0;
-    EXPECT_EQ(before, 1);
+    EXPECT_EQ(GetPhysics2DStaticBody()->GetFixtureList(), circle.GetFixtures()[0]);
 
     circle.SetEnabled(false);
     EXPECT_TRUE(circle.GetFixtures().empty());
@@ -396,29 +396,69 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Collider2DTest, ResetValues)
 {
-    physics2dtest::EnsurePhysics2DRuntime();
     BoxCollider2D* box = CreateObjectFromCode<BoxCollider2D>();
     CircleCollider2D* circle = CreateObjectFromCode<CircleCollider2D>();
     EdgeCollider2D* edge = CreateObjectFromCode<EdgeCollider2D>();
     EXPECT_EQ(box->m_Size, Vector2f(1, 1));
     EXPECT_EQ(box->m_Center, Vector2f(0, 0));
     EXPECT_FLOAT_EQ(circle->m_Radius, 0.5f);
+    EXPECT_EQ(circle->m_Center, Vector2f(0, 0));
     EXPECT_EQ(std::vector<Vector2f>(edge->m_Points.begin(), edge->m_Points.end()),
               (std::vector<Vector2f>{{-0.5f, 0}, {0.5f, 0}}));
     EXPECT_FALSE(box->GetIsTrigger());
     EXPECT_EQ(box->GetMaterial(), nullptr);
-    // Without renderer or mesh bounds the smart reset gives the Reset values
-    // (the edge keeps its points).
-    box->m_Size = Vector2f(3, 3);
-    box->ContextualReset();
-    EXPECT_EQ(box->m_Size, Vector2f(1, 1));
-    const Vector2f line[2] = {{0, 0}, {4, 0}};
-    edge->SetPoints(line, 2);
-    edge->ContextualReset();
-    EXPECT_EQ(edge->m_Points[1], Vector2f(4, 0));
     DestroyObjectChecked(box);
     DestroyObjectChecked(circle);
     DestroyObjectChecked(edge);
+}
+
+// The smart resets fit the renderer's or mesh's local bounds; without
+// bounds box and circle take their Reset values and the edge keeps its line.
+struct FitCase
+{
+    const char* name;
+    bool bounds;
+    Vector3f center, extent;
+    Vector2f boxSize, boxCenter;
+    float radius;
+    Vector2f circleCenter;
+    std::vector<Vector2f> edge;
+};
+
+AABB s_FitBounds;
+
+TEST_F(Collider2DTest, SmartResetsFitTheBounds)
+{
+    const Vector2f line[2] = {{0, 0}, {4, 0}};
+    const FitCase cases[] = {
+        {"bounds", true, {1, 2, 0}, {3, 0.5f, 1}, {6, 1}, {1, 2}, 3.0f, {1, 2}, {{-2, 2}, {4, 2}}},
+        {"flat bounds", true, {1, 2, 0}, {0.00001f, 0.75f, 0}, {0.0001f, 1.5f}, {1, 2}, 0.75f, {1, 2}, {{-0.5f, 0}, {0.5f, 0}}},
+        {"no bounds", false, {}, {}, {1, 1}, {0, 0}, 0.5f, {0, 0}, {line[0], line[1]}},
+    };
+    for (const FitCase& c : cases)
+    {
+        s_FitBounds = AABB(c.center, c.extent);
+        SetRendererOrMeshBoundsFunction(c.bounds ? [](GameObject&, AABB& out) {
+            out = s_FitBounds;
+            return true;
+        } : RendererOrMeshBoundsFunction(nullptr));
+        GameObject& go = MakeGameObject(c.name);
+        BoxCollider2D& box = AddComponent<BoxCollider2D>(go);
+        CircleCollider2D& circle = AddComponent<CircleCollider2D>(go);
+        EdgeCollider2D& edge = AddComponent<EdgeCollider2D>(go);
+        box.m_Size = Vector2f(7, 7);
+        circle.m_Radius = 7;
+        edge.SetPoints(line, 2);
+        box.ContextualReset();
+        circle.ContextualReset();
+        edge.ContextualReset();
+        EXPECT_EQ(box.m_Size, c.boxSize) << c.name;
+        EXPECT_EQ(box.m_Center, c.boxCenter) << c.name;
+        EXPECT_FLOAT_EQ(circle.m_Radius, c.radius) << c.name;
+        EXPECT_EQ(circle.m_Center, c.circleCenter) << c.name;
+        EXPECT_EQ(std::vector<Vector2f>(edge.m_Points.begin(), edge.m_Points.end()), c.edge) << c.name;
+    }
+    SetRendererOrMeshBoundsFunction(nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "Runtime/Physics2D/ConvexDecomposition.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Tests/Physics2DTestSupport.h"
+#include "Runtime/Scene/RendererOrMeshBounds.h"
 
 namespace polygoncollider2dtests
 {
@@ -223,7 +224,9 @@ TEST_F(PolygonCollider2DTest, ScaledTransformScalesThePieces)
     EXPECT_NEAR(CheckPieces(FixturePieces(polygon)), 6.0f, 1e-4f);
 }
 
-TEST_F(PolygonCollider2DTest, SmartResetWithoutSpriteOrBoundsGivesTheUnitPentagon)
+AABB s_Bounds;
+
+TEST_F(PolygonCollider2DTest, SmartResetTakesSpriteThenBoundsThenTheUnitPentagon)
 {
     GameObject& go = MakeGameObject("Polygon");
     PolygonCollider2D& polygon = AddComponent<PolygonCollider2D>(go);
@@ -231,6 +234,27 @@ TEST_F(PolygonCollider2DTest, SmartResetWithoutSpriteOrBoundsGivesTheUnitPentago
     polygon.ContextualReset();
     ASSERT_EQ(polygon.m_Poly.GetPathCount(), 1);
     EXPECT_EQ(polygon.m_Poly.GetPath(0).size(), 5u);
+    EXPECT_NEAR(polygon.m_Poly.GetPath(0)[0].y, 1.0f, 1e-6f);
+
+    // Bounds: a pentagon of the larger extent around their centre (1 when
+    // the extents give nothing).
+    SetRendererOrMeshBoundsFunction([](GameObject&, AABB& out) {
+        out = s_Bounds;
+        return true;
+    });
+    const struct
+    {
+        AABB bounds;
+        Vector2f top;
+    } fits[] = {{AABB(Vector3f(1, 2, 0), Vector3f(0.5f, 3, 0)), {1, 5}}, {AABB(Vector3f(1, 2, 0), Vector3f(0, 0, 0)), {1, 3}}};
+    for (const auto& fit : fits)
+    {
+        s_Bounds = fit.bounds;
+        polygon.ContextualReset();
+        ASSERT_EQ(polygon.m_Poly.GetPath(0).size(), 5u);
+        EXPECT_NEAR(polygon.m_Poly.GetPath(0)[0].x, fit.top.x, 1e-5f);
+        EXPECT_NEAR(polygon.m_Poly.GetPath(0)[0].y, fit.top.y, 1e-5f);
+    }
 
     // A sprite outline, when one is installed, wins.
     SetCollider2DSpriteOutlineFunction([](GameObject&, Polygon2D& out) {
@@ -239,6 +263,7 @@ TEST_F(PolygonCollider2DTest, SmartResetWithoutSpriteOrBoundsGivesTheUnitPentago
     });
     polygon.ContextualReset();
     SetCollider2DSpriteOutlineFunction(nullptr);
+    SetRendererOrMeshBoundsFunction(nullptr);
     EXPECT_EQ(polygon.m_Poly.GetPath(0).size(), 4u);
 }
 } // namespace polygoncollider2dtests
