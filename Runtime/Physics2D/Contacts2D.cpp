@@ -151,8 +151,9 @@ void CollisionListener2D::BeginPair(Collider2D* colliderA, Collider2D* colliderB
         ++report.touchingCount;
         return;
     }
-    // A rebuilt collider touching again continues the pair; anything else starts it.
-    const bool continues = report.state == kCollision2DRebuilt;
+    // A rebuilt collider touching again continues the pair; anything else
+    // starts it (so does a rebuilt pair whose enter was never sent).
+    const bool continues = report.state == kCollision2DRebuilt && report.reported;
     report.rigidbodyA = colliderA->GetAttachedRigidbody();
     report.rigidbodyB = colliderB->GetAttachedRigidbody();
     report.colliderA = colliderA;
@@ -271,6 +272,11 @@ void CollisionListener2D::ReportCollisions()
         switch (report.state)
         {
         case kCollision2DRebuilt:
+            if (!report.reported)
+            {
+                it = m_Pairs.erase(it);  // no exit for a pair whose enter was never sent
+                continue;
+            }
             report.state = kCollision2DExited;  // the rebuilt collider no longer touches
             [[fallthrough]];
         case kCollision2DExited:
