@@ -151,8 +151,9 @@ void CollisionListener2D::BeginPair(Collider2D* colliderA, Collider2D* colliderB
         ++report.touchingCount;
         return;
     }
-    // A rebuilt collider touching again continues the pair; anything else starts it.
-    const bool continues = report.state == kCollision2DRebuilt;
+    // A rebuilt collider touching again continues the pair; anything else
+    // starts it (so does a rebuilt pair whose enter was never sent).
+    const bool continues = report.state == kCollision2DRebuilt && report.reported;
     report.rigidbodyA = colliderA->GetAttachedRigidbody();
     report.rigidbodyB = colliderB->GetAttachedRigidbody();
     report.colliderA = colliderA;
@@ -169,12 +170,10 @@ void CollisionListener2D::BeginPair(Collider2D* colliderA, Collider2D* colliderB
 
 void CollisionListener2D::EndPair(Collider2D* colliderA, Collider2D* colliderB)
 {
-    if (colliderA == nullptr || colliderB == nullptr)
+    Collision2DReport* found = Lookup(colliderA, colliderB);
+    if (found == nullptr)
         return;
-    auto it = m_Pairs.find(MakeKey(colliderA, colliderB));
-    if (it == m_Pairs.end())
-        return;
-    Collision2DReport& report = it->second;
+    Collision2DReport& report = *found;
     if (--report.touchingCount > 0)
         return;
     report.touchingCount = 0;
@@ -183,7 +182,7 @@ void CollisionListener2D::EndPair(Collider2D* colliderA, Collider2D* colliderB)
         if (report.state == kCollision2DNone || report.state == kCollision2DRebuilt)
             return;
         if (!report.reported)
-            m_Pairs.erase(it);  // began and ended between two dispatches: no message at all
+            m_Pairs.erase(MakeKey(colliderA, colliderB));  // began and ended between two dispatches: no message at all
         else
             report.state = kCollision2DExited;
     }
@@ -194,13 +193,10 @@ void CollisionListener2D::EndPair(Collider2D* colliderA, Collider2D* colliderB)
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
     Collider2D* colliderA = ColliderOf(contact->GetFixtureA());
-    Collider2D* colliderB = ColliderOf(contact->GetFixtureB());
-    if (colliderA == nullptr || colliderB == nullptr)
+    Collision2DReport* found = Lookup(colliderA, ColliderOf(contact->GetFixtureB()));
+    if (found == nullptr)
         return;
-    auto it = m_Pairs.find(MakeKey(colliderA, colliderB));
-    if (it == m_Pairs.end())
-        return;
-    Collision2DReport& report = it->second;
+    Collision2DReport& report = *found;
     if (report.state != kCollision2DEntered && report.state != kCollision2DStaying && report.state != kCollision2DRebuilt)
         return;
     const b2Manifold* manifold = contact->GetManifold();
@@ -271,6 +267,11 @@ void CollisionListener2D::ReportCollisions()
         switch (report.state)
         {
         case kCollision2DRebuilt:
+            if (!report.reported)
+            {
+                it = m_Pairs.erase(it);  // no exit for a pair whose enter was never sent
+                continue;
+            }
             report.state = kCollision2DExited;  // the rebuilt collider no longer touches
             [[fallthrough]];
         case kCollision2DExited:
@@ -412,12 +413,17 @@ void CollisionListener2D::Clear()
     m_Touching.clear();
 }
 
-const Collision2DReport* CollisionListener2D::FindReport(const Collider2D* a, const Collider2D* b) const
+Collision2DReport* CollisionListener2D::Lookup(const Collider2D* a, const Collider2D* b)
 {
     if (a == nullptr || b == nullptr)
         return nullptr;
     auto it = m_Pairs.find(MakeKey(a, b));
     return it != m_Pairs.end() ? &it->second : nullptr;
+}
+
+const Collision2DReport* CollisionListener2D::FindReport(const Collider2D* a, const Collider2D* b) const
+{
+    return const_cast<CollisionListener2D*>(this)->Lookup(a, b);
 }
 
 CollisionListener2D& GetCollisionListener2D()

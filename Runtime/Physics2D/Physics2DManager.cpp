@@ -68,7 +68,11 @@ void InitializePhysics2DManager()
     def.enabled = true;
     def.gravityScale = 1.0f;
     s_Module.staticBody = s_Module.world->CreateBody(&def);
+    InstallPhysics2DHooks();
+}
 
+void InstallPhysics2DHooks()
+{
     ModuleHookTable& hooks = GetModuleHookTable();
     hooks.Physics2DFixedUpdate = &StepHook;
     hooks.Physics2DInterpolate = &InterpolateHook;
@@ -111,8 +115,10 @@ void Physics2DManager::Step()
             body.InvalidateStartPose();
     }
 
-    const Physics2DSettings& settings = GetPhysics2DSettings();
-    world->Step(GetTimeManager().GetFixedDeltaTime(), settings.m_VelocityIterations, settings.m_PositionIterations);
+    // The settings exist whenever the engine runs; without them, their defaults.
+    const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    world->Step(GetTimeManager().GetFixedDeltaTime(), settings != nullptr ? settings->m_VelocityIterations : 8,
+                settings != nullptr ? settings->m_PositionIterations : 3);
     if (s_ContactHooks.afterWorldStep != nullptr)
         s_ContactHooks.afterWorldStep();
 

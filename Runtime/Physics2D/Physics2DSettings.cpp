@@ -61,9 +61,6 @@ void Physics2DSettings::CheckConsistency()
                          &m_BaumgarteTimeOfImpactScale, &m_TimeToSleep, &m_LinearSleepTolerance,
                          &m_AngularSleepTolerance})
         *value = ClampTunable(*value);
-    // A shorter stored matrix: the missing layers collide with everything.
-    if (m_LayerCollisionMatrix.size() < static_cast<size_t>(kLayerCount))
-        m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0xFFFFFFFFu);
 }
 
 void Physics2DSettings::PostLoad(int mode)
@@ -122,10 +119,14 @@ bool Physics2DSettings::GetIgnoreLayerCollision(int layerA, int layerB) const
             this);
         return false;
     }
-    // CheckConsistency pads the matrix; a matrix set from code may still be short.
-    if (static_cast<size_t>(layerA) >= m_LayerCollisionMatrix.size())
-        return false;
-    return (m_LayerCollisionMatrix[layerA] & (1u << layerB)) == 0;
+    return (GetLayerCollisionMask(layerA) & (1u << layerB)) == 0;
+}
+
+UInt32 Physics2DSettings::GetLayerCollisionMask(int layer) const
+{
+    // A shorter matrix reads as padded with 0xFFFFFFFF: the missing layers
+    // collide with everything. The stored entries stay as loaded.
+    return static_cast<size_t>(layer) < m_LayerCollisionMatrix.size() ? m_LayerCollisionMatrix[layer] : 0xFFFFFFFFu;
 }
 
 Physics2DSettings* GetPhysics2DSettingsPtr()

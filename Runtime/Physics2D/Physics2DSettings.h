@@ -49,8 +49,7 @@ public:
     // Every default: gravity (0, -9.81), 8 and 3 iterations, the tunables,
     // both switches on, every layer colliding with every layer.
     void Reset() override;
-    // Iterations at least 1; the ten tunables into [0.0001, 1000000]; a
-    // matrix of fewer than 32 entries padded with 0xFFFFFFFF.
+    // Iterations at least 1; the ten tunables into [0.0001, 1000000].
     void CheckConsistency() override;
     // Gravity, then the tunables.
     void PostLoad(int mode) override;
@@ -64,6 +63,9 @@ public:
     // True when layerA does not collide with layerB (bit layerB of entry
     // layerA clear). Layers outside 0..31: an error, and false.
     bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+    // Entry layer (0..31) of the matrix; 0xFFFFFFFF past the end of a
+    // shorter one, which reads as padded with colliding layers.
+    UInt32 GetLayerCollisionMask(int layer) const;
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 

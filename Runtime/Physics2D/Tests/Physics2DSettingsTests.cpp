@@ -101,23 +101,24 @@ TEST_F(Physics2DSettingsTest, CheckConsistencyClampsIterationsAndTunables)
     }
 }
 
-TEST_F(Physics2DSettingsTest, ShortLayerMatrixIsPaddedWithCollidingLayers)
+TEST_F(Physics2DSettingsTest, ShortLayerMatrixReadsAsPaddedWithCollidingLayers)
 {
     Physics2DSettings& settings = GetPhysics2DSettings();
     settings.m_LayerCollisionMatrix.clear();
     settings.m_LayerCollisionMatrix.push_back(0x0u);
     settings.m_LayerCollisionMatrix.push_back(0x5u);
     settings.CheckConsistency();
-    ASSERT_EQ(settings.m_LayerCollisionMatrix.size(), 32u);
-    EXPECT_EQ(settings.m_LayerCollisionMatrix[0], 0x0u);
-    EXPECT_EQ(settings.m_LayerCollisionMatrix[1], 0x5u);
-    for (size_t i = 2; i < 32; ++i)
-        EXPECT_EQ(settings.m_LayerCollisionMatrix[i], 0xFFFFFFFFu) << i;
+    ASSERT_EQ(settings.m_LayerCollisionMatrix.size(), 2u); // kept as loaded
+    EXPECT_EQ(settings.GetLayerCollisionMask(0), 0x0u);
+    EXPECT_EQ(settings.GetLayerCollisionMask(1), 0x5u);
+    for (int layer = 2; layer < 32; ++layer)
+        EXPECT_EQ(settings.GetLayerCollisionMask(layer), 0xFFFFFFFFu) << layer;
     EXPECT_TRUE(settings.GetIgnoreLayerCollision(0, 7));
     EXPECT_FALSE(settings.GetIgnoreLayerCollision(1, 0));
     EXPECT_TRUE(settings.GetIgnoreLayerCollision(1, 1));
     EXPECT_FALSE(settings.GetIgnoreLayerCollision(1, 2));
     EXPECT_FALSE(settings.GetIgnoreLayerCollision(20, 3));
+    EXPECT_FALSE(settings.GetIgnoreLayerCollision(31, 31));
 }
 
 TEST_F(Physics2DSettingsTest, LayerQueryReadsOneEntryAndRefusesOutOfRangeLayers)
