@@ -14,6 +14,7 @@
 class b2Body;
 class b2Fixture;
 class b2PolygonShape;
+class b2Shape;
 struct b2FixtureDef;
 class PhysicsMaterial2D;
 class Rigidbody2D;
@@ -63,12 +64,14 @@ public:
     // The body the shapes go on and the matrix from collider space into it:
     // own rigid body (lossy scale only), an ancestor's (relative transform
     // without the ancestor's scale), else the shared static body (world).
-    // Null when the world does not exist.
+    // Null when the game object is missing or inactive or the world does not
+    // exist: nothing is built then.
     b2Body* FindAttachedBody(Rigidbody2D* ignored, Matrix4x4f& matrix) const;
     // Nothing unless active and enabled. Material (own, default, else 0.4 /
     // 0), density 1, user data, sensor flag; one fixture per shape of
-    // `shapes`, else one from def's shape. Replaces the fixture array.
-    void CreateFixtures(b2FixtureDef& def, b2Body* body, const b2PolygonShape* shapes = nullptr, int shapeCount = 0);
+    // `shapes` in order, else one from def's shape. Replaces the fixture
+    // array; the owning rigid body's mass rule is applied again.
+    void CreateFixtures(b2FixtureDef& def, b2Body* body, const b2Shape* const* shapes = nullptr, int shapeCount = 0);
     // The rigid body of the first fixture's body; null without fixtures or
     // on the shared static body.
     Rigidbody2D* GetAttachedRigidbody() const;
@@ -108,12 +111,16 @@ void Collider2D::Transfer(TransferFunction& transfer)
 }
 
 // Whether Box2D accepts points[0..n) as one convex polygon: n in 3..8;
-// points closer than 0.05 to a kept one dropped, at least 3 kept; gift
-// wrapping gives 3..8 hull points, no hull edge shorter than 1.19e-7, area
-// above FLT_EPSILON and finite. When `hull` is given, it receives the hull
+// points closer than 0.05 to a kept one dropped, at least 3 kept (a
+// non-finite point fails); gift wrapping gives 3..8 hull points; then
+// IsValidPolygonHull2D. When `hull` is given, it receives the hull
 // (counter-clockwise) and *hullCount its size: the only points the module
 // hands to b2PolygonShape::Set.
 bool IsValidConvexPolygon2D(const Vector2f* points, int n, Vector2f* hull = nullptr, int* hullCount = nullptr);
+// The last two conditions on a wrapped hull of 3..8 points: no edge with
+// squared length at most FLT_EPSILON^2, area above FLT_EPSILON and finite.
+// (After the 0.05 weld no hull edge can be that short; Box2D checks both.)
+bool IsValidPolygonHull2D(const Vector2f* hull, int m);
 
 // Sets `shape` from points that IsValidConvexPolygon2D accepts (their hull,
 // skin radius 0.01); false (shape untouched) when it refuses them.

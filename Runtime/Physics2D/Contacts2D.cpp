@@ -151,8 +151,9 @@ void CollisionListener2D::BeginPair(Collider2D* colliderA, Collider2D* colliderB
         ++report.touchingCount;
         return;
     }
-    // A rebuilt collider touching again continues the pair; anything else starts it.
-    const bool continues = report.state == kCollision2DRebuilt;
+    // A rebuilt collider touching again continues the pair; anything else
+    // starts it (so does a rebuilt pair whose enter was never sent).
+    const bool continues = report.state == kCollision2DRebuilt && report.reported;
     report.rigidbodyA = colliderA->GetAttachedRigidbody();
     report.rigidbodyB = colliderB->GetAttachedRigidbody();
     report.colliderA = colliderA;
@@ -169,12 +170,10 @@ void CollisionListener2D::BeginPair(Collider2D* colliderA, Collider2D* colliderB
 
 void CollisionListener2D::EndPair(Collider2D* colliderA, Collider2D* colliderB)
 {
-    if (colliderA == nullptr || colliderB == nullptr)
+    Collision2DReport* found = Lookup(colliderA, colliderB);
+    if (found == nullptr)
         return;
-    auto it = m_Pairs.find(MakeKey(colliderA, colliderB));
-    if (it == m_Pairs.end())
-        return;
-    Collision2DReport& report = it->second;
+    Collision2DReport& report = *found;
     if (--report.touchingCount > 0)
         return;
     report.touchingCount = 0;
@@ -183,7 +182,7 @@ void CollisionListener2D::EndPair(Collider2D* colliderA, Collider2D* colliderB)
         if (report.state == kCollision2DNone || report.state == kCollision2DRebuilt)
             return;
         if (!report.reported)
-            m_Pairs.erase(it);  // began and ended between two dispatches: no message at all
+            m_Pairs.erase(MakeKey(colliderA, colliderB));  // began and ended between two dispatches: no message at all
         else
             report.state = kCollision2DExited;
     }
@@ -194,13 +193,10 @@ void CollisionListener2D::EndPair(Collider2D* colliderA, Collider2D* colliderB)
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
     Collider2D* colliderA = ColliderOf(contact->GetFixtureA());
-    Collider2D* colliderB = ColliderOf(contact->GetFixtureB());
-    if (colliderA == nullptr || colliderB == nullptr)
+    Collision2DReport* found = Lookup(colliderA, ColliderOf(contact->GetFixtureB()));
+    if (found == nullptr)
         return;
-    auto it = m_Pairs.find(MakeKey(colliderA, colliderB));
-    if (it == m_Pairs.end())
-        return;
-    Collision2DReport& report = it->second;
+    Collision2DReport& report = *found;
     if (report.state != kCollision2DEntered && report.state != kCollision2DStaying && report.state != kCollision2DRebuilt)
         return;
     const b2Manifold* manifold = contact->GetManifold();
@@ -271,6 +267,11 @@ void CollisionListener2D::ReportCollisions()
         switch (report.state)
         {
         case kCollision2DRebuilt:
+            if (!report.reported)
+            {
+                it = m_Pairs.erase(it);  // no exit for a pair whose enter was never sent
+                continue;
+            }
             report.state = kCollision2DExited;  // the rebuilt collider no longer touches
             [[fallthrough]];
         case kCollision2DExited:
@@ -348,14 +349,31 @@ void CollisionListener2D::SendReport(size_t index, bool deleteStopsCallbacks)
     }
 }
 
+template<class Match>
+void CollisionListener2D::BlankPending(Match match)
+{
+    for (Collision2DReport& report : m_Pending)
+        if (match(report))
+            report.state = kCollision2DNone;
+}
+
+template<class Match>
+void CollisionListener2D::EraseReports(Match match)
+{
+    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
+        it = match(it->second) ? m_Pairs.erase(it) : std::next(it);
+    BlankPending(match);
+}
+
 void CollisionListener2D::InvalidateCollider(Collider2D* collider, int state)
 {
+    auto contains = [collider](const Collision2DReport& report) {
+        return report.colliderA == collider || report.colliderB == collider;
+    };
     for (auto& [key, report] : m_Pairs)
-        if ((key.first == collider || key.second == collider) && report.state != kCollision2DNone)
+        if (contains(report) && report.state != kCollision2DNone)
             report.state = state;
-    for (Collision2DReport& report : m_Pending)
-        if (report.colliderA == collider || report.colliderB == collider)
-            report.state = kCollision2DNone;
+    BlankPending(contains);
     // Its fixtures are about to go: end their sensor pairs while they exist.
     size_t kept = 0;
     for (size_t i = 0; i < m_SensorPairs.size(); ++i)
@@ -371,11 +389,9 @@ void CollisionListener2D::InvalidateCollider(Collider2D* collider, int state)
 
 void CollisionListener2D::RemoveCollider(Collider2D* collider)
 {
-    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
-        it = it->first.first == collider || it->first.second == collider ? m_Pairs.erase(it) : std::next(it);
-    for (Collision2DReport& report : m_Pending)
-        if (report.colliderA == collider || report.colliderB == collider)
-            report.state = kCollision2DNone;
+    EraseReports([collider](const Collision2DReport& report) {
+        return report.colliderA == collider || report.colliderB == collider;
+    });
     // Normally gone already (InvalidateCollider); never left pointing at lost fixtures.
     m_SensorPairs.erase(std::remove_if(m_SensorPairs.begin(), m_SensorPairs.end(),
                                        [collider](const SensorPair2D& pair) {
@@ -386,11 +402,7 @@ void CollisionListener2D::RemoveCollider(Collider2D* collider)
 
 void CollisionListener2D::RemoveRigidbody(Rigidbody2D* body)
 {
-    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
-        it = it->second.rigidbodyA == body || it->second.rigidbodyB == body ? m_Pairs.erase(it) : std::next(it);
-    for (Collision2DReport& report : m_Pending)
-        if (report.rigidbodyA == body || report.rigidbodyB == body)
-            report.state = kCollision2DNone;
+    EraseReports([body](const Collision2DReport& report) { return report.rigidbodyA == body || report.rigidbodyB == body; });
 }
 
 void CollisionListener2D::Clear()
@@ -401,12 +413,17 @@ void CollisionListener2D::Clear()
     m_Touching.clear();
 }
 
-const Collision2DReport* CollisionListener2D::FindReport(const Collider2D* a, const Collider2D* b) const
+Collision2DReport* CollisionListener2D::Lookup(const Collider2D* a, const Collider2D* b)
 {
     if (a == nullptr || b == nullptr)
         return nullptr;
     auto it = m_Pairs.find(MakeKey(a, b));
     return it != m_Pairs.end() ? &it->second : nullptr;
+}
+
+const Collision2DReport* CollisionListener2D::FindReport(const Collider2D* a, const Collider2D* b) const
+{
+    return const_cast<CollisionListener2D*>(this)->Lookup(a, b);
 }
 
 CollisionListener2D& GetCollisionListener2D()

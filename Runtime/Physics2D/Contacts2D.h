@@ -116,11 +116,15 @@ private:
         size_t operator()(const PairKey& key) const;
     };
     static PairKey MakeKey(const Collider2D* a, const Collider2D* b);
+    Collision2DReport* Lookup(const Collider2D* a, const Collider2D* b);  // null also for a null collider
 
     // By colliders, so that sensor records never read fixtures that may be gone.
     void BeginPair(Collider2D* colliderA, Collider2D* colliderB, bool trigger);
     void EndPair(Collider2D* colliderA, Collider2D* colliderB);
     void SendReport(size_t index, bool deleteStopsCallbacks);
+    // Pending reports that match get state 0; EraseReports also erases the matching entries.
+    template<class Match> void BlankPending(Match match);
+    template<class Match> void EraseReports(Match match);
 
     std::unordered_map<PairKey, Collision2DReport, PairKeyHash> m_Pairs;
     dynamic_array<Collision2DReport> m_Pending;

@@ -230,6 +230,11 @@ void Rigidbody2D::DestroyBody()
         m_Body = nullptr;
         return;
     }
+    if (world->IsLocked())
+    {
+        ErrorStringObject("Rigidbody2D: a body cannot be destroyed while the 2D world steps.", this);
+        return;
+    }
 
     // Gathered first: re-homing destroys the fixtures being walked.
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
@@ -260,7 +265,7 @@ void Rigidbody2D::DestroyBody()
 
 void Rigidbody2D::UpdateMassData()
 {
-    if (m_Body == nullptr || m_Body->GetType() != b2_dynamicBody)
+    if (m_Body == nullptr || m_Body->GetType() != b2_dynamicBody || m_Body->GetWorld()->IsLocked())
         return;
 
     // Density 1: each fixture's mass is its area, its inertia about the body origin.
@@ -371,7 +376,7 @@ void Rigidbody2D::SetIsKinematic(bool kinematic)
 
 void Rigidbody2D::SetInterpolation(UInt8 mode)
 {
-    m_Interpolate = mode <= kExtrapolate ? mode : kNoInterpolation;
+    m_Interpolate = mode <= kExtrapolate ? mode : UInt8(kNoInterpolation);
     if (m_Body == nullptr)
         return;
     // The interpolation list is rebuilt by the next step.
@@ -381,7 +386,7 @@ void Rigidbody2D::SetInterpolation(UInt8 mode)
 
 void Rigidbody2D::SetSleepingMode(UInt8 mode)
 {
-    m_SleepingMode = mode <= kStartAsleep ? mode : kStartAwake;
+    m_SleepingMode = mode <= kStartAsleep ? mode : UInt8(kStartAwake);
     if (m_Body == nullptr)
         return;
     m_Body->SetSleepingAllowed(m_SleepingMode != kNeverSleep);
@@ -391,7 +396,7 @@ void Rigidbody2D::SetSleepingMode(UInt8 mode)
 
 void Rigidbody2D::SetCollisionDetection(UInt8 mode)
 {
-    m_CollisionDetection = mode <= kContinuous ? mode : kDiscrete;
+    m_CollisionDetection = mode <= kContinuous ? mode : UInt8(kDiscrete);
     if (m_Body != nullptr)
         m_Body->SetBullet(m_CollisionDetection == kContinuous);
 }

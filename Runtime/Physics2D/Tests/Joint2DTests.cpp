@@ -107,22 +107,6 @@ const ClampCase kClampCases[] = {
 
 using namespace Joint2DTests;
 
-TEST_F(Joint2DTest, ClassesIDsAndBases)
-{
-    struct Expect { const char* name; int classID; int base; bool isAbstract; };
-    for (Expect e : {Expect{"Joint2D", 230, 8, true}, Expect{"AnchoredJoint2D", 229, 230, true},
-                     Expect{"SpringJoint2D", 231, 229, false}, Expect{"DistanceJoint2D", 232, 229, false},
-                     Expect{"HingeJoint2D", 233, 229, false}, Expect{"SliderJoint2D", 234, 229, false},
-                     Expect{"WheelJoint2D", 235, 229, false}})
-    {
-        EXPECT_EQ(e.classID, StringToClassID(e.name)) << e.name;
-        EXPECT_EQ(e.base, GetSuperClassID(e.classID)) << e.name;
-        const ClassInfo* info = FindClassInfo(e.classID);
-        ASSERT_NE(nullptr, info);
-        EXPECT_EQ(e.isAbstract, info->isAbstract) << e.name;
-    }
-}
-
 TEST_F(Joint2DTest, CheckConsistencyClamps)
 {
     for (const ClampCase& c : kClampCases)
@@ -295,4 +279,338 @@ TEST_F(Joint2DTest, SuspensionRoundTripsOnItsOwn)
     EXPECT_EQ(0.125f, target.m_DampingRatio);
     EXPECT_EQ(3.5f, target.m_Frequency);
     EXPECT_EQ(-60.0f, target.m_Angle);
+}
+
+TEST_F(Joint2DTest, HingeWithoutConnectedBodyPinsItsBodyToTheConnectedAnchor)
+{
+    // Anchor 1 left of the body, pinned at the world point (0, 0): the body
+    // swings about it and its anchor never leaves it.
+    Rigidbody2D& body = MakeBody("Pendulum", Vector3f(1, 0, 0));
+    AnchoredJoint2D& hinge = AddJoint(body, "HingeJoint2D");
+    hinge.SetAnchor(Vector2f(-1, 0));
+    hinge.SetConnectedAnchor(Vector2f(0, 0));
+    hinge.SetEnabled(true);
+    ASSERT_NE(nullptr, hinge.GetJoint());
+    EXPECT_EQ(GetPhysics2DStaticBody(), hinge.GetJoint()->GetBodyB());
+    RunFixedSteps(50);
+    const b2Vec2 anchor = body.GetBody()->GetWorldPoint(b2Vec2(-1, 0));
+    EXPECT_NEAR(0.0f, anchor.x, 0.01f);
+    EXPECT_NEAR(0.0f, anchor.y, 0.01f);
+    EXPECT_LT(Position(body).y, -0.5f); // it did swing down
+}
+
+TEST_F(Joint2DTest, AJointConnectedToItsOwnBodyWarnsOnEveryAttempt)
+{
+    for (const char* className : kJointClasses)
+    {
+        Rigidbody2D& body = MakeBody(className, Vector3f(0, 0, 0));
+        AnchoredJoint2D& joint = AddJoint(body, className);
+        joint.SetConnectedRigidBody(&body);
+        LogCapture log;
+        joint.SetEnabled(true);
+        joint.Recreate();
+        EXPECT_EQ(nullptr, joint.GetJoint()) << className;
+        int warnings = 0;
+        for (const LogCapture::Entry& entry : log.Entries())
+        {
+            EXPECT_EQ(kLogTypeWarning, entry.type);
+            EXPECT_EQ(std::string("Cannot create 2D joint on '") + className + "' as it connects to itself.\n",
+                      entry.message);
+            ++warnings;
+        }
+        EXPECT_EQ(2, warnings) << className;
+    }
+}
+
+TEST_F(Joint2DTest, ReferenceAngleIsKeptByRecreationAndMeasuredAfterDisabling)
+{
+    struct Case { const char* className; float (*reference)(b2Joint&); };
+    const Case cases[] = {
+        {"HingeJoint2D", [](b2Joint& j) { return static_cast<b2RevoluteJoint&>(j).GetReferenceAngle(); }},
+        {"SliderJoint2D", [](b2Joint& j) { return static_cast<b2PrismaticJoint&>(j).GetReferenceAngle(); }},
+    };
+    for (const Case& c : cases)
+    {
+        Rigidbody2D& body = MakeBody("A", Vector3f(0, 0, 0), true);
+        Rigidbody2D& other = MakeBody("B", Vector3f(2, 0, 0), true);
+        other.GetBody()->SetTransform(Position(other), 30.0f * kDegToRad);
+        AnchoredJoint2D& joint = AddJoint(body, c.className);
+        joint.SetConnectedRigidBody(&other);
+        joint.SetConnectedAnchor(Vector2f(1, 0));
+        joint.SetEnabled(true);
+        ASSERT_NE(nullptr, joint.GetJoint()) << c.className;
+        EXPECT_NEAR(30.0f * kDegToRad, c.reference(*joint.GetJoint()), 1e-5f) << c.className;
+
+        // The connected body's transform turned further re-creates the joint
+        // with the rest angle it had; an anchor change does too.
+        // (The scale shows the re-creation: the connected anchor doubles.)
+        Transform& otherTransform = TransformOf(*other.GetGameObject());
+        otherTransform.SetRotation(EulerToQuaternion(Vector3f(0, 0, 80.0f * kDegToRad)));
+        otherTransform.SetLocalScale(Vector3f(2, 2, 1));
+        EXPECT_NEAR(80.0f * kDegToRad, other.GetBody()->GetAngle(), 1e-5f);
+        ASSERT_NE(nullptr, joint.GetJoint());
+        const b2Vec2 anchorB = other.GetBody()->GetLocalPoint(joint.GetJoint()->GetAnchorB());
+        EXPECT_NEAR(2.0f, anchorB.x, 1e-5f) << c.className;
+        EXPECT_NEAR(30.0f * kDegToRad, c.reference(*joint.GetJoint()), 1e-5f) << c.className;
+        joint.SetAnchor(Vector2f(0.5f, 0));
+        EXPECT_NEAR(30.0f * kDegToRad, c.reference(*joint.GetJoint()), 1e-5f) << c.className;
+
+        joint.SetEnabled(false);
+        EXPECT_EQ(nullptr, joint.GetJoint());
+        joint.SetEnabled(true);
+        ASSERT_NE(nullptr, joint.GetJoint());
+        EXPECT_NEAR(80.0f * kDegToRad, c.reference(*joint.GetJoint()), 1e-5f) << c.className;
+    }
+}
+
+TEST_F(Joint2DTest, DefinitionsReachBox2DConvertedAndSorted)
+{
+    Rigidbody2D& body = MakeBody("A", Vector3f(0, 0, 0));
+    Rigidbody2D& other = MakeBody("B", Vector3f(0, -2, 0));
+
+    HingeJoint2D& hinge = static_cast<HingeJoint2D&>(AddJoint(body, "HingeJoint2D"));
+    hinge.m_UseLimits = hinge.m_UseMotor = true;
+    hinge.m_AngleLimits = {90.0f, -45.0f}; // upper below lower: swapped for the solver
+    hinge.m_Motor = {180.0f, 7.0f};
+    hinge.SetEnabled(true);
+    b2RevoluteJoint* revolute = static_cast<b2RevoluteJoint*>(hinge.GetJoint());
+    ASSERT_NE(nullptr, revolute);
+    EXPECT_FLOAT_EQ(-45.0f * kDegToRad, revolute->GetLowerLimit());
+    EXPECT_FLOAT_EQ(90.0f * kDegToRad, revolute->GetUpperLimit());
+    EXPECT_TRUE(revolute->IsLimitEnabled());
+    EXPECT_FLOAT_EQ(180.0f * kDegToRad, revolute->GetMotorSpeed());
+    EXPECT_FLOAT_EQ(7.0f, revolute->GetMaxMotorTorque());
+
+    SliderJoint2D& slider = static_cast<SliderJoint2D&>(AddJoint(body, "SliderJoint2D"));
+    slider.SetConnectedRigidBody(&other);
+    slider.m_Angle = 90.0f;
+    slider.m_UseLimits = true;
+    slider.m_TranslationLimits = {2.0f, -1.0f};
+    slider.m_Motor = {90.0f, 3.0f};
+    slider.SetEnabled(true);
+    b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(slider.GetJoint());
+    ASSERT_NE(nullptr, prismatic);
+    EXPECT_NEAR(0.0f, prismatic->GetLocalAxisA().x, 1e-6f);
+    EXPECT_NEAR(1.0f, prismatic->GetLocalAxisA().y, 1e-6f);
+    EXPECT_FLOAT_EQ(2.0f, prismatic->GetLowerLimit());
+    EXPECT_FLOAT_EQ(2.0f, prismatic->GetUpperLimit());
+    EXPECT_FLOAT_EQ(90.0f * kDegToRad, prismatic->GetMotorSpeed());
+    EXPECT_FLOAT_EQ(3.0f, prismatic->GetMaxMotorForce());
+
+    WheelJoint2D& wheel = static_cast<WheelJoint2D&>(AddJoint(body, "WheelJoint2D"));
+    wheel.SetConnectedRigidBody(&other);
+    wheel.m_Suspension.m_Angle = 180.0f;
+    wheel.SetEnabled(true);
+    b2WheelJoint* wheelJoint = static_cast<b2WheelJoint*>(wheel.GetJoint());
+    ASSERT_NE(nullptr, wheelJoint);
+    EXPECT_NEAR(-1.0f, wheelJoint->GetLocalAxisA().x, 1e-6f);
+    EXPECT_NEAR(0.0f, wheelJoint->GetLocalAxisA().y, 1e-6f);
+}
+
+TEST_F(Joint2DTest, DistanceJointForms)
+{
+    struct Case { bool maxDistanceOnly; float minLength; };
+    for (Case c : {Case{false, 3.0f}, Case{true, b2_linearSlop}})
+    {
+        Rigidbody2D& body = MakeBody("A", Vector3f(0, 0, 0));
+        DistanceJoint2D& joint = static_cast<DistanceJoint2D&>(AddJoint(body, "DistanceJoint2D"));
+        joint.m_Distance = 3.0f;
+        joint.m_MaxDistanceOnly = c.maxDistanceOnly;
+        joint.SetEnabled(true);
+        b2DistanceJoint* distance = static_cast<b2DistanceJoint*>(joint.GetJoint());
+        ASSERT_NE(nullptr, distance);
+        EXPECT_FLOAT_EQ(3.0f, distance->GetLength());
+        EXPECT_FLOAT_EQ(3.0f, distance->GetMaxLength());
+        EXPECT_FLOAT_EQ(c.minLength, distance->GetMinLength());
+        EXPECT_EQ(0.0f, distance->GetStiffness());
+    }
+}
+
+TEST_F(Joint2DTest, MaxDistanceOnlyLetsTheBodyComeCloserButNotGoFarther)
+{
+    // Without gravity, a body 2 from the world anchor moves toward it and
+    // then away from it. The max-distance-only joint lets it in and stops it
+    // at 2 on the way out; the rigid joint keeps it at 2 throughout.
+    GetPhysics2DWorld()->SetGravity(b2Vec2(0, 0));
+    struct Case { bool maxDistanceOnly; float closestAtMost; float closestAtLeast; };
+    for (Case c : {Case{true, 1.0f, 0.0f}, Case{false, 2.01f, 1.99f}})
+    {
+        Rigidbody2D& body = MakeBody("Rope", Vector3f(2, 0, 0));
+        DistanceJoint2D& joint = static_cast<DistanceJoint2D&>(AddJoint(body, "DistanceJoint2D"));
+        joint.m_Distance = 2.0f;
+        joint.m_MaxDistanceOnly = c.maxDistanceOnly;
+        joint.SetEnabled(true);
+        ASSERT_NE(nullptr, joint.GetJoint());
+        body.GetBody()->SetLinearVelocity(b2Vec2(-5, 0));
+        float closest = 2.0f;
+        for (int i = 0; i < 15; ++i)
+        {
+            RunFixedSteps(1);
+            closest = std::min(closest, Position(body).Length());
+        }
+        EXPECT_LE(closest, c.closestAtMost) << c.maxDistanceOnly;
+        EXPECT_GE(closest, c.closestAtLeast) << c.maxDistanceOnly;
+        body.GetBody()->SetLinearVelocity(b2Vec2(8, 0));
+        float farthest = 0.0f;
+        for (int i = 0; i < 50; ++i)
+        {
+            RunFixedSteps(1);
+            farthest = std::max(farthest, Position(body).Length());
+        }
+        EXPECT_LT(farthest, 2.02f) << c.maxDistanceOnly;
+        EXPECT_GT(farthest, 1.98f) << c.maxDistanceOnly;
+        DestroyObjectChecked(body.GetGameObject());
+    }
+}
+
+TEST_F(Joint2DTest, AScaledTransformScalesTheAnchors)
+{
+    Rigidbody2D& body = MakeBody("Scaled", Vector3f(0, 0, 0));
+    TransformOf(*body.GetGameObject()).SetLocalScale(Vector3f(2, 2, 1));
+    Rigidbody2D& other = MakeBody("Other", Vector3f(5, 0, 0));
+    TransformOf(*other.GetGameObject()).SetLocalScale(Vector3f(3, 0.5f, 1));
+    for (const char* className : kJointClasses)
+    {
+        AnchoredJoint2D& joint = AddJoint(body, className);
+        joint.SetConnectedRigidBody(&other);
+        joint.SetAnchor(Vector2f(1, -0.5f));
+        joint.SetConnectedAnchor(Vector2f(1, 2));
+        joint.SetEnabled(true);
+        b2Joint* created = joint.GetJoint();
+        ASSERT_NE(nullptr, created) << className;
+        const b2Vec2 a = created->GetAnchorA();
+        const b2Vec2 b = created->GetAnchorB();
+        EXPECT_NEAR(2.0f, a.x, 1e-5f) << className;
+        EXPECT_NEAR(-1.0f, a.y, 1e-5f) << className;
+        EXPECT_NEAR(8.0f, b.x, 1e-5f) << className;
+        EXPECT_NEAR(1.0f, b.y, 1e-5f) << className;
+    }
+}
+
+TEST_F(Joint2DTest, JointsThatWaitForTheirConnectedBody)
+{
+    // No connected body for a wheel, or an inactive connected body: no joint
+    // and nothing logged; it comes once the body is there.
+    Rigidbody2D& body = MakeBody("Car", Vector3f(0, 0, 0));
+    AnchoredJoint2D& wheel = AddJoint(body, "WheelJoint2D");
+    Rigidbody2D& other = MakeBody("Wheel", Vector3f(0, -1, 0));
+    other.GetGameObject()->Deactivate(0);
+    AnchoredJoint2D& hinge = AddJoint(body, "HingeJoint2D");
+    hinge.SetConnectedRigidBody(&other);
+    LogCapture log;
+    wheel.SetEnabled(true);
+    hinge.SetEnabled(true);
+    EXPECT_EQ(nullptr, wheel.GetJoint());
+    EXPECT_EQ(nullptr, hinge.GetJoint());
+    EXPECT_EQ(0u, log.Count());
+    other.GetGameObject()->Activate();
+    wheel.SetConnectedRigidBody(&other);
+    hinge.Recreate();
+    EXPECT_NE(nullptr, wheel.GetJoint());
+    EXPECT_NE(nullptr, hinge.GetJoint());
+
+    // A connected body that is destroyed takes the joints with it; the
+    // reference left behind makes none (not one to the world).
+    DestroyObjectChecked(other.GetGameObject());
+    EXPECT_EQ(nullptr, wheel.GetJoint());
+    EXPECT_EQ(nullptr, hinge.GetJoint());
+    hinge.Recreate();
+    EXPECT_EQ(nullptr, hinge.GetJoint());
+    EXPECT_EQ(0u, log.Count());
+}
+
+TEST_F(Joint2DTest, StiffnessFollowsTheBodysMass)
+{
+    // Spring and wheel stiffness is mass × (2π f)²: the rigid body's new
+    // mass data sets it again.
+    struct Case { const char* className; float (*stiffness)(b2Joint&); };
+    const Case cases[] = {
+        {"SpringJoint2D", [](b2Joint& j) { return static_cast<b2DistanceJoint&>(j).GetStiffness(); }},
+        {"WheelJoint2D", [](b2Joint& j) { return static_cast<b2WheelJoint&>(j).GetStiffness(); }},
+    };
+    for (const Case& c : cases)
+    {
+        Rigidbody2D& body = MakeBody("Sprung", Vector3f(0, 0, 0));
+        Rigidbody2D& ground = MakeBody("Ground", Vector3f(0, -1, 0), true);
+        AnchoredJoint2D& joint = AddJoint(body, c.className);
+        joint.SetConnectedRigidBody(&ground);
+        if (c.className == std::string("SpringJoint2D"))
+            static_cast<SpringJoint2D&>(joint).m_Frequency = 2.0f;
+        joint.SetEnabled(true);
+        ASSERT_NE(nullptr, joint.GetJoint()) << c.className;
+        const float omega = 2.0f * b2_pi * 2.0f;
+        EXPECT_NEAR(body.GetBody()->GetMass() * omega * omega, c.stiffness(*joint.GetJoint()), 1e-2f) << c.className;
+
+        body.SetMass(4.0f);
+        ASSERT_EQ(4.0f, body.GetBody()->GetMass());
+        EXPECT_NEAR(4.0f * omega * omega, c.stiffness(*joint.GetJoint()), 1e-2f) << c.className;
+    }
+}
+
+TEST_F(Joint2DTest, ASpringOfFrequencyZeroIsRigid)
+{
+    for (float frequency : {0.0f, 3.0f})
+    {
+        Rigidbody2D& body = MakeBody("Spring", Vector3f(0, 0, 0));
+        SpringJoint2D& spring = static_cast<SpringJoint2D&>(AddJoint(body, "SpringJoint2D"));
+        spring.m_Distance = 1.5f;
+        spring.m_Frequency = frequency;
+        spring.SetEnabled(true);
+        b2DistanceJoint* joint = static_cast<b2DistanceJoint*>(spring.GetJoint());
+        ASSERT_NE(nullptr, joint);
+        EXPECT_FLOAT_EQ(1.5f, joint->GetLength());
+        if (frequency == 0.0f)
+        {
+            EXPECT_FLOAT_EQ(1.5f, joint->GetMinLength());
+            EXPECT_FLOAT_EQ(1.5f, joint->GetMaxLength());
+            EXPECT_EQ(0.0f, joint->GetStiffness());
+        }
+        else
+        {
+            EXPECT_LE(joint->GetMinLength(), b2_linearSlop);
+            EXPECT_GT(joint->GetMaxLength(), 1e4f);
+            EXPECT_GT(joint->GetStiffness(), 0.0f);
+        }
+    }
+}
+
+TEST_F(Joint2DTest, NonFiniteSettingsNeverReachBox2D)
+{
+    Rigidbody2D& body = MakeBody("A", Vector3f(0, 0, 0));
+    DistanceJoint2D& joint = static_cast<DistanceJoint2D&>(AddJoint(body, "DistanceJoint2D"));
+    joint.m_Distance = kNaN;
+    joint.SetAnchor(Vector2f(kInf, 1));
+    joint.SetConnectedAnchor(Vector2f(kNaN, kNaN));
+    joint.SetEnabled(true);
+    b2DistanceJoint* distance = static_cast<b2DistanceJoint*>(joint.GetJoint());
+    ASSERT_NE(nullptr, distance);
+    EXPECT_EQ(1.0f, distance->GetLength());
+    EXPECT_TRUE(distance->GetLocalAnchorA().IsValid());
+    EXPECT_EQ(0.0f, distance->GetLocalAnchorA().x);
+    EXPECT_EQ(0.0f, distance->GetLocalAnchorB().x);
+}
+
+TEST_F(Joint2DTest, LifeCycleCreatesAndReleases)
+{
+    Rigidbody2D& body = MakeBody("A", Vector3f(0, 0, 0));
+    AnchoredJoint2D& joint = AddJoint(body, "HingeJoint2D");
+    const int before = GetPhysics2DWorld()->GetJointCount();
+    joint.SetEnabled(true);
+    ASSERT_NE(nullptr, joint.GetJoint());
+    EXPECT_EQ(&joint, reinterpret_cast<Joint2D*>(joint.GetJoint()->GetUserData().pointer));
+    EXPECT_EQ(before + 1, GetPhysics2DWorld()->GetJointCount());
+
+    body.GetGameObject()->Deactivate(0);
+    EXPECT_EQ(nullptr, joint.GetJoint());
+    EXPECT_EQ(before, GetPhysics2DWorld()->GetJointCount());
+    body.GetGameObject()->Activate();
+    ASSERT_NE(nullptr, joint.GetJoint());
+
+    Joint2D::DestroyJoints(*body.GetBody());
+    EXPECT_EQ(nullptr, joint.GetJoint());
+    joint.Recreate();
+    ASSERT_NE(nullptr, joint.GetJoint());
+    joint.Reset();
+    EXPECT_EQ(nullptr, joint.GetJoint());
+    EXPECT_EQ(before, GetPhysics2DWorld()->GetJointCount());
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/TransferFlags.h"
+#include "Runtime/Physics2D/HingeJoint2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Tests/Physics2DTestSupport.h"
 #include "Runtime/Scene/AnimatorMoveData.h"
@@ -16,6 +17,7 @@
 namespace rigidbody2dtests
 {
 scenetest::SceneTestClass<Rigidbody2D> s_Rigidbody2DClass;
+scenetest::SceneTestClass<HingeJoint2D> s_HingeJoint2DClass;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
@@ -605,6 +607,22 @@ TEST_F(Rigidbody2DTest, InterpolationAndExtrapolationBetweenSteps)
     }
 }
 
+TEST_F(Rigidbody2DTest, InterpolationSwitchedOnJoinsAtTheNextStep)
+{
+    GameObject& go = MakeWith("Late", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody2D& rb = AddBody(go);
+    RunFixedSteps(1);
+    rb.SetInterpolation(Rigidbody2D::kInterpolate);
+    EXPECT_FALSE(rb.GetInterpolationNode().IsInList());
+    RunFixedSteps(1); // joins the list; no start pose stored yet
+    EXPECT_TRUE(rb.GetInterpolationNode().IsInList());
+    EXPECT_FALSE(rb.IsStartPoseValid());
+    RunFixedSteps(1);
+    EXPECT_TRUE(rb.IsStartPoseValid());
+    rb.SetInterpolation(7); // out of range: off
+    EXPECT_EQ(rb.GetInterpolation(), Rigidbody2D::kNoInterpolation);
+}
+
 TEST_F(Rigidbody2DTest, KinematicRootMotionMovesTheBodyAndIsConsumed)
 {
     GameObject& go = MakeWith("Walker", Vector3f(1.0f, 1.0f, 0.0f));
@@ -708,5 +726,28 @@ TEST_F(Rigidbody2DTest, FindAttachedRigidbodyWalksUpPastIgnoredAndInactive)
     // An inactive rigid body is passed over.
     middle.Deactivate(0);
     EXPECT_EQ(Rigidbody2D::FindAttachedRigidbody(&leaf, nullptr), &rootBody);
+}
+TEST_F(Rigidbody2DTest, JointsFollowTheBodyAndGoWithIt)
+{
+    GameObject& a = MakeWith("A", Vector3f(0.0f, 0.0f, 0.0f));
+    AddBody(a);
+    GameObject& b = MakeWith("B", Vector3f(1.0f, 0.0f, 0.0f));
+    Rigidbody2D& rbB = AddBody(b);
+    HingeJoint2D& hinge = AddComponent<HingeJoint2D>(a);
+    hinge.SetConnectedRigidBody(&rbB);
+    ASSERT_NE(hinge.GetJoint(), nullptr);
+
+    // Moves and resets of the connected body re-create the joint on the same bodies.
+    TransformOf(b).SetPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    ASSERT_NE(hinge.GetJoint(), nullptr);
+    EXPECT_EQ(hinge.GetJoint()->GetBodyB(), rbB.GetBody());
+    rbB.ResetBody();
+    ASSERT_NE(hinge.GetJoint(), nullptr);
+    EXPECT_EQ(rbB.GetBody()->GetPosition(), b2Vec2(0.0f, 0.0f));
+
+    // Removing the body destroys the joint before Box2D would free it.
+    DestroyObjectChecked(&rbB);
+    EXPECT_EQ(hinge.GetJoint(), nullptr);
+    EXPECT_EQ(GetPhysics2DWorld()->GetJointCount(), 0);
 }
 } // namespace rigidbody2dtests
