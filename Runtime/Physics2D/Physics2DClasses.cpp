@@ -1,6 +1,11 @@
 #include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Misc/ModuleRegistry.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 
 void DeclarePhysics2DClasses()
 {
@@ -9,4 +14,15 @@ void DeclarePhysics2DClasses()
         return;
     declared = true;
     DeclareClass<Physics2DSettings>();
+    DeclareRigidbody2DClass();
+    DeclareCollider2DClasses();
+    DeclareJoint2DClasses();
+    DeclareClass<PhysicsMaterial2D>();
+}
+
+void RegisterPhysics2DModuleClasses() { DeclarePhysics2DClasses(); }
+
+void RegisterPhysics2DModule(void (*bindingsStartHook)())
+{
+    SetPhysics2DModuleEntry(&RegisterPhysics2DModuleClasses, bindingsStartHook);
 }

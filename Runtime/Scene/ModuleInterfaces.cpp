@@ -7,6 +7,7 @@
 namespace
 {
 IPhysics* g_Physics = nullptr;
+IPhysics2D* g_Physics2D = nullptr;
 IRaycast* g_Raycast = nullptr;
 ITerrainManager* g_TerrainManager = nullptr;
 IAudio* g_Audio = nullptr;
@@ -17,6 +18,8 @@ constinit HookSlot<ActiveColorSpaceHooks> g_ColorSpaceHooks;
 
 IPhysics* GetIPhysics() { return g_Physics; }
 void SetIPhysics(IPhysics* physics) { g_Physics = physics; }
+IPhysics2D* GetIPhysics2D() { return g_Physics2D; }
+void SetIPhysics2D(IPhysics2D* physics2D) { g_Physics2D = physics2D; }
 IRaycast* GetRaycastInterface() { return g_Raycast; }
 void SetRaycastInterface(IRaycast* raycast) { g_Raycast = raycast; }
 ITerrainManager* GetITerrainManager() { return g_TerrainManager; }

@@ -1,6 +1,6 @@
 #pragma once
 // Process-wide slots for the interfaces of the optional modules (physics,
-// raycasts, terrain, audio, animation). A module installs its implementation
+// 2D physics, raycasts, terrain, audio, animation). A module installs its implementation
 // in its class initialisation (audio: at module registration) and its class
 // clean-up frees it and installs null. Every reader tests for null first: a
 // build without the module leaves its slot empty. Each slot is a plain global;
@@ -55,6 +55,18 @@ public:
     virtual void DeleteCookedStream(CookedMeshStream* stream) = 0;
 };
 
+// The 2D physics module's manager. Published for symmetry with the other
+// modules; nothing outside the module reads it.
+class IPhysics2D
+{
+public:
+    virtual ~IPhysics2D() {}
+
+    // One fixed step; once per frame after the fixed-step loop.
+    virtual void Step() = 0;
+    virtual void Interpolate() = 0;
+};
+
 // The remaining module interfaces: their operations come with their modules.
 class IRaycast
 {
@@ -101,6 +113,8 @@ public:
 // as it is (null clears). The slot does not own the object: the installer does.
 IPhysics* GetIPhysics();
 void SetIPhysics(IPhysics* physics);
+IPhysics2D* GetIPhysics2D();
+void SetIPhysics2D(IPhysics2D* physics2D);
 IRaycast* GetRaycastInterface();
 void SetRaycastInterface(IRaycast* raycast);
 ITerrainManager* GetITerrainManager();

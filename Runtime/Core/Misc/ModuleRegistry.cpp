@@ -3,7 +3,8 @@
 
 // The built-in modules' class registration functions are not called through
 // the table (their classes come from the central class list), and their start
-// hooks have nothing to do yet.
+// hooks have nothing to do yet. The program replaces the 2D module's empty
+// pair with the module's own (SetPhysics2DModuleEntry).
 static void RegisterNavigationModuleClasses() {}
 static void RegisterAnimationModuleClasses() {}
 static void RegisterPhysicsModuleClasses() {}
@@ -21,6 +22,12 @@ static void AudioModuleStart() {}
 static void UIModuleStart() {}
 
 constinit static ModuleTable s_ModuleTable;
+constinit static ModuleTable::Entry s_Physics2DEntry = {RegisterPhysics2DModuleClasses, Physics2DModuleStart};
+
+void SetPhysics2DModuleEntry(ModuleClassRegistrationFunction registerClasses, ModuleStartHook startHook)
+{
+    s_Physics2DEntry = ModuleTable::Entry{registerClasses, startHook};
+}
 
 ModuleTable& GetModuleTable() { return s_ModuleTable; }
 void RegisterModule(ModuleClassRegistrationFunction registerClasses, ModuleStartHook startHook)
@@ -47,7 +54,7 @@ void ModuleTable::RunStartHooks()
         Register(RegisterAnimationModuleClasses, AnimationModuleStart);
         Register(RegisterPhysicsModuleClasses, PhysicsModuleStart);
         Register(RegisterTerrainModuleClasses, TerrainModuleStart);
-        Register(RegisterPhysics2DModuleClasses, Physics2DModuleStart);
+        Register(s_Physics2DEntry.registerClasses, s_Physics2DEntry.startHook);
         Register(RegisterAudioModuleClasses, AudioModuleStart);
         Register(RegisterUIModuleClasses, UIModuleStart);
     }

@@ -33,6 +33,11 @@ private:
     Entry m_Entries[kMaxModules] = {};
 };
 
+// The program's entry for the 2D physics module (its class declaration and
+// the start hook of its bindings), used in place of the empty built-in one
+// whenever the built-ins are registered. Before the first RunStartHooks.
+void SetPhysics2DModuleEntry(ModuleClassRegistrationFunction registerClasses, ModuleStartHook startHook);
+
 // The process-wide table.
 ModuleTable& GetModuleTable();
 void RegisterModule(ModuleClassRegistrationFunction registerClasses, ModuleStartHook startHook);

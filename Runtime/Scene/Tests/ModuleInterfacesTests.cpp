@@ -39,6 +39,7 @@ TEST_F(ModuleInterfacesTest, SlotsHoldWhatWasInstalled)
 {
     // No module is part of the scene runtime.
     EXPECT_EQ(GetRaycastInterface(), nullptr);
+    EXPECT_EQ(GetIPhysics2D(), nullptr);
     EXPECT_EQ(GetITerrainManager(), nullptr);
     EXPECT_EQ(GetIAnimation(), nullptr);
     EXPECT_EQ(GetIAnimationStateNetworkProvider(), nullptr);

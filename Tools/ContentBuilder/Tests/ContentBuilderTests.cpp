@@ -467,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DescriptionErrorCase{"UnknownClass", R"({"objects": [{"class": "NoSuchClass", "id": 1}]})",
                              "object 1 (NoSuchClass): unknown class \"NoSuchClass\""},
-        DescriptionErrorCase{"UnknownClassID", R"({"objects": [{"class": 233, "id": 1}]})", "unknown class 233"},
+        DescriptionErrorCase{"UnknownClassID", R"({"objects": [{"class": 225, "id": 1}]})", "unknown class 225"},
         DescriptionErrorCase{"UnknownField",
                              R"({"objects": [{"class": "ContentTestThing", "id": 1, "fields": {"m_Nope": 1}}]})",
                              "object 1 (ContentTestThing): unknown field \"m_Nope\""},

@@ -25,7 +25,7 @@ struct ContentTestPoint
 
 class ContentTestThing : public Object
 {
-    DECLARE_OBJECT_CLASS(ContentTestThing, Object, 230)
+    DECLARE_OBJECT_CLASS(ContentTestThing, Object, 226)
 public:
     ContentTestThing(MemLabelId label, int mode) : Object(label, mode) {}
     void Reset() override
@@ -77,7 +77,7 @@ public:
 // backend calls.
 class ContentTestBlob : public Object
 {
-    DECLARE_OBJECT_CLASS(ContentTestBlob, Object, 231)
+    DECLARE_OBJECT_CLASS(ContentTestBlob, Object, 228)
 public:
     ContentTestBlob(MemLabelId label, int mode) : Object(label, mode) {}
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
