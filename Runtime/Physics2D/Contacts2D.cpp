@@ -407,10 +407,12 @@ void CollisionListener2D::RemoveRigidbody(Rigidbody2D* body)
 
 void CollisionListener2D::Clear()
 {
-    m_Pairs.clear();
-    m_Pending.clear();
-    m_SensorPairs.clear();
-    m_Touching.clear();
+    // The listener outlives the world: its storage goes too, so nothing
+    // labelled stays allocated after the module's clean-up.
+    m_Pairs = {};
+    dynamic_array<Collision2DReport>(m_Pending.get_label()).swap(m_Pending);
+    dynamic_array<SensorPair2D>(m_SensorPairs.get_label()).swap(m_SensorPairs);
+    dynamic_array<SensorPair2D>(m_Touching.get_label()).swap(m_Touching);
 }
 
 Collision2DReport* CollisionListener2D::Lookup(const Collider2D* a, const Collider2D* b)
