@@ -11,10 +11,10 @@ cmake --build "$VELMO_ROOT/build" -j "$JOBS" --target velmo velmo-fetch
 # download cache of its own (the second run lists the entry the first made).
 demo_bundle="file://$VELMO_ROOT/build/Classes/demo.velmo3d"
 fetch_library="$(mktemp -d)"
+trap 'rm -rf "$fetch_library"' EXIT
 "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle"
 VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle" --cache
 VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle" --cache
-rm -rf "$fetch_library"
 # The player: level 0, then level 1, whose 2D scene logs its collision,
 # trigger and pick messages (Game/README.md).
 "$VELMO_ROOT/build/Classes/velmo" "$@"

@@ -4,6 +4,7 @@
 #include <box2d/box2d.h>
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
@@ -23,9 +24,19 @@ constexpr int kPostLoadLoaded = 0;
 constexpr int kPostLoadCreated = 4;
 constexpr int kPostLoadRebuilt = 16;
 
-// 2.3's polygon weld (squared), kept so that shapes match the stored data.
+// 2.3's polygon weld (squared): shapes come out as they were authored.
 constexpr float kWeldSquared = 0.0025f;
 constexpr float kMinEdgeSquared = FLT_EPSILON * FLT_EPSILON;
+
+// Box2D asserts on fixture changes inside its step: refused with an error.
+bool RefuseWhileStepping(const Collider2D* collider)
+{
+    b2World* world = GetPhysics2DWorld();
+    if (world == nullptr || !world->IsLocked())
+        return false;
+    ErrorStringObject("Cannot change 2D collider fixtures while the 2D world is stepping.", collider);
+    return true;
+}
 
 inline float Cross(const Vector2f& a, const Vector2f& b) { return a.x * b.y - a.y * b.x; }
 
@@ -102,6 +113,8 @@ void Collider2D::InitializeClass()
 
 void Collider2D::Recreate(bool keepPairs, Rigidbody2D* ignored)
 {
+    if (RefuseWhileStepping(this))
+        return;
     GameObject* gameObject = GetGameObjectOrNull();
     if (gameObject == nullptr || !gameObject->IsActive())
     {
@@ -116,6 +129,8 @@ void Collider2D::Recreate(bool keepPairs, Rigidbody2D* ignored)
 void Collider2D::DestroyFixtures(bool keepPairs)
 {
     if (m_Fixtures.empty())
+        return;
+    if (RefuseWhileStepping(this))
         return;
     GetCollisionListener2D().InvalidateCollider(this, keepPairs ? kCollision2DRebuilt : kCollision2DNone);
     // The world owns the fixtures: once it is gone they are too.
@@ -176,6 +191,8 @@ void Collider2D::CreateFixtures(b2FixtureDef& def, b2Body* body, const b2Shape* 
 {
     GameObject* gameObject = GetGameObjectOrNull();
     if (gameObject == nullptr || !gameObject->IsActive() || !GetEnabled() || body == nullptr)
+        return;
+    if (RefuseWhileStepping(this))
         return;
     PhysicsMaterial2D* material = GetMaterial();
     Physics2DSettings* settings = GetPhysics2DSettingsPtr();

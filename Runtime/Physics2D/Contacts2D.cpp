@@ -170,12 +170,10 @@ void CollisionListener2D::BeginPair(Collider2D* colliderA, Collider2D* colliderB
 
 void CollisionListener2D::EndPair(Collider2D* colliderA, Collider2D* colliderB)
 {
-    if (colliderA == nullptr || colliderB == nullptr)
+    Collision2DReport* found = Lookup(colliderA, colliderB);
+    if (found == nullptr)
         return;
-    auto it = m_Pairs.find(MakeKey(colliderA, colliderB));
-    if (it == m_Pairs.end())
-        return;
-    Collision2DReport& report = it->second;
+    Collision2DReport& report = *found;
     if (--report.touchingCount > 0)
         return;
     report.touchingCount = 0;
@@ -184,7 +182,7 @@ void CollisionListener2D::EndPair(Collider2D* colliderA, Collider2D* colliderB)
         if (report.state == kCollision2DNone || report.state == kCollision2DRebuilt)
             return;
         if (!report.reported)
-            m_Pairs.erase(it);  // began and ended between two dispatches: no message at all
+            m_Pairs.erase(MakeKey(colliderA, colliderB));  // began and ended between two dispatches: no message at all
         else
             report.state = kCollision2DExited;
     }
@@ -195,13 +193,10 @@ void CollisionListener2D::EndPair(Collider2D* colliderA, Collider2D* colliderB)
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
     Collider2D* colliderA = ColliderOf(contact->GetFixtureA());
-    Collider2D* colliderB = ColliderOf(contact->GetFixtureB());
-    if (colliderA == nullptr || colliderB == nullptr)
+    Collision2DReport* found = Lookup(colliderA, ColliderOf(contact->GetFixtureB()));
+    if (found == nullptr)
         return;
-    auto it = m_Pairs.find(MakeKey(colliderA, colliderB));
-    if (it == m_Pairs.end())
-        return;
-    Collision2DReport& report = it->second;
+    Collision2DReport& report = *found;
     if (report.state != kCollision2DEntered && report.state != kCollision2DStaying && report.state != kCollision2DRebuilt)
         return;
     const b2Manifold* manifold = contact->GetManifold();
@@ -412,18 +407,25 @@ void CollisionListener2D::RemoveRigidbody(Rigidbody2D* body)
 
 void CollisionListener2D::Clear()
 {
-    m_Pairs.clear();
-    m_Pending.clear();
-    m_SensorPairs.clear();
-    m_Touching.clear();
+    // The listener outlives the world: its storage goes too, so nothing
+    // labelled stays allocated after the module's clean-up.
+    m_Pairs = {};
+    dynamic_array<Collision2DReport>(m_Pending.get_label()).swap(m_Pending);
+    dynamic_array<SensorPair2D>(m_SensorPairs.get_label()).swap(m_SensorPairs);
+    dynamic_array<SensorPair2D>(m_Touching.get_label()).swap(m_Touching);
 }
 
-const Collision2DReport* CollisionListener2D::FindReport(const Collider2D* a, const Collider2D* b) const
+Collision2DReport* CollisionListener2D::Lookup(const Collider2D* a, const Collider2D* b)
 {
     if (a == nullptr || b == nullptr)
         return nullptr;
     auto it = m_Pairs.find(MakeKey(a, b));
     return it != m_Pairs.end() ? &it->second : nullptr;
+}
+
+const Collision2DReport* CollisionListener2D::FindReport(const Collider2D* a, const Collider2D* b) const
+{
+    return const_cast<CollisionListener2D*>(this)->Lookup(a, b);
 }
 
 CollisionListener2D& GetCollisionListener2D()

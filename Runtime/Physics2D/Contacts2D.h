@@ -116,6 +116,7 @@ private:
         size_t operator()(const PairKey& key) const;
     };
     static PairKey MakeKey(const Collider2D* a, const Collider2D* b);
+    Collision2DReport* Lookup(const Collider2D* a, const Collider2D* b);  // null also for a null collider
 
     // By colliders, so that sensor records never read fixtures that may be gone.
     void BeginPair(Collider2D* colliderA, Collider2D* colliderB, bool trigger);

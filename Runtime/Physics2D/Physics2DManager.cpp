@@ -7,6 +7,7 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Contacts2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Scene/ModuleHookTable.h"
@@ -68,7 +69,11 @@ void InitializePhysics2DManager()
     def.enabled = true;
     def.gravityScale = 1.0f;
     s_Module.staticBody = s_Module.world->CreateBody(&def);
+    InstallPhysics2DHooks();
+}
 
+void InstallPhysics2DHooks()
+{
     ModuleHookTable& hooks = GetModuleHookTable();
     hooks.Physics2DFixedUpdate = &StepHook;
     hooks.Physics2DInterpolate = &InterpolateHook;
@@ -79,6 +84,8 @@ void CleanupPhysics2DManager()
     ModuleHookTable& hooks = GetModuleHookTable();
     hooks.Physics2DFixedUpdate = nullptr;
     hooks.Physics2DInterpolate = nullptr;
+    // The contact records name this world's fixtures: a later world may reuse their addresses.
+    GetCollisionListener2D().Clear();
     delete s_Module.world;
     s_Module.world = nullptr;
     s_Module.staticBody = nullptr;

@@ -110,6 +110,9 @@ private:
 // (0, -9.81), the listener and filter, the shared static body, and installs
 // the two hooks. A second call does nothing.
 void InitializePhysics2DManager();
+// Puts the manager's Step and Interpolate into the module hook table's 2D
+// step and 2D interpolation entries (part of the creation).
+void InstallPhysics2DHooks();
 // Deletes the world (every body, fixture and joint), then the manager;
 // clears IPhysics2D and the hooks.
 void CleanupPhysics2DManager();

@@ -18,6 +18,7 @@
 #include "Runtime/Core/BaseClasses/NamedObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/EngineString.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 class CacheEntryReadLock;
 class WebStream;
@@ -163,24 +164,7 @@ void AssetBundle::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsReading())
         m_RuntimeCompatibility = 0; // data without the field is incompatible
     transfer.Transfer(m_PreloadTable, "m_PreloadTable");
-    // The map travels as an array of pairs: same stream layout.
-    std::vector<std::pair<EngineString, AssetInfo>> pairs;
-    if constexpr (!TransferFunction::IsReading())
-        pairs.assign(m_Container.begin(), m_Container.end());
-    if constexpr (TransferFunction::IsTypeTree())
-    {
-        transfer.BeginTransfer("m_Container", "map", &m_Container, 0);
-        transfer.TransferSTLStyleArray(pairs);
-        transfer.EndTransfer();
-    }
-    else
-        transfer.Transfer(pairs, "m_Container");
-    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
-    {
-        m_Container.clear();
-        for (auto& pair : pairs)
-            m_Container.emplace_hint(m_Container.end(), std::move(pair.first), pair.second);
-    }
+    TransferMultiMapAsPairs(transfer, m_Container, "m_Container");
     transfer.Transfer(m_MainAsset, "m_MainAsset");
     if constexpr (TransferFunction::IsRemapping())
         return;

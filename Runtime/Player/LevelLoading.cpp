@@ -221,7 +221,11 @@ void ReleaseLevelState()
 bool IsStreamedLevelAvailable(const EngineString& name)
 {
     PersistentManager* manager = GetPersistentManagerPtr();
-    return manager != nullptr && manager->IsMemoryFile(kBundleLevelPrefix + name);
+    if (manager == nullptr)
+        return false;
+    // A bundle's level: in its stream's memory, or remapped to its cache entry.
+    const EngineString path = kBundleLevelPrefix + name;
+    return manager->IsMemoryFile(path) || manager->HasPathRemap(path);
 }
 
 bool GetLevelPathName(const EngineString& name, int index, EngineString& levelPath, EngineString& sharedAssetsPath,
@@ -318,7 +322,8 @@ PreloadLevelOperation* LoadLevelAsync(const EngineString& name, int index, bool 
 void FinishLevelIntegration(const EngineString& levelPath, ObjectAwakeQueue& awakeQueue)
 {
     PersistentManager& manager = GetPersistentManager();
-    if (!manager.IsMemoryFile(levelPath))
+    // A bundle's level file stays open: the bundle closes it at its unload.
+    if (!manager.IsMemoryFile(levelPath) && !manager.HasPathRemap(levelPath))
         manager.CloseFile(levelPath);
     awakeQueue.PostLoadAll(3);
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/EngineString.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 struct ResourceManagerDependency
 {
@@ -70,24 +71,7 @@ template<class TransferFunction>
 void ResourceManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    // The map travels as an array of pairs: same stream layout.
-    std::vector<std::pair<EngineString, PPtr<Object>>> pairs;
-    if constexpr (!TransferFunction::IsReading())
-        pairs.assign(m_Container.begin(), m_Container.end());
-    if constexpr (TransferFunction::IsTypeTree())
-    {
-        transfer.BeginTransfer("m_Container", "map", &m_Container, 0);
-        transfer.TransferSTLStyleArray(pairs);
-        transfer.EndTransfer();
-    }
-    else
-        transfer.Transfer(pairs, "m_Container");
-    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
-    {
-        m_Container.clear();
-        for (auto& pair : pairs)
-            m_Container.emplace_hint(m_Container.upper_bound(pair.first), std::move(pair.first), pair.second);
-    }
+    TransferMultiMapAsPairs(transfer, m_Container, "m_Container");
     transfer.Transfer(m_DependentAssets, "m_DependentAssets");
     if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
         SortDependencies();

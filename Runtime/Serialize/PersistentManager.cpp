@@ -138,6 +138,12 @@ void PersistentManager::SetPathRemap(const EngineString& path, const EngineStrin
         m_PathRemaps[path] = replacement;
 }
 
+bool PersistentManager::HasPathRemap(const EngineString& path) const
+{
+    MutexLock lock(m_Mutex);
+    return m_PathRemaps.find(path) != m_PathRemaps.end();
+}
+
 bool PersistentManager::IsBuiltinResourcePath(const EngineString& path) const
 {
     return StrICmp(path.c_str(), "library/velmo default resources") == 0 ||

@@ -78,6 +78,8 @@ public:
     EngineString ResolvePath(const EngineString& path) const;
     // An empty replacement removes the entry.
     void SetPathRemap(const EngineString& path, const EngineString& replacement);
+    // The path has an entry in the remap table (a file some owner placed elsewhere).
+    bool HasPathRemap(const EngineString& path) const;
     // The index's open file, opening it when needed; null when the index has
     // no path or no loadable file. Caller holds the main mutex (or takes it
     // through this call; the file stays owned by the manager).

@@ -2,6 +2,8 @@
 // Transfer utilities that need objects: the type tree of an object, and the
 // set of objects an object reaches through its collected references.
 #include <set>
+#include <utility>
+#include <vector>
 #include "Runtime/Core/Transfer/ReferenceRemapper.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
 
@@ -32,3 +34,27 @@ private:
 // Adds the object and everything reachable from it through collected
 // references to ids (objects already in ids are not visited again).
 void CollectReferencedObjects(Object& object, std::set<SInt32>& ids);
+
+// A multimap travels as an array of (key, value) pairs under a "map" node:
+// the stream layout of the array, equal keys kept in stream order.
+template<class TransferFunction, class MultiMap>
+void TransferMultiMapAsPairs(TransferFunction& transfer, MultiMap& map, const char* name)
+{
+    std::vector<std::pair<typename MultiMap::key_type, typename MultiMap::mapped_type>> pairs;
+    if constexpr (!TransferFunction::IsReading())
+        pairs.assign(map.begin(), map.end());
+    if constexpr (TransferFunction::IsTypeTree())
+    {
+        transfer.BeginTransfer(name, "map", &map, 0);
+        transfer.TransferSTLStyleArray(pairs);
+        transfer.EndTransfer();
+    }
+    else
+        transfer.Transfer(pairs, name);
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
+    {
+        map.clear();
+        for (auto& pair : pairs)
+            map.emplace_hint(map.upper_bound(pair.first), std::move(pair.first), std::move(pair.second));
+    }
+}

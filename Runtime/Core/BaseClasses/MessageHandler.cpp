@@ -221,6 +221,11 @@ void MessageHandlerRegistry::SetHandlerBit(int classID, int messageID, bool on)
 {
     if (classID < 0 || classID >= m_ClassCount || messageID < 0 || messageID >= m_MessageCount)
         return;
+    // Delivery calls the handler or the general handler: without either the
+    // bit stays clear.
+    const MessageForwarder& forwarder = m_Forwarders[classID];
+    if (on && forwarder.GetHandler(messageID) == nullptr && forwarder.GetGeneralHandler() == nullptr)
+        return;
     size_t bit = static_cast<size_t>(classID) + static_cast<size_t>(messageID) * static_cast<size_t>(m_ClassCount);
     if (on)
         m_SupportBits[bit >> 5] |= 1u << (bit & 31);

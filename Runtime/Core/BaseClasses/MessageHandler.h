@@ -127,7 +127,8 @@ public:
     // The support bit of (class, message); false for IDs outside the matrix.
     bool HasHandler(int classID, int messageID) const;
     // Sets or clears that bit (modules switch a class's reception off around
-    // their own writes); nothing for IDs outside the matrix. Main thread.
+    // their own writes); nothing for IDs outside the matrix, and no setting
+    // for a class without any handler to call. Main thread.
     void SetHandlerBit(int classID, int messageID, bool on);
     // The class has a handler of its own for the message, or a general handler
     // (for a message scripts may receive) whose can-handle function says yes.

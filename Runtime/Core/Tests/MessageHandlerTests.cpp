@@ -56,6 +56,34 @@ TEST_F(MessageTest, SupportBitsFollowInheritanceWithOwnHandlerWinning)
     EXPECT_EQ((std::vector<std::string>{"OnLayersChanged Node", "Derived OnLayersChanged Node"}), gotest::Journal());
 }
 
+TEST_F(MessageTest, HandlerBitSwitchesOneClassOffAndOnAgain)
+{
+    MessageHandlerRegistry& registry = GetMessageHandlers();
+    const int base = MessageTestComponent::kClassID;
+    const int derived = DerivedMessageTestComponent::kClassID;
+    const int message = kOnLayersChanged.messageID;
+    GameObject* go = MakeGameObject("Switched");
+    go->AttachComponent(*MakeComponent<MessageTestComponent>());
+    go->AttachComponent(*MakeComponent<DerivedMessageTestComponent>());
+
+    registry.SetHandlerBit(base, message, false);
+    EXPECT_FALSE(registry.HasHandler(base, message));
+    EXPECT_TRUE(registry.HasHandler(derived, message)); // one class only
+    gotest::Journal().clear();
+    MessageData data;
+    go->SendMessageAny(kOnLayersChanged, data);
+    EXPECT_EQ((std::vector<std::string>{"Derived OnLayersChanged Switched"}), gotest::Journal());
+    registry.SetHandlerBit(base, message, true);
+    EXPECT_TRUE(registry.HasHandler(base, message));
+
+    // A class with nothing to call stays off; out of range does nothing.
+    registry.SetHandlerBit(Component::kClassID, message, true);
+    EXPECT_FALSE(registry.HasHandler(Component::kClassID, message));
+    registry.SetHandlerBit(-1, message, true);
+    registry.SetHandlerBit(base, registry.GetMessageCount(), false);
+    EXPECT_TRUE(registry.HasHandler(base, message));
+}
+
 TEST_F(MessageTest, ParameterKindMismatchIsReportedAndExcluded)
 {
     const gotest::RuntimeState& state = gotest::EnsureGameObjectRuntime();

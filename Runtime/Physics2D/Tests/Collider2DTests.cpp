@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 #include "Runtime/Core/Math/Quaternionf.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Tests/TransferTestSupport.h"
+#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
+#include "Runtime/Physics2D/Contacts2D.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
@@ -557,6 +560,31 @@ TEST_F(Collider2DTest, ChangingTheLayerRefiltersTheFixtures)
     settings.m_LayerCollisionMatrix[8] = 0xFFFFFFFFu;
 }
 
+// Box2D would abort on fixture changes inside its step: they are refused.
+TEST_F(Collider2DTest, FixtureChangesInsideTheStepAreRefused)
+{
+    GameObject& ground = MakeGameObject("Ground");
+    BoxCollider2D& floor = AddComponent<BoxCollider2D>(ground);
+    GameObject& faller = MakeGameObject("Faller", Vector3f(0, 0.99f, 0));
+    AddComponent<Rigidbody2D>(faller);
+    AddComponent<BoxCollider2D>(faller);
+    struct Meddler : b2ContactListener
+    {
+        BoxCollider2D* floor = nullptr;
+        void BeginContact(b2Contact*) override { floor->SetSize(Vector2f(5, 5)); }
+    } meddler;
+    meddler.floor = &floor;
+    b2Fixture* before = floor.GetFixtures()[0];
+    GetPhysics2DWorld()->SetContactListener(&meddler);
+    LogCapture log;
+    RunFixedSteps(1);
+    GetPhysics2DWorld()->SetContactListener(&GetCollisionListener2D());
+    EXPECT_TRUE(log.Contains("Cannot change 2D collider fixtures while the 2D world is stepping."));
+    EXPECT_EQ(log.Count(), 1u);
+    ASSERT_EQ(floor.GetFixtures().size(), 1u);
+    EXPECT_EQ(floor.GetFixtures()[0], before);
+}
+
 // ---------------------------------------------------------------------------
 // Transfer
 
@@ -613,5 +641,47 @@ TEST_F(Collider2DTest, TransferRoundTrips)
 
     for (Object* object : std::vector<Object*>{box, boxCopy, circle, circleCopy, edge, edgeCopy, polygon, polygonCopy, material})
         DestroyObjectChecked(object);
+}
+struct FieldCase
+{
+    const char* path;
+    const char* type;
+};
+
+// The stored field names and types every file of these classes uses.
+TEST_F(Collider2DTest, TypeTreesNameTheStoredFields)
+{
+    BoxCollider2D* box = CreateObjectFromCode<BoxCollider2D>();
+    CircleCollider2D* circle = CreateObjectFromCode<CircleCollider2D>();
+    EdgeCollider2D* edge = CreateObjectFromCode<EdgeCollider2D>();
+    PolygonCollider2D* polygon = CreateObjectFromCode<PolygonCollider2D>();
+    const struct
+    {
+        Object* object;
+        const char* className;
+        std::vector<FieldCase> fields;
+    } classes[] = {
+        {box, "BoxCollider2D", {{"m_Enabled", "UInt8"}, {"m_Material", "PPtr<PhysicsMaterial2D>"}, {"m_IsTrigger", "bool"},
+                                {"m_Size", "Vector2f"}, {"m_Size.x", "float"}, {"m_Center", "Vector2f"}}},
+        {circle, "CircleCollider2D", {{"m_Radius", "float"}, {"m_Center.y", "float"}}},
+        {edge, "EdgeCollider2D", {{"m_Points", "vector"}, {"m_Points.Array.data", "Vector2f"}}},
+        {polygon, "PolygonCollider2D",
+         {{"m_Poly", "Polygon2D"}, {"m_Poly.m_Paths", "vector"}, {"m_Poly.m_Paths.Array.data", "vector"},
+          {"m_Poly.m_Paths.Array.data.Array.data", "Vector2f"}}},
+    };
+    for (const auto& c : classes)
+    {
+        TypeTree tree;
+        TypeTreeBuilder builder(tree, 0);
+        c.object->TransferTypeTree(builder);
+        EXPECT_EQ(tree.m_Type, c.className);
+        for (const FieldCase& field : c.fields)
+        {
+            const TypeTree* node = TypeTree::FindByPath(tree, field.path);
+            ASSERT_NE(node, nullptr) << c.className << " " << field.path;
+            EXPECT_EQ(node->m_Type, field.type) << c.className << " " << field.path;
+        }
+        DestroyObjectChecked(c.object);
+    }
 }
 } // namespace collider2dtests

@@ -263,6 +263,27 @@ TEST_F(Contacts2DTest, KinematicTriggerPassingOverAStaticColliderEntersStaysAndE
     EXPECT_EQ(GetCollisionListener2D().GetSensorPairCount(), 0u);
 }
 
+// The record never outlives the fixtures: a rebuild ends the pair's sensor
+// records before the fixtures go, the next step begins them again.
+TEST_F(Contacts2DTest, DestroyingFixturesEndsTheirSensorRecordsFirst)
+{
+    GameObject& trigger = MakeActor("S", Vector3f(0, 0, 0), kNoBody, true);
+    GameObject& visitor = MakeActor("D", Vector3f(0.1f, 0, 0), kFloating, false);
+    RunFixedSteps(1);
+    ASSERT_EQ(GetCollisionListener2D().GetSensorPairCount(), 1u);
+    ColliderOf(trigger).DestroyFixtures(true);
+    EXPECT_EQ(GetCollisionListener2D().GetSensorPairCount(), 0u);
+    const Collision2DReport* report = GetCollisionListener2D().FindReport(&ColliderOf(trigger), &ColliderOf(visitor));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->state, kCollision2DRebuilt);
+    EXPECT_EQ(report->touchingCount, 0);
+    ColliderOf(trigger).Recreate(true, nullptr);
+    ClearJournal();
+    RunFixedSteps(1);
+    EXPECT_EQ(GetCollisionListener2D().GetSensorPairCount(), 1u);
+    EXPECT_EQ(Delivered(), (Counts{{"D:OnTriggerStay2D", 1}, {"S:OnTriggerStay2D", 1}}));
+}
+
 // Three disjoint squares: at least three pieces, each its own fixture.
 TEST_F(Contacts2DTest, PolygonPiecesTouchingOneCircleFoldIntoOnePair)
 {

@@ -25,6 +25,7 @@
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
+#include "Runtime/Physics2D/Contacts2D.h"
 #include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -85,6 +86,9 @@ protected:
             if (Object* object = Object::IDToPointer(id))
                 DestroyObjectChecked(object);
         m_Objects.clear();
+        // The runtime stays up across tests: the listener's storage must not
+        // outlive the last one (nothing labelled is freed after exit).
+        GetCollisionListener2D().Clear();
         SetTimeSinceStartupOverride(nullptr);
     }
 

@@ -194,18 +194,25 @@ TEST_F(Physics2DWorldTest, ColliderTransformMessagesSwitchEveryConcreteCollider)
     MessageHandlerRegistry& registry = GetMessageHandlers();
     const int message = kOnTransformChanged.messageID;
     ASSERT_EQ(manager.GetColliderClasses().size(), 4u);
+    std::vector<bool> handled;
+    for (SInt32 classID : manager.GetColliderClasses())
+        handled.push_back(registry.HasHandler(classID, message));
+
     manager.SetColliderTransformMessages(false);
     EXPECT_FALSE(manager.GetColliderTransformMessages());
     for (SInt32 classID : manager.GetColliderClasses())
         EXPECT_FALSE(registry.HasHandler(classID, message)) << classID;
+    // On again: each class as its handlers make it (never one with nothing to call).
     manager.SetColliderTransformMessages(true);
     EXPECT_TRUE(manager.GetColliderTransformMessages());
-    for (SInt32 classID : manager.GetColliderClasses())
-        EXPECT_TRUE(registry.HasHandler(classID, message)) << classID;
+    for (size_t i = 0; i < handled.size(); ++i)
+        EXPECT_EQ(registry.HasHandler(manager.GetColliderClasses()[i], message), handled[i]) << i;
 
     // A step leaves them on.
     manager.Step();
     EXPECT_TRUE(manager.GetColliderTransformMessages());
+    for (size_t i = 0; i < handled.size(); ++i)
+        EXPECT_EQ(registry.HasHandler(manager.GetColliderClasses()[i], message), handled[i]) << i;
 }
 
 // Rigid bodies driven through the manager's step and interpolation, with no

@@ -9,10 +9,12 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/TransferFlags.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/HingeJoint2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Tests/Physics2DTestSupport.h"
 #include "Runtime/Scene/AnimatorMoveData.h"
+#include "Runtime/Scene/ComponentRules.h"
 
 namespace rigidbody2dtests
 {
@@ -749,5 +751,48 @@ TEST_F(Rigidbody2DTest, JointsFollowTheBodyAndGoWithIt)
     DestroyObjectChecked(&rbB);
     EXPECT_EQ(hinge.GetJoint(), nullptr);
     EXPECT_EQ(GetPhysics2DWorld()->GetJointCount(), 0);
+}
+TEST_F(Rigidbody2DTest, CollidersMoveOntoAnAddedBodyAndOffARemovedOne)
+{
+    GameObject& parent = MakeWith("Parent", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody2D& parentBody = AddBody(parent);
+    GameObject& child = MakeWith("Child", Vector3f(2.0f, 0.0f, 0.0f), 0.0f, &TransformOf(parent));
+    BoxCollider2D& box = AddComponent<BoxCollider2D>(child);
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_EQ(box.GetAttachedRigidbody(), &parentBody);
+
+    // Added the way scripts add it: the child's collider moves onto the new body.
+    EngineString error;
+    Rigidbody2D* childBody = static_cast<Rigidbody2D*>(::AddComponent(child, Rigidbody2D::kClassID, nullptr, &error));
+    ASSERT_NE(childBody, nullptr) << error.c_str();
+    EXPECT_EQ(box.GetAttachedRigidbody(), childBody);
+    EXPECT_EQ(parentBody.GetBody()->GetLocalCenter(), b2Vec2(0.0f, 0.0f));
+
+    // Removed: back onto the ancestor's body, which now counts it for its mass data.
+    DestroyObjectChecked(childBody);
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_EQ(box.GetFixtures()[0]->GetBody(), parentBody.GetBody());
+    EXPECT_NEAR(parentBody.GetBody()->GetLocalCenter().x, 2.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(parentBody.GetBody()->GetMass(), 1.0f);
+
+    // Without any rigid body above: the shared static body.
+    DestroyObjectChecked(&parentBody);
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_EQ(box.GetFixtures()[0]->GetBody(), GetPhysics2DStaticBody());
+    EXPECT_EQ(box.GetAttachedRigidbody(), nullptr);
+}
+
+TEST_F(Rigidbody2DTest, TriggerCollidersDoNotCountForMass)
+{
+    GameObject& go = MakeWith("Trigger", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody2D& rb = AddBody(go, [](Rigidbody2D& r) { r.m_Mass = 5.0f; });
+    BoxCollider2D& box = AddComponent<BoxCollider2D>(go);
+    box.SetCenter(Vector2f(3.0f, 0.0f));
+    EXPECT_NEAR(rb.GetBody()->GetLocalCenter().x, 3.0f, 1e-5f);
+    EXPECT_NEAR(CentreInertia(*rb.GetBody()), 5.0f * 2.0f / 12.0f, 1e-4f);
+    box.SetIsTrigger(true);
+    EXPECT_FLOAT_EQ(rb.GetBody()->GetMass(), 5.0f);
+    EXPECT_EQ(rb.GetBody()->GetLocalCenter(), b2Vec2(0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(rb.GetBody()->GetInertia(), 1.0f);
 }
 } // namespace rigidbody2dtests

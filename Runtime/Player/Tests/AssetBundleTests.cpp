@@ -314,6 +314,50 @@ TEST_F(AssetBundleTest, ABundlesSceneLoadsByName)
     SetPreloadManagerHooks(nullptr);
 }
 
+TEST_F(AssetBundleTest, ACachedBundlesSceneLoadsByName)
+{
+    ImmediateHooks hooks;
+    SetPreloadManagerHooks(&hooks);
+    const std::string level = R"({"objects": [
+      {"class": "GameObject", "id": 1, "fields": {"m_Name": "CachedRoot", "m_IsActive": true, "m_Component": [[4, 2]]}},
+      {"class": "Transform", "id": 2, "fields": {"m_GameObject": 1}}]})";
+    const EngineString entry = AppendPathName(DeleteLastPathNameComponent(GetBaseDirectory()), "CachedSceneEntry");
+    CreateDirectoryAtPath(entry);
+    const std::vector<std::pair<std::string, std::vector<UInt8>>> contents = {
+        {"BuildPlayer-Cove.sharedAssets", BuildBytes(BundleFile(R"("m_Name": "cove", "m_RuntimeCompatibility": 1)", ""))},
+        {"BuildPlayer-Cove", BuildBytes(level)}};
+    BundlePayload payload(contents);
+    std::vector<AssetBundleFile> files = payload.Files();
+    for (const auto& [name, bytes] : contents)
+        ASSERT_TRUE(WriteBytesToFile(bytes.data(), static_cast<SInt32>(bytes.size()), AppendPathName(entry, name)));
+    for (AssetBundleFile& file : files)
+        file.blocks = nullptr;
+    AssetBundleSource source;
+    source.cacheEntryFolder = entry;
+    AssetBundle* bundle = LoadAssetBundleFromFiles(files, "http://localhost/cove.velmo3d", source, true);
+    ASSERT_NE(bundle, nullptr);
+    m_Bundles.push_back(bundle->GetInstanceID());
+    EXPECT_TRUE(IsStreamedLevelAvailable("Cove"));
+    {
+        LogCapture quiet;
+        PreloadLevelOperation* operation = LoadLevelAsync("Cove", -1, false, true);
+        ASSERT_NE(operation, nullptr);
+        EXPECT_TRUE(operation->IsDone());
+        operation->Release();
+    }
+    EXPECT_EQ(GetLoadedLevelName(), "Cove");
+    bool found = false;
+    dynamic_array<SInt32> ids(kMemTempAlloc);
+    FindAllDerivedObjects(kGameObjectClassID, &ids, true);
+    for (SInt32 id : ids)
+        found = found || std::strcmp(Object::IDToPointer(id)->GetName(), "CachedRoot") == 0;
+    EXPECT_TRUE(found);
+    bundle->Unload(false);
+    EXPECT_FALSE(IsStreamedLevelAvailable("Cove"));
+    SetPreloadManagerHooks(nullptr);
+    DeletePathRecursive(entry);
+}
+
 TEST_F(AssetBundleTest, CachedFilesAreRemappedToTheEntryThenUnmapped)
 {
     const EngineString entry = AppendPathName(DeleteLastPathNameComponent(GetBaseDirectory()), "CacheEntry");

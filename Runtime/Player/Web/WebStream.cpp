@@ -340,18 +340,12 @@ SInt32 WebStream::DecodeThreadMain(void* stream)
 
 void WebStream::DecodeLoop()
 {
-    while (!m_AbortRequested)
+    for (;;)
     {
         std::unique_lock<std::mutex> lock(m_QueueMutex);
         const bool allData = m_AllDataReceived;
-        if (m_Chunks.empty() && allData)
-        {
-            lock.unlock();
-            if (CheckLength())
-                Finish();
-            return;
-        }
-        // A partly filled chunk is taken only once no more bytes come.
+        // A partly filled chunk is taken only once no more bytes come. Queued
+        // chunks are taken one after the other, a stop request or not.
         if (!m_Chunks.empty() && (allData || m_Chunks.front().fill == kBlockSize))
         {
             const Chunk chunk = m_Chunks.front();
@@ -366,6 +360,16 @@ void WebStream::DecodeLoop()
                 return;
             }
             continue;
+        }
+        // A stopped stream is never finished, so a cache stream commits nothing.
+        if (m_AbortRequested)
+            return;
+        if (allData)
+        {
+            lock.unlock();
+            if (CheckLength())
+                Finish();
+            return;
         }
         m_DataAvailable.wait_for(lock, kWebStreamWait, [this, allData] {
             return m_AbortRequested.load() || m_AllDataReceived.load() != allData ||

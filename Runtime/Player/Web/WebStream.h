@@ -54,9 +54,9 @@ public:
     // ready once its stream has finished. A finished stream whose checkpoints
     // are all reported leaves the registry.
     void Update();
-    // Joins the decode thread, then updates. Only after the last bytes were
-    // fed (isLast): before that the thread would never end, so the call logs
-    // an error and returns false without joining.
+    // Joins the decode thread, then updates. Only once the last bytes were
+    // fed (isLast) or the stream failed: before that the thread would never
+    // end, so the call logs an error and returns false without joining.
     bool WaitForDecodeThread();
     // Every registered stream's Update, under the registry mutex.
     static void UpdateAll();

@@ -140,7 +140,9 @@ protected:
         }
         close(pipes[0]);
         if (stopStep >= 0)
+        {
             EXPECT_TRUE(killed) << "the child never reached step " << stopStep;
+        }
         EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the child failed a commit";
         return committed;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Player/Web/FileStream.h"
 #include "Runtime/Player/Web/Tests/DownloadCacheTestSupport.h"
@@ -523,6 +524,25 @@ TEST(WebStream, AProducerFarAheadNeverHoldsMoreThanNineBlocks)
     EXPECT_FALSE(stream->HasFailed()) << stream->GetError();
     EXPECT_EQ(stream->GetOutstandingBlocks(), 0);
 }
+TEST(WebStream, ShutdownStopsEveryRegisteredStreamWithoutFinishingIt)
+{
+    // The runtime clean-up runs once per process: in a child started afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::vector<UInt8> file = MakeWebFile(ThreeFiles(false));
+            WebStream* stream = new WebStream("", 0, 0);
+            stream->Retain();
+            stream->FeedData(file.data(), kBlock * 2 + 10, false);
+            RuntimeCleanup();
+            const bool stopped = WebStream::GetRegisteredCount() == 0 && !stream->IsFinished() &&
+                                 !stream->HasFailed() && WebStream::GetFreePoolBlockCount() == 0;
+            std::fprintf(stderr, stopped ? "stopped\n" : "still running\n");
+            std::_Exit(stopped ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "stopped");
+}
+
 // --- Cached downloads ------------------------------------------------------
 
 class WebStreamCacheTest : public DownloadCacheTesting::CacheLibraryTest
