@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Navigation/NavigationClasses.h"
+#include "Runtime/Physics2D/Bindings/Physics2DScriptBindings.h"
 #include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
 #include "Runtime/Shaders/ShadersClasses.h"
@@ -25,6 +26,8 @@ bool RegisterScriptModules(const char* managedFolder)
     SetGyroscopeUsed(false); // no script reads the gyroscope
     InstallPropertyNameHooks();
     SetDirectNativeEntriesEnabled(true);
+    // The module table's start hooks run when the scripting runtime starts.
+    RegisterPhysics2DModule(&RegisterPhysics2DScriptBindings);
     Game::RegisterDemoScriptsImage();
     const std::string managed = managedFolder;
     return CreateDirectoryRecursive(EngineString(managedFolder)) &&

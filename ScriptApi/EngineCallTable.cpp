@@ -18,6 +18,7 @@
 #include "ScriptApi/Core/MonoBehaviourCalls.h"
 #include "ScriptApi/Core/ObjectCalls.h"
 #include "ScriptApi/Physics/PhysicsCalls.h"
+#include "ScriptApi/Physics/Physics2DCalls.h"
 #include "ScriptApi/Math/RandomCalls.h"
 #include "ScriptApi/GUI/RectOffsetCalls.h"
 #include "ScriptApi/Core/ResourcesCalls.h"
@@ -46,7 +47,7 @@ std::span<const CallRow> GetEngineCallRows()
               std::span<const CallRow>(kRandomCalls), std::span<const CallRow>(kMathfCalls), std::span<const CallRow>(kQuaternionCalls), std::span<const CallRow>(kMatrix4x4Calls),
               std::span<const CallRow>(kTextAssetCalls), std::span<const CallRow>(kTimeCalls),
               std::span<const CallRow>(kNotificationServicesCalls), std::span<const CallRow>(kColliderCalls),
-              std::span<const CallRow>(kCollider2DCalls), std::span<const CallRow>(kInputCalls),
+              std::span<const CallRow>(kCollider2DCalls), std::span<const CallRow>(kPhysics2DCalls), std::span<const CallRow>(kInputCalls),
               std::span<const CallRow>(kPlayerPrefsCalls), std::span<const CallRow>(kScreenCalls),
               std::span<const CallRow>(kDisplayCalls), std::span<const CallRow>(kSystemInfoCalls),
               std::span<const CallRow>(kiPhoneCalls), std::span<const CallRow>(kHandheldCalls),

@@ -38,6 +38,7 @@ void RegisterEngineApiImage()
         DeclareBehaviours(image);
         DeclarePhysics(image);
         DeclareRaycastHits(image);
+        DeclarePhysics2D(image);
         DeclareDebug(image);
         DeclareStackTraceUtility(image);
         DeclareAttributes(image);

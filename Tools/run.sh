@@ -15,4 +15,6 @@ trap 'rm -rf "$fetch_library"' EXIT
 "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle"
 VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle" --cache
 VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle" --cache
+# The player: level 0, then level 1, whose 2D scene logs its collision,
+# trigger and pick messages (Game/README.md).
 "$VELMO_ROOT/build/Classes/velmo" "$@"

@@ -1,5 +1,7 @@
 #include "Game/Demo/DemoScripts.h"
 
+#include <cstdio>
+#include <limits>
 #include <string>
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
@@ -7,6 +9,8 @@
 #include "ScriptApi/Device/Device.h"
 #include "ScriptApi/Device/Input.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
+#include "ScriptApi/Physics/Collision2D.h"
+#include "ScriptApi/Physics/Physics2D.h"
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/ScriptApiImage.h"
 
@@ -222,13 +226,95 @@ class Watcher : public MonoBehaviour
     Ref<VelmoEngine::TouchScreenKeyboard> m_Keyboard;
     int m_Keyboards = 0;
 };
+
+std::string NameOf(const Ref<VelmoEngine::Component>& component)
+{
+    return component ? component->get_gameObject()->get_name()->ToUtf8() : std::string("nothing");
+}
+
+std::string Text(const VelmoEngine::Vector2& value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "(%.2f, %.2f)", value.x, value.y);
+    return text;
+}
+
+// On the 2D scene's falling objects: logs the 2D collision and trigger
+// messages they receive (of the stays, the first of each kind only).
+class Body2DLogger : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Body2DLogger, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Body2DLogger>& c)
+    {
+        c.Field<&Body2DLogger::m_CollisionStayed>("m_CollisionStayed").Field<&Body2DLogger::m_TriggerStayed>("m_TriggerStayed");
+    }
+    void OnCollisionEnter2D(Ref<VelmoEngine::Collision2D> collision) { LogCollision("OnCollisionEnter2D", collision); }
+    void OnCollisionStay2D(Ref<VelmoEngine::Collision2D> collision)
+    {
+        if (!m_CollisionStayed)
+            LogCollision("OnCollisionStay2D (first)", collision);
+        m_CollisionStayed = true;
+    }
+    void OnCollisionExit2D(Ref<VelmoEngine::Collision2D> collision) { LogCollision("OnCollisionExit2D", collision); }
+    void OnTriggerEnter2D(Ref<VelmoEngine::Collider2D> other) { LogTrigger("OnTriggerEnter2D", other); }
+    void OnTriggerStay2D(Ref<VelmoEngine::Collider2D> other)
+    {
+        if (!m_TriggerStayed)
+            LogTrigger("OnTriggerStay2D (first)", other);
+        m_TriggerStayed = true;
+    }
+    void OnTriggerExit2D(Ref<VelmoEngine::Collider2D> other) { LogTrigger("OnTriggerExit2D", other); }
+
+    void LogCollision(const char* message, const Ref<VelmoEngine::Collision2D>& collision)
+    {
+        std::string text = NameOf(get_gameObject()->get_transform()) + ": " + message + " with " +
+                           NameOf(collision->get_collider()) + (collision->get_rigidbody() ? " (a body)" : " (static)") +
+                           ", relative velocity " + Text(collision->get_relativeVelocity());
+        Ref<managed::Array<VelmoEngine::ContactPoint2D>> contacts = collision->get_contacts();
+        if (contacts && contacts->GetLength() > 0)
+            text += ", normal " + Text((*contacts)[0].get_normal());
+        Debug::Log(text);
+    }
+    void LogTrigger(const char* message, const Ref<VelmoEngine::Collider2D>& other)
+    {
+        Debug::Log(NameOf(get_gameObject()->get_transform()) + ": " + message + " " + NameOf(other));
+    }
+    bool m_CollisionStayed = false;
+    bool m_TriggerStayed = false;
+};
+
+// Two seconds into the 2D scene: a slanted camera ray through the landed
+// crates (one at z 0, one at z 1), the colliders it picks logged front to back.
+class Picker2D : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Picker2D, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Picker2D>& c) { c.Field<&Picker2D::m_Frames>("m_Frames"); }
+    void Update()
+    {
+        if (++m_Frames != 120)
+            return;
+        using VelmoEngine::Vector3;
+        const VelmoEngine::Ray ray(Vector3{-21.0f, 0.5f, -10.0f}, Vector3{2.0f, 0.0f, 1.0f});
+        Ref<managed::Array<VelmoEngine::RaycastHit2D>> hits = managed::Array<VelmoEngine::RaycastHit2D>::Create(4);
+        const int32_t count = VelmoEngine::Physics2D::GetRayIntersectionNonAlloc(
+            ray, hits, std::numeric_limits<float>::infinity(), VelmoEngine::Physics2D::kDefaultRaycastLayers);
+        std::string text = "Pick front to back: " + std::to_string(count) + " hit(s)";
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const VelmoEngine::RaycastHit2D& hit = (*hits)[i];
+            text += (i == 0 ? ": " : ", ") + NameOf(hit.get_collider()) + " at " + Text(hit.m_Point);
+        }
+        Debug::Log(text);
+    }
+    int m_Frames = 0;
+};
 } // namespace
 
 void RegisterDemoScriptsImage()
 {
     static const bool registered = [] {
         VelmoEngine::RegisterEngineApiImage();
-        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher>(managed::Image::Register(kDemoScriptsImageName));
+        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D>(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

@@ -1,5 +1,6 @@
 #include "ScriptApi/Web/WWWForm.h"
 
+#include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/Math/Random.h"
 

@@ -8,7 +8,13 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/CircleCollider2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/AssetBundle.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/MasterServerInterface.h"
@@ -43,6 +49,12 @@ void RegisterEngineContentClasses()
     RegisterContentClass<ScriptMapper>();
     RegisterContentClass<NavMeshLayers>();
     RegisterContentClass<Physics2DSettings>();
+    RegisterContentClass<PhysicsMaterial2D>();
+    RegisterContentClass<Rigidbody2D>();
+    RegisterContentClass<BoxCollider2D>();
+    RegisterContentClass<CircleCollider2D>();
+    RegisterContentClass<EdgeCollider2D>();
+    RegisterContentClass<PolygonCollider2D>();
     RegisterContentClass<BuildSettings>();
     RegisterContentClass<PreloadData>();
     RegisterContentClass<ResourceManager>();

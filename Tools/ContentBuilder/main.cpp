@@ -10,6 +10,7 @@
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Game/Demo/DemoScripts.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
+#include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Tools/ContentBuilder/BundleCommand.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/WebFileWriter.h"
@@ -106,6 +107,8 @@ int main(int argc, char** argv)
     {
         // Script components of the game's scripts get their fields.
         Game::RegisterDemoScriptsImage();
+        // Declared with the engine's classes, so the scripts' 2D message parameters are known when they load.
+        RegisterPhysics2DModule(nullptr);
         if (StartContentBuilderScripting(EngineString(folder) + "/Data", {Game::kDemoScriptsImageName}))
             RegisterIMGUIScriptBindings(); // GUI styles and offsets in script fields, as in the player
         else

@@ -1,0 +1,80 @@
+#include "ScriptApi/Physics/Physics2D.h"
+#include "ScriptApi/Physics/Collision2D.h"
+#include "ScriptApi/Physics/Physics2DCalls.h"
+
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Internal/ApiSupport.h"
+
+#include "Platform/Managed/ClassBuilder.h"
+
+#include <cstddef>
+
+namespace VelmoEngine {
+
+using managed::Ref;
+namespace ec = EngineCall;
+
+static_assert(offsetof(ContactPoint2D, m_Collider) == 16 && sizeof(ContactPoint2D) == 32);
+
+int32_t Physics2D::GetRayIntersectionNonAlloc(const Ray& ray, Ref<managed::Array<RaycastHit2D>> results, float distance,
+                                              int32_t layerMask)
+{
+    return ec::Physics2D_INTERNAL_CALL_GetRayIntersectionNonAlloc(&ray, results.Get(), distance, layerMask);
+}
+
+Ref<GameObject> Collision2D::get_gameObject() const
+{
+    if (VelmoEngine::Object::op_Inequality(m_Rigidbody.Get(), nullptr))
+        return m_Rigidbody->get_gameObject();
+    return VelmoEngine::Object::op_Inequality(m_Collider.Get(), nullptr) ? m_Collider->get_gameObject() : nullptr;
+}
+
+Ref<Transform> Collision2D::get_transform() const
+{
+    if (VelmoEngine::Object::op_Inequality(m_Rigidbody.Get(), nullptr))
+        return m_Rigidbody->get_transform();
+    return VelmoEngine::Object::op_Inequality(m_Collider.Get(), nullptr) ? m_Collider->get_transform() : nullptr;
+}
+
+// After DeclarePhysics (the parents) and DeclareRaycastHits.
+void DeclarePhysics2D(managed::Image& image)
+{
+    using managed::ClassBuilder;
+    using P = Physics2D;
+    ClassBuilder<P>(image, kNs, "Physics2D", managed::kClassSealed)
+        .Method<int32_t(const Ray&, Ref<managed::Array<RaycastHit2D>>, float, int32_t), &P::GetRayIntersectionNonAlloc>(
+            "GetRayIntersectionNonAlloc");
+    ClassBuilder<PhysicsMaterial2D>(image, kNs, "PhysicsMaterial2D").Parent<Object>();
+    ClassBuilder<BoxCollider2D>(image, kNs, "BoxCollider2D").Parent<Collider2D>();
+    ClassBuilder<CircleCollider2D>(image, kNs, "CircleCollider2D").Parent<Collider2D>();
+    ClassBuilder<EdgeCollider2D>(image, kNs, "EdgeCollider2D").Parent<Collider2D>();
+    ClassBuilder<PolygonCollider2D>(image, kNs, "PolygonCollider2D").Parent<Collider2D>();
+    ClassBuilder<Joint2D>(image, kNs, "Joint2D").Parent<Behaviour>();
+    ClassBuilder<AnchoredJoint2D>(image, kNs, "AnchoredJoint2D").Parent<Joint2D>();
+    ClassBuilder<SpringJoint2D>(image, kNs, "SpringJoint2D").Parent<AnchoredJoint2D>();
+    ClassBuilder<DistanceJoint2D>(image, kNs, "DistanceJoint2D").Parent<AnchoredJoint2D>();
+    ClassBuilder<HingeJoint2D>(image, kNs, "HingeJoint2D").Parent<AnchoredJoint2D>();
+    ClassBuilder<SliderJoint2D>(image, kNs, "SliderJoint2D").Parent<AnchoredJoint2D>();
+    ClassBuilder<WheelJoint2D>(image, kNs, "WheelJoint2D").Parent<AnchoredJoint2D>();
+
+    // The record before the class whose array holds it (its references are traced through it).
+    using C = ContactPoint2D;
+    ClassBuilder<C>(image, kNs, "ContactPoint2D")
+        .Field<&C::m_Point>("m_Point")
+        .Field<&C::m_Normal>("m_Normal")
+        .Field<&C::m_Collider>("m_Collider")
+        .Field<&C::m_OtherCollider>("m_OtherCollider");
+    using K = Collision2D;
+    ClassBuilder<K>(image, kNs, "Collision2D")
+        .Field<&K::m_Rigidbody>("m_Rigidbody")
+        .Field<&K::m_Collider>("m_Collider")
+        .Field<&K::m_Contacts>("m_Contacts")
+        .Field<&K::m_RelativeVelocity>("m_RelativeVelocity")
+        .Property<&K::get_rigidbody>("rigidbody")
+        .Property<&K::get_collider>("collider")
+        .Property<&K::get_contacts>("contacts")
+        .Property<&K::get_gameObject>("gameObject")
+        .Property<&K::get_transform>("transform");
+}
+
+} // namespace VelmoEngine
