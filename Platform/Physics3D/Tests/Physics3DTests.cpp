@@ -1,0 +1,327 @@
+#include "Platform/Physics3D/Physics3D.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace physics3d;
+
+namespace
+{
+struct Errors : OutputStream
+{
+    std::vector<std::string> messages;
+    void reportError(const char* m) override { messages.push_back(m); }
+};
+
+struct Physics3DScene : ::testing::Test
+{
+    Errors errors;
+    SDK sdk{nullptr, &errors};
+    Scene* scene = sdk.createScene(SceneDesc{});
+
+    Actor* box(Vec3 p, Vec3 half, const BodyDesc* body = nullptr, uint16_t group = 0, uint32_t flags = 0)
+    {
+        ActorDesc a;
+        a.globalPose.p = p;
+        a.body = body;
+        ShapeDesc s;
+        s.dimensions = half;
+        s.group = group;
+        s.flags = flags;
+        a.shapes.push_back(s);
+        return scene->createActor(a);
+    }
+    Actor* sphere(Vec3 p, float r, const BodyDesc* body)
+    {
+        ActorDesc a;
+        a.globalPose.p = p;
+        a.body = body;
+        ShapeDesc s;
+        s.type = ShapeType::Sphere;
+        s.radius = r;
+        a.shapes.push_back(s);
+        return scene->createActor(a);
+    }
+};
+
+struct Contacts : UserContactReport
+{
+    std::vector<uint32_t> events;
+    void onContactNotify(const ContactPair&, uint32_t e) override { events.push_back(e); }
+};
+struct Triggers : UserTriggerReport
+{
+    std::vector<uint32_t> status;
+    void onTrigger(Shape&, Shape&, uint32_t s) override { status.push_back(s); }
+};
+}  // namespace
+
+TEST_F(Physics3DScene, RayPicksTheNearestOfManyBoxesExactly)
+{
+    // A row of boxes along +x at x = 10, 20, ... with half width 0.5; rotated
+    // and offset ones off the ray must not steal the hit.
+    for (int i = 10; i >= 1; --i) box({10.0f * i, 0, 0}, {0.5f, 0.5f, 0.5f});
+    box({5, 3, 0}, {1, 1, 1});
+    RaycastHit hit;
+    ASSERT_TRUE(scene->raycastClosestShape({0, 0, 0}, {1, 0, 0}, 1000, false, 0xFFFFFFFF, hit));
+    EXPECT_FLOAT_EQ(hit.distance, 9.5f);
+    EXPECT_FLOAT_EQ(hit.point.x, 9.5f);
+    EXPECT_FLOAT_EQ(hit.normal.x, -1.0f);
+    EXPECT_EQ(&hit.shape->getActor(), scene->getActors()[9].get());
+    EXPECT_EQ(scene->raycastAllShapes({0, 0, 0}, {1, 0, 0}, 1000, false, 0xFFFFFFFF).size(), 10u);
+    EXPECT_FALSE(scene->raycastClosestShape({0, 0, 0}, {1, 0, 0}, 9.4f, false, 0xFFFFFFFF, hit));
+}
+
+TEST_F(Physics3DScene, ExactHitsOnSpheresAndCapsules)
+{
+    sphere({0, 0, 10}, 2, nullptr);
+    ActorDesc a;
+    a.globalPose.p = {10, 0, 0};
+    ShapeDesc c;
+    c.type = ShapeType::Capsule;
+    c.radius = 1;
+    c.height = 4;  // caps at y = +-2
+    a.shapes.push_back(c);
+    scene->createActor(a);
+    struct Row
+    {
+        Vec3 origin, dir;
+        float distance;
+    } rows[] = {
+        {{0, 0, 0}, {0, 0, 1}, 8},         // sphere front
+        {{10, 0, -5}, {0, 0, 1}, 4},       // capsule side
+        {{10, 10, 0}, {0, -1, 0}, 7},      // capsule top cap: 10 - (2 + 1)
+        {{10, -10, 0.5f}, {0, 1, 0}, 10 - 2 - 0.8660254f},  // bottom cap off axis
+    };
+    for (const Row& r : rows)
+    {
+        RaycastHit hit;
+        ASSERT_TRUE(scene->raycastClosestShape(r.origin, r.dir, 100, false, ~0u, hit));
+        EXPECT_NEAR(hit.distance, r.distance, 1e-5f);
+    }
+}
+
+TEST_F(Physics3DScene, RayPassesTriggersAndNoRayShapes)
+{
+    box({5, 0, 0}, {0.5f, 0.5f, 0.5f}, nullptr, 0, kShapeTrigger);
+    box({7, 0, 0}, {0.5f, 0.5f, 0.5f}, nullptr, 0, kShapeDisableRaycast);
+    Actor* behind = box({10, 0, 0}, {0.5f, 0.5f, 0.5f});
+    RaycastHit hit;
+    ASSERT_TRUE(scene->raycastClosestShape({0, 0, 0}, {1, 0, 0}, 100, false, ~0u, hit));
+    EXPECT_EQ(&hit.shape->getActor(), behind);
+    ASSERT_TRUE(scene->raycastClosestShape({0, 0, 0}, {1, 0, 0}, 100, true, ~0u, hit));
+    EXPECT_FLOAT_EQ(hit.distance, 4.5f);
+    // The group mask skips shapes of groups not asked for.
+    scene->getActors()[2]->getShapes()[0]->setGroup(3);
+    EXPECT_FALSE(scene->raycastClosestShape({0, 0, 0}, {1, 0, 0}, 100, false, ~(1u << 3), hit));
+}
+
+TEST_F(Physics3DScene, GroupFilterPartsLayers)
+{
+    scene->setGroupCollisionFlag(5, 9, false);
+    EXPECT_FALSE(scene->getGroupCollisionFlag(5, 9));
+    EXPECT_FALSE(scene->getGroupCollisionFlag(9, 5));
+    EXPECT_TRUE(scene->getGroupCollisionFlag(5, 5));
+    scene->setGroupCollisionFlag(9, 5, true);
+    EXPECT_TRUE(scene->getGroupCollisionFlag(5, 9));
+
+    // A falling box of group 5 passes through a floor of group 9 when they are parted.
+    scene->setGroupCollisionFlag(5, 9, false);
+    box({0, 0, 0}, {5, 0.5f, 5}, nullptr, 9);
+    BodyDesc body;
+    Actor* falling = box({0, 2, 0}, {0.5f, 0.5f, 0.5f}, &body, 5);
+    for (int i = 0; i < 60; ++i) scene->simulate(1.0f / 60);
+    EXPECT_LT(falling->getGlobalPose().p.y, 0.0f);
+    scene->setGroupCollisionFlag(5, 9, true);
+    falling->setGlobalPosition({0, 2, 0});
+    for (int i = 0; i < 120; ++i) scene->simulate(1.0f / 60);
+    EXPECT_NEAR(falling->getGlobalPose().p.y, 1.0f, 0.05f);
+}
+
+TEST_F(Physics3DScene, SphereOnBoxGetsContactBeginStayEnd)
+{
+    for (uint32_t flags : {kContactStart | kContactTouch | kContactEnd, kContactStart | kContactEnd})
+    {
+        Errors e;
+        SDK s(nullptr, &e);
+        Scene* sc = s.createScene(SceneDesc{});
+        Contacts contacts;
+        sc->setUserContactReport(&contacts);
+        sc->setActorGroupPairFlags(0, 0, flags);
+        ActorDesc floor;
+        ShapeDesc fs;
+        fs.dimensions = {5, 0.5f, 5};
+        floor.shapes.push_back(fs);
+        sc->createActor(floor);
+        BodyDesc body;
+        ActorDesc ball;
+        ball.body = &body;
+        ball.globalPose.p = {0, 2, 0};
+        ShapeDesc bs;
+        bs.type = ShapeType::Sphere;
+        bs.radius = 0.5f;
+        ball.shapes.push_back(bs);
+        Actor* sphere = sc->createActor(ball);
+        for (int i = 0; i < 90; ++i) sc->simulate(1.0f / 60);
+        ASSERT_FALSE(contacts.events.empty());
+        EXPECT_TRUE(contacts.events[0] & kContactStart);
+        bool stays = false;
+        for (size_t i = 1; i < contacts.events.size(); ++i) stays = stays || contacts.events[i] == kContactTouch;
+        EXPECT_EQ(stays, (flags & kContactTouch) != 0);
+        sphere->setGlobalPosition({0, 10, 0});
+        sc->simulate(1.0f / 60);
+        EXPECT_EQ(contacts.events.back(), kContactEnd);
+        EXPECT_TRUE(e.messages.empty());
+    }
+}
+
+TEST_F(Physics3DScene, TriggerEnterStayLeave)
+{
+    Triggers triggers;
+    scene->setUserTriggerReport(&triggers);
+    box({0, 0, 0}, {1, 1, 1}, nullptr, 0, kShapeTrigger);
+    BodyDesc body;
+    body.kinematic = true;
+    Actor* mover = box({0, 5, 0}, {0.5f, 0.5f, 0.5f}, &body);
+    scene->simulate(1.0f / 60);
+    mover->setGlobalPosition({0, 0, 0});
+    scene->simulate(1.0f / 60);
+    scene->simulate(1.0f / 60);
+    mover->setGlobalPosition({0, 5, 0});
+    scene->simulate(1.0f / 60);
+    EXPECT_EQ(triggers.status, (std::vector<uint32_t>{kTriggerEnter, kTriggerStay, kTriggerLeave}));
+}
+
+TEST_F(Physics3DScene, RecordingLogsEachCall)
+{
+    sdk.setRecording(true);
+    Actor* a = box({1, 2, 3}, {1, 1, 1});
+    a->getShapes()[0]->setFlag(kShapeDisableRaycast, true);
+    scene->setGroupCollisionFlag(5, 9, false);
+    scene->simulate(0.02f);
+    const auto& log = sdk.log();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0].op, "Scene.createActor");
+    EXPECT_EQ(log[0].values, (std::vector<float>{1, 2, 3, 1, -1}));
+    EXPECT_EQ(log[1].op, "Shape.setFlag");
+    EXPECT_EQ(log[1].object, a->getShapes()[0].get());
+    EXPECT_EQ(log[1].values, (std::vector<float>{float(kShapeDisableRaycast), 1}));
+    EXPECT_EQ(log[2].values, (std::vector<float>{5, 9, 0}));
+    EXPECT_EQ(log[3].op, "Scene.simulate");
+    EXPECT_EQ(log[3].values, (std::vector<float>{0.02f}));
+    // Bullet ran on: the actor exists and the flag took.
+    EXPECT_TRUE(a->getShapes()[0]->getFlag(kShapeDisableRaycast));
+}
+
+TEST_F(Physics3DScene, UserDataArePointers)
+{
+    int collider = 0, body = 0;
+    ActorDesc a;
+    a.userData = &body;
+    ShapeDesc s;
+    s.userData = &collider;
+    a.shapes.push_back(s);
+    Actor* actor = scene->createActor(a);
+    EXPECT_EQ(actor->userData, &body);
+    EXPECT_EQ(actor->getShapes()[0]->userData, &collider);
+}
+
+TEST(Physics3DDescriptors, ValidityTables)
+{
+    struct Row
+    {
+        const char* what;
+        ShapeDesc desc;
+        bool valid;
+    };
+    ShapeDesc base;
+    std::vector<Row> shapes = {{"default box", base, true}};
+    auto with = [&](const char* what, auto change, bool valid) {
+        ShapeDesc d = base;
+        change(d);
+        shapes.push_back({what, d, valid});
+    };
+    with("negative half extent", [](ShapeDesc& d) { d.dimensions.y = -1; }, false);
+    with("group 32", [](ShapeDesc& d) { d.group = 32; }, false);
+    with("zero radius sphere", [](ShapeDesc& d) { d.type = ShapeType::Sphere; d.radius = 0; }, false);
+    with("zero height capsule", [](ShapeDesc& d) { d.type = ShapeType::Capsule; d.height = 0; }, true);
+    with("zero plane normal", [](ShapeDesc& d) { d.type = ShapeType::Plane; d.normal = {}; }, false);
+    with("nan pose", [](ShapeDesc& d) { d.localPose.p.x = NAN; }, false);
+    for (const Row& r : shapes) EXPECT_EQ(r.desc.isValid(), r.valid) << r.what;
+
+    MaterialDesc m;
+    EXPECT_TRUE(m.isValid());
+    m.restitution = 1.5f;
+    EXPECT_FALSE(m.isValid());
+    m = {};
+    m.frictionCombine = 4;
+    EXPECT_FALSE(m.isValid());
+
+    BodyDesc b;
+    ActorDesc a;
+    a.body = &b;
+    EXPECT_FALSE(a.isValid()) << "a body needs a shape";
+    a.shapes.push_back(base);
+    EXPECT_TRUE(a.isValid());
+    a.density = 0;
+    EXPECT_FALSE(a.isValid()) << "no mass and no density";
+    b.mass = 2;
+    EXPECT_TRUE(a.isValid());
+    ShapeDesc plane;
+    plane.type = ShapeType::Plane;
+    a.shapes = {plane};
+    EXPECT_FALSE(a.isValid()) << "planes are static only";
+    a.body = nullptr;
+    EXPECT_TRUE(a.isValid());
+}
+
+TEST_F(Physics3DScene, BadInputIsLoggedAndSkipped)
+{
+    ActorDesc bad;
+    ShapeDesc s;
+    s.dimensions.x = -1;
+    bad.shapes.push_back(s);
+    EXPECT_EQ(scene->createActor(bad), nullptr);
+    scene->simulate(0);
+    EXPECT_FALSE(sdk.setParameter(99, 1));
+    EXPECT_EQ(errors.messages.size(), 3u);
+}
+
+TEST_F(Physics3DScene, MaterialsCombineLargerModeWins)
+{
+    MaterialDesc bouncy{0.2f, 0.2f, 1.0f, 0, 3};  // maximum
+    MaterialDesc dead{0.2f, 0.2f, 0.0f, 0, 1};    // minimum
+    int bi = scene->createMaterial(bouncy);
+    int di = scene->createMaterial(dead);
+    ASSERT_EQ(bi, 1);
+    ASSERT_EQ(di, 2);
+    ActorDesc floor;
+    ShapeDesc fs;
+    fs.dimensions = {5, 0.5f, 5};
+    fs.materialIndex = uint16_t(di);
+    floor.shapes.push_back(fs);
+    scene->createActor(floor);
+    BodyDesc body;
+    ActorDesc ball;
+    ball.body = &body;
+    ball.globalPose.p = {0, 3, 0};
+    ShapeDesc bs;
+    bs.type = ShapeType::Sphere;
+    bs.radius = 0.5f;
+    bs.materialIndex = uint16_t(bi);
+    ball.shapes.push_back(bs);
+    Actor* a = scene->createActor(ball);
+    // Maximum (3) beats minimum (1): restitution 1, so the ball rises again.
+    bool rose = false;
+    float last = 3;
+    for (int i = 0; i < 120; ++i)
+    {
+        scene->simulate(1.0f / 60);
+        float y = a->getGlobalPose().p.y;
+        rose = rose || (y > last + 1e-3f && last < 1.2f);
+        last = y;
+    }
+    EXPECT_TRUE(rose);
+}
