@@ -1,5 +1,7 @@
 #include "Platform/Physics3D/Physics3D.h"
 
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -298,6 +300,16 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
     return true;
 }
 
+// Per-shape filter inside compound bodies: the group matrix, and two triggers never meet.
+bool childPair(const btCollisionShape* c0, const btCollisionShape* c1)
+{
+    auto* s0 = static_cast<const Shape*>(c0->getUserPointer());
+    auto* s1 = static_cast<const Shape*>(c1->getUserPointer());
+    if (!s0 || !s1) return true;
+    if (s0->getFlag(kShapeTrigger) && s1->getFlag(kShapeTrigger)) return false;
+    return s0->getActor().getScene().getGroupCollisionFlag(s0->getGroup(), s1->getGroup());
+}
+
 btCollisionShape* makeShape(const ShapeDesc& d)
 {
     switch (d.type)
@@ -429,7 +441,10 @@ Scene::Scene(SDK& sdk, const SceneDesc& desc) : sdk_(&sdk), impl_(std::make_uniq
     impl_->filter.scene = this;
     impl_->world.getPairCache()->setOverlapFilterCallback(&impl_->filter);
     impl_->world.setGravity(bt(desc.gravity));
+    // Bullet keeps these hooks global; every scene installs the same functions.
     gContactAddedCallback = contactAdded;
+    gCompoundChildShapePairCallback = childPair;
+    gCompoundCompoundChildShapePairCallback = childPair;
 }
 
 Scene::~Scene()
@@ -456,8 +471,9 @@ Actor* Scene::createActor(const ActorDesc& desc)
     for (const ShapeDesc& s : desc.shapes)
     {
         impl->children.emplace_back(makeShape(s));
-        impl->compound->addChildShape(bt(s.localPose), impl->children.back().get());
         actor->shapes_.emplace_back(new Shape(*actor, s));
+        impl->children.back()->setUserPointer(actor->shapes_.back().get());
+        impl->compound->addChildShape(bt(s.localPose), impl->children.back().get());
         volume += shapeVolume(s);
     }
     btTransform start = bt(desc.globalPose);

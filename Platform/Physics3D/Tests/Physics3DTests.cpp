@@ -325,3 +325,44 @@ TEST_F(Physics3DScene, MaterialsCombineLargerModeWins)
     }
     EXPECT_TRUE(rose);
 }
+
+TEST_F(Physics3DScene, GroupsApplyPerShapeInsideOneBody)
+{
+    // A body of two boxes side by side: only the one of group 1 may rest on
+    // the floor of group 2; the other (group 3) is parted from it. The body
+    // lands tilted on its group 1 half instead of flat on both.
+    scene->setGroupCollisionFlag(3, 2, false);
+    box({0, 0, 0}, {10, 0.5f, 10}, nullptr, 2);
+    BodyDesc body;
+    ActorDesc a;
+    a.body = &body;
+    a.globalPose.p = {0, 1.6f, 0};
+    ShapeDesc left, right;
+    left.dimensions = right.dimensions = {0.5f, 0.5f, 0.5f};
+    left.localPose.p = {-0.5f, 0, 0};
+    right.localPose.p = {0.5f, 0, 0};
+    left.group = 1;
+    right.group = 3;
+    a.shapes = {left, right};
+    Actor* actor = scene->createActor(a);
+    for (int i = 0; i < 240; ++i) scene->simulate(1.0f / 60);
+    Pose p = actor->getShapes()[1]->getGlobalPose();
+    EXPECT_LT(p.p.y, 0.5f) << "the parted half sinks into the floor";
+    EXPECT_GT(actor->getShapes()[0]->getGlobalPose().p.y, p.p.y);
+}
+
+TEST_F(Physics3DScene, BoxRestsOnPlane)
+{
+    ActorDesc ground;
+    ShapeDesc plane;
+    plane.type = ShapeType::Plane;
+    ground.shapes.push_back(plane);
+    ASSERT_NE(scene->createActor(ground), nullptr);
+    BodyDesc body;
+    Actor* b = box({0, 3, 0}, {0.5f, 0.5f, 0.5f}, &body);
+    for (int i = 0; i < 180; ++i) scene->simulate(1.0f / 60);
+    EXPECT_NEAR(b->getGlobalPose().p.y, 0.5f, 0.05f);
+    RaycastHit hit;
+    ASSERT_TRUE(scene->raycastClosestShape({5, 5, 0}, {0, -1, 0}, 100, false, ~0u, hit));
+    EXPECT_FLOAT_EQ(hit.distance, 5);
+}
