@@ -300,15 +300,47 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
     return true;
 }
 
-// Per-shape filter inside compound bodies: the group matrix, and two triggers never meet.
+// Set while trigger overlaps are queried: only then do trigger shapes meet others.
+thread_local bool tTriggerQuery = false;
+
+// Per-shape filter inside compound bodies: the group matrix; trigger shapes
+// never touch in the solver (so a body may mix them with solid shapes), and
+// two triggers never meet at all.
 bool childPair(const btCollisionShape* c0, const btCollisionShape* c1)
 {
     auto* s0 = static_cast<const Shape*>(c0->getUserPointer());
     auto* s1 = static_cast<const Shape*>(c1->getUserPointer());
     if (!s0 || !s1) return true;
-    if (s0->getFlag(kShapeTrigger) && s1->getFlag(kShapeTrigger)) return false;
+    bool t0 = s0->getFlag(kShapeTrigger), t1 = s1->getFlag(kShapeTrigger);
+    if ((t0 || t1) && (!tTriggerQuery || (t0 && t1))) return false;
     return s0->getActor().getScene().getGroupCollisionFlag(s0->getGroup(), s1->getGroup());
 }
+
+// Collects the shapes a trigger shape overlaps.
+struct TriggerQuery : btCollisionWorld::ContactResultCallback
+{
+    Shape* trigger;
+    const btCollisionObject* self;
+    std::set<std::pair<Shape*, Shape*>>* out;
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        auto* other = static_cast<Actor*>(o->getUserPointer());
+        // Static triggers report dynamic actors only.
+        return other && other != &trigger->getActor() && (other->isDynamic() || trigger->getActor().isDynamic());
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override
+    {
+        if (cp.getDistance() > 0) return 0;
+        bool selfFirst = w0->getCollisionObject() == self;
+        const btCollisionObjectWrapper* w = selfFirst ? w1 : w0;
+        int index = selfFirst ? i1 : i0;
+        Shape* other = shapeOf(w->getCollisionObject(), w->m_index >= 0 ? w->m_index : index);
+        if (other && !other->getFlag(kShapeTrigger)) out->insert({trigger, other});
+        return 0;
+    }
+};
 
 btCollisionShape* makeShape(const ShapeDesc& d)
 {
@@ -378,18 +410,11 @@ void Actor::setGroup(uint16_t group)
     group_ = group;
 }
 
-// Triggers carry no contact response; an actor of trigger shapes only is one.
 void Actor::rebuildShapes()
 {
-    bool allTriggers = !shapes_.empty();
-    for (auto& s : shapes_) allTriggers = allTriggers && s->getFlag(kShapeTrigger);
-    int flags = impl_->object->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-    if (allTriggers)
-        flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    else
-        flags &= ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    impl_->object->setCollisionFlags(flags);
-    // Filters read groups at pair creation: drop cached pairs so a change takes.
+    impl_->object->setCollisionFlags(impl_->object->getCollisionFlags() |
+                                     btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    // Filters read groups and flags at pair creation: drop cached pairs so a change takes.
     btBroadphaseProxy* proxy = impl_->object->getBroadphaseHandle();
     if (proxy)
         scene_->impl_->world.getPairCache()->cleanProxyFromPairs(proxy, &scene_->impl_->dispatcher);
@@ -637,13 +662,6 @@ void Scene::report()
             Shape* s0 = shapeOf(m->getBody0(), p.m_index0);
             Shape* s1 = shapeOf(m->getBody1(), p.m_index1);
             if (!s0 || !s1 || !getGroupCollisionFlag(s0->getGroup(), s1->getGroup())) continue;
-            bool t0 = s0->getFlag(kShapeTrigger), t1 = s1->getFlag(kShapeTrigger);
-            if (t0 || t1)
-            {
-                if (t0 && t1) continue;  // two triggers do not report
-                triggers.insert(t0 ? std::pair{s0, s1} : std::pair{s1, s0});
-                continue;
-            }
             Actor* a0 = &s0->getActor();
             Actor* a1 = &s1->getActor();
             bool swap = a1 < a0;
@@ -656,6 +674,23 @@ void Scene::report()
             pair.sumNormalForce = v3(sum);
         }
     }
+    // Trigger shapes are kept out of the solver's pairs: ask Bullet what each overlaps.
+    tTriggerQuery = true;
+    for (auto& actor : actors_)
+        for (size_t i = 0; i < actor->shapes_.size(); ++i)
+        {
+            Shape* shape = actor->shapes_[i].get();
+            if (!shape->getFlag(kShapeTrigger)) continue;
+            btCollisionObject probe;
+            probe.setCollisionShape(actor->impl_->children[i].get());
+            probe.setWorldTransform(actor->impl_->object->getWorldTransform() * bt(shape->desc().localPose));
+            TriggerQuery q;
+            q.trigger = shape;
+            q.self = &probe;
+            q.out = &triggers;
+            impl_->world.contactTest(&probe, q);
+        }
+    tTriggerQuery = false;
     // Reports go out after the bookkeeping, so callbacks may release actors.
     std::vector<std::pair<ContactPair, uint32_t>> contactOut;
     for (auto& [key, pair] : contacts)

@@ -366,3 +366,27 @@ TEST_F(Physics3DScene, BoxRestsOnPlane)
     ASSERT_TRUE(scene->raycastClosestShape({5, 5, 0}, {0, -1, 0}, 100, false, ~0u, hit));
     EXPECT_FLOAT_EQ(hit.distance, 5);
 }
+
+TEST_F(Physics3DScene, TriggerShapeInsideASolidBody)
+{
+    // A solid box with a trigger box hanging below it: the trigger part sinks
+    // into the floor and reports it; the solid part carries the body.
+    Triggers triggers;
+    scene->setUserTriggerReport(&triggers);
+    box({0, 0, 0}, {5, 0.5f, 5});
+    BodyDesc body;
+    ActorDesc a;
+    a.body = &body;
+    a.globalPose.p = {0, 3, 0};
+    ShapeDesc solid, sensor;
+    solid.dimensions = sensor.dimensions = {0.5f, 0.5f, 0.5f};
+    sensor.localPose.p = {0, -1, 0};
+    sensor.flags = kShapeTrigger;
+    a.shapes = {solid, sensor};
+    Actor* actor = scene->createActor(a);
+    for (int i = 0; i < 180; ++i) scene->simulate(1.0f / 60);
+    EXPECT_NEAR(actor->getGlobalPose().p.y, 1.0f, 0.05f);
+    ASSERT_FALSE(triggers.status.empty());
+    EXPECT_EQ(triggers.status.front(), kTriggerEnter);
+    EXPECT_EQ(triggers.status.back(), kTriggerStay);
+}
