@@ -427,12 +427,10 @@ Pose Shape::getGlobalPose() const
 
 Bounds Shape::getWorldBounds() const
 {
-    btCollisionShape* c = actor_->impl_->children[&*std::find_if(actor_->shapes_.begin(), actor_->shapes_.end(),
-                                                                 [this](auto& s) { return s.get() == this; }) -
-                                                 &actor_->shapes_[0]]
-                              .get();
+    auto& shapes = actor_->shapes_;
+    size_t i = std::find_if(shapes.begin(), shapes.end(), [this](auto& s) { return s.get() == this; }) - shapes.begin();
     btVector3 lo, hi;
-    c->getAabb(actor_->impl_->object->getWorldTransform() * bt(desc_.localPose), lo, hi);
+    actor_->impl_->children[i]->getAabb(actor_->impl_->object->getWorldTransform() * bt(desc_.localPose), lo, hi);
     return {v3(lo), v3(hi)};
 }
 

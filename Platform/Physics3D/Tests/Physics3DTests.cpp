@@ -390,3 +390,25 @@ TEST_F(Physics3DScene, TriggerShapeInsideASolidBody)
     EXPECT_EQ(triggers.status.front(), kTriggerEnter);
     EXPECT_EQ(triggers.status.back(), kTriggerStay);
 }
+
+TEST_F(Physics3DScene, ShapePosesAndBoundsFollowTheActor)
+{
+    ActorDesc a;
+    a.globalPose.p = {10, 0, 0};
+    a.globalPose.q = {0, 0, 0.70710678f, 0.70710678f};  // 90 degrees about z
+    ShapeDesc s;
+    s.dimensions = {2, 0.5f, 0.5f};
+    s.localPose.p = {1, 0, 0};
+    a.shapes.push_back(s);
+    Shape* shape = scene->createActor(a)->getShapes()[0].get();
+    EXPECT_NEAR(shape->getGlobalPose().p.x, 10, 1e-5f);
+    EXPECT_NEAR(shape->getGlobalPose().p.y, 1, 1e-5f);
+    Bounds b = shape->getWorldBounds();
+    EXPECT_NEAR(b.max.y - b.min.y, 4, 1e-3f);
+    EXPECT_NEAR(b.max.x - b.min.x, 1, 1e-3f);
+    // The ray meets the rotated box's long side.
+    RaycastHit hit;
+    ASSERT_TRUE(scene->raycastClosestShape({10, 10, 0}, {0, -1, 0}, 100, false, ~0u, hit));
+    EXPECT_NEAR(hit.distance, 7, 1e-5f);
+    EXPECT_NEAR(hit.normal.y, 1, 1e-5f);
+}
