@@ -420,6 +420,138 @@ void Actor::rebuildShapes()
         scene_->impl_->world.getPairCache()->cleanProxyFromPairs(proxy, &scene_->impl_->dispatcher);
 }
 
+// Bullet's shapes are rebuilt from ours on every change; old ones go only after the
+// cached pairs that use them.
+void Actor::buildCompound()
+{
+    auto compound = std::make_unique<btCompoundShape>(true, int(shapes_.size()));
+    std::vector<std::unique_ptr<btCollisionShape>> children;
+    for (auto& shape : shapes_)
+    {
+        children.emplace_back(makeShape(shape->desc_));
+        children.back()->setUserPointer(shape.get());
+        compound->addChildShape(bt(shape->desc_.localPose), children.back().get());
+    }
+    std::swap(impl_->compound, compound);
+    std::swap(impl_->children, children);
+    if (!impl_->object) return;
+    impl_->object->setCollisionShape(impl_->compound.get());
+    if (impl_->body && impl_->mass > 0)
+    {
+        btVector3 inertia(0, 0, 0);
+        impl_->compound->calculateLocalInertia(impl_->mass, inertia);
+        impl_->body->setMassProps(impl_->mass, inertia);
+        impl_->body->updateInertiaTensor();
+    }
+    impl_->object->activate(true);
+    rebuildShapes();
+}
+
+Shape* Actor::createShape(const ShapeDesc& desc)
+{
+    scene_->getSDK().record("Actor.createShape", this, {float(int(desc.type)), float(desc.group)});
+    if (!desc.isValid() || (impl_->body && desc.type == ShapeType::Plane))
+    {
+        scene_->getSDK().error("createShape: invalid shape descriptor");
+        return nullptr;
+    }
+    shapes_.emplace_back(new Shape(*this, desc));
+    buildCompound();
+    return shapes_.back().get();
+}
+
+void Actor::releaseShape(Shape* shape)
+{
+    scene_->getSDK().record("Actor.releaseShape", shape, {});
+    auto it = std::find_if(shapes_.begin(), shapes_.end(), [shape](auto& s) { return s.get() == shape; });
+    if (it == shapes_.end()) return scene_->getSDK().error("releaseShape: shape is not on this actor");
+    if (impl_->body && shapes_.size() == 1) return scene_->getSDK().error("releaseShape: a body keeps its last shape");
+    std::erase_if(scene_->impl_->triggers, [shape](auto& p) { return p.first == shape || p.second == shape; });
+    std::unique_ptr<Shape> gone = std::move(*it);
+    shapes_.erase(it);
+    buildCompound();
+}
+
+bool Actor::updateMassFromShapes(float density, float totalMass)
+{
+    scene_->getSDK().record("Actor.updateMassFromShapes", this, {density, totalMass});
+    if (!impl_->body || !(density >= 0) || !(totalMass >= 0))
+    {
+        scene_->getSDK().error("updateMassFromShapes: needs a body and values >= 0");
+        return false;
+    }
+    float volume = 0;
+    for (auto& s : shapes_) volume += shapeVolume(s->desc_);
+    float mass = totalMass > 0 ? totalMass : density * volume;
+    if (!(mass > 0)) return false;
+    impl_->mass = mass;
+    btVector3 inertia(0, 0, 0);
+    impl_->compound->calculateLocalInertia(mass, inertia);
+    impl_->body->setMassProps(mass, inertia);
+    impl_->body->updateInertiaTensor();
+    return true;
+}
+
+void Actor::addLocalForce(const Vec3& f)
+{
+    scene_->getSDK().record("Actor.addLocalForce", this, {f.x, f.y, f.z});
+    if (!impl_->body || !finite(f)) return;
+    impl_->body->activate(true);
+    impl_->body->applyCentralForce(impl_->object->getWorldTransform().getBasis() * bt(f));
+}
+
+void Actor::addLocalTorque(const Vec3& t)
+{
+    scene_->getSDK().record("Actor.addLocalTorque", this, {t.x, t.y, t.z});
+    if (!impl_->body || !finite(t)) return;
+    impl_->body->activate(true);
+    impl_->body->applyTorque(impl_->object->getWorldTransform().getBasis() * bt(t));
+}
+
+void Actor::changeShape(Shape& shape, const ShapeDesc& desc, const char* what)
+{
+    if (!desc.isValid()) return scene_->getSDK().error(what);
+    shape.desc_ = desc;
+    buildCompound();
+}
+
+void Shape::setLocalPose(const Pose& pose)
+{
+    actor_->getScene().getSDK().record("Shape.setLocalPose", this,
+                                       {pose.p.x, pose.p.y, pose.p.z, pose.q.x, pose.q.y, pose.q.z, pose.q.w});
+    ShapeDesc d = desc_;
+    d.localPose = pose;
+    actor_->changeShape(*this, d, "setLocalPose: pose is not finite");
+}
+
+void Shape::setDimensions(const Vec3& halfExtents)
+{
+    actor_->getScene().getSDK().record("Shape.setDimensions", this, {halfExtents.x, halfExtents.y, halfExtents.z});
+    if (desc_.type != ShapeType::Box) return actor_->getScene().getSDK().error("setDimensions: not a box");
+    ShapeDesc d = desc_;
+    d.dimensions = halfExtents;
+    actor_->changeShape(*this, d, "setDimensions: value must be greater than or equal to 0");
+}
+
+void Shape::setRadius(float radius)
+{
+    actor_->getScene().getSDK().record("Shape.setRadius", this, {radius});
+    if (desc_.type != ShapeType::Sphere && desc_.type != ShapeType::Capsule)
+        return actor_->getScene().getSDK().error("setRadius: not a sphere or capsule");
+    ShapeDesc d = desc_;
+    d.radius = radius;
+    actor_->changeShape(*this, d, "setRadius: value must be greater than 0");
+}
+
+void Shape::setHeight(float height)
+{
+    actor_->getScene().getSDK().record("Shape.setHeight", this, {height});
+    if (desc_.type != ShapeType::Capsule) return actor_->getScene().getSDK().error("setHeight: not a capsule");
+    ShapeDesc d = desc_;
+    d.height = height;
+    actor_->changeShape(*this, d, "setHeight: value must be greater than or equal to 0");
+}
+
 Pose Shape::getGlobalPose() const
 {
     return pose(actor_->impl_->object->getWorldTransform() * bt(desc_.localPose));
@@ -489,16 +621,15 @@ Actor* Scene::createActor(const ActorDesc& desc)
     actor->userData = desc.userData;
     actor->group_ = desc.group;
     auto impl = std::make_unique<ActorImpl>();
-    impl->compound = std::make_unique<btCompoundShape>(true, int(desc.shapes.size()));
     float volume = 0;
     for (const ShapeDesc& s : desc.shapes)
     {
-        impl->children.emplace_back(makeShape(s));
         actor->shapes_.emplace_back(new Shape(*actor, s));
-        impl->children.back()->setUserPointer(actor->shapes_.back().get());
-        impl->compound->addChildShape(bt(s.localPose), impl->children.back().get());
         volume += shapeVolume(s);
     }
+    actor->impl_ = std::move(impl);
+    actor->buildCompound();
+    ActorImpl* built = actor->impl_.get();
     btTransform start = bt(desc.globalPose);
     start.setRotation(start.getRotation().normalized());
     if (desc.body)
@@ -506,8 +637,8 @@ Actor* Scene::createActor(const ActorDesc& desc)
         const BodyDesc& b = *desc.body;
         float mass = b.kinematic ? 0 : (b.mass > 0 ? b.mass : desc.density * volume);
         btVector3 inertia(0, 0, 0);
-        if (mass > 0) impl->compound->calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, impl->compound.get(), inertia);
+        if (mass > 0) built->compound->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, built->compound.get(), inertia);
         info.m_startWorldTransform = start;
         info.m_linearDamping = b.linearDamping;
         info.m_angularDamping = std::min(b.angularDamping, 1.0f);
@@ -521,18 +652,17 @@ Actor* Scene::createActor(const ActorDesc& desc)
             body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
             body->setActivationState(DISABLE_DEACTIVATION);
         }
-        impl->object.reset(body);
-        impl->body = body;
-        impl->mass = mass;
+        built->object.reset(body);
+        built->body = body;
+        built->mass = mass;
     }
     else
     {
-        impl->object = std::make_unique<btCollisionObject>();
-        impl->object->setWorldTransform(start);
-        impl->object->setCollisionShape(impl->compound.get());
+        built->object = std::make_unique<btCollisionObject>();
+        built->object->setWorldTransform(start);
+        built->object->setCollisionShape(built->compound.get());
     }
-    impl->object->setUserPointer(actor.get());
-    actor->impl_ = std::move(impl);
+    built->object->setUserPointer(actor.get());
     actor->rebuildShapes();
     if (actor->impl_->body)
         impl_->world.addRigidBody(actor->impl_->body);

@@ -133,6 +133,10 @@ public:
     void setMaterial(uint16_t index);
     uint16_t getMaterial() const { return desc_.materialIndex; }
     Pose getLocalPose() const { return desc_.localPose; }
+    void setLocalPose(const Pose& pose);
+    void setDimensions(const Vec3& halfExtents);  // box
+    void setRadius(float radius);                 // sphere, capsule
+    void setHeight(float height);                 // capsule
     Pose getGlobalPose() const;
     Bounds getWorldBounds() const;
     const ShapeDesc& desc() const { return desc_; }
@@ -154,15 +158,21 @@ public:
     Scene& getScene() const { return *scene_; }
     bool isDynamic() const;
     const std::vector<std::unique_ptr<Shape>>& getShapes() const { return shapes_; }
+    Shape* createShape(const ShapeDesc& desc);
+    void releaseShape(Shape* shape);
     void setGroup(uint16_t group);
     uint16_t getGroup() const { return group_; }
     Pose getGlobalPose() const;
     void setGlobalPosition(const Vec3& p);
     void setGlobalOrientationQuat(const Quat& q);
     float getMass() const;
+    // The mass from the shapes: totalMass when above 0, else density x volume.
+    bool updateMassFromShapes(float density, float totalMass);
     Vec3 getLinearVelocity() const;
     void addForce(const Vec3& f);
     void addTorque(const Vec3& t);
+    void addLocalForce(const Vec3& f);
+    void addLocalTorque(const Vec3& t);
     bool isSleeping() const;
     void* userData = nullptr;
 
@@ -172,6 +182,8 @@ private:
     friend class SDK;
     explicit Actor(Scene& s);
     void rebuildShapes();
+    void buildCompound();
+    void changeShape(Shape& shape, const ShapeDesc& desc, const char* what);
     Scene* scene_;
     uint16_t group_ = 0;
     std::vector<std::unique_ptr<Shape>> shapes_;

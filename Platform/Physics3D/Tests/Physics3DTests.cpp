@@ -412,3 +412,67 @@ TEST_F(Physics3DScene, ShapePosesAndBoundsFollowTheActor)
     EXPECT_NEAR(hit.distance, 7, 1e-5f);
     EXPECT_NEAR(hit.normal.y, 1, 1e-5f);
 }
+
+TEST_F(Physics3DScene, ShapeChangesReachBulletAndRays)
+{
+    Actor* a = box({0, 0, 0}, {0.5f, 0.5f, 0.5f});
+    Shape* s = a->getShapes()[0].get();
+    RaycastHit hit;
+    s->setDimensions({2, 2, 2});
+    ASSERT_TRUE(scene->raycastClosestShape({10, 0, 0}, {-1, 0, 0}, 100, false, ~0u, hit));
+    EXPECT_FLOAT_EQ(hit.distance, 8);
+    EXPECT_NEAR(s->getWorldBounds().max.x, 2, 1e-3f);
+    s->setLocalPose({{0, 5, 0}, {}});
+    EXPECT_FALSE(scene->raycastClosestShape({10, 0, 0}, {-1, 0, 0}, 100, false, ~0u, hit));
+    ShapeDesc sd;
+    sd.type = ShapeType::Sphere;
+    sd.radius = 1;
+    Shape* ball = a->createShape(sd);
+    ASSERT_NE(ball, nullptr);
+    ASSERT_TRUE(scene->raycastClosestShape({10, 0, 0}, {-1, 0, 0}, 100, false, ~0u, hit));
+    EXPECT_EQ(hit.shape, ball);
+    ball->setRadius(3);
+    EXPECT_NEAR(ball->getWorldBounds().max.x, 3, 1e-3f);
+    // Wrong kinds and bad values are refused and logged.
+    ball->setDimensions({1, 1, 1});
+    ball->setHeight(2);
+    ball->setRadius(-1);
+    EXPECT_EQ(errors.messages.size(), 3u);
+    EXPECT_EQ(errors.messages[2], "setRadius: value must be greater than 0");
+    a->releaseShape(s);
+    ASSERT_EQ(a->getShapes().size(), 1u);
+
+    // A body that grows a shape is carried by it: the new sphere below lands it higher.
+    box({0, -10, 0}, {10, 0.5f, 10});
+    BodyDesc body;
+    Actor* b = box({0, -7, 0}, {0.5f, 0.5f, 0.5f}, &body);
+    ShapeDesc foot;
+    foot.type = ShapeType::Sphere;
+    foot.radius = 0.5f;
+    foot.localPose.p = {0, -1, 0};
+    b->createShape(foot);
+    EXPECT_TRUE(b->updateMassFromShapes(0, 3));
+    EXPECT_FLOAT_EQ(b->getMass(), 3);
+    for (int i = 0; i < 180; ++i) scene->simulate(1.0f / 60);
+    EXPECT_NEAR(b->getGlobalPose().p.y, -10 + 0.5f + 0.5f + 1, 0.05f);
+    b->releaseShape(b->getShapes()[0].get());
+    b->releaseShape(b->getShapes()[0].get());  // a body keeps its last shape
+    EXPECT_EQ(b->getShapes().size(), 1u);
+}
+
+TEST_F(Physics3DScene, LocalForcesTurnWithTheActor)
+{
+    scene->setGravity({0, 0, 0});
+    BodyDesc body;
+    body.mass = 1;
+    ActorDesc a;
+    a.body = &body;
+    a.globalPose.q = {0, 0, 0.70710678f, 0.70710678f};  // local x is world y
+    ShapeDesc s;
+    a.shapes.push_back(s);
+    Actor* actor = scene->createActor(a);
+    actor->addLocalForce({60, 0, 0});
+    scene->simulate(1.0f / 60);
+    EXPECT_NEAR(actor->getLinearVelocity().y, 1, 1e-4f);
+    EXPECT_NEAR(actor->getLinearVelocity().x, 0, 1e-4f);
+}
