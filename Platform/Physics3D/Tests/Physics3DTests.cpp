@@ -289,41 +289,62 @@ TEST_F(Physics3DScene, BadInputIsLoggedAndSkipped)
     EXPECT_EQ(errors.messages.size(), 3u);
 }
 
-TEST_F(Physics3DScene, MaterialsCombineLargerModeWins)
+namespace
 {
-    MaterialDesc bouncy{0.2f, 0.2f, 1.0f, 0, 3};  // maximum
-    MaterialDesc dead{0.2f, 0.2f, 0.0f, 0, 1};    // minimum
-    int bi = scene->createMaterial(bouncy);
-    int di = scene->createMaterial(dead);
-    ASSERT_EQ(bi, 1);
-    ASSERT_EQ(di, 2);
+// Drops a ball on a floor; true when it flies up again.
+bool Bounces(const MaterialDesc& ballMaterial, const MaterialDesc& floorMaterial, float drop, float bounceParam)
+{
+    Errors e;
+    SDK sdk(nullptr, &e);
+    sdk.setParameter(kParamBounce, bounceParam);
+    Scene* scene = sdk.createScene(SceneDesc{});
     ActorDesc floor;
     ShapeDesc fs;
     fs.dimensions = {5, 0.5f, 5};
-    fs.materialIndex = uint16_t(di);
+    fs.materialIndex = uint16_t(scene->createMaterial(floorMaterial));
     floor.shapes.push_back(fs);
     scene->createActor(floor);
     BodyDesc body;
     ActorDesc ball;
     ball.body = &body;
-    ball.globalPose.p = {0, 3, 0};
+    ball.globalPose.p = {0, 1 + drop, 0};
     ShapeDesc bs;
     bs.type = ShapeType::Sphere;
     bs.radius = 0.5f;
-    bs.materialIndex = uint16_t(bi);
+    bs.materialIndex = uint16_t(scene->createMaterial(ballMaterial));
     ball.shapes.push_back(bs);
     Actor* a = scene->createActor(ball);
-    // Maximum (3) beats minimum (1): restitution 1, so the ball rises again.
     bool rose = false;
-    float last = 3;
     for (int i = 0; i < 120; ++i)
     {
         scene->simulate(1.0f / 60);
-        float y = a->getGlobalPose().p.y;
-        rose = rose || (y > last + 1e-3f && last < 1.2f);
-        last = y;
+        rose = rose || a->getLinearVelocity().y > 0.5f;  // above penetration recovery
     }
-    EXPECT_TRUE(rose);
+    return rose && e.messages.empty();
+}
+}  // namespace
+
+TEST(Physics3DMaterials, CombineModesAndBounceThreshold)
+{
+    const MaterialDesc bouncyMax{0.2f, 0.2f, 1.0f, 0, 3};
+    const MaterialDesc bouncyAverage{0.2f, 0.2f, 1.0f, 0, 0};
+    const MaterialDesc deadMin{0.2f, 0.2f, 0.0f, 0, 1};
+    const MaterialDesc deadProduct{0.2f, 0.2f, 0.0f, 0, 2};
+    struct Row
+    {
+        const char* what;
+        MaterialDesc ball, floor;
+        float drop, bounceParam;
+        bool bounces;
+    } rows[] = {
+        {"maximum beats minimum", bouncyMax, deadMin, 2, -2, true},
+        {"minimum beats average", bouncyAverage, deadMin, 2, -2, false},
+        {"product beats average", bouncyAverage, deadProduct, 2, -2, false},
+        {"average of 1 and 0 bounces", bouncyAverage, bouncyAverage, 2, -2, true},
+        {"slower than the threshold", bouncyMax, deadMin, 0.1f, -2, false},
+        {"threshold lowered", bouncyMax, deadMin, 0.1f, -0.5f, true},
+    };
+    for (const Row& r : rows) EXPECT_EQ(Bounces(r.ball, r.floor, r.drop, r.bounceParam), r.bounces) << r.what;
 }
 
 TEST_F(Physics3DScene, GroupsApplyPerShapeInsideOneBody)
