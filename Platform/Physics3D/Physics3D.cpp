@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,28 @@ class StderrStream : public OutputStream
 public:
     void reportError(const char* message) override { std::fprintf(stderr, "physics3d: %s\n", message); }
 };
+
+// Bullet's allocation hook is process-wide: it serves the newest SDK's allocator.
+// Each block remembers its allocator, so frees go back to the right one.
+HeapAllocator gHeap;
+std::atomic<Allocator*> gBulletAllocator{&gHeap};
+constexpr size_t kBlockHeader = 16;  // keeps Bullet's own alignment step working
+
+void* bulletAlloc(size_t size)
+{
+    Allocator* a = gBulletAllocator.load();
+    auto* block = static_cast<char*>(a->malloc(size + kBlockHeader));
+    if (!block) return nullptr;
+    *reinterpret_cast<Allocator**>(block) = a;
+    return block + kBlockHeader;
+}
+
+void bulletFree(void* memory)
+{
+    if (!memory) return;
+    char* block = static_cast<char*>(memory) - kBlockHeader;
+    (*reinterpret_cast<Allocator**>(block))->free(block);
+}
 
 float shapeVolume(const ShapeDesc& d)
 {
@@ -893,6 +916,8 @@ SDK::SDK(Allocator* allocator, OutputStream* stream)
     if (!allocator) ownAllocator_ = std::make_unique<HeapAllocator>();
     if (!stream) ownStream_ = std::make_unique<StderrStream>();
     allocator_ = allocator ? allocator : ownAllocator_.get();
+    btAlignedAllocSetCustom(bulletAlloc, bulletFree);
+    gBulletAllocator.store(allocator_);
     stream_ = stream ? stream : ownStream_.get();
     std::fill(std::begin(params_), std::end(params_), 0.0f);
     params_[kParamSleepLinear] = 0.15f * 0.15f;
@@ -901,7 +926,12 @@ SDK::SDK(Allocator* allocator, OutputStream* stream)
     params_[kParamMaxAngular] = 7;
 }
 
-SDK::~SDK() = default;
+SDK::~SDK()
+{
+    scenes_.clear();
+    Allocator* mine = allocator_;
+    gBulletAllocator.compare_exchange_strong(mine, &gHeap);
+}
 
 void SDK::error(const char* message) const { stream_->reportError(message); }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -496,4 +497,38 @@ TEST_F(Physics3DScene, LocalForcesTurnWithTheActor)
     scene->simulate(1.0f / 60);
     EXPECT_NEAR(actor->getLinearVelocity().y, 1, 1e-4f);
     EXPECT_NEAR(actor->getLinearVelocity().x, 0, 1e-4f);
+}
+
+TEST(Physics3DAllocator, BulletAllocatesThroughTheEnginesAllocator)
+{
+    struct Counting : Allocator
+    {
+        long live = 0, total = 0;
+        void* malloc(size_t size) override
+        {
+            ++live;
+            ++total;
+            return std::malloc(size);
+        }
+        void free(void* memory) override
+        {
+            --live;
+            std::free(memory);
+        }
+    } counting;
+    {
+        SDK sdk(&counting, nullptr);
+        Scene* scene = sdk.createScene(SceneDesc{});
+        BodyDesc body;
+        ActorDesc a;
+        a.body = &body;
+        a.shapes.push_back(ShapeDesc{});
+        scene->createActor(a);
+        a.body = nullptr;
+        a.globalPose.p.y = -1.5f;
+        scene->createActor(a);
+        for (int i = 0; i < 10; ++i) scene->simulate(1.0f / 60);
+        EXPECT_GT(counting.total, 0);
+    }
+    EXPECT_EQ(counting.live, 0);
 }
