@@ -547,6 +547,16 @@ void Shape::setLocalPose(const Pose& pose)
     actor_->changeShape(*this, d, "setLocalPose: pose is not finite");
 }
 
+void Shape::setGlobalPose(const Pose& pose)
+{
+    actor_->getScene().getSDK().record("Shape.setGlobalPose", this,
+                                       {pose.p.x, pose.p.y, pose.p.z, pose.q.x, pose.q.y, pose.q.z, pose.q.w});
+    if (!finite(pose)) return actor_->getScene().getSDK().error("setGlobalPose: pose is not finite");
+    ShapeDesc d = desc_;
+    d.localPose = physics3d::pose(actor_->impl_->object->getWorldTransform().inverse() * bt(pose));
+    actor_->changeShape(*this, d, "setGlobalPose: pose is not finite");
+}
+
 void Shape::setDimensions(const Vec3& halfExtents)
 {
     actor_->getScene().getSDK().record("Shape.setDimensions", this, {halfExtents.x, halfExtents.y, halfExtents.z});

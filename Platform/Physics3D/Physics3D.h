@@ -134,6 +134,7 @@ public:
     uint16_t getMaterial() const { return desc_.materialIndex; }
     Pose getLocalPose() const { return desc_.localPose; }
     void setLocalPose(const Pose& pose);
+    void setGlobalPose(const Pose& pose);  // moves the shape within its actor
     void setDimensions(const Vec3& halfExtents);  // box
     void setRadius(float radius);                 // sphere, capsule
     void setHeight(float height);                 // capsule
@@ -253,7 +254,8 @@ public:
     // One Bullet step of exactly dt, then the reports.
     void simulate(float dt);
 
-    // Exact hits; groups: bit mask of shape groups that may be hit.
+    // Exact hits; groups: bit mask of shape groups that may be hit. Safe for
+    // concurrent callers while nothing simulates or changes the scene.
     bool raycastClosestShape(const Vec3& origin, const Vec3& dir, float maxDistance, bool hitTriggers,
                              uint32_t groups, RaycastHit& hit) const;
     std::vector<RaycastHit> raycastAllShapes(const Vec3& origin, const Vec3& dir, float maxDistance,

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace physics3d;
@@ -531,4 +532,36 @@ TEST(Physics3DAllocator, BulletAllocatesThroughTheEnginesAllocator)
         EXPECT_GT(counting.total, 0);
     }
     EXPECT_EQ(counting.live, 0);
+}
+
+TEST_F(Physics3DScene, ShapeGlobalPoseMovesItWithinTheActor)
+{
+    ActorDesc a;
+    a.globalPose.p = {5, 0, 0};
+    a.shapes.push_back(ShapeDesc{});
+    Shape* s = scene->createActor(a)->getShapes()[0].get();
+    s->setGlobalPose({{5, 3, 0}, {}});
+    EXPECT_NEAR(s->getLocalPose().p.y, 3, 1e-5f);
+    EXPECT_NEAR(s->getLocalPose().p.x, 0, 1e-5f);
+    s->setGlobalPose({{NAN, 0, 0}, {}});
+    EXPECT_NEAR(s->getLocalPose().p.y, 3, 1e-5f);
+    EXPECT_EQ(errors.messages.size(), 1u);
+}
+
+TEST_F(Physics3DScene, ConcurrentRaysAgreeWhileNothingSimulates)
+{
+    for (int i = 0; i < 100; ++i) box({float(i % 10) * 3, float(i / 10) * 3, 20}, {1, 1, 1});
+    auto cast = [&](int k) {
+        RaycastHit hit;
+        float x = float(k % 10) * 3, y = float(k / 10 % 10) * 3;
+        return scene->raycastClosestShape({x, y, 0}, {0, 0, 1}, 100, false, ~0u, hit) ? hit.distance : -1.0f;
+    };
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 2000; ++k) wrong[t] += cast(k) != 19.0f;
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
