@@ -110,12 +110,12 @@ CollisionListener2D::CollisionListener2D()
     : m_Pairs(kMemPhysics), m_Slots(kMemPhysics), m_Pending(kMemPhysics), m_SensorPairs(kMemPhysics), m_Touching(kMemPhysics) {}
 CollisionListener2D::~CollisionListener2D() {}
 
-size_t CollisionListener2D::HashKey(const PairKey& key)
+UInt32 CollisionListener2D::HashKey(const PairKey& key)
 {
     const UInt64 a = reinterpret_cast<uintptr_t>(key.first);
     const UInt64 b = reinterpret_cast<uintptr_t>(key.second);
     const UInt64 h = (a ^ (b * 0x9e3779b97f4a7c15ull)) * 0xff51afd7ed558ccdull;
-    return static_cast<size_t>(h ^ (h >> 32));
+    return static_cast<UInt32>(h >> 32);
 }
 
 size_t CollisionListener2D::FindSlot(const PairKey& key) const
@@ -123,12 +123,13 @@ size_t CollisionListener2D::FindSlot(const PairKey& key) const
     if (m_Slots.empty())
         return 0;
     const size_t mask = m_Slots.size() - 1;
-    for (size_t i = HashKey(key) & mask;; i = (i + 1) & mask)
+    const UInt32 hash = HashKey(key);
+    for (size_t i = hash & mask;; i = (i + 1) & mask)
     {
         const PairSlot& slot = m_Slots[i];
         if (slot.index == kSlotEmpty)
             return m_Slots.size();
-        if (slot.index != kSlotErased && slot.key == key)
+        if (slot.index >= 0 && slot.hash == hash && m_Pairs[slot.index].key == key)
             return i;
     }
 }
@@ -142,12 +143,13 @@ Collision2DReport& CollisionListener2D::FindOrInsert(const PairKey& key)
     if ((m_Pairs.size() + m_ErasedSlots + 1) * 2 > m_Slots.size())
         Rehash(std::max<size_t>(64, m_Pairs.size() * 4 > m_Slots.size() ? m_Slots.size() * 2 : m_Slots.size()));
     const size_t mask = m_Slots.size() - 1;
-    size_t i = HashKey(key) & mask;
+    const UInt32 hash = HashKey(key);
+    size_t i = hash & mask;
     while (m_Slots[i].index >= 0)
         i = (i + 1) & mask;
     if (m_Slots[i].index == kSlotErased)
         --m_ErasedSlots;
-    m_Slots[i] = PairSlot{key, static_cast<int>(m_Pairs.size())};
+    m_Slots[i] = PairSlot{hash, static_cast<int>(m_Pairs.size())};
     m_Pairs.push_back(PairEntry{key, Collision2DReport()});
     return m_Pairs.back().report;
 }
@@ -168,15 +170,16 @@ void CollisionListener2D::EraseEntry(size_t index)
 void CollisionListener2D::Rehash(size_t slotCount)
 {
     m_Slots.clear();
-    m_Slots.resize_initialized(slotCount, PairSlot{PairKey{nullptr, nullptr}, kSlotEmpty});
+    m_Slots.resize_initialized(slotCount, PairSlot{0, kSlotEmpty});
     m_ErasedSlots = 0;
     const size_t mask = slotCount - 1;
     for (size_t index = 0; index < m_Pairs.size(); ++index)
     {
-        size_t i = HashKey(m_Pairs[index].key) & mask;
+        const UInt32 hash = HashKey(m_Pairs[index].key);
+        size_t i = hash & mask;
         while (m_Slots[i].index != kSlotEmpty)
             i = (i + 1) & mask;
-        m_Slots[i] = PairSlot{m_Pairs[index].key, static_cast<int>(index)};
+        m_Slots[i] = PairSlot{hash, static_cast<int>(index)};
     }
 }
 

@@ -119,15 +119,16 @@ private:
         Collision2DReport report;
     };
     // Open addressing over the dense entries: Box2D asks for a pair in every
-    // begin, end and pre-solve, so a probe must stay within one or two lines.
+    // begin, end and pre-solve, so the slots are small (the key is checked in
+    // the entry, which the caller reads next anyway).
     struct PairSlot
     {
-        PairKey key;
+        UInt32 hash;
         int index;  // into m_Pairs; kSlotEmpty or kSlotErased
     };
     enum { kSlotEmpty = -1, kSlotErased = -2 };
     static PairKey MakeKey(const Collider2D* a, const Collider2D* b);
-    static size_t HashKey(const PairKey& key);
+    static UInt32 HashKey(const PairKey& key);
     size_t FindSlot(const PairKey& key) const;  // m_Slots.size() when absent
     Collision2DReport& FindOrInsert(const PairKey& key);  // a new entry is zeroed
     void EraseEntry(size_t index);  // the last entry moves into its place
