@@ -138,7 +138,11 @@ void Collider2D::DestroyFixtures(bool keepPairs)
     {
         b2Body* body = m_Fixtures[0]->GetBody();
         for (b2Fixture* fixture : m_Fixtures)
+        {
+            if (fixture->IsSensor())
+                GetCollisionListener2D().AddSensorFixtures(-1);
             body->DestroyFixture(fixture);
+        }
         // Box2D reset the mass data; the rigid body's rule goes back on.
         if (Rigidbody2D* owner = reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer))
             owner->UpdateMassData();
@@ -217,6 +221,8 @@ void Collider2D::CreateFixtures(b2FixtureDef& def, b2Body* body, const b2Shape* 
     }
     else if (def.shape != nullptr)
         m_Fixtures.push_back(body->CreateFixture(&def));
+    if (m_IsTrigger)
+        GetCollisionListener2D().AddSensorFixtures(static_cast<int>(m_Fixtures.size()));
     if (Rigidbody2D* owner = reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer))
         owner->UpdateMassData();
 }

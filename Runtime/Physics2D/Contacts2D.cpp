@@ -22,12 +22,9 @@ bool IsLiveCollider(const Collider2D* collider)
     return go != nullptr && go->IsActive() && collider->GetEnabled();
 }
 
-// World velocity of the body at p; the body's or, without one, the shared static body's.
-b2Vec2 VelocityAt(Rigidbody2D* rigidbody, const b2Vec2& p)
+// World velocity of the body at p.
+b2Vec2 VelocityAt(const b2Body* body, const b2Vec2& p)
 {
-    b2Body* body = rigidbody != nullptr && rigidbody->GetBody() != nullptr ? rigidbody->GetBody() : GetPhysics2DStaticBody();
-    if (body == nullptr)
-        return b2Vec2(0.0f, 0.0f);
     const b2Vec2 v = body->GetLinearVelocity();
     const b2Vec2 c = body->GetWorldCenter();
     const float w = body->GetAngularVelocity();
@@ -109,18 +106,87 @@ bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
 
 // --- Listener ------------------------------------------------------------
 
-CollisionListener2D::CollisionListener2D() : m_Pending(kMemPhysics), m_SensorPairs(kMemPhysics), m_Touching(kMemPhysics) {}
+CollisionListener2D::CollisionListener2D()
+    : m_Pairs(kMemPhysics), m_Slots(kMemPhysics), m_Pending(kMemPhysics), m_SensorPairs(kMemPhysics), m_Touching(kMemPhysics) {}
 CollisionListener2D::~CollisionListener2D() {}
 
-size_t CollisionListener2D::PairKeyHash::operator()(const PairKey& key) const
+UInt32 CollisionListener2D::HashKey(const PairKey& key)
 {
-    const size_t a = std::hash<const void*>()(key.first);
-    return a ^ (std::hash<const void*>()(key.second) + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+    const UInt64 a = reinterpret_cast<uintptr_t>(key.first);
+    const UInt64 b = reinterpret_cast<uintptr_t>(key.second);
+    const UInt64 h = (a ^ (b * 0x9e3779b97f4a7c15ull)) * 0xff51afd7ed558ccdull;
+    return static_cast<UInt32>(h >> 32);
+}
+
+size_t CollisionListener2D::FindSlot(const PairKey& key) const
+{
+    if (m_Slots.empty())
+        return 0;
+    const size_t mask = m_Slots.size() - 1;
+    const UInt32 hash = HashKey(key);
+    for (size_t i = hash & mask;; i = (i + 1) & mask)
+    {
+        const PairSlot& slot = m_Slots[i];
+        if (slot.index == kSlotEmpty)
+            return m_Slots.size();
+        if (slot.index >= 0 && slot.hash == hash && m_Pairs[slot.index].key == key)
+            return i;
+    }
+}
+
+Collision2DReport& CollisionListener2D::FindOrInsert(const PairKey& key)
+{
+    const size_t found = FindSlot(key);
+    if (found < m_Slots.size())
+        return m_Pairs[m_Slots[found].index].report;
+    // At most half the slots live or erased, so probes stay short and always end.
+    if ((m_Pairs.size() + m_ErasedSlots + 1) * 2 > m_Slots.size())
+        Rehash(std::max<size_t>(64, m_Pairs.size() * 4 > m_Slots.size() ? m_Slots.size() * 2 : m_Slots.size()));
+    const size_t mask = m_Slots.size() - 1;
+    const UInt32 hash = HashKey(key);
+    size_t i = hash & mask;
+    while (m_Slots[i].index >= 0)
+        i = (i + 1) & mask;
+    if (m_Slots[i].index == kSlotErased)
+        --m_ErasedSlots;
+    m_Slots[i] = PairSlot{hash, static_cast<int>(m_Pairs.size())};
+    m_Pairs.push_back(PairEntry{key, Collision2DReport()});
+    return m_Pairs.back().report;
+}
+
+void CollisionListener2D::EraseEntry(size_t index)
+{
+    m_Slots[FindSlot(m_Pairs[index].key)].index = kSlotErased;
+    ++m_ErasedSlots;
+    const size_t last = m_Pairs.size() - 1;
+    if (index != last)
+    {
+        m_Pairs[index] = m_Pairs[last];
+        m_Slots[FindSlot(m_Pairs[index].key)].index = static_cast<int>(index);
+    }
+    m_Pairs.pop_back();
+}
+
+void CollisionListener2D::Rehash(size_t slotCount)
+{
+    m_Slots.clear();
+    m_Slots.resize_initialized(slotCount, PairSlot{0, kSlotEmpty});
+    m_ErasedSlots = 0;
+    const size_t mask = slotCount - 1;
+    for (size_t index = 0; index < m_Pairs.size(); ++index)
+    {
+        const UInt32 hash = HashKey(m_Pairs[index].key);
+        size_t i = hash & mask;
+        while (m_Slots[i].index != kSlotEmpty)
+            i = (i + 1) & mask;
+        m_Slots[i] = PairSlot{hash, static_cast<int>(index)};
+    }
 }
 
 CollisionListener2D::PairKey CollisionListener2D::MakeKey(const Collider2D* a, const Collider2D* b)
 {
-    return a->GetInstanceID() <= b->GetInstanceID() ? PairKey{a, b} : PairKey{b, a};
+    // By address: the callbacks then need not read the colliders.
+    return std::less<const Collider2D*>()(b, a) ? PairKey{b, a} : PairKey{a, b};
 }
 
 void CollisionListener2D::BeginContact(b2Contact* contact)
@@ -145,7 +211,7 @@ void CollisionListener2D::BeginPair(Collider2D* colliderA, Collider2D* colliderB
 {
     if (colliderA == nullptr || colliderB == nullptr)
         return;
-    Collision2DReport& report = m_Pairs[MakeKey(colliderA, colliderB)];
+    Collision2DReport& report = FindOrInsert(MakeKey(colliderA, colliderB));
     if (report.state == kCollision2DEntered || report.state == kCollision2DStaying)
     {
         ++report.touchingCount;
@@ -170,10 +236,13 @@ void CollisionListener2D::BeginPair(Collider2D* colliderA, Collider2D* colliderB
 
 void CollisionListener2D::EndPair(Collider2D* colliderA, Collider2D* colliderB)
 {
-    Collision2DReport* found = Lookup(colliderA, colliderB);
-    if (found == nullptr)
+    if (colliderA == nullptr || colliderB == nullptr)
         return;
-    Collision2DReport& report = *found;
+    const size_t slot = FindSlot(MakeKey(colliderA, colliderB));
+    if (slot >= m_Slots.size())
+        return;
+    const size_t index = m_Slots[slot].index;
+    Collision2DReport& report = m_Pairs[index].report;
     if (--report.touchingCount > 0)
         return;
     report.touchingCount = 0;
@@ -182,7 +251,7 @@ void CollisionListener2D::EndPair(Collider2D* colliderA, Collider2D* colliderB)
         if (report.state == kCollision2DNone || report.state == kCollision2DRebuilt)
             return;
         if (!report.reported)
-            m_Pairs.erase(MakeKey(colliderA, colliderB));  // began and ended between two dispatches: no message at all
+            EraseEntry(index);  // began and ended between two dispatches: no message at all
         else
             report.state = kCollision2DExited;
     }
@@ -192,8 +261,10 @@ void CollisionListener2D::EndPair(Collider2D* colliderA, Collider2D* colliderB)
 
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
-    Collider2D* colliderA = ColliderOf(contact->GetFixtureA());
-    Collision2DReport* found = Lookup(colliderA, ColliderOf(contact->GetFixtureB()));
+    b2Fixture* fixtureA = contact->GetFixtureA();
+    b2Fixture* fixtureB = contact->GetFixtureB();
+    Collider2D* colliderA = ColliderOf(fixtureA);
+    Collision2DReport* found = Lookup(colliderA, ColliderOf(fixtureB));
     if (found == nullptr)
         return;
     Collision2DReport& report = *found;
@@ -204,13 +275,18 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     contact->GetWorldManifold(&world);
     report.pointCount = manifold->pointCount;
     // Another fixture pair of the same colliders may have them the other way round.
-    const float flip = colliderA == report.colliderA ? 1.0f : -1.0f;
+    const bool same = colliderA == report.colliderA;
+    const float flip = same ? 1.0f : -1.0f;
     report.normal = Vector2f(world.normal.x * flip, world.normal.y * flip);
     for (int i = 0; i < 2; ++i)
         report.points[i] = i < manifold->pointCount ? Vector2f(world.points[i].x, world.points[i].y) : Vector2f();
     if (manifold->pointCount > 0)
     {
-        const b2Vec2 relative = VelocityAt(report.rigidbodyB, world.points[0]) - VelocityAt(report.rigidbodyA, world.points[0]);
+        // A touching fixture sits on its side's rigid body's body, or on the
+        // shared static body when the side has none.
+        const b2Body* bodyA = (same ? fixtureA : fixtureB)->GetBody();
+        const b2Body* bodyB = (same ? fixtureB : fixtureA)->GetBody();
+        const b2Vec2 relative = VelocityAt(bodyB, world.points[0]) - VelocityAt(bodyA, world.points[0]);
         report.relativeVelocity = Vector2f(relative.x, relative.y);
     }
 }
@@ -218,7 +294,7 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 void CollisionListener2D::UpdateSensorPairs(b2World& world)
 {
     m_Touching.clear();
-    for (b2Contact* contact = world.GetContactList(); contact != nullptr; contact = contact->GetNext())
+    for (b2Contact* contact = m_SensorFixtures > 0 ? world.GetContactList() : nullptr; contact != nullptr; contact = contact->GetNext())
     {
         b2Fixture* a = contact->GetFixtureA();
         b2Fixture* b = contact->GetFixtureB();
@@ -261,15 +337,16 @@ void CollisionListener2D::UpdateSensorPairs(b2World& world)
 
 void CollisionListener2D::ReportCollisions()
 {
-    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
+    // Erasing moves the last entry into place i, which is then visited.
+    for (size_t i = 0; i < m_Pairs.size();)
     {
-        Collision2DReport& report = it->second;
+        Collision2DReport& report = m_Pairs[i].report;
         switch (report.state)
         {
         case kCollision2DRebuilt:
             if (!report.reported)
             {
-                it = m_Pairs.erase(it);  // no exit for a pair whose enter was never sent
+                EraseEntry(i);  // no exit for a pair whose enter was never sent
                 continue;
             }
             report.state = kCollision2DExited;  // the rebuilt collider no longer touches
@@ -278,7 +355,7 @@ void CollisionListener2D::ReportCollisions()
             m_Pending.push_back(report);
             [[fallthrough]];
         case kCollision2DNone:
-            it = m_Pairs.erase(it);
+            EraseEntry(i);
             continue;
         default:
         {
@@ -289,7 +366,7 @@ void CollisionListener2D::ReportCollisions()
             if (!resting)
                 m_Pending.push_back(report);
             report.state = kCollision2DStaying;
-            ++it;
+            ++i;
         }
         }
     }
@@ -360,8 +437,11 @@ void CollisionListener2D::BlankPending(Match match)
 template<class Match>
 void CollisionListener2D::EraseReports(Match match)
 {
-    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
-        it = match(it->second) ? m_Pairs.erase(it) : std::next(it);
+    for (size_t i = 0; i < m_Pairs.size();)
+        if (match(m_Pairs[i].report))
+            EraseEntry(i);
+        else
+            ++i;
     BlankPending(match);
 }
 
@@ -370,8 +450,8 @@ void CollisionListener2D::InvalidateCollider(Collider2D* collider, int state)
     auto contains = [collider](const Collision2DReport& report) {
         return report.colliderA == collider || report.colliderB == collider;
     };
-    for (auto& [key, report] : m_Pairs)
-        if (contains(report) && report.state != kCollision2DNone)
+    for (PairEntry& entry : m_Pairs)
+        if (Collision2DReport& report = entry.report; contains(report) && report.state != kCollision2DNone)
             report.state = state;
     BlankPending(contains);
     // Its fixtures are about to go: end their sensor pairs while they exist.
@@ -409,7 +489,10 @@ void CollisionListener2D::Clear()
 {
     // The listener outlives the world: its storage goes too, so nothing
     // labelled stays allocated after the module's clean-up.
-    m_Pairs = {};
+    dynamic_array<PairEntry>(m_Pairs.get_label()).swap(m_Pairs);
+    dynamic_array<PairSlot>(m_Slots.get_label()).swap(m_Slots);
+    m_ErasedSlots = 0;
+    m_SensorFixtures = 0;  // the world's fixtures go with it
     dynamic_array<Collision2DReport>(m_Pending.get_label()).swap(m_Pending);
     dynamic_array<SensorPair2D>(m_SensorPairs.get_label()).swap(m_SensorPairs);
     dynamic_array<SensorPair2D>(m_Touching.get_label()).swap(m_Touching);
@@ -419,8 +502,8 @@ Collision2DReport* CollisionListener2D::Lookup(const Collider2D* a, const Collid
 {
     if (a == nullptr || b == nullptr)
         return nullptr;
-    auto it = m_Pairs.find(MakeKey(a, b));
-    return it != m_Pairs.end() ? &it->second : nullptr;
+    const size_t slot = FindSlot(MakeKey(a, b));
+    return slot < m_Slots.size() ? &m_Pairs[m_Slots[slot].index].report : nullptr;
 }
 
 const Collision2DReport* CollisionListener2D::FindReport(const Collider2D* a, const Collider2D* b) const

@@ -11,7 +11,6 @@
 // raises begin and end from the difference. Box2D's own sensor begin and end
 // are ignored. Main thread; the callbacks run inside the world step.
 #include <cstddef>
-#include <unordered_map>
 #include <box2d/box2d.h>
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector2f.h"
@@ -98,6 +97,9 @@ public:
     void RemoveRigidbody(Rigidbody2D* body);
     // The world is going away: every record, report and sensor pair dropped.
     void Clear();
+    // Colliders count the sensor fixtures they put into the world: without
+    // any, the sensor update skips the walk over the world's contacts.
+    void AddSensorFixtures(int delta) { m_SensorFixtures += delta; }
 
     // The pair's entry, in either order; null when there is none.
     const Collision2DReport* FindReport(const Collider2D* a, const Collider2D* b) const;
@@ -107,15 +109,30 @@ public:
 private:
     struct PairKey
     {
-        const Collider2D* first;  // the lower instance ID
+        const Collider2D* first;  // the lower address
         const Collider2D* second;
         bool operator==(const PairKey& other) const { return first == other.first && second == other.second; }
     };
-    struct PairKeyHash
+    struct PairEntry
     {
-        size_t operator()(const PairKey& key) const;
+        PairKey key;
+        Collision2DReport report;
     };
+    // Open addressing over the dense entries: Box2D asks for a pair in every
+    // begin, end and pre-solve, so the slots are small (the key is checked in
+    // the entry, which the caller reads next anyway).
+    struct PairSlot
+    {
+        UInt32 hash;
+        int index;  // into m_Pairs; kSlotEmpty or kSlotErased
+    };
+    enum { kSlotEmpty = -1, kSlotErased = -2 };
     static PairKey MakeKey(const Collider2D* a, const Collider2D* b);
+    static UInt32 HashKey(const PairKey& key);
+    size_t FindSlot(const PairKey& key) const;  // m_Slots.size() when absent
+    Collision2DReport& FindOrInsert(const PairKey& key);  // a new entry is zeroed
+    void EraseEntry(size_t index);  // the last entry moves into its place
+    void Rehash(size_t slotCount);
     Collision2DReport* Lookup(const Collider2D* a, const Collider2D* b);  // null also for a null collider
 
     // By colliders, so that sensor records never read fixtures that may be gone.
@@ -126,7 +143,10 @@ private:
     template<class Match> void BlankPending(Match match);
     template<class Match> void EraseReports(Match match);
 
-    std::unordered_map<PairKey, Collision2DReport, PairKeyHash> m_Pairs;
+    dynamic_array<PairEntry> m_Pairs;  // no order between pairs
+    dynamic_array<PairSlot> m_Slots;   // a power of two in size, or empty
+    size_t m_ErasedSlots = 0;
+    int m_SensorFixtures = 0;
     dynamic_array<Collision2DReport> m_Pending;
     dynamic_array<SensorPair2D> m_SensorPairs;  // sorted (SensorPairLess)
     dynamic_array<SensorPair2D> m_Touching;     // scratch of UpdateSensorPairs

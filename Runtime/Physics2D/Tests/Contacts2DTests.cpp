@@ -359,6 +359,56 @@ TEST_F(Contacts2DTest, PairBeginningAndEndingBetweenDispatchesSendsNothing)
         }
 }
 
+// Enough pairs to outgrow the pair table, then every other one ended: the
+// table moves entries as it erases, and each remaining pair must still be found.
+TEST_F(Contacts2DTest, ManyPairsSurviveGrowthAndErasureInTheMiddle)
+{
+    constexpr int kPairs = 80;
+    std::vector<std::string> names;
+    for (int i = 0; i < kPairs; ++i)
+    {
+        const float x = 3.0f * static_cast<float>(i);
+        names.push_back("S" + std::to_string(i));
+        MakeActor(names.back().c_str(), Vector3f(x, 0, 0), kNoBody, false);
+        names.push_back("D" + std::to_string(i));
+        MakeActor(names.back().c_str(), Vector3f(x, 0.5f, 0), kFloating, false);
+    }
+    RunFixedSteps(1);
+    ASSERT_EQ(GetCollisionListener2D().GetReportCount(), static_cast<size_t>(kPairs));
+    for (int i = 1; i < kPairs; i += 2)
+        MoveActor(("D" + std::to_string(i)).c_str(), Vector3f(3.0f * i, 50.0f, 0));
+    ClearJournal();
+    RunFixedSteps(2);
+    EXPECT_EQ(GetCollisionListener2D().GetReportCount(), static_cast<size_t>(kPairs / 2));
+    // New pairs take the places the erased ones left.
+    for (int i = 0; i < kPairs / 2; ++i)
+    {
+        const float x = 3.0f * static_cast<float>(i);
+        MakeActor(("T" + std::to_string(i)).c_str(), Vector3f(x, -50.0f, 0), kNoBody, false);
+        MakeActor(("E" + std::to_string(i)).c_str(), Vector3f(x, -49.5f, 0), kFloating, false);
+    }
+    RunFixedSteps(1);
+    EXPECT_EQ(GetCollisionListener2D().GetReportCount(), static_cast<size_t>(kPairs));
+    const Counts delivered = Delivered();
+    for (int i = 0; i < kPairs; ++i)
+    {
+        const std::string s = "S" + std::to_string(i), d = "D" + std::to_string(i);
+        const Collision2DReport* report = GetCollisionListener2D().FindReport(&ColliderOf(Actor(s.c_str())), &ColliderOf(Actor(d.c_str())));
+        SCOPED_TRACE(s);
+        if (i % 2 == 0)
+        {
+            ASSERT_NE(report, nullptr);
+            EXPECT_EQ(report->state, kCollision2DStaying);
+            EXPECT_EQ(delivered.count(s + ":OnCollisionStay2D"), 1u);
+        }
+        else
+        {
+            EXPECT_EQ(report, nullptr);
+            EXPECT_EQ(delivered.count(s + ":OnCollisionExit2D"), 1u);
+        }
+    }
+}
+
 // A body at rest against a body at rest hears no stay; against the shared
 // static body (no rigid body there) it keeps hearing them.
 TEST_F(Contacts2DTest, RestingBodiesStopStayingButAPairWithTheStaticBodyKeepsStaying)
