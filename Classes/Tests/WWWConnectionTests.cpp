@@ -34,12 +34,12 @@ using urltest::LoopbackServer;
 
 std::vector<UInt8> RawWebFile(size_t secondSize = 5000)
 {
-    webtest::WebFileSpec spec;
-    spec.compressed = false;
-    spec.files = {{"first", "hello"}, {"second", std::string(secondSize, 'x')}};
-    spec.checkpointFiles = {2};
-    spec.levelsBeforeStreaming = 1;
-    return webtest::MakeWebFile(spec);
+    webtest::WebFileLayout layout;
+    layout.compressed = false;
+    layout.files = {{"first", "hello"}, {"second", std::string(secondSize, 'x')}};
+    layout.checkpointFiles = {2};
+    layout.levelsBeforeStreaming = 1;
+    return webtest::MakeWebFile(layout);
 }
 
 HttpResponse Serve(const HttpRequest& request)

@@ -94,12 +94,12 @@ WWW* RecordingFactory(const char* url, const void* postData, int postLength, con
 
 std::vector<UInt8> RawWebFile()
 {
-    webtest::WebFileSpec spec;
-    spec.compressed = false;
-    spec.files = {{"first", "hello"}, {"second", std::string(300, 'x')}};
-    spec.checkpointFiles = {2};
-    spec.levelsBeforeStreaming = 1;
-    return webtest::MakeWebFile(spec);
+    webtest::WebFileLayout layout;
+    layout.compressed = false;
+    layout.files = {{"first", "hello"}, {"second", std::string(300, 'x')}};
+    layout.checkpointFiles = {2};
+    layout.levelsBeforeStreaming = 1;
+    return webtest::MakeWebFile(layout);
 }
 
 class WWWTest : public ::testing::Test

@@ -11,7 +11,7 @@
 
 namespace webtest
 {
-struct WebFileSpec
+struct WebFileLayout
 {
     bool compressed = true;
     std::vector<std::pair<std::string, std::string>> files;
@@ -25,28 +25,28 @@ struct WebFileSpec
     int lzmaLevel = 1;
 };
 
-inline std::vector<WebFileSource> Sources(const WebFileSpec& spec)
+inline std::vector<WebFileSource> Sources(const WebFileLayout& layout)
 {
     std::vector<WebFileSource> sources;
-    for (const auto& file : spec.files)
+    for (const auto& file : layout.files)
         sources.push_back({file.first, std::vector<UInt8>(file.second.begin(), file.second.end())});
     return sources;
 }
 
-// Empty when the writer refuses the spec.
-inline std::vector<UInt8> MakeWebFile(const WebFileSpec& spec)
+// Empty when the writer refuses the layout.
+inline std::vector<UInt8> MakeWebFile(const WebFileLayout& layout)
 {
     WebFileWriteOptions options;
-    options.compressed = spec.compressed;
-    options.formatVersion = spec.formatVersion;
-    options.firstVersionText += std::string(spec.headerPadding, 'x');
-    options.levelsBeforeStreaming = static_cast<SInt32>(spec.levelsBeforeStreaming);
-    options.compressionLevel = spec.lzmaLevel;
-    const std::vector<WebFileSource> sources = Sources(spec);
+    options.compressed = layout.compressed;
+    options.formatVersion = layout.formatVersion;
+    options.firstVersionText += std::string(layout.headerPadding, 'x');
+    options.levelsBeforeStreaming = static_cast<SInt32>(layout.levelsBeforeStreaming);
+    options.compressionLevel = layout.lzmaLevel;
+    const std::vector<WebFileSource> sources = Sources(layout);
     std::vector<UInt8> file;
-    if (!spec.checkpointFiles.empty())
+    if (!layout.checkpointFiles.empty())
     {
-        options.checkpointFileCounts.assign(spec.checkpointFiles.begin(), spec.checkpointFiles.end());
+        options.checkpointFileCounts.assign(layout.checkpointFiles.begin(), layout.checkpointFiles.end());
         if (!WriteWebFile(sources, options, file))
             file.clear();
         return file;
@@ -55,9 +55,9 @@ inline std::vector<UInt8> MakeWebFile(const WebFileSpec& spec)
     std::vector<UInt8> payload, stored;
     if (!BuildWebFilePayload(sources, payload, nullptr))
         return {};
-    if (spec.compressed && !CompressWebFilePayload(payload, options, stored))
+    if (layout.compressed && !CompressWebFilePayload(payload, options, stored))
         return {};
-    const std::vector<UInt8>& body = spec.compressed ? stored : payload;
+    const std::vector<UInt8>& body = layout.compressed ? stored : payload;
     file = BuildWebFileHeader(options, {}, static_cast<UInt32>(body.size()));
     file.insert(file.end(), body.begin(), body.end());
     return file;
@@ -73,8 +73,8 @@ inline WebStreamHeader HeaderOf(const std::vector<UInt8>& file)
 inline UInt32 HeaderSize(const std::vector<UInt8>& file) { return HeaderOf(file).headerSize; }
 
 // The payload end of checkpoint index i.
-inline UInt32 CheckpointEnd(const WebFileSpec& spec, size_t i)
+inline UInt32 CheckpointEnd(const WebFileLayout& layout, size_t i)
 {
-    return HeaderOf(MakeWebFile(spec)).checkpoints.at(i).payloadEnd;
+    return HeaderOf(MakeWebFile(layout)).checkpoints.at(i).payloadEnd;
 }
 } // namespace webtest

@@ -73,15 +73,15 @@ void FeedInPieces(WebStream& stream, const std::vector<UInt8>& bytes, size_t pie
 
 using webtest::HeaderOf;
 using webtest::MakeWebFile;
-using webtest::WebFileSpec;
+using webtest::WebFileLayout;
 
 std::vector<UInt8> Bytes(const std::string& text) { return std::vector<UInt8>(text.begin(), text.end()); }
 
 // zlib's CRC of the files' bytes, the reference for the stream's check.
-UInt32 ZlibCrc(const WebFileSpec& spec)
+UInt32 ZlibCrc(const WebFileLayout& layout)
 {
     uLong crc = crc32(0, nullptr, 0);
-    for (const auto& file : spec.files)
+    for (const auto& file : layout.files)
         crc = crc32(crc, reinterpret_cast<const Bytef*>(file.second.data()), static_cast<uInt>(file.second.size()));
     return static_cast<UInt32>(crc);
 }
@@ -100,12 +100,12 @@ std::string Letters(size_t size, UInt32 seed)
     return bytes;
 }
 
-WebFileSpec ThreeFiles(bool compressed)
+WebFileLayout ThreeFiles(bool compressed)
 {
-    WebFileSpec spec;
-    spec.compressed = compressed;
-    spec.files = {{"first", Letters(100000, 1)}, {"second", Letters(200000, 2)}, {"third", Letters(300000, 3)}};
-    return spec;
+    WebFileLayout layout;
+    layout.compressed = compressed;
+    layout.files = {{"first", Letters(100000, 1)}, {"second", Letters(200000, 2)}, {"third", Letters(300000, 3)}};
+    return layout;
 }
 
 std::vector<UInt8> ReadFixture(const char* name)
@@ -119,7 +119,7 @@ std::vector<UInt8> ReadFixture(const char* name)
 struct FeedCase
 {
     const char* name;
-    std::function<std::vector<UInt8>(WebFileSpec&)> make;
+    std::function<std::vector<UInt8>(WebFileLayout&)> make;
 };
 
 class WebStreamFeedTest : public testing::TestWithParam<FeedCase>
@@ -128,9 +128,9 @@ class WebStreamFeedTest : public testing::TestWithParam<FeedCase>
 
 TEST_P(WebStreamFeedTest, PiecesFromAnotherThreadEqualTheWholeAndPassZlibsCrc)
 {
-    WebFileSpec spec;
-    const std::vector<UInt8> file = GetParam().make(spec);
-    const UInt32 crc = ZlibCrc(spec);
+    WebFileLayout layout;
+    const std::vector<UInt8> file = GetParam().make(layout);
+    const UInt32 crc = ZlibCrc(layout);
 
     StreamRef whole(crc);
     whole->FeedData(file.data(), file.size(), true);
@@ -150,11 +150,11 @@ TEST_P(WebStreamFeedTest, PiecesFromAnotherThreadEqualTheWholeAndPassZlibsCrc)
         EXPECT_EQ(stream->GetError(), "");
     }
     const auto expected = Contents(*whole.stream);
-    ASSERT_EQ(expected.size(), spec.files.size());
+    ASSERT_EQ(expected.size(), layout.files.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {
-        EXPECT_EQ(expected[i].name, spec.files[i].first);
-        EXPECT_TRUE(expected[i].bytes == Bytes(spec.files[i].second)) << expected[i].name;
+        EXPECT_EQ(expected[i].name, layout.files[i].first);
+        EXPECT_TRUE(expected[i].bytes == Bytes(layout.files[i].second)) << expected[i].name;
     }
     const std::vector<WebFileSource> fed = Contents(*pieces.stream);
     ASSERT_EQ(fed.size(), expected.size());
@@ -164,12 +164,12 @@ TEST_P(WebStreamFeedTest, PiecesFromAnotherThreadEqualTheWholeAndPassZlibsCrc)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WebStreamFeedTest,
-    testing::Values(FeedCase{"BuilderLzma", [](WebFileSpec& spec) { spec = ThreeFiles(true); return MakeWebFile(spec); }},
-                    FeedCase{"Raw", [](WebFileSpec& spec) { spec = ThreeFiles(false); return MakeWebFile(spec); }},
+    testing::Values(FeedCase{"BuilderLzma", [](WebFileLayout& layout) { layout = ThreeFiles(true); return MakeWebFile(layout); }},
+                    FeedCase{"Raw", [](WebFileLayout& layout) { layout = ThreeFiles(false); return MakeWebFile(layout); }},
                     FeedCase{"XzLzma",
-                             [](WebFileSpec& spec) {
+                             [](WebFileLayout& layout) {
                                  for (const WebFileSource& file : webfile_test::XzFixtureFiles())
-                                     spec.files.emplace_back(file.name,
+                                     layout.files.emplace_back(file.name,
                                                              std::string(file.bytes.begin(), file.bytes.end()));
                                  return ReadFixture("xz-default.web");
                              }}),
@@ -178,18 +178,18 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Readiness ---------------------------------------------------------------
 
 // Three checkpoints, each a file's end; two must be complete before streaming.
-WebFileSpec CheckpointedRaw()
+WebFileLayout CheckpointedRaw()
 {
-    WebFileSpec spec = ThreeFiles(false);
-    spec.checkpointFiles = {1, 2, 3}; // checkpoint i ends with file i's last byte
-    spec.levelsBeforeStreaming = 2;
-    return spec;
+    WebFileLayout layout = ThreeFiles(false);
+    layout.checkpointFiles = {1, 2, 3}; // checkpoint i ends with file i's last byte
+    layout.levelsBeforeStreaming = 2;
+    return layout;
 }
 
 TEST(WebStream, WithoutCrcIsDoneOnceEnoughCheckpointsAreCompleteBeforeTheDownloadEnds)
 {
-    const WebFileSpec spec = CheckpointedRaw();
-    const std::vector<UInt8> file = MakeWebFile(spec);
+    const WebFileLayout layout = CheckpointedRaw();
+    const std::vector<UInt8> file = MakeWebFile(layout);
     const WebStreamHeader header = HeaderOf(file);
     const UInt32 secondEnd = header.checkpoints[1].payloadEnd;
     StreamRef stream(0);
@@ -221,9 +221,9 @@ TEST(WebStream, WithoutCrcIsDoneOnceEnoughCheckpointsAreCompleteBeforeTheDownloa
 
 TEST(WebStream, WithCrcIsDoneOnlyOnceFinished)
 {
-    const WebFileSpec spec = CheckpointedRaw();
-    const std::vector<UInt8> file = MakeWebFile(spec);
-    StreamRef stream(ZlibCrc(spec));
+    const WebFileLayout layout = CheckpointedRaw();
+    const std::vector<UInt8> file = MakeWebFile(layout);
+    StreamRef stream(ZlibCrc(layout));
     const size_t part = file.size() / kBlock * kBlock;
     stream->FeedData(file.data(), part, false);
     ASSERT_TRUE(WaitUntil([&] { return stream->GetLevelsReady() == 2; }));
@@ -237,10 +237,10 @@ TEST(WebStream, WithCrcIsDoneOnlyOnceFinished)
 
 TEST(WebStream, ReadinessIsSetOnlyByAnUpdate)
 {
-    WebFileSpec spec = ThreeFiles(false);
-    spec.checkpointFiles = {1};
-    spec.levelsBeforeStreaming = 0;
-    const std::vector<UInt8> file = MakeWebFile(spec);
+    WebFileLayout layout = ThreeFiles(false);
+    layout.checkpointFiles = {1};
+    layout.levelsBeforeStreaming = 0;
+    const std::vector<UInt8> file = MakeWebFile(layout);
     StreamRef stream(0);
     stream->FeedData(file.data(), file.size(), true);
     for (int i = 0; i < 20000 && !stream->IsFinished(); ++i)
@@ -253,8 +253,8 @@ TEST(WebStream, ReadinessIsSetOnlyByAnUpdate)
 
 TEST(WebStream, WithoutCheckpointsIsReadyOnceFinished)
 {
-    WebFileSpec spec = ThreeFiles(true);
-    const std::vector<UInt8> file = MakeWebFile(spec);
+    WebFileLayout layout = ThreeFiles(true);
+    const std::vector<UInt8> file = MakeWebFile(layout);
     ASSERT_TRUE(HeaderOf(file).checkpoints.empty());
     StreamRef stream(0);
     stream->FeedData(file.data(), file.size(), false);
@@ -276,8 +276,8 @@ TEST(WebStream, WithoutCheckpointsIsReadyOnceFinished)
 
 TEST(WebStream, PiecesFillEachBlockBeforeTheDecodeThreadTakesIt)
 {
-    const WebFileSpec spec = ThreeFiles(false);
-    const std::vector<UInt8> file = MakeWebFile(spec);
+    const WebFileLayout layout = ThreeFiles(false);
+    const std::vector<UInt8> file = MakeWebFile(layout);
     StreamRef stream(0);
     const size_t part = kBlock + 500;
     for (size_t at = 0; at < part; at += 1000)
@@ -332,8 +332,8 @@ std::vector<UInt8> Truncated(std::vector<UInt8> file, size_t drop)
 
 std::vector<UInt8> WithSecondFileBitFlipped(bool compressed)
 {
-    WebFileSpec spec = ThreeFiles(compressed);
-    std::vector<UInt8> file = MakeWebFile(spec);
+    WebFileLayout layout = ThreeFiles(compressed);
+    std::vector<UInt8> file = MakeWebFile(layout);
     // The raw payload holds the files as they are: change one byte of a file.
     const size_t at = file.size() - 10;
     file[at] ^= 1;
@@ -343,16 +343,16 @@ std::vector<UInt8> WithSecondFileBitFlipped(bool compressed)
 std::vector<UInt8> HeaderLargerThanABlock()
 {
     // Valid, but longer than the first block.
-    WebFileSpec spec = ThreeFiles(false);
-    spec.headerPadding = kBlock;
-    return MakeWebFile(spec);
+    WebFileLayout layout = ThreeFiles(false);
+    layout.headerPadding = kBlock;
+    return MakeWebFile(layout);
 }
 
 std::vector<UInt8> RawVersion1()
 {
-    WebFileSpec spec = ThreeFiles(false);
-    spec.formatVersion = 1;
-    return MakeWebFile(spec);
+    WebFileLayout layout = ThreeFiles(false);
+    layout.formatVersion = 1;
+    return MakeWebFile(layout);
 }
 
 std::vector<UInt8> NotAWebFile()
@@ -379,9 +379,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WebStream, CrcMismatchNamesTheExpectedValueThenTheComputedOne)
 {
-    const WebFileSpec spec = ThreeFiles(true);
-    const std::vector<UInt8> file = MakeWebFile(spec);
-    const UInt32 actual = ZlibCrc(spec);
+    const WebFileLayout layout = ThreeFiles(true);
+    const std::vector<UInt8> file = MakeWebFile(layout);
+    const UInt32 actual = ZlibCrc(layout);
     StreamRef stream(actual ^ 0x10);
     stream->FeedData(file.data(), file.size(), true);
     ASSERT_TRUE(stream->WaitForDecodeThread());
@@ -464,10 +464,10 @@ TEST(WebStream, RegistryHoldsEveryLiveStreamUntilReportedOrDestroyed)
 
 TEST(WebStream, UpdateAllReportsEveryRegisteredStream)
 {
-    WebFileSpec spec = ThreeFiles(false);
-    spec.checkpointFiles = {3};
-    spec.levelsBeforeStreaming = 1;
-    const std::vector<UInt8> file = MakeWebFile(spec);
+    WebFileLayout layout = ThreeFiles(false);
+    layout.checkpointFiles = {3};
+    layout.levelsBeforeStreaming = 1;
+    const std::vector<UInt8> file = MakeWebFile(layout);
     StreamRef a(0), b(0), c(0);
     for (WebStream* stream : {a.stream, b.stream, c.stream})
     {
@@ -486,9 +486,9 @@ TEST(WebStream, UpdateAllReportsEveryRegisteredStream)
 
 TEST(WebStream, ReleasingWhileDataIsQueuedReturnsEveryBlock)
 {
-    WebFileSpec spec;
-    spec.files = {{"big", Letters(2 << 20, 5)}};
-    const std::vector<UInt8> file = MakeWebFile(spec);
+    WebFileLayout layout;
+    layout.files = {{"big", Letters(2 << 20, 5)}};
+    const std::vector<UInt8> file = MakeWebFile(layout);
     ASSERT_GT(file.size(), kBlock * WebStream::kMaxFreePoolBlocks + kBlock / 2); // ends in a partly filled block
     const int before = WebStream::GetRegisteredCount();
     WebStream* stream = new WebStream("", 0, 0);
@@ -503,15 +503,15 @@ TEST(WebStream, ReleasingWhileDataIsQueuedReturnsEveryBlock)
 
 TEST(WebStream, AProducerFarAheadNeverHoldsMoreThanNineBlocks)
 {
-    WebFileSpec spec;
+    WebFileLayout layout;
     std::string noise(2 << 20, '\0');
     UInt32 state = 9;
     for (char& c : noise)
         c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24); // incompressible
-    spec.files = {{"big", noise}};
-    spec.lzmaLevel = 0;
-    const std::vector<UInt8> file = MakeWebFile(spec);
-    StreamRef stream(ZlibCrc(spec));
+    layout.files = {{"big", noise}};
+    layout.lzmaLevel = 0;
+    const std::vector<UInt8> file = MakeWebFile(layout);
+    StreamRef stream(ZlibCrc(layout));
     int most = 0;
     for (size_t at = 0; at < file.size(); at += kBlock / 2)
     {
@@ -554,9 +554,9 @@ TEST_F(WebStreamCacheTest, ACachedDownloadCommitsItsEntryAndIsReadyOnceFinished)
     for (bool compressed : {true, false})
     {
         const std::string url = std::string("http://example.com/") + (compressed ? "lzma" : "raw") + ".web";
-        const WebFileSpec spec = ThreeFiles(compressed);
-        const std::vector<UInt8> file = MakeWebFile(spec);
-        StreamRef stream(ZlibCrc(spec), url);
+        const WebFileLayout layout = ThreeFiles(compressed);
+        const std::vector<UInt8> file = MakeWebFile(layout);
+        StreamRef stream(ZlibCrc(layout), url);
         EXPECT_TRUE(stream->IsCached());
         std::thread producer([&] { FeedInPieces(*stream.stream, file, 1000); });
         const bool done = WaitUntil([&] { return stream->IsDone(); });
@@ -578,8 +578,8 @@ TEST_F(WebStreamCacheTest, ACachedDownloadCommitsItsEntryAndIsReadyOnceFinished)
             }
             return names;
         }();
-        ASSERT_EQ(entries.size(), spec.files.size());
-        for (const auto& expected : spec.files)
+        ASSERT_EQ(entries.size(), layout.files.size());
+        for (const auto& expected : layout.files)
             EXPECT_TRUE(DownloadCacheTesting::ReadWholeFile(EntryFolder(url) + "/" + expected.first) == expected.second)
                 << expected.first;
     }
@@ -588,9 +588,9 @@ TEST_F(WebStreamCacheTest, ACachedDownloadCommitsItsEntryAndIsReadyOnceFinished)
 TEST_F(WebStreamCacheTest, ACachedDownloadTheCacheCannotTakeContinuesInMemory)
 {
     ScannedCache().SetMaximumBytes(1000); // no entry to evict: no room
-    const WebFileSpec spec = ThreeFiles(true);
-    const std::vector<UInt8> file = MakeWebFile(spec);
-    StreamRef stream(ZlibCrc(spec), "http://example.com/full.web");
+    const WebFileLayout layout = ThreeFiles(true);
+    const std::vector<UInt8> file = MakeWebFile(layout);
+    StreamRef stream(ZlibCrc(layout), "http://example.com/full.web");
     stream->FeedData(file.data(), file.size(), true);
     ASSERT_TRUE(stream->WaitForDecodeThread());
     EXPECT_FALSE(stream->HasFailed()) << stream->GetError();
@@ -598,14 +598,14 @@ TEST_F(WebStreamCacheTest, ACachedDownloadTheCacheCannotTakeContinuesInMemory)
     EXPECT_FALSE(stream->IsCached());
     EXPECT_TRUE(stream->IsDone());
     EXPECT_EQ(stream->GetFileStream()->GetType(), kFileStreamCompressedMemory);
-    EXPECT_EQ(Contents(*stream.stream).size(), spec.files.size());
+    EXPECT_EQ(Contents(*stream.stream).size(), layout.files.size());
     EXPECT_TRUE(DownloadCacheTesting::FolderNames(Shared()).count(GetCacheEntryName("http://example.com/full.web", 0)) == 0);
 }
 
 TEST_F(WebStreamCacheTest, ACachedDownloadReleasedBeforeItsEndLeavesNoEntryAndNoWorkFolder)
 {
-    const WebFileSpec spec = ThreeFiles(false);
-    const std::vector<UInt8> file = MakeWebFile(spec);
+    const WebFileLayout layout = ThreeFiles(false);
+    const std::vector<UInt8> file = MakeWebFile(layout);
     {
         StreamRef stream(0, "http://example.com/half.web");
         stream->FeedData(file.data(), file.size() / 2, false);
