@@ -278,7 +278,7 @@ TEST(DeviceInfo, ExcludeFromBackupSetsOneByte)
     if (result == 0)
     {
         unsigned char value[4] = {};
-        EXPECT_EQ(getxattr(path, kExcludeFromBackupAttribute, value, sizeof value), 1);
+        EXPECT_EQ(getxattr(path, apple::kExcludeFromBackupAttribute, value, sizeof value), 1);
         EXPECT_EQ(value[0], 1);
     }
     else

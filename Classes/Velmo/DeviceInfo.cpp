@@ -2,7 +2,6 @@
 #include "Classes/Velmo/DeviceInfo.h"
 #include <cxxabi.h>
 #include <execinfo.h>
-#include <sys/xattr.h>
 #include <syslog.h>
 #include <cstdlib>
 #include <cstring>
@@ -344,13 +343,9 @@ void GetBundlePath(std::string& path)
     path = *s_Caches.bundlePath;
 }
 
-// Linux keeps unprivileged extended attributes under "user.".
-const char* const kExcludeFromBackupAttribute = "user.com.apple.MobileBackup";
-
 int ExcludeFromBackup(const char* path)
 {
-    const uint8_t value = 1;
-    return setxattr(path, kExcludeFromBackupAttribute, &value, 1, 0);
+    return apple::ExcludeFromBackup(path);
 }
 
 void GetLaunchImageFileName(std::string& name)

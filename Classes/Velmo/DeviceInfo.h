@@ -82,11 +82,9 @@ void GetDocumentsPath(std::string& path);
 void GetLibraryPath(std::string& path);
 void GetCachesPath(std::string& path);
 void GetBundlePath(std::string& path);
-// Sets the backup-exclusion attribute (one byte 1) on the file: setxattr's
-// result, 0 on success, -1 on failure.
+// Sets the backup-exclusion attribute (apple::kExcludeFromBackupAttribute,
+// one byte 1) on the file: 0 on success, -1 on failure.
 int ExcludeFromBackup(const char* path);
-// The name of the extended attribute ExcludeFromBackup sets.
-extern const char* const kExcludeFromBackupAttribute;
 void GetLaunchImageFileName(std::string& name);
 // 0 not reachable, 1 carrier data network, 2 local area network.
 int GetInternetReachability();

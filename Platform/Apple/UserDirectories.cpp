@@ -1,4 +1,5 @@
 #include "Platform/Apple/UserDirectories.h"
+#include <sys/xattr.h>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -90,5 +91,13 @@ std::string GetUserDomainDirectory(int kind)
 std::string GetPreferencesDirectory()
 {
     return Below(WithoutTrailingSlashes(GetUserDomainDirectory(kLibraryDirectory)), "/Preferences");
+}
+
+const char* const kExcludeFromBackupAttribute = "user.com.apple.MobileBackup";
+
+int ExcludeFromBackup(const char* path)
+{
+    const unsigned char value = 1;
+    return setxattr(path, kExcludeFromBackupAttribute, &value, 1, 0);
 }
 }

@@ -29,4 +29,10 @@ void SetHomeDirectory(const std::string& home);
 std::string GetUserDomainDirectory(int kind);
 // <library>/Preferences, where the user defaults live; empty without a library.
 std::string GetPreferencesDirectory();
+
+// The extended attribute that keeps a file out of backups (Linux keeps
+// unprivileged attributes under "user.").
+extern const char* const kExcludeFromBackupAttribute;
+// Sets that attribute (one byte 1) on the file: setxattr's result, 0 or -1.
+int ExcludeFromBackup(const char* path);
 }

@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <set>
 #include <sys/file.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include "Runtime/Core/Files/PathNameUtility.h"
+#include "Platform/Apple/UserDirectories.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Player/Web/DownloadCache.h"
@@ -23,13 +23,6 @@ void RefuseCacheDirectory(const EngineString& reason, EngineString& error)
 {
     ErrorString(FormatString("The web file's directory cannot be cached: %s.", reason.c_str()).c_str());
     error = kDiskCacheBadDirectory;
-}
-
-// The backup-exclusion attribute (Linux keeps user attributes under "user.").
-void ExcludeFromBackup(const EngineString& path)
-{
-    const UInt8 value = 1;
-    setxattr(path.c_str(), "user.com.apple.MobileBackup", &value, 1, 0);
 }
 
 // Swaps two existing folders in one step, so a kill leaves one of them in
@@ -286,7 +279,7 @@ void CacheEntryWriter::Commit(const std::vector<FileStreamEntry>& entries, UInt3
     }
 
     for (const EngineString& name : names)
-        ExcludeFromBackup(AppendPathName(destination, name));
+        apple::ExcludeFromBackup(AppendPathName(destination, name).c_str());
     PrintConsole("%s cached to %s\n", m_Url.c_str(), destination.c_str());
     cache.AddEntry(destination, m_BytesWritten);
     CallCacheCommitStepHook(kCommitRegistered);
