@@ -22,6 +22,7 @@
 #include "Runtime/Player/AsyncOperationHooks.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResources.h"
+#include "Runtime/Player/EngineVersion.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/PlayerScriptBindingHooks.h"
@@ -42,7 +43,6 @@
 namespace
 {
 constexpr const char* kMainData = "mainData";
-constexpr const char* kEngineVersionText = "4.5.4p2 (d6bc257b4cfa)";
 constexpr int kStartupDontSaveHideFlag = 4;
 constexpr int kFontClassID = 128;
 
@@ -184,7 +184,7 @@ bool InitializeEngineGraphics()
 {
     if (s_Player.graphicsInitialized)
         return true;
-    PrintConsole("Initialize engine version: %s\n", kEngineVersionText);
+    PrintConsole("Initialize engine version: %s (%s)\n", kVelmoVersion, kVelmoRevision);
     CreateJobScheduler();
     GetPlayerModules().CreateGlobalShaderPropertySheet();
     // The classes' graphics callbacks and message tables ran with the class

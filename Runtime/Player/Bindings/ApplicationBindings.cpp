@@ -15,6 +15,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/EngineVersion.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/UserAuthorizationManager.h"
@@ -197,7 +198,7 @@ void Application_Internal_ExternalCall(const managed::String* script)
 
 Ref<managed::String> Application_get_velmoVersion()
 {
-    return ScriptingStringNew(kPlayerVelmoVersion);
+    return ScriptingStringNew(kVelmoVersion);
 }
 
 int32_t Application_GetBuildVelmoVersion()

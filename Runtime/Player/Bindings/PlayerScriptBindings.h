@@ -12,8 +12,6 @@
 
 void RegisterPlayerScriptBindings();
 
-// The engine's version text.
-inline constexpr const char* kPlayerVelmoVersion = "4.5.4p2";
 
 // A screenshot the scripts asked for: the file in the documents folder and
 // the super-size factor, 0..16.

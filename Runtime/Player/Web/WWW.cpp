@@ -3,11 +3,10 @@
 #include <cstring>
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Player/EngineVersion.h"
 #include "Runtime/Player/Web/WebFile.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Scene/DelayedCallManager.h"
-
-const char* const kWWWVelmoVersion = "4.5.4p2";
 
 namespace
 {
@@ -145,7 +144,7 @@ WWW* CreateWWW(const char* url, const void* postData, int postLength, const WWWH
         url = "";
     WWWHeaders requestHeaders = headers;
     if (std::strncmp(url, "http", 4) == 0)
-        requestHeaders["X-Velmo-Version"] = kWWWVelmoVersion;
+        requestHeaders["X-Velmo-Version"] = kVelmoVersion;
     if (postData == nullptr || postLength <= 0)
     {
         postData = nullptr;

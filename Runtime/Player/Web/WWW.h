@@ -128,5 +128,3 @@ void SetWWWFactory(WWWFactory* factory, WWWPumpFunction* pump);
 // The player loop's web-stream step (and waits) run pending transfer events.
 void PumpWWWTransfers();
 
-// The engine version the downloads name in their "X-Velmo-Version" header.
-extern const char* const kWWWVelmoVersion;
