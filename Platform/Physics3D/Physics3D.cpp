@@ -247,6 +247,22 @@ bool BodyDesc::isValid() const
 
 namespace
 {
+// The recorded values of a shape: type, group, flags, material, skeleton, then its size.
+std::vector<float> shapeValues(const ShapeDesc& d)
+{
+    std::vector<float> v{float(int(d.type)), float(d.group), float(d.flags), float(d.materialIndex),
+                         d.ccdSkeleton ? 1.0f : 0.0f};
+    switch (d.type)
+    {
+    case ShapeType::Box: v.insert(v.end(), {d.dimensions.x, d.dimensions.y, d.dimensions.z}); break;
+    case ShapeType::Sphere: v.push_back(d.radius); break;
+    case ShapeType::Capsule: v.insert(v.end(), {d.radius, d.height}); break;
+    case ShapeType::Wheel: v.insert(v.end(), {d.radius, d.wheel.suspensionTravel, d.wheel.inverseWheelMass}); break;
+    default: break;
+    }
+    return v;
+}
+
 // Planes are static only; wheels need a body; triangle meshes and height fields
 // go on static or kinematic actors only.
 bool shapeAllowed(ShapeType type, bool body, bool kinematic)
@@ -451,7 +467,7 @@ void Actor::buildCompound()
 
 Shape* Actor::createShape(const ShapeDesc& desc)
 {
-    scene_->getSDK().record("Actor.createShape", this, {float(int(desc.type)), float(desc.group)});
+    scene_->getSDK().record("Actor.createShape", this, shapeValues(desc));
     if (!desc.isValid() || !shapeAllowed(desc.type, impl_->body, readBodyFlag(kBodyKinematic)))
     {
         scene_->getSDK().error("createShape: invalid shape descriptor");
@@ -1019,6 +1035,8 @@ void Shape::setMaterial(uint16_t index)
 bool Shape::raycast(const Vec3& origin, const Vec3& dir, float maxDistance, RaycastHit& hit) const
 {
     btVector3 d = bt(dir);
+    actor_->getScene().getSDK().record("Shape.raycast", this,
+                                       {origin.x, origin.y, origin.z, dir.x, dir.y, dir.z, maxDistance});
     if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0))
     {
         actor_->getScene().getSDK().error("raycast: bad ray");
@@ -1186,7 +1204,9 @@ Actor* Scene::createActor(const ActorDesc& desc)
 {
     sdk_->record("Scene.createActor", this,
                  {desc.globalPose.p.x, desc.globalPose.p.y, desc.globalPose.p.z, float(desc.shapes.size()),
-                  desc.body ? desc.body->mass : -1.0f});
+                  desc.body ? desc.body->mass : -1.0f,
+                  desc.body ? float(desc.body->flags | (desc.body->kinematic ? kBodyKinematic : 0)) : -1.0f,
+                  desc.density, float(desc.group)});
     if (!desc.isValid())
     {
         sdk_->error("createActor: invalid actor descriptor");
