@@ -532,11 +532,14 @@ void Actor::applyBodyState()
     if (!b) return;
     const uint32_t f = impl_->bodyFlags;
     const bool kinematic = f & kBodyKinematic;
+    const bool wasKinematic = b->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT;
     if (kinematic)
         b->setMassProps(0, btVector3(0, 0, 0));
     else
         b->setMassProps(impl_->mass, impl_->inertia);
     b->updateInertiaTensor();
+    // Bullet files a zero mass as static; a kinematic body must stay a moving one.
+    b->setCollisionFlags(b->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
     b->setLinearFactor(btVector3(f & kBodyFrozenPosX ? 0 : 1, f & kBodyFrozenPosY ? 0 : 1, f & kBodyFrozenPosZ ? 0 : 1));
     b->setAngularFactor(btVector3(f & kBodyFrozenRotX ? 0 : 1, f & kBodyFrozenRotY ? 0 : 1, f & kBodyFrozenRotZ ? 0 : 1));
     int flags = b->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -552,6 +555,12 @@ void Actor::applyBodyState()
     b->setSleepingThresholds(lin, ang);
     b->setGravity(f & kBodyDisableGravity || scene_->parked_ ? btVector3(0, 0, 0) : scene_->impl_->world.getGravity());
     b->setCcdMotionThreshold(impl_->CCDMotionThreshold);
+    // Bullet sorts bodies into its lists and broadphase groups when they are added.
+    if (kinematic != wasKinematic && b->getBroadphaseHandle())
+    {
+        scene_->removeFromWorld(*this);
+        scene_->addToWorld(*this);
+    }
 }
 
 Pose Actor::getGlobalPose() const { return pose(impl_->actorPose()); }
@@ -1702,6 +1711,7 @@ std::vector<RaycastHit> Scene::raycastAllShapes(const Vec3& origin, const Vec3& 
                                                 bool hitTriggers, uint32_t groups) const
 {
     std::vector<RaycastHit> hits;
+    if (parked_) return hits;
     btVector3 d = bt(dir);
     if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0))
     {
