@@ -16,7 +16,7 @@
 
 namespace physics3d
 {
-struct MeshData
+struct CookedMeshData
 {
     bool convex = false;
     std::vector<Vec3> vertices;
@@ -98,7 +98,7 @@ void storeCooked(Stream& out, uint32_t kind, const std::vector<Vec3>& vertices, 
 // Reads and checks one cooked mesh of the given kind; on any fault reports
 // why and answers false. Reads are chunked, so a corrupt size cannot make us
 // allocate more than the stream really holds plus one chunk.
-bool loadCooked(Stream& in, uint32_t kind, const char* op, SDK& sdk, MeshData& mesh)
+bool loadCooked(Stream& in, uint32_t kind, const char* op, SDK& sdk, CookedMeshData& mesh)
 {
     auto fail = [&](const std::string& why) {
         sdk.error((std::string(op) + ": " + why).c_str());
@@ -146,7 +146,7 @@ bool loadCooked(Stream& in, uint32_t kind, const char* op, SDK& sdk, MeshData& m
 
 btVector3 btv(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 
-void meshBounds(MeshData& m)
+void meshBounds(CookedMeshData& m)
 {
     m.lo = m.hi = btv(m.vertices[0]);
     for (const Vec3& v : m.vertices)
@@ -159,8 +159,8 @@ void meshBounds(MeshData& m)
 // A mesh shape in a compound keeps its mesh's data alive.
 struct TreeShape : btScaledBvhTriangleMeshShape
 {
-    std::shared_ptr<MeshData> data;
-    explicit TreeShape(std::shared_ptr<MeshData> d)
+    std::shared_ptr<CookedMeshData> data;
+    explicit TreeShape(std::shared_ptr<CookedMeshData> d)
         : btScaledBvhTriangleMeshShape(d->tree.get(), btVector3(1, 1, 1)), data(std::move(d))
     {
     }
@@ -187,7 +187,7 @@ bool rayTriangle(const btVector3& o, const btVector3& d, const btVector3& a, con
 
 struct NearestTriangle : btTriangleCallback
 {
-    const MeshData* mesh;
+    const CookedMeshData* mesh;
     btVector3 o, d;
     float best;
     int face = -1;
@@ -355,7 +355,7 @@ const std::vector<uint32_t>& ConvexMesh::getIndices() const { return data_->indi
 TriangleMesh* createTriangleMesh(SDK& sdk, Stream& stream)
 {
     sdk.record("SDK.createTriangleMesh", &sdk);
-    auto data = std::make_shared<MeshData>();
+    auto data = std::make_shared<CookedMeshData>();
     if (!loadCooked(stream, kKindTriangles, "createTriangleMesh", sdk, *data)) return nullptr;
     installMeshHooks();
     meshBounds(*data);
@@ -371,7 +371,7 @@ TriangleMesh* createTriangleMesh(SDK& sdk, Stream& stream)
 ConvexMesh* createConvexMesh(SDK& sdk, Stream& stream)
 {
     sdk.record("SDK.createConvexMesh", &sdk);
-    auto data = std::make_shared<MeshData>();
+    auto data = std::make_shared<CookedMeshData>();
     data->convex = true;
     if (!loadCooked(stream, kKindConvex, "createConvexMesh", sdk, *data)) return nullptr;
     installMeshHooks();
@@ -414,7 +414,7 @@ struct MeshRayHit
     float u = 0, v = 0;  // point = (1 - u - v) v0 + u v1 + v v2 of the face
 };
 
-btCollisionShape* makeMeshShape(const std::shared_ptr<MeshData>& data)
+btCollisionShape* makeMeshShape(const std::shared_ptr<CookedMeshData>& data)
 {
     if (!data) return nullptr;
     if (!data->convex) return new TreeShape(data);
@@ -423,7 +423,7 @@ btCollisionShape* makeMeshShape(const std::shared_ptr<MeshData>& data)
     return hull;
 }
 
-bool raycastMesh(const MeshData& mesh, const btVector3& o, const btVector3& d, float maxDistance, MeshRayHit& hit)
+bool raycastMesh(const CookedMeshData& mesh, const btVector3& o, const btVector3& d, float maxDistance, MeshRayHit& hit)
 {
     float t0 = 0, t1 = maxDistance;
     if (!clipToBox(o, d, mesh.lo, mesh.hi, t0, t1)) return false;
@@ -497,7 +497,7 @@ bool raycastMesh(const MeshData& mesh, const btVector3& o, const btVector3& d, f
     return true;
 }
 
-const MeshData* dataOf(const ShapeDesc& d)
+const CookedMeshData* dataOf(const ShapeDesc& d)
 {
     if (d.type == ShapeType::TriangleMesh && d.triangleMesh) return d.triangleMesh->data().get();
     if (d.type == ShapeType::ConvexMesh && d.convexMesh) return d.convexMesh->data().get();
@@ -514,7 +514,7 @@ btCollisionShape* hookMakeShape(const ShapeDesc& d)
 bool hookRaycast(const ShapeDesc& d, const btVector3& o, const btVector3& dir, float maxDistance, float& t,
                  btVector3& normal, uint32_t& face, float& u, float& v)
 {
-    const MeshData* mesh = dataOf(d);
+    const CookedMeshData* mesh = dataOf(d);
     MeshRayHit hit;
     if (!mesh || !raycastMesh(*mesh, o, dir, maxDistance, hit)) return false;
     t = hit.distance;
@@ -527,7 +527,7 @@ bool hookRaycast(const ShapeDesc& d, const btVector3& o, const btVector3& dir, f
 
 float hookVolume(const ShapeDesc& d)
 {
-    const MeshData* mesh = dataOf(d);
+    const CookedMeshData* mesh = dataOf(d);
     return mesh && mesh->convex ? mesh->volume : 0;
 }
 
