@@ -156,7 +156,7 @@ void meshBounds(CookedMeshData& m)
     }
 }
 
-// A mesh shape in a compound keeps its mesh's data alive.
+// Every Bullet shape of a mesh holds its data: the holders count the mesh's users.
 struct TreeShape : btScaledBvhTriangleMeshShape
 {
     std::shared_ptr<CookedMeshData> data;
@@ -165,6 +165,26 @@ struct TreeShape : btScaledBvhTriangleMeshShape
     {
     }
 };
+struct HullShape : btConvexHullShape
+{
+    std::shared_ptr<CookedMeshData> data;
+    explicit HullShape(std::shared_ptr<CookedMeshData> d)
+        : btConvexHullShape(&d->vertices[0].x, int(d->vertices.size()), sizeof(Vec3)), data(std::move(d))
+    {
+        setMargin(0.01f);
+    }
+};
+
+// A mesh in use by shapes is not released (their descriptors point at it).
+bool releasable(SDK& sdk, const std::shared_ptr<CookedMeshData>& data, const char* op)
+{
+    long users = data.use_count() - 1;
+    if (users <= 0) return true;
+    sdk.error((std::string(op) + ": the mesh is still used by " + std::to_string(users) +
+               (users == 1 ? " shape" : " shapes") + "; release them first")
+                  .c_str());
+    return false;
+}
 
 // Ray against one triangle, both sides; t along a unit dir, barycentric u, v
 // of (v1, v2): point = (1 - u - v) v0 + u v1 + v v2.
@@ -393,13 +413,13 @@ ConvexMesh* createConvexMesh(SDK& sdk, Stream& stream)
 void releaseTriangleMesh(SDK& sdk, TriangleMesh* mesh)
 {
     sdk.record("SDK.releaseTriangleMesh", mesh);
-    delete mesh;
+    if (mesh && releasable(sdk, mesh->data(), "releaseTriangleMesh")) delete mesh;
 }
 
 void releaseConvexMesh(SDK& sdk, ConvexMesh* mesh)
 {
     sdk.record("SDK.releaseConvexMesh", mesh);
-    delete mesh;
+    if (mesh && releasable(sdk, mesh->data(), "releaseConvexMesh")) delete mesh;
 }
 
 // ---- shapes and rays for the compound builder and the ray casts ----
@@ -418,9 +438,7 @@ btCollisionShape* makeMeshShape(const std::shared_ptr<CookedMeshData>& data)
 {
     if (!data) return nullptr;
     if (!data->convex) return new TreeShape(data);
-    auto* hull = new btConvexHullShape(&data->vertices[0].x, int(data->vertices.size()), sizeof(Vec3));
-    hull->setMargin(0.01f);
-    return hull;
+    return new HullShape(data);
 }
 
 bool raycastMesh(const CookedMeshData& mesh, const btVector3& o, const btVector3& d, float maxDistance, MeshRayHit& hit)
