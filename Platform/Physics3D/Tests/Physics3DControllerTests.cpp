@@ -285,3 +285,17 @@ TEST_F(Physics3DController, SweepsReportTheNearestShapeOfTheirGroups)
     EXPECT_NE(errors.messages.back().find("sweep:"), std::string::npos);
 }
 }  // namespace Physics3DControllerTests
+namespace Physics3DControllerTests
+{
+TEST_F(Physics3DController, PushedOutOfWhatItOverlaps)
+{
+    floor();
+    box({0.8f, 1, 0}, {0.5f, 1, 0.5f});  // a post overlapping its side by 0.2
+    Controller* c = capsule({0, 0.8f, 0});
+    uint32_t f = 0;
+    c->move({0, -0.1f, 0}, ~0u, 0, f);
+    EXPECT_EQ(f, kControllerDown);
+    EXPECT_NEAR(c->getPosition().y, 1.05, 0.02);
+    EXPECT_NEAR(c->getPosition().x, 0.3 - 0.5 - 0.05, 0.02);
+}
+}  // namespace Physics3DControllerTests
