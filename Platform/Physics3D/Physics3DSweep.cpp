@@ -62,6 +62,7 @@ std::vector<SweepHit> sweepAll(const Scene& scene, const ShapeDesc& cast, const 
         return hits;
     }
     d.normalize();
+    if (scene.isParked()) return hits;  // a holding scene holds nothing to meet
     btTransform start = toBt(from) * toBt(cast.localPose);
     btTransform end = start;
     end.setOrigin(start.getOrigin() + d * distance);
