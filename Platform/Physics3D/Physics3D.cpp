@@ -482,6 +482,7 @@ void Actor::releaseShape(Shape* shape)
     auto it = std::find_if(shapes_.begin(), shapes_.end(), [shape](auto& s) { return s.get() == shape; });
     if (it == shapes_.end()) return scene_->getSDK().error("releaseShape: shape is not on this actor");
     std::erase_if(scene_->impl_->triggers, [shape](auto& p) { return p.first == shape || p.second == shape; });
+    scene_->forgetWheelContacts(this, shape);
     std::unique_ptr<Shape> gone = std::move(*it);
     shapes_.erase(it);
     buildCompound();
@@ -1317,6 +1318,18 @@ void Scene::removeFromWorld(Actor& actor)
         impl_->world.removeCollisionObject(actor.impl_->object.get());
 }
 
+// Wheels touching a shape that goes (null: any of the actor's) forget it.
+void Scene::forgetWheelContacts(const Actor* actor, const Shape* shape)
+{
+    for (auto& a : actors_)
+        for (auto& [wheel, state] : a->impl_->wheels)
+            if (state.contact && (shape ? state.contact == shape : &state.contact->getActor() == actor))
+            {
+                state.contact = nullptr;
+                state.data = WheelContactData{};
+            }
+}
+
 void Scene::releaseActor(Actor* actor)
 {
     sdk_->record("Scene.releaseActor", this, {});
@@ -1325,6 +1338,7 @@ void Scene::releaseActor(Actor* actor)
     // Joints of the actor break silently; their owners release them.
     for (auto& j : joints_) j->detach(actor);
     removeFromWorld(*actor);
+    forgetWheelContacts(actor, nullptr);
     // Reported pairs of a released actor just vanish: no end report names a dead actor.
     std::erase_if(impl_->contacts, [actor](auto& p) { return p.first == actor || p.second == actor; });
     std::erase_if(impl_->triggers,

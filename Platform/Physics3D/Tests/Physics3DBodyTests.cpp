@@ -271,6 +271,9 @@ TEST_F(Physics3DBodies, WheelsRestOnAPlane)
     run(60);
     EXPECT_GT(wheel->getAxleSpeed(), 0.1f);
     EXPECT_GT(a->getGlobalPose().p.z, 0.05f);
+    // A released ground is forgotten at once.
+    scene->releaseActor(scene->getActors()[0].get());
+    EXPECT_EQ(wheel->getContact(contact), nullptr);
     // Bad values are logged and skipped; wheels need a body.
     wheel->setInverseWheelMass(0);
     a->getShapes()[0]->setMotorTorque(1);
