@@ -168,6 +168,46 @@ TEST_F(Physics3DBodies, MassCentreAndInertia)
     EXPECT_EQ(scene->createActor(bare), nullptr);  // without inertia it is refused
 }
 
+struct Contacts : UserContactReport
+{
+    std::vector<uint32_t> events;
+    void onContactNotify(const ContactPair&, uint32_t e) override { events.push_back(e); }
+};
+
+// The way bodies are built by their owners: a shapeless body, then shapes and a mass update.
+TEST_F(Physics3DBodies, ShapelessBodyGetsShapesLaterAndReportsContacts)
+{
+    Contacts contacts;
+    scene->setUserContactReport(&contacts);
+    scene->setActorGroupPairFlags(1, 0, kContactStart | kContactTouch | kContactEnd);
+    ActorDesc ground;
+    ground.density = 0;
+    ground.shapes.emplace_back();
+    ground.shapes[0].dimensions = {5, 0.5f, 5};
+    Actor* g = scene->createActor(ground);
+    g->getShapes()[0]->setGlobalPose({{0, 0, 0}, {}});
+    BodyDesc b;
+    b.mass = 1;
+    b.massSpaceInertia = {1, 1, 1};
+    ActorDesc ball;
+    ball.body = &b;
+    ball.density = 0;
+    Actor* a = scene->createActor(ball);
+    a->setGlobalPose({{0, 1.2f, 0}, {}});
+    a->setGroup(1);
+    ShapeDesc s;
+    s.type = ShapeType::Sphere;
+    s.radius = 0.5f;
+    Shape* shape = a->createShape(s);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_TRUE(a->updateMassFromShapes(0, a->getMass()));
+    run(60);
+    ASSERT_FALSE(contacts.events.empty());
+    EXPECT_EQ(contacts.events[0], kContactStart | kContactTouch);
+    EXPECT_NEAR(a->getGlobalPose().p.y, 1, 0.02f);
+    EXPECT_TRUE(errors.messages.empty());
+}
+
 TEST_F(Physics3DBodies, SleepAndWake)
 {
     Actor* a = cube(scene, {0, 5, 0});
