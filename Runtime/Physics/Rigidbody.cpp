@@ -35,7 +35,7 @@ void Rigidbody::SetIsKinematic(bool kinematic) { m_IsKinematic = kinematic; }
 void Rigidbody::SetUseGravity(bool useGravity) { m_UseGravity = useGravity; }
 void Rigidbody::SetConstraints(int constraints) { m_Constraints = constraints & 0x7e; }
 void Rigidbody::SetCollisionDetectionMode(int mode) { m_CollisionDetection = mode; }
-void Rigidbody::SetInterpolation(UInt8 mode) { m_Interpolate = mode; }
+void Rigidbody::SetInterpolation(int mode) { m_Interpolate = UInt8(mode); }
 void Rigidbody::SetDetectCollisions(bool) {}
 bool Rigidbody::GetDetectCollisions() const { return true; }
 Vector3f Rigidbody::GetVelocity() const { return Vector3f(0.0f, 0.0f, 0.0f); }

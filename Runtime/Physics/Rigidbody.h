@@ -19,20 +19,8 @@ class Actor;
 class Rigidbody;
 struct AnimatorMoveData;
 
-// An interpolated body's entry in the manager's interpolated-body list: the
-// pose saved before each simulation. `teleported` stops the next frame from
-// interpolating across a direct placement.
-struct RigidbodyInterpolationNode : IntrusiveListNode<RigidbodyInterpolationNode>
-{
-    explicit RigidbodyInterpolationNode(Rigidbody* body)
-        : IntrusiveListNode<RigidbodyInterpolationNode>(this), rigidbody(body)
-    {
-    }
-    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
-    Quaternionf rotation = Quaternionf::identity();
-    Rigidbody* rigidbody;
-    int teleported = 1;
-};
+// The manager's entry of an interpolated body (PhysicsManager.h).
+struct RigidbodyInterpolationNode;
 
 // Body flags as the kit takes them.
 constexpr UInt32 kBodyFlagDisableGravity = 1;
@@ -100,8 +88,8 @@ public:
     void SetConstraints(int constraints);
     int GetCollisionDetectionMode() const { return m_CollisionDetection; }
     void SetCollisionDetectionMode(int mode);
-    UInt8 GetInterpolation() const { return m_Interpolate; }
-    void SetInterpolation(UInt8 mode);
+    int GetInterpolation() const { return m_Interpolate; }
+    void SetInterpolation(int mode);
     // Lives only in the actor: lost when the actor is re-created.
     void SetDetectCollisions(bool detect);
     bool GetDetectCollisions() const;
