@@ -14,7 +14,7 @@ void BoxCollider::Reset() { Collider::Reset(); }
 void BoxCollider::ContextualReset() {}
 void BoxCollider::Create(Rigidbody*) {}
 void BoxCollider::ScaleChanged() {}
-bool BoxCollider::GetRelativePose(Transform& c, Transform& b, Matrix4x4f& out) const { return Collider::GetRelativePose(c, b, out); }
+bool BoxCollider::GetRelativePose(const Transform& c, const Transform& b, Matrix4x4f& out) const { return Collider::GetRelativePose(c, b, out); }
 void BoxCollider::TransformChanged(int flags) { Collider::TransformChanged(flags); }
 void BoxCollider::SetStaticPose() {}
 physics3d::CCDSkeleton* BoxCollider::CreateCCDSkeleton(float) { return nullptr; }

@@ -14,7 +14,7 @@ void CapsuleCollider::Reset() { Collider::Reset(); }
 void CapsuleCollider::ContextualReset() {}
 void CapsuleCollider::Create(Rigidbody*) {}
 void CapsuleCollider::ScaleChanged() {}
-bool CapsuleCollider::GetRelativePose(Transform& c, Transform& b, Matrix4x4f& out) const { return Collider::GetRelativePose(c, b, out); }
+bool CapsuleCollider::GetRelativePose(const Transform& c, const Transform& b, Matrix4x4f& out) const { return Collider::GetRelativePose(c, b, out); }
 void CapsuleCollider::TransformChanged(int flags) { Collider::TransformChanged(flags); }
 void CapsuleCollider::SetStaticPose() {}
 physics3d::CCDSkeleton* CapsuleCollider::CreateCCDSkeleton(float) { return nullptr; }

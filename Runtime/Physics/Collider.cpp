@@ -23,7 +23,7 @@ void Collider::GetBounds(Vector3f& center, Vector3f& extents) const
 }
 void Collider::Cleanup() { m_Shape = nullptr; }
 void Collider::ReCreate() {}
-bool Collider::GetRelativePose(Transform&, Transform&, Matrix4x4f& out) const
+bool Collider::GetRelativePose(const Transform&, const Transform&, Matrix4x4f& out) const
 {
     out.SetIdentity();
     return true;
@@ -45,18 +45,18 @@ void Collider::SetActorGroupFromMessages(UInt32) {}
 void Collider::SetLayerGroup() {}
 Rigidbody* Collider::FindNewAttachedRigidbody(Rigidbody*) const { return nullptr; }
 void Collider::FinalizeCreate(physics3d::ShapeDesc&, bool, Rigidbody*) {}
-bool Collider::RelativePoseOf(const Matrix4x4f&, Transform&, Transform&, Matrix4x4f& out)
+bool Collider::RelativePoseOf(const Matrix4x4f&, const Transform&, const Transform&, Matrix4x4f& out)
 {
     out.SetIdentity();
     return true;
 }
-Matrix4x4f Collider::WorldMatrixAtCenter(Transform&, const Vector3f&)
+Matrix4x4f Collider::WorldMatrixAtCenter(const Transform&, const Vector3f&)
 {
     Matrix4x4f m;
     m.SetIdentity();
     return m;
 }
-bool Collider::ComputePoseInBody(Transform&, Transform&, const Vector3f&, Matrix4x4f& out)
+bool Collider::ComputePoseInBody(const Transform&, const Transform&, const Vector3f&, Matrix4x4f& out)
 {
     out.SetIdentity();
     return true;

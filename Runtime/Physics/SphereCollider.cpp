@@ -14,7 +14,7 @@ void SphereCollider::Reset() { Collider::Reset(); }
 void SphereCollider::ContextualReset() {}
 void SphereCollider::Create(Rigidbody*) {}
 void SphereCollider::ScaleChanged() {}
-bool SphereCollider::GetRelativePose(Transform& c, Transform& b, Matrix4x4f& out) const { return Collider::GetRelativePose(c, b, out); }
+bool SphereCollider::GetRelativePose(const Transform& c, const Transform& b, Matrix4x4f& out) const { return Collider::GetRelativePose(c, b, out); }
 void SphereCollider::TransformChanged(int flags) { Collider::TransformChanged(flags); }
 void SphereCollider::SetStaticPose() {}
 physics3d::CCDSkeleton* SphereCollider::CreateCCDSkeleton(float) { return nullptr; }
