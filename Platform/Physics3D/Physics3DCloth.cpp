@@ -593,7 +593,7 @@ struct Solver
 
     void writeOut()
     {
-        const MeshData& m = desc.meshData;
+        const ClothMeshData& m = desc.meshData;
         uint32_t n = std::min(count(), m.verticesPos != nullptr ? m.maxVertices : count());
         if (m.verticesPos != nullptr)
             for (uint32_t i = 0; i < n; ++i)
