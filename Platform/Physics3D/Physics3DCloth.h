@@ -69,7 +69,7 @@ ClothMesh* createClothMesh(SDK& sdk, const uint8_t* data, size_t size);
 bool releaseClothMesh(SDK& sdk, ClothMesh* mesh);
 
 // The caller's buffers the cloth writes into after each step.
-struct MeshData
+struct ClothMeshData
 {
     void* verticesPos = nullptr;
     void* verticesNormal = nullptr;
@@ -108,7 +108,7 @@ struct ClothDesc
     Vec3 externalAcceleration;
     float wakeUpCounter = 0.4f;
     float sleepLinearVelocity = -1;  // < 0: the SDK's linear sleep parameter
-    MeshData meshData;
+    ClothMeshData meshData;
     uint16_t collisionGroup = 0;
     uint32_t flags = kClothGravity;
     void* userData = nullptr;
