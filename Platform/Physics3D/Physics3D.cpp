@@ -1171,8 +1171,12 @@ Scene::Scene(SDK& sdk, const SceneDesc& desc) : sdk_(&sdk), impl_(std::make_uniq
     gCompoundCompoundChildShapePairCallback = childPair;
 }
 
+void (*g_SceneStepClothsHook)(Scene& scene, float dt) = nullptr;
+void (*g_SceneReleaseClothsHook)(Scene& scene) = nullptr;
+
 Scene::~Scene()
 {
+    if (g_SceneReleaseClothsHook) g_SceneReleaseClothsHook(*this);
     while (!joints_.empty()) releaseJoint(joints_.back().get());
     while (!actors_.empty()) releaseActor(actors_.back().get());
 }
@@ -1271,9 +1275,8 @@ void Scene::releaseActor(Actor* actor)
     sdk_->record("Scene.releaseActor", this, {});
     auto it = std::find_if(actors_.begin(), actors_.end(), [actor](auto& a) { return a.get() == actor; });
     if (it == actors_.end()) return sdk_->error("releaseActor: actor is not in this scene");
-    // Joints go with either of their actors.
-    for (size_t i = joints_.size(); i-- > 0;)
-        if (joints_[i]->getActor(0) == actor || joints_[i]->getActor(1) == actor) releaseJoint(joints_[i].get());
+    // Joints of the actor break silently; their owners release them.
+    for (auto& j : joints_) j->detach(actor);
     removeFromWorld(*actor);
     // Reported pairs of a released actor just vanish: no end report names a dead actor.
     std::erase_if(impl_->contacts, [actor](auto& p) { return p.first == actor || p.second == actor; });
@@ -1307,6 +1310,9 @@ int Scene::createMaterial(const MaterialDesc& desc)
 
 bool Scene::setMaterial(int index, const MaterialDesc& desc)
 {
+    sdk_->record("Scene.setMaterial", this,
+                 {float(index), desc.dynamicFriction, desc.staticFriction, desc.restitution, float(desc.frictionCombine),
+                  float(desc.restitutionCombine), float(desc.flags)});
     if (index < 0 || index >= int(materials_.size()) || !materialUsed_[index] || !desc.isValid())
     {
         sdk_->error("setMaterial: bad index or descriptor");
@@ -1321,18 +1327,24 @@ const MaterialDesc* Scene::getMaterial(int index) const
     return index >= 0 && index < int(materials_.size()) && materialUsed_[index] ? &materials_[index] : nullptr;
 }
 
-void Scene::releaseMaterial(int index)
+bool Scene::releaseMaterial(int index)
 {
     sdk_->record("Scene.releaseMaterial", this, {float(index)});
     if (index <= 0 || index >= int(materials_.size()) || !materialUsed_[index])
-        return sdk_->error("releaseMaterial: no such material (the default stays)");
+    {
+        sdk_->error("releaseMaterial: no such material (the default stays)");
+        return false;
+    }
     materials_[index] = materials_[0];
     materialUsed_[index] = false;
     // Shapes still naming it fall back to the default.
     for (auto& a : actors_)
         for (auto& sh : a->shapes_)
             if (sh->desc_.materialIndex == index) sh->desc_.materialIndex = 0;
+    return true;
 }
+
+int Scene::getMaterialCount() const { return int(std::count(materialUsed_.begin(), materialUsed_.end(), true)); }
 
 size_t Scene::getNbStaticShapes() const
 {
@@ -1465,6 +1477,7 @@ void Scene::simulate(float dt)
     impl_->world.stepSimulation(dt, 0, dt);
     stepJoints(dt);
     report();
+    if (g_SceneStepClothsHook) g_SceneStepClothsHook(*this, dt);
 }
 
 void Scene::report()

@@ -45,6 +45,10 @@ struct MeshShapeHooks
 };
 MeshShapeHooks& meshShapeHooks();
 
+// The cloth plugs its per-scene step and clean-up in here (null: no cloths).
+extern void (*g_SceneStepClothsHook)(Scene& scene, float dt);  // after the Bullet step and the reports
+extern void (*g_SceneReleaseClothsHook)(Scene& scene);         // first thing in ~Scene
+
 struct WheelState
 {
     Shape* contact = nullptr;

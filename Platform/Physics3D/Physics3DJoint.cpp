@@ -26,6 +26,7 @@ float Joint::getAngle() const { return 0; }
 float Joint::getVelocity() const { return 0; }
 bool Joint::build() { return false; }
 void Joint::unbuild() {}
+void Joint::detach(Actor*) {}
 
 Joint* Scene::createJoint(const JointDesc& desc)
 {

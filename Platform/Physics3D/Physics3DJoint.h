@@ -157,6 +157,7 @@ private:
     Joint(Scene& scene, const JointDesc& desc);
     bool build();
     void unbuild();
+    void detach(Actor* actor);  // the actor goes: broken, slot cleared, no report
     Scene* scene_;
     std::unique_ptr<JointDesc> desc_;
     int state_ = kJointSimulating;

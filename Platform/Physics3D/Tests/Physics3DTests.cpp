@@ -287,7 +287,7 @@ TEST_F(Physics3DScene, BadInputIsLoggedAndSkipped)
     bad.shapes.push_back(s);
     EXPECT_EQ(scene->createActor(bad), nullptr);
     scene->simulate(-1);
-    EXPECT_FALSE(sdk.setParameter(99, 1));
+    EXPECT_FALSE(sdk.setParameter(kParamCount, 1));
     EXPECT_EQ(errors.messages.size(), 3u);
 }
 
