@@ -1,5 +1,8 @@
 #include "Platform/Physics3D/Physics3D.h"
 
+#include "Platform/Physics3D/Physics3DInternal.h"
+#include "Platform/Physics3D/Physics3DJoint.h"
+
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
@@ -12,27 +15,10 @@
 #include <map>
 #include <set>
 
-// The float build's libraries are linked; a double header would corrupt every record.
-static_assert(sizeof(btScalar) == sizeof(float), "Bullet headers must be the float build");
-
 namespace physics3d
 {
 namespace
 {
-btVector3 bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
-btQuaternion bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-btTransform bt(const Pose& p) { return btTransform(bt(p.q), bt(p.p)); }
-Vec3 v3(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-Pose pose(const btTransform& t)
-{
-    btQuaternion q = t.getRotation();
-    return {v3(t.getOrigin()), {q.x(), q.y(), q.z(), q.w()}};
-}
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finite(const Pose& p)
-{
-    return finite(p.p) && std::isfinite(p.q.x) && std::isfinite(p.q.y) && std::isfinite(p.q.z) && std::isfinite(p.q.w);
-}
 bool validCombine(int m) { return m >= 0 && m <= 3; }
 
 float combine(float a, float b, int mode)
@@ -88,7 +74,11 @@ float shapeVolume(const ShapeDesc& d)
     case ShapeType::Box: return 8 * d.dimensions.x * d.dimensions.y * d.dimensions.z;
     case ShapeType::Sphere: return 4.0f / 3 * pi * d.radius * d.radius * d.radius;
     case ShapeType::Capsule: return pi * d.radius * d.radius * d.height + 4.0f / 3 * pi * d.radius * d.radius * d.radius;
-    case ShapeType::Plane: return 0;
+    case ShapeType::ConvexMesh: return meshShapeHooks().volume ? meshShapeHooks().volume(d) : 0;
+    case ShapeType::Plane:
+    case ShapeType::TriangleMesh:
+    case ShapeType::HeightField:
+    case ShapeType::Wheel: return 0;  // a wheel is a ray: no volume
     }
     return 0;
 }
@@ -105,10 +95,18 @@ bool raySphere(const btVector3& o, const btVector3& dir, const btVector3& c, flo
     return true;
 }
 
-bool rayLocal(const ShapeDesc& d, const btVector3& o, const btVector3& dir, float& t, btVector3& n)
+bool rayLocal(const ShapeDesc& d, const btVector3& o, const btVector3& dir, float maxDistance, float& t,
+              btVector3& n, uint32_t& face, float& u, float& v)
 {
+    face = 0;
+    u = v = 0;
     switch (d.type)
     {
+    case ShapeType::TriangleMesh:
+    case ShapeType::ConvexMesh:
+    case ShapeType::HeightField:
+        return meshShapeHooks().raycast && meshShapeHooks().raycast(d, o, dir, maxDistance, t, n, face, u, v);
+    case ShapeType::Wheel: return false;  // wheels cast their own ray, nothing hits them
     case ShapeType::Box:
     {
         const float e[3] = {d.dimensions.x, d.dimensions.y, d.dimensions.z};
@@ -214,15 +212,55 @@ bool ShapeDesc::isValid() const
     case ShapeType::Capsule: return radius > 0 && height >= 0 && std::isfinite(radius) && std::isfinite(height);
     case ShapeType::Plane:
         return finite(normal) && std::isfinite(d) && normal.x * normal.x + normal.y * normal.y + normal.z * normal.z > 0;
+    case ShapeType::TriangleMesh:
+    case ShapeType::ConvexMesh:
+    case ShapeType::HeightField: return meshShapeHooks().isValid && meshShapeHooks().isValid(*this);
+    case ShapeType::Wheel:
+        return radius > 0 && std::isfinite(radius) && wheel.suspensionTravel >= 0 &&
+               std::isfinite(wheel.suspensionTravel) && wheel.inverseWheelMass > 0 &&
+               std::isfinite(wheel.inverseWheelMass) && wheel.suspension.spring >= 0 && wheel.suspension.damper >= 0 &&
+               wheel.longitudalTireForceFunction.isValid() && wheel.lateralTireForceFunction.isValid();
     }
     return false;
+}
+
+bool TireFunctionDesc::isValid() const
+{
+    return extremumSlip > 0 && extremumValue > 0 && asymptoteValue > 0 && extremumSlip < asymptoteSlip &&
+           stiffnessFactor >= 0 && std::isfinite(asymptoteSlip) && std::isfinite(stiffnessFactor);
+}
+
+bool SimpleTriangleMesh::isValid() const
+{
+    if (numVertices > 0 && (!points || pointStrideBytes < 12)) return false;
+    if (numTriangles > 0 && (!triangles || triangleStrideBytes < 12)) return false;
+    return numVertices > 0;
 }
 
 bool BodyDesc::isValid() const
 {
     return mass >= 0 && std::isfinite(mass) && linearDamping >= 0 && angularDamping >= 0 && finite(linearVelocity) &&
-           finite(angularVelocity);
+           finite(angularVelocity) && finite(massLocalPose) && finite(massSpaceInertia) && massSpaceInertia.x >= 0 &&
+           massSpaceInertia.y >= 0 && massSpaceInertia.z >= 0 && wakeUpCounter >= 0 && solverIterationCount >= 1 &&
+           solverIterationCount <= 255;
 }
+
+namespace
+{
+// Planes are static only; wheels need a body; triangle meshes and height fields
+// go on static or kinematic actors only.
+bool shapeAllowed(ShapeType type, bool body, bool kinematic)
+{
+    switch (type)
+    {
+    case ShapeType::Plane: return !body;
+    case ShapeType::Wheel: return body;
+    case ShapeType::TriangleMesh:
+    case ShapeType::HeightField: return !body || kinematic;
+    default: return true;
+    }
+}
+}  // namespace
 
 bool ActorDesc::isValid() const
 {
@@ -230,13 +268,16 @@ bool ActorDesc::isValid() const
     for (const ShapeDesc& s : shapes)
     {
         if (!s.isValid()) return false;
-        if (body && s.type == ShapeType::Plane) return false;  // planes are static only
+        if (!shapeAllowed(s.type, body, body && (body->kinematic || (body->flags & kBodyKinematic)))) return false;
     }
     if (body)
     {
-        if (!body->isValid() || shapes.empty()) return false;
+        if (!body->isValid()) return false;
+        // A body without shapes needs its mass and inertia given.
+        const Vec3& i = body->massSpaceInertia;
+        if (shapes.empty() && !(body->mass > 0 && i.x > 0 && i.y > 0 && i.z > 0)) return false;
         // A body needs a mass: given, or from density over its shapes.
-        if (body->mass == 0 && !body->kinematic && density <= 0) return false;
+        if (body->mass == 0 && !body->kinematic && !(body->flags & kBodyKinematic) && density <= 0) return false;
     }
     return true;
 }
@@ -245,45 +286,21 @@ bool SceneDesc::isValid() const { return finite(gravity); }
 
 // ---- actor and shape internals ----
 
-struct ActorImpl
-{
-    std::vector<std::unique_ptr<btCollisionShape>> children;
-    std::unique_ptr<btCompoundShape> compound;
-    std::unique_ptr<btCollisionObject> object;
-    btRigidBody* body = nullptr;
-    float mass = 0;
-};
-
-struct Filter : btOverlapFilterCallback
-{
-    Scene* scene;
-    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override
+bool Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const
     {
         auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
         auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
         auto* a0 = static_cast<Actor*>(o0->getUserPointer());
         auto* a1 = static_cast<Actor*>(o1->getUserPointer());
         if (!a0 || !a1 || a0 == a1) return false;
+        if (a0->readActorFlag(kActorDisableCollision) || a1->readActorFlag(kActorDisableCollision)) return false;
+        if (jointsPartActors(*scene, a0, a1)) return false;
         // Any pair of shapes whose groups collide keeps the actor pair.
         for (auto& s0 : a0->getShapes())
             for (auto& s1 : a1->getShapes())
                 if (scene->getGroupCollisionFlag(s0->getGroup(), s1->getGroup())) return true;
         return false;
     }
-};
-
-struct SceneImpl
-{
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    Filter filter;
-    // Pairs touching after the last step: (shape, shape) for triggers, (actor, actor) for contacts.
-    std::set<std::pair<Shape*, Shape*>> triggers;
-    std::set<std::pair<Actor*, Actor*>> contacts;
-};
 
 namespace
 {
@@ -334,6 +351,7 @@ bool childPair(const btCollisionShape* c0, const btCollisionShape* c1)
     auto* s0 = static_cast<const Shape*>(c0->getUserPointer());
     auto* s1 = static_cast<const Shape*>(c1->getUserPointer());
     if (!s0 || !s1) return true;
+    if (s0->getType() == ShapeType::Wheel || s1->getType() == ShapeType::Wheel) return false;
     bool t0 = s0->getFlag(kShapeTrigger), t1 = s1->getFlag(kShapeTrigger);
     if ((t0 || t1) && (!tTriggerQuery || (t0 && t1))) return false;
     return s0->getActor().getScene().getGroupCollisionFlag(s0->getGroup(), s1->getGroup());
@@ -373,6 +391,10 @@ btCollisionShape* makeShape(const ShapeDesc& d)
     case ShapeType::Sphere: return new btSphereShape(d.radius);
     case ShapeType::Capsule: return new btCapsuleShape(d.radius, d.height);
     case ShapeType::Plane: return new btStaticPlaneShape(bt(d.normal).normalized(), d.d);
+    case ShapeType::TriangleMesh:
+    case ShapeType::ConvexMesh:
+    case ShapeType::HeightField: return meshShapeHooks().makeShape ? meshShapeHooks().makeShape(d) : nullptr;
+    case ShapeType::Wheel: return new btSphereShape(d.radius);  // a placeholder child: wheels meet nothing
     }
     return nullptr;
 }
@@ -382,49 +404,6 @@ Actor::Actor(Scene& s) : scene_(&s) {}
 Actor::~Actor() = default;
 
 bool Actor::isDynamic() const { return impl_->body != nullptr; }
-
-Pose Actor::getGlobalPose() const { return pose(impl_->object->getWorldTransform()); }
-
-void Actor::setGlobalPosition(const Vec3& p)
-{
-    scene_->getSDK().record("Actor.setGlobalPosition", this, {p.x, p.y, p.z});
-    if (!finite(p)) return scene_->getSDK().error("setGlobalPosition: position is not finite");
-    btTransform t = impl_->object->getWorldTransform();
-    t.setOrigin(bt(p));
-    impl_->object->setWorldTransform(t);
-    impl_->object->activate(true);
-}
-
-void Actor::setGlobalOrientationQuat(const Quat& q)
-{
-    scene_->getSDK().record("Actor.setGlobalOrientationQuat", this, {q.x, q.y, q.z, q.w});
-    btTransform t = impl_->object->getWorldTransform();
-    t.setRotation(bt(q).normalized());
-    impl_->object->setWorldTransform(t);
-    impl_->object->activate(true);
-}
-
-float Actor::getMass() const { return impl_->mass; }
-
-Vec3 Actor::getLinearVelocity() const { return impl_->body ? v3(impl_->body->getLinearVelocity()) : Vec3{}; }
-
-void Actor::addForce(const Vec3& f)
-{
-    scene_->getSDK().record("Actor.addForce", this, {f.x, f.y, f.z});
-    if (!impl_->body || !finite(f)) return;
-    impl_->body->activate(true);
-    impl_->body->applyCentralForce(bt(f));
-}
-
-void Actor::addTorque(const Vec3& t)
-{
-    scene_->getSDK().record("Actor.addTorque", this, {t.x, t.y, t.z});
-    if (!impl_->body || !finite(t)) return;
-    impl_->body->activate(true);
-    impl_->body->applyTorque(bt(t));
-}
-
-bool Actor::isSleeping() const { return impl_->object->getActivationState() == ISLAND_SLEEPING; }
 
 void Actor::setGroup(uint16_t group)
 {
@@ -451,20 +430,20 @@ void Actor::buildCompound()
     std::vector<std::unique_ptr<btCollisionShape>> children;
     for (auto& shape : shapes_)
     {
-        children.emplace_back(makeShape(shape->desc_));
+        btCollisionShape* made = makeShape(shape->desc_);
+        children.emplace_back(made ? made : new btEmptyShape());
         children.back()->setUserPointer(shape.get());
-        compound->addChildShape(bt(shape->desc_.localPose), children.back().get());
+        compound->addChildShape(bt(impl_->massLocalPose).inverse() * bt(shape->desc_.localPose), children.back().get());
     }
     std::swap(impl_->compound, compound);
     std::swap(impl_->children, children);
     if (!impl_->object) return;
     impl_->object->setCollisionShape(impl_->compound.get());
-    if (impl_->body && impl_->mass > 0)
+    // The inertia follows the shapes unless the caller set it.
+    if (impl_->body && impl_->mass > 0 && !impl_->inertiaFromUser && !shapes_.empty())
     {
-        btVector3 inertia(0, 0, 0);
-        impl_->compound->calculateLocalInertia(impl_->mass, inertia);
-        impl_->body->setMassProps(impl_->mass, inertia);
-        impl_->body->updateInertiaTensor();
+        impl_->compound->calculateLocalInertia(impl_->mass, impl_->inertia);
+        applyBodyState();
     }
     impl_->object->activate(true);
     rebuildShapes();
@@ -473,7 +452,7 @@ void Actor::buildCompound()
 Shape* Actor::createShape(const ShapeDesc& desc)
 {
     scene_->getSDK().record("Actor.createShape", this, {float(int(desc.type)), float(desc.group)});
-    if (!desc.isValid() || (impl_->body && desc.type == ShapeType::Plane))
+    if (!desc.isValid() || !shapeAllowed(desc.type, impl_->body, readBodyFlag(kBodyKinematic)))
     {
         scene_->getSDK().error("createShape: invalid shape descriptor");
         return nullptr;
@@ -488,12 +467,186 @@ void Actor::releaseShape(Shape* shape)
     scene_->getSDK().record("Actor.releaseShape", shape, {});
     auto it = std::find_if(shapes_.begin(), shapes_.end(), [shape](auto& s) { return s.get() == shape; });
     if (it == shapes_.end()) return scene_->getSDK().error("releaseShape: shape is not on this actor");
-    if (impl_->body && shapes_.size() == 1) return scene_->getSDK().error("releaseShape: a body keeps its last shape");
     std::erase_if(scene_->impl_->triggers, [shape](auto& p) { return p.first == shape || p.second == shape; });
     std::unique_ptr<Shape> gone = std::move(*it);
     shapes_.erase(it);
     buildCompound();
 }
+
+
+// ---- body operations ----
+
+bool Actor::needsBody(const char* op) const
+{
+    if (impl_->body) return true;
+    scene_->getSDK().error((std::string(op) + ": the actor has no body").c_str());
+    return false;
+}
+
+// Mass from the shapes: totalMass when above 0, else density x volume; the
+// centre of mass is the volume-weighted centre of the solid shapes.
+void Actor::massFromShapes(float density, float totalMass)
+{
+    float volume = 0;
+    btVector3 centre(0, 0, 0);
+    for (auto& s : shapes_)
+    {
+        if (s->getFlag(kShapeTrigger)) continue;
+        float v = shapeVolume(s->desc_);
+        volume += v;
+        centre += bt(s->desc_.localPose.p) * v;
+    }
+    impl_->mass = totalMass > 0 ? totalMass : density * volume;
+    impl_->massLocalPose = Pose{};
+    if (volume > 0) impl_->massLocalPose.p = v3(centre / volume);
+    impl_->inertiaFromUser = false;
+    btTransform actor = impl_->object ? impl_->actorPose() : btTransform::getIdentity();
+    buildCompound();  // children move into the new centre's frame
+    if (impl_->object) impl_->setActorPose(actor, true);
+    if (shapes_.empty() || !(impl_->mass > 0))
+        impl_->inertia = btVector3(1, 1, 1);
+    else
+        impl_->compound->calculateLocalInertia(impl_->mass, impl_->inertia);
+    applyBodyState();
+}
+
+void Actor::applyBodyState()
+{
+    btRigidBody* b = impl_->body;
+    if (!b) return;
+    const uint32_t f = impl_->bodyFlags;
+    const bool kinematic = f & kBodyKinematic;
+    if (kinematic)
+        b->setMassProps(0, btVector3(0, 0, 0));
+    else
+        b->setMassProps(impl_->mass, impl_->inertia);
+    b->updateInertiaTensor();
+    b->setLinearFactor(btVector3(f & kBodyFrozenPosX ? 0 : 1, f & kBodyFrozenPosY ? 0 : 1, f & kBodyFrozenPosZ ? 0 : 1));
+    b->setAngularFactor(btVector3(f & kBodyFrozenRotX ? 0 : 1, f & kBodyFrozenRotY ? 0 : 1, f & kBodyFrozenRotZ ? 0 : 1));
+    int flags = b->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    b->setCollisionFlags(kinematic ? flags | btCollisionObject::CF_KINEMATIC_OBJECT : flags);
+    if (kinematic)
+        b->forceActivationState(DISABLE_DEACTIVATION);
+    else if (b->getActivationState() == DISABLE_DEACTIVATION)
+        b->forceActivationState(ACTIVE_TAG);
+    const SDK& sdk = scene_->getSDK();
+    float lin = impl_->sleepLinear >= 0 ? impl_->sleepLinear : std::sqrt(std::max(0.0f, sdk.getParameter(kParamSleepLinear)));
+    float ang = impl_->sleepAngular >= 0 ? impl_->sleepAngular
+                                         : std::sqrt(std::max(0.0f, sdk.getParameter(kParamSleepAngular)));
+    b->setSleepingThresholds(lin, ang);
+    b->setGravity(f & kBodyDisableGravity || scene_->parked_ ? btVector3(0, 0, 0) : scene_->impl_->world.getGravity());
+    b->setCcdMotionThreshold(impl_->CCDMotionThreshold);
+}
+
+Pose Actor::getGlobalPose() const { return pose(impl_->actorPose()); }
+
+void Actor::setGlobalPose(const Pose& p)
+{
+    scene_->getSDK().record("Actor.setGlobalPose", this, {p.p.x, p.p.y, p.p.z, p.q.x, p.q.y, p.q.z, p.q.w});
+    if (!finite(p)) return scene_->getSDK().error("setGlobalPose: pose is not finite");
+    btTransform t = bt(p);
+    t.setRotation(t.getRotation().normalized());
+    impl_->setActorPose(t, true);
+    impl_->hasTarget = false;
+    impl_->object->activate(true);
+}
+
+void Actor::setGlobalPosition(const Vec3& p)
+{
+    scene_->getSDK().record("Actor.setGlobalPosition", this, {p.x, p.y, p.z});
+    if (!finite(p)) return scene_->getSDK().error("setGlobalPosition: position is not finite");
+    btTransform t = impl_->actorPose();
+    t.setOrigin(bt(p));
+    impl_->setActorPose(t, true);
+    impl_->hasTarget = false;
+    impl_->object->activate(true);
+}
+
+void Actor::setGlobalOrientationQuat(const Quat& q)
+{
+    scene_->getSDK().record("Actor.setGlobalOrientationQuat", this, {q.x, q.y, q.z, q.w});
+    if (!finite(q) || bt(q).length2() == 0)
+        return scene_->getSDK().error("setGlobalOrientationQuat: orientation is not finite");
+    btTransform t = impl_->actorPose();
+    t.setRotation(bt(q).normalized());
+    impl_->setActorPose(t, true);
+    impl_->hasTarget = false;
+    impl_->object->activate(true);
+}
+
+void Actor::moveGlobalPose(const Pose& p)
+{
+    scene_->getSDK().record("Actor.moveGlobalPose", this, {p.p.x, p.p.y, p.p.z, p.q.x, p.q.y, p.q.z, p.q.w});
+    if (!finite(p) || bt(p.q).length2() == 0) return scene_->getSDK().error("moveGlobalPose: pose is not finite");
+    if (!readBodyFlag(kBodyKinematic)) return scene_->getSDK().error("moveGlobalPose: the actor is not kinematic");
+    btTransform t = bt(p);
+    t.setRotation(t.getRotation().normalized());
+    impl_->target = t * bt(impl_->massLocalPose);
+    impl_->hasTarget = true;
+}
+
+void Actor::moveGlobalPosition(const Vec3& p)
+{
+    scene_->getSDK().record("Actor.moveGlobalPosition", this, {p.x, p.y, p.z});
+    if (!finite(p)) return scene_->getSDK().error("moveGlobalPosition: position is not finite");
+    if (!readBodyFlag(kBodyKinematic)) return scene_->getSDK().error("moveGlobalPosition: the actor is not kinematic");
+    btTransform t = impl_->hasTarget ? impl_->target * bt(impl_->massLocalPose).inverse() : impl_->actorPose();
+    t.setOrigin(bt(p));
+    impl_->target = t * bt(impl_->massLocalPose);
+    impl_->hasTarget = true;
+}
+
+void Actor::moveGlobalOrientationQuat(const Quat& q)
+{
+    scene_->getSDK().record("Actor.moveGlobalOrientationQuat", this, {q.x, q.y, q.z, q.w});
+    if (!finite(q) || bt(q).length2() == 0)
+        return scene_->getSDK().error("moveGlobalOrientationQuat: orientation is not finite");
+    if (!readBodyFlag(kBodyKinematic))
+        return scene_->getSDK().error("moveGlobalOrientationQuat: the actor is not kinematic");
+    btTransform t = impl_->hasTarget ? impl_->target * bt(impl_->massLocalPose).inverse() : impl_->actorPose();
+    t.setRotation(bt(q).normalized());
+    impl_->target = t * bt(impl_->massLocalPose);
+    impl_->hasTarget = true;
+}
+
+float Actor::getMass() const { return impl_->mass; }
+
+void Actor::setMass(float mass)
+{
+    scene_->getSDK().record("Actor.setMass", this, {mass});
+    if (!needsBody("setMass")) return;
+    if (!(mass > 0) || !std::isfinite(mass)) return scene_->getSDK().error("setMass: mass must be greater than 0");
+    impl_->mass = mass;
+    applyBodyState();
+}
+
+Vec3 Actor::getMassSpaceInertiaTensor() const { return impl_->body ? v3(impl_->inertia) : Vec3{}; }
+
+void Actor::setMassSpaceInertiaTensor(const Vec3& i)
+{
+    scene_->getSDK().record("Actor.setMassSpaceInertiaTensor", this, {i.x, i.y, i.z});
+    if (!needsBody("setMassSpaceInertiaTensor")) return;
+    if (!finite(i) || i.x <= 0 || i.y <= 0 || i.z <= 0)
+        return scene_->getSDK().error("setMassSpaceInertiaTensor: inertia must be greater than 0");
+    impl_->inertia = bt(i);
+    impl_->inertiaFromUser = true;
+    applyBodyState();
+}
+
+Pose Actor::getCMassLocalPose() const { return impl_->massLocalPose; }
+
+void Actor::setCMassOffsetLocalPosition(const Vec3& p)
+{
+    scene_->getSDK().record("Actor.setCMassOffsetLocalPosition", this, {p.x, p.y, p.z});
+    if (!needsBody("setCMassOffsetLocalPosition")) return;
+    if (!finite(p)) return scene_->getSDK().error("setCMassOffsetLocalPosition: position is not finite");
+    btTransform actor = impl_->actorPose();
+    impl_->massLocalPose.p = p;
+    buildCompound();
+    impl_->setActorPose(actor, true);
+}
+
+Vec3 Actor::getCMassGlobalPosition() const { return v3(impl_->object->getWorldTransform().getOrigin()); }
 
 bool Actor::updateMassFromShapes(float density, float totalMass)
 {
@@ -504,32 +657,275 @@ bool Actor::updateMassFromShapes(float density, float totalMass)
         return false;
     }
     float volume = 0;
-    for (auto& s : shapes_) volume += shapeVolume(s->desc_);
-    float mass = totalMass > 0 ? totalMass : density * volume;
-    if (!(mass > 0)) return false;
-    impl_->mass = mass;
-    btVector3 inertia(0, 0, 0);
-    impl_->compound->calculateLocalInertia(mass, inertia);
-    impl_->body->setMassProps(mass, inertia);
-    impl_->body->updateInertiaTensor();
+    for (auto& s : shapes_)
+        if (!s->getFlag(kShapeTrigger)) volume += shapeVolume(s->desc_);
+    if (!((totalMass > 0 ? totalMass : density * volume) > 0)) return false;
+    massFromShapes(density, totalMass);
     return true;
 }
 
-void Actor::addLocalForce(const Vec3& f)
+Vec3 Actor::getLinearVelocity() const { return impl_->body ? v3(impl_->body->getLinearVelocity()) : Vec3{}; }
+
+void Actor::setLinearVelocity(const Vec3& v)
 {
-    scene_->getSDK().record("Actor.addLocalForce", this, {f.x, f.y, f.z});
-    if (!impl_->body || !finite(f)) return;
-    impl_->body->activate(true);
-    impl_->body->applyCentralForce(impl_->object->getWorldTransform().getBasis() * bt(f));
+    scene_->getSDK().record("Actor.setLinearVelocity", this, {v.x, v.y, v.z});
+    if (!needsBody("setLinearVelocity")) return;
+    if (!finite(v)) return scene_->getSDK().error("setLinearVelocity: velocity is not finite");
+    impl_->body->setLinearVelocity(bt(v));
+    if (bt(v).length2() > 0) impl_->body->activate(true);
 }
 
-void Actor::addLocalTorque(const Vec3& t)
+Vec3 Actor::getAngularVelocity() const { return impl_->body ? v3(impl_->body->getAngularVelocity()) : Vec3{}; }
+
+void Actor::setAngularVelocity(const Vec3& w)
 {
-    scene_->getSDK().record("Actor.addLocalTorque", this, {t.x, t.y, t.z});
-    if (!impl_->body || !finite(t)) return;
-    impl_->body->activate(true);
-    impl_->body->applyTorque(impl_->object->getWorldTransform().getBasis() * bt(t));
+    scene_->getSDK().record("Actor.setAngularVelocity", this, {w.x, w.y, w.z});
+    if (!needsBody("setAngularVelocity")) return;
+    if (!finite(w)) return scene_->getSDK().error("setAngularVelocity: velocity is not finite");
+    impl_->body->setAngularVelocity(bt(w));
+    if (bt(w).length2() > 0) impl_->body->activate(true);
 }
+
+float Actor::getLinearDamping() const { return impl_->body ? impl_->body->getLinearDamping() : 0; }
+float Actor::getAngularDamping() const { return impl_->body ? impl_->body->getAngularDamping() : 0; }
+
+void Actor::setLinearDamping(float d)
+{
+    scene_->getSDK().record("Actor.setLinearDamping", this, {d});
+    if (!needsBody("setLinearDamping")) return;
+    if (!(d >= 0) || !std::isfinite(d)) return scene_->getSDK().error("setLinearDamping: damping must be >= 0");
+    // Bullet keeps damping within 0..1 per second of drag.
+    impl_->body->setDamping(std::min(d, 1.0f), impl_->body->getAngularDamping());
+}
+
+void Actor::setAngularDamping(float d)
+{
+    scene_->getSDK().record("Actor.setAngularDamping", this, {d});
+    if (!needsBody("setAngularDamping")) return;
+    if (!(d >= 0) || !std::isfinite(d)) return scene_->getSDK().error("setAngularDamping: damping must be >= 0");
+    impl_->body->setDamping(impl_->body->getLinearDamping(), std::min(d, 1.0f));
+}
+
+float Actor::getMaxAngularVelocity() const { return impl_->maxAngularVelocity; }
+
+void Actor::setMaxAngularVelocity(float w)
+{
+    scene_->getSDK().record("Actor.setMaxAngularVelocity", this, {w});
+    if (!needsBody("setMaxAngularVelocity")) return;
+    if (!std::isfinite(w)) return scene_->getSDK().error("setMaxAngularVelocity: value is not finite");
+    impl_->maxAngularVelocity = w;
+}
+
+float Actor::getCCDMotionThreshold() const { return impl_->CCDMotionThreshold; }
+
+void Actor::setCCDMotionThreshold(float t)
+{
+    scene_->getSDK().record("Actor.setCCDMotionThreshold", this, {t});
+    if (!needsBody("setCCDMotionThreshold")) return;
+    if (!(t >= 0) || !std::isfinite(t)) return scene_->getSDK().error("setCCDMotionThreshold: value must be >= 0");
+    impl_->CCDMotionThreshold = t;
+    applyBodyState();
+}
+
+Vec3 Actor::getPointVelocity(const Vec3& p) const
+{
+    if (!impl_->body || !finite(p)) return {};
+    return v3(impl_->body->getVelocityInLocalPoint(bt(p) - impl_->body->getCenterOfMassPosition()));
+}
+
+Vec3 Actor::getLocalPointVelocity(const Vec3& p) const
+{
+    if (!impl_->body || !finite(p)) return {};
+    return getPointVelocity(v3(impl_->actorPose() * bt(p)));
+}
+
+namespace
+{
+// One force entry for every mode: impulses apply now, forces during the next step.
+void applyForce(btRigidBody& b, const btVector3& f, const btVector3* relPos, bool torque, int mode)
+{
+    const bool impulse = mode == kImpulse || mode == kSmoothImpulse;
+    const bool velocity = mode == kVelocityChange || mode == kSmoothVelocityChange;
+    btVector3 r = relPos ? *relPos : btVector3(0, 0, 0);
+    if (torque)
+    {
+        if (impulse)
+            b.applyTorqueImpulse(f);
+        else if (velocity)
+            b.setAngularVelocity(b.getAngularVelocity() + f * b.getAngularFactor());
+        else if (mode == kAcceleration)
+            b.applyTorque(b.getInvInertiaTensorWorld().inverse() * f);
+        else
+            b.applyTorque(f);
+        return;
+    }
+    float mass = b.getInvMass() > 0 ? 1 / b.getInvMass() : 0;
+    if (impulse)
+        b.applyImpulse(f, r);
+    else if (velocity)
+        b.applyImpulse(f * mass, r);
+    else if (mode == kAcceleration)
+        b.applyForce(f * mass, r);
+    else
+        b.applyForce(f, r);
+}
+}  // namespace
+
+void Actor::addForce(const Vec3& f, int mode, bool wakeUp)
+{
+    scene_->getSDK().record("Actor.addForce", this, {f.x, f.y, f.z, float(mode), wakeUp ? 1.0f : 0.0f});
+    if (!impl_->body || !finite(f) || mode < 0 || mode > 5) return;
+    if (wakeUp) impl_->body->activate(true);
+    applyForce(*impl_->body, bt(f), nullptr, false, mode);
+}
+
+void Actor::addTorque(const Vec3& t, int mode, bool wakeUp)
+{
+    scene_->getSDK().record("Actor.addTorque", this, {t.x, t.y, t.z, float(mode), wakeUp ? 1.0f : 0.0f});
+    if (!impl_->body || !finite(t) || mode < 0 || mode > 5) return;
+    if (wakeUp) impl_->body->activate(true);
+    applyForce(*impl_->body, bt(t), nullptr, true, mode);
+}
+
+void Actor::addLocalForce(const Vec3& f, int mode, bool wakeUp)
+{
+    scene_->getSDK().record("Actor.addLocalForce", this, {f.x, f.y, f.z, float(mode), wakeUp ? 1.0f : 0.0f});
+    if (!impl_->body || !finite(f) || mode < 0 || mode > 5) return;
+    if (wakeUp) impl_->body->activate(true);
+    applyForce(*impl_->body, impl_->actorPose().getBasis() * bt(f), nullptr, false, mode);
+}
+
+void Actor::addLocalTorque(const Vec3& t, int mode, bool wakeUp)
+{
+    scene_->getSDK().record("Actor.addLocalTorque", this, {t.x, t.y, t.z, float(mode), wakeUp ? 1.0f : 0.0f});
+    if (!impl_->body || !finite(t) || mode < 0 || mode > 5) return;
+    if (wakeUp) impl_->body->activate(true);
+    applyForce(*impl_->body, impl_->actorPose().getBasis() * bt(t), nullptr, true, mode);
+}
+
+void Actor::addForceAtPos(const Vec3& f, const Vec3& p, int mode, bool wakeUp)
+{
+    scene_->getSDK().record("Actor.addForceAtPos", this, {f.x, f.y, f.z, p.x, p.y, p.z, float(mode)});
+    if (!impl_->body || !finite(f) || !finite(p) || mode < 0 || mode > 5) return;
+    if (wakeUp) impl_->body->activate(true);
+    btVector3 r = bt(p) - impl_->body->getCenterOfMassPosition();
+    applyForce(*impl_->body, bt(f), &r, false, mode);
+}
+
+void Actor::addForceAtLocalPos(const Vec3& f, const Vec3& p, int mode, bool wakeUp)
+{
+    scene_->getSDK().record("Actor.addForceAtLocalPos", this, {f.x, f.y, f.z, p.x, p.y, p.z, float(mode)});
+    if (!impl_->body || !finite(f) || !finite(p) || mode < 0 || mode > 5) return;
+    if (wakeUp) impl_->body->activate(true);
+    btVector3 r = impl_->actorPose() * bt(p) - impl_->body->getCenterOfMassPosition();
+    applyForce(*impl_->body, bt(f), &r, false, mode);
+}
+
+void Actor::raiseBodyFlag(uint32_t flag)
+{
+    scene_->getSDK().record("Actor.raiseBodyFlag", this, {float(flag)});
+    if (!needsBody("raiseBodyFlag")) return;
+    impl_->bodyFlags |= flag;
+    impl_->hasTarget = impl_->hasTarget && (impl_->bodyFlags & kBodyKinematic);
+    applyBodyState();
+}
+
+void Actor::clearBodyFlag(uint32_t flag)
+{
+    scene_->getSDK().record("Actor.clearBodyFlag", this, {float(flag)});
+    if (!needsBody("clearBodyFlag")) return;
+    impl_->bodyFlags &= ~flag;
+    if (!(impl_->bodyFlags & kBodyKinematic)) impl_->hasTarget = false;
+    applyBodyState();
+}
+
+bool Actor::readBodyFlag(uint32_t flag) const { return impl_->body && (impl_->bodyFlags & flag) == flag; }
+
+void Actor::raiseActorFlag(uint32_t flag)
+{
+    scene_->getSDK().record("Actor.raiseActorFlag", this, {float(flag)});
+    actorFlags_ |= flag;
+    rebuildShapes();
+}
+
+void Actor::clearActorFlag(uint32_t flag)
+{
+    scene_->getSDK().record("Actor.clearActorFlag", this, {float(flag)});
+    actorFlags_ &= ~flag;
+    rebuildShapes();
+}
+
+bool Actor::readActorFlag(uint32_t flag) const { return (actorFlags_ & flag) == flag; }
+
+bool Actor::isSleeping() const
+{
+    return impl_->body && impl_->body->getActivationState() == ISLAND_SLEEPING;
+}
+
+void Actor::wakeUp(float counter)
+{
+    scene_->getSDK().record("Actor.wakeUp", this, {counter});
+    if (!impl_->body) return;
+    impl_->body->activate(true);
+    if (impl_->body->getActivationState() != DISABLE_DEACTIVATION) impl_->body->setDeactivationTime(0);
+}
+
+void Actor::putToSleep()
+{
+    scene_->getSDK().record("Actor.putToSleep", this, {});
+    if (!impl_->body || readBodyFlag(kBodyKinematic)) return;
+    impl_->body->setLinearVelocity(btVector3(0, 0, 0));
+    impl_->body->setAngularVelocity(btVector3(0, 0, 0));
+    impl_->body->setActivationState(ISLAND_SLEEPING);
+}
+
+void Actor::setSleepLinearVelocity(float v)
+{
+    scene_->getSDK().record("Actor.setSleepLinearVelocity", this, {v});
+    if (!needsBody("setSleepLinearVelocity")) return;
+    impl_->sleepLinear = std::isfinite(v) ? v : -1;
+    applyBodyState();
+}
+
+void Actor::setSleepAngularVelocity(float v)
+{
+    scene_->getSDK().record("Actor.setSleepAngularVelocity", this, {v});
+    if (!needsBody("setSleepAngularVelocity")) return;
+    impl_->sleepAngular = std::isfinite(v) ? v : -1;
+    applyBodyState();
+}
+
+int Actor::getSolverIterationCount() const { return impl_->solverIterations; }
+
+void Actor::setSolverIterationCount(int count)
+{
+    scene_->getSDK().record("Actor.setSolverIterationCount", this, {float(count)});
+    if (!needsBody("setSolverIterationCount")) return;
+    if (count < 1 || count > 255) return scene_->getSDK().error("setSolverIterationCount: count must be 1-255");
+    impl_->solverIterations = count;  // the scene solves with the largest count of its bodies
+}
+
+bool Actor::saveBodyToDesc(BodyDesc& d) const
+{
+    if (!impl_->body) return false;
+    d.massLocalPose = impl_->massLocalPose;
+    d.massSpaceInertia = v3(impl_->inertia);
+    d.mass = impl_->mass;
+    d.linearVelocity = getLinearVelocity();
+    d.angularVelocity = getAngularVelocity();
+    d.wakeUpCounter = isSleeping() ? 0 : 0.4f;
+    d.linearDamping = getLinearDamping();
+    d.angularDamping = getAngularDamping();
+    d.maxAngularVelocity = impl_->maxAngularVelocity;
+    d.CCDMotionThreshold = impl_->CCDMotionThreshold;
+    d.flags = impl_->bodyFlags;
+    d.kinematic = false;
+    d.sleepLinearVelocity = impl_->sleepLinear;
+    d.sleepAngularVelocity = impl_->sleepAngular;
+    d.solverIterationCount = impl_->solverIterations;
+    return true;
+}
+
 
 void Actor::changeShape(Shape& shape, const ShapeDesc& desc, const char* what)
 {
@@ -553,7 +949,7 @@ void Shape::setGlobalPose(const Pose& pose)
                                        {pose.p.x, pose.p.y, pose.p.z, pose.q.x, pose.q.y, pose.q.z, pose.q.w});
     if (!finite(pose)) return actor_->getScene().getSDK().error("setGlobalPose: pose is not finite");
     ShapeDesc d = desc_;
-    d.localPose = physics3d::pose(actor_->impl_->object->getWorldTransform().inverse() * bt(pose));
+    d.localPose = physics3d::pose(actor_->impl_->actorPose().inverse() * bt(pose));
     actor_->changeShape(*this, d, "setGlobalPose: pose is not finite");
 }
 
@@ -587,7 +983,7 @@ void Shape::setHeight(float height)
 
 Pose Shape::getGlobalPose() const
 {
-    return pose(actor_->impl_->object->getWorldTransform() * bt(desc_.localPose));
+    return pose(actor_->impl_->actorPose() * bt(desc_.localPose));
 }
 
 Bounds Shape::getWorldBounds() const
@@ -595,7 +991,7 @@ Bounds Shape::getWorldBounds() const
     auto& shapes = actor_->shapes_;
     size_t i = std::find_if(shapes.begin(), shapes.end(), [this](auto& s) { return s.get() == this; }) - shapes.begin();
     btVector3 lo, hi;
-    actor_->impl_->children[i]->getAabb(actor_->impl_->object->getWorldTransform() * bt(desc_.localPose), lo, hi);
+    actor_->impl_->children[i]->getAabb(actor_->impl_->actorPose() * bt(desc_.localPose), lo, hi);
     return {v3(lo), v3(hi)};
 }
 
@@ -620,12 +1016,153 @@ void Shape::setMaterial(uint16_t index)
     desc_.materialIndex = index;
 }
 
+bool Shape::raycast(const Vec3& origin, const Vec3& dir, float maxDistance, RaycastHit& hit) const
+{
+    btVector3 d = bt(dir);
+    if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0))
+    {
+        actor_->getScene().getSDK().error("raycast: bad ray");
+        return false;
+    }
+    if (actor_->getScene().isParked()) return false;
+    d.normalize();
+    btTransform world = actor_->impl_->actorPose() * bt(desc_.localPose);
+    btTransform inv = world.inverse();
+    float t, u, v;
+    uint32_t face;
+    btVector3 n;
+    if (!rayLocal(desc_, inv * bt(origin), inv.getBasis() * d, maxDistance, t, n, face, u, v) || t > maxDistance)
+        return false;
+    hit = {const_cast<Shape*>(this), v3(bt(origin) + d * t), v3(world.getBasis() * n), t, face, u, v};
+    return true;
+}
+
+void Shape::setCCDSkeleton(CCDSkeleton* skeleton)
+{
+    actor_->getScene().getSDK().record("Shape.setCCDSkeleton", this, {skeleton ? 1.0f : 0.0f});
+    desc_.ccdSkeleton = skeleton;
+}
+
+// Wheel setters: the descriptor keeps the values; the wheel step reads them.
+bool Shape::wheelCall(const char* op, std::vector<float> values)
+{
+    actor_->getScene().getSDK().record(op, this, values);
+    if (desc_.type != ShapeType::Wheel)
+    {
+        actor_->getScene().getSDK().error((std::string(op) + ": not a wheel").c_str());
+        return false;
+    }
+    for (float f : values)
+        if (!std::isfinite(f))
+        {
+            actor_->getScene().getSDK().error((std::string(op) + ": value is not finite").c_str());
+            return false;
+        }
+    return true;
+}
+
+void Shape::setSuspensionTravel(float travel)
+{
+    if (!wheelCall("Shape.setSuspensionTravel", {travel})) return;
+    if (travel < 0) return actor_->getScene().getSDK().error("setSuspensionTravel: travel must be >= 0");
+    desc_.wheel.suspensionTravel = travel;
+}
+
+void Shape::setSuspension(const SpringDesc& s)
+{
+    if (!wheelCall("Shape.setSuspension", {s.spring, s.damper, s.targetValue})) return;
+    if (s.spring < 0 || s.damper < 0) return actor_->getScene().getSDK().error("setSuspension: spring and damper must be >= 0");
+    desc_.wheel.suspension = s;
+}
+
+void Shape::setLongitudalTireForceFunction(const TireFunctionDesc& f)
+{
+    if (!wheelCall("Shape.setLongitudalTireForceFunction",
+                   {f.extremumSlip, f.extremumValue, f.asymptoteSlip, f.asymptoteValue, f.stiffnessFactor}))
+        return;
+    if (!f.isValid()) return actor_->getScene().getSDK().error("setLongitudalTireForceFunction: invalid tire function");
+    desc_.wheel.longitudalTireForceFunction = f;
+}
+
+void Shape::setLateralTireForceFunction(const TireFunctionDesc& f)
+{
+    if (!wheelCall("Shape.setLateralTireForceFunction",
+                   {f.extremumSlip, f.extremumValue, f.asymptoteSlip, f.asymptoteValue, f.stiffnessFactor}))
+        return;
+    if (!f.isValid()) return actor_->getScene().getSDK().error("setLateralTireForceFunction: invalid tire function");
+    desc_.wheel.lateralTireForceFunction = f;
+}
+
+void Shape::setInverseWheelMass(float inverseMass)
+{
+    if (!wheelCall("Shape.setInverseWheelMass", {inverseMass})) return;
+    if (!(inverseMass > 0)) return actor_->getScene().getSDK().error("setInverseWheelMass: value must be greater than 0");
+    desc_.wheel.inverseWheelMass = inverseMass;
+}
+
+void Shape::setWheelFlags(uint32_t flags)
+{
+    if (wheelCall("Shape.setWheelFlags", {float(flags)})) desc_.wheel.wheelFlags = flags;
+}
+
+void Shape::setMotorTorque(float torque)
+{
+    if (wheelCall("Shape.setMotorTorque", {torque})) desc_.wheel.motorTorque = torque;
+}
+
+void Shape::setBrakeTorque(float torque)
+{
+    if (!wheelCall("Shape.setBrakeTorque", {torque})) return;
+    if (torque < 0) return actor_->getScene().getSDK().error("setBrakeTorque: torque must be >= 0");
+    desc_.wheel.brakeTorque = torque;
+}
+
+void Shape::setSteerAngle(float radians)
+{
+    if (wheelCall("Shape.setSteerAngle", {radians})) desc_.wheel.steerAngle = radians;
+}
+
+float Shape::getAxleSpeed() const
+{
+    auto it = actor_->impl_->wheels.find(this);
+    return it == actor_->impl_->wheels.end() ? 0 : it->second.axleSpeed;
+}
+
+Shape* Shape::getContact(WheelContactData& data) const
+{
+    auto it = actor_->impl_->wheels.find(this);
+    if (it == actor_->impl_->wheels.end() || !it->second.contact)
+    {
+        data = WheelContactData{};
+        return nullptr;
+    }
+    data = it->second.data;
+    return it->second.contact;
+}
+
+btCollisionShape* childOf(const Shape& shape)
+{
+    const Actor& a = shape.getActor();
+    auto& shapes = a.getShapes();
+    for (size_t i = 0; i < shapes.size(); ++i)
+        if (shapes[i].get() == &shape) return a.internal().children[i].get();
+    return nullptr;
+}
+
+MeshShapeHooks& meshShapeHooks()
+{
+    static MeshShapeHooks hooks;
+    return hooks;
+}
+
 // ---- scene ----
 
 Scene::Scene(SDK& sdk, const SceneDesc& desc) : sdk_(&sdk), impl_(std::make_unique<SceneImpl>())
 {
     std::fill(std::begin(groupMatrix_), std::end(groupMatrix_), 0xFFFFFFFFu);
+    parked_ = desc.parked;
     materials_.push_back(MaterialDesc{0.5f, 0.5f, 0, 0, 0});
+    materialUsed_.push_back(true);
     impl_->filter.scene = this;
     impl_->world.getPairCache()->setOverlapFilterCallback(&impl_->filter);
     impl_->world.setGravity(bt(desc.gravity));
@@ -635,8 +1172,13 @@ Scene::Scene(SDK& sdk, const SceneDesc& desc) : sdk_(&sdk), impl_(std::make_uniq
     gCompoundCompoundChildShapePairCallback = childPair;
 }
 
+void (*g_SceneStepClothsHook)(Scene& scene, float dt) = nullptr;
+void (*g_SceneReleaseClothsHook)(Scene& scene) = nullptr;
+
 Scene::~Scene()
 {
+    if (g_SceneReleaseClothsHook) g_SceneReleaseClothsHook(*this);
+    while (!joints_.empty()) releaseJoint(joints_.back().get());
     while (!actors_.empty()) releaseActor(actors_.back().get());
 }
 
@@ -653,56 +1195,80 @@ Actor* Scene::createActor(const ActorDesc& desc)
     std::unique_ptr<Actor> actor(new Actor(*this));
     actor->userData = desc.userData;
     actor->group_ = desc.group;
-    auto impl = std::make_unique<ActorImpl>();
-    float volume = 0;
-    for (const ShapeDesc& s : desc.shapes)
-    {
-        actor->shapes_.emplace_back(new Shape(*actor, s));
-        volume += shapeVolume(s);
-    }
-    actor->impl_ = std::move(impl);
-    actor->buildCompound();
+    actor->actorFlags_ = desc.flags;
+    actor->impl_ = std::make_unique<ActorImpl>();
+    for (const ShapeDesc& s : desc.shapes) actor->shapes_.emplace_back(new Shape(*actor, s));
     ActorImpl* built = actor->impl_.get();
     btTransform start = bt(desc.globalPose);
     start.setRotation(start.getRotation().normalized());
     if (desc.body)
     {
         const BodyDesc& b = *desc.body;
-        float mass = b.kinematic ? 0 : (b.mass > 0 ? b.mass : desc.density * volume);
-        btVector3 inertia(0, 0, 0);
-        if (mass > 0) built->compound->calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, built->compound.get(), inertia);
-        info.m_startWorldTransform = start;
+        built->bodyFlags = b.flags | (b.kinematic ? kBodyKinematic : 0);
+        built->maxAngularVelocity = b.maxAngularVelocity;
+        built->CCDMotionThreshold = b.CCDMotionThreshold;
+        built->sleepLinear = b.sleepLinearVelocity;
+        built->sleepAngular = b.sleepAngularVelocity;
+        built->solverIterations = b.solverIterationCount;
+        bool given = b.massSpaceInertia.x > 0 || b.massSpaceInertia.y > 0 || b.massSpaceInertia.z > 0;
+        if (given) built->massLocalPose = b.massLocalPose;
+        actor->buildCompound();
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, built->compound.get());
         info.m_linearDamping = b.linearDamping;
         info.m_angularDamping = std::min(b.angularDamping, 1.0f);
-        info.m_linearSleepingThreshold = std::sqrt(sdk_->getParameter(kParamSleepLinear));
-        info.m_angularSleepingThreshold = std::sqrt(sdk_->getParameter(kParamSleepAngular));
         auto* body = new btRigidBody(info);
-        body->setLinearVelocity(bt(b.linearVelocity));
-        body->setAngularVelocity(bt(b.angularVelocity));
-        if (b.kinematic)
-        {
-            body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-            body->setActivationState(DISABLE_DEACTIVATION);
-        }
         built->object.reset(body);
         built->body = body;
-        built->mass = mass;
+        built->object->setCollisionShape(built->compound.get());
+        if (given)
+        {
+            built->mass = b.mass;
+            built->inertia = bt(b.massSpaceInertia);
+            built->inertiaFromUser = true;
+        }
+        else
+            actor->massFromShapes(desc.density, b.mass);
+        built->setActorPose(start, true);
+        body->setLinearVelocity(bt(b.linearVelocity));
+        body->setAngularVelocity(bt(b.angularVelocity));
+        actor->applyBodyState();
+        if (b.wakeUpCounter <= 0) body->setActivationState(ISLAND_SLEEPING);
     }
     else
     {
+        actor->buildCompound();
         built->object = std::make_unique<btCollisionObject>();
-        built->object->setWorldTransform(start);
         built->object->setCollisionShape(built->compound.get());
+        built->setActorPose(start, true);
     }
     built->object->setUserPointer(actor.get());
     actor->rebuildShapes();
-    if (actor->impl_->body)
-        impl_->world.addRigidBody(actor->impl_->body);
-    else
-        impl_->world.addCollisionObject(actor->impl_->object.get());
     actors_.push_back(std::move(actor));
+    addToWorld(*actors_.back());
     return actors_.back().get();
+}
+
+void Scene::addToWorld(Actor& actor)
+{
+    if (parked_) return;
+    ActorImpl& a = *actor.impl_;
+    if (a.body)
+    {
+        a.body->setFlags(a.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        impl_->world.addRigidBody(a.body);
+        a.body->setGravity(a.bodyFlags & kBodyDisableGravity ? btVector3(0, 0, 0) : impl_->world.getGravity());
+    }
+    else
+        impl_->world.addCollisionObject(a.object.get());
+}
+
+void Scene::removeFromWorld(Actor& actor)
+{
+    if (parked_) return;
+    if (actor.impl_->body)
+        impl_->world.removeRigidBody(actor.impl_->body);
+    else
+        impl_->world.removeCollisionObject(actor.impl_->object.get());
 }
 
 void Scene::releaseActor(Actor* actor)
@@ -710,10 +1276,9 @@ void Scene::releaseActor(Actor* actor)
     sdk_->record("Scene.releaseActor", this, {});
     auto it = std::find_if(actors_.begin(), actors_.end(), [actor](auto& a) { return a.get() == actor; });
     if (it == actors_.end()) return sdk_->error("releaseActor: actor is not in this scene");
-    if (actor->impl_->body)
-        impl_->world.removeRigidBody(actor->impl_->body);
-    else
-        impl_->world.removeCollisionObject(actor->impl_->object.get());
+    // Joints of the actor break silently; their owners release them.
+    for (auto& j : joints_) j->detach(actor);
+    removeFromWorld(*actor);
     // Reported pairs of a released actor just vanish: no end report names a dead actor.
     std::erase_if(impl_->contacts, [actor](auto& p) { return p.first == actor || p.second == actor; });
     std::erase_if(impl_->triggers,
@@ -731,13 +1296,25 @@ int Scene::createMaterial(const MaterialDesc& desc)
         sdk_->error("createMaterial: invalid material descriptor");
         return -1;
     }
+    // Released indices are used again first.
+    for (size_t i = 1; i < materials_.size(); ++i)
+        if (!materialUsed_[i])
+        {
+            materials_[i] = desc;
+            materialUsed_[i] = true;
+            return int(i);
+        }
     materials_.push_back(desc);
+    materialUsed_.push_back(true);
     return int(materials_.size()) - 1;
 }
 
 bool Scene::setMaterial(int index, const MaterialDesc& desc)
 {
-    if (index < 0 || index >= int(materials_.size()) || !desc.isValid())
+    sdk_->record("Scene.setMaterial", this,
+                 {float(index), desc.dynamicFriction, desc.staticFriction, desc.restitution, float(desc.frictionCombine),
+                  float(desc.restitutionCombine), float(desc.flags)});
+    if (index < 0 || index >= int(materials_.size()) || !materialUsed_[index] || !desc.isValid())
     {
         sdk_->error("setMaterial: bad index or descriptor");
         return false;
@@ -748,7 +1325,85 @@ bool Scene::setMaterial(int index, const MaterialDesc& desc)
 
 const MaterialDesc* Scene::getMaterial(int index) const
 {
-    return index >= 0 && index < int(materials_.size()) ? &materials_[index] : nullptr;
+    return index >= 0 && index < int(materials_.size()) && materialUsed_[index] ? &materials_[index] : nullptr;
+}
+
+bool Scene::releaseMaterial(int index)
+{
+    sdk_->record("Scene.releaseMaterial", this, {float(index)});
+    if (index <= 0 || index >= int(materials_.size()) || !materialUsed_[index])
+    {
+        sdk_->error("releaseMaterial: no such material (the default stays)");
+        return false;
+    }
+    materials_[index] = materials_[0];
+    materialUsed_[index] = false;
+    // Shapes still naming it fall back to the default.
+    for (auto& a : actors_)
+        for (auto& sh : a->shapes_)
+            if (sh->desc_.materialIndex == index) sh->desc_.materialIndex = 0;
+    return true;
+}
+
+int Scene::getMaterialCount() const { return int(std::count(materialUsed_.begin(), materialUsed_.end(), true)); }
+
+size_t Scene::getNbStaticShapes() const
+{
+    size_t n = 0;
+    for (auto& a : actors_)
+        if (!a->isDynamic()) n += a->getShapes().size();
+    return n;
+}
+
+size_t Scene::getNbDynamicShapes() const
+{
+    size_t n = 0;
+    for (auto& a : actors_)
+        if (a->isDynamic()) n += a->getShapes().size();
+    return n;
+}
+
+Vec3 Scene::getGravity() const { return v3(impl_->world.getGravity()); }
+
+void Scene::setTiming(float maxTimestep, int maxIterations, int method)
+{
+    sdk_->record("Scene.setTiming", this, {maxTimestep, float(maxIterations), float(method)});
+}
+
+void Scene::flushCaches() { sdk_->record("Scene.flushCaches", this, {}); }
+void Scene::flushStream() { sdk_->record("Scene.flushStream", this, {}); }
+
+bool Scene::fetchResults(uint32_t status, bool block)
+{
+    sdk_->record("Scene.fetchResults", this, {float(status), block ? 1.0f : 0.0f});
+    return true;
+}
+
+std::vector<Shape*> Scene::overlapAABBShapes(const Bounds& box, uint32_t shapeTypes, size_t maxShapes,
+                                             uint32_t groups) const
+{
+    std::vector<Shape*> out;
+    if (!finite(box.min) || !finite(box.max))
+    {
+        sdk_->error("overlapAABBShapes: bounds are not finite");
+        return out;
+    }
+    if (parked_) return out;
+    for (auto& a : actors_)
+    {
+        if (!(shapeTypes & (a->isDynamic() ? 2u : 1u))) continue;
+        for (auto& sh : a->getShapes())
+        {
+            if (out.size() >= maxShapes) return out;
+            if (!(groups >> sh->getGroup() & 1u)) continue;
+            Bounds b = sh->getWorldBounds();
+            if (b.min.x > box.max.x || b.max.x < box.min.x || b.min.y > box.max.y || b.max.y < box.min.y ||
+                b.min.z > box.max.z || b.max.z < box.min.z)
+                continue;
+            out.push_back(sh.get());
+        }
+    }
+    return out;
 }
 
 void Scene::setGroupCollisionFlag(uint16_t a, uint16_t b, bool collide)
@@ -795,17 +1450,157 @@ void Scene::setGravity(const Vec3& g)
 void Scene::simulate(float dt)
 {
     sdk_->record("Scene.simulate", this, {dt});
-    if (!(dt > 0) || !std::isfinite(dt)) return sdk_->error("simulate: time step must be greater than 0");
+    if (parked_) return sdk_->error("simulate: a holding scene is never simulated");
+    if (!(dt >= 0) || !std::isfinite(dt)) return sdk_->error("simulate: time step must not be negative");
+    // Zero time: nothing moves; the reports of the current state go out.
+    if (dt == 0) return report();
     const float maxAngular = sdk_->getParameter(kParamMaxAngular);
+    int iterations = 10;  // Bullet's own default is the floor
     for (auto& a : actors_)
     {
-        btRigidBody* b = a->impl_->body;
-        if (b && maxAngular > 0 && b->getAngularVelocity().length() > maxAngular)
-            b->setAngularVelocity(b->getAngularVelocity().normalized() * maxAngular);
+        ActorImpl& i = *a->impl_;
+        btRigidBody* b = i.body;
+        if (!b) continue;
+        iterations = std::max(iterations, i.solverIterations);
+        float limit = i.maxAngularVelocity >= 0 ? i.maxAngularVelocity : maxAngular;
+        if (limit > 0 && b->getAngularVelocity().length() > limit)
+            b->setAngularVelocity(b->getAngularVelocity().normalized() * limit);
+        // Kinematic targets: Bullet derives the body's velocity from the move.
+        if (i.hasTarget)
+        {
+            b->setWorldTransform(i.target);
+            i.hasTarget = false;
+        }
     }
+    impl_->world.getSolverInfo().m_numIterations = iterations;
+    stepWheels(dt);
+    prepareJoints(dt);
     // No sub-steps: exactly one step of dt.
     impl_->world.stepSimulation(dt, 0, dt);
+    stepJoints(dt);
     report();
+    if (g_SceneStepClothsHook) g_SceneStepClothsHook(*this, dt);
+}
+
+namespace
+{
+// The tire curve: linear up to the extremum, on to the asymptote, then flat;
+// scaled by the stiffness, signed by the slip.
+float tireForce(const TireFunctionDesc& f, float slip)
+{
+    float s = std::fabs(slip), v;
+    if (s < f.extremumSlip)
+        v = f.extremumValue * s / f.extremumSlip;
+    else if (s < f.asymptoteSlip)
+        v = f.extremumValue +
+            (f.asymptoteValue - f.extremumValue) * (s - f.extremumSlip) / (f.asymptoteSlip - f.extremumSlip);
+    else
+        v = f.asymptoteValue;
+    return std::copysign(v * f.stiffnessFactor, slip);
+}
+}  // namespace
+
+// The wheels: a suspension ray along the wheel's local -y, the spring force at the
+// contact, tire forces from the slips, and the axle turned by motor and brake.
+void Scene::stepWheels(float dt)
+{
+    for (auto& actor : actors_)
+    {
+        ActorImpl& ai = *actor->impl_;
+        btRigidBody* body = ai.body;
+        if (!body) continue;
+        int wheelCount = 0;
+        for (auto& sh : actor->shapes_) wheelCount += sh->getType() == ShapeType::Wheel;
+        if (!wheelCount)
+        {
+            ai.wheels.clear();
+            continue;
+        }
+        std::erase_if(ai.wheels, [&](auto& w) {
+            return std::none_of(actor->shapes_.begin(), actor->shapes_.end(), [&](auto& s) { return s.get() == w.first; });
+        });
+        const bool kinematic = ai.bodyFlags & kBodyKinematic;
+        const float share = ai.mass / wheelCount;  // the mass each wheel carries
+        for (auto& sh : actor->shapes_)
+        {
+            if (sh->getType() != ShapeType::Wheel) continue;
+            const ShapeDesc& d = sh->desc_;
+            const WheelDesc& w = d.wheel;
+            WheelState& st = ai.wheels[sh.get()];
+            btTransform pose = ai.actorPose() * bt(d.localPose) * btTransform(btQuaternion(btVector3(0, 1, 0), w.steerAngle));
+            btVector3 down = -pose.getBasis().getColumn(1);
+            btVector3 forward = pose.getBasis().getColumn(2);
+            const float reach = d.radius + w.suspensionTravel;
+            const float inertia = d.radius * d.radius / w.inverseWheelMass;
+            // The nearest solid shape of another actor the suspension ray meets.
+            RaycastHit best;
+            best.distance = BT_LARGE_FLOAT;
+            for (const RaycastHit& h : raycastAllShapes(v3(pose.getOrigin()), v3(down), reach, false, 0xFFFFFFFFu))
+                if (&h.shape->getActor() != actor.get() && h.distance < best.distance &&
+                    getGroupCollisionFlag(d.group, h.shape->getGroup()))
+                    best = h;
+            float spin = st.axleSpeed;
+            spin += w.motorTorque / inertia * dt;
+            if (!best.shape)
+            {
+                float brake = w.brakeTorque / inertia * dt;
+                spin = std::fabs(spin) <= brake ? 0 : spin - std::copysign(brake, spin);
+                st.axleSpeed = spin;
+                st.contact = nullptr;
+                st.data = WheelContactData{};
+                continue;
+            }
+            btVector3 n = bt(best.normal), p = bt(best.point);
+            btVector3 r = p - body->getCenterOfMassPosition();
+            btVector3 v = body->getVelocityInLocalPoint(r);
+            const Actor& other = best.shape->getActor();
+            if (other.isDynamic()) v -= bt(other.getPointVelocity(best.point));
+            // Suspension: compression of the travel, spring plus damper, never pulling.
+            float contactPosition = best.distance - d.radius;
+            float compression = std::clamp(w.suspensionTravel - contactPosition, 0.0f, w.suspensionTravel);
+            float compressing = -v.dot(n);
+            float springForce = w.suspension.spring * (compression - w.suspension.targetValue * w.suspensionTravel) +
+                                w.suspension.damper * compressing;
+            springForce = std::max(0.0f, springForce);
+            // Bottomed out: the rim holds the body like a contact.
+            if (contactPosition < 0 && compressing > 0) springForce += share * compressing / dt;
+            btVector3 lon = (forward - n * forward.dot(n));
+            lon = lon.length2() > 1e-12f ? lon.normalized() : btVector3(0, 0, 1);
+            btVector3 lat = n.cross(lon);
+            float vLon = v.dot(lon), vLat = v.dot(lat);
+            float ground = std::max(std::fabs(vLon), 0.1f);
+            float slipLon = (spin * d.radius - vLon) / ground;
+            float slipLat = -vLat / ground;
+            // Tire forces, no larger than what stops the slip within this step.
+            float fLon = tireForce(w.longitudalTireForceFunction, slipLon);
+            float fLat = tireForce(w.lateralTireForceFunction, slipLat);
+            float stopLon = std::fabs(spin * d.radius - vLon) / dt / (1 / share + d.radius * d.radius / inertia);
+            fLon = std::clamp(fLon, -stopLon, stopLon);
+            fLat = std::clamp(fLat, -share * std::fabs(vLat) / dt, share * std::fabs(vLat) / dt);
+            spin -= fLon * d.radius / inertia * dt;
+            float brake = w.brakeTorque / inertia * dt;
+            float rolling = vLon / d.radius;  // braking pulls the axle towards rolling with the ground
+            spin = std::fabs(spin - rolling) <= brake ? rolling : spin - std::copysign(brake, spin - rolling);
+            st.axleSpeed = spin;
+            if (!kinematic)
+            {
+                body->activate(true);
+                body->applyForce(n * springForce + lon * fLon + lat * fLat, r);
+            }
+            st.contact = best.shape;
+            st.data.contactPoint = best.point;
+            st.data.contactNormal = best.normal;
+            st.data.longitudalDirection = v3(lon);
+            st.data.lateralDirection = v3(lat);
+            st.data.contactForce = springForce;
+            st.data.longitudalSlip = slipLon;
+            st.data.lateralSlip = slipLat;
+            st.data.longitudalImpulse = fLon * dt;
+            st.data.lateralImpulse = fLat * dt;
+            st.data.otherShapeMaterialIndex = best.shape->getMaterial();
+            st.data.contactPosition = contactPosition;
+        }
+    }
 }
 
 void Scene::report()
@@ -844,7 +1639,7 @@ void Scene::report()
             if (!shape->getFlag(kShapeTrigger)) continue;
             btCollisionObject probe;
             probe.setCollisionShape(actor->impl_->children[i].get());
-            probe.setWorldTransform(actor->impl_->object->getWorldTransform() * bt(shape->desc().localPose));
+            probe.setWorldTransform(actor->impl_->actorPose() * bt(shape->desc().localPose));
             TriggerQuery q;
             q.trigger = shape;
             q.self = &probe;
@@ -899,12 +1694,15 @@ std::vector<RaycastHit> Scene::raycastAllShapes(const Vec3& origin, const Vec3& 
         {
             if (shape->getFlag(kShapeDisableRaycast) || !(groups >> shape->getGroup() & 1u)) continue;
             if (!hitTriggers && shape->getFlag(kShapeTrigger)) continue;
-            btTransform world = actor->impl_->object->getWorldTransform() * bt(shape->desc().localPose);
+            btTransform world = actor->impl_->actorPose() * bt(shape->desc().localPose);
             btTransform inv = world.inverse();
-            float t;
+            float t, u, v;
+            uint32_t face;
             btVector3 n;
-            if (!rayLocal(shape->desc(), inv * bt(origin), inv.getBasis() * d, t, n) || t > maxDistance) continue;
-            hits.push_back({shape.get(), v3(bt(origin) + d * t), v3(world.getBasis() * n), t});
+            if (!rayLocal(shape->desc(), inv * bt(origin), inv.getBasis() * d, maxDistance, t, n, face, u, v) ||
+                t > maxDistance)
+                continue;
+            hits.push_back({shape.get(), v3(bt(origin) + d * t), v3(world.getBasis() * n), t, face, u, v});
         }
     return hits;
 }
@@ -968,6 +1766,52 @@ void SDK::releaseScene(Scene* scene)
     auto it = std::find_if(scenes_.begin(), scenes_.end(), [scene](auto& s) { return s.get() == scene; });
     if (it == scenes_.end()) return error("releaseScene: scene is not of this SDK");
     scenes_.erase(it);
+}
+
+CCDSkeleton* SDK::createCCDSkeleton(const SimpleTriangleMesh& mesh)
+{
+    record("SDK.createCCDSkeleton", this, {float(mesh.numVertices), float(mesh.numTriangles)});
+    if (!mesh.isValid())
+    {
+        error("createCCDSkeleton: invalid mesh");
+        return nullptr;
+    }
+    auto skeleton = std::make_unique<CCDSkeleton>();
+    const auto* points = static_cast<const char*>(mesh.points);
+    for (uint32_t i = 0; i < mesh.numVertices; ++i)
+    {
+        const auto* p = reinterpret_cast<const float*>(points + size_t(i) * mesh.pointStrideBytes);
+        skeleton->points_.push_back({p[0], p[1], p[2]});
+    }
+    const auto* tris = static_cast<const char*>(mesh.triangles);
+    for (uint32_t i = 0; i < mesh.numTriangles; ++i)
+    {
+        const auto* t = reinterpret_cast<const uint32_t*>(tris + size_t(i) * mesh.triangleStrideBytes);
+        for (int c = 0; c < 3; ++c)
+        {
+            if (t[c] >= mesh.numVertices)
+            {
+                error("createCCDSkeleton: index out of range");
+                return nullptr;
+            }
+            skeleton->triangles_.push_back(t[c]);
+        }
+    }
+    skeletons_.push_back(std::move(skeleton));
+    return skeletons_.back().get();
+}
+
+void SDK::releaseCCDSkeleton(CCDSkeleton* skeleton)
+{
+    record("SDK.releaseCCDSkeleton", this, {});
+    auto it = std::find_if(skeletons_.begin(), skeletons_.end(), [skeleton](auto& s) { return s.get() == skeleton; });
+    if (it == skeletons_.end()) return error("releaseCCDSkeleton: skeleton is not of this SDK");
+    // Shapes still holding it forget it.
+    for (auto& sc : scenes_)
+        for (auto& a : sc->getActors())
+            for (auto& sh : a->getShapes())
+                if (sh->desc_.ccdSkeleton == skeleton) sh->desc_.ccdSkeleton = nullptr;
+    skeletons_.erase(it);
 }
 
 bool SDK::setParameter(int index, float value)

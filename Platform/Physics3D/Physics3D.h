@@ -1,6 +1,7 @@
 #pragma once
 // The 3D physics kit layer: SDK, scenes, actors, shapes and materials over
 // Bullet. Bullet stays behind this header; callers see plain records.
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,8 +48,8 @@ constexpr uint32_t kShapeTrigger = 0x7;  // all three trigger bits
 constexpr uint32_t kShapeDisableRaycast = 0x40;
 constexpr uint32_t kShapeDynamicCCD = 0x2000;
 
-// Trigger report status: 1 enter, 2 stay, 4 leave.
-constexpr uint32_t kTriggerEnter = 1, kTriggerStay = 2, kTriggerLeave = 4;
+// Trigger report status (also the three trigger bits of kShapeTrigger): 1 enter, 2 leave, 4 stay.
+constexpr uint32_t kTriggerEnter = 1, kTriggerLeave = 2, kTriggerStay = 4;
 // Contact report events (also the actor-group pair flags that ask for them).
 constexpr uint32_t kContactStart = 2, kContactEnd = 4, kContactTouch = 8;
 
@@ -57,14 +58,82 @@ constexpr int kParamSleepLinear = 2;   // squared linear speed
 constexpr int kParamSleepAngular = 3;  // squared angular speed
 constexpr int kParamBounce = 4;        // negated approach speed
 constexpr int kParamMaxAngular = 7;
-constexpr int kParamCount = 64;
+constexpr int kParamCount = 128;
+
+// Body flags (BodyDesc::flags, Actor::raiseBodyFlag).
+constexpr uint32_t kBodyDisableGravity = 1;
+constexpr uint32_t kBodyFrozenPosX = 2, kBodyFrozenPosY = 4, kBodyFrozenPosZ = 8;
+constexpr uint32_t kBodyFrozenRotX = 16, kBodyFrozenRotY = 32, kBodyFrozenRotZ = 64;
+constexpr uint32_t kBodyFrozen = 0x7e;
+constexpr uint32_t kBodyKinematic = 128;
+// Actor flags (ActorDesc::flags, Actor::raiseActorFlag).
+constexpr uint32_t kActorDisableCollision = 1;
+
+// Force modes: 0 force, 1 impulse, 2 velocity change, 3 smooth impulse,
+// 4 smooth velocity change, 5 acceleration.
+enum ForceMode
+{
+    kForce = 0,
+    kImpulse = 1,
+    kVelocityChange = 2,
+    kSmoothImpulse = 3,
+    kSmoothVelocityChange = 4,
+    kAcceleration = 5
+};
+
+// Wheel flags (WheelDesc::wheelFlags); stored, the wheel model reads none of them.
+constexpr uint32_t kWheelAxleSpeedOverride = 2, kWheelInputLatSlipVelocity = 4;
 
 enum class ShapeType
 {
     Box,
     Sphere,
     Capsule,
-    Plane
+    Plane,
+    TriangleMesh,  // mesh shapes are built by Physics3DMesh through the layer's hooks
+    ConvexMesh,
+    Wheel,
+    HeightField
+};
+
+class TriangleMesh;
+class ConvexMesh;
+class HeightField;
+class CCDSkeleton;
+
+// A spring: the wheel's suspension, the joints' springs.
+struct SpringDesc
+{
+    float spring = 0, damper = 0, targetValue = 0;
+};
+
+// A tire force curve: extremum and asymptote points, scaled by the stiffness.
+struct TireFunctionDesc
+{
+    float extremumSlip = 1, extremumValue = 0.02f, asymptoteSlip = 2, asymptoteValue = 0.01f,
+          stiffnessFactor = 1000000;
+    bool isValid() const;
+};
+
+// The wheel: a suspension ray of length radius + suspensionTravel along the
+// shape's local -y, tire forces in the shape's x (forward: z) frame.
+struct WheelDesc
+{
+    float suspensionTravel = 1;
+    SpringDesc suspension;
+    TireFunctionDesc longitudalTireForceFunction, lateralTireForceFunction;
+    float inverseWheelMass = 1;
+    uint32_t wheelFlags = 0;
+    float motorTorque = 0, brakeTorque = 0, steerAngle = 0;
+};
+
+// What a wheel touches after the last step.
+struct WheelContactData
+{
+    Vec3 contactPoint, contactNormal, longitudalDirection, lateralDirection;
+    float contactForce = 0, longitudalSlip = 0, lateralSlip = 0, longitudalImpulse = 0, lateralImpulse = 0;
+    uint16_t otherShapeMaterialIndex = 0;
+    float contactPosition = 0;  // distance from the wheel's centre to the contact, along the suspension
 };
 
 // Combine modes: 0 average, 1 minimum, 2 product, 3 maximum.
@@ -72,6 +141,9 @@ struct MaterialDesc
 {
     float dynamicFriction = 0, staticFriction = 0, restitution = 0;
     int frictionCombine = 0, restitutionCombine = 0;
+    float dynamicFrictionV = 0, staticFrictionV = 0;  // stored: along dirOfAnisotropy
+    Vec3 dirOfAnisotropy{1, 0, 0};
+    uint32_t flags = 0;  // stored; 1 anisotropic, 16 the wheel's
     bool isValid() const;
 };
 
@@ -84,6 +156,16 @@ struct ShapeDesc
     float height = 1;          // capsule: between the cap centres, along y
     Vec3 normal{0, 1, 0};      // plane: normal . x = d
     float d = 0;
+    uint32_t capsuleFlags = 0;  // stored
+    // Mesh shapes: the mesh (owned by the caller, outlives the shape) and its flags.
+    TriangleMesh* triangleMesh = nullptr;
+    ConvexMesh* convexMesh = nullptr;
+    HeightField* heightField = nullptr;
+    uint32_t meshFlags = 0;
+    Vec3 heightFieldScale{1, 1, 1};  // row, height, column scale
+    WheelDesc wheel;                 // wheel: radius is the wheel's radius
+    CCDSkeleton* ccdSkeleton = nullptr;
+    float density = 1, mass = -1, skinWidth = -1;  // stored; the actor's mass decides
     uint16_t group = 0;  // 0-31
     uint32_t flags = 0;
     uint16_t materialIndex = 0;
@@ -93,9 +175,19 @@ struct ShapeDesc
 
 struct BodyDesc
 {
-    float mass = 0;  // 0: from the actor's density
+    Pose massLocalPose;      // centre of mass and principal axes in the actor's frame
+    Vec3 massSpaceInertia;   // (0, 0, 0): from the shapes
+    float mass = 0;          // 0: from the actor's density
     Vec3 linearVelocity, angularVelocity;
+    float wakeUpCounter = 0.4f;
     float linearDamping = 0, angularDamping = 0.05f;
+    float maxAngularVelocity = -1;  // -1: the SDK's
+    float CCDMotionThreshold = 0;
+    uint32_t flags = 0;          // kBody*; kinematic also sets kBodyKinematic
+    float sleepLinearVelocity = -1, sleepAngularVelocity = -1, sleepEnergyThreshold = -1;  // -1: the SDK's
+    float sleepDamping = 0;
+    float contactReportThreshold = FLT_MAX;
+    int solverIterationCount = 4;
     bool kinematic = false;
     bool isValid() const;
 };
@@ -107,6 +199,7 @@ struct ActorDesc
     const BodyDesc* body = nullptr;  // null: static actor
     float density = 1;
     uint16_t group = 0;  // actor group for pair flags
+    uint32_t flags = 0;  // kActor*
     void* userData = nullptr;
     bool isValid() const;
 };
@@ -114,12 +207,27 @@ struct ActorDesc
 struct SceneDesc
 {
     Vec3 gravity{0, -9.81f, 0};
+    // A parked (holding) scene keeps its actors in a list: no Bullet world, never
+    // simulated, no pairs, no ray hits; bodies keep their state until moved out.
+    bool parked = false;
+    bool isValid() const;
+};
+
+// The points of a continuous-collision skeleton: 12-byte points, 32-bit indices.
+struct SimpleTriangleMesh
+{
+    uint32_t numVertices = 0, numTriangles = 0;
+    uint32_t pointStrideBytes = 12, triangleStrideBytes = 12;
+    const void* points = nullptr;
+    const void* triangles = nullptr;
+    uint32_t flags = 0;
     bool isValid() const;
 };
 
 class Actor;
 class Scene;
 class SDK;
+struct RaycastHit;
 
 class Shape
 {
@@ -141,12 +249,32 @@ public:
     Pose getGlobalPose() const;
     Bounds getWorldBounds() const;
     const ShapeDesc& desc() const { return desc_; }
+    // This shape alone; hitTriggers false skips it when it is a trigger.
+    bool raycast(const Vec3& origin, const Vec3& dir, float maxDistance, RaycastHit& hit) const;
+    void setCCDSkeleton(CCDSkeleton* skeleton);
+    CCDSkeleton* getCCDSkeleton() const { return desc_.ccdSkeleton; }
+
+    // The wheel (type Wheel); setRadius serves it too.
+    void setSuspensionTravel(float travel);
+    void setSuspension(const SpringDesc& spring);
+    void setLongitudalTireForceFunction(const TireFunctionDesc& f);
+    void setLateralTireForceFunction(const TireFunctionDesc& f);
+    void setInverseWheelMass(float inverseMass);
+    void setWheelFlags(uint32_t flags);
+    void setMotorTorque(float torque);
+    void setBrakeTorque(float torque);
+    void setSteerAngle(float radians);
+    float getAxleSpeed() const;  // radians per second
+    // The shape the wheel touches after the last step (null when in the air).
+    Shape* getContact(WheelContactData& data) const;
     void* userData = nullptr;
 
 private:
     friend class Actor;
     friend class Scene;
+    friend class SDK;
     Shape(Actor& a, const ShapeDesc& d) : userData(d.userData), actor_(&a), desc_(d) {}
+    bool wheelCall(const char* op, std::vector<float> values);
     Actor* actor_;
     ShapeDesc desc_;
 };
@@ -166,15 +294,62 @@ public:
     Pose getGlobalPose() const;
     void setGlobalPosition(const Vec3& p);
     void setGlobalOrientationQuat(const Quat& q);
+    void setGlobalPose(const Pose& pose);
+    // Kinematic targets: the body moves there during the next step.
+    void moveGlobalPose(const Pose& pose);
+    void moveGlobalPosition(const Vec3& p);
+    void moveGlobalOrientationQuat(const Quat& q);
+
     float getMass() const;
+    void setMass(float mass);
+    Vec3 getMassSpaceInertiaTensor() const;
+    void setMassSpaceInertiaTensor(const Vec3& inertia);
+    Pose getCMassLocalPose() const;
+    void setCMassOffsetLocalPosition(const Vec3& p);
+    Vec3 getCMassGlobalPosition() const;
     // The mass from the shapes: totalMass when above 0, else density x volume.
     bool updateMassFromShapes(float density, float totalMass);
+
     Vec3 getLinearVelocity() const;
-    void addForce(const Vec3& f);
-    void addTorque(const Vec3& t);
-    void addLocalForce(const Vec3& f);
-    void addLocalTorque(const Vec3& t);
+    void setLinearVelocity(const Vec3& v);
+    Vec3 getAngularVelocity() const;
+    void setAngularVelocity(const Vec3& w);
+    float getLinearDamping() const;
+    void setLinearDamping(float d);
+    float getAngularDamping() const;
+    void setAngularDamping(float d);
+    float getMaxAngularVelocity() const;
+    void setMaxAngularVelocity(float w);
+    float getCCDMotionThreshold() const;
+    void setCCDMotionThreshold(float t);
+    Vec3 getPointVelocity(const Vec3& worldPoint) const;
+    Vec3 getLocalPointVelocity(const Vec3& localPoint) const;
+
+    void addForce(const Vec3& f, int mode = kForce, bool wakeUp = true);
+    void addTorque(const Vec3& t, int mode = kForce, bool wakeUp = true);
+    void addLocalForce(const Vec3& f, int mode = kForce, bool wakeUp = true);
+    void addLocalTorque(const Vec3& t, int mode = kForce, bool wakeUp = true);
+    void addForceAtPos(const Vec3& f, const Vec3& worldPos, int mode = kForce, bool wakeUp = true);
+    void addForceAtLocalPos(const Vec3& f, const Vec3& localPos, int mode = kForce, bool wakeUp = true);
+
+    void raiseBodyFlag(uint32_t flag);
+    void clearBodyFlag(uint32_t flag);
+    bool readBodyFlag(uint32_t flag) const;
+    void raiseActorFlag(uint32_t flag);
+    void clearActorFlag(uint32_t flag);
+    bool readActorFlag(uint32_t flag) const;
+
     bool isSleeping() const;
+    void wakeUp(float wakeCounter = 0.4f);
+    void putToSleep();
+    void setSleepLinearVelocity(float v);   // -1: the SDK's
+    void setSleepAngularVelocity(float v);  // -1: the SDK's
+    int getSolverIterationCount() const;
+    void setSolverIterationCount(int count);
+    // The body's state as a descriptor (moves a body between scenes).
+    bool saveBodyToDesc(BodyDesc& desc) const;
+
+    ActorImpl& internal() const { return *impl_; }
     void* userData = nullptr;
 
 private:
@@ -185,8 +360,12 @@ private:
     void rebuildShapes();
     void buildCompound();
     void changeShape(Shape& shape, const ShapeDesc& desc, const char* what);
+    bool needsBody(const char* op) const;
+    void massFromShapes(float density, float totalMass);
+    void applyBodyState();  // flags, mass, damping factors and sleep thresholds into Bullet
     Scene* scene_;
     uint16_t group_ = 0;
+    uint32_t actorFlags_ = 0;
     std::vector<std::unique_ptr<Shape>> shapes_;
     std::unique_ptr<ActorImpl> impl_;
 };
@@ -196,6 +375,8 @@ struct RaycastHit
     Shape* shape = nullptr;
     Vec3 point, normal;
     float distance = 0;
+    uint32_t faceID = 0;  // triangle meshes: the face; else 0
+    float u = 0, v = 0;   // barycentric coordinates within the face
 };
 
 struct ContactPoint
@@ -225,6 +406,17 @@ public:
     virtual void onTrigger(Shape& triggerShape, Shape& otherShape, uint32_t status) = 0;
 };
 
+class Joint;
+struct JointDesc;
+
+// Joint breaks, sent after the step; true hands the joint's release to the layer.
+class UserNotify
+{
+public:
+    virtual ~UserNotify() = default;
+    virtual bool onJointBreak(float breakingImpulse, Joint& joint) = 0;
+};
+
 struct SceneImpl;
 class Scene
 {
@@ -234,11 +426,26 @@ public:
     Actor* createActor(const ActorDesc& desc);
     void releaseActor(Actor* actor);
     const std::vector<std::unique_ptr<Actor>>& getActors() const { return actors_; }
+    bool isParked() const { return parked_; }
+    size_t getNbActors() const { return actors_.size(); }
+    size_t getNbStaticShapes() const;
+    size_t getNbDynamicShapes() const;
+
+    // Joints (Physics3DJoint.h); null when the descriptor is refused. Releasing
+    // an actor leaves its joints broken (state 2, no report) for their owners to release.
+    Joint* createJoint(const JointDesc& desc);
+    void releaseJoint(Joint* joint);
+    const std::vector<std::unique_ptr<Joint>>& getJoints() const { return joints_; }
+    size_t getNbJoints() const { return joints_.size(); }
 
     // One material table per scene; index 0 is the default and always exists.
     int createMaterial(const MaterialDesc& desc);
     bool setMaterial(int index, const MaterialDesc& desc);
     const MaterialDesc* getMaterial(int index) const;
+    // Frees the index (0 is refused); shapes using it fall back to the default;
+    // createMaterial reuses freed indices first.
+    bool releaseMaterial(int index);
+    int getMaterialCount() const;  // live materials, the default included
 
     // The 32 x 32 shape-group filter (symmetric, all on at start).
     void setGroupCollisionFlag(uint16_t a, uint16_t b, bool collide);
@@ -249,10 +456,22 @@ public:
 
     void setUserContactReport(UserContactReport* r) { contactReport_ = r; }
     void setUserTriggerReport(UserTriggerReport* r) { triggerReport_ = r; }
+    void setUserNotify(UserNotify* n) { notify_ = n; }
     void setGravity(const Vec3& g);
+    Vec3 getGravity() const;
 
-    // One Bullet step of exactly dt, then the reports.
+    // One Bullet step of exactly dt, then the reports (parked scenes refuse).
+    // A dt of 0 steps nothing and sends the reports of the current state.
     void simulate(float dt);
+    // Recorded only: simulate already holds the results when it returns.
+    void setTiming(float maxTimestep, int maxIterations, int method);
+    void flushCaches();
+    void flushStream();
+    bool fetchResults(uint32_t status, bool block);
+
+    // Shapes whose world bounds overlap the box; shapeTypes 1 static, 2 dynamic, 3 all.
+    std::vector<Shape*> overlapAABBShapes(const Bounds& box, uint32_t shapeTypes, size_t maxShapes,
+                                          uint32_t groups) const;
 
     // Exact hits; groups: bit mask of shape groups that may be hit. Safe for
     // concurrent callers while nothing simulates or changes the scene.
@@ -267,14 +486,26 @@ private:
     friend class Shape;
     Scene(SDK& sdk, const SceneDesc& desc);
     void report();
+    void prepareJoints(float dt);  // springs, motors and distance limits before the step
+    void stepJoints(float dt);     // breaking after the step
+    void stepWheels(float dt);
+    void addToWorld(Actor& actor);
+    void removeFromWorld(Actor& actor);
     SDK* sdk_;
+    bool parked_ = false;
     std::vector<std::unique_ptr<Actor>> actors_;
+    std::vector<std::unique_ptr<Joint>> joints_;
     std::vector<MaterialDesc> materials_;
+    std::vector<bool> materialUsed_;
     uint32_t groupMatrix_[32];
     uint32_t pairFlags_[32][32] = {};
     UserContactReport* contactReport_ = nullptr;
     UserTriggerReport* triggerReport_ = nullptr;
+    UserNotify* notify_ = nullptr;
     std::unique_ptr<SceneImpl> impl_;
+
+public:
+    SceneImpl& internal() const { return *impl_; }
 };
 
 // The recording log: (operation, object, values) per call.
@@ -295,6 +526,10 @@ public:
     void releaseScene(Scene* scene);
     bool setParameter(int index, float value);
     float getParameter(int index) const;
+    // Continuous-collision skeletons: stored points, owned by the SDK until released.
+    CCDSkeleton* createCCDSkeleton(const SimpleTriangleMesh& mesh);
+    void releaseCCDSkeleton(CCDSkeleton* skeleton);
+    size_t getNbCCDSkeletons() const { return skeletons_.size(); }
     Allocator& allocator() const { return *allocator_; }
     void error(const char* message) const;
 
@@ -312,5 +547,18 @@ private:
     bool recording_ = false;
     std::vector<LogEntry> log_;
     std::vector<std::unique_ptr<Scene>> scenes_;
+    std::vector<std::unique_ptr<CCDSkeleton>> skeletons_;
+};
+
+class CCDSkeleton
+{
+public:
+    const std::vector<Vec3>& points() const { return points_; }
+    const std::vector<uint32_t>& triangles() const { return triangles_; }
+
+private:
+    friend class SDK;
+    std::vector<Vec3> points_;
+    std::vector<uint32_t> triangles_;
 };
 }  // namespace physics3d

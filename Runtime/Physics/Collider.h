@@ -109,6 +109,11 @@ public:
     void UpdateCCDSkeleton();
     // On a static actor: group 2 with a stay receiver, 1 with enter/exit, else 0.
     void SetActorGroupFromMessages(UInt32 mask);
+    // The actor group of a message mask: 2 with a stay receiver, 1 with
+    // enter/exit only, else 0 (static actors here, bodies in Rigidbody).
+    static UInt16 ActorGroupForMessages(UInt32 mask);
+    // The game object exists and is active, and m_Enabled.
+    bool IsActiveAndEnabled() const;
     // "OnLayersChanged": the shape's group = the game object's layer.
     void SetLayerGroup();
 
@@ -120,8 +125,13 @@ public:
     // unless trigger or ray-cast collider) or in a static actor of its own.
     void FinalizeCreate(physics3d::ShapeDesc& desc, bool setMaterial, Rigidbody* ignored);
     // GetRelativePose with the collider-side matrix given (the classes' forms).
-    static bool RelativePoseOf(const Matrix4x4f& colliderWorld, const Transform& colliderTransform,
-                               const Transform& bodyTransform, Matrix4x4f& out);
+    static bool RelativePoseOf(const Matrix4x4f& colliderWorld, const Transform& bodyTransform, Matrix4x4f& out);
+    // The earlier form (the collider's transform is not needed); goes once no caller is left.
+    static bool RelativePoseOf(const Matrix4x4f& colliderWorld, const Transform&, const Transform& bodyTransform,
+                               Matrix4x4f& out)
+    {
+        return RelativePoseOf(colliderWorld, bodyTransform, out);
+    }
     // The matrix of (world image of center, world rotation), without scale.
     static Matrix4x4f WorldMatrixAtCenter(const Transform& transform, const Vector3f& center);
     // RelativePoseOf with WorldMatrixAtCenter (box and sphere).

@@ -7,15 +7,11 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Physics/Collider.h"
-#include "Runtime/Core/Containers/IntrusiveList.h"
+#include "Runtime/Scene/ObjectUserList.h"
 
 class Mesh;
+class PhysicsMesh;
 class Transform;
-namespace physics3d
-{
-class TriangleMesh;
-class ConvexMesh;
-}
 
 // The kit mesh flag that smooths sphere contacts.
 constexpr uint32_t kMeshColliderSmoothSphereFlag = 1;
@@ -31,8 +27,9 @@ public:
     void PostLoad(int mode) override;
     // Takes the MeshFilter's mesh when none is set; not convex, not smooth.
     void Reset() override;
-    // "OnDidModifyMeshDelete" for class 64.
+    // "OnDidModifyMeshDelete" for class 64 and the unused-asset shortcut.
     static void InitializeClass();
+    static void CleanupClass();
 
     void Create(Rigidbody* ignore) override;
     void ScaleChanged() override;
@@ -59,12 +56,13 @@ public:
 
 private:
     // A convex or triangle-mesh shape over kitMesh, finished by the base.
-    void CreateShape(void* kitMesh, Rigidbody* ignore);
+    void CreateShape(PhysicsMesh* kitMesh, Rigidbody* ignore);
     void LeaveMeshList();
 
     bool m_SharedData = false;
     SInt32 m_MeshInUse = 0;
-    IntrusiveListNode<MeshCollider> m_MeshNode;
+    // Membership in the Mesh's collider user list.
+    ObjectUserLink m_MeshLink;
 };
 
 template<class TransferFunction>
@@ -78,6 +76,6 @@ void MeshCollider::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Mesh, "m_Mesh");
 }
 
+// Also installs the unused-asset walk's shortcut for class 64 (its game
+// object, material and mesh), removed again at class clean-up.
 void RegisterMeshColliderClass();
-// The unused-asset walk's shortcut for class 64: game object, material, mesh.
-void InstallMeshColliderUnloadShortcut();

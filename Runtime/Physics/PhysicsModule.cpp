@@ -2,6 +2,14 @@
 #include <cstring>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModuleScripting.h"
+#include "Runtime/Physics/PhysicsReports.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SkinnedCloth.h"
 #include "Runtime/Scene/MeshServices.h"
 #include "Runtime/Scene/VertexWelding.h"
 
@@ -40,7 +48,7 @@ bool MemoryStream::readBuffer(void* destination, UInt32 n)
     return true;
 }
 
-namespace
+namespace physicsmodule
 {
 template<class T>
 T ReadValue(MemoryStream& stream)
@@ -50,6 +58,8 @@ T ReadValue(MemoryStream& stream)
     return value;
 }
 }
+
+using physicsmodule::ReadValue;
 
 UInt8 MemoryStream::readByte() { return ReadValue<UInt8>(*this); }
 UInt16 MemoryStream::readWord() { return ReadValue<UInt16>(*this); }
@@ -149,12 +159,56 @@ bool ExtractCollisionData(Mesh& mesh, dynamic_array<Vector3f>& vertices, dynamic
 
 bool CookCollisionMesh(Mesh* mesh, bool convex, const Matrix4x4f& matrix, int flags, MemoryStream& stream)
 {
-    (void)mesh;
-    (void)convex;
-    (void)matrix;
-    (void)flags;
-    (void)stream;
-    return false;
+    if (mesh == nullptr)
+        return false;
+    dynamic_array<Vector3f> vertices(kMemDynamicArray);
+    dynamic_array<UInt16> indices(kMemDynamicArray);
+    dynamic_array<UInt16> remap(kMemDynamicArray);
+    if (!ExtractCollisionData(*mesh, vertices, indices, remap))
+        return false;
+    if (flags != 0)
+        for (Vector3f& vertex : vertices)
+            vertex = matrix.MultiplyPoint3(vertex);
+    // The kit gets a lone triangle twice.
+    if (indices.size() == 3)
+        for (int i = 0; i < 3; ++i)
+            indices.push_back(indices[i]);
+
+    ErrorStream errors;
+    if (convex)
+    {
+        physics3d::ConvexMeshDesc desc;
+        desc.numVertices = static_cast<uint32_t>(vertices.size());
+        desc.pointStrideBytes = sizeof(Vector3f);
+        desc.points = vertices.data();
+        desc.flags = physics3d::kConvexComputeHull;
+        return physics3d::cookConvexMesh(desc, stream, &errors);
+    }
+    physics3d::TriangleMeshDesc desc;
+    desc.numVertices = static_cast<uint32_t>(vertices.size());
+    desc.numTriangles = static_cast<uint32_t>(indices.size() / 3);
+    desc.pointStrideBytes = sizeof(Vector3f);
+    desc.triangleStrideBytes = 3 * sizeof(UInt16);
+    desc.points = vertices.data();
+    desc.triangles = indices.data();
+    desc.flags = physics3d::kMesh16BitIndices | ((flags & kCollisionMeshMirrored) != 0 ? physics3d::kMeshFlipNormals : 0u);
+    desc.heightFieldVerticalAxis = 255;
+    desc.heightFieldVerticalExtent = 0.0f;
+    desc.convexEdgeThreshold = 0.001f;
+    return physics3d::cookTriangleMesh(desc, stream, &errors);
+}
+
+namespace physicsmodule
+{
+PhysicsMesh* CreateFromStream(MemoryStream& stream, bool convex)
+{
+    physics3d::SDK* sdk = GetPhysicsSDK();
+    if (sdk == nullptr)
+        return nullptr;
+    if (convex)
+        return ToPhysicsMesh(physics3d::createConvexMesh(*sdk, stream));
+    return ToPhysicsMesh(physics3d::createTriangleMesh(*sdk, stream));
+}
 }
 
 PhysicsMesh* CreatePhysicsMeshFromMesh(Mesh* mesh, bool convex, const Matrix4x4f& matrix, int flags)
@@ -162,7 +216,7 @@ PhysicsMesh* CreatePhysicsMeshFromMesh(Mesh* mesh, bool convex, const Matrix4x4f
     MemoryStream stream(nullptr, 0);
     if (!CookCollisionMesh(mesh, convex, matrix, flags, stream))
         return nullptr;
-    return nullptr;
+    return physicsmodule::CreateFromStream(stream, convex);
 }
 
 MemoryStream* CookCollisionMeshToStream(Mesh* mesh, bool convex)
@@ -174,13 +228,40 @@ MemoryStream* CookCollisionMeshToStream(Mesh* mesh, bool convex)
 
 // --- PhysicsModule ---------------------------------------------------------------
 
-Vector3f PhysicsModule::GetRigidbodyVelocity(Rigidbody&) { return Vector3f(0.0f, 0.0f, 0.0f); }
-Vector3f PhysicsModule::GetGravity() { return Vector3f(0.0f, 0.0f, 0.0f); }
-PhysicsMesh* PhysicsModule::CreatePhysicsMeshFromStream(CookedMeshStream&, PhysicsMeshKind) { return nullptr; }
-void PhysicsModule::ReleaseTriangleMesh(PhysicsMesh*) {}
-void PhysicsModule::ReleaseConvexMesh(PhysicsMesh*) {}
-void PhysicsModule::SetCapsuleColliderHeight(CapsuleCollider&, float) {}
-void* PhysicsModule::CreateScriptCollision(void*) { return nullptr; }
+Vector3f PhysicsModule::GetRigidbodyVelocity(Rigidbody& body) { return body.GetVelocity(); }
+
+Vector3f PhysicsModule::GetGravity()
+{
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    return manager != nullptr ? manager->GetGravity() : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+PhysicsMesh* PhysicsModule::CreatePhysicsMeshFromStream(CookedMeshStream& stream, PhysicsMeshKind kind)
+{
+    return physicsmodule::CreateFromStream(static_cast<MemoryStream&>(stream), kind == kPhysicsConvexMesh);
+}
+
+void PhysicsModule::ReleaseTriangleMesh(PhysicsMesh* mesh)
+{
+    if (physics3d::SDK* sdk = GetPhysicsSDK(); sdk != nullptr && mesh != nullptr)
+        physics3d::releaseTriangleMesh(*sdk, ToTriangleMesh(mesh));
+}
+
+void PhysicsModule::ReleaseConvexMesh(PhysicsMesh* mesh)
+{
+    if (physics3d::SDK* sdk = GetPhysicsSDK(); sdk != nullptr && mesh != nullptr)
+        physics3d::releaseConvexMesh(*sdk, ToConvexMesh(mesh));
+}
+
+void PhysicsModule::SetCapsuleColliderHeight(CapsuleCollider& collider, float height) { collider.SetHeight(height); }
+
+void* PhysicsModule::CreateScriptCollision(void* collision)
+{
+    PhysicsScriptObjects* objects = GetPhysicsScriptObjects();
+    if (objects == nullptr || collision == nullptr)
+        return nullptr;
+    return objects->ConvertCollisionToScript(*static_cast<const Collision*>(collision));
+}
 
 PhysicsMesh* PhysicsModule::CookAndCreateMesh(Mesh* mesh, PhysicsMeshKind kind, const Matrix4x4f& transform, int options)
 {
@@ -197,10 +278,24 @@ void PhysicsModule::DeleteCookedStream(CookedMeshStream* stream)
     VELMO_DELETE(static_cast<MemoryStream*>(stream), kMemPhysics);
 }
 
-void PhysicsModule::SetRigidbodyState(Rigidbody&, const RigidbodyState&) {}
-void PhysicsModule::GetRigidbodyState(Rigidbody&, RigidbodyState&) {}
-SInt32 PhysicsModule::GetColliderMaterial(Collider&) { return 0; }
-SInt32 PhysicsModule::GetMeshColliderMesh(MeshCollider&) { return 0; }
+void PhysicsModule::SetRigidbodyState(Rigidbody& body, const RigidbodyState& state)
+{
+    body.SetPosition(state.position);
+    body.SetRotation(state.rotation);
+    body.SetVelocity(state.velocity);
+    body.SetAngularVelocity(state.angularVelocity);
+}
+
+void PhysicsModule::GetRigidbodyState(Rigidbody& body, RigidbodyState& state)
+{
+    state.position = body.GetPosition();
+    state.rotation = body.GetRotation();
+    state.velocity = body.GetVelocity();
+    state.angularVelocity = body.GetAngularVelocity();
+}
+
+SInt32 PhysicsModule::GetColliderMaterial(Collider& collider) { return collider.m_Material.GetInstanceID(); }
+SInt32 PhysicsModule::GetMeshColliderMesh(MeshCollider& collider) { return collider.GetSharedMeshID(); }
 
 bool PhysicsModule::CookCollisionMesh(Mesh* mesh, bool convex, const Matrix4x4f& matrix, int flags,
                                       CookedMeshStream& stream)
@@ -210,23 +305,34 @@ bool PhysicsModule::CookCollisionMesh(Mesh* mesh, bool convex, const Matrix4x4f&
 
 PhysicsHeightField* PhysicsModule::CreateHeightField(const PhysicsHeightFieldDesc&) { return nullptr; }
 void PhysicsModule::ReleaseHeightField(PhysicsHeightField*) {}
-void PhysicsModule::UpdateSkinnedCloth(SkinnedCloth&, const void*, const void*, const void*, int) {}
 
-namespace
+void PhysicsModule::UpdateSkinnedCloth(SkinnedCloth& cloth, const void* vertices, const void* normals,
+                                       const void* tangents, int stride)
 {
-PhysicsModule* s_Module = nullptr;
+    // TODO(cloth): SkinnedCloth::SetSkinnedVertices once it is defined.
+    (void)cloth;
+    (void)vertices;
+    (void)normals;
+    (void)tangents;
+    (void)stride;
+}
+
+namespace physicsmodule
+{
+PhysicsModule* s_Instance = nullptr;
 }
 
 void CreatePhysicsModule()
 {
-    if (s_Module == nullptr)
-        s_Module = VELMO_NEW(PhysicsModule, kMemPhysics)();
-    SetIPhysics(s_Module);
+    UsePhysicsReportHooks();
+    if (physicsmodule::s_Instance == nullptr)
+        physicsmodule::s_Instance = VELMO_NEW(PhysicsModule, kMemPhysics)();
+    SetIPhysics(physicsmodule::s_Instance);
 }
 
 void ReleasePhysicsModule()
 {
-    VELMO_DELETE(s_Module, kMemPhysics);
-    s_Module = nullptr;
+    VELMO_DELETE(physicsmodule::s_Instance, kMemPhysics);
+    physicsmodule::s_Instance = nullptr;
     SetIPhysics(nullptr);
 }

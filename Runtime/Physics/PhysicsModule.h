@@ -2,6 +2,7 @@
 // The physics module's interface object (IPhysics and the module's own
 // operations), the cooking of collision meshes from a Mesh, and MemoryStream,
 // the stream over a growable memory block in which cooked meshes travel.
+#include "Platform/Physics3D/Physics3DMesh.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Quaternionf.h"
@@ -26,7 +27,7 @@ public:
 // position. Stores past the capacity grow the block (4096 bytes for small
 // stores, twice the store for large ones), the stream then owning it; memory
 // handed in is never written beyond its capacity. Values in machine order.
-class MemoryStream final : public CookedMeshStream
+class MemoryStream final : public CookedMeshStream, public physics3d::Stream
 {
 public:
     // With data: reads and writes that memory (length bytes of data, all
@@ -37,20 +38,20 @@ public:
     MemoryStream(const MemoryStream&) = delete;
     MemoryStream& operator=(const MemoryStream&) = delete;
 
-    UInt8 readByte();
-    UInt16 readWord();
-    UInt32 readDword();
-    float readFloat();
-    double readDouble();
+    UInt8 readByte() override;
+    UInt16 readWord() override;
+    UInt32 readDword() override;
+    float readFloat() override;
+    double readDouble() override;
     // False (nothing copied, position kept) when fewer than n bytes remain.
-    bool readBuffer(void* destination, UInt32 n);
+    bool readBuffer(void* destination, UInt32 n) override;
 
-    MemoryStream& storeByte(UInt8 value);
-    MemoryStream& storeWord(UInt16 value);
-    MemoryStream& storeDword(UInt32 value);
-    MemoryStream& storeFloat(float value);
-    MemoryStream& storeDouble(double value);
-    MemoryStream& storeBuffer(const void* source, UInt32 n);
+    MemoryStream& storeByte(UInt8 value) override;
+    MemoryStream& storeWord(UInt16 value) override;
+    MemoryStream& storeDword(UInt32 value) override;
+    MemoryStream& storeFloat(float value) override;
+    MemoryStream& storeDouble(double value) override;
+    MemoryStream& storeBuffer(const void* source, UInt32 n) override;
 
     bool OwnsBuffer() const { return m_OwnsBuffer; }
     UInt32 GetReadPosition() const { return m_ReadPosition; }
@@ -70,6 +71,12 @@ private:
     UInt8* m_Buffer = nullptr;
 };
 
+// The module's mesh handles are the layer's meshes.
+inline physics3d::TriangleMesh* ToTriangleMesh(PhysicsMesh* mesh) { return reinterpret_cast<physics3d::TriangleMesh*>(mesh); }
+inline physics3d::ConvexMesh* ToConvexMesh(PhysicsMesh* mesh) { return reinterpret_cast<physics3d::ConvexMesh*>(mesh); }
+inline PhysicsMesh* ToPhysicsMesh(physics3d::TriangleMesh* mesh) { return reinterpret_cast<PhysicsMesh*>(mesh); }
+inline PhysicsMesh* ToPhysicsMesh(physics3d::ConvexMesh* mesh) { return reinterpret_cast<PhysicsMesh*>(mesh); }
+
 // The transform type bit of a mirroring transform: cooked triangles flip winding.
 constexpr int kCollisionMeshMirrored = 4;
 
@@ -80,7 +87,8 @@ constexpr int kCollisionMeshMirrored = 4;
 // extract collision data: non-triangle mesh.").
 bool ExtractCollisionData(Mesh& mesh, dynamic_array<Vector3f>& vertices, dynamic_array<UInt16>& indices,
                           dynamic_array<UInt16>& remap);
-// Cooks the mesh (vertices through matrix when flags is not 0) into stream.
+// Cooks the mesh (vertices through matrix when flags is not 0; one triangle
+// is given twice) into stream.
 bool CookCollisionMesh(Mesh* mesh, bool convex, const Matrix4x4f& matrix, int flags, MemoryStream& stream);
 // Cooks and creates the physics mesh on the SDK; null on failure.
 PhysicsMesh* CreatePhysicsMeshFromMesh(Mesh* mesh, bool convex, const Matrix4x4f& matrix, int flags);

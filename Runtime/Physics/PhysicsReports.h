@@ -5,8 +5,9 @@
 // "OnTriggerExit", "OnTriggerStay", "OnCollisionEnter", "OnCollisionExit",
 // "OnCollisionStay" and "OnJointBreak" (destroying broken joints), with
 // immediate destruction blocked, so no script runs inside the kit.
-// The records live here, not in the manager: the manager's report hooks call
-// InstallPhysicsReports / ReleasePhysicsReports / ProcessPhysicsReports.
+// The records live here, not in the manager: the manager's report hooks
+// (SetPhysicsReportHooks) call InstallPhysicsReports, ReleasePhysicsReports
+// and ProcessPhysicsReports; UsePhysicsReportHooks sets them.
 // Main thread only.
 #include <vector>
 #include "Runtime/Core/Math/Vector3f.h"
@@ -15,10 +16,10 @@
 
 class Collider;
 class Rigidbody;
+namespace Velmo
+{
 class Joint;
-
-// The parameter type of the collision messages' data (a Collision).
-constexpr int kCollisionMessageDataType = 100004;
+}
 
 struct ContactPoint
 {
@@ -83,14 +84,13 @@ private:
     std::vector<Collision>* m_Records;
 };
 
-class BrokenJointMessage final
+class BrokenJointMessage final : public physics3d::UserNotify
 {
 public:
     explicit BrokenJointMessage(std::vector<BrokenJointRecord>& records) : m_Records(&records) {}
-    // joint: the kit joint's user data (null without a component). Clears
-    // the component's link to its kit joint, records the break and answers
-    // true: the kit releases the kit joint.
-    bool OnJointBreak(float breakingImpulse, Joint* joint);
+    // Clears the component's (the kit joint's user data) link to its kit
+    // joint, records the break and answers true: the kit releases the joint.
+    bool onJointBreak(float breakingImpulse, physics3d::Joint& joint) override;
 
 private:
     std::vector<BrokenJointRecord>* m_Records;
@@ -99,10 +99,12 @@ private:
 // The records of the physics scene's reports (tests read them).
 PhysicsReportRecords& GetPhysicsReportRecords();
 
-// Releases any installed reports, then installs the three on scene.
-void InstallPhysicsReports(physics3d::Scene& scene);
-// Takes each installed report off scene (trigger, contact, notify), installs
-// none and destroys it; the records are freed.
-void ReleasePhysicsReports(physics3d::Scene* scene);
+// Releases any installed reports, then installs the three on the physics scene.
+void InstallPhysicsReports();
+// Takes each installed report off the physics scene (trigger, contact,
+// notify), installs none and destroys it; the records are freed.
+void ReleasePhysicsReports();
 // Delivers and clears the three lists (fixed step and zero-time step).
 void ProcessPhysicsReports();
+// Gives the manager the three functions above as its report hooks.
+void UsePhysicsReportHooks();

@@ -31,7 +31,7 @@ public:
 
     void Create(Rigidbody* ignore) override;
     void ScaleChanged() override;
-    bool GetRelativePose(const Transform& collider, const Transform& body, Matrix4x4f& out) override;
+    bool GetRelativePose(const Transform& collider, const Transform& body, Matrix4x4f& out) const override;
     void TransformChanged(int flags) override;
     void SetStaticPose() override;
 

@@ -22,13 +22,8 @@ struct AnimatorMoveData;
 // The manager's entry of an interpolated body (PhysicsManager.h).
 struct RigidbodyInterpolationNode;
 
-// Body flags as the kit takes them.
-constexpr UInt32 kBodyFlagDisableGravity = 1;
-constexpr UInt32 kBodyFlagsFrozen = 0x7e;  // 2, 4, 8 position X, Y, Z; 16, 32, 64 rotation
-constexpr UInt32 kBodyFlagKinematic = 128;
-constexpr UInt32 kBodyFlagsNewBody = 0x900;  // of every new body description
-// Actor flag: collisions disabled.
-constexpr UInt32 kActorFlagDisableCollision = 1;
+// Every new body description carries these flags before the body's own bits.
+constexpr UInt32 kBodyFlagsNewBody = 0x900;
 // Wake-up counter for every wake-up and new body.
 constexpr float kRigidbodyWakeUpCounter = 0.4f;
 // Smallest mass CheckConsistency keeps.
@@ -144,6 +139,9 @@ public:
 
 private:
     void MarkTeleported();
+    bool IsKinematicActor() const;
+    // An actor without the kinematic flag.
+    bool AcceptsForces() const;
 
     IntrusiveListNode<Rigidbody> m_DepthListNode;
     physics3d::Actor* m_Actor = nullptr;

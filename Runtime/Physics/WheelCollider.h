@@ -26,6 +26,7 @@ struct WheelFrictionCurve
     }
     bool operator!=(const WheelFrictionCurve& o) const { return !(*this == o); }
 
+    static const char* GetTypeString() { return "WheelFrictionCurve"; }
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(extremumSlip, "extremumSlip", 2048);
@@ -64,7 +65,7 @@ public:
 
     void Create(Rigidbody* ignore) override;
     void ScaleChanged() override;
-    bool GetRelativePose(const Transform& collider, const Transform& body, Matrix4x4f& out) override;
+    bool GetRelativePose(const Transform& collider, const Transform& body, Matrix4x4f& out) const override;
     void TransformChanged(int flags) override;
     void SetStaticPose() override;
 
@@ -110,5 +111,21 @@ public:
 private:
     void WakeActor();
 };
+
+template<class TransferFunction>
+void WheelCollider::Transfer(TransferFunction& transfer)
+{
+    // No material and no trigger: Component's fields, the wheel's, then enabled.
+    Component::Transfer(transfer);
+    transfer.Transfer(m_Center, "m_Center", 0x200000);
+    transfer.Transfer(m_Radius, "m_Radius", 2048);
+    transfer.Transfer(m_SuspensionDistance, "m_SuspensionDistance", 2048);
+    transfer.Transfer(m_SuspensionSpring, "m_SuspensionSpring", 2048);
+    transfer.Transfer(m_Mass, "m_Mass", 2048);
+    transfer.Transfer(m_ForwardFriction, "m_ForwardFriction");
+    transfer.Transfer(m_SidewaysFriction, "m_SidewaysFriction");
+    transfer.Transfer(m_Enabled, "m_Enabled", 257);
+    transfer.Align();
+}
 
 void RegisterWheelColliderClass();

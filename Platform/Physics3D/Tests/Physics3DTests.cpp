@@ -286,8 +286,8 @@ TEST_F(Physics3DScene, BadInputIsLoggedAndSkipped)
     s.dimensions.x = -1;
     bad.shapes.push_back(s);
     EXPECT_EQ(scene->createActor(bad), nullptr);
-    scene->simulate(0);
-    EXPECT_FALSE(sdk.setParameter(99, 1));
+    scene->simulate(-1);
+    EXPECT_FALSE(sdk.setParameter(kParamCount, 1));
     EXPECT_EQ(errors.messages.size(), 3u);
 }
 
@@ -479,8 +479,10 @@ TEST_F(Physics3DScene, ShapeChangesReachBulletAndRays)
     for (int i = 0; i < 180; ++i) scene->simulate(1.0f / 60);
     EXPECT_NEAR(b->getGlobalPose().p.y, -10 + 0.5f + 0.5f + 1, 0.05f);
     b->releaseShape(b->getShapes()[0].get());
-    b->releaseShape(b->getShapes()[0].get());  // a body keeps its last shape
-    EXPECT_EQ(b->getShapes().size(), 1u);
+    b->releaseShape(b->getShapes()[0].get());  // a body may lose all its shapes
+    EXPECT_TRUE(b->getShapes().empty());
+    EXPECT_TRUE(b->isDynamic());
+    EXPECT_FLOAT_EQ(b->getMass(), 3);
 }
 
 TEST_F(Physics3DScene, LocalForcesTurnWithTheActor)
