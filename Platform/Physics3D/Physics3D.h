@@ -58,7 +58,7 @@ constexpr int kParamSleepLinear = 2;   // squared linear speed
 constexpr int kParamSleepAngular = 3;  // squared angular speed
 constexpr int kParamBounce = 4;        // negated approach speed
 constexpr int kParamMaxAngular = 7;
-constexpr int kParamCount = 64;
+constexpr int kParamCount = 128;
 
 // Body flags (BodyDesc::flags, Actor::raiseBodyFlag).
 constexpr uint32_t kBodyDisableGravity = 1;
@@ -141,9 +141,9 @@ struct MaterialDesc
 {
     float dynamicFriction = 0, staticFriction = 0, restitution = 0;
     int frictionCombine = 0, restitutionCombine = 0;
-    float dynamicFriction2 = 0, staticFriction2 = 0;  // stored: along dirOfAnisotropy
+    float dynamicFrictionV = 0, staticFrictionV = 0;  // stored: along dirOfAnisotropy
     Vec3 dirOfAnisotropy{1, 0, 0};
-    uint32_t flags = 0;  // stored; 1 anisotropic
+    uint32_t flags = 0;  // stored; 1 anisotropic, 16 the wheel's
     bool isValid() const;
 };
 
@@ -431,7 +431,8 @@ public:
     size_t getNbStaticShapes() const;
     size_t getNbDynamicShapes() const;
 
-    // Joints (Physics3DJoint.h); null when the descriptor is refused.
+    // Joints (Physics3DJoint.h); null when the descriptor is refused. Releasing
+    // an actor leaves its joints broken (state 2, no report) for their owners to release.
     Joint* createJoint(const JointDesc& desc);
     void releaseJoint(Joint* joint);
     const std::vector<std::unique_ptr<Joint>>& getJoints() const { return joints_; }
@@ -441,8 +442,10 @@ public:
     int createMaterial(const MaterialDesc& desc);
     bool setMaterial(int index, const MaterialDesc& desc);
     const MaterialDesc* getMaterial(int index) const;
-    // Frees the index (0 stays); shapes using it fall back to the default.
-    void releaseMaterial(int index);
+    // Frees the index (0 is refused); shapes using it fall back to the default;
+    // createMaterial reuses freed indices first.
+    bool releaseMaterial(int index);
+    int getMaterialCount() const;  // live materials, the default included
 
     // The 32 x 32 shape-group filter (symmetric, all on at start).
     void setGroupCollisionFlag(uint16_t a, uint16_t b, bool collide);
@@ -483,7 +486,8 @@ private:
     friend class Shape;
     Scene(SDK& sdk, const SceneDesc& desc);
     void report();
-    void stepJoints(float dt);
+    void prepareJoints(float dt);  // springs, motors and distance limits before the step
+    void stepJoints(float dt);     // breaking after the step
     void stepWheels(float dt);
     void addToWorld(Actor& actor);
     void removeFromWorld(Actor& actor);

@@ -45,6 +45,10 @@ struct MeshShapeHooks
 };
 MeshShapeHooks& meshShapeHooks();
 
+// The cloth plugs its per-scene step and clean-up in here (null: no cloths).
+extern void (*g_SceneStepClothsHook)(Scene& scene, float dt);  // after the Bullet step and the reports
+extern void (*g_SceneReleaseClothsHook)(Scene& scene);         // first thing in ~Scene
+
 struct WheelState
 {
     Shape* contact = nullptr;
@@ -95,7 +99,11 @@ struct SceneImpl
     // Pairs touching after the last step: (shape, shape) for triggers, (actor, actor) for contacts.
     std::set<std::pair<Shape*, Shape*>> triggers;
     std::set<std::pair<Actor*, Actor*>> contacts;
+    btRigidBody fixedBody{0, nullptr, nullptr};  // the world side of joints, one per scene
 };
+
+// Whether a live joint without kJointCollisionEnabled links the two actors.
+bool jointsPartActors(const Scene& scene, const Actor* a, const Actor* b);
 
 // The Bullet shape of an actor's shape (its child in the compound).
 btCollisionShape* childOf(const Shape& shape);
