@@ -7,7 +7,9 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scene/Transform.h"
 
-using jointkit::ToKit;
+
+using physicsbody::ToKit;
+using physicsbody::TransformOf;
 
 namespace Velmo
 {
@@ -79,7 +81,7 @@ void CharacterJoint::GetGlobalFrame(Vector3f& anchor, Vector3f& axis, Vector3f& 
     rows.SetBasisTransposed(axis, normal, Cross(axis, normal));
     Quaternionf frame;
     MatrixToQuaternion(rows, frame);
-    m_ConfigurationRotation = frame * Conjugate(TransformOf(*this).GetRotation());
+    m_ConfigurationRotation = frame * Conjugate(TransformOf(*this)->GetRotation());
 }
 
 void CharacterJoint::Create()
@@ -88,9 +90,9 @@ void CharacterJoint::Create()
     SaveSimulatingState(desc);
     desc.xMotion = desc.yMotion = desc.zMotion = physics3d::kMotionLocked;
     LimitAngularMotions(desc);
-    desc.twistLimit = jointkit::ToKitPair(m_LowTwistLimit, m_HighTwistLimit);
-    desc.swing1Limit = ToKit(m_Swing1Limit, true);
-    desc.swing2Limit = ToKit(m_Swing2Limit, true);
+    desc.twistLimit = ToKitLimitPair(m_LowTwistLimit, m_HighTwistLimit);
+    desc.swing1Limit = ToKitLimit(m_Swing1Limit, true);
+    desc.swing2Limit = ToKitLimit(m_Swing2Limit, true);
     physics3d::DriveDesc drive;
     drive.driveType = m_RotationDriveType;
     drive.spring = m_RotationDriveSpring;
@@ -101,7 +103,7 @@ void CharacterJoint::Create()
     desc.flags |= physics3d::kD6SlerpDrive;
     SetupJointDesc(desc, 0);
     LoadOrCreate(desc);
-    UpdateDriveTarget(TransformOf(*this).GetRotation());
+    UpdateDriveTarget(TransformOf(*this)->GetRotation());
 }
 
 void CharacterJoint::ApplyChanges(int flags)

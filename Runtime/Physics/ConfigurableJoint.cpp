@@ -4,7 +4,8 @@
 #include "Runtime/Physics/JointKit.h"
 #include "Runtime/Physics/Rigidbody.h"
 
-using jointkit::ToKit;
+
+using physicsbody::ToKit;
 
 namespace Velmo
 {
@@ -53,16 +54,16 @@ void ConfigurableJoint::FillDesc(physics3d::D6JointDesc& desc)
     desc.twistMotion = m_AngularXMotion;
     desc.swing1Motion = m_AngularYMotion;
     desc.swing2Motion = m_AngularZMotion;
-    desc.linearLimit = ToKit(m_LinearLimit, false);
-    desc.swing1Limit = ToKit(m_AngularYLimit, true);
-    desc.swing2Limit = ToKit(m_AngularZLimit, true);
-    desc.twistLimit = jointkit::ToKitPair(m_LowAngularXLimit, m_HighAngularXLimit);
-    desc.xDrive = ToKit(m_XDrive);
-    desc.yDrive = ToKit(m_YDrive);
-    desc.zDrive = ToKit(m_ZDrive);
-    desc.swingDrive = ToKit(m_AngularYZDrive);
-    desc.twistDrive = ToKit(m_AngularXDrive);
-    desc.slerpDrive = ToKit(m_SlerpDrive);
+    desc.linearLimit = ToKitLimit(m_LinearLimit, false);
+    desc.swing1Limit = ToKitLimit(m_AngularYLimit, true);
+    desc.swing2Limit = ToKitLimit(m_AngularZLimit, true);
+    desc.twistLimit = ToKitLimitPair(m_LowAngularXLimit, m_HighAngularXLimit);
+    desc.xDrive = ToKitDrive(m_XDrive);
+    desc.yDrive = ToKitDrive(m_YDrive);
+    desc.zDrive = ToKitDrive(m_ZDrive);
+    desc.swingDrive = ToKitDrive(m_AngularYZDrive);
+    desc.twistDrive = ToKitDrive(m_AngularXDrive);
+    desc.slerpDrive = ToKitDrive(m_SlerpDrive);
     desc.projectionMode = m_ProjectionMode;
     desc.projectionDistance = m_ProjectionDistance;
     desc.projectionAngle = JointDegreesToRadians(m_ProjectionAngle);

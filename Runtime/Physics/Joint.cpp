@@ -8,7 +8,9 @@
 #include "Runtime/Scene/RendererOrMeshBounds.h"
 #include "Runtime/Scene/Transform.h"
 
-using jointkit::ToKit;
+
+using physicsbody::ToKit;
+using physicsbody::TransformOf;
 
 namespace Velmo
 {
@@ -99,11 +101,6 @@ void Joint::GetGlobalFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal)
     MakeGlobalFrame(a, Cross(a, m_Anchor), false, anchor, axis, normal);
 }
 
-Transform& Joint::TransformOf(const Component& component)
-{
-    return *static_cast<Transform*>(component.GetGameObject()->GetTransformComponent());
-}
-
 Vector3f Joint::GetUsableAxis() const
 {
     return SqrMagnitude(m_Axis) < 1e-5f ? Vector3f(1.0f, 0.0f, 0.0f) : m_Axis;
@@ -112,7 +109,7 @@ Vector3f Joint::GetUsableAxis() const
 void Joint::MakeGlobalFrame(Vector3f a, Vector3f n, bool inWorld, Vector3f& anchor, Vector3f& axis,
                             Vector3f& normal) const
 {
-    const Transform& transform = TransformOf(*this);
+    const Transform& transform = *TransformOf(*this);
     anchor = transform.TransformPoint(m_Anchor);
     OrthoNormalize(&a, &n);
     if (inWorld)
@@ -144,11 +141,11 @@ Vector3f Joint::GetWorldConnectedAnchor(bool autoConfigure)
         GetGlobalFrame(anchor, axis, normal);
         if (connected == nullptr)
             return m_ConnectedAnchor = anchor;
-        const Transform& transform = TransformOf(*connected);
+        const Transform& transform = *TransformOf(*connected);
         m_ConnectedAnchor = transform.InverseTransformPoint(anchor);
         return transform.TransformPoint(m_ConnectedAnchor);
     }
-    return connected != nullptr ? TransformOf(*connected).TransformPoint(m_ConnectedAnchor) : m_ConnectedAnchor;
+    return connected != nullptr ? TransformOf(*connected)->TransformPoint(m_ConnectedAnchor) : m_ConnectedAnchor;
 }
 
 void Joint::SetupJointDescFrames(physics3d::JointDesc& desc, int flags)
@@ -158,7 +155,7 @@ void Joint::SetupJointDescFrames(physics3d::JointDesc& desc, int flags)
     const Vector3f connectedAnchor = GetWorldConnectedAnchor(m_AutoConfigureConnectedAnchor);
     // The own body's frames go to its slot, the connected body's to the other.
     const int own = m_OwnSlot, other = 1 - m_OwnSlot;
-    const Transform& transform = TransformOf(*this);
+    const Transform& transform = *TransformOf(*this);
     const Quaternionf inverse = Conjugate(transform.GetRotation());
     if (flags & kJointAnchors)
         desc.localAnchor[own] = ToKit(WorldToFrame(transform, anchor));
@@ -169,7 +166,7 @@ void Joint::SetupJointDescFrames(physics3d::JointDesc& desc, int flags)
     }
     if (Rigidbody* connected = GetActiveConnectedBody())
     {
-        const Transform& connectedTransform = TransformOf(*connected);
+        const Transform& connectedTransform = *TransformOf(*connected);
         const Quaternionf connectedInverse = Conjugate(connectedTransform.GetRotation());
         if (flags & kJointAnchors)
             desc.localAnchor[other] = ToKit(WorldToFrame(connectedTransform, connectedAnchor));

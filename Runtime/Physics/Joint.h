@@ -113,8 +113,6 @@ protected:
     // Create on an active object (what the value setters of the concrete
     // classes do after storing).
     void CreateIfActive();
-    // The Transform of a component's game object.
-    static Transform& TransformOf(const Component& component);
     // m_Axis, or (1, 0, 0) when its squared length is below 1e-5.
     Vector3f GetUsableAxis() const;
     // anchor = the own Transform's image of m_Anchor; axis and normal = a
@@ -143,12 +141,15 @@ protected:
     void ReloadCollisionFlag(physics3d::JointDesc& desc, bool enable);
 
     physics3d::Joint* m_Joint = nullptr;
+    bool m_FramesSet = false;
+    int m_OwnSlot = 0; // the descriptor slot of the own body (1: swapped bodies)
+
+public:
+    // Serialized; written directly only before the kit joint is made.
     bool m_AutoConfigureConnectedAnchor = true;
     Vector3f m_Anchor = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f m_ConnectedAnchor = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f m_Axis = Vector3f(1.0f, 0.0f, 0.0f);
-    bool m_FramesSet = false;
-    int m_OwnSlot = 0; // the descriptor slot of the own body (1: swapped bodies)
     float m_BreakForce;
     float m_BreakTorque;
     bool m_EnableCollision = false;

@@ -86,7 +86,9 @@ protected:
         D desc;
         EXPECT_NE(joint.GetKitJoint(), nullptr);
         if (joint.GetKitJoint() != nullptr)
+        {
             EXPECT_TRUE(joint.GetKitJoint()->saveToDesc(desc));
+        }
         return desc;
     }
     static size_t CountCalls(const char* op) { return KitCalls(op).size(); }
@@ -691,8 +693,8 @@ TEST_F(JointTest, TypeTreesNameEveryFieldInOrder)
             {
                 EXPECT_EQ("JointMotor", child.m_Type);
                 ASSERT_EQ(3u, child.m_Children.size());
-                EXPECT_EQ("int", child.m_Children[2].m_Type);
-                EXPECT_EQ(256, child.m_Children[2].m_MetaFlag & 256);
+                EXPECT_EQ("int", child.m_Children.back().m_Type);
+                EXPECT_EQ(256, child.m_Children.back().m_MetaFlag & 256);
             }
             if (child.m_Name == "m_XDrive")
             {
@@ -700,7 +702,9 @@ TEST_F(JointTest, TypeTreesNameEveryFieldInOrder)
                 EXPECT_EQ(2, child.m_Version);
             }
             if (child.m_Name == "m_LowTwistLimit")
+            {
                 EXPECT_EQ("SoftJointLimit", child.m_Type);
+            }
         }
         EXPECT_EQ(e.fields, names) << e.className;
         DeleteObject(joint);
