@@ -134,12 +134,11 @@ Mesh* Cloth::GetSourceMesh() const { return ClothMeshOf(m_SourceMesh.Dereference
 
 namespace
 {
-template<class T> bool Differs(const T& a, const T& b) { return !(a == b); }
+bool Differs(float a, float b) { return !(a == b); }
 bool Differs(const Vector3f& a, const Vector3f& b) { return !(a.x == b.x && a.y == b.y && a.z == b.z); }
 
-physics3d::Vec3 ToKit(const Vector3f& v) { return {v.x, v.y, v.z}; }
 
-void SetFlag(physics3d::Cloth* cloth, UInt32 flag, bool on)
+void SetClothFlag(physics3d::Cloth* cloth, UInt32 flag, bool on)
 {
     UInt32 flags = cloth->getFlags();
     cloth->setFlags(on ? flags | flag : flags & ~flag);
@@ -169,7 +168,7 @@ void Cloth::SetBendingStiffness(float value)
     {
         if (value > 0.0f)
             m_Cloth->setBendingStiffness(value);
-        SetFlag(m_Cloth, physics3d::kClothBending, value > 0.0f);
+        SetClothFlag(m_Cloth, physics3d::kClothBending, value > 0.0f);
     }
 }
 
@@ -193,7 +192,7 @@ void Cloth::SetDamping(float value)
     {
         if (value > 0.0f)
             m_Cloth->setDampingCoefficient(value);
-        SetFlag(m_Cloth, physics3d::kClothDamping, value > 0.0f);
+        SetClothFlag(m_Cloth, physics3d::kClothDamping, value > 0.0f);
     }
 }
 
@@ -203,7 +202,7 @@ void Cloth::SetUseGravity(bool value)
         m_SettingsChanged = true;
     m_UseGravity = value;
     if (m_Cloth != nullptr)
-        SetFlag(m_Cloth, physics3d::kClothGravity, value);
+        SetClothFlag(m_Cloth, physics3d::kClothGravity, value);
 }
 
 void Cloth::SetSelfCollision(bool value)
@@ -212,7 +211,7 @@ void Cloth::SetSelfCollision(bool value)
         m_SettingsChanged = true;
     m_SelfCollision = value;
     if (m_Cloth != nullptr)
-        SetFlag(m_Cloth, physics3d::kClothSelfCollision, value);
+        SetClothFlag(m_Cloth, physics3d::kClothSelfCollision, value);
 }
 
 void Cloth::SetExternalAcceleration(const Vector3f& value)
@@ -317,7 +316,7 @@ void Cloth::ApplyExternalAcceleration(const Vector3f& acceleration)
 {
     if (m_Cloth == nullptr)
         return;
-    m_Cloth->setExternalAcceleration(ToKit(acceleration));
+    m_Cloth->setExternalAcceleration({acceleration.x, acceleration.y, acceleration.z});
     if (m_SettingsChanged && !m_RestedBySuspension)
         m_Cloth->wakeUp(kClothWakeCounter);
 }

@@ -3,10 +3,11 @@
 #include <cstring>
 #include "Runtime/Physics/InteractiveCloth.h"
 
-namespace
+namespace clothrenderer
 {
 constexpr int kChannelSizes[kClothChannelCount] = {12, 12, 4, 8, 8, 16};
-}
+}  // namespace clothrenderer
+using clothrenderer::kChannelSizes;
 
 int ClothVertexStride(UInt32 channelMask)
 {

@@ -8,14 +8,15 @@ IMPLEMENT_OBJECT_CLASS(InteractiveCloth)
 
 void RegisterInteractiveClothClass() { DeclareClass<InteractiveCloth>(); }
 
-namespace
+namespace interactivecloth
 {
 void SetFlag(physics3d::Cloth* cloth, UInt32 flag, bool on)
 {
     UInt32 flags = cloth->getFlags();
     cloth->setFlags(on ? flags | flag : flags & ~flag);
 }
-}  // namespace
+}  // namespace interactivecloth
+using interactivecloth::SetFlag;
 
 InteractiveCloth::InteractiveCloth(MemLabelId label, int mode) : Super(label, mode) { SetDefaults(); }
 

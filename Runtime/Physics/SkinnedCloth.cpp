@@ -27,7 +27,7 @@ void ClothSceneWriteBack(physics3d::Scene& scene)
     }
 }
 
-namespace
+namespace skinnedcloth
 {
 // The game object's skinned-mesh renderer (the mesh module's class; physics
 // only hands the pointer to the mesh services).
@@ -39,7 +39,9 @@ SkinnedMeshRenderer* FindRenderer(const Component& component)
 }
 
 Vector3f* At(void* buffer, int stride, int i) { return reinterpret_cast<Vector3f*>(static_cast<UInt8*>(buffer) + i * stride); }
-}  // namespace
+}  // namespace skinnedcloth
+using skinnedcloth::FindRenderer;
+using skinnedcloth::At;
 
 SkinnedCloth::SkinnedCloth(MemLabelId label, int mode) : Super(label, mode), m_LateUpdateNode(this) {}
 
