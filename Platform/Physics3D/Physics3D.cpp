@@ -247,16 +247,30 @@ bool BodyDesc::isValid() const
 
 namespace
 {
-// Planes are static only; wheels need a body; triangle meshes and height fields
-// go on static or kinematic actors only.
-bool shapeAllowed(ShapeType type, bool body, bool kinematic)
+// The recorded values of a shape: type, group, flags, material, skeleton, then its size.
+std::vector<float> shapeValues(const ShapeDesc& d)
+{
+    std::vector<float> v{float(int(d.type)), float(d.group), float(d.flags), float(d.materialIndex),
+                         d.ccdSkeleton ? 1.0f : 0.0f};
+    switch (d.type)
+    {
+    case ShapeType::Box: v.insert(v.end(), {d.dimensions.x, d.dimensions.y, d.dimensions.z}); break;
+    case ShapeType::Sphere: v.push_back(d.radius); break;
+    case ShapeType::Capsule: v.insert(v.end(), {d.radius, d.height}); break;
+    case ShapeType::Wheel: v.insert(v.end(), {d.radius, d.wheel.suspensionTravel, d.wheel.inverseWheelMass}); break;
+    default: break;
+    }
+    return v;
+}
+
+// Planes are static only; wheels need a body. (Triangle meshes on bodies are
+// fine inside the compound: Bullet meets them as concave children.)
+bool shapeAllowed(ShapeType type, bool body)
 {
     switch (type)
     {
     case ShapeType::Plane: return !body;
     case ShapeType::Wheel: return body;
-    case ShapeType::TriangleMesh:
-    case ShapeType::HeightField: return !body || kinematic;
     default: return true;
     }
 }
@@ -268,7 +282,7 @@ bool ActorDesc::isValid() const
     for (const ShapeDesc& s : shapes)
     {
         if (!s.isValid()) return false;
-        if (!shapeAllowed(s.type, body, body && (body->kinematic || (body->flags & kBodyKinematic)))) return false;
+        if (!shapeAllowed(s.type, body)) return false;
     }
     if (body)
     {
@@ -294,6 +308,7 @@ bool Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p
         auto* a1 = static_cast<Actor*>(o1->getUserPointer());
         if (!a0 || !a1 || a0 == a1) return false;
         if (a0->readActorFlag(kActorDisableCollision) || a1->readActorFlag(kActorDisableCollision)) return false;
+        if (jointsPartActors(*scene, a0, a1)) return false;
         // Any pair of shapes whose groups collide keeps the actor pair.
         for (auto& s0 : a0->getShapes())
             for (auto& s1 : a1->getShapes())
@@ -450,8 +465,8 @@ void Actor::buildCompound()
 
 Shape* Actor::createShape(const ShapeDesc& desc)
 {
-    scene_->getSDK().record("Actor.createShape", this, {float(int(desc.type)), float(desc.group)});
-    if (!desc.isValid() || !shapeAllowed(desc.type, impl_->body, readBodyFlag(kBodyKinematic)))
+    scene_->getSDK().record("Actor.createShape", this, shapeValues(desc));
+    if (!desc.isValid() || !shapeAllowed(desc.type, impl_->body))
     {
         scene_->getSDK().error("createShape: invalid shape descriptor");
         return nullptr;
@@ -515,11 +530,14 @@ void Actor::applyBodyState()
     if (!b) return;
     const uint32_t f = impl_->bodyFlags;
     const bool kinematic = f & kBodyKinematic;
+    const bool wasKinematic = b->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT;
     if (kinematic)
         b->setMassProps(0, btVector3(0, 0, 0));
     else
         b->setMassProps(impl_->mass, impl_->inertia);
     b->updateInertiaTensor();
+    // Bullet files a zero mass as static; a kinematic body must stay a moving one.
+    b->setCollisionFlags(b->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
     b->setLinearFactor(btVector3(f & kBodyFrozenPosX ? 0 : 1, f & kBodyFrozenPosY ? 0 : 1, f & kBodyFrozenPosZ ? 0 : 1));
     b->setAngularFactor(btVector3(f & kBodyFrozenRotX ? 0 : 1, f & kBodyFrozenRotY ? 0 : 1, f & kBodyFrozenRotZ ? 0 : 1));
     int flags = b->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -535,6 +553,12 @@ void Actor::applyBodyState()
     b->setSleepingThresholds(lin, ang);
     b->setGravity(f & kBodyDisableGravity || scene_->parked_ ? btVector3(0, 0, 0) : scene_->impl_->world.getGravity());
     b->setCcdMotionThreshold(impl_->CCDMotionThreshold);
+    // Bullet sorts bodies into its lists and broadphase groups when they are added.
+    if (kinematic != wasKinematic && b->getBroadphaseHandle())
+    {
+        scene_->removeFromWorld(*this);
+        scene_->addToWorld(*this);
+    }
 }
 
 Pose Actor::getGlobalPose() const { return pose(impl_->actorPose()); }
@@ -1018,6 +1042,8 @@ void Shape::setMaterial(uint16_t index)
 bool Shape::raycast(const Vec3& origin, const Vec3& dir, float maxDistance, RaycastHit& hit) const
 {
     btVector3 d = bt(dir);
+    actor_->getScene().getSDK().record("Shape.raycast", this,
+                                       {origin.x, origin.y, origin.z, dir.x, dir.y, dir.z, maxDistance});
     if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0))
     {
         actor_->getScene().getSDK().error("raycast: bad ray");
@@ -1185,7 +1211,9 @@ Actor* Scene::createActor(const ActorDesc& desc)
 {
     sdk_->record("Scene.createActor", this,
                  {desc.globalPose.p.x, desc.globalPose.p.y, desc.globalPose.p.z, float(desc.shapes.size()),
-                  desc.body ? desc.body->mass : -1.0f});
+                  desc.body ? desc.body->mass : -1.0f,
+                  desc.body ? float(desc.body->flags | (desc.body->kinematic ? kBodyKinematic : 0)) : -1.0f,
+                  desc.density, float(desc.group)});
     if (!desc.isValid())
     {
         sdk_->error("createActor: invalid actor descriptor");
@@ -1473,11 +1501,133 @@ void Scene::simulate(float dt)
     }
     impl_->world.getSolverInfo().m_numIterations = iterations;
     stepWheels(dt);
+    prepareJoints(dt);
     // No sub-steps: exactly one step of dt.
     impl_->world.stepSimulation(dt, 0, dt);
     stepJoints(dt);
     report();
     if (g_SceneStepClothsHook) g_SceneStepClothsHook(*this, dt);
+}
+
+namespace
+{
+// The tire curve: linear up to the extremum, on to the asymptote, then flat;
+// scaled by the stiffness, signed by the slip.
+float tireForce(const TireFunctionDesc& f, float slip)
+{
+    float s = std::fabs(slip), v;
+    if (s < f.extremumSlip)
+        v = f.extremumValue * s / f.extremumSlip;
+    else if (s < f.asymptoteSlip)
+        v = f.extremumValue +
+            (f.asymptoteValue - f.extremumValue) * (s - f.extremumSlip) / (f.asymptoteSlip - f.extremumSlip);
+    else
+        v = f.asymptoteValue;
+    return std::copysign(v * f.stiffnessFactor, slip);
+}
+}  // namespace
+
+// The wheels: a suspension ray along the wheel's local -y, the spring force at the
+// contact, tire forces from the slips, and the axle turned by motor and brake.
+void Scene::stepWheels(float dt)
+{
+    for (auto& actor : actors_)
+    {
+        ActorImpl& ai = *actor->impl_;
+        btRigidBody* body = ai.body;
+        if (!body) continue;
+        int wheelCount = 0;
+        for (auto& sh : actor->shapes_) wheelCount += sh->getType() == ShapeType::Wheel;
+        if (!wheelCount)
+        {
+            ai.wheels.clear();
+            continue;
+        }
+        std::erase_if(ai.wheels, [&](auto& w) {
+            return std::none_of(actor->shapes_.begin(), actor->shapes_.end(), [&](auto& s) { return s.get() == w.first; });
+        });
+        const bool kinematic = ai.bodyFlags & kBodyKinematic;
+        const float share = ai.mass / wheelCount;  // the mass each wheel carries
+        for (auto& sh : actor->shapes_)
+        {
+            if (sh->getType() != ShapeType::Wheel) continue;
+            const ShapeDesc& d = sh->desc_;
+            const WheelDesc& w = d.wheel;
+            WheelState& st = ai.wheels[sh.get()];
+            btTransform pose = ai.actorPose() * bt(d.localPose) * btTransform(btQuaternion(btVector3(0, 1, 0), w.steerAngle));
+            btVector3 down = -pose.getBasis().getColumn(1);
+            btVector3 forward = pose.getBasis().getColumn(2);
+            const float reach = d.radius + w.suspensionTravel;
+            const float inertia = d.radius * d.radius / w.inverseWheelMass;
+            // The nearest solid shape of another actor the suspension ray meets.
+            RaycastHit best;
+            best.distance = BT_LARGE_FLOAT;
+            for (const RaycastHit& h : raycastAllShapes(v3(pose.getOrigin()), v3(down), reach, false, 0xFFFFFFFFu))
+                if (&h.shape->getActor() != actor.get() && h.distance < best.distance &&
+                    getGroupCollisionFlag(d.group, h.shape->getGroup()))
+                    best = h;
+            float spin = st.axleSpeed;
+            spin += w.motorTorque / inertia * dt;
+            if (!best.shape)
+            {
+                float brake = w.brakeTorque / inertia * dt;
+                spin = std::fabs(spin) <= brake ? 0 : spin - std::copysign(brake, spin);
+                st.axleSpeed = spin;
+                st.contact = nullptr;
+                st.data = WheelContactData{};
+                continue;
+            }
+            btVector3 n = bt(best.normal), p = bt(best.point);
+            btVector3 r = p - body->getCenterOfMassPosition();
+            btVector3 v = body->getVelocityInLocalPoint(r);
+            const Actor& other = best.shape->getActor();
+            if (other.isDynamic()) v -= bt(other.getPointVelocity(best.point));
+            // Suspension: compression of the travel, spring plus damper, never pulling.
+            float contactPosition = best.distance - d.radius;
+            float compression = std::clamp(w.suspensionTravel - contactPosition, 0.0f, w.suspensionTravel);
+            float compressing = -v.dot(n);
+            float springForce = w.suspension.spring * (compression - w.suspension.targetValue * w.suspensionTravel) +
+                                w.suspension.damper * compressing;
+            springForce = std::max(0.0f, springForce);
+            // Bottomed out: the rim holds the body like a contact.
+            if (contactPosition < 0 && compressing > 0) springForce += share * compressing / dt;
+            btVector3 lon = (forward - n * forward.dot(n));
+            lon = lon.length2() > 1e-12f ? lon.normalized() : btVector3(0, 0, 1);
+            btVector3 lat = n.cross(lon);
+            float vLon = v.dot(lon), vLat = v.dot(lat);
+            float ground = std::max(std::fabs(vLon), 0.1f);
+            float slipLon = (spin * d.radius - vLon) / ground;
+            float slipLat = -vLat / ground;
+            // Tire forces, no larger than what stops the slip within this step.
+            float fLon = tireForce(w.longitudalTireForceFunction, slipLon);
+            float fLat = tireForce(w.lateralTireForceFunction, slipLat);
+            float stopLon = std::fabs(spin * d.radius - vLon) / dt / (1 / share + d.radius * d.radius / inertia);
+            fLon = std::clamp(fLon, -stopLon, stopLon);
+            fLat = std::clamp(fLat, -share * std::fabs(vLat) / dt, share * std::fabs(vLat) / dt);
+            spin -= fLon * d.radius / inertia * dt;
+            float brake = w.brakeTorque / inertia * dt;
+            float rolling = vLon / d.radius;  // braking pulls the axle towards rolling with the ground
+            spin = std::fabs(spin - rolling) <= brake ? rolling : spin - std::copysign(brake, spin - rolling);
+            st.axleSpeed = spin;
+            if (!kinematic)
+            {
+                body->activate(true);
+                body->applyForce(n * springForce + lon * fLon + lat * fLat, r);
+            }
+            st.contact = best.shape;
+            st.data.contactPoint = best.point;
+            st.data.contactNormal = best.normal;
+            st.data.longitudalDirection = v3(lon);
+            st.data.lateralDirection = v3(lat);
+            st.data.contactForce = springForce;
+            st.data.longitudalSlip = slipLon;
+            st.data.lateralSlip = slipLat;
+            st.data.longitudalImpulse = fLon * dt;
+            st.data.lateralImpulse = fLat * dt;
+            st.data.otherShapeMaterialIndex = best.shape->getMaterial();
+            st.data.contactPosition = contactPosition;
+        }
+    }
 }
 
 void Scene::report()
@@ -1559,6 +1709,7 @@ std::vector<RaycastHit> Scene::raycastAllShapes(const Vec3& origin, const Vec3& 
                                                 bool hitTriggers, uint32_t groups) const
 {
     std::vector<RaycastHit> hits;
+    if (parked_) return hits;
     btVector3 d = bt(dir);
     if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0))
     {

@@ -486,7 +486,8 @@ private:
     friend class Shape;
     Scene(SDK& sdk, const SceneDesc& desc);
     void report();
-    void stepJoints(float dt);
+    void prepareJoints(float dt);  // springs, motors and distance limits before the step
+    void stepJoints(float dt);     // breaking after the step
     void stepWheels(float dt);
     void addToWorld(Actor& actor);
     void removeFromWorld(Actor& actor);

@@ -99,7 +99,11 @@ struct SceneImpl
     // Pairs touching after the last step: (shape, shape) for triggers, (actor, actor) for contacts.
     std::set<std::pair<Shape*, Shape*>> triggers;
     std::set<std::pair<Actor*, Actor*>> contacts;
+    btRigidBody fixedBody{0, nullptr, nullptr};  // the world side of joints, one per scene
 };
+
+// Whether a live joint without kJointCollisionEnabled links the two actors.
+bool jointsPartActors(const Scene& scene, const Actor* a, const Actor* b);
 
 // The Bullet shape of an actor's shape (its child in the compound).
 btCollisionShape* childOf(const Shape& shape);

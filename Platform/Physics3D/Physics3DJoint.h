@@ -15,6 +15,14 @@ enum class JointType
 };
 
 // Joint state: 1 simulating, 2 broken.
+// Recorded values of createJoint and loadFromDesc: type, jointFlags, maxForce, maxTorque,
+// localAnchor[0], [1], localAxis[0], [1], localNormal[0], [1] (3 each), then per type:
+// revolute: flags, low (value, restitution, hardness), high (same), motor (velTarget,
+// maxForce, freeSpin), spring (spring, damper, targetValue), projection (distance, angle, mode);
+// distance: flags, minDistance, maxDistance, spring (spring, damper, targetValue);
+// D6: flags, motions (x, y, z, swing1, swing2, twist), limits (linear, swing1, swing2,
+// twist low, twist high), drives x, y, z, swing, twist, slerp (type, spring, damping,
+// forceLimit), driveOrientation (x, y, z, w), projection (mode, distance, angle).
 constexpr int kJointSimulating = 1, kJointBroken = 2;
 // Joint flags: 1 the two bodies collide, 2 visualisation (stored).
 constexpr uint32_t kJointCollisionEnabled = 1, kJointVisualization = 2;
@@ -150,6 +158,7 @@ public:
     // Revolute: the angle (radians) and its speed about the axis.
     float getAngle() const;
     float getVelocity() const;
+    bool collides() const { return desc_->jointFlags & kJointCollisionEnabled; }
     void* userData = nullptr;
 
 private:

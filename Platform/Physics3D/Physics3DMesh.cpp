@@ -1,6 +1,6 @@
 #include "Platform/Physics3D/Physics3DMesh.h"
 
-#include "Platform/Physics3D/Physics3DMeshShapes.h"
+#include "Platform/Physics3D/Physics3DInternal.h"
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
@@ -16,7 +16,7 @@
 
 namespace physics3d
 {
-struct MeshData
+struct CookedMeshData
 {
     bool convex = false;
     std::vector<Vec3> vertices;
@@ -27,6 +27,7 @@ struct MeshData
     // Convex meshes: the outward plane of each hull triangle (n . x <= d inside).
     std::vector<btVector4> planes;
     btVector3 lo, hi;  // bounds
+    float volume = 0;  // convex: for mass from density
 };
 
 namespace meshfile
@@ -75,7 +76,7 @@ std::vector<Vec3> readPoints(const void* points, uint32_t count, uint32_t stride
 }
 
 // Vertices and triangles (uint32) as one payload, then header + payload to the stream.
-void store(Stream& out, uint32_t kind, const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices)
+void storeCooked(Stream& out, uint32_t kind, const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices)
 {
     std::vector<uint8_t> payload;
     payload.reserve(8 + vertices.size() * 12 + indices.size() * 4);
@@ -97,7 +98,7 @@ void store(Stream& out, uint32_t kind, const std::vector<Vec3>& vertices, const 
 // Reads and checks one cooked mesh of the given kind; on any fault reports
 // why and answers false. Reads are chunked, so a corrupt size cannot make us
 // allocate more than the stream really holds plus one chunk.
-bool load(Stream& in, uint32_t kind, const char* op, SDK& sdk, MeshData& mesh)
+bool loadCooked(Stream& in, uint32_t kind, const char* op, SDK& sdk, CookedMeshData& mesh)
 {
     auto fail = [&](const std::string& why) {
         sdk.error((std::string(op) + ": " + why).c_str());
@@ -145,7 +146,7 @@ bool load(Stream& in, uint32_t kind, const char* op, SDK& sdk, MeshData& mesh)
 
 btVector3 btv(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 
-void bounds(MeshData& m)
+void meshBounds(CookedMeshData& m)
 {
     m.lo = m.hi = btv(m.vertices[0]);
     for (const Vec3& v : m.vertices)
@@ -155,15 +156,35 @@ void bounds(MeshData& m)
     }
 }
 
-// A mesh shape in a compound keeps its mesh's data alive.
+// Every Bullet shape of a mesh holds its data: the holders count the mesh's users.
 struct TreeShape : btScaledBvhTriangleMeshShape
 {
-    std::shared_ptr<MeshData> data;
-    explicit TreeShape(std::shared_ptr<MeshData> d)
+    std::shared_ptr<CookedMeshData> data;
+    explicit TreeShape(std::shared_ptr<CookedMeshData> d)
         : btScaledBvhTriangleMeshShape(d->tree.get(), btVector3(1, 1, 1)), data(std::move(d))
     {
     }
 };
+struct HullShape : btConvexHullShape
+{
+    std::shared_ptr<CookedMeshData> data;
+    explicit HullShape(std::shared_ptr<CookedMeshData> d)
+        : btConvexHullShape(&d->vertices[0].x, int(d->vertices.size()), sizeof(Vec3)), data(std::move(d))
+    {
+        setMargin(0.01f);
+    }
+};
+
+// A mesh in use by shapes is not released (their descriptors point at it).
+bool releasable(SDK& sdk, const std::shared_ptr<CookedMeshData>& data, const char* op)
+{
+    long users = data.use_count() - 1;
+    if (users <= 0) return true;
+    sdk.error((std::string(op) + ": the mesh is still used by " + std::to_string(users) +
+               (users == 1 ? " shape" : " shapes") + "; release them first")
+                  .c_str());
+    return false;
+}
 
 // Ray against one triangle, both sides; t along a unit dir, barycentric u, v
 // of (v1, v2): point = (1 - u - v) v0 + u v1 + v v2.
@@ -186,7 +207,7 @@ bool rayTriangle(const btVector3& o, const btVector3& d, const btVector3& a, con
 
 struct NearestTriangle : btTriangleCallback
 {
-    const MeshData* mesh;
+    const CookedMeshData* mesh;
     btVector3 o, d;
     float best;
     int face = -1;
@@ -227,7 +248,9 @@ bool clipToBox(const btVector3& o, const btVector3& d, const btVector3& lo, cons
 }
 }  // namespace meshfile
 
-using namespace meshfile;
+// Plugs mesh shapes into the core's compound builder and ray casts; a mesh
+// shape needs a mesh, so creating one installs them.
+void installMeshHooks();
 
 // ---- descriptors and cooking ----
 
@@ -236,25 +259,25 @@ bool TriangleMeshDesc::isValid() const
     uint32_t indexBytes = (flags & kMesh16BitIndices) ? 6 : 12;
     return numVertices > 0 && numTriangles > 0 && points && triangles && pointStrideBytes >= 12 &&
            triangleStrideBytes >= indexBytes && (heightFieldVerticalAxis <= 2 || heightFieldVerticalAxis == 255) &&
-           std::isfinite(convexEdgeThreshold) && uint64_t(numVertices) * 12 + uint64_t(numTriangles) * 12 <= kMaxPayload;
+           std::isfinite(convexEdgeThreshold) && uint64_t(numVertices) * 12 + uint64_t(numTriangles) * 12 <= meshfile::kMaxPayload;
 }
 
 bool ConvexMeshDesc::isValid() const
 {
-    return numVertices >= 4 && points && pointStrideBytes >= 12 && uint64_t(numVertices) * 12 <= kMaxPayload;
+    return numVertices >= 4 && points && pointStrideBytes >= 12 && uint64_t(numVertices) * 12 <= meshfile::kMaxPayload;
 }
 
 bool cookTriangleMesh(const TriangleMeshDesc& desc, Stream& out, OutputStream* errors)
 {
-    Errors report{errors};
+    meshfile::Errors report{errors};
     if (!desc.isValid())
     {
         report("cookTriangleMesh: invalid triangle mesh description");
         return false;
     }
-    std::vector<Vec3> vertices = readPoints(desc.points, desc.numVertices, desc.pointStrideBytes);
+    std::vector<Vec3> vertices = meshfile::readPoints(desc.points, desc.numVertices, desc.pointStrideBytes);
     for (const Vec3& v : vertices)
-        if (!finite3(v))
+        if (!meshfile::finite3(v))
         {
             report("cookTriangleMesh: a point is not finite");
             return false;
@@ -283,21 +306,21 @@ bool cookTriangleMesh(const TriangleMeshDesc& desc, Stream& out, OutputStream* e
         }
     if (desc.flags & kMeshFlipNormals)
         for (size_t i = 0; i < indices.size(); i += 3) std::swap(indices[i + 1], indices[i + 2]);
-    store(out, kKindTriangles, vertices, indices);
+    meshfile::storeCooked(out, meshfile::kKindTriangles, vertices, indices);
     return true;
 }
 
 bool cookConvexMesh(const ConvexMeshDesc& desc, Stream& out, OutputStream* errors)
 {
-    Errors report{errors};
+    meshfile::Errors report{errors};
     if (!desc.isValid())
     {
         report("cookConvexMesh: invalid convex mesh description (needs at least 4 points)");
         return false;
     }
-    std::vector<Vec3> points = readPoints(desc.points, desc.numVertices, desc.pointStrideBytes);
+    std::vector<Vec3> points = meshfile::readPoints(desc.points, desc.numVertices, desc.pointStrideBytes);
     for (const Vec3& v : points)
-        if (!finite3(v))
+        if (!meshfile::finite3(v))
         {
             report("cookConvexMesh: a point is not finite");
             return false;
@@ -313,7 +336,7 @@ bool cookConvexMesh(const ConvexMeshDesc& desc, Stream& out, OutputStream* error
     for (int i = 0; i < hull.vertices.size(); ++i)
         vertices.push_back({hull.vertices[i].x(), hull.vertices[i].y(), hull.vertices[i].z()});
     btVector3 centre(0, 0, 0);
-    for (const Vec3& v : vertices) centre += btv(v);
+    for (const Vec3& v : vertices) centre += meshfile::btv(v);
     centre /= float(vertices.size());
     std::vector<uint32_t> indices;
     for (int f = 0; f < hull.faces.size(); ++f)
@@ -325,12 +348,12 @@ bool cookConvexMesh(const ConvexMeshDesc& desc, Stream& out, OutputStream* error
              e = e->getNextEdgeOfFace())
         {
             uint32_t tri[3] = {uint32_t(a), uint32_t(e->getSourceVertex()), uint32_t(e->getTargetVertex())};
-            btVector3 p0 = btv(vertices[tri[0]]), n = (btv(vertices[tri[1]]) - p0).cross(btv(vertices[tri[2]]) - p0);
+            btVector3 p0 = meshfile::btv(vertices[tri[0]]), n = (meshfile::btv(vertices[tri[1]]) - p0).cross(meshfile::btv(vertices[tri[2]]) - p0);
             if (n.dot(p0 - centre) < 0) std::swap(tri[1], tri[2]);
             indices.insert(indices.end(), tri, tri + 3);
         }
     }
-    store(out, kKindConvex, vertices, indices);
+    meshfile::storeCooked(out, meshfile::kKindConvex, vertices, indices);
     return true;
 }
 
@@ -350,10 +373,10 @@ const std::vector<uint32_t>& ConvexMesh::getIndices() const { return data_->indi
 TriangleMesh* createTriangleMesh(SDK& sdk, Stream& stream)
 {
     sdk.record("SDK.createTriangleMesh", &sdk);
-    auto data = std::make_shared<MeshData>();
-    if (!load(stream, kKindTriangles, "createTriangleMesh", sdk, *data)) return nullptr;
+    auto data = std::make_shared<CookedMeshData>();
+    if (!meshfile::loadCooked(stream, meshfile::kKindTriangles, "createTriangleMesh", sdk, *data)) return nullptr;
     installMeshHooks();
-    bounds(*data);
+    meshfile::meshBounds(*data);
     data->array = std::make_unique<btTriangleIndexVertexArray>(
         int(data->indices.size() / 3), reinterpret_cast<int*>(data->indices.data()), 12, int(data->vertices.size()),
         &data->vertices[0].x, 12);
@@ -366,18 +389,19 @@ TriangleMesh* createTriangleMesh(SDK& sdk, Stream& stream)
 ConvexMesh* createConvexMesh(SDK& sdk, Stream& stream)
 {
     sdk.record("SDK.createConvexMesh", &sdk);
-    auto data = std::make_shared<MeshData>();
+    auto data = std::make_shared<CookedMeshData>();
     data->convex = true;
-    if (!load(stream, kKindConvex, "createConvexMesh", sdk, *data)) return nullptr;
+    if (!meshfile::loadCooked(stream, meshfile::kKindConvex, "createConvexMesh", sdk, *data)) return nullptr;
     installMeshHooks();
-    bounds(*data);
+    meshfile::meshBounds(*data);
     for (size_t i = 0; i < data->indices.size(); i += 3)
     {
-        btVector3 a = btv(data->vertices[data->indices[i]]), b = btv(data->vertices[data->indices[i + 1]]),
-                  c = btv(data->vertices[data->indices[i + 2]]);
+        btVector3 a = meshfile::btv(data->vertices[data->indices[i]]), b = meshfile::btv(data->vertices[data->indices[i + 1]]),
+                  c = meshfile::btv(data->vertices[data->indices[i + 2]]);
         btVector3 n = (b - a).cross(c - a);
         n = n.length2() > 0 ? n.normalized() : btVector3(0, 0, 0);
         data->planes.emplace_back(n.x(), n.y(), n.z(), n.dot(a));
+        data->volume += a.dot(b.cross(c)) / 6;  // outward winding: positive
     }
     auto* mesh = new ConvexMesh;
     mesh->data_ = std::move(data);
@@ -387,27 +411,35 @@ ConvexMesh* createConvexMesh(SDK& sdk, Stream& stream)
 void releaseTriangleMesh(SDK& sdk, TriangleMesh* mesh)
 {
     sdk.record("SDK.releaseTriangleMesh", mesh);
-    delete mesh;
+    if (mesh && meshfile::releasable(sdk, mesh->data(), "releaseTriangleMesh")) delete mesh;
 }
 
 void releaseConvexMesh(SDK& sdk, ConvexMesh* mesh)
 {
     sdk.record("SDK.releaseConvexMesh", mesh);
-    delete mesh;
+    if (mesh && meshfile::releasable(sdk, mesh->data(), "releaseConvexMesh")) delete mesh;
 }
 
 // ---- shapes and rays for the compound builder and the ray casts ----
 
-btCollisionShape* makeMeshShape(const std::shared_ptr<MeshData>& data)
+namespace meshfile
+{
+struct MeshRayHit
+{
+    float distance = 0;
+    btVector3 normal;  // faces the ray's origin
+    uint32_t faceIndex = 0;
+    float u = 0, v = 0;  // point = (1 - u - v) v0 + u v1 + v v2 of the face
+};
+
+btCollisionShape* makeMeshShape(const std::shared_ptr<CookedMeshData>& data)
 {
     if (!data) return nullptr;
     if (!data->convex) return new TreeShape(data);
-    auto* hull = new btConvexHullShape(&data->vertices[0].x, int(data->vertices.size()), sizeof(Vec3));
-    hull->setMargin(0.01f);
-    return hull;
+    return new HullShape(data);
 }
 
-bool raycastMesh(const MeshData& mesh, const btVector3& o, const btVector3& d, float maxDistance, MeshRayHit& hit)
+bool raycastMesh(const CookedMeshData& mesh, const btVector3& o, const btVector3& d, float maxDistance, MeshRayHit& hit)
 {
     float t0 = 0, t1 = maxDistance;
     if (!clipToBox(o, d, mesh.lo, mesh.hi, t0, t1)) return false;
@@ -462,15 +494,68 @@ bool raycastMesh(const MeshData& mesh, const btVector3& o, const btVector3& d, f
     const btVector4& p = mesh.planes[face];
     hit.normal = btVector3(p.x(), p.y(), p.z());
     hit.faceIndex = uint32_t(face);
-    const uint32_t* tri = &mesh.indices[size_t(face) * 3];
-    float t;
-    rayTriangle(o, d, btv(mesh.vertices[tri[0]]), btv(mesh.vertices[tri[1]]), btv(mesh.vertices[tri[2]]), t, hit.u,
-                hit.v);
+    // A hull face is a fan of triangles on one plane: name the one the point is in.
+    for (size_t i = 0; i < mesh.planes.size(); ++i)
+    {
+        const btVector4& q = mesh.planes[i];
+        if (btVector3(q - p).length2() + (q.w() - p.w()) * (q.w() - p.w()) > 1e-10f) continue;
+        const uint32_t* tri = &mesh.indices[i * 3];
+        float t, u, v;
+        if (rayTriangle(o, d, btv(mesh.vertices[tri[0]]), btv(mesh.vertices[tri[1]]), btv(mesh.vertices[tri[2]]), t, u,
+                        v))
+        {
+            hit.faceIndex = uint32_t(i);
+            hit.u = u;
+            hit.v = v;
+            break;
+        }
+    }
     return true;
 }
-}  // namespace physics3d
 
-namespace physics3d
+const CookedMeshData* dataOf(const ShapeDesc& d)
 {
-void installMeshHooks() {}
+    if (d.type == ShapeType::TriangleMesh && d.triangleMesh) return d.triangleMesh->data().get();
+    if (d.type == ShapeType::ConvexMesh && d.convexMesh) return d.convexMesh->data().get();
+    return nullptr;  // height fields are not ours yet
+}
+
+btCollisionShape* hookMakeShape(const ShapeDesc& d)
+{
+    if (d.type == ShapeType::TriangleMesh && d.triangleMesh) return makeMeshShape(d.triangleMesh->data());
+    if (d.type == ShapeType::ConvexMesh && d.convexMesh) return makeMeshShape(d.convexMesh->data());
+    return nullptr;
+}
+
+bool hookRaycast(const ShapeDesc& d, const btVector3& o, const btVector3& dir, float maxDistance, float& t,
+                 btVector3& normal, uint32_t& face, float& u, float& v)
+{
+    const CookedMeshData* mesh = dataOf(d);
+    MeshRayHit hit;
+    if (!mesh || !raycastMesh(*mesh, o, dir, maxDistance, hit)) return false;
+    t = hit.distance;
+    normal = hit.normal;
+    face = hit.faceIndex;
+    u = hit.u;
+    v = hit.v;
+    return true;
+}
+
+float hookVolume(const ShapeDesc& d)
+{
+    const CookedMeshData* mesh = dataOf(d);
+    return mesh && mesh->convex ? mesh->volume : 0;
+}
+
+bool hookIsValid(const ShapeDesc& d) { return dataOf(d) != nullptr; }
+}  // namespace meshfile
+
+void installMeshHooks()
+{
+    MeshShapeHooks& hooks = meshShapeHooks();
+    hooks.makeShape = meshfile::hookMakeShape;
+    hooks.raycast = meshfile::hookRaycast;
+    hooks.volume = meshfile::hookVolume;
+    hooks.isValid = meshfile::hookIsValid;
+}
 }  // namespace physics3d

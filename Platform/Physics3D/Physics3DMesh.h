@@ -69,10 +69,10 @@ struct ConvexMeshDesc
 bool cookTriangleMesh(const TriangleMeshDesc& desc, Stream& out, OutputStream* errors = nullptr);
 bool cookConvexMesh(const ConvexMeshDesc& desc, Stream& out, OutputStream* errors = nullptr);
 
-struct MeshData;
+struct CookedMeshData;
 
-// A mesh is shared by the shapes that use it; releasing it while shapes
-// still hold it is safe (they keep its data until they go).
+// A mesh is shared by the shapes that use it (their descriptors point at it):
+// releasing it while shapes still use it is refused with an error.
 class TriangleMesh
 {
 public:
@@ -81,11 +81,11 @@ public:
     uint32_t getTriangleCount() const;
     const std::vector<Vec3>& getVertices() const;
     const std::vector<uint32_t>& getIndices() const;  // three per triangle, cooked winding
-    const std::shared_ptr<MeshData>& data() const { return data_; }
+    const std::shared_ptr<CookedMeshData>& data() const { return data_; }
 
 private:
     friend TriangleMesh* createTriangleMesh(SDK&, Stream&);
-    std::shared_ptr<MeshData> data_;
+    std::shared_ptr<CookedMeshData> data_;
 };
 
 class ConvexMesh
@@ -96,11 +96,11 @@ public:
     uint32_t getTriangleCount() const;  // hull triangles
     const std::vector<Vec3>& getVertices() const;
     const std::vector<uint32_t>& getIndices() const;
-    const std::shared_ptr<MeshData>& data() const { return data_; }
+    const std::shared_ptr<CookedMeshData>& data() const { return data_; }
 
 private:
     friend ConvexMesh* createConvexMesh(SDK&, Stream&);
-    std::shared_ptr<MeshData> data_;
+    std::shared_ptr<CookedMeshData> data_;
 };
 
 // From cooked data read at the stream's position. Truncated, corrupt or

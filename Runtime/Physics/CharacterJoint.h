@@ -36,7 +36,7 @@ public:
     // than 1e-5); the kit joint's drive orientation follows it.
     void UpdateDriveTarget(const Quaternionf& rotation);
 
-    // The setters store, then make the kit joint again (Create).
+    // The setters store, then CreateIfActive.
     void SetLowTwistLimit(const SoftJointLimit& limit);
     void SetHighTwistLimit(const SoftJointLimit& limit);
     void SetSwing1Limit(const SoftJointLimit& limit);

@@ -37,7 +37,7 @@ public:
     // then load into the kit joint (a broken one is made anew) or create.
     void CreateOrReload(physics3d::D6JointDesc& desc);
 
-    // Store, then Create.
+    // Store, then CreateIfActive.
     void SetXMotion(int motion);
     void SetYMotion(int motion);
     void SetZMotion(int motion);

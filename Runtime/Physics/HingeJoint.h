@@ -27,9 +27,9 @@ public:
     // Each of min and max clamped into -360..360 (reporting "Joint limits for
     // hinge joint out of bounds. Limits need to be between -360 and 360
     // degrees."), then in radians, the two records exchanged when low > high.
-    static void ConvertLimits(JointLimits limits, physics3d::RevoluteJointDesc& desc);
+    void ConvertLimits(JointLimits limits, physics3d::RevoluteJointDesc& desc) const;
 
-    // The setters store, then make the kit joint again (Create).
+    // The setters store, then CreateIfActive.
     void SetLimits(const JointLimits& limits);
     void SetSpring(const JointSpring& spring);
     void SetMotor(const JointMotor& motor);

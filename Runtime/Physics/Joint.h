@@ -82,7 +82,7 @@ public:
 
     physics3d::Joint* GetKitJoint() const { return m_Joint; }
     Rigidbody* GetConnectedBody() const;
-    // Store; the joint is made again on an active object.
+    // Store, then CreateIfActive.
     void SetConnectedBody(Rigidbody* body);
     // Store, then the live kit joint gets the new limit.
     void SetBreakForce(float force);
@@ -110,20 +110,46 @@ protected:
     Rigidbody* GetOwnBody() const;
     // The connected body when set and its game object active, else null.
     Rigidbody* GetActiveConnectedBody() const;
+    // Create on an active object (what the value setters of the concrete
+    // classes do after storing).
+    void CreateIfActive();
+    // m_Axis, or (1, 0, 0) when its squared length is below 1e-5.
+    Vector3f GetUsableAxis() const;
+    // anchor = the own Transform's image of m_Anchor; axis and normal = a
+    // and n orthonormalised (OrthoNormalize), then rotated by the
+    // Transform's world rotation unless inWorld.
+    void MakeGlobalFrame(Vector3f a, Vector3f n, bool inWorld, Vector3f& anchor, Vector3f& axis,
+                         Vector3f& normal) const;
     // The physics scene, null while the kit does not exist.
     static physics3d::Scene* GetScene();
-    // Reload the existing kit joint with desc, or create one from it.
-    void LoadOrCreate(physics3d::JointDesc& desc);
+    // A simulating kit joint saves its state into desc (false otherwise).
+    bool SaveSimulatingState(physics3d::JointDesc& desc) const;
+    // The kit joint's descriptor read back; false without a kit joint.
+    bool ReadBack(physics3d::JointDesc& desc) const;
+    // The existing kit joint loads desc, or the scene creates one from it;
+    // a descriptor the kit refuses leaves no kit joint (no message).
+    void LoadOrCreate(const physics3d::JointDesc& desc);
+    // The existing kit joint (if any) loads desc; refused: released.
+    void LoadKitJoint(const physics3d::JointDesc& desc);
+    // ApplyChanges' sequence: on an active object with a kit joint, read
+    // back into desc, SetupJointDescFrames with flags, load again.
+    void ApplyFrames(physics3d::JointDesc& desc, int flags);
+    // Joint flag 1 (the two bodies collide) set or cleared.
+    static void SetCollisionFlag(physics3d::JointDesc& desc, bool enable);
     // Read the kit joint's descriptor back, set or clear joint flag 1,
     // load it again; nothing without a kit joint.
     void ReloadCollisionFlag(physics3d::JointDesc& desc, bool enable);
 
     physics3d::Joint* m_Joint = nullptr;
+    bool m_FramesSet = false;
+    int m_OwnSlot = 0; // the descriptor slot of the own body (1: swapped bodies)
+
+public:
+    // Serialized; written directly only before the kit joint is made.
     bool m_AutoConfigureConnectedAnchor = true;
     Vector3f m_Anchor = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f m_ConnectedAnchor = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f m_Axis = Vector3f(1.0f, 0.0f, 0.0f);
-    bool m_FramesSet = false;
     float m_BreakForce;
     float m_BreakTorque;
     bool m_EnableCollision = false;

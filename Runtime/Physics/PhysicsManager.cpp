@@ -1,6 +1,10 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include <algorithm>
+#include <limits>
 #include "Platform/Apple/ProcessorInfo.h"
+#include "Platform/Physics3D/Physics3DCloth.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
@@ -10,8 +14,15 @@
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsClasses.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PhysicsQueries.h"
+#include "Runtime/Physics/PhysicsReports.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SkinnedCloth.h"
+#include "Runtime/Scene/MeshServices.h"
 #include "Runtime/Scene/ModuleHookTable.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
 
 IMPLEMENT_OBJECT_CLASS(PhysicsManager)
@@ -20,9 +31,8 @@ namespace
 {
 KitAllocator s_KitAllocator;
 ErrorStream s_ErrorStream;
-PhysicsReportHooks s_ReportHooks;
 
-struct PhysicsModuleState
+struct PhysicsKitState
 {
     physics3d::SDK* sdk = nullptr;
     physics3d::Scene* scene = nullptr;
@@ -30,7 +40,7 @@ struct PhysicsModuleState
     physics3d::Scene* clothSlots[PhysicsManager::kMaxClothSceneSlots] = {};
     int clothSlotCount = 0;
 };
-PhysicsModuleState s_Module;
+PhysicsKitState s_Kit;
 
 // Contact reporting per kit actor group: none, start and end, and touch too.
 const UInt32 kActorGroupReports[3] = {0, 6, 14};
@@ -50,11 +60,11 @@ void SetKitParameter(physics3d::SDK& sdk, int index, float value)
         sdk.setParameter(index, value);
 }
 
-void FixedUpdateHook() { GetPhysicsManager().FixedUpdate(); }
-void InterpolateHook() { GetPhysicsManager().Interpolate(); }
-void ZeroTimeStepHook() { GetPhysicsManager().SimulateZeroTime(); }
-void RestorePosesHook() { GetPhysicsManager().RestoreActorPoses(); }
-void ClothHook()
+void PhysicsFixedUpdateHook() { GetPhysicsManager().FixedUpdate(); }
+void PhysicsInterpolateHook() { GetPhysicsManager().Interpolate(); }
+void PhysicsZeroTimeStepHook() { GetPhysicsManager().SimulateZeroTime(); }
+void PhysicsRestorePosesHook() { GetPhysicsManager().RestoreActorPoses(); }
+void PhysicsClothHook()
 {
     ClothUpdate::Begin();
     ClothUpdate::End();
@@ -63,11 +73,11 @@ void RecreateSceneIfEmptyCallback() { PhysicsManager::RecreateSceneIfEmpty(); }
 
 void ReleaseClothScenes()
 {
-    for (int slot = 0; slot < s_Module.clothSlotCount; ++slot)
-        if (s_Module.clothSlots[slot] != nullptr)
+    for (int slot = 0; slot < s_Kit.clothSlotCount; ++slot)
+        if (s_Kit.clothSlots[slot] != nullptr)
         {
-            s_Module.sdk->releaseScene(s_Module.clothSlots[slot]);
-            s_Module.clothSlots[slot] = nullptr;
+            s_Kit.sdk->releaseScene(s_Kit.clothSlots[slot]);
+            s_Kit.clothSlots[slot] = nullptr;
         }
 }
 } // namespace
@@ -93,33 +103,31 @@ int ErrorStream::reportAssertViolation(const char* message, const char* file, in
 }
 void ErrorStream::print(const char* message) { ReportMessage(message, 0, "", 0, kLogModeLog, nullptr, 0); }
 
-physics3d::SDK* GetPhysicsSDK() { return s_Module.sdk; }
-physics3d::Scene* GetPhysicsScene() { return s_Module.scene; }
-physics3d::Scene* GetHoldingScene() { return s_Module.holding; }
+physics3d::SDK* GetPhysicsSDK() { return s_Kit.sdk; }
+physics3d::Scene* GetPhysicsScene() { return s_Kit.scene; }
+physics3d::Scene* GetHoldingScene() { return s_Kit.holding; }
 PhysicsManager* GetPhysicsManagerPtr() { return static_cast<PhysicsManager*>(GetManagerPtrFromContext(kPhysicsManagerSlot)); }
 PhysicsManager& GetPhysicsManager() { return *GetPhysicsManagerPtr(); }
 
-int GetClothSceneSlotCount() { return s_Module.clothSlotCount; }
+int GetClothSceneSlotCount() { return s_Kit.clothSlotCount; }
 physics3d::Scene* GetClothScene(int slot)
 {
-    return slot >= 0 && slot < s_Module.clothSlotCount ? s_Module.clothSlots[slot] : nullptr;
+    return slot >= 0 && slot < s_Kit.clothSlotCount ? s_Kit.clothSlots[slot] : nullptr;
 }
-
-void SetPhysicsReportHooks(const PhysicsReportHooks& hooks) { s_ReportHooks = hooks; }
 
 void CreatePhysicsScene()
 {
-    physics3d::SDK& sdk = *s_Module.sdk;
+    physics3d::SDK& sdk = *s_Kit.sdk;
     const physics3d::SceneDesc desc;
-    if (s_Module.holding == nullptr)
-        s_Module.holding = sdk.createScene(desc);
-    s_Module.scene = sdk.createScene(desc);
-    physics3d::Scene& scene = *s_Module.scene;
+    if (s_Kit.holding == nullptr)
+        s_Kit.holding = sdk.createScene(desc);
+    s_Kit.scene = sdk.createScene(desc);
+    physics3d::Scene& scene = *s_Kit.scene;
     scene.setGravity(physics3d::Vec3{0.0f, -9.81f, 0.0f});
 
     const int processors = apple::GetProcessorCount();
-    s_Module.clothSlotCount = processors < 2 ? 1 : std::min(4 * processors, PhysicsManager::kMaxClothSceneSlots);
-    std::fill(std::begin(s_Module.clothSlots), std::end(s_Module.clothSlots), nullptr);
+    s_Kit.clothSlotCount = processors < 2 ? 1 : std::min(4 * processors, PhysicsManager::kMaxClothSceneSlots);
+    std::fill(std::begin(s_Kit.clothSlots), std::end(s_Kit.clothSlots), nullptr);
 
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -133,19 +141,21 @@ void CreatePhysicsScene()
 
 void InitializePhysics()
 {
-    if (s_Module.sdk != nullptr)
+    if (s_Kit.sdk != nullptr)
         return;
     RegisterRenamedField("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
-    s_Module.sdk = new physics3d::SDK(&s_KitAllocator, &s_ErrorStream);
-    SetKitParameter(*s_Module.sdk, 98, 0.0f);
+    CreatePhysicsRaycast();
+    CreatePhysicsModule();
+    s_Kit.sdk = new physics3d::SDK(&s_KitAllocator, &s_ErrorStream);
+    SetKitParameter(*s_Kit.sdk, 98, 0.0f);
     CreatePhysicsScene();
 
     ModuleHookTable& hooks = GetModuleHookTable();
-    hooks.PhysicsFixedUpdate = &FixedUpdateHook;
-    hooks.PhysicsInterpolate = &InterpolateHook;
-    hooks.PhysicsZeroTimeStep = &ZeroTimeStepHook;
-    hooks.PhysicsClothUpdate = &ClothHook;
-    hooks.PhysicsRestorePoses = &RestorePosesHook;
+    hooks.PhysicsFixedUpdate = &PhysicsFixedUpdateHook;
+    hooks.PhysicsInterpolate = &PhysicsInterpolateHook;
+    hooks.PhysicsZeroTimeStep = &PhysicsZeroTimeStepHook;
+    hooks.PhysicsClothUpdate = &PhysicsClothHook;
+    hooks.PhysicsRestorePoses = &PhysicsRestorePosesHook;
     GetGlobalCallbacks().lists[kDidUnloadSceneCallbacks].Register(&RecreateSceneIfEmptyCallback);
 }
 
@@ -158,19 +168,21 @@ void CleanupPhysics()
     hooks.PhysicsClothUpdate = nullptr;
     hooks.PhysicsRestorePoses = nullptr;
     GetGlobalCallbacks().lists[kDidUnloadSceneCallbacks].Unregister(&RecreateSceneIfEmptyCallback);
-    if (s_Module.sdk == nullptr)
+    ReleasePhysicsRaycast();
+    ReleasePhysicsModule();
+    if (s_Kit.sdk == nullptr)
         return;
     PhysicsManager::DetachPhysicMaterials(nullptr);
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->ReleaseReports();
-    s_Module.sdk->releaseScene(s_Module.scene);
-    s_Module.sdk->releaseScene(s_Module.holding);
+    s_Kit.sdk->releaseScene(s_Kit.scene);
+    s_Kit.sdk->releaseScene(s_Kit.holding);
     ReleaseClothScenes();
-    s_Module.scene = nullptr;
-    s_Module.holding = nullptr;
-    s_Module.clothSlotCount = 0;
-    delete s_Module.sdk;
-    s_Module.sdk = nullptr;
+    s_Kit.scene = nullptr;
+    s_Kit.holding = nullptr;
+    s_Kit.clothSlotCount = 0;
+    delete s_Kit.sdk;
+    s_Kit.sdk = nullptr;
 }
 
 void PhysicsManager::InitializeClass() { InitializePhysics(); }
@@ -300,19 +312,11 @@ void PhysicsManager::ApplyDefaultMaterial()
 
 void PhysicsManager::InstallReports()
 {
-    if (s_ReportHooks.install != nullptr)
-        s_ReportHooks.install();
+    if (physics3d::Scene* scene = GetPhysicsScene())
+        InstallPhysicsReports(*scene);
 }
-void PhysicsManager::ReleaseReports()
-{
-    if (s_ReportHooks.release != nullptr)
-        s_ReportHooks.release();
-}
-void PhysicsManager::ProcessReports()
-{
-    if (s_ReportHooks.process != nullptr)
-        s_ReportHooks.process();
-}
+void PhysicsManager::ReleaseReports() { ReleasePhysicsReports(GetPhysicsScene()); }
+void PhysicsManager::ProcessReports() { ProcessPhysicsReports(); }
 
 void PhysicsManager::DetachPhysicMaterials(dynamic_array<physics3d::MaterialDesc>* saved)
 {
@@ -345,15 +349,15 @@ void PhysicsManager::RecreateSceneIfEmpty()
     if (manager != nullptr)
         manager->ReleaseReports();
     ReleaseClothScenes();
-    s_Module.sdk->releaseScene(old);
-    s_Module.scene = nullptr;
+    s_Kit.sdk->releaseScene(old);
+    s_Kit.scene = nullptr;
     CreatePhysicsScene();
     if (manager != nullptr)
         manager->InstallReports();
     for (size_t i = 0; i < materials.size() && i < saved.size(); ++i)
     {
         PhysicMaterial& material = *static_cast<PhysicMaterial*>(materials[i]);
-        const int index = s_Module.scene->createMaterial(saved[i]);
+        const int index = s_Kit.scene->createMaterial(saved[i]);
         if (index >= 0)
             material.SetKitMaterial(index, true);
         else
@@ -377,34 +381,248 @@ void PhysicsManager::AddRigidbodyAtDepth(int depth, RigidbodyDepthNode& node)
     m_DepthLists[std::max(depth, 0)].PushBack(node);
 }
 
-void PhysicsManager::FixedUpdate()
+namespace
 {
-    // TODO(step): pose save and write-back once Rigidbody lands.
-    physics3d::Scene* scene = GetPhysicsScene();
-    if (GetPhysicsSDK() == nullptr || scene == nullptr)
-        return;
-    scene->simulate(GetTimeManager().GetFixedDeltaTime());
-    ProcessReports();
+Transform* RigidbodyTransform(Rigidbody& body)
+{
+    GameObject* go = body.GetGameObject();
+    return go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
 }
 
-void PhysicsManager::Interpolate() {}
-void PhysicsManager::RestoreActorPoses() {}
+RigidbodyInterpolationNode& AsRigidbodyInterpolationNode(IntrusiveListNode<Rigidbody>& node)
+{
+    return static_cast<RigidbodyInterpolationNode&>(node);
+}
+
+// Rigid bodies ignore transform changes while their bit is clear.
+void SetRigidbodyTransformMessages(bool enabled)
+{
+    if (MessageHandlerRegistry* registry = GetMessageHandlersPtr())
+        registry->SetHandlerBit(kRigidbodyClassID, kOnTransformChanged.messageID, enabled);
+}
+
+// The kit's step of the physics scene, then the reports.
+void SimulatePhysicsScene(float dt)
+{
+    GetPhysicsScene()->simulate(dt);
+}
+} // namespace
+
+void PhysicsManager::FixedUpdate()
+{
+    if (GetPhysicsSDK() == nullptr || GetPhysicsScene() == nullptr)
+        return;
+    for (IntrusiveListNode<Rigidbody>& link : m_InterpolatedBodies)
+    {
+        RigidbodyInterpolationNode& node = AsRigidbodyInterpolationNode(link);
+        node.teleported = 0;
+        if (node.GetOwner()->GetInterpolation() == Rigidbody::kInterpolate)
+        {
+            node.position = node.GetOwner()->GetPosition();
+            node.rotation = node.GetOwner()->GetRotation();
+        }
+    }
+    SimulatePhysicsScene(GetTimeManager().GetFixedDeltaTime());
+
+    SetTransformMessageEnabled(false);
+    // Parents first: a child's pose is written after its parent moved it.
+    for (IntrusiveList<Rigidbody>& list : m_DepthLists)
+        for (IntrusiveListNode<Rigidbody>& link : list)
+        {
+            Rigidbody& body = *link.GetOwner();
+            if (body.IsResting() || body.GetTransformDrivesKinematic())
+                continue;
+            Transform* transform = RigidbodyTransform(body);
+            if (transform == nullptr)
+                continue;
+            transform->SetPositionAndRotation(body.GetPosition(), body.GetRotation());
+            GameObject& go = *body.GetGameObject();
+            if ((go.GetSupportedMessages() & kHasNavMeshObstacle) != 0)
+            {
+                const Vector3f velocity = body.GetVelocity();
+                MessageData data = MessageData::Pointer(&velocity, kMessageParameterVelocity);
+                go.SendMessageAny(kOnDidVelocityChange, data);
+            }
+        }
+    SetTransformMessageEnabled(true);
+    ProcessReports();
+}
 
 void PhysicsManager::SimulateZeroTime()
 {
-    physics3d::Scene* scene = GetPhysicsScene();
-    if (GetPhysicsSDK() == nullptr || scene == nullptr)
+    if (GetPhysicsSDK() == nullptr || GetPhysicsScene() == nullptr)
         return;
-    scene->simulate(0.0f);
+    SimulatePhysicsScene(0.0f);
     ProcessReports();
 }
 
-physics3d::Scene* PickClothScene() { return nullptr; }
+void PhysicsManager::Interpolate()
+{
+    SetTransformMessageEnabled(false);
+    SetRigidbodyTransformMessages(false);
+    const TimeManager& time = GetTimeManager();
+    // Each time to float first: the difference of the doubles would differ.
+    const float elapsed =
+        static_cast<float>(time.GetFrameTimeSet().m_Time) - static_cast<float>(time.GetFixedTimeSet().m_Time);
+    float alpha = elapsed / time.GetFixedDeltaTime();
+    alpha = alpha < 0.0f ? 0.0f : std::min(alpha, 1.0f);
+    for (IntrusiveListNode<Rigidbody>& link : m_InterpolatedBodies)
+    {
+        RigidbodyInterpolationNode& node = AsRigidbodyInterpolationNode(link);
+        Rigidbody& body = *node.GetOwner();
+        if (node.teleported != 0 || body.IsResting())
+            continue;
+        Transform* transform = RigidbodyTransform(body);
+        if (transform == nullptr)
+            continue;
+        Vector3f position;
+        Quaternionf rotation;
+        if (body.GetInterpolation() == Rigidbody::kExtrapolate)
+        {
+            position = body.GetPosition() + body.GetVelocity() * elapsed;
+            const Vector3f w = body.GetAngularVelocity();
+            const float speed = Magnitude(w);
+            Quaternionf q = Quaternionf::identity();
+            if (speed > 1e-5f)
+            {
+                const float half = speed * elapsed * 0.5f;
+                const Vector3f axis = w / speed * std::sin(half);
+                q = Quaternionf(axis.x, axis.y, axis.z, std::cos(half));
+                const float length = Magnitude(q);
+                q = length < 1e-5f ? Quaternionf::identity() : q / length;
+            }
+            rotation = q * body.GetRotation();
+        }
+        else if (body.GetInterpolation() == Rigidbody::kInterpolate)
+        {
+            position = node.position * (1.0f - alpha) + body.GetPosition() * alpha;
+            rotation = Slerp(node.rotation, body.GetRotation(), alpha);
+        }
+        else
+            continue;
+        transform->SetPositionAndRotation(position, rotation);
+    }
+    SetTransformMessageEnabled(true);
+    SetRigidbodyTransformMessages(true);
+}
+
+void PhysicsManager::RestoreActorPoses()
+{
+    for (IntrusiveListNode<Rigidbody>& link : m_InterpolatedBodies)
+    {
+        Rigidbody& body = *link.GetOwner();
+        if (body.IsResting())
+            continue;
+        if (Transform* transform = RigidbodyTransform(body))
+            transform->SetPositionAndRotationSilently(body.GetPosition(), body.GetRotation());
+    }
+}
+
+physics3d::Scene* PickClothScene()
+{
+    if (s_Kit.sdk == nullptr || s_Kit.clothSlotCount == 0)
+        return nullptr;
+    int best = 0;
+    size_t bestLoad = std::numeric_limits<size_t>::max();
+    for (int slot = 0; slot < s_Kit.clothSlotCount; ++slot)
+    {
+        physics3d::Scene*& scene = s_Kit.clothSlots[slot];
+        if (scene == nullptr)
+        {
+            scene = s_Kit.sdk->createScene(physics3d::SceneDesc());
+            if (scene == nullptr)
+                continue;
+            physics3d::setClothSceneGravity(*scene, physics3d::Vec3{0.0f, -9.81f, 0.0f});
+        }
+        const std::vector<physics3d::Cloth*>& cloths = physics3d::getCloths(*scene);
+        if (cloths.empty())
+            return scene;
+        size_t load = 0;
+        for (const physics3d::Cloth* cloth : cloths)
+            load += cloth->getNumberOfParticles();
+        if (load < bestLoad)
+        {
+            best = slot;
+            bestLoad = load;
+        }
+        if (load == 0)
+            break;
+    }
+    return s_Kit.clothSlots[best];
+}
+
+namespace
+{
+struct PhysicsClothUpdateState
+{
+    SInt32 group = -1;
+    dynamic_array<SkinnedMeshRenderer*> sourceSkins;
+};
+PhysicsClothUpdateState s_ClothUpdate;
+
+SInt32 ClothSceneJob(void* userData)
+{
+    physics3d::Scene& scene = *static_cast<physics3d::Scene*>(userData);
+    const PhysicsManager& manager = GetPhysicsManager();
+    const float delta = manager.GetSmoothedClothDelta();
+    const float ratio = GetTimeManager().GetFixedDeltaTime() / delta;
+    const Vector3f gravity = manager.GetGravity() * ratio;
+    physics3d::setClothSceneGravity(scene, physics3d::Vec3{gravity.x, gravity.y, gravity.z});
+    for (physics3d::Cloth* cloth : physics3d::getCloths(scene))
+    {
+        const physics3d::Vec3 a = cloth->getExternalAcceleration();
+        cloth->setExternalAcceleration(physics3d::Vec3{a.x * ratio, a.y * ratio, a.z * ratio});
+    }
+    physics3d::stepCloths(scene, delta);
+    ClothSceneWriteBack(scene);
+    return 0;
+}
+} // namespace
 
 namespace ClothUpdate
 {
-void Begin() {}
-void End() {}
+void Begin()
+{
+    PhysicsManager& manager = GetPhysicsManager();
+    const float frameDelta = GetTimeManager().GetDeltaTime();
+    const float smoothed = manager.GetSmoothedClothDelta();
+    manager.SetSmoothedClothDelta(smoothed == 0.0f ? frameDelta : 0.99f * smoothed + 0.01f * frameDelta);
+    // A game that starts paused keeps the delta at 0: the cloth ratio would
+    // divide by it.
+    if (s_Kit.clothSlotCount == 0 || manager.GetSmoothedClothDelta() == 0.0f)
+        return;
+    GetMeshServices().SkinPass(0, s_ClothUpdate.sourceSkins);
+    JobScheduler* scheduler = GetJobScheduler();
+    s_ClothUpdate.group = scheduler != nullptr ? scheduler->BeginGroup(s_Kit.clothSlotCount) : -1;
+    for (int slot = 0; slot < s_Kit.clothSlotCount; ++slot)
+    {
+        physics3d::Scene* scene = s_Kit.clothSlots[slot];
+        if (scene == nullptr)
+            continue;
+        if (physics3d::getCloths(*scene).empty())
+        {
+            s_Kit.sdk->releaseScene(scene);
+            s_Kit.clothSlots[slot] = nullptr;
+            continue;
+        }
+        // Without a group the job runs here.
+        if (s_ClothUpdate.group < 0 || !scheduler->SubmitJob(s_ClothUpdate.group, &ClothSceneJob, scene, nullptr))
+            ClothSceneJob(scene);
+    }
+}
+
+void End()
+{
+    if (s_ClothUpdate.group >= 0)
+    {
+        GetJobScheduler()->WaitForGroup(s_ClothUpdate.group);
+        s_ClothUpdate.group = -1;
+    }
+    if (!s_ClothUpdate.sourceSkins.empty())
+        GetMeshServices().UploadSkins(s_ClothUpdate.sourceSkins);
+    s_ClothUpdate.sourceSkins.clear();
+    s_ClothUpdate.sourceSkins.shrink_to_fit();
+}
 } // namespace ClothUpdate
 
 void RegisterPhysicsManagerClass() { DeclareClass<PhysicsManager>(); }

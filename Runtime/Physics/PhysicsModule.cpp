@@ -309,7 +309,12 @@ void PhysicsModule::ReleaseHeightField(PhysicsHeightField*) {}
 void PhysicsModule::UpdateSkinnedCloth(SkinnedCloth& cloth, const void* vertices, const void* normals,
                                        const void* tangents, int stride)
 {
-    cloth.SetSkinnedVertices(vertices, normals, tangents, stride);
+    // TODO(cloth): SkinnedCloth::SetSkinnedVertices once it is defined.
+    (void)cloth;
+    (void)vertices;
+    (void)normals;
+    (void)tangents;
+    (void)stride;
 }
 
 namespace physicsmodule

@@ -1,5 +1,6 @@
 #include "Runtime/Physics/PhysicsReports.h"
 #include "Platform/Physics3D/Physics3DJoint.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/BaseClasses/Object.h"
@@ -97,25 +98,29 @@ void DeliverCollision(Collision& collision)
     }
 }
 
-Object* ResolveInstanceID(SInt32 instanceID)
+// The joint component of the identifier (loaded when persistent), or null.
+Velmo::Joint* ResolveJoint(SInt32 instanceID)
 {
     if (instanceID == 0)
         return nullptr;
-    if (Object* object = Object::IDToPointer(instanceID))
-        return object;
-    return LoadPersistentObject(instanceID);
+    Object* object = Object::IDToPointer(instanceID);
+    if (object == nullptr)
+        object = LoadPersistentObject(instanceID);
+    if (object == nullptr || !IsDerivedFromClassID(object->GetCachedClassID(), kJointClassID))
+        return nullptr;
+    return static_cast<Velmo::Joint*>(object);
 }
 
 void DeliverBrokenJoint(const BrokenJointRecord& record)
 {
-    Velmo::Joint* joint = dynamic_cast<Velmo::Joint*>(ResolveInstanceID(record.joint));
+    Velmo::Joint* joint = ResolveJoint(record.joint);
     if (joint != nullptr && joint->GetGameObjectOrNull() != nullptr && joint->GetGameObjectOrNull()->IsActive())
     {
         MessageData data = MessageData::Float(record.breakForce);
         joint->GetGameObjectOrNull()->SendMessageAny(kOnJointBreak, data);
     }
     // The message may have destroyed it (deferred) or detached it.
-    joint = dynamic_cast<Velmo::Joint*>(ResolveInstanceID(record.joint));
+    joint = ResolveJoint(record.joint);
     if (joint != nullptr && joint->GetGameObjectOrNull() != nullptr)
     {
         SetDisableImmediateDestruction(false);

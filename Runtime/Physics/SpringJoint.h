@@ -19,7 +19,7 @@ public:
     void Create() override;
     void ApplyChanges(int flags) override;
 
-    // Store, then Create (a live kit joint is reloaded).
+    // Store, then CreateIfActive (a live kit joint is reloaded).
     void SetSpring(float spring);
     void SetDamper(float damper);
     void SetMinDistance(float distance);

@@ -206,7 +206,7 @@ TEST_F(Physics3DScene, RecordingLogsEachCall)
     const auto& log = sdk.log();
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0].op, "Scene.createActor");
-    EXPECT_EQ(log[0].values, (std::vector<float>{1, 2, 3, 1, -1}));
+    EXPECT_EQ(log[0].values, (std::vector<float>{1, 2, 3, 1, -1, -1, 1, 0}));  // ..., static, density, group
     EXPECT_EQ(log[1].op, "Shape.setFlag");
     EXPECT_EQ(log[1].object, a->getShapes()[0].get());
     EXPECT_EQ(log[1].values, (std::vector<float>{float(kShapeDisableRaycast), 1}));

@@ -72,6 +72,7 @@ inline void StartPhysicsForTest()
     manager.Reset();
     manager.m_RaycastsHitTriggers = true;
     manager.m_DefaultMaterial.SetInstanceID(0);
+    manager.SetSmoothedClothDelta(0.0f);
     manager.InstallReports();
     manager.PostLoad(0);
 }

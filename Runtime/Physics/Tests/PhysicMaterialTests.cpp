@@ -1,0 +1,135 @@
+// The physic material: its fields, what its kit material receives, the
+// default material's copy into kit material 0, and its serialized layout.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Core/Transfer/TypeTree.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/Serialize/CopyObjectState.h"
+#include "Runtime/Serialize/TypeNameRegistry.h"
+
+namespace physicmaterialtests
+{
+class PhysicMaterialTest : public physicstest::PhysicsTest
+{
+protected:
+    PhysicMaterial& Material()
+    {
+        PhysicMaterial& material = MakeObject<PhysicMaterial>();
+        material.PostLoad(0);
+        return material;
+    }
+    static const physics3d::MaterialDesc& Kit(int index) { return *GetPhysicsScene()->getMaterial(index); }
+};
+
+TEST_F(PhysicMaterialTest, ResetDefaultsAndTheFirstPostLoadMakesTheKitMaterial)
+{
+    StartRecording();
+    PhysicMaterial& material = MakeObject<PhysicMaterial>(); // made from code: loaded once
+    EXPECT_FLOAT_EQ(material.GetDynamicFriction(), 0.4f);
+    EXPECT_FLOAT_EQ(material.GetStaticFriction(), 0.4f);
+    EXPECT_EQ(material.GetBounciness(), 0.0f);
+    EXPECT_EQ(material.GetFrictionCombine(), 0);
+    EXPECT_EQ(material.GetBounceCombine(), 0);
+    EXPECT_EQ(material.GetFrictionDirection2(), Vector3f(0.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(material.HasKitMaterial());
+    EXPECT_EQ(material.GetMaterialIndex(), 3); // after the three fixed ones
+    EXPECT_EQ(KitCalls("Scene.createMaterial").size(), 1u);
+    // Later PostLoads update the same kit material.
+    material.PostLoad(0);
+    EXPECT_EQ(material.GetMaterialIndex(), 3);
+    EXPECT_EQ(KitCalls("Scene.createMaterial").size(), 1u);
+    EXPECT_FLOAT_EQ(Kit(3).dynamicFriction, 0.4f);
+}
+
+TEST_F(PhysicMaterialTest, TheKitGetsBouncinessClampedAndTheCombineModesUnchanged)
+{
+    struct Row { float stored; float kit; };
+    PhysicMaterial& material = Material();
+    for (Row row : {Row{1.7f, 1.0f}, {-0.2f, 0.0f}, {0.5f, 0.5f}})
+    {
+        material.SetBounciness(row.stored);
+        EXPECT_FLOAT_EQ(material.GetBounciness(), row.stored);
+        EXPECT_FLOAT_EQ(Kit(material.GetMaterialIndex()).restitution, row.kit) << row.stored;
+        // Saved as stored.
+        dynamic_array<UInt8> bytes;
+        WriteObjectToArray(material, bytes, 0);
+        PhysicMaterial& copy = MakeObject<PhysicMaterial>();
+        ReadObjectFromArray(copy, bytes, 0);
+        EXPECT_FLOAT_EQ(copy.GetBounciness(), row.stored);
+    }
+    for (int mode : {0, 1, 2, 3})
+    {
+        material.SetFrictionCombine(mode);
+        material.SetBounceCombine(3 - mode);
+        EXPECT_EQ(Kit(material.GetMaterialIndex()).frictionCombine, mode);
+        EXPECT_EQ(Kit(material.GetMaterialIndex()).restitutionCombine, 3 - mode);
+    }
+    material.SetDynamicFriction(0.25f);
+    material.SetStaticFriction(0.75f);
+    EXPECT_FLOAT_EQ(Kit(material.GetMaterialIndex()).dynamicFriction, 0.25f);
+    EXPECT_FLOAT_EQ(Kit(material.GetMaterialIndex()).staticFriction, 0.75f);
+}
+
+TEST_F(PhysicMaterialTest, TheDefaultMaterialAlsoUpdatesKitMaterialZero)
+{
+    PhysicMaterial& material = Material();
+    PhysicsManager& manager = GetPhysicsManager();
+    manager.m_DefaultMaterial = &material;
+    manager.ApplyDefaultMaterial();
+    EXPECT_FLOAT_EQ(Kit(0).dynamicFriction, 0.4f);
+    material.SetDynamicFriction(0.9f);
+    EXPECT_FLOAT_EQ(Kit(material.GetMaterialIndex()).dynamicFriction, 0.9f);
+    EXPECT_FLOAT_EQ(Kit(0).dynamicFriction, 0.9f);
+    // Another material leaves kit material 0 alone.
+    PhysicMaterial& other = Material();
+    other.SetDynamicFriction(0.1f);
+    EXPECT_FLOAT_EQ(Kit(0).dynamicFriction, 0.9f);
+    // Without a default material, 0.6/0.6 again.
+    manager.m_DefaultMaterial.SetInstanceID(0);
+    manager.ApplyDefaultMaterial();
+    EXPECT_FLOAT_EQ(Kit(0).dynamicFriction, 0.6f);
+    EXPECT_EQ(manager.GetCachedDefaultMaterial(), nullptr);
+}
+
+TEST_F(PhysicMaterialTest, TheFieldsAreSerializedInTheirOrderUnderTheirNames)
+{
+    PhysicMaterial& material = MakeObject<PhysicMaterial>();
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    material.TransferTypeTree(builder);
+    struct Row { const char* name; const char* type; UInt32 flags; };
+    const Row rows[] = {
+        {"dynamicFriction", "float", 2048}, {"staticFriction", "float", 2048}, {"bounciness", "float", 2048},
+        {"frictionCombine", "int", 0},      {"bounceCombine", "int", 0},       {"frictionDirection2", "Vector3f", 0},
+        {"dynamicFriction2", "float", 0},   {"staticFriction2", "float", 0},
+    };
+    std::vector<const TypeTree*> fields;
+    for (const TypeTree& child : tree.m_Children)
+        if (child.m_Name != "m_Name")
+            fields.push_back(&child);
+    ASSERT_EQ(fields.size(), std::size(rows));
+    for (size_t i = 0; i < fields.size(); ++i)
+    {
+        EXPECT_EQ(fields[i]->m_Name, rows[i].name);
+        EXPECT_EQ(fields[i]->m_Type, rows[i].type);
+        EXPECT_EQ(fields[i]->m_MetaFlag & 2048u, rows[i].flags) << rows[i].name;
+    }
+    // Files that still say "bouncyness" read into bounciness.
+    const std::vector<const char*> renamed = GetRenamedFieldNames("PhysicMaterial", "bounciness");
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_STREQ(renamed[0], "bouncyness");
+}
+
+TEST_F(PhysicMaterialTest, WithoutTheKitPostLoadDoesNothing)
+{
+    CleanupPhysics();
+    PhysicMaterial& material = MakeObject<PhysicMaterial>();
+    material.PostLoad(0);
+    EXPECT_FALSE(material.HasKitMaterial());
+    EXPECT_EQ(material.GetMaterialIndex(), -1);
+    InitializePhysics();
+}
+} // namespace physicmaterialtests
