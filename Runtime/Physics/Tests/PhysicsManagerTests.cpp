@@ -70,6 +70,11 @@ TEST_F(PhysicsManagerTest, TheSceneStartsWithReportPairsFixedMaterialsAndTheDefa
         ASSERT_NE(material, nullptr) << index;
         EXPECT_EQ(material->dynamicFriction + material->staticFriction + material->restitution, 0.0f);
     }
+    EXPECT_EQ(scene.getMaterial(PhysicsManager::kFrictionlessMaterialIndex)->flags, 0u);
+    EXPECT_EQ(scene.getMaterial(PhysicsManager::kWheelMaterialIndex)->flags, 16u);
+    // The holding scene is parked: never simulated.
+    EXPECT_TRUE(GetHoldingScene()->isParked());
+    EXPECT_FALSE(scene.isParked());
 }
 
 TEST_F(PhysicsManagerTest, KitBackedFieldsTravelThroughTheKitParameters)
