@@ -19,7 +19,6 @@ namespace physicsmanagertests
 class PhysicsManagerTest : public physicstest::PhysicsTest
 {
 protected:
-    static PhysicsManager& Manager() { return GetPhysicsManager(); }
     static physics3d::SDK& Kit() { return *GetPhysicsSDK(); }
     // Writes the manager, lets change() alter it and the kit, reads it back.
     template<class Change>
