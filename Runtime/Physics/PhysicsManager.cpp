@@ -154,13 +154,18 @@ void InitializePhysics()
     CreatePhysicsScene();
     CreateCharacterControllerManager();
 
+    InstallPhysicsHooks();
+    GetGlobalCallbacks().lists[kDidUnloadSceneCallbacks].Register(&RecreateSceneIfEmptyCallback);
+}
+
+void InstallPhysicsHooks()
+{
     ModuleHookTable& hooks = GetModuleHookTable();
     hooks.PhysicsFixedUpdate = &PhysicsFixedUpdateHook;
     hooks.PhysicsInterpolate = &PhysicsInterpolateHook;
     hooks.PhysicsZeroTimeStep = &PhysicsZeroTimeStepHook;
     hooks.PhysicsClothUpdate = &PhysicsClothHook;
     hooks.PhysicsRestorePoses = &PhysicsRestorePosesHook;
-    GetGlobalCallbacks().lists[kDidUnloadSceneCallbacks].Register(&RecreateSceneIfEmptyCallback);
 }
 
 void CleanupPhysics()
