@@ -244,13 +244,13 @@ TEST_F(ColliderTest, FailuresReportWithTheColliderAsContext)
     EXPECT_EQ(sphere->GetShape(), nullptr);
     EXPECT_EQ(CountMessage(log, kIllegal), 1);
 
-    // A body whose actor the kit refuses.
+    // A body whose actor the kit refuses (its mass is not a number).
     GameObject& b = MakeGameObject("NoActor");
-    Rigidbody* body = CreateObjectFromCode<Rigidbody>();
-    body->m_Mass = NAN;
-    b.AttachComponent(*body);
-    ASSERT_EQ(body->GetActor(), nullptr);
+    Rigidbody& body = AddComponent<Rigidbody>(b);
+    body.ReleaseActor(false);
+    body.m_Mass = NAN;
     BoxCollider& onBody = AddComponent<BoxCollider>(b);
+    EXPECT_EQ(body.GetActor(), nullptr);
     EXPECT_EQ(onBody.GetShape(), nullptr);
     EXPECT_EQ(CountMessage(log, kNoActor), 1);
 
