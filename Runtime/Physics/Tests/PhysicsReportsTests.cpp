@@ -93,7 +93,6 @@ class PhysicsReportsTest : public physicstest::PhysicsTest
 protected:
     void SetUp() override
     {
-        UsePhysicsReportHooks();
         PhysicsTest::SetUp();
         ReportsProbe::Journal().clear();
         ReportsProbe::s_OnReceive = nullptr;
@@ -122,22 +121,28 @@ TEST_F(PhysicsReportsTest, ASphereFallingOnABoxIsReportedToBothSides)
     AddComponent<SphereCollider>(ball).SetRadius(0.5f);
     Rigidbody& body = AddComponent<Rigidbody>(ball);
 
-    for (int frame = 0; frame < 40 && ReportsProbe::Journal().empty(); ++frame)
-        RunFrame();
+    for (int step = 0; step < 100 && ReportsProbe::Journal().empty(); ++step)
+        RunFixedSteps(1);
     ASSERT_GE(ReportsProbe::Journal().size(), 2u);
-    const std::vector<std::string> first(Deliveries().begin(), Deliveries().begin() + 2);
-    EXPECT_EQ((std::vector<std::string>{"Ball:OnCollisionEnter:Ground", "Ground:OnCollisionEnter:Ball"}), first);
-
-    const ReportsProbe::Event& toBall = ReportsProbe::Journal()[0];
-    EXPECT_FALSE(toBall.flipped);
-    EXPECT_TRUE(ReportsProbe::Journal()[1].flipped);
-    const Collision& c = toBall.collision;
-    EXPECT_EQ(&body, c.rigidbodies[0] == &body ? c.rigidbodies[0] : c.rigidbodies[1]);
-    EXPECT_TRUE(c.rigidbodies[0] == nullptr || c.rigidbodies[1] == nullptr);  // the ground is static
+    // Side 0 first, whichever the kit put there; then side 1, flipped.
+    const std::vector<ReportsProbe::Event>& journal = ReportsProbe::Journal();
+    const bool ballFirst = journal[0].receiver == "Ball";
+    const std::vector<std::string> all = Deliveries();
+    const std::vector<std::string> first(all.begin(), all.begin() + 2);
+    EXPECT_EQ(ballFirst ? (std::vector<std::string>{"Ball:OnCollisionEnter:Ground", "Ground:OnCollisionEnter:Ball"})
+                        : (std::vector<std::string>{"Ground:OnCollisionEnter:Ball", "Ball:OnCollisionEnter:Ground"}),
+              first);
+    EXPECT_FALSE(journal[0].flipped);
+    EXPECT_TRUE(journal[1].flipped);
+    const Collision& c = journal[0].collision;
+    const int ballSide = ballFirst ? 0 : 1;
+    EXPECT_EQ(&body, c.rigidbodies[ballSide]);
+    EXPECT_EQ(nullptr, c.rigidbodies[1 - ballSide]);  // the ground is static
+    EXPECT_EQ("Ball", ReportsProbe::NameOf(c.colliders[ballSide]));
     ASSERT_FALSE(c.contacts.empty());
-    // Falling: the ball's side moves down relative to the ground.
-    const float ballDown = c.rigidbodies[0] == &body ? c.relativeVelocity.y : -c.relativeVelocity.y;
-    EXPECT_LT(ballDown, 0.0f);
+    // Actor 0's velocity minus actor 1's; a static actor counts as still.
+    const float expected = ballSide == 0 ? body.GetVelocity().y : -body.GetVelocity().y;
+    EXPECT_NEAR(expected, c.relativeVelocity.y, 1e-5f);
     // The records are gone once delivered.
     EXPECT_TRUE(GetPhysicsReportRecords().collisions.empty());
 }
