@@ -11,6 +11,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/FixedJoint.h"
 #include "Runtime/Physics/PhysicsReports.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
@@ -248,5 +249,55 @@ TEST_F(PhysicsReportsTest, DestroyingFromOnCollisionEnterIsNotImmediate)
     EXPECT_TRUE(log.Contains("Destroying GameObjects immediately is not permitted during physics trigger/contact"));
     EXPECT_NE(nullptr, Object::IDToPointer(id));
     EXPECT_FALSE(GetDisableImmediateDestruction());
+}
+
+TEST_F(PhysicsReportsTest, BrokenJointsHearOfItAndAreDestroyed)
+{
+    struct Case
+    {
+        bool active;
+        bool useJoint;  // else identifier 0: a kit joint without component
+        std::vector<std::string> deliveries;
+    };
+    const Case cases[] = {
+        {true, true, {"Hinge:OnJointBreak"}},
+        {false, true, {}},
+        {true, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        ReportsProbe::Journal().clear();
+        GameObject& go = MakeProbed("Hinge", Vector3f(0.0f, 20.0f, 0.0f));
+        AddComponent<Rigidbody>(go).SetUseGravity(false);
+        Velmo::FixedJoint& joint = AddComponent<Velmo::FixedJoint>(go);
+        const SInt32 id = joint.GetInstanceID();
+        if (!c.active)
+            go.SetActive(0);
+        GetPhysicsReportRecords().brokenJoints.push_back(BrokenJointRecord{12.5f, c.useJoint ? id : 0});
+        ProcessPhysicsReports();
+        EXPECT_EQ(c.deliveries, Deliveries()) << c.active << c.useJoint;
+        if (!c.deliveries.empty())
+            EXPECT_EQ(12.5f, ReportsProbe::Journal()[0].breakForce);
+        EXPECT_EQ(c.useJoint, Object::IDToPointer(id) == nullptr) << c.active << c.useJoint;
+        EXPECT_FALSE(GetDisableImmediateDestruction());
+    }
+}
+
+// A joint too weak to hold a falling body breaks in the kit: the kit joint is
+// released, the component hears of it and is destroyed after the step.
+TEST_F(PhysicsReportsTest, AWeakJointBreaksUnderGravity)
+{
+    GameObject& go = MakeProbed("Weight", Vector3f(0.0f, 20.0f, 0.0f));
+    AddComponent<BoxCollider>(go);
+    AddComponent<Rigidbody>(go);
+    Velmo::FixedJoint& joint = AddComponent<Velmo::FixedJoint>(go);
+    joint.SetBreakForce(0.001f);
+    const SInt32 id = joint.GetInstanceID();
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    for (int step = 0; step < 20 && ReportsProbe::Journal().empty(); ++step)
+        RunFixedSteps(1);
+    EXPECT_EQ((std::vector<std::string>{"Weight:OnJointBreak"}), Deliveries());
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    EXPECT_TRUE(GetPhysicsScene()->getJoints().empty());
 }
 } // namespace physicsreportstests
