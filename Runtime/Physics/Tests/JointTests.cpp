@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 #include "Platform/Physics3D/Physics3DJoint.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
+#include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CharacterJoint.h"
@@ -24,6 +26,31 @@
 namespace JointTests
 {
 using namespace Velmo;
+
+// Records the "OnJointBreak" messages its game object receives.
+class JointBreakProbe : public Component
+{
+    DECLARE_OBJECT_CLASS(JointBreakProbe, Component, 203)
+public:
+    JointBreakProbe(MemLabelId label, int mode) : Component(label, mode) {}
+    static void InitializeClass() { RegisterMessageHandler(kClassID, kOnJointBreak, &OnJointBreak, 0); }
+    static void OnJointBreak(Object& receiver, int messageID, MessageData& data)
+    {
+        Breaks().push_back({GetMessageHandlers().GetMessageName(messageID), data.GetFloat()});
+    }
+    struct Break
+    {
+        std::string message;
+        float force;
+    };
+    static std::vector<Break>& Breaks()
+    {
+        static std::vector<Break> breaks;
+        return breaks;
+    }
+};
+IMPLEMENT_OBJECT_CLASS_INLINE(JointBreakProbe)
+scenetest::SceneTestClass<JointBreakProbe> s_JointBreakProbe;
 
 scenetest::SceneTestClass<Rigidbody> s_Rigidbody;
 scenetest::SceneTestClass<BoxCollider> s_BoxCollider;
@@ -741,12 +768,18 @@ TEST_F(JointTest, JointBreaksUnderLoad)
     // A 1 kg box hanging from the world: its weight is far above the limit.
     Rigidbody& body = MakeBoxBody("Hanging", Vector3f(0, 5, 0));
     FixedJoint& joint = AddJoint<FixedJoint>(body, [](FixedJoint& j) { j.m_BreakForce = 1.0f; });
+    AddComponent<JointBreakProbe>(*body.GetGameObject());
+    JointBreakProbe::Breaks().clear();
     ASSERT_NE(nullptr, joint.GetKitJoint());
     const SInt32 id = joint.GetInstanceID();
     RunFrames(5);
-    // The kit released its joint; the component was told and then destroyed.
+    // The kit released its joint; the game object was told, the component destroyed.
     EXPECT_EQ(0u, GetPhysicsScene()->getNbJoints());
     EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    ASSERT_EQ(1u, JointBreakProbe::Breaks().size());
+    EXPECT_EQ("OnJointBreak", JointBreakProbe::Breaks()[0].message);
+    EXPECT_GT(JointBreakProbe::Breaks()[0].force, 1.0f);
+    JointBreakProbe::Breaks().clear();
     EXPECT_LT(body.GetPosition().y, 4.99f); // falling now
 }
 
