@@ -263,16 +263,14 @@ std::vector<float> shapeValues(const ShapeDesc& d)
     return v;
 }
 
-// Planes are static only; wheels need a body; triangle meshes and height fields
-// go on static or kinematic actors only.
-bool shapeAllowed(ShapeType type, bool body, bool kinematic)
+// Planes are static only; wheels need a body. (Triangle meshes on bodies are
+// fine inside the compound: Bullet meets them as concave children.)
+bool shapeAllowed(ShapeType type, bool body)
 {
     switch (type)
     {
     case ShapeType::Plane: return !body;
     case ShapeType::Wheel: return body;
-    case ShapeType::TriangleMesh:
-    case ShapeType::HeightField: return !body || kinematic;
     default: return true;
     }
 }
@@ -284,7 +282,7 @@ bool ActorDesc::isValid() const
     for (const ShapeDesc& s : shapes)
     {
         if (!s.isValid()) return false;
-        if (!shapeAllowed(s.type, body, body && (body->kinematic || (body->flags & kBodyKinematic)))) return false;
+        if (!shapeAllowed(s.type, body)) return false;
     }
     if (body)
     {
@@ -468,7 +466,7 @@ void Actor::buildCompound()
 Shape* Actor::createShape(const ShapeDesc& desc)
 {
     scene_->getSDK().record("Actor.createShape", this, shapeValues(desc));
-    if (!desc.isValid() || !shapeAllowed(desc.type, impl_->body, readBodyFlag(kBodyKinematic)))
+    if (!desc.isValid() || !shapeAllowed(desc.type, impl_->body))
     {
         scene_->getSDK().error("createShape: invalid shape descriptor");
         return nullptr;
@@ -532,11 +530,14 @@ void Actor::applyBodyState()
     if (!b) return;
     const uint32_t f = impl_->bodyFlags;
     const bool kinematic = f & kBodyKinematic;
+    const bool wasKinematic = b->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT;
     if (kinematic)
         b->setMassProps(0, btVector3(0, 0, 0));
     else
         b->setMassProps(impl_->mass, impl_->inertia);
     b->updateInertiaTensor();
+    // Bullet files a zero mass as static; a kinematic body must stay a moving one.
+    b->setCollisionFlags(b->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
     b->setLinearFactor(btVector3(f & kBodyFrozenPosX ? 0 : 1, f & kBodyFrozenPosY ? 0 : 1, f & kBodyFrozenPosZ ? 0 : 1));
     b->setAngularFactor(btVector3(f & kBodyFrozenRotX ? 0 : 1, f & kBodyFrozenRotY ? 0 : 1, f & kBodyFrozenRotZ ? 0 : 1));
     int flags = b->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -552,6 +553,12 @@ void Actor::applyBodyState()
     b->setSleepingThresholds(lin, ang);
     b->setGravity(f & kBodyDisableGravity || scene_->parked_ ? btVector3(0, 0, 0) : scene_->impl_->world.getGravity());
     b->setCcdMotionThreshold(impl_->CCDMotionThreshold);
+    // Bullet sorts bodies into its lists and broadphase groups when they are added.
+    if (kinematic != wasKinematic && b->getBroadphaseHandle())
+    {
+        scene_->removeFromWorld(*this);
+        scene_->addToWorld(*this);
+    }
 }
 
 Pose Actor::getGlobalPose() const { return pose(impl_->actorPose()); }
@@ -1702,6 +1709,7 @@ std::vector<RaycastHit> Scene::raycastAllShapes(const Vec3& origin, const Vec3& 
                                                 bool hitTriggers, uint32_t groups) const
 {
     std::vector<RaycastHit> hits;
+    if (parked_) return hits;
     btVector3 d = bt(dir);
     if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0))
     {

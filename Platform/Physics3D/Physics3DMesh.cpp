@@ -156,7 +156,7 @@ void meshBounds(CookedMeshData& m)
     }
 }
 
-// A mesh shape in a compound keeps its mesh's data alive.
+// Every Bullet shape of a mesh holds its data: the holders count the mesh's users.
 struct TreeShape : btScaledBvhTriangleMeshShape
 {
     std::shared_ptr<CookedMeshData> data;
@@ -165,6 +165,26 @@ struct TreeShape : btScaledBvhTriangleMeshShape
     {
     }
 };
+struct HullShape : btConvexHullShape
+{
+    std::shared_ptr<CookedMeshData> data;
+    explicit HullShape(std::shared_ptr<CookedMeshData> d)
+        : btConvexHullShape(&d->vertices[0].x, int(d->vertices.size()), sizeof(Vec3)), data(std::move(d))
+    {
+        setMargin(0.01f);
+    }
+};
+
+// A mesh in use by shapes is not released (their descriptors point at it).
+bool releasable(SDK& sdk, const std::shared_ptr<CookedMeshData>& data, const char* op)
+{
+    long users = data.use_count() - 1;
+    if (users <= 0) return true;
+    sdk.error((std::string(op) + ": the mesh is still used by " + std::to_string(users) +
+               (users == 1 ? " shape" : " shapes") + "; release them first")
+                  .c_str());
+    return false;
+}
 
 // Ray against one triangle, both sides; t along a unit dir, barycentric u, v
 // of (v1, v2): point = (1 - u - v) v0 + u v1 + v v2.
@@ -228,8 +248,6 @@ bool clipToBox(const btVector3& o, const btVector3& d, const btVector3& lo, cons
 }
 }  // namespace meshfile
 
-using namespace meshfile;
-
 // Plugs mesh shapes into the core's compound builder and ray casts; a mesh
 // shape needs a mesh, so creating one installs them.
 void installMeshHooks();
@@ -241,25 +259,25 @@ bool TriangleMeshDesc::isValid() const
     uint32_t indexBytes = (flags & kMesh16BitIndices) ? 6 : 12;
     return numVertices > 0 && numTriangles > 0 && points && triangles && pointStrideBytes >= 12 &&
            triangleStrideBytes >= indexBytes && (heightFieldVerticalAxis <= 2 || heightFieldVerticalAxis == 255) &&
-           std::isfinite(convexEdgeThreshold) && uint64_t(numVertices) * 12 + uint64_t(numTriangles) * 12 <= kMaxPayload;
+           std::isfinite(convexEdgeThreshold) && uint64_t(numVertices) * 12 + uint64_t(numTriangles) * 12 <= meshfile::kMaxPayload;
 }
 
 bool ConvexMeshDesc::isValid() const
 {
-    return numVertices >= 4 && points && pointStrideBytes >= 12 && uint64_t(numVertices) * 12 <= kMaxPayload;
+    return numVertices >= 4 && points && pointStrideBytes >= 12 && uint64_t(numVertices) * 12 <= meshfile::kMaxPayload;
 }
 
 bool cookTriangleMesh(const TriangleMeshDesc& desc, Stream& out, OutputStream* errors)
 {
-    Errors report{errors};
+    meshfile::Errors report{errors};
     if (!desc.isValid())
     {
         report("cookTriangleMesh: invalid triangle mesh description");
         return false;
     }
-    std::vector<Vec3> vertices = readPoints(desc.points, desc.numVertices, desc.pointStrideBytes);
+    std::vector<Vec3> vertices = meshfile::readPoints(desc.points, desc.numVertices, desc.pointStrideBytes);
     for (const Vec3& v : vertices)
-        if (!finite3(v))
+        if (!meshfile::finite3(v))
         {
             report("cookTriangleMesh: a point is not finite");
             return false;
@@ -288,21 +306,21 @@ bool cookTriangleMesh(const TriangleMeshDesc& desc, Stream& out, OutputStream* e
         }
     if (desc.flags & kMeshFlipNormals)
         for (size_t i = 0; i < indices.size(); i += 3) std::swap(indices[i + 1], indices[i + 2]);
-    storeCooked(out, kKindTriangles, vertices, indices);
+    meshfile::storeCooked(out, meshfile::kKindTriangles, vertices, indices);
     return true;
 }
 
 bool cookConvexMesh(const ConvexMeshDesc& desc, Stream& out, OutputStream* errors)
 {
-    Errors report{errors};
+    meshfile::Errors report{errors};
     if (!desc.isValid())
     {
         report("cookConvexMesh: invalid convex mesh description (needs at least 4 points)");
         return false;
     }
-    std::vector<Vec3> points = readPoints(desc.points, desc.numVertices, desc.pointStrideBytes);
+    std::vector<Vec3> points = meshfile::readPoints(desc.points, desc.numVertices, desc.pointStrideBytes);
     for (const Vec3& v : points)
-        if (!finite3(v))
+        if (!meshfile::finite3(v))
         {
             report("cookConvexMesh: a point is not finite");
             return false;
@@ -318,7 +336,7 @@ bool cookConvexMesh(const ConvexMeshDesc& desc, Stream& out, OutputStream* error
     for (int i = 0; i < hull.vertices.size(); ++i)
         vertices.push_back({hull.vertices[i].x(), hull.vertices[i].y(), hull.vertices[i].z()});
     btVector3 centre(0, 0, 0);
-    for (const Vec3& v : vertices) centre += btv(v);
+    for (const Vec3& v : vertices) centre += meshfile::btv(v);
     centre /= float(vertices.size());
     std::vector<uint32_t> indices;
     for (int f = 0; f < hull.faces.size(); ++f)
@@ -330,12 +348,12 @@ bool cookConvexMesh(const ConvexMeshDesc& desc, Stream& out, OutputStream* error
              e = e->getNextEdgeOfFace())
         {
             uint32_t tri[3] = {uint32_t(a), uint32_t(e->getSourceVertex()), uint32_t(e->getTargetVertex())};
-            btVector3 p0 = btv(vertices[tri[0]]), n = (btv(vertices[tri[1]]) - p0).cross(btv(vertices[tri[2]]) - p0);
+            btVector3 p0 = meshfile::btv(vertices[tri[0]]), n = (meshfile::btv(vertices[tri[1]]) - p0).cross(meshfile::btv(vertices[tri[2]]) - p0);
             if (n.dot(p0 - centre) < 0) std::swap(tri[1], tri[2]);
             indices.insert(indices.end(), tri, tri + 3);
         }
     }
-    storeCooked(out, kKindConvex, vertices, indices);
+    meshfile::storeCooked(out, meshfile::kKindConvex, vertices, indices);
     return true;
 }
 
@@ -356,9 +374,9 @@ TriangleMesh* createTriangleMesh(SDK& sdk, Stream& stream)
 {
     sdk.record("SDK.createTriangleMesh", &sdk);
     auto data = std::make_shared<CookedMeshData>();
-    if (!loadCooked(stream, kKindTriangles, "createTriangleMesh", sdk, *data)) return nullptr;
+    if (!meshfile::loadCooked(stream, meshfile::kKindTriangles, "createTriangleMesh", sdk, *data)) return nullptr;
     installMeshHooks();
-    meshBounds(*data);
+    meshfile::meshBounds(*data);
     data->array = std::make_unique<btTriangleIndexVertexArray>(
         int(data->indices.size() / 3), reinterpret_cast<int*>(data->indices.data()), 12, int(data->vertices.size()),
         &data->vertices[0].x, 12);
@@ -373,13 +391,13 @@ ConvexMesh* createConvexMesh(SDK& sdk, Stream& stream)
     sdk.record("SDK.createConvexMesh", &sdk);
     auto data = std::make_shared<CookedMeshData>();
     data->convex = true;
-    if (!loadCooked(stream, kKindConvex, "createConvexMesh", sdk, *data)) return nullptr;
+    if (!meshfile::loadCooked(stream, meshfile::kKindConvex, "createConvexMesh", sdk, *data)) return nullptr;
     installMeshHooks();
-    meshBounds(*data);
+    meshfile::meshBounds(*data);
     for (size_t i = 0; i < data->indices.size(); i += 3)
     {
-        btVector3 a = btv(data->vertices[data->indices[i]]), b = btv(data->vertices[data->indices[i + 1]]),
-                  c = btv(data->vertices[data->indices[i + 2]]);
+        btVector3 a = meshfile::btv(data->vertices[data->indices[i]]), b = meshfile::btv(data->vertices[data->indices[i + 1]]),
+                  c = meshfile::btv(data->vertices[data->indices[i + 2]]);
         btVector3 n = (b - a).cross(c - a);
         n = n.length2() > 0 ? n.normalized() : btVector3(0, 0, 0);
         data->planes.emplace_back(n.x(), n.y(), n.z(), n.dot(a));
@@ -393,13 +411,13 @@ ConvexMesh* createConvexMesh(SDK& sdk, Stream& stream)
 void releaseTriangleMesh(SDK& sdk, TriangleMesh* mesh)
 {
     sdk.record("SDK.releaseTriangleMesh", mesh);
-    delete mesh;
+    if (mesh && meshfile::releasable(sdk, mesh->data(), "releaseTriangleMesh")) delete mesh;
 }
 
 void releaseConvexMesh(SDK& sdk, ConvexMesh* mesh)
 {
     sdk.record("SDK.releaseConvexMesh", mesh);
-    delete mesh;
+    if (mesh && meshfile::releasable(sdk, mesh->data(), "releaseConvexMesh")) delete mesh;
 }
 
 // ---- shapes and rays for the compound builder and the ray casts ----
@@ -418,9 +436,7 @@ btCollisionShape* makeMeshShape(const std::shared_ptr<CookedMeshData>& data)
 {
     if (!data) return nullptr;
     if (!data->convex) return new TreeShape(data);
-    auto* hull = new btConvexHullShape(&data->vertices[0].x, int(data->vertices.size()), sizeof(Vec3));
-    hull->setMargin(0.01f);
-    return hull;
+    return new HullShape(data);
 }
 
 bool raycastMesh(const CookedMeshData& mesh, const btVector3& o, const btVector3& d, float maxDistance, MeshRayHit& hit)

@@ -71,8 +71,8 @@ bool cookConvexMesh(const ConvexMeshDesc& desc, Stream& out, OutputStream* error
 
 struct CookedMeshData;
 
-// A mesh is shared by the shapes that use it; releasing it while shapes
-// still hold it is safe (they keep its data until they go).
+// A mesh is shared by the shapes that use it (their descriptors point at it):
+// releasing it while shapes still use it is refused with an error.
 class TriangleMesh
 {
 public:

@@ -152,7 +152,8 @@ TEST_F(Physics3DJoints, DistanceSpringHoldsTheRange)
 
 TEST(Physics3DJointDescs, ValidityTable)
 {
-    SDK sdk(nullptr, nullptr);
+    Errors errors;
+    SDK sdk(nullptr, &errors);
     Scene* scene = sdk.createScene(SceneDesc{});
     BodyDesc b;
     b.mass = 1;
@@ -209,6 +210,7 @@ TEST(Physics3DJointDescs, ValidityTable)
     dist.spring.spring = -1;
     EXPECT_FALSE(dist.isValid());
     EXPECT_EQ(scene->createJoint(dist), nullptr);
+    EXPECT_EQ(errors.messages, (std::vector<std::string>{"createJoint: invalid joint descriptor"}));
 }
 
 TEST_F(Physics3DJoints, CallsAreRecordedWithTheirValues)

@@ -1,7 +1,10 @@
+#include "Platform/Physics3D/Physics3DController.h"
 #include "Platform/Physics3D/Physics3DMesh.h"
+#include "Platform/Physics3D/Physics3DSweep.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,6 +82,43 @@ struct Physics3DMesh : ::testing::Test
 {
     Errors errors;
     SDK sdk{nullptr, &errors};
+    Scene* scene = sdk.createScene(SceneDesc{});
+
+    // A static actor holding one mesh shape.
+    Actor* meshActor(TriangleMesh* mesh, Pose pose)
+    {
+        ActorDesc a;
+        a.globalPose = pose;
+        ShapeDesc s;
+        s.type = ShapeType::TriangleMesh;
+        s.triangleMesh = mesh;
+        a.shapes.push_back(s);
+        return scene->createActor(a);
+    }
+    // The quad scaled by 20 and centred on the origin: a floor at y = 0.
+    TriangleMesh* floorMesh()
+    {
+        std::vector<float> big(std::begin(kQuad), std::end(kQuad));
+        for (size_t i = 0; i < big.size(); ++i) big[i] = i % 3 == 1 ? 0 : big[i] * 20 - 10;
+        TriangleMeshDesc d = quadDesc();
+        d.points = big.data();
+        BytesStream s;
+        EXPECT_TRUE(cookTriangleMesh(d, s));
+        return createTriangleMesh(sdk, s);
+    }
+    ConvexMesh* cube(float half)
+    {
+        std::vector<float> points;
+        for (int i = 0; i < 8; ++i)
+            for (int k = 0; k < 3; ++k) points.push_back(i >> k & 1 ? half : -half);
+        ConvexMeshDesc d;
+        d.numVertices = 8;
+        d.points = points.data();
+        d.flags = kConvexComputeHull;
+        BytesStream s;
+        EXPECT_TRUE(cookConvexMesh(d, s));
+        return createConvexMesh(sdk, s);
+    }
 };
 
 TEST_F(Physics3DMesh, CookedTriangleMeshReadsBackAsCooked)
@@ -205,5 +245,127 @@ TEST_F(Physics3DMesh, CorruptCookedDataIsRejected)
     errors.messages.clear();
     EXPECT_EQ(createConvexMesh(sdk, s), nullptr);
     EXPECT_EQ(errors.messages.at(0), "createConvexMesh: cooked data holds a triangle mesh, not a convex mesh");
+}
+
+TEST_F(Physics3DMesh, RayOnATriangleMeshNamesTheFaceAndItsUV)
+{
+    BytesStream cooked = cookedQuad();
+    TriangleMesh* mesh = createTriangleMesh(sdk, cooked);
+    ASSERT_NE(mesh, nullptr);
+    // Turned a quarter about y and moved: rays are tested in the shape's own frame.
+    const float h = std::sqrt(0.5f);
+    Pose pose{{10, 2, 0}, {0, h, 0, h}};
+    Actor* actor = meshActor(mesh, pose);
+    ASSERT_NE(actor, nullptr) << (errors.messages.empty() ? "" : errors.messages.back());
+    struct Case
+    {
+        float x, z;  // the point in the mesh's frame
+        bool fromBelow;
+        uint32_t face;
+        float u, v;  // point = (1 - u - v) v0 + u v1 + v v2
+        float normalY;
+    };
+    const Case cases[] = {
+        {0.25f, 0.75f, false, 0, 0.5f, 0.25f, 1},
+        {0.75f, 0.25f, false, 1, 0.25f, 0.5f, 1},
+        {0.25f, 0.75f, true, 0, 0.5f, 0.25f, -1},  // the back side is hit too, its normal towards the ray
+        {0.5f, 0.9f, false, 0, 0.4f, 0.5f, 1},
+    };
+    for (const Case& c : cases)
+    {
+        // Local (x, 0, z) in world: the quarter turn maps x to -z and z to x.
+        Vec3 world{10 + c.z, 2, -c.x};
+        Vec3 origin{world.x, c.fromBelow ? -3.0f : 7.0f, world.z};
+        RaycastHit hit;
+        ASSERT_TRUE(scene->raycastClosestShape(origin, {0, c.fromBelow ? 1.0f : -1.0f, 0}, 100, false, ~0u, hit));
+        EXPECT_EQ(hit.shape, actor->getShapes()[0].get());
+        EXPECT_EQ(hit.faceID, c.face);
+        EXPECT_NEAR(hit.u, c.u, 1e-5);
+        EXPECT_NEAR(hit.v, c.v, 1e-5);
+        EXPECT_NEAR(hit.distance, 5, 1e-5);
+        EXPECT_NEAR(hit.point.x, world.x, 1e-5);
+        EXPECT_NEAR(hit.point.z, world.z, 1e-5);
+        EXPECT_NEAR(hit.normal.y, c.normalY, 1e-5);
+    }
+    // Beside the quad and short of it: no hit.
+    RaycastHit hit;
+    EXPECT_FALSE(scene->raycastClosestShape({12, 7, 0.5f}, {0, -1, 0}, 100, false, ~0u, hit));
+    EXPECT_FALSE(scene->raycastClosestShape({10.5f, 7, -0.5f}, {0, -1, 0}, 4.9f, false, ~0u, hit));
+    // A mesh in use stays until its shapes are gone.
+    releaseTriangleMesh(sdk, mesh);
+    EXPECT_EQ(errors.messages.back(), "releaseTriangleMesh: the mesh is still used by 1 shape; release them first");
+    ASSERT_TRUE(scene->raycastClosestShape({10.5f, 7, -0.5f}, {0, -1, 0}, 100, false, ~0u, hit));
+    scene->releaseActor(actor);
+    errors.messages.clear();
+    releaseTriangleMesh(sdk, mesh);
+    EXPECT_TRUE(errors.messages.empty());
+}
+
+TEST_F(Physics3DMesh, ConvexBodyFallsAndRestsOnAMeshFloor)
+{
+    TriangleMesh* floor = floorMesh();
+    ConvexMesh* hull = cube(0.5f);
+    ASSERT_TRUE(floor && hull);
+    meshActor(floor, {});
+    BodyDesc body;
+    ActorDesc a;
+    a.globalPose.p = {0, 3, 0};
+    a.body = &body;
+    a.density = 2;
+    ShapeDesc s;
+    s.type = ShapeType::ConvexMesh;
+    s.convexMesh = hull;
+    a.shapes.push_back(s);
+    Actor* box = scene->createActor(a);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NEAR(box->getMass(), 2.0f, 1e-4);  // density x the hull's volume
+    for (int i = 0; i < 180; ++i) scene->simulate(1.0f / 60);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.05f);
+    // Rays meet the hull exactly: its face, not its margin.
+    RaycastHit hit;
+    ASSERT_TRUE(scene->raycastClosestShape({box->getGlobalPose().p.x, 5, box->getGlobalPose().p.z}, {0, -1, 0}, 100,
+                                           false, ~0u, hit));
+    EXPECT_EQ(hit.shape, box->getShapes()[0].get());
+    EXPECT_NEAR(hit.point.y, box->getGlobalPose().p.y + 0.5f, 0.01f);
+    EXPECT_NEAR(hit.normal.y, 1, 0.01f);
+    scene->releaseActor(box);
+    releaseConvexMesh(sdk, hull);
+    releaseTriangleMesh(sdk, floor);
+}
+
+TEST_F(Physics3DMesh, SweepsAndControllersMeetMeshes)
+{
+    TriangleMesh* floor = floorMesh();
+    ASSERT_NE(floor, nullptr);
+    Actor* ground = meshActor(floor, {});
+    ShapeDesc sphere;
+    sphere.type = ShapeType::Sphere;
+    sphere.radius = 0.5f;
+    Pose from;
+    from.p = {-5, 4, 5};  // above the first triangle (x <= z in the quad's frame)
+    SweepHit hit;
+    ASSERT_TRUE(sweepClosest(*scene, sphere, from, {0, -1, 0}, 10, SweepFilter{}, hit));
+    EXPECT_EQ(hit.shape, ground->getShapes()[0].get());
+    EXPECT_NEAR(hit.distance, 3.5f, 1e-3);
+    EXPECT_NEAR(hit.normal.y, 1, 1e-3);
+    EXPECT_EQ(hit.faceIndex, 0u);
+    from.p = {5, 4, -5};
+    ASSERT_TRUE(sweepClosest(*scene, sphere, from, {0, -1, 0}, 10, SweepFilter{}, hit));
+    EXPECT_EQ(hit.faceIndex, 1u);
+    // A controller lands on the mesh.
+    ControllerManager* manager = createControllerManager(nullptr);
+    CapsuleControllerDesc d;
+    d.position = {0, 3, 0};
+    d.radius = 0.5f;
+    d.height = 1;
+    d.skinWidth = 0.05f;
+    Controller* c = manager->createController(scene, d);
+    ASSERT_NE(c, nullptr);
+    uint32_t flags = 0;
+    for (int i = 0; i < 60 && !(flags & kControllerDown); ++i) c->move({0, -0.1f, 0}, ~0u, 0, flags);
+    EXPECT_EQ(flags, kControllerDown);
+    EXPECT_NEAR(c->getPosition().y, 1.05, 0.02);
+    releaseControllerManager(manager);
+    releaseTriangleMesh(sdk, floor);
 }
 }  // namespace Physics3DMeshTests
