@@ -263,16 +263,14 @@ std::vector<float> shapeValues(const ShapeDesc& d)
     return v;
 }
 
-// Planes are static only; wheels need a body; triangle meshes and height fields
-// go on static or kinematic actors only.
-bool shapeAllowed(ShapeType type, bool body, bool kinematic)
+// Planes are static only; wheels need a body. (Triangle meshes on bodies are
+// fine inside the compound: Bullet meets them as concave children.)
+bool shapeAllowed(ShapeType type, bool body)
 {
     switch (type)
     {
     case ShapeType::Plane: return !body;
     case ShapeType::Wheel: return body;
-    case ShapeType::TriangleMesh:
-    case ShapeType::HeightField: return !body || kinematic;
     default: return true;
     }
 }
@@ -284,7 +282,7 @@ bool ActorDesc::isValid() const
     for (const ShapeDesc& s : shapes)
     {
         if (!s.isValid()) return false;
-        if (!shapeAllowed(s.type, body, body && (body->kinematic || (body->flags & kBodyKinematic)))) return false;
+        if (!shapeAllowed(s.type, body)) return false;
     }
     if (body)
     {
@@ -468,7 +466,7 @@ void Actor::buildCompound()
 Shape* Actor::createShape(const ShapeDesc& desc)
 {
     scene_->getSDK().record("Actor.createShape", this, shapeValues(desc));
-    if (!desc.isValid() || !shapeAllowed(desc.type, impl_->body, readBodyFlag(kBodyKinematic)))
+    if (!desc.isValid() || !shapeAllowed(desc.type, impl_->body))
     {
         scene_->getSDK().error("createShape: invalid shape descriptor");
         return nullptr;

@@ -12,8 +12,6 @@
 
 IMPLEMENT_OBJECT_CLASS(CapsuleCollider)
 
-using namespace physicsbody;
-
 namespace capsulecollider
 {
 constexpr float kHalfRoot2 = 0.70710677f;
@@ -78,17 +76,18 @@ void CapsuleCollider::ContextualReset()
 
 void CapsuleCollider::GetGlobalRadiusAndHeight(float& radius, float& height) const
 {
-    const Transform* transform = TransformOf(*this);
+    const Transform* transform = physicsbody::TransformOf(*this);
     const Vector3f scale = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
     const float s = std::max(std::fabs(scale.x), std::fabs(scale.z));
-    radius = std::max(kMinExtent, m_Radius * s);
-    height = std::max(kMinExtent, std::max(kMinExtent, std::fabs(m_Height * scale.y)) - 2.0f * m_Radius * s);
+    radius = std::max(m_Radius * s, physicsbody::kMinExtent);
+    height = std::max(std::max(std::fabs(m_Height * scale.y), physicsbody::kMinExtent) - 2.0f * m_Radius * s,
+                      physicsbody::kMinExtent);
 }
 
 Matrix4x4f CapsuleCollider::GetWorldMatrix() const
 {
     Matrix4x4f m;
-    if (const Transform* transform = TransformOf(*this))
+    if (const Transform* transform = physicsbody::TransformOf(*this))
         m.SetTR(transform->TransformPoint(m_Center), transform->GetRotation() * capsulecollider::AxisTurn(m_Direction));
     return m;
 }
@@ -155,7 +154,7 @@ void CapsuleCollider::GetBounds(Vector3f& center, Vector3f& extents) const
 void CapsuleCollider::Create(Rigidbody* ignored)
 {
     Cleanup();
-    physics3d::ShapeDesc desc = DefaultShapeDesc(physics3d::ShapeType::Capsule);
+    physics3d::ShapeDesc desc = physicsbody::DefaultShapeDesc(physics3d::ShapeType::Capsule);
     GetGlobalRadiusAndHeight(desc.radius, desc.height);
     FinalizeCreate(desc, true, ignored);
 }
@@ -180,12 +179,12 @@ void CapsuleCollider::TransformChanged(int flags) { RePoseShape(flags); }
 
 void CapsuleCollider::SetStaticPose()
 {
-    const Transform* transform = TransformOf(*this);
+    const Transform* transform = physicsbody::TransformOf(*this);
     if (GetShape() == nullptr || transform == nullptr)
         return;
     physics3d::Actor& actor = GetShape()->getActor();
-    actor.setGlobalPosition(ToKit(transform->TransformPoint(m_Center)));
-    actor.setGlobalOrientationQuat(ToKit(transform->GetRotation() * capsulecollider::AxisTurn(m_Direction)));
+    actor.setGlobalPosition(physicsbody::ToKit(transform->TransformPoint(m_Center)));
+    actor.setGlobalOrientationQuat(physicsbody::ToKit(transform->GetRotation() * capsulecollider::AxisTurn(m_Direction)));
 }
 
 physics3d::CCDSkeleton* CapsuleCollider::CreateCCDSkeleton(float sizeFactor)

@@ -40,6 +40,14 @@ float Next();
 void InstallLevelLoadReset();
 }  // namespace ClothRandom
 
+// The validated setters' clamps: each logs its message (no context object)
+// and answers the clamped value.
+float ClothRequirePositive(float value);     // <= 0: "value must be greater than 0", 0
+float ClothRequireNonNegative(float value);  // < 0: "value must be greater than or equal to 0", 0
+float ClothRequireAtMostOne(float value);    // > 1: "value must be smaller than or equal to 1", 1
+// The Mesh an object is, or null.
+Mesh* ClothMeshOf(Object* object);
+
 namespace Velmo
 {
 class Cloth : public Behaviour
@@ -48,6 +56,10 @@ class Cloth : public Behaviour
 public:
     Cloth(MemLabelId label, int mode);
     ~Cloth() override;  // releases the cloth
+
+    // The random generator's start words, and its reset after level loads.
+    static void InitializeClass();
+    static void CleanupClass();
 
     void Reset() override;
     void PostLoad(int mode) override;
@@ -101,9 +113,10 @@ public:
     UInt32 GetNumRenderIndices() const;
     UInt32 GetNumRenderVertices() const;
     bool HasRenderMap() const { return !m_RenderToSimMap.empty(); }
-    // New vertices since the renderer last took them (cleared by it).
-    UInt32 GetNewVertexCount() const { return m_NumNewVertices; }
-    void ClearNewVertexCount() { m_NumNewVertices = 0; }
+    // The vertices the last step wrote (the layer's counter); the renderer
+    // zeroes it once it has taken them, so 0 means nothing new.
+    UInt32 GetNewVertexCount() const { return m_NumCurrentVertices; }
+    void ClearNewVertexCount() { m_NumCurrentVertices = 0; }
 
     const dynamic_array<Vector3f>& GetRenderPositions() const;
     const dynamic_array<Vector3f>& GetRenderNormals() const;
@@ -141,8 +154,12 @@ protected:
     void ApplyExternalAcceleration(const Vector3f& acceleration);
     Vector3f DrawAcceleration() const;
 
-    PPtr<Mesh> m_SourceMesh;
-    PPtr<Mesh> m_MeshInUse;
+    NamedPPtr<"PPtr<Mesh>"> m_SourceMesh;
+    NamedPPtr<"PPtr<Mesh>"> m_MeshInUse;
+    // The source mesh, or null when it does not resolve to a Mesh.
+    Mesh* GetSourceMesh() const;
+    // Called when the enable switch's suspension is taken (false) or released (true).
+    virtual void EnabledChanged(bool /*enabled*/) {}
     physics3d::Cloth* m_Cloth = nullptr;
     physics3d::Scene* m_ClothScene = nullptr;
     int m_SuspendCount = 0;
@@ -157,7 +174,6 @@ protected:
     UInt32 m_NumRenderIndices = 0;
     UInt32 m_NumCurrentParentIndices = 0; // written by the layer
     UInt32 m_NumRenderVertices = 0;
-    UInt32 m_NumNewVertices = 0;
 
     dynamic_array<Vector3f> m_Positions;
     dynamic_array<Vector3f> m_Normals;

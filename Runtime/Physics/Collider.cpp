@@ -19,8 +19,6 @@ IMPLEMENT_ABSTRACT_OBJECT_CLASS(Collider)
 
 static_assert(sizeof(Vector3f) == 12, "skeleton points are 12-byte strides");
 
-using namespace physicsbody;
-
 namespace collider
 {
 const char* const kIllegalParameters =
@@ -59,15 +57,8 @@ bool IsFiniteMatrix(const Matrix4x4f& m)
     return std::isfinite(m.Get(3, 3));
 }
 
-physics3d::Pose PoseOf(const Matrix4x4f& m)
-{
-    Quaternionf q;
-    MatrixToQuaternion(Matrix3x3f(m), q);
-    return {ToKit(m.GetPosition()), ToKit(q)};
-}
 } // namespace collider
 
-using namespace collider;
 
 void RegisterColliderClass() { DeclareClass<Collider>(); }
 
@@ -77,9 +68,9 @@ Collider::~Collider() { Collider::Cleanup(); }
 
 void Collider::InitializeClass()
 {
-    RegisterMessageHandler(kClassID, kOnLayersChanged, &OnLayersChangedMessage, kMessageParameterNone);
-    RegisterMessageHandler(kClassID, kForceRecreateCollider, &OnForceRecreateMessage, kMessageParameterNone);
-    RegisterMessageHandler(kClassID, kOnTransformChanged, &OnTransformChangedMessage, kMessageParameterInt);
+    RegisterMessageHandler(kClassID, kOnLayersChanged, &collider::OnLayersChangedMessage, kMessageParameterNone);
+    RegisterMessageHandler(kClassID, kForceRecreateCollider, &collider::OnForceRecreateMessage, kMessageParameterNone);
+    RegisterMessageHandler(kClassID, kOnTransformChanged, &collider::OnTransformChangedMessage, kMessageParameterInt);
 }
 
 bool Collider::IsActiveAndEnabled() const
@@ -124,7 +115,7 @@ void Collider::SetIsTrigger(bool value)
     if (m_Shape == nullptr)
         return;
     m_Shape->setFlag(physics3d::kShapeTrigger, value);
-    m_Shape->setFlag(physics3d::kShapeDisableRaycast, value && !RaycastsHitTriggers());
+    m_Shape->setFlag(physics3d::kShapeDisableRaycast, value && !collider::RaycastsHitTriggers());
     UpdateBodyMass();
 }
 
@@ -132,7 +123,7 @@ void Collider::GetBounds(Vector3f& center, Vector3f& extents) const
 {
     if (m_Shape == nullptr)
     {
-        Transform* transform = TransformOf(*this);
+        Transform* transform = physicsbody::TransformOf(*this);
         center = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
         extents = Vector3f(0.0f, 0.0f, 0.0f);
         return;
@@ -186,9 +177,9 @@ bool Collider::RelativePoseOf(const Matrix4x4f& colliderWorld, const Transform& 
     Matrix4x4f bodyInverse;
     bodyInverse.SetTRInverse(bodyTransform.GetPosition(), bodyTransform.GetRotation());
     out = bodyInverse * colliderWorld;
-    if (IsFiniteMatrix(out))
+    if (collider::IsFiniteMatrix(out))
         return true;
-    ErrorString(kNotFinite);
+    ErrorString(collider::kNotFinite);
     return false;
 }
 
@@ -216,15 +207,15 @@ void Collider::TransformChanged(int flags)
 void Collider::RePoseShape(int flags)
 {
     Collider::TransformChanged(flags);
-    Transform* transform = TransformOf(*this);
+    Transform* transform = physicsbody::TransformOf(*this);
     if (m_Shape == nullptr || transform == nullptr)
         return;
     if (Rigidbody* body = GetAttachedRigidbody())
     {
-        Transform* bodyTransform = TransformOf(*body);
+        Transform* bodyTransform = physicsbody::TransformOf(*body);
         Matrix4x4f m;
         if (bodyTransform != nullptr && GetRelativePose(*transform, *bodyTransform, m))
-            m_Shape->setLocalPose(PoseOf(m));
+            m_Shape->setLocalPose(physicsbody::PoseOf(m));
         if (body->GetGameObjectOrNull() != GetGameObjectOrNull() ||
             (flags & (kColliderScaleChanged | kColliderOwnSettingChanged)) != 0)
             UpdateBodyMass();
@@ -239,16 +230,16 @@ void Collider::SetStaticPose()
 {
     if (m_Shape == nullptr)
         return;
-    if (Transform* transform = TransformOf(*this))
-        m_Shape->setGlobalPose(WorldPoseOf(*transform));
+    if (Transform* transform = physicsbody::TransformOf(*this))
+        m_Shape->setGlobalPose(physicsbody::WorldPoseOf(*transform));
 }
 
 void Collider::SetStaticPoseFromTransform(const Vector3f& center)
 {
     if (m_Shape == nullptr)
         return;
-    if (Transform* transform = TransformOf(*this))
-        m_Shape->setGlobalPose({ToKit(transform->TransformPoint(center)), ToKit(transform->GetRotation())});
+    if (Transform* transform = physicsbody::TransformOf(*this))
+        m_Shape->setGlobalPose({physicsbody::ToKit(transform->TransformPoint(center)), physicsbody::ToKit(transform->GetRotation())});
 }
 
 physics3d::CCDSkeleton* Collider::CreateCCDSkeleton(float) { return nullptr; }
@@ -325,7 +316,7 @@ bool Collider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
     if (m_Shape == nullptr)
         return false;
     physics3d::RaycastHit kitHit;
-    if (!m_Shape->raycast(ToKit(ray.GetOrigin()), ToKit(ray.GetDirection()), FiniteRayDistance(maxDistance), kitHit))
+    if (!m_Shape->raycast(physicsbody::ToKit(ray.GetOrigin()), physicsbody::ToKit(ray.GetDirection()), FiniteRayDistance(maxDistance), kitHit))
         return false;
     ConvertRaycastHit(kitHit, hit);
     return true;
@@ -376,13 +367,13 @@ Rigidbody* Collider::FindNewAttachedRigidbody(Rigidbody* ignored) const
     GameObject* gameObject = GetGameObjectOrNull();
     if (gameObject == nullptr)
         return nullptr;
-    if (Rigidbody* body = AcceptedBody(*gameObject, ignored))
+    if (Rigidbody* body = collider::AcceptedBody(*gameObject, ignored))
         return body;
-    Transform* transform = TransformOf(*this);
+    Transform* transform = physicsbody::TransformOf(*this);
     for (Transform* parent = transform != nullptr ? transform->GetParent() : nullptr; parent != nullptr;
          parent = parent->GetParent())
         if (GameObject* parentObject = parent->GetGameObjectOrNull())
-            if (Rigidbody* body = AcceptedBody(*parentObject, ignored))
+            if (Rigidbody* body = collider::AcceptedBody(*parentObject, ignored))
                 return body;
     return nullptr;
 }
@@ -390,14 +381,14 @@ Rigidbody* Collider::FindNewAttachedRigidbody(Rigidbody* ignored) const
 void Collider::FinalizeCreate(physics3d::ShapeDesc& desc, bool setMaterial, Rigidbody* ignored)
 {
     GameObject* gameObject = GetGameObjectOrNull();
-    Transform* transform = TransformOf(*this);
+    Transform* transform = physicsbody::TransformOf(*this);
     physics3d::Scene* scene = GetPhysicsScene();
     if (gameObject == nullptr || transform == nullptr || scene == nullptr)
         return;
     if (m_IsTrigger)
     {
         desc.flags |= physics3d::kShapeTrigger;
-        if (!RaycastsHitTriggers())
+        if (!collider::RaycastsHitTriggers())
             desc.flags |= physics3d::kShapeDisableRaycast;
     }
     Rigidbody* body = FindNewAttachedRigidbody(ignored);
@@ -407,7 +398,7 @@ void Collider::FinalizeCreate(physics3d::ShapeDesc& desc, bool setMaterial, Rigi
     desc.group = UInt16(gameObject->GetLayer());
     if (!desc.isValid())
     {
-        ErrorStringObject(kIllegalParameters, this);
+        ErrorStringObject(collider::kIllegalParameters, this);
         return;
     }
     if (body == nullptr)
@@ -418,7 +409,7 @@ void Collider::FinalizeCreate(physics3d::ShapeDesc& desc, bool setMaterial, Rigi
         physics3d::Actor* actor = scene->createActor(actorDesc);
         if (actor == nullptr || actor->getShapes().empty())
         {
-            ErrorStringObject(kCouldNotCreateActor, this);
+            ErrorStringObject(collider::kCouldNotCreateActor, this);
             return;
         }
         m_Shape = actor->getShapes()[0].get();
@@ -436,13 +427,13 @@ void Collider::FinalizeCreate(physics3d::ShapeDesc& desc, bool setMaterial, Rigi
     }
     body->Create(true);
     physics3d::Actor* actor = body->GetActor();
-    Transform* bodyTransform = TransformOf(*body);
+    Transform* bodyTransform = physicsbody::TransformOf(*body);
     Matrix4x4f m;
     if (actor == nullptr)
-        ErrorStringObject(kCouldNotCreateActor, this);
+        ErrorStringObject(collider::kCouldNotCreateActor, this);
     else if (bodyTransform != nullptr && GetRelativePose(*transform, *bodyTransform, m))
     {
-        desc.localPose = PoseOf(m);
+        desc.localPose = physicsbody::PoseOf(m);
         m_Shape = actor->createShape(desc);
     }
     // A skeleton no shape took is ours to release.

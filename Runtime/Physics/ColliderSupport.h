@@ -4,6 +4,8 @@
 // descriptor that the primitive colliders start from.
 #include "Platform/Physics3D/Physics3D.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Math/Matrix3x3f.h"
+#include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Scene/Transform.h"
@@ -32,6 +34,14 @@ inline physics3d::ShapeDesc DefaultShapeDesc(physics3d::ShapeType type)
     desc.skinWidth = -1.0f;
     desc.ccdSkeleton = nullptr;
     return desc;
+}
+
+// The rotation and translation of a matrix without scale.
+inline physics3d::Pose PoseOf(const Matrix4x4f& m)
+{
+    Quaternionf q;
+    MatrixToQuaternion(Matrix3x3f(m), q);
+    return {ToKit(m.GetPosition()), ToKit(q)};
 }
 
 // The transform's world position and rotation (scale never enters a pose).

@@ -15,6 +15,7 @@ struct ClothAttachment
     bool m_TwoWayInteraction = false;
     bool m_Tearable = false;
 
+    static const char* GetTypeString() { return "ClothAttachment"; }
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Collider, "m_Collider");

@@ -12,11 +12,11 @@
 #include "Runtime/Core/Misc/CallbackArray.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsClasses.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsQueries.h"
-#include "Runtime/Physics/PhysicsReports.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SkinnedCloth.h"
 #include "Runtime/Scene/MeshServices.h"
@@ -31,6 +31,7 @@ namespace
 {
 KitAllocator s_KitAllocator;
 ErrorStream s_ErrorStream;
+PhysicsReportHooks s_ReportHooks;
 
 struct PhysicsKitState
 {
@@ -149,6 +150,7 @@ void InitializePhysics()
     s_Kit.sdk = new physics3d::SDK(&s_KitAllocator, &s_ErrorStream);
     SetKitParameter(*s_Kit.sdk, 98, 0.0f);
     CreatePhysicsScene();
+    CreateCharacterControllerManager();
 
     ModuleHookTable& hooks = GetModuleHookTable();
     hooks.PhysicsFixedUpdate = &PhysicsFixedUpdateHook;
@@ -172,6 +174,7 @@ void CleanupPhysics()
     ReleasePhysicsModule();
     if (s_Kit.sdk == nullptr)
         return;
+    ReleaseCharacterControllerManager();
     PhysicsManager::DetachPhysicMaterials(nullptr);
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->ReleaseReports();
@@ -310,13 +313,23 @@ void PhysicsManager::ApplyDefaultMaterial()
         scene->setMaterial(0, DefaultKitMaterial());
 }
 
+void SetPhysicsReportHooks(const PhysicsReportHooks& hooks) { s_ReportHooks = hooks; }
+
 void PhysicsManager::InstallReports()
 {
-    if (physics3d::Scene* scene = GetPhysicsScene())
-        InstallPhysicsReports(*scene);
+    if (s_ReportHooks.install != nullptr)
+        s_ReportHooks.install();
 }
-void PhysicsManager::ReleaseReports() { ReleasePhysicsReports(GetPhysicsScene()); }
-void PhysicsManager::ProcessReports() { ProcessPhysicsReports(); }
+void PhysicsManager::ReleaseReports()
+{
+    if (s_ReportHooks.release != nullptr)
+        s_ReportHooks.release();
+}
+void PhysicsManager::ProcessReports()
+{
+    if (s_ReportHooks.process != nullptr)
+        s_ReportHooks.process();
+}
 
 void PhysicsManager::DetachPhysicMaterials(dynamic_array<physics3d::MaterialDesc>* saved)
 {

@@ -15,8 +15,6 @@
 
 IMPLEMENT_OBJECT_CLASS(Rigidbody)
 
-using namespace physicsbody;
-
 namespace rigidbody
 {
 // Post-load bits: read from a file; awakened by its game object's activation.
@@ -71,7 +69,6 @@ struct ColliderList
 };
 } // namespace rigidbody
 
-using namespace rigidbody;
 
 void RegisterRigidbodyClass() { DeclareClass<Rigidbody>(); }
 
@@ -86,8 +83,8 @@ Rigidbody::~Rigidbody()
 
 void Rigidbody::InitializeClass()
 {
-    RegisterMessageHandler(kClassID, kOnTransformChanged, &OnBodyTransformChangedMessage, kMessageParameterInt);
-    RegisterMessageHandler(kClassID, kOnAnimatorMoveBuiltin, &OnAnimatorMoveBuiltinMessage,
+    RegisterMessageHandler(kClassID, kOnTransformChanged, &rigidbody::OnBodyTransformChangedMessage, kMessageParameterInt);
+    RegisterMessageHandler(kClassID, kOnAnimatorMoveBuiltin, &rigidbody::OnAnimatorMoveBuiltinMessage,
                            kMessageParameterRootMotion);
 }
 
@@ -136,7 +133,7 @@ void Rigidbody::PostLoad(int mode)
     Create(active);
     if (m_Actor == nullptr)
         return;
-    if ((mode & kPostLoadFromFile) == 0)
+    if ((mode & rigidbody::kPostLoadFromFile) == 0)
     {
         SetIsKinematic(m_IsKinematic);
         SetMass(m_Mass);
@@ -151,8 +148,8 @@ void Rigidbody::PostLoad(int mode)
         SyncPoseFromTransform();
     if (!m_Actor->readBodyFlag(physics3d::kBodyKinematic))
         m_TransformDrivesKinematic = 0;
-    if ((mode & kPostLoadActivated) != 0)
-        if (Transform* transform = TransformOf(*this))
+    if ((mode & rigidbody::kPostLoadActivated) != 0)
+        if (Transform* transform = physicsbody::TransformOf(*this))
         {
             MessageData none;
             transform->BroadcastMessageAny(kForceRecreateCollider, none);
@@ -162,7 +159,7 @@ void Rigidbody::PostLoad(int mode)
 
 void Rigidbody::Deactivate(int deactivationMode)
 {
-    if (deactivationMode != kDeactivateDestroyHierarchy)
+    if (deactivationMode != rigidbody::kDeactivateDestroyHierarchy)
         Create(false);
     m_DepthListNode.RemoveFromList();
 }
@@ -227,8 +224,8 @@ void Rigidbody::ReleaseActor(bool reattach)
 {
     if (m_Actor != nullptr)
     {
-        ColliderList colliders;
-        CollectColliders(*m_Actor, colliders);
+        rigidbody::ColliderList colliders;
+        rigidbody::CollectColliders(*m_Actor, colliders);
         for (int i = 0; i < colliders.size(); ++i)
             colliders[i]->Cleanup();
         physics3d::Actor* actor = m_Actor;
@@ -246,10 +243,10 @@ void Rigidbody::ReleaseActor(bool reattach)
 
 void Rigidbody::SyncPoseFromTransform()
 {
-    Transform* transform = TransformOf(*this);
+    Transform* transform = physicsbody::TransformOf(*this);
     if (m_Actor == nullptr || transform == nullptr)
         return;
-    physics3d::Pose pose = WorldPoseOf(*transform);
+    physics3d::Pose pose = physicsbody::WorldPoseOf(*transform);
     m_Actor->setGlobalPose(pose);
     if (m_Actor->readBodyFlag(physics3d::kBodyKinematic))
     {
@@ -294,7 +291,7 @@ void Rigidbody::UpdateInterpolationNode()
 void Rigidbody::UpdateDepthList()
 {
     m_DepthListNode.RemoveFromList();
-    Transform* transform = TransformOf(*this);
+    Transform* transform = physicsbody::TransformOf(*this);
     PhysicsManager* manager = GetPhysicsManagerPtr();
     if (m_ActorIsSimulated && m_Actor != nullptr && transform != nullptr && manager != nullptr)
         manager->AddRigidbodyAtDepth(transform->GetDepth(), m_DepthListNode);
@@ -372,8 +369,8 @@ void Rigidbody::SetCollisionDetectionMode(int mode)
     m_AppliedCollisionDetection = mode;
     if (m_Actor == nullptr)
         return;
-    ColliderList colliders;
-    CollectColliders(*m_Actor, colliders);
+    rigidbody::ColliderList colliders;
+    rigidbody::CollectColliders(*m_Actor, colliders);
     for (int i = 0; i < colliders.size(); ++i)
         colliders[i]->ReCreate();
 }
@@ -401,24 +398,24 @@ bool Rigidbody::GetDetectCollisions() const
 
 Vector3f Rigidbody::GetVelocity() const
 {
-    return m_Actor != nullptr ? FromKit(m_Actor->getLinearVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
+    return m_Actor != nullptr ? physicsbody::FromKit(m_Actor->getLinearVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
     if (m_Actor != nullptr)
-        m_Actor->setLinearVelocity(ToKit(velocity));
+        m_Actor->setLinearVelocity(physicsbody::ToKit(velocity));
 }
 
 Vector3f Rigidbody::GetAngularVelocity() const
 {
-    return m_Actor != nullptr ? FromKit(m_Actor->getAngularVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
+    return m_Actor != nullptr ? physicsbody::FromKit(m_Actor->getAngularVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
     if (m_Actor != nullptr)
-        m_Actor->setAngularVelocity(ToKit(velocity));
+        m_Actor->setAngularVelocity(physicsbody::ToKit(velocity));
 }
 
 bool Rigidbody::AcceptsForces() const
@@ -429,35 +426,35 @@ bool Rigidbody::AcceptsForces() const
 void Rigidbody::AddForce(const Vector3f& force, int mode)
 {
     if (AcceptsForces())
-        m_Actor->addForce(ToKit(force), mode, true);
+        m_Actor->addForce(physicsbody::ToKit(force), mode, true);
 }
 
 void Rigidbody::AddRelativeForce(const Vector3f& force, int mode)
 {
     if (AcceptsForces())
-        m_Actor->addLocalForce(ToKit(force), mode, true);
+        m_Actor->addLocalForce(physicsbody::ToKit(force), mode, true);
 }
 
 void Rigidbody::AddTorque(const Vector3f& torque, int mode)
 {
     if (AcceptsForces())
-        m_Actor->addTorque(ToKit(torque), mode, true);
+        m_Actor->addTorque(physicsbody::ToKit(torque), mode, true);
 }
 
 void Rigidbody::AddRelativeTorque(const Vector3f& torque, int mode)
 {
     if (AcceptsForces())
-        m_Actor->addLocalTorque(ToKit(torque), mode, true);
+        m_Actor->addLocalTorque(physicsbody::ToKit(torque), mode, true);
 }
 
 Vector3f Rigidbody::GetPosition() const
 {
-    return m_Actor != nullptr ? FromKit(m_Actor->getGlobalPose().p) : Vector3f(0.0f, 0.0f, 0.0f);
+    return m_Actor != nullptr ? physicsbody::FromKit(m_Actor->getGlobalPose().p) : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 Quaternionf Rigidbody::GetRotation() const
 {
-    return m_Actor != nullptr ? FromKit(m_Actor->getGlobalPose().q) : Quaternionf::identity();
+    return m_Actor != nullptr ? physicsbody::FromKit(m_Actor->getGlobalPose().q) : Quaternionf::identity();
 }
 
 bool Rigidbody::IsKinematicActor() const
@@ -477,13 +474,13 @@ void Rigidbody::SetPosition(const Vector3f& position)
         return;
     if (IsKinematicActor())
     {
-        m_Actor->setGlobalPosition(ToKit(position));
-        m_Actor->moveGlobalPosition(ToKit(position));
+        m_Actor->setGlobalPosition(physicsbody::ToKit(position));
+        m_Actor->moveGlobalPosition(physicsbody::ToKit(position));
         m_TransformDrivesKinematic = 0;
         return;
     }
     MarkTeleported();
-    m_Actor->setGlobalPosition(ToKit(position));
+    m_Actor->setGlobalPosition(physicsbody::ToKit(position));
 }
 
 void Rigidbody::SetRotation(const Quaternionf& rotation)
@@ -492,13 +489,13 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
         return;
     if (IsKinematicActor())
     {
-        m_Actor->setGlobalOrientationQuat(ToKit(rotation));
-        m_Actor->moveGlobalOrientationQuat(ToKit(rotation));
+        m_Actor->setGlobalOrientationQuat(physicsbody::ToKit(rotation));
+        m_Actor->moveGlobalOrientationQuat(physicsbody::ToKit(rotation));
         m_TransformDrivesKinematic = 0;
         return;
     }
     MarkTeleported();
-    m_Actor->setGlobalOrientationQuat(ToKit(rotation));
+    m_Actor->setGlobalOrientationQuat(physicsbody::ToKit(rotation));
 }
 
 void Rigidbody::MovePosition(const Vector3f& position)
@@ -507,11 +504,11 @@ void Rigidbody::MovePosition(const Vector3f& position)
         return;
     if (IsKinematicActor())
     {
-        m_Actor->moveGlobalPosition(ToKit(position));
+        m_Actor->moveGlobalPosition(physicsbody::ToKit(position));
         m_TransformDrivesKinematic = 0;
     }
     else
-        m_Actor->setGlobalPosition(ToKit(position));
+        m_Actor->setGlobalPosition(physicsbody::ToKit(position));
 }
 
 void Rigidbody::MoveRotation(const Quaternionf& rotation)
@@ -520,11 +517,11 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
         return;
     if (IsKinematicActor())
     {
-        m_Actor->moveGlobalOrientationQuat(ToKit(rotation));
+        m_Actor->moveGlobalOrientationQuat(physicsbody::ToKit(rotation));
         m_TransformDrivesKinematic = 0;
     }
     else
-        m_Actor->setGlobalOrientationQuat(ToKit(rotation));
+        m_Actor->setGlobalOrientationQuat(physicsbody::ToKit(rotation));
 }
 
 bool Rigidbody::IsResting() const { return m_Actor != nullptr && m_Actor->isSleeping(); }
@@ -543,7 +540,7 @@ void Rigidbody::Sleep()
 
 void Rigidbody::TransformChanged(int mask)
 {
-    Transform* transform = TransformOf(*this);
+    Transform* transform = physicsbody::TransformOf(*this);
     if (m_Actor == nullptr || transform == nullptr)
         return;
     const bool kinematic = IsKinematicActor();
@@ -551,8 +548,8 @@ void Rigidbody::TransformChanged(int mask)
     PhysicsManager* manager = GetPhysicsManagerPtr();
     if (manager != nullptr && !manager->IsTransformMessageEnabled() && !kinematic && !IsResting())
         return;
-    const bool animated = (mask & kAnimatedPhysicsChange) != 0;
-    const physics3d::Pose pose = WorldPoseOf(*transform);
+    const bool animated = (mask & rigidbody::kAnimatedPhysicsChange) != 0;
+    const physics3d::Pose pose = physicsbody::WorldPoseOf(*transform);
     if ((mask & 3) == 3 || (mask & 8) != 0)
     {
         if (kinematic)
@@ -622,9 +619,9 @@ void Rigidbody::ApplyRootMotion(AnimatorMoveData& motion)
     {
         const Vector3f gravity =
             GetPhysicsManagerPtr() != nullptr ? GetPhysicsManager().GetGravity() : Vector3f(0.0f, 0.0f, 0.0f);
-        m_Actor->addForce(ToKit(gravity * -(1.0f - w)), physics3d::kForce, true);
+        m_Actor->addForce(physicsbody::ToKit(gravity * -(1.0f - w)), physics3d::kForce, true);
     }
-    m_Actor->setLinearVelocity(ToKit(RotateVectorByQuat(q, local)));
+    m_Actor->setLinearVelocity(physicsbody::ToKit(RotateVectorByQuat(q, local)));
     MoveRotation(motion.rotation);
     motion.handled = true;
 }

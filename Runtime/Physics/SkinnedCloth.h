@@ -21,6 +21,7 @@ struct ClothConstrainCoefficients
     float collisionSphereRadius = 0.5f;
     float collisionSphereDistance = 0;
 
+    static const char* GetTypeString() { return "ClothConstrainCoefficients"; }
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(maxDistance, "maxDistance");
@@ -54,6 +55,9 @@ public:
     void RemoveFromManager() override;
     void Create() override;
     void Cleanup() override;
+    // Enabling: the fade-in restarts, initial positions, the renderer's
+    // cloth link, the root motion reset; disabling: the link cleared.
+    void EnabledChanged(bool enabled) override;
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 
@@ -75,9 +79,6 @@ public:
 private:
     // The renderer's root bone, else its own transform; null without one.
     Transform* GetRootTransform() const;
-    // The enabling half of the switch: fade-in restarts, initial positions,
-    // the renderer's cloth link, the root motion reset.
-    void OnEnabled();
 
     float m_ConstraintScale = 0;
     bool m_NeedsInitialPositions = true;

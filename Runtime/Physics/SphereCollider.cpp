@@ -11,8 +11,6 @@
 
 IMPLEMENT_OBJECT_CLASS(SphereCollider)
 
-using namespace physicsbody;
-
 namespace spherecollider
 {
 const UInt32 kTriangles[8 * 3] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 5, 2, 1, 5, 3, 2, 5, 4, 3, 5, 1, 4};
@@ -56,10 +54,10 @@ void SphereCollider::ContextualReset()
 
 float SphereCollider::GetScaledRadius() const
 {
-    const Transform* transform = TransformOf(*this);
+    const Transform* transform = physicsbody::TransformOf(*this);
     const Vector3f s = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
     const float largest = std::max(std::fabs(s.x), std::max(std::fabs(s.y), std::fabs(s.z)));
-    return std::max(kMinExtent, std::fabs(m_Radius) * largest);
+    return std::max(std::fabs(m_Radius) * largest, physicsbody::kMinExtent);
 }
 
 void SphereCollider::SetRadius(float radius)
@@ -83,7 +81,7 @@ void SphereCollider::SetCenter(const Vector3f& center)
 
 void SphereCollider::GetBounds(Vector3f& center, Vector3f& extents) const
 {
-    const Transform* transform = TransformOf(*this);
+    const Transform* transform = physicsbody::TransformOf(*this);
     if (GetShape() == nullptr || transform == nullptr)
         return Collider::GetBounds(center, extents);
     const float radius = GetScaledRadius();
@@ -94,7 +92,7 @@ void SphereCollider::GetBounds(Vector3f& center, Vector3f& extents) const
 void SphereCollider::Create(Rigidbody* ignored)
 {
     Cleanup();
-    physics3d::ShapeDesc desc = DefaultShapeDesc(physics3d::ShapeType::Sphere);
+    physics3d::ShapeDesc desc = physicsbody::DefaultShapeDesc(physics3d::ShapeType::Sphere);
     desc.radius = GetScaledRadius();
     FinalizeCreate(desc, true, ignored);
 }
