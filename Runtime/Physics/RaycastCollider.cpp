@@ -17,13 +17,6 @@ namespace raycastcollider
 // Half a turn about x, applied after the transform's rotation.
 const Quaternionf kUpsideDown(1.0f, 0.0f, 0.0f, -4.371139e-08f);
 
-// The rotation and translation of a pose matrix.
-physics3d::Pose PoseOfMatrix(const Matrix4x4f& m)
-{
-    Quaternionf q;
-    MatrixToQuaternion(Matrix3x3f(m), q);
-    return {physicsbody::ToKit(m.GetPosition()), physicsbody::ToKit(q)};
-}
 
 void OnTransformChangedMessage(Object& receiver, int, MessageData& data)
 {
@@ -119,7 +112,7 @@ void RaycastCollider::TransformChanged(int flags)
     {
         Matrix4x4f pose;
         if (GetRelativePose(*physicsbody::TransformOf(*this), *physicsbody::TransformOf(*body), pose))
-            m_Shape->setLocalPose(raycastcollider::PoseOfMatrix(pose));
+            m_Shape->setLocalPose(physicsbody::PoseOf(pose));
     }
     else
         SetStaticPose();

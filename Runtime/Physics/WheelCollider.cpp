@@ -41,13 +41,6 @@ physics3d::SpringDesc ToKit(const JointSpring& s)
     return d;
 }
 
-// The rotation and translation of a pose matrix.
-physics3d::Pose PoseOfMatrix(const Matrix4x4f& m)
-{
-    Quaternionf q;
-    MatrixToQuaternion(Matrix3x3f(m), q);
-    return {physicsbody::ToKit(m.GetPosition()), physicsbody::ToKit(q)};
-}
 
 void OnTransformChangedMessage(Object& receiver, int, MessageData& data)
 {
@@ -183,7 +176,7 @@ void WheelCollider::TransformChanged(int flags)
     {
         Matrix4x4f pose;
         if (GetRelativePose(*physicsbody::TransformOf(*this), *physicsbody::TransformOf(*body), pose))
-            m_Shape->setLocalPose(wheelcollider::PoseOfMatrix(pose));
+            m_Shape->setLocalPose(physicsbody::PoseOf(pose));
     }
     else
         SetStaticPose();
