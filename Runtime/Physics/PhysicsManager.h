@@ -110,7 +110,7 @@ public:
     void ApplyDefaultMaterial();
     PhysicMaterial* GetCachedDefaultMaterial() const { return m_CachedDefaultMaterial; }
 
-    // The physics scene's reports (PhysicsReports.h).
+    // Through the report hooks (SetPhysicsReportHooks).
     void InstallReports();
     void ReleaseReports();
     void ProcessReports();
@@ -154,6 +154,16 @@ private:
     IntrusiveList<Rigidbody> m_InterpolatedBodies;
     IntrusiveList<Rigidbody> m_DepthLists[kDepthListCount];
 };
+
+// The report code's part of the manager (its records live there), installed
+// by it. Each member may be null.
+struct PhysicsReportHooks
+{
+    void (*install)() = nullptr; // the physics scene's contact and trigger reports
+    void (*release)() = nullptr; // reports off, records emptied
+    void (*process)() = nullptr; // records into messages
+};
+void SetPhysicsReportHooks(const PhysicsReportHooks& hooks);
 
 // The kit SDK, the physics scene, the holding scene: null while physics is
 // not running.
