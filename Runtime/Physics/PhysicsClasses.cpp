@@ -1,6 +1,7 @@
 #include "Runtime/Physics/PhysicsClasses.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
@@ -10,10 +11,13 @@
 #include "Runtime/Physics/HingeJoint.h"
 #include "Runtime/Physics/InteractiveCloth.h"
 #include "Runtime/Physics/Joint.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/RaycastCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SkinnedCloth.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/SpringJoint.h"
+#include "Runtime/Physics/WheelCollider.h"
 
 void RegisterPhysicsClasses()
 {
@@ -28,17 +32,18 @@ void RegisterPhysicsClasses()
     RegisterColliderClass();          // 56
     RegisterJointClass();             // 57
     RegisterHingeJointClass();        // 59
-    // MeshCollider 64 joins here.
+    RegisterMeshColliderClass();      // 64
     RegisterBoxColliderClass();       // 65
     RegisterConstantForceClass();     // 75
     RegisterPhysicMaterialClass();    // 134
     RegisterSphereColliderClass();    // 135
     RegisterCapsuleColliderClass();   // 136
     RegisterFixedJointClass();        // 138
-    // RaycastCollider 140 and CharacterController 143 join here.
+    RegisterRaycastColliderClass();   // 140
+    RegisterCharacterControllerClass(); // 143
     RegisterCharacterJointClass();    // 144
     RegisterSpringJointClass();       // 145
-    // WheelCollider 146 joins here.
+    RegisterWheelColliderClass();     // 146
     RegisterConfigurableJointClass(); // 153
     RegisterClothClass();             // 183
     RegisterInteractiveClothClass();  // 160

@@ -110,7 +110,7 @@ public:
     void ApplyDefaultMaterial();
     PhysicMaterial* GetCachedDefaultMaterial() const { return m_CachedDefaultMaterial; }
 
-    // The physics scene's reports (PhysicsReports.h).
+    // Through the report hooks (SetPhysicsReportHooks).
     void InstallReports();
     void ReleaseReports();
     void ProcessReports();
@@ -155,6 +155,16 @@ private:
     IntrusiveList<Rigidbody> m_DepthLists[kDepthListCount];
 };
 
+// The report code's part of the manager (its records live there), installed
+// by it. Each member may be null.
+struct PhysicsReportHooks
+{
+    void (*install)() = nullptr; // the physics scene's contact and trigger reports
+    void (*release)() = nullptr; // reports off, records emptied
+    void (*process)() = nullptr; // records into messages
+};
+void SetPhysicsReportHooks(const PhysicsReportHooks& hooks);
+
 // The kit SDK, the physics scene, the holding scene: null while physics is
 // not running.
 physics3d::SDK* GetPhysicsSDK();
@@ -180,6 +190,9 @@ void End();
 // The module's start and end (class 55's initialisation and clean-up).
 void InitializePhysics();
 void CleanupPhysics();
+// Puts the five physics hooks into the module hook table (part of
+// InitializePhysics; a test with a table of its own calls it again).
+void InstallPhysicsHooks();
 // The scene's creation (and of the holding scene, once), the cloth slots,
 // report pair flags and fixed materials.
 void CreatePhysicsScene();
