@@ -655,8 +655,8 @@ struct Solver
         restVolume = volume();
         wakeCounter = d.wakeUpCounter;
         sleeping = d.wakeUpCounter <= 0;
+        // The caller's buffers hold the first results after the first step.
         computeNormals();
-        writeOut();
     }
 
     void attach(Shape* shape, uint32_t attachmentFlags)

@@ -156,9 +156,10 @@ TEST_F(ClothScene, SheetFallsAndRestsOnABox)
     d.thickness = 0.05f;
     Cloth* c = createCloth(*scene, d);
     ASSERT_NE(c, nullptr);
+    EXPECT_EQ(numVertices, 0u);  // written by the steps
+    run(120);
     EXPECT_EQ(numVertices, 25u);
     EXPECT_EQ(numIndices, 96u);
-    run(120);
     for (uint32_t i = 0; i < 25; ++i)
     {
         EXPECT_NEAR(positions[i].y, -0.45f, 0.02f) << i;

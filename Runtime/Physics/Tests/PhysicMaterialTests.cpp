@@ -73,6 +73,42 @@ TEST_F(PhysicMaterialTest, TheKitGetsBouncinessClampedAndTheCombineModesUnchange
     EXPECT_FLOAT_EQ(Kit(material.GetMaterialIndex()).staticFriction, 0.75f);
 }
 
+TEST_F(PhysicMaterialTest, AShortSecondFrictionDirectionSwitchesAnisotropyOff)
+{
+    struct Row { Vector3f direction; bool on; physics3d::Vec3 kitDirection; };
+    const Row rows[] = {
+        {Vector3f(0.05f, 0.0f, 0.05f), false, {0, 0, 0}},
+        {Vector3f(0.0f, 0.0f, 2.0f), true, {0, 0, 1}},
+        {Vector3f(0.0f, 0.0f, 0.0f), false, {0, 0, 0}},
+        {Vector3f(3.0f, 4.0f, 0.0f), true, {0.6f, 0.8f, 0}},
+    };
+    PhysicMaterial& material = Material();
+    material.SetDynamicFriction2(0.3f);
+    material.SetStaticFriction2(0.35f);
+    for (const Row& row : rows)
+    {
+        material.SetFrictionDirection2(row.direction);
+        const physics3d::MaterialDesc& kit = Kit(material.GetMaterialIndex());
+        EXPECT_EQ((kit.flags & PhysicMaterial::kAnisotropicFlag) != 0, row.on) << row.direction.z;
+        EXPECT_NEAR(kit.dirOfAnisotropy.x, row.kitDirection.x, 1e-6f);
+        EXPECT_NEAR(kit.dirOfAnisotropy.y, row.kitDirection.y, 1e-6f);
+        EXPECT_NEAR(kit.dirOfAnisotropy.z, row.kitDirection.z, 1e-6f);
+        EXPECT_FLOAT_EQ(kit.dynamicFrictionV, 0.3f);
+        EXPECT_FLOAT_EQ(kit.staticFrictionV, 0.35f);
+    }
+}
+
+TEST_F(PhysicMaterialTest, DestructionReleasesTheKitMaterial)
+{
+    PhysicMaterial& material = Material();
+    const int index = material.GetMaterialIndex();
+    const int count = GetPhysicsScene()->getMaterialCount();
+    StartRecording();
+    DestroyObjectChecked(&material);
+    EXPECT_EQ(KitCallTexts("Scene.releaseMaterial"), std::vector<std::string>{"Scene.releaseMaterial " + std::to_string(index)});
+    EXPECT_EQ(GetPhysicsScene()->getMaterialCount(), count - 1);
+}
+
 TEST_F(PhysicMaterialTest, TheDefaultMaterialAlsoUpdatesKitMaterialZero)
 {
     PhysicMaterial& material = Material();

@@ -147,6 +147,7 @@ protected:
         return *object;
     }
 
+    static PhysicsManager& Manager() { return GetPhysicsManager(); }
     static Transform& TransformOf(GameObject& go) { return *static_cast<Transform*>(go.GetTransformComponent()); }
 
     // A component made from code, attached to the (active) game object, so
