@@ -79,8 +79,9 @@ void CapsuleCollider::GetGlobalRadiusAndHeight(float& radius, float& height) con
     const Transform* transform = physicsbody::TransformOf(*this);
     const Vector3f scale = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
     const float s = std::max(std::fabs(scale.x), std::fabs(scale.z));
-    radius = std::max(physicsbody::kMinExtent, m_Radius * s);
-    height = std::max(physicsbody::kMinExtent, std::max(physicsbody::kMinExtent, std::fabs(m_Height * scale.y)) - 2.0f * m_Radius * s);
+    radius = std::max(m_Radius * s, physicsbody::kMinExtent);
+    height = std::max(std::max(std::fabs(m_Height * scale.y), physicsbody::kMinExtent) - 2.0f * m_Radius * s,
+                      physicsbody::kMinExtent);
 }
 
 Matrix4x4f CapsuleCollider::GetWorldMatrix() const

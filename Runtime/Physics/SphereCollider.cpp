@@ -57,7 +57,7 @@ float SphereCollider::GetScaledRadius() const
     const Transform* transform = physicsbody::TransformOf(*this);
     const Vector3f s = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
     const float largest = std::max(std::fabs(s.x), std::max(std::fabs(s.y), std::fabs(s.z)));
-    return std::max(physicsbody::kMinExtent, std::fabs(m_Radius) * largest);
+    return std::max(std::fabs(m_Radius) * largest, physicsbody::kMinExtent);
 }
 
 void SphereCollider::SetRadius(float radius)
