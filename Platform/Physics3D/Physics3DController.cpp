@@ -1,5 +1,6 @@
 #include "Platform/Physics3D/Physics3DController.h"
 
+#include "Platform/Physics3D/Physics3DInternal.h"
 #include "Platform/Physics3D/Physics3DSweep.h"
 
 #include <algorithm>
@@ -101,6 +102,41 @@ void Controller::placeActor()
 
 namespace controller
 {
+// The deepest overlap of a probe with the shapes a move may meet.
+struct Overlaps : btCollisionWorld::ContactResultCallback
+{
+    const btCollisionObject* self = nullptr;
+    const Actor* ignore = nullptr;
+    uint32_t groups = 0;
+    btVector3 push{0, 0, 0};
+    float deepest = 0;
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        auto* a = static_cast<const Actor*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+        return a && a != ignore;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override
+    {
+        if (cp.getDistance() >= 0) return 0;
+        const bool selfFirst = w0->getCollisionObject() == self;
+        const btCollisionObjectWrapper* w = selfFirst ? w1 : w0;
+        int index = w->m_index >= 0 ? w->m_index : (selfFirst ? i1 : i0);
+        auto* actor = static_cast<const Actor*>(w->getCollisionObject()->getUserPointer());
+        if (!actor || index < 0 || index >= int(actor->getShapes().size())) return 0;
+        const Shape& shape = *actor->getShapes()[index];
+        if (!(groups >> shape.getGroup() & 1u) || shape.getFlag(kShapeTrigger) || shape.getType() == ShapeType::Wheel)
+            return 0;
+        if (-cp.getDistance() > deepest)
+        {
+            deepest = -cp.getDistance();
+            // The normal points from the second object to the first.
+            push = (selfFirst ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB) * deepest;
+        }
+        return 0;
+    }
+};
+
 // The face under a contact point, found by a short ray just inside the
 // contact: at edges the contact normal tilts, and slopes are judged by faces.
 V surfaceNormal(const SweepHit& hit, V up)
@@ -119,6 +155,34 @@ V surfaceNormal(const SweepHit& hit, V up)
     return n;
 }
 }  // namespace controller
+
+// Pushes the controller out of what it overlaps (a teleport or a body moving
+// into it), deepest overlap first; sweeps from inside a shape meet nothing.
+void Controller::recover(ExtendedVec3& position, uint32_t groups)
+{
+    const ShapeDesc desc = castShape(0);
+    std::unique_ptr<btConvexShape> shape;
+    if (type_ == ControllerType::Capsule)
+        shape = std::make_unique<btCapsuleShape>(desc.radius, desc.height);
+    else
+        shape = std::make_unique<btBoxShape>(bt(desc.dimensions));
+    btCollisionObject probe;
+    probe.setCollisionShape(shape.get());
+    btDiscreteDynamicsWorld& world = scene_->internal().world;
+    for (int i = 0; i < 4; ++i)
+    {
+        probe.setWorldTransform(btTransform(bt(desc.localPose.q), bt(controller::fv(controller::dv(position)))));
+        controller::Overlaps overlaps;
+        overlaps.self = &probe;
+        overlaps.ignore = actor_;
+        overlaps.groups = groups;
+        world.contactTest(&probe, overlaps);
+        if (overlaps.deepest <= 1e-4f) return;
+        // Out to the skin's distance, where moves leave it.
+        btVector3 push = overlaps.push * ((overlaps.deepest + desc_.skinWidth) / overlaps.deepest);
+        position = controller::xv(controller::dv(position) + controller::dv(v3(push)));
+    }
+}
 
 // One pass of collide-and-slide from pos along disp. Hits are collected in
 // order; the pass's flag is set when anything is touched.
@@ -194,6 +258,7 @@ void Controller::move(const Vec3& disp, uint32_t activeGroups, float minDist, ui
         pos = controller::xv(controller::dv(pos) + d);
     else
     {
+        recover(pos, activeGroups);
         const ExtendedVec3 start = pos;
         float step = controller::vlen(side) > controller::kTiny ? desc_.stepOffset : 0.0f;
         for (int attempt = 0; attempt < 2; ++attempt)

@@ -117,6 +117,7 @@ private:
     Controller(ControllerManager& manager, Scene& scene, ControllerType type, const ControllerDesc& desc);
     ShapeDesc castShape(float inflate) const;
     void placeActor();
+    void recover(ExtendedVec3& position, uint32_t groups);
     double halfHeight() const;  // centre to base along the up axis
     uint32_t slide(ExtendedVec3& pos, Vec3 disp, uint32_t passFlag, uint32_t groups, float minDist,
                    bool steepIsWall, float& steepestUp, std::vector<ControllerShapeHit>& hits);

@@ -9,6 +9,7 @@
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Physics/ColliderSupport.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModuleScripting.h"
 #include "Runtime/Scene/AnimatorMoveData.h"
@@ -71,11 +72,6 @@ void OnAnimatorMoveBuiltinMessage(Object& receiver, int, MessageData& data)
     AnimatorMoveData* move = reinterpret_cast<AnimatorMoveData*>(data.data);
     if (move != nullptr)
         static_cast<CharacterController&>(receiver).OnAnimatorMoveBuiltin(*move);
-}
-
-const Transform& TransformOf(const Component& component)
-{
-    return *static_cast<const Transform*>(component.GetGameObject()->GetTransformComponent());
 }
 
 // Turns the controllers' reception of "OnTransformChanged" off and on again.
@@ -159,11 +155,11 @@ void CharacterController::SetIsTrigger(bool value)
     m_IsTrigger = false;
 }
 
-Vector3f CharacterController::WorldCenter() const { return charactercontroller::TransformOf(*this).TransformPoint(m_Center); }
+Vector3f CharacterController::WorldCenter() const { return physicsbody::TransformOf(*this)->TransformPoint(m_Center); }
 
 void CharacterController::GetGlobalRadiusAndHeight(float& radius, float& height) const
 {
-    const Vector3f scale = charactercontroller::TransformOf(*this).GetLossyScale();
+    const Vector3f scale = physicsbody::TransformOf(*this)->GetLossyScale();
     const float s = std::max(std::fabs(scale.x), std::fabs(scale.z));
     radius = std::max(1e-5f, m_Radius * s);
     height = std::max(1e-5f, std::max(1e-5f, std::fabs(m_Height * scale.y)) - 2.0f * m_Radius * s);
@@ -290,7 +286,7 @@ UInt32 CharacterController::Move(const Vector3f& motion)
     m_Velocity = travelled * GetTimeManager().GetInvDeltaTime();
 
     // The controller's own move must not re-place the controller.
-    Transform& transform = const_cast<Transform&>(charactercontroller::TransformOf(*this));
+    Transform& transform = *physicsbody::TransformOf(*this);
     const Vector3f offset = Vector3f(float(now.x), float(now.y), float(now.z)) - WorldCenter();
     charactercontroller::SetTransformMessages(false);
     transform.SetPosition(transform.GetPosition() + offset);
@@ -308,7 +304,7 @@ bool CharacterController::OnAnimatorMoveBuiltin(AnimatorMoveData& data)
     Vector3f motion = data.deltaPosition;
     motion.y = (dt * m_VerticalSpeed) * w + data.deltaPosition.y * (1.0f - w);
     Move(motion);
-    const_cast<Transform&>(charactercontroller::TransformOf(*this)).SetRotation(data.rotation);
+    physicsbody::TransformOf(*this)->SetRotation(data.rotation);
     data.handled = true;
     return true;
 }

@@ -73,7 +73,9 @@ public:
     // The world point the connected anchor stands for; with autoConfigure it
     // first follows the world anchor (m_ConnectedAnchor is rewritten).
     Vector3f GetWorldConnectedAnchor(bool autoConfigure);
-    // Local anchors (flag 2) and axes and normals (flag 1) of both actors.
+    // Local anchors (flag 2) and axes and normals (flag 1) of both actors:
+    // the own body's in its slot, the connected body's (or the world's) in
+    // the other.
     void SetupJointDescFrames(physics3d::JointDesc& desc, int flags);
     // Break limits, user data, collision flag, the two actors (own body in
     // slot ownIndex) and, once, the frames; a changed actor pair releases

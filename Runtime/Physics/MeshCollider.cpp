@@ -5,6 +5,7 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Physics/ColliderSupport.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scene/MeshCollisionData.h"
 #include "Runtime/Scene/MeshServices.h"
@@ -16,9 +17,6 @@ IMPLEMENT_OBJECT_CLASS(MeshCollider)
 
 namespace meshcollider
 {
-// Shape flags of the kit's default mesh-shape description.
-constexpr uint32_t kMeshShapeFlags = 0x120008;
-
 void OnDidModifyMeshDeleteMessage(Object& receiver, int, MessageData&)
 {
     static_cast<MeshCollider&>(receiver).Cleanup();
@@ -130,9 +128,8 @@ void MeshCollider::Create(Rigidbody* ignore)
     if (services.GetVertexCount(*mesh) == 0 || services.GetPrimitiveCount(*mesh) == 0)
         return;
 
-    const Transform& transform = *static_cast<const Transform*>(GetGameObject()->GetTransformComponent());
     Matrix4x4f scaleMatrix;
-    const TransformType scaleKind = transform.CalculateScaleMatrix(scaleMatrix);
+    const TransformType scaleKind = physicsbody::TransformOf(*this)->CalculateScaleMatrix(scaleMatrix);
     MeshCollisionData* shared = services.GetCollisionData(*mesh);
     PhysicsMesh* kitMesh = nullptr;
     if (scaleKind != kNoScaleTransform || shared == nullptr || shared->IsOutOfDate())
@@ -160,19 +157,14 @@ void MeshCollider::Create(Rigidbody* ignore)
 
 void MeshCollider::CreateShape(PhysicsMesh* kitMesh, Rigidbody* ignore)
 {
-    physics3d::ShapeDesc desc;
-    desc.flags = meshcollider::kMeshShapeFlags;
-    desc.density = 1.0f;
-    desc.mass = -1.0f;
-    desc.skinWidth = -1.0f;
+    physics3d::ShapeDesc desc = physicsbody::DefaultShapeDesc(m_Convex ? physics3d::ShapeType::ConvexMesh
+                                                                       : physics3d::ShapeType::TriangleMesh);
     if (m_Convex)
     {
-        desc.type = physics3d::ShapeType::ConvexMesh;
         desc.convexMesh = meshcollider::AsConvexMesh(kitMesh);
     }
     else
     {
-        desc.type = physics3d::ShapeType::TriangleMesh;
         desc.triangleMesh = meshcollider::AsTriangleMesh(kitMesh);
     }
     desc.meshFlags = m_SmoothSphereCollisions ? kMeshColliderSmoothSphereFlag : 0;

@@ -5,6 +5,7 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Physics/ColliderSupport.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scene/RendererOrMeshBounds.h"
 #include "Runtime/Scene/Transform.h"
@@ -16,17 +17,6 @@ namespace raycastcollider
 // Half a turn about x, applied after the transform's rotation.
 const Quaternionf kUpsideDown(1.0f, 0.0f, 0.0f, -4.371139e-08f);
 
-physics3d::Pose PoseOfMatrix(const Matrix4x4f& m)
-{
-    Matrix3x3f rotation;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            rotation.Get(r, c) = m.Get(r, c);
-    Quaternionf q;
-    MatrixToQuaternion(rotation, q);
-    const Vector3f p = m.GetPosition();
-    return physics3d::Pose{{p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}};
-}
 
 void OnTransformChangedMessage(Object& receiver, int, MessageData& data)
 {
@@ -77,13 +67,12 @@ void RaycastCollider::ContextualReset()
 
 float RaycastCollider::ComputeHeight() const
 {
-    const Transform* transform = static_cast<const Transform*>(GetGameObject()->GetTransformComponent());
-    return std::max(0.00001f, std::fabs(m_Length * transform->GetLossyScale().y));
+    return std::max(0.00001f, std::fabs(m_Length * physicsbody::TransformOf(*this)->GetLossyScale().y));
 }
 
 void RaycastCollider::ComputeWorldPose(Vector3f& position, Quaternionf& rotation) const
 {
-    const Transform& transform = *static_cast<const Transform*>(GetGameObject()->GetTransformComponent());
+    const Transform& transform = *physicsbody::TransformOf(*this);
     position = transform.TransformPoint(Vector3f(m_Center.x, m_Center.y - m_Length * 0.5f, m_Center.z));
     rotation = transform.GetRotation() * raycastcollider::kUpsideDown;
 }
@@ -92,8 +81,7 @@ void RaycastCollider::Create(Rigidbody* ignore)
 {
     if (m_Shape != nullptr)
         Collider::Cleanup();
-    physics3d::ShapeDesc desc;
-    desc.type = physics3d::ShapeType::Capsule;
+    physics3d::ShapeDesc desc = physicsbody::DefaultShapeDesc(physics3d::ShapeType::Capsule);
     desc.radius = m_IsTrigger ? kRaycastColliderTriggerRadius : kRaycastColliderRadius;
     desc.height = ComputeHeight();
     desc.capsuleFlags |= 1;
@@ -106,14 +94,14 @@ void RaycastCollider::ScaleChanged()
         m_Shape->setHeight(ComputeHeight());
 }
 
-bool RaycastCollider::GetRelativePose(const Transform& collider, const Transform& body, Matrix4x4f& out) const
+bool RaycastCollider::GetRelativePose(const Transform&, const Transform& body, Matrix4x4f& out) const
 {
     Vector3f position;
     Quaternionf rotation;
     ComputeWorldPose(position, rotation);
     Matrix4x4f world;
     world.SetTR(position, rotation);
-    return RelativePoseOf(world, collider, body, out);
+    return RelativePoseOf(world, body, out);
 }
 
 void RaycastCollider::TransformChanged(int flags)
@@ -123,10 +111,8 @@ void RaycastCollider::TransformChanged(int flags)
     if (Rigidbody* body = static_cast<Rigidbody*>(m_Shape->getActor().userData))
     {
         Matrix4x4f pose;
-        const Transform& own = *static_cast<const Transform*>(GetGameObject()->GetTransformComponent());
-        const Transform& bodyTransform = *static_cast<const Transform*>(body->GetGameObject()->GetTransformComponent());
-        if (GetRelativePose(own, bodyTransform, pose))
-            m_Shape->setLocalPose(raycastcollider::PoseOfMatrix(pose));
+        if (GetRelativePose(*physicsbody::TransformOf(*this), *physicsbody::TransformOf(*body), pose))
+            m_Shape->setLocalPose(physicsbody::PoseOf(pose));
     }
     else
         SetStaticPose();
@@ -142,8 +128,8 @@ void RaycastCollider::SetStaticPose()
     Quaternionf rotation;
     ComputeWorldPose(position, rotation);
     physics3d::Actor& actor = m_Shape->getActor();
-    actor.setGlobalPosition(physics3d::Vec3{position.x, position.y, position.z});
-    actor.setGlobalOrientationQuat(physics3d::Quat{rotation.x, rotation.y, rotation.z, rotation.w});
+    actor.setGlobalPosition(physicsbody::ToKit(position));
+    actor.setGlobalOrientationQuat(physicsbody::ToKit(rotation));
 }
 
 void RaycastCollider::SetLength(float length)

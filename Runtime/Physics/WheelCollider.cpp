@@ -7,6 +7,7 @@
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Physics/ColliderSupport.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scene/RendererOrMeshBounds.h"
 #include "Runtime/Scene/Transform.h"
@@ -40,19 +41,6 @@ physics3d::SpringDesc ToKit(const JointSpring& s)
     return d;
 }
 
-Vector3f FromKit(const physics3d::Vec3& v) { return Vector3f(v.x, v.y, v.z); }
-
-physics3d::Pose PoseOfMatrix(const Matrix4x4f& m)
-{
-    Matrix3x3f rotation;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            rotation.Get(r, c) = m.Get(r, c);
-    Quaternionf q;
-    MatrixToQuaternion(rotation, q);
-    const Vector3f p = m.GetPosition();
-    return physics3d::Pose{{p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}};
-}
 
 void OnTransformChangedMessage(Object& receiver, int, MessageData& data)
 {
@@ -122,28 +110,23 @@ void WheelCollider::ContextualReset()
 
 float WheelCollider::GetScaledRadius() const
 {
-    const Transform* transform = static_cast<const Transform*>(GetGameObject()->GetTransformComponent());
-    return std::max(std::fabs(m_Radius * transform->GetLossyScale().y), kWheelMinimum);
+    return std::max(std::fabs(m_Radius * physicsbody::TransformOf(*this)->GetLossyScale().y), kWheelMinimum);
 }
 
 float WheelCollider::GetScaledSuspensionDistance() const
 {
-    const Transform* transform = static_cast<const Transform*>(GetGameObject()->GetTransformComponent());
-    return std::max(std::fabs(m_SuspensionDistance * transform->GetLossyScale().y), kWheelMinimum);
+    return std::max(std::fabs(m_SuspensionDistance * physicsbody::TransformOf(*this)->GetLossyScale().y),
+                    kWheelMinimum);
 }
 
 void WheelCollider::Create(Rigidbody* ignore)
 {
     if (m_Shape != nullptr)
         Cleanup();
-    physics3d::ShapeDesc desc;
-    desc.type = physics3d::ShapeType::Wheel;
-    desc.flags = 0x120008;
+    physics3d::ShapeDesc desc = physicsbody::DefaultShapeDesc(physics3d::ShapeType::Wheel);
     desc.group = 0;
+    // The scene's second fixed material.
     desc.materialIndex = 2;
-    desc.density = 1.0f;
-    desc.mass = -1.0f;
-    desc.skinWidth = -1.0f;
     desc.radius = GetScaledRadius();
     desc.wheel.suspensionTravel = GetScaledSuspensionDistance();
     desc.wheel.suspension = wheelcollider::ToKit(m_SuspensionSpring);
@@ -192,10 +175,8 @@ void WheelCollider::TransformChanged(int flags)
     if (Rigidbody* body = static_cast<Rigidbody*>(m_Shape->getActor().userData))
     {
         Matrix4x4f pose;
-        const Transform& own = *static_cast<const Transform*>(GetGameObject()->GetTransformComponent());
-        const Transform& bodyTransform = *static_cast<const Transform*>(body->GetGameObject()->GetTransformComponent());
-        if (GetRelativePose(own, bodyTransform, pose))
-            m_Shape->setLocalPose(wheelcollider::PoseOfMatrix(pose));
+        if (GetRelativePose(*physicsbody::TransformOf(*this), *physicsbody::TransformOf(*body), pose))
+            m_Shape->setLocalPose(physicsbody::PoseOf(pose));
     }
     else
         SetStaticPose();
@@ -320,10 +301,10 @@ bool WheelCollider::GetGroundHit(WheelHit& hit) const
     if (other == nullptr)
         return false;
     hit.collider = static_cast<Collider*>(other->userData);
-    hit.point = wheelcollider::FromKit(data.contactPoint);
-    hit.normal = wheelcollider::FromKit(data.contactNormal);
-    hit.forwardDir = wheelcollider::FromKit(data.longitudalDirection);
-    hit.sidewaysDir = wheelcollider::FromKit(data.lateralDirection);
+    hit.point = physicsbody::FromKit(data.contactPoint);
+    hit.normal = physicsbody::FromKit(data.contactNormal);
+    hit.forwardDir = physicsbody::FromKit(data.longitudalDirection);
+    hit.sidewaysDir = physicsbody::FromKit(data.lateralDirection);
     hit.force = data.contactForce;
     hit.forwardSlip = data.longitudalSlip;
     hit.sidewaysSlip = data.lateralSlip;

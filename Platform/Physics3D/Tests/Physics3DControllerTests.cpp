@@ -136,6 +136,23 @@ TEST_F(Physics3DController, SlidesAlongAWallAndLands)
     EXPECT_NEAR(c->getActor()->getGlobalPose().p.z, c->getPosition().z, 1e-4);
 }
 
+TEST_F(Physics3DController, BoxControllerLandsAndSlidesToo)
+{
+    floor();
+    box({3, 2, 0}, {1, 2, 50});
+    BoxControllerDesc d;
+    d.position = {0, 3, 0};
+    d.extents = {0.4f, 1, 0.4f};
+    d.skinWidth = 0.05f;
+    Controller* c = manager->createController(scene, d);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(walk(c, {0, 0, 0}, 60).back(), kControllerDown);
+    EXPECT_NEAR(c->getPosition().y, 1.05, 0.02);
+    EXPECT_EQ(walk(c, {3, 0, 3}, 60).back(), kControllerSides | kControllerDown);
+    EXPECT_NEAR(c->getPosition().x, 2 - 0.4 - 0.05, 0.02);
+    EXPECT_NEAR(c->getPosition().z, 3 * 60 * kDt, 0.05);
+}
+
 TEST_F(Physics3DController, StepOffsetAndSlopeLimitDecideWhatItClimbs)
 {
     struct Case
@@ -283,5 +300,19 @@ TEST_F(Physics3DController, SweepsReportTheNearestShapeOfTheirGroups)
     plane.type = ShapeType::Plane;
     EXPECT_TRUE(sweepAll(*scene, plane, from, {1, 0, 0}, 3, SweepFilter{}).empty());
     EXPECT_NE(errors.messages.back().find("sweep:"), std::string::npos);
+}
+}  // namespace Physics3DControllerTests
+namespace Physics3DControllerTests
+{
+TEST_F(Physics3DController, PushedOutOfWhatItOverlaps)
+{
+    floor();
+    box({0.8f, 1, 0}, {0.5f, 1, 0.5f});  // a post overlapping its side by 0.2
+    Controller* c = capsule({0, 0.8f, 0});
+    uint32_t f = 0;
+    c->move({0, -0.1f, 0}, ~0u, 0, f);
+    EXPECT_EQ(f, kControllerDown);
+    EXPECT_NEAR(c->getPosition().y, 1.05, 0.02);
+    EXPECT_NEAR(c->getPosition().x, 0.3 - 0.5 - 0.05, 0.02);
 }
 }  // namespace Physics3DControllerTests

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 #include "Platform/Physics3D/Physics3DJoint.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
+#include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CharacterJoint.h"
@@ -20,10 +23,36 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SpringJoint.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/Scene/RendererOrMeshBounds.h"
 
 namespace JointTests
 {
 using namespace Velmo;
+
+// Records the "OnJointBreak" messages its game object receives.
+class JointBreakProbe : public Component
+{
+    DECLARE_OBJECT_CLASS(JointBreakProbe, Component, 203)
+public:
+    JointBreakProbe(MemLabelId label, int mode) : Component(label, mode) {}
+    static void InitializeClass() { RegisterMessageHandler(kClassID, kOnJointBreak, &OnJointBreak, 0); }
+    static void OnJointBreak(Object& receiver, int messageID, MessageData& data)
+    {
+        Breaks().push_back({GetMessageHandlers().GetMessageName(messageID), data.GetFloat()});
+    }
+    struct Break
+    {
+        std::string message;
+        float force;
+    };
+    static std::vector<Break>& Breaks()
+    {
+        static std::vector<Break> breaks;
+        return breaks;
+    }
+};
+IMPLEMENT_OBJECT_CLASS_INLINE(JointBreakProbe)
+scenetest::SceneTestClass<JointBreakProbe> s_JointBreakProbe;
 
 scenetest::SceneTestClass<Rigidbody> s_Rigidbody;
 scenetest::SceneTestClass<BoxCollider> s_BoxCollider;
@@ -302,6 +331,14 @@ TEST_F(JointTest, ResetAndConsistency)
     joint.SetConnectedBody(&body);
     joint.CheckConsistency();
     EXPECT_EQ(nullptr, joint.GetConnectedBody());
+    // With a renderer's or mesh's bounds the anchor sits on their top.
+    SetRendererOrMeshBoundsFunction([](GameObject&, AABB& bounds) {
+        bounds = AABB(Vector3f(5, 1, 5), Vector3f(1, 2, 1));
+        return true;
+    });
+    joint.Reset();
+    SetRendererOrMeshBoundsFunction(nullptr);
+    EXPECT_EQ(Vector3f(0, 3, 0), joint.GetAnchor());
 }
 
 // ---- hinge ----
@@ -711,6 +748,77 @@ TEST_F(JointTest, TypeTreesNameEveryFieldInOrder)
     }
 }
 
+TEST_F(JointTest, TransferRoundTrips)
+{
+    Rigidbody& connected = MakeBody("Connected", Vector3f(0, 3, 0));
+    struct Case
+    {
+        int classID;
+        std::function<void(Joint&)> change;
+        std::function<void(const Joint&)> check;
+    };
+    const Case cases[] = {
+        {FixedJoint::kClassID, [](Joint&) {}, [](const Joint&) {}},
+        {HingeJoint::kClassID,
+         [](Joint& j) {
+             auto& h = static_cast<HingeJoint&>(j);
+             h.m_UseMotor = true;
+             h.m_Motor = {30, 5, 1};
+             h.m_Limits.min = -10;
+             h.m_Limits.maxBounce = 0.5f;
+             h.m_Spring.targetPosition = 12;
+         },
+         [](const Joint& j) {
+             auto& h = static_cast<const HingeJoint&>(j);
+             EXPECT_TRUE(h.m_UseMotor);
+             EXPECT_EQ(1, h.m_Motor.freeSpin);
+             EXPECT_EQ(-10.0f, h.m_Limits.min);
+             EXPECT_EQ(0.5f, h.m_Limits.maxBounce);
+             EXPECT_EQ(12.0f, h.m_Spring.targetPosition);
+         }},
+        {CharacterJoint::kClassID,
+         [](Joint& j) { static_cast<CharacterJoint&>(j).m_Swing2Limit = {15, 0.1f, 2, 3}; },
+         [](const Joint& j) { EXPECT_EQ(3.0f, static_cast<const CharacterJoint&>(j).m_Swing2Limit.damper); }},
+        {ConfigurableJoint::kClassID,
+         [](Joint& j) {
+             auto& c = static_cast<ConfigurableJoint&>(j);
+             c.m_SwapBodies = true;
+             c.m_SlerpDrive = {1, 2, 3, 4};
+             c.m_TargetRotation = Quaternionf(0, 1, 0, 0);
+         },
+         [](const Joint& j) {
+             auto& c = static_cast<const ConfigurableJoint&>(j);
+             EXPECT_TRUE(c.m_SwapBodies);
+             EXPECT_EQ(4.0f, c.m_SlerpDrive.maximumForce);
+             EXPECT_EQ(1.0f, c.m_TargetRotation.y);
+         }},
+        {SpringJoint::kClassID,
+         [](Joint& j) { static_cast<SpringJoint&>(j).m_MaxDistance = 9; },
+         [](const Joint& j) { EXPECT_EQ(9.0f, static_cast<const SpringJoint&>(j).m_MaxDistance); }},
+    };
+    for (const Case& c : cases)
+    {
+        Joint* source = static_cast<Joint*>(ProduceObject(c.classID, 0, kMemBaseObject, 0));
+        Joint* target = static_cast<Joint*>(ProduceObject(c.classID, 0, kMemBaseObject, 0));
+        source->Reset();
+        target->Reset();
+        source->m_ConnectedBody = &connected;
+        source->m_BreakForce = 40;
+        source->m_EnableCollision = true;
+        c.change(*source);
+        const dynamic_array<UInt8> bytes = WriteObjectToBytes(*source);
+        ReadObjectFromBytes(*target, bytes);
+        const dynamic_array<UInt8> again = WriteObjectToBytes(*target);
+        EXPECT_EQ(std::vector<UInt8>(bytes.begin(), bytes.end()), std::vector<UInt8>(again.begin(), again.end()));
+        EXPECT_EQ(&connected, target->GetConnectedBody());
+        EXPECT_EQ(40.0f, target->GetBreakForce());
+        EXPECT_TRUE(target->GetEnableCollision());
+        c.check(*target);
+        DeleteObject(source);
+        DeleteObject(target);
+    }
+}
+
 // ---- dynamics ----
 
 TEST_F(JointTest, MotorTurnsTheHinge)
@@ -741,12 +849,18 @@ TEST_F(JointTest, JointBreaksUnderLoad)
     // A 1 kg box hanging from the world: its weight is far above the limit.
     Rigidbody& body = MakeBoxBody("Hanging", Vector3f(0, 5, 0));
     FixedJoint& joint = AddJoint<FixedJoint>(body, [](FixedJoint& j) { j.m_BreakForce = 1.0f; });
+    AddComponent<JointBreakProbe>(*body.GetGameObject());
+    JointBreakProbe::Breaks().clear();
     ASSERT_NE(nullptr, joint.GetKitJoint());
     const SInt32 id = joint.GetInstanceID();
     RunFrames(5);
-    // The kit released its joint; the component was told and then destroyed.
+    // The kit released its joint; the game object was told, the component destroyed.
     EXPECT_EQ(0u, GetPhysicsScene()->getNbJoints());
     EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    ASSERT_EQ(1u, JointBreakProbe::Breaks().size());
+    EXPECT_EQ("OnJointBreak", JointBreakProbe::Breaks()[0].message);
+    EXPECT_GT(JointBreakProbe::Breaks()[0].force, 1.0f);
+    JointBreakProbe::Breaks().clear();
     EXPECT_LT(body.GetPosition().y, 4.99f); // falling now
 }
 
