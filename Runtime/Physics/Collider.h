@@ -127,12 +127,6 @@ public:
     // GetRelativePose with the collider-side matrix given (the classes' forms).
     // A pose that is not finite is reported with this collider as context.
     bool RelativePoseOf(const Matrix4x4f& colliderWorld, const Transform& bodyTransform, Matrix4x4f& out) const;
-    // The earlier form (the collider's transform is not needed); goes once no caller is left.
-    bool RelativePoseOf(const Matrix4x4f& colliderWorld, const Transform&, const Transform& bodyTransform,
-                        Matrix4x4f& out) const
-    {
-        return RelativePoseOf(colliderWorld, bodyTransform, out);
-    }
     // The matrix of (world image of center, world rotation), without scale.
     static Matrix4x4f WorldMatrixAtCenter(const Transform& transform, const Vector3f& center);
     // RelativePoseOf with WorldMatrixAtCenter (box and sphere).
