@@ -56,9 +56,7 @@ bool IsFiniteMatrix(const Matrix4x4f& m)
                 return false;
     return std::isfinite(m.Get(3, 3));
 }
-
 } // namespace collider
-
 
 void RegisterColliderClass() { DeclareClass<Collider>(); }
 
@@ -89,8 +87,9 @@ void Collider::PostLoad(int mode)
     }
     if (m_Shape != nullptr)
     {
+        // The loaded values into the shape (the reference itself stays as read).
         if (SupportsMaterial())
-            SetMaterial(GetMaterial());
+            m_Shape->setMaterial(UInt16(GetMaterialIndex()));
         SetIsTrigger(m_IsTrigger);
     }
     CreateIfNeeded();
@@ -239,7 +238,8 @@ void Collider::SetStaticPoseFromTransform(const Vector3f& center)
     if (m_Shape == nullptr)
         return;
     if (Transform* transform = physicsbody::TransformOf(*this))
-        m_Shape->setGlobalPose({physicsbody::ToKit(transform->TransformPoint(center)), physicsbody::ToKit(transform->GetRotation())});
+        m_Shape->setGlobalPose(
+            {physicsbody::ToKit(transform->TransformPoint(center)), physicsbody::ToKit(transform->GetRotation())});
 }
 
 physics3d::CCDSkeleton* Collider::CreateCCDSkeleton(float) { return nullptr; }
@@ -316,7 +316,8 @@ bool Collider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
     if (m_Shape == nullptr)
         return false;
     physics3d::RaycastHit kitHit;
-    if (!m_Shape->raycast(physicsbody::ToKit(ray.GetOrigin()), physicsbody::ToKit(ray.GetDirection()), FiniteRayDistance(maxDistance), kitHit))
+    if (!m_Shape->raycast(physicsbody::ToKit(ray.GetOrigin()), physicsbody::ToKit(ray.GetDirection()),
+                          FiniteRayDistance(maxDistance), kitHit))
         return false;
     ConvertRaycastHit(kitHit, hit);
     return true;

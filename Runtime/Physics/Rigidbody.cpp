@@ -83,7 +83,8 @@ Rigidbody::~Rigidbody()
 
 void Rigidbody::InitializeClass()
 {
-    RegisterMessageHandler(kClassID, kOnTransformChanged, &rigidbody::OnBodyTransformChangedMessage, kMessageParameterInt);
+    RegisterMessageHandler(kClassID, kOnTransformChanged, &rigidbody::OnBodyTransformChangedMessage,
+                           kMessageParameterInt);
     RegisterMessageHandler(kClassID, kOnAnimatorMoveBuiltin, &rigidbody::OnAnimatorMoveBuiltinMessage,
                            kMessageParameterRootMotion);
 }

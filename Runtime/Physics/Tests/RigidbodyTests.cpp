@@ -283,7 +283,8 @@ TEST_F(RigidbodyTest, TeleportsAndMovesHandTheLeadBackToTheSimulation)
         void (*act)(Rigidbody&);
         std::vector<std::string> ops;
     } cases[] = {
-        {[](Rigidbody& b) { b.SetPosition(Vector3f(1, 0, 0)); }, {"Actor.setGlobalPosition", "Actor.moveGlobalPosition"}},
+        {[](Rigidbody& b) { b.SetPosition(Vector3f(1, 0, 0)); },
+         {"Actor.setGlobalPosition", "Actor.moveGlobalPosition"}},
         {[](Rigidbody& b) { b.SetRotation(Quaternionf::identity()); },
          {"Actor.setGlobalOrientationQuat", "Actor.moveGlobalOrientationQuat"}},
         {[](Rigidbody& b) { b.MovePosition(Vector3f(1, 0, 0)); }, {"Actor.moveGlobalPosition"}},
