@@ -139,6 +139,9 @@ void Collider::Cleanup()
         return;
     physics3d::Shape* shape = m_Shape;
     m_Shape = nullptr;
+    // Once the kit is down its scenes and shapes are gone with it.
+    if (GetPhysicsSDK() == nullptr)
+        return;
     physics3d::CCDSkeleton* skeleton = shape->getCCDSkeleton();
     physics3d::Actor& actor = shape->getActor();
     if (actor.isDynamic())
@@ -146,8 +149,7 @@ void Collider::Cleanup()
     else
         actor.getScene().releaseActor(&actor);
     if (skeleton != nullptr)
-        if (physics3d::SDK* sdk = GetPhysicsSDK())
-            sdk->releaseCCDSkeleton(skeleton);
+        GetPhysicsSDK()->releaseCCDSkeleton(skeleton);
 }
 
 void Collider::ReCreate()

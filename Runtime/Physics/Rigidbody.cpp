@@ -223,6 +223,9 @@ void Rigidbody::Create(bool active)
 
 void Rigidbody::ReleaseActor(bool reattach)
 {
+    // Once the kit is down its scenes and actors are gone with it.
+    if (m_Actor != nullptr && GetPhysicsSDK() == nullptr)
+        m_Actor = nullptr;
     if (m_Actor != nullptr)
     {
         rigidbody::ColliderList colliders;

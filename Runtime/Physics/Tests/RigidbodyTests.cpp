@@ -571,6 +571,21 @@ TEST_F(RigidbodyTest, AKinematicMoveReachesItsTargetInOneStepAndWritesBack)
     EXPECT_TRUE(Near(body.GetPosition(), Vector3f(0.0f, 3.0f, 0.0f)));
 }
 
+TEST_F(RigidbodyTest, ComponentsOutlivingTheKitLetGoOfItsObjects)
+{
+    GameObject* go;
+    Rigidbody& body = MakeBody(go);
+    AddComponent<BoxCollider>(*go);
+    GameObject& still = MakeGameObject("Static");
+    AddComponent<SphereCollider>(still);
+    CleanupPhysics();
+    go->Deactivate(0);
+    DestroyObjectChecked(&body);
+    DestroyObjectChecked(go);
+    DestroyObjectChecked(&still);
+    physicstest::StartPhysicsForTest();
+}
+
 class ConstantForceTest : public physicstest::PhysicsTest
 {
 };
