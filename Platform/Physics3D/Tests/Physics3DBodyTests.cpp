@@ -257,6 +257,36 @@ TEST_F(Physics3DBodies, CCDSkeletonsBelongToTheSDK)
     EXPECT_EQ(a->getShapes()[0]->getCCDSkeleton(), s);
     sdk.releaseCCDSkeleton(s);
     EXPECT_EQ(a->getShapes()[0]->getCCDSkeleton(), nullptr);
+    // A skeleton gives its body continuous collision: a fast ball stops at a thin wall.
+    scene->setGravity({0, 0, 0});
+    ActorDesc wall;
+    wall.globalPose.p = {5, 0, 0};
+    wall.shapes.emplace_back();
+    wall.shapes[0].dimensions = {0.05f, 5, 5};
+    scene->createActor(wall);
+    const float cubePoints[] = {-0.1f, -0.1f, -0.1f, 0.1f, 0.1f, 0.1f, 0.1f, -0.1f, 0.1f};
+    const uint32_t cubeTris[] = {0, 1, 2};
+    SimpleTriangleMesh ball;
+    ball.numVertices = 3;
+    ball.numTriangles = 1;
+    ball.points = cubePoints;
+    ball.triangles = cubeTris;
+    for (bool skeleton : {false, true})
+    {
+        BodyDesc fast;
+        fast.linearVelocity = {120, 0, 0};
+        ActorDesc shot;
+        shot.body = &fast;
+        shot.shapes.emplace_back();
+        shot.shapes[0].type = ShapeType::Sphere;
+        shot.shapes[0].radius = 0.1f;
+        shot.globalPose.p = {0, 3, 0};
+        Actor* b = scene->createActor(shot);
+        if (skeleton) b->getShapes()[0]->setCCDSkeleton(sdk.createCCDSkeleton(ball));
+        run(10);
+        EXPECT_EQ(b->getGlobalPose().p.x < 5, skeleton);
+        scene->releaseActor(b);
+    }
     const uint32_t bad[] = {0, 1, 7};
     m.triangles = bad;
     EXPECT_EQ(sdk.createCCDSkeleton(m), nullptr);

@@ -61,7 +61,7 @@ TEST_F(Physics3DJoints, MotorTurnsAHingeAtItsTargetSpeed)
     ASSERT_NE(j, nullptr);
     for (int i = 0; i < 60; ++i) scene->simulate(1.0f / 60);
     EXPECT_NEAR(j->getVelocity(), 3.14159265f, 0.05f);
-    EXPECT_NEAR(std::fabs(wheel->getAngularVelocity().y), 3.14159265f, 0.05f);
+    EXPECT_NEAR(wheel->getAngularVelocity().y, 3.14159265f, 0.05f);  // body 0 turns about its axis
     EXPECT_NEAR(wheel->getGlobalPose().p.x, 0, 1e-3f);  // the hinge holds the centre
     // Without the motor it spins on freely; limits stop it.
     RevoluteJointDesc saved;
@@ -73,6 +73,12 @@ TEST_F(Physics3DJoints, MotorTurnsAHingeAtItsTargetSpeed)
     ASSERT_TRUE(j->loadFromDesc(saved));
     for (int i = 0; i < 120; ++i) scene->simulate(1.0f / 60);
     EXPECT_LE(std::fabs(j->getAngle()), 0.15f);
+    // A spring pulls the angle to its target.
+    saved.flags = kRevoluteSpringEnabled;
+    saved.spring = {20, 2, 0.5f};
+    ASSERT_TRUE(j->loadFromDesc(saved));
+    for (int i = 0; i < 300; ++i) scene->simulate(1.0f / 60);
+    EXPECT_NEAR(j->getAngle(), 0.5f, 0.02f);
     EXPECT_TRUE(errors.messages.empty());
 }
 
