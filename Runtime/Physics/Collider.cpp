@@ -172,14 +172,14 @@ bool Collider::GetRelativePose(const Transform& colliderTransform, const Transfo
     return RelativePoseOf(colliderWorld, bodyTransform, out);
 }
 
-bool Collider::RelativePoseOf(const Matrix4x4f& colliderWorld, const Transform& bodyTransform, Matrix4x4f& out)
+bool Collider::RelativePoseOf(const Matrix4x4f& colliderWorld, const Transform& bodyTransform, Matrix4x4f& out) const
 {
     Matrix4x4f bodyInverse;
     bodyInverse.SetTRInverse(bodyTransform.GetPosition(), bodyTransform.GetRotation());
     out = bodyInverse * colliderWorld;
     if (collider::IsFiniteMatrix(out))
         return true;
-    ErrorString(collider::kNotFinite);
+    ErrorStringObject(collider::kNotFinite, this);
     return false;
 }
 
@@ -191,7 +191,7 @@ Matrix4x4f Collider::WorldMatrixAtCenter(const Transform& transform, const Vecto
 }
 
 bool Collider::ComputePoseInBody(const Transform& colliderTransform, const Transform& bodyTransform,
-                                 const Vector3f& center, Matrix4x4f& out)
+                                 const Vector3f& center, Matrix4x4f& out) const
 {
     return RelativePoseOf(WorldMatrixAtCenter(colliderTransform, center), bodyTransform, out);
 }
