@@ -8,14 +8,12 @@
 #include "Runtime/Scene/Transform.h"
 
 
-using physicsbody::ToKit;
-using physicsbody::TransformOf;
 
 namespace Velmo
 {
 IMPLEMENT_OBJECT_CLASS(CharacterJoint)
 
-namespace
+namespace characterjoint
 {
 // value clamped into low..high; NaN becomes low.
 float ClampLimit(float value, float low, float high)
@@ -24,7 +22,7 @@ float ClampLimit(float value, float low, float high)
         return low;
     return value < low ? low : (value > high ? high : value);
 }
-} // namespace
+} // namespace characterjoint
 
 CharacterJoint::CharacterJoint(MemLabelId label, int mode) : Joint(label, mode) {}
 
@@ -50,10 +48,10 @@ void CharacterJoint::Reset()
 void CharacterJoint::CheckConsistency()
 {
     Joint::CheckConsistency();
-    m_LowTwistLimit.limit = ClampLimit(m_LowTwistLimit.limit, -180.0f, 180.0f);
-    m_HighTwistLimit.limit = ClampLimit(m_HighTwistLimit.limit, -180.0f, 180.0f);
-    m_Swing1Limit.limit = ClampLimit(m_Swing1Limit.limit, 0.0f, 180.0f);
-    m_Swing2Limit.limit = ClampLimit(m_Swing2Limit.limit, 0.0f, 180.0f);
+    m_LowTwistLimit.limit = characterjoint::ClampLimit(m_LowTwistLimit.limit, -180.0f, 180.0f);
+    m_HighTwistLimit.limit = characterjoint::ClampLimit(m_HighTwistLimit.limit, -180.0f, 180.0f);
+    m_Swing1Limit.limit = characterjoint::ClampLimit(m_Swing1Limit.limit, 0.0f, 180.0f);
+    m_Swing2Limit.limit = characterjoint::ClampLimit(m_Swing2Limit.limit, 0.0f, 180.0f);
 }
 
 void CharacterJoint::LimitAngularMotions(physics3d::D6JointDesc& desc)
@@ -81,7 +79,7 @@ void CharacterJoint::GetGlobalFrame(Vector3f& anchor, Vector3f& axis, Vector3f& 
     rows.SetBasisTransposed(axis, normal, Cross(axis, normal));
     Quaternionf frame;
     MatrixToQuaternion(rows, frame);
-    m_ConfigurationRotation = frame * Conjugate(TransformOf(*this)->GetRotation());
+    m_ConfigurationRotation = frame * Conjugate(physicsbody::TransformOf(*this)->GetRotation());
 }
 
 void CharacterJoint::Create()
@@ -99,11 +97,11 @@ void CharacterJoint::Create()
     drive.damping = m_RotationDriveDamper;
     drive.forceLimit = m_RotationDriveMaximumForce;
     desc.swingDrive = desc.twistDrive = desc.slerpDrive = drive;
-    desc.driveAngularVelocity = ToKit(m_TargetAngularVelocity);
+    desc.driveAngularVelocity = physicsbody::ToKit(m_TargetAngularVelocity);
     desc.flags |= physics3d::kD6SlerpDrive;
     SetupJointDesc(desc, 0);
     LoadOrCreate(desc);
-    UpdateDriveTarget(TransformOf(*this)->GetRotation());
+    UpdateDriveTarget(physicsbody::TransformOf(*this)->GetRotation());
 }
 
 void CharacterJoint::ApplyChanges(int flags)
@@ -128,7 +126,7 @@ void CharacterJoint::UpdateDriveTarget(const Quaternionf& rotation)
     m_ReferenceRotation = length < 1e-5f ? Quaternionf::identity() : rotation / length;
     if (m_Joint != nullptr)
         m_Joint->setDriveOrientation(
-            ToKit(m_ConfigurationRotation * Conjugate(m_ReferenceRotation) * Conjugate(m_ConfigurationRotation)));
+            physicsbody::ToKit(m_ConfigurationRotation * Conjugate(m_ReferenceRotation) * Conjugate(m_ConfigurationRotation)));
 }
 
 void CharacterJoint::SetLowTwistLimit(const SoftJointLimit& limit)

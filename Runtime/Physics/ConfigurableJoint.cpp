@@ -5,7 +5,6 @@
 #include "Runtime/Physics/Rigidbody.h"
 
 
-using physicsbody::ToKit;
 
 namespace Velmo
 {
@@ -68,10 +67,10 @@ void ConfigurableJoint::FillDesc(physics3d::D6JointDesc& desc)
     desc.projectionDistance = m_ProjectionDistance;
     desc.projectionAngle = JointDegreesToRadians(m_ProjectionAngle);
     desc.flags = m_RotationDriveMode != 0 ? physics3d::kD6SlerpDrive : 0;
-    desc.drivePosition = ToKit(m_TargetPosition);
-    desc.driveOrientation = ToKit(m_TargetRotation);
-    desc.driveLinearVelocity = ToKit(m_TargetVelocity);
-    desc.driveAngularVelocity = ToKit(m_TargetAngularVelocity);
+    desc.drivePosition = physicsbody::ToKit(m_TargetPosition);
+    desc.driveOrientation = physicsbody::ToKit(m_TargetRotation);
+    desc.driveLinearVelocity = physicsbody::ToKit(m_TargetVelocity);
+    desc.driveAngularVelocity = physicsbody::ToKit(m_TargetAngularVelocity);
 }
 
 void ConfigurableJoint::CreateOrReload(physics3d::D6JointDesc& desc)

@@ -7,7 +7,7 @@ namespace Velmo
 {
 IMPLEMENT_OBJECT_CLASS(FixedJoint)
 
-namespace
+namespace fixedjoint
 {
 // Every motion locked: the bodies keep their relative pose.
 physics3d::D6JointDesc LockedDesc()
@@ -17,7 +17,7 @@ physics3d::D6JointDesc LockedDesc()
     desc.swing1Motion = desc.swing2Motion = desc.twistMotion = physics3d::kMotionLocked;
     return desc;
 }
-} // namespace
+} // namespace fixedjoint
 
 FixedJoint::FixedJoint(MemLabelId label, int mode) : Joint(label, mode) {}
 
@@ -32,7 +32,7 @@ void FixedJoint::SetEnableCollision(bool value)
 
 void FixedJoint::Create()
 {
-    physics3d::D6JointDesc desc = LockedDesc();
+    physics3d::D6JointDesc desc = fixedjoint::LockedDesc();
     SaveSimulatingState(desc);
     SetupJointDesc(desc, 0);
     LoadOrCreate(desc);

@@ -9,21 +9,19 @@
 #include "Runtime/Scene/Transform.h"
 
 
-using physicsbody::ToKit;
-using physicsbody::TransformOf;
 
 namespace Velmo
 {
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(Joint)
 
-namespace
+namespace jointframes
 {
 // Position and rotation of v's world point in the frame of transform (no scale).
 Vector3f WorldToFrame(const Transform& transform, const Vector3f& worldPoint)
 {
     return RotateVectorByQuat(Conjugate(transform.GetRotation()), worldPoint - transform.GetPosition());
 }
-} // namespace
+} // namespace jointframes
 
 Joint::Joint(MemLabelId label, int mode)
     : Component(label, mode), m_BreakForce(std::numeric_limits<float>::infinity()),
@@ -109,7 +107,7 @@ Vector3f Joint::GetUsableAxis() const
 void Joint::MakeGlobalFrame(Vector3f a, Vector3f n, bool inWorld, Vector3f& anchor, Vector3f& axis,
                             Vector3f& normal) const
 {
-    const Transform& transform = *TransformOf(*this);
+    const Transform& transform = *physicsbody::TransformOf(*this);
     anchor = transform.TransformPoint(m_Anchor);
     OrthoNormalize(&a, &n);
     if (inWorld)
@@ -141,11 +139,11 @@ Vector3f Joint::GetWorldConnectedAnchor(bool autoConfigure)
         GetGlobalFrame(anchor, axis, normal);
         if (connected == nullptr)
             return m_ConnectedAnchor = anchor;
-        const Transform& transform = *TransformOf(*connected);
+        const Transform& transform = *physicsbody::TransformOf(*connected);
         m_ConnectedAnchor = transform.InverseTransformPoint(anchor);
         return transform.TransformPoint(m_ConnectedAnchor);
     }
-    return connected != nullptr ? TransformOf(*connected)->TransformPoint(m_ConnectedAnchor) : m_ConnectedAnchor;
+    return connected != nullptr ? physicsbody::TransformOf(*connected)->TransformPoint(m_ConnectedAnchor) : m_ConnectedAnchor;
 }
 
 void Joint::SetupJointDescFrames(physics3d::JointDesc& desc, int flags)
@@ -155,38 +153,38 @@ void Joint::SetupJointDescFrames(physics3d::JointDesc& desc, int flags)
     const Vector3f connectedAnchor = GetWorldConnectedAnchor(m_AutoConfigureConnectedAnchor);
     // The own body's frames go to its slot, the connected body's to the other.
     const int own = m_OwnSlot, other = 1 - m_OwnSlot;
-    const Transform& transform = *TransformOf(*this);
+    const Transform& transform = *physicsbody::TransformOf(*this);
     const Quaternionf inverse = Conjugate(transform.GetRotation());
     if (flags & kJointAnchors)
-        desc.localAnchor[own] = ToKit(WorldToFrame(transform, anchor));
+        desc.localAnchor[own] = physicsbody::ToKit(jointframes::WorldToFrame(transform, anchor));
     if (flags & kJointAxes)
     {
-        desc.localNormal[own] = ToKit(RotateVectorByQuat(inverse, normal));
-        desc.localAxis[own] = ToKit(RotateVectorByQuat(inverse, axis));
+        desc.localNormal[own] = physicsbody::ToKit(RotateVectorByQuat(inverse, normal));
+        desc.localAxis[own] = physicsbody::ToKit(RotateVectorByQuat(inverse, axis));
     }
     if (Rigidbody* connected = GetActiveConnectedBody())
     {
-        const Transform& connectedTransform = *TransformOf(*connected);
+        const Transform& connectedTransform = *physicsbody::TransformOf(*connected);
         const Quaternionf connectedInverse = Conjugate(connectedTransform.GetRotation());
         if (flags & kJointAnchors)
-            desc.localAnchor[other] = ToKit(WorldToFrame(connectedTransform, connectedAnchor));
+            desc.localAnchor[other] = physicsbody::ToKit(jointframes::WorldToFrame(connectedTransform, connectedAnchor));
         if (flags & kJointAxes)
         {
-            desc.localNormal[other] = ToKit(RotateVectorByQuat(connectedInverse, normal));
-            desc.localAxis[other] = ToKit(RotateVectorByQuat(connectedInverse, axis));
+            desc.localNormal[other] = physicsbody::ToKit(RotateVectorByQuat(connectedInverse, normal));
+            desc.localAxis[other] = physicsbody::ToKit(RotateVectorByQuat(connectedInverse, axis));
         }
         return;
     }
     if (flags & kJointAnchors)
-        desc.localAnchor[other] = ToKit(connectedAnchor);
+        desc.localAnchor[other] = physicsbody::ToKit(connectedAnchor);
     if (flags & kJointAxes)
     {
-        desc.localNormal[other] = ToKit(normal);
-        desc.localAxis[other] = ToKit(axis);
+        desc.localNormal[other] = physicsbody::ToKit(normal);
+        desc.localAxis[other] = physicsbody::ToKit(axis);
     }
 }
 
-namespace
+namespace jointframes
 {
 // The body's actor in the physics scene, placed at its Transform's pose.
 physics3d::Actor* PlacedActor(Rigidbody* body)
@@ -197,7 +195,7 @@ physics3d::Actor* PlacedActor(Rigidbody* body)
     body->SyncPoseFromTransform();
     return body->GetActor();
 }
-} // namespace
+} // namespace jointframes
 
 void Joint::SetupJointDesc(physics3d::JointDesc& desc, int ownIndex)
 {
@@ -207,8 +205,8 @@ void Joint::SetupJointDesc(physics3d::JointDesc& desc, int ownIndex)
     SetCollisionFlag(desc, m_EnableCollision);
 
     const int own = ownIndex & 1;
-    physics3d::Actor* ownActor = PlacedActor(GetOwnBody());
-    physics3d::Actor* connectedActor = PlacedActor(GetActiveConnectedBody());
+    physics3d::Actor* ownActor = jointframes::PlacedActor(GetOwnBody());
+    physics3d::Actor* connectedActor = jointframes::PlacedActor(GetActiveConnectedBody());
     if (desc.actor[own] != ownActor || desc.actor[1 - own] != connectedActor || m_OwnSlot != own)
         Release();
     desc.actor[own] = ownActor;

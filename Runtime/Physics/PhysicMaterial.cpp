@@ -39,6 +39,8 @@ physics3d::MaterialDesc PhysicMaterial::MakeKitDesc() const
     desc.restitution = m_Bounciness >= 0.0f ? std::min(m_Bounciness, 1.0f) : 0.0f;
     desc.frictionCombine = m_FrictionCombine;
     desc.restitutionCombine = m_BounceCombine;
+    desc.dynamicFrictionV = m_DynamicFriction2;
+    desc.staticFrictionV = m_StaticFriction2;
     return desc;
 }
 
@@ -65,7 +67,24 @@ void PhysicMaterial::PostLoad(int mode)
 
 void PhysicMaterial::UpdateAnisotropy()
 {
-    // TODO(kit): direction and flag once the layer's material has them.
+    physics3d::Scene* scene = GetPhysicsScene();
+    const physics3d::MaterialDesc* current = scene != nullptr ? scene->getMaterial(m_MaterialIndex) : nullptr;
+    if (!m_HasKitMaterial || current == nullptr)
+        return;
+    physics3d::MaterialDesc desc = *current;
+    const float length = Magnitude(m_FrictionDirection2);
+    if (length < kMinAnisotropyLength)
+    {
+        desc.dirOfAnisotropy = physics3d::Vec3{0.0f, 0.0f, 0.0f};
+        desc.flags &= ~kAnisotropicFlag;
+    }
+    else
+    {
+        const Vector3f direction = m_FrictionDirection2 / length;
+        desc.dirOfAnisotropy = physics3d::Vec3{direction.x, direction.y, direction.z};
+        desc.flags |= kAnisotropicFlag;
+    }
+    scene->setMaterial(m_MaterialIndex, desc);
 }
 
 void PhysicMaterial::CopyToDefaultMaterial()
@@ -79,7 +98,9 @@ void PhysicMaterial::CopyToDefaultMaterial()
 
 bool PhysicMaterial::ReleaseKitMaterial()
 {
-    // TODO(kit): release the layer's material slot.
+    if (m_HasKitMaterial)
+        if (physics3d::Scene* scene = GetPhysicsScene())
+            scene->releaseMaterial(m_MaterialIndex);
     m_HasKitMaterial = false;
     return true;
 }

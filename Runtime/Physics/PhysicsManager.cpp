@@ -3,6 +3,7 @@
 #include <limits>
 #include "Platform/Apple/ProcessorInfo.h"
 #include "Platform/Physics3D/Physics3DCloth.h"
+#include "Platform/Physics3D/Physics3DJoint.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -43,6 +44,9 @@ struct PhysicsKitState
 };
 PhysicsKitState s_Kit;
 
+// The kit material flag of the wheels' material.
+constexpr uint32_t kWheelMaterialFlag = 16;
+
 // Contact reporting per kit actor group: none, start and end, and touch too.
 const UInt32 kActorGroupReports[3] = {0, 6, 14};
 
@@ -52,13 +56,6 @@ physics3d::MaterialDesc DefaultKitMaterial()
     desc.dynamicFriction = 0.6f;
     desc.staticFriction = 0.6f;
     return desc;
-}
-
-// Parameters the layer does not number yet are skipped.
-void SetKitParameter(physics3d::SDK& sdk, int index, float value)
-{
-    if (index < physics3d::kParamCount)
-        sdk.setParameter(index, value);
 }
 
 void PhysicsFixedUpdateHook() { GetPhysicsManager().FixedUpdate(); }
@@ -121,7 +118,11 @@ void CreatePhysicsScene()
     physics3d::SDK& sdk = *s_Kit.sdk;
     const physics3d::SceneDesc desc;
     if (s_Kit.holding == nullptr)
-        s_Kit.holding = sdk.createScene(desc);
+    {
+        physics3d::SceneDesc parked = desc;
+        parked.parked = true;
+        s_Kit.holding = sdk.createScene(parked);
+    }
     s_Kit.scene = sdk.createScene(desc);
     physics3d::Scene& scene = *s_Kit.scene;
     scene.setGravity(physics3d::Vec3{0.0f, -9.81f, 0.0f});
@@ -137,6 +138,7 @@ void CreatePhysicsScene()
 
     physics3d::MaterialDesc frictionless;
     scene.createMaterial(frictionless); // 1
+    frictionless.flags = kWheelMaterialFlag;
     scene.createMaterial(frictionless); // 2, the wheels'
 }
 
@@ -148,17 +150,22 @@ void InitializePhysics()
     CreatePhysicsRaycast();
     CreatePhysicsModule();
     s_Kit.sdk = new physics3d::SDK(&s_KitAllocator, &s_ErrorStream);
-    SetKitParameter(*s_Kit.sdk, 98, 0.0f);
+    s_Kit.sdk->setParameter(98, 0.0f);
     CreatePhysicsScene();
     CreateCharacterControllerManager();
 
+    InstallPhysicsHooks();
+    GetGlobalCallbacks().lists[kDidUnloadSceneCallbacks].Register(&RecreateSceneIfEmptyCallback);
+}
+
+void InstallPhysicsHooks()
+{
     ModuleHookTable& hooks = GetModuleHookTable();
     hooks.PhysicsFixedUpdate = &PhysicsFixedUpdateHook;
     hooks.PhysicsInterpolate = &PhysicsInterpolateHook;
     hooks.PhysicsZeroTimeStep = &PhysicsZeroTimeStepHook;
     hooks.PhysicsClothUpdate = &PhysicsClothHook;
     hooks.PhysicsRestorePoses = &PhysicsRestorePosesHook;
-    GetGlobalCallbacks().lists[kDidUnloadSceneCallbacks].Register(&RecreateSceneIfEmptyCallback);
 }
 
 void CleanupPhysics()
@@ -202,8 +209,8 @@ PhysicsManager::PhysicsManager(MemLabelId label, int mode)
     if (sdk == nullptr)
         return;
     sdk->setParameter(kParamMinPenetrationForPenalty, 0.01f);
-    SetKitParameter(*sdk, 8, 1.0f);
-    SetKitParameter(*sdk, 73, 0.01f);
+    sdk->setParameter(8, 1.0f);
+    sdk->setParameter(73, 0.01f);
     ApplyDefaultMaterial();
     InstallReports();
     FindAllDerivedClasses(56, m_ColliderClasses, true);
@@ -352,7 +359,7 @@ void PhysicsManager::DetachPhysicMaterials(dynamic_array<physics3d::MaterialDesc
 void PhysicsManager::RecreateSceneIfEmpty()
 {
     physics3d::Scene* old = GetPhysicsScene();
-    if (GetPhysicsSDK() == nullptr || old == nullptr || !old->getActors().empty())
+    if (GetPhysicsSDK() == nullptr || old == nullptr || !old->getActors().empty() || old->getNbJoints() != 0)
         return;
     dynamic_array<Object*> materials;
     FindAllDerivedObjectPointers(kPhysicMaterialClassID, &materials, false);

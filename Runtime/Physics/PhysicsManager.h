@@ -190,6 +190,9 @@ void End();
 // The module's start and end (class 55's initialisation and clean-up).
 void InitializePhysics();
 void CleanupPhysics();
+// Puts the five physics hooks into the module hook table (part of
+// InitializePhysics; a test with a table of its own calls it again).
+void InstallPhysicsHooks();
 // The scene's creation (and of the holding scene, once), the cloth slots,
 // report pair flags and fixed materials.
 void CreatePhysicsScene();

@@ -324,7 +324,6 @@ PhysicsModule* s_Instance = nullptr;
 
 void CreatePhysicsModule()
 {
-    UsePhysicsReportHooks();
     if (physicsmodule::s_Instance == nullptr)
         physicsmodule::s_Instance = VELMO_NEW(PhysicsModule, kMemPhysics)();
     SetIPhysics(physicsmodule::s_Instance);

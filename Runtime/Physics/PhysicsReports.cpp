@@ -180,12 +180,10 @@ bool BrokenJointMessage::onJointBreak(float breakingImpulse, physics3d::Joint& k
     return true;
 }
 
-void InstallPhysicsReports()
+void InstallPhysicsReports(physics3d::Scene& physicsScene)
 {
-    ReleasePhysicsReports();
-    physics3d::Scene* scene = GetPhysicsScene();
-    if (scene == nullptr)
-        return;
+    ReleasePhysicsReports(&physicsScene);
+    physics3d::Scene* scene = &physicsScene;
     physicsreports::s_TriggerMessage = VELMO_NEW(TriggerMessage, kMemPhysics)(physicsreports::s_Records.triggers);
     physicsreports::s_ContactMessage = VELMO_NEW(ContactMessage, kMemPhysics)(physicsreports::s_Records.collisions);
     physicsreports::s_BrokenJointMessage = VELMO_NEW(BrokenJointMessage, kMemPhysics)(physicsreports::s_Records.brokenJoints);
@@ -194,9 +192,8 @@ void InstallPhysicsReports()
     scene->setUserNotify(physicsreports::s_BrokenJointMessage);
 }
 
-void ReleasePhysicsReports()
+void ReleasePhysicsReports(physics3d::Scene* scene)
 {
-    physics3d::Scene* scene = GetPhysicsScene();
     if (scene != nullptr)
         scene->setUserTriggerReport(nullptr);
     VELMO_DELETE(physicsreports::s_TriggerMessage, kMemPhysics);
@@ -233,13 +230,4 @@ void ProcessPhysicsReports()
     for (const BrokenJointRecord& record : brokenJoints)
         physicsreports::DeliverBrokenJoint(record);
     SetDisableImmediateDestruction(false);
-}
-
-void UsePhysicsReportHooks()
-{
-    PhysicsReportHooks hooks;
-    hooks.install = &InstallPhysicsReports;
-    hooks.release = &ReleasePhysicsReports;
-    hooks.process = &ProcessPhysicsReports;
-    SetPhysicsReportHooks(hooks);
 }

@@ -5,9 +5,8 @@
 // "OnTriggerExit", "OnTriggerStay", "OnCollisionEnter", "OnCollisionExit",
 // "OnCollisionStay" and "OnJointBreak" (destroying broken joints), with
 // immediate destruction blocked, so no script runs inside the kit.
-// The records live here, not in the manager: the manager's report hooks
-// (SetPhysicsReportHooks) call InstallPhysicsReports, ReleasePhysicsReports
-// and ProcessPhysicsReports; UsePhysicsReportHooks sets them.
+// The records live here, not in the manager: PhysicsManager's InstallReports,
+// ReleaseReports and ProcessReports call the three functions at the end.
 // Main thread only.
 #include <vector>
 #include "Runtime/Core/Math/Vector3f.h"
@@ -99,12 +98,10 @@ private:
 // The records of the physics scene's reports (tests read them).
 PhysicsReportRecords& GetPhysicsReportRecords();
 
-// Releases any installed reports, then installs the three on the physics scene.
-void InstallPhysicsReports();
-// Takes each installed report off the physics scene (trigger, contact,
-// notify), installs none and destroys it; the records are freed.
-void ReleasePhysicsReports();
+// Releases any installed reports, then installs the three on scene.
+void InstallPhysicsReports(physics3d::Scene& scene);
+// Takes each installed report off scene (trigger, contact, notify; scene may
+// be null once gone), installs none and destroys it; the records are freed.
+void ReleasePhysicsReports(physics3d::Scene* scene);
 // Delivers and clears the three lists (fixed step and zero-time step).
 void ProcessPhysicsReports();
-// Gives the manager the three functions above as its report hooks.
-void UsePhysicsReportHooks();

@@ -156,9 +156,10 @@ TEST_F(ClothScene, SheetFallsAndRestsOnABox)
     d.thickness = 0.05f;
     Cloth* c = createCloth(*scene, d);
     ASSERT_NE(c, nullptr);
+    EXPECT_EQ(numVertices, 0u);  // written by the steps
+    run(120);
     EXPECT_EQ(numVertices, 25u);
     EXPECT_EQ(numIndices, 96u);
-    run(120);
     for (uint32_t i = 0; i < 25; ++i)
     {
         EXPECT_NEAR(positions[i].y, -0.45f, 0.02f) << i;
@@ -295,5 +296,22 @@ TEST_F(ClothScene, StaticOrSleepingClothsDoNotMoveAndCallsAreRecorded)
     EXPECT_EQ(getCloths(*scene).size(), 1u);
     EXPECT_EQ(getCloths(*scene)[0]->getClothMesh()->getReferenceCount(), 1u);
     EXPECT_FALSE(releaseClothMesh(sdk, c->getClothMesh()));
+}
+TEST_F(ClothScene, ScenesStepTheirClothsAndReleaseThem)
+{
+    Grid g(3, 1);
+    ClothMesh* mesh = cook(g.desc());
+    SceneDesc desc;
+    desc.gravity = Vec3{0, 0, 5};
+    Scene* other = sdk.createScene(desc);
+    Cloth* c = createCloth(*other, describe(mesh, 9));
+    ASSERT_NE(c, nullptr);
+    other->simulate(0.1f);  // the scene's own gravity, along +z
+    EXPECT_GT(positions[0].z, -1.0f + 0.01f);
+    EXPECT_EQ(positions[0].y, 0.0f);
+    EXPECT_EQ(mesh->getReferenceCount(), 1u);
+    sdk.releaseScene(other);
+    EXPECT_EQ(mesh->getReferenceCount(), 0u);
+    EXPECT_TRUE(getCloths(*scene).empty());
 }
 }  // namespace Physics3DClothTests

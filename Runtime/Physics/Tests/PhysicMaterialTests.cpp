@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "Runtime/Core/Transfer/TransferBackends.h"
-#include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Serialize/CopyObjectState.h"
@@ -73,6 +71,42 @@ TEST_F(PhysicMaterialTest, TheKitGetsBouncinessClampedAndTheCombineModesUnchange
     EXPECT_FLOAT_EQ(Kit(material.GetMaterialIndex()).staticFriction, 0.75f);
 }
 
+TEST_F(PhysicMaterialTest, AShortSecondFrictionDirectionSwitchesAnisotropyOff)
+{
+    struct Row { Vector3f direction; bool on; physics3d::Vec3 kitDirection; };
+    const Row rows[] = {
+        {Vector3f(0.05f, 0.0f, 0.05f), false, {0, 0, 0}},
+        {Vector3f(0.0f, 0.0f, 2.0f), true, {0, 0, 1}},
+        {Vector3f(0.0f, 0.0f, 0.0f), false, {0, 0, 0}},
+        {Vector3f(3.0f, 4.0f, 0.0f), true, {0.6f, 0.8f, 0}},
+    };
+    PhysicMaterial& material = Material();
+    material.SetDynamicFriction2(0.3f);
+    material.SetStaticFriction2(0.35f);
+    for (const Row& row : rows)
+    {
+        material.SetFrictionDirection2(row.direction);
+        const physics3d::MaterialDesc& kit = Kit(material.GetMaterialIndex());
+        EXPECT_EQ((kit.flags & PhysicMaterial::kAnisotropicFlag) != 0, row.on) << row.direction.z;
+        EXPECT_NEAR(kit.dirOfAnisotropy.x, row.kitDirection.x, 1e-6f);
+        EXPECT_NEAR(kit.dirOfAnisotropy.y, row.kitDirection.y, 1e-6f);
+        EXPECT_NEAR(kit.dirOfAnisotropy.z, row.kitDirection.z, 1e-6f);
+        EXPECT_FLOAT_EQ(kit.dynamicFrictionV, 0.3f);
+        EXPECT_FLOAT_EQ(kit.staticFrictionV, 0.35f);
+    }
+}
+
+TEST_F(PhysicMaterialTest, DestructionReleasesTheKitMaterial)
+{
+    PhysicMaterial& material = Material();
+    const int index = material.GetMaterialIndex();
+    const int count = GetPhysicsScene()->getMaterialCount();
+    StartRecording();
+    DestroyObjectChecked(&material);
+    EXPECT_EQ(KitCallTexts("Scene.releaseMaterial"), std::vector<std::string>{"Scene.releaseMaterial " + std::to_string(index)});
+    EXPECT_EQ(GetPhysicsScene()->getMaterialCount(), count - 1);
+}
+
 TEST_F(PhysicMaterialTest, TheDefaultMaterialAlsoUpdatesKitMaterialZero)
 {
     PhysicMaterial& material = Material();
@@ -97,26 +131,12 @@ TEST_F(PhysicMaterialTest, TheDefaultMaterialAlsoUpdatesKitMaterialZero)
 TEST_F(PhysicMaterialTest, TheFieldsAreSerializedInTheirOrderUnderTheirNames)
 {
     PhysicMaterial& material = MakeObject<PhysicMaterial>();
-    TypeTree tree;
-    TypeTreeBuilder builder(tree, 0);
-    material.TransferTypeTree(builder);
-    struct Row { const char* name; const char* type; UInt32 flags; };
-    const Row rows[] = {
-        {"dynamicFriction", "float", 2048}, {"staticFriction", "float", 2048}, {"bounciness", "float", 2048},
-        {"frictionCombine", "int", 0},      {"bounceCombine", "int", 0},       {"frictionDirection2", "Vector3f", 0},
-        {"dynamicFriction2", "float", 0},   {"staticFriction2", "float", 0},
+    const std::vector<std::string> expected = {
+        "m_Name string 0",          "dynamicFriction float 2048", "staticFriction float 2048",
+        "bounciness float 2048",    "frictionCombine int 0",      "bounceCombine int 0",
+        "frictionDirection2 Vector3f 0", "dynamicFriction2 float 0", "staticFriction2 float 0",
     };
-    std::vector<const TypeTree*> fields;
-    for (const TypeTree& child : tree.m_Children)
-        if (child.m_Name != "m_Name")
-            fields.push_back(&child);
-    ASSERT_EQ(fields.size(), std::size(rows));
-    for (size_t i = 0; i < fields.size(); ++i)
-    {
-        EXPECT_EQ(fields[i]->m_Name, rows[i].name);
-        EXPECT_EQ(fields[i]->m_Type, rows[i].type);
-        EXPECT_EQ(fields[i]->m_MetaFlag & 2048u, rows[i].flags) << rows[i].name;
-    }
+    EXPECT_EQ(physicstest::FieldRows(material), expected);
     // Files that still say "bouncyness" read into bounciness.
     const std::vector<const char*> renamed = GetRenamedFieldNames("PhysicMaterial", "bounciness");
     ASSERT_EQ(renamed.size(), 1u);

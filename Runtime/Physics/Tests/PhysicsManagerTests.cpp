@@ -19,7 +19,6 @@ namespace physicsmanagertests
 class PhysicsManagerTest : public physicstest::PhysicsTest
 {
 protected:
-    static PhysicsManager& Manager() { return GetPhysicsManager(); }
     static physics3d::SDK& Kit() { return *GetPhysicsSDK(); }
     // Writes the manager, lets change() alter it and the kit, reads it back.
     template<class Change>
@@ -70,6 +69,11 @@ TEST_F(PhysicsManagerTest, TheSceneStartsWithReportPairsFixedMaterialsAndTheDefa
         ASSERT_NE(material, nullptr) << index;
         EXPECT_EQ(material->dynamicFriction + material->staticFriction + material->restitution, 0.0f);
     }
+    EXPECT_EQ(scene.getMaterial(PhysicsManager::kFrictionlessMaterialIndex)->flags, 0u);
+    EXPECT_EQ(scene.getMaterial(PhysicsManager::kWheelMaterialIndex)->flags, 16u);
+    // The holding scene is parked: never simulated.
+    EXPECT_TRUE(GetHoldingScene()->isParked());
+    EXPECT_FALSE(scene.isParked());
 }
 
 TEST_F(PhysicsManagerTest, KitBackedFieldsTravelThroughTheKitParameters)

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/FixedJoint.h"
 #include "Runtime/Physics/PhysicsReports.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
@@ -93,7 +94,6 @@ class PhysicsReportsTest : public physicstest::PhysicsTest
 protected:
     void SetUp() override
     {
-        UsePhysicsReportHooks();
         PhysicsTest::SetUp();
         ReportsProbe::Journal().clear();
         ReportsProbe::s_OnReceive = nullptr;
@@ -122,22 +122,28 @@ TEST_F(PhysicsReportsTest, ASphereFallingOnABoxIsReportedToBothSides)
     AddComponent<SphereCollider>(ball).SetRadius(0.5f);
     Rigidbody& body = AddComponent<Rigidbody>(ball);
 
-    for (int frame = 0; frame < 40 && ReportsProbe::Journal().empty(); ++frame)
-        RunFrame();
+    for (int step = 0; step < 100 && ReportsProbe::Journal().empty(); ++step)
+        RunFixedSteps(1);
     ASSERT_GE(ReportsProbe::Journal().size(), 2u);
-    const std::vector<std::string> first(Deliveries().begin(), Deliveries().begin() + 2);
-    EXPECT_EQ((std::vector<std::string>{"Ball:OnCollisionEnter:Ground", "Ground:OnCollisionEnter:Ball"}), first);
-
-    const ReportsProbe::Event& toBall = ReportsProbe::Journal()[0];
-    EXPECT_FALSE(toBall.flipped);
-    EXPECT_TRUE(ReportsProbe::Journal()[1].flipped);
-    const Collision& c = toBall.collision;
-    EXPECT_EQ(&body, c.rigidbodies[0] == &body ? c.rigidbodies[0] : c.rigidbodies[1]);
-    EXPECT_TRUE(c.rigidbodies[0] == nullptr || c.rigidbodies[1] == nullptr);  // the ground is static
+    // Side 0 first, whichever the kit put there; then side 1, flipped.
+    const std::vector<ReportsProbe::Event>& journal = ReportsProbe::Journal();
+    const bool ballFirst = journal[0].receiver == "Ball";
+    const std::vector<std::string> all = Deliveries();
+    const std::vector<std::string> first(all.begin(), all.begin() + 2);
+    EXPECT_EQ(ballFirst ? (std::vector<std::string>{"Ball:OnCollisionEnter:Ground", "Ground:OnCollisionEnter:Ball"})
+                        : (std::vector<std::string>{"Ground:OnCollisionEnter:Ball", "Ball:OnCollisionEnter:Ground"}),
+              first);
+    EXPECT_FALSE(journal[0].flipped);
+    EXPECT_TRUE(journal[1].flipped);
+    const Collision& c = journal[0].collision;
+    const int ballSide = ballFirst ? 0 : 1;
+    EXPECT_EQ(&body, c.rigidbodies[ballSide]);
+    EXPECT_EQ(nullptr, c.rigidbodies[1 - ballSide]);  // the ground is static
+    EXPECT_EQ("Ball", ReportsProbe::NameOf(c.colliders[ballSide]));
     ASSERT_FALSE(c.contacts.empty());
-    // Falling: the ball's side moves down relative to the ground.
-    const float ballDown = c.rigidbodies[0] == &body ? c.relativeVelocity.y : -c.relativeVelocity.y;
-    EXPECT_LT(ballDown, 0.0f);
+    // Actor 0's velocity minus actor 1's; a static actor counts as still.
+    const float expected = ballSide == 0 ? body.GetVelocity().y : -body.GetVelocity().y;
+    EXPECT_NEAR(expected, c.relativeVelocity.y, 1e-5f);
     // The records are gone once delivered.
     EXPECT_TRUE(GetPhysicsReportRecords().collisions.empty());
 }
@@ -243,5 +249,55 @@ TEST_F(PhysicsReportsTest, DestroyingFromOnCollisionEnterIsNotImmediate)
     EXPECT_TRUE(log.Contains("Destroying GameObjects immediately is not permitted during physics trigger/contact"));
     EXPECT_NE(nullptr, Object::IDToPointer(id));
     EXPECT_FALSE(GetDisableImmediateDestruction());
+}
+
+TEST_F(PhysicsReportsTest, BrokenJointsHearOfItAndAreDestroyed)
+{
+    struct Case
+    {
+        bool active;
+        bool useJoint;  // else identifier 0: a kit joint without component
+        std::vector<std::string> deliveries;
+    };
+    const Case cases[] = {
+        {true, true, {"Hinge:OnJointBreak"}},
+        {false, true, {}},
+        {true, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        ReportsProbe::Journal().clear();
+        GameObject& go = MakeProbed("Hinge", Vector3f(0.0f, 20.0f, 0.0f));
+        AddComponent<Rigidbody>(go).SetUseGravity(false);
+        Velmo::FixedJoint& joint = AddComponent<Velmo::FixedJoint>(go);
+        const SInt32 id = joint.GetInstanceID();
+        if (!c.active)
+            go.SetActive(0);
+        GetPhysicsReportRecords().brokenJoints.push_back(BrokenJointRecord{12.5f, c.useJoint ? id : 0});
+        ProcessPhysicsReports();
+        EXPECT_EQ(c.deliveries, Deliveries()) << c.active << c.useJoint;
+        if (!c.deliveries.empty())
+            EXPECT_EQ(12.5f, ReportsProbe::Journal()[0].breakForce);
+        EXPECT_EQ(c.useJoint, Object::IDToPointer(id) == nullptr) << c.active << c.useJoint;
+        EXPECT_FALSE(GetDisableImmediateDestruction());
+    }
+}
+
+// A joint too weak to hold a falling body breaks in the kit: the kit joint is
+// released, the component hears of it and is destroyed after the step.
+TEST_F(PhysicsReportsTest, AWeakJointBreaksUnderGravity)
+{
+    GameObject& go = MakeProbed("Weight", Vector3f(0.0f, 20.0f, 0.0f));
+    AddComponent<BoxCollider>(go);
+    AddComponent<Rigidbody>(go);
+    Velmo::FixedJoint& joint = AddComponent<Velmo::FixedJoint>(go);
+    joint.SetBreakForce(0.001f);
+    const SInt32 id = joint.GetInstanceID();
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    for (int step = 0; step < 20 && ReportsProbe::Journal().empty(); ++step)
+        RunFixedSteps(1);
+    EXPECT_EQ((std::vector<std::string>{"Weight:OnJointBreak"}), Deliveries());
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    EXPECT_TRUE(GetPhysicsScene()->getJoints().empty());
 }
 } // namespace physicsreportstests
