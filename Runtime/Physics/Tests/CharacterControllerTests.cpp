@@ -369,4 +369,20 @@ TEST_F(CharacterControllerTest, TheDescriptionAndTheMoveCarryTheSettings)
     EXPECT_EQ(moves[0], "Controller.move 3 0 0 9 0.25 1");
     EXPECT_NEAR(TransformOf(go).GetPosition().x, 3.0f, 1e-3f);
 }
+TEST_F(CharacterControllerTest, ControllersGoWithTheirManager)
+{
+    CharacterController& controller = MakeController(Vector3f(0.0f, 1.0f, 0.0f));
+    ASSERT_NE(controller.GetController(), nullptr);
+    ASSERT_NE(controller.GetShape(), nullptr);
+    ReleaseCharacterControllerManager();
+    EXPECT_EQ(GetControllerManager(), nullptr);
+    EXPECT_EQ(controller.GetController(), nullptr);
+    EXPECT_EQ(controller.GetShape(), nullptr);
+    EXPECT_EQ(controller.Move(Vector3f(1.0f, 0.0f, 0.0f)), 0u);
+    // Physics up again: a load makes a controller anew.
+    CreateCharacterControllerManager();
+    controller.PostLoad(0);
+    ASSERT_NE(controller.GetController(), nullptr);
+    EXPECT_EQ(GetControllerManager()->getNbControllers(), 1u);
+}
 } // namespace charactercontrollertests
