@@ -150,9 +150,11 @@ TEST_F(CharacterControllerTest, LandsOnTheGroundAndStopsFalling)
         move.handled = false;
         EXPECT_TRUE(controller.OnAnimatorMoveBuiltin(move));
         EXPECT_TRUE(move.handled);
-        if (!(controller.GetCollisionFlags() & 4u))
-            EXPECT_LT(controller.GetVerticalSpeed(), 0.0f);  // its own moves do not re-place it
         landed = (controller.GetCollisionFlags() & 4u) != 0;
+        if (!landed)
+        {
+            EXPECT_LT(controller.GetVerticalSpeed(), 0.0f);  // its own moves do not re-place it
+        }
     }
     ASSERT_TRUE(landed);
     EXPECT_TRUE(controller.IsGrounded());
