@@ -3,13 +3,12 @@
 #include "Platform/Physics3D/Physics3D.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ColliderSupport.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 
 namespace physicsqueries
 {
-physics3d::Vec3 ToKit(const Vector3f& v) { return physics3d::Vec3{v.x, v.y, v.z}; }
-Vector3f FromKit(const physics3d::Vec3& v) { return Vector3f(v.x, v.y, v.z); }
 
 // Margin on every box of the batched cast.
 constexpr float kBoxMargin = 1e-5f;
@@ -44,8 +43,8 @@ PhysicsRaycast* s_Raycast = nullptr;
 
 void ConvertRaycastHit(const physics3d::RaycastHit& hit, RaycastHit& out)
 {
-    out.point = physicsqueries::FromKit(hit.point);
-    out.normal = physicsqueries::FromKit(hit.normal);
+    out.point = physicsbody::FromKit(hit.point);
+    out.normal = physicsbody::FromKit(hit.normal);
     out.faceID = hit.faceID;
     out.distance = hit.distance;
     out.uv = Vector2f(hit.u, hit.v);
@@ -56,7 +55,7 @@ bool RaycastClosest(const physics3d::Scene& scene, const Ray& ray, float maxDist
                     RaycastHit* out)
 {
     physics3d::RaycastHit hit;
-    if (!scene.raycastClosestShape(physicsqueries::ToKit(ray.GetOrigin()), physicsqueries::ToKit(ray.GetDirection()), FiniteRayDistance(maxDistance),
+    if (!scene.raycastClosestShape(physicsbody::ToKit(ray.GetOrigin()), physicsbody::ToKit(ray.GetDirection()), FiniteRayDistance(maxDistance),
                                    hitTriggers, static_cast<uint32_t>(layerMask), hit) ||
         hit.shape == nullptr)
         return false;
@@ -70,7 +69,7 @@ void RaycastAllHits(const physics3d::Scene& scene, const Ray& ray, float maxDist
 {
     out.clear();
     const std::vector<physics3d::RaycastHit> hits =
-        scene.raycastAllShapes(physicsqueries::ToKit(ray.GetOrigin()), physicsqueries::ToKit(ray.GetDirection()), FiniteRayDistance(maxDistance),
+        scene.raycastAllShapes(physicsbody::ToKit(ray.GetOrigin()), physicsbody::ToKit(ray.GetDirection()), FiniteRayDistance(maxDistance),
                                hitTriggers, static_cast<uint32_t>(layerMask));
     out.reserve(hits.size());
     for (const physics3d::RaycastHit& hit : hits)
@@ -112,8 +111,8 @@ int PhysicsRaycast::BatchedRaycastInScene(const physics3d::Scene& scene, const d
     const SegmentBounds bounds = SegmentListBounds(segments.data(), segments.size());
     const Vector3f margin(physicsqueries::kBoxMargin, physicsqueries::kBoxMargin, physicsqueries::kBoxMargin);
     physics3d::Bounds batch;
-    batch.min = physicsqueries::ToKit(bounds.min - margin);
-    batch.max = physicsqueries::ToKit(bounds.max + margin);
+    batch.min = physicsbody::ToKit(bounds.min - margin);
+    batch.max = physicsbody::ToKit(bounds.max + margin);
 
     // The candidates, with their boxes, once per batch.
     const std::vector<physics3d::Shape*> shapes =
@@ -123,7 +122,7 @@ int PhysicsRaycast::BatchedRaycastInScene(const physics3d::Scene& scene, const d
     for (physics3d::Shape* shape : shapes)
     {
         const physics3d::Bounds b = shape->getWorldBounds();
-        const Vector3f lo = physicsqueries::FromKit(b.min), hi = physicsqueries::FromKit(b.max);
+        const Vector3f lo = physicsbody::FromKit(b.min), hi = physicsbody::FromKit(b.max);
         boxes.push_back(AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f + margin));
     }
 
@@ -149,17 +148,17 @@ int PhysicsRaycast::BatchedRaycastInScene(const physics3d::Scene& scene, const d
                 continue;
             physics3d::RaycastHit hit;
             m_Lock.Lock();
-            const bool hitShape = shapes[s]->raycast(physicsqueries::ToKit(segment.start), physicsqueries::ToKit(unit), length, hit);
+            const bool hitShape = shapes[s]->raycast(physicsbody::ToKit(segment.start), physicsbody::ToKit(unit), length, hit);
             m_Lock.Unlock();
             if (!hitShape)
                 continue;
-            const Vector3f point = physicsqueries::FromKit(hit.point);
+            const Vector3f point = physicsbody::FromKit(hit.point);
             const float distance = SqrMagnitude(point - segment.start);
             Collider* collider = static_cast<Collider*>(shapes[s]->userData);
             if (distance < best && collider != nullptr && !collider->GetIsTrigger())
             {
                 best = distance;
-                bestHit = physicsqueries::ToInterfaceHit(point, physicsqueries::FromKit(hit.normal), *collider);
+                bestHit = physicsqueries::ToInterfaceHit(point, physicsbody::FromKit(hit.normal), *collider);
             }
         }
         if (best < std::numeric_limits<float>::infinity())
