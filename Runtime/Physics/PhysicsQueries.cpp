@@ -5,6 +5,7 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ColliderSupport.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModuleScripting.h"
 #include "Runtime/Physics/Rigidbody.h"
 
 namespace physicsqueries
@@ -38,6 +39,7 @@ IRaycastHit ToInterfaceHit(const Vector3f& point, const Vector3f& normal, Collid
 }
 
 PhysicsRaycast* s_Raycast = nullptr;
+std::vector<RaycastHit> s_AllHits;
 } // namespace physicsqueries
 
 
@@ -80,15 +82,36 @@ void RaycastAllHits(const physics3d::Scene& scene, const Ray& ray, float maxDist
     }
 }
 
-bool PhysicsRaycast::Raycast(const Ray& ray, float maxDistance, int layerMask, IRaycastHit& out)
+bool RaycastClosest(const Ray& ray, float maxDistance, RaycastHit* out, int layerMask)
 {
     physics3d::Scene* scene = GetPhysicsScene();
     PhysicsManager* manager = GetPhysicsManagerPtr();
     if (scene == nullptr || manager == nullptr)
         return false;
+    return RaycastClosest(*scene, ray, maxDistance, layerMask, manager->m_RaycastsHitTriggers, out);
+}
+
+const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, int layerMask)
+{
+    std::vector<RaycastHit>& hits = physicsqueries::s_AllHits;
+    hits.clear();
+    physics3d::Scene* scene = GetPhysicsScene();
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (scene != nullptr && manager != nullptr)
+        RaycastAllHits(*scene, ray, maxDistance, layerMask, manager->m_RaycastsHitTriggers, hits);
+    return hits;
+}
+
+void* RaycastHitsToScriptArray(const std::vector<RaycastHit>& hits)
+{
+    PhysicsScriptObjects* objects = GetPhysicsScriptObjects();
+    return objects != nullptr ? objects->RaycastHitsToScriptArray(hits) : nullptr;
+}
+
+bool PhysicsRaycast::Raycast(const Ray& ray, float maxDistance, int layerMask, IRaycastHit& out)
+{
     RaycastHit hit;
-    if (!RaycastClosest(*scene, ray, maxDistance, layerMask, manager->m_RaycastsHitTriggers, &hit) ||
-        hit.collider == nullptr)
+    if (!RaycastClosest(ray, maxDistance, &hit, layerMask) || hit.collider == nullptr)
         return false;
     out = physicsqueries::ToInterfaceHit(hit.point, hit.normal, *hit.collider);
     return true;
@@ -180,6 +203,7 @@ void CreatePhysicsRaycast()
 
 void ReleasePhysicsRaycast()
 {
+    std::vector<RaycastHit>().swap(physicsqueries::s_AllHits);
     if (physicsqueries::s_Raycast == nullptr)
         return;
     VELMO_DELETE(physicsqueries::s_Raycast, kMemPhysics);
