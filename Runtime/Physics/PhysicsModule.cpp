@@ -309,12 +309,7 @@ void PhysicsModule::ReleaseHeightField(PhysicsHeightField*) {}
 void PhysicsModule::UpdateSkinnedCloth(SkinnedCloth& cloth, const void* vertices, const void* normals,
                                        const void* tangents, int stride)
 {
-    // TODO(cloth): SkinnedCloth::SetSkinnedVertices once it is defined.
-    (void)cloth;
-    (void)vertices;
-    (void)normals;
-    (void)tangents;
-    (void)stride;
+    cloth.SetSkinnedVertices(vertices, normals, tangents, stride);
 }
 
 namespace physicsmodule
@@ -324,6 +319,7 @@ PhysicsModule* s_Instance = nullptr;
 
 void CreatePhysicsModule()
 {
+    UsePhysicsReportHooks();
     if (physicsmodule::s_Instance == nullptr)
         physicsmodule::s_Instance = VELMO_NEW(PhysicsModule, kMemPhysics)();
     SetIPhysics(physicsmodule::s_Instance);

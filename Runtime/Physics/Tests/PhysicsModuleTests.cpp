@@ -10,18 +10,19 @@
 
 namespace physicsmoduletests
 {
-class MeshStandInsTest : public scenetest::SceneTest {};
+// The physics fixture, not the scene one: the process starts its classes once.
+class MeshStandInsTest : public physicstest::PhysicsTest {};
 
 TEST_F(MeshStandInsTest, ServicesAnswerFromTheStandIns)
 {
     meshstandins::ScopedMeshStandIns meshes;
     Mesh* mesh = meshstandins::MakeBoxMesh();
+    m_Objects.push_back(mesh->GetInstanceID());
     MeshServices& services = GetMeshServices();
     EXPECT_EQ(8, services.GetVertexCount(*mesh));
     EXPECT_EQ(12, services.GetPrimitiveCount(*mesh));
     EXPECT_EQ(1u << kMeshChannelVertex, services.GetChannelMask(*mesh));
     EXPECT_EQ(&mesh->collisionData, services.GetCollisionData(*mesh));
-    DeleteObject(mesh);
 }
 
 TEST(MeshServicesTest, StripsBecomeListsWithoutDegenerates)
