@@ -991,6 +991,14 @@ void releaseCloth(Scene& scene, Cloth* cloth)
         clothdetail::registry().erase(it);
 }
 
+bool hasCloth(const Scene* scene, const Cloth* cloth)
+{
+    std::lock_guard<std::mutex> lock(clothdetail::registryMutex());
+    auto it = clothdetail::registry().find(scene);
+    return it != clothdetail::registry().end() &&
+           std::find(it->second.cloths.begin(), it->second.cloths.end(), cloth) != it->second.cloths.end();
+}
+
 const std::vector<Cloth*>& getCloths(const Scene& scene)
 {
     std::lock_guard<std::mutex> lock(clothdetail::registryMutex());

@@ -334,6 +334,16 @@ TEST_F(ClothTest, SplitVerticesRenderFromTheirParticles)
     EXPECT_EQ(cloth.GetUV0()[9], Vector2f(1, 1));
 }
 
+TEST_F(ClothTest, AClothOutlivingThePhysicsScenesIsDroppedQuietly)
+{
+    InteractiveCloth& cloth = MakeCloth(Grid(3, 1));
+    ASSERT_NE(cloth.GetCloth(), nullptr);
+    physics3d::Scene* scene = cloth.GetClothScene();
+    CleanupPhysics();
+    EXPECT_FALSE(physics3d::hasCloth(scene, cloth.GetCloth()));
+    DestroyObjectChecked(cloth.GetGameObjectOrNull());
+}
+
 TEST_F(ClothTest, FieldsAreSerializedInTheirOrder)
 {
     const std::vector<std::string> cloth = {"m_GameObject", "m_Enabled", "m_BendingStiffness", "m_StretchingStiffness",
