@@ -150,9 +150,11 @@ TEST_F(CharacterControllerTest, LandsOnTheGroundAndStopsFalling)
         move.handled = false;
         EXPECT_TRUE(controller.OnAnimatorMoveBuiltin(move));
         EXPECT_TRUE(move.handled);
-        if (!(controller.GetCollisionFlags() & 4u))
-            EXPECT_LT(controller.GetVerticalSpeed(), 0.0f);  // its own moves do not re-place it
         landed = (controller.GetCollisionFlags() & 4u) != 0;
+        if (!landed)
+        {
+            EXPECT_LT(controller.GetVerticalSpeed(), 0.0f);  // its own moves do not re-place it
+        }
     }
     ASSERT_TRUE(landed);
     EXPECT_TRUE(controller.IsGrounded());
@@ -368,5 +370,21 @@ TEST_F(CharacterControllerTest, TheDescriptionAndTheMoveCarryTheSettings)
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0], "Controller.move 3 0 0 9 0.25 1");
     EXPECT_NEAR(TransformOf(go).GetPosition().x, 3.0f, 1e-3f);
+}
+TEST_F(CharacterControllerTest, ControllersGoWithTheirManager)
+{
+    CharacterController& controller = MakeController(Vector3f(0.0f, 1.0f, 0.0f));
+    ASSERT_NE(controller.GetController(), nullptr);
+    ASSERT_NE(controller.GetShape(), nullptr);
+    ReleaseCharacterControllerManager();
+    EXPECT_EQ(GetControllerManager(), nullptr);
+    EXPECT_EQ(controller.GetController(), nullptr);
+    EXPECT_EQ(controller.GetShape(), nullptr);
+    EXPECT_EQ(controller.Move(Vector3f(1.0f, 0.0f, 0.0f)), 0u);
+    // Physics up again: a load makes a controller anew.
+    CreateCharacterControllerManager();
+    controller.PostLoad(0);
+    ASSERT_NE(controller.GetController(), nullptr);
+    EXPECT_EQ(GetControllerManager()->getNbControllers(), 1u);
 }
 } // namespace charactercontrollertests
