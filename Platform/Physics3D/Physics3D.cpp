@@ -482,6 +482,7 @@ void Actor::releaseShape(Shape* shape)
     auto it = std::find_if(shapes_.begin(), shapes_.end(), [shape](auto& s) { return s.get() == shape; });
     if (it == shapes_.end()) return scene_->getSDK().error("releaseShape: shape is not on this actor");
     std::erase_if(scene_->impl_->triggers, [shape](auto& p) { return p.first == shape || p.second == shape; });
+    scene_->forgetWheelContacts(this, shape);
     std::unique_ptr<Shape> gone = std::move(*it);
     shapes_.erase(it);
     buildCompound();
@@ -552,7 +553,25 @@ void Actor::applyBodyState()
                                          : std::sqrt(std::max(0.0f, sdk.getParameter(kParamSleepAngular)));
     b->setSleepingThresholds(lin, ang);
     b->setGravity(f & kBodyDisableGravity || scene_->parked_ ? btVector3(0, 0, 0) : scene_->impl_->world.getGravity());
-    b->setCcdMotionThreshold(impl_->CCDMotionThreshold);
+    // Continuous collision for bodies with skeletons: Bullet sweeps a sphere inside the
+    // smallest skeleton once a step moves further than the threshold.
+    float sweep = 0;
+    for (auto& sh : shapes_)
+        if (const CCDSkeleton* k = sh->desc_.ccdSkeleton; k && !k->points().empty())
+        {
+            btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+            for (const Vec3& p : k->points())
+            {
+                lo.setMin(bt(p));
+                hi.setMax(bt(p));
+            }
+            float r = 0;  // half the smallest extent that is not flat
+            for (int i = 0; i < 3; ++i)
+                if (hi[i] > lo[i] && (r == 0 || 0.5f * (hi[i] - lo[i]) < r)) r = 0.5f * (hi[i] - lo[i]);
+            if (r > 0 && (sweep == 0 || r < sweep)) sweep = r;
+        }
+    b->setCcdSweptSphereRadius(sweep);
+    b->setCcdMotionThreshold(sweep > 0 ? std::max(impl_->CCDMotionThreshold, sweep) : 0);
     // Bullet sorts bodies into its lists and broadphase groups when they are added.
     if (kinematic != wasKinematic && b->getBroadphaseHandle())
     {
@@ -988,8 +1007,8 @@ void Shape::setDimensions(const Vec3& halfExtents)
 void Shape::setRadius(float radius)
 {
     actor_->getScene().getSDK().record("Shape.setRadius", this, {radius});
-    if (desc_.type != ShapeType::Sphere && desc_.type != ShapeType::Capsule)
-        return actor_->getScene().getSDK().error("setRadius: not a sphere or capsule");
+    if (desc_.type != ShapeType::Sphere && desc_.type != ShapeType::Capsule && desc_.type != ShapeType::Wheel)
+        return actor_->getScene().getSDK().error("setRadius: not a sphere, capsule or wheel");
     ShapeDesc d = desc_;
     d.radius = radius;
     actor_->changeShape(*this, d, "setRadius: value must be greater than 0");
@@ -1066,6 +1085,7 @@ void Shape::setCCDSkeleton(CCDSkeleton* skeleton)
 {
     actor_->getScene().getSDK().record("Shape.setCCDSkeleton", this, {skeleton ? 1.0f : 0.0f});
     desc_.ccdSkeleton = skeleton;
+    actor_->applyBodyState();
 }
 
 // Wheel setters: the descriptor keeps the values; the wheel step reads them.
@@ -1298,6 +1318,18 @@ void Scene::removeFromWorld(Actor& actor)
         impl_->world.removeCollisionObject(actor.impl_->object.get());
 }
 
+// Wheels touching a shape that goes (null: any of the actor's) forget it.
+void Scene::forgetWheelContacts(const Actor* actor, const Shape* shape)
+{
+    for (auto& a : actors_)
+        for (auto& [wheel, state] : a->impl_->wheels)
+            if (state.contact && (shape ? state.contact == shape : &state.contact->getActor() == actor))
+            {
+                state.contact = nullptr;
+                state.data = WheelContactData{};
+            }
+}
+
 void Scene::releaseActor(Actor* actor)
 {
     sdk_->record("Scene.releaseActor", this, {});
@@ -1306,6 +1338,7 @@ void Scene::releaseActor(Actor* actor)
     // Joints of the actor break silently; their owners release them.
     for (auto& j : joints_) j->detach(actor);
     removeFromWorld(*actor);
+    forgetWheelContacts(actor, nullptr);
     // Reported pairs of a released actor just vanish: no end report names a dead actor.
     std::erase_if(impl_->contacts, [actor](auto& p) { return p.first == actor || p.second == actor; });
     std::erase_if(impl_->triggers,
@@ -1474,6 +1507,52 @@ void Scene::setGravity(const Vec3& g)
     impl_->world.setGravity(bt(g));
 }
 
+namespace
+{
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback
+{
+    const btCollisionObject* self;
+    SweepCallback(const btVector3& from, const btVector3& to, const btCollisionObject* me)
+        : ClosestConvexResultCallback(from, to), self(me)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        return o != self && ClosestConvexResultCallback::needsCollision(proxy);
+    }
+};
+
+// Continuous collision, ours (Bullet's needs convex bodies, ours are compounds):
+// a body that moved further than its threshold sweeps its skeleton's sphere along
+// the move and stops at the first hit, its speed into the surface taken away.
+void sweepFastBodies(Scene& scene, const std::vector<std::pair<Actor*, btVector3>>& sweeps)
+{
+    SceneImpl& impl = scene.internal();
+    for (auto& [actor, from] : sweeps)
+    {
+        btRigidBody* b = actor->internal().body;
+        btVector3 to = b->getCenterOfMassPosition();
+        float r = b->getCcdSweptSphereRadius();
+        if ((to - from).length2() <= b->getCcdSquareMotionThreshold()) continue;
+        btSphereShape sphere(r);
+        SweepCallback hit(from, to, b);
+        btTransform t0(btQuaternion::getIdentity(), from), t1(btQuaternion::getIdentity(), to);
+        impl.world.convexSweepTest(&sphere, t0, t1, hit);
+        if (!hit.hasHit()) continue;
+        const Actor* other = static_cast<const Actor*>(hit.m_hitCollisionObject->getUserPointer());
+        if (other && jointsPartActors(scene, actor, other)) continue;
+        btTransform w = b->getWorldTransform();
+        w.setOrigin(from + (to - from) * hit.m_closestHitFraction);
+        b->setWorldTransform(w);
+        b->setInterpolationWorldTransform(w);
+        btVector3 n = hit.m_hitNormalWorld;
+        float into = b->getLinearVelocity().dot(n);
+        if (into < 0) b->setLinearVelocity(b->getLinearVelocity() - n * into);
+    }
+}
+}  // namespace
+
 void Scene::simulate(float dt)
 {
     sdk_->record("Scene.simulate", this, {dt});
@@ -1502,8 +1581,14 @@ void Scene::simulate(float dt)
     impl_->world.getSolverInfo().m_numIterations = iterations;
     stepWheels(dt);
     prepareJoints(dt);
+    // Bodies with skeletons remember where they were, for the sweep after the step.
+    std::vector<std::pair<Actor*, btVector3>> sweeps;
+    for (auto& a : actors_)
+        if (a->impl_->body && a->impl_->body->getCcdSweptSphereRadius() > 0)
+            sweeps.push_back({a.get(), a->impl_->body->getCenterOfMassPosition()});
     // No sub-steps: exactly one step of dt.
     impl_->world.stepSimulation(dt, 0, dt);
+    sweepFastBodies(*this, sweeps);
     stepJoints(dt);
     report();
     if (g_SceneStepClothsHook) g_SceneStepClothsHook(*this, dt);
@@ -1629,6 +1714,7 @@ void Scene::stepWheels(float dt)
         }
     }
 }
+
 
 void Scene::report()
 {
@@ -1838,7 +1924,11 @@ void SDK::releaseCCDSkeleton(CCDSkeleton* skeleton)
     for (auto& sc : scenes_)
         for (auto& a : sc->getActors())
             for (auto& sh : a->getShapes())
-                if (sh->desc_.ccdSkeleton == skeleton) sh->desc_.ccdSkeleton = nullptr;
+                if (sh->desc_.ccdSkeleton == skeleton)
+                {
+                    sh->desc_.ccdSkeleton = nullptr;
+                    a->applyBodyState();
+                }
     skeletons_.erase(it);
 }
 

@@ -490,6 +490,7 @@ private:
     void stepJoints(float dt);     // breaking after the step
     void stepWheels(float dt);
     void addToWorld(Actor& actor);
+    void forgetWheelContacts(const Actor* actor, const Shape* shape);
     void removeFromWorld(Actor& actor);
     SDK* sdk_;
     bool parked_ = false;

@@ -1,4 +1,5 @@
 #include "Platform/Physics3D/Physics3DCloth.h"
+#include "Platform/Physics3D/Physics3DInternal.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -955,7 +956,7 @@ Vec3 getClothSceneGravity(const Scene& scene)
 {
     std::lock_guard<std::mutex> lock(clothdetail::registryMutex());
     auto it = clothdetail::gravities().find(&scene);
-    return it == clothdetail::gravities().end() ? Vec3{0, -9.81f, 0} : it->second;
+    return it == clothdetail::gravities().end() ? scene.getGravity() : it->second;
 }
 
 void stepCloths(Scene& scene, float dt)
@@ -988,4 +989,18 @@ void releaseSceneCloths(Scene& scene)
     for (Cloth* c : cloths)
         delete c;
 }
+
+namespace clothdetail
+{
+// Scenes step their cloths after each simulate and drop them when released.
+struct InstallSceneHooks
+{
+    InstallSceneHooks()
+    {
+        g_SceneStepClothsHook = &stepCloths;
+        g_SceneReleaseClothsHook = &releaseSceneCloths;
+    }
+};
+const InstallSceneHooks s_InstallSceneHooks;
+}  // namespace clothdetail
 }  // namespace physics3d

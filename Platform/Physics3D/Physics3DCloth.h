@@ -197,10 +197,11 @@ Cloth* createCloth(Scene& scene, const ClothDesc& desc);
 void releaseCloth(Scene& scene, Cloth* cloth);
 // The scene's cloths in creation order.
 const std::vector<Cloth*>& getCloths(const Scene& scene);
-// Steps every cloth of the scene by dt under the scene's gravity.
+// Steps every cloth of the scene by dt under its cloth gravity (the
+// scene's own until set). Scene::simulate calls it after its step.
 void stepCloths(Scene& scene, float dt);
 void setClothSceneGravity(Scene& scene, const Vec3& gravity);
 Vec3 getClothSceneGravity(const Scene& scene);
-// Releases every cloth of the scene (before the scene goes).
+// Releases every cloth of the scene (the scene's release calls it).
 void releaseSceneCloths(Scene& scene);
 }  // namespace physics3d

@@ -413,8 +413,8 @@ float Joint::getAngle() const
 float Joint::getVelocity() const
 {
     if (desc_->type() != JointType::Revolute || !impl_) return 0;
-    // The angle grows as body 1 turns about the axis against body 0.
-    return (impl_->body[1]->getAngularVelocity() - impl_->body[0]->getAngularVelocity()).dot(hingeAxis(*impl_));
+    // Angle, speed, motor, spring and limits all measure body 0 against body 1.
+    return (impl_->body[0]->getAngularVelocity() - impl_->body[1]->getAngularVelocity()).dot(hingeAxis(*impl_));
 }
 
 bool jointsPartActors(const Scene& scene, const Actor* a, const Actor* b)
@@ -485,15 +485,15 @@ void Scene::prepareJoints(float dt)
             if (motor && d.motor.freeSpin && d.motor.velTarget != 0 && speed * d.motor.velTarget > 0 &&
                 std::fabs(speed) >= std::fabs(d.motor.velTarget))
                 motor = false;
-            // Bullet's motor drives body 0 against body 1: our angle runs the other way.
+            // Bullet's motor, like its hinge angle, drives body 0 against body 1.
             float target = std::clamp(d.motor.velTarget, -1e6f, 1e6f);
-            h.enableAngularMotor(motor, -target, d.motor.maxForce * dt);
+            h.enableAngularMotor(motor, target, d.motor.maxForce * dt);
             if (d.flags & kRevoluteSpringEnabled)
             {
                 float torque = -d.spring.spring * (j.getAngle() - d.spring.targetValue) - d.spring.damper * speed;
                 btVector3 t = hingeAxis(ji) * torque;
-                b.applyTorque(t);
-                a.applyTorque(-t);
+                a.applyTorque(t);
+                b.applyTorque(-t);
                 a.activate(true);
                 b.activate(true);
             }

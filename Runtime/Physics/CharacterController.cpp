@@ -26,7 +26,6 @@ class ControllerManagerAllocator final : public physics3d::Allocator
 {
 public:
     void* malloc(size_t size) override { return std::malloc(size); }
-    void* realloc(void* memory, size_t size) { return std::realloc(memory, size); }
     void free(void* memory) override { std::free(memory); }
 };
 
@@ -64,6 +63,8 @@ struct ControllerManagerHolder
     physics3d::ControllerManager* manager = nullptr;
     ControllerManagerAllocator* allocator = nullptr;
     ControllerHitReport report;
+    // The components holding a controller: they forget it when the manager goes.
+    std::vector<CharacterController*> owners;
 };
 ControllerManagerHolder s_Holder;
 
@@ -85,20 +86,43 @@ void SetTransformMessages(bool on)
 
 void CreateCharacterControllerManager()
 {
-    if (charactercontroller::s_Holder.manager != nullptr)
+    charactercontroller::ControllerManagerHolder& holder = charactercontroller::s_Holder;
+    if (holder.manager != nullptr)
         return;
-    charactercontroller::s_Holder.allocator = new charactercontroller::ControllerManagerAllocator();
-    charactercontroller::s_Holder.manager = physics3d::createControllerManager(charactercontroller::s_Holder.allocator);
+    holder.allocator = new charactercontroller::ControllerManagerAllocator();
+    holder.manager = physics3d::createControllerManager(holder.allocator);
 }
 
 void ReleaseCharacterControllerManager()
 {
-    if (charactercontroller::s_Holder.manager != nullptr)
-        physics3d::releaseControllerManager(charactercontroller::s_Holder.manager);
-    delete charactercontroller::s_Holder.allocator;
-    charactercontroller::s_Holder.manager = nullptr;
-    charactercontroller::s_Holder.allocator = nullptr;
-    std::vector<ControllerColliderHitRecord>().swap(charactercontroller::s_Holder.report.records);
+    charactercontroller::ControllerManagerHolder& holder = charactercontroller::s_Holder;
+    // The manager releases every controller with it.
+    for (CharacterController* owner : holder.owners)
+        owner->ForgetController();
+    std::vector<CharacterController*>().swap(holder.owners);
+    if (holder.manager != nullptr)
+        physics3d::releaseControllerManager(holder.manager);
+    delete holder.allocator;
+    holder.manager = nullptr;
+    holder.allocator = nullptr;
+    std::vector<ControllerColliderHitRecord>().swap(holder.report.records);
+}
+
+void CharacterController::ForgetController()
+{
+    m_Controller = nullptr;
+    m_Shape = nullptr;
+}
+
+void CharacterController::ReleaseController()
+{
+    charactercontroller::ControllerManagerHolder& holder = charactercontroller::s_Holder;
+    if (m_Controller != nullptr && holder.manager != nullptr)
+    {
+        holder.manager->releaseController(*m_Controller);
+        std::erase(holder.owners, this);
+    }
+    ForgetController();
 }
 
 physics3d::ControllerManager* GetControllerManager() { return charactercontroller::s_Holder.manager; }
@@ -180,8 +204,9 @@ void CharacterController::GetBounds(Vector3f& center, Vector3f& extents) const
 
 void CharacterController::Create(Rigidbody*)
 {
+    charactercontroller::ControllerManagerHolder& holder = charactercontroller::s_Holder;
     physics3d::Scene* scene = GetPhysicsScene();
-    if (scene == nullptr || charactercontroller::s_Holder.manager == nullptr)
+    if (scene == nullptr || holder.manager == nullptr)
         return;
     physics3d::CapsuleControllerDesc desc;
     const Vector3f center = WorldCenter();
@@ -190,18 +215,16 @@ void CharacterController::Create(Rigidbody*)
     desc.slopeLimit = std::max(0.0f, std::cos(m_SlopeLimit * 2.0f * 3.14159265358979f / 360.0f));
     desc.skinWidth = m_SkinWidth;
     desc.stepOffset = m_StepOffset;
-    desc.callback = &charactercontroller::s_Holder.report;
+    desc.callback = &holder.report;
     desc.interactionMode = 2;
     desc.userData = this;
     GetGlobalRadiusAndHeight(desc.radius, desc.height);
     desc.climbingMode = 1;
-    if (m_Controller != nullptr)
-        charactercontroller::s_Holder.manager->releaseController(*m_Controller);
-    m_Controller = nullptr;
-    m_Shape = nullptr;
-    m_Controller = charactercontroller::s_Holder.manager->createController(scene, desc);
+    ReleaseController();
+    m_Controller = holder.manager->createController(scene, desc);
     if (m_Controller == nullptr)
         return;
+    holder.owners.push_back(this);
     physics3d::Actor* actor = m_Controller->getActor();
     if (actor != nullptr && !actor->getShapes().empty())
     {
@@ -224,13 +247,7 @@ void CharacterController::ApplyRadiusAndHeight()
 
 void CharacterController::ScaleChanged() { ApplyRadiusAndHeight(); }
 
-void CharacterController::Cleanup()
-{
-    if (m_Controller != nullptr && charactercontroller::s_Holder.manager != nullptr)
-        charactercontroller::s_Holder.manager->releaseController(*m_Controller);
-    m_Controller = nullptr;
-    m_Shape = nullptr;
-}
+void CharacterController::Cleanup() { ReleaseController(); }
 
 void CharacterController::TransformChanged(int flags)
 {
@@ -254,11 +271,12 @@ UInt32 CharacterController::Move(const Vector3f& motion)
     m_Controller->reportSceneChanged();
     const UInt32 groups = GetPhysicsManager().GetLayerCollisionMask(static_cast<int>(GetGameObject()->GetLayer()));
     uint32_t flags = 0;
-    charactercontroller::s_Holder.report.records.clear();
-    m_Controller->move(physics3d::Vec3{motion.x, motion.y, motion.z}, groups, m_MinMoveDistance, flags, 1.0f, nullptr);
+    std::vector<ControllerColliderHitRecord>& pending = charactercontroller::s_Holder.report.records;
+    pending.clear();
+    m_Controller->move(physicsbody::ToKit(motion), groups, m_MinMoveDistance, flags, 1.0f, nullptr);
 
     std::vector<ControllerColliderHitRecord> records;
-    records.swap(charactercontroller::s_Holder.report.records);
+    records.swap(pending);
     const bool disabled = GetDisableImmediateDestruction();
     SetDisableImmediateDestruction(true);
     const SInt32 self = GetInstanceID();

@@ -80,7 +80,12 @@ public:
     float m_Radius = 0.3f;
     Vector3f m_Center = Vector3f(0.0f, 0.0f, 0.0f);
 
+    // The manager went and took the controller with it.
+    void ForgetController();
+
 private:
+    // The manager releases the controller; controller and shape forgotten.
+    void ReleaseController();
     void ApplyRadiusAndHeight();
     Vector3f WorldCenter() const;
 

@@ -74,7 +74,8 @@ public:
     // identity when both transforms are the same, else body world-to-local
     // (position and rotation only) x collider world pose. False after "Invalid
     // parameter because it was infinity or nan." when not finite.
-    virtual bool GetRelativePose(const Transform& colliderTransform, const Transform& bodyTransform, Matrix4x4f& out) const;
+    virtual bool GetRelativePose(const Transform& colliderTransform, const Transform& bodyTransform,
+                                 Matrix4x4f& out) const;
     // Base part: a parent change that gives another body re-creates the shape.
     virtual void TransformChanged(int flags);
     // The static actor's shape placed at the transform's world pose.
@@ -125,18 +126,13 @@ public:
     // unless trigger or ray-cast collider) or in a static actor of its own.
     void FinalizeCreate(physics3d::ShapeDesc& desc, bool setMaterial, Rigidbody* ignored);
     // GetRelativePose with the collider-side matrix given (the classes' forms).
-    static bool RelativePoseOf(const Matrix4x4f& colliderWorld, const Transform& bodyTransform, Matrix4x4f& out);
-    // The earlier form (the collider's transform is not needed); goes once no caller is left.
-    static bool RelativePoseOf(const Matrix4x4f& colliderWorld, const Transform&, const Transform& bodyTransform,
-                               Matrix4x4f& out)
-    {
-        return RelativePoseOf(colliderWorld, bodyTransform, out);
-    }
+    // A pose that is not finite is reported with this collider as context.
+    bool RelativePoseOf(const Matrix4x4f& colliderWorld, const Transform& bodyTransform, Matrix4x4f& out) const;
     // The matrix of (world image of center, world rotation), without scale.
     static Matrix4x4f WorldMatrixAtCenter(const Transform& transform, const Vector3f& center);
     // RelativePoseOf with WorldMatrixAtCenter (box and sphere).
-    static bool ComputePoseInBody(const Transform& colliderTransform, const Transform& bodyTransform, const Vector3f& center,
-                                  Matrix4x4f& out);
+    bool ComputePoseInBody(const Transform& colliderTransform, const Transform& bodyTransform, const Vector3f& center,
+                           Matrix4x4f& out) const;
     // The static shape's global pose = (world rotation, world image of center).
     void SetStaticPoseFromTransform(const Vector3f& center);
     // Builds a skeleton from a triangle mesh through the SDK (null when refused).

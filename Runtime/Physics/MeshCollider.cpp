@@ -87,7 +87,7 @@ void MeshCollider::LeaveMeshList() { m_MeshLink.Clear(); }
 void MeshCollider::SetSharedMesh(Mesh* mesh)
 {
     const SInt32 id = mesh != nullptr ? meshcollider::AsObject(mesh)->GetInstanceID() : 0;
-    if (id == m_MeshInUse && id != 0)
+    if (id == m_MeshInUse)
         return;
     m_Mesh = meshcollider::AsObject(mesh);
     GameObject* go = GetGameObjectOrNull();

@@ -154,13 +154,18 @@ void InitializePhysics()
     CreatePhysicsScene();
     CreateCharacterControllerManager();
 
+    InstallPhysicsHooks();
+    GetGlobalCallbacks().lists[kDidUnloadSceneCallbacks].Register(&RecreateSceneIfEmptyCallback);
+}
+
+void InstallPhysicsHooks()
+{
     ModuleHookTable& hooks = GetModuleHookTable();
     hooks.PhysicsFixedUpdate = &PhysicsFixedUpdateHook;
     hooks.PhysicsInterpolate = &PhysicsInterpolateHook;
     hooks.PhysicsZeroTimeStep = &PhysicsZeroTimeStepHook;
     hooks.PhysicsClothUpdate = &PhysicsClothHook;
     hooks.PhysicsRestorePoses = &PhysicsRestorePosesHook;
-    GetGlobalCallbacks().lists[kDidUnloadSceneCallbacks].Register(&RecreateSceneIfEmptyCallback);
 }
 
 void CleanupPhysics()
@@ -235,6 +240,19 @@ void PhysicsManager::PostLoad(int mode)
     ApplyLayerCollisionMatrix();
     if (GetManagerPtrFromContext(kPhysicsManagerSlot) == this)
         ApplyDefaultMaterial();
+}
+
+bool PhysicsManager::Raycast(const Ray& ray, float maxDistance, int layerMask, RaycastHit* out) const
+{
+    const physics3d::Scene* scene = GetPhysicsScene();
+    return scene != nullptr && RaycastClosest(*scene, ray, maxDistance, layerMask, m_RaycastsHitTriggers, out);
+}
+
+void PhysicsManager::RaycastAll(const Ray& ray, float maxDistance, int layerMask, std::vector<RaycastHit>& out) const
+{
+    out.clear();
+    if (const physics3d::Scene* scene = GetPhysicsScene())
+        RaycastAllHits(*scene, ray, maxDistance, layerMask, m_RaycastsHitTriggers, out);
 }
 
 void PhysicsManager::SetGravity(const Vector3f& gravity)

@@ -168,6 +168,46 @@ TEST_F(Physics3DBodies, MassCentreAndInertia)
     EXPECT_EQ(scene->createActor(bare), nullptr);  // without inertia it is refused
 }
 
+struct Contacts : UserContactReport
+{
+    std::vector<uint32_t> events;
+    void onContactNotify(const ContactPair&, uint32_t e) override { events.push_back(e); }
+};
+
+// The way bodies are built by their owners: a shapeless body, then shapes and a mass update.
+TEST_F(Physics3DBodies, ShapelessBodyGetsShapesLaterAndReportsContacts)
+{
+    Contacts contacts;
+    scene->setUserContactReport(&contacts);
+    scene->setActorGroupPairFlags(1, 0, kContactStart | kContactTouch | kContactEnd);
+    ActorDesc ground;
+    ground.density = 0;
+    ground.shapes.emplace_back();
+    ground.shapes[0].dimensions = {5, 0.5f, 5};
+    Actor* g = scene->createActor(ground);
+    g->getShapes()[0]->setGlobalPose({{0, 0, 0}, {}});
+    BodyDesc b;
+    b.mass = 1;
+    b.massSpaceInertia = {1, 1, 1};
+    ActorDesc ball;
+    ball.body = &b;
+    ball.density = 0;
+    Actor* a = scene->createActor(ball);
+    a->setGlobalPose({{0, 1.2f, 0}, {}});
+    a->setGroup(1);
+    ShapeDesc s;
+    s.type = ShapeType::Sphere;
+    s.radius = 0.5f;
+    Shape* shape = a->createShape(s);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_TRUE(a->updateMassFromShapes(0, a->getMass()));
+    run(60);
+    ASSERT_FALSE(contacts.events.empty());
+    EXPECT_EQ(contacts.events[0], kContactStart | kContactTouch);
+    EXPECT_NEAR(a->getGlobalPose().p.y, 1, 0.02f);
+    EXPECT_TRUE(errors.messages.empty());
+}
+
 TEST_F(Physics3DBodies, SleepAndWake)
 {
     Actor* a = cube(scene, {0, 5, 0});
@@ -231,6 +271,9 @@ TEST_F(Physics3DBodies, WheelsRestOnAPlane)
     run(60);
     EXPECT_GT(wheel->getAxleSpeed(), 0.1f);
     EXPECT_GT(a->getGlobalPose().p.z, 0.05f);
+    // A released ground is forgotten at once.
+    scene->releaseActor(scene->getActors()[0].get());
+    EXPECT_EQ(wheel->getContact(contact), nullptr);
     // Bad values are logged and skipped; wheels need a body.
     wheel->setInverseWheelMass(0);
     a->getShapes()[0]->setMotorTorque(1);
@@ -257,6 +300,36 @@ TEST_F(Physics3DBodies, CCDSkeletonsBelongToTheSDK)
     EXPECT_EQ(a->getShapes()[0]->getCCDSkeleton(), s);
     sdk.releaseCCDSkeleton(s);
     EXPECT_EQ(a->getShapes()[0]->getCCDSkeleton(), nullptr);
+    // A skeleton gives its body continuous collision: a fast ball stops at a thin wall.
+    scene->setGravity({0, 0, 0});
+    ActorDesc wall;
+    wall.globalPose.p = {5, 0, 0};
+    wall.shapes.emplace_back();
+    wall.shapes[0].dimensions = {0.05f, 5, 5};
+    scene->createActor(wall);
+    const float cubePoints[] = {-0.1f, -0.1f, -0.1f, 0.1f, 0.1f, 0.1f, 0.1f, -0.1f, 0.1f};
+    const uint32_t cubeTris[] = {0, 1, 2};
+    SimpleTriangleMesh ball;
+    ball.numVertices = 3;
+    ball.numTriangles = 1;
+    ball.points = cubePoints;
+    ball.triangles = cubeTris;
+    for (bool skeleton : {false, true})
+    {
+        BodyDesc fast;
+        fast.linearVelocity = {120, 0, 0};
+        ActorDesc shot;
+        shot.body = &fast;
+        shot.shapes.emplace_back();
+        shot.shapes[0].type = ShapeType::Sphere;
+        shot.shapes[0].radius = 0.1f;
+        shot.globalPose.p = {0, 3, 0};
+        Actor* b = scene->createActor(shot);
+        if (skeleton) b->getShapes()[0]->setCCDSkeleton(sdk.createCCDSkeleton(ball));
+        run(10);
+        EXPECT_EQ(b->getGlobalPose().p.x < 5, skeleton);
+        scene->releaseActor(b);
+    }
     const uint32_t bad[] = {0, 1, 7};
     m.triangles = bad;
     EXPECT_EQ(sdk.createCCDSkeleton(m), nullptr);

@@ -297,4 +297,21 @@ TEST_F(ClothScene, StaticOrSleepingClothsDoNotMoveAndCallsAreRecorded)
     EXPECT_EQ(getCloths(*scene)[0]->getClothMesh()->getReferenceCount(), 1u);
     EXPECT_FALSE(releaseClothMesh(sdk, c->getClothMesh()));
 }
+TEST_F(ClothScene, ScenesStepTheirClothsAndReleaseThem)
+{
+    Grid g(3, 1);
+    ClothMesh* mesh = cook(g.desc());
+    SceneDesc desc;
+    desc.gravity = Vec3{0, 0, 5};
+    Scene* other = sdk.createScene(desc);
+    Cloth* c = createCloth(*other, describe(mesh, 9));
+    ASSERT_NE(c, nullptr);
+    other->simulate(0.1f);  // the scene's own gravity, along +z
+    EXPECT_GT(positions[0].z, -1.0f + 0.01f);
+    EXPECT_EQ(positions[0].y, 0.0f);
+    EXPECT_EQ(mesh->getReferenceCount(), 1u);
+    sdk.releaseScene(other);
+    EXPECT_EQ(mesh->getReferenceCount(), 0u);
+    EXPECT_TRUE(getCloths(*scene).empty());
+}
 }  // namespace Physics3DClothTests

@@ -61,7 +61,7 @@ TEST_F(Physics3DJoints, MotorTurnsAHingeAtItsTargetSpeed)
     ASSERT_NE(j, nullptr);
     for (int i = 0; i < 60; ++i) scene->simulate(1.0f / 60);
     EXPECT_NEAR(j->getVelocity(), 3.14159265f, 0.05f);
-    EXPECT_NEAR(std::fabs(wheel->getAngularVelocity().y), 3.14159265f, 0.05f);
+    EXPECT_NEAR(wheel->getAngularVelocity().y, 3.14159265f, 0.05f);  // body 0 turns about its axis
     EXPECT_NEAR(wheel->getGlobalPose().p.x, 0, 1e-3f);  // the hinge holds the centre
     // Without the motor it spins on freely; limits stop it.
     RevoluteJointDesc saved;
@@ -73,6 +73,12 @@ TEST_F(Physics3DJoints, MotorTurnsAHingeAtItsTargetSpeed)
     ASSERT_TRUE(j->loadFromDesc(saved));
     for (int i = 0; i < 120; ++i) scene->simulate(1.0f / 60);
     EXPECT_LE(std::fabs(j->getAngle()), 0.15f);
+    // A spring pulls the angle to its target.
+    saved.flags = kRevoluteSpringEnabled;
+    saved.spring = {20, 2, 0.5f};
+    ASSERT_TRUE(j->loadFromDesc(saved));
+    for (int i = 0; i < 300; ++i) scene->simulate(1.0f / 60);
+    EXPECT_NEAR(j->getAngle(), 0.5f, 0.02f);
     EXPECT_TRUE(errors.messages.empty());
 }
 
@@ -148,6 +154,47 @@ TEST_F(Physics3DJoints, DistanceSpringHoldsTheRange)
     for (int i = 0; i < 300; ++i) scene->simulate(1.0f / 60);
     // It hangs just past the maximum: the spring carries its weight.
     EXPECT_NEAR(d.actor[0]->getGlobalPose().p.y, 7 - 1 - 9.81f / 200, 0.02f);
+}
+
+TEST_F(Physics3DJoints, SixDegreeMotionsLockLimitAndFree)
+{
+    scene->setGravity({0, 0, 0});
+    struct Row
+    {
+        int linear, twist;
+        bool moves, turnsFar;
+    };
+    const Row rows[] = {
+        {kMotionLocked, kMotionLocked, false, false},
+        {kMotionLocked, kMotionLimited, false, false},  // twist within +-0.2
+        {kMotionLocked, kMotionFree, false, true},
+        {kMotionFree, kMotionFree, true, true},
+    };
+    for (const Row& row : rows)
+    {
+        Actor* a = body({0, 0, 0});
+        D6JointDesc d;
+        d.actor[0] = a;
+        d.localAxis[0] = d.localAxis[1] = {1, 0, 0};
+        d.localNormal[0] = d.localNormal[1] = {0, 1, 0};
+        d.xMotion = d.yMotion = d.zMotion = row.linear;
+        d.swing1Motion = d.swing2Motion = kMotionLocked;
+        d.twistMotion = row.twist;
+        d.twistLimit.low.value = -0.2f;
+        d.twistLimit.high.value = 0.2f;
+        Joint* j = scene->createJoint(d);
+        ASSERT_NE(j, nullptr);
+        a->setLinearVelocity({0, 1, 0});
+        a->setAngularVelocity({2, 0, 0});  // about the twist axis
+        for (int i = 0; i < 60; ++i) scene->simulate(1.0f / 60);
+        Pose p = a->getGlobalPose();
+        EXPECT_EQ(std::fabs(p.p.y) > 0.1f, row.moves) << row.linear << " " << row.twist;
+        float twist = 2 * std::atan2(std::fabs(p.q.x), std::fabs(p.q.w));
+        EXPECT_EQ(twist > 0.5f, row.turnsFar) << row.linear << " " << row.twist;
+        scene->releaseJoint(j);
+        scene->releaseActor(a);
+    }
+    EXPECT_TRUE(errors.messages.empty());
 }
 
 TEST(Physics3DJointDescs, ValidityTable)

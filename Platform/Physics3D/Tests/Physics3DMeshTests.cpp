@@ -55,6 +55,14 @@ struct BytesStream : Stream
     }
 };
 
+// The cooked format's payload checksum.
+uint32_t fnv1a(const uint8_t* p, size_t n)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
 // Two triangles of a unit quad in the xz plane at y = 0, wound to face +y.
 const float kQuad[] = {0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0};
 const uint16_t kQuadTris[] = {0, 1, 2, 0, 2, 3};
@@ -239,6 +247,34 @@ TEST_F(Physics3DMesh, CorruptCookedDataIsRejected)
         ASSERT_EQ(errors.messages.size(), 1u);
         EXPECT_EQ(errors.messages[0], c.message);
     }
+    // Well-summed payloads that lie: each check behind the checksum.
+    struct Lie
+    {
+        size_t offset;  // into the payload: counts, then vertices, then indices
+        uint32_t value;
+        const char* message;
+    };
+    const float nan = std::nanf("");
+    uint32_t nanBits;
+    std::memcpy(&nanBits, &nan, 4);
+    const Lie lies[] = {
+        {0, 5, "createTriangleMesh: cooked data is corrupt (counts disagree with its size)"},
+        {4, 0, "createTriangleMesh: cooked data is corrupt (counts disagree with its size)"},
+        {8, nanBits, "createTriangleMesh: cooked data is corrupt (vertex not finite)"},
+        {8 + 48 + 4, 4, "createTriangleMesh: cooked data is corrupt (index out of range)"},
+    };
+    for (const Lie& lie : lies)
+    {
+        BytesStream s = whole;
+        s.at = 0;
+        std::memcpy(&s.bytes[20 + lie.offset], &lie.value, 4);
+        uint32_t sum = fnv1a(s.bytes.data() + 20, s.bytes.size() - 20);
+        std::memcpy(&s.bytes[16], &sum, 4);
+        errors.messages.clear();
+        EXPECT_EQ(createTriangleMesh(sdk, s), nullptr);
+        ASSERT_EQ(errors.messages.size(), 1u);
+        EXPECT_EQ(errors.messages[0], lie.message);
+    }
     // A triangle mesh is no convex mesh.
     BytesStream s = whole;
     s.at = 0;
@@ -306,7 +342,7 @@ TEST_F(Physics3DMesh, ConvexBodyFallsAndRestsOnAMeshFloor)
     TriangleMesh* floor = floorMesh();
     ConvexMesh* hull = cube(0.5f);
     ASSERT_TRUE(floor && hull);
-    meshActor(floor, {});
+    Actor* ground = meshActor(floor, {});
     BodyDesc body;
     ActorDesc a;
     a.globalPose.p = {0, 3, 0};
@@ -329,8 +365,10 @@ TEST_F(Physics3DMesh, ConvexBodyFallsAndRestsOnAMeshFloor)
     EXPECT_NEAR(hit.point.y, box->getGlobalPose().p.y + 0.5f, 0.01f);
     EXPECT_NEAR(hit.normal.y, 1, 0.01f);
     scene->releaseActor(box);
+    scene->releaseActor(ground);
     releaseConvexMesh(sdk, hull);
     releaseTriangleMesh(sdk, floor);
+    EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
 }
 
 TEST_F(Physics3DMesh, SweepsAndControllersMeetMeshes)
@@ -366,6 +404,8 @@ TEST_F(Physics3DMesh, SweepsAndControllersMeetMeshes)
     EXPECT_EQ(flags, kControllerDown);
     EXPECT_NEAR(c->getPosition().y, 1.05, 0.02);
     releaseControllerManager(manager);
+    scene->releaseActor(ground);
     releaseTriangleMesh(sdk, floor);
+    EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
 }
 }  // namespace Physics3DMeshTests

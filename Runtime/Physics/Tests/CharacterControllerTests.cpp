@@ -79,14 +79,12 @@ protected:
     void SetUp() override
     {
         PhysicsTest::SetUp();
-        CreateCharacterControllerManager();
         SetPhysicsScriptObjects(&m_Scripts);
     }
     void TearDown() override
     {
         SetPhysicsScriptObjects(nullptr);
         PhysicsTest::TearDown();
-        ReleaseCharacterControllerManager();
     }
 
     // A static box of the scene (its collider's shape is what the controller hits).
@@ -152,9 +150,11 @@ TEST_F(CharacterControllerTest, LandsOnTheGroundAndStopsFalling)
         move.handled = false;
         EXPECT_TRUE(controller.OnAnimatorMoveBuiltin(move));
         EXPECT_TRUE(move.handled);
-        if (!(controller.GetCollisionFlags() & 4u))
-            EXPECT_LT(controller.GetVerticalSpeed(), 0.0f);  // its own moves do not re-place it
         landed = (controller.GetCollisionFlags() & 4u) != 0;
+        if (!landed)
+        {
+            EXPECT_LT(controller.GetVerticalSpeed(), 0.0f);  // its own moves do not re-place it
+        }
     }
     ASSERT_TRUE(landed);
     EXPECT_TRUE(controller.IsGrounded());
@@ -331,5 +331,60 @@ TEST_F(CharacterControllerTest, OnlyTheControllersOwnFieldsAreSerialized)
     CharacterController& component = MakeObject<CharacterController>();
     const std::vector<std::string> expected = {"m_Height float 2048", "m_Radius float 2048", "m_SlopeLimit float 2048", "m_StepOffset float 2048", "m_SkinWidth float 2048", "m_MinMoveDistance float 0", "m_Center Vector3f 0"};
     EXPECT_EQ(FieldRows(component), expected);
+}
+TEST_F(CharacterControllerTest, TheDescriptionAndTheMoveCarryTheSettings)
+{
+    struct Case
+    {
+        float slopeLimit;
+        float kitSlope;  // cosine, clamped at 0
+    };
+    const Case cases[] = {{45.0f, 0.70710677f}, {90.0f, 0.0f}, {120.0f, 0.0f}, {0.0f, 1.0f}};
+    GameObject& go = MakeGameObject("Player", Vector3f(0.0f, 1.0f, 0.0f), Quaternionf::identity(), nullptr, 3);
+    CharacterController& controller = AddComponent<CharacterController>(go);
+    for (const Case& c : cases)
+    {
+        StartRecording();
+        controller.SetSlopeLimit(c.slopeLimit);
+        const std::vector<physics3d::LogEntry> made = KitCalls("ControllerManager.createController");
+        ASSERT_EQ(made.size(), 1u) << c.slopeLimit;
+        ASSERT_EQ(made[0].values.size(), 8u);
+        EXPECT_NEAR(made[0].values[5], c.kitSlope, 1e-6f) << c.slopeLimit;
+        EXPECT_FLOAT_EQ(made[0].values[6], 0.08f);  // skin width
+        EXPECT_FLOAT_EQ(made[0].values[7], 0.3f);   // step offset
+    }
+
+    // A move collides with the groups of its layer's word of the matrix.
+    GameObject& ghost = MakeGameObject("Ghost wall", Vector3f(1.5f, 1.0f, 0.0f), Quaternionf::identity(), nullptr, 5);
+    BoxCollider* wall = CreateObjectFromCode<BoxCollider>();
+    wall->m_Size = Vector3f(1.0f, 4.0f, 20.0f);
+    ghost.AttachComponent(*wall);
+    for (int layer = 1; layer < 32; ++layer)
+        if (layer != 3)
+            GetPhysicsManager().IgnoreLayerCollision(3, layer, true);
+    controller.m_MinMoveDistance = 0.25f;
+    Tick();
+    StartRecording();
+    EXPECT_EQ(controller.Move(Vector3f(3.0f, 0.0f, 0.0f)), 0u);  // through the ignored wall
+    const std::vector<std::string> moves = KitCallTexts("Controller.move");
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0], "Controller.move 3 0 0 9 0.25 1");
+    EXPECT_NEAR(TransformOf(go).GetPosition().x, 3.0f, 1e-3f);
+}
+TEST_F(CharacterControllerTest, ControllersGoWithTheirManager)
+{
+    CharacterController& controller = MakeController(Vector3f(0.0f, 1.0f, 0.0f));
+    ASSERT_NE(controller.GetController(), nullptr);
+    ASSERT_NE(controller.GetShape(), nullptr);
+    ReleaseCharacterControllerManager();
+    EXPECT_EQ(GetControllerManager(), nullptr);
+    EXPECT_EQ(controller.GetController(), nullptr);
+    EXPECT_EQ(controller.GetShape(), nullptr);
+    EXPECT_EQ(controller.Move(Vector3f(1.0f, 0.0f, 0.0f)), 0u);
+    // Physics up again: a load makes a controller anew.
+    CreateCharacterControllerManager();
+    controller.PostLoad(0);
+    ASSERT_NE(controller.GetController(), nullptr);
+    EXPECT_EQ(GetControllerManager()->getNbControllers(), 1u);
 }
 } // namespace charactercontrollertests

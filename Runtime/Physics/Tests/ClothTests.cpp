@@ -4,9 +4,11 @@
 #include <vector>
 #include "Platform/Physics3D/Physics3DCloth.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/InteractiveCloth.h"
+#include "Runtime/Physics/SkinnedCloth.h"
 #include "Runtime/Physics/Tests/MeshStandIns.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 
@@ -16,6 +18,7 @@ inline scenetest::SceneTestClass<Velmo::Cloth> s_ClothClass;
 inline scenetest::SceneTestClass<InteractiveCloth> s_InteractiveClothClass;
 inline scenetest::SceneTestClass<Collider> s_ColliderClass;
 inline scenetest::SceneTestClass<BoxCollider> s_BoxColliderClass;
+inline scenetest::SceneTestClass<SkinnedCloth> s_SkinnedClothClass;
 
 // A recording vertex sink: the layouts, bytes and draws it was handed.
 struct Sink : ClothVertexSink
@@ -294,5 +297,55 @@ TEST_F(ClothTest, PressureIsLostAtTheFirstTearForGood)
     EXPECT_EQ(cloth.GetNewVertexCount(), 0u);
     EXPECT_EQ(sink.vertices, int(cloth.GetNumVertices()));
     EXPECT_GT(renderer.GetBounds().m_Extent.y, 0.5f);
+}
+TEST_F(ClothTest, FieldsAreSerializedInTheirOrder)
+{
+    const std::vector<std::string> cloth = {"m_GameObject", "m_Enabled", "m_BendingStiffness", "m_StretchingStiffness",
+                                            "m_Damping", "m_Thickness", "m_UseGravity", "m_SelfCollision",
+                                            "m_ExternalAcceleration", "m_RandomAcceleration"};
+    struct Row
+    {
+        int classID;
+        const char* type;
+        std::vector<std::string> more;
+    };
+    const Row rows[] = {
+        {InteractiveCloth::kClassID, "InteractiveCloth",
+         {"m_Mesh", "m_Friction", "m_Density", "m_Pressure", "m_CollisionResponse", "m_AttachmentTearFactor",
+          "m_AttachmentResponse", "m_TearFactor", "m_AttachedColliders"}},
+        {SkinnedCloth::kClassID, "SkinnedCloth", {"m_WorldVelocityScale", "m_WorldAccelerationScale", "m_Coefficients"}},
+    };
+    for (const Row& row : rows)
+    {
+        Object* object = ProduceObject(row.classID, 0, kMemBaseObject, 0);
+        TypeTree tree;
+        TypeTreeBuilder builder(tree, 0);
+        object->TransferTypeTree(builder);
+        EXPECT_EQ(tree.m_Type, row.type);
+        std::vector<std::string> names, expected = cloth;
+        expected.insert(expected.end(), row.more.begin(), row.more.end());
+        for (const TypeTree& child : tree.m_Children)
+        {
+            names.push_back(child.m_Name.c_str());
+            if (child.m_Name == "m_Mesh")
+                EXPECT_EQ(child.m_Type, "PPtr<Mesh>");
+            if (child.m_Name == "m_Coefficients" || child.m_Name == "m_AttachedColliders")
+            {
+                EXPECT_EQ(child.m_Type, "vector");
+                ASSERT_EQ(child.m_Children.size(), 1u);
+                const TypeTree& array = child.m_Children.front();
+                ASSERT_EQ(array.m_Children.size(), 2u);
+                std::vector<std::string> fields;
+                for (const TypeTree& field : array.m_Children.back().m_Children)
+                    fields.push_back(field.m_Name.c_str());
+                EXPECT_EQ(fields, child.m_Name == "m_Coefficients"
+                                      ? (std::vector<std::string>{"maxDistance", "maxDistanceBias", "collisionSphereRadius",
+                                                                  "collisionSphereDistance"})
+                                      : (std::vector<std::string>{"m_Collider", "m_TwoWayInteraction", "m_Tearable"}));
+            }
+        }
+        EXPECT_EQ(names, expected) << row.type;
+        DeleteObject(object);
+    }
 }
 }  // namespace ClothTests

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/ConstantForce.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 
 namespace collidertests
@@ -44,7 +47,8 @@ TEST_F(ColliderTest, AChildColliderSitsOnItsParentsBodyElseOnAStaticActor)
 {
     GameObject& parent = MakeGameObject("Parent", Vector3f(1.0f, 0.0f, 0.0f));
     Rigidbody& body = AddComponent<Rigidbody>(parent);
-    GameObject& child = MakeGameObject("Child", Vector3f(1.0f, 2.0f, 0.0f), Quaternionf::identity(), &TransformOf(parent));
+    GameObject& child =
+        MakeGameObject("Child", Vector3f(1.0f, 2.0f, 0.0f), Quaternionf::identity(), &TransformOf(parent));
     BoxCollider& box = AddComponent<BoxCollider>(child);
     ASSERT_NE(box.GetShape(), nullptr);
     EXPECT_EQ(box.GetAttachedRigidbody(), &body);
@@ -68,7 +72,8 @@ TEST_F(ColliderTest, AChildColliderSitsOnItsParentsBodyElseOnAStaticActor)
 TEST_F(ColliderTest, AddingABodyMovesTheCollidersBelowItOntoIt)
 {
     GameObject& parent = MakeGameObject("Parent");
-    GameObject& child = MakeGameObject("Child", Vector3f(0.0f, 1.0f, 0.0f), Quaternionf::identity(), &TransformOf(parent));
+    GameObject& child =
+        MakeGameObject("Child", Vector3f(0.0f, 1.0f, 0.0f), Quaternionf::identity(), &TransformOf(parent));
     SphereCollider& own = AddComponent<SphereCollider>(parent);
     SphereCollider& below = AddComponent<SphereCollider>(child);
     ASSERT_EQ(own.GetAttachedRigidbody(), nullptr);
@@ -106,8 +111,10 @@ TEST_F(ColliderTest, TriggerFlagsFollowTheRaycastSetting)
     {
         bool raycastsHitTriggers, trigger;
         bool triggerFlags, noRay;
-    } cases[] = {
-        {true, false, false, false}, {true, true, true, false}, {false, true, true, true}, {false, false, false, false}};
+    } cases[] = {{true, false, false, false},
+                 {true, true, true, false},
+                 {false, true, true, true},
+                 {false, false, false, false}};
     for (const Case& c : cases)
     {
         GetPhysicsManager().m_RaycastsHitTriggers = c.raycastsHitTriggers;
@@ -233,6 +240,19 @@ TEST_F(ColliderTest, MaterialIndexGoesIntoTheShape)
     EXPECT_EQ(box.GetShape()->getMaterial(), 0);
 }
 
+TEST_F(ColliderTest, AMaterialOnAClassWithoutMaterialsIsReportedAndStillStored)
+{
+    PhysicMaterial& material = MakeObject<PhysicMaterial>();
+    GameObject& go = MakeGameObject("Car");
+    AddComponent<Rigidbody>(go);
+    WheelCollider& wheel = AddComponent<WheelCollider>(go);
+    LogCapture log;
+    wheel.SetMaterial(&material);
+    EXPECT_EQ(CountMessage(log, "Setting the Material property is not supported for Colliders of type WheelCollider."),
+              1);
+    EXPECT_EQ(wheel.m_Material.GetInstanceID(), material.GetInstanceID());
+}
+
 TEST_F(ColliderTest, FailuresReportWithTheColliderAsContext)
 {
     LogCapture log;
@@ -303,5 +323,69 @@ TEST_F(ColliderTest, TheStaticPoseFollowsTheTransform)
     EXPECT_TRUE(Near(FromKit(box.GetShape()->getGlobalPose().p), Vector3f(0.0f, 1.0f, 1.0f)));
     TransformOf(go).SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
     EXPECT_TRUE(Near(FromKit(box.GetShape()->getGlobalPose().p), Vector3f(-1.0f, 0.0f, 0.0f)));
+}
+} // namespace collidertests
+
+namespace collidertests
+{
+struct FieldRow
+{
+    const char* name;
+    const char* type;
+    UInt32 flags;
+};
+
+// The fields after the Component's (m_GameObject), as the type tree lists them.
+template<class T>
+void ExpectFields(T& object, std::vector<FieldRow> rows)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    object.TransferTypeTree(builder);
+    std::vector<const TypeTree*> fields;
+    for (const TypeTree& child : tree.m_Children)
+        if (child.m_Name != "m_GameObject")
+            fields.push_back(&child);
+    ASSERT_EQ(fields.size(), rows.size()) << T::GetClassStringStatic();
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        EXPECT_EQ(fields[i]->m_Name, rows[i].name) << T::GetClassStringStatic();
+        EXPECT_EQ(fields[i]->m_Type, rows[i].type) << rows[i].name;
+        EXPECT_EQ(fields[i]->m_MetaFlag & rows[i].flags, rows[i].flags) << rows[i].name;
+    }
+}
+
+TEST_F(ColliderTest, SerializedFieldsInTheirOrderWithTheirFlags)
+{
+    ExpectFields(MakeObject<BoxCollider>(), {{"m_Material", "PPtr<PhysicMaterial>", 2048},
+                                             {"m_IsTrigger", "bool", 2048},
+                                             {"m_Enabled", "bool", 257},
+                                             {"m_Size", "Vector3f", 2048},
+                                             {"m_Center", "Vector3f", 0}});
+    ExpectFields(MakeObject<CapsuleCollider>(), {{"m_Material", "PPtr<PhysicMaterial>", 2048},
+                                                 {"m_IsTrigger", "bool", 2048},
+                                                 {"m_Enabled", "bool", 257},
+                                                 {"m_Radius", "float", 2048},
+                                                 {"m_Height", "float", 2048},
+                                                 {"m_Direction", "int", 0},
+                                                 {"m_Center", "Vector3f", 0}});
+    ExpectFields(MakeObject<SphereCollider>(), {{"m_Material", "PPtr<PhysicMaterial>", 2048},
+                                                {"m_IsTrigger", "bool", 2048},
+                                                {"m_Enabled", "bool", 257},
+                                                {"m_Radius", "float", 2048},
+                                                {"m_Center", "Vector3f", 0x200000}});
+    ExpectFields(MakeObject<Rigidbody>(), {{"m_Mass", "float", 2048},
+                                           {"m_Drag", "float", 2048},
+                                           {"m_AngularDrag", "float", 2048},
+                                           {"m_UseGravity", "bool", 2048},
+                                           {"m_IsKinematic", "bool", 0},
+                                           {"m_Interpolate", "UInt8", 0},
+                                           {"m_Constraints", "int", 0x400001},
+                                           {"m_CollisionDetection", "int", 0}});
+    ExpectFields(MakeObject<ConstantForce>(), {{"m_Enabled", "UInt8", 0x101},
+                                               {"m_Force", "Vector3f", 0},
+                                               {"m_RelativeForce", "Vector3f", 0},
+                                               {"m_Torque", "Vector3f", 0},
+                                               {"m_RelativeTorque", "Vector3f", 0}});
 }
 } // namespace collidertests

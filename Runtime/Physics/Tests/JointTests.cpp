@@ -16,6 +16,7 @@
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/ColliderSupport.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/FixedJoint.h"
@@ -478,6 +479,28 @@ TEST_F(JointTest, CharacterJointLimitsAndMotions)
         // The rotation drive is off (type 0).
         EXPECT_EQ(0u, desc.slerpDrive.driveType);
         EXPECT_EQ(50.0f, desc.slerpDrive.spring);
+    }
+}
+
+TEST_F(JointTest, CharacterJointDriveFollowsTheReferenceRotation)
+{
+    // Axis and swing axis along the body's x and y: the configuration is the
+    // inverse body rotation, and the drive orientation config (x) conj(ref)
+    // (x) conj(config) comes to the inverse rotation about one axis.
+    for (float angle : {0.0f, kPi / 2, -kPi / 3})
+    {
+        const Quaternionf turn = EulerToQuaternion(Vector3f(0.0f, angle, 0.0f));
+        Rigidbody& body = MakeBody("Body", Vector3f(0, 0, 0), turn);
+        StartRecording();
+        CharacterJoint& joint = AddJoint<CharacterJoint>(body);
+        const auto calls = KitCalls("Joint.setDriveOrientation");
+        ASSERT_EQ(1u, calls.size()) << angle;
+        const Quaternionf expected = Conjugate(turn);
+        const Quaternionf kit = physicsbody::FromKit(KitDesc<physics3d::D6JointDesc>(joint).driveOrientation);
+        const float sign = Dot(kit, expected) < 0 ? -1.0f : 1.0f;
+        EXPECT_TRUE(CompareApproximately(expected, kit * sign, 1e-4f)) << angle;
+        EXPECT_TRUE(CompareApproximately(turn, joint.m_ReferenceRotation, 1e-5f)) << angle;
+        GetPhysicsSDK()->setRecording(false);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/Physics/Tests/MeshStandIns.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/UnloadUnusedAssets.h"
 
 namespace meshcollidertests
 {
@@ -199,5 +200,18 @@ TEST_F(MeshColliderTest, TheMeshFieldsFollowTheColliderFields)
     MeshCollider& component = MakeObject<MeshCollider>();
     const std::vector<std::string> expected = {"m_Material PPtr<PhysicMaterial> 2048", "m_IsTrigger bool 2048", "m_Enabled bool 0", "m_SmoothSphereCollisions bool 0", "m_Convex bool 0", "m_Mesh PPtr<Mesh> 0"};
     EXPECT_EQ(FieldRows(component), expected);
+}
+TEST_F(MeshColliderTest, TheUnusedAssetWalkKeepsAMeshCollidersMesh)
+{
+    Mesh* kept = MakeMesh();
+    Mesh* dropped = meshstandins::MakeBoxMesh();
+    const SInt32 keptID = kept->GetInstanceID(), droppedID = dropped->GetInstanceID();
+    GameObject& go = MakeGameObject("Kept");
+    MeshCollider& collider = AddMeshCollider(go, kept);
+    ASSERT_NE(collider.GetShape(), nullptr);
+    UnloadUnusedAssets(false);
+    EXPECT_EQ(Object::IDToPointer(keptID), kept);
+    EXPECT_EQ(Object::IDToPointer(droppedID), nullptr);
+    EXPECT_NE(collider.GetShape(), nullptr);
 }
 } // namespace meshcollidertests

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "Runtime/Core/Transfer/TransferBackends.h"
-#include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Serialize/CopyObjectState.h"
@@ -133,26 +131,12 @@ TEST_F(PhysicMaterialTest, TheDefaultMaterialAlsoUpdatesKitMaterialZero)
 TEST_F(PhysicMaterialTest, TheFieldsAreSerializedInTheirOrderUnderTheirNames)
 {
     PhysicMaterial& material = MakeObject<PhysicMaterial>();
-    TypeTree tree;
-    TypeTreeBuilder builder(tree, 0);
-    material.TransferTypeTree(builder);
-    struct Row { const char* name; const char* type; UInt32 flags; };
-    const Row rows[] = {
-        {"dynamicFriction", "float", 2048}, {"staticFriction", "float", 2048}, {"bounciness", "float", 2048},
-        {"frictionCombine", "int", 0},      {"bounceCombine", "int", 0},       {"frictionDirection2", "Vector3f", 0},
-        {"dynamicFriction2", "float", 0},   {"staticFriction2", "float", 0},
+    const std::vector<std::string> expected = {
+        "m_Name string 0",          "dynamicFriction float 2048", "staticFriction float 2048",
+        "bounciness float 2048",    "frictionCombine int 0",      "bounceCombine int 0",
+        "frictionDirection2 Vector3f 0", "dynamicFriction2 float 0", "staticFriction2 float 0",
     };
-    std::vector<const TypeTree*> fields;
-    for (const TypeTree& child : tree.m_Children)
-        if (child.m_Name != "m_Name")
-            fields.push_back(&child);
-    ASSERT_EQ(fields.size(), std::size(rows));
-    for (size_t i = 0; i < fields.size(); ++i)
-    {
-        EXPECT_EQ(fields[i]->m_Name, rows[i].name);
-        EXPECT_EQ(fields[i]->m_Type, rows[i].type);
-        EXPECT_EQ(fields[i]->m_MetaFlag & 2048u, rows[i].flags) << rows[i].name;
-    }
+    EXPECT_EQ(physicstest::FieldRows(material), expected);
     // Files that still say "bouncyness" read into bounciness.
     const std::vector<const char*> renamed = GetRenamedFieldNames("PhysicMaterial", "bounciness");
     ASSERT_EQ(renamed.size(), 1u);

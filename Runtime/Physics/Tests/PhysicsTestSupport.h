@@ -28,6 +28,8 @@
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
+#include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Physics/PhysicsClasses.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Scene/Behaviour.h"
@@ -92,6 +94,21 @@ inline std::string FormatKitCall(const physics3d::LogEntry& entry)
         text += buffer;
     }
     return text;
+}
+
+// The object's serialized fields, one "name type flags" row per child of
+// its type tree (flags: the 2048 bit only), m_GameObject left out.
+inline std::vector<std::string> FieldRows(Object& object)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    object.TransferTypeTree(builder);
+    std::vector<std::string> rows;
+    for (const TypeTree& child : tree.m_Children)
+        if (child.m_Name != "m_GameObject")
+            rows.push_back(std::string(child.m_Name.c_str()) + " " + child.m_Type.c_str() + " " +
+                           std::to_string(child.m_MetaFlag & 2048u));
+    return rows;
 }
 
 class PhysicsTest : public ::testing::Test
