@@ -8,8 +8,11 @@
 // Also here: the player's active colour space and two helpers of the batched
 // segment query of the raycast interface.
 #include <cstddef>
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Ray.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Core/Misc/BaseTypes.h"
 
 class Matrix4x4f;
 // Owned by the mesh and physics modules; only passed through here.
@@ -67,12 +70,59 @@ public:
     virtual void Interpolate() = 0;
 };
 
-// The remaining module interfaces: their operations come with their modules.
+// Segment records are 7 floats: a word of the caller's, then one end point
+// (floats 1-3) and the other (floats 4-6).
+struct SegmentRecord
+{
+    float userData;
+    Vector3f start;
+    Vector3f end;
+};
+static_assert(sizeof(SegmentRecord) == 7 * sizeof(float), "segment records are 7 floats");
+
+// One hit of the raycast interface: the collider's instance identifier and
+// that of its attached rigid body (the collider's own without one).
+struct IRaycastHit
+{
+    Vector3f point;
+    Vector3f normal;
+    SInt32 colliderInstanceID;
+    SInt32 bodyInstanceID;
+};
+
+// One hit of a batched cast: which segment (its position in the input) and
+// the hit nearest to the segment's start.
+struct RaycastSegmentHit
+{
+    SInt32 segmentIndex;
+    IRaycastHit hit;
+};
+
+// Ray casts for modules that must not depend on physics (lens flares,
+// particle collision). Both may run on job threads. Without a physics module
+// nothing answers (the defaults: no hits).
 class IRaycast
 {
 public:
     virtual ~IRaycast() {}
+
+    // Every segment against the scene's solid colliders (never triggers) on
+    // the layers of layerMask (only static ones with staticOnly). Segments
+    // with a hit are written compacted into out, which has room for one per
+    // segment; returns the count written.
+    virtual int BatchedRaycast(const dynamic_array<SegmentRecord>& /*segments*/, RaycastSegmentHit* /*out*/,
+                               int /*layerMask*/, bool /*staticOnly*/)
+    {
+        return 0;
+    }
+    // The closest hit of the ray (unit direction) within maxDistance.
+    virtual bool Raycast(const Ray& /*ray*/, float /*maxDistance*/, int /*layerMask*/, IRaycastHit& /*out*/)
+    {
+        return false;
+    }
 };
+
+// The remaining module interfaces: their operations come with their modules.
 
 class ITerrainManager
 {
@@ -146,15 +196,6 @@ protected:
 // Installs the implementation (null: the defaults); the caller keeps it alive.
 void SetActiveColorSpaceHooks(ActiveColorSpaceHooks* hooks);
 
-// Segment records are 7 floats: a word of the caller's, then one end point
-// (floats 1-3) and the other (floats 4-6).
-struct SegmentRecord
-{
-    float userData;
-    Vector3f start;
-    Vector3f end;
-};
-static_assert(sizeof(SegmentRecord) == 7 * sizeof(float), "segment records are 7 floats");
 
 struct SegmentBounds
 {
