@@ -101,7 +101,7 @@ protected:
     void TearDown() override
     {
         ReportsProbe::s_OnReceive = nullptr;
-        ReportsProbe::Journal().clear();
+        std::vector<ReportsProbe::Event>().swap(ReportsProbe::Journal());  // no memory kept past the test
         PhysicsTest::TearDown();
     }
 
