@@ -49,7 +49,8 @@ bool okVec(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && s
 
 bool ControllerDesc::isValid() const
 {
-    return controller::okVec(position) && upDirection >= 0 && upDirection <= 2 && slopeLimit >= 0 &&
+    using namespace controller;
+    return okVec(position) && upDirection >= 0 && upDirection <= 2 && slopeLimit >= 0 &&
            slopeLimit <= 1 && skinWidth >= 0 && stepOffset >= 0 && std::isfinite(skinWidth) &&
            std::isfinite(stepOffset);
 }
@@ -59,7 +60,8 @@ bool CapsuleControllerDesc::isValid() const
 }
 bool BoxControllerDesc::isValid() const
 {
-    return ControllerDesc::isValid() && extents.x > 0 && extents.y > 0 && extents.z > 0 && controller::okVec(extents);
+    using namespace controller;
+    return ControllerDesc::isValid() && extents.x > 0 && extents.y > 0 && extents.z > 0 && okVec(extents);
 }
 
 // ---- controller ----
@@ -78,12 +80,13 @@ Controller::~Controller()
 
 ShapeDesc Controller::castShape(float inflate) const
 {
+    using namespace controller;
     ShapeDesc s;
     s.type = type_ == ControllerType::Capsule ? ShapeType::Capsule : ShapeType::Box;
     s.radius = radius_ + inflate;
     s.height = height_;
     s.dimensions = {extents_.x + inflate, extents_.y + inflate, extents_.z + inflate};
-    s.localPose.q = controller::upRotation(desc_.upDirection);
+    s.localPose.q = upRotation(desc_.upDirection);
     return s;
 }
 
@@ -97,7 +100,8 @@ double Controller::halfHeight() const
 
 void Controller::placeActor()
 {
-    if (actor_) actor_->setGlobalPosition(controller::fv(controller::dv(position_)));
+    using namespace controller;
+    if (actor_) actor_->setGlobalPosition(fv(dv(position_)));
 }
 
 namespace controller
@@ -160,6 +164,7 @@ V surfaceNormal(const SweepHit& hit, V up)
 // into it), deepest overlap first; sweeps from inside a shape meet nothing.
 void Controller::recover(ExtendedVec3& position, uint32_t groups)
 {
+    using namespace controller;
     const ShapeDesc desc = castShape(0);
     std::unique_ptr<btConvexShape> shape;
     if (type_ == ControllerType::Capsule)
@@ -171,8 +176,8 @@ void Controller::recover(ExtendedVec3& position, uint32_t groups)
     btDiscreteDynamicsWorld& world = scene_->internal().world;
     for (int i = 0; i < 4; ++i)
     {
-        probe.setWorldTransform(btTransform(bt(desc.localPose.q), bt(controller::fv(controller::dv(position)))));
-        controller::Overlaps overlaps;
+        probe.setWorldTransform(btTransform(bt(desc.localPose.q), bt(fv(dv(position)))));
+        Overlaps overlaps;
         overlaps.self = &probe;
         overlaps.ignore = actor_;
         overlaps.groups = groups;
@@ -180,7 +185,7 @@ void Controller::recover(ExtendedVec3& position, uint32_t groups)
         if (overlaps.deepest <= 1e-4f) return;
         // Out to the skin's distance, where moves leave it.
         btVector3 push = overlaps.push * ((overlaps.deepest + desc_.skinWidth) / overlaps.deepest);
-        position = controller::xv(controller::dv(position) + controller::dv(v3(push)));
+        position = xv(dv(position) + dv(v3(push)));
     }
 }
 
@@ -189,24 +194,25 @@ void Controller::recover(ExtendedVec3& position, uint32_t groups)
 uint32_t Controller::slide(ExtendedVec3& position, Vec3 motion, uint32_t passFlag, uint32_t groups, float minDist,
                            bool steepIsWall, float& steepestUp, std::vector<ControllerShapeHit>& hits)
 {
-    const controller::V up = controller::upOf(desc_.upDirection);
+    using namespace controller;
+    const V up = upOf(desc_.upDirection);
     const float skin = desc_.skinWidth;
     const ShapeDesc cast = castShape(0);
     SweepFilter filter;
     filter.groups = groups;
     filter.ignore = actor_;
     uint32_t flags = 0;
-    controller::V pos = controller::dv(position), disp = controller::dv(motion);
-    const controller::V first = disp;
-    for (int i = 0; i < controller::kMaxIterations; ++i)
+    V pos = dv(position), disp = dv(motion);
+    const V first = disp;
+    for (int i = 0; i < kMaxIterations; ++i)
     {
-        double len = controller::vlen(disp);
-        if (len <= std::max<double>(minDist, controller::kTiny)) break;
-        controller::V dir = disp * (1.0 / len);
+        double len = vlen(disp);
+        if (len <= std::max<double>(minDist, kTiny)) break;
+        V dir = disp * (1.0 / len);
         Pose from;
-        from.p = controller::fv(pos);
+        from.p = fv(pos);
         SweepHit hit;
-        if (!sweepClosest(*scene_, cast, from, controller::fv(dir), float(len + skin), filter, hit))
+        if (!sweepClosest(*scene_, cast, from, fv(dir), float(len + skin), filter, hit))
         {
             pos = pos + disp;
             break;
@@ -215,52 +221,53 @@ uint32_t Controller::slide(ExtendedVec3& position, Vec3 motion, uint32_t passFla
         double travel = std::clamp<double>(hit.distance - skin, 0.0, len);
         pos = pos + dir * travel;
         flags |= passFlag;
-        hits.push_back({this, hit.shape, controller::xv(controller::dv(hit.point)), hit.normal, controller::fv(dir), float(len)});
-        controller::V n = controller::dv(hit.normal);
-        const controller::V face = controller::surfaceNormal(hit, up);
-        const double faceUp = controller::vdot(face, up);
+        hits.push_back({this, hit.shape, xv(dv(hit.point)), hit.normal, fv(dir), float(len)});
+        V n = dv(hit.normal);
+        const V face = surfaceNormal(hit, up);
+        const double faceUp = vdot(face, up);
         steepestUp = std::min(steepestUp, float(faceUp));
         bool walkable = desc_.slopeLimit <= 0 || faceUp >= desc_.slopeLimit;
         if (passFlag == kControllerDown && walkable) break;  // standing: no creeping down slopes
         // Sideways only faces are climbed; edges are the step offset's job.
-        if (steepIsWall && controller::vdot(face, n) < 0.999) walkable = false;
+        if (steepIsWall && vdot(face, n) < 0.999) walkable = false;
         if (steepIsWall && !walkable)
         {
             // Too steep to climb: it acts as a wall upright on the up axis.
-            n = n - up * controller::vdot(n, up);
-            double nl = controller::vlen(n);
-            if (nl < controller::kTiny) break;
+            n = n - up * vdot(n, up);
+            double nl = vlen(n);
+            if (nl < kTiny) break;
             n = n * (1.0 / nl);
         }
-        controller::V rest = disp - dir * travel;
-        disp = rest - n * controller::vdot(rest, n);
-        if (controller::vdot(disp, first) <= 0) break;  // never slide back against the request
+        V rest = disp - dir * travel;
+        disp = rest - n * vdot(rest, n);
+        if (vdot(disp, first) <= 0) break;  // never slide back against the request
     }
-    position = controller::xv(pos);
+    position = xv(pos);
     return flags;
 }
 
 void Controller::move(const Vec3& disp, uint32_t activeGroups, float minDist, uint32_t& collisionFlags, float sharpness,
                       const GroupsMask*)
 {
+    using namespace controller;
     scene_->getSDK().record("Controller.move", this,
                             {disp.x, disp.y, disp.z, float(activeGroups), minDist, sharpness});
     collisionFlags = 0;
-    if (!controller::okVec(disp) || !std::isfinite(minDist) || !std::isfinite(sharpness))
+    if (!okVec(disp) || !std::isfinite(minDist) || !std::isfinite(sharpness))
         return scene_->getSDK().error("Controller.move: displacement, minimum distance and sharpness must be finite");
-    const controller::V up = controller::upOf(desc_.upDirection);
-    const controller::V d = controller::dv(disp);
-    const double vertical = controller::vdot(d, up);
-    const controller::V side = d - up * vertical;
+    const V up = upOf(desc_.upDirection);
+    const V d = dv(disp);
+    const double vertical = vdot(d, up);
+    const V side = d - up * vertical;
     std::vector<ControllerShapeHit> hits;
     ExtendedVec3 pos = position_;
     if (!collision_)
-        pos = controller::xv(controller::dv(pos) + d);
+        pos = xv(dv(pos) + d);
     else
     {
         recover(pos, activeGroups);
         const ExtendedVec3 start = pos;
-        float step = controller::vlen(side) > controller::kTiny ? desc_.stepOffset : 0.0f;
+        float step = vlen(side) > kTiny ? desc_.stepOffset : 0.0f;
         for (int attempt = 0; attempt < 2; ++attempt)
         {
             pos = start;
@@ -269,24 +276,24 @@ void Controller::move(const Vec3& disp, uint32_t activeGroups, float minDist, ui
             float steepest = 1;
             // Up: the rise asked for plus the step offset.
             const double rise = std::max(0.0, vertical) + step;
-            if (rise > 0) flags |= slide(pos, controller::fv(up * rise), kControllerUp, activeGroups, 0, false, steepest, hits);
-            const double risen = controller::vdot(controller::dv(pos) - controller::dv(start), up);
+            if (rise > 0) flags |= slide(pos, fv(up * rise), kControllerUp, activeGroups, 0, false, steepest, hits);
+            const double risen = vdot(dv(pos) - dv(start), up);
             // Sides: steep slopes are walls.
-            flags |= slide(pos, controller::fv(side), kControllerSides, activeGroups, minDist, true, steepest, hits);
+            flags |= slide(pos, fv(side), kControllerSides, activeGroups, minDist, true, steepest, hits);
             // Down: the fall asked for plus the step actually taken.
             const double stepTaken = std::clamp(risen - std::max(0.0, vertical), 0.0, double(step));
             const double fall = std::max(0.0, -vertical) + stepTaken;
             float ground = 1;
             const size_t before = hits.size();
-            if (fall > 0) flags |= slide(pos, controller::fv(up * -fall), kControllerDown, activeGroups, 0, false, ground, hits);
+            if (fall > 0) flags |= slide(pos, fv(up * -fall), kControllerDown, activeGroups, 0, false, ground, hits);
             // A step climbs at most the step offset above the old base, and never
             // onto a slope too steep to walk: else redo without it.
             bool badStep = desc_.slopeLimit > 0 && (flags & kControllerDown) && ground < desc_.slopeLimit &&
-                           controller::vdot(controller::dv(pos) - controller::dv(start), up) > controller::kTiny;
+                           vdot(dv(pos) - dv(start), up) > kTiny;
             if (hits.size() > before)
             {
-                const double base = controller::vdot(controller::dv(start), up) - halfHeight();
-                badStep = badStep || controller::vdot(controller::dv(hits.back().worldPos), up) - base > desc_.stepOffset + 1e-3;
+                const double base = vdot(dv(start), up) - halfHeight();
+                badStep = badStep || vdot(dv(hits.back().worldPos), up) - base > desc_.stepOffset + 1e-3;
             }
             if (attempt == 0 && step > 0 && badStep)
             {
@@ -299,7 +306,7 @@ void Controller::move(const Vec3& disp, uint32_t activeGroups, float minDist, ui
     }
     position_ = pos;
     const double k = std::clamp(sharpness, 0.0f, 1.0f);
-    filtered_ = controller::xv(controller::dv(filtered_) + (controller::dv(position_) - controller::dv(filtered_)) * k);
+    filtered_ = xv(dv(filtered_) + (dv(position_) - dv(filtered_)) * k);
     placeActor();
     // One report per shape touched in this move, in order.
     UserControllerHitReport* report = desc_.callback;
@@ -318,8 +325,9 @@ void Controller::move(const Vec3& disp, uint32_t activeGroups, float minDist, ui
 
 bool Controller::setPosition(const ExtendedVec3& position)
 {
+    using namespace controller;
     scene_->getSDK().record("Controller.setPosition", this, {float(position.x), float(position.y), float(position.z)});
-    if (!controller::okVec(position))
+    if (!okVec(position))
     {
         scene_->getSDK().error("Controller.setPosition: position is not finite");
         return false;
@@ -374,8 +382,9 @@ bool Controller::setHeight(float height)
 
 bool Controller::setExtents(const Vec3& extents)
 {
+    using namespace controller;
     scene_->getSDK().record("Controller.setExtents", this, {extents.x, extents.y, extents.z});
-    if (type_ != ControllerType::Box || !(extents.x > 0 && extents.y > 0 && extents.z > 0) || !controller::okVec(extents))
+    if (type_ != ControllerType::Box || !(extents.x > 0 && extents.y > 0 && extents.z > 0) || !okVec(extents))
     {
         scene_->getSDK().error("Controller.setExtents: needs a box controller and extents greater than 0");
         return false;
@@ -390,6 +399,7 @@ bool Controller::setExtents(const Vec3& extents)
 Controller* ControllerManager::adopt(Scene* scene, ControllerType type, const ControllerDesc& desc,
                                      const ShapeDesc& shape)
 {
+    using namespace controller;
     void* memory = allocator_ ? allocator_->malloc(sizeof(Controller)) : std::malloc(sizeof(Controller));
     if (!memory)
     {
@@ -404,7 +414,7 @@ Controller* ControllerManager::adopt(Scene* scene, ControllerType type, const Co
     BodyDesc body;
     body.kinematic = true;
     ActorDesc actor;
-    actor.globalPose.p = controller::fv(controller::dv(desc.position));
+    actor.globalPose.p = fv(dv(desc.position));
     actor.body = &body;
     actor.shapes.push_back(c->castShape(0));
     c->actor_ = scene->createActor(actor);

@@ -216,9 +216,8 @@ struct NearestTriangle : btTriangleCallback
     {
         const uint32_t* tri = &mesh->indices[size_t(index) * 3];
         float t, uu, vv;
-        if (rayTriangle(o, d, btv(mesh->vertices[tri[0]]), btv(mesh->vertices[tri[1]]), btv(mesh->vertices[tri[2]]), t, uu,
-                        vv) &&
-            t <= best)
+        const std::vector<Vec3>& p = mesh->vertices;
+        if (rayTriangle(o, d, btv(p[tri[0]]), btv(p[tri[1]]), btv(p[tri[2]]), t, uu, vv) && t <= best)
         {
             best = t;
             face = index;
@@ -256,28 +255,32 @@ void installMeshHooks();
 
 bool TriangleMeshDesc::isValid() const
 {
+    using namespace meshfile;
     uint32_t indexBytes = (flags & kMesh16BitIndices) ? 6 : 12;
     return numVertices > 0 && numTriangles > 0 && points && triangles && pointStrideBytes >= 12 &&
            triangleStrideBytes >= indexBytes && (heightFieldVerticalAxis <= 2 || heightFieldVerticalAxis == 255) &&
-           std::isfinite(convexEdgeThreshold) && uint64_t(numVertices) * 12 + uint64_t(numTriangles) * 12 <= meshfile::kMaxPayload;
+           std::isfinite(convexEdgeThreshold) &&
+           uint64_t(numVertices) * 12 + uint64_t(numTriangles) * 12 <= kMaxPayload;
 }
 
 bool ConvexMeshDesc::isValid() const
 {
-    return numVertices >= 4 && points && pointStrideBytes >= 12 && uint64_t(numVertices) * 12 <= meshfile::kMaxPayload;
+    using namespace meshfile;
+    return numVertices >= 4 && points && pointStrideBytes >= 12 && uint64_t(numVertices) * 12 <= kMaxPayload;
 }
 
 bool cookTriangleMesh(const TriangleMeshDesc& desc, Stream& out, OutputStream* errors)
 {
-    meshfile::Errors report{errors};
+    using namespace meshfile;
+    Errors report{errors};
     if (!desc.isValid())
     {
         report("cookTriangleMesh: invalid triangle mesh description");
         return false;
     }
-    std::vector<Vec3> vertices = meshfile::readPoints(desc.points, desc.numVertices, desc.pointStrideBytes);
+    std::vector<Vec3> vertices = readPoints(desc.points, desc.numVertices, desc.pointStrideBytes);
     for (const Vec3& v : vertices)
-        if (!meshfile::finite3(v))
+        if (!finite3(v))
         {
             report("cookTriangleMesh: a point is not finite");
             return false;
@@ -306,21 +309,22 @@ bool cookTriangleMesh(const TriangleMeshDesc& desc, Stream& out, OutputStream* e
         }
     if (desc.flags & kMeshFlipNormals)
         for (size_t i = 0; i < indices.size(); i += 3) std::swap(indices[i + 1], indices[i + 2]);
-    meshfile::storeCooked(out, meshfile::kKindTriangles, vertices, indices);
+    storeCooked(out, kKindTriangles, vertices, indices);
     return true;
 }
 
 bool cookConvexMesh(const ConvexMeshDesc& desc, Stream& out, OutputStream* errors)
 {
-    meshfile::Errors report{errors};
+    using namespace meshfile;
+    Errors report{errors};
     if (!desc.isValid())
     {
         report("cookConvexMesh: invalid convex mesh description (needs at least 4 points)");
         return false;
     }
-    std::vector<Vec3> points = meshfile::readPoints(desc.points, desc.numVertices, desc.pointStrideBytes);
+    std::vector<Vec3> points = readPoints(desc.points, desc.numVertices, desc.pointStrideBytes);
     for (const Vec3& v : points)
-        if (!meshfile::finite3(v))
+        if (!finite3(v))
         {
             report("cookConvexMesh: a point is not finite");
             return false;
@@ -336,7 +340,7 @@ bool cookConvexMesh(const ConvexMeshDesc& desc, Stream& out, OutputStream* error
     for (int i = 0; i < hull.vertices.size(); ++i)
         vertices.push_back({hull.vertices[i].x(), hull.vertices[i].y(), hull.vertices[i].z()});
     btVector3 centre(0, 0, 0);
-    for (const Vec3& v : vertices) centre += meshfile::btv(v);
+    for (const Vec3& v : vertices) centre += btv(v);
     centre /= float(vertices.size());
     std::vector<uint32_t> indices;
     for (int f = 0; f < hull.faces.size(); ++f)
@@ -348,12 +352,12 @@ bool cookConvexMesh(const ConvexMeshDesc& desc, Stream& out, OutputStream* error
              e = e->getNextEdgeOfFace())
         {
             uint32_t tri[3] = {uint32_t(a), uint32_t(e->getSourceVertex()), uint32_t(e->getTargetVertex())};
-            btVector3 p0 = meshfile::btv(vertices[tri[0]]), n = (meshfile::btv(vertices[tri[1]]) - p0).cross(meshfile::btv(vertices[tri[2]]) - p0);
+            btVector3 p0 = btv(vertices[tri[0]]), n = (btv(vertices[tri[1]]) - p0).cross(btv(vertices[tri[2]]) - p0);
             if (n.dot(p0 - centre) < 0) std::swap(tri[1], tri[2]);
             indices.insert(indices.end(), tri, tri + 3);
         }
     }
-    meshfile::storeCooked(out, meshfile::kKindConvex, vertices, indices);
+    storeCooked(out, kKindConvex, vertices, indices);
     return true;
 }
 
@@ -372,11 +376,12 @@ const std::vector<uint32_t>& ConvexMesh::getIndices() const { return data_->indi
 
 TriangleMesh* createTriangleMesh(SDK& sdk, Stream& stream)
 {
+    using namespace meshfile;
     sdk.record("SDK.createTriangleMesh", &sdk);
     auto data = std::make_shared<CookedMeshData>();
-    if (!meshfile::loadCooked(stream, meshfile::kKindTriangles, "createTriangleMesh", sdk, *data)) return nullptr;
+    if (!loadCooked(stream, kKindTriangles, "createTriangleMesh", sdk, *data)) return nullptr;
     installMeshHooks();
-    meshfile::meshBounds(*data);
+    meshBounds(*data);
     data->array = std::make_unique<btTriangleIndexVertexArray>(
         int(data->indices.size() / 3), reinterpret_cast<int*>(data->indices.data()), 12, int(data->vertices.size()),
         &data->vertices[0].x, 12);
@@ -388,16 +393,17 @@ TriangleMesh* createTriangleMesh(SDK& sdk, Stream& stream)
 
 ConvexMesh* createConvexMesh(SDK& sdk, Stream& stream)
 {
+    using namespace meshfile;
     sdk.record("SDK.createConvexMesh", &sdk);
     auto data = std::make_shared<CookedMeshData>();
     data->convex = true;
-    if (!meshfile::loadCooked(stream, meshfile::kKindConvex, "createConvexMesh", sdk, *data)) return nullptr;
+    if (!loadCooked(stream, kKindConvex, "createConvexMesh", sdk, *data)) return nullptr;
     installMeshHooks();
-    meshfile::meshBounds(*data);
+    meshBounds(*data);
     for (size_t i = 0; i < data->indices.size(); i += 3)
     {
-        btVector3 a = meshfile::btv(data->vertices[data->indices[i]]), b = meshfile::btv(data->vertices[data->indices[i + 1]]),
-                  c = meshfile::btv(data->vertices[data->indices[i + 2]]);
+        btVector3 a = btv(data->vertices[data->indices[i]]), b = btv(data->vertices[data->indices[i + 1]]),
+                  c = btv(data->vertices[data->indices[i + 2]]);
         btVector3 n = (b - a).cross(c - a);
         n = n.length2() > 0 ? n.normalized() : btVector3(0, 0, 0);
         data->planes.emplace_back(n.x(), n.y(), n.z(), n.dot(a));
@@ -410,14 +416,16 @@ ConvexMesh* createConvexMesh(SDK& sdk, Stream& stream)
 
 void releaseTriangleMesh(SDK& sdk, TriangleMesh* mesh)
 {
+    using namespace meshfile;
     sdk.record("SDK.releaseTriangleMesh", mesh);
-    if (mesh && meshfile::releasable(sdk, mesh->data(), "releaseTriangleMesh")) delete mesh;
+    if (mesh && releasable(sdk, mesh->data(), "releaseTriangleMesh")) delete mesh;
 }
 
 void releaseConvexMesh(SDK& sdk, ConvexMesh* mesh)
 {
+    using namespace meshfile;
     sdk.record("SDK.releaseConvexMesh", mesh);
-    if (mesh && meshfile::releasable(sdk, mesh->data(), "releaseConvexMesh")) delete mesh;
+    if (mesh && releasable(sdk, mesh->data(), "releaseConvexMesh")) delete mesh;
 }
 
 // ---- shapes and rays for the compound builder and the ray casts ----
@@ -552,10 +560,11 @@ bool hookIsValid(const ShapeDesc& d) { return dataOf(d) != nullptr; }
 
 void installMeshHooks()
 {
+    using namespace meshfile;
     MeshShapeHooks& hooks = meshShapeHooks();
-    hooks.makeShape = meshfile::hookMakeShape;
-    hooks.raycast = meshfile::hookRaycast;
-    hooks.volume = meshfile::hookVolume;
-    hooks.isValid = meshfile::hookIsValid;
+    hooks.makeShape = hookMakeShape;
+    hooks.raycast = hookRaycast;
+    hooks.volume = hookVolume;
+    hooks.isValid = hookIsValid;
 }
 }  // namespace physics3d

@@ -14,7 +14,10 @@ namespace sweep
 {
 btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btTransform toBt(const Pose& p) { return btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w).normalized(), toBt(p.p)); }
+btTransform toBt(const Pose& p)
+{
+    return btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w).normalized(), toBt(p.p));
+}
 
 std::unique_ptr<btConvexShape> castShape(const ShapeDesc& d)
 {
@@ -42,7 +45,8 @@ struct Nearest : btCollisionWorld::ConvexResultCallback
                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         point = r.m_hitPointLocal;
         // Mesh children name the triangle; convex children leave no shape info.
-        triangle = r.m_localShapeInfo && r.m_localShapeInfo->m_triangleIndex >= 0 ? r.m_localShapeInfo->m_triangleIndex : 0;
+        const btCollisionWorld::LocalShapeInfo* info = r.m_localShapeInfo;
+        triangle = info && info->m_triangleIndex >= 0 ? info->m_triangleIndex : 0;
         return r.m_hitFraction;
     }
 };
@@ -62,6 +66,7 @@ std::vector<SweepHit> sweepAll(const Scene& scene, const ShapeDesc& cast, const 
         return hits;
     }
     d.normalize();
+    if (scene.isParked()) return hits;  // a holding scene holds nothing to meet
     btTransform start = toBt(from) * toBt(cast.localPose);
     btTransform end = start;
     end.setOrigin(start.getOrigin() + d * distance);

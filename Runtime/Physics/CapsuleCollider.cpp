@@ -184,7 +184,8 @@ void CapsuleCollider::SetStaticPose()
         return;
     physics3d::Actor& actor = GetShape()->getActor();
     actor.setGlobalPosition(physicsbody::ToKit(transform->TransformPoint(m_Center)));
-    actor.setGlobalOrientationQuat(physicsbody::ToKit(transform->GetRotation() * capsulecollider::AxisTurn(m_Direction)));
+    actor.setGlobalOrientationQuat(
+        physicsbody::ToKit(transform->GetRotation() * capsulecollider::AxisTurn(m_Direction)));
 }
 
 physics3d::CCDSkeleton* CapsuleCollider::CreateCCDSkeleton(float sizeFactor)

@@ -20,7 +20,8 @@ public:
     void GetBounds(Vector3f& center, Vector3f& extents) const override;
     void Create(Rigidbody* ignored) override;
     void ScaleChanged() override;
-    bool GetRelativePose(const Transform& colliderTransform, const Transform& bodyTransform, Matrix4x4f& out) const override;
+    bool GetRelativePose(const Transform& colliderTransform, const Transform& bodyTransform,
+                         Matrix4x4f& out) const override;
     void TransformChanged(int flags) override;
     void SetStaticPose() override;
     physics3d::CCDSkeleton* CreateCCDSkeleton(float sizeFactor) override;

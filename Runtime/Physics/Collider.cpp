@@ -56,9 +56,7 @@ bool IsFiniteMatrix(const Matrix4x4f& m)
                 return false;
     return std::isfinite(m.Get(3, 3));
 }
-
 } // namespace collider
-
 
 void RegisterColliderClass() { DeclareClass<Collider>(); }
 
@@ -89,8 +87,9 @@ void Collider::PostLoad(int mode)
     }
     if (m_Shape != nullptr)
     {
+        // The loaded values into the shape (the reference itself stays as read).
         if (SupportsMaterial())
-            SetMaterial(GetMaterial());
+            m_Shape->setMaterial(UInt16(GetMaterialIndex()));
         SetIsTrigger(m_IsTrigger);
     }
     CreateIfNeeded();
@@ -140,6 +139,9 @@ void Collider::Cleanup()
         return;
     physics3d::Shape* shape = m_Shape;
     m_Shape = nullptr;
+    // Once the kit is down its scenes and shapes are gone with it.
+    if (GetPhysicsSDK() == nullptr)
+        return;
     physics3d::CCDSkeleton* skeleton = shape->getCCDSkeleton();
     physics3d::Actor& actor = shape->getActor();
     if (actor.isDynamic())
@@ -147,8 +149,7 @@ void Collider::Cleanup()
     else
         actor.getScene().releaseActor(&actor);
     if (skeleton != nullptr)
-        if (physics3d::SDK* sdk = GetPhysicsSDK())
-            sdk->releaseCCDSkeleton(skeleton);
+        GetPhysicsSDK()->releaseCCDSkeleton(skeleton);
 }
 
 void Collider::ReCreate()
@@ -239,7 +240,8 @@ void Collider::SetStaticPoseFromTransform(const Vector3f& center)
     if (m_Shape == nullptr)
         return;
     if (Transform* transform = physicsbody::TransformOf(*this))
-        m_Shape->setGlobalPose({physicsbody::ToKit(transform->TransformPoint(center)), physicsbody::ToKit(transform->GetRotation())});
+        m_Shape->setGlobalPose(
+            {physicsbody::ToKit(transform->TransformPoint(center)), physicsbody::ToKit(transform->GetRotation())});
 }
 
 physics3d::CCDSkeleton* Collider::CreateCCDSkeleton(float) { return nullptr; }
@@ -316,7 +318,8 @@ bool Collider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
     if (m_Shape == nullptr)
         return false;
     physics3d::RaycastHit kitHit;
-    if (!m_Shape->raycast(physicsbody::ToKit(ray.GetOrigin()), physicsbody::ToKit(ray.GetDirection()), FiniteRayDistance(maxDistance), kitHit))
+    if (!m_Shape->raycast(physicsbody::ToKit(ray.GetOrigin()), physicsbody::ToKit(ray.GetDirection()),
+                          FiniteRayDistance(maxDistance), kitHit))
         return false;
     ConvertRaycastHit(kitHit, hit);
     return true;

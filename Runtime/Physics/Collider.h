@@ -74,7 +74,8 @@ public:
     // identity when both transforms are the same, else body world-to-local
     // (position and rotation only) x collider world pose. False after "Invalid
     // parameter because it was infinity or nan." when not finite.
-    virtual bool GetRelativePose(const Transform& colliderTransform, const Transform& bodyTransform, Matrix4x4f& out) const;
+    virtual bool GetRelativePose(const Transform& colliderTransform, const Transform& bodyTransform,
+                                 Matrix4x4f& out) const;
     // Base part: a parent change that gives another body re-creates the shape.
     virtual void TransformChanged(int flags);
     // The static actor's shape placed at the transform's world pose.

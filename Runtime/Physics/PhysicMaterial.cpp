@@ -105,45 +105,13 @@ bool PhysicMaterial::ReleaseKitMaterial()
     return true;
 }
 
-void PhysicMaterial::SetDynamicFriction(float value)
-{
-    m_DynamicFriction = value;
-    PostLoad(0);
-}
-void PhysicMaterial::SetStaticFriction(float value)
-{
-    m_StaticFriction = value;
-    PostLoad(0);
-}
-void PhysicMaterial::SetBounciness(float value)
-{
-    m_Bounciness = value;
-    PostLoad(0);
-}
-void PhysicMaterial::SetDynamicFriction2(float value)
-{
-    m_DynamicFriction2 = value;
-    PostLoad(0);
-}
-void PhysicMaterial::SetStaticFriction2(float value)
-{
-    m_StaticFriction2 = value;
-    PostLoad(0);
-}
-void PhysicMaterial::SetFrictionCombine(int mode)
-{
-    m_FrictionCombine = mode;
-    PostLoad(0);
-}
-void PhysicMaterial::SetBounceCombine(int mode)
-{
-    m_BounceCombine = mode;
-    PostLoad(0);
-}
-void PhysicMaterial::SetFrictionDirection2(const Vector3f& direction)
-{
-    m_FrictionDirection2 = direction;
-    PostLoad(0);
-}
+void PhysicMaterial::SetDynamicFriction(float value) { StoreAndApply(m_DynamicFriction, value); }
+void PhysicMaterial::SetStaticFriction(float value) { StoreAndApply(m_StaticFriction, value); }
+void PhysicMaterial::SetBounciness(float value) { StoreAndApply(m_Bounciness, value); }
+void PhysicMaterial::SetDynamicFriction2(float value) { StoreAndApply(m_DynamicFriction2, value); }
+void PhysicMaterial::SetStaticFriction2(float value) { StoreAndApply(m_StaticFriction2, value); }
+void PhysicMaterial::SetFrictionCombine(int mode) { StoreAndApply(m_FrictionCombine, mode); }
+void PhysicMaterial::SetBounceCombine(int mode) { StoreAndApply(m_BounceCombine, mode); }
+void PhysicMaterial::SetFrictionDirection2(const Vector3f& direction) { StoreAndApply(m_FrictionDirection2, direction); }
 
 void RegisterPhysicMaterialClass() { DeclareClass<PhysicMaterial>(); }

@@ -71,6 +71,13 @@ public:
 
 private:
     void UpdateAnisotropy();
+    // The field first, then the kit material.
+    template<class T>
+    void StoreAndApply(T& field, const T& value)
+    {
+        field = value;
+        PostLoad(0);
+    }
 
     Vector3f m_FrictionDirection2;
     int m_FrictionCombine;

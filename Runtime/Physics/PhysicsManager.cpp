@@ -242,6 +242,19 @@ void PhysicsManager::PostLoad(int mode)
         ApplyDefaultMaterial();
 }
 
+bool PhysicsManager::Raycast(const Ray& ray, float maxDistance, int layerMask, RaycastHit* out) const
+{
+    const physics3d::Scene* scene = GetPhysicsScene();
+    return scene != nullptr && RaycastClosest(*scene, ray, maxDistance, layerMask, m_RaycastsHitTriggers, out);
+}
+
+void PhysicsManager::RaycastAll(const Ray& ray, float maxDistance, int layerMask, std::vector<RaycastHit>& out) const
+{
+    out.clear();
+    if (const physics3d::Scene* scene = GetPhysicsScene())
+        RaycastAllHits(*scene, ray, maxDistance, layerMask, m_RaycastsHitTriggers, out);
+}
+
 void PhysicsManager::SetGravity(const Vector3f& gravity)
 {
     m_Gravity = gravity;

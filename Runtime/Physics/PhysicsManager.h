@@ -9,6 +9,7 @@
 // physics class reaches the kit only through the four accessors below.
 // Main thread, except the kit allocator and stream (any thread).
 #include <cmath>
+#include <vector>
 #include "Platform/Physics3D/Physics3D.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -19,7 +20,9 @@
 #include "Runtime/Core/Transfer/TransferHelpers.h"
 
 class PhysicMaterial;
+class Ray;
 class Rigidbody;
+struct RaycastHit;
 
 // Every kit allocation goes to the engine allocator under the label
 // "Physics", 16-byte aligned. Keeps no state: safe from the cloth jobs.
@@ -86,6 +89,11 @@ public:
     void PostLoad(int mode) override;
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // The physics scene's closest hit and all hits (PhysicsQueries.h), with
+    // triggers as m_RaycastsHitTriggers says. False / none without a scene.
+    bool Raycast(const Ray& ray, float maxDistance, int layerMask, RaycastHit* out) const;
+    void RaycastAll(const Ray& ray, float maxDistance, int layerMask, std::vector<RaycastHit>& out) const;
 
     Vector3f GetGravity() const { return m_Gravity; }
     // Stores and gives it to the physics scene.

@@ -270,7 +270,13 @@ PhysicsMesh* PhysicsModule::CookAndCreateMesh(Mesh* mesh, PhysicsMeshKind kind, 
 
 CookedMeshStream* PhysicsModule::CookMeshToStream(Mesh* mesh, PhysicsMeshKind kind)
 {
-    return CookCollisionMeshToStream(mesh, kind == kPhysicsConvexMesh);
+    // The interface answers null for a failed cook (the collision cache then
+    // keeps nothing to wake), where the module's own function gives the empty stream.
+    MemoryStream* stream = CookCollisionMeshToStream(mesh, kind == kPhysicsConvexMesh);
+    if (stream->GetWritePosition() > 0)
+        return stream;
+    VELMO_DELETE(stream, kMemPhysics);
+    return nullptr;
 }
 
 void PhysicsModule::DeleteCookedStream(CookedMeshStream* stream)
@@ -309,12 +315,7 @@ void PhysicsModule::ReleaseHeightField(PhysicsHeightField*) {}
 void PhysicsModule::UpdateSkinnedCloth(SkinnedCloth& cloth, const void* vertices, const void* normals,
                                        const void* tangents, int stride)
 {
-    // TODO(cloth): SkinnedCloth::SetSkinnedVertices once it is defined.
-    (void)cloth;
-    (void)vertices;
-    (void)normals;
-    (void)tangents;
-    (void)stride;
+    cloth.SetSkinnedVertices(vertices, normals, tangents, stride);
 }
 
 namespace physicsmodule
@@ -324,6 +325,7 @@ PhysicsModule* s_Instance = nullptr;
 
 void CreatePhysicsModule()
 {
+    UsePhysicsReportHooks();
     if (physicsmodule::s_Instance == nullptr)
         physicsmodule::s_Instance = VELMO_NEW(PhysicsModule, kMemPhysics)();
     SetIPhysics(physicsmodule::s_Instance);

@@ -137,6 +137,7 @@ public:
                             int stride);
 };
 
-// Allocate (label "Physics") and publish through SetIPhysics; release and publish null.
+// Allocate (label "Physics") and publish through SetIPhysics, and set the
+// manager's report hooks (UsePhysicsReportHooks); release and publish null.
 void CreatePhysicsModule();
 void ReleasePhysicsModule();

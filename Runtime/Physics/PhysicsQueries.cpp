@@ -3,13 +3,13 @@
 #include "Platform/Physics3D/Physics3D.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ColliderSupport.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModuleScripting.h"
 #include "Runtime/Physics/Rigidbody.h"
 
 namespace physicsqueries
 {
-physics3d::Vec3 ToKit(const Vector3f& v) { return physics3d::Vec3{v.x, v.y, v.z}; }
-Vector3f FromKit(const physics3d::Vec3& v) { return Vector3f(v.x, v.y, v.z); }
 
 // Margin on every box of the batched cast.
 constexpr float kBoxMargin = 1e-5f;
@@ -39,13 +39,14 @@ IRaycastHit ToInterfaceHit(const Vector3f& point, const Vector3f& normal, Collid
 }
 
 PhysicsRaycast* s_Raycast = nullptr;
+std::vector<RaycastHit> s_AllHits;
 } // namespace physicsqueries
 
 
 void ConvertRaycastHit(const physics3d::RaycastHit& hit, RaycastHit& out)
 {
-    out.point = physicsqueries::FromKit(hit.point);
-    out.normal = physicsqueries::FromKit(hit.normal);
+    out.point = physicsbody::FromKit(hit.point);
+    out.normal = physicsbody::FromKit(hit.normal);
     out.faceID = hit.faceID;
     out.distance = hit.distance;
     out.uv = Vector2f(hit.u, hit.v);
@@ -56,7 +57,7 @@ bool RaycastClosest(const physics3d::Scene& scene, const Ray& ray, float maxDist
                     RaycastHit* out)
 {
     physics3d::RaycastHit hit;
-    if (!scene.raycastClosestShape(physicsqueries::ToKit(ray.GetOrigin()), physicsqueries::ToKit(ray.GetDirection()), FiniteRayDistance(maxDistance),
+    if (!scene.raycastClosestShape(physicsbody::ToKit(ray.GetOrigin()), physicsbody::ToKit(ray.GetDirection()), FiniteRayDistance(maxDistance),
                                    hitTriggers, static_cast<uint32_t>(layerMask), hit) ||
         hit.shape == nullptr)
         return false;
@@ -70,7 +71,7 @@ void RaycastAllHits(const physics3d::Scene& scene, const Ray& ray, float maxDist
 {
     out.clear();
     const std::vector<physics3d::RaycastHit> hits =
-        scene.raycastAllShapes(physicsqueries::ToKit(ray.GetOrigin()), physicsqueries::ToKit(ray.GetDirection()), FiniteRayDistance(maxDistance),
+        scene.raycastAllShapes(physicsbody::ToKit(ray.GetOrigin()), physicsbody::ToKit(ray.GetDirection()), FiniteRayDistance(maxDistance),
                                hitTriggers, static_cast<uint32_t>(layerMask));
     out.reserve(hits.size());
     for (const physics3d::RaycastHit& hit : hits)
@@ -81,15 +82,36 @@ void RaycastAllHits(const physics3d::Scene& scene, const Ray& ray, float maxDist
     }
 }
 
-bool PhysicsRaycast::Raycast(const Ray& ray, float maxDistance, int layerMask, IRaycastHit& out)
+bool RaycastClosest(const Ray& ray, float maxDistance, RaycastHit* out, int layerMask)
 {
     physics3d::Scene* scene = GetPhysicsScene();
     PhysicsManager* manager = GetPhysicsManagerPtr();
     if (scene == nullptr || manager == nullptr)
         return false;
+    return RaycastClosest(*scene, ray, maxDistance, layerMask, manager->m_RaycastsHitTriggers, out);
+}
+
+const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, int layerMask)
+{
+    std::vector<RaycastHit>& hits = physicsqueries::s_AllHits;
+    hits.clear();
+    physics3d::Scene* scene = GetPhysicsScene();
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (scene != nullptr && manager != nullptr)
+        RaycastAllHits(*scene, ray, maxDistance, layerMask, manager->m_RaycastsHitTriggers, hits);
+    return hits;
+}
+
+void* RaycastHitsToScriptArray(const std::vector<RaycastHit>& hits)
+{
+    PhysicsScriptObjects* objects = GetPhysicsScriptObjects();
+    return objects != nullptr ? objects->RaycastHitsToScriptArray(hits) : nullptr;
+}
+
+bool PhysicsRaycast::Raycast(const Ray& ray, float maxDistance, int layerMask, IRaycastHit& out)
+{
     RaycastHit hit;
-    if (!RaycastClosest(*scene, ray, maxDistance, layerMask, manager->m_RaycastsHitTriggers, &hit) ||
-        hit.collider == nullptr)
+    if (!RaycastClosest(ray, maxDistance, &hit, layerMask) || hit.collider == nullptr)
         return false;
     out = physicsqueries::ToInterfaceHit(hit.point, hit.normal, *hit.collider);
     return true;
@@ -112,8 +134,8 @@ int PhysicsRaycast::BatchedRaycastInScene(const physics3d::Scene& scene, const d
     const SegmentBounds bounds = SegmentListBounds(segments.data(), segments.size());
     const Vector3f margin(physicsqueries::kBoxMargin, physicsqueries::kBoxMargin, physicsqueries::kBoxMargin);
     physics3d::Bounds batch;
-    batch.min = physicsqueries::ToKit(bounds.min - margin);
-    batch.max = physicsqueries::ToKit(bounds.max + margin);
+    batch.min = physicsbody::ToKit(bounds.min - margin);
+    batch.max = physicsbody::ToKit(bounds.max + margin);
 
     // The candidates, with their boxes, once per batch.
     const std::vector<physics3d::Shape*> shapes =
@@ -123,7 +145,7 @@ int PhysicsRaycast::BatchedRaycastInScene(const physics3d::Scene& scene, const d
     for (physics3d::Shape* shape : shapes)
     {
         const physics3d::Bounds b = shape->getWorldBounds();
-        const Vector3f lo = physicsqueries::FromKit(b.min), hi = physicsqueries::FromKit(b.max);
+        const Vector3f lo = physicsbody::FromKit(b.min), hi = physicsbody::FromKit(b.max);
         boxes.push_back(AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f + margin));
     }
 
@@ -149,17 +171,17 @@ int PhysicsRaycast::BatchedRaycastInScene(const physics3d::Scene& scene, const d
                 continue;
             physics3d::RaycastHit hit;
             m_Lock.Lock();
-            const bool hitShape = shapes[s]->raycast(physicsqueries::ToKit(segment.start), physicsqueries::ToKit(unit), length, hit);
+            const bool hitShape = shapes[s]->raycast(physicsbody::ToKit(segment.start), physicsbody::ToKit(unit), length, hit);
             m_Lock.Unlock();
             if (!hitShape)
                 continue;
-            const Vector3f point = physicsqueries::FromKit(hit.point);
+            const Vector3f point = physicsbody::FromKit(hit.point);
             const float distance = SqrMagnitude(point - segment.start);
             Collider* collider = static_cast<Collider*>(shapes[s]->userData);
             if (distance < best && collider != nullptr && !collider->GetIsTrigger())
             {
                 best = distance;
-                bestHit = physicsqueries::ToInterfaceHit(point, physicsqueries::FromKit(hit.normal), *collider);
+                bestHit = physicsqueries::ToInterfaceHit(point, physicsbody::FromKit(hit.normal), *collider);
             }
         }
         if (best < std::numeric_limits<float>::infinity())
@@ -181,6 +203,7 @@ void CreatePhysicsRaycast()
 
 void ReleasePhysicsRaycast()
 {
+    std::vector<RaycastHit>().swap(physicsqueries::s_AllHits);
     if (physicsqueries::s_Raycast == nullptr)
         return;
     VELMO_DELETE(physicsqueries::s_Raycast, kMemPhysics);

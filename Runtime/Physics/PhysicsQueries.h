@@ -48,6 +48,16 @@ bool RaycastClosest(const physics3d::Scene& scene, const Ray& ray, float maxDist
 void RaycastAllHits(const physics3d::Scene& scene, const Ray& ray, float maxDistance, int layerMask, bool hitTriggers,
                     std::vector<RaycastHit>& out);
 
+// The same over the physics scene with the manager's m_RaycastsHitTriggers
+// (what PhysicsManager::Raycast and RaycastAll answer). Without physics: no hit.
+bool RaycastClosest(const Ray& ray, float maxDistance, RaycastHit* out, int layerMask);
+// Every hit, in the kit's order, in one list shared by all callers: emptied
+// by every call, valid until the next (freed by ReleasePhysicsRaycast).
+const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, int layerMask);
+// The managed RaycastHit array of the bindings (PhysicsModuleScripting.h);
+// null without them.
+void* RaycastHitsToScriptArray(const std::vector<RaycastHit>& hits);
+
 // The raycast interface over the physics manager's scene.
 class PhysicsRaycast final : public IRaycast
 {
@@ -68,6 +78,7 @@ private:
 // Most shapes a batched cast considers.
 constexpr int kMaxBatchCandidates = 256;
 
-// Publish and withdraw the raycast interface (physics start-up and clean-up).
+// Publish and withdraw the raycast interface (physics start-up and clean-up);
+// the release also frees RaycastAll's list.
 void CreatePhysicsRaycast();
 void ReleasePhysicsRaycast();

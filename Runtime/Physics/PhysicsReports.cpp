@@ -6,6 +6,7 @@
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ColliderSupport.h"
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -26,8 +27,6 @@ TriggerMessage* s_TriggerMessage = nullptr;
 ContactMessage* s_ContactMessage = nullptr;
 BrokenJointMessage* s_BrokenJointMessage = nullptr;
 
-Vector3f ToVector(const physics3d::Vec3& v) { return Vector3f(v.x, v.y, v.z); }
-
 Collider* ColliderOf(const physics3d::Shape* shape)
 {
     return shape != nullptr ? static_cast<Collider*>(shape->userData) : nullptr;
@@ -42,7 +41,7 @@ Collider* FirstColliderOf(const physics3d::Actor* actor)
 
 Vector3f VelocityOf(const physics3d::Actor* actor)
 {
-    return actor != nullptr && actor->isDynamic() ? ToVector(actor->getLinearVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
+    return actor != nullptr && actor->isDynamic() ? physicsbody::FromKit(actor->getLinearVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 // The attached rigid body, else the collider itself.
@@ -131,6 +130,16 @@ void DeliverBrokenJoint(const BrokenJointRecord& record)
 } // namespace physicsreports
 
 
+namespace physicsreports
+{
+void InstallOnPhysicsScene()
+{
+    if (physics3d::Scene* scene = GetPhysicsScene())
+        InstallPhysicsReports(*scene);
+}
+void ReleaseFromPhysicsScene() { ReleasePhysicsReports(GetPhysicsScene()); }
+} // namespace physicsreports
+
 PhysicsReportRecords& GetPhysicsReportRecords() { return physicsreports::s_Records; }
 
 void TriggerMessage::onTrigger(physics3d::Shape& triggerShape, physics3d::Shape& otherShape, uint32_t status)
@@ -160,8 +169,8 @@ void ContactMessage::onContactNotify(const physics3d::ContactPair& pair, uint32_
         ContactPoint contact;
         contact.thisCollider = physicsreports::ColliderOf(point.shapeA);
         contact.otherCollider = physicsreports::ColliderOf(point.shapeB);
-        contact.point = physicsreports::ToVector(point.point);
-        contact.normal = physicsreports::ToVector(point.normal);
+        contact.point = physicsbody::FromKit(point.point);
+        contact.normal = physicsbody::FromKit(point.normal);
         collision.contacts.push_back(contact);
     }
 }
@@ -230,4 +239,13 @@ void ProcessPhysicsReports()
     for (const BrokenJointRecord& record : brokenJoints)
         physicsreports::DeliverBrokenJoint(record);
     SetDisableImmediateDestruction(false);
+}
+
+void UsePhysicsReportHooks()
+{
+    PhysicsReportHooks hooks;
+    hooks.install = &physicsreports::InstallOnPhysicsScene;
+    hooks.release = &physicsreports::ReleaseFromPhysicsScene;
+    hooks.process = &ProcessPhysicsReports;
+    SetPhysicsReportHooks(hooks);
 }

@@ -6,7 +6,9 @@
 // "OnCollisionStay" and "OnJointBreak" (destroying broken joints), with
 // immediate destruction blocked, so no script runs inside the kit.
 // The records live here, not in the manager: PhysicsManager's InstallReports,
-// ReleaseReports and ProcessReports call the three functions at the end.
+// ReleaseReports and ProcessReports reach the three functions at the end
+// through the manager's report hooks, which UsePhysicsReportHooks sets
+// (CreatePhysicsModule calls it; the hooks stay set after the module goes).
 // Main thread only.
 #include <vector>
 #include "Runtime/Core/Math/Vector3f.h"
@@ -105,3 +107,5 @@ void InstallPhysicsReports(physics3d::Scene& scene);
 void ReleasePhysicsReports(physics3d::Scene* scene);
 // Delivers and clears the three lists (fixed step and zero-time step).
 void ProcessPhysicsReports();
+// Sets the manager's report hooks to the physics scene's reports.
+void UsePhysicsReportHooks();

@@ -83,7 +83,8 @@ Rigidbody::~Rigidbody()
 
 void Rigidbody::InitializeClass()
 {
-    RegisterMessageHandler(kClassID, kOnTransformChanged, &rigidbody::OnBodyTransformChangedMessage, kMessageParameterInt);
+    RegisterMessageHandler(kClassID, kOnTransformChanged, &rigidbody::OnBodyTransformChangedMessage,
+                           kMessageParameterInt);
     RegisterMessageHandler(kClassID, kOnAnimatorMoveBuiltin, &rigidbody::OnAnimatorMoveBuiltinMessage,
                            kMessageParameterRootMotion);
 }
@@ -222,6 +223,9 @@ void Rigidbody::Create(bool active)
 
 void Rigidbody::ReleaseActor(bool reattach)
 {
+    // Once the kit is down its scenes and actors are gone with it.
+    if (m_Actor != nullptr && GetPhysicsSDK() == nullptr)
+        m_Actor = nullptr;
     if (m_Actor != nullptr)
     {
         rigidbody::ColliderList colliders;

@@ -153,6 +153,24 @@ TEST_F(Physics3DController, BoxControllerLandsAndSlidesToo)
     EXPECT_NEAR(c->getPosition().z, 3 * 60 * kDt, 0.05);
 }
 
+TEST_F(Physics3DController, UpAxisTurnsTheCapsule)
+{
+    // Up along z: the capsule stands on its caps along z, 2 tall.
+    box({0, 0, -0.5f}, {50, 50, 0.5f});
+    CapsuleControllerDesc d;
+    d.position = {0, 0, 3};
+    d.upDirection = 2;
+    d.radius = 0.5f;
+    d.height = 1;
+    d.skinWidth = 0.05f;
+    Controller* c = manager->createController(scene, d);
+    ASSERT_NE(c, nullptr);
+    uint32_t f = 0;
+    for (int i = 0; i < 60 && !(f & kControllerDown); ++i) c->move({0, 0, -0.1f}, ~0u, 0, f);
+    EXPECT_EQ(f, kControllerDown);
+    EXPECT_NEAR(c->getPosition().z, 1.05, 0.02);
+}
+
 TEST_F(Physics3DController, StepOffsetAndSlopeLimitDecideWhatItClimbs)
 {
     struct Case

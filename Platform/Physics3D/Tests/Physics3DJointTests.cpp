@@ -156,6 +156,47 @@ TEST_F(Physics3DJoints, DistanceSpringHoldsTheRange)
     EXPECT_NEAR(d.actor[0]->getGlobalPose().p.y, 7 - 1 - 9.81f / 200, 0.02f);
 }
 
+TEST_F(Physics3DJoints, SixDegreeMotionsLockLimitAndFree)
+{
+    scene->setGravity({0, 0, 0});
+    struct Row
+    {
+        int linear, twist;
+        bool moves, turnsFar;
+    };
+    const Row rows[] = {
+        {kMotionLocked, kMotionLocked, false, false},
+        {kMotionLocked, kMotionLimited, false, false},  // twist within +-0.2
+        {kMotionLocked, kMotionFree, false, true},
+        {kMotionFree, kMotionFree, true, true},
+    };
+    for (const Row& row : rows)
+    {
+        Actor* a = body({0, 0, 0});
+        D6JointDesc d;
+        d.actor[0] = a;
+        d.localAxis[0] = d.localAxis[1] = {1, 0, 0};
+        d.localNormal[0] = d.localNormal[1] = {0, 1, 0};
+        d.xMotion = d.yMotion = d.zMotion = row.linear;
+        d.swing1Motion = d.swing2Motion = kMotionLocked;
+        d.twistMotion = row.twist;
+        d.twistLimit.low.value = -0.2f;
+        d.twistLimit.high.value = 0.2f;
+        Joint* j = scene->createJoint(d);
+        ASSERT_NE(j, nullptr);
+        a->setLinearVelocity({0, 1, 0});
+        a->setAngularVelocity({2, 0, 0});  // about the twist axis
+        for (int i = 0; i < 60; ++i) scene->simulate(1.0f / 60);
+        Pose p = a->getGlobalPose();
+        EXPECT_EQ(std::fabs(p.p.y) > 0.1f, row.moves) << row.linear << " " << row.twist;
+        float twist = 2 * std::atan2(std::fabs(p.q.x), std::fabs(p.q.w));
+        EXPECT_EQ(twist > 0.5f, row.turnsFar) << row.linear << " " << row.twist;
+        scene->releaseJoint(j);
+        scene->releaseActor(a);
+    }
+    EXPECT_TRUE(errors.messages.empty());
+}
+
 TEST(Physics3DJointDescs, ValidityTable)
 {
     Errors errors;

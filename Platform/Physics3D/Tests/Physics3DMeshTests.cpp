@@ -342,7 +342,7 @@ TEST_F(Physics3DMesh, ConvexBodyFallsAndRestsOnAMeshFloor)
     TriangleMesh* floor = floorMesh();
     ConvexMesh* hull = cube(0.5f);
     ASSERT_TRUE(floor && hull);
-    meshActor(floor, {});
+    Actor* ground = meshActor(floor, {});
     BodyDesc body;
     ActorDesc a;
     a.globalPose.p = {0, 3, 0};
@@ -365,8 +365,10 @@ TEST_F(Physics3DMesh, ConvexBodyFallsAndRestsOnAMeshFloor)
     EXPECT_NEAR(hit.point.y, box->getGlobalPose().p.y + 0.5f, 0.01f);
     EXPECT_NEAR(hit.normal.y, 1, 0.01f);
     scene->releaseActor(box);
+    scene->releaseActor(ground);
     releaseConvexMesh(sdk, hull);
     releaseTriangleMesh(sdk, floor);
+    EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
 }
 
 TEST_F(Physics3DMesh, SweepsAndControllersMeetMeshes)
@@ -402,6 +404,8 @@ TEST_F(Physics3DMesh, SweepsAndControllersMeetMeshes)
     EXPECT_EQ(flags, kControllerDown);
     EXPECT_NEAR(c->getPosition().y, 1.05, 0.02);
     releaseControllerManager(manager);
+    scene->releaseActor(ground);
     releaseTriangleMesh(sdk, floor);
+    EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
 }
 }  // namespace Physics3DMeshTests

@@ -47,7 +47,8 @@ TEST_F(ColliderTest, AChildColliderSitsOnItsParentsBodyElseOnAStaticActor)
 {
     GameObject& parent = MakeGameObject("Parent", Vector3f(1.0f, 0.0f, 0.0f));
     Rigidbody& body = AddComponent<Rigidbody>(parent);
-    GameObject& child = MakeGameObject("Child", Vector3f(1.0f, 2.0f, 0.0f), Quaternionf::identity(), &TransformOf(parent));
+    GameObject& child =
+        MakeGameObject("Child", Vector3f(1.0f, 2.0f, 0.0f), Quaternionf::identity(), &TransformOf(parent));
     BoxCollider& box = AddComponent<BoxCollider>(child);
     ASSERT_NE(box.GetShape(), nullptr);
     EXPECT_EQ(box.GetAttachedRigidbody(), &body);
@@ -71,7 +72,8 @@ TEST_F(ColliderTest, AChildColliderSitsOnItsParentsBodyElseOnAStaticActor)
 TEST_F(ColliderTest, AddingABodyMovesTheCollidersBelowItOntoIt)
 {
     GameObject& parent = MakeGameObject("Parent");
-    GameObject& child = MakeGameObject("Child", Vector3f(0.0f, 1.0f, 0.0f), Quaternionf::identity(), &TransformOf(parent));
+    GameObject& child =
+        MakeGameObject("Child", Vector3f(0.0f, 1.0f, 0.0f), Quaternionf::identity(), &TransformOf(parent));
     SphereCollider& own = AddComponent<SphereCollider>(parent);
     SphereCollider& below = AddComponent<SphereCollider>(child);
     ASSERT_EQ(own.GetAttachedRigidbody(), nullptr);
@@ -109,8 +111,10 @@ TEST_F(ColliderTest, TriggerFlagsFollowTheRaycastSetting)
     {
         bool raycastsHitTriggers, trigger;
         bool triggerFlags, noRay;
-    } cases[] = {
-        {true, false, false, false}, {true, true, true, false}, {false, true, true, true}, {false, false, false, false}};
+    } cases[] = {{true, false, false, false},
+                 {true, true, true, false},
+                 {false, true, true, true},
+                 {false, false, false, false}};
     for (const Case& c : cases)
     {
         GetPhysicsManager().m_RaycastsHitTriggers = c.raycastsHitTriggers;
@@ -244,7 +248,8 @@ TEST_F(ColliderTest, AMaterialOnAClassWithoutMaterialsIsReportedAndStillStored)
     WheelCollider& wheel = AddComponent<WheelCollider>(go);
     LogCapture log;
     wheel.SetMaterial(&material);
-    EXPECT_EQ(CountMessage(log, "Setting the Material property is not supported for Colliders of type WheelCollider."), 1);
+    EXPECT_EQ(CountMessage(log, "Setting the Material property is not supported for Colliders of type WheelCollider."),
+              1);
     EXPECT_EQ(wheel.m_Material.GetInstanceID(), material.GetInstanceID());
 }
 

@@ -311,6 +311,24 @@ TEST_F(JointTest, ConnectedBodyOnAnInactiveObjectIsTheWorld)
     EXPECT_EQ(&connected, joint.GetConnectedBody());
 }
 
+TEST_F(JointTest, ConnectedBodyGoingAwayLeavesABrokenJointToTheComponent)
+{
+    Rigidbody& connected = MakeBody("Connected", Vector3f(0, 3, 0));
+    Rigidbody& body = MakeBody("Body", Vector3f(0, 0, 0));
+    HingeJoint& joint = AddJoint<HingeJoint>(body, [&](HingeJoint& j) { j.SetConnectedBody(&connected); });
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    DestroyObjectChecked(connected.GetGameObject());
+    RunFixedSteps(2);
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    EXPECT_EQ(physics3d::kJointBroken, joint.GetKitJoint()->getState());
+    // Made again, it holds the body to the world.
+    joint.Create();
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    EXPECT_EQ(physics3d::kJointSimulating, joint.GetKitJoint()->getState());
+    EXPECT_EQ(nullptr, KitDesc<physics3d::RevoluteJointDesc>(joint).actor[1]);
+    EXPECT_EQ(1u, GetPhysicsScene()->getNbJoints());
+}
+
 TEST_F(JointTest, ResetAndConsistency)
 {
     Rigidbody& body = MakeBody("Body", Vector3f(0, 0, 0));

@@ -9,7 +9,10 @@
 #include "Platform/Physics3D/Physics3DCloth.h"
 #include "Runtime/Core/Misc/CallbackArray.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Math/Ray.h"
+#include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Serialize/CopyObjectState.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
@@ -258,6 +261,28 @@ TEST_F(PhysicsManagerTest, DepthListsOrderBodiesAndCapTheDepth)
     Manager().AddRigidbodyAtDepth(3, first);
     EXPECT_EQ(&*Manager().GetDepthList(2).begin(), &second);
     EXPECT_EQ(&*Manager().GetDepthList(3).begin(), &first);
+}
+
+TEST_F(PhysicsManagerTest, RaycastsGoToThePhysicsSceneWithTheTriggerSetting)
+{
+    BoxCollider& solid = AddComponent<BoxCollider>(MakeGameObject("Solid", Vector3f(0, 0, 10)));
+    BoxCollider& trigger = AddComponent<BoxCollider>(MakeGameObject("Trigger", Vector3f(0, 0, 5)));
+    trigger.SetIsTrigger(true);
+    const Ray ray(Vector3f(0, 0, 0), Vector3f(0, 0, 1));
+    RaycastHit hit;
+    std::vector<RaycastHit> hits;
+    struct Row { bool hitTriggers; Collider* first; size_t all; };
+    for (Row row : {Row{true, &trigger, 2}, Row{false, &solid, 1}})
+    {
+        Manager().m_RaycastsHitTriggers = row.hitTriggers;
+        ASSERT_TRUE(Manager().Raycast(ray, 100.0f, -1, &hit));
+        EXPECT_EQ(hit.collider, row.first) << row.hitTriggers;
+        Manager().RaycastAll(ray, 100.0f, -1, hits);
+        EXPECT_EQ(hits.size(), row.all) << row.hitTriggers;
+    }
+    EXPECT_FALSE(Manager().Raycast(ray, 3.0f, -1, &hit));
+    Manager().RaycastAll(ray, 100.0f, 0, hits);
+    EXPECT_TRUE(hits.empty());
 }
 
 class ClothUpdateTest : public PhysicsManagerTest {};

@@ -127,6 +127,23 @@ TEST_F(PhysicsQueriesTest, AllHitsListEveryColliderAndRefillTheList)
     EXPECT_EQ("A", NameOf(hits[0].collider));
 }
 
+// The manager's casts: the shared all-hits list is refilled by every call.
+TEST_F(PhysicsQueriesTest, ManagerCastsShareOneAllHitsList)
+{
+    MakeBox("A", 0.0f);
+    MakeBox("B", 10.0f);
+    RaycastHit hit;
+    ASSERT_TRUE(RaycastClosest(AlongX(), kInfinity, &hit, -1));
+    EXPECT_EQ("A", NameOf(hit.collider));
+    const std::vector<RaycastHit>& first = RaycastAll(AlongX(), kInfinity, -1);
+    EXPECT_EQ(2u, first.size());
+    const std::vector<RaycastHit>& second = RaycastAll(AlongX(), 105.0f, -1);
+    EXPECT_EQ(&first, &second);
+    ASSERT_EQ(1u, first.size());
+    EXPECT_EQ("A", NameOf(first[0].collider));
+    EXPECT_EQ(nullptr, RaycastHitsToScriptArray(first));  // no bindings in these tests
+}
+
 TEST_F(PhysicsQueriesTest, InterfaceCastReportsColliderAndBodyIdentifiers)
 {
     ASSERT_NE(nullptr, GetRaycastInterface());
@@ -138,6 +155,13 @@ TEST_F(PhysicsQueriesTest, InterfaceCastReportsColliderAndBodyIdentifiers)
     EXPECT_EQ(wall.GetInstanceID(), hit.bodyInstanceID);
     EXPECT_NEAR(-0.5f, hit.point.x, 1e-4f);
     EXPECT_FALSE(GetRaycastInterface()->Raycast(AlongX(), 10.0f, -1, hit));
+
+    GameObject& bodyObject = MakeGameObject("Body", Vector3f(0.0f, 10.0f, 0.0f));
+    BoxCollider& box = AddComponent<BoxCollider>(bodyObject);
+    Rigidbody& body = AddComponent<Rigidbody>(bodyObject);
+    ASSERT_TRUE(GetRaycastInterface()->Raycast(Ray(Vector3f(-100.0f, 10.0f, 0.0f), Vector3f(1, 0, 0)), kInfinity, -1, hit));
+    EXPECT_EQ(box.GetInstanceID(), hit.colliderInstanceID);
+    EXPECT_EQ(body.GetInstanceID(), hit.bodyInstanceID);
 }
 
 TEST_F(PhysicsQueriesTest, BatchedCastWritesNearestHitsCompactedAndSkipsTriggers)

@@ -168,7 +168,8 @@ TEST_F(PrimitiveColliderTest, ACentreChangeOnABodyMovesTheShapeAndRecomputesTheM
         EXPECT_EQ(collider->GetAttachedRigidbody(), &body);
         EXPECT_TRUE(Near(FromKit(collider->GetShape()->getLocalPose().p), center)) << collider->GetClassName();
         EXPECT_EQ(KitCalls("Shape.setLocalPose").size(), 1u) << collider->GetClassName();
-        EXPECT_EQ(KitCallTexts("Actor.updateMassFromShapes"), (std::vector<std::string>{"Actor.updateMassFromShapes 0 1"}))
+        EXPECT_EQ(KitCallTexts("Actor.updateMassFromShapes"),
+                  (std::vector<std::string>{"Actor.updateMassFromShapes 0 1"}))
             << collider->GetClassName();
     }
     // On a static actor the centre moves the actor's shape in the world.

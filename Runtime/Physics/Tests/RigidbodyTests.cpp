@@ -6,6 +6,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/RaycastCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
@@ -105,6 +106,13 @@ TEST_F(RigidbodyTest, MovingBetweenScenesKeepsTheBodyState)
     body.Create(true);
     EXPECT_TRUE(body.IsActorSimulated());
     EXPECT_TRUE(Near(body.GetVelocity(), Vector3f(1.0f, 2.0f, 3.0f)));
+
+    // The rest state travels too.
+    body.Sleep();
+    ASSERT_TRUE(body.IsResting());
+    body.Create(false);
+    body.Create(true);
+    EXPECT_TRUE(body.IsResting());
 }
 
 TEST_F(RigidbodyTest, ReactivationRebuildsActorAndShapesAndForgetsDetectCollisions)
@@ -144,6 +152,17 @@ TEST_F(RigidbodyTest, MassDistributionComesFromTheFirstSolidShapeElseUnitInertia
               (std::vector<std::string>{"Actor.setMass 4", "Actor.setCMassOffsetLocalPosition 0 0 0",
                                         "Actor.setMassSpaceInertiaTensor 1 1 1"}));
     EXPECT_TRUE(KitCalls("Actor.updateMassFromShapes").empty());
+
+    // Ray-cast colliders do not count either.
+    GameObject& rayObject = MakeGameObject("Rays");
+    Rigidbody& rayBody = AddComponent<Rigidbody>(rayObject);
+    AddComponent<RaycastCollider>(rayObject);
+    ASSERT_EQ(rayBody.GetActor()->getShapes().size(), 1u);
+    StartRecording();
+    rayBody.SetMass(2.0f);
+    EXPECT_TRUE(KitCalls("Actor.updateMassFromShapes").empty());
+    EXPECT_EQ(CallsOn(rayBody.GetActor(), "Actor.setMassSpaceInertiaTensor"),
+              (std::vector<std::string>{"Actor.setMassSpaceInertiaTensor 1 1 1"}));
 
     trigger.SetIsTrigger(false);
     StartRecording();
@@ -283,7 +302,8 @@ TEST_F(RigidbodyTest, TeleportsAndMovesHandTheLeadBackToTheSimulation)
         void (*act)(Rigidbody&);
         std::vector<std::string> ops;
     } cases[] = {
-        {[](Rigidbody& b) { b.SetPosition(Vector3f(1, 0, 0)); }, {"Actor.setGlobalPosition", "Actor.moveGlobalPosition"}},
+        {[](Rigidbody& b) { b.SetPosition(Vector3f(1, 0, 0)); },
+         {"Actor.setGlobalPosition", "Actor.moveGlobalPosition"}},
         {[](Rigidbody& b) { b.SetRotation(Quaternionf::identity()); },
          {"Actor.setGlobalOrientationQuat", "Actor.moveGlobalOrientationQuat"}},
         {[](Rigidbody& b) { b.MovePosition(Vector3f(1, 0, 0)); }, {"Actor.moveGlobalPosition"}},
@@ -549,6 +569,21 @@ TEST_F(RigidbodyTest, AKinematicMoveReachesItsTargetInOneStepAndWritesBack)
     RunFixedSteps(2);
     EXPECT_TRUE(Near(TransformOf(*go).GetPosition(), Vector3f(0.0f, 3.0f, 0.0f)));
     EXPECT_TRUE(Near(body.GetPosition(), Vector3f(0.0f, 3.0f, 0.0f)));
+}
+
+TEST_F(RigidbodyTest, ComponentsOutlivingTheKitLetGoOfItsObjects)
+{
+    GameObject* go;
+    Rigidbody& body = MakeBody(go);
+    AddComponent<BoxCollider>(*go);
+    GameObject& still = MakeGameObject("Static");
+    AddComponent<SphereCollider>(still);
+    CleanupPhysics();
+    go->Deactivate(0);
+    DestroyObjectChecked(&body);
+    DestroyObjectChecked(go);
+    DestroyObjectChecked(&still);
+    physicstest::StartPhysicsForTest();
 }
 
 class ConstantForceTest : public physicstest::PhysicsTest
