@@ -482,6 +482,7 @@ void Actor::releaseShape(Shape* shape)
     auto it = std::find_if(shapes_.begin(), shapes_.end(), [shape](auto& s) { return s.get() == shape; });
     if (it == shapes_.end()) return scene_->getSDK().error("releaseShape: shape is not on this actor");
     std::erase_if(scene_->impl_->triggers, [shape](auto& p) { return p.first == shape || p.second == shape; });
+    scene_->forgetWheelContacts(this, shape);
     std::unique_ptr<Shape> gone = std::move(*it);
     shapes_.erase(it);
     buildCompound();
@@ -812,10 +813,21 @@ void applyForce(btRigidBody& b, const btVector3& f, const btVector3* relPos, boo
 }
 }  // namespace
 
+bool Actor::forceCall(const char* op, const Vec3& v, int mode) const
+{
+    if (!needsBody(op)) return false;
+    if (!finite(v) || mode < kForce || mode > kAcceleration)
+    {
+        scene_->getSDK().error((std::string(op) + ": value is not finite or the force mode is unknown").c_str());
+        return false;
+    }
+    return true;
+}
+
 void Actor::addForce(const Vec3& f, int mode, bool wakeUp)
 {
     scene_->getSDK().record("Actor.addForce", this, {f.x, f.y, f.z, float(mode), wakeUp ? 1.0f : 0.0f});
-    if (!impl_->body || !finite(f) || mode < 0 || mode > 5) return;
+    if (!forceCall("addForce", f, mode)) return;
     if (wakeUp) impl_->body->activate(true);
     applyForce(*impl_->body, bt(f), nullptr, false, mode);
 }
@@ -823,7 +835,7 @@ void Actor::addForce(const Vec3& f, int mode, bool wakeUp)
 void Actor::addTorque(const Vec3& t, int mode, bool wakeUp)
 {
     scene_->getSDK().record("Actor.addTorque", this, {t.x, t.y, t.z, float(mode), wakeUp ? 1.0f : 0.0f});
-    if (!impl_->body || !finite(t) || mode < 0 || mode > 5) return;
+    if (!forceCall("addTorque", t, mode)) return;
     if (wakeUp) impl_->body->activate(true);
     applyForce(*impl_->body, bt(t), nullptr, true, mode);
 }
@@ -831,7 +843,7 @@ void Actor::addTorque(const Vec3& t, int mode, bool wakeUp)
 void Actor::addLocalForce(const Vec3& f, int mode, bool wakeUp)
 {
     scene_->getSDK().record("Actor.addLocalForce", this, {f.x, f.y, f.z, float(mode), wakeUp ? 1.0f : 0.0f});
-    if (!impl_->body || !finite(f) || mode < 0 || mode > 5) return;
+    if (!forceCall("addLocalForce", f, mode)) return;
     if (wakeUp) impl_->body->activate(true);
     applyForce(*impl_->body, impl_->actorPose().getBasis() * bt(f), nullptr, false, mode);
 }
@@ -839,7 +851,7 @@ void Actor::addLocalForce(const Vec3& f, int mode, bool wakeUp)
 void Actor::addLocalTorque(const Vec3& t, int mode, bool wakeUp)
 {
     scene_->getSDK().record("Actor.addLocalTorque", this, {t.x, t.y, t.z, float(mode), wakeUp ? 1.0f : 0.0f});
-    if (!impl_->body || !finite(t) || mode < 0 || mode > 5) return;
+    if (!forceCall("addLocalTorque", t, mode)) return;
     if (wakeUp) impl_->body->activate(true);
     applyForce(*impl_->body, impl_->actorPose().getBasis() * bt(t), nullptr, true, mode);
 }
@@ -847,7 +859,8 @@ void Actor::addLocalTorque(const Vec3& t, int mode, bool wakeUp)
 void Actor::addForceAtPos(const Vec3& f, const Vec3& p, int mode, bool wakeUp)
 {
     scene_->getSDK().record("Actor.addForceAtPos", this, {f.x, f.y, f.z, p.x, p.y, p.z, float(mode)});
-    if (!impl_->body || !finite(f) || !finite(p) || mode < 0 || mode > 5) return;
+    if (!forceCall("addForceAtPos", f, mode)) return;
+    if (!finite(p)) return scene_->getSDK().error("addForceAtPos: position is not finite");
     if (wakeUp) impl_->body->activate(true);
     btVector3 r = bt(p) - impl_->body->getCenterOfMassPosition();
     applyForce(*impl_->body, bt(f), &r, false, mode);
@@ -856,7 +869,8 @@ void Actor::addForceAtPos(const Vec3& f, const Vec3& p, int mode, bool wakeUp)
 void Actor::addForceAtLocalPos(const Vec3& f, const Vec3& p, int mode, bool wakeUp)
 {
     scene_->getSDK().record("Actor.addForceAtLocalPos", this, {f.x, f.y, f.z, p.x, p.y, p.z, float(mode)});
-    if (!impl_->body || !finite(f) || !finite(p) || mode < 0 || mode > 5) return;
+    if (!forceCall("addForceAtLocalPos", f, mode)) return;
+    if (!finite(p)) return scene_->getSDK().error("addForceAtLocalPos: position is not finite");
     if (wakeUp) impl_->body->activate(true);
     btVector3 r = impl_->actorPose() * bt(p) - impl_->body->getCenterOfMassPosition();
     applyForce(*impl_->body, bt(f), &r, false, mode);
@@ -1317,6 +1331,18 @@ void Scene::removeFromWorld(Actor& actor)
         impl_->world.removeCollisionObject(actor.impl_->object.get());
 }
 
+// Wheels touching a shape that goes (null: any of the actor's) forget it.
+void Scene::forgetWheelContacts(const Actor* actor, const Shape* shape)
+{
+    for (auto& a : actors_)
+        for (auto& [wheel, state] : a->impl_->wheels)
+            if (state.contact && (shape ? state.contact == shape : &state.contact->getActor() == actor))
+            {
+                state.contact = nullptr;
+                state.data = WheelContactData{};
+            }
+}
+
 void Scene::releaseActor(Actor* actor)
 {
     sdk_->record("Scene.releaseActor", this, {});
@@ -1325,6 +1351,7 @@ void Scene::releaseActor(Actor* actor)
     // Joints of the actor break silently; their owners release them.
     for (auto& j : joints_) j->detach(actor);
     removeFromWorld(*actor);
+    forgetWheelContacts(actor, nullptr);
     // Reported pairs of a released actor just vanish: no end report names a dead actor.
     std::erase_if(impl_->contacts, [actor](auto& p) { return p.first == actor || p.second == actor; });
     std::erase_if(impl_->triggers,
@@ -1491,6 +1518,10 @@ void Scene::setGravity(const Vec3& g)
     sdk_->record("Scene.setGravity", this, {g.x, g.y, g.z});
     if (!finite(g)) return sdk_->error("setGravity: gravity is not finite");
     impl_->world.setGravity(bt(g));
+    // Bodies take gravity from us (their gravity flag), not from Bullet's world.
+    for (auto& a : actors_)
+        if (a->impl_->body && !(a->impl_->bodyFlags & kBodyDisableGravity) && !parked_)
+            a->impl_->body->setGravity(bt(g));
 }
 
 namespace
@@ -1927,12 +1958,10 @@ bool SDK::setParameter(int index, float value)
         return false;
     }
     params_[index] = value;
+    // Bodies without thresholds of their own follow the SDK's.
     if (index == kParamSleepLinear || index == kParamSleepAngular)
         for (auto& s : scenes_)
-            for (auto& a : s->getActors())
-                if (a->impl_->body)
-                    a->impl_->body->setSleepingThresholds(std::sqrt(std::max(0.0f, params_[kParamSleepLinear])),
-                                                          std::sqrt(std::max(0.0f, params_[kParamSleepAngular])));
+            for (auto& a : s->getActors()) a->applyBodyState();
     return true;
 }
 

@@ -83,6 +83,12 @@ TEST_F(Physics3DBodies, BodyFlagsTable)
         BodyDesc b;
         b.flags = row.flags;
         Actor* a = cube(scene, {0, 50, 0}, b);
+        Actor* floating = cube(scene, {10, 50, 0});
+        scene->setGravity({0, 0, 0});  // reaches bodies that exist
+        run(10);
+        EXPECT_EQ(floating->getGlobalPose().p.y, 50);
+        scene->setGravity({0, -9.81f, 0});
+        scene->releaseActor(floating);
         a->addTorque({0, 10, 0}, kImpulse);
         run(10);
         EXPECT_EQ(a->getGlobalPose().p.y < 49.9f, row.falls) << row.flags;
@@ -137,6 +143,12 @@ TEST_F(Physics3DBodies, ForcesModesAndPointVelocity)
     Vec3 rim = a->getPointVelocity({0, 0, 1});
     Vec3 centre = a->getPointVelocity({0, 0, 0});
     EXPECT_NE(rim.x, centre.x);
+    // Bad forces are logged and skipped.
+    const Vec3 before = a->getLinearVelocity();
+    a->addForce({NAN, 0, 0}, kImpulse);
+    a->addForce({1, 0, 0}, 6);
+    EXPECT_EQ(errors.messages.size(), 2u);
+    EXPECT_EQ(a->getLinearVelocity().x, before.x);
 }
 
 TEST_F(Physics3DBodies, MassCentreAndInertia)
@@ -271,6 +283,9 @@ TEST_F(Physics3DBodies, WheelsRestOnAPlane)
     run(60);
     EXPECT_GT(wheel->getAxleSpeed(), 0.1f);
     EXPECT_GT(a->getGlobalPose().p.z, 0.05f);
+    // A released ground is forgotten at once.
+    scene->releaseActor(scene->getActors()[0].get());
+    EXPECT_EQ(wheel->getContact(contact), nullptr);
     // Bad values are logged and skipped; wheels need a body.
     wheel->setInverseWheelMass(0);
     a->getShapes()[0]->setMotorTorque(1);
