@@ -48,7 +48,9 @@ SkinnedCloth::SkinnedCloth(MemLabelId label, int mode) : Super(label, mode), m_L
 SkinnedCloth::~SkinnedCloth()
 {
     m_LateUpdateNode.RemoveFromList();
-    Cleanup();
+    // Only the kit objects: while a hierarchy is destroyed the renderer may be
+    // gone already; deactivation has unlinked it before.
+    Cloth::Cleanup();
 }
 
 void SkinnedCloth::Reset()
