@@ -246,6 +246,14 @@ bool releaseClothMesh(SDK& sdk, ClothMesh* mesh)
     return true;
 }
 
+bool releaseUnusedClothMesh(ClothMesh* mesh)
+{
+    if (mesh == nullptr || mesh->references != 0)
+        return false;
+    delete mesh;
+    return true;
+}
+
 // ---- descriptor ----
 bool ClothDesc::isValid() const
 {

@@ -67,6 +67,8 @@ public:
 ClothMesh* createClothMesh(SDK& sdk, const uint8_t* data, size_t size);
 // Refused (an error) while cloths still use it.
 bool releaseClothMesh(SDK& sdk, ClothMesh* mesh);
+// For owners that outlive their SDK: frees the mesh once no cloth uses it.
+bool releaseUnusedClothMesh(ClothMesh* mesh);
 
 // The caller's buffers the cloth writes into after each step.
 struct ClothMeshData

@@ -278,8 +278,13 @@ void Cloth::Cleanup()
         physics3d::releaseCloth(*m_ClothScene, m_Cloth);
         if (physics3d::SDK* sdk = GetPhysicsSDK())
             physics3d::releaseClothMesh(*sdk, mesh);
+        else
+            physics3d::releaseUnusedClothMesh(mesh);
     }
+    else if (m_Cloth != nullptr)
+        physics3d::releaseUnusedClothMesh(m_ClothMesh);
     m_Cloth = nullptr;
+    m_ClothMesh = nullptr;
     m_ClothScene = nullptr;
     m_RestedBySuspension = false;
     m_NumVertices = m_NumCurrentVertices = m_NumVerticesFromTearing = 0;
@@ -625,6 +630,7 @@ bool Cloth::FillClothDesc(physics3d::ClothDesc& desc, bool tearable)
     desc.clothMesh = CookClothMesh(tearable);
     if (desc.clothMesh == nullptr)
         return false;
+    m_ClothMesh = desc.clothMesh;
     desc.bendingStiffness = m_BendingStiffness;
     desc.stretchingStiffness = m_StretchingStiffness;
     desc.dampingCoefficient = m_Damping;

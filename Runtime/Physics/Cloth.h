@@ -161,6 +161,8 @@ protected:
     // Called when the enable switch's suspension is taken (false) or released (true).
     virtual void EnabledChanged(bool /*enabled*/) {}
     physics3d::Cloth* m_Cloth = nullptr;
+    // The cooked mesh of m_Cloth: a scene released under the cloth leaves it to us.
+    physics3d::ClothMesh* m_ClothMesh = nullptr;
     physics3d::Scene* m_ClothScene = nullptr;
     int m_SuspendCount = 0;
     bool m_RestedBySuspension = false;

@@ -35,6 +35,12 @@ class Mesh : public NamedObject
     DECLARE_OBJECT_CLASS(Mesh, NamedObject, 43)
 public:
     Mesh(MemLabelId label, int mode) : NamedObject(label, mode), colliderUsers(this) {}
+    // As the real mesh: its colliders let go first, then its physics meshes go.
+    ~Mesh() override
+    {
+        colliderUsers.SendMessage(kOnDidModifyMeshDelete);
+        collisionData.Release();
+    }
 
     struct SubMesh
     {
