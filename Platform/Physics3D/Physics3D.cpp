@@ -383,31 +383,41 @@ const btCompoundShape* oneChild(const btCollisionObjectWrapper* w)
     return compound->getNumChildShapes() == 1 ? compound : nullptr;
 }
 
+// A side of a pair as met: the child of a compound of one child (null: the
+// object's own shape) and the child's pose when it is off the compound's origin.
+struct Side
+{
+    const btCollisionShape* child = nullptr;
+    const btTransform* offset = nullptr;
+};
+
+Side sideOf(const btCollisionObjectWrapper* w)
+{
+    const btCompoundShape* c = oneChild(w);
+    if (!c) return {};
+    const btTransform& t = c->getChildTransform(0);
+    return {c->getChildShape(0), t == btTransform::getIdentity() ? nullptr : &t};
+}
+
 // Both sides of a pair, each compound of one child replaced by its child (index 0,
 // as Bullet's compound walk names it).
 struct Unwrapped
 {
-    const btCompoundShape* c0;
-    const btCompoundShape* c1;
     btTransform t0, t1;  // set only for a child off the compound's origin
     btCollisionObjectWrapper child0, child1;
     const btCollisionObjectWrapper* w0;
     const btCollisionObjectWrapper* w1;
-    Unwrapped(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b)
-        : c0(oneChild(a)),
-          c1(oneChild(b)),
-          child0(a, c0 ? c0->getChildShape(0) : a->getCollisionShape(), a->getCollisionObject(), childWorld(a, c0, t0),
-                 -1, 0),
-          child1(b, c1 ? c1->getChildShape(0) : b->getCollisionShape(), b->getCollisionObject(), childWorld(b, c1, t1),
-                 -1, 0),
-          w0(c0 ? &child0 : a),
-          w1(c1 ? &child1 : b)
+    Unwrapped(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const Side& s0, const Side& s1)
+        : child0(a, s0.child ? s0.child : a->getCollisionShape(), a->getCollisionObject(), place(a, s0, t0), -1, 0),
+          child1(b, s1.child ? s1.child : b->getCollisionShape(), b->getCollisionObject(), place(b, s1, t1), -1, 0),
+          w0(s0.child ? &child0 : a),
+          w1(s1.child ? &child1 : b)
     {
     }
-    static const btTransform& childWorld(const btCollisionObjectWrapper* w, const btCompoundShape* c, btTransform& t)
+    static const btTransform& place(const btCollisionObjectWrapper* w, const Side& side, btTransform& t)
     {
-        if (!c || c->getChildTransform(0) == btTransform::getIdentity()) return w->getWorldTransform();
-        t = w->getWorldTransform() * c->getChildTransform(0);
+        if (!side.offset) return w->getWorldTransform();
+        t = w->getWorldTransform() * *side.offset;
         return t;
     }
 };
@@ -415,16 +425,16 @@ struct Unwrapped
 // Actors are compounds of their shapes, but one with a single shape meets others
 // through that child directly: Bullet's compound walk (child trees, a child-pair
 // cache, a second refresh of every manifold) costs more than the pair itself. The
-// child-pair filter is applied once, when the pair is made: every change to groups,
-// flags or the matrix drops the actor's pairs.
+// child-pair filter is asked once, when the pair is made, and the sides are kept:
+// every change to shapes, groups, flags or the matrix drops the actor's pairs.
 class SingleChildAlgorithm : public btCollisionAlgorithm
 {
 public:
     SingleChildAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
                          const btCollisionObjectWrapper* b, ebtDispatcherQueryType query)
-        : btCollisionAlgorithm(ci)
+        : btCollisionAlgorithm(ci), s0_(sideOf(a)), s1_(sideOf(b))
     {
-        Unwrapped u(a, b);
+        Unwrapped u(a, b, s0_, s1_);
         if (childPair(u.w0->getCollisionShape(), u.w1->getCollisionShape()))
             inner_ = ci.m_dispatcher1->findAlgorithm(u.w0, u.w1, ci.m_manifold, query);
     }
@@ -438,13 +448,13 @@ public:
                           const btDispatcherInfo& info, btManifoldResult* result) override
     {
         if (!inner_) return;
-        Unwrapped u(a, b);
+        Unwrapped u(a, b, s0_, s1_);
         const btCollisionObjectWrapper* saved0 = result->getBody0Wrap();
         const btCollisionObjectWrapper* saved1 = result->getBody1Wrap();
         // The result names its sides by object, possibly the other way round.
         const bool straight = result->getBody0Internal() == a->getCollisionObject();
-        if (u.c0) name(*result, straight, u.w0);
-        if (u.c1) name(*result, !straight, u.w1);
+        if (s0_.child) name(*result, straight, u.w0);
+        if (s1_.child) name(*result, !straight, u.w1);
         inner_->processCollision(u.w0, u.w1, info, result);
         result->setBody0Wrap(saved0);
         result->setBody1Wrap(saved1);
@@ -473,6 +483,7 @@ private:
             result.setShapeIdentifiersB(-1, 0);
         }
     }
+    Side s0_, s1_;
     btCollisionAlgorithm* inner_ = nullptr;  // null: the two shapes never meet
 };
 // The dispatcher's pool holds blocks of the largest of Bullet's own algorithms.
