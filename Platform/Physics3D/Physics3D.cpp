@@ -12,9 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <new>
-#include <set>
+#include <tuple>
 
 namespace physics3d
 {
