@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -77,8 +78,10 @@ void DestroyEngineScene()
     s_Objects.clear();
 }
 
-// The same boxes in Bullet: unit boxes of mass 1, friction 0.6 (the kit's
-// default material), angular damping 0.05, one step of exactly dt.
+// The same boxes in Bullet: unit boxes of mass 1, angular damping 0.05, one
+// step of exactly dt, with the kit's contact and sleep settings: Bullet multiplies
+// the two frictions where the kit averages them, so each body holds the root of
+// the default material's 0.6; the sleep speeds are the kit's defaults (0.15, 0.14).
 struct RawWorld
 {
     btDefaultCollisionConfiguration configuration;
@@ -113,8 +116,10 @@ struct RawWorld
             shape.calculateLocalInertia(mass, inertia);
         states.push_back(std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(), position)));
         btRigidBody::btRigidBodyConstructionInfo info(mass, states.back().get(), &shape, inertia);
-        info.m_friction = 0.6f;
+        info.m_friction = std::sqrt(0.6f);
         info.m_angularDamping = 0.05f;
+        info.m_linearSleepingThreshold = 0.15f;
+        info.m_angularSleepingThreshold = 0.14f;
         bodies.push_back(std::make_unique<btRigidBody>(info));
         world.addRigidBody(bodies.back().get());
     }

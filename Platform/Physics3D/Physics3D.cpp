@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
+#include <new>
+#include <tuple>
 
 namespace physics3d
 {
@@ -342,6 +342,8 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
                                     std::max(m0->frictionCombine, m1->frictionCombine));
     float restitution = combine(m0->restitution, m1->restitution,
                                 std::max(m0->restitutionCombine, m1->restitutionCombine));
+    cp.m_combinedRestitution = restitution;
+    if (restitution == 0) return true;  // no bounce to suppress
     auto velocity = [](const btCollisionObject* o, const btVector3& p) {
         const btRigidBody* b = btRigidBody::upcast(o);
         return b ? b->getVelocityInLocalPoint(p - b->getCenterOfMassPosition()) : btVector3(0, 0, 0);
@@ -371,12 +373,127 @@ bool childPair(const btCollisionShape* c0, const btCollisionShape* c1)
     return s0->getActor().getScene().getGroupCollisionFlag(s0->getGroup(), s1->getGroup());
 }
 
+// The compound of one child behind a wrapper, else null.
+const btCompoundShape* oneChild(const btCollisionObjectWrapper* w)
+{
+    const btCollisionShape* shape = w->getCollisionShape();
+    if (!shape->isCompound()) return nullptr;
+    auto* compound = static_cast<const btCompoundShape*>(shape);
+    return compound->getNumChildShapes() == 1 ? compound : nullptr;
+}
+
+// A side of a pair as met: the child of a compound of one child (null: the
+// object's own shape) and the child's pose when it is off the compound's origin.
+struct Side
+{
+    const btCollisionShape* child = nullptr;
+    const btTransform* offset = nullptr;
+};
+
+Side sideOf(const btCollisionObjectWrapper* w)
+{
+    const btCompoundShape* c = oneChild(w);
+    if (!c) return {};
+    const btTransform& t = c->getChildTransform(0);
+    return {c->getChildShape(0), t == btTransform::getIdentity() ? nullptr : &t};
+}
+
+// Both sides of a pair, each compound of one child replaced by its child (index 0,
+// as Bullet's compound walk names it).
+struct Unwrapped
+{
+    btTransform t0, t1;  // set only for a child off the compound's origin
+    btCollisionObjectWrapper child0, child1;
+    const btCollisionObjectWrapper* w0;
+    const btCollisionObjectWrapper* w1;
+    Unwrapped(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const Side& s0, const Side& s1)
+        : child0(a, s0.child ? s0.child : a->getCollisionShape(), a->getCollisionObject(), place(a, s0, t0), -1, 0),
+          child1(b, s1.child ? s1.child : b->getCollisionShape(), b->getCollisionObject(), place(b, s1, t1), -1, 0),
+          w0(s0.child ? &child0 : a),
+          w1(s1.child ? &child1 : b)
+    {
+    }
+    static const btTransform& place(const btCollisionObjectWrapper* w, const Side& side, btTransform& t)
+    {
+        if (!side.offset) return w->getWorldTransform();
+        t = w->getWorldTransform() * *side.offset;
+        return t;
+    }
+};
+
+// Actors are compounds of their shapes, but one with a single shape meets others
+// through that child directly: Bullet's compound walk (child trees, a child-pair
+// cache, a second refresh of every manifold) costs more than the pair itself. The
+// child-pair filter is asked once, when the pair is made, and the sides are kept:
+// every change to shapes, groups, flags or the matrix drops the actor's pairs.
+class SingleChildAlgorithm : public btCollisionAlgorithm
+{
+public:
+    SingleChildAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                         const btCollisionObjectWrapper* b, ebtDispatcherQueryType query)
+        : btCollisionAlgorithm(ci), s0_(sideOf(a)), s1_(sideOf(b))
+    {
+        Unwrapped u(a, b, s0_, s1_);
+        if (childPair(u.w0->getCollisionShape(), u.w1->getCollisionShape()))
+            inner_ = ci.m_dispatcher1->findAlgorithm(u.w0, u.w1, ci.m_manifold, query);
+    }
+    ~SingleChildAlgorithm() override
+    {
+        if (!inner_) return;
+        inner_->~btCollisionAlgorithm();
+        m_dispatcher->freeCollisionAlgorithm(inner_);
+    }
+    void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                          const btDispatcherInfo& info, btManifoldResult* result) override
+    {
+        if (!inner_) return;
+        Unwrapped u(a, b, s0_, s1_);
+        const btCollisionObjectWrapper* saved0 = result->getBody0Wrap();
+        const btCollisionObjectWrapper* saved1 = result->getBody1Wrap();
+        // The result names its sides by object, possibly the other way round.
+        const bool straight = result->getBody0Internal() == a->getCollisionObject();
+        if (s0_.child) name(*result, straight, u.w0);
+        if (s1_.child) name(*result, !straight, u.w1);
+        inner_->processCollision(u.w0, u.w1, info, result);
+        result->setBody0Wrap(saved0);
+        result->setBody1Wrap(saved1);
+    }
+    btScalar calculateTimeOfImpact(btCollisionObject* a, btCollisionObject* b, const btDispatcherInfo& info,
+                                   btManifoldResult* result) override
+    {
+        return inner_ ? inner_->calculateTimeOfImpact(a, b, info, result) : 1;
+    }
+    void getAllContactManifolds(btManifoldArray& manifolds) override
+    {
+        if (inner_) inner_->getAllContactManifolds(manifolds);
+    }
+
+private:
+    static void name(btManifoldResult& result, bool first, const btCollisionObjectWrapper* child)
+    {
+        if (first)
+        {
+            result.setBody0Wrap(child);
+            result.setShapeIdentifiersA(-1, 0);
+        }
+        else
+        {
+            result.setBody1Wrap(child);
+            result.setShapeIdentifiersB(-1, 0);
+        }
+    }
+    Side s0_, s1_;
+    btCollisionAlgorithm* inner_ = nullptr;  // null: the two shapes never meet
+};
+// The dispatcher's pool holds blocks of the largest of Bullet's own algorithms.
+static_assert(sizeof(SingleChildAlgorithm) <= sizeof(btCompoundCollisionAlgorithm));
+
 // Collects the shapes a trigger shape overlaps.
 struct TriggerQuery : btCollisionWorld::ContactResultCallback
 {
     Shape* trigger;
     const btCollisionObject* self;
-    std::set<std::pair<Shape*, Shape*>>* out;
+    PairSet<Shape>* out;
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
@@ -392,7 +509,8 @@ struct TriggerQuery : btCollisionWorld::ContactResultCallback
         const btCollisionObjectWrapper* w = selfFirst ? w1 : w0;
         int index = selfFirst ? i1 : i0;
         Shape* other = shapeOf(w->getCollisionObject(), w->m_index >= 0 ? w->m_index : index);
-        if (other && !other->getFlag(kShapeTrigger)) out->insert({trigger, other});
+        bool added;
+        if (other && !other->getFlag(kShapeTrigger)) out->insert({trigger, other}, added);
         return 0;
     }
 };
@@ -413,6 +531,15 @@ btCollisionShape* makeShape(const ShapeDesc& d)
     return nullptr;
 }
 }  // namespace
+
+btCollisionAlgorithm* SingleChildCreateFunc::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                                      const btCollisionObjectWrapper* w0,
+                                                                      const btCollisionObjectWrapper* w1)
+{
+    if (!oneChild(w0) && !oneChild(w1)) return fallback->CreateCollisionAlgorithm(ci, w0, w1);
+    void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(SingleChildAlgorithm));
+    return new (memory) SingleChildAlgorithm(ci, w0, w1, query);
+}
 
 Actor::Actor(Scene& s) : scene_(&s) {}
 Actor::~Actor() = default;
@@ -481,7 +608,7 @@ void Actor::releaseShape(Shape* shape)
     scene_->getSDK().record("Actor.releaseShape", shape, {});
     auto it = std::find_if(shapes_.begin(), shapes_.end(), [shape](auto& s) { return s.get() == shape; });
     if (it == shapes_.end()) return scene_->getSDK().error("releaseShape: shape is not on this actor");
-    std::erase_if(scene_->impl_->triggers, [shape](auto& p) { return p.first == shape || p.second == shape; });
+    scene_->impl_->triggers.eraseIf([shape](auto& p) { return p.first == shape || p.second == shape; });
     scene_->forgetWheelContacts(this, shape);
     std::unique_ptr<Shape> gone = std::move(*it);
     shapes_.erase(it);
@@ -1228,6 +1355,26 @@ Scene::Scene(SDK& sdk, const SceneDesc& desc) : sdk_(&sdk), impl_(std::make_uniq
     gContactAddedCallback = contactAdded;
     gCompoundChildShapePairCallback = childPair;
     gCompoundCompoundChildShapePairCallback = childPair;
+    // Pairs with a compound on either side go through the single-child algorithm first.
+    for (int q = 0; q < 2; ++q)
+        for (int first = 0; first < 2; ++first)
+            for (int t = 0; t < MAX_BROADPHASE_COLLISION_TYPES; ++t)
+            {
+                SingleChildCreateFunc& f = impl_->singleChild[q][first][t];
+                const int t0 = first ? int(COMPOUND_SHAPE_PROXYTYPE) : t;
+                const int t1 = first ? t : int(COMPOUND_SHAPE_PROXYTYPE);
+                f.query = q ? BT_CLOSEST_POINT_ALGORITHMS : BT_CONTACT_POINT_ALGORITHMS;
+                if (q)
+                {
+                    f.fallback = impl_->config.getClosestPointsAlgorithmCreateFunc(t0, t1);
+                    impl_->dispatcher.registerClosestPointsCreateFunc(t0, t1, &f);
+                }
+                else
+                {
+                    f.fallback = impl_->config.getCollisionAlgorithmCreateFunc(t0, t1);
+                    impl_->dispatcher.registerCollisionCreateFunc(t0, t1, &f);
+                }
+            }
 }
 
 void (*g_SceneStepClothsHook)(Scene& scene, float dt) = nullptr;
@@ -1353,9 +1500,8 @@ void Scene::releaseActor(Actor* actor)
     removeFromWorld(*actor);
     forgetWheelContacts(actor, nullptr);
     // Reported pairs of a released actor just vanish: no end report names a dead actor.
-    std::erase_if(impl_->contacts, [actor](auto& p) { return p.first == actor || p.second == actor; });
-    std::erase_if(impl_->triggers,
-                  [actor](auto& p) { return &p.first->getActor() == actor || &p.second->getActor() == actor; });
+    impl_->contacts.eraseIf([actor](auto& p) { return p.first == actor || p.second == actor; });
+    impl_->triggers.eraseIf([actor](auto& p) { return &p.first->getActor() == actor || &p.second->getActor() == actor; });
     actors_.erase(it);
 }
 
@@ -1733,14 +1879,24 @@ void Scene::stepWheels(float dt)
 }
 
 
+// The diff of this step's touching pairs against the last step's. Contacts are
+// gathered only for actor pairs whose group flags ask for something; the sets and
+// the pairs' point lists keep their storage, so a step allocates nothing once warm.
 void Scene::report()
 {
-    std::set<std::pair<Shape*, Shape*>> triggers;
-    std::map<std::pair<Actor*, Actor*>, ContactPair> contacts;
-    btDispatcher& d = impl_->dispatcher;
+    SceneImpl& s = *impl_;
+    s.contactsNow.clear();
+    const float dt = s.world.getSolverInfo().m_timeStep;
+    btDispatcher& d = s.dispatcher;
     for (int i = 0; i < d.getNumManifolds(); ++i)
     {
         btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        auto* a0 = static_cast<Actor*>(m->getBody0()->getUserPointer());
+        auto* a1 = static_cast<Actor*>(m->getBody1()->getUserPointer());
+        if (!a0 || !a1 || getActorGroupPairFlags(a0->group_, a1->group_) == 0) continue;
+        const bool swap = a1 < a0;
+        ContactPair* pair = nullptr;
         for (int j = 0; j < m->getNumContacts(); ++j)
         {
             const btManifoldPoint& p = m->getContactPoint(j);
@@ -1748,19 +1904,27 @@ void Scene::report()
             Shape* s0 = shapeOf(m->getBody0(), p.m_index0);
             Shape* s1 = shapeOf(m->getBody1(), p.m_index1);
             if (!s0 || !s1 || !getGroupCollisionFlag(s0->getGroup(), s1->getGroup())) continue;
-            Actor* a0 = &s0->getActor();
-            Actor* a1 = &s1->getActor();
-            bool swap = a1 < a0;
-            ContactPair& pair = contacts[swap ? std::pair{a1, a0} : std::pair{a0, a1}];
-            pair.actors[0] = swap ? a1 : a0;
-            pair.actors[1] = swap ? a0 : a1;
+            if (!pair)
+            {
+                bool added;
+                size_t index = s.contactsNow.insert(swap ? std::pair{a1, a0} : std::pair{a0, a1}, added);
+                if (index == s.contactPairs.size()) s.contactPairs.emplace_back();
+                pair = &s.contactPairs[index];
+                if (added)
+                {
+                    pair->actors[0] = swap ? a1 : a0;
+                    pair->actors[1] = swap ? a0 : a1;
+                    pair->points.clear();
+                    pair->sumNormalForce = Vec3{};
+                }
+            }
             btVector3 n = swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
-            pair.points.push_back({v3(p.getPositionWorldOnB()), v3(n), p.getDistance(), swap ? s1 : s0, swap ? s0 : s1});
-            btVector3 sum = bt(pair.sumNormalForce) + n * (p.getAppliedImpulse() / impl_->world.getSolverInfo().m_timeStep);
-            pair.sumNormalForce = v3(sum);
+            pair->points.push_back({v3(p.getPositionWorldOnB()), v3(n), p.getDistance(), swap ? s1 : s0, swap ? s0 : s1});
+            pair->sumNormalForce = v3(bt(pair->sumNormalForce) + n * (p.getAppliedImpulse() / dt));
         }
     }
     // Trigger shapes are kept out of the solver's pairs: ask Bullet what each overlaps.
+    s.triggersNow.clear();
     tTriggerQuery = true;
     for (auto& actor : actors_)
         for (size_t i = 0; i < actor->shapes_.size(); ++i)
@@ -1773,37 +1937,51 @@ void Scene::report()
             TriggerQuery q;
             q.trigger = shape;
             q.self = &probe;
-            q.out = &triggers;
-            impl_->world.contactTest(&probe, q);
+            q.out = &s.triggersNow;
+            s.world.contactTest(&probe, q);
         }
     tTriggerQuery = false;
-    // Reports go out after the bookkeeping, so callbacks may release actors.
-    std::vector<std::pair<ContactPair, uint32_t>> contactOut;
-    for (auto& [key, pair] : contacts)
+    // Reports go out after the bookkeeping, so callbacks may release actors; each
+    // kind in the order of its pairs.
+    std::vector<std::pair<size_t, uint32_t>> contactOut;  // index into contactPairs, events
+    std::vector<std::pair<Actor*, Actor*>> ended;
+    const auto& now = s.contactsNow.keys();
+    for (size_t i = 0; i < now.size(); ++i)
     {
-        uint32_t flags = getActorGroupPairFlags(key.first->getGroup(), key.second->getGroup());
-        uint32_t ev = impl_->contacts.count(key) ? kContactTouch : kContactStart | kContactTouch;
-        if (ev & flags) contactOut.push_back({pair, ev & flags});
+        uint32_t flags = getActorGroupPairFlags(now[i].first->group_, now[i].second->group_);
+        uint32_t ev = s.contacts.contains(now[i]) ? kContactTouch : kContactStart | kContactTouch;
+        if (ev & flags) contactOut.push_back({i, ev & flags});
     }
-    for (auto& key : impl_->contacts)
-        if (!contacts.count(key))
-        {
-            uint32_t flags = getActorGroupPairFlags(key.first->getGroup(), key.second->getGroup());
-            ContactPair pair;
-            pair.actors[0] = key.first;
-            pair.actors[1] = key.second;
-            if (flags & kContactEnd) contactOut.push_back({pair, kContactEnd});
-        }
+    for (auto& key : s.contacts.keys())
+        if (!s.contactsNow.contains(key) && getActorGroupPairFlags(key.first->group_, key.second->group_) & kContactEnd)
+            ended.push_back(key);
+    std::sort(contactOut.begin(), contactOut.end(), [&now](auto& x, auto& y) { return now[x.first] < now[y.first]; });
+    std::sort(ended.begin(), ended.end());
     std::vector<std::tuple<Shape*, Shape*, uint32_t>> triggerOut;
-    for (auto& key : triggers)
-        triggerOut.push_back({key.first, key.second, impl_->triggers.count(key) ? kTriggerStay : kTriggerEnter});
-    for (auto& key : impl_->triggers)
-        if (!triggers.count(key)) triggerOut.push_back({key.first, key.second, kTriggerLeave});
-    impl_->triggers = std::move(triggers);
-    impl_->contacts.clear();
-    for (auto& [key, pair] : contacts) impl_->contacts.insert(key);
-    if (contactReport_)
-        for (auto& [pair, ev] : contactOut) contactReport_->onContactNotify(pair, ev);
+    for (auto& key : s.triggersNow.keys())
+        triggerOut.push_back({key.first, key.second, s.triggers.contains(key) ? kTriggerStay : kTriggerEnter});
+    std::sort(triggerOut.begin(), triggerOut.end());
+    size_t entered = triggerOut.size();
+    for (auto& key : s.triggers.keys())
+        if (!s.triggersNow.contains(key)) triggerOut.push_back({key.first, key.second, kTriggerLeave});
+    std::sort(triggerOut.begin() + entered, triggerOut.end());
+    std::swap(s.triggers, s.triggersNow);
+    std::swap(s.contacts, s.contactsNow);
+    if (contactReport_ && !(contactOut.empty() && ended.empty()))
+    {
+        // The pairs leave the scene while they are sent: a report may step the scene again.
+        std::vector<ContactPair> pairs;
+        std::swap(pairs, s.contactPairs);
+        for (auto& [index, ev] : contactOut) contactReport_->onContactNotify(pairs[index], ev);
+        for (auto& [first, second] : ended)
+        {
+            ContactPair pair;
+            pair.actors[0] = first;
+            pair.actors[1] = second;
+            contactReport_->onContactNotify(pair, kContactEnd);
+        }
+        if (s.contactPairs.empty()) std::swap(pairs, s.contactPairs);
+    }
     if (triggerReport_)
         for (auto& [t, o, status] : triggerOut) triggerReport_->onTrigger(*t, *o, status);
 }

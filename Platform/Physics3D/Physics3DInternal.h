@@ -6,9 +6,12 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
-#include <set>
+#include <utility>
+#include <vector>
 
 // The float build's libraries are linked; a double header would corrupt every record.
 static_assert(sizeof(btScalar) == sizeof(float), "Bullet headers must be the float build");
@@ -74,7 +77,13 @@ struct ActorImpl
     btTransform target;
     std::map<const Shape*, WheelState> wheels;
 
-    btTransform actorPose() const { return object->getWorldTransform() * bt(massLocalPose).inverse(); }
+    btTransform actorPose() const
+    {
+        const Pose& m = massLocalPose;  // mostly the identity: spare the product
+        if (m.p.x == 0 && m.p.y == 0 && m.p.z == 0 && m.q.x == 0 && m.q.y == 0 && m.q.z == 0 && m.q.w == 1)
+            return object->getWorldTransform();
+        return object->getWorldTransform() * bt(massLocalPose).inverse();
+    }
     void setActorPose(const btTransform& t, bool teleport)
     {
         object->setWorldTransform(t * bt(massLocalPose));
@@ -88,6 +97,103 @@ struct Filter : btOverlapFilterCallback
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// A set of pointer pairs, hashed: the reports fill one per step, which after the
+// first steps allocates nothing (clear keeps the storage).
+template <class T>
+class PairSet
+{
+public:
+    using Key = std::pair<T*, T*>;
+    // The pair's index in insertion order; added tells whether it was new.
+    size_t insert(const Key& key, bool& added)
+    {
+        if (2 * (keys_.size() + 1) > slots_.size()) grow();
+        for (size_t i = hash(key) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1))
+        {
+            Slot& slot = slots_[i];
+            if (slot.stamp != stamp_)
+            {
+                slot = {stamp_, uint32_t(keys_.size())};
+                keys_.push_back(key);
+                added = true;
+                return slot.index;
+            }
+            if (keys_[slot.index] == key)
+            {
+                added = false;
+                return slot.index;
+            }
+        }
+    }
+    bool contains(const Key& key) const
+    {
+        if (slots_.empty()) return false;
+        for (size_t i = hash(key) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1))
+        {
+            const Slot& slot = slots_[i];
+            if (slot.stamp != stamp_) return false;
+            if (keys_[slot.index] == key) return true;
+        }
+    }
+    const std::vector<Key>& keys() const { return keys_; }
+    void clear()
+    {
+        keys_.clear();
+        if (++stamp_ == 0)  // wrapped: 0 marks free slots
+        {
+            std::fill(slots_.begin(), slots_.end(), Slot{});
+            stamp_ = 1;
+        }
+    }
+    template <class Pred>
+    void eraseIf(Pred pred)
+    {
+        std::vector<Key> kept;
+        for (const Key& k : keys_)
+            if (!pred(k)) kept.push_back(k);
+        if (kept.size() == keys_.size()) return;
+        clear();
+        bool added;
+        for (const Key& k : kept) insert(k, added);
+    }
+
+private:
+    struct Slot
+    {
+        uint32_t stamp = 0, index = 0;  // live when stamp is the set's
+    };
+    static size_t hash(const Key& k)
+    {
+        uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(k.first)) * 0x9E3779B97F4A7C15ull ^
+                     uint64_t(reinterpret_cast<uintptr_t>(k.second)) * 0xC2B2AE3D27D4EB4Full;
+        return size_t(h ^ (h >> 32));
+    }
+    void grow()
+    {
+        std::vector<Key> keys = std::move(keys_);
+        slots_.assign(std::max<size_t>(64, 2 * slots_.size()), Slot{});
+        stamp_ = 1;
+        keys_.clear();
+        keys_.reserve(slots_.size() / 2);
+        bool added;
+        for (const Key& k : keys) insert(k, added);
+    }
+    std::vector<Slot> slots_;  // a power of two, at most half full
+    std::vector<Key> keys_;
+    uint32_t stamp_ = 1;
+};
+
+// Bullet meets an actor with one shape through that child directly (see
+// Physics3D.cpp); one per query kind and shape type next to a compound.
+struct SingleChildCreateFunc : btCollisionAlgorithmCreateFunc
+{
+    btCollisionAlgorithmCreateFunc* fallback = nullptr;  // Bullet's own for the pair of types
+    ebtDispatcherQueryType query = BT_CONTACT_POINT_ALGORITHMS;
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* w0,
+                                                   const btCollisionObjectWrapper* w1) override;
+};
+
 struct SceneImpl
 {
     btDefaultCollisionConfiguration config;
@@ -96,9 +202,13 @@ struct SceneImpl
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     Filter filter;
-    // Pairs touching after the last step: (shape, shape) for triggers, (actor, actor) for contacts.
-    std::set<std::pair<Shape*, Shape*>> triggers;
-    std::set<std::pair<Actor*, Actor*>> contacts;
+    // [query][compound first][other shape type]
+    SingleChildCreateFunc singleChild[2][2][MAX_BROADPHASE_COLLISION_TYPES];
+    // Pairs touching after the last step: (trigger, other) shapes; (actor, actor) for
+    // contacts whose actor groups ask for reports. The *Now sets are the step's scratch.
+    PairSet<Shape> triggers, triggersNow;
+    PairSet<Actor> contacts, contactsNow;
+    std::vector<ContactPair> contactPairs;  // per key of contactsNow, storage kept between steps
     btRigidBody fixedBody{0, nullptr, nullptr};  // the world side of joints, one per scene
 };
 

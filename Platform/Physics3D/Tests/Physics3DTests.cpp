@@ -179,6 +179,55 @@ TEST_F(Physics3DScene, SphereOnBoxGetsContactBeginStayEnd)
     }
 }
 
+// One-shape actors meet others through their child: an offset child still sits
+// where its local pose puts it, and contacts name the shapes.
+TEST_F(Physics3DScene, OneShapeActorsMeetThroughTheirShape)
+{
+    struct Named : UserContactReport
+    {
+        std::vector<ContactPair> pairs;
+        void onContactNotify(const ContactPair& p, uint32_t) override { pairs.push_back(p); }
+    } named;
+    scene->setUserContactReport(&named);
+    scene->setActorGroupPairFlags(0, 0, kContactTouch);
+    ActorDesc floor;
+    ShapeDesc slab;
+    slab.dimensions = {5, 0.5f, 5};
+    slab.localPose.p = {0, 1, 0};  // top at 1.5
+    floor.shapes.push_back(slab);
+    Actor* ground = scene->createActor(floor);
+    BodyDesc body;
+    Actor* ball = sphere({0, 4, 0}, 0.5f, &body);
+    for (int i = 0; i < 120; ++i) scene->simulate(1.0f / 60);
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 2.0f, 0.05f);
+    ASSERT_FALSE(named.pairs.empty());
+    const ContactPair& last = named.pairs.back();
+    ASSERT_FALSE(last.points.empty());
+    for (const ContactPoint& p : last.points)
+    {
+        EXPECT_EQ(&p.shapeA->getActor(), last.actors[0]);
+        EXPECT_EQ(&p.shapeB->getActor(), last.actors[1]);
+        EXPECT_TRUE(p.shapeA == ground->getShapes()[0].get() || p.shapeA == ball->getShapes()[0].get());
+    }
+}
+
+// Pairs whose groups ask for nothing are not followed: flags raised while two
+// actors touch start with a start event.
+TEST_F(Physics3DScene, ContactFlagsRaisedWhileTouchingStartThePair)
+{
+    Contacts contacts;
+    scene->setUserContactReport(&contacts);
+    box({0, 0, 0}, {5, 0.5f, 5});
+    BodyDesc body;
+    box({0, 1.0f, 0}, {0.5f, 0.5f, 0.5f}, &body);
+    for (int i = 0; i < 30; ++i) scene->simulate(1.0f / 60);
+    EXPECT_TRUE(contacts.events.empty());
+    scene->setActorGroupPairFlags(0, 0, kContactStart | kContactTouch);
+    scene->simulate(1.0f / 60);
+    scene->simulate(1.0f / 60);
+    EXPECT_EQ(contacts.events, (std::vector<uint32_t>{kContactStart | kContactTouch, kContactTouch}));
+}
+
 TEST_F(Physics3DScene, TriggerEnterStayLeave)
 {
     Triggers triggers;
