@@ -125,7 +125,11 @@ struct Overlaps : btCollisionWorld::ContactResultCallback
         if (cp.getDistance() >= 0) return 0;
         const bool selfFirst = w0->getCollisionObject() == self;
         const btCollisionObjectWrapper* w = selfFirst ? w1 : w0;
-        int index = w->m_index >= 0 ? w->m_index : (selfFirst ? i1 : i0);
+        // The actor's shape is the compound's child: below it, a mesh's
+        // wrappers carry triangle indices.
+        const btCollisionObjectWrapper* child = w;
+        while (child->m_parent != nullptr && child->m_parent->m_parent != nullptr) child = child->m_parent;
+        int index = child->m_parent != nullptr ? child->m_index : (selfFirst ? i1 : i0);
         auto* actor = static_cast<const Actor*>(w->getCollisionObject()->getUserPointer());
         if (!actor || index < 0 || index >= int(actor->getShapes().size())) return 0;
         const Shape& shape = *actor->getShapes()[index];

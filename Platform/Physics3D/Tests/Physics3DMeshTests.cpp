@@ -408,4 +408,27 @@ TEST_F(Physics3DMesh, SweepsAndControllersMeetMeshes)
     releaseTriangleMesh(sdk, floor);
     EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
 }
+// Overlaps with a mesh name the mesh's shape, not its triangle: a controller
+// sunk into the second triangle is pushed out of it.
+TEST_F(Physics3DMesh, ControllersArePushedOutOfAnyTriangle)
+{
+    TriangleMesh* floor = floorMesh();
+    ASSERT_NE(floor, nullptr);
+    Actor* ground = meshActor(floor, {});
+    ControllerManager* manager = createControllerManager(nullptr);
+    CapsuleControllerDesc d;
+    d.position = {5, 0.8f, -5};  // over triangle 1, 0.2 deep
+    d.radius = 0.5f;
+    d.height = 1;
+    d.skinWidth = 0.05f;
+    Controller* c = manager->createController(scene, d);
+    ASSERT_NE(c, nullptr);
+    uint32_t flags = 0;
+    c->move({0, -0.01f, 0}, ~0u, 0, flags);
+    EXPECT_EQ(flags, kControllerDown);
+    EXPECT_NEAR(c->getPosition().y, 1.05, 0.02);
+    releaseControllerManager(manager);
+    scene->releaseActor(ground);
+    releaseTriangleMesh(sdk, floor);
+}
 }  // namespace Physics3DMeshTests
