@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 #include "Bench/BenchMain.h"
+#include "Bench/ModuleBenchClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
@@ -186,21 +187,11 @@ void BM_RawB2World(benchmark::State& state)
 }
 BENCHMARK(BM_RawB2World)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void DeclareBenchClasses()
-{
-    DeclarePhysics2DClasses();
-    if (FindClassInfo(Behaviour::kClassID) == nullptr)
-        DeclareClass<Behaviour>();
-    if (FindClassInfo(Transform::kClassID) == nullptr)
-        DeclareClass<Transform>();
-    if (FindClassInfo(TimeManager::kClassID) == nullptr)
-        DeclareClass<TimeManager>();
-}
 } // namespace
 
 const bool s_Registered = bench::Register({
     .setUp = [] {
-        StartEngineClasses(&DeclareBenchClasses);
+        StartEngineClasses(&bench::DeclareModuleClasses<&DeclarePhysics2DClasses>);
         CreateMissingGlobalManagersFromCode();
         GetTimeManager().SetFixedDeltaTime(kTimeStep);
         GetPhysics2DSettings().Reset();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 #include "Bench/BenchMain.h"
+#include "Bench/ModuleBenchClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -165,21 +166,11 @@ void BM_RawBullet(benchmark::State& state)
 }
 BENCHMARK(BM_RawBullet)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void DeclareBenchClasses()
-{
-    DeclarePhysicsClasses();
-    if (FindClassInfo(Behaviour::kClassID) == nullptr)
-        DeclareClass<Behaviour>();
-    if (FindClassInfo(Transform::kClassID) == nullptr)
-        DeclareClass<Transform>();
-    if (FindClassInfo(TimeManager::kClassID) == nullptr)
-        DeclareClass<TimeManager>();
-}
 } // namespace
 
 const bool s_Registered = bench::Register({
     .setUp = [] {
-        StartEngineClasses(&DeclareBenchClasses);
+        StartEngineClasses(&bench::DeclareModuleClasses<&DeclarePhysicsClasses>);
         CreateMissingGlobalManagersFromCode();
         GetTimeManager().SetFixedDeltaTime(kTimeStep);
         return GetPhysicsSDK() != nullptr && GetPhysicsManagerPtr() != nullptr;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 #include "Bench/BenchMain.h"
+#include "Bench/ModuleBenchClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -88,21 +89,11 @@ void BM_RawLayerRaycast(benchmark::State& state)
 }
 BENCHMARK(BM_RawLayerRaycast)->Unit(benchmark::kMillisecond);
 
-void DeclareBenchClasses()
-{
-    DeclarePhysicsClasses();
-    if (FindClassInfo(Behaviour::kClassID) == nullptr)
-        DeclareClass<Behaviour>();
-    if (FindClassInfo(Transform::kClassID) == nullptr)
-        DeclareClass<Transform>();
-    if (FindClassInfo(TimeManager::kClassID) == nullptr)
-        DeclareClass<TimeManager>();
-}
 } // namespace
 
 const bool s_Registered = bench::Register({
     .setUp = [] {
-        StartEngineClasses(&DeclareBenchClasses);
+        StartEngineClasses(&bench::DeclareModuleClasses<&DeclarePhysicsClasses>);
         CreateMissingGlobalManagersFromCode();
         if (GetPhysicsSDK() == nullptr)
             InitializePhysics();
