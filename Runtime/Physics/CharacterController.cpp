@@ -83,7 +83,6 @@ void SetTransformMessages(bool on)
 }
 } // namespace charactercontroller
 
-
 void CreateCharacterControllerManager()
 {
     charactercontroller::ControllerManagerHolder& holder = charactercontroller::s_Holder;
@@ -131,7 +130,8 @@ void RegisterCharacterControllerClass() { DeclareClass<CharacterController>(); }
 
 void CharacterController::InitializeClass()
 {
-    RegisterMessageHandler(kClassID, kOnAnimatorMoveBuiltin, &charactercontroller::OnAnimatorMoveBuiltinMessage, kMessageParameterRootMotion);
+    RegisterMessageHandler(kClassID, kOnAnimatorMoveBuiltin, &charactercontroller::OnAnimatorMoveBuiltinMessage,
+                           kMessageParameterRootMotion);
 }
 
 CharacterController::CharacterController(MemLabelId label, int mode) : Super(label, mode) {}

@@ -61,12 +61,12 @@ void ReleaseKitMesh(PhysicsMesh* mesh, bool convex)
 }
 } // namespace meshcollider
 
-
 void RegisterMeshColliderClass() { DeclareClass<MeshCollider>(); }
 
 void MeshCollider::InitializeClass()
 {
-    RegisterMessageHandler(kClassID, kOnDidModifyMeshDelete, &meshcollider::OnDidModifyMeshDeleteMessage, kMessageParameterNone);
+    RegisterMessageHandler(kClassID, kOnDidModifyMeshDelete, &meshcollider::OnDidModifyMeshDeleteMessage,
+                           kMessageParameterNone);
     SetUnloadMarkDependenciesFunction(kClassID, &meshcollider::MarkDependencies);
 }
 
@@ -136,8 +136,8 @@ void MeshCollider::Create(Rigidbody* ignore)
     {
         m_SharedData = false;
         if (IPhysics* physics = GetIPhysics())
-            kitMesh = physics->CookAndCreateMesh(mesh, m_Convex ? kPhysicsConvexMesh : kPhysicsTriangleMesh, scaleMatrix,
-                                                 static_cast<int>(scaleKind));
+            kitMesh = physics->CookAndCreateMesh(mesh, m_Convex ? kPhysicsConvexMesh : kPhysicsTriangleMesh,
+                                                 scaleMatrix, static_cast<int>(scaleKind));
     }
     else
     {

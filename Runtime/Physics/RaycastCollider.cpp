@@ -3,7 +3,6 @@
 #include "Platform/Physics3D/Physics3D.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Physics/ColliderSupport.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -16,21 +15,9 @@ namespace raycastcollider
 {
 // Half a turn about x, applied after the transform's rotation.
 const Quaternionf kUpsideDown(1.0f, 0.0f, 0.0f, -4.371139e-08f);
-
-
-void OnTransformChangedMessage(Object& receiver, int, MessageData& data)
-{
-    static_cast<RaycastCollider&>(receiver).TransformChanged(data.GetInt());
-}
 } // namespace raycastcollider
 
-
 void RegisterRaycastColliderClass() { DeclareClass<RaycastCollider>(); }
-
-void RaycastCollider::InitializeClass()
-{
-    RegisterMessageHandler(kClassID, kOnTransformChanged, &raycastcollider::OnTransformChangedMessage, kMessageParameterInt);
-}
 
 RaycastCollider::RaycastCollider(MemLabelId label, int mode) : Super(label, mode) {}
 RaycastCollider::~RaycastCollider() { Cleanup(); }

@@ -26,8 +26,6 @@ public:
     void Reset() override;
     // Length = the renderer's or mesh's half height, center = its centre.
     void ContextualReset() override;
-    // "OnTransformChanged" for class 140.
-    static void InitializeClass();
 
     void Create(Rigidbody* ignore) override;
     void ScaleChanged() override;

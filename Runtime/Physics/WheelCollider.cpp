@@ -4,7 +4,6 @@
 #include "Platform/Physics3D/Physics3D.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Physics/ColliderSupport.h"
@@ -40,21 +39,9 @@ physics3d::SpringDesc ToKit(const JointSpring& s)
     d.targetValue = s.targetPosition;
     return d;
 }
-
-
-void OnTransformChangedMessage(Object& receiver, int, MessageData& data)
-{
-    static_cast<WheelCollider&>(receiver).TransformChanged(data.GetInt());
-}
 } // namespace wheelcollider
 
-
 void RegisterWheelColliderClass() { DeclareClass<WheelCollider>(); }
-
-void WheelCollider::InitializeClass()
-{
-    RegisterMessageHandler(kClassID, kOnTransformChanged, &wheelcollider::OnTransformChangedMessage, kMessageParameterInt);
-}
 
 // Runtime-added wheels keep the curve defaults (1, 0.02, 2, 0.01, 1000000)
 // until Reset or loading replaces them.

@@ -60,7 +60,6 @@ public:
     void PostLoad(int mode) override;
     void Reset() override;
     void ContextualReset() override;
-    static void InitializeClass();
     bool SupportsMaterial() const override { return false; }
 
     void Create(Rigidbody* ignore) override;

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 #include "Platform/Physics3D/Physics3D.h"
-#include "Runtime/Core/Transfer/TypeTree.h"
-#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Platform/Physics3D/Physics3DController.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Tests/LogCapture.h"
@@ -20,20 +18,6 @@
 
 namespace charactercontrollertests
 {
-// "name type flags" of each serialized field after the game object reference.
-std::vector<std::string> FieldRows(Object& object)
-{
-    TypeTree tree;
-    TypeTreeBuilder builder(tree, 0);
-    object.TransferTypeTree(builder);
-    std::vector<std::string> rows;
-    for (const TypeTree& child : tree.m_Children)
-        if (child.m_Name != "m_GameObject")
-            rows.push_back(std::string(child.m_Name.c_str()) + " " + child.m_Type.c_str() + " " +
-                           std::to_string(child.m_MetaFlag & 2048u));
-    return rows;
-}
-
 // Records the "OnControllerColliderHit" messages its game object receives.
 class ControllerHitProbe : public Component
 {
@@ -326,12 +310,17 @@ TEST_F(CharacterControllerTest, NeverATriggerAndFitsTheMeshOnAContextualReset)
     EXPECT_FLOAT_EQ(plain.GetRadius(), 0.5f);
     EXPECT_FLOAT_EQ(plain.GetHeight(), 2.0f);
 }
+
 TEST_F(CharacterControllerTest, OnlyTheControllersOwnFieldsAreSerialized)
 {
     CharacterController& component = MakeObject<CharacterController>();
-    const std::vector<std::string> expected = {"m_Height float 2048", "m_Radius float 2048", "m_SlopeLimit float 2048", "m_StepOffset float 2048", "m_SkinWidth float 2048", "m_MinMoveDistance float 0", "m_Center Vector3f 0"};
-    EXPECT_EQ(FieldRows(component), expected);
+    const std::vector<std::string> expected = {
+        "m_Height float 2048", "m_Radius float 2048", "m_SlopeLimit float 2048", "m_StepOffset float 2048",
+        "m_SkinWidth float 2048", "m_MinMoveDistance float 0", "m_Center Vector3f 0"
+    };
+    EXPECT_EQ(physicstest::FieldRows(component), expected);
 }
+
 TEST_F(CharacterControllerTest, TheDescriptionAndTheMoveCarryTheSettings)
 {
     struct Case
@@ -371,6 +360,7 @@ TEST_F(CharacterControllerTest, TheDescriptionAndTheMoveCarryTheSettings)
     EXPECT_EQ(moves[0], "Controller.move 3 0 0 9 0.25 1");
     EXPECT_NEAR(TransformOf(go).GetPosition().x, 3.0f, 1e-3f);
 }
+
 TEST_F(CharacterControllerTest, ControllersGoWithTheirManager)
 {
     CharacterController& controller = MakeController(Vector3f(0.0f, 1.0f, 0.0f));

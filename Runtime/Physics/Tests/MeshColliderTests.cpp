@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 #include "Platform/Physics3D/Physics3D.h"
-#include "Runtime/Core/Transfer/TypeTree.h"
-#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Platform/Physics3D/Physics3DMesh.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Physics/MeshCollider.h"
@@ -16,20 +14,6 @@
 
 namespace meshcollidertests
 {
-// "name type flags" of each serialized field after the game object reference.
-std::vector<std::string> FieldRows(Object& object)
-{
-    TypeTree tree;
-    TypeTreeBuilder builder(tree, 0);
-    object.TransferTypeTree(builder);
-    std::vector<std::string> rows;
-    for (const TypeTree& child : tree.m_Children)
-        if (child.m_Name != "m_GameObject")
-            rows.push_back(std::string(child.m_Name.c_str()) + " " + child.m_Type.c_str() + " " +
-                           std::to_string(child.m_MetaFlag & 2048u));
-    return rows;
-}
-
 class MeshColliderTest : public physicstest::PhysicsTest
 {
 protected:
@@ -195,12 +179,17 @@ TEST_F(MeshColliderTest, ResetTakesTheMeshFiltersMesh)
     EXPECT_EQ(other->colliderUsers.GetSize(), 1u);
     EXPECT_EQ(mesh->colliderUsers.GetSize(), 0u);
 }
+
 TEST_F(MeshColliderTest, TheMeshFieldsFollowTheColliderFields)
 {
     MeshCollider& component = MakeObject<MeshCollider>();
-    const std::vector<std::string> expected = {"m_Material PPtr<PhysicMaterial> 2048", "m_IsTrigger bool 2048", "m_Enabled bool 0", "m_SmoothSphereCollisions bool 0", "m_Convex bool 0", "m_Mesh PPtr<Mesh> 0"};
-    EXPECT_EQ(FieldRows(component), expected);
+    const std::vector<std::string> expected = {
+        "m_Material PPtr<PhysicMaterial> 2048", "m_IsTrigger bool 2048", "m_Enabled bool 0",
+        "m_SmoothSphereCollisions bool 0", "m_Convex bool 0", "m_Mesh PPtr<Mesh> 0"
+    };
+    EXPECT_EQ(physicstest::FieldRows(component), expected);
 }
+
 TEST_F(MeshColliderTest, TheUnusedAssetWalkKeepsAMeshCollidersMesh)
 {
     Mesh* kept = MakeMesh();

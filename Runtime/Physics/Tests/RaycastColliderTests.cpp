@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 #include "Platform/Physics3D/Physics3D.h"
-#include "Runtime/Core/Transfer/TypeTree.h"
-#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Physics/RaycastCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -14,20 +12,6 @@
 
 namespace raycastcollidertests
 {
-// "name type flags" of each serialized field after the game object reference.
-std::vector<std::string> FieldRows(Object& object)
-{
-    TypeTree tree;
-    TypeTreeBuilder builder(tree, 0);
-    object.TransferTypeTree(builder);
-    std::vector<std::string> rows;
-    for (const TypeTree& child : tree.m_Children)
-        if (child.m_Name != "m_GameObject")
-            rows.push_back(std::string(child.m_Name.c_str()) + " " + child.m_Type.c_str() + " " +
-                           std::to_string(child.m_MetaFlag & 2048u));
-    return rows;
-}
-
 class RaycastColliderTest : public physicstest::PhysicsTest
 {
 protected:
@@ -154,10 +138,14 @@ TEST_F(RaycastColliderTest, ContextualResetFitsTheMeshBounds)
     EXPECT_FLOAT_EQ(plain.GetLength(), 1.0f);
     EXPECT_EQ(plain.GetCenter(), Vector3f(0.0f, 0.0f, 0.0f));
 }
+
 TEST_F(RaycastColliderTest, TheSegmentFieldsFollowTheColliderFields)
 {
     RaycastCollider& component = MakeObject<RaycastCollider>();
-    const std::vector<std::string> expected = {"m_Material PPtr<PhysicMaterial> 2048", "m_IsTrigger bool 2048", "m_Enabled bool 0", "m_Center Vector3f 2048", "m_Length float 2048"};
-    EXPECT_EQ(FieldRows(component), expected);
+    const std::vector<std::string> expected = {
+        "m_Material PPtr<PhysicMaterial> 2048", "m_IsTrigger bool 2048", "m_Enabled bool 0",
+        "m_Center Vector3f 2048", "m_Length float 2048"
+    };
+    EXPECT_EQ(physicstest::FieldRows(component), expected);
 }
 } // namespace raycastcollidertests

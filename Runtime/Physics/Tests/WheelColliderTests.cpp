@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 #include "Platform/Physics3D/Physics3D.h"
-#include "Runtime/Core/Transfer/TypeTree.h"
-#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -15,20 +13,6 @@
 
 namespace wheelcollidertests
 {
-// "name type flags" of each serialized field after the game object reference.
-std::vector<std::string> FieldRows(Object& object)
-{
-    TypeTree tree;
-    TypeTreeBuilder builder(tree, 0);
-    object.TransferTypeTree(builder);
-    std::vector<std::string> rows;
-    for (const TypeTree& child : tree.m_Children)
-        if (child.m_Name != "m_GameObject")
-            rows.push_back(std::string(child.m_Name.c_str()) + " " + child.m_Type.c_str() + " " +
-                           std::to_string(child.m_MetaFlag & 2048u));
-    return rows;
-}
-
 class WheelColliderTest : public physicstest::PhysicsTest
 {
 protected:
@@ -165,12 +149,18 @@ TEST_F(WheelColliderTest, IllegalParametersLeaveNoShape)
     EXPECT_EQ(wheel->GetShape(), nullptr);
     EXPECT_TRUE(log.Contains("This collider has some illegal parameters. Choose 'Reset' in the component popup menu to fix it."));
 }
+
 TEST_F(WheelColliderTest, TheWheelSerializesNoMaterialAndNoTrigger)
 {
     WheelCollider& component = MakeObject<WheelCollider>();
-    const std::vector<std::string> expected = {"m_Center Vector3f 0", "m_Radius float 2048", "m_SuspensionDistance float 2048", "m_SuspensionSpring JointSpring 2048", "m_Mass float 2048", "m_ForwardFriction WheelFrictionCurve 0", "m_SidewaysFriction WheelFrictionCurve 0", "m_Enabled bool 0"};
-    EXPECT_EQ(FieldRows(component), expected);
+    const std::vector<std::string> expected = {
+        "m_Center Vector3f 0", "m_Radius float 2048", "m_SuspensionDistance float 2048",
+        "m_SuspensionSpring JointSpring 2048", "m_Mass float 2048", "m_ForwardFriction WheelFrictionCurve 0",
+        "m_SidewaysFriction WheelFrictionCurve 0", "m_Enabled bool 0"
+    };
+    EXPECT_EQ(physicstest::FieldRows(component), expected);
 }
+
 TEST_F(WheelColliderTest, FourWheelsRestOnTheGroundAndADrivenOneTurns)
 {
     GameObject& ground = MakeGameObject("Ground", Vector3f(0.0f, -0.5f, 0.0f));
