@@ -813,10 +813,21 @@ void applyForce(btRigidBody& b, const btVector3& f, const btVector3* relPos, boo
 }
 }  // namespace
 
+bool Actor::forceCall(const char* op, const Vec3& v, int mode) const
+{
+    if (!needsBody(op)) return false;
+    if (!finite(v) || mode < kForce || mode > kAcceleration)
+    {
+        scene_->getSDK().error((std::string(op) + ": value is not finite or the force mode is unknown").c_str());
+        return false;
+    }
+    return true;
+}
+
 void Actor::addForce(const Vec3& f, int mode, bool wakeUp)
 {
     scene_->getSDK().record("Actor.addForce", this, {f.x, f.y, f.z, float(mode), wakeUp ? 1.0f : 0.0f});
-    if (!impl_->body || !finite(f) || mode < 0 || mode > 5) return;
+    if (!forceCall("addForce", f, mode)) return;
     if (wakeUp) impl_->body->activate(true);
     applyForce(*impl_->body, bt(f), nullptr, false, mode);
 }
@@ -824,7 +835,7 @@ void Actor::addForce(const Vec3& f, int mode, bool wakeUp)
 void Actor::addTorque(const Vec3& t, int mode, bool wakeUp)
 {
     scene_->getSDK().record("Actor.addTorque", this, {t.x, t.y, t.z, float(mode), wakeUp ? 1.0f : 0.0f});
-    if (!impl_->body || !finite(t) || mode < 0 || mode > 5) return;
+    if (!forceCall("addTorque", t, mode)) return;
     if (wakeUp) impl_->body->activate(true);
     applyForce(*impl_->body, bt(t), nullptr, true, mode);
 }
@@ -832,7 +843,7 @@ void Actor::addTorque(const Vec3& t, int mode, bool wakeUp)
 void Actor::addLocalForce(const Vec3& f, int mode, bool wakeUp)
 {
     scene_->getSDK().record("Actor.addLocalForce", this, {f.x, f.y, f.z, float(mode), wakeUp ? 1.0f : 0.0f});
-    if (!impl_->body || !finite(f) || mode < 0 || mode > 5) return;
+    if (!forceCall("addLocalForce", f, mode)) return;
     if (wakeUp) impl_->body->activate(true);
     applyForce(*impl_->body, impl_->actorPose().getBasis() * bt(f), nullptr, false, mode);
 }
@@ -840,7 +851,7 @@ void Actor::addLocalForce(const Vec3& f, int mode, bool wakeUp)
 void Actor::addLocalTorque(const Vec3& t, int mode, bool wakeUp)
 {
     scene_->getSDK().record("Actor.addLocalTorque", this, {t.x, t.y, t.z, float(mode), wakeUp ? 1.0f : 0.0f});
-    if (!impl_->body || !finite(t) || mode < 0 || mode > 5) return;
+    if (!forceCall("addLocalTorque", t, mode)) return;
     if (wakeUp) impl_->body->activate(true);
     applyForce(*impl_->body, impl_->actorPose().getBasis() * bt(t), nullptr, true, mode);
 }
@@ -848,7 +859,8 @@ void Actor::addLocalTorque(const Vec3& t, int mode, bool wakeUp)
 void Actor::addForceAtPos(const Vec3& f, const Vec3& p, int mode, bool wakeUp)
 {
     scene_->getSDK().record("Actor.addForceAtPos", this, {f.x, f.y, f.z, p.x, p.y, p.z, float(mode)});
-    if (!impl_->body || !finite(f) || !finite(p) || mode < 0 || mode > 5) return;
+    if (!forceCall("addForceAtPos", f, mode)) return;
+    if (!finite(p)) return scene_->getSDK().error("addForceAtPos: position is not finite");
     if (wakeUp) impl_->body->activate(true);
     btVector3 r = bt(p) - impl_->body->getCenterOfMassPosition();
     applyForce(*impl_->body, bt(f), &r, false, mode);
@@ -857,7 +869,8 @@ void Actor::addForceAtPos(const Vec3& f, const Vec3& p, int mode, bool wakeUp)
 void Actor::addForceAtLocalPos(const Vec3& f, const Vec3& p, int mode, bool wakeUp)
 {
     scene_->getSDK().record("Actor.addForceAtLocalPos", this, {f.x, f.y, f.z, p.x, p.y, p.z, float(mode)});
-    if (!impl_->body || !finite(f) || !finite(p) || mode < 0 || mode > 5) return;
+    if (!forceCall("addForceAtLocalPos", f, mode)) return;
+    if (!finite(p)) return scene_->getSDK().error("addForceAtLocalPos: position is not finite");
     if (wakeUp) impl_->body->activate(true);
     btVector3 r = impl_->actorPose() * bt(p) - impl_->body->getCenterOfMassPosition();
     applyForce(*impl_->body, bt(f), &r, false, mode);

@@ -361,6 +361,7 @@ private:
     void buildCompound();
     void changeShape(Shape& shape, const ShapeDesc& desc, const char* what);
     bool needsBody(const char* op) const;
+    bool forceCall(const char* op, const Vec3& v, int mode) const;
     void massFromShapes(float density, float totalMass);
     void applyBodyState();  // flags, mass, damping factors and sleep thresholds into Bullet
     Scene* scene_;

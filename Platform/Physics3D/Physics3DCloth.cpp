@@ -56,6 +56,27 @@ std::map<const Scene*, SceneCloths>& registry()
 }
 const std::vector<Cloth*> kNoCloths;
 
+// Cloth storage comes from the SDK's allocator (the engine's), also when
+// cloth jobs step on worker threads.
+template<class T> struct KitAlloc
+{
+    using value_type = T;
+    Allocator* allocator;
+    explicit KitAlloc(Allocator& a) : allocator(&a) {}
+    template<class U> KitAlloc(const KitAlloc<U>& other) : allocator(other.allocator) {}
+    T* allocate(size_t n)
+    {
+        void* p = allocator->malloc(n * sizeof(T));
+        if (p == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { allocator->free(p); }
+    template<class U> bool operator==(const KitAlloc<U>& other) const { return allocator == other.allocator; }
+    template<class U> bool operator!=(const KitAlloc<U>& other) const { return allocator != other.allocator; }
+};
+template<class T> using KitVector = std::vector<T, KitAlloc<T>>;
+
 // Signed distance from a point (shape frame) to a primitive and the outward
 // normal there. False for shapes the cloth does not collide with.
 bool shapeDistance(const ShapeDesc& d, Vec3 p, float& dist, Vec3& normal)
@@ -271,18 +292,29 @@ struct Solver
     {
         Shape* shape;
         uint32_t flags;
-        std::vector<Pin> pins;
+        KitVector<Pin> pins;
     };
 
     ClothDesc desc;
-    std::vector<Vec3> pos, prev, rest, normals;
-    std::vector<uint32_t> parent;
-    std::vector<uint32_t> tris;
-    std::vector<Edge> stretch, bend;
-    std::vector<uint8_t> pinned;
-    std::vector<Attachment> attachments;
-    std::vector<Vec3> constrainPos, constrainNormal;
-    std::vector<ClothConstrainCoefficients> coefficients;
+    Allocator& allocator;
+    KitVector<Vec3> pos, prev, rest, normals;
+    KitVector<uint32_t> parent;
+    KitVector<uint32_t> tris;
+    KitVector<Edge> stretch, bend;
+    KitVector<uint8_t> pinned;
+    KitVector<Attachment> attachments;
+    KitVector<Vec3> constrainPos, constrainNormal;
+    KitVector<ClothConstrainCoefficients> coefficients;
+
+    template<class T> KitVector<T> scratch() const { return KitVector<T>(KitAlloc<T>(allocator)); }
+    explicit Solver(Allocator& a)
+        : allocator(a), pos(KitAlloc<Vec3>(a)), prev(KitAlloc<Vec3>(a)), rest(KitAlloc<Vec3>(a)),
+          normals(KitAlloc<Vec3>(a)), parent(KitAlloc<uint32_t>(a)), tris(KitAlloc<uint32_t>(a)),
+          stretch(KitAlloc<Edge>(a)), bend(KitAlloc<Edge>(a)), pinned(KitAlloc<uint8_t>(a)),
+          attachments(KitAlloc<Attachment>(a)), constrainPos(KitAlloc<Vec3>(a)), constrainNormal(KitAlloc<Vec3>(a)),
+          coefficients(KitAlloc<ClothConstrainCoefficients>(a))
+    {
+    }
     float restVolume = 0;
     bool closed = false;
     bool sleeping = false;
@@ -303,37 +335,50 @@ struct Solver
 
     void buildConstraints()
     {
-        std::map<std::pair<uint32_t, uint32_t>, std::vector<uint32_t>> edgeTris;
+        // Every triangle edge as (low, high, triangle), sorted: equal edges sit together.
+        struct EdgeUse
+        {
+            uint32_t a, b, t;
+            bool operator<(const EdgeUse& o) const { return a != o.a ? a < o.a : b != o.b ? b < o.b : t < o.t; }
+        };
+        KitVector<EdgeUse> uses = scratch<EdgeUse>();
+        uses.reserve(tris.size());
         for (uint32_t t = 0; t < tris.size() / 3; ++t)
             for (int k = 0; k < 3; ++k)
             {
                 uint32_t a = tris[t * 3 + k], b = tris[t * 3 + (k + 1) % 3];
-                edgeTris[{std::min(a, b), std::max(a, b)}].push_back(t);
+                uses.push_back({std::min(a, b), std::max(a, b), t});
             }
+        std::sort(uses.begin(), uses.end());
         stretch.clear();
         bend.clear();
-        closed = !edgeTris.empty();
-        for (auto& [e, ts] : edgeTris)
-        {
-            stretch.push_back({e.first, e.second, length(rest[e.first] - rest[e.second])});
-            if (ts.size() != 2)
-                closed = false;
-            if (ts.size() == 2)
+        closed = !uses.empty();
+        // The vertex of triangle t opposite the edge (a, b).
+        auto opposite = [this](uint32_t t, uint32_t a, uint32_t b) {
+            for (int k = 0; k < 3; ++k)
             {
-                // The vertices opposite the shared edge.
-                auto opposite = [&](uint32_t t) {
-                    for (int k = 0; k < 3; ++k)
-                    {
-                        uint32_t v = tris[t * 3 + k];
-                        if (v != e.first && v != e.second)
-                            return v;
-                    }
-                    return e.first;
-                };
-                uint32_t c = opposite(ts[0]), d = opposite(ts[1]);
+                uint32_t v = tris[t * 3 + k];
+                if (v != a && v != b)
+                    return v;
+            }
+            return a;
+        };
+        for (size_t i = 0; i < uses.size();)
+        {
+            size_t j = i;
+            while (j < uses.size() && uses[j].a == uses[i].a && uses[j].b == uses[i].b)
+                ++j;
+            const uint32_t a = uses[i].a, b = uses[i].b;
+            stretch.push_back({a, b, length(rest[a] - rest[b])});
+            if (j - i != 2)
+                closed = false;
+            else
+            {
+                uint32_t c = opposite(uses[i].t, a, b), d = opposite(uses[i + 1].t, a, b);
                 if (c != d)
                     bend.push_back({c, d, length(rest[c] - rest[d])});
             }
+            i = j;
         }
     }
 
@@ -375,7 +420,8 @@ struct Solver
     void solvePressure()
     {
         float target = restVolume * desc.pressure;
-        std::vector<Vec3> grad(pos.size(), Vec3{});
+        KitVector<Vec3> grad = scratch<Vec3>();
+        grad.assign(pos.size(), Vec3{});
         for (size_t t = 0; t < tris.size(); t += 3)
         {
             Vec3 a = pos[tris[t]], b = pos[tris[t + 1]], c = pos[tris[t + 2]];
@@ -488,7 +534,7 @@ struct Solver
         if (count() >= capacity())
             return false;
         Vec3 n = pos[b] - pos[a];
-        std::vector<size_t> moving;
+        KitVector<size_t> moving = scratch<size_t>();
         size_t using_ = 0;
         for (size_t t = 0; t < tris.size(); t += 3)
         {
@@ -522,7 +568,8 @@ struct Solver
 
     void tear()
     {
-        std::vector<uint8_t> touched(pos.size(), 0);
+        KitVector<uint8_t> touched = scratch<uint8_t>();
+        touched.assign(pos.size(), 0);
         bool any = false;
         for (const Edge& e : stretch)
         {
@@ -647,7 +694,7 @@ struct Solver
             rest.push_back(p);
         }
         prev = pos;
-        tris = mesh.triangles;
+        tris.assign(mesh.triangles.begin(), mesh.triangles.end());
         parent.resize(pos.size());
         for (uint32_t i = 0; i < parent.size(); ++i)
             parent[i] = i;
@@ -662,7 +709,7 @@ struct Solver
 
     void attach(Shape* shape, uint32_t attachmentFlags)
     {
-        Attachment a{shape, attachmentFlags, {}};
+        Attachment a{shape, attachmentFlags, scratch<Pin>()};
         Pose pose = shape->getGlobalPose();
         for (uint32_t i = 0; i < count(); ++i)
         {
@@ -737,9 +784,12 @@ struct Solver
 
 struct ClothImpl : clothdetail::Solver
 {
+    using Solver::Solver;
 };
 
-Cloth::Cloth(Scene& scene, const ClothDesc& desc) : userData(desc.userData), scene_(&scene), impl_(new ClothImpl)
+Cloth::Cloth(Scene& scene, const ClothDesc& desc)
+    : userData(desc.userData), scene_(&scene),
+      impl_(new (scene.getSDK().allocator().malloc(sizeof(ClothImpl))) ClothImpl(scene.getSDK().allocator()))
 {
     impl_->init(desc);
     ++desc.clothMesh->references;
@@ -748,7 +798,9 @@ Cloth::Cloth(Scene& scene, const ClothDesc& desc) : userData(desc.userData), sce
 Cloth::~Cloth()
 {
     --impl_->desc.clothMesh->references;
-    delete impl_;
+    Allocator& allocator = impl_->allocator;
+    impl_->~ClothImpl();
+    allocator.free(impl_);
 }
 
 ClothMesh* Cloth::getClothMesh() const { return impl_->desc.clothMesh; }
@@ -849,7 +901,7 @@ void Cloth::getPositions(void* out, uint32_t byteStride) const
 
 namespace clothdetail
 {
-void readStrided(std::vector<Vec3>& to, uint32_t count, const void* in, uint32_t byteStride)
+void readStrided(KitVector<Vec3>& to, uint32_t count, const void* in, uint32_t byteStride)
 {
     to.resize(count);
     for (uint32_t i = 0; i < count; ++i)
@@ -893,6 +945,16 @@ void Cloth::setConstrainCoefficients(const ClothConstrainCoefficients* in, uint3
 
 void Cloth::step(float dt, const Vec3& gravity) { impl_->step(*scene_, dt, gravity); }
 
+namespace clothdetail
+{
+void destroyCloth(Cloth* cloth)
+{
+    Allocator& allocator = cloth->getScene().getSDK().allocator();
+    cloth->~Cloth();
+    allocator.free(cloth);
+}
+}  // namespace clothdetail
+
 // ---- the scene's cloths ----
 Cloth* createCloth(Scene& scene, const ClothDesc& desc)
 {
@@ -902,7 +964,8 @@ Cloth* createCloth(Scene& scene, const ClothDesc& desc)
         scene.getSDK().error("createCloth: invalid cloth description");
         return nullptr;
     }
-    auto* cloth = new Cloth(scene, desc);
+    Allocator& allocator = scene.getSDK().allocator();
+    auto* cloth = new (allocator.malloc(sizeof(Cloth))) Cloth(scene, desc);
     std::lock_guard<std::mutex> lock(clothdetail::registryMutex());
     clothdetail::registry()[&scene].cloths.push_back(cloth);
     return cloth;
@@ -923,9 +986,17 @@ void releaseCloth(Scene& scene, Cloth* cloth)
         return;
     }
     list.erase(found);
-    delete cloth;
+    clothdetail::destroyCloth(cloth);
     if (list.empty())
         clothdetail::registry().erase(it);
+}
+
+bool hasCloth(const Scene* scene, const Cloth* cloth)
+{
+    std::lock_guard<std::mutex> lock(clothdetail::registryMutex());
+    auto it = clothdetail::registry().find(scene);
+    return it != clothdetail::registry().end() &&
+           std::find(it->second.cloths.begin(), it->second.cloths.end(), cloth) != it->second.cloths.end();
 }
 
 const std::vector<Cloth*>& getCloths(const Scene& scene)
@@ -987,7 +1058,7 @@ void releaseSceneCloths(Scene& scene)
         clothdetail::registry().erase(it);
     }
     for (Cloth* c : cloths)
-        delete c;
+        clothdetail::destroyCloth(c);
 }
 
 namespace clothdetail

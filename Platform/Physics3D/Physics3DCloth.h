@@ -195,6 +195,9 @@ private:
 // Null (and an error) when the description is invalid.
 Cloth* createCloth(Scene& scene, const ClothDesc& desc);
 void releaseCloth(Scene& scene, Cloth* cloth);
+// Whether the cloth lives in the scene (false once the scene released it).
+// Reads no object: either pointer may be stale.
+bool hasCloth(const Scene* scene, const Cloth* cloth);
 // The scene's cloths in creation order.
 const std::vector<Cloth*>& getCloths(const Scene& scene);
 // Steps every cloth of the scene by dt under its cloth gravity (the

@@ -270,14 +270,16 @@ void Cloth::Resume()
 
 void Cloth::Cleanup()
 {
-    if (m_Cloth != nullptr)
+    // A scene released under the cloth (physics shut down first) took the
+    // cloth with it: only the pointers are dropped then.
+    if (m_Cloth != nullptr && physics3d::hasCloth(m_ClothScene, m_Cloth))
     {
         physics3d::ClothMesh* mesh = m_Cloth->getClothMesh();
         physics3d::releaseCloth(*m_ClothScene, m_Cloth);
         if (physics3d::SDK* sdk = GetPhysicsSDK())
             physics3d::releaseClothMesh(*sdk, mesh);
-        m_Cloth = nullptr;
     }
+    m_Cloth = nullptr;
     m_ClothScene = nullptr;
     m_RestedBySuspension = false;
     m_NumVertices = m_NumCurrentVertices = m_NumVerticesFromTearing = 0;

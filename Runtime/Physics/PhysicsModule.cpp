@@ -270,7 +270,13 @@ PhysicsMesh* PhysicsModule::CookAndCreateMesh(Mesh* mesh, PhysicsMeshKind kind, 
 
 CookedMeshStream* PhysicsModule::CookMeshToStream(Mesh* mesh, PhysicsMeshKind kind)
 {
-    return CookCollisionMeshToStream(mesh, kind == kPhysicsConvexMesh);
+    // The interface answers null for a failed cook (the collision cache then
+    // keeps nothing to wake), where the module's own function gives the empty stream.
+    MemoryStream* stream = CookCollisionMeshToStream(mesh, kind == kPhysicsConvexMesh);
+    if (stream->GetWritePosition() > 0)
+        return stream;
+    VELMO_DELETE(stream, kMemPhysics);
+    return nullptr;
 }
 
 void PhysicsModule::DeleteCookedStream(CookedMeshStream* stream)

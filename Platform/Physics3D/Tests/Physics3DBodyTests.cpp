@@ -137,6 +137,12 @@ TEST_F(Physics3DBodies, ForcesModesAndPointVelocity)
     Vec3 rim = a->getPointVelocity({0, 0, 1});
     Vec3 centre = a->getPointVelocity({0, 0, 0});
     EXPECT_NE(rim.x, centre.x);
+    // Bad forces are logged and skipped.
+    const Vec3 before = a->getLinearVelocity();
+    a->addForce({NAN, 0, 0}, kImpulse);
+    a->addForce({1, 0, 0}, 6);
+    EXPECT_EQ(errors.messages.size(), 2u);
+    EXPECT_EQ(a->getLinearVelocity().x, before.x);
 }
 
 TEST_F(Physics3DBodies, MassCentreAndInertia)

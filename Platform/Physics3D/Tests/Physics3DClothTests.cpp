@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -313,5 +314,46 @@ TEST_F(ClothScene, ScenesStepTheirClothsAndReleaseThem)
     sdk.releaseScene(other);
     EXPECT_EQ(mesh->getReferenceCount(), 0u);
     EXPECT_TRUE(getCloths(*scene).empty());
+}
+// Counts the blocks it hands out.
+struct CountingAllocator : Allocator
+{
+    long live = 0;
+    void* malloc(size_t size) override
+    {
+        ++live;
+        return std::malloc(size);
+    }
+    void free(void* memory) override
+    {
+        if (memory != nullptr)
+            --live;
+        std::free(memory);
+    }
+};
+
+TEST(ClothMemory, ClothStorageComesFromTheSdkAllocator)
+{
+    CountingAllocator counting;
+    {
+        SDK sdk(&counting, nullptr);
+        Scene* scene = sdk.createScene(SceneDesc{});
+        Grid g(4, 0.5f);
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(cookClothMesh(g.desc(), data));
+        ClothMesh* mesh = createClothMesh(sdk, data.data(), data.size());
+        const long before = counting.live;
+        ClothDesc d;
+        d.clothMesh = mesh;
+        Cloth* c = createCloth(*scene, d);
+        ASSERT_NE(c, nullptr);
+        for (int i = 0; i < 10; ++i)
+            stepCloths(*scene, 0.02f);
+        EXPECT_GT(counting.live, before);
+        releaseCloth(*scene, c);
+        EXPECT_EQ(counting.live, before);
+        EXPECT_TRUE(releaseClothMesh(sdk, mesh));
+    }
+    EXPECT_EQ(counting.live, 0);
 }
 }  // namespace Physics3DClothTests

@@ -298,6 +298,52 @@ TEST_F(ClothTest, PressureIsLostAtTheFirstTearForGood)
     EXPECT_EQ(sink.vertices, int(cloth.GetNumVertices()));
     EXPECT_GT(renderer.GetBounds().m_Extent.y, 0.5f);
 }
+TEST_F(ClothTest, FallsThroughThePlayerLoopOntoABoxCollider)
+{
+    GameObject& floor = MakeGameObject("Floor", Vector3f(0, -1, 0));
+    AddComponent<BoxCollider>(floor).SetSize(Vector3f(4, 1, 4));  // top at y = -0.5
+    InteractiveCloth& cloth = MakeCloth(Grid(5, 0.25f));
+    ASSERT_NE(cloth.GetCloth(), nullptr);
+    RunFrames(40);
+    cloth.UpdateTornMesh();
+    for (UInt32 i = 0; i < cloth.GetNumVertices(); ++i)
+        EXPECT_NEAR(cloth.GetSimPositions()[i].y, -0.5f + cloth.GetThickness(), 0.03f) << i;
+}
+
+TEST_F(ClothTest, SplitVerticesRenderFromTheirParticles)
+{
+    // A seam: vertex 9 repeats vertex 0's position with other coordinates.
+    Mesh& mesh = Grid(3, 1);
+    mesh.uv0.assign(9, Vector2f(0, 0));
+    mesh.vertices.push_back(mesh.vertices[0]);
+    mesh.normals.push_back(Vector3f(0, 1, 0));
+    mesh.uv0.push_back(Vector2f(1, 1));
+    mesh.subMeshes[0].indices[0] = 9;
+    InteractiveCloth& cloth = MakeCloth(mesh);
+    ASSERT_NE(cloth.GetCloth(), nullptr);
+    ASSERT_TRUE(cloth.HasRenderMap());
+    EXPECT_EQ(cloth.GetNumVertices(), 9u);
+    EXPECT_EQ(cloth.GetNumRenderVertices(), 10u);
+    EXPECT_EQ(cloth.GetRenderToSimMap()[9], 0);
+    EXPECT_EQ(cloth.GetRenderIndices()[0], 9);
+    EXPECT_EQ(cloth.GetSimIndices()[0], 0);
+    Step(5);
+    cloth.UpdateTornMesh();
+    EXPECT_LT(cloth.GetRenderPositions()[9].y, 0.0f);
+    EXPECT_EQ(cloth.GetRenderPositions()[9], cloth.GetSimPositions()[0]);
+    EXPECT_EQ(cloth.GetUV0()[9], Vector2f(1, 1));
+}
+
+TEST_F(ClothTest, AClothOutlivingThePhysicsScenesIsDroppedQuietly)
+{
+    InteractiveCloth& cloth = MakeCloth(Grid(3, 1));
+    ASSERT_NE(cloth.GetCloth(), nullptr);
+    physics3d::Scene* scene = cloth.GetClothScene();
+    CleanupPhysics();
+    EXPECT_FALSE(physics3d::hasCloth(scene, cloth.GetCloth()));
+    DestroyObjectChecked(cloth.GetGameObjectOrNull());
+}
+
 TEST_F(ClothTest, FieldsAreSerializedInTheirOrder)
 {
     const std::vector<std::string> cloth = {"m_GameObject", "m_Enabled", "m_BendingStiffness", "m_StretchingStiffness",

@@ -202,6 +202,7 @@ TEST_F(PhysicsModuleTest, MeshesThatCannotBeCooked)
         ASSERT_NE(nullptr, stream);
         EXPECT_EQ(0u, stream->GetWritePosition());  // returned empty
         GetIPhysics()->DeleteCookedStream(stream);
+        EXPECT_EQ(nullptr, GetIPhysics()->CookMeshToStream(&mesh, kPhysicsTriangleMesh));
         if (c.message != nullptr)
             EXPECT_TRUE(log.Contains(c.message)) << c.message;
         else
@@ -265,6 +266,26 @@ TEST_F(PhysicsModuleTest, ConvexHullFromTheStreamThroughTheInterface)
     physics->ReleaseConvexMesh(convex);
     physics->DeleteCookedStream(stream);
     physics->DeleteCookedStream(nullptr);
+}
+
+// The mesh's collision cache works through the module: shared meshes cooked
+// on first use, streams cooked ahead and woken into meshes.
+TEST_F(PhysicsModuleTest, TheMeshCollisionCacheCooksThroughTheModule)
+{
+    Mesh* box = meshstandins::MakeBoxMesh();
+    m_Objects.push_back(box->GetInstanceID());
+    MeshCollisionData& data = box->collisionData;
+    PhysicsMesh* triangles = data.GetSharedTriangleMesh(box);
+    ASSERT_NE(nullptr, triangles);
+    EXPECT_EQ(triangles, data.GetSharedTriangleMesh(box));
+    EXPECT_EQ(12u, ToTriangleMesh(triangles)->getTriangleCount());
+
+    data.PostLoadThreaded(box, kMeshUsagePrecookConvex);
+    EXPECT_TRUE(data.HoldsCookedStreams());
+    data.PostLoad(0x3);
+    EXPECT_FALSE(data.HoldsCookedStreams());
+    EXPECT_TRUE(data.HasConvex());
+    EXPECT_EQ(8u, ToConvexMesh(data.GetSharedConvexMesh(box))->getVertexCount());
 }
 
 // A stand-in for the bindings' managed objects.
