@@ -1518,6 +1518,10 @@ void Scene::setGravity(const Vec3& g)
     sdk_->record("Scene.setGravity", this, {g.x, g.y, g.z});
     if (!finite(g)) return sdk_->error("setGravity: gravity is not finite");
     impl_->world.setGravity(bt(g));
+    // Bodies take gravity from us (their gravity flag), not from Bullet's world.
+    for (auto& a : actors_)
+        if (a->impl_->body && !(a->impl_->bodyFlags & kBodyDisableGravity) && !parked_)
+            a->impl_->body->setGravity(bt(g));
 }
 
 namespace
@@ -1954,12 +1958,10 @@ bool SDK::setParameter(int index, float value)
         return false;
     }
     params_[index] = value;
+    // Bodies without thresholds of their own follow the SDK's.
     if (index == kParamSleepLinear || index == kParamSleepAngular)
         for (auto& s : scenes_)
-            for (auto& a : s->getActors())
-                if (a->impl_->body)
-                    a->impl_->body->setSleepingThresholds(std::sqrt(std::max(0.0f, params_[kParamSleepLinear])),
-                                                          std::sqrt(std::max(0.0f, params_[kParamSleepAngular])));
+            for (auto& a : s->getActors()) a->applyBodyState();
     return true;
 }
 

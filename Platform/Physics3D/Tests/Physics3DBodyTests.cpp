@@ -83,6 +83,12 @@ TEST_F(Physics3DBodies, BodyFlagsTable)
         BodyDesc b;
         b.flags = row.flags;
         Actor* a = cube(scene, {0, 50, 0}, b);
+        Actor* floating = cube(scene, {10, 50, 0});
+        scene->setGravity({0, 0, 0});  // reaches bodies that exist
+        run(10);
+        EXPECT_EQ(floating->getGlobalPose().p.y, 50);
+        scene->setGravity({0, -9.81f, 0});
+        scene->releaseActor(floating);
         a->addTorque({0, 10, 0}, kImpulse);
         run(10);
         EXPECT_EQ(a->getGlobalPose().p.y < 49.9f, row.falls) << row.flags;
