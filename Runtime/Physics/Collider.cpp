@@ -208,23 +208,32 @@ void Collider::TransformChanged(int flags)
 void Collider::RePoseShape(int flags)
 {
     Collider::TransformChanged(flags);
-    Transform* transform = physicsbody::TransformOf(*this);
-    if (m_Shape == nullptr || transform == nullptr)
+    Rigidbody* body = PlaceShape();
+    if (m_Shape == nullptr)
         return;
-    if (Rigidbody* body = GetAttachedRigidbody())
-    {
-        Transform* bodyTransform = physicsbody::TransformOf(*body);
-        Matrix4x4f m;
-        if (bodyTransform != nullptr && GetRelativePose(*transform, *bodyTransform, m))
-            m_Shape->setLocalPose(physicsbody::PoseOf(m));
-        if (body->GetGameObjectOrNull() != GetGameObjectOrNull() ||
-            (flags & (kColliderScaleChanged | kColliderOwnSettingChanged)) != 0)
-            UpdateBodyMass();
-    }
-    else
-        SetStaticPose();
+    if (body != nullptr && (body->GetGameObjectOrNull() != GetGameObjectOrNull() ||
+                            (flags & (kColliderScaleChanged | kColliderOwnSettingChanged)) != 0))
+        UpdateBodyMass();
     if (flags & kColliderScaleChanged)
         ScaleChanged();
+}
+
+Rigidbody* Collider::PlaceShape()
+{
+    Transform* transform = physicsbody::TransformOf(*this);
+    if (m_Shape == nullptr || transform == nullptr)
+        return nullptr;
+    Rigidbody* body = GetAttachedRigidbody();
+    if (body == nullptr)
+    {
+        SetStaticPose();
+        return nullptr;
+    }
+    Transform* bodyTransform = physicsbody::TransformOf(*body);
+    Matrix4x4f m;
+    if (bodyTransform != nullptr && GetRelativePose(*transform, *bodyTransform, m))
+        m_Shape->setLocalPose(physicsbody::PoseOf(m));
+    return body;
 }
 
 void Collider::SetStaticPose()

@@ -143,6 +143,10 @@ public:
     // recomputed when the body is elsewhere or for flags 8 / top bit) or the
     // static pose, then ScaleChanged for flag 8.
     void RePoseShape(int flags);
+    // The middle of RePoseShape: on a body the shape's local pose from
+    // GetRelativePose (when valid), on a static actor SetStaticPose. The body,
+    // or null (also without a shape).
+    Rigidbody* PlaceShape();
 
     physics3d::Shape* GetShape() const { return m_Shape; }
     // Sets the shape pointer (subclasses building shapes themselves).

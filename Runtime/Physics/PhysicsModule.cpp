@@ -76,8 +76,13 @@ MemoryStream& MemoryStream::storeBuffer(const void* source, UInt32 n)
     }
     if (m_WritePosition + n >= m_Capacity)
     {
-        const UInt32 extra = n <= 4096 ? 4096u : 2u * n;
-        const UInt32 capacity = m_Capacity + extra;
+        const UInt64 extra = n <= 4096 ? 4096u : 2u * UInt64(n);
+        if (m_Capacity + extra > 0xFFFFFFFFu)
+        {
+            ErrorString("MemoryStream: store past 4 GB refused");
+            return *this;
+        }
+        const UInt32 capacity = UInt32(m_Capacity + extra);
         UInt8* buffer = static_cast<UInt8*>(VELMO_MALLOC_ALIGNED(kMemFile, capacity, 16));
         if (buffer == nullptr)
             return *this;

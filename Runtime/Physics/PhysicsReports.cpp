@@ -14,7 +14,7 @@
 
 void PhysicsReportRecords::Clear()
 {
-    // Swapped out so that no memory stays with the lists between steps' owners.
+    // Swapped out so that the lists free their memory, not only empty.
     std::vector<TriggerRecord>().swap(triggers);
     std::vector<Collision>().swap(collisions);
     std::vector<BrokenJointRecord>().swap(brokenJoints);

@@ -159,14 +159,8 @@ void WheelCollider::TransformChanged(int flags)
 {
     if (m_Shape == nullptr)
         return;
-    if (Rigidbody* body = static_cast<Rigidbody*>(m_Shape->getActor().userData))
-    {
-        Matrix4x4f pose;
-        if (GetRelativePose(*physicsbody::TransformOf(*this), *physicsbody::TransformOf(*body), pose))
-            m_Shape->setLocalPose(physicsbody::PoseOf(pose));
-    }
-    else
-        SetStaticPose();
+    // No parent-change handling and no mass update here.
+    PlaceShape();
     if (flags & kColliderScaleChanged)
         ScaleChanged();
     WakeActor();

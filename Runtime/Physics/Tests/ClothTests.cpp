@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "Platform/Physics3D/Physics3DCloth.h"
+#include "Runtime/Core/Misc/CallbackArray.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -100,12 +101,16 @@ TEST_F(ClothTest, RandomAccelerationSpreadsAroundTheExternalOne)
     EXPECT_LT(lo, -0.9f);
     EXPECT_GT(hi, 0.9f);
 
-    // The shared generator restarts from its start words.
+    // The shared generator restarts from its start words after a level load.
     ClothRandom::Reset();
     const float first = ClothRandom::Next();
     ClothRandom::Next();
-    ClothRandom::Reset();
+    GetGlobalCallbacks().lists[kDidLoadSceneCallbacks].Invoke();
     EXPECT_EQ(ClothRandom::Next(), first);
+    // Marsaglia's xorshift-128 from (1, 0x6C078966, 0x714ACB3F, 0xDBFFE6DC): the low
+    // 23 bits of w of the first two steps.
+    EXPECT_EQ(first, 8385962 * 1.192093e-7f);
+    EXPECT_EQ(ClothRandom::Next(), 6494986 * 1.192093e-7f);
 }
 
 TEST_F(ClothTest, SettersClampWithTheirMessages)

@@ -6,7 +6,6 @@
 #include "Platform/Physics3D/Physics3DMesh.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Physics/MeshCollider.h"
-#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Tests/MeshStandIns.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
@@ -17,21 +16,6 @@ namespace meshcollidertests
 class MeshColliderTest : public physicstest::PhysicsTest
 {
 protected:
-    void SetUp() override
-    {
-        PhysicsTest::SetUp();
-        // Cooking goes through the module interface.
-        m_OwnModule = GetIPhysics() == nullptr;
-        if (m_OwnModule)
-            CreatePhysicsModule();
-    }
-    void TearDown() override
-    {
-        PhysicsTest::TearDown();
-        if (m_OwnModule)
-            ReleasePhysicsModule();
-    }
-
     Mesh* MakeMesh()
     {
         Mesh* mesh = meshstandins::MakeBoxMesh();
@@ -54,11 +38,11 @@ protected:
     }
 
     meshstandins::ScopedMeshStandIns m_Meshes;
-    bool m_OwnModule = false;
 };
 
 TEST_F(MeshColliderTest, UnscaledCollidersShareTheMeshCollisionData)
 {
+    ASSERT_NE(GetIPhysics(), nullptr);  // cooking goes through the module interface
     Mesh* mesh = MakeMesh();
     for (bool convex : {false, true})
     {

@@ -33,8 +33,9 @@ public:
     };
 
     ReportsProbe(MemLabelId label, int mode) : Component(label, mode) {}
-    // As a script handling every collision message would.
-    UInt32 GetSupportedMessages() override { return kHasCollisionStay | kHasCollisionEnterExit; }
+    // As a script handling the collision messages would (all of them unless a test says otherwise).
+    UInt32 GetSupportedMessages() override { return s_SupportedMessages; }
+    static inline UInt32 s_SupportedMessages = kHasCollisionStay | kHasCollisionEnterExit;
     static void InitializeClass()
     {
         for (MessageIdentifier* message : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay, &kOnCollisionEnter,
@@ -101,7 +102,8 @@ protected:
     void TearDown() override
     {
         ReportsProbe::s_OnReceive = nullptr;
-        ReportsProbe::Journal().clear();
+        ReportsProbe::s_SupportedMessages = kHasCollisionStay | kHasCollisionEnterExit;
+        std::vector<ReportsProbe::Event>().swap(ReportsProbe::Journal());  // no memory kept past the test
         PhysicsTest::TearDown();
     }
 
@@ -146,6 +148,46 @@ TEST_F(PhysicsReportsTest, ASphereFallingOnABoxIsReportedToBothSides)
     EXPECT_NEAR(expected, c.relativeVelocity.y, 1e-5f);
     // The records are gone once delivered.
     EXPECT_TRUE(GetPhysicsReportRecords().collisions.empty());
+}
+
+// Stay messages only with a receiver for them; the end once the ball is moved away.
+TEST_F(PhysicsReportsTest, StayNeedsAStayReceiverAndTheEndFollowsTheParting)
+{
+    for (const bool stayReceiver : {false, true})
+    {
+        ReportsProbe::s_SupportedMessages = kHasCollisionEnterExit | (stayReceiver ? kHasCollisionStay : 0u);
+        ReportsProbe::Journal().clear();
+        GameObject& ground = MakeProbed("Ground", Vector3f(stayReceiver ? 50.0f : 0.0f, 0.0f, 0.0f));
+        AddComponent<BoxCollider>(ground).SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+        GameObject& ball = MakeProbed("Ball", Vector3f(stayReceiver ? 50.0f : 0.0f, 1.2f, 0.0f));
+        AddComponent<SphereCollider>(ball).SetRadius(0.5f);
+        Rigidbody& body = AddComponent<Rigidbody>(ball);
+        RunFixedSteps(60);
+        body.SetPosition(Vector3f(stayReceiver ? 50.0f : 0.0f, 30.0f, 0.0f));
+        RunFixedSteps(2);
+        std::vector<std::string> seen;
+        for (const std::string& line : Deliveries())
+            if (line.rfind("Ball:", 0) == 0 && (seen.empty() || seen.back() != line))
+                seen.push_back(line);
+        const std::vector<std::string> expected =
+            stayReceiver ? std::vector<std::string>{"Ball:OnCollisionEnter:Ground", "Ball:OnCollisionStay:Ground",
+                                                    "Ball:OnCollisionExit:Ground"}
+                         : std::vector<std::string>{"Ball:OnCollisionEnter:Ground", "Ball:OnCollisionExit:Ground"};
+        EXPECT_EQ(expected, seen) << stayReceiver;
+    }
+}
+
+// A ball falling through a static trigger: the trigger and the ball hear of it.
+TEST_F(PhysicsReportsTest, ABallFallingThroughATriggerEntersIt)
+{
+    GameObject& zone = MakeProbed("Zone");
+    AddComponent<BoxCollider>(zone).SetIsTrigger(true);
+    GameObject& ball = MakeProbed("Ball", Vector3f(0.0f, 2.0f, 0.0f));
+    AddComponent<SphereCollider>(ball).SetRadius(0.25f);
+    AddComponent<Rigidbody>(ball);
+    for (int step = 0; step < 100 && ReportsProbe::Journal().empty(); ++step)
+        RunFixedSteps(1);
+    EXPECT_EQ((std::vector<std::string>{"Zone:OnTriggerEnter:Ball", "Ball:OnTriggerEnter:Zone"}), Deliveries());
 }
 
 // A trigger on a child of a rigid body, touched by a plain collider C.

@@ -8,7 +8,7 @@
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Player/Tests/PlayerLoopTestSupport.h"
 
-namespace physicsplayerlooptests
+namespace playerloopphysicstests
 {
 struct RealHooks
 {
@@ -88,4 +88,4 @@ TEST_F(PhysicsPlayerLoopTest, TheLoopCallsTheModuleHooksInItsOrder)
     EXPECT_EQ(Simulations(0.0f), 1u);
     GetTimeManager().SetTimeScale(1.0f);
 }
-} // namespace physicsplayerlooptests
+} // namespace playerloopphysicstests
