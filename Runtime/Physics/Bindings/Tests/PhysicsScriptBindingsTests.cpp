@@ -12,6 +12,7 @@
 #include "Platform/Managed/Exception.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Physics/Bindings/PhysicsScriptBindings.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -41,6 +42,32 @@ struct PhysicsClassesForScripts
     PhysicsClassesForScripts() { scenetest::TestClassDeclarations().emplace(kPhysicsManagerClassID, &DeclarePhysicsClasses); }
 };
 PhysicsClassesForScripts s_PhysicsClasses;
+
+// What a probe's game object received: the message, the other side's
+// collider and game object, read inside the handler.
+struct Received
+{
+    std::string receiver, message, collider, gameObject;
+    float normalY;
+};
+std::vector<Received> s_Received;
+
+class CollisionProbe : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", CollisionProbe, VelmoEngine::MonoBehaviour)
+    void OnCollisionEnter(Ref<VelmoEngine::Collision> collision) { Note("OnCollisionEnter", collision); }
+    void OnCollisionExit(Ref<VelmoEngine::Collision> collision) { Note("OnCollisionExit", collision); }
+    void Note(const char* message, const Ref<VelmoEngine::Collision>& collision)
+    {
+        Ref<managed::Array<VelmoEngine::ContactPoint>> contacts = collision->get_contacts();
+        s_Received.push_back({get_gameObject()->get_name()->ToUtf8(), message, collision->get_collider()->get_gameObject()->get_name()->ToUtf8(),
+                              collision->get_gameObject()->get_name()->ToUtf8(),
+                              contacts->GetLength() > 0 ? (*contacts)[0].get_normal().y : 0.0f});
+    }
+};
+monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+    managed::DeclareScriptClasses<CollisionProbe>(image);
+});
 
 template<class T>
 Ref<T> TwinOf(Object& object)
@@ -76,6 +103,7 @@ protected:
     }
     void TearDown() override
     {
+        s_Received.clear();
         UnregisterPhysicsScriptBindings();
         physicstest::PhysicsTest::TearDown();
     }
@@ -88,6 +116,13 @@ protected:
         BoxCollider& box = AddComponent<BoxCollider>(go);
         box.SetSize(size);
         return box;
+    }
+    void AddProbe(GameObject& go)
+    {
+        EngineString error;
+        Component* component = ::AddComponent(go, MonoBehaviour::kClassID,
+                                               ToScriptingClass(monotest::FindScriptClass("CollisionProbe")), &error);
+        EXPECT_NE(component, nullptr) << error;
     }
 };
 
@@ -391,5 +426,50 @@ TEST_F(PhysicsScriptBindingsTest, HitArraysAndControllerHitsThroughTheModuleInte
     EXPECT_EQ(made->get_moveDirection().x, 1.0f);
     EXPECT_EQ(made->get_moveLength(), 2.0f);
     EXPECT_EQ(made->get_normal().x, -1.0f);
+}
+
+// The real message path: the module asks the bindings for the collision of
+// each receiver, and the object lives through the handler.
+TEST_F(PhysicsScriptBindingsTest, ScriptsReceiveTheCollisionOfTheirSideWhenABoxLandsAndIsLifted)
+{
+    GameObject& floor = MakeGameObject("Floor", Vector3f(0.0f, -0.5f, 0.0f));
+    AddComponent<BoxCollider>(floor).SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+    AddProbe(floor);
+    GameObject& box = MakeGameObject("Box", Vector3f(0.0f, 1.0f, 0.0f));
+    Rigidbody& body = AddComponent<Rigidbody>(box);
+    AddComponent<BoxCollider>(box);
+    AddProbe(box);
+    for (int frame = 0; frame < 40 && s_Received.size() < 2; ++frame)
+        RunFrame();
+    // Each side sees the other, the normal pointing towards itself (the pair's order is the kit's).
+    const struct
+    {
+        const char* receiver;
+        const char* other;
+        float normalSign;
+    } expected[] = {{"Box", "Floor", 1.0f}, {"Floor", "Box", -1.0f}};
+    auto check = [&](const char* message) {
+        ASSERT_EQ(s_Received.size(), 2u) << message;
+        for (const auto& e : expected)
+        {
+            SCOPED_TRACE(std::string(message) + " to " + e.receiver);
+            auto it = std::find_if(s_Received.begin(), s_Received.end(),
+                                   [&](const Received& r) { return r.receiver == e.receiver; });
+            ASSERT_NE(it, s_Received.end());
+            EXPECT_EQ(it->message, message);
+            EXPECT_EQ(it->collider, e.other);
+            EXPECT_EQ(it->gameObject, e.other);
+            if (it->message == "OnCollisionEnter")
+                EXPECT_GT(it->normalY * e.normalSign, 0.5f);
+        }
+    };
+    check("OnCollisionEnter");
+
+    s_Received.clear();
+    Ref<VE::Rigidbody> twin = TwinOf<VE::Rigidbody>(body);
+    twin->set_isKinematic(true);
+    twin->MovePosition(VE::Vector3(0.0f, 5.0f, 0.0f));
+    RunFrames(3);
+    check("OnCollisionExit");
 }
 } // namespace physicsscriptbindingstests
