@@ -11,6 +11,7 @@
 #include <vector>
 #include "Platform/Managed/Exception.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
+#include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -140,6 +141,21 @@ TEST_F(PhysicsScriptBindingsTest, RegistersTheRowsWithTheirSignatures)
             EXPECT_TRUE(*signature == *row.signature);
         }
     EXPECT_EQ(GetPhysicsScriptObjects() != nullptr, true);
+}
+
+// The program's entry: the module's classes and the bindings' start hook in
+// the physics slot of the built-in modules.
+TEST_F(PhysicsScriptBindingsTest, TheModuleTableRunsTheStartHookFromThePhysicsSlot)
+{
+    UnregisterPhysicsScriptBindings();
+    ASSERT_EQ(GetPhysicsScriptObjects(), nullptr);
+    SetPhysicsModuleEntry(&DeclarePhysicsClasses, &RegisterPhysicsScriptBindings);
+    ModuleTable table;
+    table.RunStartHooks();
+    ASSERT_EQ(table.GetCount(), 7);
+    EXPECT_EQ(table.GetEntry(2).registerClasses, &DeclarePhysicsClasses);
+    EXPECT_EQ(table.GetEntry(2).startHook, &RegisterPhysicsScriptBindings);
+    EXPECT_NE(GetPhysicsScriptObjects(), nullptr);
 }
 
 TEST_F(PhysicsScriptBindingsTest, TinyDirectionsHitNothingAndLongOnesCastTheUnitRay)
