@@ -1,5 +1,5 @@
-// 10 000 rays through the engine's closest-hit cast (RaycastClosest: what
-// PhysicsManager::Raycast answers, with the hit converted to a RaycastHit)
+// 10 000 rays through PhysicsManager::Raycast (the engine's closest-hit
+// cast, the hit converted to a RaycastHit)
 // against the layer's raw closest-shape cast on the same scene: 400 static
 // unit boxes on a 20 x 20 grid, rays from above at points between and on them.
 #include <benchmark/benchmark.h>
@@ -53,13 +53,14 @@ void BuildScene()
 
 void BM_EngineRaycast(benchmark::State& state)
 {
+    const PhysicsManager& manager = GetPhysicsManager();
     int hits = 0;
     for (auto _ : state)
     {
         hits = 0;
         RaycastHit hit;
         for (const Ray& ray : s_Rays)
-            hits += RaycastClosest(ray, std::numeric_limits<float>::infinity(), &hit, -1) ? 1 : 0;
+            hits += manager.Raycast(ray, std::numeric_limits<float>::infinity(), -1, &hit) ? 1 : 0;
         benchmark::DoNotOptimize(hit);
     }
     state.counters["hits"] = hits;

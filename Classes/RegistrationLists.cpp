@@ -10,11 +10,14 @@
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Files/CreateDirectoryRecursive.h"
+#include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertyNameHooks.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Navigation/NavigationClasses.h"
+#include "Runtime/Physics/Bindings/PhysicsScriptBindings.h"
+#include "Runtime/Physics/PhysicsClasses.h"
 #include "Runtime/Physics2D/Bindings/Physics2DScriptBindings.h"
 #include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
@@ -27,6 +30,7 @@ bool RegisterScriptModules(const char* managedFolder)
     InstallPropertyNameHooks();
     SetDirectNativeEntriesEnabled(true);
     // The module table's start hooks run when the scripting runtime starts.
+    SetPhysicsModuleEntry(&DeclarePhysicsClasses, &RegisterPhysicsScriptBindings);
     RegisterPhysics2DModule(&RegisterPhysics2DScriptBindings);
     Game::RegisterDemoScriptsImage();
     const std::string managed = managedFolder;
@@ -50,6 +54,7 @@ void DeclareKeptModuleClasses()
 {
     DeclareShadersClasses();
     DeclareCameraClasses();
+    DeclarePhysicsClasses();
     DeclarePhysics2DClasses();
     DeclareAudioClasses();
     DeclareNavigationClasses();

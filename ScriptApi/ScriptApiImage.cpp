@@ -60,6 +60,7 @@ void RegisterEngineApiImage()
         DeclareDevice(image);
         DeclareResources(image);
         DeclareEngineRecords(image);
+        DeclarePhysicsWorld(image);
         DeclareSmallClasses(image);
     });
 }

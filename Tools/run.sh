@@ -16,5 +16,7 @@ trap 'rm -rf "$fetch_library"' EXIT
 VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle" --cache
 VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle" --cache
 # The player: level 0, then level 1, whose 2D scene logs its collision,
-# trigger and pick messages (Game/README.md).
+# trigger and pick messages, and whose 3D scene drops boxes on a plane,
+# logging their collision messages and the Physics.RaycastAll pick along
+# their row (Game/README.md).
 "$VELMO_ROOT/build/Classes/velmo" "$@"

@@ -1,5 +1,6 @@
 #include "Game/Demo/DemoScripts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -9,7 +10,10 @@
 #include "ScriptApi/Device/Device.h"
 #include "ScriptApi/Device/Input.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
+#include "ScriptApi/Physics/Collision.h"
 #include "ScriptApi/Physics/Collision2D.h"
+#include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Physics/RaycastHit.h"
 #include "ScriptApi/Physics/Physics2D.h"
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/ScriptApiImage.h"
@@ -308,13 +312,80 @@ class Picker2D : public MonoBehaviour
     }
     int m_Frames = 0;
 };
+std::string Text1(const VelmoEngine::Vector3& value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "(%.1f, %.1f, %.1f)", value.x, value.y, value.z);
+    return text;
+}
+
+// On the 3D scene's boxes: logs the collision messages they receive.
+class BoxLogger : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", BoxLogger, MonoBehaviour)
+    void OnCollisionEnter(Ref<VelmoEngine::Collision> collision) { Log("OnCollisionEnter", collision); }
+    void OnCollisionExit(Ref<VelmoEngine::Collision> collision) { Log("OnCollisionExit", collision); }
+
+    void Log(const char* message, const Ref<VelmoEngine::Collision>& collision)
+    {
+        std::string text = NameOf(get_gameObject()->get_transform()) + ": " + message + " with " +
+                           NameOf(collision->get_collider()) + (collision->get_rigidbody() ? " (a body)" : " (static)");
+        Ref<managed::Array<VelmoEngine::ContactPoint>> contacts = collision->get_contacts();
+        if (contacts && contacts->GetLength() > 0)
+            text += ", " + std::to_string(contacts->GetLength()) + " contact(s), normal " +
+                    Text1((*contacts)[0].get_normal());
+        Debug::Log(text);
+    }
+};
+
+// A second and a half into the 3D scene: a ray along the row of landed boxes
+// picks them all (Physics.RaycastAll, logged nearest first); then the middle
+// box is lifted off the plane as a kinematic body.
+class Picker3D : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Picker3D, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Picker3D>& c) { c.Field<&Picker3D::m_Frames>("m_Frames"); }
+    void Update()
+    {
+        if (++m_Frames != 90)
+            return;
+        using VelmoEngine::Vector3;
+        const VelmoEngine::Ray ray(Vector3{-10.0f, 0.25f, 20.0f}, Vector3{1.0f, 0.0f, 0.0f});
+        Ref<managed::Array<VelmoEngine::RaycastHit>> hits =
+            VelmoEngine::Physics::RaycastAll(ray, 20.0f, VelmoEngine::Physics::kDefaultRaycastLayers);
+        std::vector<VelmoEngine::RaycastHit> sorted;
+        for (int32_t i = 0; i < hits->GetLength(); ++i)
+            sorted.push_back((*hits)[i]);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const VelmoEngine::RaycastHit& a, const VelmoEngine::RaycastHit& b) {
+                      return a.get_distance() < b.get_distance();
+                  });
+        std::string text = "3D pick along the row: " + std::to_string(sorted.size()) + " hit(s)";
+        Ref<VelmoEngine::Rigidbody> middle;
+        for (size_t i = 0; i < sorted.size(); ++i)
+        {
+            text += (i == 0 ? ": " : ", ") + NameOf(sorted[i].get_collider()) + " at " + Text1(sorted[i].get_point());
+            if (i == 1)
+                middle = sorted[i].get_rigidbody();
+        }
+        Debug::Log(text);
+        if (middle)
+        {
+            Debug::Log("Lifting " + NameOf(middle) + " off the plane");
+            middle->set_isKinematic(true);
+            middle->MovePosition(VelmoEngine::Vector3::op_Addition(middle->get_transform()->get_position(),
+                                                                   Vector3{0.0f, 2.0f, 0.0f}));
+        }
+    }
+    int m_Frames = 0;
+};
 } // namespace
 
 void RegisterDemoScriptsImage()
 {
     static const bool registered = [] {
         VelmoEngine::RegisterEngineApiImage();
-        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D>(managed::Image::Register(kDemoScriptsImageName));
+        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D>(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

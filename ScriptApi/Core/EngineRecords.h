@@ -24,6 +24,12 @@ struct ContactPoint
     Vector3 m_Normal;
     managed::Ref<Collider> m_ThisCollider;
     managed::Ref<Collider> m_OtherCollider;
+
+    // C++ only (record classes have no instance methods).
+    Vector3 get_point() const { return m_Point; }
+    Vector3 get_normal() const { return m_Normal; }
+    managed::Ref<Collider> get_thisCollider() const { return m_ThisCollider; }
+    managed::Ref<Collider> get_otherCollider() const { return m_OtherCollider; }
 };
 
 // One shape a character controller hit during a move; the engine creates and fills it.
@@ -37,6 +43,13 @@ public:
     Vector3 m_MoveDirection;
     float m_MoveLength = 0.0f;
     bool m_Push = false;
+
+    managed::Ref<Collider> get_controller() const { return m_Controller; }
+    managed::Ref<Collider> get_collider() const { return m_Collider; }
+    Vector3 get_point() const { return m_Point; }
+    Vector3 get_normal() const { return m_Normal; }
+    Vector3 get_moveDirection() const { return m_MoveDirection; }
+    float get_moveLength() const { return m_MoveLength; }
 };
 
 } // namespace VelmoEngine

@@ -90,6 +90,7 @@ void DeclareScriptableObject(managed::Image& image);
 void DeclareBehaviours(managed::Image& image);
 void DeclarePhysics(managed::Image& image);
 void DeclareRaycastHits(managed::Image& image);
+void DeclarePhysicsWorld(managed::Image& image);
 void DeclarePhysics2D(managed::Image& image);
 void DeclareDebug(managed::Image& image);
 void DeclareStackTraceUtility(managed::Image& image);

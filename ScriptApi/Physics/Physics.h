@@ -1,14 +1,29 @@
 #pragma once
 
-// The physics component handles. For now they carry only what the hit records need: a collider's attached rigid
-// body (rows: PhysicsCalls.h, bound by the physics module).
+// The physics component handles and the 3D physics world for scripts: the static Physics (gravity and ray casts),
+// Rigidbody, Collider and BoxCollider with their engine calls (rows: PhysicsCalls.h, bound by the physics module),
+// and a managed class per other 3D engine class, so that each native object gets a twin of its own class.
 
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Math/MathTypes.h"
+
+#include "Platform/Managed/Array.h"
+
+#include <cstdint>
+#include <limits>
 
 namespace VelmoEngine {
 
+struct RaycastHit;
+
 class Rigidbody : public Component
 {
+public:
+    void set_isKinematic(bool value);
+    void set_detectCollisions(bool value);
+    // Moves the body to position / rotation during the next physics step.
+    void MovePosition(Vector3 position);
+    void MoveRotation(Quaternion rotation);
 };
 
 class Rigidbody2D : public Component
@@ -20,12 +35,124 @@ class Collider : public Component
 public:
     // The rigid body the collider moves with, or null.
     managed::Ref<Rigidbody> get_attachedRigidbody();
+    bool get_enabled();
+    void set_enabled(bool value);
+    bool get_isTrigger();
+    void set_isTrigger(bool value);
+    // The world bounds of the collider's shape (C++ only: a record result).
+    Bounds get_bounds();
+    // This collider alone; on a hit, hitInfo's collider is this very object.
+    bool Raycast(const Ray& ray, RaycastHit& hitInfo, float distance);
+    // What Raycast calls (declared for scripts as a private helper).
+    static bool Internal_Raycast(Collider* collider, const Ray& ray, RaycastHit& hitInfo, float distance);
 };
 
 class Collider2D : public Behaviour
 {
 public:
     managed::Ref<Rigidbody2D> get_attachedRigidbody();
+};
+
+class BoxCollider : public Collider
+{
+public:
+    // C++ only (record results and arguments).
+    Vector3 get_center();
+    void set_center(Vector3 value);
+    Vector3 get_size();
+    void set_size(Vector3 value);
+};
+
+class Physics : public managed::Object
+{
+public:
+    static constexpr int32_t kDefaultRaycastLayers = -5;  // all layers but layer 2
+    static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+    // C++ only (a record result).
+    static Vector3 get_gravity();
+
+    static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hitInfo, float distance,
+                        int32_t layerMask);
+    static bool Raycast(const Ray& ray, RaycastHit& hitInfo);
+    static bool Raycast(const Ray& ray, RaycastHit& hitInfo, float distance, int32_t layerMask);
+    // Every hit, in the engine's order (not sorted by distance).
+    static managed::Ref<managed::Array<RaycastHit>> RaycastAll(const Ray& ray, float distance, int32_t layerMask);
+    static managed::Ref<managed::Array<RaycastHit>> RaycastAll(const Vector3& origin, const Vector3& direction,
+                                                               float distance, int32_t layerMask);
+    static managed::Ref<managed::Array<RaycastHit>> RaycastAll(const Vector3& origin, const Vector3& direction,
+                                                               float distance);
+    // What Raycast calls (declared for scripts as a private helper).
+    static bool Internal_Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hitInfo, float distance,
+                                 int32_t layerMask);
+};
+
+class SphereCollider : public Collider
+{
+};
+
+class CapsuleCollider : public Collider
+{
+};
+
+class MeshCollider : public Collider
+{
+};
+
+class WheelCollider : public Collider
+{
+};
+
+class RaycastCollider : public Collider
+{
+};
+
+class CharacterController : public Collider
+{
+};
+
+class ConstantForce : public Behaviour
+{
+};
+
+class Joint : public Component
+{
+};
+
+class HingeJoint : public Joint
+{
+};
+
+class FixedJoint : public Joint
+{
+};
+
+class SpringJoint : public Joint
+{
+};
+
+class CharacterJoint : public Joint
+{
+};
+
+class ConfigurableJoint : public Joint
+{
+};
+
+class Cloth : public Behaviour
+{
+};
+
+class InteractiveCloth : public Cloth
+{
+};
+
+class SkinnedCloth : public Cloth
+{
+};
+
+class PhysicMaterial : public Object
+{
 };
 
 } // namespace VelmoEngine

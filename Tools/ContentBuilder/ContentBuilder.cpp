@@ -28,6 +28,7 @@
 #include "Runtime/Mono/ScriptingStartup.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Navigation/NavigationClasses.h"
+#include "Runtime/Physics/PhysicsClasses.h"
 #include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -397,6 +398,7 @@ void DeclareEngineModuleClasses()
 {
     DeclareShadersClasses();
     DeclareCameraClasses();
+    DeclarePhysicsClasses();
     DeclarePhysics2DClasses();
     DeclareAudioClasses();
     DeclareNavigationClasses();

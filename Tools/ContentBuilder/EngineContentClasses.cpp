@@ -8,6 +8,9 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
@@ -48,6 +51,9 @@ void RegisterEngineContentClasses()
     RegisterContentClass<AudioManager>();
     RegisterContentClass<ScriptMapper>();
     RegisterContentClass<NavMeshLayers>();
+    RegisterContentClass<PhysicsManager>();
+    RegisterContentClass<Rigidbody>();
+    RegisterContentClass<BoxCollider>();
     RegisterContentClass<Physics2DSettings>();
     RegisterContentClass<PhysicsMaterial2D>();
     RegisterContentClass<Rigidbody2D>();

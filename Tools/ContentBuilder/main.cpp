@@ -10,6 +10,8 @@
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Game/Demo/DemoScripts.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
+#include "Runtime/Core/Misc/ModuleRegistry.h"
+#include "Runtime/Physics/PhysicsClasses.h"
 #include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Tools/ContentBuilder/BundleCommand.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
@@ -107,7 +109,8 @@ int main(int argc, char** argv)
     {
         // Script components of the game's scripts get their fields.
         Game::RegisterDemoScriptsImage();
-        // Declared with the engine's classes, so the scripts' 2D message parameters are known when they load.
+        // Declared with the engine's classes, so the scripts' 3D and 2D message parameters are known when they load.
+        SetPhysicsModuleEntry(&DeclarePhysicsClasses, nullptr);
         RegisterPhysics2DModule(nullptr);
         if (StartContentBuilderScripting(EngineString(folder) + "/Data", {Game::kDemoScriptsImageName}))
             RegisterIMGUIScriptBindings(); // GUI styles and offsets in script fields, as in the player

@@ -3,8 +3,9 @@
 
 // The built-in modules' class registration functions are not called through
 // the table (their classes come from the central class list), and their start
-// hooks have nothing to do yet. The program replaces the 2D module's empty
-// pair with the module's own (SetPhysics2DModuleEntry).
+// hooks have nothing to do yet. The program replaces the physics modules'
+// empty pairs with the modules' own (SetPhysicsModuleEntry,
+// SetPhysics2DModuleEntry).
 static void RegisterNavigationModuleClasses() {}
 static void RegisterAnimationModuleClasses() {}
 static void RegisterPhysicsModuleClasses() {}
@@ -22,7 +23,13 @@ static void AudioModuleStart() {}
 static void UIModuleStart() {}
 
 constinit static ModuleTable s_ModuleTable;
+constinit static ModuleTable::Entry s_PhysicsEntry = {RegisterPhysicsModuleClasses, PhysicsModuleStart};
 constinit static ModuleTable::Entry s_Physics2DEntry = {RegisterPhysics2DModuleClasses, Physics2DModuleStart};
+
+void SetPhysicsModuleEntry(ModuleClassRegistrationFunction registerClasses, ModuleStartHook startHook)
+{
+    s_PhysicsEntry = ModuleTable::Entry{registerClasses, startHook};
+}
 
 void SetPhysics2DModuleEntry(ModuleClassRegistrationFunction registerClasses, ModuleStartHook startHook)
 {
@@ -52,7 +59,7 @@ void ModuleTable::RunStartHooks()
     {
         Register(RegisterNavigationModuleClasses, NavigationModuleStart);
         Register(RegisterAnimationModuleClasses, AnimationModuleStart);
-        Register(RegisterPhysicsModuleClasses, PhysicsModuleStart);
+        Register(s_PhysicsEntry.registerClasses, s_PhysicsEntry.startHook);
         Register(RegisterTerrainModuleClasses, TerrainModuleStart);
         Register(s_Physics2DEntry.registerClasses, s_Physics2DEntry.startHook);
         Register(RegisterAudioModuleClasses, AudioModuleStart);

@@ -33,6 +33,8 @@ private:
     Entry m_Entries[kMaxModules] = {};
 };
 
+// The program's entry for the 3D physics module, as the 2D one below.
+void SetPhysicsModuleEntry(ModuleClassRegistrationFunction registerClasses, ModuleStartHook startHook);
 // The program's entry for the 2D physics module (its class declaration and
 // the start hook of its bindings), used in place of the empty built-in one
 // whenever the built-ins are registered. Before the first RunStartHooks.

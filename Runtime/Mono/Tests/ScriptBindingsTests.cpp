@@ -74,12 +74,12 @@ TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
         registered.push_back(row.name);
     }
     // GameObject.SampleAnimation, the animation module's; GUIStyle (3) and RectOffset (2), the GUI module's;
-    // NotificationServices (2), the shell's; Collider and Collider2D get_attachedRigidbody and
-    // Physics2D GetRayIntersectionNonAlloc, the physics modules';
+    // NotificationServices (2), the shell's; Physics (3), Rigidbody (4), Collider (7), BoxCollider (4),
+    // Collider2D get_attachedRigidbody and Physics2D GetRayIntersectionNonAlloc, the physics modules';
     // Application (44) and WWW (8), the player's; AssetBundle and AssetBundleCreateRequest (4), the bundles'; the shell's
     // Display (5), SystemInfo (8), iPhone (1), Handheld (1), TouchScreenKeyboard (8), iPhoneKeyboard (1) and
     // LocalNotification (4).
-    EXPECT_EQ(later, 95);
+    EXPECT_EQ(later, 112);
     // Rows from the first and the last table, and the one the fake engine alone used to register.
     for (const char* name : {"VelmoEngine.Object::CompareBaseObjectsInternal",
                              "VelmoEngine.ScriptableObject::CreateInstanceFromType",
