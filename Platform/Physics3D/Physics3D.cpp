@@ -639,10 +639,11 @@ void Actor::massFromShapes(float density, float totalMass)
         centre += bt(s->desc_.localPose.p) * v;
     }
     impl_->mass = totalMass > 0 ? totalMass : density * volume;
+    // The actor's pose under the old centre: the body frame moves, the actor stays.
+    btTransform actor = impl_->object ? impl_->actorPose() : btTransform::getIdentity();
     impl_->massLocalPose = Pose{};
     if (volume > 0) impl_->massLocalPose.p = v3(centre / volume);
     impl_->inertiaFromUser = false;
-    btTransform actor = impl_->object ? impl_->actorPose() : btTransform::getIdentity();
     buildCompound();  // children move into the new centre's frame
     if (impl_->object) impl_->setActorPose(actor, true);
     if (shapes_.empty() || !(impl_->mass > 0))

@@ -390,3 +390,28 @@ TEST_F(PrimitiveColliderTest, TheUnusedAssetWalkKeepsABoxCollidersMaterial)
     DestroyObjectChecked(kept);
 }
 } // namespace primitivecollidertests
+
+namespace primitivecollidertests
+{
+// World bounds come from the shape where it is: the centre offset counts on
+// a body as on a static actor.
+TEST_F(PrimitiveColliderTest, BoundsFollowTheCentreOnABodyAndAlone)
+{
+    for (bool onBody : {true, false})
+    {
+        GameObject& go = MakeGameObject("Box", Vector3f(0.0f, 3.0f, 0.0f));
+        if (onBody)
+            AddComponent<Rigidbody>(go);
+        BoxCollider& box = AddComponent<BoxCollider>(go);
+        box.SetSize(Vector3f(2.0f, 4.0f, 6.0f));
+        box.SetCenter(Vector3f(0.0f, 1.0f, 0.0f));
+        Vector3f center, extents;
+        box.GetBounds(center, extents);
+        EXPECT_TRUE(Near(center, Vector3f(0.0f, 4.0f, 0.0f))) << onBody << " " << center.y;
+        EXPECT_TRUE(Near(extents, Vector3f(1.0f, 2.0f, 3.0f))) << onBody;
+        // The body stays where its transform is.
+        if (onBody)
+            EXPECT_TRUE(Near(FromKit(box.GetShape()->getActor().getGlobalPose().p), Vector3f(0.0f, 3.0f, 0.0f)));
+    }
+}
+}  // namespace primitivecollidertests

@@ -287,6 +287,7 @@ TEST_F(PhysicsScriptBindingsTest, ComponentMembersReachTheEngine)
     box.GetBounds(center, extents);
     EXPECT_EQ(Vector3f(bounds.center.x, bounds.center.y, bounds.center.z), center);
     EXPECT_EQ(Vector3f(bounds.extents.x, bounds.extents.y, bounds.extents.z), extents);
+    EXPECT_NEAR(bounds.center.y, 4.0f, 1e-4f);
     EXPECT_NEAR(bounds.extents.x, 1.0f, 1e-4f);
     EXPECT_NEAR(bounds.extents.z, 3.0f, 1e-4f);
 
