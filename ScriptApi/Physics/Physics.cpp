@@ -119,16 +119,14 @@ HitArray Physics::RaycastAll(const Vector3& origin, const Vector3& direction, fl
 
 Ref<GameObject> Collision::get_gameObject() const
 {
-    if (VelmoEngine::Object::op_Inequality(m_Rigidbody.Get(), nullptr))
-        return m_Rigidbody->get_gameObject();
-    return VelmoEngine::Object::op_Inequality(m_Collider.Get(), nullptr) ? m_Collider->get_gameObject() : nullptr;
+    Component* side = CollisionSide(m_Rigidbody, m_Collider);
+    return side != nullptr ? side->get_gameObject() : nullptr;
 }
 
 Ref<Transform> Collision::get_transform() const
 {
-    if (VelmoEngine::Object::op_Inequality(m_Rigidbody.Get(), nullptr))
-        return m_Rigidbody->get_transform();
-    return VelmoEngine::Object::op_Inequality(m_Collider.Get(), nullptr) ? m_Collider->get_transform() : nullptr;
+    Component* side = CollisionSide(m_Rigidbody, m_Collider);
+    return side != nullptr ? side->get_transform() : nullptr;
 }
 
 void DeclarePhysics(managed::Image& image)

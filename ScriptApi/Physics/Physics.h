@@ -155,4 +155,15 @@ class PhysicMaterial : public Object
 {
 };
 
+// The component a collision (3D or 2D) names its game object and transform
+// by: the other side's body when it has one, else its collider; null when
+// both are gone.
+template <class Body, class OtherCollider>
+Component* CollisionSide(const managed::Ref<Body>& body, const managed::Ref<OtherCollider>& collider)
+{
+    if (Object::op_Inequality(body.Get(), nullptr))
+        return body.Get();
+    return Object::op_Inequality(collider.Get(), nullptr) ? collider.Get() : nullptr;
+}
+
 } // namespace VelmoEngine

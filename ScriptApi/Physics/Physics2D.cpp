@@ -24,16 +24,14 @@ int32_t Physics2D::GetRayIntersectionNonAlloc(const Ray& ray, Ref<managed::Array
 
 Ref<GameObject> Collision2D::get_gameObject() const
 {
-    if (VelmoEngine::Object::op_Inequality(m_Rigidbody.Get(), nullptr))
-        return m_Rigidbody->get_gameObject();
-    return VelmoEngine::Object::op_Inequality(m_Collider.Get(), nullptr) ? m_Collider->get_gameObject() : nullptr;
+    Component* side = CollisionSide(m_Rigidbody, m_Collider);
+    return side != nullptr ? side->get_gameObject() : nullptr;
 }
 
 Ref<Transform> Collision2D::get_transform() const
 {
-    if (VelmoEngine::Object::op_Inequality(m_Rigidbody.Get(), nullptr))
-        return m_Rigidbody->get_transform();
-    return VelmoEngine::Object::op_Inequality(m_Collider.Get(), nullptr) ? m_Collider->get_transform() : nullptr;
+    Component* side = CollisionSide(m_Rigidbody, m_Collider);
+    return side != nullptr ? side->get_transform() : nullptr;
 }
 
 // After DeclarePhysics (the parents) and DeclareRaycastHits.
