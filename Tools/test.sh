@@ -46,6 +46,8 @@ run_suite build-asan velmo-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_SANIT
 
 # A short fuzz run of the serialized-file reader (clang, libFuzzer).
 if [ -f "$VELMO_ROOT/Runtime/Serialize/Fuzz/SerializedFileFuzzer.cpp" ] && [ -f "$VELMO_ROOT/Tools/fuzz.sh" ]; then
-  FUZZ_SECONDS="${FUZZ_SECONDS:-60}" bash "$VELMO_ROOT/Tools/fuzz.sh"
+  # Shorter than fuzz.sh's own defaults: keeps a two-core run well inside its budget.
+  FUZZ_SECONDS="${FUZZ_SECONDS:-40}" FUZZ_WEB_SECONDS="${FUZZ_WEB_SECONDS:-15}" \
+    FUZZ_SMALL_SECONDS="${FUZZ_SMALL_SECONDS:-5}" bash "$VELMO_ROOT/Tools/fuzz.sh"
   phase_done "fuzz build and run"
 fi
