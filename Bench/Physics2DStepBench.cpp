@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 #include "Bench/BenchMain.h"
-#include "Bench/ModuleBenchClasses.h"
+#include "Bench/ModuleBenchSupport.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
@@ -18,7 +18,6 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Scene/Behaviour.h"
-#include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/ManagerContextLoading.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -49,26 +48,11 @@ Vector2f BoxStart(int i)
     return Vector2f(-9.0f + column * 0.75f + (row % 2) * 0.3f, 1.0f + row * 0.75f);
 }
 
-std::vector<SInt32> s_Objects;
+bench::SceneObjects s_Objects;
 
-GameObject& MakeGameObject(const Vector2f& position)
-{
-    GameObject* go = CreateObjectFromCode<GameObject>();
-    Transform* transform = CreateObjectFromCode<Transform>();
-    go->AttachComponent(*transform);
-    transform->SetPositionAndRotation(Vector3f(position.x, position.y, 0.0f), Quaternionf::identity());
-    go->Activate();
-    s_Objects.push_back(go->GetInstanceID());
-    return *go;
-}
-
-template<class T>
-T& Add(GameObject& go)
-{
-    T* component = CreateObjectFromCode<T>();
-    go.AttachComponent(*component);
-    return *component;
-}
+// The 2D boxes live in the x, y plane.
+GameObject& MakeGameObject(const Vector2f& position) { return s_Objects.Make(Vector3f(position.x, position.y, 0.0f)); }
+using bench::Add;
 
 void BuildEngineScene()
 {
@@ -85,10 +69,7 @@ void BuildEngineScene()
 
 void DestroyEngineScene()
 {
-    for (SInt32 id : s_Objects)
-        if (Object* object = Object::IDToPointer(id))
-            DestroyObjectChecked(object);
-    s_Objects.clear();
+    s_Objects.DestroyAll();
 }
 
 // The same bodies as the engine makes them: mass 1 (density 1 / area),

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 #include "Bench/BenchMain.h"
-#include "Bench/ModuleBenchClasses.h"
+#include "Bench/ModuleBenchSupport.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -19,7 +19,6 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scene/Behaviour.h"
-#include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/ManagerContextLoading.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -39,44 +38,24 @@ Vector3f BoxStart(int i)
     return Vector3f(-6.0f + x * 1.3f + (y % 2) * 0.3f, 1.0f + y * 1.3f, -6.0f + z * 1.3f);
 }
 
-std::vector<SInt32> s_Objects;
+bench::SceneObjects s_Objects;
 
-GameObject& MakeGameObject(const Vector3f& position)
-{
-    GameObject* go = CreateObjectFromCode<GameObject>();
-    Transform* transform = CreateObjectFromCode<Transform>();
-    go->AttachComponent(*transform);
-    transform->SetPositionAndRotation(position, Quaternionf::identity());
-    go->Activate();
-    s_Objects.push_back(go->GetInstanceID());
-    return *go;
-}
-
-template<class T>
-T& Add(GameObject& go)
-{
-    T* component = CreateObjectFromCode<T>();
-    go.AttachComponent(*component);
-    return *component;
-}
+GameObject& MakeGameObject(const Vector3f& position) { return s_Objects.Make(position); }
 
 void BuildEngineScene()
 {
-    Add<BoxCollider>(MakeGameObject(Vector3f(0.0f, -0.5f, 0.0f))).SetSize(Vector3f(kGroundHalf * 2, 1.0f, kGroundHalf * 2));
+    bench::Add<BoxCollider>(MakeGameObject(Vector3f(0.0f, -0.5f, 0.0f))).SetSize(Vector3f(kGroundHalf * 2, 1.0f, kGroundHalf * 2));
     for (int i = 0; i < kSide * kSide * kSide; ++i)
     {
         GameObject& go = MakeGameObject(BoxStart(i));
-        Add<BoxCollider>(go);
-        Add<Rigidbody>(go);
+        bench::Add<BoxCollider>(go);
+        bench::Add<Rigidbody>(go);
     }
 }
 
 void DestroyEngineScene()
 {
-    for (SInt32 id : s_Objects)
-        if (Object* object = Object::IDToPointer(id))
-            DestroyObjectChecked(object);
-    s_Objects.clear();
+    s_Objects.DestroyAll();
 }
 
 // The same boxes in Bullet: unit boxes of mass 1, angular damping 0.05, one

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 #include "Bench/BenchMain.h"
-#include "Bench/ModuleBenchClasses.h"
+#include "Bench/ModuleBenchSupport.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Physics/BoxCollider.h"
