@@ -259,11 +259,11 @@ void CacheEntryWriter::Commit(const std::vector<FileStreamEntry>& entries, UInt3
         return;
     }
 
-    // Without "__lock" a work folder left by a kill is deleted at start-up.
-    CloseLock();
-    unlink(AppendPathName(m_WorkFolder, "__lock").c_str());
-    CallCacheCommitStepHook(kCommitLockRemoved);
-
+    // "__lock" stays held through the move: a work folder without it is
+    // deleted by any process starting up. It moves in with the files and is
+    // deleted from the entry right after; one left by a kill is removed by
+    // the next start-up's scan.
+    CallCacheCommitStepHook(kCommitMoving);
     if (!(replacing ? ExchangeCacheFolders(m_WorkFolder, destination) : MoveFileOrDirectory(m_WorkFolder, destination)))
     {
         error = kDiskCacheCantMove;
@@ -271,9 +271,13 @@ void CacheEntryWriter::Commit(const std::vector<FileStreamEntry>& entries, UInt3
     }
     m_Committed = true;
     CallCacheCommitStepHook(kCommitMoved);
+    unlink(AppendPathName(destination, "__lock").c_str());
+    CloseLock();
+    CallCacheCommitStepHook(kCommitLockRemoved);
     if (replacing)
     {
-        if (!DeleteFileOrDirectory(m_WorkFolder))
+        // The old copy has no "__lock": a start-up elsewhere may have deleted it already.
+        if (IsDirectoryCreated(m_WorkFolder) && !DeleteFileOrDirectory(m_WorkFolder))
             ErrorString(FormatString("Couldn't delete the replaced cache entry in %s.", m_WorkFolder.c_str()).c_str());
         CallCacheCommitStepHook(kCommitOldCopyDeleted);
     }

@@ -294,8 +294,14 @@ void DownloadCache::Scan()
     {
         if (m_ScanComplete.load() || m_ScanThread.IsQuitRequested())
             break;
-        if (IsDirectoryCreated(item))
-            AddEntry(item, GetDirectorySize(item));
+        if (!IsDirectoryCreated(item))
+            continue;
+        // An entry's "__lock" is held only while its commit moves it in; one
+        // no longer held was left by a kill.
+        const EngineString lock = AppendPathName(item, kCacheLockName);
+        if (IsFileCreated(lock) && !IsFileOrFolderInUse(lock))
+            unlink(PathToAbsolutePath(lock).c_str());
+        AddEntry(item, GetDirectorySize(item));
     }
     MutexLock lock(m_Mutex);
     WriteInfo(false);

@@ -226,6 +226,40 @@ TEST_F(DiskCacheStreamTest, ARunningDownloadHoldsItsWorkFolderAndAnAbandonedOneL
     ExpectNothingCommitted();
 }
 
+// Another process starting up at a commit step: its clean-up of Temp and its
+// scan of the cache.
+int g_StartUpAtStep = -1;
+void StartUpAtStep(int step)
+{
+    if (step != g_StartUpAtStep)
+        return;
+    CleanTempFolder();
+    DownloadCache other;
+    other.Init("Shared", true);
+    other.WaitForScan();
+}
+
+TEST_F(DiskCacheStreamTest, AStartUpDuringACommitLeavesTheDownloadWhole)
+{
+    SetCacheCommitStepHook(StartUpAtStep);
+    for (bool replacing : {false, true})
+        for (int step = kCommitFilesWritten; step < kCommitStepCount; ++step)
+        {
+            SCOPED_TRACE(std::string(replacing ? "replacing, " : "first, ") + "step " + std::to_string(step));
+            const std::string url = "http://host/bundles/step" + std::to_string(step) + ".unity3d";
+            if (replacing)
+            {
+                ASSERT_EQ(CommitRawPayload(url, 0, BuildPayload({{"old", "x"}}), 4096), "");
+            }
+            const std::vector<PayloadFile> files = {{"a", PatternBytes(step, 3000)}, {"b", PatternBytes(13, 10)}};
+            g_StartUpAtStep = step;
+            EXPECT_EQ(CommitRawPayload(url, 0, BuildPayload(files), 1000, FilesCrc(files)), "");
+            g_StartUpAtStep = -1;
+            ExpectEntryFiles(EntryFolder(url), files); // no "__lock" left in the entry
+            EXPECT_TRUE(FolderNames(Temp()).empty());
+        }
+}
+
 TEST_F(DiskCacheStreamTest, PayloadWithoutADirectoryIsRefused)
 {
     EXPECT_EQ(CommitRawPayload(kUrl, 0, std::string("\0\0", 2), 1000), kBadDirectory);
