@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <set>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Platform/Apple/UserDirectories.h"
@@ -252,8 +253,12 @@ void CacheEntryWriter::Commit(const std::vector<FileStreamEntry>& entries, UInt3
     }
     // Held until the old copy is gone: a reader waits, then finds it unlinked.
     CacheEntryWriteLock destinationLock;
-    const bool replacing = IsDirectoryCreated(destination);
-    if (replacing && !destinationLock.Acquire(destination))
+    struct stat existing;
+    const bool occupied = lstat(PathToAbsolutePath(destination).c_str(), &existing) == 0;
+    const bool replacing = occupied && S_ISDIR(existing.st_mode);
+    // Anything else in the entry's place (a file, a link) is no entry and
+    // nothing reads it: it goes, or it would block this URL for good.
+    if (replacing ? !destinationLock.Acquire(destination) : occupied && !DeleteFileOrDirectory(destination))
     {
         error = "Couldn't remove existing cached file.";
         return;

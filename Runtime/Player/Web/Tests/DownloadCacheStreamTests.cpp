@@ -1,5 +1,8 @@
 #define VELMO_LZMA_ENCODER 1
 #include <cstdlib>
+#include <functional>
+#include <unistd.h>
+#include "Runtime/Core/Files/CreateDirectoryRecursive.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Player/Web/Tests/DownloadCacheTestSupport.h"
@@ -185,6 +188,35 @@ TEST_F(DiskCacheStreamTest, ReplacingAnEntrySwapsItAndCountsItOnce)
     cache.SetMaximumBytes(cache.GetUsedBytes());
     EXPECT_TRUE(cache.FreeSpace(1));
     EXPECT_EQ(cache.GetUsedBytes(), 0);
+}
+
+TEST_F(DiskCacheStreamTest, AnythingButAFolderInTheEntrysPlaceIsDeleted)
+{
+    const std::string outside = m_Library + "/outside";
+    WriteWholeFile(outside, "kept");
+    struct Case
+    {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"file", [](const std::string& at) { WriteWholeFile(at, "stray"); }},
+        {"empty file", [](const std::string& at) { WriteWholeFile(at, ""); }},
+        {"dangling link", [](const std::string& at) { ASSERT_EQ(symlink("/nowhere/at/all", at.c_str()), 0); }},
+        {"link to a file", [&](const std::string& at) { ASSERT_EQ(symlink(outside.c_str(), at.c_str()), 0); }},
+    };
+    const std::vector<PayloadFile> files = {{"a", PatternBytes(14, 2000)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string url = std::string("http://host/bundles/") + c.what;
+        ASSERT_TRUE(CreateDirectoryRecursive(Shared().c_str()));
+        c.make(EntryFolder(url));
+        EXPECT_EQ(CommitRawPayload(url, 0, BuildPayload(files), 4096), "");
+        ExpectEntryFiles(EntryFolder(url), files);
+        EXPECT_TRUE(FolderNames(Temp()).empty());
+    }
+    EXPECT_EQ(ReadWholeFile(outside), "kept"); // a link goes, not what it names
 }
 
 TEST_F(DiskCacheStreamTest, AnEntryInUseIsNotReplaced)
