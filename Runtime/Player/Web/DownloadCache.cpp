@@ -1,5 +1,6 @@
 #include "Runtime/Player/Web/DownloadCache.h"
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -170,8 +171,9 @@ void CleanTempFolder()
 
 bool IsValidCacheFileName(const EngineString& name)
 {
-    return !name.empty() && name != "." && name != ".." && name != kCacheInfoName && name != kCacheLockName &&
-           name.find_first_of("/\n\r") == EngineString::npos;
+    // A longer name cannot be created on the file systems we run on (NAME_MAX bytes).
+    return !name.empty() && name.size() <= NAME_MAX && name != "." && name != ".." && name != kCacheInfoName &&
+           name != kCacheLockName && name.find_first_of("/\n\r") == EngineString::npos;
 }
 
 CacheEntryWriteLock::~CacheEntryWriteLock()

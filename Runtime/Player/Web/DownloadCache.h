@@ -38,8 +38,8 @@ std::optional<std::vector<EngineString>> ReadEntryInfoNames(const EngineString& 
 UInt64 GetDirectorySize(const EngineString& path);
 // Deletes every work folder of Temp that is not held by a running download.
 void CleanTempFolder();
-// A directory name that may become a file of an entry folder: not empty, not
-// ".", "..", "__info" or "__lock", without '/' or a line break.
+// A directory name that may become a file of an entry folder: not empty, at
+// most 255 bytes, not ".", "..", "__info" or "__lock", without '/' or a line break.
 bool IsValidCacheFileName(const EngineString& name);
 
 struct CacheEntry

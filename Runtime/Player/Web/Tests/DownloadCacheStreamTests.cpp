@@ -110,7 +110,7 @@ TEST_F(DiskCacheStreamTest, RefusedDirectoriesCommitNothing)
         const char* what;
         std::vector<DirectoryRecord> records;
     };
-    const UInt32 base = 200; // past every directory below
+    const UInt32 base = 300; // past every directory below
     const std::vector<Case> cases = {
         {"empty name", {{"", base, 4}}},
         {"dot", {{".", base, 4}}},
@@ -121,6 +121,7 @@ TEST_F(DiskCacheStreamTest, RefusedDirectoriesCommitNothing)
         {"lock", {{"__lock", base, 4}}},
         {"line feed", {{"a\nb", base, 4}}},
         {"carriage return", {{"a\rb", base, 4}}},
+        {"256 bytes", {{std::string(256, 'n'), base, 4}}},
         {"twice", {{"a", base, 4}, {"a", base + 4, 4}}},
         {"overlap", {{"a", base, 10}, {"b", base + 9, 4}}},
         {"overlap listed later first", {{"b", base + 9, 4}, {"a", base, 10}}},
