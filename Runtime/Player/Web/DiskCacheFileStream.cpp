@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <set>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Platform/Apple/UserDirectories.h"
@@ -252,18 +253,22 @@ void CacheEntryWriter::Commit(const std::vector<FileStreamEntry>& entries, UInt3
     }
     // Held until the old copy is gone: a reader waits, then finds it unlinked.
     CacheEntryWriteLock destinationLock;
-    const bool replacing = IsDirectoryCreated(destination);
-    if (replacing && !destinationLock.Acquire(destination))
+    struct stat existing;
+    const bool occupied = lstat(PathToAbsolutePath(destination).c_str(), &existing) == 0;
+    const bool replacing = occupied && S_ISDIR(existing.st_mode);
+    // Anything else in the entry's place (a file, a link) is no entry and
+    // nothing reads it: it goes, or it would block this URL for good.
+    if (replacing ? !destinationLock.Acquire(destination) : occupied && !DeleteFileOrDirectory(destination))
     {
         error = "Couldn't remove existing cached file.";
         return;
     }
 
-    // Without "__lock" a work folder left by a kill is deleted at start-up.
-    CloseLock();
-    unlink(AppendPathName(m_WorkFolder, "__lock").c_str());
-    CallCacheCommitStepHook(kCommitLockRemoved);
-
+    // "__lock" stays held through the move: a work folder without it is
+    // deleted by any process starting up. It moves in with the files and is
+    // deleted from the entry right after; one left by a kill is removed by
+    // the next start-up's scan.
+    CallCacheCommitStepHook(kCommitMoving);
     if (!(replacing ? ExchangeCacheFolders(m_WorkFolder, destination) : MoveFileOrDirectory(m_WorkFolder, destination)))
     {
         error = kDiskCacheCantMove;
@@ -271,9 +276,13 @@ void CacheEntryWriter::Commit(const std::vector<FileStreamEntry>& entries, UInt3
     }
     m_Committed = true;
     CallCacheCommitStepHook(kCommitMoved);
+    unlink(AppendPathName(destination, "__lock").c_str());
+    CloseLock();
+    CallCacheCommitStepHook(kCommitLockRemoved);
     if (replacing)
     {
-        if (!DeleteFileOrDirectory(m_WorkFolder))
+        // The old copy has no "__lock": a start-up elsewhere may have deleted it already.
+        if (IsDirectoryCreated(m_WorkFolder) && !DeleteFileOrDirectory(m_WorkFolder))
             ErrorString(FormatString("Couldn't delete the replaced cache entry in %s.", m_WorkFolder.c_str()).c_str());
         CallCacheCommitStepHook(kCommitOldCopyDeleted);
     }

@@ -1,5 +1,6 @@
 #include "Runtime/Player/Web/DownloadCache.h"
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -170,8 +171,9 @@ void CleanTempFolder()
 
 bool IsValidCacheFileName(const EngineString& name)
 {
-    return !name.empty() && name != "." && name != ".." && name != kCacheInfoName && name != kCacheLockName &&
-           name.find_first_of("/\n\r") == EngineString::npos;
+    // A longer name cannot be created on the file systems we run on (NAME_MAX bytes).
+    return !name.empty() && name.size() <= NAME_MAX && name != "." && name != ".." && name != kCacheInfoName &&
+           name != kCacheLockName && name.find_first_of("/\n\r") == EngineString::npos;
 }
 
 CacheEntryWriteLock::~CacheEntryWriteLock()
@@ -294,8 +296,14 @@ void DownloadCache::Scan()
     {
         if (m_ScanComplete.load() || m_ScanThread.IsQuitRequested())
             break;
-        if (IsDirectoryCreated(item))
-            AddEntry(item, GetDirectorySize(item));
+        if (!IsDirectoryCreated(item))
+            continue;
+        // An entry's "__lock" is held only while its commit moves it in; one
+        // no longer held was left by a kill.
+        const EngineString lock = AppendPathName(item, kCacheLockName);
+        if (IsFileCreated(lock) && !IsFileOrFolderInUse(lock))
+            unlink(PathToAbsolutePath(lock).c_str());
+        AddEntry(item, GetDirectorySize(item));
     }
     MutexLock lock(m_Mutex);
     WriteInfo(false);

@@ -38,8 +38,8 @@ std::optional<std::vector<EngineString>> ReadEntryInfoNames(const EngineString& 
 UInt64 GetDirectorySize(const EngineString& path);
 // Deletes every work folder of Temp that is not held by a running download.
 void CleanTempFolder();
-// A directory name that may become a file of an entry folder: not empty, not
-// ".", "..", "__info" or "__lock", without '/' or a line break.
+// A directory name that may become a file of an entry folder: not empty, at
+// most 255 bytes, not ".", "..", "__info" or "__lock", without '/' or a line break.
 bool IsValidCacheFileName(const EngineString& name);
 
 struct CacheEntry
@@ -164,11 +164,12 @@ enum CacheCommitStep
 {
     kCommitFilesWritten = 0,   // payload complete, CRC read back
     kCommitInfoWritten = 1,    // the entry's "__info" written
-    kCommitLockRemoved = 2,    // "__lock" closed and deleted
-    kCommitMoved = 3,          // the work folder is the entry (old copy in Temp)
-    kCommitOldCopyDeleted = 4, // the replaced copy deleted
-    kCommitRegistered = 5,     // the entry added to the cache
-    kCommitStepCount = 6,
+    kCommitMoving = 2,         // about to move the work folder, "__lock" still held
+    kCommitMoved = 3,          // the work folder is the entry, with "__lock" (old copy in Temp)
+    kCommitLockRemoved = 4,    // the entry's "__lock" deleted and closed
+    kCommitOldCopyDeleted = 5, // the replaced copy deleted
+    kCommitRegistered = 6,     // the entry added to the cache
+    kCommitStepCount = 7,
 };
 typedef void (*CacheCommitStepHook)(int step);
 // Null removes it. Tests only.

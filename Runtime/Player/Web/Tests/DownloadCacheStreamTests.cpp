@@ -1,5 +1,8 @@
 #define VELMO_LZMA_ENCODER 1
 #include <cstdlib>
+#include <functional>
+#include <unistd.h>
+#include "Runtime/Core/Files/CreateDirectoryRecursive.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Player/Web/Tests/DownloadCacheTestSupport.h"
@@ -107,7 +110,7 @@ TEST_F(DiskCacheStreamTest, RefusedDirectoriesCommitNothing)
         const char* what;
         std::vector<DirectoryRecord> records;
     };
-    const UInt32 base = 200; // past every directory below
+    const UInt32 base = 300; // past every directory below
     const std::vector<Case> cases = {
         {"empty name", {{"", base, 4}}},
         {"dot", {{".", base, 4}}},
@@ -118,6 +121,7 @@ TEST_F(DiskCacheStreamTest, RefusedDirectoriesCommitNothing)
         {"lock", {{"__lock", base, 4}}},
         {"line feed", {{"a\nb", base, 4}}},
         {"carriage return", {{"a\rb", base, 4}}},
+        {"256 bytes", {{std::string(256, 'n'), base, 4}}},
         {"twice", {{"a", base, 4}, {"a", base + 4, 4}}},
         {"overlap", {{"a", base, 10}, {"b", base + 9, 4}}},
         {"overlap listed later first", {{"b", base + 9, 4}, {"a", base, 10}}},
@@ -187,6 +191,35 @@ TEST_F(DiskCacheStreamTest, ReplacingAnEntrySwapsItAndCountsItOnce)
     EXPECT_EQ(cache.GetUsedBytes(), 0);
 }
 
+TEST_F(DiskCacheStreamTest, AnythingButAFolderInTheEntrysPlaceIsDeleted)
+{
+    const std::string outside = m_Library + "/outside";
+    WriteWholeFile(outside, "kept");
+    struct Case
+    {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"file", [](const std::string& at) { WriteWholeFile(at, "stray"); }},
+        {"empty file", [](const std::string& at) { WriteWholeFile(at, ""); }},
+        {"dangling link", [](const std::string& at) { ASSERT_EQ(symlink("/nowhere/at/all", at.c_str()), 0); }},
+        {"link to a file", [&](const std::string& at) { ASSERT_EQ(symlink(outside.c_str(), at.c_str()), 0); }},
+    };
+    const std::vector<PayloadFile> files = {{"a", PatternBytes(14, 2000)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string url = std::string("http://host/bundles/") + c.what;
+        ASSERT_TRUE(CreateDirectoryRecursive(Shared().c_str()));
+        c.make(EntryFolder(url));
+        EXPECT_EQ(CommitRawPayload(url, 0, BuildPayload(files), 4096), "");
+        ExpectEntryFiles(EntryFolder(url), files);
+        EXPECT_TRUE(FolderNames(Temp()).empty());
+    }
+    EXPECT_EQ(ReadWholeFile(outside), "kept"); // a link goes, not what it names
+}
+
 TEST_F(DiskCacheStreamTest, AnEntryInUseIsNotReplaced)
 {
     const std::vector<PayloadFile> older = {{"a", PatternBytes(10, 3000)}};
@@ -224,6 +257,40 @@ TEST_F(DiskCacheStreamTest, ARunningDownloadHoldsItsWorkFolderAndAnAbandonedOneL
         EXPECT_TRUE(IsDirectoryCreated(stream.GetWorkFolder()));
     }
     ExpectNothingCommitted();
+}
+
+// Another process starting up at a commit step: its clean-up of Temp and its
+// scan of the cache.
+int g_StartUpAtStep = -1;
+void StartUpAtStep(int step)
+{
+    if (step != g_StartUpAtStep)
+        return;
+    CleanTempFolder();
+    DownloadCache other;
+    other.Init("Shared", true);
+    other.WaitForScan();
+}
+
+TEST_F(DiskCacheStreamTest, AStartUpDuringACommitLeavesTheDownloadWhole)
+{
+    SetCacheCommitStepHook(StartUpAtStep);
+    for (bool replacing : {false, true})
+        for (int step = kCommitFilesWritten; step < kCommitStepCount; ++step)
+        {
+            SCOPED_TRACE(std::string(replacing ? "replacing, " : "first, ") + "step " + std::to_string(step));
+            const std::string url = "http://host/bundles/step" + std::to_string(step) + ".unity3d";
+            if (replacing)
+            {
+                ASSERT_EQ(CommitRawPayload(url, 0, BuildPayload({{"old", "x"}}), 4096), "");
+            }
+            const std::vector<PayloadFile> files = {{"a", PatternBytes(step, 3000)}, {"b", PatternBytes(13, 10)}};
+            g_StartUpAtStep = step;
+            EXPECT_EQ(CommitRawPayload(url, 0, BuildPayload(files), 1000, FilesCrc(files)), "");
+            g_StartUpAtStep = -1;
+            ExpectEntryFiles(EntryFolder(url), files); // no "__lock" left in the entry
+            EXPECT_TRUE(FolderNames(Temp()).empty());
+        }
 }
 
 TEST_F(DiskCacheStreamTest, PayloadWithoutADirectoryIsRefused)

@@ -602,6 +602,37 @@ TEST_F(WebStreamCacheTest, ACachedDownloadTheCacheCannotTakeContinuesInMemory)
     EXPECT_TRUE(DownloadCacheTesting::FolderNames(Shared()).count(GetCacheEntryName("http://example.com/full.web", 0)) == 0);
 }
 
+TEST_F(WebStreamCacheTest, ANameTooLongForAFileKeepsTheDownloadInMemory)
+{
+    // The named file starts past the first block: the cache must refuse the
+    // name with the directory, not fail writing the file later.
+    for (size_t length : {size_t(255), size_t(300)})
+    {
+        SCOPED_TRACE(length);
+        const std::string url = "http://example.com/long" + std::to_string(length) + ".web";
+        WebFileLayout layout = ThreeFiles(false);
+        layout.files.back().first = std::string(length, 'n');
+        const std::vector<UInt8> file = MakeWebFile(layout);
+        StreamRef stream(ZlibCrc(layout), url);
+        stream->FeedData(file.data(), file.size(), true);
+        ASSERT_TRUE(stream->WaitForDecodeThread());
+        EXPECT_FALSE(stream->HasFailed()) << stream->GetError();
+        EXPECT_TRUE(stream->IsDone());
+        const bool cached = length <= 255;
+        EXPECT_EQ(stream->IsCached(), cached);
+        if (cached)
+        {
+            EXPECT_TRUE(DownloadCacheTesting::ReadWholeFile(EntryFolder(url) + "/" + layout.files.back().first) ==
+                        layout.files.back().second);
+        }
+        else
+        {
+            EXPECT_EQ(Contents(*stream.stream).size(), layout.files.size());
+        }
+        EXPECT_EQ(DownloadCacheTesting::FolderNames(Shared()).count(GetCacheEntryName(url.c_str(), 0)), cached ? 1u : 0u);
+    }
+}
+
 TEST_F(WebStreamCacheTest, ACachedDownloadReleasedBeforeItsEndLeavesNoEntryAndNoWorkFolder)
 {
     const WebFileLayout layout = ThreeFiles(false);
