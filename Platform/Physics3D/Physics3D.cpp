@@ -498,8 +498,12 @@ struct TriggerQuery : btCollisionWorld::ContactResultCallback
     {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         auto* other = static_cast<Actor*>(o->getUserPointer());
+        const Actor& holder = trigger->getActor();
+        if (!other || other == &holder) return false;
+        // Actor flag 1 parts an actor from trigger pairs too, on either side.
+        if (other->readActorFlag(kActorDisableCollision) || holder.readActorFlag(kActorDisableCollision)) return false;
         // Static triggers report dynamic actors only.
-        return other && other != &trigger->getActor() && (other->isDynamic() || trigger->getActor().isDynamic());
+        return other->isDynamic() || holder.isDynamic();
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override
