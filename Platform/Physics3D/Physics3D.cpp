@@ -308,6 +308,9 @@ bool Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p
         auto* a1 = static_cast<Actor*>(o1->getUserPointer());
         if (!a0 || !a1 || a0 == a1) return false;
         if (a0->readActorFlag(kActorDisableCollision) || a1->readActorFlag(kActorDisableCollision)) return false;
+        // Only a dynamic body makes a pair: static and kinematic actors never meet each other.
+        auto moves = [](const Actor* a) { return a->isDynamic() && !a->readBodyFlag(kBodyKinematic); };
+        if (!moves(a0) && !moves(a1)) return false;
         if (jointsPartActors(*scene, a0, a1)) return false;
         // Any pair of shapes whose groups collide keeps the actor pair.
         for (auto& s0 : a0->getShapes())

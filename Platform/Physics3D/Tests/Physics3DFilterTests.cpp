@@ -107,4 +107,57 @@ TEST_F(Physics3DFilter, DisabledCollisionPartsTheActorFromTriggers)
     }
     EXPECT_TRUE(errors.messages.empty());
 }
+
+// Only pairs with a dynamic body collide and report; triggers keep their own rule
+// (a kinematic body entering a static trigger reports, a static box does not).
+TEST_F(Physics3DFilter, PairsWithoutADynamicBodyNeverMeet)
+{
+    Contacts contacts;
+    Triggers triggers;
+    scene->setUserContactReport(&contacts);
+    scene->setUserTriggerReport(&triggers);
+    scene->setActorGroupPairFlags(0, 0, kContactStart | kContactTouch | kContactEnd);
+    scene->setGravity({0, 0, 0});
+    struct Row
+    {
+        const char* name;
+        Kind a, b;
+        uint32_t aShape;  // a's shape flags
+        bool contacts, triggers;
+    };
+    for (const Row& row : {Row{"static and static", Kind::Static, Kind::Static, 0, false, false},
+                           Row{"static and kinematic", Kind::Static, Kind::Kinematic, 0, false, false},
+                           Row{"kinematic and kinematic", Kind::Kinematic, Kind::Kinematic, 0, false, false},
+                           Row{"static and dynamic", Kind::Static, Kind::Dynamic, 0, true, false},
+                           Row{"kinematic and dynamic", Kind::Kinematic, Kind::Dynamic, 0, true, false},
+                           Row{"kinematic in a static trigger", Kind::Static, Kind::Kinematic, kShapeTrigger, false,
+                               true},
+                           Row{"static in a static trigger", Kind::Static, Kind::Static, kShapeTrigger, false, false}})
+    {
+        Actor* a = box(row.a, {0, 0, 0}, {1, 1, 1}, row.aShape);
+        Actor* b = box(row.b, {0, 5, 0}, {0.5f, 0.5f, 0.5f});
+        if (row.b == Kind::Kinematic)
+            b->moveGlobalPosition({0, 1.2f, 0});  // moved into a
+        else
+            b->setGlobalPosition({0, 1.2f, 0});
+        contacts.events.clear();
+        triggers.status.clear();
+        run(5);
+        EXPECT_EQ(!contacts.events.empty(), row.contacts) << row.name;
+        EXPECT_EQ(!triggers.status.empty(), row.triggers) << row.name;
+        scene->releaseActor(a);
+        scene->releaseActor(b);
+    }
+    // A kinematic body made dynamic where it stands meets what it overlaps.
+    box(Kind::Static, {0, 0, 0}, {1, 1, 1});
+    Actor* k = box(Kind::Kinematic, {0, 1.2f, 0}, {0.5f, 0.5f, 0.5f});
+    contacts.events.clear();
+    run(2);
+    EXPECT_TRUE(contacts.events.empty());
+    k->clearBodyFlag(kBodyKinematic);
+    run(1);
+    ASSERT_FALSE(contacts.events.empty());
+    EXPECT_TRUE(contacts.events[0] & kContactStart);
+    EXPECT_TRUE(errors.messages.empty());
+}
 }  // namespace Physics3DFilterTests
