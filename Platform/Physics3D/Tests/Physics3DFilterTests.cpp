@@ -160,4 +160,48 @@ TEST_F(Physics3DFilter, PairsWithoutADynamicBodyNeverMeet)
     EXPECT_TRUE(contacts.events[0] & kContactStart);
     EXPECT_TRUE(errors.messages.empty());
 }
+
+// A box resting on a kinematic body that stands still falls asleep as on static
+// ground; moving the kinematic body (a target or a new pose) wakes it.
+TEST_F(Physics3DFilter, BodiesRestingOnAStillKinematicBodySleep)
+{
+    auto stepsToSleep = [&](Kind groundKind, Actor** groundOut, Actor** boxOut) {
+        Actor* ground = box(groundKind, {0, 0, 0}, {5, 0.5f, 5});
+        Actor* resting = box(Kind::Dynamic, {0, 1.0f, 0}, {0.5f, 0.5f, 0.5f});
+        int steps = 0;
+        while (steps < 600 && !resting->isSleeping())
+        {
+            scene->simulate(1.0f / 50);
+            ++steps;
+        }
+        if (groundOut) *groundOut = ground;
+        if (boxOut) *boxOut = resting;
+        return steps;
+    };
+    Actor* ground = nullptr;
+    Actor* resting = nullptr;
+    const int onStatic = stepsToSleep(Kind::Static, &ground, &resting);
+    ASSERT_LT(onStatic, 600);
+    scene->releaseActor(ground);
+    scene->releaseActor(resting);
+    const int onKinematic = stepsToSleep(Kind::Kinematic, &ground, &resting);
+    EXPECT_LE(onKinematic, onStatic + 2);
+    ASSERT_TRUE(resting->isSleeping());
+    // Targets wake what rests on it, even a mover slower than the sleep speeds; so
+    // does a new pose.
+    for (int i = 1; i <= 200; ++i)
+    {
+        ground->moveGlobalPosition({0, i * 0.0005f, 0});
+        run(1);
+        ASSERT_FALSE(resting->isSleeping()) << i;
+    }
+    for (int i = 0; i < 600 && !resting->isSleeping(); ++i) run(1);
+    ASSERT_TRUE(resting->isSleeping());
+    ground->setGlobalPosition({0, -2, 0});
+    run(1);
+    EXPECT_FALSE(resting->isSleeping());
+    run(30);
+    EXPECT_LT(resting->getGlobalPose().p.y, 0.5f);  // it fell after the ground
+    EXPECT_TRUE(errors.messages.empty());
+}
 }  // namespace Physics3DFilterTests
