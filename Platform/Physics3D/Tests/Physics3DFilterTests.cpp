@@ -204,4 +204,54 @@ TEST_F(Physics3DFilter, BodiesRestingOnAStillKinematicBodySleep)
     EXPECT_LT(resting->getGlobalPose().p.y, 0.5f);  // it fell after the ground
     EXPECT_TRUE(errors.messages.empty());
 }
+
+// A spring joint breaks past its force limit like the other joints: once, with the
+// report, and it holds no more.
+TEST_F(Physics3DFilter, SpringJointBreaksPastItsForceLimit)
+{
+    Breaks breaks;
+    scene->setUserNotify(&breaks);
+    struct Row
+    {
+        const char* name;
+        uint32_t flags;
+    };
+    for (const Row& row : {Row{"spring", kDistanceMaxEnabled | kDistanceMinEnabled | kDistanceSpringEnabled},
+                           Row{"hard range", kDistanceMaxEnabled | kDistanceMinEnabled}})
+    {
+        breaks.seen.clear();
+        Actor* weight = box(Kind::Dynamic, {0, 5, 0}, {0.5f, 0.5f, 0.5f}, 0, 10);
+        DistanceJointDesc d;
+        d.actor[0] = weight;
+        d.localAnchor[1] = {0, 5, 0};  // the world side, at the box's centre
+        d.maxDistance = 0.5f;
+        d.spring = {2, 0.2f, 0};
+        d.flags = row.flags;
+        d.maxForce = 1;
+        Joint* j = scene->createJoint(d);
+        ASSERT_NE(j, nullptr) << row.name;
+        run(300);
+        ASSERT_EQ(breaks.seen.size(), 1u) << row.name;
+        EXPECT_EQ(breaks.seen[0].first, j);
+        EXPECT_GT(breaks.seen[0].second, 1.0f) << row.name;
+        EXPECT_EQ(j->getState(), kJointBroken);
+        EXPECT_LT(weight->getGlobalPose().p.y, -50.0f) << row.name;  // nothing holds it
+        // Without a limit the same joint holds.
+        DistanceJointDesc strong = d;
+        strong.actor[0] = box(Kind::Dynamic, {10, 5, 0}, {0.5f, 0.5f, 0.5f}, 0, 10);
+        strong.localAnchor[1] = {10, 5, 0};
+        strong.maxForce = FLT_MAX;
+        strong.spring = {2000, 20, 0};
+        Joint* held = scene->createJoint(strong);
+        run(100);
+        EXPECT_EQ(held->getState(), kJointSimulating) << row.name;
+        EXPECT_GT(strong.actor[0]->getGlobalPose().p.y, 4.0f) << row.name;
+        EXPECT_EQ(breaks.seen.size(), 1u) << row.name;
+        scene->releaseJoint(j);
+        scene->releaseJoint(held);
+        scene->releaseActor(weight);
+        scene->releaseActor(strong.actor[0]);
+    }
+    EXPECT_TRUE(errors.messages.empty());
+}
 }  // namespace Physics3DFilterTests
