@@ -165,26 +165,20 @@ TEST_F(Physics3DFilter, PairsWithoutADynamicBodyNeverMeet)
 // ground; moving the kinematic body (a target or a new pose) wakes it.
 TEST_F(Physics3DFilter, BodiesRestingOnAStillKinematicBodySleep)
 {
-    auto stepsToSleep = [&](Kind groundKind, Actor** groundOut, Actor** boxOut) {
-        Actor* ground = box(groundKind, {0, 0, 0}, {5, 0.5f, 5});
-        Actor* resting = box(Kind::Dynamic, {0, 1.0f, 0}, {0.5f, 0.5f, 0.5f});
-        int steps = 0;
-        while (steps < 600 && !resting->isSleeping())
-        {
-            scene->simulate(1.0f / 50);
-            ++steps;
-        }
-        if (groundOut) *groundOut = ground;
-        if (boxOut) *boxOut = resting;
-        return steps;
-    };
     Actor* ground = nullptr;
     Actor* resting = nullptr;
-    const int onStatic = stepsToSleep(Kind::Static, &ground, &resting);
+    auto stepsToSleep = [&](Kind groundKind) {
+        ground = box(groundKind, {0, 0, 0}, {5, 0.5f, 5});
+        resting = box(Kind::Dynamic, {0, 1.0f, 0}, {0.5f, 0.5f, 0.5f});
+        int steps = 0;
+        for (; steps < 600 && !resting->isSleeping(); ++steps) run(1);
+        return steps;
+    };
+    const int onStatic = stepsToSleep(Kind::Static);
     ASSERT_LT(onStatic, 600);
     scene->releaseActor(ground);
     scene->releaseActor(resting);
-    const int onKinematic = stepsToSleep(Kind::Kinematic, &ground, &resting);
+    const int onKinematic = stepsToSleep(Kind::Kinematic);
     EXPECT_LE(onKinematic, onStatic + 2);
     ASSERT_TRUE(resting->isSleeping());
     // Targets wake what rests on it, even a mover slower than the sleep speeds; so
