@@ -308,6 +308,9 @@ bool Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p
         auto* a1 = static_cast<Actor*>(o1->getUserPointer());
         if (!a0 || !a1 || a0 == a1) return false;
         if (a0->readActorFlag(kActorDisableCollision) || a1->readActorFlag(kActorDisableCollision)) return false;
+        // Only a dynamic body makes a pair: static and kinematic actors never meet each other.
+        auto moves = [](const Actor* a) { return a->isDynamic() && !a->readBodyFlag(kBodyKinematic); };
+        if (!moves(a0) && !moves(a1)) return false;
         if (jointsPartActors(*scene, a0, a1)) return false;
         // Any pair of shapes whose groups collide keeps the actor pair.
         for (auto& s0 : a0->getShapes())
@@ -498,8 +501,12 @@ struct TriggerQuery : btCollisionWorld::ContactResultCallback
     {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         auto* other = static_cast<Actor*>(o->getUserPointer());
+        const Actor& holder = trigger->getActor();
+        if (!other || other == &holder) return false;
+        // Actor flag 1 parts an actor from trigger pairs too, on either side.
+        if (other->readActorFlag(kActorDisableCollision) || holder.readActorFlag(kActorDisableCollision)) return false;
         // Static triggers report dynamic actors only.
-        return other && other != &trigger->getActor() && (other->isDynamic() || trigger->getActor().isDynamic());
+        return other->isDynamic() || holder.isDynamic();
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override
@@ -671,10 +678,9 @@ void Actor::applyBodyState()
     b->setAngularFactor(btVector3(f & kBodyFrozenRotX ? 0 : 1, f & kBodyFrozenRotY ? 0 : 1, f & kBodyFrozenRotZ ? 0 : 1));
     int flags = b->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
     b->setCollisionFlags(kinematic ? flags | btCollisionObject::CF_KINEMATIC_OBJECT : flags);
-    if (kinematic)
-        b->forceActivationState(DISABLE_DEACTIVATION);
-    else if (b->getActivationState() == DISABLE_DEACTIVATION)
-        b->forceActivationState(ACTIVE_TAG);
+    // Kinematic bodies may sleep (the step puts them to sleep while they stand still), so
+    // what rests on them sleeps too; a change of kind wakes the body.
+    if (kinematic != wasKinematic) b->activate(true);
     const SDK& sdk = scene_->getSDK();
     float lin = impl_->sleepLinear >= 0 ? impl_->sleepLinear : std::sqrt(std::max(0.0f, sdk.getParameter(kParamSleepLinear)));
     float ang = impl_->sleepAngular >= 0 ? impl_->sleepAngular
@@ -1726,6 +1732,7 @@ void Scene::simulate(float dt)
     if (dt == 0) return report();
     const float maxAngular = sdk_->getParameter(kParamMaxAngular);
     int iterations = 10;  // Bullet's own default is the floor
+    bool kinematicAwake = false;
     for (auto& a : actors_)
     {
         ActorImpl& i = *a->impl_;
@@ -1740,6 +1747,34 @@ void Scene::simulate(float dt)
         {
             b->setWorldTransform(i.target);
             i.hasTarget = false;
+            b->activate(true);
+        }
+        // A kinematic body that neither moved nor was posed or woken since the last step
+        // (Bullet's clock restarts on each) sleeps, and so stops waking what touches it.
+        if ((i.bodyFlags & kBodyKinematic) && b->getActivationState() != ISLAND_SLEEPING)
+        {
+            if (b->getDeactivationTime() > 0)
+            {
+                b->setLinearVelocity(btVector3(0, 0, 0));
+                b->setAngularVelocity(btVector3(0, 0, 0));
+                b->setActivationState(ISLAND_SLEEPING);
+            }
+            else
+                kinematicAwake = true;
+        }
+    }
+    // Awake kinematic bodies wake what they touch now: the step's broadphase may part a
+    // pair (a new pose, a long move) before Bullet's islands would wake the other side.
+    if (kinematicAwake)
+    {
+        btDispatcher& d = impl_->dispatcher;
+        for (int m = 0; m < d.getNumManifolds(); ++m)
+        {
+            btPersistentManifold* pm = d.getManifoldByIndexInternal(m);
+            const btCollisionObject* o0 = pm->getBody0();
+            const btCollisionObject* o1 = pm->getBody1();
+            if (o0->isKinematicObject() && o0->getActivationState() != ISLAND_SLEEPING) o1->activate();
+            if (o1->isKinematicObject() && o1->getActivationState() != ISLAND_SLEEPING) o0->activate();
         }
     }
     impl_->world.getSolverInfo().m_numIterations = iterations;

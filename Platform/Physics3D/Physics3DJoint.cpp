@@ -161,6 +161,7 @@ struct JointImpl
     btJointFeedback feedback;
     btRigidBody* body[2] = {nullptr, nullptr};
     btTransform frame[2];  // in each Bullet body's frame (the world for the fixed body)
+    btVector3 distanceForce{0, 0, 0};  // what a distance joint applied to body 0 this step
 };
 
 namespace
@@ -501,6 +502,7 @@ void Scene::prepareJoints(float dt)
         else if (j.desc_->type() == JointType::Distance)
         {
             auto& d = static_cast<const DistanceJointDesc&>(*j.desc_);
+            ji.distanceForce.setZero();
             btVector3 pa = a.getWorldTransform() * ji.frame[0].getOrigin();
             btVector3 pb = b.getWorldTransform() * ji.frame[1].getOrigin();
             btVector3 delta = pb - pa;
@@ -521,6 +523,7 @@ void Scene::prepareJoints(float dt)
                 btVector3 f = n * (d.spring.spring * excess + d.spring.damper * closing);
                 a.applyForce(f, ra);
                 b.applyForce(-f, rb);
+                ji.distanceForce = f;
             }
             else
             {
@@ -532,6 +535,7 @@ void Scene::prepareJoints(float dt)
                 btVector3 impulse = n * (want / inv);
                 b.applyImpulse(impulse, rb);
                 a.applyImpulse(-impulse, ra);
+                ji.distanceForce = -impulse / dt;
             }
             a.activate(true);
             b.activate(true);
@@ -557,7 +561,12 @@ void Scene::stepJoints(float)
             torque = ji.feedback.m_appliedTorqueBodyA - (anchor - ji.body[0]->getCenterOfMassPosition()).cross(force);
         }
         else
-            continue;  // distance joints act through forces we cap ourselves
+        {
+            // Ours: the force it applied before the step, along the line between the
+            // anchors, so it has no torque of its own.
+            force = ji.distanceForce;
+            torque.setZero();
+        }
         float f = force.length(), t = torque.length();
         if (f > j.desc_->maxForce || t > j.desc_->maxTorque) broken.push_back({&j, f > j.desc_->maxForce ? f : t});
     }
