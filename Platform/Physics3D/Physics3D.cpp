@@ -83,6 +83,35 @@ float shapeVolume(const ShapeDesc& d)
     return 0;
 }
 
+// A solid shape's principal inertia in its own frame for mass m (uniform density).
+btVector3 shapeInertia(const ShapeDesc& d, float m, const btCollisionShape* child)
+{
+    switch (d.type)
+    {
+    case ShapeType::Box:
+    {
+        const float x = 2 * d.dimensions.x, y = 2 * d.dimensions.y, z = 2 * d.dimensions.z;
+        return btVector3(y * y + z * z, x * x + z * z, x * x + y * y) * (m / 12);
+    }
+    case ShapeType::Sphere: return btVector3(1, 1, 1) * (0.4f * m * d.radius * d.radius);
+    case ShapeType::Capsule:
+    {
+        // The cylinder and the two caps share the mass by volume.
+        const float r = d.radius, h = d.height, cylinder = h, caps = 4.0f / 3 * r;
+        const float mc = m * cylinder / (cylinder + caps), mh = m - mc;
+        const float axial = mc * r * r / 2 + mh * 0.4f * r * r;
+        const float across = mc * (h * h / 12 + r * r / 4) + mh * (0.4f * r * r + h * h / 4 + 3 * h * r / 8);
+        return btVector3(across, axial, across);
+    }
+    default:
+    {
+        btVector3 i(0, 0, 0);
+        if (child && child->getShapeType() != EMPTY_SHAPE_PROXYTYPE) child->calculateLocalInertia(m, i);
+        return i;
+    }
+    }
+}
+
 // Ray against a shape in its own frame; t along a unit dir, or false.
 bool raySphere(const btVector3& o, const btVector3& dir, const btVector3& c, float r, float& t)
 {
@@ -563,6 +592,43 @@ void Actor::rebuildShapes()
         scene_->impl_->world.getPairCache()->cleanProxyFromPairs(proxy, &scene_->impl_->dispatcher);
 }
 
+namespace
+{
+// The solid shapes' inertia tensor for mass, about the origin of frame (in the actor's
+// frame) and in its axes: each shape's own principal inertia turned by its local pose and
+// moved to the point (parallel axes), the mass split by volume. False without volume.
+bool shapesInertia(const Actor& actor, float mass, const btTransform& frame, btMatrix3x3& tensor)
+{
+    const auto& shapes = actor.getShapes();
+    const auto& children = actor.internal().children;
+    float volume = 0;
+    for (auto& s : shapes)
+        if (!s->getFlag(kShapeTrigger)) volume += shapeVolume(s->desc());
+    tensor.setValue(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (!(volume > 0)) return false;
+    const btTransform toFrame = frame.inverse();
+    for (size_t i = 0; i < shapes.size(); ++i)
+    {
+        const ShapeDesc& d = shapes[i]->desc();
+        const float v = shapes[i]->getFlag(kShapeTrigger) ? 0 : shapeVolume(d);
+        if (!(v > 0)) continue;
+        const float m = mass * v / volume;
+        const btTransform local = toFrame * bt(d.localPose);
+        const btMatrix3x3& r = local.getBasis();
+        const btVector3 own = shapeInertia(d, m, i < children.size() ? children[i].get() : nullptr);
+        const btVector3 c = local.getOrigin();
+        const float cc = c.dot(c);
+        const btMatrix3x3 shift(cc - c.x() * c.x(), -c.x() * c.y(), -c.x() * c.z(),  //
+                                -c.y() * c.x(), cc - c.y() * c.y(), -c.y() * c.z(),  //
+                                -c.z() * c.x(), -c.z() * c.y(), cc - c.z() * c.z());
+        const btMatrix3x3 turned = r.scaled(own) * r.transpose();
+        for (int row = 0; row < 3; ++row)
+            tensor[row] += turned[row] + shift[row] * m;
+    }
+    return true;
+}
+}  // namespace
+
 // Bullet's shapes are rebuilt from ours on every change; old ones go only after the
 // cached pairs that use them.
 void Actor::buildCompound()
@@ -580,10 +646,15 @@ void Actor::buildCompound()
     std::swap(impl_->children, children);
     if (!impl_->object) return;
     impl_->object->setCollisionShape(impl_->compound.get());
-    // The inertia follows the shapes unless the caller set it.
+    // The inertia follows the shapes unless the caller set it (about the kept centre, in
+    // the kept axes: updateMassFromShapes finds the principal ones).
     if (impl_->body && impl_->mass > 0 && !impl_->inertiaFromUser && !shapes_.empty())
     {
-        impl_->compound->calculateLocalInertia(impl_->mass, impl_->inertia);
+        btMatrix3x3 tensor;
+        if (shapesInertia(*this, impl_->mass, bt(impl_->massLocalPose), tensor))
+            impl_->inertia = btVector3(tensor[0][0], tensor[1][1], tensor[2][2]);
+        else
+            impl_->compound->calculateLocalInertia(impl_->mass, impl_->inertia);
         applyBodyState();
     }
     impl_->object->activate(true);
@@ -643,15 +714,37 @@ void Actor::massFromShapes(float density, float totalMass)
     btTransform actor = impl_->object ? impl_->actorPose() : btTransform::getIdentity();
     impl_->massLocalPose = Pose{};
     if (volume > 0) impl_->massLocalPose.p = v3(centre / volume);
+    // The body's axes are the tensor's principal axes; aligned shapes keep the actor's.
+    btMatrix3x3 tensor;
+    const bool solid = impl_->mass > 0 && shapesInertia(*this, impl_->mass, bt(impl_->massLocalPose), tensor);
+    btVector3 principal(1, 1, 1);
+    if (solid)
+    {
+        principal = btVector3(tensor[0][0], tensor[1][1], tensor[2][2]);
+        const float off = std::max({std::fabs(tensor[0][1]), std::fabs(tensor[0][2]), std::fabs(tensor[1][2])});
+        if (off > 1e-6f * std::max({principal.x(), principal.y(), principal.z()}))
+        {
+            btMatrix3x3 axes;
+            tensor.diagonalize(axes, 1e-5f, 20);  // tensor = axes x diagonal x axes^T
+            principal = btVector3(tensor[0][0], tensor[1][1], tensor[2][2]);
+            btQuaternion q;
+            axes.getRotation(q);
+            impl_->massLocalPose.q = quat(q.normalized());
+        }
+    }
     impl_->inertiaFromUser = false;
     buildCompound();  // children move into the new centre's frame
     if (impl_->object) impl_->setActorPose(actor, true);
     if (shapes_.empty() || !(impl_->mass > 0))
         impl_->inertia = btVector3(1, 1, 1);
+    else if (solid)
+        impl_->inertia = principal;
     else
-        impl_->compound->calculateLocalInertia(impl_->mass, impl_->inertia);
+        impl_->compound->calculateLocalInertia(impl_->mass, impl_->inertia);  // no volume: the bounds' box
     applyBodyState();
 }
+
+
 
 void Actor::applyBodyState()
 {
