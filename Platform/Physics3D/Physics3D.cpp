@@ -1297,11 +1297,9 @@ bool Shape::raycast(const Vec3& origin, const Vec3& dir, float maxDistance, Rayc
     btVector3 d = bt(dir);
     actor_->getScene().getSDK().record("Shape.raycast", this,
                                        {origin.x, origin.y, origin.z, dir.x, dir.y, dir.z, maxDistance});
-    if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0))
-    {
-        actor_->getScene().getSDK().error("raycast: bad ray");
-        return false;
-    }
+    // A ray that cannot hit (not finite, no direction, a NaN or negative length) is a quiet
+    // miss: casts run every frame, and one bad ray would fill the log.
+    if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0)) return false;
     if (actor_->getScene().isParked()) return false;
     d.normalize();
     btTransform world = actor_->impl_->actorPose() * bt(desc_.localPose);
@@ -2086,11 +2084,7 @@ std::vector<RaycastHit> Scene::raycastAllShapes(const Vec3& origin, const Vec3& 
     std::vector<RaycastHit> hits;
     if (parked_) return hits;
     btVector3 d = bt(dir);
-    if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0))
-    {
-        sdk_->error("raycast: bad ray");
-        return hits;
-    }
+    if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0)) return hits;  // a quiet miss
     d.normalize();
     for (auto& actor : actors_)
         for (auto& shape : actor->getShapes())

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -141,5 +142,34 @@ TEST_F(Physics3DQueries, PrincipalAxesKeepShapesInPlace)
     EXPECT_NEAR(std::fabs(shape.q.z), 0.3826834f, 1e-5f);
     EXPECT_NEAR(a->getGlobalPose().q.w, 1, 1e-6f);
     EXPECT_NEAR(a->getCMassGlobalPosition().x, 0.5f, 1e-5f);
+}
+
+// Rays that cannot hit answer a miss without a message: casts run every frame.
+TEST_F(Physics3DQueries, BadRaysMissQuietly)
+{
+    ActorDesc desc;
+    desc.shapes = {box({1, 1, 1})};
+    Actor* a = scene->createActor(desc);
+    ASSERT_NE(a, nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Row
+    {
+        Vec3 origin, dir;
+        float distance;
+    };
+    const Row rows[] = {
+        {{0, 5, 0}, {0, -1, 0}, nan},  {{0, 5, 0}, {0, -1, 0}, -1},   {{nan, 5, 0}, {0, -1, 0}, 10},
+        {{0, inf, 0}, {0, -1, 0}, 10}, {{0, 5, 0}, {0, nan, 0}, 10}, {{0, 5, 0}, {0, 0, 0}, 10},
+    };
+    for (const Row& r : rows)
+    {
+        RaycastHit hit;
+        EXPECT_FALSE(scene->raycastClosestShape(r.origin, r.dir, r.distance, true, ~0u, hit));
+        EXPECT_TRUE(scene->raycastAllShapes(r.origin, r.dir, r.distance, true, ~0u).empty());
+        EXPECT_FALSE(a->getShapes()[0]->raycast(r.origin, r.dir, r.distance, hit));
+    }
+    EXPECT_TRUE(errors.messages.empty()) << errors.messages.size() << " messages, the first: " << errors.messages[0];
+    RaycastHit hit;  // the same box is found by a good ray
+    EXPECT_TRUE(scene->raycastClosestShape({0, 5, 0}, {0, -1, 0}, 10, true, ~0u, hit));
 }
 }  // namespace Physics3DQueryTests
