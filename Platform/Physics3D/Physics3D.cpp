@@ -83,6 +83,35 @@ float shapeVolume(const ShapeDesc& d)
     return 0;
 }
 
+// A solid shape's principal inertia in its own frame for mass m (uniform density).
+btVector3 shapeInertia(const ShapeDesc& d, float m, const btCollisionShape* child)
+{
+    switch (d.type)
+    {
+    case ShapeType::Box:
+    {
+        const float x = 2 * d.dimensions.x, y = 2 * d.dimensions.y, z = 2 * d.dimensions.z;
+        return btVector3(y * y + z * z, x * x + z * z, x * x + y * y) * (m / 12);
+    }
+    case ShapeType::Sphere: return btVector3(1, 1, 1) * (0.4f * m * d.radius * d.radius);
+    case ShapeType::Capsule:
+    {
+        // The cylinder and the two caps share the mass by volume.
+        const float r = d.radius, h = d.height, cylinder = h, caps = 4.0f / 3 * r;
+        const float mc = m * cylinder / (cylinder + caps), mh = m - mc;
+        const float axial = mc * r * r / 2 + mh * 0.4f * r * r;
+        const float across = mc * (h * h / 12 + r * r / 4) + mh * (0.4f * r * r + h * h / 4 + 3 * h * r / 8);
+        return btVector3(across, axial, across);
+    }
+    default:
+    {
+        btVector3 i(0, 0, 0);
+        if (child && child->getShapeType() != EMPTY_SHAPE_PROXYTYPE) child->calculateLocalInertia(m, i);
+        return i;
+    }
+    }
+}
+
 // Ray against a shape in its own frame; t along a unit dir, or false.
 bool raySphere(const btVector3& o, const btVector3& dir, const btVector3& c, float r, float& t)
 {
@@ -191,6 +220,147 @@ bool rayLocal(const ShapeDesc& d, const btVector3& o, const btVector3& dir, floa
     }
     }
     return false;
+}
+}  // namespace
+
+namespace
+{
+// An actor's box in the ray tree: its compound's bounds with room for the rounding of the
+// exact tests, which run in each shape's own frame.
+btDbvtVolume rayVolume(const ActorImpl& a)
+{
+    btVector3 lo, hi;
+    a.compound->getAabb(a.object->getWorldTransform(), lo, hi);
+    btVector3 pad;
+    for (int i = 0; i < 3; ++i) pad[i] = 1e-4f + 4e-6f * std::max(std::fabs(lo[i]), std::fabs(hi[i]));
+    return btDbvtVolume::FromMM(lo - pad, hi + pad);
+}
+
+// After every move or shape change: bodies get a margin, so small moves keep their leaf.
+// Actors too large for the tree (planes) are kept in a list that every cast tests.
+void refreshRayBounds(Actor& actor)
+{
+    ActorImpl& a = actor.internal();
+    if (!a.rayIndexed) return;
+    SceneImpl& s = actor.getScene().internal();
+    btDbvtVolume v = rayVolume(a);
+    const btVector3 size = v.Maxs() - v.Mins();
+    if (!(size.x() < 1e7f && size.y() < 1e7f && size.z() < 1e7f))
+    {
+        if (a.rayLeaf) s.rayTree.remove(a.rayLeaf);
+        a.rayLeaf = nullptr;
+        if (!a.rayUnbounded) s.rayUnbounded.push_back(&actor);
+        a.rayUnbounded = true;
+        return;
+    }
+    if (a.rayUnbounded) std::erase(s.rayUnbounded, &actor);
+    a.rayUnbounded = false;
+    if (a.rayLeaf)
+    {
+        if (a.body)
+            s.rayTree.update(a.rayLeaf, v, 0.05f);
+        else
+            s.rayTree.update(a.rayLeaf, v);
+        return;
+    }
+    a.rayLeaf = s.rayTree.insert(v, &actor);
+    // Leaves come in the order actors are made: rebuild the tree each time it doubles.
+    if (s.rayTree.m_leaves >= s.rayTreeRebuild)
+    {
+        s.rayTree.optimizeTopDown();
+        s.rayTreeRebuild = 2 * s.rayTree.m_leaves;
+    }
+}
+
+void forgetRayBounds(Actor& actor)
+{
+    ActorImpl& a = actor.internal();
+    SceneImpl& s = actor.getScene().internal();
+    if (a.rayLeaf) s.rayTree.remove(a.rayLeaf);
+    if (a.rayUnbounded) std::erase(s.rayUnbounded, &actor);
+    a.rayLeaf = nullptr;
+    a.rayUnbounded = a.rayIndexed = false;
+}
+
+// A ray against the tree's boxes; the reach may shrink while the walk goes on.
+struct RayWalk
+{
+    btVector3 o, inv;
+    bool flat[3];
+    float slack[3];  // how far a nearly flat direction drifts over the whole reach
+
+    RayWalk(const btVector3& origin, const btVector3& dir, float reach) : o(origin)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            flat[i] = std::fabs(dir[i]) < 1e-12f;
+            inv[i] = flat[i] ? 0 : 1 / dir[i];
+            slack[i] = flat[i] ? std::fabs(dir[i]) * reach : 0;
+        }
+    }
+    bool meets(const btDbvtVolume& v, float reach) const
+    {
+        float t0 = 0, t1 = reach;
+        for (int i = 0; i < 3; ++i)
+        {
+            if (flat[i])
+            {
+                if (o[i] < v.Mins()[i] - slack[i] || o[i] > v.Maxs()[i] + slack[i]) return false;
+                continue;
+            }
+            float a = (v.Mins()[i] - o[i]) * inv[i], b = (v.Maxs()[i] - o[i]) * inv[i];
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a);
+            t1 = std::min(t1, b);
+        }
+        return t0 <= t1 + 1e-5f * (t0 + std::fabs(t1));  // rounding of the slab distances
+    }
+    // Calls visit(actor, reach) for every unbounded actor and every actor whose box the ray
+    // meets within the reach.
+    template <class Visit>
+    void walk(const SceneImpl& scene, float& reach, Visit&& visit) const
+    {
+        for (Actor* a : scene.rayUnbounded) visit(*a, reach);
+        const btDbvt& tree = scene.rayTree;
+        if (!tree.m_root) return;
+        thread_local std::vector<const btDbvtNode*> stack;  // shared by nested walks: each keeps above its base
+        const size_t base = stack.size();
+        stack.push_back(tree.m_root);
+        while (stack.size() > base)
+        {
+            const btDbvtNode* n = stack.back();
+            stack.pop_back();
+            if (!meets(n->volume, reach)) continue;
+            if (n->isinternal())
+            {
+                stack.push_back(n->childs[0]);
+                stack.push_back(n->childs[1]);
+            }
+            else
+                visit(*static_cast<Actor*>(n->data), reach);
+        }
+    }
+};
+
+// The exact test of one shape of an actor (world: the shape's pose); the same sums as
+// Shape::raycast, so both give the same hit.
+bool rayShape(const Shape& shape, const btTransform& world, const btVector3& origin, const btVector3& d,
+              float maxDistance, RaycastHit& hit)
+{
+    btTransform inv = world.inverse();
+    float t, u, v;
+    uint32_t face;
+    btVector3 n;
+    if (!rayLocal(shape.desc(), inv * origin, inv.getBasis() * d, maxDistance, t, n, face, u, v) || t > maxDistance)
+        return false;
+    hit = {const_cast<Shape*>(&shape), v3(origin + d * t), v3(world.getBasis() * n), t, face, u, v};
+    return true;
+}
+
+bool rayCandidate(const Shape& shape, bool hitTriggers, uint32_t groups)
+{
+    if (shape.getFlag(kShapeDisableRaycast) || !(groups >> shape.getGroup() & 1u)) return false;
+    return hitTriggers || !shape.getFlag(kShapeTrigger);
 }
 }  // namespace
 
@@ -570,6 +740,43 @@ void Actor::rebuildShapes()
         scene_->impl_->world.getPairCache()->cleanProxyFromPairs(proxy, &scene_->impl_->dispatcher);
 }
 
+namespace
+{
+// The solid shapes' inertia tensor for mass, about the origin of frame (in the actor's
+// frame) and in its axes: each shape's own principal inertia turned by its local pose and
+// moved to the point (parallel axes), the mass split by volume. False without volume.
+bool shapesInertia(const Actor& actor, float mass, const btTransform& frame, btMatrix3x3& tensor)
+{
+    const auto& shapes = actor.getShapes();
+    const auto& children = actor.internal().children;
+    float volume = 0;
+    for (auto& s : shapes)
+        if (!s->getFlag(kShapeTrigger)) volume += shapeVolume(s->desc());
+    tensor.setValue(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (!(volume > 0)) return false;
+    const btTransform toFrame = frame.inverse();
+    for (size_t i = 0; i < shapes.size(); ++i)
+    {
+        const ShapeDesc& d = shapes[i]->desc();
+        const float v = shapes[i]->getFlag(kShapeTrigger) ? 0 : shapeVolume(d);
+        if (!(v > 0)) continue;
+        const float m = mass * v / volume;
+        const btTransform local = toFrame * bt(d.localPose);
+        const btMatrix3x3& r = local.getBasis();
+        const btVector3 own = shapeInertia(d, m, i < children.size() ? children[i].get() : nullptr);
+        const btVector3 c = local.getOrigin();
+        const float cc = c.dot(c);
+        const btMatrix3x3 shift(cc - c.x() * c.x(), -c.x() * c.y(), -c.x() * c.z(),  //
+                                -c.y() * c.x(), cc - c.y() * c.y(), -c.y() * c.z(),  //
+                                -c.z() * c.x(), -c.z() * c.y(), cc - c.z() * c.z());
+        const btMatrix3x3 turned = r.scaled(own) * r.transpose();
+        for (int row = 0; row < 3; ++row)
+            tensor[row] += turned[row] + shift[row] * m;
+    }
+    return true;
+}
+}  // namespace
+
 // Bullet's shapes are rebuilt from ours on every change; old ones go only after the
 // cached pairs that use them.
 void Actor::buildCompound()
@@ -587,14 +794,20 @@ void Actor::buildCompound()
     std::swap(impl_->children, children);
     if (!impl_->object) return;
     impl_->object->setCollisionShape(impl_->compound.get());
-    // The inertia follows the shapes unless the caller set it.
+    // The inertia follows the shapes unless the caller set it (about the kept centre, in
+    // the kept axes: updateMassFromShapes finds the principal ones).
     if (impl_->body && impl_->mass > 0 && !impl_->inertiaFromUser && !shapes_.empty())
     {
-        impl_->compound->calculateLocalInertia(impl_->mass, impl_->inertia);
+        btMatrix3x3 tensor;
+        if (shapesInertia(*this, impl_->mass, bt(impl_->massLocalPose), tensor))
+            impl_->inertia = btVector3(tensor[0][0], tensor[1][1], tensor[2][2]);
+        else
+            impl_->compound->calculateLocalInertia(impl_->mass, impl_->inertia);
         applyBodyState();
     }
     impl_->object->activate(true);
     rebuildShapes();
+    refreshRayBounds(*this);
 }
 
 Shape* Actor::createShape(const ShapeDesc& desc)
@@ -650,15 +863,38 @@ void Actor::massFromShapes(float density, float totalMass)
     btTransform actor = impl_->object ? impl_->actorPose() : btTransform::getIdentity();
     impl_->massLocalPose = Pose{};
     if (volume > 0) impl_->massLocalPose.p = v3(centre / volume);
+    // The body's axes are the tensor's principal axes; aligned shapes keep the actor's.
+    btMatrix3x3 tensor;
+    const bool solid = impl_->mass > 0 && shapesInertia(*this, impl_->mass, bt(impl_->massLocalPose), tensor);
+    btVector3 principal(1, 1, 1);
+    if (solid)
+    {
+        principal = btVector3(tensor[0][0], tensor[1][1], tensor[2][2]);
+        const float off = std::max({std::fabs(tensor[0][1]), std::fabs(tensor[0][2]), std::fabs(tensor[1][2])});
+        if (off > 1e-6f * std::max({principal.x(), principal.y(), principal.z()}))
+        {
+            btMatrix3x3 axes;
+            tensor.diagonalize(axes, 1e-5f, 20);  // tensor = axes x diagonal x axes^T
+            principal = btVector3(tensor[0][0], tensor[1][1], tensor[2][2]);
+            btQuaternion q;
+            axes.getRotation(q);
+            impl_->massLocalPose.q = quat(q.normalized());
+        }
+    }
     impl_->inertiaFromUser = false;
     buildCompound();  // children move into the new centre's frame
     if (impl_->object) impl_->setActorPose(actor, true);
+    refreshRayBounds(*this);
     if (shapes_.empty() || !(impl_->mass > 0))
         impl_->inertia = btVector3(1, 1, 1);
+    else if (solid)
+        impl_->inertia = principal;
     else
-        impl_->compound->calculateLocalInertia(impl_->mass, impl_->inertia);
+        impl_->compound->calculateLocalInertia(impl_->mass, impl_->inertia);  // no volume: the bounds' box
     applyBodyState();
 }
+
+
 
 void Actor::applyBodyState()
 {
@@ -725,6 +961,7 @@ void Actor::setGlobalPose(const Pose& p)
     impl_->setActorPose(t, true);
     impl_->hasTarget = false;
     impl_->object->activate(true);
+    refreshRayBounds(*this);
 }
 
 void Actor::setGlobalPosition(const Vec3& p)
@@ -736,6 +973,7 @@ void Actor::setGlobalPosition(const Vec3& p)
     impl_->setActorPose(t, true);
     impl_->hasTarget = false;
     impl_->object->activate(true);
+    refreshRayBounds(*this);
 }
 
 void Actor::setGlobalOrientationQuat(const Quat& q)
@@ -748,6 +986,7 @@ void Actor::setGlobalOrientationQuat(const Quat& q)
     impl_->setActorPose(t, true);
     impl_->hasTarget = false;
     impl_->object->activate(true);
+    refreshRayBounds(*this);
 }
 
 void Actor::moveGlobalPose(const Pose& p)
@@ -820,6 +1059,7 @@ void Actor::setCMassOffsetLocalPosition(const Vec3& p)
     impl_->massLocalPose.p = p;
     buildCompound();
     impl_->setActorPose(actor, true);
+    refreshRayBounds(*this);
 }
 
 Vec3 Actor::getCMassGlobalPosition() const { return v3(impl_->object->getWorldTransform().getOrigin()); }
@@ -1210,22 +1450,12 @@ bool Shape::raycast(const Vec3& origin, const Vec3& dir, float maxDistance, Rayc
     btVector3 d = bt(dir);
     actor_->getScene().getSDK().record("Shape.raycast", this,
                                        {origin.x, origin.y, origin.z, dir.x, dir.y, dir.z, maxDistance});
-    if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0))
-    {
-        actor_->getScene().getSDK().error("raycast: bad ray");
-        return false;
-    }
+    // A ray that cannot hit (not finite, no direction, a NaN or negative length) is a quiet
+    // miss: casts run every frame, and one bad ray would fill the log.
+    if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0)) return false;
     if (actor_->getScene().isParked()) return false;
     d.normalize();
-    btTransform world = actor_->impl_->actorPose() * bt(desc_.localPose);
-    btTransform inv = world.inverse();
-    float t, u, v;
-    uint32_t face;
-    btVector3 n;
-    if (!rayLocal(desc_, inv * bt(origin), inv.getBasis() * d, maxDistance, t, n, face, u, v) || t > maxDistance)
-        return false;
-    hit = {const_cast<Shape*>(this), v3(bt(origin) + d * t), v3(world.getBasis() * n), t, face, u, v};
-    return true;
+    return rayShape(*this, actor_->impl_->actorPose() * bt(desc_.localPose), bt(origin), d, maxDistance, hit);
 }
 
 void Shape::setCCDSkeleton(CCDSkeleton* skeleton)
@@ -1457,6 +1687,9 @@ Actor* Scene::createActor(const ActorDesc& desc)
     }
     built->object->setUserPointer(actor.get());
     actor->rebuildShapes();
+    built->serial = impl_->nextSerial++;
+    built->rayIndexed = !parked_;
+    refreshRayBounds(*actor);
     actors_.push_back(std::move(actor));
     addToWorld(*actors_.back());
     return actors_.back().get();
@@ -1505,6 +1738,7 @@ void Scene::releaseActor(Actor* actor)
     // Joints of the actor break silently; their owners release them.
     for (auto& j : joints_) j->detach(actor);
     removeFromWorld(*actor);
+    forgetRayBounds(*actor);
     forgetWheelContacts(actor, nullptr);
     // Reported pairs of a released actor just vanish: no end report names a dead actor.
     impl_->contacts.eraseIf([actor](auto& p) { return p.first == actor || p.second == actor; });
@@ -1788,6 +2022,10 @@ void Scene::simulate(float dt)
     // No sub-steps: exactly one step of dt.
     impl_->world.stepSimulation(dt, 0, dt);
     sweepFastBodies(*this, sweeps);
+    // Bodies have moved: casts from the reports on must find them where they are.
+    for (auto& a : actors_)
+        if (a->impl_->body) refreshRayBounds(*a);
+    impl_->rayTree.optimizeIncremental(1);
     stepJoints(dt);
     report();
     if (g_SceneStepClothsHook) g_SceneStepClothsHook(*this, dt);
@@ -2022,44 +2260,71 @@ void Scene::report()
         for (auto& [t, o, status] : triggerOut) triggerReport_->onTrigger(*t, *o, status);
 }
 
+// Both casts walk the ray tree to the actors whose boxes the ray meets, then test their
+// shapes exactly. Hits keep the order of the actor list (creation order), shapes in order.
 std::vector<RaycastHit> Scene::raycastAllShapes(const Vec3& origin, const Vec3& dir, float maxDistance,
                                                 bool hitTriggers, uint32_t groups) const
 {
     std::vector<RaycastHit> hits;
     if (parked_) return hits;
     btVector3 d = bt(dir);
-    if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0))
-    {
-        sdk_->error("raycast: bad ray");
-        return hits;
-    }
+    if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0)) return hits;  // a quiet miss
     d.normalize();
-    for (auto& actor : actors_)
-        for (auto& shape : actor->getShapes())
+    const btVector3 o = bt(origin);
+    std::vector<std::pair<uint64_t, size_t>> order;  // (actor serial, shape index) per hit
+    float reach = maxDistance;
+    RayWalk(o, d, reach).walk(*impl_, reach, [&](Actor& actor, float&) {
+        const btTransform pose = actor.impl_->actorPose();
+        const auto& shapes = actor.getShapes();
+        for (size_t i = 0; i < shapes.size(); ++i)
         {
-            if (shape->getFlag(kShapeDisableRaycast) || !(groups >> shape->getGroup() & 1u)) continue;
-            if (!hitTriggers && shape->getFlag(kShapeTrigger)) continue;
-            btTransform world = actor->impl_->actorPose() * bt(shape->desc().localPose);
-            btTransform inv = world.inverse();
-            float t, u, v;
-            uint32_t face;
-            btVector3 n;
-            if (!rayLocal(shape->desc(), inv * bt(origin), inv.getBasis() * d, maxDistance, t, n, face, u, v) ||
-                t > maxDistance)
+            RaycastHit hit;
+            if (!rayCandidate(*shapes[i], hitTriggers, groups) ||
+                !rayShape(*shapes[i], pose * bt(shapes[i]->desc().localPose), o, d, maxDistance, hit))
                 continue;
-            hits.push_back({shape.get(), v3(bt(origin) + d * t), v3(world.getBasis() * n), t, face, u, v});
+            order.push_back({actor.impl_->serial, i});
+            hits.push_back(hit);
         }
-    return hits;
+    });
+    if (hits.size() < 2) return hits;
+    std::vector<size_t> index(hits.size());
+    for (size_t i = 0; i < index.size(); ++i) index[i] = i;
+    std::sort(index.begin(), index.end(), [&order](size_t a, size_t b) { return order[a] < order[b]; });
+    std::vector<RaycastHit> sorted;
+    sorted.reserve(hits.size());
+    for (size_t i : index) sorted.push_back(hits[i]);
+    return sorted;
 }
 
 bool Scene::raycastClosestShape(const Vec3& origin, const Vec3& dir, float maxDistance, bool hitTriggers,
                                 uint32_t groups, RaycastHit& hit) const
 {
-    std::vector<RaycastHit> hits = raycastAllShapes(origin, dir, maxDistance, hitTriggers, groups);
-    if (hits.empty()) return false;
-    hit = *std::min_element(hits.begin(), hits.end(),
-                            [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
-    return true;
+    if (parked_) return false;
+    btVector3 d = bt(dir);
+    if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0)) return false;  // a quiet miss
+    d.normalize();
+    const btVector3 o = bt(origin);
+    bool found = false;
+    std::pair<uint64_t, size_t> best;  // of equally near hits the first in list order wins
+    float reach = maxDistance;
+    RayWalk(o, d, reach).walk(*impl_, reach, [&](Actor& actor, float& limit) {
+        const btTransform pose = actor.impl_->actorPose();
+        const auto& shapes = actor.getShapes();
+        for (size_t i = 0; i < shapes.size(); ++i)
+        {
+            RaycastHit h;
+            if (!rayCandidate(*shapes[i], hitTriggers, groups) ||
+                !rayShape(*shapes[i], pose * bt(shapes[i]->desc().localPose), o, d, maxDistance, h))
+                continue;
+            const std::pair<uint64_t, size_t> at{actor.impl_->serial, i};
+            if (found && (h.distance > hit.distance || (h.distance == hit.distance && best < at))) continue;
+            hit = h;
+            best = at;
+            found = true;
+            limit = h.distance;  // nothing further can win
+        }
+    });
+    return found;
 }
 
 // ---- SDK ----

@@ -76,6 +76,13 @@ struct ActorImpl
     bool hasTarget = false;  // a kinematic target for the next step
     btTransform target;
     std::map<const Shape*, WheelState> wheels;
+    // The actor in its scene's ray index (never in a holding scene): a leaf of the tree, or
+    // in the list of unbounded actors; and its place in the scene's actor list (creation
+    // order), which orders hits of several actors.
+    bool rayIndexed = false;
+    btDbvtNode* rayLeaf = nullptr;
+    bool rayUnbounded = false;
+    uint64_t serial = 0;
 
     btTransform actorPose() const
     {
@@ -210,6 +217,12 @@ struct SceneImpl
     PairSet<Actor> contacts, contactsNow;
     std::vector<ContactPair> contactPairs;  // per key of contactsNow, storage kept between steps
     btRigidBody fixedBody{0, nullptr, nullptr};  // the world side of joints, one per scene
+    // Ray casts walk this tree of the actors' bounds, ours rather than the broadphase's
+    // (whose updates would create pairs between steps): kept current on every move.
+    btDbvt rayTree;
+    int rayTreeRebuild = 64;  // the leaf count at which the tree is next rebuilt whole
+    std::vector<Actor*> rayUnbounded;  // planes and the like: Bullet's tree fails on boxes that large
+    uint64_t nextSerial = 0;
 };
 
 // Whether a live joint without kJointCollisionEnabled links the two actors.
