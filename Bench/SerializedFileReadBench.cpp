@@ -22,9 +22,11 @@
 
 namespace
 {
+// IDs no class of the engine or the content builder registers: a taken one
+// makes the registry keep the other class, and the bench's objects would be it.
 class BenchSmallObject : public Object
 {
-    DECLARE_OBJECT_CLASS(BenchSmallObject, Object, 232)
+    DECLARE_OBJECT_CLASS(BenchSmallObject, Object, 220)
 public:
     BenchSmallObject(MemLabelId label, int mode) : Object(label, mode) {}
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -48,7 +50,7 @@ public:
 
 class BenchArrayObject : public Object
 {
-    DECLARE_OBJECT_CLASS(BenchArrayObject, Object, 233)
+    DECLARE_OBJECT_CLASS(BenchArrayObject, Object, 221)
 public:
     BenchArrayObject(MemLabelId label, int mode) : Object(label, mode) {}
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
