@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, runs the project checks, then builds and runs
-# every test twice: a normal build, and an AddressSanitizer +
-# UndefinedBehaviorSanitizer build; ends with a short fuzz run. Each phase
-# prints how long it took.
+# Installs what is missing, runs the project checks, then two builds: the
+# optimised one (libraries, programs, benchmarks; it runs the main program and
+# each benchmark once, briefly) and the AddressSanitizer +
+# UndefinedBehaviorSanitizer one, which builds and runs every test; ends with a
+# short fuzz run. Each phase prints how long it took.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VELMO_ROOT/Tools/setup.sh"
@@ -20,29 +21,34 @@ for check in "$VELMO_ROOT"/Tools/check-*; do
   bash "$check"
 done
 
-# run_suite DIR TARGET [cmake options...]: TARGET "all" builds everything.
-run_suite() {
-  local dir="$1" target="$2"; shift 2
-  echo "== $dir: configure and build"
-  configure_build "$dir" "$@"
-  cmake --build "$VELMO_ROOT/$dir" -j "$JOBS" --target "$target"
-  phase_done "$dir: build"
-  echo "== $dir: tests"
-  (cd "$VELMO_ROOT/$dir" && ctest --output-on-failure -j "$JOBS")
-  phase_done "$dir: tests"
-}
-
-run_suite build all -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The optimised build compiles no test: the sanitizer build runs them all, and
+# compiling them twice was most of the run's time.
+echo "== build: configure and build (libraries, programs, benchmarks)"
+configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_BUILD_TESTS=OFF
+cmake --build "$VELMO_ROOT/build" -j "$JOBS"
+phase_done "build: build"
 echo "== build: main program (headless, then with --window under xvfb-run)"
 "$VELMO_ROOT/build/Classes/velmo" >/dev/null
 if command -v xvfb-run >/dev/null; then
   xvfb-run -a "$VELMO_ROOT/build/Classes/velmo" --window --frames 120 >/dev/null
 fi
-# The sanitizer build compiles only what its tests need (the normal build has
-# built the programs and benchmarks).
+echo "== build: each benchmark once, briefly (Tools/bench.sh --smoke)"
+bench_log="$VELMO_ROOT/build/bench-smoke.log"
+if ! bash "$VELMO_ROOT/Tools/bench.sh" --smoke --no-build >"$bench_log" 2>&1; then
+  tail -n 40 "$bench_log"
+  exit 1
+fi
+phase_done "build: main program and benchmarks"
+
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-run_suite build-asan velmo-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_SANITIZE=ON -DVELMO_BUILD_BENCH=OFF
+echo "== build-asan: configure and build (every test)"
+configure_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_SANITIZE=ON -DVELMO_BUILD_BENCH=OFF
+cmake --build "$VELMO_ROOT/build-asan" -j "$JOBS" --target velmo-tests
+phase_done "build-asan: build"
+echo "== build-asan: tests"
+(cd "$VELMO_ROOT/build-asan" && ctest --output-on-failure -j "$JOBS")
+phase_done "build-asan: tests"
 
 # A short fuzz run of the serialized-file reader (clang, libFuzzer).
 if [ -f "$VELMO_ROOT/Runtime/Serialize/Fuzz/SerializedFileFuzzer.cpp" ] && [ -f "$VELMO_ROOT/Tools/fuzz.sh" ]; then
