@@ -411,8 +411,9 @@ void CollisionListener2D::SendReport(size_t index, bool deleteStopsCallbacks)
 
     for (int r = 0; r < count; ++r)
     {
-        if (r > 0 && deleteStopsCallbacks && m_Pending[index].state == kCollision2DNone)
-            break;  // a receiver removed one of the pair's objects
+        // A receiver (of this report or an earlier one) removed one of the pair's objects.
+        if (deleteStopsCallbacks && m_Pending[index].state == kCollision2DNone)
+            break;
         Collision2DReport& current = m_Pending[index];
         MessageData data;
         if (current.trigger)

@@ -9,8 +9,6 @@
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/EngineString.h"
 
-constexpr int kBuildSettingsClassID = 141;
-
 class BuildSettings : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(BuildSettings, GlobalGameManager, kBuildSettingsClassID)

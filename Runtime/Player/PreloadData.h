@@ -6,8 +6,6 @@
 #include "Runtime/Core/BaseClasses/NamedObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 
-constexpr int kPreloadDataClassID = 150;
-
 class PreloadData : public NamedObject
 {
     DECLARE_OBJECT_CLASS(PreloadData, NamedObject, kPreloadDataClassID)

@@ -106,6 +106,9 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
 
     ContentReferenceTable table;
     table.SetFile(externals, localIdentifiers);
+    for (const ContentObjectDescription& object : description.objects)
+        table.SetLocalClass(object.localIdentifier,
+                            object.className.empty() ? object.classID : StringToClassID(object.className));
     ScopedReferenceTranslation translation(table);
 
     SerializedFileContents contents;

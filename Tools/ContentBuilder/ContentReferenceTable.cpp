@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 void ContentReferenceTable::SetFile(const std::vector<EngineString>& externalPaths,
                                     const std::set<SInt32>& localIdentifiers)
@@ -74,17 +76,25 @@ bool ContentReferenceTable::ParseReference(const rapidjson::Value& value, SInt32
         localID = value.GetInt64();
     else if (value.IsObject())
     {
-        bool hasID = false;
+        bool hasID = false, hasFile = false;
         for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it)
         {
             const char* key = it->name.GetString();
             const rapidjson::Value& v = it->value;
-            if (std::strcmp(key, "id") == 0 && v.IsInt64())
+            const bool isID = std::strcmp(key, "id") == 0, isFile = std::strcmp(key, "file") == 0;
+            // A second one would silently replace the first.
+            if ((isID && hasID) || (isFile && hasFile))
+            {
+                problem = "bad reference: duplicate key \"" + EngineString(key) + "\"";
+                return false;
+            }
+            hasFile = hasFile || isFile;
+            if (isID && v.IsInt64())
             {
                 localID = v.GetInt64();
                 hasID = true;
             }
-            else if (std::strcmp(key, "file") == 0 && v.IsString())
+            else if (isFile && v.IsString())
             {
                 EngineString path(v.GetString(), v.GetStringLength());
                 file = FindExternal(path);
@@ -94,7 +104,7 @@ bool ContentReferenceTable::ParseReference(const rapidjson::Value& value, SInt32
                     return false;
                 }
             }
-            else if (std::strcmp(key, "file") == 0 && v.IsInt())
+            else if (isFile && v.IsInt())
                 file = v.GetInt();
             else
             {
@@ -135,6 +145,34 @@ bool ContentReferenceTable::ParseReference(const rapidjson::Value& value, SInt32
     fileID = file;
     pathID = static_cast<SInt32>(localID);
     return true;
+}
+
+bool ContentReferenceTable::CheckReferenceClass(SInt32 fileID, SInt32 pathID, const char* typeName,
+                                                EngineString& problem) const
+{
+    if (pathID == 0 || fileID != 0 || typeName == nullptr)
+        return true;
+    auto found = m_LocalClasses.find(pathID);
+    if (found == m_LocalClasses.end() || FindClassInfo(found->second) == nullptr)
+        return true;
+    const SInt32 classID = found->second;
+    const size_t length = std::strlen(typeName);
+    if (length < 6 || std::strncmp(typeName, "PPtr<", 5) != 0 || typeName[length - 1] != '>')
+        return true;
+    const bool script = typeName[5] == '$';
+    const EngineString name(typeName + (script ? 6 : 5), typeName + length - 1);
+    const int expected = StringToClassID(name);
+    bool fits;
+    if (expected >= 0)
+        fits = IsDerivedFromClassID(classID, expected);
+    else if (script)
+        fits = IsDerivedFromClassID(classID, kMonoBehaviourClassID); // a script class: its twin is a script component's
+    else
+        fits = false; // a registered class's bases are all registered
+    if (!fits)
+        problem = "bad reference: object " + std::to_string(pathID) + " is a " + ClassIDToString(classID) + ", not a " +
+                  name;
+    return fits;
 }
 
 rapidjson::Value ContentReferenceTable::ReferenceToJson(SInt32 fileID, SInt32 pathID,

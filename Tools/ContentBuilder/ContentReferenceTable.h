@@ -27,6 +27,8 @@ public:
     // The file ID of an external path (exact match), 0 when not listed.
     SInt32 FindExternal(const EngineString& path) const;
     bool HasLocalObject(SInt32 localIdentifier) const { return m_LocalIdentifiers.count(localIdentifier) != 0; }
+    // The class of a local object, for CheckReferenceClass (unset: unknown).
+    void SetLocalClass(SInt32 localIdentifier, SInt32 classID) { m_LocalClasses[localIdentifier] = classID; }
 
     // A reference's JSON (null or 0, a local identifier, {"id": n} or
     // {"file": path or file ID, "id": n}) as a checked pair: the file listed,
@@ -34,6 +36,11 @@ public:
     bool ParseReference(const rapidjson::Value& value, SInt32& fileID, SInt32& pathID, EngineString& problem) const;
     // The JSON of a pair: null for path ID 0, else {"id": n} with "file" (the
     // path, or the file ID when it names no listed file) for other files.
+    // Whether a checked pair can be read as typeName ("PPtr<Transform>", or
+    // "PPtr<$Name>" for a script field): false with the problem when the
+    // object is of a registered class that is none. Null, other files'
+    // objects and objects of unknown or unregistered classes pass.
+    bool CheckReferenceClass(SInt32 fileID, SInt32 pathID, const char* typeName, EngineString& problem) const;
     rapidjson::Value ReferenceToJson(SInt32 fileID, SInt32 pathID, rapidjson::Document::AllocatorType& allocator) const;
 
     // The stand-in ID of a pair, made on first use; 0 for path ID 0.
@@ -60,6 +67,7 @@ private:
 
     std::vector<EngineString> m_ExternalPaths;
     std::set<SInt32> m_LocalIdentifiers;
+    std::map<SInt32, SInt32> m_LocalClasses;
     std::map<std::pair<SInt32, SInt32>, SInt32> m_IDs;
     std::unordered_map<SInt32, std::pair<SInt32, SInt32>> m_Pairs;
     SInt32 m_NextID = kFirstStandInID;

@@ -1,5 +1,7 @@
 // The engine classes whose field lists the content builder runs: one line
-// per class, with the header that holds its Transfer template.
+// per class, with the header that holds its Transfer template (and the
+// headers of the classes its references name, when that one does not include
+// them: a reference's class name checks what it may name).
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"

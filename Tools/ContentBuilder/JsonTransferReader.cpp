@@ -45,13 +45,9 @@ void JsonTransferReader::PopFrame()
     m_Frames.pop_back();
     if (frame.value == nullptr || frame.whole || !frame.value->IsObject())
         return;
-    rapidjson::SizeType i = 0;
-    for (auto it = frame.value->MemberBegin(); it != frame.value->MemberEnd(); ++it, ++i)
-    {
-        if (frame.used[i])
-            continue;
-        m_Errors.push_back(FormatContentUnknownField(m_Context, frame.path, it->name.GetString()));
-    }
+    for (rapidjson::SizeType i = 0; i < frame.value->MemberCount(); ++i)
+        if (!frame.used[i])
+            m_Errors.push_back(FormatContentUnusedField(m_Context, frame.path, *frame.value, i));
 }
 
 const rapidjson::Value* JsonTransferReader::FindField(const char* name, EngineString& path)
@@ -81,11 +77,13 @@ const rapidjson::Value* JsonTransferReader::FindField(const char* name, EngineSt
     return nullptr;
 }
 
-bool JsonTransferReader::ReadReference(const rapidjson::Value& value, const EngineString& path, SInt32& instanceID)
+bool JsonTransferReader::ReadReference(const rapidjson::Value& value, const EngineString& path, const char* typeName,
+                                       SInt32& instanceID)
 {
     SInt32 fileID = 0, pathID = 0;
     EngineString problem;
-    if (!m_References.ParseReference(value, fileID, pathID, problem))
+    if (!m_References.ParseReference(value, fileID, pathID, problem) ||
+        !m_References.CheckReferenceClass(fileID, pathID, typeName, problem))
     {
         Error(path, problem.c_str());
         return false;
@@ -139,7 +137,7 @@ void JsonTransferReader::TransferPPtrData(SInt32& instanceID)
         return;
     SInt32 id = 0;
     const EngineString path = frame.path;
-    if (ReadReference(*frame.value, path, id))
+    if (ReadReference(*frame.value, path, frame.referenceType, id))
         instanceID = id;
 }
 
@@ -148,7 +146,7 @@ void JsonTransferReader::TransferPPtr(SInt32& instanceID, const char* name, cons
     EngineString path;
     const rapidjson::Value* value = FindField(name, path);
     SInt32 id = 0;
-    if (value != nullptr && ReadReference(*value, path, id))
+    if (value != nullptr && ReadReference(*value, path, typeName, id))
         instanceID = id;
 }
 
@@ -160,7 +158,7 @@ void JsonTransferReader::TransferLazyReferenceData(uintptr_t& word, LazyReferenc
     if (frame.value == nullptr)
         return;
     const EngineString path = frame.path;
-    if (ReadReference(*frame.value, path, id))
+    if (ReadReference(*frame.value, path, frame.referenceType, id))
         word = id != 0 ? InstanceIDToLazyReferenceWord(id) : 0;
 }
 
@@ -170,6 +168,6 @@ void JsonTransferReader::TransferLazyReference(uintptr_t& word, const char* name
     EngineString path;
     const rapidjson::Value* value = FindField(name, path);
     SInt32 id = 0;
-    if (value != nullptr && ReadReference(*value, path, id))
+    if (value != nullptr && ReadReference(*value, path, typeName, id))
         word = id != 0 ? InstanceIDToLazyReferenceWord(id) : 0;
 }

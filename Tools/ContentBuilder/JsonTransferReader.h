@@ -11,16 +11,29 @@
 // arrays for "vector" fields, {"first": .., "second": ..} or a two-element
 // array for pairs, objects for compound fields, hex text for typeless data,
 // and references as null, a local identifier, {"id": n} or
-// {"file": path or file ID, "id": n}.
+// {"file": path or file ID, "id": n}. A reference to an object of this file
+// must name an object of the field's class (ContentReferenceTable::CheckReferenceClass).
 #include <cstring>
 #include <type_traits>
 #include <vector>
 #include <rapidjson/document.h>
+#include "Runtime/Core/BaseClasses/Component.h"
+#include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Transfer/TransferBase.h"
 #include "Runtime/Core/Transfer/TransferHelpers.h"
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
 #include "Tools/ContentBuilder/Internal/JsonPlainValues.h"
+
+// PPtr<T>, the types derived from one (NamedPPtr) and LazyReference<T>:
+// their GetTypeString names the class a reference must have.
+template<class T> struct IsContentReferenceType
+{
+    template<class U> static std::true_type Test(const PPtr<U>*);
+    template<class U> static std::true_type Test(const LazyReference<U>*);
+    static std::false_type Test(...);
+    static constexpr bool value = decltype(Test(static_cast<const T*>(nullptr)))::value;
+};
 
 class JsonTransferReader : public TransferBase<JsonTransferReader, TransferRole::kReading>
 {
@@ -56,6 +69,7 @@ private:
         EngineString path;             // "m_Items[2].m_Target"
         std::vector<bool> used;        // per member of an object value
         bool whole = false;            // taken as one value (array, reference, blob)
+        const char* referenceType = nullptr; // a reference's type name ("PPtr<Transform>")
         bool reportedShape = false;
     };
 
@@ -64,7 +78,7 @@ private:
     void PushFrame(const rapidjson::Value* value, const EngineString& path);
     void PopFrame();
     void Error(const EngineString& path, const char* problem);
-    bool ReadReference(const rapidjson::Value& value, const EngineString& path, SInt32& instanceID);
+    bool ReadReference(const rapidjson::Value& value, const EngineString& path, const char* typeName, SInt32& instanceID);
     bool ReadHex(const rapidjson::Value& value, const EngineString& path, std::vector<UInt8>& out);
     static EngineString Join(const EngineString& path, const char* name);
 
@@ -135,6 +149,8 @@ void JsonTransferReader::TransferValue(T& data, const rapidjson::Value& value, c
     else
     {
         PushFrame(&value, path);
+        if constexpr (IsContentReferenceType<T>::value)
+            m_Frames.back().referenceType = T::GetTypeString();
         data.Transfer(*this);
         PopFrame();
     }

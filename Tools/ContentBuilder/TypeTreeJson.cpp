@@ -331,10 +331,9 @@ public:
         }
         if (value == nullptr)
             return;
-        rapidjson::SizeType i = 0;
-        for (auto it = value->MemberBegin(); it != value->MemberEnd(); ++it, ++i)
+        for (rapidjson::SizeType i = 0; i < value->MemberCount(); ++i)
             if (!used[i])
-                m_Errors.push_back(FormatContentUnknownField(m_Context, path, it->name.GetString()));
+                m_Errors.push_back(FormatContentUnusedField(m_Context, path, *value, i));
     }
 
 private:
@@ -398,7 +397,8 @@ private:
         {
             SInt32 pair[2] = {0, 0};
             EngineString problem;
-            if (value != nullptr && !m_References.ParseReference(*value, pair[0], pair[1], problem))
+            if (value != nullptr && (!m_References.ParseReference(*value, pair[0], pair[1], problem) ||
+                                     !m_References.CheckReferenceClass(pair[0], pair[1], node.m_Type.c_str(), problem)))
                 Error(path, problem.c_str());
             Put(pair, sizeof(pair));
             return;

@@ -464,6 +464,43 @@ TEST_P(Contacts2DDeleteStopsTest, DeactivatingTheOtherSideInTheFirstReceiverStop
 
 INSTANTIATE_TEST_SUITE_P(DeleteStopsCallbacks, Contacts2DDeleteStopsTest, ::testing::Bool());
 
+// What the first receiver of a step's reports does to the collider both reports share.
+struct SharedColliderCase
+{
+    const char* name;
+    void (*act)(Contacts2DTest& test);
+};
+
+void PrintTo(const SharedColliderCase& row, std::ostream* os) { *os << row.name; }
+
+class Contacts2DSharedColliderTest : public Contacts2DTest, public ::testing::WithParamInterface<SharedColliderCase>
+{
+};
+
+// A static collider between two floating bodies: two reports share it. Once
+// the first receiver blanks both, the other report delivers nothing at all.
+TEST_P(Contacts2DSharedColliderTest, ABlankedReportReachesNoReceiver)
+{
+    GetPhysics2DSettings().m_DeleteStopsCallbacks = true;
+    MakeActor("M", Vector3f(0, 0, 0), kNoBody, false);
+    MakeActor("L", Vector3f(-1.0f, 0, 0), kFloating, false);
+    MakeActor("R", Vector3f(1.0f, 0, 0), kFloating, false);
+    Contacts2DProbe::s_OnReceive = [this](const Contacts2DProbe::Event&) {
+        if (Contacts2DProbe::Journal().size() == 1)
+            GetParam().act(*this);
+    };
+    RunFixedSteps(1);
+    ASSERT_EQ(Contacts2DProbe::Journal().size(), 1u);
+    EXPECT_EQ(Contacts2DProbe::Journal()[0].message, "OnCollisionEnter2D");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blanking, Contacts2DSharedColliderTest,
+    ::testing::Values(SharedColliderCase{"Deactivated", [](Contacts2DTest& t) { t.Actor("M").SetActive(0); }},
+                      // A static collider's fixtures are rebuilt when it moves.
+                      SharedColliderCase{"Rebuilt", [](Contacts2DTest& t) { t.MoveActor("M", Vector3f(0, 0.01f, 0)); }}),
+    [](const ::testing::TestParamInfo<SharedColliderCase>& info) { return std::string(info.param.name); });
+
 // The A side hears the B side's collider with side 1, the B side the A side's with side 0.
 TEST_F(Contacts2DTest, EachSideHearsTheOtherSidesCollider)
 {

@@ -125,10 +125,17 @@ inline EngineString FormatContentFieldError(const EngineString& context, const E
     return text;
 }
 
-// "object 3 (Thing): unknown field \"x\" in m_Point".
-inline EngineString FormatContentUnknownField(const EngineString& context, const EngineString& path, const char* name)
+// "object 3 (Thing): unknown field \"x\" in m_Point", or "duplicate field"
+// when an earlier member of the same JSON object has the name.
+inline EngineString FormatContentUnusedField(const EngineString& context, const EngineString& path,
+                                             const rapidjson::Value& object, rapidjson::SizeType index)
 {
-    EngineString text = context + ": unknown field \"" + EngineString(name) + "\"";
+    const rapidjson::Value& name = (object.MemberBegin() + index)->name;
+    bool duplicate = false;
+    for (auto it = object.MemberBegin(); it != object.MemberBegin() + index && !duplicate; ++it)
+        duplicate = it->name == name;
+    EngineString text = context + (duplicate ? ": duplicate field \"" : ": unknown field \"") +
+                        EngineString(name.GetString(), name.GetStringLength()) + "\"";
     if (!path.empty())
         text += " in " + path;
     return text;

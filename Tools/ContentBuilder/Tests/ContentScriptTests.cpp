@@ -46,16 +46,19 @@ class StyledScript : public VelmoEngine::MonoBehaviour
     Ref<Array<Ref<VelmoEngine::GUIStyle>>> m_Styles;
 };
 
+// A texture (28) and a font (128) by class ID: their classes are not built yet.
 const char* kDescription = R"({"objects": [
   {"class": "MonoScript", "id": 1, "fields": {"m_ClassName": "StyledScript", "m_Namespace": "ContentTests",
     "m_AssemblyName": "ContentTestScripts.dll"}},
   {"class": "GameObject", "id": 2, "fields": {"m_Component": [[4, 3], [114, 4]]}},
   {"class": "Transform", "id": 3, "fields": {"m_GameObject": 2}},
+  {"class": 28, "id": 5, "data": ""},
+  {"class": 128, "id": 6, "data": ""},
   {"class": "MonoBehaviour", "id": 4, "fields": {"m_GameObject": 2, "m_Script": 1, "m_Count": 3,
-    "m_Style": {"m_Name": "title", "m_FontSize": 14, "m_WordWrap": true, "m_Normal": {"m_Background": 3,
+    "m_Style": {"m_Name": "title", "m_FontSize": 14, "m_WordWrap": true, "m_Normal": {"m_Background": 5,
       "m_TextColor": {"r": 1, "g": 0.5, "b": 0, "a": 1}}, "m_Border": {"m_Left": 2, "m_Bottom": 4}},
     "m_Padding": {"m_Top": 5},
-    "m_Styles": [{"m_Name": "a"}, {"m_Font": {"id": 2}}]}}
+    "m_Styles": [{"m_Name": "a"}, {"m_Font": {"id": 6}}]}}
 ]})";
 
 GUIStyle& NativeOf(const Ref<VelmoEngine::GUIStyle>& style) { return *static_cast<GUIStyle*>(style->m_Ptr); }
@@ -106,7 +109,7 @@ TEST(ContentScriptTest, GUIStylesAndOffsetsBuildReadBackAndDumpToTheSameBytes)
     EXPECT_EQ(style.m_FontSize, 14);
     EXPECT_TRUE(style.m_WordWrap);
     EXPECT_TRUE(style.m_RichText); // not named: the default style's
-    EXPECT_EQ(style.m_Normal.m_Background.GetInstanceID(), manager->GetInstanceIDFromPathAndFileID(path, 3));
+    EXPECT_EQ(style.m_Normal.m_Background.GetInstanceID(), manager->GetInstanceIDFromPathAndFileID(path, 5));
     EXPECT_EQ(style.m_Normal.m_TextColor.g, 0.5f);
     EXPECT_EQ(style.m_Border.m_Left, 2);
     EXPECT_EQ(style.m_Border.m_Bottom, 4);
@@ -116,7 +119,7 @@ TEST(ContentScriptTest, GUIStylesAndOffsetsBuildReadBackAndDumpToTheSameBytes)
     EXPECT_EQ(NativeOf((*script->m_Styles)[0]).m_Name, "a");
     // An element's members not named are zero, not the default style's.
     EXPECT_FALSE(NativeOf((*script->m_Styles)[0]).m_RichText);
-    EXPECT_EQ(NativeOf((*script->m_Styles)[1]).m_Font.GetInstanceID(), manager->GetInstanceIDFromPathAndFileID(path, 2));
+    EXPECT_EQ(NativeOf((*script->m_Styles)[1]).m_Font.GetInstanceID(), manager->GetInstanceIDFromPathAndFileID(path, 6));
     for (SInt32 local : {4, 3, 2, 1})
         if (Object* object = Object::IDToPointer(manager->GetInstanceIDFromPathAndFileID(path, local)))
             DeleteObject(object);
@@ -129,4 +132,22 @@ TEST(ContentScriptTest, GUIStylesAndOffsetsBuildReadBackAndDumpToTheSameBytes)
     std::vector<UInt8> rebuilt;
     ASSERT_TRUE(BuildSerializedFileInMemory(text, rebuilt, &errors)) << errors[0];
     EXPECT_EQ(rebuilt, bytes);
+}
+
+// The engine would read a texture field naming a transform as null.
+TEST(ContentScriptTest, ScriptFieldReferenceToAnotherClassIsRefused)
+{
+    StartContentTestEngine();
+    EngineString description = kDescription;
+    const EngineString texture = R"("m_Background": 5)";
+    description.replace(description.find(texture), texture.size(), R"("m_Background": 3)");
+    std::vector<UInt8> bytes;
+    std::vector<EngineString> errors;
+    LogCapture log;
+    EXPECT_FALSE(BuildSerializedFileInMemory(description, bytes, &errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("object 4 (MonoBehaviour): field m_Style.m_Normal.m_Background: bad reference: object 3 "
+                             "is a Transform, not a Texture2D"),
+              EngineString::npos)
+        << errors[0];
 }

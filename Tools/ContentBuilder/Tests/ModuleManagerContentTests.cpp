@@ -159,11 +159,11 @@ TEST_F(ModuleManagerContentTest, AudioManagerDefaultsAndTheReducedTargets)
 
 TEST_F(ModuleManagerContentTest, ScriptMapperKeepsTheFirstNameOfAReferenceAndIndexesNames)
 {
-    // Script assets of the same file stand in for the shaders.
+    // Shaders (48) by class ID: their class is not built yet.
     const std::string objects = R"({"objects": [
       {"class": "ScriptMapper", "id": 1, "fields": {"m_Shaders": {"m_ObjectToName": [
         [{"id": 3}, "Diffuse"], [{"id": 2}, "Specular"], [{"id": 3}, "Other"], [{"id": 4}, "Diffuse"]]}}},
-      {"class": "TextAsset", "id": 2}, {"class": "TextAsset", "id": 3}, {"class": "TextAsset", "id": 4}]})";
+      {"class": 48, "id": 2, "data": ""}, {"class": 48, "id": 3, "data": ""}, {"class": 48, "id": 4, "data": ""}]})";
     auto* mapper = dynamic_cast<ScriptMapper*>(LoadFile(objects));
     ASSERT_NE(mapper, nullptr);
     auto id = [&](SInt32 local) { return IDOf(local); };
