@@ -557,15 +557,19 @@ TEST_F(TextureUploadTest, BadUploadsAreRefused)
     struct Case
     {
         const char* what;
-        int dimension, dataSize, size, mips;
+        int dimension, dataSize, size, mips, format;
         const char* error;
     };
     const Case cases[] = {
-        {"short data", 2, chain - 1, 4, 3, "Texture data of 83 bytes is shorter than the 3 levels"},
-        {"cube dimension", 4, chain, 4, 3, "Incorrect texture dimension! (dimension = 4)"},
-        {"too many levels", 2, chain, 4, 4, "Mip count 4 is outside the 1 to 3 levels"},
-        {"no levels", 2, chain, 4, 0, "Mip count 0 is outside"},
-        {"no size", 2, chain, 0, 1, "Texture size 0x0x1 cannot be uploaded"},
+        {"short data", 2, chain - 1, 4, 3, kTexFormatRGBA32, "Texture data of 83 bytes is shorter than the 3 levels"},
+        {"cube dimension", 4, chain, 4, 3, kTexFormatRGBA32, "Incorrect texture dimension! (dimension = 4)"},
+        {"too many levels", 2, chain, 4, 4, kTexFormatRGBA32, "Mip count 4 is outside the 1 to 3 levels"},
+        {"no levels", 2, chain, 4, 0, kTexFormatRGBA32, "Mip count 0 is outside"},
+        {"no size", 2, chain, 0, 1, kTexFormatRGBA32, "Texture size 0x0x1 cannot be uploaded"},
+        // A chain past the int range: its sum must not wrap below the data size.
+        {"chain past INT_MAX", 2, 16, 10240, 3, kTexFormatARGBFloat,
+         "Texture data of 16 bytes is shorter than the 3 levels of a 10240x10240 texture of format 6 (2202009600 "
+         "bytes)"},
     };
     UploadBytes big(chain, 0);
     for (const Case& c : cases)
@@ -575,20 +579,28 @@ TEST_F(TextureUploadTest, BadUploadsAreRefused)
         {
             LogCapture log;
             CountingGLFunctions gl;
-            Uploader().UploadTexture2D(texture, c.dimension, big.data(), c.dataSize, c.size, c.size,
-                                       kTexFormatRGBA32, c.mips, 0, 0, 0);
+            Uploader().UploadTexture2D(texture, c.dimension, big.data(), c.dataSize, c.size, c.size, c.format,
+                                       c.mips, 0, 0, 0);
             EXPECT_EQ(gl.Total(), 0u);
             EXPECT_TRUE(log.Contains(c.error)) << log.Console();
         }
         EXPECT_EQ(RegisteredUploadBytes(texture), -1);
     }
     // The cube's faces each hold their chain.
-    const TextureID cube = NewTexture();
-    LogCapture log;
-    CountingGLFunctions gl;
-    Uploader().UploadTextureCube(cube, big.data(), chain - 1, 4, kTexFormatRGBA32, 3, 0, 0);
-    EXPECT_EQ(gl.Total(), 0u);
-    EXPECT_TRUE(log.Contains("is shorter than the 3 levels")) << log.Console();
+    const struct
+    {
+        int faceDataSize, size, format;
+    } cubes[] = {{chain - 1, 4, kTexFormatRGBA32}, {16, 10240, kTexFormatARGBFloat}};
+    for (const auto& c : cubes)
+    {
+        SCOPED_TRACE(c.size);
+        const TextureID cube = NewTexture();
+        LogCapture log;
+        CountingGLFunctions gl;
+        Uploader().UploadTextureCube(cube, big.data(), c.faceDataSize, c.size, c.format, 3, 0, 0);
+        EXPECT_EQ(gl.Total(), 0u);
+        EXPECT_TRUE(log.Contains("is shorter than the 3 levels")) << log.Console();
+    }
 }
 
 TEST_F(TextureUploadTest, CubeFacesInOrder)

@@ -1,3 +1,4 @@
+#include <climits>
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/Image/TextureFormat.h"
 
@@ -101,5 +102,26 @@ TEST(TextureFormat, MipCountsAndChains)
     EXPECT_EQ(128 + 32 + 8 + 8 + 8, CalculateImageMipMapSize(16, 16, kTexFormatDXT1));
     // Levels beyond the 31st shift by 31 and stay at 1x1.
     EXPECT_EQ(4 + 40 * 4, CalculateMipMapOffset(1, 1, kTexFormatRGBA32, 41));
+}
+
+// Chains past the int range are summed in 64 bits; the int answers stop at INT_MAX.
+TEST(TextureFormat, LargeChainsDoNotWrap)
+{
+    const SInt64 float3 = 10240LL * 10240 * 16 + 5120LL * 5120 * 16 + 2560LL * 2560 * 16;
+    EXPECT_EQ(float3, CalculateMipMapOffset64(10240, 10240, kTexFormatARGBFloat, 3));
+    EXPECT_EQ(INT_MAX, CalculateMipMapOffset(10240, 10240, kTexFormatARGBFloat, 3));
+    EXPECT_EQ(10240LL * 10240 * 16 + 5120LL * 5120 * 16, CalculateMipMapOffset(10240, 10240, kTexFormatARGBFloat, 2));
+    // Sizes no data can have saturate instead of overflowing.
+    const struct
+    {
+        int width, height, format;
+    } huge[] = {{INT_MAX, INT_MAX, kTexFormatARGBFloat}, {1, INT_MAX, kTexFormatPVRTC_RGB2},
+                {INT_MAX, INT_MAX, kTexFormatDXT5},      {INT_MAX, INT_MAX, kTexFormatASTC_RGBA_4x4}};
+    for (const auto& c : huge)
+    {
+        EXPECT_EQ(INT_MAX, ComputeImageByteSize(c.width, c.height, F(c.format))) << c.format;
+        EXPECT_EQ(INT_MAX, CalculateImageMipMapSize(c.width, c.height, F(c.format))) << c.format;
+        EXPECT_GT(CalculateMipMapOffset64(c.width, c.height, F(c.format), 31), SInt64(INT_MAX)) << c.format;
+    }
 }
 } // namespace
