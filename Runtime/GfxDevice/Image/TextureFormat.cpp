@@ -76,16 +76,17 @@ SInt64 ImageByteSize64(int width, int height, TextureFormat format)
     case kTexFormatPVRTC_RGB2:
     case kTexFormatPVRTC_RGBA2:
         return (Product(Max(width, 16), Max(height, 8), 2) + 7) / 8;
+    // Whole 4x4 blocks, as GL and the decoders read them: a 6x2 level is two blocks.
     case kTexFormatETC_RGB4:
     case kTexFormatEAC_R:
     case kTexFormatEAC_R_SIGNED:
     case kTexFormatETC2_RGB:
     case kTexFormatETC2_RGBA1:
-        return (Product(Max(width, 4), Max(height, 4), 4) + 7) / 8;
+        return Product(blocksX, blocksY, 8);
     case kTexFormatEAC_RG:
     case kTexFormatEAC_RG_SIGNED:
     case kTexFormatETC2_RGBA8:
-        return (Product(Max(width, 4), Max(height, 4), 8) + 7) / 8;
+        return Product(blocksX, blocksY, 16);
     case kTexFormatCompressed38:
     case kTexFormatCompressed39:
     case kTexFormatCompressed40:

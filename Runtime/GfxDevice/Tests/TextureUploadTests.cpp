@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -462,27 +463,75 @@ TEST_F(TextureUploadTest, UndecodableLevelsUploadZeros)
     names.DeleteTexture(texture);
 }
 
+// Every level, partial blocks included (12x4 has 6x2 and 3x1 levels).
 TEST_F(TextureUploadTest, SoftwareEtc2MatchesTheGpu)
 {
     if (level != 3)
         GTEST_SKIP() << "ETC2 is a level-3 format";
-    const int size = 8, mips = 4;
-    for (int format : {kTexFormatETC2_RGB, kTexFormatETC2_RGBA1, kTexFormatETC2_RGBA8})
+    const int sizes[][2] = {{8, 8}, {12, 4}};
+    const int mips = 4;
+    for (const auto& size : sizes)
     {
-        SCOPED_TRACE(testing::Message() << "format " << format);
-        const int chain = CalculateMipMapOffset(size, size, (TextureFormat)format, mips);
-        const UploadBytes data = PatternBytes(chain, format);
-        const TextureID native = NewTexture(), decoded = NewTexture();
-        Uploader().UploadTexture2D(native, 2, data.data(), chain, size, size, format, mips, 0, 0, 0);
-        caps.supportsTextureFormat[format] = false;
-        Uploader().UploadTexture2D(decoded, 2, data.data(), chain, size, size, format, mips, 0, 0, 0);
-        caps.supportsTextureFormat[format] = true;
-        for (int i = 0; i < mips; ++i)
-            EXPECT_TRUE(PixelsNear(ReadUploadedTexels(GL_TEXTURE_2D, Name(decoded), i, size >> i, size >> i),
-                                   ReadUploadedTexels(GL_TEXTURE_2D, Name(native), i, size >> i, size >> i)))
-                << "level " << i;
-        names.DeleteTexture(native);
-        names.DeleteTexture(decoded);
+        for (int format : {kTexFormatETC2_RGB, kTexFormatETC2_RGBA1, kTexFormatETC2_RGBA8})
+        {
+            SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " format " << format);
+            const int chain = CalculateMipMapOffset(size[0], size[1], (TextureFormat)format, mips);
+            const UploadBytes data = PatternBytes(chain, format);
+            const TextureID native = NewTexture(), decoded = NewTexture();
+            Uploader().UploadTexture2D(native, 2, data.data(), chain, size[0], size[1], format, mips, 0, 0, 0);
+            caps.supportsTextureFormat[format] = false;
+            Uploader().UploadTexture2D(decoded, 2, data.data(), chain, size[0], size[1], format, mips, 0, 0, 0);
+            caps.supportsTextureFormat[format] = true;
+            for (int i = 0; i < mips; ++i)
+            {
+                const int w = std::max(size[0] >> i, 1), h = std::max(size[1] >> i, 1);
+                EXPECT_TRUE(PixelsNear(ReadUploadedTexels(GL_TEXTURE_2D, Name(decoded), i, w, h),
+                                       ReadUploadedTexels(GL_TEXTURE_2D, Name(native), i, w, h)))
+                    << "level " << i;
+            }
+            names.DeleteTexture(native);
+            names.DeleteTexture(decoded);
+        }
+    }
+}
+
+// Block-compressed levels reach GL as whole 4x4 blocks (GL refuses any other size).
+TEST_F(TextureUploadTest, CompressedLevelsAreWholeBlocks)
+{
+    struct Case
+    {
+        int format, blockBytes, level; // level 0: both
+    };
+    const Case cases[] = {
+        {kTexFormatETC_RGB4, 8, 0},     {kTexFormatDXT1, 8, 0},           {kTexFormatDXT5, 16, 0},
+        {kTexFormatETC2_RGB, 8, 3},     {kTexFormatETC2_RGBA1, 8, 3},     {kTexFormatETC2_RGBA8, 16, 3},
+        {kTexFormatEAC_R, 8, 3},        {kTexFormatEAC_R_SIGNED, 8, 3},   {kTexFormatEAC_RG, 16, 3},
+        {kTexFormatEAC_RG_SIGNED, 16, 3}, {kTexFormatASTC_RGBA_4x4, 16, 3},
+    };
+    const int width = 12, height = 4, mips = 4;
+    for (const Case& c : cases)
+    {
+        if (c.level && c.level != level)
+            continue;
+        SCOPED_TRACE(testing::Message() << "format " << c.format);
+        const int chain = CalculateMipMapOffset(width, height, (TextureFormat)c.format, mips);
+        const UploadBytes data = PatternBytes(chain, c.format);
+        const TextureID texture = NewTexture();
+        {
+            RecordingUploadGL gl;
+            Uploader().UploadTexture2D(texture, 2, data.data(), chain, width, height, c.format, mips, 0, 0, 0);
+            ASSERT_EQ(gUploadCalls.size(), size_t(mips));
+            int sum = 0;
+            for (int i = 0; i < mips; ++i)
+            {
+                const int blocks = (std::max(width >> i, 1) + 3) / 4 * ((std::max(height >> i, 1) + 3) / 4);
+                EXPECT_EQ(gUploadCalls[i].name, "CompressedTexImage2D");
+                EXPECT_EQ(gUploadCalls[i].imageSize, blocks * c.blockBytes) << "level " << i;
+                sum += blocks * c.blockBytes;
+            }
+            EXPECT_EQ(chain, sum);
+        }
+        names.DeleteTexture(texture);
     }
 }
 
