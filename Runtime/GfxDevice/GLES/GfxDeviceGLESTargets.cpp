@@ -278,7 +278,10 @@ bool GfxDeviceGLES30::CaptureScreenshot(int left, int bottom, int width, int hei
 bool GfxDeviceGLES30::ReadbackImage(ImageView& image, int left, int bottom, int width, int height, int destX,
                                     int destY)
 {
-    if (image.GetFormat() == kTexFormatRGBA32 && destX == 0 && image.GetRowBytes() == width * 4)
+    // Straight into the image only when the rectangle lands inside it; otherwise
+    // through a block, whose blit clips to the image.
+    if (image.GetFormat() == kTexFormatRGBA32 && destX == 0 && image.GetRowBytes() == width * 4 && destY >= 0 &&
+        destY <= image.GetHeight() - height)
         return CaptureScreenshot(left, bottom, width, height, image.GetData() + size_t(destY) * image.GetRowBytes());
     dynamic_array<UInt8> block(size_t(width) * height * 4, UInt8(0), kMemTempAlloc);
     const bool read = CaptureScreenshot(left, bottom, width, height, block.data());

@@ -59,6 +59,39 @@ TEST_F(Readback, ImagesOfBothLayoutsReadTheActiveTarget)
     ExpectNear({last[0], last[1], last[2], 255}, kRight, "rgb right");
 }
 
+// A rectangle that reaches past the image is clipped to it: what lands outside
+// is dropped, the image's other pixels and the memory around it stay.
+TEST_F(Readback, RectanglesPastTheImageAreClipped)
+{
+    const int size = 8, guard = size * size * 4; // a whole image of guard bytes on either side
+    const int offsets[][2] = {{0, 4}, {2, 0}, {2, 4}, {-2, -3}, {0, 8}, {8, 0}};
+    for (const auto& offset : offsets)
+    {
+        const int destX = offset[0], destY = offset[1];
+        SCOPED_TRACE(testing::Message() << "at (" << destX << ", " << destY << ")");
+        std::vector<UInt8> memory(size_t(size) * size * 4 + 2 * guard, 7);
+        ImageView image(size, size, size * 4, kTexFormatRGBA32, memory.data() + guard);
+        // Four green columns, then four red ones.
+        ASSERT_TRUE(Device().ReadbackImage(image, Width() / 2 - size / 2, 10, size, size, destX, destY));
+        for (int i = 0; i < guard; ++i)
+        {
+            ASSERT_EQ(7, memory[size_t(i)]) << "before the image";
+            ASSERT_EQ(7, memory[memory.size() - 1 - size_t(i)]) << "after the image";
+        }
+        const std::vector<UInt8> pixels(memory.begin() + guard, memory.end() - guard);
+        for (int y = 0; y < size; ++y)
+        {
+            for (int x = 0; x < size; ++x)
+            {
+                const int sourceX = x - destX, sourceY = y - destY;
+                const bool read = sourceX >= 0 && sourceX < size && sourceY >= 0 && sourceY < size;
+                const Rgba want = !read ? Rgba{7, 7, 7, 7} : sourceX < size / 2 ? kLeft : kRight;
+                ExpectNear(At(pixels, size, x, y), want, "pixel");
+            }
+        }
+    }
+}
+
 TEST_F(Readback, RenderSurfaceReadsBack)
 {
     RenderSurfaceHandle color = MakeColorSurface(32);
