@@ -4,6 +4,16 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/GfxDevice/GpuMemory.h"
 
+void ConstantBuffersGLES::MakeStorage(Entry& entry)
+{
+    const GLsizeiptr size = GLsizeiptr(entry.shadow.size());
+    gGL.GenBuffers(1, &entry.buffer);
+    gGL.BindBuffer(GL_UNIFORM_BUFFER, entry.buffer);
+    gGL.BufferData(GL_UNIFORM_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
+    RegisterGpuMemory(entry.buffer, SInt32(size), this, __FILE__, __LINE__);
+    entry.dirty = true;
+}
+
 void ConstantBuffersGLES::Create(int nameIndex, int size)
 {
     const UInt32 key = Key(nameIndex, size);
@@ -15,12 +25,30 @@ void ConstantBuffersGLES::Create(int nameIndex, int size)
         return;
     }
     Entry entry{std::vector<UInt8>(size_t(size), 0), 0, -1, true};
-    gGL.GenBuffers(1, &entry.buffer);
-    gGL.BindBuffer(GL_UNIFORM_BUFFER, entry.buffer);
-    gGL.BufferData(GL_UNIFORM_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
-    RegisterGpuMemory(entry.buffer, size, this, __FILE__, __LINE__);
+    MakeStorage(entry);
     m_Entries.push_back(std::move(entry));
     m_Keys.push_back(key);
+}
+
+void ConstantBuffersGLES::ForgetLostBuffers()
+{
+    for (Entry& entry : m_Entries)
+    {
+        if (entry.buffer != 0)
+            UnregisterGpuMemory(entry.buffer, __FILE__, __LINE__);
+        entry.buffer = 0;
+    }
+    m_BoundBuffers.clear();
+}
+
+void ConstantBuffersGLES::RecreateLostBuffers()
+{
+    for (Entry& entry : m_Entries)
+    {
+        if (entry.buffer == 0)
+            MakeStorage(entry);
+    }
+    m_BoundBuffers.clear();
 }
 
 int ConstantBuffersGLES::Find(int nameIndex, int bindingPoint, int size)
@@ -93,6 +121,8 @@ void ConstantBuffersGLES::Clear()
 {
     for (Entry& entry : m_Entries)
     {
+        if (entry.buffer == 0)
+            continue;
         UnregisterGpuMemory(entry.buffer, __FILE__, __LINE__);
         gGL.DeleteBuffers(1, &entry.buffer);
     }

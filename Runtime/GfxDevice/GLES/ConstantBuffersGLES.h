@@ -29,6 +29,13 @@ public:
     void Update();
     // After a state reset: the next Update binds every binding point again.
     void ForgetBoundBuffers() { m_BoundBuffers.clear(); }
+    // After a lost context, in two steps so that no old name is still registered
+    // when the new context's names are made: ForgetLostBuffers drops every GL
+    // name (never deleted: the new context may reuse it) and its memory record;
+    // RecreateLostBuffers gives each entry new storage and sends its shadow again
+    // at the next Update.
+    void ForgetLostBuffers();
+    void RecreateLostBuffers();
     // Frees every shadow and GL buffer.
     void Clear();
 
@@ -46,6 +53,8 @@ private:
         SInt16 bindingPoint;
         bool dirty;
     };
+    // New GL storage of the shadow's size; the entry is sent at the next Update.
+    void MakeStorage(Entry& entry);
     static UInt32 Key(int nameIndex, int size) { return UInt32(nameIndex) | (UInt32(size) << 16); }
 
     std::vector<Entry> m_Entries;

@@ -83,7 +83,11 @@ void GfxDeviceGLES30::ReloadResources()
 {
     DataBufferPoolGLES30::GetPool().FreeAll();
     ForgetImmediateModeBuffers();
+    // The uniform buffers went with the context: their shadows are sent again
+    // in new buffers (forgotten before any new name is made).
+    m_State.constantBuffers.ForgetLostBuffers();
     ReloadBuffersAndResources();
+    m_State.constantBuffers.RecreateLostBuffers();
     ForgetFramebuffersGLES30(m_State.renderTargets);
     InvalidateState();
 }

@@ -145,6 +145,28 @@ void RebindAfterCopy(RenderTargetsGLES30& targets)
     gGL.ReadBuffer(GetColorBufferGLES30(bound != nullptr ? bound->name : 0, 0));
 }
 
+// Blits are clipped by the scissor test: off around them, then as the cache
+// says again (an unknown state is left off, which the cache's -1 allows).
+class ScopedNoScissorGLES30
+{
+public:
+    explicit ScopedNoScissorGLES30(const GLESDeviceState& state) : m_Enabled(state.scissorEnabled)
+    {
+        if (m_Enabled != 0)
+            gGL.Disable(GL_SCISSOR_TEST);
+    }
+    ~ScopedNoScissorGLES30()
+    {
+        if (m_Enabled == 1)
+            gGL.Enable(GL_SCISSOR_TEST);
+    }
+    ScopedNoScissorGLES30(const ScopedNoScissorGLES30&) = delete;
+    ScopedNoScissorGLES30& operator=(const ScopedNoScissorGLES30&) = delete;
+
+private:
+    int m_Enabled;
+};
+
 void BlitColor(int width, int height)
 {
     gGL.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -187,6 +209,7 @@ void GfxDeviceGLES30::SetRenderTargets(int count, RenderSurfaceHandle* colors, R
 
 void GfxDeviceGLES30::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
 {
+    const ScopedNoScissorGLES30 noScissor(m_State);
     ResolveColorSurfaceGLES30(m_State.renderTargets, source, destination);
 }
 
@@ -197,6 +220,9 @@ void GfxDeviceGLES30::DiscardContents(RenderSurfaceHandle& surface)
 
 void GfxDeviceGLES30::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
+    if (m_State.renderTargets.current == nullptr || !depth.IsValid())
+        return; // nothing to read from
+    const ScopedNoScissorGLES30 noScissor(m_State);
     ResolveDepthIntoTextureGLES30(m_State.renderTargets, color, depth);
 }
 
@@ -263,6 +289,7 @@ bool GfxDeviceGLES30::CaptureScreenshot(int left, int bottom, int width, int hei
         return true;
     }
     const int w = left + width, h = bottom + height;
+    const ScopedNoScissorGLES30 noScissor(m_State);
     FramebufferGLES30* resolve = GetResolveFramebufferGLES30(targets, format, 0, w, h);
     const GLenum attachment0 = GL_COLOR_ATTACHMENT0;
     gGL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve->name);
@@ -278,7 +305,10 @@ bool GfxDeviceGLES30::CaptureScreenshot(int left, int bottom, int width, int hei
 bool GfxDeviceGLES30::ReadbackImage(ImageView& image, int left, int bottom, int width, int height, int destX,
                                     int destY)
 {
-    if (image.GetFormat() == kTexFormatRGBA32 && destX == 0 && image.GetRowBytes() == width * 4)
+    // Straight into the image only when the rectangle lands inside it; otherwise
+    // through a block, whose blit clips to the image.
+    if (image.GetFormat() == kTexFormatRGBA32 && destX == 0 && image.GetRowBytes() == width * 4 && destY >= 0 &&
+        destY <= image.GetHeight() - height)
         return CaptureScreenshot(left, bottom, width, height, image.GetData() + size_t(destY) * image.GetRowBytes());
     dynamic_array<UInt8> block(size_t(width) * height * 4, UInt8(0), kMemTempAlloc);
     const bool read = CaptureScreenshot(left, bottom, width, height, block.data());
@@ -311,6 +341,7 @@ void GfxDeviceGLES30::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, Ren
         return;
     }
 
+    const ScopedNoScissorGLES30 noScissor(m_State);
     FramebufferKeyGLES30 key;
     key.count = 1;
     key.color[0] = color;

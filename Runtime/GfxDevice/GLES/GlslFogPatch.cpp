@@ -234,17 +234,24 @@ bool PatchShaderFog(std::string& vertexText, std::string& fragmentText, int fogM
     fragmentText.insert(braceAt + 1, "\nlowp vec4 _patchFragColor;\n");
     ReplaceAll(fragmentText, output, "_patchFragColor", braceAt + 1);
 
-    // The closing brace of main: the blend goes before the character ahead of
-    // it, normally the line break that ends the last statement.
+    // The closing brace of main. On a line of its own the blend goes before the
+    // line break ahead of it; otherwise (a compact text) it becomes a statement
+    // of its own after the last statement, or inner block, before the brace.
     const size_t closeAt = fragmentText.rfind('}');
     if (closeAt == std::string::npos || closeAt <= braceAt)
         return false;
+    size_t blendAt = closeAt - 1;
+    if (fragmentText[blendAt] != '\n')
+    {
+        const size_t statementEnd = fragmentText.find_last_of(";}", closeAt - 1);
+        blendAt = statementEnd != std::string::npos && statementEnd > braceAt ? statementEnd + 1 : closeAt;
+    }
     std::string blend;
     if (twoVaryings)
         blend = std::string("\n  ") + output + " = _patchFragColor * _velmo_FogVar + _velmo_FogColorPreMul;\n";
     else
         blend = std::string("\n  _patchFragColor.rgb = mix (_velmo_FogColor.rgb, _patchFragColor.rgb, _velmo_FogVar); ") +
                 output + " = _patchFragColor;\n";
-    fragmentText.insert(closeAt - 1, blend);
+    fragmentText.insert(blendAt, blend);
     return true;
 }

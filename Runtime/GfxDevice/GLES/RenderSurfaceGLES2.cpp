@@ -665,11 +665,14 @@ bool ReadbackImageGLES2(ImageView& image, int left, int bottom, int width, int h
     GLint readFormat = 0, readType = 0;
     gGL.GetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &readFormat);
     gGL.GetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &readType);
+    // Straight into the image only when the rectangle lands inside it; the
+    // blit of the other path clips.
     const bool direct = layout.format != 0 && GLenum(readFormat) == layout.format && GLenum(readType) == layout.type &&
-                        width == image.GetWidth() && image.GetRowBytes() == width * layout.bytes;
+                        width == image.GetWidth() && image.GetRowBytes() == width * layout.bytes && destX == 0 &&
+                        destY >= 0 && destY <= image.GetHeight() - height;
     if (direct)
     {
-        UInt8* destination = image.GetData() + destY * image.GetRowBytes() + destX * layout.bytes;
+        UInt8* destination = image.GetData() + size_t(destY) * image.GetRowBytes();
         gGL.ReadPixels(left, bottom, width, height, layout.format, layout.type, destination);
     }
     else

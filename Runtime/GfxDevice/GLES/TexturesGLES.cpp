@@ -266,12 +266,13 @@ bool CheckUploadSize(const UInt8* data, int width, int height, int depth, int mi
 // The data must hold every level it names.
 bool CheckDataSize(int dataSize, int width, int height, int format, int mipCount)
 {
-    const int needed = CalculateMipMapOffset(width, height, (TextureFormat)format, mipCount);
+    // In 64 bits: a chain may pass the int range that dataSize has.
+    const SInt64 needed = CalculateMipMapOffset64(width, height, (TextureFormat)format, mipCount);
     if (dataSize >= needed)
         return true;
     ErrorString(FormatString("Texture data of %d bytes is shorter than the %d levels of a %dx%d texture of format %d "
-                             "(%d bytes): upload refused",
-                             dataSize, mipCount, width, height, format, needed)
+                             "(%lld bytes): upload refused",
+                             dataSize, mipCount, width, height, format, (long long)needed)
                     .c_str());
     return false;
 }
@@ -482,13 +483,13 @@ void TextureUploaderGLES::UploadTexture2D(TextureID texture, int dimension, cons
         gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, sent - 1);
 
     // Level 2 counts the source chain; level 3 what GL received.
-    int bytes = 0;
+    SInt64 bytes = 0;
     if (m_Level == 2)
-        bytes = CalculateMipMapOffset(width, height, (TextureFormat)format, mipCount);
+        bytes = CalculateMipMapOffset64(width, height, (TextureFormat)format, mipCount);
     else
         for (int level = skip; level < mipCount; ++level)
             bytes += UploadedLevelBytes(choice, format, LevelSize(width, level), LevelSize(height, level));
-    RegisterTextureGpuMemory(texture, bytes, nullptr, __FILE__, __LINE__);
+    RegisterTextureGpuMemory(texture, int(std::min<SInt64>(bytes, INT_MAX)), nullptr, __FILE__, __LINE__);
 }
 
 void TextureUploaderGLES::UploadTextureSubData2D(TextureID texture, const UInt8* data, int mipLevel, int x, int y,
@@ -534,12 +535,13 @@ void TextureUploaderGLES::UploadTextureCube(TextureID texture, const UInt8* data
     if (m_Level == 3)
         gGL.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
 
-    int faceBytes = 0;
+    SInt64 faceBytes = 0;
     for (int level = 0; level < mipCount; ++level)
         faceBytes += m_Level == 2 ? ComputeImageByteSize(LevelSize(size, level), LevelSize(size, level),
                                                          (TextureFormat)format)
                                   : UploadedLevelBytes(choice, format, LevelSize(size, level), LevelSize(size, level));
-    RegisterTextureGpuMemory(texture, faceBytes * 6, nullptr, __FILE__, __LINE__);
+    // Six faces may pass the registry's int.
+    RegisterTextureGpuMemory(texture, int(std::min<SInt64>(faceBytes * 6, INT_MAX)), nullptr, __FILE__, __LINE__);
 }
 
 void TextureUploaderGLES::UploadTexture3D(TextureID texture, const UInt8* data, int width, int height, int depth,

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/Image/TextureFormat.h"
+#include <climits>
 
 namespace
 {
@@ -28,6 +29,79 @@ bool IsFourByFourBlockFormat(TextureFormat format)
 }
 
 int Max(int a, int b) { return a > b ? a : b; }
+
+int ClampToInt(SInt64 value)
+{
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : int(value);
+}
+
+// Sizes saturate here, far beyond any data an int can describe, so that
+// chains of absurd sizes neither wrap nor overflow their sums.
+const SInt64 kSizeLimit = SInt64(1) << 60;
+
+SInt64 Saturate(SInt64 value)
+{
+    return value > kSizeLimit ? kSizeLimit : value < -kSizeLimit ? -kSizeLimit : value;
+}
+
+// a × b × factor for a and b in the int range and a small factor.
+SInt64 Product(SInt64 a, SInt64 b, SInt64 factor)
+{
+    const SInt64 ab = Saturate(a * b);
+    if (ab > kSizeLimit / factor)
+        return kSizeLimit;
+    if (ab < -kSizeLimit / factor)
+        return -kSizeLimit;
+    return ab * factor;
+}
+
+// Bytes of one level in 64 bits.
+SInt64 ImageByteSize64(int width, int height, TextureFormat format)
+{
+    const SInt64 w = width, h = height;
+    const SInt64 blocksX = (w + 3) / 4;
+    const SInt64 blocksY = (h + 3) / 4;
+    switch (format)
+    {
+    case kTexFormatDXT1:
+    case kTexFormatATC_RGB4:
+        return Product(blocksX, blocksY, 8);
+    case kTexFormatDXT3:
+    case kTexFormatDXT5:
+    case kTexFormatATC_RGBA8:
+        return Product(blocksX, blocksY, 16);
+    case kTexFormatPVRTC_RGB4:
+    case kTexFormatPVRTC_RGBA4:
+        return (Product(Max(width, 8), Max(height, 8), 4) + 7) / 8;
+    case kTexFormatPVRTC_RGB2:
+    case kTexFormatPVRTC_RGBA2:
+        return (Product(Max(width, 16), Max(height, 8), 2) + 7) / 8;
+    // Whole 4x4 blocks, as GL and the decoders read them: a 6x2 level is two blocks.
+    case kTexFormatETC_RGB4:
+    case kTexFormatEAC_R:
+    case kTexFormatEAC_R_SIGNED:
+    case kTexFormatETC2_RGB:
+    case kTexFormatETC2_RGBA1:
+        return Product(blocksX, blocksY, 8);
+    case kTexFormatEAC_RG:
+    case kTexFormatEAC_RG_SIGNED:
+    case kTexFormatETC2_RGBA8:
+        return Product(blocksX, blocksY, 16);
+    case kTexFormatCompressed38:
+    case kTexFormatCompressed39:
+    case kTexFormatCompressed40:
+        return 0;
+    default:
+        break;
+    }
+    if (IsASTC(format))
+    {
+        const SInt64 n = ASTCBlockEdge(format);
+        return Product((w + n - 1) / n, (h + n - 1) / n, 16);
+    }
+    const int bytesPerPixel = GetBytesFromTextureFormat(format);
+    return bytesPerPixel == 0 ? 0 : Product(w, h, bytesPerPixel);
+}
 } // namespace
 
 bool IsValidTextureFormat(TextureFormat format)
@@ -101,46 +175,7 @@ int GetDecompressionBlockSize(TextureFormat format)
 
 int ComputeImageByteSize(int width, int height, TextureFormat format)
 {
-    const int blocksX = (width + 3) / 4;
-    const int blocksY = (height + 3) / 4;
-    switch (format)
-    {
-    case kTexFormatDXT1:
-    case kTexFormatATC_RGB4:
-        return blocksX * blocksY * 8;
-    case kTexFormatDXT3:
-    case kTexFormatDXT5:
-    case kTexFormatATC_RGBA8:
-        return blocksX * blocksY * 16;
-    case kTexFormatPVRTC_RGB4:
-    case kTexFormatPVRTC_RGBA4:
-        return (Max(width, 8) * 4 * Max(height, 8) + 7) / 8;
-    case kTexFormatPVRTC_RGB2:
-    case kTexFormatPVRTC_RGBA2:
-        return (Max(width, 16) * 2 * Max(height, 8) + 7) / 8;
-    case kTexFormatETC_RGB4:
-    case kTexFormatEAC_R:
-    case kTexFormatEAC_R_SIGNED:
-    case kTexFormatETC2_RGB:
-    case kTexFormatETC2_RGBA1:
-        return (Max(width, 4) * 4 * Max(height, 4) + 7) / 8;
-    case kTexFormatEAC_RG:
-    case kTexFormatEAC_RG_SIGNED:
-    case kTexFormatETC2_RGBA8:
-        return (Max(width, 4) * 8 * Max(height, 4) + 7) / 8;
-    case kTexFormatCompressed38:
-    case kTexFormatCompressed39:
-    case kTexFormatCompressed40:
-        return 0;
-    default:
-        break;
-    }
-    if (IsASTC(format))
-    {
-        const int n = ASTCBlockEdge(format);
-        return ((width + n - 1) / n) * ((height + n - 1) / n) * 16;
-    }
-    return height * ComputeRowByteSize(width, format);
+    return ClampToInt(ImageByteSize64(width, height, format));
 }
 
 int CalculateMipMapCount3D(int width, int height, int depth)
@@ -154,17 +189,22 @@ int CalculateMipMapCount3D(int width, int height, int depth)
     return count;
 }
 
-int CalculateMipMapOffset(int width, int height, TextureFormat format, int levels)
+SInt64 CalculateMipMapOffset64(int width, int height, TextureFormat format, int levels)
 {
     if (width == 0 || height == 0 || levels <= 0)
         return 0;
-    int total = 0;
+    SInt64 total = 0;
     for (int i = 0; i < levels; ++i)
     {
         const int shift = i < 31 ? i : 31;
-        total += ComputeImageByteSize(Max(width >> shift, 1), Max(height >> shift, 1), format);
+        total = Saturate(total + ImageByteSize64(Max(width >> shift, 1), Max(height >> shift, 1), format));
     }
     return total;
+}
+
+int CalculateMipMapOffset(int width, int height, TextureFormat format, int levels)
+{
+    return ClampToInt(CalculateMipMapOffset64(width, height, format, levels));
 }
 
 int CalculateImageMipMapSize(int width, int height, TextureFormat format)

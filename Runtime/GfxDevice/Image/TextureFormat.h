@@ -79,11 +79,13 @@ int GetTextureFormatBlockSize(TextureFormat format);
 // formats, 1 for the others.
 int GetDecompressionBlockSize(TextureFormat format);
 
-// Bytes of one image level.
+// Bytes of one image level; at most INT_MAX.
 int ComputeImageByteSize(int width, int height, TextureFormat format);
 // 1 + the highest set bit of the largest dimension (0 for 0x0x0).
 int CalculateMipMapCount3D(int width, int height, int depth);
 // Bytes of the first `levels` levels of a mip chain: the offset of the next one.
+// At most INT_MAX; checks of data sizes use the 64-bit sum, which never wraps.
 int CalculateMipMapOffset(int width, int height, TextureFormat format, int levels);
+SInt64 CalculateMipMapOffset64(int width, int height, TextureFormat format, int levels);
 // Bytes of the complete mip chain.
 int CalculateImageMipMapSize(int width, int height, TextureFormat format);

@@ -157,6 +157,18 @@ const char* const kFragmentData =
     "  gl_FragData[0].a = 1.0;\n"
     "}\n";
 
+// Compact texts: statements and braces on one line.
+const char* const kVertexCompact =
+    "attribute vec4 _glesVertex;\n"
+    "uniform highp mat4 glstate_matrix_mvp;\n"
+    "varying lowp vec4 xlv_COLOR;\n"
+    "void main(){gl_Position=glstate_matrix_mvp*_glesVertex;xlv_COLOR=vec4(1.0);}";
+const char* const kFragmentCompact = "varying lowp vec4 xlv_COLOR;\nvoid main(){gl_FragColor=xlv_COLOR;}";
+// The last statement sits in an inner block: the blend follows the block.
+const char* const kFragmentCompactBlocks =
+    "varying lowp vec4 xlv_COLOR;\n"
+    "void main(){if(xlv_COLOR.a>0.5){gl_FragColor=xlv_COLOR;}else{gl_FragColor=vec4(0.0);} }\n";
+
 struct FogCase
 {
     const char* name;
@@ -181,6 +193,9 @@ const FogCase kFogCases[] = {
     {"es3_one", kVertex300, kFragment300, 2, false, true},
     {"es3_vertex_only_one", kVertex300, kFragment100, 2, false, false},
     {"fragdata_two", kVertex100, kFragmentData, 3, true, true},
+    {"compact_one", kVertexCompact, kFragmentCompact, 1, false, true},
+    {"compact_two", kVertexCompact, kFragmentCompact, 2, true, true},
+    {"compact_blocks_one", kVertexCompact, kFragmentCompactBlocks, 3, false, true},
 };
 
 TEST(GlslFogPatch, GoldenTexts)

@@ -3,6 +3,7 @@
 // the device into images of two layouts, refused formats, and grabs into
 // render surfaces by either copy path.
 #include <cstring>
+#include <functional>
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/Image/ImageView.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
@@ -59,6 +60,39 @@ TEST_F(Readback, ImagesOfBothLayoutsReadTheActiveTarget)
     ExpectNear({last[0], last[1], last[2], 255}, kRight, "rgb right");
 }
 
+// A rectangle that reaches past the image is clipped to it: what lands outside
+// is dropped, the image's other pixels and the memory around it stay.
+TEST_F(Readback, RectanglesPastTheImageAreClipped)
+{
+    const int size = 8, guard = size * size * 4; // a whole image of guard bytes on either side
+    const int offsets[][2] = {{0, 4}, {2, 0}, {2, 4}, {-2, -3}, {0, 8}, {8, 0}};
+    for (const auto& offset : offsets)
+    {
+        const int destX = offset[0], destY = offset[1];
+        SCOPED_TRACE(testing::Message() << "at (" << destX << ", " << destY << ")");
+        std::vector<UInt8> memory(size_t(size) * size * 4 + 2 * guard, 7);
+        ImageView image(size, size, size * 4, kTexFormatRGBA32, memory.data() + guard);
+        // Four green columns, then four red ones.
+        ASSERT_TRUE(Device().ReadbackImage(image, Width() / 2 - size / 2, 10, size, size, destX, destY));
+        for (int i = 0; i < guard; ++i)
+        {
+            ASSERT_EQ(7, memory[size_t(i)]) << "before the image";
+            ASSERT_EQ(7, memory[memory.size() - 1 - size_t(i)]) << "after the image";
+        }
+        const std::vector<UInt8> pixels(memory.begin() + guard, memory.end() - guard);
+        for (int y = 0; y < size; ++y)
+        {
+            for (int x = 0; x < size; ++x)
+            {
+                const int sourceX = x - destX, sourceY = y - destY;
+                const bool read = sourceX >= 0 && sourceX < size && sourceY >= 0 && sourceY < size;
+                const Rgba want = !read ? Rgba{7, 7, 7, 7} : sourceX < size / 2 ? kLeft : kRight;
+                ExpectNear(At(pixels, size, x, y), want, "pixel");
+            }
+        }
+    }
+}
+
 TEST_F(Readback, RenderSurfaceReadsBack)
 {
     RenderSurfaceHandle color = MakeColorSurface(32);
@@ -107,6 +141,58 @@ TEST_F(Readback, GrabCopiesTheActiveTargetIntoASurface)
         SetBackBuffer();
         Device().SetViewport(0, 0, Width(), Height());
     }
+}
+
+// Copies are not clipped by the scissor rectangle of the draws: each target
+// first holds a stale colour, then gets the halves with a 1x1 scissor on.
+TEST_F(Readback, CopiesIgnoreTheScissor)
+{
+    const Rgba kStale = {0, 0, 255, 255};
+    const int size = 16;
+    auto scissored = [&](const std::function<void()>& copy) {
+        Device().SetScissorRect(0, 0, 1, 1);
+        copy();
+        EXPECT_TRUE(Device().IsScissorEnabled()) << "the scissor comes back";
+        Device().DisableScissor();
+    };
+    // A screenshot (of the 4x display through a cached resolve framebuffer).
+    ClearTo(kStale);
+    Capture(Width(), Height());
+    DrawHalves();
+    std::vector<UInt8> shot(size_t(size) * size * 4, 0);
+    scissored([&] { EXPECT_TRUE(Device().CaptureScreenshot(Width() / 2 - size / 2, 10, size, size, shot.data())); });
+    ExpectNear(At(shot, size, 2, 8), kLeft, "screenshot left");
+    ExpectNear(At(shot, size, 13, 8), kRight, "screenshot right");
+
+    // A grab at x = 8 from a render surface (two blits on level 3).
+    RenderSurfaceHandle grabbed = MakeColorSurface(size);
+    RenderSurfaceHandle source = MakeColorSurface(32);
+    SetTarget(grabbed, RenderSurfaceHandle());
+    Device().SetViewport(0, 0, size, size);
+    ClearTo(kStale);
+    SetTarget(source, RenderSurfaceHandle());
+    Device().SetViewport(0, 0, 32, 32);
+    DrawHalves();
+    scissored([&] { Device().GrabIntoRenderTexture(grabbed, RenderSurfaceHandle(), 8, 0, size, size); });
+    SetTarget(grabbed, RenderSurfaceHandle());
+    std::vector<UInt8> pixels = Capture(size, size);
+    ExpectNear(At(pixels, size, 2, 8), kLeft, "grab left");
+    ExpectNear(At(pixels, size, 13, 8), kRight, "grab right");
+
+    if (Level() != 3)
+        return; // Mesa multisamples on level 3 only
+    RenderSurfaceHandle multisampled = MakeColorSurface(32, kRTFormatARGB32, 4);
+    RenderSurfaceHandle resolved = MakeColorSurface(32);
+    SetTarget(resolved, RenderSurfaceHandle());
+    Device().SetViewport(0, 0, 32, 32);
+    ClearTo(kStale);
+    SetTarget(multisampled, RenderSurfaceHandle());
+    DrawHalves();
+    scissored([&] { Device().ResolveColorSurface(multisampled, resolved); });
+    SetTarget(resolved, RenderSurfaceHandle());
+    pixels = Capture(32, 32);
+    ExpectNear(At(pixels, 32, 4, 16), kLeft, "resolve left");
+    ExpectNear(At(pixels, 32, 28, 16), kRight, "resolve right");
 }
 
 TEST_F(Readback, Level3GrabPaths)

@@ -2,6 +2,7 @@
 // the test's reload hooks bring back its texture and program; the same quad
 // must then draw the same pixels.
 #include <cstring>
+#include <string>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionProgramGLES.h"
@@ -75,14 +76,16 @@ protected:
         Device().UploadTexture2D(m_Texture, 2, kTexels, sizeof(kTexels), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
         Device().SetTextureParams(m_Texture, 2, 0, 1, 1, false);
     }
+    // With m_Block (level 3) the transform sits in a uniform block.
     void MakeProgram()
     {
         m_Output = CreateGpuProgramOutput();
         m_Program = gpu_program_tests::MakeProgram(
             gpu_program_tests::ProgramText(
-                "attribute vec4 _glesVertex;\nattribute vec4 _glesMultiTexCoord0;\nvarying mediump vec2 uv;\n"
-                "uniform mat4 glstate_matrix_mvp;\n"
-                "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }\n",
+                std::string("attribute vec4 _glesVertex;\nattribute vec4 _glesMultiTexCoord0;\nvarying mediump vec2 uv;\n") +
+                    (m_Block ? "uniform DrawTransforms { highp mat4 glstate_matrix_mvp; };\n"
+                             : "uniform mat4 glstate_matrix_mvp;\n") +
+                    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }\n",
                 "uniform sampler2D _MainTex;\nvarying mediump vec2 uv;\n"
                 "void main() { gl_FragColor = texture2D(_MainTex, uv); }\n"),
             m_Output);
@@ -136,6 +139,67 @@ protected:
         m_VBO->DrawVBO(*m_Output.channels, 0, 6, kPrimitiveTriangles, 0, 4);
         return ReadDisplay();
     }
+    // The quad through a generated program: the texture times a white device colour.
+    std::vector<UInt8> DrawFixedFunctionFrame()
+    {
+        const float black[4] = {0, 0, 0, 0};
+        Device().Clear(kClearColor, black, 1, 0);
+        GpuProgram* programs[kShaderTypeCount] = {};
+        const GpuProgramParameters* paramSets[kShaderTypeCount] = {};
+        const UInt8* buffers[kShaderTypeCount] = {};
+        Device().SetShadersThreadable(programs, paramSets, buffers);
+        TextureBinding binding = {};
+        binding.colorCombiner = binding.alphaCombiner = kModulateTexture;
+        TextureCombiners* combiners = Device().CreateTextureCombiners(1, &binding);
+        EXPECT_NE(nullptr, combiners);
+        const float white[4] = {1, 1, 1, 1};
+        Device().SetColor(white);
+        ShaderKit::TexEnvData record = {};
+        record.textureID = m_Texture;
+        record.flags = 2 | 0x100;
+        Vector4f color;
+        Device().SetTextureCombinersThreadable(combiners, &record, &color);
+        ChannelAssigns channels;
+        for (ShaderChannel channel : {kShaderChannelVertex, kShaderChannelTexCoord0})
+            channels.Bind(channel, ChannelAssigns::GetStandardComponent(channel));
+        m_VBO->DrawVBO(channels, 0, 6, kPrimitiveTriangles, 0, 4);
+        Device().DeleteTextureCombiners(combiners);
+        return ReadDisplay();
+    }
+    // Each quadrant shows its texel (texel 0 at the bottom left).
+    void ExpectTexels(const std::vector<UInt8>& pixels)
+    {
+        const int w = GetGfxTestDisplay()->GetWidth(), h = GetGfxTestDisplay()->GetHeight();
+        const int corners[4][2] = {{4, 4}, {w - 5, 4}, {4, h - 5}, {w - 5, h - 5}};
+        for (int i = 0; i < 4; ++i)
+        {
+            const UInt8 texel[4] = {kTexels[4 * i], kTexels[4 * i + 1], kTexels[4 * i + 2], kTexels[4 * i + 3]};
+            ExpectPixel(pixels, corners[i][0], corners[i][1], texel);
+        }
+    }
+    // The context is made anew and the device reloads, as after a loss.
+    void LoseAndReload()
+    {
+        ASSERT_TRUE(RemakeGfxTestContext());
+        Device().ReloadResources();
+        EXPECT_EQ(1, m_TextureReloads);
+        EXPECT_EQ(1, m_ShaderReloads);
+        // The shell registers its display surfaces again: their GL objects are new.
+        DeleteGfxTestDisplaySurfaces(m_Display);
+        m_Display = RegisterGfxTestDisplay(Device());
+        // Level 2 only marks the VBO's buffers lost: the mesh writes its data again.
+        if (Level() == 2)
+            UploadQuad();
+        Device().SetViewport(0, 0, GetGfxTestDisplay()->GetWidth(), GetGfxTestDisplay()->GetHeight());
+    }
+    static int DifferingBytes(const std::vector<UInt8>& before, const std::vector<UInt8>& after)
+    {
+        EXPECT_EQ(before.size(), after.size());
+        int differing = 0;
+        for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+            differing += std::abs(int(before[i]) - int(after[i])) > 1;
+        return differing;
+    }
 
     VBO* m_VBO = nullptr;
     TextureID m_Texture = 0;
@@ -144,19 +208,13 @@ protected:
     std::vector<UInt8> m_Values;
     int m_TextureReloads = 0;
     int m_ShaderReloads = 0;
+    bool m_Block = false;
 };
 
 TEST_F(ReloadResources, RedrawsTheSamePixelsAfterTheContextIsMadeAnew)
 {
     const std::vector<UInt8> before = DrawFrame();
-    const int w = GetGfxTestDisplay()->GetWidth(), h = GetGfxTestDisplay()->GetHeight();
-    // Each quadrant shows its texel (texel 0 at the bottom left).
-    const int corners[4][2] = {{4, 4}, {w - 5, 4}, {4, h - 5}, {w - 5, h - 5}};
-    for (int i = 0; i < 4; ++i)
-    {
-        const UInt8 texel[4] = {kTexels[4 * i], kTexels[4 * i + 1], kTexels[4 * i + 2], kTexels[4 * i + 3]};
-        ExpectPixel(before, corners[i][0], corners[i][1], texel);
-    }
+    ExpectTexels(before);
 
     // A generated program is cached too: its lost names must not be deleted in the new context.
     TextureBinding binding = {};
@@ -172,23 +230,26 @@ TEST_F(ReloadResources, RedrawsTheSamePixelsAfterTheContextIsMadeAnew)
     Device().DeleteTextureCombiners(combiners);
     ASSERT_GE(GetFixedFunctionProgramCache(Level()).ProgramCount(), 1u);
 
-    ASSERT_TRUE(RemakeGfxTestContext());
-    Device().ReloadResources();
-    EXPECT_EQ(1, m_TextureReloads);
-    EXPECT_EQ(1, m_ShaderReloads);
-    // The shell registers its display surfaces again: their GL objects are new.
-    DeleteGfxTestDisplaySurfaces(m_Display);
-    m_Display = RegisterGfxTestDisplay(Device());
-    // Level 2 only marks the VBO's buffers lost: the mesh writes its data again.
-    if (Level() == 2)
-        UploadQuad();
-    Device().SetViewport(0, 0, w, h);
+    LoseAndReload();
+    EXPECT_EQ(0, DifferingBytes(before, DrawFrame())) << "bytes off by more than 1";
+}
 
-    const std::vector<UInt8> after = DrawFrame();
-    ASSERT_EQ(before.size(), after.size());
-    int differing = 0;
-    for (size_t i = 0; i < before.size(); ++i)
-        differing += std::abs(int(before[i]) - int(after[i])) > 1;
-    EXPECT_EQ(0, differing) << "bytes off by more than 1";
+// Uniform buffers are made anew with the context: a program with a block
+// (level 3) and the generated programs, whose transforms sit in one on level 3,
+// draw the same pixels again.
+TEST_F(ReloadResources, UniformBlocksRedrawAfterTheContextIsMadeAnew)
+{
+    if (Level() == 3)
+    {
+        m_Block = true;
+        MakeProgram();
+    }
+    const std::vector<UInt8> program = DrawFrame();
+    ExpectTexels(program);
+    const std::vector<UInt8> fixedFunction = DrawFixedFunctionFrame();
+    ExpectTexels(fixedFunction);
+    LoseAndReload();
+    EXPECT_EQ(0, DifferingBytes(program, DrawFrame())) << "program: bytes off by more than 1";
+    EXPECT_EQ(0, DifferingBytes(fixedFunction, DrawFixedFunctionFrame())) << "fixed function: bytes off by more than 1";
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -462,27 +463,75 @@ TEST_F(TextureUploadTest, UndecodableLevelsUploadZeros)
     names.DeleteTexture(texture);
 }
 
+// Every level, partial blocks included (12x4 has 6x2 and 3x1 levels).
 TEST_F(TextureUploadTest, SoftwareEtc2MatchesTheGpu)
 {
     if (level != 3)
         GTEST_SKIP() << "ETC2 is a level-3 format";
-    const int size = 8, mips = 4;
-    for (int format : {kTexFormatETC2_RGB, kTexFormatETC2_RGBA1, kTexFormatETC2_RGBA8})
+    const int sizes[][2] = {{8, 8}, {12, 4}};
+    const int mips = 4;
+    for (const auto& size : sizes)
     {
-        SCOPED_TRACE(testing::Message() << "format " << format);
-        const int chain = CalculateMipMapOffset(size, size, (TextureFormat)format, mips);
-        const UploadBytes data = PatternBytes(chain, format);
-        const TextureID native = NewTexture(), decoded = NewTexture();
-        Uploader().UploadTexture2D(native, 2, data.data(), chain, size, size, format, mips, 0, 0, 0);
-        caps.supportsTextureFormat[format] = false;
-        Uploader().UploadTexture2D(decoded, 2, data.data(), chain, size, size, format, mips, 0, 0, 0);
-        caps.supportsTextureFormat[format] = true;
-        for (int i = 0; i < mips; ++i)
-            EXPECT_TRUE(PixelsNear(ReadUploadedTexels(GL_TEXTURE_2D, Name(decoded), i, size >> i, size >> i),
-                                   ReadUploadedTexels(GL_TEXTURE_2D, Name(native), i, size >> i, size >> i)))
-                << "level " << i;
-        names.DeleteTexture(native);
-        names.DeleteTexture(decoded);
+        for (int format : {kTexFormatETC2_RGB, kTexFormatETC2_RGBA1, kTexFormatETC2_RGBA8})
+        {
+            SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " format " << format);
+            const int chain = CalculateMipMapOffset(size[0], size[1], (TextureFormat)format, mips);
+            const UploadBytes data = PatternBytes(chain, format);
+            const TextureID native = NewTexture(), decoded = NewTexture();
+            Uploader().UploadTexture2D(native, 2, data.data(), chain, size[0], size[1], format, mips, 0, 0, 0);
+            caps.supportsTextureFormat[format] = false;
+            Uploader().UploadTexture2D(decoded, 2, data.data(), chain, size[0], size[1], format, mips, 0, 0, 0);
+            caps.supportsTextureFormat[format] = true;
+            for (int i = 0; i < mips; ++i)
+            {
+                const int w = std::max(size[0] >> i, 1), h = std::max(size[1] >> i, 1);
+                EXPECT_TRUE(PixelsNear(ReadUploadedTexels(GL_TEXTURE_2D, Name(decoded), i, w, h),
+                                       ReadUploadedTexels(GL_TEXTURE_2D, Name(native), i, w, h)))
+                    << "level " << i;
+            }
+            names.DeleteTexture(native);
+            names.DeleteTexture(decoded);
+        }
+    }
+}
+
+// Block-compressed levels reach GL as whole 4x4 blocks (GL refuses any other size).
+TEST_F(TextureUploadTest, CompressedLevelsAreWholeBlocks)
+{
+    struct Case
+    {
+        int format, blockBytes, level; // level 0: both
+    };
+    const Case cases[] = {
+        {kTexFormatETC_RGB4, 8, 0},     {kTexFormatDXT1, 8, 0},           {kTexFormatDXT5, 16, 0},
+        {kTexFormatETC2_RGB, 8, 3},     {kTexFormatETC2_RGBA1, 8, 3},     {kTexFormatETC2_RGBA8, 16, 3},
+        {kTexFormatEAC_R, 8, 3},        {kTexFormatEAC_R_SIGNED, 8, 3},   {kTexFormatEAC_RG, 16, 3},
+        {kTexFormatEAC_RG_SIGNED, 16, 3}, {kTexFormatASTC_RGBA_4x4, 16, 3},
+    };
+    const int width = 12, height = 4, mips = 4;
+    for (const Case& c : cases)
+    {
+        if (c.level && c.level != level)
+            continue;
+        SCOPED_TRACE(testing::Message() << "format " << c.format);
+        const int chain = CalculateMipMapOffset(width, height, (TextureFormat)c.format, mips);
+        const UploadBytes data = PatternBytes(chain, c.format);
+        const TextureID texture = NewTexture();
+        {
+            RecordingUploadGL gl;
+            Uploader().UploadTexture2D(texture, 2, data.data(), chain, width, height, c.format, mips, 0, 0, 0);
+            ASSERT_EQ(gUploadCalls.size(), size_t(mips));
+            int sum = 0;
+            for (int i = 0; i < mips; ++i)
+            {
+                const int blocks = (std::max(width >> i, 1) + 3) / 4 * ((std::max(height >> i, 1) + 3) / 4);
+                EXPECT_EQ(gUploadCalls[i].name, "CompressedTexImage2D");
+                EXPECT_EQ(gUploadCalls[i].imageSize, blocks * c.blockBytes) << "level " << i;
+                sum += blocks * c.blockBytes;
+            }
+            EXPECT_EQ(chain, sum);
+        }
+        names.DeleteTexture(texture);
     }
 }
 
@@ -557,15 +606,19 @@ TEST_F(TextureUploadTest, BadUploadsAreRefused)
     struct Case
     {
         const char* what;
-        int dimension, dataSize, size, mips;
+        int dimension, dataSize, size, mips, format;
         const char* error;
     };
     const Case cases[] = {
-        {"short data", 2, chain - 1, 4, 3, "Texture data of 83 bytes is shorter than the 3 levels"},
-        {"cube dimension", 4, chain, 4, 3, "Incorrect texture dimension! (dimension = 4)"},
-        {"too many levels", 2, chain, 4, 4, "Mip count 4 is outside the 1 to 3 levels"},
-        {"no levels", 2, chain, 4, 0, "Mip count 0 is outside"},
-        {"no size", 2, chain, 0, 1, "Texture size 0x0x1 cannot be uploaded"},
+        {"short data", 2, chain - 1, 4, 3, kTexFormatRGBA32, "Texture data of 83 bytes is shorter than the 3 levels"},
+        {"cube dimension", 4, chain, 4, 3, kTexFormatRGBA32, "Incorrect texture dimension! (dimension = 4)"},
+        {"too many levels", 2, chain, 4, 4, kTexFormatRGBA32, "Mip count 4 is outside the 1 to 3 levels"},
+        {"no levels", 2, chain, 4, 0, kTexFormatRGBA32, "Mip count 0 is outside"},
+        {"no size", 2, chain, 0, 1, kTexFormatRGBA32, "Texture size 0x0x1 cannot be uploaded"},
+        // A chain past the int range: its sum must not wrap below the data size.
+        {"chain past INT_MAX", 2, 16, 10240, 3, kTexFormatARGBFloat,
+         "Texture data of 16 bytes is shorter than the 3 levels of a 10240x10240 texture of format 6 (2202009600 "
+         "bytes)"},
     };
     UploadBytes big(chain, 0);
     for (const Case& c : cases)
@@ -575,20 +628,28 @@ TEST_F(TextureUploadTest, BadUploadsAreRefused)
         {
             LogCapture log;
             CountingGLFunctions gl;
-            Uploader().UploadTexture2D(texture, c.dimension, big.data(), c.dataSize, c.size, c.size,
-                                       kTexFormatRGBA32, c.mips, 0, 0, 0);
+            Uploader().UploadTexture2D(texture, c.dimension, big.data(), c.dataSize, c.size, c.size, c.format,
+                                       c.mips, 0, 0, 0);
             EXPECT_EQ(gl.Total(), 0u);
             EXPECT_TRUE(log.Contains(c.error)) << log.Console();
         }
         EXPECT_EQ(RegisteredUploadBytes(texture), -1);
     }
     // The cube's faces each hold their chain.
-    const TextureID cube = NewTexture();
-    LogCapture log;
-    CountingGLFunctions gl;
-    Uploader().UploadTextureCube(cube, big.data(), chain - 1, 4, kTexFormatRGBA32, 3, 0, 0);
-    EXPECT_EQ(gl.Total(), 0u);
-    EXPECT_TRUE(log.Contains("is shorter than the 3 levels")) << log.Console();
+    const struct
+    {
+        int faceDataSize, size, format;
+    } cubes[] = {{chain - 1, 4, kTexFormatRGBA32}, {16, 10240, kTexFormatARGBFloat}};
+    for (const auto& c : cubes)
+    {
+        SCOPED_TRACE(c.size);
+        const TextureID cube = NewTexture();
+        LogCapture log;
+        CountingGLFunctions gl;
+        Uploader().UploadTextureCube(cube, big.data(), c.faceDataSize, c.size, c.format, 3, 0, 0);
+        EXPECT_EQ(gl.Total(), 0u);
+        EXPECT_TRUE(log.Contains("is shorter than the 3 levels")) << log.Console();
+    }
 }
 
 TEST_F(TextureUploadTest, CubeFacesInOrder)

@@ -1,3 +1,4 @@
+#include <climits>
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/Image/TextureFormat.h"
 
@@ -70,7 +71,10 @@ TEST(TextureFormat, ImageByteSizes)
     const Case cases[] = {
         {256, 256, 10, 32768}, {256, 256, 12, 65536}, {1, 1, 10, 8},      {5, 5, 11, 64},    {5, 5, 35, 32},
         {5, 5, 36, 64},        {4, 4, 30, 32},        {4, 4, 32, 32},     {32, 32, 31, 256}, {32, 32, 33, 512},
-        {1, 1, 34, 8},         {6, 6, 34, 18},        {1, 1, 47, 16},     {6, 6, 43, 36},    {8, 8, 45, 32},
+        {1, 1, 34, 8},         {6, 6, 34, 32},        {1, 1, 47, 16},     {6, 6, 43, 64},    {8, 8, 45, 32},
+        // ETC and EAC levels are whole 4x4 blocks.
+        {6, 2, 45, 16},        {6, 2, 46, 16},        {6, 2, 47, 32},     {3, 1, 41, 8},     {6, 2, 42, 16},
+        {6, 2, 44, 32},        {5, 9, 34, 48},
         {10, 10, 50, 64},      {10, 10, 56, 64},      {12, 12, 53, 16},   {13, 1, 59, 32},   {5, 5, 48, 64},
         {64, 64, 38, 0},       {64, 64, 40, 0},       {5, 3, 3, 45},      {5, 3, 6, 240},    {5, 3, 37, 0},
         {5, 3, 14, 60},        {5, 3, 9, 30},         {0, 7, 4, 0},
@@ -97,9 +101,32 @@ TEST(TextureFormat, MipCountsAndChains)
     EXPECT_EQ(48 + 12 + 6 + 3, CalculateImageMipMapSize(8, 2, kTexFormatRGB24));
     // Each PVRTC level keeps its minimum: 8x8, 4x4, 2x2 and 1x1 all count as 8x8.
     EXPECT_EQ(4 * 32, CalculateImageMipMapSize(8, 8, kTexFormatPVRTC_RGB4));
+    // 12x4, 6x2, 3x1, 1x1 of ETC2 RGB: 3 + 2 + 1 + 1 blocks.
+    EXPECT_EQ(7 * 8, CalculateImageMipMapSize(12, 4, kTexFormatETC2_RGB));
     // DXT levels round to whole blocks with no minimum beyond one block.
     EXPECT_EQ(128 + 32 + 8 + 8 + 8, CalculateImageMipMapSize(16, 16, kTexFormatDXT1));
     // Levels beyond the 31st shift by 31 and stay at 1x1.
     EXPECT_EQ(4 + 40 * 4, CalculateMipMapOffset(1, 1, kTexFormatRGBA32, 41));
+}
+
+// Chains past the int range are summed in 64 bits; the int answers stop at INT_MAX.
+TEST(TextureFormat, LargeChainsDoNotWrap)
+{
+    const SInt64 float3 = 10240LL * 10240 * 16 + 5120LL * 5120 * 16 + 2560LL * 2560 * 16;
+    EXPECT_EQ(float3, CalculateMipMapOffset64(10240, 10240, kTexFormatARGBFloat, 3));
+    EXPECT_EQ(INT_MAX, CalculateMipMapOffset(10240, 10240, kTexFormatARGBFloat, 3));
+    EXPECT_EQ(10240LL * 10240 * 16 + 5120LL * 5120 * 16, CalculateMipMapOffset(10240, 10240, kTexFormatARGBFloat, 2));
+    // Sizes no data can have saturate instead of overflowing.
+    const struct
+    {
+        int width, height, format;
+    } huge[] = {{INT_MAX, INT_MAX, kTexFormatARGBFloat}, {1, INT_MAX, kTexFormatPVRTC_RGB2},
+                {INT_MAX, INT_MAX, kTexFormatDXT5},      {INT_MAX, INT_MAX, kTexFormatASTC_RGBA_4x4}};
+    for (const auto& c : huge)
+    {
+        EXPECT_EQ(INT_MAX, ComputeImageByteSize(c.width, c.height, F(c.format))) << c.format;
+        EXPECT_EQ(INT_MAX, CalculateImageMipMapSize(c.width, c.height, F(c.format))) << c.format;
+        EXPECT_GT(CalculateMipMapOffset64(c.width, c.height, F(c.format), 31), SInt64(INT_MAX)) << c.format;
+    }
 }
 } // namespace
