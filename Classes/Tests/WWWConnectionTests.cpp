@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "Classes/Velmo/WWWConnection.h"
 #include "Platform/Apple/Tests/URLConnectionTestSupport.h"
 #include "Platform/Managed/Enumerator.h"
@@ -69,6 +72,13 @@ HttpResponse Serve(const HttpRequest& request)
         response.body.assign(file.begin(), file.end());
         if (path == "/slowweb")
             response.holdAfter = 2000;
+    }
+    else if (path == "/huge" || path == "/largest")
+    {
+        // An announced length past what one allocation takes, then a short body.
+        response.withoutLength = true;
+        response.headers.push_back({"Content-Length", path == "/huge" ? "3000000000" : "4294967295"});
+        response.body = "hello";
     }
     else if (path == "/shortweb")
     {
@@ -443,5 +453,40 @@ TEST_F(WWWConnectionScriptTest, ACoroutineYieldingADownloadResumesWhenItIsDone)
     EXPECT_EQ(m_Behaviour->GetCoroutineCount(), 0);
     EXPECT_EQ(static_cast<::WWW*>(DownloadScript::s_Handle->m_Ptr)->GetReferenceCount(), 1);
 }
+
+// ---- the download command end to end
+
+struct FetchRun
+{
+    int code = -1; // -1: ended by a signal
+    std::string out;
+};
+
+// Standard error joined to the output; environment: "NAME=value " settings.
+FetchRun RunFetch(const std::string& arguments, const std::string& environment = "")
+{
+    FetchRun run;
+    FILE* pipe = popen((environment + VELMO_FETCH_COMMAND + " " + arguments + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(FetchCommand, AnAnnouncedLengthPastMemoryFailsTheDownloadNotTheProcess)
+{
+    LoopbackServer server(&Serve);
+    for (const char* path : {"/huge", "/largest"})
+    {
+        const FetchRun run = RunFetch(server.Url(path));
+        EXPECT_EQ(run.code, 1) << path << ": " << run.out;
+        EXPECT_NE(run.out.find("velmo-fetch: Transferred a partial file"), std::string::npos) << path << ": " << run.out;
+    }
+}
+
 } // namespace
 } // namespace wwwconnectiontest

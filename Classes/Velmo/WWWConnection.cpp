@@ -159,7 +159,7 @@ void VelmoWWWConnectionDelegate::Start(const apple::URLRequest& request)
 void VelmoWWWConnectionDelegate::Cleanup()
 {
     m_Connection.reset();
-    std::vector<UInt8>().swap(m_Data);
+    WWWBytes().swap(m_Data);
 }
 
 void VelmoWWWConnectionDelegate::DidReceiveResponse(apple::URLConnection& connection,
@@ -186,9 +186,35 @@ void VelmoWWWConnectionDelegate::DidReceiveResponse(apple::URLConnection& connec
 
 void VelmoWWWConnectionDelegate::DidReceiveData(apple::URLConnection& connection, const uint8_t* data, size_t length)
 {
-    if (m_Data.capacity() == 0)
-        m_Data.reserve(m_EstimatedLength != 0 ? m_EstimatedLength : 1024);
-    m_Data.insert(m_Data.end(), data, data + length);
+    try
+    {
+        if (m_Data.capacity() == 0)
+            m_Data.reserve(m_EstimatedLength != 0 ? std::min<size_t>(m_EstimatedLength, kMaxReservation) : 1024);
+        if (m_Data.size() + length > m_Data.capacity())
+        {
+            // Doubling may ask for more than fits when the bytes themselves would.
+            const size_t needed = m_Data.size() + length;
+            try
+            {
+                m_Data.reserve(std::max(needed, m_Data.capacity() * 2));
+            }
+            catch (const std::bad_alloc&)
+            {
+                m_Data.reserve(needed);
+            }
+        }
+        m_Data.insert(m_Data.end(), data, data + length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        const std::string error = "Out of memory: the download does not fit in memory (" +
+                                  std::to_string(m_Data.size()) + " bytes received, " + std::to_string(length) +
+                                  " more).";
+        ErrorString((error + " URL: " + m_Url).c_str());
+        connection.Cancel();
+        m_Udata->OnWWWFailed(error);
+        return;
+    }
     m_Udata->OnWWWDataReceived(m_Data.size(), m_EstimatedLength);
     if (shouldAbort)
         connection.Cancel();
