@@ -1,10 +1,12 @@
-// velmo-fetch URL [--cache]: downloads a web file through WWW (file:// or
-// http), prints its header and directory and, when it is an asset bundle,
-// the objects of its main asset (its preload range, then the asset). With
-// --cache the download goes to the download cache; the entries the cache's
-// start-up scan found are listed first, so a second run lists this one.
+// velmo-fetch URL [--cache] [--timeout SECONDS]: downloads a web file
+// through WWW (file:// or http), prints its header and directory and, when
+// it is an asset bundle, the objects of its main asset (its preload range,
+// then the asset). With --cache the download goes to the download cache; the
+// entries the cache's start-up scan found are listed first, so a second run
+// lists this one. The download, to its last byte, gets the time-out (60 s).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -21,11 +23,11 @@
 namespace
 {
 constexpr int kCacheVersion = 1;
-constexpr double kTimeoutSeconds = 60.0;
+double s_TimeoutSeconds = 60.0;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: velmo-fetch URL [--cache]\n");
+    std::fprintf(stderr, "usage: velmo-fetch URL [--cache] [--timeout SECONDS]\n");
     return 2;
 }
 
@@ -41,16 +43,22 @@ void PrintCacheEntries()
                     entry.timeStamp);
 }
 
-// Runs the transfer and the web stream until the download is done.
+// Runs the transfer and the web stream until the download is done and its
+// transfer too (a web file is done once its first levels are in); past the
+// time-out the download is cancelled.
 bool WaitUntilDone(WWW& download)
 {
     const auto start = std::chrono::steady_clock::now();
-    while (!download.IsDone())
+    while (!download.IsDone() || !download.IsTransferDone())
     {
         PumpWWWTransfers();
         WebStream::UpdateAll();
-        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(kTimeoutSeconds))
+        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(s_TimeoutSeconds))
+        {
+            download.Cancel();
+            download.WaitForWebStream();
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     download.WaitForWebStream();
@@ -92,7 +100,7 @@ int Fetch(const char* url, bool cached)
     int result = 0;
     if (!WaitUntilDone(*download))
     {
-        std::fprintf(stderr, "velmo-fetch: %s did not finish in %.0f s\n", url, kTimeoutSeconds);
+        std::fprintf(stderr, "velmo-fetch: %s did not finish in %g s\n", url, s_TimeoutSeconds);
         result = 1;
     }
     else if (!download->GetError().empty())
@@ -134,13 +142,28 @@ int Fetch(const char* url, bool cached)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "--cache") != 0))
+    if (argc < 2 || argv[1][0] == '-')
         return Usage();
+    bool cached = false;
+    for (int i = 2; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--cache") == 0)
+            cached = true;
+        else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
+        {
+            char* end = nullptr;
+            s_TimeoutSeconds = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(s_TimeoutSeconds > 0 && s_TimeoutSeconds <= 86400))
+                return Usage();
+        }
+        else
+            return Usage();
+    }
     InitializeMainThreadRuntime();
     InitPersistentManager();
     InitializeEngineNoGraphics();
     InstallWWWConnectionFactory();
-    const int result = Fetch(argv[1], argc == 3);
+    const int result = Fetch(argv[1], cached);
     DestroyCachingManager();
     return result;
 }

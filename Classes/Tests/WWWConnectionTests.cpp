@@ -45,6 +45,18 @@ std::vector<UInt8> RawWebFile(size_t secondSize = 5000)
     return webtest::MakeWebFile(layout);
 }
 
+// Ready to stream once its first level is in (the stream decodes whole blocks).
+webtest::WebFileLayout ReadyEarlyLayout()
+{
+    webtest::WebFileLayout layout;
+    layout.compressed = false;
+    layout.files = {{"first", std::string(WebStream::kBlockSize + 1000, 'f')},
+                    {"second", std::string(2 * WebStream::kBlockSize, 's')}};
+    layout.checkpointFiles = {1, 2};
+    layout.levelsBeforeStreaming = 1;
+    return layout;
+}
+
 HttpResponse Serve(const HttpRequest& request)
 {
     const std::string path = request.target.substr(0, request.target.find('?'));
@@ -72,6 +84,14 @@ HttpResponse Serve(const HttpRequest& request)
         response.body.assign(file.begin(), file.end());
         if (path == "/slowweb")
             response.holdAfter = 2000;
+    }
+    else if (path == "/stalledweb")
+    {
+        // Two whole blocks (its first level), then a connection held open.
+        const std::vector<UInt8> file = webtest::MakeWebFile(ReadyEarlyLayout());
+        response.body.assign(file.begin(), file.end());
+        response.holdAfter = long(2 * WebStream::kBlockSize + 100);
+        response.holdSeconds = 10; // a hang guard: the wait gives up long before
     }
     else if (path == "/huge" || path == "/largest")
     {
@@ -133,6 +153,7 @@ protected:
             download->Release();
         SetWWWFactory(nullptr, nullptr);
         apple::URLConnection::SetCAFile("");
+        WWWConnection::SetWaitLimit(WWWConnection::kDefaultWaitLimit);
         EXPECT_EQ(apple::URLConnection::GetRunningCount(), 0u);
     }
     // Made, then run through the main run loop until done.
@@ -289,6 +310,25 @@ TEST_F(WWWConnectionTest, WaitingForTheWebStreamRunsTheTransferToItsEnd)
     EXPECT_TRUE(download->IsDone());
     EXPECT_EQ(download->GetError(), "");
     EXPECT_EQ(download->GetWebStreamFileSize(), RawWebFile().size());
+}
+
+// Ready early, then held by the server: the wait ends the transfer instead of waiting for the server.
+TEST_F(WWWConnectionTest, WaitingForAReadyDownloadEndsAStalledTransfer)
+{
+    EXPECT_EQ(WWWConnection::GetWaitLimit(), WWWConnection::kDefaultWaitLimit);
+    WWWConnection::SetWaitLimit(1);
+    WWW* download = Start(m_Server.Url("/stalledweb"));
+    ASSERT_TRUE(urltest::RunMainLoopUntil([&] {
+        WebStream::UpdateAll();
+        return download->IsDone();
+    }));
+    EXPECT_FALSE(download->IsTransferDone());
+    download->WaitForWebStream();
+    EXPECT_TRUE(download->IsTransferDone());
+    EXPECT_EQ(download->GetError(), "The download stalled: nothing arrived for 1 s.");
+    ASSERT_NE(download->GetWebStream(), nullptr);
+    EXPECT_TRUE(download->GetWebStream()->IsAllDataReceived());
+    EXPECT_EQ(apple::URLConnection::GetRunningCount(), 0u);
 }
 
 TEST_F(WWWConnectionTest, AStreamFailureIsTheDownloadsError)
@@ -488,5 +528,16 @@ TEST(FetchCommand, AnAnnouncedLengthPastMemoryFailsTheDownloadNotTheProcess)
     }
 }
 
+// A web file ready early from a server that then holds the connection: the
+// time-out covers the download to its last byte.
+TEST(FetchCommand, AReadyDownloadThatStallsEndsAtTheTimeOut)
+{
+    LoopbackServer server(&Serve);
+    const FetchRun run = RunFetch(server.Url("/stalledweb") + " --timeout 1");
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("velmo-fetch: " + server.Url("/stalledweb") + " did not finish in 1 s"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(urltest::RunMainLoopUntil([&] { return server.ClosedByClient() == 1; })) << "the server closed first";
+}
 } // namespace
 } // namespace wwwconnectiontest

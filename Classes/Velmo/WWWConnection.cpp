@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <strings.h>
 #include <map>
 #include "Runtime/Core/Log/Log.h"
@@ -334,11 +336,15 @@ double WWWConnection::GetETA()
 
 void WWWConnection::Cancel()
 {
-    if (m_TransferDone)
-        return;
+    if (!m_TransferDone)
+        End("Download cancelled.");
+}
+
+void WWWConnection::End(const std::string& error)
+{
     AbortWWWConnection(m_Connection);
     m_TransferDone = true;
-    m_TransportError = "Download cancelled.";
+    m_TransportError = error;
     OnDataReceived(true);
 }
 
@@ -366,11 +372,45 @@ std::string WWWConnection::GetUrl()
     return GetWWWConnectionURL(m_Connection);
 }
 
+namespace
+{
+double s_WaitLimit = WWWConnection::kDefaultWaitLimit;
+}
+
+void WWWConnection::SetWaitLimit(double seconds)
+{
+    s_WaitLimit = seconds > 0 ? seconds : 0.0;
+}
+
+double WWWConnection::GetWaitLimit()
+{
+    return s_WaitLimit;
+}
+
 void WWWConnection::WaitForWebStream()
 {
+    // Real time: the player's clock stands still while its main thread waits.
+    typedef std::chrono::steady_clock Clock;
+    Clock::time_point lastBytes = Clock::now();
+    size_t received = GetPartialSize();
     while (!m_TransferDone && m_Connection != nullptr && m_Connection->connection() != nullptr &&
            m_Connection->connection()->IsRunning())
+    {
         apple::URLConnection::WaitForActivity(0.05);
+        if (GetPartialSize() != received)
+        {
+            received = GetPartialSize();
+            lastBytes = Clock::now();
+        }
+        else if (s_WaitLimit > 0 && !m_TransferDone &&
+                 Clock::now() - lastBytes > std::chrono::duration<double>(s_WaitLimit))
+        {
+            char error[128];
+            std::snprintf(error, sizeof(error), "The download stalled: nothing arrived for %g s.", s_WaitLimit);
+            ErrorString((std::string(error) + " URL: " + GetUrl()).c_str());
+            End(error);
+        }
+    }
     // A stream fed its end (an HTTP error feeds none: nothing to wait for).
     if (WebStream* stream = GetWebStream(); stream != nullptr && stream->IsAllDataReceived())
         stream->WaitForDecodeThread();

@@ -154,8 +154,14 @@ public:
     std::string GetError() override;
     std::string GetUrl() override;
     bool IsDataComplete() override { return m_TransferDone; }
-    // Runs the connection until the transfer is done, then waits for the decode thread.
+    // Runs the connection until the transfer is done, then waits for the
+    // decode thread. A transfer that receives nothing for the wait limit is
+    // ended ("The download stalled: ..."): the wait runs on the main thread.
     void WaitForWebStream() override;
+    // Seconds; 0: no limit. Default kDefaultWaitLimit.
+    static void SetWaitLimit(double seconds);
+    static double GetWaitLimit();
+    static constexpr double kDefaultWaitLimit = 60.0;
     int GetDownloadType() override { return kDownloadPlain; }
     bool IsTransferDone() override { return m_TransferDone; }
     void OnDataReceived(bool isDone) override { FeedWebStream(isDone); }
@@ -173,6 +179,9 @@ protected:
     ~WWWConnection() override;
 
 private:
+    // Done with the error, the connection cancelled, the web stream fed its end.
+    void End(const std::string& error);
+
     VelmoWWWConnectionDelegate* m_Connection = nullptr; // owned
     std::string m_TransportError;
     double m_StartTime = 0;
