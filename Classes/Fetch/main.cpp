@@ -4,6 +4,8 @@
 // then the asset). With --cache the download goes to the download cache; the
 // entries the cache's start-up scan found are listed first, so a second run
 // lists this one. The download, to its last byte, gets the time-out (60 s).
+// Exit 0 only for a web file read whole; 1 for a failed download (an error,
+// the time-out), 2 for usage, 3 for a body that is not a web file.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +19,14 @@
 #include "Runtime/Player/Web/DownloadCache.h"
 #include "Runtime/Player/Web/FileStream.h"
 #include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Player/Web/WebFile.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 namespace
 {
 constexpr int kCacheVersion = 1;
+constexpr int kExitNotWebFile = 3;
 double s_TimeoutSeconds = 60.0;
 
 int Usage()
@@ -63,6 +67,15 @@ bool WaitUntilDone(WWW& download)
     }
     download.WaitForWebStream();
     return true;
+}
+
+// A web file's signature whose header ends early (the download never became a web stream).
+bool IsCutWebFileHeader(const UInt8* data, size_t size)
+{
+    for (const char* signature : {kWebFileSignatureCompressed, kWebFileSignatureRaw})
+        if (data != nullptr && size > std::strlen(signature) && std::memcmp(data, signature, std::strlen(signature) + 1) == 0)
+            return true;
+    return false;
 }
 
 void PrintHeaderAndDirectory(WebStream& stream)
@@ -110,7 +123,15 @@ int Fetch(const char* url, bool cached)
     }
     else if (download->GetWebStream() == nullptr)
     {
-        std::printf("%s: %zu bytes, not a web file\n", url, download->GetSize());
+        std::printf("%s: %zu bytes, %s\n", url, download->GetSize(),
+                    IsCutWebFileHeader(download->GetData(), download->GetSize()) ? "a web file cut inside its header"
+                                                                                 : "not a web file");
+        result = kExitNotWebFile;
+    }
+    else if (!download->GetWebStream()->IsFinished())
+    {
+        std::fprintf(stderr, "velmo-fetch: %s: the web file was not read whole\n", url);
+        result = 1;
     }
     else
     {
@@ -125,15 +146,19 @@ int Fetch(const char* url, bool cached)
                 if (main.preloadIndex + i >= 0 && main.preloadIndex + i < static_cast<SInt32>(bundle->m_PreloadTable.size()))
                     PrintObject("  ", bundle->m_PreloadTable[main.preloadIndex + i].Dereference());
             PrintObject("  main asset: ", mainAsset);
-            if (cached)
-                std::printf("cached as %s\n",
-                            GetCachingManager().GetCurrentCache().GetPath(GetCacheEntryName(url, kCacheVersion), false).c_str());
             bundle->Unload(true);
         }
         else
         {
             std::printf("not an asset bundle\n");
         }
+        // The request's flag is only a wish: a cache that cannot take the
+        // download leaves it in memory.
+        if (download->IsCached())
+            std::printf("cached as %s\n",
+                        GetCachingManager().GetCurrentCache().GetPath(GetCacheEntryName(url, kCacheVersion), false).c_str());
+        else if (cached)
+            std::printf("not cached: the download cache did not take it (read in memory)\n");
     }
     download->Release();
     return result;

@@ -93,6 +93,15 @@ HttpResponse Serve(const HttpRequest& request)
         response.holdAfter = long(2 * WebStream::kBlockSize + 100);
         response.holdSeconds = 10; // a hang guard: the wait gives up long before
     }
+    else if (path == "/cutweb")
+    {
+        std::vector<UInt8> file = RawWebFile();
+        file.resize(webtest::HeaderSize(file) - 4);
+        response.body.assign(file.begin(), file.end());
+    }
+    else if (path == "/empty")
+    {
+    }
     else if (path == "/huge" || path == "/largest")
     {
         // An announced length past what one allocation takes, then a short body.
@@ -525,6 +534,60 @@ TEST(FetchCommand, AnAnnouncedLengthPastMemoryFailsTheDownloadNotTheProcess)
         const FetchRun run = RunFetch(server.Url(path));
         EXPECT_EQ(run.code, 1) << path << ": " << run.out;
         EXPECT_NE(run.out.find("velmo-fetch: Transferred a partial file"), std::string::npos) << path << ": " << run.out;
+    }
+}
+
+// Exit 0 only for a web file read whole; what the body was, printed.
+TEST(FetchCommand, TheExitCodeSaysWhetherAWebFileWasReadWhole)
+{
+    LoopbackServer server(&Serve);
+    const struct
+    {
+        std::string arguments;
+        int code;
+        const char* out;
+    } cases[] = {
+        {server.Url("/web"), 0, "not an asset bundle"},
+        {server.Url("/hello"), 3, "10 bytes, not a web file"},
+        {server.Url("/empty"), 3, "0 bytes, not a web file"},
+        {server.Url("/cutweb"), 3, "bytes, a web file cut inside its header"},
+        {server.Url("/absent"), 1, "velmo-fetch: 404: not found"},
+        {server.Url("/web") + " --timeout soon", 2, "usage: velmo-fetch"},
+        {"--cache", 2, "usage: velmo-fetch"},
+    };
+    for (const auto& c : cases)
+    {
+        const FetchRun run = RunFetch(c.arguments);
+        EXPECT_EQ(run.code, c.code) << c.arguments << ": " << run.out;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << c.arguments << ": " << run.out;
+    }
+}
+
+// "cached as" only when the download went to the cache; a cache that cannot
+// take it leaves the download in memory, and the command says so.
+TEST(FetchCommand, ADownloadTheCacheDidNotTakeIsNotReportedCached)
+{
+    LoopbackServer server(&Serve);
+    TemporaryFolder folder;
+    std::ofstream(folder / "plain") << "a file where the library's folder would be";
+    const struct
+    {
+        std::string library;
+        bool cached;
+    } cases[] = {{folder / "plain/Library", false}, {folder / "Library", true}};
+    for (const auto& c : cases)
+    {
+        const FetchRun run = RunFetch(server.Url("/web") + " --cache", "VELMO_LIBRARY_PATH='" + c.library + "' ");
+        EXPECT_EQ(run.code, 0) << c.library << ": " << run.out;
+        const size_t cachedAs = run.out.find("cached as " + c.library + "/");
+        EXPECT_EQ(cachedAs != std::string::npos, c.cached) << c.library << ": " << run.out;
+        EXPECT_EQ(run.out.find("not cached: the download cache did not take it") != std::string::npos, !c.cached)
+            << c.library << ": " << run.out;
+        if (cachedAs != std::string::npos)
+        {
+            const size_t begin = cachedAs + 10;
+            EXPECT_EQ(access(run.out.substr(begin, run.out.find('\n', begin) - begin).c_str(), F_OK), 0) << run.out;
+        }
     }
 }
 
