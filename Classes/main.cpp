@@ -13,6 +13,7 @@
 #include <string>
 #include <syslog.h>
 #include <thread>
+#include <unistd.h>
 #include <chrono>
 #include <vector>
 #include "Classes/Bindings/DisplayBindings.h"
@@ -177,6 +178,38 @@ int ParseOptions(int argc, char** argv, Options& options)
         }
     }
     return 0;
+}
+
+// A folder against the working folder, without "." parts or trailing
+// slashes; ".." stays (the folders may be links). The engine takes a data
+// name that does not start with "/" as relative to the data folder, so the
+// bundle and the home must be absolute before anything reads them.
+std::string AbsoluteFolder(const std::string& folder)
+{
+    std::string path = folder;
+    if (!path.empty() && path[0] != '/')
+    {
+        char working[4096];
+        if (getcwd(working, sizeof(working)) == nullptr)
+        {
+            std::fprintf(stderr, "velmo: no working folder (%s); '%s' stays relative\n", std::strerror(errno),
+                         folder.c_str());
+            return folder;
+        }
+        path = std::string(working) + "/" + path;
+    }
+    std::string normal;
+    for (size_t begin = 0; begin < path.size();)
+    {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(begin, end - begin);
+        if (!part.empty() && part != ".")
+            normal += "/" + part;
+        begin = end + 1;
+    }
+    return normal.empty() && !path.empty() ? "/" : normal;
 }
 
 // The home, the bundle and the device the platform answers with (the
@@ -402,6 +435,11 @@ int main(int argc, char** argv)
     Options options;
     if (const int parsed = ParseOptions(argc, argv, options); parsed != 0)
         return parsed == 1 ? 0 : 2;
+    options.home = AbsoluteFolder(options.home);
+    if (options.bundle.empty())
+        if (const char* variable = std::getenv("VELMO_BUNDLE_PATH"))
+            options.bundle = variable;
+    options.bundle = AbsoluteFolder(options.bundle);
     bool scriptOk = true;
     const std::vector<ShellEvent> events = ReadScript(options.script, scriptOk);
     if (!scriptOk)

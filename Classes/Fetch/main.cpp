@@ -1,10 +1,14 @@
-// velmo-fetch URL [--cache]: downloads a web file through WWW (file:// or
-// http), prints its header and directory and, when it is an asset bundle,
-// the objects of its main asset (its preload range, then the asset). With
-// --cache the download goes to the download cache; the entries the cache's
-// start-up scan found are listed first, so a second run lists this one.
+// velmo-fetch URL [--cache] [--timeout SECONDS]: downloads a web file
+// through WWW (file:// or http), prints its header and directory and, when
+// it is an asset bundle, the objects of its main asset (its preload range,
+// then the asset). With --cache the download goes to the download cache; the
+// entries the cache's start-up scan found are listed first, so a second run
+// lists this one. The download, to its last byte, gets the time-out (60 s).
+// Exit 0 only for a web file read whole; 1 for a failed download (an error,
+// the time-out), 2 for usage, 3 for a body that is not a web file.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -15,17 +19,19 @@
 #include "Runtime/Player/Web/DownloadCache.h"
 #include "Runtime/Player/Web/FileStream.h"
 #include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Player/Web/WebFile.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 namespace
 {
 constexpr int kCacheVersion = 1;
-constexpr double kTimeoutSeconds = 60.0;
+constexpr int kExitNotWebFile = 3;
+double s_TimeoutSeconds = 60.0;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: velmo-fetch URL [--cache]\n");
+    std::fprintf(stderr, "usage: velmo-fetch URL [--cache] [--timeout SECONDS]\n");
     return 2;
 }
 
@@ -41,20 +47,35 @@ void PrintCacheEntries()
                     entry.timeStamp);
 }
 
-// Runs the transfer and the web stream until the download is done.
+// Runs the transfer and the web stream until the download is done and its
+// transfer too (a web file is done once its first levels are in); past the
+// time-out the download is cancelled.
 bool WaitUntilDone(WWW& download)
 {
     const auto start = std::chrono::steady_clock::now();
-    while (!download.IsDone())
+    while (!download.IsDone() || !download.IsTransferDone())
     {
         PumpWWWTransfers();
         WebStream::UpdateAll();
-        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(kTimeoutSeconds))
+        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(s_TimeoutSeconds))
+        {
+            download.Cancel();
+            download.WaitForWebStream();
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     download.WaitForWebStream();
     return true;
+}
+
+// A web file's signature whose header ends early (the download never became a web stream).
+bool IsCutWebFileHeader(const UInt8* data, size_t size)
+{
+    for (const char* signature : {kWebFileSignatureCompressed, kWebFileSignatureRaw})
+        if (data != nullptr && size > std::strlen(signature) && std::memcmp(data, signature, std::strlen(signature) + 1) == 0)
+            return true;
+    return false;
 }
 
 void PrintHeaderAndDirectory(WebStream& stream)
@@ -92,7 +113,7 @@ int Fetch(const char* url, bool cached)
     int result = 0;
     if (!WaitUntilDone(*download))
     {
-        std::fprintf(stderr, "velmo-fetch: %s did not finish in %.0f s\n", url, kTimeoutSeconds);
+        std::fprintf(stderr, "velmo-fetch: %s did not finish in %g s\n", url, s_TimeoutSeconds);
         result = 1;
     }
     else if (!download->GetError().empty())
@@ -102,7 +123,15 @@ int Fetch(const char* url, bool cached)
     }
     else if (download->GetWebStream() == nullptr)
     {
-        std::printf("%s: %zu bytes, not a web file\n", url, download->GetSize());
+        std::printf("%s: %zu bytes, %s\n", url, download->GetSize(),
+                    IsCutWebFileHeader(download->GetData(), download->GetSize()) ? "a web file cut inside its header"
+                                                                                 : "not a web file");
+        result = kExitNotWebFile;
+    }
+    else if (!download->GetWebStream()->IsFinished())
+    {
+        std::fprintf(stderr, "velmo-fetch: %s: the web file was not read whole\n", url);
+        result = 1;
     }
     else
     {
@@ -117,15 +146,19 @@ int Fetch(const char* url, bool cached)
                 if (main.preloadIndex + i >= 0 && main.preloadIndex + i < static_cast<SInt32>(bundle->m_PreloadTable.size()))
                     PrintObject("  ", bundle->m_PreloadTable[main.preloadIndex + i].Dereference());
             PrintObject("  main asset: ", mainAsset);
-            if (cached)
-                std::printf("cached as %s\n",
-                            GetCachingManager().GetCurrentCache().GetPath(GetCacheEntryName(url, kCacheVersion), false).c_str());
             bundle->Unload(true);
         }
         else
         {
             std::printf("not an asset bundle\n");
         }
+        // The request's flag is only a wish: a cache that cannot take the
+        // download leaves it in memory.
+        if (download->IsCached())
+            std::printf("cached as %s\n",
+                        GetCachingManager().GetCurrentCache().GetPath(GetCacheEntryName(url, kCacheVersion), false).c_str());
+        else if (cached)
+            std::printf("not cached: the download cache did not take it (read in memory)\n");
     }
     download->Release();
     return result;
@@ -134,13 +167,28 @@ int Fetch(const char* url, bool cached)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "--cache") != 0))
+    if (argc < 2 || argv[1][0] == '-')
         return Usage();
+    bool cached = false;
+    for (int i = 2; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--cache") == 0)
+            cached = true;
+        else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
+        {
+            char* end = nullptr;
+            s_TimeoutSeconds = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(s_TimeoutSeconds > 0 && s_TimeoutSeconds <= 86400))
+                return Usage();
+        }
+        else
+            return Usage();
+    }
     InitializeMainThreadRuntime();
     InitPersistentManager();
     InitializeEngineNoGraphics();
     InstallWWWConnectionFactory();
-    const int result = Fetch(argv[1], argc == 3);
+    const int result = Fetch(argv[1], cached);
     DestroyCachingManager();
     return result;
 }

@@ -17,11 +17,13 @@ struct CommandRun
     std::string out;
 };
 
-// Runs the command with the arguments (standard error joined to its output).
-CommandRun RunCommand(const std::string& arguments)
+// Runs the command with the arguments (standard error joined to its output),
+// from the working folder when one is given.
+CommandRun RunCommand(const std::string& arguments, const std::string& workingFolder = "")
 {
     CommandRun run;
-    const std::string command = std::string(VELMO_PLAYER_COMMAND) + " " + arguments + " 2>&1";
+    const std::string command = (workingFolder.empty() ? "" : "cd '" + workingFolder + "' && ") +
+                                std::string(VELMO_PLAYER_COMMAND) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return run;
@@ -235,6 +237,33 @@ TEST(PlayerCommand, AMissingBundleFailsTheStartWithOne)
     const CommandRun run = RunCommand("--home " + folder + " --bundle " + folder + "/nothing");
     EXPECT_EQ(run.code, 1) << run.out;
     EXPECT_NE(run.out.find("   engine intialization failed\n"), std::string::npos) << run.out;
+    std::system(("rm -rf " + folder).c_str());
+}
+
+TEST(PlayerCommand, ARelativeBundleAndHomeAreTakenFromTheWorkingFolder)
+{
+    const std::string folder = MakeCommandFolder();
+    const std::string program = VELMO_PLAYER_COMMAND;
+    const std::string bundle = program.substr(0, program.rfind('/'));
+    const std::string parent = bundle.substr(0, bundle.rfind('/'));
+    const struct
+    {
+        std::string workingFolder;
+        std::string arguments;
+    } cases[] = {
+        {bundle, "--bundle . --home " + folder + "/a"},
+        {parent, "--bundle ./" + bundle.substr(parent.size() + 1) + "/ --home " + folder + "/b"},
+        {folder, "--bundle " + bundle + " --home c"},
+    };
+    for (const auto& c : cases)
+    {
+        const CommandRun run = RunCommand(c.arguments + " --frames 5", c.workingFolder);
+        EXPECT_EQ(run.code, 0) << c.arguments << ": " << run.out;
+        EXPECT_NE(run.out.find("Summary: 5 frames run"), std::string::npos) << c.arguments << ": " << run.out;
+    }
+    // The preferences went to the homes, the relative one below the working folder.
+    for (const char* home : {"/a", "/b", "/c"})
+        EXPECT_EQ(access((folder + home + "/Library/Preferences").c_str(), F_OK), 0) << home;
     std::system(("rm -rf " + folder).c_str());
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "Classes/Velmo/WWWConnection.h"
 #include "Platform/Apple/Tests/URLConnectionTestSupport.h"
 #include "Platform/Managed/Enumerator.h"
@@ -42,6 +45,18 @@ std::vector<UInt8> RawWebFile(size_t secondSize = 5000)
     return webtest::MakeWebFile(layout);
 }
 
+// Ready to stream once its first level is in (the stream decodes whole blocks).
+webtest::WebFileLayout ReadyEarlyLayout()
+{
+    webtest::WebFileLayout layout;
+    layout.compressed = false;
+    layout.files = {{"first", std::string(WebStream::kBlockSize + 1000, 'f')},
+                    {"second", std::string(2 * WebStream::kBlockSize, 's')}};
+    layout.checkpointFiles = {1, 2};
+    layout.levelsBeforeStreaming = 1;
+    return layout;
+}
+
 HttpResponse Serve(const HttpRequest& request)
 {
     const std::string path = request.target.substr(0, request.target.find('?'));
@@ -69,6 +84,30 @@ HttpResponse Serve(const HttpRequest& request)
         response.body.assign(file.begin(), file.end());
         if (path == "/slowweb")
             response.holdAfter = 2000;
+    }
+    else if (path == "/stalledweb")
+    {
+        // Two whole blocks (its first level), then a connection held open.
+        const std::vector<UInt8> file = webtest::MakeWebFile(ReadyEarlyLayout());
+        response.body.assign(file.begin(), file.end());
+        response.holdAfter = long(2 * WebStream::kBlockSize + 100);
+        response.holdSeconds = 10; // a hang guard: the wait gives up long before
+    }
+    else if (path == "/cutweb")
+    {
+        std::vector<UInt8> file = RawWebFile();
+        file.resize(webtest::HeaderSize(file) - 4);
+        response.body.assign(file.begin(), file.end());
+    }
+    else if (path == "/empty")
+    {
+    }
+    else if (path == "/huge" || path == "/largest")
+    {
+        // An announced length past what one allocation takes, then a short body.
+        response.withoutLength = true;
+        response.headers.push_back({"Content-Length", path == "/huge" ? "3000000000" : "4294967295"});
+        response.body = "hello";
     }
     else if (path == "/shortweb")
     {
@@ -123,6 +162,7 @@ protected:
             download->Release();
         SetWWWFactory(nullptr, nullptr);
         apple::URLConnection::SetCAFile("");
+        WWWConnection::SetWaitLimit(WWWConnection::kDefaultWaitLimit);
         EXPECT_EQ(apple::URLConnection::GetRunningCount(), 0u);
     }
     // Made, then run through the main run loop until done.
@@ -279,6 +319,25 @@ TEST_F(WWWConnectionTest, WaitingForTheWebStreamRunsTheTransferToItsEnd)
     EXPECT_TRUE(download->IsDone());
     EXPECT_EQ(download->GetError(), "");
     EXPECT_EQ(download->GetWebStreamFileSize(), RawWebFile().size());
+}
+
+// Ready early, then held by the server: the wait ends the transfer instead of waiting for the server.
+TEST_F(WWWConnectionTest, WaitingForAReadyDownloadEndsAStalledTransfer)
+{
+    EXPECT_EQ(WWWConnection::GetWaitLimit(), WWWConnection::kDefaultWaitLimit);
+    WWWConnection::SetWaitLimit(1);
+    WWW* download = Start(m_Server.Url("/stalledweb"));
+    ASSERT_TRUE(urltest::RunMainLoopUntil([&] {
+        WebStream::UpdateAll();
+        return download->IsDone();
+    }));
+    EXPECT_FALSE(download->IsTransferDone());
+    download->WaitForWebStream();
+    EXPECT_TRUE(download->IsTransferDone());
+    EXPECT_EQ(download->GetError(), "The download stalled: nothing arrived for 1 s.");
+    ASSERT_NE(download->GetWebStream(), nullptr);
+    EXPECT_TRUE(download->GetWebStream()->IsAllDataReceived());
+    EXPECT_EQ(apple::URLConnection::GetRunningCount(), 0u);
 }
 
 TEST_F(WWWConnectionTest, AStreamFailureIsTheDownloadsError)
@@ -442,6 +501,106 @@ TEST_F(WWWConnectionScriptTest, ACoroutineYieldingADownloadResumesWhenItIsDone)
     EXPECT_EQ(s_Journal, (std::vector<std::string>{"yield", "resumed hello GET "}));
     EXPECT_EQ(m_Behaviour->GetCoroutineCount(), 0);
     EXPECT_EQ(static_cast<::WWW*>(DownloadScript::s_Handle->m_Ptr)->GetReferenceCount(), 1);
+}
+
+// ---- the download command end to end
+
+struct FetchRun
+{
+    int code = -1; // -1: ended by a signal
+    std::string out;
+};
+
+// Standard error joined to the output; environment: "NAME=value " settings.
+FetchRun RunFetch(const std::string& arguments, const std::string& environment = "")
+{
+    FetchRun run;
+    FILE* pipe = popen((environment + VELMO_FETCH_COMMAND + " " + arguments + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(FetchCommand, AnAnnouncedLengthPastMemoryFailsTheDownloadNotTheProcess)
+{
+    LoopbackServer server(&Serve);
+    for (const char* path : {"/huge", "/largest"})
+    {
+        const FetchRun run = RunFetch(server.Url(path));
+        EXPECT_EQ(run.code, 1) << path << ": " << run.out;
+        EXPECT_NE(run.out.find("velmo-fetch: Transferred a partial file"), std::string::npos) << path << ": " << run.out;
+    }
+}
+
+// Exit 0 only for a web file read whole; what the body was, printed.
+TEST(FetchCommand, TheExitCodeSaysWhetherAWebFileWasReadWhole)
+{
+    LoopbackServer server(&Serve);
+    const struct
+    {
+        std::string arguments;
+        int code;
+        const char* out;
+    } cases[] = {
+        {server.Url("/web"), 0, "not an asset bundle"},
+        {server.Url("/hello"), 3, "10 bytes, not a web file"},
+        {server.Url("/empty"), 3, "0 bytes, not a web file"},
+        {server.Url("/cutweb"), 3, "bytes, a web file cut inside its header"},
+        {server.Url("/absent"), 1, "velmo-fetch: 404: not found"},
+        {server.Url("/web") + " --timeout soon", 2, "usage: velmo-fetch"},
+        {"--cache", 2, "usage: velmo-fetch"},
+    };
+    for (const auto& c : cases)
+    {
+        const FetchRun run = RunFetch(c.arguments);
+        EXPECT_EQ(run.code, c.code) << c.arguments << ": " << run.out;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << c.arguments << ": " << run.out;
+    }
+}
+
+// "cached as" only when the download went to the cache; a cache that cannot
+// take it leaves the download in memory, and the command says so.
+TEST(FetchCommand, ADownloadTheCacheDidNotTakeIsNotReportedCached)
+{
+    LoopbackServer server(&Serve);
+    TemporaryFolder folder;
+    std::ofstream(folder / "plain") << "a file where the library's folder would be";
+    const struct
+    {
+        std::string library;
+        bool cached;
+    } cases[] = {{folder / "plain/Library", false}, {folder / "Library", true}};
+    for (const auto& c : cases)
+    {
+        const FetchRun run = RunFetch(server.Url("/web") + " --cache", "VELMO_LIBRARY_PATH='" + c.library + "' ");
+        EXPECT_EQ(run.code, 0) << c.library << ": " << run.out;
+        const size_t cachedAs = run.out.find("cached as " + c.library + "/");
+        EXPECT_EQ(cachedAs != std::string::npos, c.cached) << c.library << ": " << run.out;
+        EXPECT_EQ(run.out.find("not cached: the download cache did not take it") != std::string::npos, !c.cached)
+            << c.library << ": " << run.out;
+        if (cachedAs != std::string::npos)
+        {
+            const size_t begin = cachedAs + 10;
+            EXPECT_EQ(access(run.out.substr(begin, run.out.find('\n', begin) - begin).c_str(), F_OK), 0) << run.out;
+        }
+    }
+}
+
+// A web file ready early from a server that then holds the connection: the
+// time-out covers the download to its last byte.
+TEST(FetchCommand, AReadyDownloadThatStallsEndsAtTheTimeOut)
+{
+    LoopbackServer server(&Serve);
+    const FetchRun run = RunFetch(server.Url("/stalledweb") + " --timeout 1");
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("velmo-fetch: " + server.Url("/stalledweb") + " did not finish in 1 s"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(urltest::RunMainLoopUntil([&] { return server.ClosedByClient() == 1; })) << "the server closed first";
 }
 } // namespace
 } // namespace wwwconnectiontest

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <strings.h>
 #include <map>
 #include "Runtime/Core/Log/Log.h"
@@ -159,7 +161,7 @@ void VelmoWWWConnectionDelegate::Start(const apple::URLRequest& request)
 void VelmoWWWConnectionDelegate::Cleanup()
 {
     m_Connection.reset();
-    std::vector<UInt8>().swap(m_Data);
+    WWWBytes().swap(m_Data);
 }
 
 void VelmoWWWConnectionDelegate::DidReceiveResponse(apple::URLConnection& connection,
@@ -186,9 +188,35 @@ void VelmoWWWConnectionDelegate::DidReceiveResponse(apple::URLConnection& connec
 
 void VelmoWWWConnectionDelegate::DidReceiveData(apple::URLConnection& connection, const uint8_t* data, size_t length)
 {
-    if (m_Data.capacity() == 0)
-        m_Data.reserve(m_EstimatedLength != 0 ? m_EstimatedLength : 1024);
-    m_Data.insert(m_Data.end(), data, data + length);
+    try
+    {
+        if (m_Data.capacity() == 0)
+            m_Data.reserve(m_EstimatedLength != 0 ? std::min<size_t>(m_EstimatedLength, kMaxReservation) : 1024);
+        if (m_Data.size() + length > m_Data.capacity())
+        {
+            // Doubling may ask for more than fits when the bytes themselves would.
+            const size_t needed = m_Data.size() + length;
+            try
+            {
+                m_Data.reserve(std::max(needed, m_Data.capacity() * 2));
+            }
+            catch (const std::bad_alloc&)
+            {
+                m_Data.reserve(needed);
+            }
+        }
+        m_Data.insert(m_Data.end(), data, data + length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        const std::string error = "Out of memory: the download does not fit in memory (" +
+                                  std::to_string(m_Data.size()) + " bytes received, " + std::to_string(length) +
+                                  " more).";
+        ErrorString((error + " URL: " + m_Url).c_str());
+        connection.Cancel();
+        m_Udata->OnWWWFailed(error);
+        return;
+    }
     m_Udata->OnWWWDataReceived(m_Data.size(), m_EstimatedLength);
     if (shouldAbort)
         connection.Cancel();
@@ -308,11 +336,15 @@ double WWWConnection::GetETA()
 
 void WWWConnection::Cancel()
 {
-    if (m_TransferDone)
-        return;
+    if (!m_TransferDone)
+        End("Download cancelled.");
+}
+
+void WWWConnection::End(const std::string& error)
+{
     AbortWWWConnection(m_Connection);
     m_TransferDone = true;
-    m_TransportError = "Download cancelled.";
+    m_TransportError = error;
     OnDataReceived(true);
 }
 
@@ -340,11 +372,45 @@ std::string WWWConnection::GetUrl()
     return GetWWWConnectionURL(m_Connection);
 }
 
+namespace
+{
+double s_WaitLimit = WWWConnection::kDefaultWaitLimit;
+}
+
+void WWWConnection::SetWaitLimit(double seconds)
+{
+    s_WaitLimit = seconds > 0 ? seconds : 0.0;
+}
+
+double WWWConnection::GetWaitLimit()
+{
+    return s_WaitLimit;
+}
+
 void WWWConnection::WaitForWebStream()
 {
+    // Real time: the player's clock stands still while its main thread waits.
+    typedef std::chrono::steady_clock Clock;
+    Clock::time_point lastBytes = Clock::now();
+    size_t received = GetPartialSize();
     while (!m_TransferDone && m_Connection != nullptr && m_Connection->connection() != nullptr &&
            m_Connection->connection()->IsRunning())
+    {
         apple::URLConnection::WaitForActivity(0.05);
+        if (GetPartialSize() != received)
+        {
+            received = GetPartialSize();
+            lastBytes = Clock::now();
+        }
+        else if (s_WaitLimit > 0 && !m_TransferDone &&
+                 Clock::now() - lastBytes > std::chrono::duration<double>(s_WaitLimit))
+        {
+            char error[128];
+            std::snprintf(error, sizeof(error), "The download stalled: nothing arrived for %g s.", s_WaitLimit);
+            ErrorString((std::string(error) + " URL: " + GetUrl()).c_str());
+            End(error);
+        }
+    }
     // A stream fed its end (an HTTP error feeds none: nothing to wait for).
     if (WebStream* stream = GetWebStream(); stream != nullptr && stream->IsAllDataReceived())
         stream->WaitForDecodeThread();

@@ -9,9 +9,37 @@
 #include <string>
 #include <vector>
 #include "Platform/Apple/URLConnection.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Player/Web/WWW.h"
 
 class WWWConnection;
+
+// The received bytes' allocator: a refused size (the memory manager takes at
+// most 2^31 - 1 bytes) throws std::bad_alloc without the out-of-memory
+// report, so a body that does not fit fails its download instead of the
+// process.
+template<class T>
+class WWWBytesAllocator
+{
+public:
+    typedef T value_type;
+    WWWBytesAllocator() noexcept = default;
+    template<class U> WWWBytesAllocator(const WWWBytesAllocator<U>&) noexcept {}
+    T* allocate(size_t count)
+    {
+        void* p = count <= size_t(-1) / sizeof(T)
+                      ? MallocWithLabel(count * sizeof(T), 16, kMemNetwork, kAllocateOptionReturnNullIfOutOfMemory,
+                                        __FILE__, __LINE__)
+                      : nullptr;
+        if (p == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) noexcept { FreeWithLabel(p, kMemNetwork); }
+    template<class U> bool operator==(const WWWBytesAllocator<U>&) const noexcept { return true; }
+    template<class U> bool operator!=(const WWWBytesAllocator<U>&) const noexcept { return false; }
+};
+typedef std::vector<UInt8, WWWBytesAllocator<UInt8>> WWWBytes;
 
 // The delegate of one download's connection.
 class VelmoWWWConnectionDelegate : public apple::URLConnectionDelegate
@@ -34,9 +62,12 @@ public:
     const std::string& url() const { return m_Url; }
     const std::string& user() const { return m_User; }
     const std::string& password() const { return m_Password; }
-    const std::vector<UInt8>& data() const { return m_Data; }
+    const WWWBytes& data() const { return m_Data; }
     int status() const { return m_Status; }
     bool shouldAbort = false; // cancel at the next received data
+    // The most the buffer reserves for a response's announced length; past
+    // it the buffer grows with the bytes (a header is not a promise).
+    static constexpr size_t kMaxReservation = 16u << 20;
 
     void DidReceiveResponse(apple::URLConnection& connection, const apple::URLResponse& response) override;
     void DidReceiveData(apple::URLConnection& connection, const uint8_t* data, size_t length) override;
@@ -64,7 +95,7 @@ private:
     int m_Status = 200;
     UInt32 m_EstimatedLength = 0;
     int m_RetryCount = 0;
-    std::vector<UInt8> m_Data;
+    WWWBytes m_Data;
 };
 
 // Makes the request of a method, URL and header fields.
@@ -123,8 +154,14 @@ public:
     std::string GetError() override;
     std::string GetUrl() override;
     bool IsDataComplete() override { return m_TransferDone; }
-    // Runs the connection until the transfer is done, then waits for the decode thread.
+    // Runs the connection until the transfer is done, then waits for the
+    // decode thread. A transfer that receives nothing for the wait limit is
+    // ended ("The download stalled: ..."): the wait runs on the main thread.
     void WaitForWebStream() override;
+    // Seconds; 0: no limit. Default kDefaultWaitLimit.
+    static void SetWaitLimit(double seconds);
+    static double GetWaitLimit();
+    static constexpr double kDefaultWaitLimit = 60.0;
     int GetDownloadType() override { return kDownloadPlain; }
     bool IsTransferDone() override { return m_TransferDone; }
     void OnDataReceived(bool isDone) override { FeedWebStream(isDone); }
@@ -142,6 +179,9 @@ protected:
     ~WWWConnection() override;
 
 private:
+    // Done with the error, the connection cancelled, the web stream fed its end.
+    void End(const std::string& error);
+
     VelmoWWWConnectionDelegate* m_Connection = nullptr; // owned
     std::string m_TransportError;
     double m_StartTime = 0;

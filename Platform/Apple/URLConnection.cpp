@@ -1,6 +1,7 @@
 #include "Platform/Apple/URLConnection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <curl/curl.h>
@@ -50,6 +51,7 @@ struct ConnectionState
     uint64_t nextId = 1;
     RunLoop::TimerHandle timer = 0;
     std::string caFile;
+    double stallLimit = URLConnection::kDefaultStallLimit;
 };
 ConnectionState& State()
 {
@@ -227,6 +229,12 @@ void URLConnection::Start()
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer);
     if (!state.caFile.empty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, state.caFile.c_str());
+    if (state.stallLimit > 0)
+    {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(std::lround(state.stallLimit))));
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, long(std::lround(state.stallLimit * 1000.0))));
+    }
     for (const auto& [name, value] : m_Request.headers)
         transfer->headerList = curl_slist_append(transfer->headerList,
                                                  (value.empty() ? name + ";" : name + ": " + value).c_str());
@@ -387,6 +395,16 @@ void URLConnection::WaitForActivity(double seconds)
 size_t URLConnection::GetRunningCount()
 {
     return State().transfers.size();
+}
+
+void URLConnection::SetStallLimit(double seconds)
+{
+    State().stallLimit = seconds > 0 ? seconds : 0.0;
+}
+
+double URLConnection::GetStallLimit()
+{
+    return State().stallLimit;
 }
 
 void URLConnection::SetCAFile(const std::string& path)

@@ -99,6 +99,16 @@ public:
     static void WaitForActivity(double seconds);
     static size_t GetRunningCount();
 
+    // A transfer that moves under 1 byte/s for this long (whole seconds, at
+    // least 1; libcurl's speed is an average over its last few seconds), or
+    // has not connected within it, fails with "Timeout was reached": a
+    // server that holds a connection open must not hold its download for
+    // ever. 0: no limit. Default 60 s (the platform request's idle
+    // time-out). For connections started afterwards.
+    static void SetStallLimit(double seconds);
+    static double GetStallLimit();
+    static constexpr double kDefaultStallLimit = 60.0;
+
     // Certificate authorities for https (a PEM file; empty: the system's).
     static void SetCAFile(const std::string& path);
     static const std::string& GetCAFile();

@@ -49,6 +49,9 @@ struct HttpResponse
     // Sends this many body bytes, then holds the connection until the client
     // closes it or the server stops (-1: the whole body).
     long holdAfter = -1;
+    // When above 0, a held connection is closed after this many seconds (a
+    // hang guard for tests of waits that must give up on their own).
+    double holdSeconds = 0;
     // No Content-Length: the body ends when the connection closes.
     bool withoutLength = false;
 };
@@ -184,10 +187,11 @@ private:
         }
     };
 
-    // Waits for the socket to be readable, giving up when the server stops.
-    bool WaitReadable(int socket)
+    // Waits for the socket to be readable, giving up when the server stops
+    // (or at the given end).
+    bool WaitReadable(int socket, const std::chrono::steady_clock::time_point* end = nullptr)
     {
-        while (!m_Stopping)
+        while (!m_Stopping && (end == nullptr || std::chrono::steady_clock::now() < *end))
         {
             pollfd entry{socket, POLLIN, 0};
             if (poll(&entry, 1, 20) > 0)
@@ -274,8 +278,11 @@ private:
             return;
         }
         stream.Write(head + response.body.substr(0, size_t(response.holdAfter)));
-        // Held: until the client closes (a read of 0) or the server stops.
-        while (WaitReadable(client))
+        // Held: until the client closes (a read of 0), the server stops or the hold ends.
+        const std::chrono::steady_clock::time_point holdEnd =
+            std::chrono::steady_clock::now() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(response.holdSeconds));
+        while (WaitReadable(client, response.holdSeconds > 0 ? &holdEnd : nullptr))
             if (stream.Read(buffer, sizeof(buffer)) <= 0)
             {
                 ++m_ClosedByClient;

@@ -101,6 +101,13 @@ HttpResponse Serve(const HttpRequest& request)
         response.body = std::string(10000, 's');
         response.holdAfter = 100;
     }
+    else if (request.target == "/stall-head" || request.target == "/stall-body")
+    {
+        response.body = std::string(10000, 's');
+        // One byte: libcurl's speed is an average over the last seconds.
+        response.holdAfter = request.target == "/stall-head" ? 0 : 1;
+        response.holdSeconds = 10; // a hang guard: the limit ends the transfer long before
+    }
     else if (request.target == "/private")
     {
         // "ann:secret" in Basic.
@@ -129,6 +136,7 @@ protected:
     void TearDown() override
     {
         apple::URLConnection::SetCAFile("");
+        apple::URLConnection::SetStallLimit(apple::URLConnection::kDefaultStallLimit);
         EXPECT_EQ(apple::URLConnection::GetRunningCount(), 0u);
     }
     // Runs one request to its end through the main run loop.
@@ -210,6 +218,26 @@ TEST_F(URLConnectionTest, TransportFailuresGiveLibcurlsText)
         EXPECT_EQ(delegate.error, test.error) << test.url;
     }
     EXPECT_EQ(m_Server.Requests().size(), 11u); // the loop's first request and its ten redirects
+}
+
+// A server that holds the connection open: the stall limit fails the transfer.
+TEST_F(URLConnectionTest, AStalledTransferFailsAfterTheStallLimit)
+{
+    EXPECT_EQ(apple::URLConnection::GetStallLimit(), apple::URLConnection::kDefaultStallLimit);
+    apple::URLConnection::SetStallLimit(1);
+    const struct
+    {
+        const char* path;
+        size_t received;
+    } cases[] = {{"/stall-head", 0}, {"/stall-body", 1}};
+    for (const auto& test : cases)
+    {
+        RecordingDelegate delegate;
+        Run(Get(m_Server.Url(test.path)), delegate);
+        EXPECT_EQ(delegate.events.back(), "failed") << test.path;
+        EXPECT_EQ(delegate.error, "Timeout was reached") << test.path;
+        EXPECT_EQ(delegate.data.size(), test.received) << test.path;
+    }
 }
 
 TEST_F(URLConnectionTest, AnErrorStatusIsAResponseLikeAnyOther)
