@@ -124,7 +124,10 @@ managed::Value Coroutine::CallEnumerator(ScriptingMethodPtr method, managed::Res
         return result;
     }
     exception->Reset();
-    entry(m_Enumerator.Get(), &result, exception);
+    {
+        ScriptCallScope scope;
+        entry(m_Enumerator.Get(), &result, exception);
+    }
     if (exception->Get() != nullptr)
     {
         LogScriptingException(*exception,

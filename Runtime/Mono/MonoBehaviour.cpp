@@ -57,8 +57,9 @@ void CallDisableMethods(MonoBehaviour& behaviour, const InstanceGuard& guard)
 }
 
 // A parameterless call on the instance, the exception logged with the behaviour as context.
-[[gnu::always_inline]] inline bool InvokeOnInstance(ScriptingMethodPtr method, ScriptingObjectPtr instance, Object* context)
+[[gnu::always_inline]] inline bool InvokeOnInstance(ScriptingMethodPtr method, ScriptingObjectPtr instance)
 {
+    ScriptCallScope scope;
     ScriptingExceptionRef exception;
     // The direct entry called here, not through InvokeScriptingMethod: no result to make and drop.
     if (method->fastCallEntry != nullptr)
@@ -67,7 +68,8 @@ void CallDisableMethods(MonoBehaviour& behaviour, const InstanceGuard& guard)
         InvokeScriptingMethod(*method, instance, {}, &exception);
     if (exception.Get() == nullptr)
         return true;
-    LogScriptingException(exception, context, nullptr);
+    // The instance is kept until the scope ends; the behaviour may be gone (the context is then null).
+    LogScriptingException(exception, GetCachedPtrFromScriptingObject(instance), nullptr);
     return false;
 }
 
@@ -292,13 +294,13 @@ void MonoBehaviour::CallDelayedStart(Object* object, void*)
         // and leaves the lists when the game object leaves the active state,
         // so the flag answers for the game object without reading it.
         if (ScriptingMethodPtr method = m_Methods[index])
-            InvokeOnInstance(method, instance, this);
+            InvokeOnInstance(method, instance);
         return;
     }
     ScriptingMethodPtr method = m_Methods[index];
     if (method == nullptr || !IsGameObjectActive())
         return;
-    InvokeOnInstance(method, instance, this);
+    InvokeOnInstance(method, instance);
 }
 
 void MonoBehaviour::Update() { CallUpdateMethod(kMethodUpdate); }
@@ -359,7 +361,7 @@ void MonoBehaviour::AddToManager()
     {
         if (IsGameObjectActive())
         {
-            InvokeOnInstance(onEnable, instance, this);
+            InvokeOnInstance(onEnable, instance);
             if (!guard.Alive() || !GetEnabled())
                 return;
         }
@@ -436,7 +438,7 @@ void MonoBehaviour::PostLoad(int mode)
     {
         if (ScriptingMethodPtr applied = GetMethod(kMethodOnDidApplyAnimationProperties))
         {
-            InvokeOnInstance(applied, instance, this);
+            InvokeOnInstance(applied, instance);
             if (!guard.Alive())
                 return;
         }

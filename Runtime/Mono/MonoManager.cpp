@@ -2,6 +2,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include <algorithm>
 #include <cstdio>
+#include "Platform/Managed/ErrorReport.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/GC.h"
 #include "Platform/Managed/Image.h"
@@ -36,6 +37,12 @@ void PublishClassHandles(std::vector<ScriptingClassPtr>* handles)
     s_ClassHandleCount = handles != nullptr ? handles->size() : 0;
 }
 
+// The runtime's own errors (bad handles, bad invokes, ...) go to the engine's log like every other error.
+void ReportManagedRuntimeError(const char* message)
+{
+    ReportMessage(message != nullptr ? message : "", 0, "", 0, kLogModeError, nullptr, 0);
+}
+
 constexpr int kEngineAssemblyIndex = 0;
 constexpr int kUnusedAssemblyIndex = 1;
 } // namespace
@@ -51,6 +58,7 @@ bool WriteScriptAssemblyFile(const std::string& path, const char* imageName)
 
 bool InitializeScriptingRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder)
 {
+    managed::SetErrorHandler(&ReportManagedRuntimeError);
     for (size_t i = 0; i < assemblyFolders.size(); ++i)
         PrintConsole("Mono path[%d] = '%s'\n", static_cast<int>(i), assemblyFolders[i].c_str());
     PrintConsole("Mono config path = '%s'\n", configFolder.c_str());
@@ -67,7 +75,10 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& assemblyFolders,
 
     managed::Domain* domain = managed::CreateRootDomain("Velmo Root Domain", "v2.0.50727");
     if (domain == nullptr)
+    {
+        managed::SetErrorHandler(nullptr);
         return false;
+    }
     managed::SetMainThread(managed::GetCurrentThread());
     managed::SetUnhandledExceptionPolicy(managed::kUnhandledExceptionKeepRunning);
     s_RuntimeInitialized = true;
@@ -86,6 +97,7 @@ void CleanupScriptingRuntime()
     // Twins die with the runtime: objects must no longer hand them handles.
     UninstallScriptingObjectHooks();
     managed::Shutdown();
+    managed::SetErrorHandler(nullptr);
     s_AssemblyFolders.clear();
     s_RuntimeInitialized = false;
 }

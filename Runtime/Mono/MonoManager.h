@@ -19,8 +19,9 @@ class Image;
 // --- Runtime start (once per process) -------------------------------------------------
 // Starts the runtime with the assembly folders (the first is the assembly
 // directory) and the configuration folder, registers the script-callable
-// engine methods and runs the modules' start hooks. False when the root
-// domain cannot be made.
+// engine methods and runs the modules' start hooks. From the start until
+// CleanupScriptingRuntime the runtime's own errors go to the engine's log.
+// False when the root domain cannot be made.
 bool InitializeScriptingRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder);
 void CleanupScriptingRuntime();
 bool IsScriptingRuntimeInitialized();

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 
 #include <string>
+#include <vector>
 #include "Platform/Managed/Exception.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Log/Log.h"
@@ -21,7 +22,31 @@ void ReportError(const std::string& message, const Object* context)
     ReportMessage(message.c_str(), 0, "", 0, kLogModeError, context, 0);
 }
 
+// What the open script calls of this thread keep alive.
+thread_local std::vector<managed::Ref<managed::Object>> t_Kept;
+
 } // namespace
+
+void ScriptCallScope::KeepUntilCallsReturn(managed::Object* object)
+{
+    if (object == nullptr || t_Depth == 0)
+        return;
+    t_Kept.emplace_back(object);
+    t_HasKept = true;
+}
+
+void ScriptCallScope::ReleaseKept() noexcept
+{
+    // Releasing may destroy objects that free handles or call scripts again:
+    // take the list first, and go on until nothing new was kept.
+    while (t_HasKept && t_Depth == 0)
+    {
+        std::vector<managed::Ref<managed::Object>> kept;
+        kept.swap(t_Kept);
+        t_HasKept = false;
+        kept.clear();
+    }
+}
 
 managed::Value ScriptingInvocationNoArgs::InvokeWith(const ScriptingArguments* arguments,
                                                      ScriptingExceptionRef* exceptionOut)

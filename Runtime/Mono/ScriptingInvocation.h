@@ -69,6 +69,34 @@ public:
     ScriptingArguments arguments;
 };
 
+// Script calls running on the calling thread. While one runs, a twin whose
+// handle is freed on this thread (a script destroying its own object, or one
+// whose method is further up the stack) is kept until the outermost call
+// returns, so no script runs on a freed instance. Cheaper than a reference
+// per call: the count is atomic, and the per-frame calls would pay for it.
+class ScriptCallScope
+{
+public:
+    ScriptCallScope() noexcept { ++t_Depth; }
+    ~ScriptCallScope()
+    {
+        if (--t_Depth == 0 && t_HasKept) [[unlikely]]
+            ReleaseKept();
+    }
+    ScriptCallScope(const ScriptCallScope&) = delete;
+    ScriptCallScope& operator=(const ScriptCallScope&) = delete;
+
+    static bool IsActive() noexcept { return t_Depth != 0; }
+    // Holds the object until the outermost scope of this thread ends; with
+    // no scope open it is not held.
+    static void KeepUntilCallsReturn(managed::Object* object);
+
+private:
+    static void ReleaseKept() noexcept;
+    static inline constinit thread_local int t_Depth = 0;
+    static inline constinit thread_local bool t_HasKept = false;
+};
+
 // The single entry into the runtime: the method's direct native entry when
 // it has one (parameterless instance methods; one with a result only for a
 // receiver of the declaring class, as the reflective invoke would check),
@@ -78,6 +106,7 @@ inline managed::Value InvokeScriptingMethod(const ScriptingMethod& method, Scrip
                                             std::span<const managed::Value> arguments,
                                             ScriptingExceptionRef* exceptionOut) noexcept
 {
+    ScriptCallScope scope;
     managed::Value result;
     // The runtime makes direct entries only for methods without parameters
     // and result, so the entry needs no further check.

@@ -10,6 +10,7 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "ScriptApi/Core/Object.h"
 
 namespace
@@ -32,6 +33,9 @@ public:
 
     void ReleaseHandle(UInt32 handle) override
     {
+        // A script running on this thread may be a method of the twin.
+        if (ScriptCallScope::IsActive())
+            ScriptCallScope::KeepUntilCallsReturn(managed::GetGCHandleTarget(handle));
         managed::FreeGCHandle(handle);
     }
 

@@ -245,6 +245,7 @@ void InvokeDefaultConstructor(ScriptingObjectPtr object, ScriptingExceptionRef* 
         ReportMessage(kThreadNotAttachedMessage, 0, __FILE__, __LINE__, kThreadNotAttachedMode, nullptr, 0);
         return;
     }
+    ScriptCallScope scope;
     ScriptingExceptionRef local;
     constructor->Invoke(object, {}, nullptr, exceptionOut != nullptr ? exceptionOut : &local);
 }

@@ -3,6 +3,7 @@
 #include "Platform/Managed/Runtime.h"
 #include "Platform/Managed/Routine.h"
 #include "Platform/Managed/String.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -207,10 +208,44 @@ class SelfDestroyScript : public VelmoEngine::MonoBehaviour
     void OnDestroy() { Log("OnDestroy"); }
 };
 
+// Destroys its own game object from the call named by s_DestroyIn, then
+// writes its own field: the instance must outlive the call.
+class SelfDestroyingFieldScript : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", SelfDestroyingFieldScript, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<SelfDestroyingFieldScript>& c)
+    {
+        c.Method<&SelfDestroyingFieldScript::OnPing>("OnPing");
+    }
+
+public:
+    ~SelfDestroyingFieldScript() override { s_Freed = true; }
+    void Update() { Run("Update"); }
+    void LateUpdate() { Run("LateUpdate"); }
+    void FixedUpdate() { Run("FixedUpdate"); }
+    void OnPing() { Run("OnPing"); }
+    void OnBecameVisible() { Run("OnBecameVisible"); }
+
+    static inline std::string s_DestroyIn;
+    static inline bool s_Freed = false;
+
+private:
+    void Run(const char* method)
+    {
+        if (s_DestroyIn != method)
+            return;
+        s_DestroyIn.clear();
+        VelmoEngine::Object::DestroyImmediate(get_gameObject());
+        Log(s_Freed ? "freed" : "kept");
+        m_Calls += 1;  // a freed instance: use after free under the sanitizer
+    }
+    int m_Calls = 0;
+};
+
 monotest::ScriptImageRegistration s_MonoBehaviourScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
     managed::DeclareScriptClasses<LifeScript, MainStartScript, ThrowingAwakeScript, ThrowingUpdateScript,
                                   CoroutineStartScript, BadSignatureScript, BaseScript, DerivedScript, MessageScript,
-                                  CoroutineScript, SelfDestroyScript>(image);
+                                  CoroutineScript, SelfDestroyScript, SelfDestroyingFieldScript>(image);
 });
 
 class MonoBehaviourTest : public monotest::MonoTest
@@ -405,6 +440,40 @@ TEST_F(MonoBehaviourTest, ScriptDestroysItsOwnGameObjectInUpdate)
     RunFrame();
     RunFrame();
     EXPECT_EQ(Joined(), "Update,OnDisable,OnDestroy,after");
+}
+
+// Every path into a script keeps the instance until the call returns, also
+// the steady paths (Start already ran) of the update calls and messages.
+TEST_F(MonoBehaviourTest, ScriptOutlivesItsOwnCallThatDestroysItsGameObject)
+{
+    struct Case
+    {
+        const char* method;
+        void (*call)(MonoBehaviour&);
+    };
+    const Case cases[] = {
+        {"Update", [](MonoBehaviour&) { RunFrame(); }},
+        {"LateUpdate", [](MonoBehaviour&) { RunFrame(); }},
+        {"FixedUpdate", [](MonoBehaviour&) { RunFrame(); }},
+        {"OnPing", [](MonoBehaviour& behaviour) { SendMessageToGameObject(*behaviour.GetGameObject(), "OnPing", nullptr); }},
+        {"OnBecameVisible",
+         [](MonoBehaviour& behaviour) {
+             MessageData data;
+             SendMessageToObject(behaviour, kOnBecameVisible, data);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.method);
+        MonoBehaviour* behaviour = AddScript(*Make(), "SelfDestroyingFieldScript");
+        RunFrame();
+        Events().clear();
+        SelfDestroyingFieldScript::s_Freed = false;
+        SelfDestroyingFieldScript::s_DestroyIn = c.method;
+        c.call(*behaviour);
+        EXPECT_EQ(Joined(), "kept");
+        EXPECT_TRUE(SelfDestroyingFieldScript::s_Freed) << "freed once the call returned";
+    }
 }
 
 // --- Coroutines ---------------------------------------------------------------------------------------------

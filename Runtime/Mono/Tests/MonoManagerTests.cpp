@@ -1,5 +1,6 @@
 // Runtime start, assembly loading and class look-ups of the MonoManager.
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Platform/Managed/GCHandle.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -53,6 +54,16 @@ TEST_F(MonoManagerTest, StartupLoadsTheEngineAssemblyAloneFirstThenTheScripts)
     EXPECT_EQ(Manager().GetAssemblyImage(1), nullptr);
     EXPECT_NE(Manager().GetAssemblyImage(2), nullptr);
     EXPECT_EQ(GetMonoManagerPtr(), &Manager());
+}
+
+// Once scripting has started, the runtime's own errors are engine errors: printed and passed to the log callback.
+TEST_F(MonoManagerTest, RuntimeErrorsGoToTheEngineLog)
+{
+    LogCapture capture;
+    managed::FreeGCHandle(0x7ffffff0);  // never handed out
+    const std::string text = "FreeGCHandle: handle 0x7ffffff0 is not a live handle";
+    EXPECT_TRUE(HasError(capture, text)) << capture.Console();
+    EXPECT_TRUE(capture.Contains(text)) << capture.Console();
 }
 
 TEST_F(MonoManagerTest, MissingScriptAssemblyIsSilentBrokenOneReportsBothLines)
