@@ -27,13 +27,13 @@ constexpr int kBehaviourCount = 10000;
 // C++ code would.
 class TickingBehaviour : public VelmoEngine::MonoBehaviour
 {
-public:
+    VELMO_SCRIPT("", TickingBehaviour, VelmoEngine::MonoBehaviour)
     virtual void Update() = 0;
 };
 
 class Counter : public TickingBehaviour
 {
-    VELMO_SCRIPT("", Counter, VelmoEngine::MonoBehaviour)
+    VELMO_SCRIPT("", Counter, TickingBehaviour)
     static void ScriptMembers(managed::ClassBuilder<Counter>& c)
     {
         c.Field<&Counter::m_Count>("m_Count", managed::kFieldPublic);
@@ -47,7 +47,7 @@ class Counter : public TickingBehaviour
 bool StartEngine()
 {
     static const bool ok = StartScriptBench("BenchScripts", [](managed::Image& image) {
-        managed::DeclareScriptClasses<Counter>(image);
+        managed::DeclareScriptClasses<TickingBehaviour, Counter>(image);
     });
     return ok;
 }

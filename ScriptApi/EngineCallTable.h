@@ -9,7 +9,7 @@
 //   - GameObject_get_layer: the managed stub, an InternalCall of the row's signature bound by the name
 //     "VelmoEngine.GameObject::get_layer"; the API calls it: EngineCall::GameObject_get_layer(this).
 //   - kGameObjectCalls: the table's rows (name, signature, whether a later module binds it) for the registration
-//     test.
+//     test, and kGameObjectCallsTable, which lists the table among every table (GetEngineCallRows) by itself.
 // The engine (and a test's fake engine) registers a function for a row with RegisterEngineCall(row, &function),
 // which accepts only a function of the row's signature. LATER rows are calls a later module registers: this
 // build's engine leaves them missing. The member `ctor` names the constructor ".ctor".
@@ -28,8 +28,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 namespace VelmoEngine::EngineCall {
 
@@ -44,8 +46,27 @@ struct CallRow
     bool boundLater;  // registered by a later module, missing in this build
 };
 
-// Every row of every table, in table order.
+// One table in the list of every table. Each table's declaration makes one (an inline variable: one per program
+// however many files include the table) and it links itself in at start-up, so no list of tables is kept by hand.
+// A table whose header no file of the program includes is not listed, and has no stub the program could call.
+class CallTable
+{
+public:
+    explicit CallTable(std::span<const CallRow> rows) noexcept;
+
+private:
+    friend std::span<const CallRow> GetEngineCallRows();
+    std::span<const CallRow> m_Rows;
+    const CallTable* m_Next = nullptr;
+};
+
+// Every row of every table in the program, ordered by name. Not before main (tables list themselves at start-up).
 std::span<const CallRow> GetEngineCallRows();
+
+// The rows whose registration does not match them, one text each, naming the row: "<name>: not registered",
+// "<name>: registered as 'S' but its row says 'R'", "<name>: registered, but its row is left to a later module".
+// Empty when every row matches.
+std::vector<std::string> FindUnmatchedRegistrations(std::span<const CallRow> rows);
 
 // Registers function for the row's call; a function of another signature does not compile.
 template <class Signature>
@@ -96,4 +117,5 @@ struct CallName
     namespace VelmoEngine::EngineCall {                                                                             \
     TABLE(VELMO_ENGINE_CALL_STUB, VELMO_ENGINE_CALL_STUB)                                                           \
     inline const CallRow rows[] = {TABLE(VELMO_ENGINE_CALL_ROW, VELMO_ENGINE_CALL_LATER_ROW)};                      \
+    inline const CallTable rows##Table{rows};                                                                       \
     }

@@ -16,10 +16,11 @@
 //
 // The message methods (the common script methods and the engine messages of ScriptMessages.h) are found by name on
 // the class itself, whatever their access or signature: a wrong signature is then reported by the bridge, never
-// silently missing. A method inherited from the parent is the parent's (declared there). An overloaded message name
-// cannot be found this way: list the overload in ScriptMembers. Fields need ScriptMembers: their flags are what the
-// serializer's field filter reads (public, serialize-field, not-serialized, hide-in-inspector), and reference fields
-// go through ClassBuilder::Field like every other so that they are traced.
+// silently missing. A method inherited from the parent is the parent's (declared there); so the parent named must
+// be the class's direct C++ base (a static assertion), and a base in between is declared as a script class too.
+// An overloaded message name cannot be found this way: list the overload in ScriptMembers. Fields need
+// ScriptMembers: their flags are what the serializer's field filter reads (public, serialize-field, not-serialized,
+// hide-in-inspector), and reference fields go through ClassBuilder::Field like every other so that they are traced.
 //
 // A class template's instantiation gets its own name, "Singleton`1[GameManager]" (the argument's namespace-qualified
 // name), and is declared on first use as a parent, before its derived class.
@@ -30,9 +31,35 @@
 
 namespace managed::detail {
 struct ScriptDeclarer;
-}
 
-// Opens a public section. VELMO_SCRIPT_AS gives a managed name other than the C++ one.
+// Whether P is a direct C++ base of T. GCC lists a class's direct bases; other compilers can only tell a base, and
+// there the declaration's message-method check catches a base in between that has message methods.
+#if defined(__GNUC__) && !defined(__clang__)
+template <class... B>
+struct BaseList
+{
+};
+template <class P, class... B>
+constexpr bool ListsBase(BaseList<B...>*)
+{
+    return (std::is_same_v<B, P> || ...);
+}
+template <class T, class P>
+constexpr bool kIsDirectBase = ListsBase<P>(static_cast<BaseList<__direct_bases(T)...>*>(nullptr));
+#else
+template <class T, class P>
+constexpr bool kIsDirectBase = std::is_base_of_v<P, T> && !std::is_same_v<P, T>;
+#endif
+} // namespace managed::detail
+
+// A C++ base between a script class and the parent it names would be no managed class: its message methods would
+// never be called.
+#define VELMO_SCRIPT_PARENT_MESSAGE                                                                                \
+    "VELMO_SCRIPT: the parent must be the class's direct C++ base; declare a base in between as a script class "   \
+    "and name it"
+
+// Opens a public section. VELMO_SCRIPT_AS gives a managed name other than the C++ one. The parent must be the
+// class's direct base (checked where the class is complete; for a class template, when it is declared).
 #define VELMO_SCRIPT(nameSpace, Name, ...) VELMO_SCRIPT_AS(nameSpace, #Name, Name, __VA_ARGS__)
 #define VELMO_SCRIPT_AS(nameSpace, managedName, Name, ...)                                                          \
     friend struct ::managed::detail::ScriptDeclarer;                                                               \
@@ -41,7 +68,11 @@ public:                                                                         
     using ScriptSelf = Name;                                                                                       \
     using ScriptParent = __VA_ARGS__;                                                                              \
     static constexpr const char* kScriptNamespace = nameSpace;                                                     \
-    static constexpr const char* kScriptName = managedName;
+    static constexpr const char* kScriptName = managedName;                                                        \
+    static void VelmoCheckScriptParent()                                                                           \
+    {                                                                                                              \
+        static_assert(::managed::detail::kIsDirectBase<ScriptSelf, ScriptParent>, VELMO_SCRIPT_PARENT_MESSAGE);    \
+    }
 
 namespace managed {
 
@@ -102,6 +133,12 @@ template <class T, class M>
 concept OwnMethodPointer = requires { typename FunctionTraits<M>::Self; } &&
                            std::is_same_v<typename FunctionTraits<M>::Self, T>;
 
+// A member function of a C++ base between T and its script parent: of no declared class.
+template <class T, class M>
+concept MethodOfBaseBetween = requires { typename FunctionTraits<M>::Self; } &&
+                              std::is_base_of_v<typename T::ScriptParent, typename FunctionTraits<M>::Self> &&
+                              !std::is_same_v<typename T::ScriptParent, typename FunctionTraits<M>::Self>;
+
 // One member of each message name: a class derived from it and from a script class finds the name ambiguous
 // exactly when the script class has a member of that name, overloaded or not.
 #define VELMO_SCRIPT_METHOD_NAME_MEMBER(name) int name;
@@ -127,6 +164,9 @@ constexpr bool kDependentFalse = false;
             if (!klass->FindMethod(#name, -1, kMethodThisClassOnly))                                               \
                 builder.template Method<&T::name>(#name);                                                          \
         }                                                                                                          \
+        else if constexpr (MethodOfBaseBetween<T, decltype(&T::name)>)                                             \
+            static_assert(kDependentFalse<T>, "the message method " #name " belongs to a C++ base between the "    \
+                                              "class and its script parent: " VELMO_SCRIPT_PARENT_MESSAGE);        \
     }                                                                                                              \
     else if constexpr (!std::is_final_v<T> && !requires { &ScriptMessageNameProbe<T>::name; })                     \
         static_assert(kDependentFalse<T>, "the message method " #name " is overloaded: give it one signature");
@@ -167,6 +207,7 @@ Class* DeclareScriptClass(Image& image)
     static_assert(detail::SelfDeclaredScript<T>, "a script class declares itself with VELMO_SCRIPT in its body");
     using P = typename T::ScriptParent;
     static_assert(std::is_base_of_v<P, T> && !std::is_same_v<P, T>, "the script parent must be a base of the class");
+    static_assert(detail::kIsDirectBase<T, P>, VELMO_SCRIPT_PARENT_MESSAGE);
     if constexpr (detail::SelfDeclaredScript<P> && detail::TemplateArguments<P>::kGeneric)
     {
         if (!ClassOf<P>())

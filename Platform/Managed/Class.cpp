@@ -573,6 +573,20 @@ ClassBuilderBase::ClassBuilderBase(Image& image, std::string_view nameSpace, std
     *slot = m_Class;
 }
 
+bool ClassBuilderBase::RefuseInheritedMember(std::string_view name, const void* member, const Class* parent) const
+{
+    for (; parent != nullptr && member != nullptr; parent = parent->m_Parent)
+        for (const Field& inherited : parent->m_Fields)
+            if (inherited.m_Member == member)
+            {
+                ReportError("Class %s: field %.*s is the member of field %s of its parent %s; it is not declared again",
+                            m_Class->GetFullName().c_str(), static_cast<int>(name.size()), name.data(),
+                            inherited.m_Name.c_str(), parent->GetFullName().c_str());
+                return true;
+            }
+    return false;
+}
+
 void ClassBuilderBase::SetParent(Class* parent)
 {
     if (!m_Class)
@@ -582,6 +596,14 @@ void ClassBuilderBase::SetParent(Class* parent)
         ReportError("Class %s: parent class is not declared", m_Class->GetFullName().c_str());
         return;
     }
+    // Fields declared before the parent are checked against it too.
+    const Field* last = m_Class->m_Fields.empty() ? nullptr : &m_Class->m_Fields.back();
+    std::erase_if(m_Class->m_Fields, [&](const Field& field) {
+        const bool refused = RefuseInheritedMember(field.m_Name, field.m_Member, parent);
+        if (refused && &field == last && !m_LastFieldStatic)
+            m_LastFieldRefused = true;
+        return refused;
+    });
     m_Class->m_Parent = parent;
     m_Class->m_HoldsTraced.store(-1, std::memory_order_relaxed);
     m_Class->m_Marks |= parent->m_Marks;
@@ -612,13 +634,21 @@ void ClassBuilderBase::AddInterface(Class* iface)
     m_Class->m_Interfaces.push_back(iface);
 }
 
-void ClassBuilderBase::AddField(std::string_view name, ClassResolver type, uint32_t flags,
+void ClassBuilderBase::AddField(std::string_view name, ClassResolver type, uint32_t flags, const void* member,
                                 void* (*objectAddress)(Object*), void* (*recordAddress)(void*),
                                 Value (*load)(const void*), bool (*store)(void*, const Value&, const Field&),
                                 TraceFunction trace, RecordTraceFunction recordTrace)
 {
     if (!m_Class)
         return;
+    // A parent's member declared again would be traced twice: the collector would count its reference twice and
+    // could take a live object for garbage, emptying its fields.
+    if (RefuseInheritedMember(name, member, m_Class->m_Parent))
+    {
+        m_LastFieldStatic = false;
+        m_LastFieldRefused = true;
+        return;
+    }
     Field field;
     field.m_Name = name;
     field.m_DeclaringClass = m_Class;
@@ -630,6 +660,7 @@ void ClassBuilderBase::AddField(std::string_view name, ClassResolver type, uint3
     field.m_Store = store;
     field.m_Trace = trace;
     field.m_AddressTrace = recordTrace;
+    field.m_Member = member;
     // A member traced twice would count its reference twice and could break a live object.
     for (const Field& other : m_Class->m_Fields)
         if ((trace && other.m_Trace == trace) || (recordTrace && other.m_AddressTrace == recordTrace))
@@ -642,6 +673,7 @@ void ClassBuilderBase::AddField(std::string_view name, ClassResolver type, uint3
     m_Class->m_Fields.push_back(std::move(field));
     m_Class->m_HoldsTraced.store(-1, std::memory_order_relaxed);
     m_LastFieldStatic = false;
+    m_LastFieldRefused = false;
 }
 
 void ClassBuilderBase::AddMethod(std::string_view name, bool isStatic, std::vector<ClassResolver> parameters,
@@ -686,6 +718,7 @@ void ClassBuilderBase::AddStaticField(std::string_view name, ClassResolver type,
     field.m_Store = store;
     m_Class->m_StaticFields.push_back(std::move(field));
     m_LastFieldStatic = true;
+    m_LastFieldRefused = false;
 }
 
 int ClassBuilderBase::GetMethodCount() const
@@ -746,6 +779,8 @@ void ClassBuilderBase::AddFieldAttribute(Ref<Attribute> attribute)
 {
     if (!m_Class)
         return;
+    if (m_LastFieldRefused)
+        return;  // the refused field's error said enough
     std::vector<Field>& fields = m_LastFieldStatic ? m_Class->m_StaticFields : m_Class->m_Fields;
     if (fields.empty())
     {

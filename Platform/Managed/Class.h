@@ -156,6 +156,7 @@ private:
     TraceFunction m_Trace = nullptr;
     // The trace of a record's field (given the record) or of a static field (given its variable); null as above.
     RecordTraceFunction m_AddressTrace = nullptr;
+    const void* m_Member = nullptr;  // identifies the C++ member of an instance field (one key per member)
     void* m_StaticAddress = nullptr;
     AttributeList m_Attributes;
 };

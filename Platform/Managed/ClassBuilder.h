@@ -406,6 +406,14 @@ Object* CreateObject()
     return new T();
 }
 
+// One address per C++ member: &Derived::m and &Base::m are the same member pointer, so the same key. Not const,
+// so that no constant merging can give two keys one address.
+template <auto M>
+struct MemberKey
+{
+    static inline char value = 0;
+};
+
 // The method a direct entry reports in its stack frame: the first method declared with that function.
 template <auto F>
 struct DirectMethodSlot
@@ -458,8 +466,9 @@ protected:
     void AddMarks(uint32_t marks);
     void SetEnumUnderlyingClass(Class* underlying);
     void AddInterface(Class* iface);
-    void AddField(std::string_view name, ClassResolver type, uint32_t flags, void* (*objectAddress)(Object*),
-                  void* (*recordAddress)(void*), Value (*load)(const void*),
+    // member identifies the C++ member (a parent's member is refused: it would be traced twice).
+    void AddField(std::string_view name, ClassResolver type, uint32_t flags, const void* member,
+                  void* (*objectAddress)(Object*), void* (*recordAddress)(void*), Value (*load)(const void*),
                   bool (*store)(void*, const Value&, const Field&), TraceFunction trace = nullptr,
                   RecordTraceFunction recordTrace = nullptr);
     void AddMethod(std::string_view name, bool isStatic, std::vector<ClassResolver> parameters, ClassResolver ret,
@@ -476,8 +485,11 @@ protected:
     void AddFieldAttribute(Ref<Attribute> attribute);
     void AddMethodAttribute(Ref<Attribute> attribute);
     int GetMethodCount() const;
+    // Reports and answers true when parent or one of its parents declares a field of the C++ member member.
+    bool RefuseInheritedMember(std::string_view name, const void* member, const Class* parent) const;
 
-    bool m_LastFieldStatic = false;  // whether FieldAttribute applies to the last static field
+    bool m_LastFieldStatic = false;   // whether FieldAttribute applies to the last static field
+    bool m_LastFieldRefused = false;  // whether the last field was refused (FieldAttribute then does nothing)
 
     Class* m_Class = nullptr;  // null when the declaration failed; the builder then does nothing
 };
@@ -554,8 +566,8 @@ public:
             };
         else if constexpr (!kIsObject && detail::IsTracedValue<D>())
             recordTrace = [](void* r, Tracer& tracer) { detail::TraceValue(static_cast<T*>(r)->*M, tracer); };
-        AddField(name, &ClassOf<typename detail::FieldTypeOf<D>::type>, flags, objectAddress, recordAddress,
-                 &detail::LoadField<D>, &detail::StoreField<D>, trace, recordTrace);
+        AddField(name, &ClassOf<typename detail::FieldTypeOf<D>::type>, flags, &detail::MemberKey<M>::value,
+                 objectAddress, recordAddress, &detail::LoadField<D>, &detail::StoreField<D>, trace, recordTrace);
         return *this;
     }
 

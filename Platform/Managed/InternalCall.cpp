@@ -44,15 +44,6 @@ InternalCallRegistry& GetRegistry()
     static InternalCallRegistry* registry = new InternalCallRegistry;
     return *registry;
 }
-
-std::string SignatureName(const std::type_info& type)
-{
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : type.name();
-    std::free(demangled);
-    return name;
-}
 } // namespace
 
 void RegisterInternalCallEntry(std::string_view name, AnyFunction function, const std::type_info& signature)
@@ -76,7 +67,7 @@ void RegisterInternalCallEntry(std::string_view name, AnyFunction function, cons
     {
         // Bindings made earlier keep the entry and trust its signature: a name keeps its first signature.
         ReportError("Internal call '%s' is registered as '%s'; not replaced by '%s'", it->first.c_str(),
-                    SignatureName(*it->second->signature).c_str(), SignatureName(signature).c_str());
+                    GetSignatureText(*it->second->signature).c_str(), GetSignatureText(signature).c_str());
         return;
     }
     it->second->SetFunction(function);
@@ -105,7 +96,7 @@ AnyFunction BindInternalCall(const char* name, const std::type_info& signature, 
                 message = std::string("Internal call '") + name + "' is not registered";
             else if (*it->second->signature != signature)
                 message = std::string("Internal call '") + name + "' is registered as '" +
-                          SignatureName(*it->second->signature) + "' but called as '" + SignatureName(signature) +
+                          GetSignatureText(*it->second->signature) + "' but called as '" + GetSignatureText(signature) +
                           "'";
             else
             {
@@ -138,6 +129,15 @@ bool IsInternalCallRegistered(std::string_view name)
     std::lock_guard<std::mutex> lock(registry.mutex);
     auto it = registry.entries.find(name);
     return it != registry.entries.end() && it->second->function != nullptr;
+}
+
+std::string GetSignatureText(const std::type_info& signature)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(signature.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : signature.name();
+    std::free(demangled);
+    return name;
 }
 
 const std::type_info* GetInternalCallSignature(std::string_view name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <string_view>
 #include <typeinfo>
 #include <utility>
@@ -60,6 +61,8 @@ void UnregisterInternalCall(std::string_view name);
 bool IsInternalCallRegistered(std::string_view name);
 // The signature of the function registered under name; null when none is.
 const std::type_info* GetInternalCallSignature(std::string_view name);
+// A signature as C++ writes it, "int (int, int)", for reports.
+std::string GetSignatureText(const std::type_info& signature);
 
 // A binding of managed code to one internal call, e.g.
 //   static managed::InternalCall<int32_t(Object*)> s_GetInstanceID("VelmoEngine.Object::GetInstanceID");

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,18 @@ struct Twice : Object
     Ref<Object> held;
 };
 
+// A holder and two subclasses that name its member as a field again, after and before naming their parent.
+struct Holder : Object
+{
+    Ref<Object> held;
+};
+struct Redeclaring : Holder
+{
+};
+struct RedeclaringFirst : Holder
+{
+};
+
 // Only references the collector never needs to follow.
 struct Labelled : Object
 {
@@ -88,6 +101,7 @@ struct Plain
 
 Ref<Node> s_StaticNode;
 size_t s_TwiceErrors = 0;
+std::vector<std::string> s_RedeclaredErrors;
 
 void RegisterTestClasses()
 {
@@ -107,6 +121,15 @@ void RegisterTestClasses()
         ClassBuilder<Twice>(image, "Tests", "Twice").Field<&Twice::held>("held").Field<&Twice::held>("alias");
         SetErrorHandler(nullptr);
         s_TwiceErrors = managedtest::g_Errors.size();
+        ClassBuilder<Holder>(image, "Tests", "Holder").Field<&Holder::held>("held");
+        managedtest::g_Errors.clear();
+        SetErrorHandler(&managedtest::CaptureError);
+        ClassBuilder<Redeclaring>(image, "Tests", "Redeclaring").Parent<Holder>().Field<&Redeclaring::held>("held");
+        ClassBuilder<RedeclaringFirst>(image, "Tests", "RedeclaringFirst")
+            .Field<&RedeclaringFirst::held>("alias")
+            .Parent<Holder>();
+        SetErrorHandler(nullptr);
+        s_RedeclaredErrors = managedtest::g_Errors;
         ClassBuilder<Link>(image, "Tests", "Link").Field<&Link::target>("target").Field<&Link::weight>("weight");
         ClassBuilder<Linked>(image, "Tests", "Linked").Field<&Linked::link>("link");
         ClassBuilder<Plain>(image, "Tests", "Plain").Field<&Plain::x>("x");
@@ -422,6 +445,33 @@ TEST_F(GCCycleTest, AMemberDeclaredAsTwoFieldsIsTracedOnce)
     EXPECT_EQ(twice->held.Get(), twice.Get());
     twice.Reset();
     EXPECT_EQ(CollectCycles(), 1u);
+}
+
+TEST_F(GCCycleTest, ASubclassFieldOfItsParentsMemberIsRefused)
+{
+    EXPECT_EQ(s_RedeclaredErrors,
+              (std::vector<std::string>{
+                  "Class Tests.Redeclaring: field held is the member of field held of its parent Tests.Holder; it is "
+                  "not declared again",
+                  "Class Tests.RedeclaringFirst: field alias is the member of field held of its parent Tests.Holder; "
+                  "it is not declared again"}));
+    for (const Class* klass : {ClassOf<Redeclaring>(), ClassOf<RedeclaringFirst>()})
+    {
+        EXPECT_TRUE(klass->GetFields().empty()) << klass->GetFullName();
+        EXPECT_EQ(klass->FindField("held")->GetDeclaringClass(), ClassOf<Holder>());
+    }
+    // A cycle through a live holder: traced twice, the subclass's reference would explain the holder's count
+    // and the collector would empty it.
+    Ref<Holder> live = New<Holder>();
+    {
+        Ref<Redeclaring> cycle = New<Redeclaring>();
+        cycle->held = live;
+        live->held = cycle;
+    }
+    EXPECT_EQ(CollectCycles(), 0u);
+    ASSERT_NE(live->held.Get(), nullptr);
+    EXPECT_EQ(static_cast<Holder*>(live->held.Get())->held.Get(), live.Get());
+    live->held.Reset();
 }
 
 TEST_F(GCCycleTest, AnEventFieldReadsAndWritesAsItsDelegate)

@@ -2,6 +2,7 @@
 #include "Runtime/Mono/Tests/TwinsTestSupport.h"
 
 #include <algorithm>
+#include <string_view>
 #include <thread>
 #include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
@@ -57,34 +58,25 @@ static_assert(!EC::RegistrableFor<EC::Object_set_name, +[](managed::Object*, int
 
 TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
 {
-    std::vector<std::string> registered;
-    int later = 0;
-    for (const EC::CallRow& row : EC::GetEngineCallRows())
-    {
-        SCOPED_TRACE(row.name);
-        const std::type_info* signature = managed::GetInternalCallSignature(row.name);
-        if (row.boundLater)
-        {
-            EXPECT_EQ(signature, nullptr);
-            ++later;
-            continue;
-        }
-        ASSERT_NE(signature, nullptr);
-        EXPECT_TRUE(*signature == *row.signature);
-        registered.push_back(row.name);
-    }
+    const std::span<const EC::CallRow> rows = EC::GetEngineCallRows();
+    EXPECT_EQ(EC::FindUnmatchedRegistrations(rows), std::vector<std::string>());
     // GameObject.SampleAnimation, the animation module's; GUIStyle (3) and RectOffset (2), the GUI module's;
     // NotificationServices (2), the shell's; Physics (3), Rigidbody (4), Collider (7), BoxCollider (4),
     // Collider2D get_attachedRigidbody and Physics2D GetRayIntersectionNonAlloc, the physics modules';
     // Application (44) and WWW (8), the player's; AssetBundle and AssetBundleCreateRequest (4), the bundles'; the shell's
     // Display (5), SystemInfo (8), iPhone (1), Handheld (1), TouchScreenKeyboard (8), iPhoneKeyboard (1) and
     // LocalNotification (4).
-    EXPECT_EQ(later, 112);
-    // Rows from the first and the last table, and the one the fake engine alone used to register.
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const EC::CallRow& row) { return row.boundLater; }), 112);
+    // Rows of two tables, and the one the fake engine alone used to register.
     for (const char* name : {"VelmoEngine.Object::CompareBaseObjectsInternal",
                              "VelmoEngine.ScriptableObject::CreateInstanceFromType",
                              "VelmoEngine.Application::SetLogCallbackDefined"})
-        EXPECT_NE(std::find(registered.begin(), registered.end(), name), registered.end()) << name;
+    {
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const EC::CallRow& r) { return std::string_view(r.name) == name; });
+        ASSERT_NE(row, rows.end()) << name;
+        EXPECT_FALSE(row->boundLater) << name;
+    }
     // The constructor row's name.
     EXPECT_STREQ(EC::MonoBehaviour_ctor.GetName(), "VelmoEngine.MonoBehaviour::.ctor");
 }

@@ -33,6 +33,18 @@ class NoUpdateDerivedScript : public UnlistedUpdateScript
     VELMO_SCRIPT("", NoUpdateDerivedScript, UnlistedUpdateScript)
 };
 
+// A C++ base with message methods is a script class of its own, named as its derived class's parent.
+class HelperBaseScript : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", HelperBaseScript, VelmoEngine::MonoBehaviour)
+    void Update() { Log("Helper.Update"); }
+    void OnDestroy() { Log("Helper.OnDestroy"); }
+};
+class HelperDerivedScript : public HelperBaseScript
+{
+    VELMO_SCRIPT("", HelperDerivedScript, HelperBaseScript)
+};
+
 // Update with a parameter is declared as written and refused by the bridge.
 class IntUpdateScript : public VelmoEngine::MonoBehaviour
 {
@@ -73,8 +85,8 @@ class DamageScript : public VelmoEngine::MonoBehaviour
 };
 
 monotest::ScriptImageRegistration s_ScriptClassScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
-    managed::DeclareScriptClasses<UnlistedUpdateScript, NoUpdateDerivedScript, IntUpdateScript, GameManagerScript,
-                                  SoundManagerScript, DamageScript>(image);
+    managed::DeclareScriptClasses<UnlistedUpdateScript, NoUpdateDerivedScript, HelperBaseScript, HelperDerivedScript,
+                                  IntUpdateScript, GameManagerScript, SoundManagerScript, DamageScript>(image);
 });
 
 class ScriptClassTest : public monotest::MonoTest
@@ -114,6 +126,18 @@ TEST_F(ScriptClassTest, MessageMethodsAreFoundOnTheClassItself)
     // Inherited methods stay the base's.
     EXPECT_EQ(monotest::FindScriptClass("NoUpdateDerivedScript")->FindMethod("Update", -1, managed::kMethodThisClassOnly),
               nullptr);
+}
+
+TEST_F(ScriptClassTest, MessageMethodsOfADeclaredBaseRunOnTheDerivedScript)
+{
+    AddScript(Object(), "HelperDerivedScript");
+    RunFrame();
+    Destroy(m_Object);
+    m_Object = nullptr;
+    EXPECT_EQ(Joined(), "Helper.Update,Helper.OnDestroy");
+    // The derived class's own parent is the base the C++ class derives from.
+    EXPECT_EQ(monotest::FindScriptClass("HelperDerivedScript")->GetParent(),
+              monotest::FindScriptClass("HelperBaseScript"));
 }
 
 TEST_F(ScriptClassTest, TheDeclarationKnowsEveryScriptMessageOfTheRegistry)
