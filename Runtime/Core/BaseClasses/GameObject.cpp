@@ -419,14 +419,19 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
         return;
     }
     // By index, re-reading the list: handlers may add or remove components.
+    // A handler may also destroy this game object: its list goes with it.
+    const SInt32 instanceID = GetInstanceID();
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const int classID = m_Component[i].first;
         if (!registry->HasHandler(classID, messageID))
             continue;
         Component* component = m_Component[i].second.Get();
-        if (component != nullptr)
-            registry->HandleMessage(*component, classID, messageID, data);
+        if (component == nullptr)
+            continue;
+        registry->HandleMessage(*component, classID, messageID, data);
+        if (Object::IDToPointer(instanceID) != this)
+            return;
     }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -19,6 +20,14 @@ class DestroyProbe : public Component
     DECLARE_OBJECT_CLASS(DestroyProbe, Component, 76)
 public:
     DestroyProbe(MemLabelId label, int mode) : Component(label, mode) {}
+    static void InitializeClass() { RegisterMessageHandler(kClassID, kOnLayersChanged, &OnLayersChanged, 0); }
+    static void OnLayersChanged(Object& receiver, int, MessageData&)
+    {
+        auto& self = static_cast<DestroyProbe&>(receiver);
+        Journal().push_back("OnLayersChanged " + self.tag);
+        if (self.onMessage)
+            self.onMessage(self);
+    }
     void WillDestroy() override
     {
         Journal().push_back("WillDestroy " + tag);
@@ -40,6 +49,7 @@ public:
     std::string tag;
     std::function<void(DestroyProbe&)> onWillDestroy;
     std::function<void(DestroyProbe&)> onDeactivate;
+    std::function<void(DestroyProbe&)> onMessage;
 };
 IMPLEMENT_OBJECT_CLASS_INLINE(DestroyProbe)
 
@@ -202,6 +212,24 @@ TEST_F(DestroyObjectTest, DependantsBlockRemovalAndAreNamedInListOrder)
             EXPECT_EQ(static_cast<int>(c.classes.size()), go->GetComponentCount());
         }
     }
+}
+
+// The sender's list goes with its game object: reading on would read freed
+// memory (the sanitizer build reports it).
+TEST_F(DestroyObjectTest, AnEngineMessageStopsAtTheReceiverThatDestroysItsGameObject)
+{
+    GameObject* go = MakeGameObject("Sender");
+    DestroyProbe* first = AttachProbe(*go, "first");
+    AttachProbe(*go, "second");
+    const SInt32 id = go->GetInstanceID();
+    first->onMessage = [](DestroyProbe& self) { DestroyObjectChecked(self.GetGameObject()); };
+    DestroyProbe::Journal().clear();
+    MessageData data;
+    go->SendMessageAny(kOnLayersChanged, data);
+    EXPECT_FALSE(IsAlive(id));
+    const Lines& journal = DestroyProbe::Journal();
+    EXPECT_EQ(1, std::count(journal.begin(), journal.end(), "OnLayersChanged first"));
+    EXPECT_EQ(0, std::count(journal.begin(), journal.end(), "OnLayersChanged second"));
 }
 
 TEST_F(DestroyObjectTest, SkippingTheCheckRemovesADependency)
