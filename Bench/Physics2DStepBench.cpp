@@ -1,11 +1,14 @@
 // 1 000 dynamic boxes (game objects with Rigidbody2D and BoxCollider2D)
 // falling into a walled pit: 600 fixed steps of 0.02 s through
-// Physics2DManager::Step (world step, pose write-back to the transforms,
-// contact dispatch) against the same bodies in a b2World of their own,
-// stepped directly with every awake body's pose read after each step.
+// Physics2DManager::Step (world step, sensor pass, velocity restores, pose
+// write-back to the transforms, contact dispatch) against b2World::Step on
+// the same world (the module's, listener and filter detached), with every
+// awake body's pose read after each step. Each pass gets a world of its own
+// built the same way, so both sides simulate the same pile step for step.
 #include <benchmark/benchmark.h>
 
 #include <box2d/box2d.h>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 #include "Bench/BenchMain.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/Contacts2D.h"
 #include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -72,39 +76,13 @@ void DestroyEngineScene()
     s_Objects.DestroyAll();
 }
 
-// The same bodies as the engine makes them: mass 1 (density 1 / area),
-// friction 0.4, no bounce, angular drag 0.05, the pit on one static body.
-std::unique_ptr<b2World> BuildRawWorld()
+// A fresh module world for each pass: Box2D's proxy and pair order follow
+// the world's history, and the pile follows that order.
+void ResetWorld()
 {
-    auto world = std::make_unique<b2World>(b2Vec2(0.0f, -9.81f));
-    b2BodyDef groundDef;
-    b2Body* ground = world->CreateBody(&groundDef);
-    for (const Slab& slab : kPit)
-    {
-        b2PolygonShape shape;
-        shape.SetAsBox(slab.halfWidth, slab.halfHeight, b2Vec2(slab.x, slab.y), 0.0f);
-        b2FixtureDef fixture;
-        fixture.shape = &shape;
-        fixture.friction = 0.4f;
-        ground->CreateFixture(&fixture);
-    }
-    for (int i = 0; i < kColumns * kRows; ++i)
-    {
-        const Vector2f start = BoxStart(i);
-        b2BodyDef def;
-        def.type = b2_dynamicBody;
-        def.position.Set(start.x, start.y);
-        def.angularDamping = 0.05f;
-        b2Body* body = world->CreateBody(&def);
-        b2PolygonShape shape;
-        shape.SetAsBox(kBoxSize * 0.5f, kBoxSize * 0.5f);
-        b2FixtureDef fixture;
-        fixture.shape = &shape;
-        fixture.density = 1.0f / (kBoxSize * kBoxSize);
-        fixture.friction = 0.4f;
-        body->CreateFixture(&fixture);
-    }
-    return world;
+    CleanupPhysics2DManager();
+    InitializePhysics2DManager();
+    GetPhysics2DSettings().ApplyGravity();
 }
 
 // After the last step: the awake dynamic bodies and the pile's mean height,
@@ -127,11 +105,12 @@ void CountPile(b2World& world, benchmark::State& state)
 
 void BM_EngineStep(benchmark::State& state)
 {
-    Physics2DManager& manager = *GetPhysics2DManager();
     for (auto _ : state)
     {
         state.PauseTiming();
+        ResetWorld();
         BuildEngineScene();
+        Physics2DManager& manager = *GetPhysics2DManager();
         state.ResumeTiming();
         for (int step = 0; step < kSteps; ++step)
             manager.Step();
@@ -149,24 +128,88 @@ void BM_RawB2World(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        std::unique_ptr<b2World> world = BuildRawWorld();
+        ResetWorld();
+        BuildEngineScene();
+        b2World& world = *GetPhysics2DWorld();
+        // The bare world: no listener or filter calls (neither changes a contact here).
+        world.SetContactListener(nullptr);
+        world.SetContactFilter(nullptr);
         state.ResumeTiming();
         for (int step = 0; step < kSteps; ++step)
         {
-            world->Step(kTimeStep, settings.m_VelocityIterations, settings.m_PositionIterations);
+            world.Step(kTimeStep, settings.m_VelocityIterations, settings.m_PositionIterations);
             float sum = 0.0f;
-            for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+            for (b2Body* body = world.GetBodyList(); body != nullptr; body = body->GetNext())
                 if (body->IsAwake())
                     sum += body->GetPosition().x + body->GetAngle();
             benchmark::DoNotOptimize(sum);
         }
         state.PauseTiming();
-        CountPile(*world, state);
-        world.reset();
+        CountPile(world, state);
+        SetPhysics2DContactHooks(GetPhysics2DContactHooks());
+        DestroyEngineScene();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_RawB2World)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The split: Physics2DManager::Step's passes one by one, each timed (for
+// this scene: no interpolation, no overrides pending, no parents).
+struct Split
+{
+    double worldStep = 0.0, sensorPass = 0.0, restores = 0.0, writeBack = 0.0, dispatch = 0.0;
+    int passes = 0;
+};
+Split s_Split;
+
+void BM_EngineStepSplit(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const Physics2DSettings& settings = GetPhysics2DSettings();
+    auto seconds = [](Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); };
+    for (auto _ : state)
+    {
+        ResetWorld();
+        BuildEngineScene();
+        Physics2DManager& manager = *GetPhysics2DManager();
+        b2World& world = *GetPhysics2DWorld();
+        const Physics2DContactHooks& hooks = GetPhysics2DContactHooks();
+        for (int step = 0; step < kSteps; ++step)
+        {
+            const Clock::time_point t0 = Clock::now();
+            world.Step(kTimeStep, settings.m_VelocityIterations, settings.m_PositionIterations);
+            const Clock::time_point t1 = Clock::now();
+            hooks.afterWorldStep();
+            const Clock::time_point t2 = Clock::now();
+            manager.SetColliderTransformMessages(false);
+            for (int depth = 0; depth < Physics2DManager::kDepthBucketCount; ++depth)
+                for (const IntrusiveListNode<Rigidbody2D>& node : manager.GetDepthBucket(depth))
+                    if (Rigidbody2D& body = *node.GetOwner(); body.IsActive())
+                    {
+                        body.RestoreVelocity();
+                        body.RestoreAngularVelocity();
+                    }
+            const Clock::time_point t3 = Clock::now();
+            for (int depth = 0; depth < Physics2DManager::kDepthBucketCount; ++depth)
+                for (const IntrusiveListNode<Rigidbody2D>& node : manager.GetDepthBucket(depth))
+                    if (Rigidbody2D& body = *node.GetOwner(); body.IsActive())
+                        body.WriteBodyPoseToTransform();
+            manager.SetColliderTransformMessages(true);
+            const Clock::time_point t4 = Clock::now();
+            hooks.reportCollisions();
+            const Clock::time_point t5 = Clock::now();
+            s_Split.worldStep += seconds(t0, t1);
+            s_Split.sensorPass += seconds(t1, t2);
+            s_Split.restores += seconds(t2, t3);
+            s_Split.writeBack += seconds(t3, t4);
+            s_Split.dispatch += seconds(t4, t5);
+        }
+        ++s_Split.passes;
+        CountPile(world, state);
+        DestroyEngineScene();
+    }
+}
+BENCHMARK(BM_EngineStepSplit)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -183,5 +226,13 @@ const bool s_Registered = bench::Register({
         std::printf("Ratios:\n");
         bench::PrintRatio(reporter, "Physics2DManager::Step / b2World::Step (goal <= 1.2)", "BM_EngineStep/iterations:3",
                           "BM_RawB2World/iterations:3");
+        if (s_Split.passes > 0)
+        {
+            const double scale = 1000.0 / s_Split.passes;
+            std::printf("Split of one pass (ms): world step %.1f, sensor pass %.1f, velocity restores %.1f, "
+                        "write-back %.1f, contact dispatch %.1f\n",
+                        s_Split.worldStep * scale, s_Split.sensorPass * scale, s_Split.restores * scale,
+                        s_Split.writeBack * scale, s_Split.dispatch * scale);
+        }
     },
 });

@@ -611,16 +611,27 @@ void Rigidbody2D::WriteBodyPoseToTransform()
     transform->GetPositionAndRotation(position, rotation);
     position.x = bodyPosition.x;
     position.y = bodyPosition.y;
+    const float angle = m_Body->GetAngle();
+    // A rotation about z alone (every flat scene's) has Euler x and y of 0,
+    // so the Euler round trip would give this very quaternion.
+    if (rotation.x == 0.0f && rotation.y == 0.0f && IsFinite(rotation.z) && IsFinite(rotation.w))
+    {
+        WriteTransformPose(*transform, position, Quaternionf(0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f)));
+        return;
+    }
     Vector3f euler;
     QuaternionToEuler(rotation, euler);
-    euler.z = m_Body->GetAngle();
-    WriteTransformPose(position, EulerToQuaternion(euler));
+    euler.z = angle;
+    WriteTransformPose(*transform, position, EulerToQuaternion(euler));
 }
 
 void Rigidbody2D::InterpolatePose(float elapsed, float t)
 {
     if (m_Body == nullptr || !m_Body->IsEnabled() || !m_StartPoseValid || m_Interpolate == kNoInterpolation ||
         !m_Body->IsAwake())
+        return;
+    Transform* transform = TransformOf(*this);
+    if (transform == nullptr)
         return;
     Vector3f position = GetBodyPosition();
     Quaternionf rotation;
@@ -637,16 +648,13 @@ void Rigidbody2D::InterpolatePose(float elapsed, float t)
         position.y += velocity.y * elapsed;
         rotation = RotationAboutZ(m_Body->GetAngle() + GetAngularVelocity() * kDegreesToRadians * elapsed);
     }
-    WriteTransformPose(position, rotation);
+    WriteTransformPose(*transform, position, rotation);
 }
 
-void Rigidbody2D::WriteTransformPose(const Vector3f& position, const Quaternionf& rotation)
+void Rigidbody2D::WriteTransformPose(Transform& transform, const Vector3f& position, const Quaternionf& rotation)
 {
-    Transform* transform = TransformOf(*this);
-    if (transform == nullptr)
-        return;
     m_Writing = 1;
-    transform->SetPositionAndRotation(position, rotation);
+    transform.SetPositionAndRotation(position, rotation);
     m_Writing = 0;
     m_LastWrittenPosition = position;
 }

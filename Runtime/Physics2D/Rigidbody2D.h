@@ -14,6 +14,7 @@
 
 class b2Body;
 class GameObject;
+class Transform;
 struct AnimatorMoveData;
 
 // Declares the class (and its message handlers) for the module's registration.
@@ -156,7 +157,7 @@ public:
     const Vector3f& GetLastWrittenPosition() const { return m_LastWrittenPosition; }
 
 private:
-    void WriteTransformPose(const Vector3f& position, const Quaternionf& rotation);
+    void WriteTransformPose(Transform& transform, const Vector3f& position, const Quaternionf& rotation);
     void SetBodyLinearVelocity(const Vector2f& velocity);
     void SetBodyAngularVelocity(float radiansPerSecond);
 

@@ -570,6 +570,36 @@ TEST_F(Rigidbody2DTest, WriteBackKeepsDepthAndOtherAnglesAndResetsNonFiniteBodie
     EXPECT_EQ(t.GetPosition().x, 0.0f);
 }
 
+// A transform turned about z alone takes the body's angle as the Euler
+// round trip would give it, bit for bit.
+TEST_F(Rigidbody2DTest, FlatWriteBackMatchesTheEulerRotation)
+{
+    struct Case
+    {
+        float start, angle;
+    };
+    const Case cases[] = {{0.0f, 0.0f}, {0.0f, 0.5f}, {1.2f, -2.5f}, {-3.0f, 3.5f}, {5.0f, 40.0f}, {0.3f, -100.25f}};
+    for (const Case& c : cases)
+    {
+        GameObject& go = MakeWith("Flat", Vector3f(0.0f, 0.0f, 2.0f), c.start);
+        Rigidbody2D& rb = AddBody(go);
+        rb.GetBody()->SetTransform(b2Vec2(1.0f, -1.0f), c.angle);
+        WriteAsStep(rb);
+        // The same write through the Euler path (the transform normalises both alike).
+        GameObject& reference = MakeWith("Reference", Vector3f(0.0f, 0.0f, 0.0f));
+        TransformOf(reference).SetRotation(EulerToQuaternion(Vector3f(0.0f, 0.0f, c.angle)));
+        const Quaternionf expected = TransformOf(reference).GetRotation();
+        const Quaternionf written = TransformOf(go).GetRotation();
+        EXPECT_EQ(written.x, expected.x) << c.start << " " << c.angle;
+        EXPECT_EQ(written.y, expected.y) << c.start << " " << c.angle;
+        EXPECT_EQ(written.z, expected.z) << c.start << " " << c.angle;
+        EXPECT_EQ(written.w, expected.w) << c.start << " " << c.angle;
+        EXPECT_EQ(TransformOf(go).GetPosition(), Vector3f(1.0f, -1.0f, 2.0f));
+        DestroyObjectChecked(&go);
+        DestroyObjectChecked(&reference);
+    }
+}
+
 TEST_F(Rigidbody2DTest, InterpolationAndExtrapolationBetweenSteps)
 {
     struct Case
