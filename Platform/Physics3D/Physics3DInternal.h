@@ -201,9 +201,20 @@ struct SingleChildCreateFunc : btCollisionAlgorithmCreateFunc
                                                    const btCollisionObjectWrapper* w1) override;
 };
 
+// Bullet zero-fills a pool when it makes it: its default 4 096 manifolds and algorithms
+// (4.4 MB) would cost every scene's creation a page fault per 4 KB. What outgrows these
+// pools the dispatcher takes from the heap.
+inline btDefaultCollisionConstructionInfo scenePools()
+{
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 struct SceneImpl
 {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{scenePools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -237,6 +237,23 @@ TEST_F(Physics3DBodies, SleepAndWake)
     EXPECT_EQ(a->getSolverIterationCount(), 20);
 }
 
+// More resting contacts than the scene's manifold and algorithm pools hold: those past them
+// come from the heap, and go back there when their bodies go.
+TEST_F(Physics3DBodies, ContactsPastThePoolsRestAndRelease)
+{
+    ActorDesc ground;
+    ground.shapes.emplace_back();
+    ground.shapes[0].type = ShapeType::Plane;
+    scene->createActor(ground);
+    std::vector<Actor*> boxes;
+    for (int i = 0; i < 400; ++i) boxes.push_back(cube(scene, {float(i % 20) * 2, 0.5f, float(i / 20) * 2}));
+    run(30);
+    for (size_t i = 0; i < boxes.size(); i += 2) scene->releaseActor(boxes[i]);
+    run(30);
+    for (size_t i = 1; i < boxes.size(); i += 2) EXPECT_NEAR(boxes[i]->getGlobalPose().p.y, 0.5f, 0.01f) << i;
+    EXPECT_TRUE(errors.messages.empty());
+}
+
 TEST_F(Physics3DBodies, WheelsRestOnAPlane)
 {
     ActorDesc ground;

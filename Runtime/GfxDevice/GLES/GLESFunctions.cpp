@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/GLES/GLESFunctions.h"
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include "Platform/Apple/EAGL.h"
@@ -100,16 +102,32 @@ const char* GetGLFunctionName(int index)
     return index >= 0 && index < kGLFunctionCount ? kFunctions[index].name : nullptr;
 }
 
+namespace
+{
+// The table's indices by name (equal names by index): every entry point the
+// device loads is looked up, several times with the suffixes.
+const std::array<int, kGLFunctionCount>& IndicesByName()
+{
+    static const std::array<int, kGLFunctionCount> indices = [] {
+        std::array<int, kGLFunctionCount> sorted;
+        for (int i = 0; i < kGLFunctionCount; ++i)
+            sorted[size_t(i)] = i;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](int a, int b) { return strcmp(kFunctions[a].name, kFunctions[b].name) < 0; });
+        return sorted;
+    }();
+    return indices;
+}
+} // namespace
+
 int FindGLFunctionIndex(const char* name)
 {
     if (name == nullptr)
         return -1;
-    for (int i = 0; i < kGLFunctionCount; ++i)
-    {
-        if (strcmp(kFunctions[i].name, name) == 0)
-            return i;
-    }
-    return -1;
+    const std::array<int, kGLFunctionCount>& indices = IndicesByName();
+    const auto found = std::lower_bound(indices.begin(), indices.end(), name,
+                                        [](int index, const char* key) { return strcmp(kFunctions[index].name, key) < 0; });
+    return found != indices.end() && strcmp(kFunctions[*found].name, name) == 0 ? *found : -1;
 }
 
 GLProcLoader SetGLProcLoader(GLProcLoader loader)

@@ -22,6 +22,16 @@ TEST(GLESFunctionNames, IndexAndNameMeet)
     EXPECT_EQ(FindGLFunctionIndex("glNoSuchThing"), -1);
     EXPECT_EQ(FindGLFunctionIndex(nullptr), -1);
     EXPECT_EQ(GetGLFunctionName(kGLFunctionCount), nullptr);
+    // Every name finds the table's first entry of that name.
+    for (int i = 0; i < kGLFunctionCount; ++i)
+    {
+        const int found = FindGLFunctionIndex(GetGLFunctionName(i));
+        EXPECT_LE(found, i) << GetGLFunctionName(i);
+        EXPECT_STREQ(GetGLFunctionName(found), GetGLFunctionName(i));
+    }
+    EXPECT_EQ(FindGLFunctionIndex(""), -1);
+    EXPECT_EQ(FindGLFunctionIndex("glBindTextur"), -1);
+    EXPECT_EQ(FindGLFunctionIndex("glBindTextures"), -1);
 }
 
 TEST_F(GLESFunctionsTest, SlotsFollowTheLevel)
