@@ -8,31 +8,18 @@
 #include <unistd.h>
 #include <png.h>
 #include <gtest/gtest.h>
+#include "Classes/Tests/CommandTestSupport.h"
 
 namespace
 {
-struct CommandRun
-{
-    int code = -1;
-    std::string out;
-};
+using commandtest::CommandRun;
 
 // Runs the command with the arguments (standard error joined to its output),
 // from the working folder when one is given.
 CommandRun RunCommand(const std::string& arguments, const std::string& workingFolder = "")
 {
-    CommandRun run;
-    const std::string command = (workingFolder.empty() ? "" : "cd '" + workingFolder + "' && ") +
-                                std::string(VELMO_PLAYER_COMMAND) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return commandtest::RunShellCommand((workingFolder.empty() ? "" : "cd '" + workingFolder + "' && ") +
+                                        std::string(VELMO_PLAYER_COMMAND) + " " + arguments);
 }
 
 std::string MakeCommandFolder()

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Classes/Tests/CommandTestSupport.h"
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -505,25 +506,12 @@ TEST_F(WWWConnectionScriptTest, ACoroutineYieldingADownloadResumesWhenItIsDone)
 
 // ---- the download command end to end
 
-struct FetchRun
-{
-    int code = -1; // -1: ended by a signal
-    std::string out;
-};
+using FetchRun = commandtest::CommandRun;
 
 // Standard error joined to the output; environment: "NAME=value " settings.
 FetchRun RunFetch(const std::string& arguments, const std::string& environment = "")
 {
-    FetchRun run;
-    FILE* pipe = popen((environment + VELMO_FETCH_COMMAND + " " + arguments + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return commandtest::RunShellCommand(environment + VELMO_FETCH_COMMAND + " " + arguments);
 }
 
 TEST(FetchCommand, AnAnnouncedLengthPastMemoryFailsTheDownloadNotTheProcess)

@@ -1,4 +1,5 @@
 #include "Platform/Physics3D/Physics3D.h"
+#include "Platform/Physics3D/Tests/Physics3DTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,11 @@ using namespace physics3d;
 
 namespace Physics3DBodyTests
 {
-struct Errors : OutputStream
-{
-    std::vector<std::string> messages;
-    void reportError(const char* m) override { messages.push_back(m); }
-};
+using physics3dtest::Errors;
+using physics3dtest::Contacts;
 
-struct Physics3DBodies : ::testing::Test
+struct Physics3DBodies : physics3dtest::SceneTest
 {
-    Errors errors;
-    SDK sdk{nullptr, &errors};
-    Scene* scene = sdk.createScene(SceneDesc{});
 
     Actor* cube(Scene* in, Vec3 p, BodyDesc b = BodyDesc{})
     {
@@ -179,12 +174,6 @@ TEST_F(Physics3DBodies, MassCentreAndInertia)
     point.massSpaceInertia = {};
     EXPECT_EQ(scene->createActor(bare), nullptr);  // without inertia it is refused
 }
-
-struct Contacts : UserContactReport
-{
-    std::vector<uint32_t> events;
-    void onContactNotify(const ContactPair&, uint32_t e) override { events.push_back(e); }
-};
 
 // The way bodies are built by their owners: a shapeless body, then shapes and a mass update.
 TEST_F(Physics3DBodies, ShapelessBodyGetsShapesLaterAndReportsContacts)

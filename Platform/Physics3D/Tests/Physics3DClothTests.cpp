@@ -12,11 +12,7 @@ using namespace physics3d;
 
 namespace Physics3DClothTests
 {
-struct Errors : OutputStream
-{
-    std::vector<std::string> messages;
-    void reportError(const char* m) override { messages.push_back(m); }
-};
+using physics3dtest::Errors;
 
 // An n x n grid in the xz plane, spacing s, centred on the origin.
 struct Grid
@@ -49,11 +45,8 @@ struct Grid
     }
 };
 
-struct ClothScene : ::testing::Test
+struct ClothScene : physics3dtest::SceneTest
 {
-    Errors errors;
-    SDK sdk{nullptr, &errors};
-    Scene* scene = sdk.createScene(SceneDesc{});
     std::vector<Vec3> positions, normals;
     std::vector<uint16_t> indices, parents;
     uint32_t numVertices = 0, numIndices = 0, numParents = 0;

@@ -11,11 +11,7 @@ using namespace physics3d;
 
 namespace Physics3DControllerTests
 {
-struct Errors : OutputStream
-{
-    std::vector<std::string> messages;
-    void reportError(const char* m) override { messages.push_back(m); }
-};
+using physics3dtest::Errors;
 
 struct Hits : UserControllerHitReport
 {
@@ -36,11 +32,8 @@ struct Hits : UserControllerHitReport
 constexpr float kDt = 1.0f / 60;
 constexpr float kPi = 3.14159265f;
 
-struct Physics3DController : ::testing::Test
+struct Physics3DController : physics3dtest::SceneTest
 {
-    Errors errors;
-    SDK sdk{nullptr, &errors};
-    Scene* scene = sdk.createScene(SceneDesc{});
     ControllerManager* manager = createControllerManager(nullptr);
     Hits hits;
 

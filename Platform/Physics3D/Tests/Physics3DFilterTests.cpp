@@ -1,6 +1,7 @@
 // Pair filtering, triggers, sleeping next to kinematic bodies and breaking
 // distance joints.
 #include "Platform/Physics3D/Physics3D.h"
+#include "Platform/Physics3D/Tests/Physics3DTestSupport.h"
 #include "Platform/Physics3D/Physics3DJoint.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +14,9 @@ using namespace physics3d;
 
 namespace Physics3DFilterTests
 {
-struct Errors : OutputStream
-{
-    std::vector<std::string> messages;
-    void reportError(const char* m) override { messages.push_back(m); }
-};
-
-struct Contacts : UserContactReport
-{
-    std::vector<uint32_t> events;
-    void onContactNotify(const ContactPair&, uint32_t e) override { events.push_back(e); }
-};
-
-struct Triggers : UserTriggerReport
-{
-    std::vector<uint32_t> status;
-    void onTrigger(Shape&, Shape&, uint32_t s) override { status.push_back(s); }
-};
+using physics3dtest::Errors;
+using physics3dtest::Contacts;
+using physics3dtest::Triggers;
 
 struct Breaks : UserNotify
 {
@@ -48,11 +35,8 @@ enum class Kind
     Dynamic
 };
 
-struct Physics3DFilter : ::testing::Test
+struct Physics3DFilter : physics3dtest::SceneTest
 {
-    Errors errors;
-    SDK sdk{nullptr, &errors};
-    Scene* scene = sdk.createScene(SceneDesc{});
 
     Actor* box(Kind kind, Vec3 p, Vec3 half, uint32_t shapeFlags = 0, float mass = 1)
     {

@@ -9,11 +9,7 @@ using namespace physics3d;
 
 namespace Physics3DJointTests
 {
-struct Errors : OutputStream
-{
-    std::vector<std::string> messages;
-    void reportError(const char* m) override { messages.push_back(m); }
-};
+using physics3dtest::Errors;
 
 struct Breaks : UserNotify
 {
@@ -26,11 +22,8 @@ struct Breaks : UserNotify
     }
 };
 
-struct Physics3DJoints : ::testing::Test
+struct Physics3DJoints : physics3dtest::SceneTest
 {
-    Errors errors;
-    SDK sdk{nullptr, &errors};
-    Scene* scene = sdk.createScene(SceneDesc{});
 
     Actor* body(Vec3 p, float mass = 1)
     {

@@ -13,11 +13,7 @@ using namespace physics3d;
 
 namespace Physics3DMeshTests
 {
-struct Errors : OutputStream
-{
-    std::vector<std::string> messages;
-    void reportError(const char* m) override { messages.push_back(m); }
-};
+using physics3dtest::Errors;
 
 // A bounded stream over a byte vector: reads stop at the data.
 struct BytesStream : Stream
@@ -86,11 +82,8 @@ BytesStream cookedQuad(uint32_t flags = kMesh16BitIndices)
     return s;
 }
 
-struct Physics3DMesh : ::testing::Test
+struct Physics3DMesh : physics3dtest::SceneTest
 {
-    Errors errors;
-    SDK sdk{nullptr, &errors};
-    Scene* scene = sdk.createScene(SceneDesc{});
 
     // A static actor holding one mesh shape.
     Actor* meshActor(TriangleMesh* mesh, Pose pose)

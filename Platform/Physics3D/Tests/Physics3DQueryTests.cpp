@@ -1,5 +1,6 @@
 // Body mass and inertia from shapes, and the scene's ray casts.
 #include "Platform/Physics3D/Physics3D.h"
+#include "Platform/Physics3D/Tests/Physics3DTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,9 @@ using namespace physics3d;
 
 namespace Physics3DQueryTests
 {
-struct Errors : OutputStream
-{
-    std::vector<std::string> messages;
-    void reportError(const char* m) override { messages.push_back(m); }
-};
 
-struct Physics3DQueries : ::testing::Test
+struct Physics3DQueries : physics3dtest::SceneTest
 {
-    Errors errors;
-    SDK sdk{nullptr, &errors};
-    Scene* scene = sdk.createScene(SceneDesc{});
 };
 
 ShapeDesc box(Vec3 half, Vec3 at = {}, Quat q = {})

@@ -1,4 +1,5 @@
 #include "Platform/Physics3D/Physics3D.h"
+#include "Platform/Physics3D/Tests/Physics3DTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,12 @@ using namespace physics3d;
 
 namespace
 {
-struct Errors : OutputStream
-{
-    std::vector<std::string> messages;
-    void reportError(const char* m) override { messages.push_back(m); }
-};
+using physics3dtest::Errors;
+using physics3dtest::Contacts;
+using physics3dtest::Triggers;
 
-struct Physics3DScene : ::testing::Test
+struct Physics3DScene : physics3dtest::SceneTest
 {
-    Errors errors;
-    SDK sdk{nullptr, &errors};
-    Scene* scene = sdk.createScene(SceneDesc{});
 
     Actor* box(Vec3 p, Vec3 half, const BodyDesc* body = nullptr, uint16_t group = 0, uint32_t flags = 0)
     {
@@ -48,16 +44,6 @@ struct Physics3DScene : ::testing::Test
     }
 };
 
-struct Contacts : UserContactReport
-{
-    std::vector<uint32_t> events;
-    void onContactNotify(const ContactPair&, uint32_t e) override { events.push_back(e); }
-};
-struct Triggers : UserTriggerReport
-{
-    std::vector<uint32_t> status;
-    void onTrigger(Shape&, Shape&, uint32_t s) override { status.push_back(s); }
-};
 }  // namespace
 
 TEST_F(Physics3DScene, RayPicksTheNearestOfManyBoxesExactly)
