@@ -3,8 +3,12 @@
 // assets), written at start by the content builder, against reading the two
 // files' bytes raw. Each load is a single load through the preload thread,
 // so it also destroys the previous copy of the level. Prints the time per
-// object and the ratio; goal: at most 100x the raw read.
+// object, the ratio (goal: at most 100x the raw read), the anchor's time and
+// the mean split of a load: read, create and transfer (loading thread),
+// integrate and awake (main thread), and the rest of the wall time (waits and
+// hand-overs between the threads, the benchmark's own calls).
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,6 +36,14 @@ constexpr int kLevelObjectCount = 2 * kGameObjectCount;
 constexpr int kSharedAssetCount = 100;
 constexpr const char* kLevelFile = "level0";
 constexpr const char* kSharedAssetsFile = "sharedassets1.assets";
+
+struct Split
+{
+    LevelLoadTimes sum;
+    double wall = 0.0;
+    int loads = 0;
+};
+Split s_Split;
 
 std::string LevelDescription()
 {
@@ -88,6 +100,7 @@ void BM_LoadLevel(benchmark::State& state)
     QuietConsole quiet;
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         PreloadLevelOperation* operation = LoadLevelAsync("", 1, false, true);
         if (operation == nullptr)
         {
@@ -97,7 +110,14 @@ void BM_LoadLevel(benchmark::State& state)
         GetPreloadManager().UpdatePreloading();
         if (!operation->IsDone())
             state.SkipWithError("the load did not finish in its frame");
+        const LevelLoadTimes& times = operation->m_Times;
+        s_Split.sum.read += times.read;
+        s_Split.sum.createAndTransfer += times.createAndTransfer;
+        s_Split.sum.integrate += times.integrate;
+        s_Split.sum.awake += times.awake;
         operation->Release();
+        s_Split.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++s_Split.loads;
     }
     if (FindAllDerivedObjects(kGameObjectClassID, nullptr, false) < kGameObjectCount)
         state.SkipWithError("the level's game objects are missing");
@@ -129,6 +149,17 @@ const bool s_Registered = bench::Register({
                     reporter.Time("BM_LoadLevel") * 1000.0 / kLevelObjectCount);
         bench::PrintRatio(reporter, "LoadLevel / raw read of its two files (goal <= 100)", "BM_LoadLevel",
                           "BM_ReadFilesRaw");
+        std::printf("  raw read of the two files (anchor): %.3f ms\n", reporter.Time("BM_ReadFilesRaw"));
+        if (s_Split.loads > 0)
+        {
+            const double n = 1000.0 / s_Split.loads;
+            const LevelLoadTimes& t = s_Split.sum;
+            const double rest = s_Split.wall - t.read - t.createAndTransfer - t.integrate - t.awake;
+            std::printf("  split of a load (mean of %d, ms): read %.2f, create and transfer %.2f, integrate %.2f, "
+                        "awake %.2f, waits and hand-overs %.2f; wall %.2f\n",
+                        s_Split.loads, t.read * n, t.createAndTransfer * n, t.integrate * n, t.awake * n, rest * n,
+                        s_Split.wall * n);
+        }
     },
     .tearDown = [] { DestroyPreloadManager(); },
 });

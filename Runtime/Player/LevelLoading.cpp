@@ -115,6 +115,8 @@ void ShiftTerrainLightmapIndices(ObjectAwakeQueue& awakeQueue, int offset)
     }
 }
 
+double SecondsSince(UInt64 start) { return AbsoluteTimeToNanoseconds(GetAbsoluteTime() - start) * 1e-9; }
+
 void RunLoadedLevelCallbacks() { GetGlobalCallbacks().lists[kDidLoadSceneCallbacks].Invoke(); }
 
 // The tail both a single load's clean-up and the first level share.
@@ -136,6 +138,7 @@ PreloadLevelOperation::~PreloadLevelOperation() {}
 
 void PreloadLevelOperation::Perform()
 {
+    UInt64 phaseStart = GetAbsoluteTime();
     PersistentManager& manager = GetPersistentManager();
     PlayerModules& modules = GetPlayerModules();
     modules.BeginProceduralTexturesLevelLoad();
@@ -152,6 +155,8 @@ void PreloadLevelOperation::Perform()
 
     dynamic_array<SInt32> loadList(kMemTempAlloc);
     CollectLoadList(manager, m_LevelPath, m_LoadMode, loadList);
+    m_Times.read = SecondsSince(phaseStart);
+    phaseStart = GetAbsoluteTime();
 
     float progress = 0.0f;
     LoadProgress record;
@@ -166,8 +171,10 @@ void PreloadLevelOperation::Perform()
         dynamic_array<SInt32> sharedIDs(kMemTempAlloc);
         manager.LoadFileCompletelyThreaded(m_SharedAssetsPath, nullptr, -1, sharedIDs, false, nullptr);
     }
+    m_Times.createAndTransfer = SecondsSince(phaseStart);
     IntegrateWhatWasReadSoFar(manager);
 
+    phaseStart = GetAbsoluteTime();
     manager.Lock();
     if (!loadList.empty())
     {
@@ -177,20 +184,23 @@ void PreloadLevelOperation::Perform()
     }
     manager.MoveThreadedObjectsToQueue(m_AwakeQueue);
     manager.Unlock();
+    m_Times.createAndTransfer += SecondsSince(phaseStart);
     modules.GenerateProceduralTextures(record);
     SetProgress(0.9f);
 }
 
 bool PreloadLevelOperation::IntegrateMainThread()
 {
+    const UInt64 start = GetAbsoluteTime();
     GetPlayerModules().UpdateThreadedTextureUploads();
     switch (m_LoadMode)
     {
-    case kLoadLevelSingle: IntegrateLevelSingle(m_LevelIndex, m_LevelPath, m_AwakeQueue); break;
-    case kLoadLevelAdditive: IntegrateLevelAdditive(m_LevelPath, m_AwakeQueue); break;
-    case kLoadFirstLevel: IntegrateFirstLevel(m_AwakeQueue); break;
+    case kLoadLevelSingle: IntegrateLevelSingle(m_LevelIndex, m_LevelPath, m_AwakeQueue, &m_Times.awake); break;
+    case kLoadLevelAdditive: IntegrateLevelAdditive(m_LevelPath, m_AwakeQueue, &m_Times.awake); break;
+    case kLoadFirstLevel: IntegrateFirstLevel(m_AwakeQueue, &m_Times.awake); break;
     default: break;
     }
+    m_Times.integrate = SecondsSince(start) - m_Times.awake;
     m_PreloadList.clear();
     m_AwakeQueue.Clear();
     SetProgress(1.0f);
@@ -319,13 +329,16 @@ PreloadLevelOperation* LoadLevelAsync(const EngineString& name, int index, bool 
 
 // --- Integration --------------------------------------------------------------
 
-void FinishLevelIntegration(const EngineString& levelPath, ObjectAwakeQueue& awakeQueue)
+void FinishLevelIntegration(const EngineString& levelPath, ObjectAwakeQueue& awakeQueue, double* awakeSeconds)
 {
     PersistentManager& manager = GetPersistentManager();
     // A bundle's level file stays open: the bundle closes it at its unload.
     if (!manager.IsMemoryFile(levelPath) && !manager.HasPathRemap(levelPath))
         manager.CloseFile(levelPath);
+    const UInt64 start = GetAbsoluteTime();
     awakeQueue.PostLoadAll(3);
+    if (awakeSeconds != nullptr)
+        *awakeSeconds = SecondsSince(start);
 }
 
 void DestroyWorld()
@@ -373,7 +386,8 @@ void AfterLevelLoadCleanup()
     FinishLoadedManagers();
 }
 
-void IntegrateLevelSingle(int levelIndex, const EngineString& levelPath, ObjectAwakeQueue& awakeQueue)
+void IntegrateLevelSingle(int levelIndex, const EngineString& levelPath, ObjectAwakeQueue& awakeQueue,
+                          double* awakeSeconds)
 {
     GetPlayerShell().HideKeyboard();
     LevelState& state = State();
@@ -420,7 +434,7 @@ void IntegrateLevelSingle(int levelIndex, const EngineString& levelPath, ObjectA
     awakeQueue.RegisterAll();
     awakeQueue.CheckConsistencyAll();
     SetupLevelManagers(awakeQueue);
-    FinishLevelIntegration(levelPath, awakeQueue);
+    FinishLevelIntegration(levelPath, awakeQueue, awakeSeconds);
     AfterLevelLoadCleanup();
 
     SendMessageToEveryone(kOnLevelWasLoaded, MessageData::Int(levelIndex));
@@ -429,11 +443,11 @@ void IntegrateLevelSingle(int levelIndex, const EngineString& levelPath, ObjectA
         time->DidFinishLoadingLevel();
 }
 
-void IntegrateLevelAdditive(const EngineString& levelPath, ObjectAwakeQueue& awakeQueue)
+void IntegrateLevelAdditive(const EngineString& levelPath, ObjectAwakeQueue& awakeQueue, double* awakeSeconds)
 {
     awakeQueue.RegisterAll();
     awakeQueue.CheckConsistencyAll();
-    FinishLevelIntegration(levelPath, awakeQueue);
+    FinishLevelIntegration(levelPath, awakeQueue, awakeSeconds);
     MergeLoadedLightmapSettings(awakeQueue);
 }
 
@@ -469,12 +483,12 @@ void MergeLoadedLightmapSettings(ObjectAwakeQueue& awakeQueue)
         DestroyObjectChecked(loaded);
 }
 
-void IntegrateFirstLevel(ObjectAwakeQueue& awakeQueue)
+void IntegrateFirstLevel(ObjectAwakeQueue& awakeQueue, double* awakeSeconds)
 {
     DestroyLevelManagers();
     awakeQueue.RegisterAll();
     awakeQueue.CheckConsistencyAll();
     SetupLevelManagers(awakeQueue);
-    FinishLevelIntegration(kMainDataFile, awakeQueue);
+    FinishLevelIntegration(kMainDataFile, awakeQueue, awakeSeconds);
     FinishLoadedManagers();
 }

@@ -23,6 +23,15 @@ enum LevelLoadMode
     kLoadFirstLevel = 2
 };
 
+// Where a level load's time went, in seconds; the operation fills it in.
+struct LevelLoadTimes
+{
+    double read = 0.0;              // loading thread: opening the files, the preload and load lists
+    double createAndTransfer = 0.0; // loading thread: making and reading the objects into the awake queue
+    double integrate = 0.0;         // main thread: the level's integration but its awake calls
+    double awake = 0.0;             // main thread: the awake queue's PostLoad calls
+};
+
 class PreloadLevelOperation : public PreloadManagerOperation
 {
 public:
@@ -49,6 +58,7 @@ public:
     int m_LoadMode = kLoadLevelSingle;
     bool m_MustCompleteNextFrame = false;
     ObjectAwakeQueue m_AwakeQueue;
+    LevelLoadTimes m_Times; // complete once the operation is done
 };
 
 // Empties the kept objects, sets the loaded level index, clears the bundle
@@ -87,9 +97,10 @@ PreloadLevelOperation* CreatePreloadLevelOperation(const EngineString& levelPath
 PreloadLevelOperation* LoadLevelAsync(const EngineString& name, int index, bool additive, bool mustCompleteNextFrame);
 
 // Integration steps (main thread), shared with the asset bundles.
-void IntegrateLevelSingle(int levelIndex, const EngineString& levelPath, ObjectAwakeQueue& awakeQueue);
-void IntegrateLevelAdditive(const EngineString& levelPath, ObjectAwakeQueue& awakeQueue);
-void IntegrateFirstLevel(ObjectAwakeQueue& awakeQueue);
+void IntegrateLevelSingle(int levelIndex, const EngineString& levelPath, ObjectAwakeQueue& awakeQueue,
+                          double* awakeSeconds = nullptr);
+void IntegrateLevelAdditive(const EngineString& levelPath, ObjectAwakeQueue& awakeQueue, double* awakeSeconds = nullptr);
+void IntegrateFirstLevel(ObjectAwakeQueue& awakeQueue, double* awakeSeconds = nullptr);
 // Destroys every game object without the don't-save flag or persistence,
 // and the level managers.
 void DestroyWorld();
@@ -97,4 +108,6 @@ void AfterLevelLoadCleanup();
 // Lightmaps of an additive load; the loaded settings object is destroyed.
 void MergeLoadedLightmapSettings(ObjectAwakeQueue& awakeQueue);
 // Closes the level file unless a bundle provides it, then wakes the queue.
-void FinishLevelIntegration(const EngineString& levelPath, ObjectAwakeQueue& awakeQueue);
+// The awake calls' seconds go to awakeSeconds when given.
+void FinishLevelIntegration(const EngineString& levelPath, ObjectAwakeQueue& awakeQueue,
+                            double* awakeSeconds = nullptr);

@@ -152,8 +152,15 @@ void PreloadManager::WaitForProgress(std::uint64_t seen, double seconds)
     m_Progress.wait_for(lock, Seconds(seconds), [this, seen] { return m_ProgressCount != seen; });
 }
 
+bool PreloadManager::HasHandedOverWork(PersistentManager* persistent) const
+{
+    return m_IntegrationPending.load(std::memory_order_seq_cst) != nullptr ||
+           (persistent != nullptr && persistent->IsIntegrationRequested());
+}
+
 void PreloadManager::UpdatePreloadingSingleStep(bool forceIntegration)
 {
+    PersistentManager* persistent = GetPersistentManagerPtr();
     bool start = false;
     {
         std::unique_lock<std::mutex> lock(m_QueueMutex);
@@ -163,14 +170,14 @@ void PreloadManager::UpdatePreloadingSingleStep(bool forceIntegration)
         if (start)
             m_QuitRequested = false;
         // Lets the thread get on with its work; taken only when there is some.
-        if (busy && !start)
+        // Work already handed over (signalled before this step) needs no wait.
+        if (busy && !start && !HasHandedOverWork(persistent))
         {
             const std::uint64_t seen = m_ProgressCount;
             m_Progress.wait_for(lock, Seconds(kStepWait), [this, seen] { return m_ProgressCount != seen; });
         }
     }
 
-    PersistentManager* persistent = GetPersistentManagerPtr();
     if (start)
     {
         m_Domain = GetScriptingCurrentDomain();

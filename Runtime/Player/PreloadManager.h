@@ -29,6 +29,7 @@ namespace managed
 {
 class Domain;
 }
+class PersistentManager;
 
 // The preload thread's stack; sanitizer builds need more for their shadow frames.
 #if defined(VELMO_SANITIZE)
@@ -97,6 +98,8 @@ private:
     // Main thread: waits until SignalProgress after the count 'seen', at most 'seconds'.
     void WaitForProgress(std::uint64_t seen, double seconds);
     std::uint64_t ProgressCount();
+    // An integration handed over and not yet taken: the thread's own or the persistent manager's.
+    bool HasHandedOverWork(PersistentManager* persistent) const;
     static void IntegrationRequested(void* manager);
 
     Thread m_Thread;

@@ -32,27 +32,59 @@ bool CanRemoveComponent(Component& component, EngineString* error);
 // object's components before the game object.
 void DestroyGameObjectHierarchy(GameObject& gameObject);
 
-// Objects to delete in one batch. Entries may be null (skipped). The array
-// is allocated under "GarbageCollector"; DeleteObjectList frees it.
+// Objects to delete in one batch. Entries may be null (skipped). Up to eight
+// are kept inline; a longer list is allocated under "GarbageCollector";
+// DeleteObjectList frees it.
 class ObjectDeletionList
 {
 public:
-    explicit ObjectDeletionList(UInt32 capacity = 0) : m_Objects(kMemGarbageCollector) { m_Objects.reserve(capacity); }
+    explicit ObjectDeletionList(UInt32 capacity = 0) : m_Heap(kMemGarbageCollector)
+    {
+        if (capacity > kInlineCapacity)
+            Spill(capacity);
+    }
+    ObjectDeletionList(const ObjectDeletionList&) = delete;
+    ObjectDeletionList& operator=(const ObjectDeletionList&) = delete;
 
     // Appends; the array grows when it is full, so no entry is ever lost.
-    void Add(Object* object) { m_Objects.push_back(object); }
-    UInt32 GetSize() const { return static_cast<UInt32>(m_Objects.size()); }
-    UInt32 GetCapacity() const { return static_cast<UInt32>(m_Objects.capacity()); }
-    Object* operator[](UInt32 index) const { return m_Objects[index]; }
+    void Add(Object* object)
+    {
+        if (!m_OnHeap && m_Size < kInlineCapacity)
+            m_Inline[m_Size] = object;
+        else
+        {
+            if (!m_OnHeap)
+                Spill(2 * kInlineCapacity);
+            m_Heap.push_back(object);
+        }
+        ++m_Size;
+    }
+    UInt32 GetSize() const { return m_Size; }
+    UInt32 GetCapacity() const { return m_OnHeap ? static_cast<UInt32>(m_Heap.capacity()) : kInlineCapacity; }
+    Object* operator[](UInt32 index) const { return m_OnHeap ? m_Heap[index] : m_Inline[index]; }
     // Empties the list and frees the array.
     void Release()
     {
-        m_Objects.clear();
-        m_Objects.shrink_to_fit();
+        m_Heap.clear();
+        m_Heap.shrink_to_fit();
+        m_OnHeap = false;
+        m_Size = 0;
     }
 
 private:
-    dynamic_array<Object*> m_Objects; // 16-byte aligned
+    // A game object with a few components fits without a heap block.
+    static constexpr UInt32 kInlineCapacity = 8;
+    void Spill(UInt32 capacity)
+    {
+        m_Heap.reserve(capacity);
+        m_Heap.assign(m_Inline, m_Inline + m_Size);
+        m_OnHeap = true;
+    }
+
+    Object* m_Inline[kInlineCapacity];
+    dynamic_array<Object*> m_Heap; // 16-byte aligned; used once the inline entries are full
+    UInt32 m_Size = 0;
+    bool m_OnHeap = false;
 };
 
 // Under the registry lock: unregisters and frees every listed object in list

@@ -6,6 +6,7 @@
 #include "Runtime/Core/BaseClasses/ObjectAwakeQueue.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Utilities/InternedName.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -262,6 +263,8 @@ int PersistentManager::LoadFileCompletelyThreaded(const EngineString& path, cons
         FilterIDsToLoad(outInstanceIDs.data(), count);
 
     PushActiveFile(index);
+    // A file's many objects of one name share its block.
+    InternedNameShareScope names;
     for (int i = 0; i < count; ++i)
     {
         SInt32 id = outInstanceIDs[i];

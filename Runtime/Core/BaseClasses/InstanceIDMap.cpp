@@ -60,6 +60,17 @@ bool InstanceIDMap::Erase(SInt32 key)
     return !IsReservedKey(key) && m_Table.erase(key) == 1;
 }
 
+bool InstanceIDMap::EraseIfValue(SInt32 key, const Object* value)
+{
+    if (IsReservedKey(key))
+        return false;
+    Table::iterator it = m_Table.find(key);
+    if (it == m_Table.end() || it->second != value)
+        return false;
+    m_Table.erase(it);
+    return true;
+}
+
 void InstanceIDMap::Reserve(size_t count)
 {
     try

@@ -50,6 +50,8 @@ public:
     bool Insert(SInt32 key, Object* value);
     // False when the key was not present.
     bool Erase(SInt32 key);
+    // Removes the key only while it maps to value (one look-up); false otherwise.
+    bool EraseIfValue(SInt32 key, const Object* value);
     void Clear(); // keeps the bucket count
     // Makes room for count live entries at once: the shrink a removal left
     // pending, then at most one growth, so a batch of insertions that follows

@@ -304,8 +304,7 @@ void Object::UnregisterObject(Object* object)
     if (s_InstanceIDMap != nullptr && object->m_InstanceID != 0)
     {
         // Only the entry of this very object leaves the map.
-        if (s_InstanceIDMap->Find(object->m_InstanceID) == object)
-            s_InstanceIDMap->Erase(object->m_InstanceID);
+        s_InstanceIDMap->EraseIfValue(object->m_InstanceID, object);
     }
     object->m_InstanceID = 0;
 }

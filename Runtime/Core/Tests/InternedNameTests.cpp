@@ -77,6 +77,61 @@ TEST_F(InternedNameTest, OwnBlocksAreSharedByCopies)
     EXPECT_NE(characters, d.c_str()); // equal texts outside the registry do not share
 }
 
+TEST_F(InternedNameTest, ShareScopeSharesEqualNamesOfItsThreadUpToTheLimit)
+{
+    std::vector<InternedName> kept;
+    const char* thing = nullptr;
+    {
+        InternedNameShareScope scope;
+        InternedName a("Thing", kMemBaseObject), b("Thing", kMemBaseObject);
+        thing = a.c_str();
+        EXPECT_EQ(thing, b.c_str());
+        EXPECT_EQ(3u, a.GetReferenceCount()); // two names and the scope
+        InternedName otherLabel("Thing", kMemTextAsset), otherText("Thin", kMemBaseObject);
+        EXPECT_NE(thing, otherLabel.c_str());
+        EXPECT_NE(thing, otherText.c_str());
+
+        // Another thread's names are its own.
+        const char* there = nullptr;
+        std::thread([&] { InternedName c("Thing", kMemBaseObject); there = c.c_str(); }).join();
+        EXPECT_NE(thing, there);
+
+        // A nested scope shares only what it made itself, then the outer goes on.
+        {
+            InternedNameShareScope inner;
+            InternedName c("Thing", kMemBaseObject), d("Thing", kMemBaseObject);
+            EXPECT_NE(thing, c.c_str());
+            EXPECT_EQ(c.c_str(), d.c_str());
+        }
+        InternedName e("Thing", kMemBaseObject);
+        EXPECT_EQ(thing, e.c_str());
+
+        // Up to the limit of holders; the next one makes a new block.
+        EXPECT_EQ(4u, a.GetReferenceCount());
+        for (UInt32 i = 0; i < InternedNameShareScope::kShareLimit; ++i)
+            kept.emplace_back("Thing", kMemBaseObject);
+        EXPECT_EQ(InternedNameShareScope::kShareLimit, a.GetReferenceCount());
+        EXPECT_NE(thing, kept.back().c_str());
+        for (const InternedName& name : kept)
+            EXPECT_LE(name.GetReferenceCount(), InternedNameShareScope::kShareLimit);
+
+        // Four other names push the first out of the scope's memory.
+        InternedName n1("One", kMemBaseObject), n2("Two", kMemBaseObject), n3("Three", kMemBaseObject),
+            n4("Four", kMemBaseObject);
+        InternedName one("One", kMemBaseObject), late("Thing", kMemBaseObject);
+        EXPECT_EQ(n1.c_str(), one.c_str());
+        EXPECT_NE(kept.back().c_str(), late.c_str());
+    }
+    // The names keep their text when the scope has gone; a new one is an own block again.
+    EXPECT_STREQ("Thing", kept.front().c_str());
+    EXPECT_EQ(thing, kept.front().c_str());
+    const UInt32 holders = kept.front().GetReferenceCount();
+    kept.pop_back();
+    EXPECT_EQ(holders, kept.front().GetReferenceCount());
+    InternedName after("Thing", kMemBaseObject);
+    EXPECT_EQ(1u, after.GetReferenceCount());
+}
+
 TEST_F(InternedNameTest, ReleaseGivesNullAndInitRestoresEmpty)
 {
     InternedName name("Player", kMemBaseObject);

@@ -47,6 +47,24 @@ TEST(ObjectInstanceIDMap, InsertFindEraseAndReservedKeys)
     EXPECT_EQ(map.Find(-12), Fake(5));
 }
 
+TEST(ObjectInstanceIDMap, EraseIfValueRemovesOnlyThatValuesEntry)
+{
+    InstanceIDMap map;
+    ASSERT_TRUE(map.Insert(2, Fake(1)));
+    ASSERT_TRUE(map.Insert(4, Fake(2)));
+    EXPECT_FALSE(map.EraseIfValue(2, Fake(2)));  // another object's entry stays
+    EXPECT_FALSE(map.EraseIfValue(6, Fake(1)));  // absent
+    EXPECT_FALSE(map.EraseIfValue(InstanceIDMap::kEmptyKey, nullptr));
+    EXPECT_FALSE(map.EraseIfValue(InstanceIDMap::kDeletedKey, nullptr));
+    EXPECT_EQ(map.Size(), 2u);
+    EXPECT_TRUE(map.EraseIfValue(2, Fake(1)));
+    EXPECT_FALSE(map.EraseIfValue(2, Fake(1)));
+    EXPECT_FALSE(map.EraseIfValue(InstanceIDMap::kDeletedKey, Fake(1))); // the bucket's old value
+    EXPECT_EQ(map.Find(2), nullptr);
+    EXPECT_EQ(map.Find(4), Fake(2));
+    EXPECT_EQ(map.Size(), 1u);
+}
+
 TEST(ObjectInstanceIDMap, BucketCountIsAPowerOfTwoOfAtLeast32)
 {
     EXPECT_EQ(InstanceIDMap(0).BucketCount(), 32u);

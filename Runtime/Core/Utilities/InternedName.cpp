@@ -11,6 +11,7 @@
 static const size_t kHeaderSize = 4;
 
 static InternedNameRegistry* s_Registry = nullptr;
+static thread_local InternedNameShareScope* t_ShareScope = nullptr;
 
 // Names made before the registry exists (static objects) or after it is gone
 // are empty through this text instead.
@@ -85,6 +86,11 @@ uintptr_t InternedName::MakeWord(const char* text, MemLabelId label)
         if (const char* shared = s_Registry->Find(text))
             return reinterpret_cast<uintptr_t>(shared);
 
+    InternedNameShareScope* scope = t_ShareScope;
+    if (scope != nullptr)
+        if (uintptr_t shared = scope->Share(text, static_cast<UInt32>(label) & 0xFFFFu))
+            return shared;
+
     size_t length = std::strlen(text);
     char* block = static_cast<char*>(VELMO_MALLOC(label, length + kHeaderSize + 1));
     if (block == nullptr)
@@ -92,7 +98,49 @@ uintptr_t InternedName::MakeWord(const char* text, MemLabelId label)
     UInt32 header = 1u | (static_cast<UInt32>(label) & 0xFFFFu) << 16;
     std::memcpy(block, &header, sizeof(header));
     std::memcpy(block + kHeaderSize, text, length + 1);
-    return reinterpret_cast<uintptr_t>(block + kHeaderSize) | 1;
+    const uintptr_t word = reinterpret_cast<uintptr_t>(block + kHeaderSize) | 1;
+    if (scope != nullptr)
+        scope->Remember(word);
+    return word;
+}
+
+// --- Share scope --------------------------------------------------------------
+
+InternedNameShareScope::InternedNameShareScope() : m_Outer(t_ShareScope)
+{
+    t_ShareScope = this;
+}
+
+InternedNameShareScope::~InternedNameShareScope()
+{
+    t_ShareScope = m_Outer;
+    for (uintptr_t word : m_Words)
+        InternedName::RemoveReference(word);
+}
+
+uintptr_t InternedNameShareScope::Share(const char* text, UInt32 label)
+{
+    for (uintptr_t word : m_Words)
+    {
+        if (word == 0)
+            continue;
+        const UInt32 header = HeaderOf(word).load(std::memory_order_relaxed);
+        // The limit keeps shared counts far below saturation, so every block can still be freed.
+        if ((header >> 16) != label || (header & 0xFFFFu) >= kShareLimit ||
+            std::strcmp(reinterpret_cast<const char*>(word & ~uintptr_t(1)), text) != 0)
+            continue;
+        InternedName::AddReference(word);
+        return word;
+    }
+    return 0;
+}
+
+void InternedNameShareScope::Remember(uintptr_t word)
+{
+    InternedName::AddReference(word);
+    InternedName::RemoveReference(m_Words[m_Next]);
+    m_Words[m_Next] = word;
+    m_Next = (m_Next + 1) % kSlots;
 }
 
 void InternedName::AddReference(uintptr_t word)

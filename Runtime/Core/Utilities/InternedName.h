@@ -44,11 +44,39 @@ public:
     UInt32 GetReferenceCount() const;
 
 private:
+    friend class InternedNameShareScope;
     static uintptr_t MakeWord(const char* text, MemLabelId label);
     static void AddReference(uintptr_t word);
     static void RemoveReference(uintptr_t word);
 
     uintptr_t m_Word = 0;
+};
+
+// While one is open on a thread, own blocks that thread makes are shared by
+// equal names (same text and label) among the last few made, up to
+// kShareLimit holders each: a file's thousands of objects with one name need
+// one block. The scope holds a reference to each remembered block until it
+// closes. Scopes nest; each belongs to the thread that opened it.
+class InternedNameShareScope
+{
+public:
+    static constexpr UInt32 kShareLimit = 1024;
+
+    InternedNameShareScope();
+    ~InternedNameShareScope();
+    InternedNameShareScope(const InternedNameShareScope&) = delete;
+    InternedNameShareScope& operator=(const InternedNameShareScope&) = delete;
+
+private:
+    friend class InternedName;
+    static constexpr int kSlots = 4;
+    // A remembered block equal to text under label, with a reference added; 0 when none.
+    uintptr_t Share(const char* text, UInt32 label);
+    void Remember(uintptr_t word);
+
+    uintptr_t m_Words[kSlots] = {};
+    int m_Next = 0;
+    InternedNameShareScope* m_Outer;
 };
 
 // The shared strings: the empty string, then "TextMesh". Created by the runtime

@@ -585,6 +585,44 @@ TEST_F(DestroyObjectTest, DeleteObjectListGrowsSkipsNullsAndFreesTheList)
         EXPECT_FALSE(IsAlive(id));
 }
 
+// Around the inline entries: reserved or not, filled up to them, one past, many past.
+TEST_F(DestroyObjectTest, DeleteObjectListKeepsEveryEntryInlineAndSpilled)
+{
+    const struct
+    {
+        UInt32 reserved, count;
+    } cases[] = {{0, 0}, {0, 8}, {0, 9}, {3, 40}, {20, 5}, {20, 21}};
+    for (const auto& c : cases)
+    {
+        ObjectDeletionList list(c.reserved);
+        std::vector<SInt32> ids;
+        for (UInt32 i = 0; i < c.count; ++i)
+        {
+            Texture2D* texture = i % 3 == 1 ? nullptr : CreateObjectFromCode<Texture2D>();
+            if (texture != nullptr)
+                ids.push_back(texture->GetInstanceID());
+            list.Add(texture);
+        }
+        ASSERT_EQ(c.count, list.GetSize()) << c.reserved << " " << c.count;
+        EXPECT_GE(list.GetCapacity(), std::max(c.count, c.reserved)) << c.reserved << " " << c.count;
+        for (UInt32 i = 0, at = 0; i < c.count; ++i)
+            if (i % 3 == 1)
+                EXPECT_EQ(nullptr, list[i]);
+            else
+                EXPECT_EQ(ids[at++], list[i]->GetInstanceID()) << c.count << " " << i;
+        DeleteObjectList(list);
+        EXPECT_EQ(0u, list.GetSize());
+        for (SInt32 id : ids)
+            EXPECT_FALSE(IsAlive(id));
+        // Usable again after the release.
+        Texture2D* again = CreateObjectFromCode<Texture2D>();
+        const SInt32 againID = again->GetInstanceID();
+        list.Add(again);
+        DeleteObjectList(list);
+        EXPECT_FALSE(IsAlive(againID));
+    }
+}
+
 TEST_F(DestroyObjectTest, DeleteObjectsByInstanceIDSkipsUnloadedIDs)
 {
     Texture2D* first = CreateObjectFromCode<Texture2D>();
