@@ -12,6 +12,7 @@
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Scene/BehaviourRun.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Internal/ScriptPropertyBinding.h"

@@ -58,7 +58,7 @@ public:
     // function (the walk moves on to it), else null: the run is over. Call
     // it only once the previous behaviour's call has returned; a behaviour
     // that left the list meanwhile (destroyed, disabled) is not handed out.
-    Behaviour* Next();
+    inline Behaviour* Next();  // BehaviourRun.h
 
 private:
     friend class BaseBehaviourManager;
