@@ -101,6 +101,7 @@ protected:
     // wait for the next run. A nested run of the same manager parks the
     // outer walk's remainder and it resumes at the list's end afterwards.
     // The nodes ahead are prefetched from the order the previous run saw.
+    // A node with a run function gets that instead (see BehaviourRunFunction).
     template<void (Behaviour::*Operation)()> void CommonUpdate();
 
 private:
