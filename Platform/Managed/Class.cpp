@@ -678,7 +678,7 @@ void ClassBuilderBase::AddField(std::string_view name, ClassResolver type, uint3
 
 void ClassBuilderBase::AddMethod(std::string_view name, bool isStatic, std::vector<ClassResolver> parameters,
                                  ClassResolver ret, MethodInvoker invoker, DirectEntry directEntry,
-                                 const Method** directSlot, ResultEntry resultEntry)
+                                 const Method** directSlot, ResultEntry resultEntry, BareEntry bareEntry)
 {
     if (!m_Class)
         return;
@@ -691,6 +691,8 @@ void ClassBuilderBase::AddMethod(std::string_view name, bool isStatic, std::vect
     method.m_Invoker = invoker;
     method.m_DirectEntry = directEntry;
     method.m_ResultEntry = resultEntry;
+    method.m_BareEntry = bareEntry;
+    method.m_FrameSlot = directSlot;
     // The first method declared with a function owns its direct entry's frame slot.
     if (directSlot && !*directSlot)
         method.m_DirectSlot = directSlot;

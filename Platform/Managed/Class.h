@@ -169,6 +169,9 @@ using MethodInvoker = bool (*)(const Method& method, Object* self, const Value* 
 // managed exception (or a C++ exception, made managed) to *exceptionOut when it is not null; on success
 // *exceptionOut is left untouched.
 using DirectEntry = void (*)(Object* self, Ref<Exception>* exceptionOut) noexcept;
+// The same without the stack frame: the caller has pushed one for the method's GetDirectFrameMethod(), so that a
+// run of calls pushes it once (RunFrameScope).
+using BareEntry = void (*)(Object* self, Ref<Exception>* exceptionOut) noexcept;
 // Direct entry of an instance method without parameters with a result (not a record): as DirectEntry, and stores
 // the result in *result (None when an exception escaped).
 using ResultEntry = void (*)(Object* self, Value* result, Ref<Exception>* exceptionOut) noexcept;
@@ -187,6 +190,10 @@ public:
 
     // The direct entry for instance methods without parameters returning void; null for every other method.
     DirectEntry GetDirectEntry() const { return m_DirectEntry; }
+    // The direct entry without its frame push; null exactly when GetDirectEntry() is.
+    BareEntry GetBareEntry() const { return m_BareEntry; }
+    // The method the direct entries report in their frame (the first declared with the same function).
+    const Method* GetDirectFrameMethod() const { return m_FrameSlot != nullptr && *m_FrameSlot ? *m_FrameSlot : this; }
     // The direct entry for instance methods without parameters with a result; null for every other method.
     ResultEntry GetResultEntry() const { return m_ResultEntry; }
 
@@ -215,8 +222,10 @@ private:
     ClassResolver m_Return = nullptr;
     MethodInvoker m_Invoker = nullptr;
     DirectEntry m_DirectEntry = nullptr;
+    BareEntry m_BareEntry = nullptr;
     ResultEntry m_ResultEntry = nullptr;
     const Method** m_DirectSlot = nullptr;  // where the direct entry finds this method (its stack frame)
+    const Method* const* m_FrameSlot = nullptr;  // the function's slot, whichever method owns it
     AttributeList m_Attributes;
 };
 

@@ -439,6 +439,19 @@ void DirectCall(Object* self, Ref<Exception>* exceptionOut) noexcept
 }
 
 template <auto F, class C>
+void BareCall(Object* self, Ref<Exception>* exceptionOut) noexcept
+{
+    try
+    {
+        (static_cast<C*>(self)->*F)();
+    }
+    catch (...)
+    {
+        StoreCaughtException(DirectMethodSlot<F>::value, exceptionOut);
+    }
+}
+
+template <auto F, class C>
 void ResultCall(Object* self, Value* result, Ref<Exception>* exceptionOut) noexcept
 {
     using Return = std::remove_cvref_t<typename FunctionTraits<decltype(F)>::Return>;
@@ -473,7 +486,7 @@ protected:
                   RecordTraceFunction recordTrace = nullptr);
     void AddMethod(std::string_view name, bool isStatic, std::vector<ClassResolver> parameters, ClassResolver ret,
                    MethodInvoker invoker, DirectEntry directEntry = nullptr, const Method** directSlot = nullptr,
-                   ResultEntry resultEntry = nullptr);
+                   ResultEntry resultEntry = nullptr, BareEntry bareEntry = nullptr);
     void AddStaticField(std::string_view name, ClassResolver type, uint32_t flags, void* address,
                         Value (*load)(const void*), bool (*store)(void*, const Value&, const Field&),
                         RecordTraceFunction trace);
@@ -584,12 +597,14 @@ public:
             return std::vector<ClassResolver>{&ClassOf<A>...};
         }(static_cast<typename Traits::Args*>(nullptr));
         DirectEntry direct = nullptr;
+        BareEntry bare = nullptr;
         ResultEntry withResult = nullptr;
         const managed::Method** slot = nullptr;
         if constexpr (!isStatic && std::tuple_size_v<typename Traits::Args> == 0 &&
                       std::is_void_v<typename Traits::Return>)
         {
             direct = &detail::DirectCall<F, typename Traits::Self>;
+            bare = &detail::BareCall<F, typename Traits::Self>;
             slot = &detail::DirectMethodSlot<F>::value;
         }
         else if constexpr (!isStatic && std::tuple_size_v<typename Traits::Args> == 0 &&
@@ -600,7 +615,7 @@ public:
             slot = &detail::DirectMethodSlot<F>::value;
         }
         AddMethod(name, isStatic, std::move(parameters), &ClassOf<typename Traits::Return>,
-                  &detail::InvokeFunction<F>, direct, slot, withResult);
+                  &detail::InvokeFunction<F>, direct, slot, withResult, bare);
         return *this;
     }
 

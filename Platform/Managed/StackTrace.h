@@ -62,6 +62,43 @@ private:
     StackFrame m_Frame;
 };
 
+// One frame for a run of calls through bare entries (Method::GetBareEntry): Enter before each call names its method
+// and pushes the frame the first time; Leave pops it (before a call that pushes its own), as does the scope's end.
+// The frame must be the innermost whenever Enter or Leave runs.
+class RunFrameScope
+{
+public:
+    RunFrameScope() noexcept = default;
+    ~RunFrameScope() { Leave(); }
+    RunFrameScope(const RunFrameScope&) = delete;
+    RunFrameScope& operator=(const RunFrameScope&) = delete;
+
+    void Enter(const Method* method) noexcept
+    {
+        m_Frame.method = method;
+        m_Frame.file = nullptr;
+        m_Frame.line = 0;
+        if (!m_Pushed)
+        {
+            m_Frame.caller = detail::t_TopFrame;
+            detail::t_TopFrame = &m_Frame;
+            m_Pushed = true;
+        }
+    }
+    void Leave() noexcept
+    {
+        if (m_Pushed)
+        {
+            detail::t_TopFrame = m_Frame.caller;
+            m_Pushed = false;
+        }
+    }
+
+private:
+    StackFrame m_Frame;
+    bool m_Pushed = false;
+};
+
 // The calling thread's innermost frame, or null.
 inline const StackFrame* GetTopFrame() noexcept { return detail::t_TopFrame; }
 

@@ -123,11 +123,9 @@ managed::Value Coroutine::CallEnumerator(ScriptingMethodPtr method, managed::Res
         result = call.Invoke(exception);
         return result;
     }
+    // Run holds the call scope across both steps.
     exception->Reset();
-    {
-        ScriptCallScope scope;
-        entry(m_Enumerator.Get(), &result, exception);
-    }
+    entry(m_Enumerator.Get(), &result, exception);
     if (exception->Get() != nullptr)
     {
         LogScriptingException(*exception,
@@ -139,6 +137,9 @@ managed::Value Coroutine::CallEnumerator(ScriptingMethodPtr method, managed::Res
 
 void Coroutine::Run(Coroutine* coroutine)
 {
+    // One scope for MoveNext and Current: an instance the step frees stays
+    // until both have returned.
+    ScriptCallScope scope;
     ++coroutine->m_RefCount;
     // The step reads nothing of the owner: its ID is kept in the record for
     // the log context.

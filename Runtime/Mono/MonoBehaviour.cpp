@@ -3,6 +3,7 @@
 
 #include <string>
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/StackTrace.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Scene/BehaviourRun.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Internal/ScriptPropertyBinding.h"
@@ -88,7 +90,9 @@ void SetMonoBehaviourModuleHooks(MonoBehaviourModuleHooks* hooks) { g_ModuleHook
 MonoBehaviourModuleHooks& GetMonoBehaviourModuleHooks() { return g_ModuleHooks.Get(); }
 
 MonoBehaviour::MonoBehaviour(MemLabelId label, int mode)
-    : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this),
+    : Behaviour(label, mode), m_UpdateNode(this, &RunUpdateMethods<kMethodUpdate>),
+      m_FixedUpdateNode(this, &RunUpdateMethods<kMethodFixedUpdate>),
+      m_LateUpdateNode(this, &RunUpdateMethods<kMethodLateUpdate>), m_GUINode(this),
       m_RenderObjectNode(this)
 {
 }
@@ -301,6 +305,39 @@ void MonoBehaviour::CallDelayedStart(Object* object, void*)
     if (method == nullptr || !IsGameObjectActive())
         return;
     InvokeOnInstance(method, instance);
+}
+
+// A run of behaviours in an update list: one call scope for the run (an
+// instance freed in it is released once the run is over) and one managed
+// frame, renamed per call, for the steady-state calls through the bare entry.
+// Anything else takes the full path, with the frame popped first.
+template<int Index>
+void MonoBehaviour::RunUpdateMethods(Behaviour& first, BehaviourRun& run)
+{
+    ScriptCallScope scope;
+    managed::RunFrameScope frame;
+    for (Behaviour* behaviour = &first; behaviour != nullptr; behaviour = run.Next())
+    {
+        MonoBehaviour& self = static_cast<MonoBehaviour&>(*behaviour);
+        ScriptingObjectPtr instance = self.GetInstance();
+        ScriptingMethodPtr method = self.m_Methods != nullptr ? self.m_Methods[Index] : nullptr;
+        if (instance == nullptr || !self.m_DidStart || !self.IsAddedToManager() || method == nullptr ||
+            method->bareEntry == nullptr) [[unlikely]]
+        {
+            frame.Leave();
+            self.CallUpdateMethod(Index);
+            continue;
+        }
+        ScriptingExceptionRef exception;
+        frame.Enter(method->frameMethod);
+        method->bareEntry(instance, &exception);
+        if (exception.Get() != nullptr) [[unlikely]]
+        {
+            frame.Leave();
+            // The instance is kept by the scope; the behaviour may be gone (the context is then null).
+            LogScriptingException(exception, GetCachedPtrFromScriptingObject(instance), nullptr);
+        }
+    }
 }
 
 void MonoBehaviour::Update() { CallUpdateMethod(kMethodUpdate); }

@@ -103,6 +103,8 @@ public:
 
     // Ensures Start, then calls the method at index when the game object is active.
     void CallUpdateMethod(int index);
+    // The update lists' run function for the method at index (BehaviourRunFunction).
+    template<int Index> static void RunUpdateMethods(Behaviour& first, BehaviourRun& run);
     // The delayed-call callback that runs Main/Start (userData unused).
     static void CallDelayedStart(Object* behaviour, void* userData);
     // Unused-asset collection: OnDisable of a scriptable-object script;

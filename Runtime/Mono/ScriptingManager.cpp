@@ -48,6 +48,11 @@ ScriptingMethodPtr ScriptingMethodFactory::CreateMethod(const managed::Method* m
     if (handle->isInstance && method->GetParameterCount() == 0)
     {
         handle->fastCallEntry = GetDirectNativeEntry(method);
+        if (handle->fastCallEntry != nullptr && method->GetBareEntry() != nullptr)
+        {
+            handle->bareEntry = method->GetBareEntry();
+            handle->frameMethod = method->GetDirectFrameMethod();
+        }
         handle->resultEntry = GetDirectResultEntry(method);
     }
     return handle;

@@ -46,6 +46,10 @@ struct ScriptingMethod
 {
     const managed::Method* method = nullptr; // the runtime method
     ScriptingDirectEntry fastCallEntry = nullptr; // instance methods without parameters only; may be null
+    // fastCallEntry without its frame push, and the method its frame names: for runs of update calls that push
+    // the frame once (managed::RunFrameScope). Set exactly when fastCallEntry is.
+    ScriptingDirectEntry bareEntry = nullptr;
+    const managed::Method* frameMethod = nullptr;
     managed::ResultEntry resultEntry = nullptr;   // the same with a result; may be null
     bool isInstance = false; // takes a receiver
 };

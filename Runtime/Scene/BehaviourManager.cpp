@@ -1,18 +1,9 @@
 #include "Runtime/Scene/BehaviourManager.h"
 
 #include "Runtime/Scene/Behaviour.h"
+#include "Runtime/Scene/BehaviourRun.h"
 
 // --- Runs in progress ------------------------------------------------------
-
-// One walk of one order's active list: the node it visits next (null at the
-// end, or while parked) and the remainder a nested run parked.
-struct BehaviourListNode::Pass
-{
-    Pass* outer;
-    BehaviourList* active;
-    BehaviourList::Node* next;
-    BehaviourList parked;
-};
 
 BehaviourListNode::Pass* BehaviourListNode::s_RunningPasses = nullptr;
 
@@ -54,10 +45,6 @@ int BaseBehaviourManager::CountPending() const
     return count;
 }
 
-// Steps ahead whose nodes are prefetched: enough to cover a memory miss
-// with the calls in between.
-static constexpr size_t kPrefetchDistance = 16;
-
 template<void (Behaviour::*Operation)()>
 void BaseBehaviourManager::CommonUpdate()
 {
@@ -90,51 +77,26 @@ void BaseBehaviourManager::CommonUpdate()
             BehaviourListNode::Pass& pass;
             ~Pop() { BehaviourListNode::s_RunningPasses = pass.outer; }
         } pop{pass};
-        size_t step = 0;
-        // Held across the calls: only a nested run of this manager changes them.
-        Visited* seenBefore = visited.data();
-        size_t known = visited.size();
+        Walk walk{*this, active, visited, pass};
         while (BehaviourList::Node* node = pass.next)
         {
-            // Without the prefetch each step waits for the last one's node
-            // to arrive before it learns the next address.
-            if (step + kPrefetchDistance < known)
+            const BehaviourRunFunction run = static_cast<BehaviourListNode*>(node)->run;
+            Behaviour* owner = walk.Enter(*node);
+            if (run != nullptr)
             {
-                const Visited& ahead = seenBefore[step + kPrefetchDistance];
-                __builtin_prefetch(ahead.node);
-                __builtin_prefetch(ahead.owner);
-                __builtin_prefetch(ahead.twin);
+                // The run function walks on through BehaviourRun::Next.
+                walk.run = run;
+                BehaviourRun handle;
+                handle.m_Walk = &walk;
+                run(*owner, handle);
             }
-            Behaviour* owner = node->GetOwner();
-            const Visited seen{node, owner, owner->GetCachedScriptingObject()};
-            if (step >= known)
-            {
-                visited.push_back(seen);
-                seenBefore = visited.data();
-                known = visited.size();
-            }
-            else if (Visited& last = seenBefore[step]; last.node != seen.node || last.twin != seen.twin)
-                last = seen;  // stored only when changed: the steady state writes nothing
-            ++step;
-            // Taken before the call: the callback may unlink any node, which
-            // then moves pass.next on if it is the one.
-            pass.next = active.Next(*node);
-            const unsigned runs = m_RunCount;
-            (owner->*Operation)();
-            if (m_RunCount != runs) [[unlikely]]
-            {
-                seenBefore = visited.data();
-                known = visited.size();
-                if (!pass.parked.IsEmpty())
-                {
-                    pass.next = pass.parked.Front();
-                    active.SpliceBack(pass.parked);
-                }
-            }
+            else
+                (owner->*Operation)();
+            walk.Leave();
         }
         // A nested run of this manager may have shrunk it meanwhile.
-        if (step < visited.size())
-            visited.resize(step);
+        if (walk.step < visited.size())
+            visited.resize(walk.step);
     }
 }
 

@@ -12,6 +12,12 @@
 #include "Runtime/Core/Memory/STLAllocator.h"
 
 class Behaviour;
+class BehaviourRun;
+
+// Takes over a list's walk at first, for it and the behaviours after it whose
+// nodes carry the same function (BehaviourRun::Next hands them out): one call
+// for a run of alike behaviours instead of one virtual call each.
+typedef void (*BehaviourRunFunction)(Behaviour& first, BehaviourRun& run);
 
 // The node a behaviour embeds for each list it may join (links and owner).
 // In at most one list at a time; both links are null while it is in none. A
@@ -20,7 +26,10 @@ class Behaviour;
 // node that leaves it.
 struct BehaviourListNode : IntrusiveListNode<Behaviour>
 {
-    explicit BehaviourListNode(Behaviour* owner) : IntrusiveListNode<Behaviour>(owner) {}
+    explicit BehaviourListNode(Behaviour* owner, BehaviourRunFunction runFunction = nullptr)
+        : IntrusiveListNode<Behaviour>(owner), run(runFunction)
+    {
+    }
     ~BehaviourListNode() { RemoveFromList(); }
     void RemoveFromList()
     {
@@ -28,15 +37,33 @@ struct BehaviourListNode : IntrusiveListNode<Behaviour>
             StepRunsPast();
         IntrusiveListNode<Behaviour>::RemoveFromList();
     }
+    // Null: the manager calls the behaviour's virtual operation.
+    BehaviourRunFunction run;
 
 private:
     friend class BaseBehaviourManager;
+    friend class BehaviourRun;
     struct Pass;
     void StepRunsPast();
     // The runs in progress, innermost first (main thread only).
     static Pass* s_RunningPasses;
 };
 typedef IntrusiveList<Behaviour> BehaviourList;
+
+// A manager's walk of one order's list, as a run function sees it.
+class BehaviourRun
+{
+public:
+    // The next behaviour of the walk when its node carries the run's
+    // function (the walk moves on to it), else null: the run is over. Call
+    // it only once the previous behaviour's call has returned; a behaviour
+    // that left the list meanwhile (destroyed, disabled) is not handed out.
+    inline Behaviour* Next();  // BehaviourRun.h
+
+private:
+    friend class BaseBehaviourManager;
+    void* m_Walk = nullptr;  // the manager's walk state
+};
 
 class BaseBehaviourManager
 {
@@ -74,9 +101,12 @@ protected:
     // wait for the next run. A nested run of the same manager parks the
     // outer walk's remainder and it resumes at the list's end afterwards.
     // The nodes ahead are prefetched from the order the previous run saw.
+    // A node with a run function gets that instead (see BehaviourRunFunction).
     template<void (Behaviour::*Operation)()> void CommonUpdate();
 
 private:
+    friend class BehaviourRun;
+    struct Walk;
     // What the last run visited, in its order (node, behaviour, managed
     // twin): the next run prefetches a few steps ahead from it, since the
     // list alone offers only the next node. Only ever prefetched, never

@@ -102,11 +102,16 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* function, Object* obje
     }
 
     const double effectiveDelay = delay == 0.0f ? -1.0 : static_cast<double>(delay);
-    const float time = static_cast<float>(ActiveTime() + effectiveDelay);
-    const SInt32 frame = (mode & kWaitForNextFrame) != 0 ? FrameCount() + 1 : -1;
+    const bool inPass = m_PassDepth > 0;
+    const float time = static_cast<float>((inPass ? m_PassTime : ActiveTime()) + effectiveDelay);
+    const SInt32 frame = (mode & kWaitForNextFrame) != 0 ? (inPass ? m_PassFrame : FrameCount()) + 1 : -1;
     SInt32 instanceID;
     ObjectCalls& entry = EntryFor(object, &instanceID);
-    void* memory = AllocateRecordMemory(sizeof(DelayedCall));
+    void* memory = m_SpareRecord;
+    if (memory != nullptr)
+        m_SpareRecord = nullptr;
+    else
+        memory = AllocateRecordMemory(sizeof(DelayedCall));
     DelayedCall* call = new (memory) DelayedCall{time, frame, repeatRate, repeatRate != 0.0f, userData, function, cleanup,
                                                  resolve, instanceID, mode, m_PassCount, &entry, m_Times.end()};
     LinkByTime(*call);
@@ -148,7 +153,7 @@ void DelayedCallManager::UnlinkByTime(DelayedCall& call)
     call.bucket = m_Times.end();
 }
 
-void DelayedCallManager::Erase(DelayedCall& call)
+void DelayedCallManager::Detach(DelayedCall& call)
 {
     if (m_Cursor == &call)
         m_Cursor = Next(call);
@@ -162,9 +167,14 @@ void DelayedCallManager::Erase(DelayedCall& call)
     const SInt32 instanceID = call.object;
     UnlinkByTime(call);
     call.~DelayedCall();  // the record's node leaves the object's list
-    FreeRecordMemory(&call, sizeof(DelayedCall));
     --m_CallCount;
     ReleaseEntryIfUnused(instanceID, entry);
+}
+
+void DelayedCallManager::Erase(DelayedCall& call)
+{
+    Detach(call);
+    FreeRecordMemory(&call, sizeof(DelayedCall));
 }
 
 void DelayedCallManager::EraseAndCleanup(DelayedCall& call)
@@ -220,12 +230,20 @@ void DelayedCallManager::CancelCallDelayed2(Object* object, DelayedCallFunction*
 
 void DelayedCallManager::Update(int modeMask)
 {
-    const float now = static_cast<float>(ActiveTime());
+    const double activeTime = ActiveTime();
+    const float now = static_cast<float>(activeTime);
     const int frame = FrameCount();
     ++m_PassCount;
     ObjectCalls* const outerEntry = m_RunningEntry;
     const SInt32 outerObject = m_RunningObject;
     Object* const outerObjectPointer = m_RunningObjectPointer;
+    const double outerTime = m_PassTime;
+    const SInt32 outerFrame = m_PassFrame;
+    void* const outerSpare = m_SpareRecord;
+    if (m_PassDepth++ == 0)
+        m_RepeatRelinked = false;
+    m_PassTime = activeTime;
+    m_PassFrame = frame;
 
     DelayedCall* it = First();
     while (it != nullptr)
@@ -236,7 +254,15 @@ void DelayedCallManager::Update(int modeMask)
         m_Cursor = Next(*it);
 
         DelayedCall& call = *it;
-        if ((call.mode & modeMask) != 0 && call.pass != m_PassCount && call.frame <= frame)
+        if (call.pass == m_PassCount && !m_RepeatRelinked)
+        {
+            // Scheduled during this pass. A bucket keeps scheduling order, so
+            // the rest of it was too and none of it runs now: a coroutine step
+            // that reschedules itself would otherwise be walked past twice.
+            const TimeMap::iterator following = std::next(call.bucket);
+            m_Cursor = following != m_Times.end() ? following->second.Front()->GetOwner() : nullptr;
+        }
+        else if ((call.mode & modeMask) != 0 && call.pass != m_PassCount && call.frame <= frame)
         {
             Object* object = call.resolve != nullptr ? call.resolve(call.userData) : nullptr;
             if (object == nullptr)
@@ -268,14 +294,21 @@ void DelayedCallManager::Update(int modeMask)
                     UnlinkByTime(call);
                     call.time = repeatTime;
                     if ((call.mode & kWaitForNextFrame) != 0)
-                        call.frame = FrameCount() + 1;
+                        call.frame = frame + 1;
                     LinkByTime(call);
+                    m_RepeatRelinked = true;
                     function(object, userData);
                 }
                 else
                 {
-                    Erase(call);
+                    // The finished record's memory goes to the next call scheduled
+                    // while the function runs, else back to the pool.
+                    Detach(call);
+                    m_SpareRecord = &call;
                     function(object, userData);
+                    if (m_SpareRecord == &call)
+                        FreeRecordMemory(&call, sizeof(DelayedCall));
+                    m_SpareRecord = outerSpare;
                     if (cleanup != nullptr && userData != nullptr)
                         cleanup(userData);
                 }
@@ -289,6 +322,9 @@ void DelayedCallManager::Update(int modeMask)
         it = m_Cursor;
     }
     m_Cursor = nullptr;
+    m_PassTime = outerTime;
+    m_PassFrame = outerFrame;
+    --m_PassDepth;
 }
 
 DelayedCallManager& GetDelayedCallManager()

@@ -138,8 +138,11 @@ private:
     // Puts the call behind the calls of its due time / takes it out of the order.
     void LinkByTime(DelayedCall& call);
     void UnlinkByTime(DelayedCall& call);
-    // Frees the record, first moving the pass cursor and every walk cursor
-    // that points at it to the next record.
+    // Takes the record out of both orders and destroys it, first moving the
+    // pass cursor and every walk cursor that points at it to the next record;
+    // its memory stays with the caller.
+    void Detach(DelayedCall& call);
+    // Detach, then frees the memory.
     void Erase(DelayedCall& call);
     // Erase, then the clean-up with the user data when both are set.
     void EraseAndCleanup(DelayedCall& call);
@@ -158,6 +161,17 @@ private:
     Object* m_RunningObjectPointer = nullptr;
     WalkCursor* m_Walks = nullptr;
     SInt32 m_PassCount = 0;
+    // While a pass runs: its time and frame (what a call scheduled by its
+    // functions is due against), the memory of the finished one-shot call
+    // whose function is running (the next call scheduled takes it: a step
+    // that reschedules itself keeps its record), and whether a repeating
+    // call was put back behind calls of the pass (a bucket then no longer
+    // holds the pass's calls last).
+    int m_PassDepth = 0;
+    double m_PassTime = 0.0;
+    SInt32 m_PassFrame = 0;
+    void* m_SpareRecord = nullptr;
+    bool m_RepeatRelinked = false;
 };
 
 // The manager in slot 8 (must be there) / null when the slot is empty.

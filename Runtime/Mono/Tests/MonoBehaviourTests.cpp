@@ -208,6 +208,42 @@ class SelfDestroyScript : public VelmoEngine::MonoBehaviour
     void OnDestroy() { Log("OnDestroy"); }
 };
 
+// For the runs of update calls through the direct entries: classes of their
+// own, whose method handles are made with the entries switched on.
+class RunScript : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", RunScript, VelmoEngine::MonoBehaviour)
+    void Update() { Log("Run"); }
+    void OnDisable() { Log("OnDisable"); }
+    void OnDestroy() { Log("OnDestroy"); }
+};
+
+class ThrowInRunScript : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", ThrowInRunScript, VelmoEngine::MonoBehaviour)
+    void Update()
+    {
+        Log("Throw");
+        managed::Throw(managed::New<managed::InvalidOperationException>("update failed"));
+    }
+};
+
+// Destroys the game object in s_Victim from its Update.
+class DestroyOtherScript : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", DestroyOtherScript, VelmoEngine::MonoBehaviour)
+    void Update()
+    {
+        Log("Destroy");
+        if (s_Victim != nullptr)
+            DestroyObjectChecked(s_Victim);
+        s_Victim = nullptr;
+    }
+
+public:
+    static inline GameObject* s_Victim = nullptr;
+};
+
 // Destroys its own game object from the call named by s_DestroyIn, then
 // writes its own field: the instance must outlive the call.
 class SelfDestroyingFieldScript : public VelmoEngine::MonoBehaviour
@@ -245,7 +281,8 @@ private:
 monotest::ScriptImageRegistration s_MonoBehaviourScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
     managed::DeclareScriptClasses<LifeScript, MainStartScript, ThrowingAwakeScript, ThrowingUpdateScript,
                                   CoroutineStartScript, BadSignatureScript, BaseScript, DerivedScript, MessageScript,
-                                  CoroutineScript, SelfDestroyScript, SelfDestroyingFieldScript>(image);
+                                  CoroutineScript, SelfDestroyScript, SelfDestroyingFieldScript,
+                                  DestroyOtherScript, RunScript, ThrowInRunScript>(image);
 });
 
 class MonoBehaviourTest : public monotest::MonoTest
@@ -383,6 +420,51 @@ TEST_F(MonoBehaviourTest, ExceptionInUpdateIsLoggedAndFrameGoesOn)
     const std::string console = capture.Console();
     EXPECT_NE(console.find("update failed"), std::string::npos) << console;
     EXPECT_NE(console.find("ThrowingUpdateScript"), std::string::npos) << "the managed stack names the script";
+}
+
+struct DirectEntriesOn
+{
+    DirectEntriesOn() : previous(GetDirectNativeEntriesEnabled()) { SetDirectNativeEntriesEnabled(true); }
+    ~DirectEntriesOn() { SetDirectNativeEntriesEnabled(previous); }
+    bool previous;
+};
+
+// The update list calls a run of behaviours under one managed frame, named
+// after each call's method: an exception names its own script and the run goes on.
+TEST_F(MonoBehaviourTest, ExceptionInsideARunOfUpdatesNamesItsScriptAndTheRunGoesOn)
+{
+    DirectEntriesOn direct;
+    AddScript(*Make(), "RunScript");
+    MonoBehaviour* thrower = AddScript(*Make(), "ThrowInRunScript");
+    AddScript(*Make(), "RunScript");
+    ASSERT_NE(nullptr, thrower->GetMethod(kMethodUpdate)->bareEntry) << "the run's path";
+    RunFrame();  // Start, then the first updates
+    Events().clear();
+    LogCapture capture;
+    RunFrame();
+    EXPECT_EQ(Joined(), "Run,Throw,Run");
+    const std::string console = capture.Console();
+    EXPECT_NE(console.find("update failed"), std::string::npos) << console;
+    EXPECT_NE(console.find("ThrowInRunScript.Update"), std::string::npos) << console;
+    EXPECT_EQ(console.find(" RunScript.Update"), std::string::npos) << "the frame of the earlier call: " << console;
+}
+
+TEST_F(MonoBehaviourTest, BehaviourDestroyedByAnEarlierOneInTheRunIsSkipped)
+{
+    DirectEntriesOn direct;
+    MonoBehaviour* killer = AddScript(*Make(), "DestroyOtherScript");
+    GameObject* victim = Make();
+    AddScript(*victim, "RunScript");
+    AddScript(*Make(), "RunScript");
+    ASSERT_NE(nullptr, killer->GetMethod(kMethodUpdate)->bareEntry) << "the run's path";
+    RunFrame();
+    Events().clear();
+    DestroyOtherScript::s_Victim = victim;
+    RunFrame();
+    EXPECT_EQ(Joined(), "Destroy,OnDisable,OnDestroy,Run");
+    Events().clear();
+    RunFrame();
+    EXPECT_EQ(Joined(), "Destroy,Run");
 }
 
 TEST_F(MonoBehaviourTest, UpdateFromTheListStopsWhenTheInstanceIsReleasedOrTheBehaviourLeaves)

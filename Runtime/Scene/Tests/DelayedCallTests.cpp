@@ -446,6 +446,54 @@ TEST_F(DelayedCallTest, RepeatingCallLandingBehindTheCursorRunsAgainInThePass)
     DeleteManager();
 }
 
+// The finished record's memory goes to the first call its function schedules.
+TEST_F(DelayedCallTest, OneShotsSchedulingFromTheirFunctionRunOncePerPass)
+{
+    Probe self{"self"}, fork{"fork"}, a{"a"}, b{"b"};
+    self.action = [&] {
+        if (self.calls < 3)
+            Schedule(self, 0.0f, DCM::kRunDynamicFrameRate);
+    };
+    fork.action = [&] {
+        Schedule(a, 0.0f, DCM::kRunDynamicFrameRate);
+        Schedule(b, 0.0f, DCM::kRunDynamicFrameRate);
+    };
+    Schedule(self, 0.0f, DCM::kRunDynamicFrameRate);
+    Schedule(fork, 0.0f, DCM::kRunDynamicFrameRate);
+    const Names expected[] = {{"self", "fork"}, {"self", "a", "b"}, {"self"}, {}};
+    for (const Names& pass : expected)
+    {
+        s_Journal.clear();
+        m_Manager->Update(DCM::kRunDynamicFrameRate);
+        EXPECT_EQ(pass, s_Journal);
+    }
+    EXPECT_EQ(3, self.cleanups);
+    EXPECT_EQ(1, a.cleanups);
+    EXPECT_EQ(1, b.cleanups);
+    EXPECT_EQ(0u, m_Manager->GetCallCount());
+}
+
+// A pass steps over the rest of a due time's calls once it meets one made
+// during the pass, unless a repeating call was put back behind them.
+TEST_F(DelayedCallTest, RepeatingCallPutBehindACallOfThePassStillRunsAgain)
+{
+    Probe early{"early"}, rate{"rate"}, marker{"marker"}, late{"late"};
+    Advance(0.8);
+    const float delay = static_cast<float>(0.5 - Now());
+    ASSERT_EQ(0.5f, static_cast<float>(Now() + delay));  // the same due time as the repeat's copy
+    early.action = [&] { Schedule(late, delay, DCM::kRunDynamicFrameRate); };
+    Schedule(early, -0.7f, DCM::kRunDynamicFrameRate);
+    m_Manager->CallDelayed(&RecordCall, m_Object, static_cast<float>(0.25 - Now()), &rate, 0.25f, &CountCleanup,
+                           DCM::kRunDynamicFrameRate);
+    Schedule(marker, -0.4f, DCM::kRunDynamicFrameRate);
+    m_Manager->Update(DCM::kRunDynamicFrameRate);
+    EXPECT_EQ(Names({"early", "rate", "marker", "rate"}), s_Journal);
+    s_Journal.clear();
+    m_Manager->Update(DCM::kRunDynamicFrameRate);
+    EXPECT_EQ(Names({"late", "rate"}), s_Journal);  // the copy at 0.75
+    DeleteManager();
+}
+
 TEST_F(DelayedCallTest, RepeatingWithNextFrameBitRunsOncePerFrame)
 {
     Probe probe{"p"};
