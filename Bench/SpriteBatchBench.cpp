@@ -1,10 +1,13 @@
 // 2 000 sprites per frame through the OpenGL ES device's dynamic batching
-// (BatchRenderer, DynamicBatchSprite, the level-3 dynamic VBO) against the
-// same triangles from a minimal raw GL program in the same process, on the
-// headless 256x256 RGBA8 display, each frame ending in glFinish. Besides the
-// frame ratio, the engine-only ratio: the device's time outside GL (GL calls
-// timed through the function table) against the raw side's time outside GL,
-// which is its vertex writing.
+// (a run of one material given to BatchRenderer, the sprite renderer's batch
+// function appending the run with DynamicBatchSprites, the level-3 dynamic
+// VBO) against the same triangles from a minimal raw GL program in the same
+// process, on the headless 256x256 RGBA8 display, each frame ending in
+// glFinish. Besides the frame ratio, the engine-only ratio: the device's time
+// outside GL (GL calls timed through the function table) against the raw
+// side's time outside GL, which is its vertex writing. The per-sprite path
+// (BatchRenderer::Add and DynamicBatchSprite for each sprite) is timed beside
+// it for comparison.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -48,25 +51,43 @@ public:
 
     UInt8 GetRendererType() const override { return kBatchRendererSprite; }
     void Render(int, const ChannelAssigns&) override {} // every frame batches all sprites
+    // As a sprite renderer's batch function: the run's sprites in one call.
     void RenderMultiple(const BatchInstanceData* entries, size_t count, const ChannelAssigns& channels) override
     {
         GfxDevice& device = GetGfxDevice();
         if (!device.BeginDynamicBatching(channels, kSpriteChannels, UInt32(count * 4), UInt32(count * 6),
                                          kPrimitiveTriangles))
             return;
-        for (size_t i = 0; i < count; ++i)
+        if (s_PerSprite)
         {
-            const BenchSprite& sprite = *static_cast<const BenchSprite*>(entries[i].renderer);
-            device.DynamicBatchSprite(entries[i].world, kSprite, 4, kQuadIndices, 6, sprite.color);
+            for (size_t i = 0; i < count; ++i)
+            {
+                const BenchSprite& sprite = *static_cast<const BenchSprite*>(entries[i].renderer);
+                device.DynamicBatchSprite(entries[i].world, kSprite, 4, kQuadIndices, 6, sprite.color);
+            }
+        }
+        else
+        {
+            s_Run.resize_uninitialized(count);
+            for (size_t i = 0; i < count; ++i)
+                s_Run[i] = SpriteBatchInstance{&entries[i].world, &kSprite,
+                                               static_cast<const BenchSprite*>(entries[i].renderer)->color};
+            device.DynamicBatchSprites(s_Run.data(), count);
         }
         device.EndDynamicBatching(kNoScaleTransform);
     }
+
+    static bool s_PerSprite;
+    static dynamic_array<SpriteBatchInstance> s_Run; // kept between frames
 };
+bool BenchSprite::s_PerSprite = false;
+dynamic_array<SpriteBatchInstance> BenchSprite::s_Run(kMemTempAlloc);
 
 std::unique_ptr<GfxDeviceGLES30> s_Device;
 DisplaySurfaces s_Display;
 std::vector<BenchSprite> s_Sprites(kSprites);
 std::vector<Matrix4x4f> s_Worlds(kSprites);
+std::vector<BatchInstanceData> s_Draws; // the render loop's run of one material
 ChannelAssigns s_Channels;
 std::unique_ptr<BatchRenderer> s_Batcher;
 const DeviceBlendState* s_Blend = nullptr;
@@ -102,6 +123,7 @@ void MakeSprites()
                                     -1 + row * (2.0f - size) / (kSprites / kColumns - 1), 0));
         MultiplyMatrices4x4(world, scale, s_Worlds[size_t(i)]);
         s_Sprites[size_t(i)].color = ColorRGBA32(UInt8(i * 7), UInt8(255 - i % 256), UInt8(i * 13), 255);
+        s_Draws.push_back(BatchInstanceData{s_Worlds[size_t(i)], &s_Sprites[size_t(i)], 0, kNoScaleTransform});
     }
     s_Channels.Bind(kShaderChannelVertex, ChannelAssigns::GetStandardComponent(kShaderChannelVertex));
     s_Channels.Bind(kShaderChannelColor, ChannelAssigns::GetStandardComponent(kShaderChannelColor));
@@ -130,8 +152,11 @@ void DeviceFrame()
     const float black[4] = {0, 0, 0, 0};
     device.Clear(kClearColor, black, 1, 0);
     BatchRenderer& batcher = *s_Batcher;
-    for (int i = 0; i < kSprites; ++i)
-        batcher.Add(&s_Sprites[size_t(i)], 0, &s_Channels, s_Worlds[size_t(i)], kNoScaleTransform);
+    if (BenchSprite::s_PerSprite)
+        for (int i = 0; i < kSprites; ++i)
+            batcher.Add(&s_Sprites[size_t(i)], 0, &s_Channels, s_Worlds[size_t(i)], kNoScaleTransform);
+    else
+        batcher.Add(s_Draws.data(), s_Draws.size(), &s_Channels);
     batcher.Flush();
     device.EndFrame();
     gGL.Finish();
@@ -215,6 +240,15 @@ void BM_DeviceSpriteFrameOutsideGL(benchmark::State& state)
     TimeOutsideGL<DeviceFrame>(state);
 }
 BENCHMARK(BM_DeviceSpriteFrameOutsideGL)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+void BM_DeviceSpriteFramePerSpriteOutsideGL(benchmark::State& state)
+{
+    PrepareDevice();
+    BenchSprite::s_PerSprite = true;
+    TimeOutsideGL<DeviceFrame>(state);
+    BenchSprite::s_PerSprite = false;
+}
+BENCHMARK(BM_DeviceSpriteFramePerSpriteOutsideGL)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_RawGLSpriteFrameOutsideGL(benchmark::State& state)
 {
@@ -304,11 +338,13 @@ bool SetUp()
 }
 
 // Pixels (any channel off by more than 1) that differ between a device frame and a raw frame.
-int CountDifferingPixels()
+int CountDifferingPixels(bool perSprite)
 {
+    BenchSprite::s_PerSprite = perSprite;
     PrepareDevice();
     DeviceFrame();
     const std::vector<UInt8> device = GetGfxTestDisplay()->ReadPixels();
+    BenchSprite::s_PerSprite = false;
     RawFrame();
     const std::vector<UInt8> raw = GetGfxTestDisplay()->ReadPixels();
     int differing = 0;
@@ -328,7 +364,10 @@ void Report(const RatioReporter& reporter)
                       "BM_RawGLSpriteFrame");
     bench::PrintRatio(reporter, "device outside GL / raw vertex writing (goal within 1.3)",
                       "BM_DeviceSpriteFrameOutsideGL/manual_time", "BM_RawGLSpriteFrameOutsideGL/manual_time");
-    std::printf("  pixels differing between a device and a raw frame: %d (goal 0)\n", CountDifferingPixels());
+    bench::PrintRatio(reporter, "per-sprite path outside GL / raw vertex writing (no goal)",
+                      "BM_DeviceSpriteFramePerSpriteOutsideGL/manual_time", "BM_RawGLSpriteFrameOutsideGL/manual_time");
+    std::printf("  pixels differing between a device and a raw frame: %d (goal 0); per-sprite path: %d\n",
+                CountDifferingPixels(false), CountDifferingPixels(true));
 }
 
 void TearDown()

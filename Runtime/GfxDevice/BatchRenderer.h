@@ -54,15 +54,27 @@ public:
 
     void Add(BatchRenderable* renderer, int subsetIndex, const ChannelAssigns* channels, const Matrix4x4f& world,
              int transformType);
+    // A run of draws of one renderer kind (the first entry's renderer is asked) with the same
+    // channel assignments, such as a render loop's sprites of one material: as Add for each in
+    // turn, with the device's state asked once for the run. A run that starts a collection is
+    // not copied: the caller keeps its entries unchanged until the next Add or Flush.
+    void Add(const BatchInstanceData* instances, size_t count, const ChannelAssigns* channels);
     void Flush();
 
-    size_t GetCollectedCount() const { return m_Instances.size(); }
+    size_t GetCollectedCount() const { return m_Instances.size() + m_BorrowedCount; }
 
 private:
+    // Flushes when the kind or the channels change; whether draws of the kind batch in the
+    // device's current state (a particle system's render mode is asked per draw).
+    bool BeginDraws(UInt8 type, const ChannelAssigns* channels);
+    // Copies a borrowed run into the collection, before anything joins it.
+    void TakeBorrowed();
     void RenderOne(BatchRenderable& renderer, int subsetIndex, const ChannelAssigns& channels, const Matrix4x4f& world,
                    int transformType);
 
     dynamic_array<BatchInstanceData> m_Instances = dynamic_array<BatchInstanceData>(kMemTempAlloc);
+    const BatchInstanceData* m_Borrowed = nullptr; // the caller's run while it is all that is collected
+    size_t m_BorrowedCount = 0;
     const ChannelAssigns* m_Channels = nullptr;
     UInt8 m_RendererType = kBatchRendererNone;
 };

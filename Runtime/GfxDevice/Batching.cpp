@@ -151,9 +151,9 @@ bool GfxDevice::BeginDynamicBatching(const ChannelAssigns& channels, UInt32 chan
     return batch.open;
 }
 
-bool GfxDevice::CanAppendDynamic(UInt32 vertexCount, UInt32 indexCount, bool asMesh)
+bool GfxDevice::IsDynamicBatchWritable() const
 {
-    DynamicBatch& batch = m_DynamicBatch;
+    const DynamicBatch& batch = m_DynamicBatch;
     if (!batch.open)
     {
         ErrorString("Dynamic batching: no batch is open");
@@ -164,13 +164,26 @@ bool GfxDevice::CanAppendDynamic(UInt32 vertexCount, UInt32 indexCount, bool asM
         ErrorString("Dynamic batching: the chunk gave no vertex or index memory");
         return false;
     }
+    return true;
+}
+
+bool GfxDevice::FitsDynamic(UInt64 vertexCount, UInt64 indicesAdded) const
+{
+    const DynamicBatch& batch = m_DynamicBatch;
+    return batch.vertexCount + vertexCount <= batch.maxVertices && batch.indexCount + indicesAdded <= batch.maxIndices;
+}
+
+bool GfxDevice::CanAppendDynamic(UInt32 vertexCount, UInt32 indexCount, bool asMesh)
+{
+    DynamicBatch& batch = m_DynamicBatch;
+    if (!IsDynamicBatchWritable())
+        return false;
     UInt32 indicesAdded = indexCount;
     if (asMesh && batch.topology == kPrimitiveQuads)
         indicesAdded = indexCount / 4 * 6;
     else if (asMesh && batch.topology == kPrimitiveTriangleStrip)
         indicesAdded = StripIndicesAdded(batch.vertexCount > 0 ? batch.indexCount : 0, indexCount);
-    if (batch.vertexCount + UInt64(vertexCount) > batch.maxVertices ||
-        batch.indexCount + UInt64(indicesAdded) > batch.maxIndices)
+    if (!FitsDynamic(vertexCount, indicesAdded))
     {
         ErrorString("Dynamic batching: the mesh overflows the batch's chunk; it is not batched");
         return false;
@@ -235,29 +248,114 @@ int GfxDevice::DynamicBatchMesh(const Matrix4x4f& world, const VertexBufferData&
     return int(++batch.meshCount);
 }
 
-int GfxDevice::DynamicBatchSprite(const Matrix4x4f& world, const SpriteRenderData& sprite, UInt32 vertexCount,
-                                  const UInt16* indices, UInt32 indexCount, ColorRGBA32 color)
+namespace
+{
+bool IsWholeSprite(const SpriteRenderData& sprite, UInt32 vertexCount, const UInt16* indices, UInt32 indexCount)
+{
+    return (indexCount == 0 || indices != nullptr) && (vertexCount == 0 || sprite.vertices != nullptr) &&
+           vertexCount <= UInt32(std::max(sprite.vertexCount, 0));
+}
+
+// A sprite's indices are a plain list: rebased and copied, without the mesh topologies' cases.
+inline UInt16* WriteSpriteIndices(UInt16* out, const UInt16* indices, UInt32 count, UInt32 rebase)
+{
+    for (UInt32 i = 0; i < count; ++i)
+        out[i] = UInt16(int(indices[i]) + int(rebase));
+    return out + count;
+}
+
+const char* const kSpriteNotWhole = "DynamicBatchSprite: the sprite has fewer vertices or indices than asked for";
+const char* const kSpriteOverflows = "Dynamic batching: the mesh overflows the batch's chunk; it is not batched";
+} // namespace
+
+bool GfxDevice::AppendDynamicSprite(const Matrix4x4f& world, const SpriteRenderData& sprite, UInt32 vertexCount,
+                                    const UInt16* indices, UInt32 indexCount, ColorRGBA32 color)
 {
     DynamicBatch& batch = m_DynamicBatch;
-    if ((indexCount > 0 && indices == nullptr) || (vertexCount > 0 && sprite.vertices == nullptr) ||
-        vertexCount > UInt32(std::max(sprite.vertexCount, 0)))
-    {
-        ErrorString("DynamicBatchSprite: the sprite has fewer vertices or indices than asked for");
-        return int(batch.meshCount);
-    }
-    if (!CanAppendDynamic(vertexCount, indexCount, false))
-        return int(batch.meshCount);
-    // A sprite's indices are a plain list: rebased and copied, without the mesh topologies' cases.
-    UInt16* out = batch.indexWrite;
-    const int rebase = int(batch.vertexCount);
-    for (UInt32 i = 0; i < indexCount; ++i)
-        out[i] = UInt16(int(indices[i]) + rebase);
-    batch.indexWrite = out + indexCount;
+    if (!FitsDynamic(vertexCount, indexCount))
+        return false;
+    batch.indexWrite = WriteSpriteIndices(batch.indexWrite, indices, indexCount, batch.vertexCount);
     batch.indexCount += indexCount;
     batch.vertexWrite = TransformSpriteVertices(world, sprite, int(vertexCount), batch.channelsPresent, color,
                                                 batch.vertexWrite);
     batch.vertexCount += vertexCount;
-    return int(++batch.meshCount);
+    ++batch.meshCount;
+    return true;
+}
+
+int GfxDevice::DynamicBatchSprite(const Matrix4x4f& world, const SpriteRenderData& sprite, UInt32 vertexCount,
+                                  const UInt16* indices, UInt32 indexCount, ColorRGBA32 color)
+{
+    DynamicBatch& batch = m_DynamicBatch;
+    if (!IsWholeSprite(sprite, vertexCount, indices, indexCount))
+        ErrorString(kSpriteNotWhole);
+    else if (IsDynamicBatchWritable() && !AppendDynamicSprite(world, sprite, vertexCount, indices, indexCount, color))
+        ErrorString(kSpriteOverflows);
+    return int(batch.meshCount);
+}
+
+int GfxDevice::DynamicBatchSprites(const SpriteBatchInstance* sprites, size_t count)
+{
+    DynamicBatch& batch = m_DynamicBatch;
+    if (count == 0)
+        return int(batch.meshCount);
+    if (sprites == nullptr)
+    {
+        ErrorString("DynamicBatchSprites: no sprites given");
+        return int(batch.meshCount);
+    }
+    if (!IsDynamicBatchWritable())
+        return int(batch.meshCount);
+    // The usual run: every sprite whole and all fitting, so the indices and then the
+    // vertices are written in one pass each.
+    UInt64 vertexTotal = 0, indexTotal = 0;
+    bool whole = true;
+    for (size_t i = 0; i < count && whole; ++i)
+    {
+        const SpriteBatchInstance& s = sprites[i];
+        whole = s.world != nullptr && s.sprite != nullptr && s.sprite->vertexCount >= 0 && s.sprite->indexCount >= 0 &&
+                IsWholeSprite(*s.sprite, UInt32(s.sprite->vertexCount), s.sprite->indices, UInt32(s.sprite->indexCount));
+        if (whole)
+        {
+            vertexTotal += UInt32(s.sprite->vertexCount);
+            indexTotal += UInt32(s.sprite->indexCount);
+        }
+    }
+    if (whole && FitsDynamic(vertexTotal, indexTotal))
+    {
+        UInt16* out = batch.indexWrite;
+        UInt32 rebase = batch.vertexCount;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const SpriteRenderData& sprite = *sprites[i].sprite;
+            out = WriteSpriteIndices(out, sprite.indices, UInt32(sprite.indexCount), rebase);
+            rebase += UInt32(sprite.vertexCount);
+        }
+        batch.indexWrite = out;
+        batch.indexCount += UInt32(indexTotal);
+        batch.vertexWrite = TransformSpriteRunVertices(sprites, count, batch.channelsPresent, batch.vertexWrite);
+        batch.vertexCount += UInt32(vertexTotal);
+        batch.meshCount += UInt32(count);
+        return int(batch.meshCount);
+    }
+    // Otherwise sprite by sprite, as DynamicBatchSprite for each, with one error of each kind for the run.
+    bool notWhole = false, overflows = false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const SpriteBatchInstance& s = sprites[i];
+        if (s.world == nullptr || s.sprite == nullptr || s.sprite->vertexCount < 0 || s.sprite->indexCount < 0 ||
+            !IsWholeSprite(*s.sprite, UInt32(s.sprite->vertexCount), s.sprite->indices, UInt32(s.sprite->indexCount)))
+            notWhole = true;
+        else if (!AppendDynamicSprite(*s.world, *s.sprite, UInt32(s.sprite->vertexCount), s.sprite->indices,
+                                      UInt32(s.sprite->indexCount), s.color))
+            overflows = true;
+    }
+    if (notWhole)
+        ErrorString("DynamicBatchSprites: a sprite without a world matrix or mesh, or with fewer vertices or indices "
+                    "than it counts, is not batched");
+    if (overflows)
+        ErrorString(kSpriteOverflows);
+    return int(batch.meshCount);
 }
 
 void GfxDevice::EndDynamicBatching(TransformType transformType)

@@ -158,6 +158,10 @@ public:
                                  UInt32 indexCount);
     virtual int DynamicBatchSprite(const Matrix4x4f& world, const SpriteRenderData& sprite, UInt32 vertexCount,
                                    const UInt16* indices, UInt32 indexCount, ColorRGBA32 color);
+    // A run of sprites in one call (a sprite renderer's batch of one material), each with
+    // its whole vertex and index lists: the same as DynamicBatchSprite for each in turn,
+    // with one error per kind of refusal. Not virtual: it shares DynamicBatchSprite's code.
+    int DynamicBatchSprites(const SpriteBatchInstance* sprites, size_t count);
     virtual void EndDynamicBatching(TransformType transformType);
     virtual void AddBatchingStats(int primitives, int vertices, int batchedCalls);
 
@@ -342,6 +346,12 @@ private:
 
     // asMesh: quads become triangles and strips are stitched (meshes); sprites copy their indices.
     bool CanAppendDynamic(UInt32 vertexCount, UInt32 indexCount, bool asMesh);
+    // An open batch with chunk memory; reports what is missing.
+    bool IsDynamicBatchWritable() const;
+    bool FitsDynamic(UInt64 vertexCount, UInt64 indicesAdded) const;
+    // A whole sprite into a writable batch; false (nothing written) when it overflows.
+    bool AppendDynamicSprite(const Matrix4x4f& world, const SpriteRenderData& sprite, UInt32 vertexCount,
+                             const UInt16* indices, UInt32 indexCount, ColorRGBA32 color);
     void AppendDynamicIndices(const UInt16* indices, UInt32 count, UInt32 firstVertex, bool asMesh);
     void FinishBatch(UInt64 startTime, UInt32 indexCount, GfxPrimitiveType topology, UInt32 vertexCount,
                      UInt32 meshCount);

@@ -90,19 +90,32 @@ UInt8* TransformVertices(const Matrix4x4f& world, const VertexBufferData& source
 
 namespace
 {
+// The matrix's point-transform terms held in locals: the vertex stores go
+// through a byte pointer, which could alias the matrix and would make the
+// compiler load it again after every store.
+struct PointTransform
+{
+    float m0, m1, m2, m4, m5, m6, m8, m9, m10, m12, m13, m14;
+    explicit PointTransform(const float* m)
+        : m0(m[0]), m1(m[1]), m2(m[2]), m4(m[4]), m5(m[5]), m6(m[6]), m8(m[8]), m9(m[9]), m10(m[10]), m12(m[12]),
+          m13(m[13]), m14(m[14])
+    {
+    }
+};
+
 // The same sums in the same order as Matrix4x4f::MultiplyPoint3, inlined for
 // the per-vertex loop.
-inline void WriteTransformedPoint(UInt8*& out, const float* m, const Vector3f& p)
+inline void WriteTransformedPoint(UInt8*& out, const PointTransform& m, const Vector3f& p)
 {
-    const float v[3] = {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-                        m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+    const float v[3] = {m.m0 * p.x + m.m4 * p.y + m.m8 * p.z + m.m12, m.m1 * p.x + m.m5 * p.y + m.m9 * p.z + m.m13,
+                        m.m2 * p.x + m.m6 * p.y + m.m10 * p.z + m.m14};
     std::memcpy(out, v, 12);
     out += 12;
 }
 
 // One sprite vertex; inlined into loops whose mask is a constant, so the
 // channel tests fold away.
-[[gnu::always_inline]] inline void WriteSpriteVertex(UInt8*& out, UInt32 mask, const float* m,
+[[gnu::always_inline]] inline void WriteSpriteVertex(UInt8*& out, UInt32 mask, const PointTransform& m,
                                                      const SpriteVertex& vertex, const Vector3f& normal,
                                                      ColorRGBA32 color, const Vector3f& tangent)
 {
@@ -141,9 +154,20 @@ inline void WriteTransformedPoint(UInt8*& out, const float* m, const Vector3f& p
 {
     const Vector3f normal = (mask & (1u << kShaderChannelNormal)) ? world.MultiplyVector3(Vector3f(0, 0, -1)) : Vector3f();
     const Vector3f tangent = (mask & (1u << kShaderChannelTangent)) ? world.MultiplyVector3(Vector3f(1, 0, 0)) : Vector3f();
-    const float* m = world.GetPtr();
+    const PointTransform m(world.GetPtr());
     for (int i = 0; i < count; ++i)
         WriteSpriteVertex(out, mask, m, sprite.vertices[i], normal, color, tangent);
+    return out;
+}
+
+[[gnu::always_inline]] inline UInt8* WriteSpriteRunVertices(UInt32 mask, const SpriteBatchInstance* sprites,
+                                                            size_t count, UInt8* out)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const SpriteBatchInstance& s = sprites[i];
+        out = WriteSpriteVertices(mask, *s.world, *s.sprite, s.sprite->vertexCount, s.color, out);
+    }
     return out;
 }
 
@@ -167,5 +191,20 @@ UInt8* TransformSpriteVertices(const Matrix4x4f& world, const SpriteRenderData& 
         return WriteSpriteVertices(kSpriteMaskPositionColor, world, sprite, count, color, out);
     default:
         return WriteSpriteVertices(channelMask, world, sprite, count, color, out);
+    }
+}
+
+UInt8* TransformSpriteRunVertices(const SpriteBatchInstance* sprites, size_t count, UInt32 channelMask, UInt8* out)
+{
+    switch (channelMask)
+    {
+    case kSpriteMaskPositionColorUV:
+        return WriteSpriteRunVertices(kSpriteMaskPositionColorUV, sprites, count, out);
+    case kSpriteMaskPositionUV:
+        return WriteSpriteRunVertices(kSpriteMaskPositionUV, sprites, count, out);
+    case kSpriteMaskPositionColor:
+        return WriteSpriteRunVertices(kSpriteMaskPositionColor, sprites, count, out);
+    default:
+        return WriteSpriteRunVertices(channelMask, sprites, count, out);
     }
 }

@@ -68,6 +68,15 @@ struct SpriteRenderData
     int indexCount = 0;
 };
 
+// One sprite of a run batched in one call: its world matrix, its mesh (all of
+// whose vertices and indices are drawn) and its colour. The caller keeps both.
+struct SpriteBatchInstance
+{
+    const Matrix4x4f* world = nullptr;
+    const SpriteRenderData* sprite = nullptr;
+    ColorRGBA32 color;
+};
+
 // The streaming layout: the channels of a mask interleaved in channel order,
 // position and normal 3 floats, colour 4 bytes, texture coordinates 2 floats,
 // tangent 4 floats.
@@ -86,3 +95,7 @@ UInt8* TransformVertices(const Matrix4x4f& world, const VertexBufferData& source
 // sprite's normal (0, 0, -1) and tangent (1, 0, 0, -1) only when the mask holds them.
 UInt8* TransformSpriteVertices(const Matrix4x4f& world, const SpriteRenderData& sprite, int count,
                                UInt32 channelMask, ColorRGBA32 color, UInt8* out);
+
+// TransformSpriteVertices for each sprite of a run in turn, each with all its
+// vertices; the mask is tested once for the run.
+UInt8* TransformSpriteRunVertices(const SpriteBatchInstance* sprites, size_t count, UInt32 channelMask, UInt8* out);

@@ -120,6 +120,86 @@ TEST(BatchRendererTest, TexGenFromNormalsOrPositionsDrawsEverythingAtOnce)
     }
 }
 
+TEST(BatchRendererTest, ARunIsBatchedAsItsDrawsOneByOne)
+{
+    ChannelAssigns channels = BatchTestChannels(), other = BatchTestChannels();
+    FakeBatchRenderer mesh("m", kBatchRendererMesh), s1("s1", kBatchRendererSprite), s2("s2", kBatchRendererSprite),
+        s3("s3", kBatchRendererSprite), skinned("k", 2), p1("p1", kBatchRendererParticleSystem, 0),
+        p4("p4", kBatchRendererParticleSystem, 4), p2("p2", kBatchRendererParticleSystem, 1);
+    struct Step
+    {
+        std::vector<FakeBatchRenderer*> run; // one renderer: the per-draw Add
+        const ChannelAssigns* channels;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a run batches", {{{&s1, &s2, &s3}, &channels}}, "RenderMultiple(s1 s2 s3)"},
+        {"a run of one is rendered directly", {{{&s1}, &channels}, {{}, &channels}}, "Render(s1 0)"},
+        {"a run joins collected draws", {{{&s1}, &channels}, {{&s2, &s3}, &channels}}, "RenderMultiple(s1 s2 s3)"},
+        {"draws join a run", {{{&s1, &s2}, &channels}, {{&s3}, &channels}}, "RenderMultiple(s1 s2 s3)"},
+        {"runs join runs", {{{&s1, &s2}, &channels}, {{&s3, &s1}, &channels}}, "RenderMultiple(s1 s2 s3 s1)"},
+        {"a run of another kind flushes", {{{&mesh}, &channels}, {{&s1, &s2}, &channels}}, "Render(m 0); RenderMultiple(s1 s2)"},
+        {"a run with other channels flushes", {{{&s1, &s2}, &channels}, {{&s3, &s1}, &other}},
+         "RenderMultiple(s1 s2); RenderMultiple(s3 s1)"},
+        {"a kind that does not batch draws at once", {{{&skinned, &skinned}, &channels}}, "Render(k 0); Render(k 0)"},
+        {"particle mode 4 draws at once", {{{&p1, &p4, &p2}, &channels}}, "Render(p4 0); RenderMultiple(p1 p2)"},
+    };
+    Matrix4x4f world;
+    for (const Case& c : cases)
+    {
+        ScopedRecordingGfxDevice device;
+        BatchRenderer batch;
+        std::vector<std::vector<BatchInstanceData>> runs(c.steps.size()); // kept until the flush
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const Step& step = c.steps[i];
+            if (step.run.size() == 1)
+            {
+                batch.Add(step.run[0], 0, step.channels, world, 0);
+                continue;
+            }
+            for (FakeBatchRenderer* renderer : step.run)
+                runs[i].push_back(BatchInstanceData{world, renderer, 0, 0});
+            batch.Add(runs[i].data(), runs[i].size(), step.channels);
+        }
+        batch.Flush();
+        EXPECT_EQ(c.expected, BatchDraws(*device)) << c.what;
+        EXPECT_EQ(0u, batch.GetCollectedCount()) << c.what;
+    }
+}
+
+TEST(BatchRendererTest, ARunAsksTheDeviceStateAndRefusesMissingRenderers)
+{
+    ChannelAssigns channels = BatchTestChannels();
+    FakeBatchRenderer s1("s1", kBatchRendererSprite), s2("s2", kBatchRendererSprite);
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(0, 0, 3));
+    {
+        ScopedRecordingGfxDevice device;
+        device->positionRequiredForTexGen = true;
+        BatchRenderer batch;
+        const BatchInstanceData run[2] = {{world, &s1, 1, 0}, {world, &s2, 2, 0}};
+        batch.Add(run, 2, &channels);
+        batch.Flush();
+        EXPECT_EQ("Render(s1 1); Render(s2 2)", BatchDraws(*device)) << "texgen from positions: each draws alone";
+        EXPECT_EQ(3.0f, device->GetWorldMatrix()[14]);
+    }
+    ScopedRecordingGfxDevice device;
+    BatchRenderer batch;
+    const BatchInstanceData run[2] = {{world, &s1, 0, 0}, {world, nullptr, 0, 0}};
+    LogCapture log;
+    batch.Add(run, 2, &channels);
+    batch.Add(run, 1, nullptr);
+    batch.Flush();
+    EXPECT_TRUE(HasLoggedError(log, "needs a renderer for every draw"));
+    EXPECT_EQ("", BatchDraws(*device));
+}
+
 // ---- static batching
 
 namespace
@@ -358,6 +438,98 @@ TEST(DynamicBatchingTest, SpritesAreTransformedWithTheirColour)
         EXPECT_EQ(e.uv.x, uv.x);
         EXPECT_EQ(e.uv.y, uv.y);
     }
+}
+
+TEST(DynamicBatchingTest, ASpriteRunWritesWhatItsSpritesWriteOneByOne)
+{
+    SpriteVertex quadVertices[4] = {{Vector3f(0, 0, 0), Vector2f(0, 0)}, {Vector3f(1, 0, 0), Vector2f(1, 0)},
+                                    {Vector3f(1, 1, 0), Vector2f(1, 1)}, {Vector3f(0, 1, 0), Vector2f(0, 1)}};
+    const UInt16 quadIndices[6] = {0, 1, 2, 0, 2, 3};
+    SpriteVertex triangleVertices[3] = {{Vector3f(0, 0, 1), Vector2f(0.5f, 0)}, {Vector3f(2, 0, 1), Vector2f(1, 0)},
+                                        {Vector3f(0, 3, 1), Vector2f(0, 1)}};
+    const UInt16 triangleIndices[3] = {2, 1, 0};
+    const SpriteRenderData quad{quadVertices, 4, quadIndices, 6}, triangle{triangleVertices, 3, triangleIndices, 3};
+    Matrix4x4f worlds[3];
+    worlds[0].SetTRS(Vector3f(1, 2, 3), Quaternionf(0.1f, 0.2f, 0.3f, 0.927f), Vector3f(2, 3, 1));
+    worlds[1].SetTranslate(Vector3f(-4, 0.5f, 0));
+    worlds[2].SetScale(Vector3f(0.25f, 0.5f, 2));
+    const SpriteBatchInstance run[3] = {{&worlds[0], &quad, ColorRGBA32(255, 0, 0, 255)},
+                                        {&worlds[1], &triangle, ColorRGBA32(1, 2, 3, 4)},
+                                        {&worlds[2], &quad, ColorRGBA32(9, 8, 7, 6)}};
+    const UInt32 position = 1 << kShaderChannelVertex, color = 1 << kShaderChannelColor,
+                 uv = 1 << kShaderChannelTexCoord0;
+    const UInt32 masks[] = {position | color | uv, position | uv, position | color, kBatchTestChannels | color |
+                            (1 << kShaderChannelNormal) | (1 << kShaderChannelTexCoord1) | (1 << kShaderChannelTangent)};
+    ChannelAssigns channels = BatchTestChannels();
+    for (UInt32 mask : masks)
+    {
+        RecordingGfxDevice oneByOne, asRun;
+        for (RecordingGfxDevice* device : {&oneByOne, &asRun})
+        {
+            ASSERT_TRUE(device->BeginDynamicBatching(channels, mask, 16, 24, kPrimitiveTriangles));
+            const SpriteRenderData filler{quadVertices, 1, quadIndices, 0}; // the run's indices are rebased past it
+            device->DynamicBatchSprite(worlds[1], filler, 1, quadIndices, 0, ColorRGBA32());
+            if (device == &asRun)
+                EXPECT_EQ(4, device->DynamicBatchSprites(run, 3)) << mask;
+            else
+                for (const SpriteBatchInstance& s : run)
+                    device->DynamicBatchSprite(*s.world, *s.sprite, UInt32(s.sprite->vertexCount), s.sprite->indices,
+                                               UInt32(s.sprite->indexCount), s.color);
+            device->EndDynamicBatching(kNoScaleTransform);
+        }
+        const RecordingDynamicVBO &expected = oneByOne.GetRecordingDynamicVBO(), &actual = asRun.GetRecordingDynamicVBO();
+        ASSERT_EQ(12u, actual.releasedVertices) << mask;
+        ASSERT_EQ(15u, actual.releasedIndices) << mask;
+        EXPECT_EQ(std::vector<UInt16>(expected.indices.begin(), expected.indices.begin() + 15),
+                  std::vector<UInt16>(actual.indices.begin(), actual.indices.begin() + 15)) << mask;
+        EXPECT_EQ(2 + 1 + 4, actual.indices[6]) << "the triangle's first index, rebased past the filler and the quad";
+        const size_t bytes = 12 * size_t(GetStreamingStride(mask));
+        EXPECT_EQ(0, std::memcmp(expected.vertices.data(), actual.vertices.data(), bytes)) << mask;
+        EXPECT_EQ(oneByOne.GetFrameStats().counters[GfxDeviceStats::kBatchedDrawCalls],
+                  asRun.GetFrameStats().counters[GfxDeviceStats::kBatchedDrawCalls]);
+    }
+}
+
+TEST(DynamicBatchingTest, ASpriteRunThatDoesNotFitOrHasBadSpritesGoesSpriteBySprite)
+{
+    RecordingGfxDevice device;
+    ChannelAssigns channels = BatchTestChannels();
+    SpriteVertex vertices[4] = {};
+    const UInt16 indices[6] = {0, 1, 2, 0, 2, 3};
+    const SpriteRenderData sprite{vertices, 4, indices, 6}, small{vertices, 3, indices, 3},
+        missing{nullptr, 4, indices, 6};
+    Matrix4x4f world;
+    struct Case
+    {
+        const char* what;
+        std::vector<SpriteBatchInstance> run;
+        UInt32 maxVertices;
+        int batched;
+        UInt32 vertices;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"all fit", {{&world, &sprite, {}}, {&world, &small, {}}}, 8, 2, 7, nullptr},
+        {"the second overflows, the third fits", {{&world, &sprite, {}}, {&world, &sprite, {}}, {&world, &small, {}}},
+         7, 2, 7, "overflows the batch's chunk"},
+        {"a sprite without vertices", {{&world, &sprite, {}}, {&world, &missing, {}}, {&world, &small, {}}}, 8, 2, 7,
+         "is not batched"},
+        {"a sprite without a world matrix or mesh", {{nullptr, &sprite, {}}, {&world, nullptr, {}}, {&world, &small, {}}},
+         8, 1, 3, "is not batched"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        ASSERT_TRUE(device.BeginDynamicBatching(channels, kBatchTestChannels, c.maxVertices, 12, kPrimitiveTriangles));
+        EXPECT_EQ(c.batched, device.DynamicBatchSprites(c.run.data(), c.run.size())) << c.what;
+        device.EndDynamicBatching(kNoScaleTransform);
+        EXPECT_EQ(c.vertices, device.GetRecordingDynamicVBO().releasedVertices) << c.what;
+        EXPECT_EQ(c.error != nullptr ? 1u : 0u, log.Entries().size()) << c.what << ": one error for the run";
+        EXPECT_TRUE(c.error == nullptr || HasLoggedError(log, c.error)) << c.what;
+    }
+    LogCapture log;
+    EXPECT_EQ(1, device.DynamicBatchSprites(cases[0].run.data(), 2)) << "the closed batch's count, unchanged";
+    EXPECT_TRUE(HasLoggedError(log, "no batch is open"));
 }
 
 TEST(DynamicBatchingTest, AMeshOverflowingTheChunkIsRefused)
