@@ -61,14 +61,24 @@ SInt64 ImageByteSize64(int width, int height, TextureFormat format)
     const SInt64 w = width, h = height;
     const SInt64 blocksX = (w + 3) / 4;
     const SInt64 blocksY = (h + 3) / 4;
+    // Block formats count whole 4x4 blocks, as GL and the decoders read them:
+    // a 6x2 ETC level is two blocks.
     switch (format)
     {
     case kTexFormatDXT1:
     case kTexFormatATC_RGB4:
+    case kTexFormatETC_RGB4:
+    case kTexFormatEAC_R:
+    case kTexFormatEAC_R_SIGNED:
+    case kTexFormatETC2_RGB:
+    case kTexFormatETC2_RGBA1:
         return Product(blocksX, blocksY, 8);
     case kTexFormatDXT3:
     case kTexFormatDXT5:
     case kTexFormatATC_RGBA8:
+    case kTexFormatEAC_RG:
+    case kTexFormatEAC_RG_SIGNED:
+    case kTexFormatETC2_RGBA8:
         return Product(blocksX, blocksY, 16);
     case kTexFormatPVRTC_RGB4:
     case kTexFormatPVRTC_RGBA4:
@@ -76,17 +86,6 @@ SInt64 ImageByteSize64(int width, int height, TextureFormat format)
     case kTexFormatPVRTC_RGB2:
     case kTexFormatPVRTC_RGBA2:
         return (Product(Max(width, 16), Max(height, 8), 2) + 7) / 8;
-    // Whole 4x4 blocks, as GL and the decoders read them: a 6x2 level is two blocks.
-    case kTexFormatETC_RGB4:
-    case kTexFormatEAC_R:
-    case kTexFormatEAC_R_SIGNED:
-    case kTexFormatETC2_RGB:
-    case kTexFormatETC2_RGBA1:
-        return Product(blocksX, blocksY, 8);
-    case kTexFormatEAC_RG:
-    case kTexFormatEAC_RG_SIGNED:
-    case kTexFormatETC2_RGBA8:
-        return Product(blocksX, blocksY, 16);
     case kTexFormatCompressed38:
     case kTexFormatCompressed39:
     case kTexFormatCompressed40:
