@@ -2260,70 +2260,66 @@ void Scene::report()
         for (auto& [t, o, status] : triggerOut) triggerReport_->onTrigger(*t, *o, status);
 }
 
-// Both casts walk the ray tree to the actors whose boxes the ray meets, then test their
-// shapes exactly. Hits keep the order of the actor list (creation order), shapes in order.
-std::vector<RaycastHit> Scene::raycastAllShapes(const Vec3& origin, const Vec3& dir, float maxDistance,
-                                                bool hitTriggers, uint32_t groups) const
+namespace
 {
-    std::vector<RaycastHit> hits;
-    if (parked_) return hits;
+// Walks the ray tree to the actors whose boxes the ray meets, tests their shapes exactly
+// and calls found(order, hit, limit) for each hit, order being (actor serial, shape index):
+// the actor list's order (creation order), shapes in order. limit may be lowered to stop
+// the walk short. False for a ray that can hit nothing (a quiet miss).
+template <class Found>
+bool WalkRayHits(const SceneImpl& scene, const Vec3& origin, const Vec3& dir, float maxDistance, bool hitTriggers,
+                 uint32_t groups, Found&& found)
+{
     btVector3 d = bt(dir);
-    if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0)) return hits;  // a quiet miss
+    if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0)) return false;
     d.normalize();
     const btVector3 o = bt(origin);
-    std::vector<std::pair<uint64_t, size_t>> order;  // (actor serial, shape index) per hit
     float reach = maxDistance;
-    RayWalk(o, d, reach).walk(*impl_, reach, [&](Actor& actor, float&) {
-        const btTransform pose = actor.impl_->actorPose();
+    RayWalk(o, d, reach).walk(scene, reach, [&](Actor& actor, float& limit) {
+        const btTransform pose = actor.internal().actorPose();
         const auto& shapes = actor.getShapes();
         for (size_t i = 0; i < shapes.size(); ++i)
         {
             RaycastHit hit;
-            if (!rayCandidate(*shapes[i], hitTriggers, groups) ||
-                !rayShape(*shapes[i], pose * bt(shapes[i]->desc().localPose), o, d, maxDistance, hit))
-                continue;
-            order.push_back({actor.impl_->serial, i});
-            hits.push_back(hit);
+            if (rayCandidate(*shapes[i], hitTriggers, groups) &&
+                rayShape(*shapes[i], pose * bt(shapes[i]->desc().localPose), o, d, maxDistance, hit))
+                found(std::pair<uint64_t, size_t>{actor.internal().serial, i}, hit, limit);
         }
     });
-    if (hits.size() < 2) return hits;
-    std::vector<size_t> index(hits.size());
-    for (size_t i = 0; i < index.size(); ++i) index[i] = i;
-    std::sort(index.begin(), index.end(), [&order](size_t a, size_t b) { return order[a] < order[b]; });
-    std::vector<RaycastHit> sorted;
-    sorted.reserve(hits.size());
-    for (size_t i : index) sorted.push_back(hits[i]);
-    return sorted;
+    return true;
+}
+} // namespace
+
+std::vector<RaycastHit> Scene::raycastAllShapes(const Vec3& origin, const Vec3& dir, float maxDistance,
+                                                bool hitTriggers, uint32_t groups) const
+{
+    if (parked_) return {};
+    std::vector<std::pair<std::pair<uint64_t, size_t>, RaycastHit>> found;
+    WalkRayHits(*impl_, origin, dir, maxDistance, hitTriggers, groups,
+                [&](const std::pair<uint64_t, size_t>& order, const RaycastHit& hit, float&) {
+                    found.push_back({order, hit});
+                });
+    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<RaycastHit> hits;
+    hits.reserve(found.size());
+    for (auto& entry : found) hits.push_back(entry.second);
+    return hits;
 }
 
 bool Scene::raycastClosestShape(const Vec3& origin, const Vec3& dir, float maxDistance, bool hitTriggers,
                                 uint32_t groups, RaycastHit& hit) const
 {
     if (parked_) return false;
-    btVector3 d = bt(dir);
-    if (!finite(origin) || !finite(dir) || d.length2() == 0 || !(maxDistance >= 0)) return false;  // a quiet miss
-    d.normalize();
-    const btVector3 o = bt(origin);
     bool found = false;
     std::pair<uint64_t, size_t> best;  // of equally near hits the first in list order wins
-    float reach = maxDistance;
-    RayWalk(o, d, reach).walk(*impl_, reach, [&](Actor& actor, float& limit) {
-        const btTransform pose = actor.impl_->actorPose();
-        const auto& shapes = actor.getShapes();
-        for (size_t i = 0; i < shapes.size(); ++i)
-        {
-            RaycastHit h;
-            if (!rayCandidate(*shapes[i], hitTriggers, groups) ||
-                !rayShape(*shapes[i], pose * bt(shapes[i]->desc().localPose), o, d, maxDistance, h))
-                continue;
-            const std::pair<uint64_t, size_t> at{actor.impl_->serial, i};
-            if (found && (h.distance > hit.distance || (h.distance == hit.distance && best < at))) continue;
-            hit = h;
-            best = at;
-            found = true;
-            limit = h.distance;  // nothing further can win
-        }
-    });
+    WalkRayHits(*impl_, origin, dir, maxDistance, hitTriggers, groups,
+                [&](const std::pair<uint64_t, size_t>& at, const RaycastHit& h, float& limit) {
+                    if (found && (h.distance > hit.distance || (h.distance == hit.distance && best < at))) return;
+                    hit = h;
+                    best = at;
+                    found = true;
+                    limit = h.distance;  // nothing further can win
+                });
     return found;
 }
 
