@@ -199,16 +199,9 @@ std::string AbsoluteFolder(const std::string& folder)
         path = std::string(working) + "/" + path;
     }
     std::string normal;
-    for (size_t begin = 0; begin < path.size();)
-    {
-        size_t end = path.find('/', begin);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string part = path.substr(begin, end - begin);
-        if (!part.empty() && part != ".")
+    for (const EngineString& part : FindSeparatedPathComponents(path.data(), path.size(), '/'))
+        if (part != ".")
             normal += "/" + part;
-        begin = end + 1;
-    }
     return normal.empty() && !path.empty() ? "/" : normal;
 }
 
