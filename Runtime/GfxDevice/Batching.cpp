@@ -264,6 +264,13 @@ inline UInt16* WriteSpriteIndices(UInt16* out, const UInt16* indices, UInt32 cou
     return out + count;
 }
 
+// An instance with its matrix and mesh, whose sprite holds every vertex and index it counts.
+bool IsWholeInstance(const SpriteBatchInstance& s)
+{
+    return s.world != nullptr && s.sprite != nullptr && s.sprite->vertexCount >= 0 && s.sprite->indexCount >= 0 &&
+           IsWholeSprite(*s.sprite, UInt32(s.sprite->vertexCount), s.sprite->indices, UInt32(s.sprite->indexCount));
+}
+
 const char* const kSpriteNotWhole = "DynamicBatchSprite: the sprite has fewer vertices or indices than asked for";
 const char* const kSpriteOverflows = "Dynamic batching: the mesh overflows the batch's chunk; it is not batched";
 } // namespace
@@ -313,8 +320,7 @@ int GfxDevice::DynamicBatchSprites(const SpriteBatchInstance* sprites, size_t co
     for (size_t i = 0; i < count && whole; ++i)
     {
         const SpriteBatchInstance& s = sprites[i];
-        whole = s.world != nullptr && s.sprite != nullptr && s.sprite->vertexCount >= 0 && s.sprite->indexCount >= 0 &&
-                IsWholeSprite(*s.sprite, UInt32(s.sprite->vertexCount), s.sprite->indices, UInt32(s.sprite->indexCount));
+        whole = IsWholeInstance(s);
         if (whole)
         {
             vertexTotal += UInt32(s.sprite->vertexCount);
@@ -343,8 +349,7 @@ int GfxDevice::DynamicBatchSprites(const SpriteBatchInstance* sprites, size_t co
     for (size_t i = 0; i < count; ++i)
     {
         const SpriteBatchInstance& s = sprites[i];
-        if (s.world == nullptr || s.sprite == nullptr || s.sprite->vertexCount < 0 || s.sprite->indexCount < 0 ||
-            !IsWholeSprite(*s.sprite, UInt32(s.sprite->vertexCount), s.sprite->indices, UInt32(s.sprite->indexCount)))
+        if (!IsWholeInstance(s))
             notWhole = true;
         else if (!AppendDynamicSprite(*s.world, *s.sprite, UInt32(s.sprite->vertexCount), s.sprite->indices,
                                       UInt32(s.sprite->indexCount), s.color))
