@@ -43,7 +43,7 @@
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 #include "Runtime/Player/QualitySettings.h"
-#include "Runtime/Scene/PlayerModules.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
 
 extern char** environ;
 
@@ -167,7 +167,7 @@ void BM_BareEGLClearedFrame(benchmark::State& state)
 // ---- the child: one engine start
 
 // Until cameras render, the frame is a clear.
-class ClearingModules final : public PlayerModules
+class ClearingCameras final : public CameraModuleHooks
 {
 public:
     void RenderCameras() override
@@ -184,7 +184,7 @@ class BenchLifeCycle final : public PlayerLifeCycle
 public:
     bool InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder) override
     {
-        SetPlayerModules(&m_Modules);
+        SetCameraModuleHooks(&m_Cameras);
         if (!PlayerLifeCycle::InitEngineNoGraphics(dataFolder, bundleFolder))
             return false;
         QualitySettings* quality = GetQualitySettingsPtr();
@@ -203,7 +203,7 @@ public:
     int exitCode = -1;
 
 private:
-    ClearingModules m_Modules;
+    ClearingCameras m_Cameras;
 };
 
 BenchLifeCycle s_LifeCycle;

@@ -18,7 +18,7 @@ class PlayerLifeCycle : public EngineLifeCycle
 {
 public:
     bool StartScriptingRuntime(const std::string& managedFolder) override;
-    // The player modules are the caller's (SetPlayerModules) before this runs.
+    // The modules' hooks are the caller's (Set...ModuleHooks) before this runs.
     bool InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder) override;
     // The GL level follows the platform device's system version.
     bool InitializeGfxDevice() override;

@@ -57,7 +57,8 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Web/WebStream.h"
-#include "Runtime/Scene/PlayerModules.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
+#include "Runtime/Scene/WebStreamHooks.h"
 
 namespace
 {
@@ -218,7 +219,7 @@ void SetPlatform(const Options& options)
 
 // Until cameras render: the frame is cleared to the colour the demo's
 // scripts set.
-class DemoPlayerModules final : public PlayerModules
+class DemoCameraRendering final : public CameraModuleHooks
 {
 public:
     void RenderCameras() override
@@ -226,6 +227,12 @@ public:
         if (IsGfxDevicePresent())
             GetGfxDevice().Clear(kClearAll, Game::GetDemoClearColor(), 1.0f, 0);
     }
+};
+
+// The program's web streams advance once a frame.
+class ProgramWebStreams final : public WebStreamHooks
+{
+public:
     void UpdateWebStreams() override { WebStream::UpdateAll(); }
 };
 
@@ -238,7 +245,8 @@ public:
 
     bool InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder) override
     {
-        SetPlayerModules(&m_Modules);
+        SetCameraModuleHooks(&m_Cameras);
+        SetWebStreamHooks(&m_WebStreams);
         return PlayerLifeCycle::InitEngineNoGraphics(dataFolder, bundleFolder);
     }
 
@@ -300,7 +308,8 @@ public:
 
 private:
     const Options& m_Options;
-    DemoPlayerModules m_Modules;
+    DemoCameraRendering m_Cameras;
+    ProgramWebStreams m_WebStreams;
     std::string m_PendingDump;
     int m_Frames = 0;
     int m_Presented = 0;

@@ -3,13 +3,13 @@
 // disconnected display's surfaces go.
 #include "Classes/Tests/SurfaceTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/Scene/PlayerModules.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
 
 using surfacetest::SurfaceTest;
 
 namespace
 {
-class CameraModules : public PlayerModules
+class CameraModules : public CameraModuleHooks
 {
 public:
     // Whether the display's surfaces were still alive when cameras detached.
@@ -36,7 +36,7 @@ protected:
             return;
         SetDisplayListReceiver([this](const std::vector<void*>& screens) { lists.push_back(screens); });
         SetScreenResolutionRequest([this](int w, int h) { requests.push_back({w, h}); });
-        SetPlayerModules(&modules);
+        SetCameraModuleHooks(&modules);
     }
     void TearDown() override
     {
@@ -44,7 +44,7 @@ protected:
             apple::Screen::Disconnect(external);
         SetDisplayListReceiver(nullptr);
         SetScreenResolutionRequest(nullptr);
-        SetPlayerModules(nullptr);
+        SetCameraModuleHooks(nullptr);
     }
     std::vector<std::vector<void*>> lists;
     std::vector<std::pair<int, int>> requests;

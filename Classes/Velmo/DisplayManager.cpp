@@ -6,7 +6,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/GfxDevice/GLES/GLESFunctions.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Scene/PlayerModules.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
 #include <cmath>
 
 using apple::EAGLContext;
@@ -299,8 +299,8 @@ void DisplayManager::ScreenDidDisconnect(apple::Screen* screen)
                 EAGLContextScope scope(connection->surface.context);
                 gGL.Finish();
             }
-            GetPlayerModules().DetachCamerasFromSurfaces(connection->surface.velmoColorBuffer.object,
-                                                         connection->surface.velmoDepthBuffer.object);
+            GetCameraModuleHooks().DetachCamerasFromSurfaces(connection->surface.velmoColorBuffer.object,
+                                                             connection->surface.velmoDepthBuffer.object);
         }
         m_Connections.erase(found);
         delete connection;

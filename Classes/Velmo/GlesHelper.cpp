@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES2.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES30.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Scene/PlayerModules.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
 
 using apple::EAGLContext;
 using apple::EAGLContextScope;
@@ -68,15 +68,15 @@ void DiscardAttachments(int level, GLenum target, bool color)
 void CopyTargetToScreen(VelmoRenderingSurface* surface)
 {
     int x, y, width, height;
-    PlayerModules& modules = GetPlayerModules();
-    modules.GetCameraWindowRect(x, y, width, height);
-    modules.SetCameraWindowRect(0, 0, int(surface->systemW), int(surface->systemH));
+    CameraModuleHooks& cameras = GetCameraModuleHooks();
+    cameras.GetCameraWindowRect(x, y, width, height);
+    cameras.SetCameraWindowRect(0, 0, int(surface->systemW), int(surface->systemH));
     GLES_CHK(gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, surface->targetFB));
     GLES_CHK(gGL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, surface->systemFB));
     GLES_CHK(BlitFramebufferCall()(0, 0, GLint(surface->targetW), GLint(surface->targetH), 0, 0, GLint(surface->systemW),
                                    GLint(surface->systemH), GL_COLOR_BUFFER_BIT, GL_LINEAR));
     GLES_CHK(gGL.BindFramebuffer(GL_FRAMEBUFFER, surface->systemFB));
-    modules.SetCameraWindowRect(x, y, width, height);
+    cameras.SetCameraWindowRect(x, y, width, height);
 }
 
 // Frees a display surface the engine no longer uses; on level 3 its
@@ -453,7 +453,7 @@ GfxDevice* CreateGfxDevice()
 {
     int width = 0, height = 0, level = 0;
     InitMainDisplayRendering(nullptr, &width, &height, &level);
-    GetPlayerModules().SetCameraWindowRect(0, 0, width, height);
+    GetCameraModuleHooks().SetCameraWindowRect(0, 0, width, height);
     if (level == 3)
         return CreateGfxDeviceGLES30();
     if (level == 2)

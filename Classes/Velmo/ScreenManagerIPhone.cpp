@@ -4,7 +4,7 @@
 #include "Classes/UI/VelmoAppController+ViewHandling.h"
 #include "Classes/Velmo/DeviceInfo.h"
 #include "Runtime/Core/Log/Log.h"
-#include "Runtime/Scene/PlayerModules.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
 
 namespace
 {
@@ -97,7 +97,7 @@ void SetRenderingSize(unsigned width, unsigned height)
 {
     s_State.screenW = static_cast<int>(width);
     s_State.screenH = static_cast<int>(height);
-    GetPlayerModules().SetCameraWindowRect(0, 0, static_cast<int>(width), static_cast<int>(height));
+    GetCameraModuleHooks().SetCameraWindowRect(0, 0, static_cast<int>(width), static_cast<int>(height));
 }
 
 void GetRequestedRenderingSize(int& width, int& height)

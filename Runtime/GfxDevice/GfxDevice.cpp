@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/Core/Log/Log.h"
-#include "Runtime/Core/Misc/HookSlot.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/GLES/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -411,22 +410,52 @@ bool InitializeGfxDevice()
 
 // ---- reloads
 
-static constinit HookSlot<GfxReloadHooks> s_ReloadHooks;
-
-void SetGfxReloadHooks(GfxReloadHooks* hooks)
+namespace
 {
-    s_ReloadHooks.Set(hooks);
+struct ReloadCallback
+{
+    UInt32 kind;
+    GfxReloadCallback callback;
+    void* userData;
+    bool operator==(const ReloadCallback& other) const
+    {
+        return kind == other.kind && callback == other.callback && userData == other.userData;
+    }
+};
+
+dynamic_array<ReloadCallback>& GetReloadCallbacks()
+{
+    static dynamic_array<ReloadCallback> callbacks(kMemGfxDevice);
+    return callbacks;
+}
+} // namespace
+
+void AddGfxReloadCallback(UInt32 kind, GfxReloadCallback callback, void* userData)
+{
+    if (callback != nullptr)
+        GetReloadCallbacks().push_back({kind, callback, userData});
+}
+
+void RemoveGfxReloadCallback(UInt32 kind, GfxReloadCallback callback, void* userData)
+{
+    dynamic_array<ReloadCallback>& callbacks = GetReloadCallbacks();
+    const ReloadCallback removed = {kind, callback, userData};
+    callbacks.erase(std::remove(callbacks.begin(), callbacks.end(), removed), callbacks.end());
 }
 
 void ReloadGraphicsResources(UInt32 kinds)
 {
-    GfxReloadHooks& hooks = s_ReloadHooks.Get();
-    if (kinds & kReloadTextures)
-        hooks.ReloadAllTextures();
-    if (kinds & kReloadShadersAndMaterials)
-        hooks.ReloadAllShadersAndMaterials();
-    if (kinds & kReloadRenderTextures)
-        hooks.ReloadAllRenderTextures();
+    // Textures first: materials and render textures refer to them.
+    for (UInt32 kind : {kReloadTextures, kReloadShadersAndMaterials, kReloadRenderTextures})
+    {
+        if ((kinds & kind) == 0)
+            continue;
+        // By index: a reload may register further callbacks.
+        dynamic_array<ReloadCallback>& callbacks = GetReloadCallbacks();
+        for (size_t i = 0; i < callbacks.size(); ++i)
+            if (callbacks[i].kind == kind)
+                callbacks[i].callback(callbacks[i].userData);
+    }
 }
 
 // ---- texture identifiers to native names

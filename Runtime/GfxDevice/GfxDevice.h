@@ -398,19 +398,13 @@ void SetGfxDeviceChooser(GfxDeviceChooser chooser);
 bool InitializeGfxDevice();
 
 // What a reload after a lost context reaches: the texture, shader and render
-// texture subsystems install theirs; the defaults do nothing.
-class GfxReloadHooks
-{
-public:
-    virtual void ReloadAllTextures() {}
-    virtual void ReloadAllShadersAndMaterials() {}
-    virtual void ReloadAllRenderTextures() {}
-
-protected:
-    ~GfxReloadHooks() = default;
-};
-void SetGfxReloadHooks(GfxReloadHooks* hooks); // null puts the defaults back
-// Bit 2 textures, then bit 1 shaders and materials, then bit 0 render textures.
+// texture subsystems each register the reload of the kind they own (one
+// GfxReloadKinds bit); with none registered a kind reloads nothing. Main thread.
+typedef void (*GfxReloadCallback)(void* userData);
+void AddGfxReloadCallback(UInt32 kind, GfxReloadCallback callback, void* userData);
+void RemoveGfxReloadCallback(UInt32 kind, GfxReloadCallback callback, void* userData);
+// Bit 2 textures, then bit 1 shaders and materials, then bit 0 render
+// textures; a kind's callbacks in order of registration.
 void ReloadGraphicsResources(UInt32 kinds);
 
 // Native plug-ins' render-event callbacks, run by IssuePluginEvent in order of registration.

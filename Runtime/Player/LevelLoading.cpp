@@ -24,12 +24,16 @@
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/ManagerContextLoading.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
-#include "Runtime/Scene/PlayerModules.h"
+#include "Runtime/Scene/ParticleModuleHooks.h"
+#include "Runtime/Scene/PhysicsPlayerHooks.h"
+#include "Runtime/Scene/TextModuleHooks.h"
+#include "Runtime/Scene/TextureModuleHooks.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/LoadProgress.h"
@@ -122,7 +126,7 @@ void RunLoadedLevelCallbacks() { GetGlobalCallbacks().lists[kDidLoadSceneCallbac
 // The tail both a single load's clean-up and the first level share.
 void FinishLoadedManagers()
 {
-    GetPlayerModules().PostLoadPhysicsManager(0);
+    GetPhysicsPlayerHooks().PostLoadPhysicsManager(0);
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->Update(DelayedCallManager::kAfterLoadingCompleted);
     if (QualitySettings* quality = GetQualitySettingsPtr())
@@ -140,8 +144,8 @@ void PreloadLevelOperation::Perform()
 {
     UInt64 phaseStart = GetAbsoluteTime();
     PersistentManager& manager = GetPersistentManager();
-    PlayerModules& modules = GetPlayerModules();
-    modules.BeginProceduralTexturesLevelLoad();
+    TextureModuleHooks& textures = GetTextureModuleHooks();
+    textures.BeginProceduralTexturesLevelLoad();
     if (!m_SharedAssetsPath.empty())
     {
         const SInt32 id = manager.GetInstanceIDFromPathAndFileID(m_SharedAssetsPath, 1);
@@ -185,14 +189,14 @@ void PreloadLevelOperation::Perform()
     manager.MoveThreadedObjectsToQueue(m_AwakeQueue);
     manager.Unlock();
     m_Times.createAndTransfer += SecondsSince(phaseStart);
-    modules.GenerateProceduralTextures(record);
+    textures.GenerateProceduralTextures(record);
     SetProgress(0.9f);
 }
 
 bool PreloadLevelOperation::IntegrateMainThread()
 {
     const UInt64 start = GetAbsoluteTime();
-    GetPlayerModules().UpdateThreadedTextureUploads();
+    GetTextureModuleHooks().UpdateThreadedTextureUploads();
     switch (m_LoadMode)
     {
     case kLoadLevelSingle: IntegrateLevelSingle(m_LevelIndex, m_LevelPath, m_AwakeQueue, &m_Times.awake); break;
@@ -372,17 +376,17 @@ void DestroyWorld()
 void AfterLevelLoadCleanup()
 {
     UnloadUnusedAssets(true);
-    PlayerModules& modules = GetPlayerModules();
-    modules.FlushTextMeshCache();
-    modules.ReleaseUnusedTemporaryRenderTextures(0);
+    GetTextModuleHooks().FlushTextMeshCache();
+    GetTextureModuleHooks().ReleaseUnusedTemporaryRenderTextures(0);
     if (IsGfxDevicePresent())
         GetGfxDevice().InvalidateState();
     managed::CollectGarbage();
     // Effects of the new level start current.
-    modules.BeginParticleSystemsUpdate();
-    modules.EndParticleSystemsUpdate();
-    modules.UpdateLegacyParticleEmitters();
-    modules.SyncParticleJobs();
+    ParticleModuleHooks& particles = GetParticleModuleHooks();
+    particles.BeginParticleSystemsUpdate();
+    particles.EndParticleSystemsUpdate();
+    particles.UpdateLegacyParticleEmitters();
+    particles.SyncParticleJobs();
     FinishLoadedManagers();
 }
 
@@ -459,25 +463,25 @@ void MergeLoadedLightmapSettings(ObjectAwakeQueue& awakeQueue)
             loaded = Object::IDToPointer(awakeQueue.GetItem(0, i).instanceID);
     if (loaded == nullptr)
         return;
-    PlayerModules& modules = GetPlayerModules();
+    CameraModuleHooks& cameras = GetCameraModuleHooks();
     Object* current = GetManagerPtrFromContext(kLightmapSettingsSlot);
-    if (current != nullptr && current != loaded && modules.HasLightmaps(*loaded))
+    if (current != nullptr && current != loaded && cameras.HasLightmaps(*loaded))
     {
-        const int currentMode = modules.GetLightmapsMode(*current);
-        const int loadedMode = modules.GetLightmapsMode(*loaded);
+        const int currentMode = cameras.GetLightmapsMode(*current);
+        const int loadedMode = cameras.GetLightmapsMode(*loaded);
         if (currentMode != loadedMode)
             WarningString(FormatString("The loaded level has a different lightmaps mode than the current one. Current: "
                                        "%s. Loaded: %s. Will use: %s.",
                                        LightmapsModeName(currentMode), LightmapsModeName(loadedMode),
                                        LightmapsModeName(currentMode))
                               .c_str());
-        const int offset = modules.GetLightmapCount(*current);
+        const int offset = cameras.GetLightmapCount(*current);
         const size_t components = awakeQueue.GetBucketSize(4);
         for (size_t i = 0; i < components; ++i)
             if (Object* renderer = Object::IDToPointer(awakeQueue.GetItem(4, i).instanceID))
-                modules.OffsetRendererLightmapIndex(*renderer, offset);
+                cameras.OffsetRendererLightmapIndex(*renderer, offset);
         ShiftTerrainLightmapIndices(awakeQueue, offset);
-        modules.AppendLightmaps(*current, *loaded);
+        cameras.AppendLightmaps(*current, *loaded);
     }
     if (current != loaded)
         DestroyObjectChecked(loaded);

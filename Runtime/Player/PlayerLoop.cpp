@@ -14,14 +14,20 @@
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Scene/BehaviourManager.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/GUIModuleHooks.h"
 #include "Runtime/Scene/InputEvent.h"
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/ModuleHookTable.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
-#include "Runtime/Scene/PlayerModules.h"
+#include "Runtime/Scene/ParticleModuleHooks.h"
 #include "Runtime/Scene/ScreenManager.h"
+#include "Runtime/Scene/ShaderModuleHooks.h"
+#include "Runtime/Scene/TextModuleHooks.h"
+#include "Runtime/Scene/TextureModuleHooks.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scene/WebStreamHooks.h"
 
 namespace
 {
@@ -87,7 +93,7 @@ void SendMouseEvents(bool guiUsedLastEvent)
     invocation.Invoke();
 }
 
-void DispatchQueuedGUIEvents(PlayerModules& modules)
+void DispatchQueuedGUIEvents(GUIModuleHooks& gui)
 {
     InputEventQueue& queue = GetInputEventQueue();
     // By index: the GUI may post while it handles an event.
@@ -95,7 +101,7 @@ void DispatchQueuedGUIEvents(PlayerModules& modules)
     {
         InputEvent& event = queue.GetEvent(i);
         if (event.type != InputEvent::kMouseMove)
-            modules.DispatchGUIEvent(event);
+            gui.DispatchGUIEvent(event);
     }
 }
 
@@ -164,11 +170,11 @@ void RenderFrame()
             return;
         }
     }
-    GetPlayerModules().RenderCameras();
+    GetCameraModuleHooks().RenderCameras();
     CallModuleHook(GetModuleHookTable().CanvasRenderOverlays);
     if (InputManager* input = GetInputManagerPtr())
         input->SetTextFieldInput(false);
-    GetPlayerModules().RepaintGUI();
+    GetGUIModuleHooks().RepaintGUI();
     g_FramePending = true;
 }
 
@@ -219,7 +225,12 @@ void PlayerLoop()
         }
     }
 
-    PlayerModules& modules = GetPlayerModules();
+    TextureModuleHooks& textures = GetTextureModuleHooks();
+    TextModuleHooks& text = GetTextModuleHooks();
+    ShaderModuleHooks& shaders = GetShaderModuleHooks();
+    CameraModuleHooks& cameras = GetCameraModuleHooks();
+    GUIModuleHooks& gui = GetGUIModuleHooks();
+    ParticleModuleHooks& particles = GetParticleModuleHooks();
     PlayerShell& shell = GetPlayerShell();
     const ModuleHookTable& hooks = GetModuleHookTable();
     IAudio* audio = GetIAudio();
@@ -227,8 +238,8 @@ void PlayerLoop()
     DelayedCallManager* delayedCalls = GetDelayedCallManagerPtr();
     TimeManager* time = GetTimeManagerPtr();
 
-    modules.UpdateProceduralTextureQueue(false); // 3
-    UpdateCursorInsideWindow();                  // 4
+    textures.UpdateProceduralTextureQueue(false); // 3
+    UpdateCursorInsideWindow();                   // 4
 
     // 5. A device that does not present at the end of the frame shows the
     // previous frame now.
@@ -242,11 +253,11 @@ void PlayerLoop()
 
     if (time != nullptr)
         time->Update();                         // 6
-    modules.UpdateWebStreams();                 // 7
+    GetWebStreamHooks().UpdateWebStreams();     // 7
     GetPreloadManager().UpdatePreloading();     // 8
-    modules.UpdateRendererVisibility();         // 9
-    modules.ReleaseUnusedTemporaryRenderTextures(kTemporaryRenderTextureMaxAge); // 10
-    modules.ReleaseUnusedTextMeshes(kTextMeshMaxAge);
+    cameras.UpdateRendererVisibility();         // 9
+    textures.ReleaseUnusedTemporaryRenderTextures(kTemporaryRenderTextureMaxAge); // 10
+    text.ReleaseUnusedTextMeshes(kTextMeshMaxAge);
     CallModuleHook(hooks.CanvasLayoutUpdate);   // 11
     if (IsWorldPlaying() && input != nullptr)
         input->UpdateInput();                   // 12
@@ -264,8 +275,8 @@ void PlayerLoop()
         CallModuleHook(hooks.Physics2DInterpolate);
     }
     const bool textFieldInputBefore = input != nullptr && input->GetTextFieldInput(); // 18
-    DispatchQueuedGUIEvents(modules);           // 19
-    SendMouseEvents(modules.GUIUsedLastEvent()); // 20
+    DispatchQueuedGUIEvents(gui);               // 19
+    SendMouseEvents(gui.GUIUsedLastEvent());    // 20
     CallModuleHook(hooks.NavigationUpdate);     // 21
     RunBehaviours(GetBehaviourManagerPtr(), &PlayerLoopTimings::behaviourTime); // 22
     RunTimedDelayedCalls(delayedCalls, DelayedCallManager::kRunDynamicFrameRate); // 23
@@ -279,21 +290,21 @@ void PlayerLoop()
         }
         UpdateNetworkManagers();
     }
-    modules.BeginParticleSystemsUpdate();       // 25
+    particles.BeginParticleSystemsUpdate();     // 25
     RunBehaviours(GetLateBehaviourManagerPtr(), &PlayerLoopTimings::behaviourTime); // 26
     RunTimedDelayedCalls(delayedCalls, DelayedCallManager::kRunDynamicFrameRate); // 27
     if (audio != nullptr)
         audio->Update();                        // 28
-    modules.UpdateLegacyParticleEmitters();     // 29
+    particles.UpdateLegacyParticleEmitters();   // 29
     if (IsWorldPlaying() && device.IsValidState())
         CallModuleHook(hooks.PhysicsClothUpdate); // 30
-    modules.EndParticleSystemsUpdate();         // 31
-    modules.SyncParticleJobs();
-    modules.UpdateRendererSceneCulling();
+    particles.EndParticleSystemsUpdate();       // 31
+    particles.SyncParticleJobs();
+    cameras.UpdateRendererSceneCulling();
     if (device.IsValidState())                  // 32
     {
         ScopedTiming timing(&PlayerLoopTimings::skinningTime);
-        modules.SkinAllSkinnedMeshes();
+        cameras.SkinAllSkinnedMeshes();
     }
     shell.DeliverPluginMessages();              // 33
     if (UpdateManager* updates = GetUpdateManagerPtr())
@@ -311,7 +322,7 @@ void PlayerLoop()
         PlayerLoopPresentIfNeeded(presentsAtEndOfFrame);
     }
 
-    modules.ClearOneFrameRenderers();           // 38
+    cameras.ClearOneFrameRenderers();           // 38
     if (GetScreenManager().UpdateResolutionRequests()) // 39
     {
         g_FramePending = false;
@@ -321,7 +332,7 @@ void PlayerLoop()
         input->InputEndFrame();
     GetInputEventQueue().Clear();
     g_FrameCounter = SInt32(UInt32(g_FrameCounter) + 1u); // 41 (wraps)
-    modules.UpdateDeferredShaders();            // 42
+    shaders.UpdateDeferredShaders();            // 42
     // 43. Keys typed into a text field focused this frame are not game input.
     if (input != nullptr && !textFieldInputBefore && input->GetTextFieldInput())
         input->ResetInputAxes();

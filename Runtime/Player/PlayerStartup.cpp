@@ -30,13 +30,17 @@
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/GUIModuleHooks.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/ManagerContextLoading.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
-#include "Runtime/Scene/PlayerModules.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/ScreenManager.h"
+#include "Runtime/Scene/ScreenshotHooks.h"
+#include "Runtime/Scene/ShaderModuleHooks.h"
+#include "Runtime/Scene/TextModuleHooks.h"
+#include "Runtime/Scene/TextureModuleHooks.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
@@ -144,9 +148,9 @@ bool InitializeEngineNoGraphics()
     // Declares, registers and initialises every class, builds the message
     // registry and gives the manager context its class IDs.
     StartEngineClasses(&DeclareEngineClasses);
-    GetPlayerModules().CreateTemporaryRenderTexturePool();
+    GetTextureModuleHooks().CreateTemporaryRenderTexturePool();
     InitScreenManager(GetPlayerShell().CreateScreenManager());
-    GetPlayerModules().CreateGUIEventDispatcher();
+    GetGUIModuleHooks().CreateGUIEventDispatcher();
     // The player's answers to the folders below it.
     InstallPlayerScriptBindingHooks();
     InstallPlayerColorSpaceHooks();
@@ -176,7 +180,7 @@ bool PlayerInitEngineGraphics()
     // The default font exists only when the font module declared its class.
     if (FindClassInfo(kFontClassID) != nullptr)
         if (Object* font = GetBuiltinResourceManager().GetResource(kFontClassID, "Arial.ttf"))
-            GetPlayerModules().SetDefaultGUIFont(*font);
+            GetGUIModuleHooks().SetDefaultGUIFont(*font);
     return true;
 }
 
@@ -186,11 +190,11 @@ bool InitializeEngineGraphics()
         return true;
     PrintConsole("Initialize engine version: %s (%s)\n", kVelmoVersion, kVelmoRevision);
     CreateJobScheduler();
-    GetPlayerModules().CreateGlobalShaderPropertySheet();
+    GetShaderModuleHooks().CreateGlobalShaderPropertySheet();
     // The classes' graphics callbacks and message tables ran with the class
     // start (StartEngineClasses).
     RegisterBuiltinResources();
-    GetPlayerModules().LoadErrorShader();
+    GetShaderModuleHooks().LoadErrorShader();
     s_Player.graphicsInitialized = true;
     return true;
 }
@@ -291,13 +295,13 @@ void CleanupEngine()
 {
     if (IsGfxDevicePresent())
         GetGfxDevice().FinishRendering();
-    GetPlayerModules().FlushTextMeshCache();
+    GetTextModuleHooks().FlushTextMeshCache();
     CleanupAllObjects();
     DestroyMessageHandlers();
     CleanupAllClasses();
-    GetPlayerModules().ReleaseShaderPropertyState();
-    GetPlayerModules().DestroyTemporaryRenderTexturePool();
-    GetPlayerModules().DestroyGUIEventDispatcher();
+    GetShaderModuleHooks().ReleaseShaderPropertyState();
+    GetTextureModuleHooks().DestroyTemporaryRenderTexturePool();
+    GetGUIModuleHooks().DestroyGUIEventDispatcher();
     DestroyJobScheduler();
     ReleaseScreenManager();
     ReleaseLevelState();
@@ -314,8 +318,8 @@ void CleanupAllObjects()
     DestroyGameObjectsWhere([&](const Object& object) { return !isPersistent(object); });
 
     ObjectRegistryLock lock;
-    GetPlayerModules().FlushTextMeshCache();
-    GetPlayerModules().ReleaseAllTemporaryRenderTextures();
+    GetTextModuleHooks().FlushTextMeshCache();
+    GetTextureModuleHooks().ReleaseAllTemporaryRenderTextures();
     auto isManager = [](const Object& object) { return IsDerivedFromClassID(object.GetClassID(), kGameManagerClassID); };
     DeleteObjectsWhere([&](const Object& object) { return !isManager(object) && !isDontSave(object); });
     DeleteObjectsWhere([&](const Object& object) { return !isManager(object); });
@@ -330,8 +334,8 @@ void CleanupAllObjects()
         SetManagerPtrInContext(slot, nullptr);
     }
     DeleteObjectsWhere([](const Object&) { return true; });
-    GetPlayerModules().ReleaseMaterialsSharedProperties();
-    GetPlayerModules().WaitForScreenshotWriter();
+    GetShaderModuleHooks().ReleaseMaterialsSharedProperties();
+    GetScreenshotHooks().WaitForScreenshotWriter();
 }
 
 int GetTargetFrameRate() { return s_Player.targetFrameRate; }

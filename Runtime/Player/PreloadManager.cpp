@@ -4,7 +4,7 @@
 #include <chrono>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Scene/PlayerModules.h"
+#include "Runtime/Scene/TextureModuleHooks.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 namespace
@@ -187,10 +187,10 @@ void PreloadManager::UpdatePreloadingSingleStep(bool forceIntegration)
         m_Thread.StartThread(&PreloadManager::PreloadThread, this, kPreloadThreadStackSize);
     }
 
-    PlayerModules& modules = GetPlayerModules();
-    modules.UpdateThreadedTextureUploads();
-    if (!modules.IsProceduralTextureQueueBusy())
-        modules.UpdateProceduralTextureQueue(forceIntegration);
+    TextureModuleHooks& textures = GetTextureModuleHooks();
+    textures.UpdateThreadedTextureUploads();
+    if (!textures.IsProceduralTextureQueueBusy())
+        textures.UpdateProceduralTextureQueue(forceIntegration);
 
     if (persistent != nullptr)
         persistent->IntegrateThreadedObjects(PreloadIntegrationBudget(m_Thread.GetPriority()));

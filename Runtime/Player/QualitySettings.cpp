@@ -2,7 +2,8 @@
 #include <algorithm>
 #include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
-#include "Runtime/Scene/PlayerModules.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
+#include "Runtime/Scene/TextureModuleHooks.h"
 
 IMPLEMENT_OBJECT_CLASS(QualitySettings)
 
@@ -128,14 +129,15 @@ void QualitySettings::ApplySettings()
     if (m_QualitySettings.empty())
         return;
     const QualitySetting& level = GetCurrent();
-    PlayerModules& modules = GetPlayerModules();
-    modules.SetAnisotropicMode(level.anisotropicTextures, false);
-    modules.SetMasterTextureLimit(level.textureQuality, true);
-    modules.SetLODBias(level.lodBias);
+    TextureModuleHooks& textures = GetTextureModuleHooks();
+    CameraModuleHooks& cameras = GetCameraModuleHooks();
+    textures.SetAnisotropicMode(level.anisotropicTextures, false);
+    textures.SetMasterTextureLimit(level.textureQuality, true);
+    cameras.SetLODBias(level.lodBias);
     int maximumLODLevel = level.maximumLODLevel;
     if (IsWorldPlaying())
         maximumLODLevel = std::max(maximumLODLevel, m_StrippedMaximumLODLevel);
-    modules.SetMaximumLODLevel(maximumLODLevel);
+    cameras.SetMaximumLODLevel(maximumLODLevel);
 }
 
 QualitySettings& GetQualitySettings() { return *GetQualitySettingsPtr(); }

@@ -70,12 +70,25 @@ private:
     bool m_Saved;
 };
 
-struct GlesCountingReloadHooks : GfxReloadHooks
+// Records the reloads' order while registered for the three kinds.
+struct GlesCountingReloads
 {
     std::string order;
-    void ReloadAllTextures() override { order += "T"; }
-    void ReloadAllShadersAndMaterials() override { order += "S"; }
-    void ReloadAllRenderTextures() override { order += "R"; }
+    static void Texture(void* self) { static_cast<GlesCountingReloads*>(self)->order += "T"; }
+    static void Shader(void* self) { static_cast<GlesCountingReloads*>(self)->order += "S"; }
+    static void RenderTexture(void* self) { static_cast<GlesCountingReloads*>(self)->order += "R"; }
+    void Register()
+    {
+        AddGfxReloadCallback(kReloadTextures, &Texture, this);
+        AddGfxReloadCallback(kReloadShadersAndMaterials, &Shader, this);
+        AddGfxReloadCallback(kReloadRenderTextures, &RenderTexture, this);
+    }
+    void Unregister()
+    {
+        RemoveGfxReloadCallback(kReloadTextures, &Texture, this);
+        RemoveGfxReloadCallback(kReloadShadersAndMaterials, &Shader, this);
+        RemoveGfxReloadCallback(kReloadRenderTextures, &RenderTexture, this);
+    }
 };
 } // namespace
 
@@ -219,12 +232,12 @@ TEST_F(GfxDeviceGLESTest, FrameBracketPresentAndPluginEvents)
 
 TEST_F(GfxDeviceGLESTest, ReloadResourcesReloadsInOrderAndInvalidates)
 {
-    GlesCountingReloadHooks hooks;
-    SetGfxReloadHooks(&hooks);
+    GlesCountingReloads hooks;
+    hooks.Register();
     Device().GetState().scratchFramebuffers[0] = 5;
     Device().SetBlendState(Device().CreateBlendState(GlesOpaqueBlend()), 0);
     Device().ReloadResources();
-    SetGfxReloadHooks(nullptr);
+    hooks.Unregister();
     EXPECT_EQ("TSR", hooks.order);
     EXPECT_EQ(nullptr, Device().GetState().currentBlend);
     EXPECT_EQ(kFogUnknown, Device().GetFogParams().mode);

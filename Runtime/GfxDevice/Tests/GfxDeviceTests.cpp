@@ -338,19 +338,21 @@ TEST(GfxDeviceTest, PluginEventsRunBetweenStateResets)
 
 TEST(GfxDeviceTest, ReloadRunsTexturesThenShadersThenRenderTextures)
 {
-    struct Hooks : GfxReloadHooks
-    {
-        std::string order;
-        void ReloadAllTextures() override { order += "T"; }
-        void ReloadAllShadersAndMaterials() override { order += "S"; }
-        void ReloadAllRenderTextures() override { order += "R"; }
-    } hooks;
-    SetGfxReloadHooks(&hooks);
+    std::string order;
+    const GfxReloadCallback textures = [](void* o) { *static_cast<std::string*>(o) += "T"; };
+    const GfxReloadCallback shaders = [](void* o) { *static_cast<std::string*>(o) += "S"; };
+    const GfxReloadCallback renderTextures = [](void* o) { *static_cast<std::string*>(o) += "R"; };
+    // Registered in the reverse order: the kinds' order still holds.
+    AddGfxReloadCallback(kReloadRenderTextures, renderTextures, &order);
+    AddGfxReloadCallback(kReloadShadersAndMaterials, shaders, &order);
+    AddGfxReloadCallback(kReloadTextures, textures, &order);
     ReloadGraphicsResources(kReloadAll);
     ReloadGraphicsResources(kReloadRenderTextures | kReloadTextures);
-    SetGfxReloadHooks(nullptr);
+    RemoveGfxReloadCallback(kReloadRenderTextures, renderTextures, &order);
+    RemoveGfxReloadCallback(kReloadShadersAndMaterials, shaders, &order);
+    RemoveGfxReloadCallback(kReloadTextures, textures, &order);
     ReloadGraphicsResources(kReloadAll);
-    EXPECT_EQ("TSRTR", hooks.order);
+    EXPECT_EQ("TSRTR", order);
 }
 
 TEST(GfxDeviceTest, VBORegistryHoldsTheLiveVBOs)

@@ -23,7 +23,7 @@ struct TexturedVertex
 // Four texels of different colours, point-sampled: each quadrant shows one.
 const UInt8 kTexels[16] = {200, 40, 10, 255, 10, 200, 40, 255, 40, 10, 200, 255, 250, 250, 30, 255};
 
-class ReloadResources : public GfxDeviceGLESTest, public GfxReloadHooks
+class ReloadResources : public GfxDeviceGLESTest
 {
 protected:
     void SetUp() override
@@ -40,11 +40,13 @@ protected:
         MakeProgram();
         m_VBO = Device().CreateVBO();
         UploadQuad();
-        SetGfxReloadHooks(this);
+        AddGfxReloadCallback(kReloadTextures, &ReloadTextures, this);
+        AddGfxReloadCallback(kReloadShadersAndMaterials, &ReloadShaders, this);
     }
     void TearDown() override
     {
-        SetGfxReloadHooks(nullptr);
+        RemoveGfxReloadCallback(kReloadTextures, &ReloadTextures, this);
+        RemoveGfxReloadCallback(kReloadShadersAndMaterials, &ReloadShaders, this);
         if (m_Device)
         {
             if (m_VBO != nullptr)
@@ -57,18 +59,20 @@ protected:
     }
 
     // The texture subsystem's part: the lost name is forgotten and the texels uploaded again.
-    void ReloadAllTextures() override
+    static void ReloadTextures(void* fixture)
     {
-        ++m_TextureReloads;
-        TextureIDMap::Get().Remove(m_Texture);
-        UploadTexture();
+        ReloadResources& self = *static_cast<ReloadResources*>(fixture);
+        ++self.m_TextureReloads;
+        TextureIDMap::Get().Remove(self.m_Texture);
+        self.UploadTexture();
     }
     // The shader subsystem's part: the program made again from its text.
-    void ReloadAllShadersAndMaterials() override
+    static void ReloadShaders(void* fixture)
     {
-        ++m_ShaderReloads;
-        m_Program->ForgetGLObjects();
-        MakeProgram();
+        ReloadResources& self = *static_cast<ReloadResources*>(fixture);
+        ++self.m_ShaderReloads;
+        self.m_Program->ForgetGLObjects();
+        self.MakeProgram();
     }
 
     void UploadTexture()

@@ -11,9 +11,9 @@
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/Tests/LevelTestSupport.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
-#include "Runtime/Scene/PlayerModules.h"
 #include "Runtime/Scene/Transform.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
@@ -414,7 +414,7 @@ public:
 };
 IMPLEMENT_OBJECT_CLASS_INLINE(FakeLightmapSettings)
 
-class LightmapModules : public PlayerModules
+class LightmapModules : public CameraModuleHooks
 {
 public:
     bool HasLightmaps(Object& settings) override { return Settings(settings).lightmaps > 0; }
@@ -446,7 +446,7 @@ TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
         RegisterAllClasses();
     }
     LightmapModules modules;
-    SetPlayerModules(&modules);
+    SetCameraModuleHooks(&modules);
     FakeLightmapSettings* current = CreateObjectFromCode<FakeLightmapSettings>();
     current->mode = 1;
     current->lightmaps = 3;
@@ -490,6 +490,6 @@ TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
     }
     SetManagerPtrInContext(kLightmapSettingsSlot, nullptr);
     DestroyObjectChecked(current);
-    SetPlayerModules(nullptr);
+    SetCameraModuleHooks(nullptr);
 }
 } // namespace leveltest

@@ -1,13 +1,14 @@
 #pragma once
-// Recorders for player-loop tests: every module hook, IAudio, PlayerModules,
-// the shell, the screen manager and the recording device write what is
-// called, in order, into one trace. PlayerLoopTest installs them all around
+// Recorders for player-loop tests: every module hook, IAudio, the modules'
+// hook interfaces, the shell, the screen manager and the recording device
+// write what is called, in order, into one trace. PlayerLoopTest installs them all around
 // each test, with a test clock, a recording device made the way start-up
 // makes its device (InitializeGfxDevice), and a behaviour "A" whose phases
 // and whose delayed calls (masks 4, 1, 2 and 32) are traced too.
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
@@ -16,16 +17,22 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/GUIModuleHooks.h"
 #include "Runtime/Scene/InputEvent.h"
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/ModuleHookTable.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
-#include "Runtime/Scene/PlayerModules.h"
+#include "Runtime/Scene/ParticleModuleHooks.h"
 #include "Runtime/Scene/ScreenManager.h"
+#include "Runtime/Scene/ShaderModuleHooks.h"
 #include "Runtime/Scene/Tests/SceneTestSupport.h"
 #include "Runtime/Scene/Tests/TestBehaviour.h"
+#include "Runtime/Scene/TextModuleHooks.h"
+#include "Runtime/Scene/TextureModuleHooks.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scene/WebStreamHooks.h"
 
 namespace looptest
 {
@@ -50,7 +57,14 @@ inline void RecordAndAct(const std::string& entry)
         OnRecord()(entry);
 }
 
-struct TracingModules final : PlayerModules
+// One tracer for every module the loop calls, installed in each module's slot.
+struct TracingModules final : TextureModuleHooks,
+                              TextModuleHooks,
+                              ShaderModuleHooks,
+                              CameraModuleHooks,
+                              GUIModuleHooks,
+                              ParticleModuleHooks,
+                              WebStreamHooks
 {
     void UpdateProceduralTextureQueue(bool force) override { RecordAndAct(force ? "ProceduralQueue(force)" : "ProceduralQueue"); }
     void ReleaseUnusedTemporaryRenderTextures(int age) override { RecordAndAct("ReleaseTemporaryRT(" + std::to_string(age) + ")"); }
@@ -123,6 +137,27 @@ inline ModuleHookTable TracingHookTable()
     return table;
 }
 
+// Installs hooks in one slot; the answer puts back what the slot held.
+template<class Interface>
+std::function<void()> InstallHooks(void (*set)(Interface*), Interface& (*get)(), std::type_identity_t<Interface>* hooks)
+{
+    Interface* previous = &get();
+    set(hooks);
+    return [set, previous] { set(previous); };
+}
+
+// Every slot TracingModules fills, with modules (null: the defaults).
+inline std::vector<std::function<void()>> InstallTracingModules(TracingModules* modules)
+{
+    return {InstallHooks(&SetTextureModuleHooks, &GetTextureModuleHooks, modules),
+            InstallHooks(&SetTextModuleHooks, &GetTextModuleHooks, modules),
+            InstallHooks(&SetShaderModuleHooks, &GetShaderModuleHooks, modules),
+            InstallHooks(&SetCameraModuleHooks, &GetCameraModuleHooks, modules),
+            InstallHooks(&SetGUIModuleHooks, &GetGUIModuleHooks, modules),
+            InstallHooks(&SetParticleModuleHooks, &GetParticleModuleHooks, modules),
+            InstallHooks(&SetWebStreamHooks, &GetWebStreamHooks, modules)};
+}
+
 // The test clock the time manager reads.
 inline double& ClockSeconds()
 {
@@ -165,8 +200,7 @@ protected:
         GetModuleHookTable() = TracingHookTable();
         m_PreviousAudio = GetIAudio();
         SetIAudio(&m_Audio);
-        m_PreviousModules = &GetPlayerModules();
-        SetPlayerModules(&m_Modules);
+        m_RestoreModules = InstallTracingModules(&m_Modules);
         m_PreviousShell = &GetPlayerShell();
         SetPlayerShell(&m_Shell);
 
@@ -189,7 +223,8 @@ protected:
         GetDelayedCallManager().CancelCallDelayed(m_Behaviour, &RecordDelayedPass, nullptr, nullptr);
         scenetest::DestroyTestGameObject(m_Actor);
         SetPlayerShell(m_PreviousShell);
-        SetPlayerModules(m_PreviousModules);
+        for (const std::function<void()>& restore : m_RestoreModules)
+            restore();
         SetIAudio(m_PreviousAudio);
         GetModuleHookTable() = m_PreviousHooks;
         ReleaseScreenManager();
@@ -224,7 +259,7 @@ protected:
     TracingShell m_Shell;
     ModuleHookTable m_PreviousHooks;
     IAudio* m_PreviousAudio = nullptr;
-    PlayerModules* m_PreviousModules = nullptr;
+    std::vector<std::function<void()>> m_RestoreModules;
     PlayerShell* m_PreviousShell = nullptr;
     GameObject* m_Actor = nullptr;
     TestBehaviour* m_Behaviour = nullptr;

@@ -321,7 +321,7 @@ TEST_F(PlayerLoopTest, AbsentModulesAreSkipped)
 {
     GetModuleHookTable() = ModuleHookTable{};
     SetIAudio(nullptr);
-    SetPlayerModules(nullptr);
+    looptest::InstallTracingModules(nullptr);
     SetPlayerShell(nullptr);
     const std::vector<std::string> trace = TraceFrame();
     const std::vector<std::string> expected = {"screen.PointerInside", "delayed 4", "FixedUpdate", "delayed 1",

@@ -16,10 +16,11 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Tests/SettingsTestSupport.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/Cursor.h"
-#include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
-#include "Runtime/Scene/PlayerModules.h"
+#include "Runtime/Scene/TextureModuleHooks.h"
+#include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
 
 using settingstest::Int32At;
@@ -264,8 +265,8 @@ TEST_F(PlayerSettingsTest, MasterServerInterfaceStoresNothingAndStaysIdle)
 
 // --- Quality settings ------------------------------------------------------
 
-// Records what the quality level pushes to the modules.
-struct RecordingModules final : PlayerModules
+// Records what the quality level pushes to the texture and camera modules.
+struct RecordingModules final : TextureModuleHooks, CameraModuleHooks
 {
     std::vector<std::string> calls;
     void SetAnisotropicMode(int mode, bool force) override
@@ -288,12 +289,15 @@ protected:
         SettingsTest::SetUp();
         m_PreviousStore = GetPreferenceStore();
         SetPreferenceStore(&m_Store);
-        m_PreviousModules = &GetPlayerModules();
-        SetPlayerModules(&m_Modules);
+        m_PreviousTextures = &GetTextureModuleHooks();
+        m_PreviousCameras = &GetCameraModuleHooks();
+        SetTextureModuleHooks(&m_Modules);
+        SetCameraModuleHooks(&m_Modules);
     }
     void TearDown() override
     {
-        SetPlayerModules(m_PreviousModules);
+        SetCameraModuleHooks(m_PreviousCameras);
+        SetTextureModuleHooks(m_PreviousTextures);
         SetPreferenceStore(m_PreviousStore);
         SettingsTest::TearDown();
     }
@@ -309,7 +313,8 @@ protected:
     MemoryPreferenceStore m_Store;
     PreferenceStore* m_PreviousStore = nullptr;
     RecordingModules m_Modules;
-    PlayerModules* m_PreviousModules = nullptr;
+    TextureModuleHooks* m_PreviousTextures = nullptr;
+    CameraModuleHooks* m_PreviousCameras = nullptr;
 };
 
 TEST_F(QualitySettingsTest, ResetBuildsTheSixDefaultLevelsWithGoodCurrent)
