@@ -123,7 +123,7 @@ public:
     virtual void RecordSetColor();
     // GLES: also the current immediate-mode colour.
     virtual void SetColor(const float color[4]) = 0;
-    // Viewport and scissor are cached; level 2 issues them when its pending target is bound.
+    // Viewport and scissor are cached; level 2 holds them back while its pending targets are unbound.
     virtual void SetViewport(int x, int y, int width, int height) = 0;
     virtual void GetViewport(int out[4]) const = 0;
     // Also enables the scissor test.
@@ -262,7 +262,8 @@ public:
     // Hints for devices that restore targets; no kind here does, so they do nothing.
     virtual void IgnoreNextRestoreOfActiveTarget() {}
     virtual void IgnoreNextRestoreOfSurface(RenderSurfaceHandle surface) {}
-    // Level 3 only: the active depth into the depth surface's texture.
+    // Level 3 only: blits the current framebuffer's depth into the (color, depth) pair's
+    // depth surface; nothing without a current framebuffer.
     virtual void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) {}
     // The surfaces of the targets set last (level 2: the pending set, colour slot 0 only).
     virtual RenderSurfaceHandle GetActiveRenderColorSurface(int index) = 0;
@@ -343,7 +344,8 @@ public:
     virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
                                        int width, int height) = 0;
 
-    // Called by every draw of the VBOs and immediate mode right before the GL draw call.
+    // Called by every draw of the VBOs (the dynamic one too) and immediate mode right before
+    // the GL draw call.
     virtual void BeforeDrawCall(bool immediateMode) = 0;
     // Whether generated texture coordinates read the position or normal; GLES answers false
     // while a GLSL program is current.
