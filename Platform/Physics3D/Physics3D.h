@@ -1,6 +1,12 @@
 #pragma once
 // The 3D physics kit layer: SDK, scenes, actors, shapes and materials over
 // Bullet. Bullet stays behind this header; callers see plain records.
+// Ownership runs down the tree: the SDK owns its scenes and skeletons, a scene its
+// actors, joints and materials, an actor its shapes. Pointers handed out stay valid
+// until their release call or their owner goes; callers never delete them. userData
+// pointers are the caller's and never touched. One thread at a time uses an SDK and
+// its scenes, except the scene ray casts (see there). Bad input is reported through
+// the SDK's stream and the call does nothing (creations answer null, materials -1).
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +34,8 @@ struct Bounds
     Vec3 min, max;
 };
 
-// The engine hands these in; the layer allocates and reports through them.
+// The engine hands these in; the layer allocates and reports through them. They stay the
+// engine's and must outlive the SDK.
 class Allocator
 {
 public:
@@ -229,17 +236,23 @@ class Scene;
 class SDK;
 struct RaycastHit;
 
+// Owned by its actor (Actor::createShape, releaseShape); valid until released or the actor goes.
 class Shape
 {
 public:
     Actor& getActor() const { return *actor_; }
     ShapeType getType() const { return desc_.type; }
+    // Group (below 32) and flags: a change drops the actor's cached pairs, so it takes at the
+    // next step.
     void setGroup(uint16_t group);
     uint16_t getGroup() const { return desc_.group; }
     void setFlag(uint32_t flag, bool on);
     bool getFlag(uint32_t flag) const { return (desc_.flags & flag) == flag; }
+    // An index of the scene's table; contacts read a freed or unknown index as the default.
     void setMaterial(uint16_t index);
     uint16_t getMaterial() const { return desc_.materialIndex; }
+    // Pose and size: the actor's Bullet shapes are rebuilt and its inertia follows unless it
+    // was set; the mass and the centre of mass stay. A refused value leaves the shape as it was.
     Pose getLocalPose() const { return desc_.localPose; }
     void setLocalPose(const Pose& pose);
     void setGlobalPose(const Pose& pose);  // moves the shape within its actor
@@ -249,12 +262,16 @@ public:
     Pose getGlobalPose() const;
     Bounds getWorldBounds() const;
     const ShapeDesc& desc() const { return desc_; }
-    // This shape alone; hitTriggers false skips it when it is a trigger.
+    // This shape alone, whatever its trigger and ray flags; a ray that cannot hit (not finite,
+    // no direction, negative length) and any ray in a parked scene miss quietly. It is
+    // recorded, so it is no call for other threads.
     bool raycast(const Vec3& origin, const Vec3& dir, float maxDistance, RaycastHit& hit) const;
+    // The skeleton stays the SDK's; releasing it there clears it here.
     void setCCDSkeleton(CCDSkeleton* skeleton);
     CCDSkeleton* getCCDSkeleton() const { return desc_.ccdSkeleton; }
 
-    // The wheel (type Wheel); setRadius serves it too.
+    // The wheel (type Wheel); setRadius serves it too. The setters store the values (other
+    // shape types and values that are not finite are refused); the next step reads them.
     void setSuspensionTravel(float travel);
     void setSuspension(const SpringDesc& spring);
     void setLongitudalTireForceFunction(const TireFunctionDesc& f);
@@ -265,7 +282,8 @@ public:
     void setBrakeTorque(float torque);
     void setSteerAngle(float radians);
     float getAxleSpeed() const;  // radians per second
-    // The shape the wheel touches after the last step (null when in the air).
+    // The shape the wheel touches after the last step (null when in the air); a contact whose
+    // shape or actor is released is forgotten at once.
     Shape* getContact(WheelContactData& data) const;
     void* userData = nullptr;
 
@@ -280,36 +298,50 @@ private:
 };
 
 struct ActorImpl;
+// Owned by its scene (Scene::createActor, releaseActor); valid until released or the scene
+// goes. The destructor is the scene's to run.
 class Actor
 {
 public:
     ~Actor();
     Scene& getScene() const { return *scene_; }
+    // Whether the actor has a body (kinematic ones too).
     bool isDynamic() const;
     const std::vector<std::unique_ptr<Shape>>& getShapes() const { return shapes_; }
+    // A new shape of this actor (null for a refused descriptor, a plane on a body, a wheel on
+    // a static actor). Bullet's shapes are rebuilt and the inertia follows unless it was set;
+    // the mass stays (updateMassFromShapes recomputes it).
     Shape* createShape(const ShapeDesc& desc);
+    // Deletes the shape; its trigger pairs and wheel contacts are forgotten without reports.
     void releaseShape(Shape* shape);
+    // The actor group (below 32) that the scene's pair flags read.
     void setGroup(uint16_t group);
     uint16_t getGroup() const { return group_; }
+    // The set* calls teleport: no sweep, the kinematic target is dropped, the body wakes.
     Pose getGlobalPose() const;
     void setGlobalPosition(const Vec3& p);
     void setGlobalOrientationQuat(const Quat& q);
     void setGlobalPose(const Pose& pose);
-    // Kinematic targets: the body moves there during the next step.
+    // Kinematic targets: the body moves there during the next step (kinematic bodies only).
     void moveGlobalPose(const Pose& pose);
     void moveGlobalPosition(const Vec3& p);
     void moveGlobalOrientationQuat(const Quat& q);
 
+    // Mass and inertia: body only (the setters of a static actor report an error).
     float getMass() const;
     void setMass(float mass);
     Vec3 getMassSpaceInertiaTensor() const;
+    // A tensor set here is kept across shape changes until the next updateMassFromShapes.
     void setMassSpaceInertiaTensor(const Vec3& inertia);
     Pose getCMassLocalPose() const;
+    // Moves the centre of mass; the actor's pose stays.
     void setCMassOffsetLocalPosition(const Vec3& p);
     Vec3 getCMassGlobalPosition() const;
-    // The mass from the shapes: totalMass when above 0, else density x volume.
+    // The mass from the shapes: totalMass when above 0, else density x volume. False (nothing
+    // changed) without a body or without mass from either.
     bool updateMassFromShapes(float density, float totalMass);
 
+    // Velocities and damping: body only, as the mass. Damping is kept within 0..1.
     Vec3 getLinearVelocity() const;
     void setLinearVelocity(const Vec3& v);
     Vec3 getAngularVelocity() const;
@@ -318,6 +350,7 @@ public:
     void setLinearDamping(float d);
     float getAngularDamping() const;
     void setAngularDamping(float d);
+    // -1: the SDK's kParamMaxAngular, applied before each step.
     float getMaxAngularVelocity() const;
     void setMaxAngularVelocity(float w);
     float getCCDMotionThreshold() const;
@@ -325,6 +358,8 @@ public:
     Vec3 getPointVelocity(const Vec3& worldPoint) const;
     Vec3 getLocalPointVelocity(const Vec3& localPoint) const;
 
+    // Forces: body only, mode a ForceMode. Impulses and velocity changes apply at once,
+    // forces and accelerations during the next step.
     void addForce(const Vec3& f, int mode = kForce, bool wakeUp = true);
     void addTorque(const Vec3& t, int mode = kForce, bool wakeUp = true);
     void addLocalForce(const Vec3& f, int mode = kForce, bool wakeUp = true);
@@ -332,6 +367,8 @@ public:
     void addForceAtPos(const Vec3& f, const Vec3& worldPos, int mode = kForce, bool wakeUp = true);
     void addForceAtLocalPos(const Vec3& f, const Vec3& localPos, int mode = kForce, bool wakeUp = true);
 
+    // Body flags need a body (clearing kinematic drops the target); actor flags drop the
+    // actor's cached pairs, so they take at the next step.
     void raiseBodyFlag(uint32_t flag);
     void clearBodyFlag(uint32_t flag);
     bool readBodyFlag(uint32_t flag) const;
@@ -339,6 +376,7 @@ public:
     void clearActorFlag(uint32_t flag);
     bool readActorFlag(uint32_t flag) const;
 
+    // Static actors never sleep and ignore both calls; putToSleep leaves kinematic bodies awake.
     bool isSleeping() const;
     void wakeUp(float wakeCounter = 0.4f);
     void putToSleep();
@@ -346,9 +384,10 @@ public:
     void setSleepAngularVelocity(float v);  // -1: the SDK's
     int getSolverIterationCount() const;
     void setSolverIterationCount(int count);
-    // The body's state as a descriptor (moves a body between scenes).
+    // The body's state as a descriptor (moves a body between scenes); false for static actors.
     bool saveBodyToDesc(BodyDesc& desc) const;
 
+    // The Bullet side, for the layer's own sources only.
     ActorImpl& internal() const { return *impl_; }
     void* userData = nullptr;
 
@@ -387,6 +426,7 @@ struct ContactPoint
     Shape* shapeA = nullptr;
     Shape* shapeB = nullptr;
 };
+// The pair and its points live only for the callback; copy what is kept.
 struct ContactPair
 {
     Actor* actors[2] = {nullptr, nullptr};
@@ -394,6 +434,11 @@ struct ContactPair
     Vec3 sumNormalForce;
 };
 
+// The reports of a step are sent from inside simulate, on its thread, after the step's
+// bookkeeping: a callback may create and release actors and shapes, cast rays and even
+// simulate again. The later reports of the same step still name what it released: a
+// callback must not read a pair member that an earlier one released. Contacts come first
+// (in pair order, then the ended pairs), then triggers (enter and stay, then leave).
 class UserContactReport
 {
 public:
@@ -410,7 +455,9 @@ public:
 class Joint;
 struct JointDesc;
 
-// Joint breaks, sent after the step; true hands the joint's release to the layer.
+// Joint breaks, sent after the step and before the reports; true hands the joint's release
+// to the layer, which releases it once every break is sent. The joint is broken already; a
+// callback must not release joints itself.
 class UserNotify
 {
 public:
@@ -419,12 +466,17 @@ public:
 };
 
 struct SceneImpl;
+// Owned by its SDK (SDK::createScene, releaseScene); valid until released or the SDK goes.
+// The destructor is the SDK's to run: it releases the cloths, joints and actors.
 class Scene
 {
 public:
     ~Scene();
     SDK& getSDK() const { return *sdk_; }
+    // A new actor of this scene, null for a refused descriptor.
     Actor* createActor(const ActorDesc& desc);
+    // Deletes the actor and its shapes. Its joints break without a report and stay for their
+    // owners to release; its pairs and wheel contacts vanish without end reports.
     void releaseActor(Actor* actor);
     const std::vector<std::unique_ptr<Actor>>& getActors() const { return actors_; }
     bool isParked() const { return parked_; }
@@ -439,7 +491,8 @@ public:
     const std::vector<std::unique_ptr<Joint>>& getJoints() const { return joints_; }
     size_t getNbJoints() const { return joints_.size(); }
 
-    // One material table per scene; index 0 is the default and always exists.
+    // One material table per scene; index 0 is the default and always exists. The
+    // descriptors are copied; getMaterial's pointer holds until the table next grows.
     int createMaterial(const MaterialDesc& desc);
     bool setMaterial(int index, const MaterialDesc& desc);
     const MaterialDesc* getMaterial(int index) const;
@@ -448,21 +501,26 @@ public:
     bool releaseMaterial(int index);
     int getMaterialCount() const;  // live materials, the default included
 
-    // The 32 x 32 shape-group filter (symmetric, all on at start).
+    // The 32 x 32 shape-group filter (symmetric, all on at start); a change drops every
+    // actor's cached pairs.
     void setGroupCollisionFlag(uint16_t a, uint16_t b, bool collide);
     bool getGroupCollisionFlag(uint16_t a, uint16_t b) const;
     // Which contact events an actor-group pair reports (none at start).
     void setActorGroupPairFlags(uint16_t a, uint16_t b, uint32_t flags);
     uint32_t getActorGroupPairFlags(uint16_t a, uint16_t b) const;
 
+    // The receivers stay the caller's and must outlive their installation; null stops them.
     void setUserContactReport(UserContactReport* r) { contactReport_ = r; }
     void setUserTriggerReport(UserTriggerReport* r) { triggerReport_ = r; }
     void setUserNotify(UserNotify* n) { notify_ = n; }
+    // Every body without kBodyDisableGravity takes it at once.
     void setGravity(const Vec3& g);
     Vec3 getGravity() const;
 
     // One Bullet step of exactly dt, then the reports (parked scenes refuse).
-    // A dt of 0 steps nothing and sends the reports of the current state.
+    // A dt of 0 steps nothing and sends the reports of the current state. In order:
+    // kinematic targets, wheels, joint drives, the step, the sweeps of fast bodies, the
+    // ray index, joint breaks (UserNotify), the reports, the cloths.
     void simulate(float dt);
     // Recorded only: simulate already holds the results when it returns.
     void setTiming(float maxTimestep, int maxIterations, int method);
@@ -470,12 +528,16 @@ public:
     void flushStream();
     bool fetchResults(uint32_t status, bool block);
 
-    // Shapes whose world bounds overlap the box; shapeTypes 1 static, 2 dynamic, 3 all.
+    // Shapes whose world bounds overlap the box; shapeTypes 1 static, 2 dynamic, 3 all;
+    // at most maxShapes, in actor and shape order. None in a parked scene.
     std::vector<Shape*> overlapAABBShapes(const Bounds& box, uint32_t shapeTypes, size_t maxShapes,
                                           uint32_t groups) const;
 
-    // Exact hits; groups: bit mask of shape groups that may be hit. Safe for
-    // concurrent callers while nothing simulates or changes the scene.
+    // Exact hits; groups: bit mask of shape groups that may be hit; shapes flagged
+    // kShapeDisableRaycast never are. Safe for concurrent callers while nothing simulates or
+    // changes the scene. A ray that cannot hit misses quietly; a parked scene has no hits.
+    // Of equally near hits the closest cast answers the first in actor and shape order;
+    // raycastAllShapes answers every hit in that order (not by distance).
     bool raycastClosestShape(const Vec3& origin, const Vec3& dir, float maxDistance, bool hitTriggers,
                              uint32_t groups, RaycastHit& hit) const;
     std::vector<RaycastHit> raycastAllShapes(const Vec3& origin, const Vec3& dir, float maxDistance,
@@ -507,10 +569,12 @@ private:
     std::unique_ptr<SceneImpl> impl_;
 
 public:
+    // The Bullet side, for the layer's own sources only.
     SceneImpl& internal() const { return *impl_; }
 };
 
-// The recording log: (operation, object, values) per call.
+// The recording log: (operation, object, values) per call; object is an identity only
+// (it may be released since).
 struct LogEntry
 {
     std::string op;
@@ -521,20 +585,31 @@ struct LogEntry
 class SDK
 {
 public:
-    // Null allocator or stream: the layer's own (heap, stderr).
+    // Null allocator or stream: the layer's own (heap, stderr). Bullet's allocation hook is
+    // process-wide: it serves the newest SDK's allocator, and each block goes back to the
+    // allocator that made it.
     SDK(Allocator* allocator, OutputStream* stream);
+    // Releases every scene (with its actors and joints) and skeleton.
     ~SDK();
+    // A new scene of this SDK, null for a refused descriptor.
     Scene* createScene(const SceneDesc& desc);
+    // Deletes the scene and everything in it; pointers into it die with it.
     void releaseScene(Scene* scene);
+    // Parameters by number (below kParamCount); a change of the sleep speeds reaches every
+    // body that has no thresholds of its own.
     bool setParameter(int index, float value);
     float getParameter(int index) const;
-    // Continuous-collision skeletons: stored points, owned by the SDK until released.
+    // Continuous-collision skeletons: the mesh's points and indices are copied; owned by the
+    // SDK until released. Releasing one clears it from every shape that holds it.
     CCDSkeleton* createCCDSkeleton(const SimpleTriangleMesh& mesh);
     void releaseCCDSkeleton(CCDSkeleton* skeleton);
     size_t getNbCCDSkeletons() const { return skeletons_.size(); }
     Allocator& allocator() const { return *allocator_; }
+    // To the stream: every refused call reports here.
     void error(const char* message) const;
 
+    // While recording, every operation but the getters and the scene's queries appends its
+    // entry to the log.
     void setRecording(bool on) { recording_ = on; }
     const std::vector<LogEntry>& log() const { return log_; }
     void clearLog() { log_.clear(); }

@@ -191,7 +191,7 @@ private:
 };
 
 // Bullet meets an actor with one shape through that child directly (see
-// Physics3D.cpp); one per query kind and shape type next to a compound.
+// Physics3DScene.cpp); one per query kind and shape type next to a compound.
 struct SingleChildCreateFunc : btCollisionAlgorithmCreateFunc
 {
     btCollisionAlgorithmCreateFunc* fallback = nullptr;  // Bullet's own for the pair of types
@@ -241,4 +241,17 @@ bool jointsPartActors(const Scene& scene, const Actor* a, const Actor* b);
 
 // The Bullet shape of an actor's shape (its child in the compound).
 btCollisionShape* childOf(const Shape& shape);
+
+// Shape geometry (Physics3DShape.cpp) for the actor's mass and compound and the scene's casts.
+float shapeVolume(const ShapeDesc& desc);  // 0 for shapes without volume
+btVector3 shapeInertia(const ShapeDesc& desc, float mass, const btCollisionShape* child);
+btCollisionShape* makeShape(const ShapeDesc& desc);  // null when it cannot be built
+// The exact ray test of one shape at its world pose (dir is unit).
+bool rayShape(const Shape& shape, const btTransform& world, const btVector3& origin, const btVector3& dir,
+              float maxDistance, RaycastHit& hit);
+
+// The scene's ray index (Physics3DScene.cpp): every move or shape change of an actor
+// refreshes its entry; release takes it out.
+void refreshRayBounds(Actor& actor);
+void forgetRayBounds(Actor& actor);
 }  // namespace physics3d

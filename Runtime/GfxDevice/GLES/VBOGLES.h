@@ -95,6 +95,8 @@ void AddGLESDrawStats(int primitives, int vertices, UInt64 startTicks);
 
 // Source blocks too small for the streams they name are refused with an error.
 bool ValidateVertexUpload(const VertexUpload& data);
+// A negative count, or a positive one without indices, is refused with an error.
+bool ValidateIndexUpload(const IndexUpload& data);
 
 // OpenGL ES 2.0: a CPU copy of the vertex streams (kept while a stream is
 // mappable), one or (dynamic) three rotating GL vertex buffers, and a copy of
