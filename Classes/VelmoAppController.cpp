@@ -222,10 +222,7 @@ bool EngineLifeCycle::StartScriptingRuntime(const std::string& managedFolder)
 
 bool EngineLifeCycle::InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder)
 {
-    if (!PlayerInitEngineNoGraphics(EngineString(dataFolder.c_str()), EngineString(bundleFolder.c_str())))
-        return false;
-    InstallShellScriptBindingHooks();
-    return true;
+    return PlayerInitEngineNoGraphics(EngineString(dataFolder.c_str()), EngineString(bundleFolder.c_str()));
 }
 
 void EngineLifeCycle::ApplyDefaultOrientation()

@@ -1,5 +1,4 @@
 // The player's shell over the shell's pieces.
-#include <cstring>
 #include "Classes/VelmoPlayerShell.h"
 #include "Classes/RegistrationLists.h"
 #include "Classes/ShellEntryPoints.h"
@@ -9,7 +8,6 @@
 #include "Classes/Velmo/ScreenManagerIPhone.h"
 #include "Classes/Velmo/TouchInput.h"
 #include "Classes/VelmoAppController.h"
-#include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 
 void VelmoPlayerShell::DeclareModuleClasses()
 {
@@ -60,40 +58,4 @@ VelmoPlayerShell& GetVelmoPlayerShell()
 {
     static VelmoPlayerShell shell;
     return shell;
-}
-
-namespace
-{
-// The touch table for the scripts; everything else goes to the hooks below.
-class ShellScriptBindingHooks final : public ScriptBindingHooks
-{
-public:
-    ScriptBindingHooks* below = nullptr;
-
-    void DontDestroyOnLoad(Object& object) override { below->DontDestroyOnLoad(object); }
-    void FindResourcesAtPath(const char* path, dynamic_array<SInt32>& ids) override { below->FindResourcesAtPath(path, ids); }
-    void PreloadResourceDependencies(Object& object) override { below->PreloadResourceDependencies(object); }
-    bool IsDebugBuild() override { return below->IsDebugBuild(); }
-    AsyncOperation* CreateUnloadUnusedAssetsOperation() override { return below->CreateUnloadUnusedAssetsOperation(); }
-    unsigned GetTouchCount() override { return ::GetTouchCount(); }
-    bool GetTouch(unsigned index, ScriptTouch& touch) override
-    {
-        Touch slot;
-        if (!::GetTouch(index, slot))
-            return false;
-        static_assert(sizeof(slot) == sizeof(touch), "the same record");
-        std::memcpy(&touch, &slot, sizeof(touch));
-        return true;
-    }
-};
-ShellScriptBindingHooks s_ShellHooks;
-} // namespace
-
-void InstallShellScriptBindingHooks()
-{
-    ScriptBindingHooks& current = GetScriptBindingHooks();
-    if (&current == &s_ShellHooks)
-        return;
-    s_ShellHooks.below = &current;
-    SetScriptBindingHooks(&s_ShellHooks);
 }

@@ -20,8 +20,3 @@ public:
 
 // The process's shell object (installed by the program's start).
 VelmoPlayerShell& GetVelmoPlayerShell();
-
-// Puts the shell's touch table behind the scripts' touch queries, over the
-// script-binding hooks installed now (the player's), which answer the rest.
-// After the engine's start without graphics.
-void InstallShellScriptBindingHooks();

@@ -72,11 +72,13 @@ protected:
     }
     static void Send(std::vector<apple::Touch*> changed) { ProcessTouches(changed, changed); }
 
+    // The frame's touches the input manager was given.
+    static unsigned ReportedCount() { return GetInputManager().GetTouchCount(); }
     static Touch Reported(unsigned index)
     {
         Touch touch;
-        touch.id = -1;
-        EXPECT_TRUE(GetTouch(index, touch)) << "no reported touch " << index;
+        touch.fingerId = -1;
+        EXPECT_TRUE(GetInputManager().GetTouch(index, touch)) << "no reported touch " << index;
         return touch;
     }
     // The frame's events, in posting order.

@@ -24,25 +24,25 @@ TEST_F(TouchInputTest, TapWithinOneFrameReportsBeganThenEndedThenFreesTheSlot)
     Send({&finger}, {});
 
     EndInputFrame();
-    ASSERT_EQ(GetTouchCount(), 1u);
+    ASSERT_EQ(ReportedCount(), 1u);
     EXPECT_EQ(Reported(0).phase, kTouchBegan);
-    EXPECT_EQ(Reported(0).deltaPos, Vector2f(20, 0));
+    EXPECT_EQ(Reported(0).positionDelta, Vector2f(20, 0));
 
     EndInputFrame();
-    ASSERT_EQ(GetTouchCount(), 1u);
+    ASSERT_EQ(ReportedCount(), 1u);
     const Touch ended = Reported(0);
     EXPECT_EQ(ended.phase, kTouchEnded);
-    EXPECT_EQ(ended.deltaPos, Vector2f(0, 0));
+    EXPECT_EQ(ended.positionDelta, Vector2f(0, 0));
     EXPECT_EQ(GetActiveTouchCount(), 0);
 
     Send({}, {});
     EndInputFrame();
-    EXPECT_EQ(GetTouchCount(), 0u);
+    EXPECT_EQ(ReportedCount(), 0u);
     // The freed slot takes the next finger.
     apple::Touch& next = Finger(5, 5);
     Send({&next});
     EndInputFrame();
-    EXPECT_EQ(Reported(0).id, 0);
+    EXPECT_EQ(Reported(0).fingerId, 0);
 }
 
 TEST_F(TouchInputTest, FingerHeldStillIsStationaryWithZeroDeltaAndItsTimeDeltaKept)
@@ -55,15 +55,15 @@ TEST_F(TouchInputTest, FingerHeldStillIsStationaryWithZeroDeltaAndItsTimeDeltaKe
     Send({&finger});
     EndInputFrame();
     EXPECT_EQ(Reported(0).phase, kTouchMoved);
-    EXPECT_FLOAT_EQ(Reported(0).deltaTime, 0.25f);
+    EXPECT_FLOAT_EQ(Reported(0).timeDelta, 0.25f);
 
     for (int frame = 0; frame < 2; ++frame)
     {
         EndInputFrame();
         const Touch still = Reported(0);
         EXPECT_EQ(still.phase, kTouchStationary);
-        EXPECT_EQ(still.deltaPos, Vector2f(0, 0));
-        EXPECT_FLOAT_EQ(still.deltaTime, 0.25f);
+        EXPECT_EQ(still.positionDelta, Vector2f(0, 0));
+        EXPECT_FLOAT_EQ(still.timeDelta, 0.25f);
     }
 }
 
@@ -81,12 +81,12 @@ TEST_F(TouchInputTest, TwoMovesInOneFrameAddUpAndKeepTheirPhase)
         Send({&began, &held});
     }
     EndInputFrame();
-    ASSERT_EQ(GetTouchCount(), 2u);
+    ASSERT_EQ(ReportedCount(), 2u);
     // Slot order: the held finger came first.
     EXPECT_EQ(Reported(0).phase, kTouchMoved);
-    EXPECT_EQ(Reported(0).deltaPos, Vector2f(60, 0));
+    EXPECT_EQ(Reported(0).positionDelta, Vector2f(60, 0));
     EXPECT_EQ(Reported(1).phase, kTouchBegan);
-    EXPECT_EQ(Reported(1).deltaPos, Vector2f(60, 0));
+    EXPECT_EQ(Reported(1).positionDelta, Vector2f(60, 0));
     EXPECT_EQ(Reported(1).rawPosition, Vector2f(30, 0));
 }
 
@@ -114,10 +114,10 @@ TEST_F(TouchInputTest, ViewModesIgnoreTouchesOrMeasureThemInTheMainView)
         SetTouchViewMode(&banner, c.mode);
         Send({&touch});
         EndInputFrame();
-        ASSERT_EQ(GetTouchCount(), c.count) << "mode " << c.mode;
+        ASSERT_EQ(ReportedCount(), c.count) << "mode " << c.mode;
         if (c.count == 0)
             continue;
-        EXPECT_EQ(Reported(0).pos, c.pos) << "mode " << c.mode;
+        EXPECT_EQ(Reported(0).position, c.pos) << "mode " << c.mode;
         EXPECT_EQ(Reported(0).rawPosition, c.raw) << "mode " << c.mode;
     }
     RemoveTouchView(&banner);
@@ -154,11 +154,11 @@ TEST_F(TouchInputTest, StaleTouchIsCancelledWithAnError)
     EndInputFrame();
     // The finger updated in this frame shows its cancel; the quiet one just
     // stops being reported.
-    ASSERT_EQ(GetTouchCount(), 2u);
+    ASSERT_EQ(ReportedCount(), 2u);
     EXPECT_EQ(Reported(0).phase, kTouchCancelled);
-    EXPECT_EQ(Reported(0).id, 0);
+    EXPECT_EQ(Reported(0).fingerId, 0);
     EXPECT_EQ(Reported(1).phase, kTouchBegan);
-    EXPECT_EQ(Reported(1).id, 2);
+    EXPECT_EQ(Reported(1).fingerId, 2);
 }
 
 TEST_F(TouchInputTest, SeventeenthFingerWaitsForAFreeSlotSilently)
@@ -169,7 +169,7 @@ TEST_F(TouchInputTest, SeventeenthFingerWaitsForAFreeSlotSilently)
     LogCapture capture;
     Send(fingers);
     EndInputFrame();
-    EXPECT_EQ(GetTouchCount(), 16u);
+    EXPECT_EQ(ReportedCount(), 16u);
     EXPECT_EQ(capture.Count(), 0u);
 
     fingers[3]->phase = apple::kTouchPhaseEnded;
@@ -181,11 +181,11 @@ TEST_F(TouchInputTest, SeventeenthFingerWaitsForAFreeSlotSilently)
     Send({fingers[16]}, down);
     EndInputFrame();
     Touch late;
-    ASSERT_TRUE(GetTouch(3, late));
-    EXPECT_EQ(late.id, 3);
+    ASSERT_TRUE(GetInputManager().GetTouch(3, late));
+    EXPECT_EQ(late.fingerId, 3);
     EXPECT_EQ(late.rawPosition, Vector2f(50, 0));
     EXPECT_EQ(late.phase, kTouchMoved);
-    EXPECT_EQ(GetTouchCount(), 16u);
+    EXPECT_EQ(ReportedCount(), 16u);
 }
 
 TEST_F(TouchInputTest, GetTouchAtTheCountFailsAndLeavesTheRecord)
@@ -194,9 +194,9 @@ TEST_F(TouchInputTest, GetTouchAtTheCountFailsAndLeavesTheRecord)
     Send({&finger});
     EndInputFrame();
     Touch out;
-    out.id = 77;
-    EXPECT_FALSE(GetTouch(GetTouchCount(), out));
-    EXPECT_EQ(out.id, 77);
+    out.fingerId = 77;
+    EXPECT_FALSE(GetInputManager().GetTouch(ReportedCount(), out));
+    EXPECT_EQ(out.fingerId, 77);
 }
 
 TEST_F(TouchInputTest, ShutdownFreesEverySlotAndEndsOrientationNotifications)
@@ -208,7 +208,7 @@ TEST_F(TouchInputTest, ShutdownFreesEverySlotAndEndsOrientationNotifications)
     ShutdownTouchInput();
     EXPECT_FALSE(apple::Device::Current().IsGeneratingOrientationNotifications());
     EXPECT_EQ(GetActiveTouchCount(), 0);
-    EXPECT_EQ(GetTouchCount(), 0u);
+    EXPECT_EQ(ReportedCount(), 0u);
     EXPECT_EQ(GetInputFrameNumber(), 2u); // the frame number stays
 }
 

@@ -5,6 +5,8 @@
 #include "Classes/Velmo/TouchInput.h"
 #include "Platform/Apple/NotificationCenter.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Scene/InputManager.h"
 
 namespace
 {
@@ -352,13 +354,15 @@ namespace
 {
 TEST_F(ViewTest, TouchesAndRotationNoticesLeaveTheGameView)
 {
+    // The frame's touches go to the input manager, made by the engine's start.
+    monotest::EnsureMonoRuntime();
     ShowGame();
     InitTouchInput();
     SetTouchMainView(hierarchy->GetVelmoView());
     apple::TouchSimulator fingers;
     ASSERT_TRUE(fingers.Apply(hierarchy->GetVelmoView(), 1, apple::kTouchPhaseBegan, apple::Point{10, 20}, 1, 0.0));
     EndInputFrame();
-    EXPECT_EQ(GetTouchCount(), 1u);
+    EXPECT_EQ(GetInputManager().GetTouchCount(), 1u);
     ShutdownTouchInput();
 
     std::vector<std::string> notices;

@@ -10,13 +10,14 @@
 #include "Platform/Apple/Touch.h"
 #include "Platform/Apple/View.h"
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/ScreenManager.h"
 
 namespace
 {
 struct TouchSlot
 {
-    Touch touch; // the script-facing head
+    Touch touch; // what the input manager is given
     apple::Touch* handle = nullptr;
     UInt32 frameStamp = 0;
     float timestamp = 0.0f;
@@ -57,8 +58,8 @@ TouchSlot* FindTouchSlot(apple::Touch* touch)
 
 void ResetTouchSlot(TouchSlot& slot, SInt32 phase)
 {
-    slot.touch.deltaPos = Vector2f();
-    slot.touch.deltaTime = 0.0f;
+    slot.touch.positionDelta = Vector2f();
+    slot.touch.timeDelta = 0.0f;
     slot.touch.tapCount = 0;
     slot.touch.phase = phase;
     slot.pendingPhase = 0;
@@ -102,13 +103,27 @@ void FoldTouchIntoSlot(TouchSlot& slot, const apple::Touch& touch)
     const Vector2f position = reference != nullptr ? ViewPointToScreenPixels(rawPosition, *reference) : rawPosition;
     const Vector2f previousPosition =
         reference != nullptr ? ViewPointToScreenPixels(Vector2f(previous.x, previous.y), *reference) : position;
-    slot.touch.pos = position;
+    slot.touch.position = position;
     slot.touch.rawPosition = rawPosition;
-    slot.touch.deltaPos += position - previousPosition;
+    slot.touch.positionDelta += position - previousPosition;
     slot.touch.tapCount = touch.tapCount;
-    slot.touch.deltaTime += static_cast<float>(std::max(0.0, touch.timestamp - static_cast<double>(slot.timestamp)));
+    slot.touch.timeDelta += static_cast<float>(std::max(0.0, touch.timestamp - static_cast<double>(slot.timestamp)));
     slot.frameStamp = s_InputFrameNumber;
     slot.timestamp = static_cast<float>(std::max(0.0, touch.timestamp));
+}
+
+// The reported slots become the input manager's touches of the frame.
+void PushReportedTouches()
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    Touch reported[kMaxTouchCount];
+    size_t count = 0;
+    for (const TouchSlot& slot : s_TouchSlots)
+        if (IsTouchSlotReported(slot))
+            reported[count++] = slot.touch;
+    input->SetTouches(std::span<const Touch>(reported, count));
 }
 
 void ResetTouchSlots()
@@ -116,12 +131,13 @@ void ResetTouchSlots()
     for (int i = 0; i < kMaxTouchCount; ++i)
     {
         TouchSlot& slot = s_TouchSlots[i];
-        slot.touch.id = i;
+        slot.touch.fingerId = i;
         slot.handle = nullptr;
         slot.frameStamp = 0;
         slot.touch.phase = kTouchCancelled;
         slot.pendingPhase = 0;
     }
+    PushReportedTouches();
 }
 }
 
@@ -165,7 +181,7 @@ void EndInputFrame()
             continue;
         slot.touch.phase = slot.pendingPhase;
         slot.pendingPhase = 0;
-        slot.touch.deltaPos = Vector2f();
+        slot.touch.positionDelta = Vector2f();
         slot.frameStamp = frame;
     }
     for (TouchSlot& slot : s_TouchSlots)
@@ -173,36 +189,13 @@ void EndInputFrame()
         if (slot.frameStamp >= frame || slot.handle == nullptr || IsTouchEndPhase(slot.touch.phase))
             continue;
         slot.touch.phase = kTouchStationary;
-        slot.touch.deltaPos = Vector2f();
+        slot.touch.positionDelta = Vector2f();
         slot.frameStamp = frame;
     }
     s_InputFrameNumber = frame + 1;
+    PushReportedTouches();
     EmulateMouseFromTouches();
     PollGameControllers();
-}
-
-unsigned GetTouchCount()
-{
-    unsigned count = 0;
-    for (const TouchSlot& slot : s_TouchSlots)
-        count += IsTouchSlotReported(slot) ? 1 : 0;
-    return count;
-}
-
-bool GetTouch(unsigned index, Touch& out)
-{
-    for (const TouchSlot& slot : s_TouchSlots)
-    {
-        if (!IsTouchSlotReported(slot))
-            continue;
-        if (index == 0)
-        {
-            out = slot.touch;
-            return true;
-        }
-        --index;
-    }
-    return false;
 }
 
 int GetActiveTouchCount()

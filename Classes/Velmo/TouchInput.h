@@ -2,9 +2,10 @@
 // The touch table: one slot per finger (16, slot index = finger id). The main
 // game view hands every touch event to ProcessTouches; once per frame, before
 // the player loop, EndInputFrame settles the slots (unmoved fingers become
-// Stationary, ends held back from the frame of their Began are released) and
-// advances the input frame number. Scripts and the mouse emulation read the
-// slots reported for the current frame. Main thread only; no lock.
+// Stationary, ends held back from the frame of their Began are released),
+// advances the input frame number and pushes the slots reported for the new
+// frame into the input manager, where scripts and the mouse emulation read
+// them. Main thread only; no lock.
 #include <cstddef>
 #include <span>
 #include "Runtime/Core/Math/Vector2f.h"
@@ -16,45 +17,18 @@ class Touch;
 class View;
 }
 
-enum TouchPhase : SInt32
-{
-    kTouchBegan = 0,
-    kTouchMoved = 1,
-    kTouchStationary = 2,
-    kTouchEnded = 3,
-    kTouchCancelled = 4,
-};
-
-// The script-facing touch record (40 bytes, this field order); each slot of
-// the table starts with one.
-struct Touch
-{
-    SInt32 id = 0;
-    Vector2f pos;         // screen pixels, origin bottom left
-    Vector2f rawPosition; // points of the reference view, origin top left
-    Vector2f deltaPos;    // pixels since the slot was last reset
-    float deltaTime = 0.0f;
-    SInt32 tapCount = 0;
-    SInt32 phase = kTouchCancelled;
-};
-static_assert(sizeof(Touch) == 40, "the script side copies the record as one block");
-
 constexpr int kMaxTouchCount = 16;
 
 // One touch event of the main view: the event's touches and every touch the
 // event knows (for the stale-touch check).
 void ProcessTouches(std::span<apple::Touch* const> touches, std::span<apple::Touch* const> allTouches);
 // Once per frame (skipped while the player is paused): settles the slots,
-// advances the frame number, then emulates the mouse and polls the game
+// advances the frame number, gives the input manager (when there is one) the
+// frame's touches: the slots stamped in the previous frame number that hold a
+// touch, in slot order; then emulates the mouse and polls the game
 // controllers.
 void EndInputFrame();
 
-// Slots reported for the current frame (stamped in the previous frame number,
-// holding a touch).
-unsigned GetTouchCount();
-// Copies the index-th reported slot (slot order); false and out untouched
-// when there are not that many.
-bool GetTouch(unsigned index, Touch& out);
 // Slots holding a touch that has neither ended nor been cancelled.
 int GetActiveTouchCount();
 // The largest tap count among those slots; 0 when there are none.
@@ -69,11 +43,11 @@ void RemoveTouchView(const apple::View* view);
 // The main game view (the reference view of mode-1 views); null: none yet.
 void SetTouchMainView(apple::View* view);
 
-// Engine start: frame number 1, every slot free and cancelled, the
-// acceleration queue cleared.
+// Engine start: frame number 1, every slot free and cancelled, the input
+// manager's touches emptied, the acceleration queue cleared.
 void InitTouchInput();
-// Engine shutdown: the same slot reset and queue clearing (the frame number
-// stays), and the orientation notifications stop.
+// Engine shutdown: the same slot and touch reset and queue clearing (the
+// frame number stays), and the orientation notifications stop.
 void ShutdownTouchInput();
 
 // A point of the view (points, origin top left) in screen pixels (origin

@@ -32,14 +32,14 @@ void EmulateMouseFromTouches()
     }
     s_MousePreviousActiveCount = GetActiveTouchCount();
 
-    const unsigned count = GetTouchCount();
+    const unsigned count = input->GetTouchCount();
     if (count > 0)
     {
         Vector2f sum;
         Touch touch;
         for (unsigned i = 0; i < count; ++i)
-            if (GetTouch(i, touch))
-                sum += touch.pos;
+            if (input->GetTouch(i, touch))
+                sum += touch.position;
         const Vector2f average(sum.x / count, sum.y / count);
         input->SetMousePosition(average);
         input->SetMouseDelta(Vector3f(average.x - s_MousePreviousPosition.x, average.y - s_MousePreviousPosition.y, 0.0f));

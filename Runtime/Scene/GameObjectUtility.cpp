@@ -23,7 +23,9 @@
 namespace
 {
 
-constinit HookSlot<MeshAndMaterialHooks> s_MeshAndMaterialHooks;
+constinit HookSlot<PropertyNameInterning> s_PropertyNameInterning;
+constinit HookSlot<MeshFilterHooks> s_MeshFilterHooks;
+constinit HookSlot<MaterialHooks> s_MaterialHooks;
 
 // Allocate, construct, instance ID, (hide flags), Reset, SetName, PostLoad 4,
 // (activate), then the components.
@@ -171,8 +173,12 @@ EngineString UTF16ToUTF8(const char16_t* chars, size_t length)
 }
 } // namespace
 
-void SetMeshAndMaterialHooks(MeshAndMaterialHooks* hooks) { s_MeshAndMaterialHooks.Set(hooks); }
-MeshAndMaterialHooks& GetMeshAndMaterialHooks() { return s_MeshAndMaterialHooks.Get(); }
+void SetPropertyNameInterning(PropertyNameInterning* interning) { s_PropertyNameInterning.Set(interning); }
+PropertyNameInterning& GetPropertyNameInterning() { return s_PropertyNameInterning.Get(); }
+void SetMeshFilterHooks(MeshFilterHooks* hooks) { s_MeshFilterHooks.Set(hooks); }
+MeshFilterHooks& GetMeshFilterHooks() { return s_MeshFilterHooks.Get(); }
+void SetMaterialHooks(MaterialHooks* hooks) { s_MaterialHooks.Set(hooks); }
+MaterialHooks& GetMaterialHooks() { return s_MaterialHooks.Get(); }
 
 // --- Creation -------------------------------------------------------------------
 
@@ -204,13 +210,11 @@ GameObject* CreatePrimitive(int type)
         CreateGameObject(primitive.name, "MeshFilter", primitive.colliderName, "MeshRenderer", nullptr);
     if (gameObject == nullptr)
         return nullptr;
-    MeshAndMaterialHooks& hooks = s_MeshAndMaterialHooks.Get();
-
     // Each component may be missing (its class not in the build): skip its step.
     if (Component* meshFilter = gameObject->QueryComponent(kMeshFilterClassID))
     {
         Object* mesh = GetBuiltinResourceHooks().GetBuiltinResource(kMeshClassID, primitive.meshFileName);
-        hooks.SetMeshFilterSharedMesh(*meshFilter, mesh);
+        s_MeshFilterHooks.Get().SetMeshFilterSharedMesh(*meshFilter, mesh);
     }
 
     if (Component* collider = gameObject->QueryComponentExactClassID(primitive.colliderClassID))
@@ -228,8 +232,8 @@ GameObject* CreatePrimitive(int type)
 
     if (Component* renderer = gameObject->QueryComponent(kRendererClassID))
     {
-        Object* material = hooks.GetDefaultMaterial();
-        hooks.SetRendererMaterial(*renderer, 0, material);
+        MaterialHooks& materials = s_MaterialHooks.Get();
+        materials.SetRendererMaterial(*renderer, 0, materials.GetDefaultMaterial());
     }
     return gameObject;
 }
@@ -368,7 +372,7 @@ int PropertyNameToID(const char16_t* chars, size_t length)
 {
     if (chars == nullptr)
         return -1;
-    MeshAndMaterialHooks& hooks = s_MeshAndMaterialHooks.Get();
+    PropertyNameInterning& interning = s_PropertyNameInterning.Get();
 
     const bool ascii = length <= 255 && std::all_of(chars, chars + length, [](char16_t c) { return c < 128; });
     if (ascii)
@@ -377,10 +381,10 @@ int PropertyNameToID(const char16_t* chars, size_t length)
         for (size_t i = 0; i < length; ++i)
             buffer[i] = static_cast<char>(chars[i]);
         buffer[length] = '\0';
-        return hooks.InternPropertyName(buffer);
+        return interning.InternPropertyName(buffer);
     }
     const EngineString text = UTF16ToUTF8(chars, length);
-    return hooks.InternPropertyName(text.c_str());
+    return interning.InternPropertyName(text.c_str());
 }
 
 Component* CastToMonoBehaviour(Object* object)

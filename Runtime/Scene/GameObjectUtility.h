@@ -18,29 +18,57 @@ class GameObject;
 class MessageIdentifier;
 struct MessageData;
 
-// What primitives and property names need of the mesh and material
-// subsystems, implemented by those subsystems (the primitive's built-in mesh
-// comes from BuiltinResourceHooks). With the defaults the primitive's mesh
-// and material slots stay empty and property names cannot be interned (-1).
-class MeshAndMaterialHooks
+// Each hook interface below has its own provider and slot; the defaults are
+// the answers of a process without that provider.
+
+// Shader property names for PropertyNameToID, interned by the graphics
+// device's property-name table (InstallPropertyNameHooks). Default: names
+// cannot be interned (-1).
+class PropertyNameInterning
+{
+public:
+    // FastPropertyName::Init: interns the name, gives its index.
+    virtual int InternPropertyName(const char* name) { return -1; }
+
+protected:
+    PropertyNameInterning() = default;
+    ~PropertyNameInterning() = default;
+};
+// Installs the implementation (null: the defaults); the caller keeps it alive.
+void SetPropertyNameInterning(PropertyNameInterning* interning);
+PropertyNameInterning& GetPropertyNameInterning();
+
+// A primitive's mesh, from the mesh module (the built-in mesh itself comes
+// from BuiltinResourceHooks). Default: the mesh filter stays empty.
+class MeshFilterHooks
 {
 public:
     // MeshFilter::SetSharedMesh (mesh may be null).
     virtual void SetMeshFilterSharedMesh(Component& meshFilter, Object* mesh) {}
+
+protected:
+    MeshFilterHooks() = default;
+    ~MeshFilterHooks() = default;
+};
+void SetMeshFilterHooks(MeshFilterHooks* hooks);
+MeshFilterHooks& GetMeshFilterHooks();
+
+// A primitive's material, from the materials and renderers. Default: no
+// default material, the renderer's slot stays empty.
+class MaterialHooks
+{
+public:
     // Material::GetDefault, or null.
     virtual Object* GetDefaultMaterial() { return nullptr; }
     // Sets the renderer's material at index (material may be null).
     virtual void SetRendererMaterial(Component& renderer, int index, Object* material) {}
-    // FastPropertyName::Init: interns a shader property name, gives its index.
-    virtual int InternPropertyName(const char* name) { return -1; }
 
 protected:
-    MeshAndMaterialHooks() = default;
-    ~MeshAndMaterialHooks() = default;
+    MaterialHooks() = default;
+    ~MaterialHooks() = default;
 };
-// Installs the implementation (null: the defaults); the caller keeps it alive.
-void SetMeshAndMaterialHooks(MeshAndMaterialHooks* hooks);
-MeshAndMaterialHooks& GetMeshAndMaterialHooks();
+void SetMaterialHooks(MaterialHooks* hooks);
+MaterialHooks& GetMaterialHooks();
 
 enum PrimitiveType : int
 {

@@ -254,6 +254,14 @@ void InputManager::CleanupClass()
     s_KeyNames = nullptr;
 }
 
+bool InputManager::GetTouch(unsigned index, Touch& out) const
+{
+    if (index >= m_Touches.size())
+        return false;
+    out = m_Touches[index];
+    return true;
+}
+
 void InputManager::Reset()
 {
     Super::Reset();

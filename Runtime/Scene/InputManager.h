@@ -2,12 +2,14 @@
 // InputManager (class 13, context slot 1): the global manager that turns raw
 // input into what scripts ask for: key and button states (held, pressed and
 // released this frame), the mouse, 12 rows of 20 joystick axes, the text typed
-// this frame, and named virtual axes (InputAxis) that combine keys, mouse
-// movement or a joystick axis into one smoothed value. The shell feeds it
-// between frames (SetKeyState, SetJoystickAxis, the mouse setters); the player
-// loop runs UpdateInput early in the frame and InputEndFrame at its end.
+// this frame, the fingers of this frame (Touch), and named virtual axes
+// (InputAxis) that combine keys, mouse movement or a joystick axis into one
+// smoothed value. The shell feeds it between frames (SetKeyState,
+// SetJoystickAxis, the mouse setters, SetTouches); the player loop runs
+// UpdateInput early in the frame and InputEndFrame at its end.
 // Main thread only.
 #include <bitset>
+#include <span>
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -21,6 +23,29 @@ constexpr int kKeyCodeCount = 570;
 constexpr int kMouseButton0KeyCode = 323;
 // code = kJoystickButton0KeyCode + 20 x joystick + button (joystick 0 = any).
 constexpr int kJoystickButton0KeyCode = 330;
+
+enum TouchPhase : SInt32
+{
+    kTouchBegan = 0,
+    kTouchMoved = 1,
+    kTouchStationary = 2,
+    kTouchEnded = 3,
+    kTouchCancelled = 4,
+};
+
+// One finger of the frame as scripts read it: the managed Touch record's
+// layout (40 bytes, this field order), so the binding copies it whole.
+struct Touch
+{
+    SInt32 fingerId = 0;
+    Vector2f position;      // screen pixels, origin bottom left
+    Vector2f rawPosition;   // points of the reference view, origin top left
+    Vector2f positionDelta; // pixels since the finger was last reported
+    float timeDelta = 0.0f;
+    SInt32 tapCount = 0;
+    SInt32 phase = kTouchCancelled;
+};
+static_assert(sizeof(Touch) == 40, "the managed Touch record");
 
 // Name of a key code ("space", "joystick 2 button 5"); empty when the code has
 // none or the name tables are not built (before the InputManager class's
@@ -147,6 +172,13 @@ public:
     void SetMousePosition(const Vector2f& position) { m_MousePosition = position; }
     const Vector2f& GetMousePosition() const { return m_MousePosition; }
 
+    // --- Touches (pushed by the shell once per frame, kept until the next) ----
+    // Replaces the frame's touches with these, in this order.
+    void SetTouches(std::span<const Touch> touches) { m_Touches.assign(touches.begin(), touches.end()); }
+    unsigned GetTouchCount() const { return unsigned(m_Touches.size()); }
+    // Copies the index-th touch; false, out untouched, past the count.
+    bool GetTouch(unsigned index, Touch& out) const;
+
     // --- Frame --------------------------------------------------------------
     // Combines the joystick rows into row 0, then updates every axis in order.
     void UpdateInput();
@@ -187,6 +219,7 @@ private:
     std::bitset<kKeyCodeCount> m_ThisFrameKeyUp;
     Vector3f m_MouseDelta;
     Vector2f m_MousePosition;
+    dynamic_array<Touch> m_Touches;
     float m_JoystickPos[kJoystickRowCount][kJoystickAxisCount] = {};
     EngineString m_InputString;
     EngineString m_CompositionString;

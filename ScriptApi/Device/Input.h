@@ -22,7 +22,7 @@ enum class TouchPhase : int32_t
     Canceled = 4,
 };
 
-// One finger of the current frame, written whole by the engine (the touch table's 40-byte record).
+// One finger of the current frame, written whole by the engine (its input manager's 40-byte record).
 struct Touch
 {
     int32_t m_FingerId = 0;

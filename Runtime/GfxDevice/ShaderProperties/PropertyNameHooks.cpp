@@ -1,13 +1,18 @@
 #include "Runtime/GfxDevice/ShaderProperties/PropertyNameHooks.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/Scene/GameObjectUtility.h"
 
-int PropertyNameHooks::InternPropertyName(const char* name)
+namespace
 {
-    return FastPropertyName(name).index;
+class PropertyNameHooks final : public PropertyNameInterning
+{
+public:
+    int InternPropertyName(const char* name) override { return FastPropertyName(name).index; }
+};
 }
 
 void InstallPropertyNameHooks()
 {
     static PropertyNameHooks s_Hooks;
-    SetMeshAndMaterialHooks(&s_Hooks);
+    SetPropertyNameInterning(&s_Hooks);
 }

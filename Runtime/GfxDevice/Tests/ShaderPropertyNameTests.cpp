@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertyNameHooks.h"
+#include "Runtime/Scene/GameObjectUtility.h"
 
 namespace
 {
@@ -164,10 +165,10 @@ TEST(ShaderPropertyName, CleanupForgetsNamesButOrdinalsContinue)
 
 TEST(ShaderPropertyName, InstalledHooksInternThroughTheSceneRuntime)
 {
-    EXPECT_EQ(GetMeshAndMaterialHooks().InternPropertyName("_Time"), -1);
+    EXPECT_EQ(GetPropertyNameInterning().InternPropertyName("_Time"), -1);
     InstallPropertyNameHooks();
-    EXPECT_EQ(GetMeshAndMaterialHooks().InternPropertyName("_Time"), 0x4000003F);
-    EXPECT_EQ(GetMeshAndMaterialHooks().InternPropertyName("_MainTex"), FastPropertyName("_MainTex").index);
-    SetMeshAndMaterialHooks(nullptr);
+    EXPECT_EQ(GetPropertyNameInterning().InternPropertyName("_Time"), 0x4000003F);
+    EXPECT_EQ(GetPropertyNameInterning().InternPropertyName("_MainTex"), FastPropertyName("_MainTex").index);
+    SetPropertyNameInterning(nullptr);
 }
 } // namespace

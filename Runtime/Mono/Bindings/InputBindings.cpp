@@ -1,17 +1,26 @@
 // "VelmoEngine.Input::..." bindings: the input manager's keys, axes, buttons,
-// mouse and text, and the shell's touch table (through the binding hooks).
+// mouse, text and the touches the shell gave it for the frame.
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
-#include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scene/InputManager.h"
 #include "ScriptApi/Device/InputCalls.h"
 
-#include <cstring>
+#include <bit>
+#include <cstddef>
 
-static_assert(sizeof(ScriptTouch) == sizeof(VelmoEngine::Touch), "the engine's touch is the managed record");
+// The managed record cannot see the engine's; both are checked here, field
+// for field, so one bit cast converts them.
+static_assert(sizeof(Touch) == sizeof(VelmoEngine::Touch));
+static_assert(offsetof(Touch, fingerId) == offsetof(VelmoEngine::Touch, m_FingerId));
+static_assert(offsetof(Touch, position) == offsetof(VelmoEngine::Touch, m_Position));
+static_assert(offsetof(Touch, rawPosition) == offsetof(VelmoEngine::Touch, m_RawPosition));
+static_assert(offsetof(Touch, positionDelta) == offsetof(VelmoEngine::Touch, m_PositionDelta));
+static_assert(offsetof(Touch, timeDelta) == offsetof(VelmoEngine::Touch, m_TimeDelta));
+static_assert(offsetof(Touch, tapCount) == offsetof(VelmoEngine::Touch, m_TapCount));
+static_assert(offsetof(Touch, phase) == offsetof(VelmoEngine::Touch, m_Phase));
 
 namespace
 {
@@ -159,20 +168,21 @@ void Input_INTERNAL_set_compositionCursorPos(const VelmoEngine::Vector2* value)
         input->SetCompositionCursorPos(Vector2f(value->x, value->y));
 }
 
+// Without an input manager there are no touches (and no error).
 int32_t Input_get_touchCount()
 {
-    return int32_t(GetScriptBindingHooks().GetTouchCount());
+    const InputManager* input = GetInputManagerPtr();
+    return input ? int32_t(input->GetTouchCount()) : 0;
 }
 
 void Input_GetTouch(int32_t index, VelmoEngine::Touch* touch)
 {
     *touch = VelmoEngine::Touch();
-    if (index < 0 || index >= Input_get_touchCount())
+    const InputManager* input = GetInputManagerPtr();
+    Touch found;
+    if (index < 0 || input == nullptr || !input->GetTouch(unsigned(index), found))
         RaiseEngineException("Index out of bounds.");
-    ScriptTouch found;
-    if (!GetScriptBindingHooks().GetTouch(unsigned(index), found))
-        RaiseEngineException("Internal error.");
-    std::memcpy(static_cast<void*>(touch), &found, sizeof found);
+    *touch = std::bit_cast<VelmoEngine::Touch>(found);
 }
 } // namespace
 

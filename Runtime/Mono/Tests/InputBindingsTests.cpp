@@ -1,11 +1,9 @@
 // The scripts' Input, Time and Screen through the managed API and the real
 // bindings: key-code checks, key names, frame bits, mouse buttons, touches
-// through the binding hooks.
+// pushed into the input manager.
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
 #include <cstring>
-#include <vector>
-#include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/ScreenManager.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -32,28 +30,6 @@ std::pair<std::string, std::string> Raised(F&& call)
     return {};
 }
 
-class TouchTable : public ScriptBindingHooks
-{
-public:
-    TouchTable() : m_Previous(GetScriptBindingHooks()) { SetScriptBindingHooks(this); }
-    ~TouchTable() { SetScriptBindingHooks(&m_Previous); }
-
-    unsigned GetTouchCount() override { return unsigned(touches.size()) + extraCount; }
-    bool GetTouch(unsigned index, ScriptTouch& touch) override
-    {
-        if (index >= touches.size())
-            return false;
-        touch = touches[index];
-        return true;
-    }
-
-    std::vector<ScriptTouch> touches;
-    unsigned extraCount = 0;  // counted but not there: the table changed under the call
-
-private:
-    ScriptBindingHooks& m_Previous;
-};
-
 class InputBindingsTest : public monotest::MonoTest
 {
 protected:
@@ -62,11 +38,13 @@ protected:
         MonoTest::SetUp();
         GetInputManager().ResetInputAxes();
         GetInputManager().InputEndFrame();
+        GetInputManager().SetTouches({});
     }
     void TearDown() override
     {
         GetInputManager().ResetInputAxes();
         GetInputManager().InputEndFrame();
+        GetInputManager().SetTouches({});
     }
 };
 
@@ -161,7 +139,7 @@ TEST_F(InputBindingsTest, MouseTextAndCompositionGoToTheInputManager)
     input.SetCompositionString("");
 }
 
-TEST_F(InputBindingsTest, WithoutTheShellsTableThereAreNoTouches)
+TEST_F(InputBindingsTest, WithoutPushedTouchesThereAreNone)
 {
     EXPECT_EQ(Input::get_touchCount(), 0);
     managed::Ref<managed::Array<VelmoEngine::Touch>> touches = Input::get_touches();
@@ -170,12 +148,12 @@ TEST_F(InputBindingsTest, WithoutTheShellsTableThereAreNoTouches)
     EXPECT_EQ(Raised([] { Input::GetTouch(0); }).second, "Index out of bounds.");
 }
 
-TEST_F(InputBindingsTest, TouchesComeWholeFromTheTableAndIndicesAreChecked)
+TEST_F(InputBindingsTest, TouchesComeWholeFromTheInputManagerAndIndicesAreChecked)
 {
-    TouchTable table;
-    ScriptTouch first = {3, {10.0f, 20.0f}, {5.0f, 6.0f}, {1.0f, -2.0f}, 0.25f, 2, 1};
-    ScriptTouch second = {7, {30.0f, 40.0f}, {15.0f, 16.0f}, {0.0f, 0.0f}, 0.0f, 1, 3};
-    table.touches = {first, second};
+    const Touch first = {3, {10.0f, 20.0f}, {5.0f, 6.0f}, {1.0f, -2.0f}, 0.25f, 2, kTouchMoved};
+    const Touch second = {7, {30.0f, 40.0f}, {15.0f, 16.0f}, {0.0f, 0.0f}, 0.0f, 1, kTouchEnded};
+    const Touch pushed[] = {first, second};
+    GetInputManager().SetTouches(pushed);
     EXPECT_EQ(Input::get_touchCount(), 2);
     const VelmoEngine::Touch touch = Input::GetTouch(0);
     EXPECT_EQ(std::memcmp(&touch, &first, sizeof first), 0);
@@ -195,8 +173,6 @@ TEST_F(InputBindingsTest, TouchesComeWholeFromTheTableAndIndicesAreChecked)
         EXPECT_EQ(Raised([&] { Input::GetTouch(index); }),
                   std::make_pair(std::string("VelmoException"), std::string("Index out of bounds.")));
     }
-    table.extraCount = 1;
-    EXPECT_EQ(Raised([] { Input::GetTouch(2); }).second, "Internal error.");
 }
 
 TEST_F(InputBindingsTest, TimeReadsTheTimeManagerAndRefusesScalesOutOfRange)

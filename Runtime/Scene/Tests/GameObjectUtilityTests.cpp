@@ -126,8 +126,10 @@ protected:
         GameObjectUtilityTest::SetUp();
         s_Current = this;
         m_DefaultMaterial = MakeAsset("Default-Material");
-        m_SavedHooks = &GetMeshAndMaterialHooks();
-        SetMeshAndMaterialHooks(&m_Hooks);
+        m_SavedMeshFilters = &GetMeshFilterHooks();
+        SetMeshFilterHooks(&m_MeshFilters);
+        m_SavedMaterials = &GetMaterialHooks();
+        SetMaterialHooks(&m_Materials);
         m_SavedBuiltins = &GetBuiltinResourceHooks();
         SetBuiltinResourceHooks(&m_Builtins);
         m_SavedPhysics = GetIPhysics();
@@ -136,7 +138,8 @@ protected:
     void TearDown() override
     {
         SetIPhysics(m_SavedPhysics);
-        SetMeshAndMaterialHooks(m_SavedHooks);
+        SetMeshFilterHooks(m_SavedMeshFilters);
+        SetMaterialHooks(m_SavedMaterials);
         SetBuiltinResourceHooks(m_SavedBuiltins);
         GameObjectUtilityTest::TearDown();
         for (Object* asset : m_Assets)
@@ -161,12 +164,15 @@ protected:
             return s_Current->MakeAsset(fileName);
         }
     };
-    struct FakeMeshesAndMaterials final : MeshAndMaterialHooks
+    struct FakeMeshFilters final : MeshFilterHooks
     {
         void SetMeshFilterSharedMesh(Component& filter, Object* mesh) override
         {
             static_cast<MeshFilter&>(filter).sharedMesh = mesh;
         }
+    };
+    struct FakeMaterials final : MaterialHooks
+    {
         Object* GetDefaultMaterial() override { return s_Current->m_DefaultMaterial; }
         void SetRendererMaterial(Component& renderer, int index, Object* material) override
         {
@@ -178,8 +184,10 @@ protected:
     static inline PrimitiveTest* s_Current = nullptr;
     FakePhysics m_Physics;
     IPhysics* m_SavedPhysics = nullptr;
-    FakeMeshesAndMaterials m_Hooks;
-    MeshAndMaterialHooks* m_SavedHooks = nullptr;
+    FakeMeshFilters m_MeshFilters;
+    MeshFilterHooks* m_SavedMeshFilters = nullptr;
+    FakeMaterials m_Materials;
+    MaterialHooks* m_SavedMaterials = nullptr;
     FakeBuiltinResources m_Builtins;
     BuiltinResourceHooks* m_SavedBuiltins = nullptr;
     Object* m_DefaultMaterial = nullptr;
@@ -256,7 +264,8 @@ TEST_F(PrimitiveTest, CapsuleAndCylinderGetHeightTwoSphereIsLeftAsCreated)
 TEST_F(PrimitiveTest, WithoutPhysicsOrHooksTheSlotsStayEmpty)
 {
     SetIPhysics(nullptr);
-    SetMeshAndMaterialHooks(nullptr);
+    SetMeshFilterHooks(nullptr);
+    SetMaterialHooks(nullptr);
     SetBuiltinResourceHooks(nullptr);
     GameObject* capsule = Track(CreatePrimitive(kPrimitiveCapsule));
     ASSERT_NE(capsule, nullptr);
@@ -481,7 +490,7 @@ TEST_F(GameObjectUtilityTest, UnknownTagRaisesTheEngineException)
 
 TEST_F(GameObjectUtilityTest, PropertyNamesAreInternedAsUTF8)
 {
-    struct InterningHooks final : MeshAndMaterialHooks
+    struct InterningHooks final : PropertyNameInterning
     {
         std::vector<std::string> interned;
         int InternPropertyName(const char* name) override
@@ -490,9 +499,9 @@ TEST_F(GameObjectUtilityTest, PropertyNamesAreInternedAsUTF8)
             return static_cast<int>(interned.size()) + 99;
         }
     };
-    MeshAndMaterialHooks* saved = &GetMeshAndMaterialHooks();
+    PropertyNameInterning* saved = &GetPropertyNameInterning();
     InterningHooks hooks;
-    SetMeshAndMaterialHooks(&hooks);
+    SetPropertyNameInterning(&hooks);
 
     const std::u16string ascii = u"_MainTex";
     const std::u16string accented = u"_F\u00e4rbe\U0001F600";
@@ -507,8 +516,8 @@ TEST_F(GameObjectUtilityTest, PropertyNamesAreInternedAsUTF8)
     EXPECT_EQ(hooks.interned, (std::vector<std::string>{"_MainTex", "_F\xC3\xA4rbe\xF0\x9F\x98\x80", "a\xEF\xBF\xBD" "b",
                                                      std::string(300, 'x'), ""}));
 
-    SetMeshAndMaterialHooks(nullptr);
+    SetPropertyNameInterning(nullptr);
     EXPECT_EQ(PropertyNameToID(ascii.data(), ascii.size()), -1);
-    SetMeshAndMaterialHooks(saved);
+    SetPropertyNameInterning(saved);
 }
 } // namespace

@@ -340,6 +340,31 @@ TEST_F(InputManagerTest, GetAxisTakesTheLargestMagnitudeFirstWinningTies)
     }
 }
 
+TEST_F(InputManagerTest, PushedTouchesReplaceTheLastFrameAndOutlastItsEnd)
+{
+    const Touch first[] = {{1, {10, 20}, {5, 10}, {2, 0}, 0.5f, 1, kTouchBegan},
+                           {4, {30, 40}, {15, 20}, {0, 0}, 0.0f, 2, kTouchStationary}};
+    const Touch second[] = {{4, {31, 40}, {16, 20}, {1, 0}, 0.25f, 2, kTouchMoved}};
+    input->SetTouches(first);
+    ASSERT_EQ(2u, input->GetTouchCount());
+    Touch read;
+    ASSERT_TRUE(input->GetTouch(1, read));
+    EXPECT_EQ(0, std::memcmp(&first[1], &read, sizeof read));
+
+    input->InputEndFrame();
+    EXPECT_EQ(2u, input->GetTouchCount());
+    input->SetTouches(second);
+    ASSERT_EQ(1u, input->GetTouchCount());
+    ASSERT_TRUE(input->GetTouch(0, read));
+    EXPECT_EQ(0, std::memcmp(&second[0], &read, sizeof read));
+    // Past the count nothing is read and the record stays as it was.
+    EXPECT_FALSE(input->GetTouch(1, read));
+    EXPECT_EQ(0, std::memcmp(&second[0], &read, sizeof read));
+    input->SetTouches({});
+    EXPECT_EQ(0u, input->GetTouchCount());
+    EXPECT_FALSE(input->GetTouch(0, read));
+}
+
 TEST_F(InputManagerTest, ResetInputAxesClearsEverything)
 {
     input->SetKeyState(kRight, true);
