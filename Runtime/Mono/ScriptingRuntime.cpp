@@ -189,7 +189,7 @@ managed::ResultEntry GetDirectResultEntry(const managed::Method* method)
     return method->GetResultEntry();
 }
 
-// --- Messages ----------------------------------------------------------------------------------------
+// --- Field messages ----------------------------------------------------------------------------------
 
 EngineString FormatUnsupportedEnumTypeMessage(const char* underlyingType, const char* fieldName, const char* className)
 {
