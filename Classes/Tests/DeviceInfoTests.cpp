@@ -16,6 +16,7 @@
 #include "Platform/Apple/Reachability.h"
 #include "Platform/Apple/Screen.h"
 #include "Platform/Apple/Tests/ScopedEnvironment.h"
+#include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Platform/Apple/UserDirectories.h"
 
 namespace device_info_tests
@@ -215,8 +216,8 @@ TEST_F(DeviceInfoCacheTest, NoVendorIdentifierLeavesTheDeviceUnidentified)
 // folders and idle timer of the stand-ins.
 TEST(DeviceInfoDefaultPlatform, AnswersThroughTheStandIns)
 {
-    char home[] = "/tmp/velmo-device-XXXXXX";
-    ASSERT_NE(mkdtemp(home), nullptr);
+    const std::string home = MakeTemporaryFolder("device");
+    ASSERT_FALSE(home.empty());
     ScopedEnvironment environment;
     environment.Set("LANG", "pt_BR.UTF-8");
     for (const char* name : {"VELMO_DOCUMENTS_PATH", "VELMO_LIBRARY_PATH", "VELMO_CACHES_PATH"})

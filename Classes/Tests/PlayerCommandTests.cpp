@@ -9,6 +9,7 @@
 #include <png.h>
 #include <gtest/gtest.h>
 #include "Classes/Tests/CommandTestSupport.h"
+#include "Platform/Apple/Tests/TemporaryFolder.h"
 
 namespace
 {
@@ -24,8 +25,7 @@ CommandRun RunCommand(const std::string& arguments, const std::string& workingFo
 
 std::string MakeCommandFolder()
 {
-    char folder[] = "/tmp/velmo-command-XXXXXX";
-    return mkdtemp(folder) != nullptr ? folder : "";
+    return MakeTemporaryFolder("command");
 }
 
 std::string WriteFile(const std::string& folder, const char* name, const char* text)

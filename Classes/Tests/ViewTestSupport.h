@@ -18,6 +18,7 @@
 #include "Platform/Apple/RunLoop.h"
 #include "Platform/Apple/Screen.h"
 #include "Platform/Apple/Tests/ScopedEnvironment.h"
+#include "Platform/Apple/Tests/TemporaryFolder.h"
 
 class RecordingViewHost : public ViewHost
 {
@@ -63,9 +64,7 @@ class TestBundle
 public:
     explicit TestBundle(const std::string& info)
     {
-        m_Folder = std::filesystem::temp_directory_path() /
-                   ("velmo-view-" + std::to_string(::getpid()) + "-" + std::to_string(s_Count++));
-        std::filesystem::create_directories(m_Folder);
+        m_Folder = MakeTemporaryFolder("view");
         if (!info.empty())
             std::ofstream(m_Folder / "Info.json") << info;
         m_Environment.Set("VELMO_BUNDLE_PATH", m_Folder.c_str());
@@ -73,15 +72,13 @@ public:
     }
     ~TestBundle()
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        RemoveTemporaryFolder(m_Folder);
         apple::ResetMainBundleInfo();
     }
     void WriteFile(const std::string& name, const std::string& bytes) { std::ofstream(m_Folder / name) << bytes; }
     std::string Path(const std::string& name) const { return (m_Folder / name).string(); }
 
 private:
-    static inline int s_Count = 0;
     std::filesystem::path m_Folder;
     ScopedEnvironment m_Environment;
 };

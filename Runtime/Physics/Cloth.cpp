@@ -134,98 +134,87 @@ Mesh* Cloth::GetSourceMesh() const { return ClothMeshOf(m_SourceMesh.Dereference
 
 namespace
 {
+bool Differs(bool a, bool b) { return a != b; }
 bool Differs(float a, float b) { return !(a == b); }
 bool Differs(const Vector3f& a, const Vector3f& b) { return !(a.x == b.x && a.y == b.y && a.z == b.z); }
-
 
 void SetClothFlag(physics3d::Cloth* cloth, UInt32 flag, bool on)
 {
     UInt32 flags = cloth->getFlags();
     cloth->setFlags(on ? flags | flag : flags & ~flag);
 }
+
+// A changed setting wakes the cloth at the next fixed step; a live cloth
+// takes the new value at once.
+template<class T, class Apply>
+void StoreSetting(bool& changed, T& setting, const T& value, physics3d::Cloth* cloth, Apply apply)
+{
+    if (Differs(value, setting))
+        changed = true;
+    setting = value;
+    if (cloth != nullptr)
+        apply(cloth, setting);
+}
+
+// The accelerations reach the kit in the fixed update.
+constexpr auto kAppliedInFixedUpdate = [](physics3d::Cloth*, const Vector3f&) {};
 }  // namespace
 
 void Cloth::SetThickness(float value)
 {
-    value = ClothRequirePositive(value);
-    if (Differs(value, m_Thickness))
-        m_SettingsChanged = true;
-    m_Thickness = value;
-    if (m_Cloth != nullptr)
-    {
-        m_Cloth->setThickness(value);
-        m_Cloth->setSelfCollisionThickness(value);
-    }
+    StoreSetting(m_SettingsChanged, m_Thickness, ClothRequirePositive(value), m_Cloth,
+                 [](physics3d::Cloth* cloth, float v) {
+                     cloth->setThickness(v);
+                     cloth->setSelfCollisionThickness(v);
+                 });
 }
 
 void Cloth::SetBendingStiffness(float value)
 {
-    value = ClothRequireAtMostOne(ClothRequireNonNegative(value));
-    if (Differs(value, m_BendingStiffness))
-        m_SettingsChanged = true;
-    m_BendingStiffness = value;
-    if (m_Cloth != nullptr)
-    {
-        if (value > 0.0f)
-            m_Cloth->setBendingStiffness(value);
-        SetClothFlag(m_Cloth, physics3d::kClothBending, value > 0.0f);
-    }
+    StoreSetting(m_SettingsChanged, m_BendingStiffness, ClothRequireAtMostOne(ClothRequireNonNegative(value)), m_Cloth,
+                 [](physics3d::Cloth* cloth, float v) {
+                     if (v > 0.0f)
+                         cloth->setBendingStiffness(v);
+                     SetClothFlag(cloth, physics3d::kClothBending, v > 0.0f);
+                 });
 }
 
 void Cloth::SetStretchingStiffness(float value)
 {
-    value = ClothRequireAtMostOne(ClothRequirePositive(value));
-    if (Differs(value, m_StretchingStiffness))
-        m_SettingsChanged = true;
-    m_StretchingStiffness = value;
-    if (m_Cloth != nullptr)
-        m_Cloth->setStretchingStiffness(value);
+    StoreSetting(m_SettingsChanged, m_StretchingStiffness, ClothRequireAtMostOne(ClothRequirePositive(value)), m_Cloth,
+                 [](physics3d::Cloth* cloth, float v) { cloth->setStretchingStiffness(v); });
 }
 
 void Cloth::SetDamping(float value)
 {
-    value = ClothRequireAtMostOne(ClothRequireNonNegative(value));
-    if (Differs(value, m_Damping))
-        m_SettingsChanged = true;
-    m_Damping = value;
-    if (m_Cloth != nullptr)
-    {
-        if (value > 0.0f)
-            m_Cloth->setDampingCoefficient(value);
-        SetClothFlag(m_Cloth, physics3d::kClothDamping, value > 0.0f);
-    }
+    StoreSetting(m_SettingsChanged, m_Damping, ClothRequireAtMostOne(ClothRequireNonNegative(value)), m_Cloth,
+                 [](physics3d::Cloth* cloth, float v) {
+                     if (v > 0.0f)
+                         cloth->setDampingCoefficient(v);
+                     SetClothFlag(cloth, physics3d::kClothDamping, v > 0.0f);
+                 });
 }
 
 void Cloth::SetUseGravity(bool value)
 {
-    if (value != m_UseGravity)
-        m_SettingsChanged = true;
-    m_UseGravity = value;
-    if (m_Cloth != nullptr)
-        SetClothFlag(m_Cloth, physics3d::kClothGravity, value);
+    StoreSetting(m_SettingsChanged, m_UseGravity, value, m_Cloth,
+                 [](physics3d::Cloth* cloth, bool v) { SetClothFlag(cloth, physics3d::kClothGravity, v); });
 }
 
 void Cloth::SetSelfCollision(bool value)
 {
-    if (value != m_SelfCollision)
-        m_SettingsChanged = true;
-    m_SelfCollision = value;
-    if (m_Cloth != nullptr)
-        SetClothFlag(m_Cloth, physics3d::kClothSelfCollision, value);
+    StoreSetting(m_SettingsChanged, m_SelfCollision, value, m_Cloth,
+                 [](physics3d::Cloth* cloth, bool v) { SetClothFlag(cloth, physics3d::kClothSelfCollision, v); });
 }
 
 void Cloth::SetExternalAcceleration(const Vector3f& value)
 {
-    if (Differs(value, m_ExternalAcceleration))
-        m_SettingsChanged = true;
-    m_ExternalAcceleration = value;
+    StoreSetting(m_SettingsChanged, m_ExternalAcceleration, value, m_Cloth, kAppliedInFixedUpdate);
 }
 
 void Cloth::SetRandomAcceleration(const Vector3f& value)
 {
-    if (Differs(value, m_RandomAcceleration))
-        m_SettingsChanged = true;
-    m_RandomAcceleration = value;
+    StoreSetting(m_SettingsChanged, m_RandomAcceleration, value, m_Cloth, kAppliedInFixedUpdate);
 }
 
 void Cloth::ChangeSuspendCount(bool add)

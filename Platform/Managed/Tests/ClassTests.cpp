@@ -119,16 +119,14 @@ const Declared& Declare()
     return d;
 }
 
-class ManagedClass : public ::testing::Test
+class ManagedClass : public managedtest::ErrorCaptureTest
 {
 protected:
     void SetUp() override
     {
         Declare();
-        g_Errors.clear();
-        SetErrorHandler(&CaptureError);
+        ErrorCaptureTest::SetUp();
     }
-    void TearDown() override { SetErrorHandler(nullptr); }
 };
 
 } // namespace

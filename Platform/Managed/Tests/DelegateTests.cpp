@@ -83,19 +83,18 @@ void RegisterTestClasses()
     (void)done;
 }
 
-class DelegateTest : public ::testing::Test
+class DelegateTest : public managedtest::ErrorCaptureTest
 {
 protected:
     void SetUp() override
     {
         RegisterDelegateClasses();
         RegisterTestClasses();
-        g_Errors.clear();
-        SetErrorHandler(&CaptureError);
+        ErrorCaptureTest::SetUp();
     }
     void TearDown() override
     {
-        SetErrorHandler(nullptr);
+        ErrorCaptureTest::TearDown();
         EXPECT_EQ(Listener::s_Live, 0);
     }
 };

@@ -68,16 +68,14 @@ Class* DeclareThrower()
     return k;
 }
 
-class ManagedException : public ::testing::Test
+class ManagedException : public managedtest::ErrorCaptureTest
 {
 protected:
     void SetUp() override
     {
         DeclareThrower();
-        g_Errors.clear();
-        SetErrorHandler(&CaptureError);
+        ErrorCaptureTest::SetUp();
     }
-    void TearDown() override { SetErrorHandler(nullptr); }
 
     Ref<Exception> Run(const char* method, Ref<Thrower> self = New<Thrower>())
     {

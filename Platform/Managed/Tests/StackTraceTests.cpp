@@ -97,16 +97,14 @@ const Declared& Declare()
     return d;
 }
 
-class ManagedStackTrace : public ::testing::Test
+class ManagedStackTrace : public managedtest::ErrorCaptureTest
 {
 protected:
     void SetUp() override
     {
         Declare();
-        g_Errors.clear();
-        SetErrorHandler(&CaptureError);
+        ErrorCaptureTest::SetUp();
     }
-    void TearDown() override { SetErrorHandler(nullptr); }
 };
 
 } // namespace

@@ -121,16 +121,14 @@ const Declared& Declare()
     return d;
 }
 
-class ManagedType : public ::testing::Test
+class ManagedType : public managedtest::ErrorCaptureTest
 {
 protected:
     void SetUp() override
     {
         Declare();
-        g_Errors.clear();
-        SetErrorHandler(&CaptureError);
+        ErrorCaptureTest::SetUp();
     }
-    void TearDown() override { SetErrorHandler(nullptr); }
 };
 
 } // namespace

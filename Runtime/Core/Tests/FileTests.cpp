@@ -12,6 +12,7 @@
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Platform/Apple/Tests/ScopedEnvironment.h"
+#include "Platform/Apple/Tests/TemporaryFolder.h"
 
 // Each test works in a fresh temporary folder, removed afterwards.
 class FileTest : public testing::Test
@@ -19,16 +20,14 @@ class FileTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/velmo-files-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Dir = pattern;
+        m_Dir = MakeTemporaryFolder("files");
+        ASSERT_FALSE(m_Dir.empty());
         m_SavedBase = GetBaseDirectory();
     }
     void TearDown() override
     {
         SetBaseDirectory(m_SavedBase);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Dir, ignored);
+        RemoveTemporaryFolder(m_Dir);
     }
     EngineString Path(const char* name) const { return m_Dir + "/" + name; }
     void Touch(const char* name, const std::string& content = "x")

@@ -45,6 +45,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -126,20 +127,19 @@ inline void EnsureMonoRuntime()
     done = true;
     MonoTestState& state = State();
 
-    char folderTemplate[] = "/tmp/velmo-monotests-XXXXXX";
-    const char* folder = mkdtemp(folderTemplate);
-    if (folder == nullptr)
+    const std::string folder = MakeTemporaryFolder("monotests");
+    if (folder.empty())
     {
         ADD_FAILURE() << "cannot make the temporary data folder";
         return;
     }
-    state.dataFolder = std::string(folder) + "/Data";
+    state.dataFolder = folder + "/Data";
     state.managedFolder = state.dataFolder + "/Managed";
     CreateDirectoryAtPath(EngineString(state.dataFolder.c_str()));
     CreateDirectoryAtPath(EngineString(state.managedFolder.c_str()));
     std::atexit([] {
         RemoveDataFolder();
-        DeletePathRecursive(DeleteLastPathNameComponent(EngineString(State().dataFolder.c_str())));
+        RemoveTemporaryFolder(DeleteLastPathNameComponent(EngineString(State().dataFolder.c_str())));
     });
     SetBaseDirectory(EngineString(state.dataFolder.c_str()));
 

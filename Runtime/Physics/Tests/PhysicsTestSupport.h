@@ -24,50 +24,23 @@
 #include <cmath>
 #include <string>
 #include <vector>
-#include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Core/Math/Quaternionf.h"
-#include "Runtime/Core/Math/Vector3f.h"
-#include "Runtime/Core/Misc/TimeSinceStartup.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Physics/PhysicsClasses.h"
 #include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scene/BehaviourManager.h"
-#include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/ModuleHookTable.h"
-#include "Runtime/Scene/Tests/SceneTestSupport.h"
-#include "Runtime/Scene/TimeManager.h"
-#include "Runtime/Scene/Transform.h"
+#include "Runtime/Scene/Tests/ModuleTestSupport.h"
 
 namespace physicstest
 {
-inline scenetest::SceneTestClass<Behaviour> s_BehaviourClass;
-inline scenetest::SceneTestClass<Transform> s_TransformClass;
-inline scenetest::SceneTestClass<TimeManager> s_TimeManagerClass;
-
-inline void DeclareTestAndModuleClasses()
-{
-    DeclarePhysicsClasses();
-    scenetest::DeclareTestClasses();
-}
-
 // Once per process: classes (the manager's class initialisation brings the
 // kit up) and the global managers, the physics manager among them.
-inline void EnsurePhysicsRuntime()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    StartEngineClasses(&DeclareTestAndModuleClasses);
-    CreateMissingGlobalManagersFromCode();
-}
+inline void EnsurePhysicsRuntime() { scenetest::EnsureModuleRuntime<&DeclarePhysicsClasses>(); }
 
-// The kit for one test: up (again) with the manager's settings in it.
-inline void StartPhysicsForTest()
+// The kit up (again) with the manager's settings in it, on a started engine.
+inline void ResetPhysicsForTest()
 {
-    EnsurePhysicsRuntime();
     if (GetPhysicsSDK() == nullptr)
         InitializePhysics();
     PhysicsManager& manager = GetPhysicsManager();
@@ -79,9 +52,15 @@ inline void StartPhysicsForTest()
     manager.PostLoad(0);
 }
 
-// The frame clock the time manager reads in these tests.
-inline double s_FrameClock = 0.0;
-inline double FrameClock() { return s_FrameClock; }
+// The kit for one test.
+inline void StartPhysicsForTest()
+{
+    EnsurePhysicsRuntime();
+    ResetPhysicsForTest();
+}
+
+using scenetest::FrameClock;
+using scenetest::s_FrameClock;
 
 // "op v1 v2 ..." of one log entry (values printed with %g).
 inline std::string FormatKitCall(const physics3d::LogEntry& entry)
@@ -111,75 +90,38 @@ inline std::vector<std::string> FieldRows(Object& object)
     return rows;
 }
 
-class PhysicsTest : public ::testing::Test
+class PhysicsTest : public scenetest::ModuleTest
 {
 protected:
-    static constexpr double kFrameTime = 0.05;
     static constexpr float kFixedStep = 0.02f;
 
     void SetUp() override
     {
-        StartPhysicsForTest();
-        s_FrameClock = 100.0;
-        SetTimeSinceStartupOverride(&FrameClock);
-        GetTimeManager().SetFixedDeltaTime(kFixedStep);
+        EnsurePhysicsRuntime();
+        StartTest();
+    }
+    // The kit, its settings and the clock of one test, on a started engine.
+    void StartTest()
+    {
+        ResetPhysicsForTest();
+        StartFrameClock(kFixedStep);
         GetTimeManager().SetTimeScale(1.0f);
         GetTimeManager().ResetTime();
     }
 
     void TearDown() override
     {
-        for (SInt32 id : m_Objects)
-            if (Object* object = Object::IDToPointer(id))
-                DestroyObjectChecked(object);
-        m_Objects.clear();
+        DestroyObjects();
         GetTimeManager().SetTimeScale(1.0f);
         SetTimeSinceStartupOverride(nullptr);
         CleanupPhysics();
     }
 
-    // An active game object with a transform at the pose, destroyed in TearDown.
-    GameObject& MakeGameObject(const char* name, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f),
-                               const Quaternionf& rotation = Quaternionf::identity(), Transform* parent = nullptr,
-                               int layer = 0)
-    {
-        GameObject* go = CreateObjectFromCode<GameObject>();
-        go->SetName(name);
-        go->SetLayer(layer);
-        Transform* transform = CreateObjectFromCode<Transform>();
-        go->AttachComponent(*transform);
-        if (parent != nullptr)
-            transform->SetParent(parent);
-        transform->SetPositionAndRotation(position, rotation);
-        go->Activate();
-        m_Objects.push_back(go->GetInstanceID());
-        return *go;
-    }
-    // Any object made from code, destroyed in TearDown.
-    template<class T>
-    T& MakeObject()
-    {
-        T* object = CreateObjectFromCode<T>();
-        m_Objects.push_back(object->GetInstanceID());
-        return *object;
-    }
-
     static PhysicsManager& Manager() { return GetPhysicsManager(); }
-    static Transform& TransformOf(GameObject& go) { return *static_cast<Transform*>(go.GetTransformComponent()); }
-
-    // A component made from code, attached to the (active) game object, so
-    // that it makes its kit objects as it would on load.
-    template<class T>
-    T& AddComponent(GameObject& go)
-    {
-        T* component = CreateObjectFromCode<T>();
-        go.AttachComponent(*component);
-        return *component;
-    }
 
     // One frame in the player loop's order of the physics hooks; the clock
     // moves on by kFrameTime afterwards.
-    void RunFrame()
+    void RunFrame() override
     {
         TimeManager& time = GetTimeManager();
         const ModuleHookTable& hooks = GetModuleHookTable();
@@ -200,11 +142,6 @@ protected:
         GetLateBehaviourManager().Update();
         CallModuleHook(hooks.PhysicsClothUpdate);
         s_FrameClock += kFrameTime;
-    }
-    void RunFrames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            RunFrame();
     }
     // Fixed steps without frames (the time manager is left alone).
     void RunFixedSteps(int count)
@@ -237,6 +174,5 @@ protected:
         return texts;
     }
 
-    std::vector<SInt32> m_Objects;
 };
 } // namespace physicstest

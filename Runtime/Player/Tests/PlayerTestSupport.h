@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Component.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
@@ -176,17 +177,15 @@ public:
     {
         if (!DataRoot().empty())
             return;
-        char pattern[] = "/tmp/velmo-player-tests-XXXXXX";
-        const char* root = mkdtemp(pattern);
-        ASSERT_NE(root, nullptr);
-        setenv(kDataRootVariable, root, 1);
+        const std::string root = MakeTemporaryFolder("player-tests");
+        ASSERT_FALSE(root.empty());
+        setenv(kDataRootVariable, root.c_str(), 1);
         m_Owned = root;
         ASSERT_TRUE(BuildDeclaredDataFolders(root));
     }
     void TearDown() override
     {
-        if (!m_Owned.empty())
-            std::system(("rm -rf '" + m_Owned + "'").c_str());
+        RemoveTemporaryFolder(m_Owned);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/ObjectAwakeQueue.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
@@ -118,9 +119,8 @@ protected:
             InitPersistentManager();
             m_OwnsPersistentManager = true;
         }
-        char folder[] = "/tmp/velmo-managers-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
-        m_Folder = folder;
+        m_Folder = MakeTemporaryFolder("managers");
+        ASSERT_FALSE(m_Folder.empty());
     }
     void TearDown() override
     {
@@ -137,7 +137,7 @@ protected:
             CleanupPersistentManager();
         for (const std::string& path : m_Files)
             DeleteFileOrDirectory(path);
-        DeleteFileOrDirectory(m_Folder);
+        RemoveTemporaryFolder(m_Folder);
     }
 
     // Every slot -1 but the given ones.

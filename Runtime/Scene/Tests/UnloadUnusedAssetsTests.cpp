@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -142,9 +143,8 @@ protected:
             InitPersistentManager();
             m_OwnsPersistentManager = true;
         }
-        char folder[] = "/tmp/velmo-unload-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
-        m_Folder = folder;
+        m_Folder = MakeTemporaryFolder("unload");
+        ASSERT_FALSE(m_Folder.empty());
         SetUnloadMarkDependenciesFunction(MeshRenderer::kClassID, &MarkStandInRenderer);
         // Whatever earlier tests left unreferenced goes now, so counts below are this test's.
         Collect();
@@ -164,7 +164,7 @@ protected:
             GetPersistentManager().UnloadSerializedFiles();
         for (const std::string& path : m_Files)
             DeleteFileOrDirectory(path);
-        DeleteFileOrDirectory(m_Folder);
+        RemoveTemporaryFolder(m_Folder);
     }
 
     static std::string Collect(bool walkManagedReferences = true)

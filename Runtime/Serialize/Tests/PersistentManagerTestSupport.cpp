@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/Tests/PersistentManagerTestSupport.h"
 #include <cstdio>
 #include <unistd.h>
+#include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 
@@ -126,10 +127,8 @@ void TestPersistentObject::EnsureRegistered()
 void PersistentManagerTest::SetUp()
 {
     TestPersistentObject::EnsureRegistered();
-    char pattern[] = "/tmp/velmo-pm-XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    ASSERT_NE(folder, nullptr);
-    m_Folder = folder;
+    m_Folder = MakeTemporaryFolder("pm");
+    ASSERT_FALSE(m_Folder.empty());
     m_Manager = VELMO_NEW(PathNamePersistentManager, kMemSerialization)(2);
     TestPersistentObject::ClearEvents();
     TestPersistentObject::s_OnPostLoadThreaded = nullptr;
@@ -150,8 +149,7 @@ void PersistentManagerTest::TearDown()
     for (Object* object : TestPersistentObject::LiveObjects())
         Object::DestroyAndFree(object);
     TestPersistentObject::ClearEvents();
-    if (!m_Folder.empty())
-        DeletePathRecursive(m_Folder);
+    RemoveTemporaryFolder(m_Folder);
 }
 
 std::string PersistentManagerTest::WriteFile(const std::string& name, const FileBuilder& builder)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <unistd.h>
 #include <rapidjson/document.h>
+#include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Files/File.h"
@@ -44,9 +45,7 @@ EngineString HexByte(UInt8 byte)
 
 EngineString MakeTempFolder()
 {
-    char pattern[] = "/tmp/velmo-content-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made != nullptr ? EngineString(made) : EngineString("/tmp");
+    return MakeTemporaryFolder("content");
 }
 
 std::vector<UInt8> BuildOrFail(const EngineString& description)

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Platform/Managed/Array.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
@@ -70,13 +71,11 @@ bool StartContentTestScripting()
 {
     VelmoEngine::RegisterEngineApiImage(); // the scripts' parent classes
     managed::DeclareScriptClasses<StyledScript>(managed::Image::Register(kImage));
-    char pattern[] = "/tmp/velmo-content-tests-XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    if (folder == nullptr)
-        return false;
     static EngineString s_Folder;
-    s_Folder = folder;
-    std::atexit([] { DeletePathRecursive(s_Folder); });
+    s_Folder = MakeTemporaryFolder("content-tests");
+    if (s_Folder.empty())
+        return false;
+    std::atexit([] { RemoveTemporaryFolder(s_Folder); });
     LogCapture quiet; // the start-up's console lines
     if (!StartContentBuilderScripting(AppendPathName(s_Folder, "Data"), {kImage}))
         return false;

@@ -90,17 +90,7 @@ protected:
     {
         monotest::EnsureMonoRuntime();
         RegisterPhysicsScriptBindings();
-        if (GetPhysicsSDK() == nullptr)
-            InitializePhysics();
-        PhysicsManager& manager = GetPhysicsManager();
-        manager.Reset();
-        manager.m_RaycastsHitTriggers = true;
-        manager.InstallReports();
-        manager.PostLoad(0);
-        physicstest::s_FrameClock = 100.0;
-        SetTimeSinceStartupOverride(&physicstest::FrameClock);
-        GetTimeManager().SetFixedDeltaTime(kFixedStep);
-        GetTimeManager().ResetTime();
+        StartTest();
     }
     void TearDown() override
     {

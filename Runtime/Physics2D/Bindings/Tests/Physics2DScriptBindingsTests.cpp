@@ -73,12 +73,7 @@ protected:
     {
         monotest::EnsureMonoRuntime();
         RegisterPhysics2DScriptBindings();
-        physics2dtest::s_FrameClock = 100.0;
-        SetTimeSinceStartupOverride(&physics2dtest::FrameClock);
-        GetTimeManager().SetFixedDeltaTime(0.02f);
-        GetTimeManager().ResetTime();
-        GetPhysics2DSettings().Reset();
-        GetPhysics2DSettings().ApplyGravity();
+        StartTest();
     }
     void TearDown() override
     {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Runtime/Player/Web/DiskCacheFileStream.h"
 #include "Runtime/Player/Web/DownloadCache.h"
 #include "Runtime/Player/Web/WebFile.h"
@@ -24,10 +25,8 @@ protected:
     void SetUp() override
     {
         DestroyCachingManager();
-        char pattern[] = "/tmp/velmo-cache-tests-XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        ASSERT_NE(folder, nullptr);
-        m_Library = folder;
+        m_Library = MakeTemporaryFolder("cache-tests");
+        ASSERT_FALSE(m_Library.empty());
         if (const char* old = std::getenv(kLibraryVariable))
             m_OldLibrary = old;
         setenv(kLibraryVariable, m_Library.c_str(), 1);
@@ -36,7 +35,7 @@ protected:
     {
         DestroyCachingManager();
         SetCacheCommitStepHook(nullptr);
-        std::system(("rm -rf '" + m_Library + "'").c_str());
+        RemoveTemporaryFolder(m_Library);
         if (m_OldLibrary.empty())
             unsetenv(kLibraryVariable);
         else
