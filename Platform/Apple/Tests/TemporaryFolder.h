@@ -10,7 +10,10 @@
 // Empty when no folder could be made.
 inline std::string MakeTemporaryFolder(const char* name)
 {
-    std::string pattern = std::string("/tmp/velmo-") + name + "-XXXXXX";
+    // Appended piecewise: GCC 12 warns falsely on the concatenated form.
+    std::string pattern = "/tmp/velmo-";
+    pattern += name;
+    pattern += "-XXXXXX";
     const char* made = mkdtemp(pattern.data());
     return made != nullptr ? pattern : std::string();
 }

@@ -467,7 +467,9 @@ TEST_F(PhysicsScriptBindingsTest, ScriptsReceiveTheCollisionOfTheirSideWhenABoxL
             EXPECT_EQ(it->collider, e.other);
             EXPECT_EQ(it->gameObject, e.other);
             if (it->message == "OnCollisionEnter")
+            {
                 EXPECT_GT(it->normalY * e.normalSign, 0.5f);
+            }
         }
     };
     check("OnCollisionEnter");
