@@ -1,11 +1,11 @@
 #include "Runtime/Physics/Bindings/PhysicsScriptBindings.h"
 
 #include "Platform/Managed/ClassBuilder.h"
-#include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Ray.h"
-#include "Runtime/Mono/MessageArgumentConverters.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
+#include "Runtime/Mono/MessageArgumentConverters.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
@@ -200,9 +200,9 @@ Ref<managed::Object> ConvertCollisionArgument(const MessageData& data)
     return MakeScriptCollision(*data.GetPointer<const Collision>());
 }
 
-// The module's borrowers get raw pointers (the message's argument takes its
-// own reference), so each kind's newest object is kept here until the next
-// of its kind replaces it.
+// The module's borrowers get raw pointers (a controller hit goes to every
+// receiver of one message), so each kind's newest object is kept here until
+// the next of its kind replaces it.
 class ScriptObjects final : public PhysicsScriptObjects
 {
 public:

@@ -2,10 +2,10 @@
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/ClassBuilder.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
-#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Mono/MessageArgumentConverters.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Contacts2D.h"
