@@ -32,7 +32,9 @@ namespace
 constexpr float kDelayedStartDelay = -10.0f;
 constexpr int kDelayedStartModes = 7;
 
-constinit HookSlot<MonoBehaviourModuleHooks> g_ModuleHooks;
+constinit HookSlot<MonoBehaviourCameraHooks> g_CameraHooks;
+constinit HookSlot<MonoBehaviourGUIHooks> g_GUIHooks;
+constinit HookSlot<MonoBehaviourAudioFilterHooks> g_AudioFilterHooks;
 
 // Keeps the instance across a script call. Afterwards the behaviour is
 // alive when the instance still carries its native pointer: a call that
@@ -86,8 +88,12 @@ MonoScript* ResolveScriptAnyThread(SInt32 instanceID)
 }
 } // namespace
 
-void SetMonoBehaviourModuleHooks(MonoBehaviourModuleHooks* hooks) { g_ModuleHooks.Set(hooks); }
-MonoBehaviourModuleHooks& GetMonoBehaviourModuleHooks() { return g_ModuleHooks.Get(); }
+void SetMonoBehaviourCameraHooks(MonoBehaviourCameraHooks* hooks) { g_CameraHooks.Set(hooks); }
+MonoBehaviourCameraHooks& GetMonoBehaviourCameraHooks() { return g_CameraHooks.Get(); }
+void SetMonoBehaviourGUIHooks(MonoBehaviourGUIHooks* hooks) { g_GUIHooks.Set(hooks); }
+MonoBehaviourGUIHooks& GetMonoBehaviourGUIHooks() { return g_GUIHooks.Get(); }
+void SetMonoBehaviourAudioFilterHooks(MonoBehaviourAudioFilterHooks* hooks) { g_AudioFilterHooks.Set(hooks); }
+MonoBehaviourAudioFilterHooks& GetMonoBehaviourAudioFilterHooks() { return g_AudioFilterHooks.Get(); }
 
 MonoBehaviour::MonoBehaviour(MemLabelId label, int mode)
     : Behaviour(label, mode), m_UpdateNode(this, &RunUpdateMethods<kMethodUpdate>),
@@ -109,10 +115,10 @@ MonoBehaviour::~MonoBehaviour()
             Coroutine::Stop(m_Coroutines.Front()->GetOwner());
     }
     if (m_ObjectGUIState != nullptr)
-        g_ModuleHooks.Get().DestroyObjectGUIState(m_ObjectGUIState);
+        g_GUIHooks.Get().DestroyObjectGUIState(m_ObjectGUIState);
     m_ObjectGUIState = nullptr;
     if (m_AudioCustomFilter != nullptr)
-        g_ModuleHooks.Get().DestroyAudioCustomFilter(m_AudioCustomFilter);
+        g_AudioFilterHooks.Get().DestroyAudioCustomFilter(m_AudioCustomFilter);
     m_AudioCustomFilter = nullptr;
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
@@ -369,9 +375,9 @@ void MonoBehaviour::AddToManagerLists()
     if (GetMethod(kMethodLateUpdate) != nullptr)
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, executionOrder);
     if (GetMethod(kMethodOnRenderObject) != nullptr)
-        g_ModuleHooks.Get().AppendToRenderObjectList(m_RenderObjectNode);
+        g_CameraHooks.Get().AppendToRenderObjectList(m_RenderObjectNode);
     if (GetMethod(kMethodOnGUI) != nullptr)
-        g_ModuleHooks.Get().AddToGUIList(m_GUINode);
+        g_GUIHooks.Get().AddToGUIList(m_GUINode);
 }
 
 void MonoBehaviour::AddToManager()
@@ -421,7 +427,7 @@ void MonoBehaviour::AddImageAndAudioFilters()
                                ScriptingMethodHasAttribute(method, common->imageEffectTransformsToLDR);
             const bool opaque = common != nullptr && common->imageEffectOpaque != nullptr &&
                                 ScriptingMethodHasAttribute(method, common->imageEffectOpaque);
-            g_ModuleHooks.Get().AddImageFilter(*camera, *this, &MonoBehaviour::CallOnRenderImage, toLDR, opaque);
+            g_CameraHooks.Get().AddImageFilter(*camera, *this, &MonoBehaviour::CallOnRenderImage, toLDR, opaque);
         }
     }
     SetAudioFilterBypass(false);
@@ -442,7 +448,7 @@ void MonoBehaviour::RemoveFromManager()
     {
         GameObject* gameObject = GetGameObject();
         if (Component* camera = gameObject != nullptr ? gameObject->QueryComponent(kCameraClassID) : nullptr)
-            g_ModuleHooks.Get().RemoveImageFilter(*camera, *this, &MonoBehaviour::CallOnRenderImage);
+            g_CameraHooks.Get().RemoveImageFilter(*camera, *this, &MonoBehaviour::CallOnRenderImage);
     }
     InstanceGuard guard(instance);
     if (guard.Alive() && m_DidAwake)

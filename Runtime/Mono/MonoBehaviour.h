@@ -27,10 +27,14 @@ struct MessageData;
 // Callback an image filter registers with a camera.
 typedef void (*ImageFilterCallback)(Object* behaviour, Object* source, Object* destination);
 
-// What the script component calls in subsystems that come later (cameras,
-// GUI, audio, 2D physics, the animation binding cache), implemented by them.
-// Each default does nothing and answers null, 0 or none.
-class MonoBehaviourModuleHooks
+// What the script component calls in the modules that come later, one
+// interface per providing module, each implemented by that module and
+// installed in its own slot. Each default does nothing and answers null, 0 or
+// none. Install at start-up (null: the defaults); the caller keeps the object
+// alive. Main thread.
+
+// Cameras.
+class MonoBehaviourCameraHooks
 {
 public:
     // Camera manager: append the node to the render-object list (unlinking it first).
@@ -40,6 +44,17 @@ public:
                                 bool transformsToLDR, bool opaque) {}
     virtual void RemoveImageFilter(Component& camera, Object& behaviour, ImageFilterCallback callback) {}
 
+protected:
+    MonoBehaviourCameraHooks() = default;
+    ~MonoBehaviourCameraHooks() = default;
+};
+void SetMonoBehaviourCameraHooks(MonoBehaviourCameraHooks* hooks);
+MonoBehaviourCameraHooks& GetMonoBehaviourCameraHooks();
+
+// The GUI.
+class MonoBehaviourGUIHooks
+{
+public:
     // GUI event dispatcher: append the node to its OnGUI list.
     virtual void AddToGUIList(BehaviourListNode& node) {}
     // Per-behaviour GUI state, made on first DoGUI, deleted with the behaviour.
@@ -53,24 +68,29 @@ public:
     // Type of the current GUI event (12: used).
     virtual int GetCurrentEventType() { return 0; }
 
-    // Audio module: the custom filter feeding OnAudioFilterRead and its unit.
+protected:
+    MonoBehaviourGUIHooks() = default;
+    ~MonoBehaviourGUIHooks() = default;
+};
+void SetMonoBehaviourGUIHooks(MonoBehaviourGUIHooks* hooks);
+MonoBehaviourGUIHooks& GetMonoBehaviourGUIHooks();
+
+// Audio: the custom filter feeding OnAudioFilterRead and its unit.
+class MonoBehaviourAudioFilterHooks
+{
+public:
     virtual void* CreateAudioCustomFilter(Object& behaviour) { return nullptr; }
     virtual void DestroyAudioCustomFilter(void* filter) {}
     virtual void* GetFilterDSP(void* filter) { return nullptr; }         // created on demand
     virtual void* GetExistingFilterDSP(void* filter) { return nullptr; } // never created
     virtual void SetDSPBypass(void* unit, bool bypass) {}
 
-    // 2D physics: the managed collision object for a native 2D contact (null: none).
-    virtual managed::Ref<managed::Object> CreateScriptingCollision2D(void* contact) { return nullptr; }
-
 protected:
-    MonoBehaviourModuleHooks() = default;
-    ~MonoBehaviourModuleHooks() = default;
+    MonoBehaviourAudioFilterHooks() = default;
+    ~MonoBehaviourAudioFilterHooks() = default;
 };
-// Installs the implementation (null: the defaults); the caller keeps it
-// alive. Main thread, at start-up.
-void SetMonoBehaviourModuleHooks(MonoBehaviourModuleHooks* hooks);
-MonoBehaviourModuleHooks& GetMonoBehaviourModuleHooks();
+void SetMonoBehaviourAudioFilterHooks(MonoBehaviourAudioFilterHooks* hooks);
+MonoBehaviourAudioFilterHooks& GetMonoBehaviourAudioFilterHooks();
 
 class MonoBehaviour : public Behaviour
 {

@@ -8,6 +8,7 @@
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MessageArgumentConverters.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -15,7 +16,6 @@
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
 
 namespace
 {
@@ -227,6 +227,8 @@ void MonoBehaviour::HandleEngineMessage(Object& receiver, int messageID, Message
     invocation.logContextInstanceID = behaviour->GetInstanceID();
     invocation.classContext = behaviour->GetClass();
     const int parameterCount = method->method != nullptr ? method->method->GetParameterCount() : 0;
+    // A converted report's object lives through the call.
+    managed::Ref<managed::Object> converted;
     if (parameterCount > 0)
     {
         switch (data.kind)
@@ -252,19 +254,10 @@ void MonoBehaviour::HandleEngineMessage(Object& receiver, int messageID, Message
             break;
         }
         case kMessageParameterCollision:
-        {
-            IPhysics* physics = GetIPhysics();
-            void* collision = physics != nullptr ? physics->CreateScriptCollision(data.GetPointer<void>()) : nullptr;
-            invocation.arguments.AddObject(static_cast<ScriptingObjectPtr>(collision));
-            break;
-        }
         case kMessageParameterCollision2D:
-        {
-            managed::Ref<managed::Object> collision =
-                GetMonoBehaviourModuleHooks().CreateScriptingCollision2D(data.GetPointer<void>());
-            invocation.arguments.AddObject(collision.Get());
+            converted = ConvertMessageArgument(data);
+            invocation.arguments.AddObject(converted.Get());
             break;
-        }
         default:
             invocation.arguments.AddObject(GetOrCreateScriptingObject(data.GetPointer<Object>()));
             break;
@@ -365,7 +358,7 @@ bool MonoBehaviour::DoGUI(int layoutMode, int skinMode)
         if (GetCachedPtrFromScriptingObject(instance) == nullptr)
             return false;
     }
-    MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
+    MonoBehaviourGUIHooks& hooks = GetMonoBehaviourGUIHooks();
     if (m_ObjectGUIState == nullptr)
         m_ObjectGUIState = hooks.CreateObjectGUIState();
     hooks.BeginOnGUI(m_ObjectGUIState);
@@ -416,7 +409,7 @@ bool MonoBehaviour::DoGUI(int layoutMode, int skinMode)
 
 void* MonoBehaviour::GetAudioCustomFilter()
 {
-    MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
+    MonoBehaviourAudioFilterHooks& hooks = GetMonoBehaviourAudioFilterHooks();
     if (m_AudioCustomFilter == nullptr)
     {
         if (GetMethod(kMethodOnAudioFilterRead) == nullptr || !IsGameObjectActive())
@@ -432,11 +425,11 @@ void* MonoBehaviour::GetExistingAudioFilterUnit()
 {
     if (m_AudioCustomFilter == nullptr)
         return nullptr;
-    return GetMonoBehaviourModuleHooks().GetExistingFilterDSP(m_AudioCustomFilter);
+    return GetMonoBehaviourAudioFilterHooks().GetExistingFilterDSP(m_AudioCustomFilter);
 }
 
 void MonoBehaviour::SetAudioFilterBypass(bool bypass)
 {
     if (void* unit = GetAudioCustomFilter())
-        GetMonoBehaviourModuleHooks().SetDSPBypass(unit, bypass);
+        GetMonoBehaviourAudioFilterHooks().SetDSPBypass(unit, bypass);
 }

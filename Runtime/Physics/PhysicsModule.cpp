@@ -6,7 +6,6 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Physics/PhysicsModuleScripting.h"
 #include "Runtime/Physics/PhysicsReports.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SkinnedCloth.h"
@@ -259,14 +258,6 @@ void PhysicsModule::ReleaseConvexMesh(PhysicsMesh* mesh)
 }
 
 void PhysicsModule::SetCapsuleColliderHeight(CapsuleCollider& collider, float height) { collider.SetHeight(height); }
-
-void* PhysicsModule::CreateScriptCollision(void* collision)
-{
-    PhysicsScriptObjects* objects = GetPhysicsScriptObjects();
-    if (objects == nullptr || collision == nullptr)
-        return nullptr;
-    return objects->ConvertCollisionToScript(*static_cast<const Collision*>(collision));
-}
 
 PhysicsMesh* PhysicsModule::CookAndCreateMesh(Mesh* mesh, PhysicsMeshKind kind, const Matrix4x4f& transform, int options)
 {

@@ -117,8 +117,6 @@ public:
     void ReleaseTriangleMesh(PhysicsMesh* mesh) override;
     void ReleaseConvexMesh(PhysicsMesh* mesh) override;
     void SetCapsuleColliderHeight(CapsuleCollider& collider, float height) override;
-    // collision: a Collision; the managed object through the script objects (null without them).
-    void* CreateScriptCollision(void* collision) override;
     PhysicsMesh* CookAndCreateMesh(Mesh* mesh, PhysicsMeshKind kind, const Matrix4x4f& transform, int options) override;
     CookedMeshStream* CookMeshToStream(Mesh* mesh, PhysicsMeshKind kind) override;
     void DeleteCookedStream(CookedMeshStream* stream) override;

@@ -5,7 +5,6 @@
 // GetPhysicsScriptObjects() is null and no managed object is made.
 #include <vector>
 
-struct Collision;
 struct RaycastHit;
 struct ControllerColliderHitRecord;
 class CharacterController;
@@ -13,9 +12,6 @@ class CharacterController;
 class PhysicsScriptObjects
 {
 public:
-    // The managed Collision describing the other side of the record (it
-    // reads the record's flipped flag).
-    virtual void* ConvertCollisionToScript(const Collision& collision) = 0;
     // A managed RaycastHit array, each element's collider its managed object.
     virtual void* RaycastHitsToScriptArray(const std::vector<RaycastHit>& hits) = 0;
     // The managed ControllerColliderHit of one controller move's hit.

@@ -45,9 +45,6 @@ public:
     virtual void ReleaseConvexMesh(PhysicsMesh* mesh) = 0;
     // Sets the height and refreshes the collider's shape.
     virtual void SetCapsuleColliderHeight(CapsuleCollider& collider, float height) = 0;
-    // The script-side collision object of a module collision (contacts);
-    // both are the module's and the scripting bridge's, opaque here.
-    virtual void* CreateScriptCollision(void* collision) = 0;
     // Cooks the mesh's geometry (under transform) and makes the physics mesh;
     // null when cooking fails.
     virtual PhysicsMesh* CookAndCreateMesh(Mesh* mesh, PhysicsMeshKind kind, const Matrix4x4f& transform,

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/BehaviourTestScripts.h"
+#include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/ScriptClass.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"

@@ -1,9 +1,11 @@
 #include "Runtime/Physics/Bindings/PhysicsScriptBindings.h"
 
 #include "Platform/Managed/ClassBuilder.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Ray.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
+#include "Runtime/Mono/MessageArgumentConverters.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
@@ -193,17 +195,17 @@ void BoxCollider_INTERNAL_set_size(managed::Object* self, const VelmoEngine::Vec
     box.SetSize(ToNative(*value));
 }
 
-// The module's borrowers get raw pointers (the message's argument takes its
-// own reference), so each kind's newest object is kept here until the next
-// of its kind replaces it.
+Ref<managed::Object> ConvertCollisionArgument(const MessageData& data)
+{
+    return MakeScriptCollision(*data.GetPointer<const Collision>());
+}
+
+// The module's borrowers get raw pointers (a controller hit goes to every
+// receiver of one message), so each kind's newest object is kept here until
+// the next of its kind replaces it.
 class ScriptObjects final : public PhysicsScriptObjects
 {
 public:
-    void* ConvertCollisionToScript(const Collision& collision) override
-    {
-        m_Collision = MakeScriptCollision(collision);
-        return m_Collision.Get();
-    }
     void* RaycastHitsToScriptArray(const std::vector<RaycastHit>& hits) override
     {
         m_Hits = MakeScriptRaycastHits(hits);
@@ -216,13 +218,11 @@ public:
     }
     void Drop()
     {
-        m_Collision = nullptr;
         m_Hits = nullptr;
         m_ControllerHit = nullptr;
     }
 
 private:
-    Ref<VelmoEngine::Collision> m_Collision;
     Ref<managed::Array<ScriptHit>> m_Hits;
     Ref<VelmoEngine::ControllerColliderHit> m_ControllerHit;
 };
@@ -305,12 +305,15 @@ void RegisterPhysicsScriptBindings()
     if (s_ScriptObjects == nullptr)
         s_ScriptObjects = new ScriptObjects;
     SetPhysicsScriptObjects(s_ScriptObjects);
+    SetMessageArgumentConverter(kMessageParameterCollision, &ConvertCollisionArgument);
 }
 
 void UnregisterPhysicsScriptBindings()
 {
     if (GetPhysicsScriptObjects() == s_ScriptObjects)
         SetPhysicsScriptObjects(nullptr);
+    if (GetMessageArgumentConverter(kMessageParameterCollision) == &ConvertCollisionArgument)
+        SetMessageArgumentConverter(kMessageParameterCollision, nullptr);
     if (s_ScriptObjects != nullptr)
         s_ScriptObjects->Drop();
 }

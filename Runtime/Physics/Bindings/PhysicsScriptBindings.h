@@ -1,8 +1,9 @@
 #pragma once
 // The 3D physics module's script side: the engine calls of Physics, Rigidbody,
 // Collider and BoxCollider (ScriptApi/Physics/PhysicsCalls.h) and the managed
-// objects the module hands to scripts (PhysicsModuleScripting.h): the
-// collision seen by a receiver, hit arrays and controller hits. Main thread.
+// script objects of the module's reports: the collision seen by a receiver
+// (the bridge's message argument converter) and the hit arrays and controller
+// hits the module asks for (PhysicsModuleScripting.h). Main thread.
 #include <vector>
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Object.h"
@@ -19,11 +20,11 @@ struct RaycastHit;
 }
 
 // The module's start hook (the program puts it in the module table): registers
-// the calls and installs the module's script objects. After the scripting
-// runtime has started; a second call changes nothing.
+// the calls, the collision's converter and the module's script objects. After
+// the scripting runtime has started; a second call changes nothing.
 void RegisterPhysicsScriptBindings();
-// Withdraws the script objects and drops the objects they keep for the
-// module's borrowers (see the README).
+// Withdraws the converter and the script objects and drops the objects they
+// keep for the module's borrowers (see the README).
 void UnregisterPhysicsScriptBindings();
 
 // The record seen by its receiver: the other side (side 1 while not flipped,

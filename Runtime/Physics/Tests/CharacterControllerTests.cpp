@@ -45,7 +45,6 @@ inline scenetest::SceneTestClass<ControllerHitProbe> s_ProbeClass;
 class RecordingScriptObjects final : public PhysicsScriptObjects
 {
 public:
-    void* ConvertCollisionToScript(const Collision&) override { return nullptr; }
     void* RaycastHitsToScriptArray(const std::vector<RaycastHit>&) override { return nullptr; }
     void* CreateControllerColliderHit(CharacterController& controller, const ControllerColliderHitRecord& hit) override
     {

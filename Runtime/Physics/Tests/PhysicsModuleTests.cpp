@@ -3,7 +3,6 @@
 #include <vector>
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Physics/PhysicsModule.h"
-#include "Runtime/Physics/PhysicsModuleScripting.h"
 #include "Runtime/Physics/PhysicsReports.h"
 #include "Runtime/Physics/Tests/MeshStandIns.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
@@ -288,33 +287,11 @@ TEST_F(PhysicsModuleTest, TheMeshCollisionCacheCooksThroughTheModule)
     EXPECT_EQ(8u, ToConvexMesh(data.GetSharedConvexMesh(box))->getVertexCount());
 }
 
-// A stand-in for the bindings' managed objects.
-class FakeScriptObjects final : public PhysicsScriptObjects
-{
-public:
-    const Collision* converted = nullptr;
-    void* ConvertCollisionToScript(const Collision& collision) override
-    {
-        converted = &collision;
-        return this;
-    }
-    void* RaycastHitsToScriptArray(const std::vector<RaycastHit>&) override { return nullptr; }
-    void* CreateControllerColliderHit(CharacterController&, const ControllerColliderHitRecord&) override { return nullptr; }
-};
-
-TEST_F(PhysicsModuleTest, InterfaceForwardsToTheManagerAndTheScriptObjects)
+TEST_F(PhysicsModuleTest, InterfaceForwardsToTheManager)
 {
     IPhysics* physics = GetIPhysics();
     ASSERT_NE(nullptr, physics);
     GetPhysicsManager().SetGravity(Vector3f(0.0f, -3.0f, 1.0f));
     EXPECT_EQ(Vector3f(0.0f, -3.0f, 1.0f), physics->GetGravity());
-
-    Collision collision;
-    EXPECT_EQ(nullptr, physics->CreateScriptCollision(&collision));  // no bindings
-    FakeScriptObjects objects;
-    SetPhysicsScriptObjects(&objects);
-    EXPECT_EQ(&objects, physics->CreateScriptCollision(&collision));
-    EXPECT_EQ(&collision, objects.converted);
-    SetPhysicsScriptObjects(nullptr);
 }
 } // namespace physicsmoduletests

@@ -2,10 +2,11 @@
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/ClassBuilder.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
-#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MessageArgumentConverters.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Contacts2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -68,45 +69,10 @@ Ref<managed::Object> Collider2D_get_attachedRigidbody(managed::Object* self)
     return TwinResult(collider.GetAttachedRigidbody());
 }
 
-// The bridge's module hooks with the 2D collision object; every other member
-// goes to the hooks installed before (another module's, or the defaults).
-class Physics2DModuleHooks final : public MonoBehaviourModuleHooks
+Ref<managed::Object> ConvertCollision2DArgument(const MessageData& data)
 {
-public:
-    MonoBehaviourModuleHooks* m_Previous = nullptr;
-
-    void AppendToRenderObjectList(BehaviourListNode& node) override { m_Previous->AppendToRenderObjectList(node); }
-    void AddImageFilter(Component& camera, Object& behaviour, ImageFilterCallback callback, bool transformsToLDR,
-                        bool opaque) override
-    {
-        m_Previous->AddImageFilter(camera, behaviour, callback, transformsToLDR, opaque);
-    }
-    void RemoveImageFilter(Component& camera, Object& behaviour, ImageFilterCallback callback) override
-    {
-        m_Previous->RemoveImageFilter(camera, behaviour, callback);
-    }
-    void AddToGUIList(BehaviourListNode& node) override { m_Previous->AddToGUIList(node); }
-    void* CreateObjectGUIState() override { return m_Previous->CreateObjectGUIState(); }
-    void DestroyObjectGUIState(void* state) override { m_Previous->DestroyObjectGUIState(state); }
-    void BeginOnGUI(void* objectGUIState) override { m_Previous->BeginOnGUI(objectGUIState); }
-    void EndOnGUI() override { m_Previous->EndOnGUI(); }
-    void EndOnGUIThroughException() override { m_Previous->EndOnGUIThroughException(); }
-    int GetCurrentEventType() override { return m_Previous->GetCurrentEventType(); }
-    void* CreateAudioCustomFilter(Object& behaviour) override { return m_Previous->CreateAudioCustomFilter(behaviour); }
-    void DestroyAudioCustomFilter(void* filter) override { m_Previous->DestroyAudioCustomFilter(filter); }
-    void* GetFilterDSP(void* filter) override { return m_Previous->GetFilterDSP(filter); }
-    void* GetExistingFilterDSP(void* filter) override { return m_Previous->GetExistingFilterDSP(filter); }
-    void SetDSPBypass(void* unit, bool bypass) override { m_Previous->SetDSPBypass(unit, bypass); }
-
-    Ref<managed::Object> CreateScriptingCollision2D(void* contact) override
-    {
-        if (contact == nullptr)
-            return nullptr;
-        return ConvertCollision2DToScript(*static_cast<const Collision2DReport*>(contact));
-    }
-};
-
-Physics2DModuleHooks s_ModuleHooks;
+    return ConvertCollision2DToScript(*data.GetPointer<const Collision2DReport>());
+}
 } // namespace
 
 Ref<VelmoEngine::Collision2D> ConvertCollision2DToScript(const Collision2DReport& report)
@@ -145,9 +111,5 @@ void RegisterPhysics2DScriptBindings()
 {
     VELMO_BIND(Physics2D, INTERNAL_CALL_GetRayIntersectionNonAlloc, &Physics2D_INTERNAL_CALL_GetRayIntersectionNonAlloc);
     VELMO_BIND(Collider2D, get_attachedRigidbody, &Collider2D_get_attachedRigidbody);
-    MonoBehaviourModuleHooks& current = GetMonoBehaviourModuleHooks();
-    if (&current == &s_ModuleHooks)
-        return;
-    s_ModuleHooks.m_Previous = &current;
-    SetMonoBehaviourModuleHooks(&s_ModuleHooks);
+    SetMessageArgumentConverter(kMessageParameterCollision2D, &ConvertCollision2DArgument);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The 2D physics module's script side: the internal calls
 // "VelmoEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionNonAlloc" and
-// "VelmoEngine.Collider2D::get_attachedRigidbody", and the bridge's
-// 2D-collision hook, which turns a collision report into the receiver's
-// managed Collision2D. Main thread.
+// "VelmoEngine.Collider2D::get_attachedRigidbody", and the message argument
+// converter that turns a 2D collision report into the receiver's managed
+// Collision2D. Main thread.
 #include "Platform/Managed/Object.h"
 
 struct Collision2DReport;
@@ -13,8 +13,7 @@ class Collision2D;
 }
 
 // The module's start hook (the program puts it in the module table): registers
-// the two calls and installs the 2D-collision hook over the bridge's current
-// module hooks, whose other members it forwards. After the scripting runtime
+// the two calls and the 2D collision's converter. After the scripting runtime
 // has started; a second call changes nothing.
 void RegisterPhysics2DScriptBindings();
 

@@ -110,7 +110,6 @@ public:
     void ReleaseTriangleMesh(PhysicsMesh*) override {}
     void ReleaseConvexMesh(PhysicsMesh*) override {}
     void SetCapsuleColliderHeight(CapsuleCollider& collider, float height) override { collider.height = height; }
-    void* CreateScriptCollision(void*) override { return nullptr; }
     PhysicsMesh* CookAndCreateMesh(Mesh*, PhysicsMeshKind, const Matrix4x4f&, int) override { return nullptr; }
     CookedMeshStream* CookMeshToStream(Mesh*, PhysicsMeshKind) override { return nullptr; }
     void DeleteCookedStream(CookedMeshStream*) override {}

@@ -24,7 +24,6 @@ public:
     void ReleaseTriangleMesh(PhysicsMesh* mesh) override { Log("release triangle " + Name(mesh)); }
     void ReleaseConvexMesh(PhysicsMesh* mesh) override { Log("release convex " + Name(mesh)); }
     void SetCapsuleColliderHeight(CapsuleCollider&, float) override {}
-    void* CreateScriptCollision(void*) override { return nullptr; }
     PhysicsMesh* CookAndCreateMesh(Mesh*, PhysicsMeshKind kind, const Matrix4x4f& transform, int options) override
     {
         Log("cook kind " + std::to_string(kind) + (IsIdentity(transform) ? " identity" : " transformed") +

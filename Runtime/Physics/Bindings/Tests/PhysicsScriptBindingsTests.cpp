@@ -11,7 +11,9 @@
 #include <vector>
 #include "Platform/Managed/Exception.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
+#include "Runtime/Mono/MessageArgumentConverters.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -139,6 +141,7 @@ TEST_F(PhysicsScriptBindingsTest, TheModuleTableRunsTheStartHookFromThePhysicsSl
 {
     UnregisterPhysicsScriptBindings();
     ASSERT_EQ(GetPhysicsScriptObjects(), nullptr);
+    ASSERT_EQ(GetMessageArgumentConverter(kMessageParameterCollision), nullptr);
     SetPhysicsModuleEntry(&DeclarePhysicsClasses, &RegisterPhysicsScriptBindings);
     ModuleTable table;
     table.RunStartHooks();
@@ -146,6 +149,7 @@ TEST_F(PhysicsScriptBindingsTest, TheModuleTableRunsTheStartHookFromThePhysicsSl
     EXPECT_EQ(table.GetEntry(2).registerClasses, &DeclarePhysicsClasses);
     EXPECT_EQ(table.GetEntry(2).startHook, &RegisterPhysicsScriptBindings);
     EXPECT_NE(GetPhysicsScriptObjects(), nullptr);
+    EXPECT_NE(GetMessageArgumentConverter(kMessageParameterCollision), nullptr);
 }
 
 TEST_F(PhysicsScriptBindingsTest, TinyDirectionsHitNothingAndLongOnesCastTheUnitRay)
@@ -390,9 +394,10 @@ TEST_F(PhysicsScriptBindingsTest, TheCollisionDescribesTheOtherSideAsEachReceive
         EXPECT_EQ(point.get_otherCollider().Get(), TwinOf<VE::Collider>(*c.other).Get());
         EXPECT_EQ(collision->get_gameObject()->get_name()->ToUtf8(), c.flipped ? "A" : "Floor");
     }
-    // Through the module's interface: the object stays alive for its borrower.
+    // Through the bridge's converter, as a script's message argument.
     record.flipped = false;
-    auto* made = static_cast<VE::Collision*>(GetPhysicsScriptObjects()->ConvertCollisionToScript(record));
+    Ref<managed::Object> converted = ConvertMessageArgument(MessageData::Pointer(&record, kMessageParameterCollision));
+    auto* made = dynamic_cast<VE::Collision*>(converted.Get());
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->get_collider().Get(), TwinOf<VE::Collider>(floor).Get());
 }

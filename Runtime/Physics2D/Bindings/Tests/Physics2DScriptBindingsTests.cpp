@@ -9,6 +9,8 @@
 #include <vector>
 #include "Platform/Managed/Exception.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Mono/MessageArgumentConverters.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Physics2D/Bindings/Physics2DScriptBindings.h"
@@ -111,31 +113,31 @@ TEST_F(Physics2DScriptBindingsTest, RegistersTheRowsWithTheirSignatures)
         }
 }
 
-// Another module's hooks installed before stay in force for every other member.
-class GUIHooksSpy final : public MonoBehaviourModuleHooks
+// The GUI's hooks are the GUI's own: the module's start only adds its converter.
+class GUIHooksSpy final : public MonoBehaviourGUIHooks
 {
 public:
     int GetCurrentEventType() override { return 7; }
     void* CreateObjectGUIState() override { return this; }
 };
 
-TEST_F(Physics2DScriptBindingsTest, TheCollisionHookKeepsTheOtherMembersOfTheHooksBefore)
+TEST_F(Physics2DScriptBindingsTest, TheStartAddsTheCollisionConverterAndLeavesTheGUIHooks)
 {
     GUIHooksSpy spy;
-    SetMonoBehaviourModuleHooks(&spy);
+    SetMonoBehaviourGUIHooks(&spy);
+    SetMessageArgumentConverter(kMessageParameterCollision2D, nullptr);
     RegisterPhysics2DScriptBindings();
-    MonoBehaviourModuleHooks& hooks = GetMonoBehaviourModuleHooks();
-    EXPECT_NE(&hooks, &spy);
-    EXPECT_EQ(hooks.GetCurrentEventType(), 7);
-    EXPECT_EQ(hooks.CreateObjectGUIState(), &spy);
-    EXPECT_EQ(hooks.CreateScriptingCollision2D(nullptr).Get(), nullptr);
+    EXPECT_EQ(&GetMonoBehaviourGUIHooks(), &spy);
+    EXPECT_EQ(GetMonoBehaviourGUIHooks().GetCurrentEventType(), 7);
+    EXPECT_EQ(GetMonoBehaviourGUIHooks().CreateObjectGUIState(), &spy);
+    MessageArgumentConverter converter = GetMessageArgumentConverter(kMessageParameterCollision2D);
+    EXPECT_NE(converter, nullptr);
+    EXPECT_EQ(ConvertMessageArgument(MessageData::Pointer(nullptr, kMessageParameterCollision2D)).Get(), nullptr);
     RegisterPhysics2DScriptBindings(); // a second registration changes nothing
-    EXPECT_EQ(&GetMonoBehaviourModuleHooks(), &hooks);
-    EXPECT_EQ(GetMonoBehaviourModuleHooks().GetCurrentEventType(), 7);
-    // Back over the defaults.
-    SetMonoBehaviourModuleHooks(nullptr);
-    RegisterPhysics2DScriptBindings();
-    EXPECT_EQ(GetMonoBehaviourModuleHooks().GetCurrentEventType(), 0);
+    EXPECT_EQ(GetMessageArgumentConverter(kMessageParameterCollision2D), converter);
+    EXPECT_EQ(&GetMonoBehaviourGUIHooks(), &spy);
+    SetMonoBehaviourGUIHooks(nullptr);
+    EXPECT_EQ(GetMonoBehaviourGUIHooks().GetCurrentEventType(), 0);
 }
 
 TEST_F(Physics2DScriptBindingsTest, GetRayIntersectionNonAllocFillsTheCallersArrayWithTwinsFrontToBack)
