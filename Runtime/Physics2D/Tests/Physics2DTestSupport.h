@@ -26,7 +26,7 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
 #include "Runtime/Physics2D/Contacts2D.h"
-#include "Runtime/Physics2D/Physics2DClasses.h"
+#include "Runtime/Physics2D/Physics2DRegistration.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Scene/Behaviour.h"
