@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 
 namespace {
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
 {
     const bench::Program& program = Registered();
     RuntimeInitialize();
+    // The modules' start hooks run when a benchmark starts scripting, as in the program.
+    InstallBuiltModules();
     if (program.setUp && !program.setUp())
         return EXIT_FAILURE;
 

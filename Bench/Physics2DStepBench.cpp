@@ -17,7 +17,7 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/Contacts2D.h"
-#include "Runtime/Physics2D/Physics2DClasses.h"
+#include "Runtime/Physics2D/Physics2DRegistration.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"

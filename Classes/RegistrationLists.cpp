@@ -6,8 +6,6 @@
 #include "Classes/Bindings/SystemInfoBindings.h"
 #include "Classes/Velmo/MotionSensors.h"
 #include "Game/Demo/DemoScripts.h"
-#include "Runtime/Audio/AudioClasses.h"
-#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Files/CreateDirectoryRecursive.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
@@ -15,13 +13,7 @@
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Navigation/NavigationClasses.h"
-#include "Runtime/Physics/Bindings/PhysicsScriptBindings.h"
-#include "Runtime/Physics/PhysicsClasses.h"
-#include "Runtime/Physics2D/Bindings/Physics2DScriptBindings.h"
-#include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
-#include "Runtime/Shaders/ShadersClasses.h"
 #include "ScriptApi/ScriptApiImage.h"
 
 bool RegisterScriptModules(const char* managedFolder)
@@ -30,8 +22,7 @@ bool RegisterScriptModules(const char* managedFolder)
     InstallPropertyNameHooks();
     SetDirectNativeEntriesEnabled(true);
     // The module table's start hooks run when the scripting runtime starts.
-    SetPhysicsModuleEntry(&DeclarePhysicsClasses, &RegisterPhysicsScriptBindings);
-    RegisterPhysics2DModule(&RegisterPhysics2DScriptBindings);
+    InstallBuiltModules();
     Game::RegisterDemoScriptsImage();
     const std::string managed = managedFolder;
     return CreateDirectoryRecursive(EngineString(managedFolder)) &&
@@ -50,12 +41,4 @@ void RegisterKeptInternalCalls()
     RegisterDisplayBindings();
 }
 
-void DeclareKeptModuleClasses()
-{
-    DeclareShadersClasses();
-    DeclareCameraClasses();
-    DeclarePhysicsClasses();
-    DeclarePhysics2DClasses();
-    DeclareAudioClasses();
-    DeclareNavigationClasses();
-}
+void DeclareKeptModuleClasses() { DeclareBuiltModuleClasses(); }

@@ -10,6 +10,7 @@
 bool RegisterScriptModules(const char* managedFolder);
 // Every kept internal-call family, in a fixed order.
 void RegisterKeptInternalCalls();
-// Declares the module classes above the player (PlayerShell::DeclareModuleClasses);
-// the engine's own class list is Core's RegisterKeptNativeClasses.
+// Declares the module classes above the player (PlayerShell::DeclareModuleClasses):
+// each module of the build's list; the engine's own class list is Core's
+// RegisterKeptNativeClasses.
 void DeclareKeptModuleClasses();

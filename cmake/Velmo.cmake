@@ -37,15 +37,24 @@ endfunction()
 
 # One static library per folder, its sources found by glob so that adding a
 # file needs no edit here; tests beside the code, one executable per library.
-# EXCLUDE names subfolders (a regex alternative) that are libraries of their own.
+# EXCLUDE names subfolders (a regex alternative) that are libraries of their own;
+# SOURCE_DIR is the folder (default: the calling one).
 function(velmo_library name)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE;SOURCE_DIR" "DEPS" ${ARGN})
   if(NOT ARG_EXCLUDE)
     set(ARG_EXCLUDE "Tests")
   endif()
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  list(FILTER srcs EXCLUDE REGEX "/(Tests|Fuzz|GlobalNew|${ARG_EXCLUDE})/")
+  if(NOT ARG_SOURCE_DIR)
+    set(ARG_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_SOURCE_DIR}/*.cpp ${ARG_SOURCE_DIR}/*.c)
+  # Matched below the folder only: a test module's own path holds a Tests/.
+  foreach(src ${srcs})
+    file(RELATIVE_PATH rel ${ARG_SOURCE_DIR} ${src})
+    if("/${rel}" MATCHES "/(Tests|Fuzz|GlobalNew|${ARG_EXCLUDE})/")
+      list(REMOVE_ITEM srcs ${src})
+    endif()
+  endforeach()
   if(NOT srcs)
     # A folder whose first sources are still to come links like any other.
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}-empty.cpp "")
@@ -77,8 +86,11 @@ function(velmo_tests name)
   if(NOT VELMO_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Tests/*.cpp)
+  cmake_parse_arguments(ARG "" "SOURCE_DIR" "DEPS" ${ARGN})
+  if(NOT ARG_SOURCE_DIR)
+    set(ARG_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${ARG_SOURCE_DIR}/Tests/*.cpp)
   if(NOT srcs)
     return()
   endif()
@@ -86,14 +98,114 @@ function(velmo_tests name)
   # Line tables suffice for test failures and cut the test files' build cost.
   target_compile_options(${name} PRIVATE -g1 ${VELMO_TEST_OPT})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock Threads::Threads)
-  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/Tests/TestMain.cpp)
+  if(NOT EXISTS ${ARG_SOURCE_DIR}/Tests/TestMain.cpp)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
-  velmo_test_fixtures(${CMAKE_CURRENT_SOURCE_DIR}/Tests/Fixtures ${srcs})
+  velmo_test_fixtures(${ARG_SOURCE_DIR}/Tests/Fixtures ${srcs})
   velmo_use_pch(${name} Tests)
   add_dependencies(velmo-tests ${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()
+
+# velmo_module(NAME <Name> LAYER <lower folders...> [ORDER <n>] [DEPS <libs>] [BINDINGS_DEPS <libs>] [TEST]):
+# the engine module in the calling folder. Library Velmo<Name> (the folder but Tests/ and Bindings/) with its
+# tests <Name>Tests; when Bindings/ exists, library Velmo<Name>Bindings over the module and the bridge with its
+# tests <Name>BindingsTests. LAYER is read by Tools/check-includes (without a build); here it only documents.
+# The module joins the build's module list (velmo_module_lists) in ORDER, unordered ones after the ordered by
+# name; a TEST module joins the test list only.
+function(velmo_module)
+  cmake_parse_arguments(ARG "TEST" "NAME;ORDER" "LAYER;DEPS;BINDINGS_DEPS" ${ARGN})
+  if(NOT ARG_NAME OR NOT ARG_LAYER)
+    message(FATAL_ERROR "velmo_module: NAME and LAYER are required (${CMAKE_CURRENT_SOURCE_DIR})")
+  endif()
+  set(lib Velmo${ARG_NAME})
+  velmo_library(${lib} EXCLUDE "Tests|Bindings" DEPS ${ARG_DEPS})
+  velmo_tests(${ARG_NAME}Tests DEPS ${lib})
+  set(libs ${lib})
+  set(bindings 0)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/Bindings)
+    velmo_library(${lib}Bindings SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/Bindings
+                  DEPS ${lib} VelmoMono ${ARG_BINDINGS_DEPS})
+    velmo_tests(${ARG_NAME}BindingsTests SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/Bindings DEPS ${lib}Bindings)
+    list(PREPEND libs ${lib}Bindings)
+    set(bindings 1)
+  endif()
+  # The sort key: the order zero-padded, so that 10 sorts after 9.
+  if(NOT DEFINED ARG_ORDER)
+    set(ARG_ORDER 9999)
+  endif()
+  string(LENGTH "${ARG_ORDER}" digits)
+  math(EXPR pad "4 - ${digits}")
+  string(REPEAT "0" ${pad} zeros)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(record "${zeros}${ARG_ORDER}|${ARG_NAME}|${folder}|${bindings}")
+  if(ARG_TEST)
+    set_property(GLOBAL APPEND PROPERTY VELMO_TEST_MODULE_LIBRARIES ${libs})
+    set_property(GLOBAL APPEND PROPERTY VELMO_TEST_MODULES ${record})
+  else()
+    set_property(GLOBAL APPEND PROPERTY VELMO_MODULE_LIBRARIES ${libs})
+    set_property(GLOBAL APPEND PROPERTY VELMO_MODULES ${record})
+  endif()
+endfunction()
+
+# velmo_module_list(TARGET RECORDS LIBRARIES): library TARGET holding a generated
+# ${PROJECT_BINARY_DIR}/Generated/<TARGET>.cpp that defines GetBuiltModules
+# (Runtime/Core/Misc/ModuleRegistry.h) over the modules' records, and linking
+# their libraries. By convention a module declares Declare<Name>Classes in
+# <folder>/<Name>Registration.h and, with bindings, its start hook
+# Register<Name>ScriptBindings in <folder>/Bindings/<Name>ScriptBindings.h
+# (the module cannot name its bindings: they stand above it).
+function(velmo_module_list target records libraries)
+  list(SORT records)
+  set(includes "")
+  set(entries "")
+  foreach(record ${records})
+    string(REPLACE "|" ";" fields "${record}")
+    list(GET fields 1 name)
+    list(GET fields 2 folder)
+    list(GET fields 3 bindings)
+    string(APPEND includes "#include \"${folder}/${name}Registration.h\"\n")
+    set(hook nullptr)
+    if(bindings)
+      string(APPEND includes "#include \"${folder}/Bindings/${name}ScriptBindings.h\"\n")
+      set(hook "&Register${name}ScriptBindings")
+    endif()
+    string(APPEND entries "    {\"${name}\", &Declare${name}Classes, ${hook}},\n")
+  endforeach()
+  set(out ${PROJECT_BINARY_DIR}/Generated/${target}.cpp)
+  # Written only when the text changes, so a configure rebuilds nothing.
+  file(GENERATE OUTPUT ${out} CONTENT "// Generated from the modules' velmo_module calls (cmake/Velmo.cmake).
+#include \"Runtime/Core/Misc/ModuleRegistry.h\"
+${includes}
+// The last, empty entry keeps the array valid in a build without modules.
+namespace
+{
+constexpr ModuleEntry kModules[] = {
+${entries}    {nullptr, nullptr, nullptr},
+};
+}
+
+BuiltModuleList GetBuiltModules() { return {kModules, int(sizeof(kModules) / sizeof(kModules[0])) - 1}; }
+")
+  add_library(${target} STATIC ${out})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${libraries} VelmoCore)
+  velmo_use_pch(${target} Std)
+endfunction()
+
+# The program's list (VelmoModules) and, with tests, the test list
+# (VelmoTestModules: the program's modules and the test modules). Once every
+# folder is added.
+function(velmo_module_lists)
+  get_property(records GLOBAL PROPERTY VELMO_MODULES)
+  get_property(libraries GLOBAL PROPERTY VELMO_MODULE_LIBRARIES)
+  velmo_module_list(VelmoModules "${records}" "${libraries}")
+  if(VELMO_BUILD_TESTS)
+    get_property(test_records GLOBAL PROPERTY VELMO_TEST_MODULES)
+    get_property(test_libraries GLOBAL PROPERTY VELMO_TEST_MODULE_LIBRARIES)
+    velmo_module_list(VelmoTestModules "${records};${test_records}" "${libraries};${test_libraries}")
+  endif()
 endfunction()
 
 # libFuzzer targets from <folder>/Fuzz/*.cpp (clang only, VELMO_FUZZ=ON).

@@ -49,5 +49,3 @@ void RegisterPhysicsClasses()
     RegisterInteractiveClothClass();  // 160
     RegisterSkinnedClothClass();      // 163
 }
-
-void DeclarePhysicsClasses() { RegisterPhysicsClasses(); }

@@ -9,8 +9,6 @@
 #define RAPIDJSON_WRITE_DEFAULT_FLAGS kWriteNanAndInfFlag
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
-#include "Runtime/Audio/AudioClasses.h"
-#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -20,6 +18,7 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Core/Transfer/BinaryStreamWriter.h"
 #include "Runtime/Core/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -27,13 +26,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingStartup.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Navigation/NavigationClasses.h"
-#include "Runtime/Physics/PhysicsClasses.h"
-#include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
-#include "Runtime/Shaders/ShadersClasses.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"
@@ -397,15 +392,7 @@ bool HasContentClassFunctions(int classID)
     return FindFunctions(classID) != nullptr;
 }
 
-void DeclareEngineModuleClasses()
-{
-    DeclareShadersClasses();
-    DeclareCameraClasses();
-    DeclarePhysicsClasses();
-    DeclarePhysics2DClasses();
-    DeclareAudioClasses();
-    DeclareNavigationClasses();
-}
+void DeclareEngineModuleClasses() { DeclareBuiltModuleClasses(); }
 
 void StartContentBuilderEngine()
 {

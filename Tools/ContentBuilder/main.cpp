@@ -11,8 +11,6 @@
 #include "Game/Demo/DemoScripts.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
-#include "Runtime/Physics/PhysicsClasses.h"
-#include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Tools/ContentBuilder/BundleCommand.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/WebFileWriter.h"
@@ -110,8 +108,8 @@ int main(int argc, char** argv)
         // Script components of the game's scripts get their fields.
         Game::RegisterDemoScriptsImage();
         // Declared with the engine's classes, so the scripts' 3D and 2D message parameters are known when they load.
-        SetPhysicsModuleEntry(&DeclarePhysicsClasses, nullptr);
-        RegisterPhysics2DModule(nullptr);
+        // No start hooks: the tool runs no module's script bindings.
+        InstallBuiltModules(false);
         if (StartContentBuilderScripting(EngineString(folder) + "/Data", {Game::kDemoScriptsImageName}))
             RegisterIMGUIScriptBindings(); // GUI styles and offsets in script fields, as in the player
         else

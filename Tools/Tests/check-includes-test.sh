@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The include check on a fixture tree with three planted bad includes: it must
-# fail and name exactly those three, and pass the allowed ones.
+# fail and name exactly those three, and pass the allowed ones. Then on a small
+# tree of modules that declare their rows in their velmo_module calls.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 out="$(bash "$here/../check-includes" "$here/Fixtures/LayerViolation" 2>&1)"
@@ -15,3 +16,30 @@ grep -qxF 'Runtime/Mono/Peek.cpp:3: includes "Runtime/Scene/Internal/Detail.h": 
   || fail "the include of another folder's private header is not reported"
 [ "$(grep -c ':[0-9]*: includes ' <<<"$out")" -eq 3 ] || fail "expected exactly three reports"
 echo "check-includes-test: the three planted includes are reported"
+
+# A module (Widget, on Serialize) with an upward include and an allowed one in
+# its bindings; the shell names it through @modules, but not the test module.
+tree="$(mktemp -d)"
+trap 'rm -rf "$tree"' EXIT
+plant() { mkdir -p "$tree/$(dirname "$1")"; printf '%b' "$2" >"$tree/$1"; }
+plant Runtime/Widget/CMakeLists.txt '# The widget.\nvelmo_module(NAME Widget\n             LAYER Runtime/Serialize # below the scene\n             ORDER 2 DEPS VelmoCore)\n'
+plant Runtime/Widget/Widget.cpp '#include "Runtime/Core/Log.h"\n#include "Runtime/Scene/Transform.h"\n'
+plant Runtime/Widget/Bindings/WidgetBindings.cpp '#include "Runtime/Widget/Widget.h"\n#include "Runtime/Mono/Bridge.h"\n'
+plant Tests/Modules/Gadget/CMakeLists.txt 'velmo_module(NAME Gadget LAYER Runtime/Scene TEST)\n'
+plant Classes/Shell.cpp '#include "Runtime/Widget/Bindings/WidgetBindings.h"\n#include "Tests/Modules/Gadget/Gadget.h"\n'
+out="$(bash "$here/../check-includes" "$tree" 2>&1)"
+rc=$?
+[ "$rc" -eq 1 ] || fail "expected exit code 1 on the module tree, got $rc"
+grep -qxF 'Runtime/Widget/Widget.cpp:2: includes "Runtime/Scene/Transform.h": Runtime/Widget may not include Runtime/Scene' <<<"$out" \
+  || fail "the module's include above its declared layer is not reported"
+grep -qxF 'Classes/Shell.cpp:2: includes "Tests/Modules/Gadget/Gadget.h": Classes may not include Tests/Modules/Gadget' <<<"$out" \
+  || fail "the test module is reachable through @modules"
+[ "$(grep -c ':[0-9]*: includes ' <<<"$out")" -eq 2 ] || fail "expected exactly two reports on the module tree"
+
+# A folder with a row in the table and a velmo_module call is refused.
+plant Runtime/Player/CMakeLists.txt 'velmo_module(NAME Player LAYER Runtime/Mono)\n'
+out="$(bash "$here/../check-includes" "$tree" 2>&1)"
+rc=$?
+[ "$rc" -eq 2 ] || fail "expected exit code 2 for a folder declared twice, got $rc"
+grep -qF 'Runtime/Player has a row and a velmo_module call' <<<"$out" || fail "the folder declared twice is not named"
+echo "check-includes-test: the modules' declared layers are checked"

@@ -75,3 +75,5 @@ constexpr int kDistanceJoint2DClassID = 232;
 constexpr int kHingeJoint2DClassID = 233;
 constexpr int kSliderJoint2DClassID = 234;
 constexpr int kWheelJoint2DClassID = 235;
+// Test modules (Tests/Modules/): 210 to 219, never in a program's module list.
+constexpr int kTinyThingClassID = 210;

@@ -1,39 +1,64 @@
 #include "Runtime/Core/Misc/ModuleRegistry.h"
-#include "Runtime/Core/Log/Log.h"
+#include <cstdlib>
+#include <cstring>
 
-// The built-in modules' class registration functions are not called through
-// the table (their classes come from the central class list), and their start
-// hooks have nothing to do yet. The program replaces the physics modules'
-// empty pairs with the modules' own (SetPhysicsModuleEntry,
-// SetPhysics2DModuleEntry).
-static void RegisterNavigationModuleClasses() {}
-static void RegisterAnimationModuleClasses() {}
-static void RegisterPhysicsModuleClasses() {}
-static void RegisterTerrainModuleClasses() {}
-static void RegisterPhysics2DModuleClasses() {}
-static void RegisterAudioModuleClasses() {}
-static void RegisterUIModuleClasses() {}
-
-static void NavigationModuleStart() {}
-static void AnimationModuleStart() {}
-static void PhysicsModuleStart() {}
-static void TerrainModuleStart() {}
-static void Physics2DModuleStart() {}
-static void AudioModuleStart() {}
-static void UIModuleStart() {}
-
-constinit static ModuleTable s_ModuleTable;
-constinit static ModuleTable::Entry s_PhysicsEntry = {RegisterPhysicsModuleClasses, PhysicsModuleStart};
-constinit static ModuleTable::Entry s_Physics2DEntry = {RegisterPhysics2DModuleClasses, Physics2DModuleStart};
-
-void SetPhysicsModuleEntry(ModuleClassRegistrationFunction registerClasses, ModuleStartHook startHook)
+namespace
 {
-    s_PhysicsEntry = ModuleTable::Entry{registerClasses, startHook};
+struct InstalledList
+{
+    const ModuleEntry* entries;
+    int count;
+    bool withStartHooks;
+};
+constinit InstalledList s_BuiltIns = {nullptr, 0, true};
+constinit ModuleTable s_ModuleTable;
 }
 
-void SetPhysics2DModuleEntry(ModuleClassRegistrationFunction registerClasses, ModuleStartHook startHook)
+ModuleTable::~ModuleTable()
 {
-    s_Physics2DEntry = ModuleTable::Entry{registerClasses, startHook};
+    // Plain malloc: the table may fill before the engine's allocators exist.
+    std::free(m_Entries);
+}
+
+void ModuleTable::Register(ModuleClassRegistrationFunction registerClasses, ModuleStartHook startHook, const char* name)
+{
+    if (m_Count == m_Capacity)
+    {
+        const int capacity = m_Capacity == 0 ? 8 : m_Capacity * 2;
+        void* grown = std::realloc(static_cast<void*>(m_Entries), sizeof(Entry) * size_t(capacity));
+        if (grown == nullptr)
+            std::abort();
+        m_Entries = static_cast<Entry*>(grown);
+        m_Capacity = capacity;
+    }
+    m_Entries[m_Count++] = Entry{name, registerClasses, startHook};
+}
+
+const ModuleTable::Entry* ModuleTable::Find(const char* name) const
+{
+    for (int i = 0; i < m_Count; ++i)
+        if (m_Entries[i].name != nullptr && std::strcmp(m_Entries[i].name, name) == 0)
+            return &m_Entries[i];
+    return nullptr;
+}
+
+void ModuleTable::RunStartHooks()
+{
+    if (m_Count == 0)
+        for (int i = 0; i < s_BuiltIns.count; ++i)
+        {
+            const ModuleEntry& entry = s_BuiltIns.entries[i];
+            Register(entry.registerClasses, s_BuiltIns.withStartHooks ? entry.startHook : nullptr, entry.name);
+        }
+    // The count is read again each time: a start hook may register a module.
+    for (int i = 0; i < m_Count; ++i)
+        if (m_Entries[i].startHook != nullptr)
+            m_Entries[i].startHook();
+}
+
+void InstallBuiltInModules(const ModuleEntry* entries, int count, bool withStartHooks)
+{
+    s_BuiltIns = InstalledList{entries, count, withStartHooks};
 }
 
 ModuleTable& GetModuleTable() { return s_ModuleTable; }
@@ -42,31 +67,3 @@ void RegisterModule(ModuleClassRegistrationFunction registerClasses, ModuleStart
     s_ModuleTable.Register(registerClasses, startHook);
 }
 void RunModuleStartHooks() { s_ModuleTable.RunStartHooks(); }
-
-void ModuleTable::Register(ModuleClassRegistrationFunction registerClasses, ModuleStartHook startHook)
-{
-    if (m_Count >= kMaxModules)
-    {
-        ErrorString("Too many engine modules registered; the module is ignored");
-        return;
-    }
-    m_Entries[m_Count++] = Entry{registerClasses, startHook};
-}
-
-void ModuleTable::RunStartHooks()
-{
-    if (m_Count == 0)
-    {
-        Register(RegisterNavigationModuleClasses, NavigationModuleStart);
-        Register(RegisterAnimationModuleClasses, AnimationModuleStart);
-        Register(s_PhysicsEntry.registerClasses, s_PhysicsEntry.startHook);
-        Register(RegisterTerrainModuleClasses, TerrainModuleStart);
-        Register(s_Physics2DEntry.registerClasses, s_Physics2DEntry.startHook);
-        Register(RegisterAudioModuleClasses, AudioModuleStart);
-        Register(RegisterUIModuleClasses, UIModuleStart);
-    }
-    // The count is read again each time: a start hook may register a module.
-    for (int i = 0; i < m_Count; ++i)
-        if (m_Entries[i].startHook != nullptr)
-            m_Entries[i].startHook();
-}

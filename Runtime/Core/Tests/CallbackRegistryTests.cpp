@@ -124,33 +124,61 @@ TEST_F(CallbackRegistryTest, RegistrationsPastTheCapacityAreDroppedAndReported)
 namespace
 {
 int g_HookCalls = 0;
+int g_BuiltInStarts = 0;
 void CountingHook() { ++g_HookCalls; }
+void BuiltInStart() { ++g_BuiltInStarts; }
+void BuiltInClasses() {}
 ModuleTable* g_Table = nullptr;
 void RegisteringHook() { g_Table->Register(nullptr, CountingHook); }
+const ModuleEntry kBuiltIns[] = {{"First", BuiltInClasses, BuiltInStart}, {"Second", BuiltInClasses, BuiltInStart}};
+
+// Installs kBuiltIns for one test; the process has no built-in list otherwise.
+struct InstalledBuiltIns
+{
+    explicit InstalledBuiltIns(bool withStartHooks) { InstallBuiltInModules(kBuiltIns, 2, withStartHooks); }
+    ~InstalledBuiltIns() { InstallBuiltInModules(nullptr, 0, true); }
+};
 }
 
 TEST_F(CallbackRegistryTest, ModuleStartHooksRegisterBuiltInsOnce)
 {
+    InstalledBuiltIns builtIns(true);
     ModuleTable table;
+    g_BuiltInStarts = 0;
     table.RunStartHooks();
-    EXPECT_EQ(7, table.GetCount());
-    for (int i = 0; i < 7; ++i)
-    {
-        EXPECT_NE(nullptr, table.GetEntry(i).registerClasses);
-        EXPECT_NE(nullptr, table.GetEntry(i).startHook);
-    }
+    EXPECT_EQ(2, table.GetCount());
+    EXPECT_EQ(2, g_BuiltInStarts);
+    const ModuleEntry* second = table.Find("Second");
+    ASSERT_EQ(&table.GetEntry(1), second);
+    EXPECT_EQ(&BuiltInClasses, second->registerClasses);
+    EXPECT_EQ(&BuiltInStart, second->startHook);
+    EXPECT_EQ(nullptr, table.Find("Third"));
+
     table.Register(nullptr, CountingHook);
     table.Register(nullptr, nullptr); // null hooks are skipped
     g_HookCalls = 0;
     table.RunStartHooks();
-    EXPECT_EQ(9, table.GetCount()); // not empty: no second set of built-ins
+    EXPECT_EQ(4, table.GetCount()); // not empty: no second set of built-ins
     EXPECT_EQ(1, g_HookCalls);
     table.RunStartHooks();
     EXPECT_EQ(2, g_HookCalls);
 }
 
-TEST_F(CallbackRegistryTest, ModuleTableRereadsItsCountAndRefusesOverflow)
+TEST_F(CallbackRegistryTest, BuiltInsInstalledWithoutStartHooksKeepTheirClassesOnly)
 {
+    InstalledBuiltIns builtIns(false);
+    ModuleTable table;
+    g_BuiltInStarts = 0;
+    table.RunStartHooks();
+    ASSERT_EQ(2, table.GetCount());
+    EXPECT_EQ(0, g_BuiltInStarts);
+    EXPECT_EQ(&BuiltInClasses, table.GetEntry(0).registerClasses);
+    EXPECT_EQ(nullptr, table.GetEntry(0).startHook);
+}
+
+TEST_F(CallbackRegistryTest, ModuleTableRereadsItsCountAndKeepsManyRegistrations)
+{
+    InstalledBuiltIns builtIns(true);
     ModuleTable table;
     g_Table = &table;
     table.Register(nullptr, RegisteringHook);
@@ -160,10 +188,13 @@ TEST_F(CallbackRegistryTest, ModuleTableRereadsItsCountAndRefusesOverflow)
     EXPECT_EQ(1, g_HookCalls);      // the hook added during the walk ran
 
     LogCapture log;
-    for (int i = 0; i < ModuleTable::kMaxModules; ++i)
-        table.Register(nullptr, nullptr);
-    EXPECT_EQ(ModuleTable::kMaxModules, table.GetCount());
-    EXPECT_EQ(2u, log.Count());
+    for (int i = 0; i < 100; ++i)
+        table.Register(nullptr, CountingHook);
+    EXPECT_EQ(102, table.GetCount());
+    EXPECT_EQ(0u, log.Count());
+    g_HookCalls = 0;
+    table.RunStartHooks();
+    EXPECT_EQ(102, g_HookCalls); // the 101 counting entries and the one RegisteringHook adds
     g_Table = nullptr;
 }
 

@@ -21,7 +21,7 @@
 // Test files declare further classes with scenetest::SceneTestClass<T>.
 #include <gtest/gtest.h>
 #include "Runtime/Physics2D/Contacts2D.h"
-#include "Runtime/Physics2D/Physics2DClasses.h"
+#include "Runtime/Physics2D/Physics2DRegistration.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Scene/BehaviourManager.h"

@@ -317,14 +317,24 @@ TEST_F(Physics2DManagerStepTest, BodyPushedToANonFinitePoseIsFoundAtTheOrigin)
     EXPECT_EQ(TransformOf(go).GetPosition(), Vector3f(0.0f, 0.0f, 5.0f));
 }
 
-int s_BindingsStarts = 0;
-TEST(Physics2DModuleTableTest, ModuleReplacesTheEmpty2DEntry)
+// The build's list holds the module's entry in its designed place (after 3D
+// physics, before audio): its class declaration and its bindings' start hook.
+TEST(Physics2DModuleTableTest, TheBuildsListHoldsThe2DEntry)
 {
-    RegisterPhysics2DModule([] { ++s_BindingsStarts; });
+    InstallBuiltModules(false); // no scripting runtime here to run the bindings
     ModuleTable table;
     table.RunStartHooks();
-    ASSERT_EQ(table.GetCount(), 7);
-    EXPECT_EQ(table.GetEntry(4).registerClasses, &RegisterPhysics2DModuleClasses);
-    EXPECT_EQ(s_BindingsStarts, 1);
+    InstallBuiltInModules(nullptr, 0, true);
+    std::vector<std::string> names;
+    for (int i = 0; i < table.GetCount(); ++i)
+        names.push_back(table.GetEntry(i).name);
+    const std::vector<std::string> designed = {"Navigation", "Physics", "Physics2D", "Audio"};
+    ASSERT_GE(names.size(), designed.size());
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4), designed);
+    const ModuleEntry* entry = table.Find("Physics2D");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->registerClasses, &DeclarePhysics2DClasses);
+    const BuiltModuleList list = GetBuiltModules();
+    EXPECT_NE(list.entries[entry - &table.GetEntry(0)].startHook, nullptr);
 }
 } // namespace physics2dworldtests

@@ -136,18 +136,24 @@ TEST_F(PhysicsScriptBindingsTest, RegistersTheRowsWithTheirSignatures)
 }
 
 // The program's entry: the module's classes and the bindings' start hook in
-// the physics slot of the built-in modules.
-TEST_F(PhysicsScriptBindingsTest, TheModuleTableRunsTheStartHookFromThePhysicsSlot)
+// the build's module list; a table filled from that entry runs the hook.
+TEST_F(PhysicsScriptBindingsTest, TheModuleTableRunsTheStartHookFromThePhysicsEntry)
 {
     UnregisterPhysicsScriptBindings();
     ASSERT_EQ(GetPhysicsScriptObjects(), nullptr);
     ASSERT_EQ(GetMessageArgumentConverter(kMessageParameterCollision), nullptr);
-    SetPhysicsModuleEntry(&DeclarePhysicsClasses, &RegisterPhysicsScriptBindings);
+    const BuiltModuleList list = GetBuiltModules();
+    const ModuleEntry* physics = std::find_if(list.entries, list.entries + list.count, [](const ModuleEntry& entry) {
+        return std::string(entry.name) == "Physics";
+    });
+    ASSERT_NE(physics, list.entries + list.count);
+    InstallBuiltInModules(physics, 1, true); // the other modules' hooks stay out of this test
     ModuleTable table;
     table.RunStartHooks();
-    ASSERT_EQ(table.GetCount(), 7);
-    EXPECT_EQ(table.GetEntry(2).registerClasses, &DeclarePhysicsClasses);
-    EXPECT_EQ(table.GetEntry(2).startHook, &RegisterPhysicsScriptBindings);
+    InstallBuiltInModules(nullptr, 0, true);
+    ASSERT_EQ(table.GetCount(), 1);
+    EXPECT_EQ(table.Find("Physics")->registerClasses, &DeclarePhysicsClasses);
+    EXPECT_EQ(table.Find("Physics")->startHook, &RegisterPhysicsScriptBindings);
     EXPECT_NE(GetPhysicsScriptObjects(), nullptr);
     EXPECT_NE(GetMessageArgumentConverter(kMessageParameterCollision), nullptr);
 }

@@ -1,6 +1,5 @@
-#include "Runtime/Physics2D/Physics2DClasses.h"
+#include "Runtime/Physics2D/Physics2DRegistration.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -18,11 +17,4 @@ void DeclarePhysics2DClasses()
     DeclareCollider2DClasses();
     DeclareJoint2DClasses();
     DeclareClass<PhysicsMaterial2D>();
-}
-
-void RegisterPhysics2DModuleClasses() { DeclarePhysics2DClasses(); }
-
-void RegisterPhysics2DModule(void (*bindingsStartHook)())
-{
-    SetPhysics2DModuleEntry(&RegisterPhysics2DModuleClasses, bindingsStartHook);
 }

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Camera/CameraRegistration.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Audio/AudioClasses.h"
+#include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/ShadersClasses.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 

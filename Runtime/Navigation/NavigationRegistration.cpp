@@ -1,4 +1,4 @@
-#include "Runtime/Navigation/NavigationClasses.h"
+#include "Runtime/Navigation/NavigationRegistration.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
 

@@ -1,0 +1,4 @@
+#include "Runtime/Physics/PhysicsRegistration.h"
+#include "Runtime/Physics/PhysicsClasses.h"
+
+void DeclarePhysicsClasses() { RegisterPhysicsClasses(); }
