@@ -1,9 +1,10 @@
 #pragma once
 // The managed argument of an engine message whose data word points at a
-// module's native report (a 3D or 2D collision). The bridge cannot read the
-// report, so the module's bindings register, per parameter kind, the function
-// that makes the script's object from it; the message dispatch asks for the
-// message's kind. Without one the script's method gets null. Main thread.
+// module's native report (a 3D or 2D collision, a controller hit). The bridge
+// cannot read the report, so the module's bindings register, per parameter
+// kind, the function that makes the script's object from it; the message
+// dispatch asks for the message's kind. Without one the script's method gets
+// null. Main thread.
 #include "Platform/Managed/Object.h"
 
 struct MessageData;

@@ -255,6 +255,7 @@ void MonoBehaviour::HandleEngineMessage(Object& receiver, int messageID, Message
         }
         case kMessageParameterCollision:
         case kMessageParameterCollision2D:
+        case kMessageParameterControllerHit:
             converted = ConvertMessageArgument(data);
             invocation.arguments.AddObject(converted.Get());
             break;

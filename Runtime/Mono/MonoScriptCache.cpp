@@ -105,6 +105,9 @@ bool MessageParameterAccepted(const MessageIdentifier& message, const managed::C
         return true;
     if (kind == kMessageParameterCollision && parameterClass == common.collision && parameterClass != nullptr)
         return true;
+    if (kind == kMessageParameterControllerHit && parameterClass == common.controllerColliderHit &&
+        parameterClass != nullptr)
+        return true;
     if (kind > 0 && kind < 100000)
     {
         ScriptingManager* manager = GetScriptingManagerPtr();
@@ -131,6 +134,8 @@ std::string MessageParameterTypeName(const MessageIdentifier& message)
         return "Collision2D";
     if (kind == kMessageParameterCollision)
         return "Collision";
+    if (kind == kMessageParameterControllerHit)
+        return "ControllerColliderHit";
     if (kind > 0 && kind < 100000)
         return ClassIDToString(kind).c_str();
     return message.parameterTypeName != nullptr ? message.parameterTypeName : "";

@@ -11,7 +11,6 @@
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Physics/ColliderSupport.h"
 #include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Physics/PhysicsModuleScripting.h"
 #include "Runtime/Scene/AnimatorMoveData.h"
 #include "Runtime/Scene/RendererOrMeshBounds.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -45,6 +44,7 @@ public:
         if (go == nullptr || !go->WillHandleMessage(kOnControllerColliderHit))
             return 0;
         ControllerColliderHitRecord record;
+        record.controller = controller;
         record.collider = static_cast<Collider*>(hit.shape->userData);
         record.point = Vector3f(float(hit.worldPos.x), float(hit.worldPos.y), float(hit.worldPos.z));
         record.normal = Vector3f(hit.worldNormal.x, hit.worldNormal.y, hit.worldNormal.z);
@@ -282,10 +282,7 @@ UInt32 CharacterController::Move(const Vector3f& motion)
     const SInt32 self = GetInstanceID();
     for (const ControllerColliderHitRecord& record : records)
     {
-        MessageData data;
-        data.kind = kMessageParameterManagedObject;
-        if (PhysicsScriptObjects* scripts = GetPhysicsScriptObjects())
-            data.managedObject = scripts->CreateControllerColliderHit(*this, record);
+        MessageData data = MessageData::Pointer(&record, kMessageParameterControllerHit);
         GetGameObject()->SendMessageAny(kOnControllerColliderHit, data);
         // A handler disabled or destroyed the controller: its move ends here.
         if (Object::IDToPointer(self) != this || m_Controller == nullptr)

@@ -10,15 +10,18 @@
 #include "Runtime/Physics/Collider.h"
 
 struct AnimatorMoveData;
+class CharacterController;
 namespace physics3d
 {
 class Controller;
 class ControllerManager;
 }
 
-// One shape hit of a move, reported after it.
+// One shape hit of a move, reported after it: the data of the
+// "OnControllerColliderHit" message (the bindings make the script's object).
 struct ControllerColliderHitRecord
 {
+    CharacterController* controller = nullptr;
     Collider* collider = nullptr;
     Vector3f point, normal, moveDirection;
     float moveLength = 0.0f;

@@ -6,16 +6,12 @@
 #include <vector>
 
 struct RaycastHit;
-struct ControllerColliderHitRecord;
-class CharacterController;
 
 class PhysicsScriptObjects
 {
 public:
     // A managed RaycastHit array, each element's collider its managed object.
     virtual void* RaycastHitsToScriptArray(const std::vector<RaycastHit>& hits) = 0;
-    // The managed ControllerColliderHit of one controller move's hit.
-    virtual void* CreateControllerColliderHit(CharacterController& controller, const ControllerColliderHitRecord& hit) = 0;
 
 protected:
     PhysicsScriptObjects() = default;

@@ -518,7 +518,7 @@ MessageIdentifier kOnWillRenderObject("OnWillRenderObject", kScriptsWhileEnabled
 MessageIdentifier kOnPreCull("OnPreCull", kScriptsWhileEnabled, kMessageParameterNone);
 MessageIdentifier kOnPostRender("OnPostRender", kScriptsWhileEnabled, kMessageParameterNone);
 MessageIdentifier kOnPreRender("OnPreRender", kScriptsWhileEnabled, kMessageParameterNone);
-MessageIdentifier kOnControllerColliderHit("OnControllerColliderHit", kScripts, kMessageParameterManagedObject);
+MessageIdentifier kOnControllerColliderHit("OnControllerColliderHit", kScripts, kMessageParameterControllerHit);
 MessageIdentifier kOnAnimatorMove("OnAnimatorMove", kScriptsWhileEnabled, kMessageParameterNone);
 MessageIdentifier kOnAnimatorMoveBuiltin("OnAnimatorMoveBuiltin", kEngineOnly, kMessageParameterRootMotion);
 MessageIdentifier kOnAnimatorIK("OnAnimatorIK", kScriptsWhileEnabled, kMessageParameterInt);

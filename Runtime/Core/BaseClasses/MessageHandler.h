@@ -31,6 +31,7 @@ enum MessageParameterKind : int
     kMessageParameterVelocity = 100005,    // pointer to three floats
     kMessageParameterRootMotion = 100006,  // pointer to the animator's root-motion record
     kMessageParameterCollision2D = 100007,
+    kMessageParameterControllerHit = 100008, // pointer to the 3D module's controller hit record
 };
 
 // One static record per message. Constructing one during static

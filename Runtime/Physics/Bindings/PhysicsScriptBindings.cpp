@@ -200,9 +200,16 @@ Ref<managed::Object> ConvertCollisionArgument(const MessageData& data)
     return MakeScriptCollision(*data.GetPointer<const Collision>());
 }
 
-// The module's borrowers get raw pointers (a controller hit goes to every
-// receiver of one message), so each kind's newest object is kept here until
-// the next of its kind replaces it.
+Ref<managed::Object> ConvertControllerHitArgument(const MessageData& data)
+{
+    const ControllerColliderHitRecord& hit = *data.GetPointer<const ControllerColliderHitRecord>();
+    if (hit.controller == nullptr)
+        return nullptr;
+    return MakeScriptControllerColliderHit(*hit.controller, hit);
+}
+
+// The module's borrowers get a raw pointer, so the newest hit array is kept
+// here until the next replaces it.
 class ScriptObjects final : public PhysicsScriptObjects
 {
 public:
@@ -211,20 +218,10 @@ public:
         m_Hits = MakeScriptRaycastHits(hits);
         return m_Hits.Get();
     }
-    void* CreateControllerColliderHit(CharacterController& controller, const ControllerColliderHitRecord& hit) override
-    {
-        m_ControllerHit = MakeScriptControllerColliderHit(controller, hit);
-        return m_ControllerHit.Get();
-    }
-    void Drop()
-    {
-        m_Hits = nullptr;
-        m_ControllerHit = nullptr;
-    }
+    void Drop() { m_Hits = nullptr; }
 
 private:
     Ref<managed::Array<ScriptHit>> m_Hits;
-    Ref<VelmoEngine::ControllerColliderHit> m_ControllerHit;
 };
 
 // Made on first registration and never destroyed: a static object would drop
@@ -306,6 +303,7 @@ void RegisterPhysicsScriptBindings()
         s_ScriptObjects = new ScriptObjects;
     SetPhysicsScriptObjects(s_ScriptObjects);
     SetMessageArgumentConverter(kMessageParameterCollision, &ConvertCollisionArgument);
+    SetMessageArgumentConverter(kMessageParameterControllerHit, &ConvertControllerHitArgument);
 }
 
 void UnregisterPhysicsScriptBindings()
@@ -314,6 +312,8 @@ void UnregisterPhysicsScriptBindings()
         SetPhysicsScriptObjects(nullptr);
     if (GetMessageArgumentConverter(kMessageParameterCollision) == &ConvertCollisionArgument)
         SetMessageArgumentConverter(kMessageParameterCollision, nullptr);
+    if (GetMessageArgumentConverter(kMessageParameterControllerHit) == &ConvertControllerHitArgument)
+        SetMessageArgumentConverter(kMessageParameterControllerHit, nullptr);
     if (s_ScriptObjects != nullptr)
         s_ScriptObjects->Drop();
 }

@@ -1,7 +1,6 @@
 // The character controller: its capsule, its moves with their flags,
 // velocity and hit messages, root motion, and the kit calls behind them.
 #include <cmath>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,50 +25,24 @@ public:
     ControllerHitProbe(MemLabelId label, int mode) : Component(label, mode) {}
     static void InitializeClass()
     {
-        RegisterMessageHandler(kClassID, kOnControllerColliderHit, &OnHit, kMessageParameterManagedObject);
+        RegisterMessageHandler(kClassID, kOnControllerColliderHit, &OnHit, kMessageParameterControllerHit);
     }
     static void OnHit(Object& receiver, int, MessageData& data)
     {
         ControllerHitProbe& probe = static_cast<ControllerHitProbe&>(receiver);
-        probe.hits.push_back(static_cast<ControllerColliderHitRecord*>(data.managedObject));
+        probe.hits.push_back(*data.GetPointer<const ControllerColliderHitRecord>());
         if (probe.onHit)
             probe.onHit();
     }
-    std::vector<ControllerColliderHitRecord*> hits;
+    std::vector<ControllerColliderHitRecord> hits;
     std::function<void()> onHit;
 };
 IMPLEMENT_OBJECT_CLASS_INLINE(ControllerHitProbe)
 inline scenetest::SceneTestClass<ControllerHitProbe> s_ProbeClass;
 
-// Stands in for the bindings: each "managed" hit is a copy of the record.
-class RecordingScriptObjects final : public PhysicsScriptObjects
-{
-public:
-    void* RaycastHitsToScriptArray(const std::vector<RaycastHit>&) override { return nullptr; }
-    void* CreateControllerColliderHit(CharacterController& controller, const ControllerColliderHitRecord& hit) override
-    {
-        controllers.push_back(&controller);
-        made.push_back(hit);
-        return &made.back();
-    }
-    std::deque<ControllerColliderHitRecord> made;
-    std::vector<CharacterController*> controllers;
-};
-
 class CharacterControllerTest : public physicstest::PhysicsTest
 {
 protected:
-    void SetUp() override
-    {
-        PhysicsTest::SetUp();
-        SetPhysicsScriptObjects(&m_Scripts);
-    }
-    void TearDown() override
-    {
-        SetPhysicsScriptObjects(nullptr);
-        PhysicsTest::TearDown();
-    }
-
     // A static box of the scene (its collider's shape is what the controller hits).
     BoxCollider& MakeBox(const char* name, const Vector3f& position, const Vector3f& size)
     {
@@ -90,8 +63,6 @@ protected:
     }
     // One frame of time so that the delta time is the frame's.
     void Tick() { RunFrame(); }
-
-    RecordingScriptObjects m_Scripts;
 };
 
 TEST_F(CharacterControllerTest, SlidesAlongAWallWithTheSidesFlag)
@@ -201,21 +172,19 @@ TEST_F(CharacterControllerTest, HitsReachOnlyReceiversAndStopWhenAHandlerDisable
     GameObject* go = nullptr;
     CharacterController& controller = MakeController(Vector3f(0.0f, 1.0f, 0.0f), &go);
     Tick();
-    // No receiver: no hit recorded.
+    // No receiver: the move still reports its flags.
     EXPECT_EQ(controller.Move(Vector3f(1.0f, 0.0f, 0.0f)) & 1u, 1u);
-    EXPECT_TRUE(m_Scripts.made.empty());
 
     ControllerHitProbe& probe = AddComponent<ControllerHitProbe>(*go);
     controller.Move(Vector3f(0.5f, 0.0f, 0.0f));
     ASSERT_FALSE(probe.hits.empty());
-    ASSERT_EQ(probe.hits.size(), m_Scripts.made.size());
-    const ControllerColliderHitRecord& hit = *probe.hits[0];
+    const ControllerColliderHitRecord& hit = probe.hits[0];
     EXPECT_EQ(hit.collider, &wall);
     EXPECT_NEAR(hit.normal.x, -1.0f, 1e-3f);
     EXPECT_NEAR(hit.point.x, 1.0f, 0.02f);
     EXPECT_NEAR(hit.moveDirection.x, 1.0f, 1e-3f);
     EXPECT_GT(hit.moveLength, 0.0f);
-    EXPECT_EQ(m_Scripts.controllers[0], &controller);
+    EXPECT_EQ(hit.controller, &controller);
 
     // A handler that disables the controller ends the move: the transform stays.
     probe.hits.clear();

@@ -60,6 +60,12 @@ class CollisionProbe : public VelmoEngine::MonoBehaviour
     VELMO_SCRIPT("", CollisionProbe, VelmoEngine::MonoBehaviour)
     void OnCollisionEnter(Ref<VelmoEngine::Collision> collision) { Note("OnCollisionEnter", collision); }
     void OnCollisionExit(Ref<VelmoEngine::Collision> collision) { Note("OnCollisionExit", collision); }
+    void OnControllerColliderHit(Ref<VelmoEngine::ControllerColliderHit> hit)
+    {
+        s_Received.push_back({get_gameObject()->get_name()->ToUtf8(), "OnControllerColliderHit",
+                              hit->get_collider()->get_gameObject()->get_name()->ToUtf8(),
+                              hit->get_controller()->get_gameObject()->get_name()->ToUtf8(), hit->get_normal().x});
+    }
     void Note(const char* message, const Ref<VelmoEngine::Collision>& collision)
     {
         Ref<managed::Array<VelmoEngine::ContactPoint>> contacts = collision->get_contacts();
@@ -408,7 +414,7 @@ TEST_F(PhysicsScriptBindingsTest, TheCollisionDescribesTheOtherSideAsEachReceive
     EXPECT_EQ(made->get_collider().Get(), TwinOf<VE::Collider>(floor).Get());
 }
 
-TEST_F(PhysicsScriptBindingsTest, HitArraysAndControllerHitsThroughTheModuleInterface)
+TEST_F(PhysicsScriptBindingsTest, HitArraysThroughTheModuleInterfaceAndControllerHitsThroughTheConverter)
 {
     BoxCollider& box = MakeBox("Box", Vector3f(5.0f, 0.0f, 0.0f));
     RaycastHit native;
@@ -432,12 +438,15 @@ TEST_F(PhysicsScriptBindingsTest, HitArraysAndControllerHitsThroughTheModuleInte
     GameObject& go = MakeGameObject("Walker");
     CharacterController& controller = AddComponent<CharacterController>(go);
     ControllerColliderHitRecord record;
+    record.controller = &controller;
     record.collider = &box;
     record.point = Vector3f(4.5f, 0.0f, 0.0f);
     record.normal = Vector3f(-1.0f, 0.0f, 0.0f);
     record.moveDirection = Vector3f(1.0f, 0.0f, 0.0f);
     record.moveLength = 2.0f;
-    auto* made = static_cast<VE::ControllerColliderHit*>(GetPhysicsScriptObjects()->CreateControllerColliderHit(controller, record));
+    Ref<managed::Object> converted =
+        ConvertMessageArgument(MessageData::Pointer(&record, kMessageParameterControllerHit));
+    auto* made = dynamic_cast<VE::ControllerColliderHit*>(converted.Get());
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->get_controller().Get(), TwinOf<VE::Collider>(controller).Get());
     EXPECT_EQ(made->get_collider().Get(), TwinOf<VE::Collider>(box).Get());
@@ -491,5 +500,23 @@ TEST_F(PhysicsScriptBindingsTest, ScriptsReceiveTheCollisionOfTheirSideWhenABoxL
     twin->MovePosition(VE::Vector3(0.0f, 5.0f, 0.0f));
     RunFrames(3);
     check("OnCollisionExit");
+}
+// A controller's move reaches its scripts through the bindings' converter.
+TEST_F(PhysicsScriptBindingsTest, ScriptsReceiveTheControllerHitOfAMoveIntoAWall)
+{
+    MakeBox("Wall", Vector3f(1.5f, 1.0f, 0.0f), 0, Vector3f(1.0f, 4.0f, 20.0f));
+    GameObject& walker = MakeGameObject("Walker", Vector3f(0.0f, 1.0f, 0.0f));
+    CharacterController& controller = AddComponent<CharacterController>(walker);
+    controller.SetRadius(0.5f);
+    AddProbe(walker);
+    RunFrame();
+    controller.Move(Vector3f(1.0f, 0.0f, 0.0f));
+    ASSERT_FALSE(s_Received.empty());
+    const Received& hit = s_Received[0];
+    EXPECT_EQ(hit.receiver, "Walker");
+    EXPECT_EQ(hit.message, "OnControllerColliderHit");
+    EXPECT_EQ(hit.collider, "Wall");
+    EXPECT_EQ(hit.gameObject, "Walker"); // the hit's controller
+    EXPECT_LT(hit.normalY, -0.5f);       // the wall's normal points back along x
 }
 } // namespace physicsscriptbindingstests
