@@ -376,8 +376,9 @@ int ReadPackage(const char* text, size_t size, std::vector<Graph>& graphs)
     rapidjson::Document doc;
     if (int r = Parse(doc, text, size))
         return r;
-    auto it = doc.FindMember("graphs");
-    if (it == doc.MemberEnd() || !it->value.IsArray())
+    const Value& root = doc;
+    auto it = root.FindMember("graphs");
+    if (it == root.MemberEnd() || !it->value.IsArray())
         return kErrorMalformedPackage;
     Reader reader;
     std::vector<Graph> read;
@@ -393,8 +394,9 @@ int ReadLinked(const char* text, size_t size, Graph& graph)
     rapidjson::Document doc;
     if (int r = Parse(doc, text, size))
         return r;
-    auto it = doc.FindMember("linked");
-    if (it == doc.MemberEnd())
+    const Value& root = doc;
+    auto it = root.FindMember("linked");
+    if (it == root.MemberEnd())
         return kErrorMalformedPackage;
     Reader reader;
     reader.linked = true;
