@@ -5,7 +5,8 @@
 # Then the web-file reader for FUZZ_WEB_SECONDS (default 20), seeded with the
 # content builder's web files (LZMA and raw) and the xz-made test fixtures.
 # Then runs each smaller parser's fuzzer (texture decoders, image blits, the
-# shader fog patcher, the user defaults' reader) for FUZZ_SMALL_SECONDS
+# shader fog patcher, the user defaults' reader, the procedural kit's package
+# reader) for FUZZ_SMALL_SECONDS
 # (default 10) from an empty corpus.
 # Inputs that fail are kept in build-fuzz/fuzz-artifacts/.
 set -euo pipefail
@@ -26,7 +27,7 @@ FUZZ_SMALL_SECONDS="${FUZZ_SMALL_SECONDS:-10}"
 # name:folder of each smaller fuzzer, under the build folder.
 SMALL_FUZZERS=(PVRTCDecoderFuzzer:Runtime/GfxDevice/Image ETC2DecoderFuzzer:Runtime/GfxDevice/Image
                ImageBlitFuzzer:Runtime/GfxDevice/Image GlslFogPatchFuzzer:Runtime/GfxDevice
-               UserDefaultsFuzzer:Platform/Apple)
+               UserDefaultsFuzzer:Platform/Apple ProceduralPackageFuzzer:Platform/Procedural)
 FUZZ_WEB_SECONDS="${FUZZ_WEB_SECONDS:-20}"
 FUZZ_TARGETS=(SerializedFileFuzzer WebFileFuzzer)
 for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
