@@ -359,9 +359,15 @@ bool ReadPNG(const void* data, size_t size, Image& image)
 }
 } // namespace
 
+// Float pixels do not convert outside the editor: no file of them.
+bool IsEncodable(const ImageView& source)
+{
+    return !source.IsEmpty() && source.GetFormat() != kTexFormatARGBFloat;
+}
+
 bool EncodeToPNG(const ImageView& source, dynamic_array<UInt8>& output)
 {
-    if (source.IsEmpty())
+    if (!IsEncodable(source))
         return false;
     const TextureFormat format = source.GetFormat();
     const bool rgb = format == kTexFormatRGB24 || format == kTexFormatRGB565 || format == kTexFormatBGR24;
@@ -374,7 +380,7 @@ bool EncodeToPNG(const ImageView& source, dynamic_array<UInt8>& output)
 
 bool EncodeToJPG(const ImageView& source, dynamic_array<UInt8>& output, int quality)
 {
-    if (source.IsEmpty())
+    if (!IsEncodable(source))
         return false;
     // This libjpeg takes its RGB triples in file order: RGB24, not BGR24.
     Image temporary(source.GetWidth(), source.GetHeight(), kTexFormatRGB24);

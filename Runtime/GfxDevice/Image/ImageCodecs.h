@@ -8,10 +8,10 @@
 
 // Appends a PNG of source: 8-bit RGB (colour type 2) for RGB24, RGB565 and
 // BGR24 sources, 8-bit RGBA (colour type 6) for the others. False for an
-// empty source or a codec error.
+// empty or float source, or a codec error.
 bool EncodeToPNG(const ImageView& source, dynamic_array<UInt8>& output);
 // Appends a baseline RGB JPEG of source at quality (libjpeg's 1-100). False,
-// with everything freed, for an empty source or a codec error.
+// with everything freed, for an empty or float source or a codec error.
 bool EncodeToJPG(const ImageView& source, dynamic_array<UInt8>& output, int quality);
 // EncodeToPNG, then the bytes written to path; false when either fails.
 bool WriteImageToPNGFile(const ImageView& source, const EngineString& path);
