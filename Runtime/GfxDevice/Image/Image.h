@@ -1,7 +1,7 @@
 #pragma once
-// The owning image buffer and the image-level operations over views: clipped
-// sub-views, border padding, mip generation and block copies of compressed
-// images. Images are stored bottom row first; nothing here flips implicitly.
+// The owning image buffer and the image-level operations over views: border
+// padding, mip generation and block copies of compressed images. Images are
+// stored bottom row first; nothing here flips implicitly.
 #include "Runtime/Core/Memory/MemLabel.h"
 #include "Runtime/GfxDevice/Image/ImageView.h"
 
