@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Image/ImageView.h"
 #include "Runtime/GfxDevice/Image/ImageBlits.h"
+#include <algorithm>
 
 namespace
 {
@@ -28,6 +29,19 @@ void ImageView::FlipImageY() const
 {
     if (!IsEmpty())
         FlipBlitterImageY(ToBlitterImage(*this));
+}
+
+ImageView ImageView::SubView(const ImageView& source, int x, int y, int width, int height)
+{
+    if (source.IsEmpty())
+        return ImageView(0, 0, 0, source.GetFormat(), nullptr);
+    x = std::clamp(x, 0, source.GetWidth());
+    y = std::clamp(y, 0, source.GetHeight());
+    width = std::clamp(width, 0, source.GetWidth() - x);
+    height = std::clamp(height, 0, source.GetHeight() - y);
+    UInt8* data = source.GetData() + (SInt64)y * source.GetRowBytes() +
+                  (SInt64)x * GetBytesFromTextureFormat(source.GetFormat());
+    return ImageView(width, height, source.GetRowBytes(), source.GetFormat(), data);
 }
 
 void BlitImageAt(const ImageView& dest, int x, int y, const ImageView& source)

@@ -26,6 +26,9 @@ public:
     void CopyConverted(const ImageView& source, int blitMode) const;
     // Reverses the order of the rows in place.
     void FlipImageY() const;
+    // A view of the rectangle (x, y, width, height) of source, clamped into
+    // it; an empty source gives an empty view of its format.
+    static ImageView SubView(const ImageView& source, int x, int y, int width, int height);
 
 private:
     TextureFormat m_Format = (TextureFormat)0;

@@ -1,0 +1,507 @@
+#include <gtest/gtest.h>
+#include <csetjmp>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Image/ImageCodecs.h"
+#include "Runtime/GfxDevice/Image/ImagePixels.h"
+
+// Files are read back and fixtures written with libpng and libjpeg
+// themselves, so the engine's results are checked against the libraries'.
+
+namespace
+{
+typedef std::vector<UInt8> Bytes;
+
+Bytes ToBytes(const dynamic_array<UInt8>& a) { return Bytes(a.begin(), a.end()); }
+
+struct LibraryImage
+{
+    int width = 0, height = 0, channels = 0, colorType = -1;
+    Bytes pixels; // top row first, packed
+    const UInt8* At(int x, int yFromTop) const { return &pixels[((size_t)yFromTop * width + x) * channels]; }
+};
+
+struct MemoryReader
+{
+    const Bytes* bytes;
+    size_t at;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t n)
+{
+    MemoryReader* r = (MemoryReader*)png_get_io_ptr(png);
+    if (r->at + n > r->bytes->size())
+        png_error(png, "short");
+    memcpy(out, r->bytes->data() + r->at, n);
+    r->at += n;
+}
+
+// libpng's own reading: palette, low bit depths and transparency expanded,
+// 16 bits stripped, grey made RGB; the gamma the engine asks for.
+LibraryImage ReadPNGReference(const Bytes& bytes, bool expand)
+{
+    LibraryImage d;
+    MemoryReader reader{&bytes, 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        ADD_FAILURE() << "libpng could not read the file";
+        return LibraryImage();
+    }
+    png_set_read_fn(png, &reader, ReadFromMemory);
+    png_read_info(png, info);
+    d.colorType = png_get_color_type(png, info);
+    if (expand)
+    {
+        png_set_expand(png);
+        png_set_strip_16(png);
+        png_set_gray_to_rgb(png);
+        double gamma;
+        if (png_get_gAMA(png, info, &gamma))
+            png_set_gamma(png, 2.0, gamma);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    d.width = (int)png_get_image_width(png, info);
+    d.height = (int)png_get_image_height(png, info);
+    d.channels = png_get_channels(png, info);
+    d.pixels.resize(png_get_rowbytes(png, info) * d.height);
+    std::vector<png_bytep> rows(d.height);
+    for (int y = 0; y < d.height; ++y)
+        rows[y] = &d.pixels[png_get_rowbytes(png, info) * y];
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return d;
+}
+
+LibraryImage ReadJPEGReference(const Bytes& bytes, int* warnings = nullptr)
+{
+    LibraryImage d;
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), (unsigned long)bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    d.width = cinfo.output_width;
+    d.height = cinfo.output_height;
+    d.channels = cinfo.output_components;
+    d.pixels.resize((size_t)d.width * d.height * d.channels);
+    while (cinfo.output_scanline < cinfo.output_height)
+    {
+        JSAMPROW row = &d.pixels[(size_t)cinfo.output_scanline * d.width * d.channels];
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    if (warnings)
+        *warnings = (int)err.num_warnings;
+    jpeg_destroy_decompress(&cinfo);
+    return d;
+}
+
+struct PngFixture
+{
+    const char* name;
+    int colorType;
+    int bitDepth;
+    bool interlaced;
+    bool transparency;
+    bool gamma;
+};
+
+// A width × height PNG of the given layout whose samples run through the
+// depth's whole range.
+Bytes WritePNGFixture(const PngFixture& f, int width, int height)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep b, png_size_t n) {
+            Bytes* o = (Bytes*)png_get_io_ptr(p);
+            o->insert(o->end(), b, b + n);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, width, height, f.bitDepth, f.colorType,
+                 f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    png_byte alphas[16];
+    for (int i = 0; i < 16; ++i)
+    {
+        palette[i] = png_color{(png_byte)(i * 16), (png_byte)(255 - i * 8), (png_byte)(i * 5)};
+        alphas[i] = (png_byte)(i * 17);
+    }
+    if (f.colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, palette, 1 << f.bitDepth);
+    if (f.transparency)
+    {
+        png_color_16 key{};
+        key.gray = 1;
+        key.red = 1;
+        key.green = 2;
+        key.blue = 3;
+        png_set_tRNS(png, info, alphas, f.colorType == PNG_COLOR_TYPE_PALETTE ? (1 << f.bitDepth) : 0, &key);
+    }
+    if (f.gamma)
+        png_set_gAMA(png, info, 1.0 / 2.2);
+    png_write_info(png, info);
+    const int channels = png_get_channels(png, info);
+    const size_t rowBytes = ((size_t)width * channels * f.bitDepth + 7) / 8;
+    std::vector<Bytes> rows(height, Bytes(rowBytes));
+    std::vector<png_bytep> pointers(height);
+    for (int y = 0; y < height; ++y)
+    {
+        for (size_t i = 0; i < rowBytes; ++i)
+            rows[y][i] = (UInt8)(i * 37 + y * 11 + (i * y) % 7);
+        // Sample (1, 2, 3) appears so that a colour key can match.
+        if (y == 0 && f.bitDepth == 8 && channels >= 3)
+            rows[y][0] = 1, rows[y][1] = 2, rows[y][2] = 3;
+        if (y == 0 && f.bitDepth <= 8 && channels == 1 && f.colorType == PNG_COLOR_TYPE_GRAY)
+            rows[y][0] = f.bitDepth == 8 ? 1 : (UInt8)(1 << (8 - f.bitDepth));
+        pointers[y] = rows[y].data();
+    }
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+Image Gradient(int width, int height, TextureFormat format)
+{
+    Image rgba(width, height, kTexFormatRGBA32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            SetImagePixel(rgba, x, y, 1,
+                          ColorRGBAf((x & 1) ? 1.0f : 0.0f, (y & 1) ? 1.0f : 0.0f, ((x + y) & 2) ? 1.0f : 0.0f,
+                                     (x == 0) ? 0.0f : 1.0f));
+    Image image;
+    image.ReformatFrom(rgba, width, height, format, 0);
+    return image;
+}
+
+ColorRGBA32 PixelOf(const Image& image, int x, int y)
+{
+    ColorRGBA32 c;
+    GetImagePixel(c, image.GetData(), image.GetWidth(), image.GetHeight(), image.GetFormat(), 1, x, y);
+    return c;
+}
+} // namespace
+
+TEST(ImageCodecs, PNGHoldsThePixelsTopRowFirstInRGBOrRGBA)
+{
+    struct Case
+    {
+        TextureFormat format;
+        int colorType;
+    };
+    const Case cases[] = {{kTexFormatRGB24, PNG_COLOR_TYPE_RGB},        {kTexFormatRGB565, PNG_COLOR_TYPE_RGB},
+                          {kTexFormatBGR24, PNG_COLOR_TYPE_RGB},        {kTexFormatRGBA32, PNG_COLOR_TYPE_RGB_ALPHA},
+                          {kTexFormatARGB32, PNG_COLOR_TYPE_RGB_ALPHA}, {kTexFormatBGRA32, PNG_COLOR_TYPE_RGB_ALPHA},
+                          {kTexFormatAlpha8, PNG_COLOR_TYPE_RGB_ALPHA}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        const Image image = Gradient(5, 3, c.format);
+        // What the pixels read as through the blitter (RGB565 widens by shifting).
+        Image expected;
+        expected.ReformatFrom(image, 5, 3, kTexFormatRGBA32, 0);
+        dynamic_array<UInt8> out;
+        ASSERT_TRUE(EncodeToPNG(image, out));
+        const LibraryImage d = ReadPNGReference(ToBytes(out), false);
+        ASSERT_EQ(5, d.width);
+        ASSERT_EQ(3, d.height);
+        EXPECT_EQ(c.colorType, d.colorType);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+            {
+                const UInt8* p = d.At(x, 2 - y);
+                const ColorRGBA32 e = PixelOf(expected, x, y);
+                if (c.format != kTexFormatAlpha8)
+                    EXPECT_EQ((int)e.r << 16 | e.g << 8 | e.b, p[0] << 16 | p[1] << 8 | p[2]) << x << "," << y;
+                if (d.channels == 4)
+                    EXPECT_EQ(e.a, p[3]) << x << "," << y;
+            }
+    }
+}
+
+TEST(ImageCodecs, JPEGHoldsTheColoursTopRowFirstAndArrivesWholePastOneBuffer)
+{
+    // Top half red, bottom half blue (row 0 is the bottom).
+    Image image(16, 16, kTexFormatARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            SetImagePixel(image, x, y, 1, y < 8 ? ColorRGBAf(0, 0, 1, 1) : ColorRGBAf(1, 0, 0, 1));
+    dynamic_array<UInt8> out;
+    ASSERT_TRUE(EncodeToJPG(image, out, 90));
+    LibraryImage d = ReadJPEGReference(ToBytes(out));
+    ASSERT_EQ(16, d.width);
+    ASSERT_EQ(3, d.channels);
+    EXPECT_NEAR(255, d.At(3, 2)[0], 8);
+    EXPECT_NEAR(0, d.At(3, 2)[2], 8);
+    EXPECT_NEAR(0, d.At(3, 13)[0], 8);
+    EXPECT_NEAR(255, d.At(3, 13)[2], 8);
+
+    // Noise at full quality needs several 65535-byte buffers.
+    Image noise(400, 300, kTexFormatRGB24);
+    UInt32 state = 12345;
+    for (int i = 0; i < 400 * 300 * 3; ++i)
+        noise.GetData()[i] = (UInt8)((state = state * 1664525u + 1013904223u) >> 24);
+    dynamic_array<UInt8> big;
+    big.push_back(0x42); // output is appended to
+    ASSERT_TRUE(EncodeToJPG(noise, big, 100));
+    ASSERT_GT(big.size(), 65535u * 2);
+    EXPECT_EQ(0x42, big[0]);
+    int warnings = -1;
+    d = ReadJPEGReference(Bytes(big.begin() + 1, big.end()), &warnings);
+    EXPECT_EQ(0, warnings);
+    ASSERT_EQ(400, d.width);
+    ASSERT_EQ(300, d.height);
+    // Byte for byte what the library writes into memory itself.
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = 400;
+    cinfo.image_height = 300;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, FALSE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < 300)
+    {
+        JSAMPROW row = noise.GetData() + (299 - cinfo.next_scanline) * 1200;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    EXPECT_EQ(Bytes(buffer, buffer + size), Bytes(big.begin() + 1, big.end()));
+    jpeg_destroy_compress(&cinfo);
+    free(buffer);
+}
+
+TEST(ImageCodecs, EncodersRefuseWhatTheyCannotWrite)
+{
+    UInt8 pixels[64] = {};
+    Image huge(65501, 1, kTexFormatRGB24); // beyond the JPEG library's limit
+    Image wide(1000001, 1, kTexFormatRGBA32); // beyond libpng's default limit
+    const ImageView views[] = {ImageView(0, 4, 0, kTexFormatRGBA32, pixels),
+                               ImageView(4, 4, 8, kTexFormatDXT1, pixels),
+                               ImageView(1, 1, 16, kTexFormatARGBFloat, pixels)};
+    LogCapture log;
+    for (const ImageView& v : views)
+    {
+        dynamic_array<UInt8> out;
+        EXPECT_FALSE(EncodeToPNG(v, out));
+        EXPECT_FALSE(EncodeToJPG(v, out, 75));
+        EXPECT_TRUE(out.empty());
+    }
+    dynamic_array<UInt8> out;
+    out.push_back(7);
+    EXPECT_FALSE(EncodeToJPG(huge, out, 75));
+    EXPECT_TRUE(log.Contains("65500"));
+    EXPECT_FALSE(EncodeToPNG(wide, out));
+    EXPECT_EQ(1u, out.size());
+    EXPECT_FALSE(WriteImageToPNGFile(views[0], ::testing::TempDir() + "velmo-never.png"));
+}
+
+TEST(ImageCodecs, WritesAPNGFile)
+{
+    const Image image = Gradient(4, 4, kTexFormatRGB24);
+    const std::string path = ::testing::TempDir() + "velmo-image-codecs.png";
+    ASSERT_TRUE(SaveImageToPNGFile(image, path.c_str()));
+    dynamic_array<UInt8> expected;
+    ASSERT_TRUE(EncodeToPNG(image, expected));
+    Bytes file(GetFileLength(path.c_str()));
+    ASSERT_TRUE(ReadFileIntoBuffer(path.c_str(), file.data(), (SInt32)file.size()));
+    EXPECT_EQ(ToBytes(expected), file);
+    remove(path.c_str());
+}
+
+TEST(ImageCodecs, PNGDecodesAsLibpngReadsIt)
+{
+    const PngFixture fixtures[] = {
+        {"grey 8", PNG_COLOR_TYPE_GRAY, 8, false, false, false},
+        {"grey 2", PNG_COLOR_TYPE_GRAY, 2, false, false, false},
+        {"grey 1 with key", PNG_COLOR_TYPE_GRAY, 1, false, true, false},
+        {"grey alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false, false},
+        {"palette 4", PNG_COLOR_TYPE_PALETTE, 4, false, false, false},
+        {"palette 8 with tRNS", PNG_COLOR_TYPE_PALETTE, 8, false, true, false},
+        {"rgb 8 with key", PNG_COLOR_TYPE_RGB, 8, false, true, false},
+        {"rgb 16", PNG_COLOR_TYPE_RGB, 16, false, false, false},
+        {"rgba 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false, false},
+        {"rgba 8 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false, false},
+        {"palette 2 interlaced", PNG_COLOR_TYPE_PALETTE, 2, true, false, false},
+        {"rgb 8 with gamma", PNG_COLOR_TYPE_RGB, 8, false, false, true},
+    };
+    for (const PngFixture& f : fixtures)
+    {
+        SCOPED_TRACE(f.name);
+        const Bytes file = WritePNGFixture(f, 11, 7);
+        const LibraryImage reference = ReadPNGReference(file, true);
+        Image image;
+        ASSERT_TRUE(DecodePNGToImage(file.data(), file.size(), image));
+        ASSERT_EQ(kTexFormatARGB32, image.GetFormat());
+        ASSERT_EQ(11, image.GetWidth());
+        ASSERT_EQ(7, image.GetHeight());
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 11; ++x)
+            {
+                const UInt8* p = reference.At(x, 6 - y);
+                const UInt8* q = image.GetData() + y * image.GetRowBytes() + x * 4;
+                const int a = reference.channels == 4 ? p[3] : 255;
+                ASSERT_EQ(a << 24 | p[0] << 16 | p[1] << 8 | p[2], q[0] << 24 | q[1] << 16 | q[2] << 8 | q[3])
+                    << x << "," << y;
+            }
+    }
+    // Without the chunk nothing is corrected; with it the samples change.
+    const Bytes plain = WritePNGFixture({"", PNG_COLOR_TYPE_RGB, 8, false, false, false}, 11, 7);
+    const Bytes gamma = WritePNGFixture({"", PNG_COLOR_TYPE_RGB, 8, false, false, true}, 11, 7);
+    Image a, b;
+    ASSERT_TRUE(DecodePNGToImage(plain.data(), plain.size(), a));
+    ASSERT_TRUE(DecodePNGToImage(gamma.data(), gamma.size(), b));
+    const LibraryImage raw = ReadPNGReference(plain, false);
+    EXPECT_EQ(raw.At(4, 6)[0], a.GetData()[4 * 4 + 1]);
+    EXPECT_NE(0, memcmp(a.GetData(), b.GetData(), 11 * 7 * 4));
+}
+
+TEST(ImageCodecs, JPEGDecodesColourAndGreyAndSurvivesTruncation)
+{
+    Image source = Gradient(40, 24, kTexFormatRGB24);
+    dynamic_array<UInt8> encoded;
+    ASSERT_TRUE(EncodeToJPG(source, encoded, 95));
+    const Bytes file = ToBytes(encoded);
+    const LibraryImage reference = ReadJPEGReference(file);
+    Image image;
+    ASSERT_TRUE(DecodeJPEGToImage(file.data(), file.size(), image));
+    ASSERT_EQ(kTexFormatRGB24, image.GetFormat());
+    ASSERT_EQ(40, image.GetWidth());
+    ASSERT_EQ(24, image.GetHeight());
+    for (int y = 0; y < 24; ++y)
+        ASSERT_EQ(0, memcmp(reference.At(0, 23 - y), image.GetData() + y * image.GetRowBytes(), 40 * 3)) << y;
+
+    // A grey file gives equal channels.
+    Image grey;
+    grey.ReformatFrom(source, 40, 24, kTexFormatAlpha8, 0);
+    Bytes greyFile;
+    {
+        jpeg_compress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_compress(&cinfo);
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&cinfo, &buffer, &size);
+        cinfo.image_width = 8;
+        cinfo.image_height = 8;
+        cinfo.input_components = 1;
+        cinfo.in_color_space = JCS_GRAYSCALE;
+        jpeg_set_defaults(&cinfo);
+        jpeg_start_compress(&cinfo, TRUE);
+        UInt8 line[8];
+        while (cinfo.next_scanline < 8)
+        {
+            for (int x = 0; x < 8; ++x)
+                line[x] = (UInt8)(cinfo.next_scanline * 30 + x);
+            JSAMPROW row = line;
+            jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        greyFile.assign(buffer, buffer + size);
+        jpeg_destroy_compress(&cinfo);
+        free(buffer);
+    }
+    const LibraryImage greyReference = ReadJPEGReference(greyFile);
+    ASSERT_TRUE(DecodeJPEGToImage(greyFile.data(), greyFile.size(), image));
+    ASSERT_EQ(8, image.GetWidth());
+    for (int x = 0; x < 8; ++x)
+    {
+        const UInt8* p = image.GetData() + 7 * image.GetRowBytes() + x * 3; // the file's first row
+        EXPECT_EQ(greyReference.At(x, 0)[0], p[0]);
+        EXPECT_EQ(p[0], p[1]);
+        EXPECT_EQ(p[0], p[2]);
+    }
+
+    // Cut in the middle: decodes with the library's premature-end warning.
+    LogCapture log;
+    Image cut;
+    ASSERT_TRUE(DecodeJPEGToImage(file.data(), file.size() / 2, cut));
+    EXPECT_EQ(40, cut.GetWidth());
+    EXPECT_EQ(24, cut.GetHeight());
+    EXPECT_TRUE(log.Contains("Premature end of JPEG file"));
+}
+
+TEST(ImageCodecs, RefusedSizesAndForeignBytesFail)
+{
+    // A small file whose header claims a size the image cannot hold.
+    dynamic_array<UInt8> jpeg;
+    ASSERT_TRUE(EncodeToJPG(Gradient(8, 8, kTexFormatRGB24), jpeg, 75));
+    Bytes bigJpeg = ToBytes(jpeg);
+    for (size_t i = 0; i + 8 < bigJpeg.size(); ++i)
+        if (bigJpeg[i] == 0xFF && bigJpeg[i + 1] == 0xC0)
+        {
+            bigJpeg[i + 5] = bigJpeg[i + 7] = 0xFF;
+            bigJpeg[i + 6] = bigJpeg[i + 8] = 0xDC; // 65500 × 65500
+            break;
+        }
+    dynamic_array<UInt8> png;
+    ASSERT_TRUE(EncodeToPNG(Gradient(8, 8, kTexFormatRGBA32), png));
+    Bytes bigPng = ToBytes(png);
+    const UInt8 side[4] = {0, 0, 0xC3, 0x50}; // 50000
+    memcpy(&bigPng[16], side, 4);
+    memcpy(&bigPng[20], side, 4);
+    const uLong crc = crc32(0, &bigPng[12], 17);
+    for (int i = 0; i < 4; ++i)
+        bigPng[29 + i] = (UInt8)(crc >> (24 - 8 * i));
+
+    LogCapture log;
+    Image image;
+    EXPECT_FALSE(DecodeJPEGToImage(bigJpeg.data(), bigJpeg.size(), image));
+    EXPECT_FALSE(DecodePNGToImage(bigPng.data(), bigPng.size(), image));
+    EXPECT_EQ(nullptr, image.GetData());
+    EXPECT_FALSE(DecodePNGToImage(png.data(), png.size() - 20, image));
+
+    const char garbage[] = "neither kind of image, only text";
+    const Bytes badJpeg = {0xFF, 0xD8, 0x00, 0x11, 0x22};
+    const struct
+    {
+        const void* data;
+        size_t size;
+    } foreign[] = {{garbage, sizeof(garbage)}, {badJpeg.data(), badJpeg.size()}, {bigPng.data(), bigPng.size()},
+                   {nullptr, 0}};
+    for (const auto& f : foreign)
+    {
+        Image placeholder(3, 3, kTexFormatARGB32);
+        EXPECT_FALSE(DecodeImageOrPlaceholder(f.data, f.size, placeholder));
+        ASSERT_EQ(kTexFormatRGB24, placeholder.GetFormat());
+        ASSERT_EQ(8, placeholder.GetWidth());
+        ASSERT_EQ(8, placeholder.GetHeight());
+        const char* rows[8] = {"...##...", "...##...", "........", "...##...",
+                               "....##..", ".##..##.", ".##..##.", "..####.."};
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                const ColorRGBA32 c = PixelOf(placeholder, x, y);
+                EXPECT_EQ(rows[y][x] == '#' ? 0 : 255, c.g) << x << "," << y;
+                EXPECT_EQ(255, c.r);
+            }
+    }
+    Image decoded;
+    EXPECT_TRUE(DecodeImageOrPlaceholder(png.data(), png.size(), decoded));
+    EXPECT_EQ(kTexFormatARGB32, decoded.GetFormat());
+    EXPECT_TRUE(DecodeImageOrPlaceholder(jpeg.data(), jpeg.size(), decoded));
+    EXPECT_EQ(kTexFormatRGB24, decoded.GetFormat());
+}
