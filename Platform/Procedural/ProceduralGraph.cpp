@@ -93,30 +93,26 @@ public:
                 return kErrorMalformedPackage;
             graph.name.assign(it->value.GetString(), it->value.GetStringLength());
         }
-        if (auto it = v.FindMember("inputs"); it != v.MemberEnd())
-        {
+        // Each list is optional; read reads one element into the list's new entry.
+        auto readList = [&](const char* name, auto& list, auto read) -> int {
+            auto it = v.FindMember(name);
+            if (it == v.MemberEnd())
+                return kOk;
             if (!it->value.IsArray())
                 return kErrorMalformedPackage;
             for (auto& e : it->value.GetArray())
-                if (int r = ReadInput(e, graph.inputs.emplace_back()))
+                if (int r = read(e, list.emplace_back()))
                     return r;
-        }
-        if (auto it = v.FindMember("outputs"); it != v.MemberEnd())
-        {
-            if (!it->value.IsArray())
-                return kErrorMalformedPackage;
-            for (auto& e : it->value.GetArray())
-                if (int r = ReadOutput(e, graph, graph.outputs.emplace_back()))
-                    return r;
-        }
-        if (auto it = v.FindMember("shuffled"); it != v.MemberEnd())
-        {
-            if (!it->value.IsArray())
-                return kErrorMalformedPackage;
-            for (auto& e : it->value.GetArray())
-                if (int r = ReadShuffled(e, graph, graph.shuffled.emplace_back()))
-                    return r;
-        }
+            return kOk;
+        };
+        if (int r = readList("inputs", graph.inputs, [&](const Value& e, auto& in) { return ReadInput(e, in); }))
+            return r;
+        if (int r = readList("outputs", graph.outputs,
+                             [&](const Value& e, auto& out) { return ReadOutput(e, graph, out); }))
+            return r;
+        if (int r = readList("shuffled", graph.shuffled,
+                             [&](const Value& e, auto& out) { return ReadShuffled(e, graph, out); }))
+            return r;
         return kOk;
     }
 

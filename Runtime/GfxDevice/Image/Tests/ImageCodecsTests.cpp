@@ -118,6 +118,38 @@ struct PngFixture
     bool gamma;
 };
 
+// A JPEG written by the library into memory itself; rowAt(y) gives the
+// file's row y (top first).
+template<class RowAt>
+Bytes WriteJPEGReference(int width, int height, int components, J_COLOR_SPACE space, int quality, RowAt rowAt)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = width;
+    cinfo.image_height = height;
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
+    jpeg_set_defaults(&cinfo);
+    if (quality > 0)
+        jpeg_set_quality(&cinfo, quality, FALSE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height)
+    {
+        JSAMPROW row = rowAt(int(cinfo.next_scanline));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes file(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    free(buffer);
+    return file;
+}
+
 // A width × height PNG of the given layout whose samples run through the
 // depth's whole range.
 Bytes WritePNGFixture(const PngFixture& f, int width, int height)
@@ -268,29 +300,10 @@ TEST(ImageCodecs, JPEGHoldsTheColoursTopRowFirstAndArrivesWholePastOneBuffer)
     ASSERT_EQ(400, d.width);
     ASSERT_EQ(300, d.height);
     // Byte for byte what the library writes into memory itself.
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = 400;
-    cinfo.image_height = 300;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 100, FALSE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < 300)
-    {
-        JSAMPROW row = noise.GetData() + (299 - cinfo.next_scanline) * 1200;
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    EXPECT_EQ(Bytes(buffer, buffer + size), Bytes(big.begin() + 1, big.end()));
-    jpeg_destroy_compress(&cinfo);
-    free(buffer);
+    const Bytes reference = WriteJPEGReference(400, 300, 3, JCS_RGB, 100, [&](int y) {
+        return noise.GetData() + (299 - y) * 1200;
+    });
+    EXPECT_EQ(reference, Bytes(big.begin() + 1, big.end()));
 }
 
 TEST(ImageCodecs, EncodersRefuseWhatTheyCannotWrite)
@@ -396,34 +409,12 @@ TEST(ImageCodecs, JPEGDecodesColourAndGreyAndSurvivesTruncation)
     // A grey file gives equal channels.
     Image grey;
     grey.ReformatFrom(source, 40, 24, kTexFormatAlpha8, 0);
-    Bytes greyFile;
-    {
-        jpeg_compress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_compress(&cinfo);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&cinfo, &buffer, &size);
-        cinfo.image_width = 8;
-        cinfo.image_height = 8;
-        cinfo.input_components = 1;
-        cinfo.in_color_space = JCS_GRAYSCALE;
-        jpeg_set_defaults(&cinfo);
-        jpeg_start_compress(&cinfo, TRUE);
-        UInt8 line[8];
-        while (cinfo.next_scanline < 8)
-        {
-            for (int x = 0; x < 8; ++x)
-                line[x] = (UInt8)(cinfo.next_scanline * 30 + x);
-            JSAMPROW row = line;
-            jpeg_write_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        greyFile.assign(buffer, buffer + size);
-        jpeg_destroy_compress(&cinfo);
-        free(buffer);
-    }
+    UInt8 line[8];
+    const Bytes greyFile = WriteJPEGReference(8, 8, 1, JCS_GRAYSCALE, 0, [&](int y) {
+        for (int x = 0; x < 8; ++x)
+            line[x] = (UInt8)(y * 30 + x);
+        return line;
+    });
     const LibraryImage greyReference = ReadJPEGReference(greyFile);
     ASSERT_TRUE(DecodeJPEGToImage(greyFile.data(), greyFile.size(), image));
     ASSERT_EQ(8, image.GetWidth());
