@@ -167,9 +167,10 @@ Bytes WritePNGFixture(const PngFixture& f, int width, int height)
     png_set_IHDR(png, info, width, height, f.bitDepth, f.colorType,
                  f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[16];
-    png_byte alphas[16];
-    for (int i = 0; i < 16; ++i)
+    // Room for an 8-bit palette: libpng copies every entry the depth names.
+    png_color palette[256];
+    png_byte alphas[256];
+    for (int i = 0; i < 256; ++i)
     {
         palette[i] = png_color{(png_byte)(i * 16), (png_byte)(255 - i * 8), (png_byte)(i * 5)};
         alphas[i] = (png_byte)(i * 17);
