@@ -64,11 +64,20 @@ bool ReadFloat(const Value& v, float& out)
 {
     if (!v.IsNumber())
         return false;
-    double d = v.GetDouble();
-    if (!(std::fabs(d) <= FLT_MAX))
-        return false;
-    out = static_cast<float>(d);
-    return true;
+    const double d = v.GetDouble();
+    if (std::fabs(d) <= FLT_MAX)
+    {
+        out = static_cast<float>(d);
+        return true;
+    }
+    // The reader's normal precision may land a written FLT_MAX an ulp above
+    // it; what still rounds to FLT_MAX is FLT_MAX.
+    if (std::fabs(d) < double(FLT_MAX) * (1.0 + 0x1p-24))
+    {
+        out = d < 0 ? -FLT_MAX : FLT_MAX;
+        return true;
+    }
+    return false;
 }
 
 class Reader
@@ -300,7 +309,10 @@ int Parse(rapidjson::Document& doc, const char* text, size_t size)
         return kErrorInvalidArgument;
     while (size > 0 && text[size - 1] == '\0')
         --size;
-    doc.Parse<rapidjson::kParseFullPrecisionFlag>(text, size);
+    // Normal precision: the packaged reader's full-precision path reads out of
+    // bounds on long mantissas with tiny exponents (found by fuzzing); the
+    // values end up as floats.
+    doc.Parse<rapidjson::kParseDefaultFlags>(text, size);
     return doc.HasParseError() || !doc.IsObject() || doc.MemberCount() != 1 ? kErrorMalformedPackage : kOk;
 }
 

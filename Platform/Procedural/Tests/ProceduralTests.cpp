@@ -285,6 +285,10 @@ TEST(ProceduralKit, BadInputsFailWithTheirCode)
         {R"({"graphs": [{"inputs": [{"id": 1, "type": "float", "value": [5], "max": 1}]}]})", kErrorOutOfRange},
         {R"({"graphs": [{"inputs": [{"id": 1, "type": "float5"}]}]})", kErrorMalformedPackage},
         {R"({"graphs": [{"inputs": [{"id": 1, "type": "int", "value": [1, 2]}]}]})", kErrorMalformedPackage},
+        // A long mantissa with a tiny exponent: read, not overrun (found by fuzzing).
+        {"[3,6.9999999994999993333,6.99999999999499999999999999999999999999999999333333333932E-339]",
+         kErrorMalformedPackage},
+        {"[3,6.9999999999949999932E-333,6.999800000000999949993399999999,0.3]", kErrorMalformedPackage},
     };
     LinkerContext* context = nullptr;
     LinkerHandle* linker = nullptr;
