@@ -41,4 +41,3 @@ void RegisterKeptInternalCalls()
     RegisterDisplayBindings();
 }
 
-void DeclareKeptModuleClasses() { DeclareBuiltModuleClasses(); }

@@ -1,7 +1,7 @@
 #pragma once
-// The build's registration lists: the compiled-in managed images, the kept
-// internal calls (the bridge's, the player's and the shell families') and the
-// module classes the program links.
+// The build's registration lists: the compiled-in managed images and the kept
+// internal calls (the bridge's, the player's and the shell families'). The
+// module classes come from the build's module list (ModuleRegistry.h).
 
 // Clears the gyroscope flag, puts the runtime into compiled-only execution
 // with direct native entries, and names the compiled-in images (the engine
@@ -10,7 +10,3 @@
 bool RegisterScriptModules(const char* managedFolder);
 // Every kept internal-call family, in a fixed order.
 void RegisterKeptInternalCalls();
-// Declares the module classes above the player (PlayerShell::DeclareModuleClasses):
-// each module of the build's list; the engine's own class list is Core's
-// RegisterKeptNativeClasses.
-void DeclareKeptModuleClasses();

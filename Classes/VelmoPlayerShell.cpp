@@ -8,10 +8,11 @@
 #include "Classes/Velmo/ScreenManagerIPhone.h"
 #include "Classes/Velmo/TouchInput.h"
 #include "Classes/VelmoAppController.h"
+#include "Runtime/Core/Misc/ModuleRegistry.h"
 
 void VelmoPlayerShell::DeclareModuleClasses()
 {
-    DeclareKeptModuleClasses();
+    DeclareBuiltModuleClasses();
 }
 
 ScreenManager* VelmoPlayerShell::CreateScreenManager()

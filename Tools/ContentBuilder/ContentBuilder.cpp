@@ -392,8 +392,6 @@ bool HasContentClassFunctions(int classID)
     return FindFunctions(classID) != nullptr;
 }
 
-void DeclareEngineModuleClasses() { DeclareBuiltModuleClasses(); }
-
 void StartContentBuilderEngine()
 {
     static bool started = false;
@@ -401,7 +399,7 @@ void StartContentBuilderEngine()
     DeclareSceneClasses();
     DeclareMonoClasses();
     DeclarePlayerClasses();
-    DeclareEngineModuleClasses();
+    DeclareBuiltModuleClasses();
     RegisterAllClasses();
     if (!started)
     {

@@ -35,12 +35,6 @@ bool HasContentClassFunctions(int classID);
 // Component, ...; EngineContentClasses.cpp).
 // Classes declared later (DeclareClass<T>) are registered by calling it again.
 void StartContentBuilderEngine();
-// The module folders' classes (shaders, camera, 2D physics, audio,
-// navigation), declared as the shell declares them; StartContentBuilderEngine
-// calls it. For code that may include the builder but not those folders
-// (the player's tests).
-void DeclareEngineModuleClasses();
-
 // Script components get their script's fields when the script's class is
 // loaded: in a process that runs scripting already (tests), or after this,
 // which starts it the way the main program does without a data file (under

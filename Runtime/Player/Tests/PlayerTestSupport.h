@@ -24,6 +24,7 @@
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Files/CreateDirectoryRecursive.h"
+#include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
@@ -77,7 +78,7 @@ class FakeShell : public PlayerShell
 public:
     void DeclareModuleClasses() override
     {
-        DeclareEngineModuleClasses();
+        DeclareBuiltModuleClasses();
         DeclareClass<PlayerTestListener>();
     }
     ScreenManager* CreateScreenManager() override
