@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 #include "Platform/Managed/GC.h"
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -43,7 +44,6 @@
 namespace
 {
 constexpr int kDontSaveHideFlag = 4;
-constexpr int kLightmapSettingsClassID = 157;
 constexpr const char* kMainDataFile = "mainData";
 constexpr const char* kBundleLevelPrefix = "BuildPlayer-";
 
