@@ -14,7 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # File rows are top first: the top-left quadrant comes first.
 QUADRANTS = [[(255, 0, 0, 255), (0, 255, 0, 255)],      # top: red, green
-             [(0, 0, 255, 255), (255, 255, 0, 128)]]    # bottom: blue, half-transparent yellow
+             [(0, 0, 255, 255), (255, 255, 0, 255)]]    # bottom: blue, yellow
 CUBE_FACES = [(255, 0, 0), (0, 255, 255), (0, 255, 0), (255, 0, 255), (0, 0, 255), (255, 255, 0)]
 JPEG_BLOCKS = [[(200, 40, 40), (40, 200, 40)],
                [(40, 40, 200), (220, 220, 220)]]

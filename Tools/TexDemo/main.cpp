@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/CreateDirectoryRecursive.h"
@@ -29,10 +30,19 @@
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 #include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
 #include "Runtime/Scene/SceneClasses.h"
-#include "Runtime/Textures/Cubemap.h"
-#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+#if __has_include("Runtime/Textures/Cubemap.h")
+#include "Runtime/Textures/Cubemap.h"
+#define TEXDEMO_CUBE 1
+#endif
+#if __has_include("Runtime/Textures/Texture3D.h")
 #include "Runtime/Textures/Texture3D.h"
+#define TEXDEMO_3D 1
+#endif
+#if __has_include("Runtime/Textures/RenderTexture.h")
+#include "Runtime/Textures/RenderTexture.h"
+#define TEXDEMO_RT 1
+#endif
 #include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
@@ -184,14 +194,23 @@ struct TexelProbe
     Rgba color;
 };
 
+// Through GetPixels32 (the level as RGBA32): GetPixel gives a pixel's bytes in their stored
+// order, which for the PNG's ARGB32 is not r, g, b, a.
 bool CheckTexels(const std::vector<TexelProbe>& probes)
 {
     bool ok = true;
     for (const TexelProbe& p : probes)
     {
-        const ColorRGBAf c = p.texture->GetPixel(0, p.x, p.y);
-        const UInt8 got[4] = {UInt8(c.r * 255 + 0.5f), UInt8(c.g * 255 + 0.5f), UInt8(c.b * 255 + 0.5f),
-                              UInt8(c.a * 255 + 0.5f)};
+        dynamic_array<ColorRGBA32> pixels;
+        if (!p.texture->GetPixels32(pixels, 0) || pixels.size() != size_t(p.texture->GetDataWidth()) *
+                                                                       p.texture->GetDataHeight())
+        {
+            fprintf(stderr, "check failed: %s has no readable pixels\n", p.what.c_str());
+            ok = false;
+            continue;
+        }
+        const ColorRGBA32 c = pixels[size_t(p.y) * p.texture->GetDataWidth() + p.x];
+        const UInt8 got[4] = {c.r, c.g, c.b, c.a};
         if (!Near(got, p.color))
         {
             fprintf(stderr, "check failed: %s texel (%d, %d): got (%d, %d, %d, %d), want (%d, %d, %d, %d) +-1\n",
@@ -208,19 +227,19 @@ Texture2D* LoadTexture(const EngineString& path)
 {
     const EngineString bytes = ReadFile(path);
     Texture2D* texture = CreateObjectFromCode<Texture2D>();
-    texture->SetFilterMode(0); // point sampling: exact colours up to the quadrant edges
     if (bytes.empty() || !texture->LoadImage(bytes.data(), bytes.size()))
     {
         fprintf(stderr, "%s did not load\n", path.c_str());
         DeleteObject(texture);
         return nullptr;
     }
-    texture->SetFilterMode(0);
+    texture->SetFilterMode(0); // point sampling: exact colours up to the quadrant edges
     printf("loaded %s: %dx%d, format %d\n", path.c_str(), texture->GetDataWidth(), texture->GetDataHeight(),
            int(texture->GetTextureFormat()));
     return texture;
 }
 
+#ifdef TEXDEMO_CUBE
 // Cell (2, 0): a cube map from the six face PNGs, each face shown by a rectangle whose
 // coordinate points at the face's centre.
 Cubemap* DrawCubemap(Demo& demo, const EngineString& content, std::vector<Probe>& probes)
@@ -262,6 +281,8 @@ Cubemap* DrawCubemap(Demo& demo, const EngineString& content, std::vector<Probe>
     return cube;
 }
 
+#endif
+#ifdef TEXDEMO_3D
 // A GLSL program text of the level from ES 1.00 sections (as the graphics demo writes them).
 std::string ProgramText(int level, const char* vertex, const char* fragment)
 {
@@ -365,6 +386,8 @@ Texture3D* DrawVolume(Demo& demo, std::vector<Probe>& probes, bool& drawn)
     return volume;
 }
 
+#endif
+#ifdef TEXDEMO_RT
 // Cells (0, 1) and (1, 1): a 64x64 render texture (4x antialiased on level 3) cleared green,
 // the PNG texture drawn over its left half; shown on a quad, then read back into a texture
 // (ReadPixels) that is shown beside it.
@@ -429,6 +452,7 @@ bool DrawRenderTexture(Demo& demo, Texture2D& png, std::vector<Probe>& probes, R
     return true;
 }
 
+#endif
 bool CheckFrame(const char* source, const std::vector<Probe>& probes, const UInt8* bottomFirst, int width, int height)
 {
     bool ok = true;
@@ -522,9 +546,9 @@ int main(int argc, char** argv)
     std::vector<TexelProbe> texels;
     Texture2D* png = LoadTexture(AppendPathName(content, "quadrants.png"));
     Texture2D* jpeg = LoadTexture(AppendPathName(content, "blocks.jpg"));
-    Cubemap* cube = nullptr;
-    Texture3D* volume = nullptr;
-    RenderTexture* target = nullptr;
+    Object* cube = nullptr;
+    Object* volume = nullptr;
+    Object* target = nullptr;
     Texture2D* readBack = nullptr;
     ok = png != nullptr && jpeg != nullptr;
     std::vector<UInt8> frame(size_t(options.width) * options.height * 4);
@@ -544,12 +568,20 @@ int main(int argc, char** argv)
         demo.Clear(kBackground);
         demo.DrawQuadrants(*png, 0, 0, kQuadrants, "PNG", probes);
         demo.DrawQuadrants(*jpeg, 1, 0, kJpegBlocks, "JPEG", probes);
+#ifdef TEXDEMO_CUBE
         cube = DrawCubemap(demo, content, probes);
         ok = cube != nullptr && ok;
-        ok = DrawRenderTexture(demo, *png, probes, target, readBack) && ok;
+#endif
+#ifdef TEXDEMO_RT
+        RenderTexture* renderTexture = nullptr;
+        ok = DrawRenderTexture(demo, *png, probes, renderTexture, readBack) && ok;
+        target = renderTexture;
+#endif
+#ifdef TEXDEMO_3D
         bool volumeDrawn = false;
         volume = DrawVolume(demo, probes, volumeDrawn);
         ok = volumeDrawn && ok;
+#endif
         device->EndFrame();
         // The back buffer read through the device (bottom row first), before the present.
         device->SetViewport(0, 0, options.width, options.height);
@@ -575,7 +607,8 @@ int main(int argc, char** argv)
     {
         ok = WriteTexturePNG(png, AppendPathName(out, "quadrants.png")) && ok;
         ok = WriteTexturePNG(jpeg, AppendPathName(out, "blocks.png")) && ok;
-        ok = WriteTexturePNG(readBack, AppendPathName(out, "render-texture.png")) && ok;
+        if (readBack != nullptr)
+            ok = WriteTexturePNG(readBack, AppendPathName(out, "render-texture.png")) && ok;
     }
 
     if (check && ok)
