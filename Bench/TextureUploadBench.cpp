@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/Image/TextureFormat.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
+#include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
