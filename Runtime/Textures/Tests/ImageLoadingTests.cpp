@@ -382,6 +382,11 @@ TEST_F(ImageLoadingTest, SizesATextureCannotTakeFailAndLeaveTheTextureAsItWas)
         EXPECT_TRUE(texture.LoadImage(c.file->data(), c.file->size()));
         ExpectPlaceholder(texture);
     }
+    // The largest side a texture takes still loads.
+    const Bytes widest = WritePNG({"", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false}, 10000, 8, true);
+    Texture2D& texture = MakeTexture2D(2, 2, kTexFormatARGB32, false);
+    ASSERT_TRUE(LoadPNGIntoTexture(texture, widest.data(), widest.size(), false));
+    EXPECT_EQ(10000, texture.GetDataWidth());
 }
 
 // The loaders check the set-up they asked for rather than trust it.
