@@ -15,7 +15,7 @@ std::string Text(int value)
 }
 
 // A field's type-tree flags without the alignment bookkeeping.
-UInt32 TreeFlags(const TypeTree& tree, const char* path)
+UInt32 CubeTreeFlags(const TypeTree& tree, const char* path)
 {
     const TypeTree* node = TypeTree::FindByPath(tree, path);
     EXPECT_NE(node, nullptr) << path;
@@ -191,10 +191,10 @@ TEST_F(CubemapTest, SerializedFormRoundTripsByteForByteWithItsFlags)
 
     TypeTree tree;
     GenerateTypeTree(cube, tree);
-    EXPECT_EQ(TreeFlags(tree, "m_Width"), 16u);
-    EXPECT_EQ(TreeFlags(tree, "m_TextureFormat"), 1u);
-    EXPECT_EQ(TreeFlags(tree, "m_ImageCount"), 16u);
-    EXPECT_EQ(TreeFlags(tree, "image data"), 1u);
+    EXPECT_EQ(CubeTreeFlags(tree, "m_Width"), 16u);
+    EXPECT_EQ(CubeTreeFlags(tree, "m_TextureFormat"), 1u);
+    EXPECT_EQ(CubeTreeFlags(tree, "m_ImageCount"), 16u);
+    EXPECT_EQ(CubeTreeFlags(tree, "image data"), 1u);
     const TypeTree* sources = TypeTree::FindByPath(tree, "m_SourceTextures");
     ASSERT_NE(sources, nullptr);
     EXPECT_EQ(sources->m_Type, "vector");
@@ -236,4 +236,39 @@ TEST_F(CubemapTest, CorruptSerializedFacesAreRefused)
         copy.UploadTexture(false);
         EXPECT_EQ(Device().CountCalls("UploadTextureCube"), 0u);
     }
+}
+
+class CubemapGLTest : public TextureGLTest
+{
+};
+
+TEST_F(CubemapGLTest, FacesReadBackThroughFramebufferAttachments)
+{
+    Cubemap& cube = Make<Cubemap>();
+    ASSERT_TRUE(cube.InitTexture(4, 4, kTexFormatRGBA32, kTextureCreateMipMap, 6));
+    FillFaces(cube);
+    cube.RebuildMipMap();
+    LogCapture log;
+    cube.UploadTexture(false);
+    EXPECT_EQ(CountLoggedErrors(log), 0);
+    const GLuint name = GetGfxDevice().GetNativeTextureID(cube.GetTextureID());
+    ASSERT_NE(name, 0u);
+    GLint previous = 0;
+    gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    gGL.GenFramebuffers(1, &framebuffer);
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    for (int face = 0; face < kCubemapFaceCount; ++face)
+    {
+        SCOPED_TRACE(face);
+        gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, name, 0);
+        ASSERT_EQ(gGL.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        std::vector<UInt8> pixels(4 * 4 * 4);
+        gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gGL.ReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const UInt8* stored = cube.GetRawImageData() + size_t(face) * cube.GetCompleteImageSize();
+        EXPECT_TRUE(PixelsNear(pixels, std::vector<UInt8>(stored, stored + pixels.size())));
+    }
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    gGL.DeleteFramebuffers(1, &framebuffer);
 }
