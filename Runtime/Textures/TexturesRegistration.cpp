@@ -2,6 +2,8 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture3D.h"
 // Further texture classes: their headers below, one line each.
 // (RenderTexture) (Cubemap) (Texture3D) (LightmapSettings)
 
@@ -15,7 +17,7 @@ void DeclareTexturesClasses()
     DeclareClass<Texture2D>();
     // Further texture classes, one line each, after their base:
     // DeclareClass<RenderTexture>();
-    // DeclareClass<Cubemap>();
-    // DeclareClass<Texture3D>();
+    DeclareClass<Cubemap>();
+    DeclareClass<Texture3D>();
     // DeclareClass<LightmapSettings>();
 }
