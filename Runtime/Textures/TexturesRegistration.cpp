@@ -3,6 +3,7 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture3D.h"
 // Further texture classes: their headers below, one line each.
 // (RenderTexture) (Cubemap) (Texture3D) (LightmapSettings)
@@ -16,7 +17,7 @@ void DeclareTexturesClasses()
     DeclareClass<Texture>();
     DeclareClass<Texture2D>();
     // Further texture classes, one line each, after their base:
-    // DeclareClass<RenderTexture>();
+    DeclareClass<RenderTexture>();
     DeclareClass<Cubemap>();
     DeclareClass<Texture3D>();
     // DeclareClass<LightmapSettings>();
