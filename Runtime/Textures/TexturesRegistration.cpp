@@ -2,6 +2,8 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Textures/TexturesHooksInstall.h"
 // Further texture classes: their headers below, one line each.
 // (RenderTexture) (Cubemap) (Texture3D) (LightmapSettings)
 
@@ -17,5 +19,6 @@ void DeclareTexturesClasses()
     // DeclareClass<RenderTexture>();
     // DeclareClass<Cubemap>();
     // DeclareClass<Texture3D>();
-    // DeclareClass<LightmapSettings>();
+    DeclareClass<LightmapSettings>();
+    InstallTexturesHooks();
 }
