@@ -3,8 +3,10 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/TexturesHooksInstall.h"
 // Further texture classes: their headers below, one line each.
 // (RenderTexture) (Cubemap) (Texture3D) (LightmapSettings)
 
@@ -20,5 +22,6 @@ void DeclareTexturesClasses()
     DeclareClass<RenderTexture>();
     DeclareClass<Cubemap>();
     DeclareClass<Texture3D>();
-    // DeclareClass<LightmapSettings>();
+    DeclareClass<LightmapSettings>();
+    InstallTexturesHooks();
 }
