@@ -7,42 +7,9 @@
 
 IMPLEMENT_OBJECT_CLASS(LightmapSettings)
 
-template<class TransferFunction>
-void LightmapData::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(m_Lightmap, "m_Lightmap");
-    transfer.Transfer(m_IndirectLightmap, "m_IndirectLightmap");
-}
-
 LightmapSettings::LightmapSettings(MemLabelId label, int mode) : LevelGameManager(label, mode) {}
 
 LightmapSettings::~LightmapSettings() {}
-
-template<class TransferFunction>
-void LightmapSettings::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Transfer(m_LightProbes, "m_LightProbes");
-    if constexpr (std::is_same_v<TransferFunction, BinaryStreamReader>)
-    {
-        // A list stored in a resource image is consumed (its header) but
-        // leaves the current list as it is: its elements hold references
-        // that only the stream's own translation can resolve.
-        if (transfer.GetCachedReader().HasActiveResourceImage())
-        {
-            dynamic_array<LightmapData> ignored;
-            transfer.Transfer(ignored, "m_Lightmaps");
-        }
-        else
-            transfer.Transfer(m_Lightmaps, "m_Lightmaps");
-    }
-    else
-        transfer.Transfer(m_Lightmaps, "m_Lightmaps");
-    transfer.Transfer(m_LightmapsMode, "m_LightmapsMode");
-    transfer.Transfer(m_BakedColorSpace, "m_BakedColorSpace");
-    transfer.Transfer(m_UseDualLightmapsInForward, "m_UseDualLightmapsInForward");
-    transfer.Align();
-}
 
 void LightmapSettings::PostLoad(int mode)
 {

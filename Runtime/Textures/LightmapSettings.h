@@ -5,8 +5,10 @@
 // lightmap textures through the texture-ID cache; an additive scene load
 // appends its lightmaps (at most 254 in all). Main thread.
 #include "Runtime/Core/BaseClasses/GameManager.h"
+#include <type_traits>
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Transfer/BinaryStreamReader.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class Texture2D;
@@ -79,3 +81,38 @@ private:
 
 // The settings in context slot 20, or null.
 LightmapSettings* GetLightmapSettingsPtr();
+
+// The field lists stand here so that every transfer backend (the content
+// builder's text ones too) can run them.
+template<class TransferFunction>
+void LightmapData::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Lightmap, "m_Lightmap");
+    transfer.Transfer(m_IndirectLightmap, "m_IndirectLightmap");
+}
+
+template<class TransferFunction>
+void LightmapSettings::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_LightProbes, "m_LightProbes");
+    if constexpr (std::is_same_v<TransferFunction, BinaryStreamReader>)
+    {
+        // A list stored in a resource image is consumed (its header) but
+        // leaves the current list as it is: its elements hold references
+        // that only the stream's own translation can resolve.
+        if (transfer.GetCachedReader().HasActiveResourceImage())
+        {
+            dynamic_array<LightmapData> ignored;
+            transfer.Transfer(ignored, "m_Lightmaps");
+        }
+        else
+            transfer.Transfer(m_Lightmaps, "m_Lightmaps");
+    }
+    else
+        transfer.Transfer(m_Lightmaps, "m_Lightmaps");
+    transfer.Transfer(m_LightmapsMode, "m_LightmapsMode");
+    transfer.Transfer(m_BakedColorSpace, "m_BakedColorSpace");
+    transfer.Transfer(m_UseDualLightmapsInForward, "m_UseDualLightmapsInForward");
+    transfer.Align();
+}
