@@ -233,7 +233,8 @@ std::vector<ContentSeedFile> MakeTextureSeedFiles()
         {
             made.push_back(settings);
             settings->Reset();
-            dynamic_array<LightmapData> lightmaps(2);
+            dynamic_array<LightmapData> lightmaps;
+            lightmaps.resize(2);
             lightmaps[0].m_Lightmap = rgba;
             lightmaps[0].m_IndirectLightmap = rgb;
             lightmaps[1].m_Lightmap = rgb;
