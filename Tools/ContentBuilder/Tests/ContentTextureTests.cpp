@@ -348,7 +348,7 @@ TEST_F(ContentTextureTest, SeedsHoldTexturesTheEngineReads)
 {
     TemporaryFolder folder("content-texture-seeds");
     ASSERT_GT(WriteSerializedFileSeeds(folder.Path()), 0);
-    for (const char* name : {"cubemap.assets", "lightmaps.assets"})
+    for (const char* name : {"cubemap.assets", "lightmaps.assets", "volume-and-target.assets"})
         EXPECT_TRUE(IsFileCreated(AppendPathName(folder.Path(), name))) << name;
     const EngineString path = AppendPathName(folder.Path(), "texture2d.assets");
     ASSERT_TRUE(IsFileCreated(path));
