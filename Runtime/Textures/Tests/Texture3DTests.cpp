@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/Image/ImageView.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
 
 using namespace texturetest;
@@ -301,4 +302,20 @@ TEST_F(Texture3DGLTest, SlicesReadBackOnLevel3AndLevel2HasNone)
     }
     gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     gGL.DeleteFramebuffers(1, &framebuffer);
+}
+
+TEST_F(Texture3DTest, WithoutADeviceNothingIsUploaded)
+{
+    RemoveDevice();
+    Texture3D& volume = Make<Texture3D>();
+    EXPECT_NE(volume.GetTextureID(), 0);
+    ASSERT_TRUE(volume.InitTexture(2, 2, 2, kTexFormatRGBA32, true));
+    volume.Apply(true);
+    EXPECT_FALSE(volume.IsUploaded());
+    Cubemap& cube = Make<Cubemap>();
+    ASSERT_TRUE(cube.InitTexture(2, 2, kTexFormatRGBA32, 0, 6));
+    cube.SetIsReadable(false);
+    cube.UploadTexture(false);
+    EXPECT_FALSE(cube.IsUploaded());
+    EXPECT_NE(cube.GetRawImageData(), nullptr);
 }
