@@ -256,6 +256,27 @@ TEST_F(Texture3DTest, CorruptSerializedVolumesAreRefused)
     }
 }
 
+TEST_F(Texture3DTest, PostLoadUploadsUnlessMadeWithoutACopy)
+{
+    struct Case
+    {
+        int mode;
+        bool withCopy;
+        size_t uploads;
+    };
+    const Case cases[] = {{0, false, 0}, {4, false, 0}, {0, true, 1}, {4, true, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.withCopy ? " with a copy" : " without a copy"));
+        Texture3D& texture = Make<Texture3D>();
+        if (c.withCopy)
+            ASSERT_TRUE(texture.InitTexture(2, 2, 2, kTexFormatRGBA32, false));
+        Device().ClearCalls();
+        texture.PostLoad(c.mode);
+        EXPECT_EQ(Device().CountCalls("UploadTexture3D"), c.uploads);
+    }
+}
+
 class Texture3DGLTest : public TextureGLTest
 {
 };
