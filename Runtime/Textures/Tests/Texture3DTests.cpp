@@ -86,7 +86,9 @@ TEST_F(Texture3DTest, InitTextureChecksSizesAndFormatAndSumsTheChainIn64Bits)
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.depth) +
                      " format " + std::to_string(c.format));
         if (c.dataSize != 0)
+        {
             EXPECT_EQ(Texture3D::ComputeDataSize(c.width, c.height, c.depth, c.format, c.mipmapped), c.dataSize);
+        }
         Texture3D& texture = Make<Texture3D>();
         ASSERT_TRUE(texture.InitTexture(2, 2, 2, kTexFormatAlpha8, false));
         const UInt8* previous = texture.GetImageData();
@@ -270,7 +272,9 @@ TEST_F(Texture3DTest, PostLoadUploadsUnlessMadeWithoutACopy)
         SCOPED_TRACE(std::to_string(c.mode) + (c.withCopy ? " with a copy" : " without a copy"));
         Texture3D& texture = Make<Texture3D>();
         if (c.withCopy)
+        {
             ASSERT_TRUE(texture.InitTexture(2, 2, 2, kTexFormatRGBA32, false));
+        }
         Device().ClearCalls();
         texture.PostLoad(c.mode);
         EXPECT_EQ(Device().CountCalls("UploadTexture3D"), c.uploads);
