@@ -2,6 +2,7 @@
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 
@@ -731,6 +732,28 @@ TEST_F(RenderTextureTest, ApplySettingsReachesTheDepthTextureWhenDepthIsSampled)
     EXPECT_EQ(calls[1].substr(0, calls[1].find(',')), std::to_string(texture.GetDepthTextureID()));
 }
 
+TEST_F(RenderTextureTest, SetGlobalShaderPropertyShowsTheTextureUnscaled)
+{
+    const bool made = ShaderKit::g_GlobalProperties == nullptr;
+    ShaderKit::CreateGlobalProperties();
+    const int name = 1234;
+    RenderTexture& texture = Make(64, 32);
+    ShaderKit::g_GlobalProperties->SetTextureWithScaleOffset(name, &texture, 2.0f, 3.0f, 0.5f, 0.25f);
+    ShaderKit::TexEnv* texEnv = ShaderKit::g_GlobalProperties->GetTexEnv(name);
+    ASSERT_NE(texEnv, nullptr);
+    texEnv->matrixName = 7;
+    texture.SetGlobalShaderProperty(name);
+    EXPECT_EQ(texEnv->texture, &texture);
+    EXPECT_EQ(texEnv->matrixName, -1);
+    EXPECT_TRUE(texEnv->matrixIsIdentity);
+    EXPECT_EQ(texEnv->scale[0], 1.0f);
+    EXPECT_EQ(texEnv->scale[1], 1.0f);
+    EXPECT_EQ(texEnv->offset[0], 0.0f);
+    EXPECT_EQ(texEnv->offset[1], 0.0f);
+    if (made)
+        ShaderKit::DestroyGlobalProperties();
+}
+
 TEST_F(RenderTextureTest, WithoutADeviceNothingIsCreatedOrBound)
 {
     RenderTexture& texture = Make(32, 32);
@@ -876,6 +899,43 @@ TEST_F(RenderTextureGLTest, EverySupportedColorFormatClearsAndReadsBack)
         texture.Release();
     }
     EXPECT_GE(tested, Level() == 3 ? 6 : 1);
+}
+
+TEST_F(RenderTextureGLTest, CubeTargetsRenderEachFace)
+{
+    RenderTexture& texture = MakeTarget(16, 16, kRTFormatARGB32, kDepthFormat24);
+    texture.SetDimension(kTexDimCube);
+    ASSERT_TRUE(texture.Create());
+    for (int face = 0; face < 6; ++face)
+    {
+        // The same surfaces again: false, yet the device binds the face.
+        EXPECT_EQ(RenderTexture::SetActive(&texture, 0, face), face == 0);
+        const float color[4] = {face / 5.0f, 1.0f - face / 5.0f, 0.5f, 1.0f};
+        Device().Clear(kClearColor | kClearDepth, color, 1.0f, 0);
+    }
+    RenderTexture::SetActive(nullptr);
+    const GLuint name = GetGfxDevice().GetNativeTextureID(texture.GetTextureID());
+    ASSERT_NE(name, 0u);
+    GLint previous = 0;
+    gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    gGL.GenFramebuffers(1, &framebuffer);
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(testing::Message() << "face " << face);
+        gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, name, 0);
+        ASSERT_EQ(gGL.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        std::vector<UInt8> pixels(16 * 16 * 4);
+        gGL.ReadPixels(0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        std::vector<UInt8> expected;
+        for (int pixel = 0; pixel < 16 * 16; ++pixel)
+            for (int value : {int(std::lround(face / 5.0 * 255)), int(std::lround((1.0 - face / 5.0) * 255)), 128, 255})
+                expected.push_back(UInt8(value));
+        EXPECT_TRUE(texturetest::PixelsNear(pixels, expected));
+    }
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    gGL.DeleteFramebuffers(1, &framebuffer);
 }
 
 TEST_F(RenderTextureGLTest, FourTimesMultisampledResolvesIntoTheTexture)
