@@ -1,10 +1,10 @@
 #include "Runtime/Textures/TexturesRegistration.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/RenderTexture.h"
-// Further texture classes: their headers below, one line each.
-// (RenderTexture) (Cubemap) (Texture3D) (LightmapSettings)
+#include "Runtime/Textures/Texture3D.h"
 
 void DeclareTexturesClasses()
 {
@@ -12,11 +12,11 @@ void DeclareTexturesClasses()
     if (declared)
         return;
     declared = true;
+    // Each after its base.
     DeclareClass<Texture>();
     DeclareClass<Texture2D>();
-    // Further texture classes, one line each, after their base:
     DeclareClass<RenderTexture>();
-    // DeclareClass<Cubemap>();
-    // DeclareClass<Texture3D>();
+    DeclareClass<Cubemap>();
+    DeclareClass<Texture3D>();
     // DeclareClass<LightmapSettings>();
 }
