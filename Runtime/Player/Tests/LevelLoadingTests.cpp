@@ -3,6 +3,7 @@
 // a load; the scripts told which level was loaded.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -14,7 +15,9 @@
 #include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Scene/LightmapHooks.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/CopyObjectState.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 // Inside a named namespace: the test files share one translation unit in unity builds.
@@ -402,37 +405,30 @@ TEST_F(LevelLoadingTest, SharedAssetsPreloadListIsReadBeforeTheLevel)
     EXPECT_TRUE(m_Hooks.preloadList.empty());
     EXPECT_NE(FindGameObject("Two"), nullptr);
 }
-// Stands in for the lightmap settings (no such class is built yet): a level
-// manager of their class ID whose lightmaps the fake modules below describe.
-class FakeLightmapSettings : public LevelGameManager
-{
-    DECLARE_OBJECT_CLASS(FakeLightmapSettings, LevelGameManager, 157)
-public:
-    FakeLightmapSettings(MemLabelId label, int mode) : LevelGameManager(label, mode) {}
-    int mode = 0;
-    int lightmaps = 0;
-};
-IMPLEMENT_OBJECT_CLASS_INLINE(FakeLightmapSettings)
-
-class LightmapModules : public CameraModuleHooks
+// The loader's view of the lightmaps, faked: each settings object's mode and
+// count, and the renderer offsets it asks the camera module for.
+class LightmapModules : public LightmapHooks, public CameraModuleHooks
 {
 public:
-    bool HasLightmaps(Object& settings) override { return Settings(settings).lightmaps > 0; }
-    int GetLightmapsMode(Object& settings) override { return Settings(settings).mode; }
-    int GetLightmapCount(Object& settings) override { return Settings(settings).lightmaps; }
+    struct Lightmaps
+    {
+        int mode = 0;
+        int count = 0;
+    };
+    bool HasLightmaps(Object& settings) override { return state[settings.GetInstanceID()].count > 0; }
+    int GetLightmapsMode(Object& settings) override { return state[settings.GetInstanceID()].mode; }
+    int GetLightmapCount(Object& settings) override { return state[settings.GetInstanceID()].count; }
     void OffsetRendererLightmapIndex(Object& renderer, int offset) override
     {
         calls.push_back("offset " + std::to_string(renderer.GetInstanceID()) + " by " + std::to_string(offset));
     }
     void AppendLightmaps(Object& current, Object& loaded) override
     {
-        Settings(current).lightmaps += Settings(loaded).lightmaps;
+        state[current.GetInstanceID()].count += state[loaded.GetInstanceID()].count;
         calls.push_back("append");
     }
+    std::map<SInt32, Lightmaps> state;
     std::vector<std::string> calls;
-
-private:
-    static FakeLightmapSettings& Settings(Object& object) { return static_cast<FakeLightmapSettings&>(object); }
 };
 
 // An additive load's lightmaps go behind the current ones: the new
@@ -440,16 +436,13 @@ private:
 // warns. The loaded settings object goes in every case.
 TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
 {
-    if (FindClassInfo(FakeLightmapSettings::kClassID) == nullptr)
-    {
-        DeclareClass<FakeLightmapSettings>();
-        RegisterAllClasses();
-    }
     LightmapModules modules;
+    LightmapHooks* previousLightmaps = &GetLightmapHooks();
+    CameraModuleHooks* previousCameras = &GetCameraModuleHooks();
+    SetLightmapHooks(&modules);
     SetCameraModuleHooks(&modules);
-    FakeLightmapSettings* current = CreateObjectFromCode<FakeLightmapSettings>();
-    current->mode = 1;
-    current->lightmaps = 3;
+    GameManager* current = CreateManagerFromCode(kLightmapSettingsClassID);
+    modules.state[current->GetInstanceID()] = {1, 3};
     SetManagerPtrInContext(kLightmapSettingsSlot, current);
     GameObject* renderer = CreateGameObject("Zero", "Transform", nullptr);
     Object* component = renderer->GetTransformComponent();
@@ -465,20 +458,18 @@ TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
     for (const Row& row : {Row{2, 4, {offset, "append"}, true}, Row{1, 2, {offset, "append"}, false},
                            Row{1, 0, {}, false}})
     {
-        FakeLightmapSettings* loaded = CreateObjectFromCode<FakeLightmapSettings>();
-        loaded->mode = row.mode;
-        loaded->lightmaps = row.lightmaps;
+        GameManager* loaded = CreateManagerFromCode(kLightmapSettingsClassID);
         const SInt32 loadedID = loaded->GetInstanceID();
+        modules.state[loadedID] = {row.mode, row.lightmaps};
         ObjectAwakeQueue queue(kMemTempAlloc);
         queue.Add(*loaded);
         queue.Add(*component);
-        current->lightmaps = 3;
+        modules.state[current->GetInstanceID()] = {1, 3};
         modules.calls.clear();
         LogCapture log;
         MergeLoadedLightmapSettings(queue);
         EXPECT_EQ(modules.calls, row.calls) << row.mode << " " << row.lightmaps;
-        EXPECT_EQ(current->lightmaps, 3 + row.lightmaps);
-        EXPECT_EQ(current->mode, 1);
+        EXPECT_EQ(modules.state[current->GetInstanceID()].count, 3 + row.lightmaps);
         EXPECT_EQ(Object::IDToPointer(loadedID), nullptr);
         EXPECT_EQ(log.Entries().size(), row.warns ? 1u : 0u);
         if (row.warns && !log.Entries().empty())
@@ -490,6 +481,53 @@ TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
     }
     SetManagerPtrInContext(kLightmapSettingsSlot, nullptr);
     DestroyObjectChecked(current);
-    SetCameraModuleHooks(nullptr);
+    SetCameraModuleHooks(previousCameras);
+    SetLightmapHooks(previousLightmaps);
+}
+
+// The lightmap settings' serialized form without references converted:
+// probes (ID, word), the count, each entry's two (ID, word) references, the
+// mode, the colour space and the flag (padded).
+dynamic_array<UInt8> LightmapSettingsBytes(int mode, const std::vector<std::pair<SInt32, SInt32>>& entries)
+{
+    std::vector<SInt32> words = {0, 0, SInt32(entries.size())};
+    for (const auto& entry : entries)
+        words.insert(words.end(), {entry.first, 0, entry.second, 0});
+    words.insert(words.end(), {mode, 0, 0});
+    dynamic_array<UInt8> bytes(words.size() * 4, 0);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
+// With the texture module's own settings and hooks, as the player has them:
+// the level's settings class fills slot 20; the loaded level's lightmap sets
+// join the current ones (both references each) and the loaded object goes.
+TEST_F(LevelLoadingTest, AdditiveLevelLightmapsJoinTheCurrentSettings)
+{
+    ASSERT_EQ(GetManagerContext().m_ManagerClassIDs[kLightmapSettingsSlot], kLightmapSettingsClassID);
+    GameManager* current = CreateManagerFromCode(kLightmapSettingsClassID);
+    GameManager* loaded = CreateManagerFromCode(kLightmapSettingsClassID);
+    ASSERT_NE(current, nullptr);
+    ASSERT_NE(loaded, nullptr);
+    ReadObjectFromArray(*current, LightmapSettingsBytes(1, {{11, 12}}), 0);
+    ReadObjectFromArray(*loaded, LightmapSettingsBytes(1, {{21, 22}, {23, 0}}), 0);
+    EXPECT_EQ(GetLightmapHooks().GetLightmapCount(*current), 1);
+    SetManagerPtrInContext(kLightmapSettingsSlot, current);
+
+    const SInt32 loadedID = loaded->GetInstanceID();
+    ObjectAwakeQueue queue(kMemTempAlloc);
+    queue.Add(*loaded);
+    LogCapture log;
+    MergeLoadedLightmapSettings(queue);
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(Object::IDToPointer(loadedID), nullptr);
+    dynamic_array<UInt8> merged;
+    WriteObjectToArray(*current, merged, 0);
+    const dynamic_array<UInt8> expected = LightmapSettingsBytes(1, {{11, 12}, {21, 22}, {23, 0}});
+    ASSERT_EQ(merged.size(), expected.size());
+    EXPECT_EQ(std::memcmp(merged.data(), expected.data(), merged.size()), 0);
+
+    SetManagerPtrInContext(kLightmapSettingsSlot, nullptr);
+    DestroyObjectChecked(current);
 }
 } // namespace leveltest
