@@ -185,30 +185,37 @@ struct TexelProbe
     Rgba color;
 };
 
-// Through GetPixels32 (the level as RGBA32): GetPixel gives a pixel's bytes in their stored
-// order, which for the PNG's ARGB32 is not r, g, b, a.
+// Through GetPixel (as scripts read them) and GetPixels32 (the level as RGBA32).
 bool CheckTexels(const std::vector<TexelProbe>& probes)
 {
     bool ok = true;
     for (const TexelProbe& p : probes)
     {
         dynamic_array<ColorRGBA32> pixels;
-        if (!p.texture->GetPixels32(pixels, 0) || pixels.size() != size_t(p.texture->GetDataWidth()) *
-                                                                       p.texture->GetDataHeight())
+        if (!p.texture->GetPixels32(pixels, 0) ||
+            pixels.size() != size_t(p.texture->GetDataWidth()) * p.texture->GetDataHeight())
         {
             fprintf(stderr, "check failed: %s has no readable pixels\n", p.what.c_str());
             ok = false;
             continue;
         }
-        const ColorRGBA32 c = pixels[size_t(p.y) * p.texture->GetDataWidth() + p.x];
-        const UInt8 got[4] = {c.r, c.g, c.b, c.a};
-        if (!Near(got, p.color))
+        const ColorRGBA32 level = pixels[size_t(p.y) * p.texture->GetDataWidth() + p.x];
+        const ColorRGBAf pixel = p.texture->GetPixel(0, p.x, p.y);
+        const struct
         {
-            fprintf(stderr, "check failed: %s texel (%d, %d): got (%d, %d, %d, %d), want (%d, %d, %d, %d) +-1\n",
-                    p.what.c_str(), p.x, p.y, got[0], got[1], got[2], got[3], p.color.r, p.color.g, p.color.b,
-                    p.color.a);
-            ok = false;
-        }
+            const char* how;
+            UInt8 got[4];
+        } reads[2] = {{"GetPixels32", {level.r, level.g, level.b, level.a}},
+                      {"GetPixel", {UInt8(pixel.r * 255 + 0.5f), UInt8(pixel.g * 255 + 0.5f),
+                                    UInt8(pixel.b * 255 + 0.5f), UInt8(pixel.a * 255 + 0.5f)}}};
+        for (const auto& read : reads)
+            if (!Near(read.got, p.color))
+            {
+                fprintf(stderr, "check failed: %s texel (%d, %d) by %s: got (%d, %d, %d, %d), want (%d, %d, %d, %d) +-1\n",
+                        p.what.c_str(), p.x, p.y, read.how, read.got[0], read.got[1], read.got[2], read.got[3],
+                        p.color.r, p.color.g, p.color.b, p.color.a);
+                ok = false;
+            }
     }
     return ok;
 }
