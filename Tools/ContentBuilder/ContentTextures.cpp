@@ -4,9 +4,9 @@
 #include "Tools/ContentBuilder/ContentTextures.h"
 
 #include <cstring>
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
-#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/GfxDevice/Image/ImageCodecs.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/LightmapSettings.h"
@@ -151,7 +151,7 @@ void ApplyContentImageSource(Object& object, const rapidjson::Value& description
 
     const int width = images[0].GetWidth(), height = images[0].GetHeight();
     // The texture checks sizes and format itself (and logs why it refuses).
-    if (!texture->InitTexture(width, height, format, mipmaps ? 1 : 0, int(images.size()), 0))
+    if (!texture->InitTexture(width, height, format, mipmaps ? kTextureCreateMipMap : 0, int(images.size()), 0))
     {
         errors.push_back(where + ": the texture refused " + std::to_string(width) + "x" + std::to_string(height) +
                          (cube ? " faces" : ""));
