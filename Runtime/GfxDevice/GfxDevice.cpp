@@ -173,10 +173,9 @@ bool GfxDevice::IsValidRenderTargetSize(int width, int height) const
 
 static std::atomic<SInt32> s_TextureIDCounter{10};
 
-TextureID GfxDevice::CreateTextureID()
-{
-    return s_TextureIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1;
-}
+TextureID AllocateTextureID() { return s_TextureIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1; }
+
+TextureID GfxDevice::CreateTextureID() { return AllocateTextureID(); }
 
 void GfxDevice::RegisterNativeTexture(TextureID texture, UInt32 nativeTexture)
 {

@@ -544,6 +544,10 @@ void RemovePluginRenderEventCallback(PluginRenderEventCallback callback);
 // The device's IssuePluginEvent, when a device exists.
 void IssuePluginRenderEvent(int eventID);
 
+// The next identifier of the process-wide counter behind CreateTextureID,
+// reachable without a device (content builder, tools); any thread.
+TextureID AllocateTextureID();
+
 // TextureID -> native texture name, built once at the first device; main thread.
 class TextureIDMap
 {

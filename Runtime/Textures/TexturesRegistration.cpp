@@ -1,0 +1,21 @@
+#include "Runtime/Textures/TexturesRegistration.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
+// Further texture classes: their headers below, one line each.
+// (RenderTexture) (Cubemap) (Texture3D) (LightmapSettings)
+
+void DeclareTexturesClasses()
+{
+    static bool declared = false;
+    if (declared)
+        return;
+    declared = true;
+    DeclareClass<Texture>();
+    DeclareClass<Texture2D>();
+    // Further texture classes, one line each, after their base:
+    // DeclareClass<RenderTexture>();
+    // DeclareClass<Cubemap>();
+    // DeclareClass<Texture3D>();
+    // DeclareClass<LightmapSettings>();
+}
