@@ -7,7 +7,8 @@
 # Then runs each smaller parser's fuzzer (texture decoders, image blits, the
 # shader fog patcher, the user defaults' reader, the procedural kit's package
 # reader) for FUZZ_SMALL_SECONDS
-# (default 10) from an empty corpus.
+# (default 10) from an empty corpus, and the PNG/JPEG decoders for
+# FUZZ_CODEC_SECONDS (default 5) from the seed files in their Fuzz/Seeds folder.
 # Inputs that fail are kept in build-fuzz/fuzz-artifacts/.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -29,7 +30,8 @@ SMALL_FUZZERS=(PVRTCDecoderFuzzer:Runtime/GfxDevice/Image ETC2DecoderFuzzer:Runt
                ImageBlitFuzzer:Runtime/GfxDevice/Image GlslFogPatchFuzzer:Runtime/GfxDevice
                UserDefaultsFuzzer:Platform/Apple ProceduralPackageFuzzer:Platform/Procedural)
 FUZZ_WEB_SECONDS="${FUZZ_WEB_SECONDS:-20}"
-FUZZ_TARGETS=(SerializedFileFuzzer WebFileFuzzer)
+FUZZ_CODEC_SECONDS="${FUZZ_CODEC_SECONDS:-5}"
+FUZZ_TARGETS=(SerializedFileFuzzer WebFileFuzzer ImageCodecFuzzer)
 for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
 if [ ! -x "$CONTENT_BUILDER" ]; then
   CONTENT_BUILDER="$BUILD_DIR/Tools/ContentBuilder/velmo-content"
@@ -91,3 +93,17 @@ for entry in "${SMALL_FUZZERS[@]}"; do
   fi
 done
 echo "fuzz.sh: no crash in the smaller fuzzers"
+
+# The codecs need real files to get past the headers: a few small PNGs and
+# JPEGs (grey, palette, transparency, 16-bit, interlaced, progressive).
+CODEC_CORPUS="$BUILD_DIR/fuzz-corpus-ImageCodecFuzzer"
+mkdir -p "$CODEC_CORPUS"
+echo "== fuzzing ImageCodecFuzzer for $FUZZ_CODEC_SECONDS s"
+if ! "$BUILD_DIR/Runtime/GfxDevice/Image/ImageCodecFuzzer" -max_total_time="$FUZZ_CODEC_SECONDS" -timeout=10 \
+     -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$ARTIFACTS/ImageCodecFuzzer-" \
+     "$CODEC_CORPUS" "$VELMO_ROOT/Runtime/GfxDevice/Image/Fuzz/Seeds/ImageCodecFuzzer"; then
+  echo "fuzz.sh: ImageCodecFuzzer failed; failing inputs:" >&2
+  ls -l "$ARTIFACTS" >&2
+  exit 1
+fi
+echo "fuzz.sh: no crash in the image codecs in $FUZZ_CODEC_SECONDS s"

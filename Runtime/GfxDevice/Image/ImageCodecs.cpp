@@ -81,6 +81,21 @@ void PngRead(png_structp png, png_bytep out, png_size_t count)
 
 void PngIgnoreWarning(png_structp, png_const_charp) {}
 
+// No texture is larger than this per side (InitTexture's limit); a header
+// asking for more is refused before anything is allocated for it.
+constexpr unsigned kMaxDecodedSide = 10000;
+
+bool IsDecodableSize(unsigned width, unsigned height, const char* kind)
+{
+    if (width <= kMaxDecodedSide && height <= kMaxDecodedSide)
+        return true;
+    char text[160];
+    snprintf(text, sizeof(text), "%s image of %u x %u is larger than a texture can be (%u per side)", kind, width,
+             height, kMaxDecodedSide);
+    ErrorString(text);
+    return false;
+}
+
 // ---- JPEG ----
 
 struct JpegErrorManager
@@ -257,6 +272,11 @@ bool ReadJPG(const void* data, size_t size, Image& image)
     jpeg_create_decompress(&cinfo);
     JpegMemorySource(&cinfo, data, size);
     jpeg_read_header(&cinfo, TRUE);
+    if (!IsDecodableSize(cinfo.image_width, cinfo.image_height, "JPEG"))
+    {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     jpeg_start_decompress(&cinfo);
     const int width = (int)cinfo.output_width, height = (int)cinfo.output_height;
     const int components = cinfo.output_components;
@@ -315,6 +335,8 @@ bool ReadPNG(const void* data, size_t size, Image& image)
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    if (!IsDecodableSize(width, height, "PNG"))
+        png_error(png, "image size refused");
     if (bitDepth == 16)
         png_set_strip_16(png);
     if (bitDepth < 8)
