@@ -13,6 +13,7 @@
 // ProcessPendingUploads); everything else runs on the main thread.
 #include <cstddef>
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/ColorRGBAf.h"
 #include "Runtime/Core/Transfer/TransferFlags.h"
 #include "Runtime/Textures/Texture.h"
