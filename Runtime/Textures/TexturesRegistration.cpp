@@ -2,6 +2,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/RenderTexture.h"
 // Further texture classes: their headers below, one line each.
 // (RenderTexture) (Cubemap) (Texture3D) (LightmapSettings)
 
@@ -14,7 +15,7 @@ void DeclareTexturesClasses()
     DeclareClass<Texture>();
     DeclareClass<Texture2D>();
     // Further texture classes, one line each, after their base:
-    // DeclareClass<RenderTexture>();
+    DeclareClass<RenderTexture>();
     // DeclareClass<Cubemap>();
     // DeclareClass<Texture3D>();
     // DeclareClass<LightmapSettings>();
