@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Textures/ImageLoading.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ScriptApi/Rendering/TextureCalls.h"
@@ -163,6 +164,15 @@ Ref<ByteArray> Texture2D_EncodeToPNG(managed::Object* self)
     return ByteArray::Create(std::span<const UInt8>(buffer.data(), buffer.size()));
 }
 
+int32_t RenderTexture_Internal_GetWidth(managed::Object* self)
+{
+    return ScriptingObjectToObjectChecked<RenderTexture>(self).GetWidth();
+}
+
+int32_t RenderTexture_Internal_GetHeight(managed::Object* self)
+{
+    return ScriptingObjectToObjectChecked<RenderTexture>(self).GetHeight();
+}
 } // namespace
 
 bool IsScreenReadAllowed()
@@ -208,4 +218,6 @@ void RegisterTexturesScriptBindings()
     VELMO_BIND(Texture2D, Apply, &Texture2D_Apply);
     VELMO_BIND(Texture2D, INTERNAL_CALL_ReadPixels, &Texture2D_INTERNAL_CALL_ReadPixels);
     VELMO_BIND(Texture2D, EncodeToPNG, &Texture2D_EncodeToPNG);
+    VELMO_BIND(RenderTexture, Internal_GetWidth, &RenderTexture_Internal_GetWidth);
+    VELMO_BIND(RenderTexture, Internal_GetHeight, &RenderTexture_Internal_GetHeight);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Textures/Bindings/TexturesScriptBindings.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 #include "ScriptApi/Rendering/Texture.h"
@@ -114,7 +115,8 @@ void ExpectColor(const Color& actual, const Color& expected)
 TEST_F(TexturesScriptBindingsTest, RegistersTheRowsWithTheirSignatures)
 {
     for (std::span<const EC::CallRow> table :
-         {std::span<const EC::CallRow>(EC::kTextureCalls), std::span<const EC::CallRow>(EC::kTexture2DCalls)})
+         {std::span<const EC::CallRow>(EC::kTextureCalls), std::span<const EC::CallRow>(EC::kTexture2DCalls),
+          std::span<const EC::CallRow>(EC::kRenderTextureCalls)})
         for (const EC::CallRow& row : table)
         {
             SCOPED_TRACE(row.name);
@@ -335,4 +337,16 @@ TEST_F(TexturesScriptBindingsTest, WrapModeAndNativeHandleReachTheTexture)
     EXPECT_EQ(texture->GetNativeTextureID(), NativeOf(texture).GetNativeTextureID());
 }
 
+TEST_F(TexturesScriptBindingsTest, RenderTexturesAnswerTheirStoredSize)
+{
+    RenderTexture* native = CreateObjectFromCode<RenderTexture>();
+    m_Made.push_back(native);
+    native->SetWidth(96);
+    native->SetHeight(40);
+    Ref<VelmoEngine::RenderTexture> twin(dynamic_cast<VelmoEngine::RenderTexture*>(GetOrCreateScriptingObject(native)));
+    ASSERT_TRUE(twin);
+    VelmoEngine::Texture& asTexture = *twin;
+    EXPECT_EQ(asTexture.get_width(), 96); // the override, through the base
+    EXPECT_EQ(asTexture.get_height(), 40);
+}
 } // namespace texturesscriptbindingstests
