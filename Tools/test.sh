@@ -32,6 +32,11 @@ echo "== build: main program (headless, then with --window under xvfb-run)"
 if command -v xvfb-run >/dev/null; then
   xvfb-run -a "$VELMO_ROOT/build/Classes/velmo" --window --frames 120 >/dev/null
 fi
+echo "== build: texture demo, levels 2 and 3 (pixels checked)"
+for level in 2 3; do
+  "$VELMO_ROOT/build/Tools/TexDemo/velmo-texdemo" --level "$level" --check \
+    --out "$VELMO_ROOT/build/Tools/TexDemo/level$level" >/dev/null
+done
 echo "== build: each benchmark once, briefly (Tools/bench.sh --smoke)"
 bench_log="$VELMO_ROOT/build/bench-smoke.log"
 if ! bash "$VELMO_ROOT/Tools/bench.sh" --smoke --no-build >"$bench_log" 2>&1; then

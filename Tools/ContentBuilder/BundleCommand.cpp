@@ -6,6 +6,7 @@
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ContentTextures.h"
 
 namespace
 {
@@ -64,6 +65,7 @@ bool BuildBundle(const EngineString& manifestPath, const EngineString& outputFol
                 return Fail("cannot read " + sourcePath);
             if (list.build)
             {
+                SetContentSourceFolder(DeleteLastPathNameComponent(sourcePath)); // texture sources
                 if (!BuildSerializedFile(content, outputPath))
                     return Fail("cannot build " + outputPath + " from " + sourcePath);
             }

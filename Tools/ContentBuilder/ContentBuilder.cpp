@@ -32,6 +32,7 @@
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"
+#include "Tools/ContentBuilder/Internal/ContentTextures.h"
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
 #include "Tools/ContentBuilder/JsonTransferReader.h"
 #include "Tools/ContentBuilder/JsonTransferWriter.h"
@@ -167,6 +168,8 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
         JsonTransferReader reader(object.fields, table, errors, DescribeContentObject(object), kBuildTransferFlags);
         functions->read(*live, reader);
         reader.Finish();
+        if (object.imageSource != nullptr && errors.size() == errorsBefore)
+            ApplyContentImageSource(*live, *object.imageSource, DescribeContentObject(object), errors);
         if (errors.size() == errorsBefore && !WriteContentObjectBytes(*live, data.data))
             errors.push_back(DescribeContentObject(object) + ": writing the object's stream failed");
         if (MonoScript* script = dynamic_cast<MonoScript*>(live))

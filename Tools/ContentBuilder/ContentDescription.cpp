@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 #include <rapidjson/error/en.h>
+#include "Tools/ContentBuilder/Internal/ContentTextures.h"
 
 namespace
 {
@@ -129,6 +130,8 @@ bool ParseObject(const rapidjson::Value& value, size_t index, ContentObjectDescr
         }
         else if (std::strcmp(key, "layout") == 0)
             continue; // written by dump, not read
+        else if (IsContentImageSourceKey(key))
+            out.imageSource = &value;
         else if (std::strcmp(key, "destroyed") == 0)
         {
             if (!v.IsBool())
@@ -153,6 +156,11 @@ bool ParseObject(const rapidjson::Value& value, size_t index, ContentObjectDescr
     if (out.className.empty() && out.classID < 0 && ok)
     {
         errors.push_back(where + ": missing \"class\"");
+        ok = false;
+    }
+    if (out.hasRawData && out.imageSource != nullptr)
+    {
+        errors.push_back(where + ": give either \"png\" or \"data\", not both");
         ok = false;
     }
     if (out.hasRawData && out.fields)

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Internal/ContentTextures.h"
 
 namespace
 {
@@ -62,5 +63,8 @@ int WriteSerializedFileSeeds(const EngineString& folder)
         DeleteObject(second);
         DeleteObject(gameObject);
     }
+    // Textures and the lightmap settings that name them.
+    for (const ContentSeedFile& seed : MakeTextureSeedFiles())
+        WriteSeed(folder, seed.name, seed.bytes, count);
     return count;
 }

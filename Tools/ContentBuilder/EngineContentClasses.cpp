@@ -33,6 +33,7 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 
 void RegisterEngineContentClasses()
@@ -68,4 +69,5 @@ void RegisterEngineContentClasses()
     RegisterContentClass<PreloadData>();
     RegisterContentClass<ResourceManager>();
     RegisterContentClass<AssetBundle>();
+    RegisterContentClass<Texture2D>();
 }

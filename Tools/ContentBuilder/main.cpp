@@ -13,6 +13,7 @@
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Tools/ContentBuilder/BundleCommand.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ContentTextures.h"
 #include "Tools/ContentBuilder/WebFileWriter.h"
 
 namespace
@@ -60,6 +61,7 @@ int Run(int argc, char** argv)
             std::fprintf(stderr, "velmo-content: cannot read %s\n", argv[2]);
             return 1;
         }
+        SetContentSourceFolder(DeleteLastPathNameComponent(AbsoluteArgument(argv[2]))); // texture sources
         return BuildSerializedFile(description, AbsoluteArgument(argv[3])) ? 0 : 1;
     }
     if (std::strcmp(command, "bundle") == 0 && argc == 4)

@@ -15,6 +15,7 @@ struct ContentObjectDescription
     const rapidjson::Value* fields = nullptr; // a JSON object, or null for none
     bool hasRawData = false;             // "data" given: these bytes replace the fields
     std::vector<UInt8> rawData;
+    const rapidjson::Value* imageSource = nullptr; // the object itself when it names "png" (ContentTextures.h)
 };
 
 struct ContentDescription
