@@ -1,5 +1,6 @@
 #include "Runtime/Textures/Bindings/TexturesScriptBindings.h"
 
+#include <algorithm>
 #include <span>
 #include "Platform/Managed/Array.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -28,6 +29,16 @@ const char kScreenReadMessage[] = "Reading from the screen is not allowed when y
 // Stored colour spaces.
 constexpr int kColorSpaceLinearData = 0;
 constexpr int kColorSpaceSRGB = 1;
+
+// A rectangle coordinate in pixels: truncated, NaN as 0, kept within a billion
+// so that the clipping's sums of two stay inside int.
+int PixelCoordinate(float value)
+{
+    constexpr float kLimit = 1.0e9f;
+    if (!(value == value))
+        return 0;
+    return int(std::clamp(value, -kLimit, kLimit));
+}
 
 ColorRGBAf ToEngine(const VelmoEngine::Color& c)
 {
@@ -151,8 +162,8 @@ void Texture2D_INTERNAL_CALL_ReadPixels(managed::Object* self, const VelmoEngine
         RaiseSecurityException("%s", kScreenReadMessage);
     CheckNotNull(source);
     const bool flip = IsGfxDevicePresent() && GetGfxDevice().GetInvertProjectionMatrix();
-    texture.ReadPixels(0, int(source->x), int(source->y), int(source->width), int(source->height), destX, destY,
-                       flip, recalculateMipMaps);
+    texture.ReadPixels(0, PixelCoordinate(source->x), PixelCoordinate(source->y), PixelCoordinate(source->width),
+                       PixelCoordinate(source->height), destX, destY, flip, recalculateMipMaps);
 }
 
 Ref<ByteArray> Texture2D_EncodeToPNG(managed::Object* self)

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include "Platform/Managed/Exception.h"
@@ -300,6 +301,31 @@ TEST_F(TexturesScriptBindingsTest, ADisallowedDownloadTextureForbidsScreenReadsO
     EXPECT_EQ(Raised([&] { target->ReadPixels(VelmoEngine::Rect(0, 0, 2, 2), 0, 0); }), security);
     Ref<ScriptTexture2D> downloaded = TwinOf(*refused);
     EXPECT_EQ(Raised([&] { downloaded->ReadPixels(VelmoEngine::Rect(0, 0, 1, 1), 0, 0, false); }), security);
+}
+
+TEST_F(TexturesScriptBindingsTest, ReadPixelsTakesAnyRectangleWithoutFailing)
+{
+    Ref<ScriptTexture2D> texture = MakeTexture("Screen", 8, 8, kTexFormatARGB32);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float huge = 3.0e38f;
+    const VelmoEngine::Rect rects[] = {
+        VelmoEngine::Rect(0, 0, 4, 4),        VelmoEngine::Rect(nan, nan, nan, nan),
+        VelmoEngine::Rect(huge, -huge, huge, huge), VelmoEngine::Rect(-100, 0, 50, 4),
+        VelmoEngine::Rect(2.0e9f, 2.0e9f, 2.0e9f, 2.0e9f),
+    };
+    for (const VelmoEngine::Rect& rect : rects)
+    {
+        SCOPED_TRACE(testing::Message() << rect.x << ", " << rect.y << ", " << rect.width << ", " << rect.height);
+        EXPECT_EQ(Raised([&] { texture->ReadPixels(rect, 0, 0); }), (std::pair<std::string, std::string>()));
+    }
+    // The plain rectangle reaches the device as it is.
+    ASSERT_GE(m_Device->CountCalls("ReadbackImage"), 1u);
+    for (const RecordedCall& call : m_Device->GetCalls())
+        if (call.name == "ReadbackImage")
+        {
+            EXPECT_EQ(call.arguments, "0, 0, 4, 4, 0, 0");
+            break;
+        }
 }
 
 TEST_F(TexturesScriptBindingsTest, DownloadTexturesAreNewEachTimeWithThePlaceholderBeforeTheData)
