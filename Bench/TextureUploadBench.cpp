@@ -125,10 +125,9 @@ bool SetUp()
     s_Texture = CreateObjectFromCode<Texture2D>();
     if (!s_Texture->InitTexture(kSize, kSize, kTexFormatRGBA32, 1, 1, 0))
         return false;
-    ImageView level0;
-    if (!s_Texture->GetImageView(level0, 0, 0))
+    if (s_Texture->GetRawImageData() == nullptr || size_t(s_Texture->GetImageDataSize()) != s_Pixels.size())
         return false;
-    memcpy(level0.GetData(), s_Pixels.data(), s_Pixels.size());
+    memcpy(s_Texture->GetRawImageData(), s_Pixels.data(), s_Pixels.size());
     if (s_Texture->CountDataMipmaps() != kLevels)
     {
         std::fprintf(stderr, "the texture has %d levels, not %d\n", s_Texture->CountDataMipmaps(), kLevels);

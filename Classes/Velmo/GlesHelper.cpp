@@ -9,8 +9,10 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES2.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES30.h"
+#include "Runtime/Player/Bindings/PlayerScriptBindings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Scene/CameraModuleHooks.h"
+#include "Runtime/Textures/Screenshot.h"
 
 using apple::EAGLContext;
 using apple::EAGLContextScope;
@@ -77,6 +79,19 @@ void CopyTargetToScreen(VelmoRenderingSurface* surface)
                                    GLint(surface->systemH), GL_COLOR_BUFFER_BIT, GL_LINEAR));
     GLES_CHK(gGL.BindFramebuffer(GL_FRAMEBUFFER, surface->systemFB));
     cameras.SetCameraWindowRect(x, y, width, height);
+}
+
+// The scripts' request (the player's queue) goes to the screenshot writer,
+// which reads the resolved frame before it is shown.
+void TakeScreenshotOfFrame(VelmoRenderingSurface* surface)
+{
+    ScreenshotRequest request;
+    if (TakeQueuedScreenshot(request))
+        QueueScreenshot(request.path, request.superSize);
+    if (!IsScreenshotPending())
+        return;
+    GLES_CHK(gGL.BindFramebuffer(GL_FRAMEBUFFER, surface->targetFB != 0 ? surface->targetFB : surface->systemFB));
+    TakePendingScreenshot();
 }
 
 // Frees a display surface the engine no longer uses; on level 3 its
@@ -384,6 +399,8 @@ void PreparePresentRenderingSurface(VelmoRenderingSurface* surface, EAGLContext*
                 GLES_CHK(gGL.ResolveMultisampleFramebufferAPPLE());
             GLES_CHK(gGL.BindFramebuffer(GL_FRAMEBUFFER, draw));
         }
+        if (surface->allowScreenshot)
+            TakeScreenshotOfFrame(surface);
     }
     if (surface->targetColorRT != 0)
     {

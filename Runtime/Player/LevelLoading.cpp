@@ -29,6 +29,7 @@
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Scene/LightmapHooks.h"
 #include "Runtime/Scene/ManagerContextLoading.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/ParticleModuleHooks.h"
@@ -463,25 +464,26 @@ void MergeLoadedLightmapSettings(ObjectAwakeQueue& awakeQueue)
             loaded = Object::IDToPointer(awakeQueue.GetItem(0, i).instanceID);
     if (loaded == nullptr)
         return;
+    LightmapHooks& lightmaps = GetLightmapHooks();
     CameraModuleHooks& cameras = GetCameraModuleHooks();
     Object* current = GetManagerPtrFromContext(kLightmapSettingsSlot);
-    if (current != nullptr && current != loaded && cameras.HasLightmaps(*loaded))
+    if (current != nullptr && current != loaded && lightmaps.HasLightmaps(*loaded))
     {
-        const int currentMode = cameras.GetLightmapsMode(*current);
-        const int loadedMode = cameras.GetLightmapsMode(*loaded);
+        const int currentMode = lightmaps.GetLightmapsMode(*current);
+        const int loadedMode = lightmaps.GetLightmapsMode(*loaded);
         if (currentMode != loadedMode)
             WarningString(FormatString("The loaded level has a different lightmaps mode than the current one. Current: "
                                        "%s. Loaded: %s. Will use: %s.",
                                        LightmapsModeName(currentMode), LightmapsModeName(loadedMode),
                                        LightmapsModeName(currentMode))
                               .c_str());
-        const int offset = cameras.GetLightmapCount(*current);
+        const int offset = lightmaps.GetLightmapCount(*current);
         const size_t components = awakeQueue.GetBucketSize(4);
         for (size_t i = 0; i < components; ++i)
             if (Object* renderer = Object::IDToPointer(awakeQueue.GetItem(4, i).instanceID))
                 cameras.OffsetRendererLightmapIndex(*renderer, offset);
         ShiftTerrainLightmapIndices(awakeQueue, offset);
-        cameras.AppendLightmaps(*current, *loaded);
+        lightmaps.AppendLightmaps(*current, *loaded);
     }
     if (current != loaded)
         DestroyObjectChecked(loaded);

@@ -194,6 +194,7 @@ bool InitializeEngineGraphics()
     // The classes' graphics callbacks and message tables ran with the class
     // start (StartEngineClasses).
     RegisterBuiltinResources();
+    GetTextureModuleHooks().InitializeBuiltinTextures();
     GetShaderModuleHooks().LoadErrorShader();
     s_Player.graphicsInitialized = true;
     return true;

@@ -27,14 +27,10 @@ public:
     // The LOD group manager's values, when it exists.
     virtual void SetLODBias(float bias) {}
     virtual void SetMaximumLODLevel(int level) {}
-    // Lightmap merging of an additive load; settings are LightmapSettings
-    // objects, renderers any renderer.
-    virtual bool HasLightmaps(Object& settings) { return false; }
-    virtual int GetLightmapsMode(Object& settings) { return 0; }
-    virtual int GetLightmapCount(Object& settings) { return 0; }
-    // Adds offset to the renderer's lightmap index when it names a real lightmap.
+    // An additive load's lightmaps go behind the current ones (LightmapHooks):
+    // adds offset to the renderer's lightmap index when it names a real
+    // lightmap. Any renderer.
     virtual void OffsetRendererLightmapIndex(Object& renderer, int offset) {}
-    virtual void AppendLightmaps(Object& current, Object& loaded) {}
 
 protected:
     CameraModuleHooks() = default;

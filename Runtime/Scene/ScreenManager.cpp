@@ -1,6 +1,7 @@
 #include "Runtime/Scene/ScreenManager.h"
 
 #include <cmath>
+#include "Runtime/Scene/TextureModuleHooks.h"
 
 namespace
 {
@@ -95,6 +96,13 @@ void ScreenManager::ResetCursorStateOnQuit()
     SetPointerInsideScreen(false);
     SetLockPointer(false);
     SetAllowPointerLock(false);
+}
+
+Texture* ScreenManager::GetLowerResBlitTexture()
+{
+    if (m_LowerResBlitTexture == nullptr)
+        m_LowerResBlitTexture = GetTextureModuleHooks().CreateLowerResBlitTexture();
+    return m_LowerResBlitTexture;
 }
 
 void InitScreenManager(ScreenManager* platformManager)

@@ -9,6 +9,8 @@
 #include <vector>
 #include "Runtime/Core/Misc/BaseTypes.h"
 
+class Texture;
+
 struct Resolution
 {
     SInt32 width = 0;
@@ -84,6 +86,11 @@ public:
     void ResetCursorStateOnPause();
     void ResetCursorStateOnQuit();
 
+    // The platform's texture for showing a smaller rendering surface: made on
+    // first use by the texture module (TextureModuleHooks) and kept until the
+    // process ends; null without the module.
+    Texture* GetLowerResBlitTexture();
+
     int GetAllowedOrientations() const { return m_AllowedOrientations; }
     int GetRequestedOrientation() const { return m_RequestedOrientation; }
 
@@ -100,6 +107,7 @@ protected:
     SInt32 m_AllowedOrientations = 0;
     SInt32 m_Orientation = 1;
     SInt32 m_RequestedOrientation = 0;
+    Texture* m_LowerResBlitTexture = nullptr;
 };
 
 // The process's screen manager. InitScreenManager takes ownership of the

@@ -1,11 +1,13 @@
 #pragma once
 // The player's calls into the texture module (Runtime/Textures), which
 // installs them: the temporary render texture pool, the procedural texture
-// queue, threaded uploads and the quality settings' texture values. Every
-// default does nothing (false), the answer of a player without textures.
+// queue, threaded uploads, the quality settings' texture values, the built-in
+// textures and the screen manager's blit texture. Every default does nothing
+// (false, null), the answer of a player without textures.
 // Installed at start-up on the main thread (hook interfaces, README.md).
 
 struct LoadProgress;
+class Texture;
 
 class TextureModuleHooks
 {
@@ -29,6 +31,12 @@ public:
     // skipped unless forced), and the global texture limit.
     virtual void SetAnisotropicMode(int mode, bool force) {}
     virtual void SetMasterTextureLimit(int limit, bool reload) {}
+    // The engine's graphics start-up: the built-in textures, once.
+    virtual void InitializeBuiltinTextures() {}
+    // A texture without pixels through which the platform shows a rendering
+    // surface smaller than the display (ScreenManager::GetLowerResBlitTexture
+    // keeps it until the process ends).
+    virtual Texture* CreateLowerResBlitTexture() { return nullptr; }
 
 protected:
     TextureModuleHooks() = default;

@@ -352,6 +352,15 @@ bool DumpBytes(const void* data, size_t size, EngineString& text, std::vector<En
         {
             bool typeTreeChanged = false;
             file.ReadObject(entry.localIdentifier, 0, kCreateObjectDefault, false, typeTreeChanged, live);
+            // Fields only when they write back to these very bytes (a short or odd stream stays data).
+            std::vector<UInt8> rewritten;
+            if (live != nullptr &&
+                (!WriteContentObjectBytes(*live, rewritten) || rewritten.size() != entry.byteSize ||
+                 std::memcmp(rewritten.data(), bytes + entry.byteStart, entry.byteSize) != 0))
+            {
+                DeleteObject(live);
+                live = nullptr;
+            }
         }
         if (object.HasMember("fields"))
             ; // a script component, dumped by its type tree

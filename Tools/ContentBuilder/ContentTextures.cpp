@@ -8,14 +8,8 @@
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/GfxDevice/Image/ImageCodecs.h"
-#if __has_include("Runtime/Textures/Cubemap.h")
 #include "Runtime/Textures/Cubemap.h"
-#define CONTENT_HAS_CUBEMAP 1
-#endif
-#if __has_include("Runtime/Textures/LightmapSettings.h")
 #include "Runtime/Textures/LightmapSettings.h"
-#define CONTENT_HAS_LIGHTMAPS 1
-#endif
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Internal/ContentTextures.h"
@@ -97,11 +91,7 @@ void ApplyContentImageSource(Object& object, const rapidjson::Value& description
         errors.push_back(where + ": \"png\", \"format\" and \"mipmaps\" are for Texture2D and Cubemap only");
         return;
     }
-#ifdef CONTENT_HAS_CUBEMAP
     const bool cube = dynamic_cast<Cubemap*>(&object) != nullptr;
-#else
-    const bool cube = false;
-#endif
     const size_t before = errors.size();
 
     std::vector<EngineString> paths;
@@ -227,7 +217,6 @@ std::vector<ContentSeedFile> MakeTextureSeedFiles()
             seeds.push_back(std::move(seed));
     }
 
-#ifdef CONTENT_HAS_CUBEMAP
     if (FindClassInfo(Cubemap::kClassID) != nullptr)
     {
         Object* cube = keep(MakeSeedTexture(Cubemap::kClassID, 4, 4, kTexFormatRGB24, true, 6));
@@ -236,8 +225,6 @@ std::vector<ContentSeedFile> MakeTextureSeedFiles()
             seeds.push_back(std::move(seed));
     }
 
-#endif
-#ifdef CONTENT_HAS_LIGHTMAPS
     if (FindClassInfo(LightmapSettings::kClassID) != nullptr && rgba != nullptr && rgb != nullptr)
     {
         LightmapSettings* settings = static_cast<LightmapSettings*>(
@@ -246,7 +233,8 @@ std::vector<ContentSeedFile> MakeTextureSeedFiles()
         {
             made.push_back(settings);
             settings->Reset();
-            dynamic_array<LightmapData> lightmaps(2);
+            dynamic_array<LightmapData> lightmaps;
+            lightmaps.resize(2);
             lightmaps[0].m_Lightmap = rgba;
             lightmaps[0].m_IndirectLightmap = rgb;
             lightmaps[1].m_Lightmap = rgb;
@@ -256,7 +244,6 @@ std::vector<ContentSeedFile> MakeTextureSeedFiles()
                 seeds.push_back(std::move(seed));
         }
     }
-#endif
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         DeleteObject(*it);
     return seeds;

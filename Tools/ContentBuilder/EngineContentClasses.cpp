@@ -33,7 +33,11 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 
 void RegisterEngineContentClasses()
@@ -70,4 +74,8 @@ void RegisterEngineContentClasses()
     RegisterContentClass<ResourceManager>();
     RegisterContentClass<AssetBundle>();
     RegisterContentClass<Texture2D>();
+    RegisterContentClass<Cubemap>();
+    RegisterContentClass<Texture3D>();
+    RegisterContentClass<RenderTexture>();
+    RegisterContentClass<LightmapSettings>();
 }

@@ -30,19 +30,10 @@
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 #include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
 #include "Runtime/Scene/SceneClasses.h"
-#include "Runtime/Textures/Texture2D.h"
-#if __has_include("Runtime/Textures/Cubemap.h")
 #include "Runtime/Textures/Cubemap.h"
-#define TEXDEMO_CUBE 1
-#endif
-#if __has_include("Runtime/Textures/Texture3D.h")
-#include "Runtime/Textures/Texture3D.h"
-#define TEXDEMO_3D 1
-#endif
-#if __has_include("Runtime/Textures/RenderTexture.h")
 #include "Runtime/Textures/RenderTexture.h"
-#define TEXDEMO_RT 1
-#endif
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
@@ -239,7 +230,6 @@ Texture2D* LoadTexture(const EngineString& path)
     return texture;
 }
 
-#ifdef TEXDEMO_CUBE
 // Cell (2, 0): a cube map from the six face PNGs, each face shown by a rectangle whose
 // coordinate points at the face's centre.
 Cubemap* DrawCubemap(Demo& demo, const EngineString& content, std::vector<Probe>& probes)
@@ -281,8 +271,6 @@ Cubemap* DrawCubemap(Demo& demo, const EngineString& content, std::vector<Probe>
     return cube;
 }
 
-#endif
-#ifdef TEXDEMO_3D
 // A GLSL program text of the level from ES 1.00 sections (as the graphics demo writes them).
 std::string ProgramText(int level, const char* vertex, const char* fragment)
 {
@@ -305,7 +293,7 @@ std::string ProgramText(int level, const char* vertex, const char* fragment)
 Texture3D* DrawVolume(Demo& demo, std::vector<Probe>& probes, bool& drawn)
 {
     drawn = true;
-    if (!gGraphicsCaps.has3DTexture)
+    if (!gGraphicsCaps.has3DTextures)
     {
         printf("volume texture: not supported on level %d (cell left empty)\n", demo.m_Level);
         probes.push_back(Demo::At("no volume", 2, 1, 0, 0, kBackground));
@@ -320,7 +308,7 @@ Texture3D* DrawVolume(Demo& demo, std::vector<Probe>& probes, bool& drawn)
         drawn = false;
         return nullptr;
     }
-    UInt8* texels = volume->GetImageDataPointer();
+    UInt8* texels = volume->GetImageData();
     for (int z = 0; z < size; ++z)
         for (int i = 0; i < size * size; ++i)
         {
@@ -386,8 +374,6 @@ Texture3D* DrawVolume(Demo& demo, std::vector<Probe>& probes, bool& drawn)
     return volume;
 }
 
-#endif
-#ifdef TEXDEMO_RT
 // Cells (0, 1) and (1, 1): a 64x64 render texture (4x antialiased on level 3) cleared green,
 // the PNG texture drawn over its left half; shown on a quad, then read back into a texture
 // (ReadPixels) that is shown beside it.
@@ -420,7 +406,7 @@ bool DrawRenderTexture(Demo& demo, Texture2D& png, std::vector<Probe>& probes, R
     target->ResolveAntiAliasedSurface();
 
     readBack = CreateObjectFromCode<Texture2D>();
-    if (!readBack->InitTexture(size, size, kTexFormatRGBA32, 0, 1, 0))
+    if (!readBack->InitTexture(size, size, kTexFormatARGB32, 0, 1, 0))
         return false;
     readBack->SetFilterMode(0);
     readBack->ReadPixels(0, 0, 0, size, size, 0, 0, false, false);
@@ -452,7 +438,6 @@ bool DrawRenderTexture(Demo& demo, Texture2D& png, std::vector<Probe>& probes, R
     return true;
 }
 
-#endif
 bool CheckFrame(const char* source, const std::vector<Probe>& probes, const UInt8* bottomFirst, int width, int height)
 {
     bool ok = true;
@@ -546,9 +531,9 @@ int main(int argc, char** argv)
     std::vector<TexelProbe> texels;
     Texture2D* png = LoadTexture(AppendPathName(content, "quadrants.png"));
     Texture2D* jpeg = LoadTexture(AppendPathName(content, "blocks.jpg"));
-    Object* cube = nullptr;
-    Object* volume = nullptr;
-    Object* target = nullptr;
+    Cubemap* cube = nullptr;
+    Texture3D* volume = nullptr;
+    RenderTexture* target = nullptr;
     Texture2D* readBack = nullptr;
     ok = png != nullptr && jpeg != nullptr;
     std::vector<UInt8> frame(size_t(options.width) * options.height * 4);
@@ -568,20 +553,12 @@ int main(int argc, char** argv)
         demo.Clear(kBackground);
         demo.DrawQuadrants(*png, 0, 0, kQuadrants, "PNG", probes);
         demo.DrawQuadrants(*jpeg, 1, 0, kJpegBlocks, "JPEG", probes);
-#ifdef TEXDEMO_CUBE
         cube = DrawCubemap(demo, content, probes);
         ok = cube != nullptr && ok;
-#endif
-#ifdef TEXDEMO_RT
-        RenderTexture* renderTexture = nullptr;
-        ok = DrawRenderTexture(demo, *png, probes, renderTexture, readBack) && ok;
-        target = renderTexture;
-#endif
-#ifdef TEXDEMO_3D
+        ok = DrawRenderTexture(demo, *png, probes, target, readBack) && ok;
         bool volumeDrawn = false;
         volume = DrawVolume(demo, probes, volumeDrawn);
         ok = volumeDrawn && ok;
-#endif
         device->EndFrame();
         // The back buffer read through the device (bottom row first), before the present.
         device->SetViewport(0, 0, options.width, options.height);

@@ -327,9 +327,20 @@ TexEnv& GetDefaultTexEnv(int dimension)
     return s_DefaultTexEnvs[dimension >= 0 && dimension < kTexDimCount ? dimension : kTexDimAny];
 }
 
-TextureID GetBuiltinTextureIDForDimension(int)
+namespace
 {
-    return 0;
+TextureID s_BuiltinTextureIDs[kTexDimCount] = {};
+}
+
+TextureID GetBuiltinTextureIDForDimension(int dimension)
+{
+    return dimension >= 0 && dimension < kTexDimCount ? s_BuiltinTextureIDs[dimension] : 0;
+}
+
+void SetBuiltinTextureIDForDimension(int dimension, TextureID texture)
+{
+    if (dimension >= 0 && dimension < kTexDimCount)
+        s_BuiltinTextureIDs[dimension] = texture;
 }
 
 namespace

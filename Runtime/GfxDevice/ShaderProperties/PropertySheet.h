@@ -146,6 +146,8 @@ TexEnv* FindTexEnv(const PropertySheet* sheet, int name, int wantedDimension, in
 void FindTextureDimensionAndTexGen(const PropertySheet* sheet, int name, int& dimension, int& texGenMode);
 const UInt32* FindBufferValue(const PropertySheet* sheet, int name, int& source);
 
-// The neutral texture of a dimension that unassigned bindings show (none yet: 0).
+// The neutral texture of a dimension that unassigned bindings show: 0 until
+// the built-in textures set it (dimensions outside 0-5 answer 0, and are not set).
 TextureID GetBuiltinTextureIDForDimension(int dimension);
+void SetBuiltinTextureIDForDimension(int dimension, TextureID texture);
 } // namespace ShaderKit

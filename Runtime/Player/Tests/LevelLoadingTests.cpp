@@ -3,6 +3,7 @@
 // a load; the scripts told which level was loaded.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -14,7 +15,10 @@
 #include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Scene/LightmapHooks.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 // Inside a named namespace: the test files share one translation unit in unity builds.
@@ -402,37 +406,30 @@ TEST_F(LevelLoadingTest, SharedAssetsPreloadListIsReadBeforeTheLevel)
     EXPECT_TRUE(m_Hooks.preloadList.empty());
     EXPECT_NE(FindGameObject("Two"), nullptr);
 }
-// Stands in for the lightmap settings (no such class is built yet): a level
-// manager of their class ID whose lightmaps the fake modules below describe.
-class FakeLightmapSettings : public LevelGameManager
-{
-    DECLARE_OBJECT_CLASS(FakeLightmapSettings, LevelGameManager, 157)
-public:
-    FakeLightmapSettings(MemLabelId label, int mode) : LevelGameManager(label, mode) {}
-    int mode = 0;
-    int lightmaps = 0;
-};
-IMPLEMENT_OBJECT_CLASS_INLINE(FakeLightmapSettings)
-
-class LightmapModules : public CameraModuleHooks
+// The loader's view of the lightmaps, faked: each settings object's mode and
+// count, and the renderer offsets it asks the camera module for.
+class LightmapModules : public LightmapHooks, public CameraModuleHooks
 {
 public:
-    bool HasLightmaps(Object& settings) override { return Settings(settings).lightmaps > 0; }
-    int GetLightmapsMode(Object& settings) override { return Settings(settings).mode; }
-    int GetLightmapCount(Object& settings) override { return Settings(settings).lightmaps; }
+    struct Lightmaps
+    {
+        int mode = 0;
+        int count = 0;
+    };
+    bool HasLightmaps(Object& settings) override { return state[settings.GetInstanceID()].count > 0; }
+    int GetLightmapsMode(Object& settings) override { return state[settings.GetInstanceID()].mode; }
+    int GetLightmapCount(Object& settings) override { return state[settings.GetInstanceID()].count; }
     void OffsetRendererLightmapIndex(Object& renderer, int offset) override
     {
         calls.push_back("offset " + std::to_string(renderer.GetInstanceID()) + " by " + std::to_string(offset));
     }
     void AppendLightmaps(Object& current, Object& loaded) override
     {
-        Settings(current).lightmaps += Settings(loaded).lightmaps;
+        state[current.GetInstanceID()].count += state[loaded.GetInstanceID()].count;
         calls.push_back("append");
     }
+    std::map<SInt32, Lightmaps> state;
     std::vector<std::string> calls;
-
-private:
-    static FakeLightmapSettings& Settings(Object& object) { return static_cast<FakeLightmapSettings&>(object); }
 };
 
 // An additive load's lightmaps go behind the current ones: the new
@@ -440,16 +437,13 @@ private:
 // warns. The loaded settings object goes in every case.
 TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
 {
-    if (FindClassInfo(FakeLightmapSettings::kClassID) == nullptr)
-    {
-        DeclareClass<FakeLightmapSettings>();
-        RegisterAllClasses();
-    }
     LightmapModules modules;
+    LightmapHooks* previousLightmaps = &GetLightmapHooks();
+    CameraModuleHooks* previousCameras = &GetCameraModuleHooks();
+    SetLightmapHooks(&modules);
     SetCameraModuleHooks(&modules);
-    FakeLightmapSettings* current = CreateObjectFromCode<FakeLightmapSettings>();
-    current->mode = 1;
-    current->lightmaps = 3;
+    LightmapSettings* current = CreateObjectFromCode<LightmapSettings>();
+    modules.state[current->GetInstanceID()] = {1, 3};
     SetManagerPtrInContext(kLightmapSettingsSlot, current);
     GameObject* renderer = CreateGameObject("Zero", "Transform", nullptr);
     Object* component = renderer->GetTransformComponent();
@@ -465,20 +459,18 @@ TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
     for (const Row& row : {Row{2, 4, {offset, "append"}, true}, Row{1, 2, {offset, "append"}, false},
                            Row{1, 0, {}, false}})
     {
-        FakeLightmapSettings* loaded = CreateObjectFromCode<FakeLightmapSettings>();
-        loaded->mode = row.mode;
-        loaded->lightmaps = row.lightmaps;
+        LightmapSettings* loaded = CreateObjectFromCode<LightmapSettings>();
         const SInt32 loadedID = loaded->GetInstanceID();
+        modules.state[loadedID] = {row.mode, row.lightmaps};
         ObjectAwakeQueue queue(kMemTempAlloc);
         queue.Add(*loaded);
         queue.Add(*component);
-        current->lightmaps = 3;
+        modules.state[current->GetInstanceID()] = {1, 3};
         modules.calls.clear();
         LogCapture log;
         MergeLoadedLightmapSettings(queue);
         EXPECT_EQ(modules.calls, row.calls) << row.mode << " " << row.lightmaps;
-        EXPECT_EQ(current->lightmaps, 3 + row.lightmaps);
-        EXPECT_EQ(current->mode, 1);
+        EXPECT_EQ(modules.state[current->GetInstanceID()].count, 3 + row.lightmaps);
         EXPECT_EQ(Object::IDToPointer(loadedID), nullptr);
         EXPECT_EQ(log.Entries().size(), row.warns ? 1u : 0u);
         if (row.warns && !log.Entries().empty())
@@ -490,6 +482,54 @@ TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
     }
     SetManagerPtrInContext(kLightmapSettingsSlot, nullptr);
     DestroyObjectChecked(current);
-    SetCameraModuleHooks(nullptr);
+    SetCameraModuleHooks(previousCameras);
+    SetLightmapHooks(previousLightmaps);
+}
+
+// With the texture module's own hooks: the loaded level's lightmap sets join
+// the current settings (references and device textures), the loaded settings
+// object goes, and the level's settings class fills slot 20.
+TEST_F(LevelLoadingTest, AdditiveLevelLightmapsJoinTheCurrentSettings)
+{
+    EXPECT_EQ(GetManagerContext().m_ManagerClassIDs[kLightmapSettingsSlot], kLightmapSettingsClassID);
+    Texture2D* first = CreateObjectFromCode<Texture2D>();
+    Texture2D* second = CreateObjectFromCode<Texture2D>();
+    auto entry = [](Texture2D* lightmap, Texture2D* indirect) {
+        LightmapData data;
+        data.m_Lightmap = lightmap;
+        data.m_IndirectLightmap = indirect;
+        return data;
+    };
+    LightmapSettings* current = CreateObjectFromCode<LightmapSettings>();
+    dynamic_array<LightmapData> currentList;
+    currentList.push_back(entry(first, nullptr));
+    current->SetLightmaps(currentList);
+    SetManagerPtrInContext(kLightmapSettingsSlot, current);
+
+    LightmapSettings* loaded = CreateObjectFromCode<LightmapSettings>();
+    const SInt32 loadedID = loaded->GetInstanceID();
+    dynamic_array<LightmapData> loadedList;
+    loadedList.push_back(entry(second, first));
+    loadedList.push_back(entry(nullptr, second));
+    loaded->SetLightmaps(loadedList);
+    ObjectAwakeQueue queue(kMemTempAlloc);
+    queue.Add(*loaded);
+    MergeLoadedLightmapSettings(queue);
+
+    EXPECT_EQ(Object::IDToPointer(loadedID), nullptr);
+    ASSERT_EQ(current->GetLightmaps().size(), 3u);
+    ASSERT_EQ(current->GetLightmapTextureIDCount(), 3);
+    EXPECT_EQ(current->GetLightmaps()[1].m_Lightmap.GetInstanceID(), second->GetInstanceID());
+    const LightmapTextureIDs* ids = current->GetLightmapTextureIDs();
+    EXPECT_EQ(ids[0].ids[0], first->GetTextureID());
+    EXPECT_EQ(ids[1].ids[0], second->GetTextureID());
+    EXPECT_EQ(ids[1].ids[1], first->GetTextureID());
+    EXPECT_EQ(ids[2].ids[0], 0);
+    EXPECT_EQ(ids[2].ids[1], second->GetTextureID());
+
+    SetManagerPtrInContext(kLightmapSettingsSlot, nullptr);
+    DestroyObjectChecked(current);
+    DestroyObjectChecked(first);
+    DestroyObjectChecked(second);
 }
 } // namespace leveltest

@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/Image/ImageCodecs.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
@@ -227,6 +229,68 @@ TEST_F(ContentTextureTest, AbsolutePathsIgnoreTheSourceFolder)
     EXPECT_NE(Load<Texture2D>("content/absolute.assets", 1), nullptr);
 }
 
+TEST_F(ContentTextureTest, CubemapFromSixFacesKeepsThemInOrderWithTheirSources)
+{
+    ASSERT_TRUE(BuildAndOpen(R"({"objects": [
+        {"class": "Texture2D", "id": 2, "png": "face0.png"},
+        {"class": "Cubemap", "id": 1, "format": "RGB24", "mipmaps": true,
+         "png": ["face0.png", "face1.png", "face2.png", "face3.png", "face4.png", "face5.png"],
+         "fields": {"m_Name": "sky", "m_SourceTextures": [2, null, null, null, null, null]}}]})",
+                             "content/cube.assets"));
+    Cubemap* cube = Load<Cubemap>("content/cube.assets", 1);
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->GetName(), EngineString("sky"));
+    EXPECT_EQ(cube->GetImageCount(), 6);
+    EXPECT_EQ(cube->GetDataWidth(), 4);
+    EXPECT_EQ(cube->GetTextureFormat(), kTexFormatRGB24);
+    EXPECT_EQ(cube->CountDataMipmaps(), 3);
+    ASSERT_EQ(cube->GetSourceTextures().size(), 6u);
+    EXPECT_EQ(cube->GetSourceTextures()[0].GetInstanceID(), m_Manager->GetInstanceIDFromPathAndFileID("content/cube.assets", 2));
+    ColorRGBA32 (*const faces[6])(int, int) = {&FacePixel<0>, &FacePixel<1>, &FacePixel<2>,
+                                               &FacePixel<3>, &FacePixel<4>, &FacePixel<5>};
+    for (int face = 0; face < 6; ++face)
+        for (int level = 0; level < 3; ++level)
+        {
+            ImageView view;
+            ASSERT_TRUE(cube->GetImageView(view, face, level));
+            const ColorRGBA32 want = faces[face](0, 0); // solid faces: every level the same colour
+            const UInt8* got = view.GetData();
+            EXPECT_TRUE(got[0] == want.r && got[1] == want.g && got[2] == want.b) << "face " << face << " level " << level;
+        }
+}
+
+TEST_F(ContentTextureTest, LightmapSettingsNameTheTexturesOfTheirFile)
+{
+    ASSERT_TRUE(BuildAndOpen(R"({"objects": [
+        {"class": "Texture2D", "id": 2, "png": "source.png", "mipmaps": false},
+        {"class": "Texture2D", "id": 3, "png": "face1.png"},
+        {"class": "LightmapSettings", "id": 1, "fields": {"m_LightmapsMode": 2, "m_UseDualLightmapsInForward": true,
+         "m_Lightmaps": [{"m_Lightmap": 2, "m_IndirectLightmap": 3}, {"m_Lightmap": 3}]}}]})",
+                             "content/lightmaps.assets"));
+    LightmapSettings* settings = Load<LightmapSettings>("content/lightmaps.assets", 1);
+    ASSERT_NE(settings, nullptr);
+    // The settings' load resolved the textures for their ID cache: they go with the test.
+    ASSERT_NE(Load<Texture2D>("content/lightmaps.assets", 2), nullptr);
+    ASSERT_NE(Load<Texture2D>("content/lightmaps.assets", 3), nullptr);
+    EXPECT_EQ(settings->GetLightmapsMode(), 2);
+    EXPECT_FALSE(settings->UseDualLightmapsInForward()); // the flag counts in mode 1 only
+    ASSERT_EQ(settings->GetLightmaps().size(), 2u);
+    const SInt32 second = m_Manager->GetInstanceIDFromPathAndFileID("content/lightmaps.assets", 2);
+    const SInt32 third = m_Manager->GetInstanceIDFromPathAndFileID("content/lightmaps.assets", 3);
+    EXPECT_EQ(settings->GetLightmaps()[0].m_Lightmap.GetInstanceID(), second);
+    EXPECT_EQ(settings->GetLightmaps()[0].m_IndirectLightmap.GetInstanceID(), third);
+    EXPECT_EQ(settings->GetLightmaps()[1].m_Lightmap.GetInstanceID(), third);
+    EXPECT_EQ(settings->GetLightmaps()[1].m_IndirectLightmap.GetInstanceID(), 0);
+    EXPECT_EQ(settings->GetLightmaps()[0].thirdLightmap.GetInstanceID(), 0);
+
+    EngineString dumped;
+    ASSERT_TRUE(DumpSerializedFileBytes(m_Bytes.data(), m_Bytes.size(), dumped));
+    EXPECT_NE(dumped.find("\"m_IndirectLightmap\""), EngineString::npos) << dumped;
+    std::vector<UInt8> rebuilt;
+    ASSERT_TRUE(BuildSerializedFileInMemory(dumped, rebuilt));
+    EXPECT_EQ(rebuilt, m_Bytes);
+}
+
 struct RefusedCase
 {
     const char* name;
@@ -284,6 +348,8 @@ TEST_F(ContentTextureTest, SeedsHoldTexturesTheEngineReads)
 {
     TemporaryFolder folder("content-texture-seeds");
     ASSERT_GT(WriteSerializedFileSeeds(folder.Path()), 0);
+    for (const char* name : {"cubemap.assets", "lightmaps.assets"})
+        EXPECT_TRUE(IsFileCreated(AppendPathName(folder.Path(), name))) << name;
     const EngineString path = AppendPathName(folder.Path(), "texture2d.assets");
     ASSERT_TRUE(IsFileCreated(path));
     EngineString bytes;
