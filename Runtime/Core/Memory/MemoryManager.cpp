@@ -23,7 +23,7 @@ typedef TLSAllocator<StackAllocator> TemporaryAllocatorType;
 struct GfxAllocationEntry
 {
     uintptr_t key;
-    SInt32 size;
+    SInt64 size;
     uintptr_t owner;
     const char* file;
     int line;
@@ -374,7 +374,7 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabelId 
 
 // ---------------------------------------------------------------------------
 
-void MemoryManager::RegisterGfxAllocation(uintptr_t key, SInt32 size, const void* owner, const char* file, int line)
+void MemoryManager::RegisterGfxAllocation(uintptr_t key, SInt64 size, const void* owner, const char* file, int line)
 {
     MutexLock lock(m_GfxMutex);
     if (m_GfxAllocations == nullptr && (m_GfxAllocations = VELMO_NEW(GfxAllocationMap, kMemNewDelete)()) == nullptr)
@@ -386,8 +386,8 @@ void MemoryManager::RegisterGfxAllocation(uintptr_t key, SInt32 size, const void
     {
         const GfxAllocationEntry& stored = found->second;
         char text[1024];
-        snprintf(text, sizeof(text), "allocation 0x%p already registered @ %s:l%d size %d; now calling from %s:l%d size %d?",
-                 reinterpret_cast<void*>(key), stored.file, stored.line, int(stored.size), file, line, int(size));
+        snprintf(text, sizeof(text), "allocation 0x%p already registered @ %s:l%d size %lld; now calling from %s:l%d size %lld?",
+                 reinterpret_cast<void*>(key), stored.file, stored.line, (long long)stored.size, file, line, (long long)size);
         ReportMessage(text, 0, __FILE__, __LINE__, kLogModeError, nullptr, 0);
         return;
     }
@@ -400,6 +400,15 @@ void MemoryManager::RegisterGfxAllocation(uintptr_t key, SInt32 size, const void
     {
         // Out of memory was reported; the key stays unregistered.
     }
+}
+
+SInt64 MemoryManager::GetGfxAllocationSize(uintptr_t key)
+{
+    MutexLock lock(m_GfxMutex);
+    if (m_GfxAllocations == nullptr)
+        return -1;
+    auto found = m_GfxAllocations->find(key);
+    return found != m_GfxAllocations->end() ? found->second.size : -1;
 }
 
 void MemoryManager::UnregisterGfxAllocation(uintptr_t key)
@@ -451,7 +460,7 @@ void* GlobalOperatorNewArray(size_t size)
 void GlobalOperatorDelete(void* pointer) { FreeWithLabel(pointer, kMemNewDelete); }
 void GlobalOperatorDeleteArray(void* pointer) { FreeWithLabel(pointer, kMemNewDelete); }
 
-void RegisterGfxAllocation(uintptr_t key, SInt32 size, const void* owner, const char* file, int line)
+void RegisterGfxAllocation(uintptr_t key, SInt64 size, const void* owner, const char* file, int line)
 {
     GetMemoryManager().RegisterGfxAllocation(key, size, owner, file, line);
 }

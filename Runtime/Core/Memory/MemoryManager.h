@@ -104,8 +104,10 @@ public:
 
     // Registry of graphics allocations by key (an address or a tagged handle).
     // owner null means the key itself. A key already present is reported and kept.
-    void RegisterGfxAllocation(uintptr_t key, SInt32 size, const void* owner, const char* file, int line);
+    void RegisterGfxAllocation(uintptr_t key, SInt64 size, const void* owner, const char* file, int line);
     void UnregisterGfxAllocation(uintptr_t key); // 0 and absent keys are ignored
+    // The registered size of a key, -1 when absent (64-bit: render targets outgrow int32).
+    SInt64 GetGfxAllocationSize(uintptr_t key);
 
     bool IsInitialized() const { return m_Initialized; }
     bool IsRouting() const { return m_Routing; }
@@ -139,5 +141,5 @@ private:
 // The process manager, created on first use in a static arena (no heap).
 MemoryManager& GetMemoryManager();
 
-void RegisterGfxAllocation(uintptr_t key, SInt32 size, const void* owner, const char* file, int line);
+void RegisterGfxAllocation(uintptr_t key, SInt64 size, const void* owner, const char* file, int line);
 void UnregisterGfxAllocation(uintptr_t key);

@@ -381,3 +381,15 @@ TEST(MemoryManager, GfxAllocationRegistryReportsDuplicates)
     EXPECT_EQ(log.Count(), 0u);
     UnregisterGfxAllocation(key);
 }
+
+TEST(MemoryManager, GfxAllocationSizesAre64Bit)
+{
+    InitializedMemoryManager();
+    // A 16384 x 16384 half-float target: 2 GiB, past int32.
+    const uintptr_t key = 0x5EED0001;
+    const SInt64 bytes = SInt64(16384) * 16384 * 8;
+    RegisterGfxAllocation(key, bytes, nullptr, "Targets.cpp", 1);
+    EXPECT_EQ(GetMemoryManager().GetGfxAllocationSize(key), bytes);
+    UnregisterGfxAllocation(key);
+    EXPECT_EQ(GetMemoryManager().GetGfxAllocationSize(key), -1);
+}

@@ -489,7 +489,7 @@ void TextureUploaderGLES::UploadTexture2D(TextureID texture, int dimension, cons
     else
         for (int level = skip; level < mipCount; ++level)
             bytes += UploadedLevelBytes(choice, format, LevelSize(width, level), LevelSize(height, level));
-    RegisterTextureGpuMemory(texture, int(std::min<SInt64>(bytes, INT_MAX)), nullptr, __FILE__, __LINE__);
+    RegisterTextureGpuMemory(texture, bytes, nullptr, __FILE__, __LINE__);
 }
 
 void TextureUploaderGLES::UploadTextureSubData2D(TextureID texture, const UInt8* data, int mipLevel, int x, int y,
@@ -541,7 +541,7 @@ void TextureUploaderGLES::UploadTextureCube(TextureID texture, const UInt8* data
                                                          (TextureFormat)format)
                                   : UploadedLevelBytes(choice, format, LevelSize(size, level), LevelSize(size, level));
     // Six faces may pass the registry's int.
-    RegisterTextureGpuMemory(texture, int(std::min<SInt64>(faceBytes * 6, INT_MAX)), nullptr, __FILE__, __LINE__);
+    RegisterTextureGpuMemory(texture, faceBytes * 6, nullptr, __FILE__, __LINE__);
 }
 
 void TextureUploaderGLES::UploadTexture3D(TextureID texture, const UInt8* data, int width, int height, int depth,
@@ -564,7 +564,7 @@ void TextureUploaderGLES::UploadTexture3D(TextureID texture, const UInt8* data, 
     if (!BeginUpload(texture, 3, format, choice))
         return;
     std::vector<UInt8> scratch, slice;
-    int bytes = 0;
+    SInt64 bytes = 0;
     for (int level = 0; level < mipCount; ++level)
     {
         const int w = LevelSize(width, level), h = LevelSize(height, level), d = LevelSize(depth, level);
@@ -581,7 +581,7 @@ void TextureUploaderGLES::UploadTexture3D(TextureID texture, const UInt8* data, 
             pixels = converted;
         }
         gGL.TexImage3D(GL_TEXTURE_3D, level, choice.internalFormat, w, h, d, 0, choice.format, choice.type, pixels);
-        bytes += ComputeImageByteSize(w, h, (TextureFormat)choice.uploadFormat) * d;
+        bytes += SInt64(ComputeImageByteSize(w, h, (TextureFormat)choice.uploadFormat)) * d;
         FlushIfNeeded();
         data += (size_t)sliceBytes * d;
     }

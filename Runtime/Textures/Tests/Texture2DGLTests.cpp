@@ -149,3 +149,30 @@ TEST_F(Texture2DGLTest, RemadeContextReloadsTheSamePixels)
     EXPECT_TRUE(PixelsNear(ReadTextureLevel(texture.GetTextureID(), 128, 64), main));
     EXPECT_TRUE(PixelsNear(ReadTextureLevel(texture.GetUnscaledTextureID(), 128, 64), unscaled));
 }
+
+TEST_F(Texture2DGLTest, CompressedNonPowerOfTwoMainIsDecodedAndScaled)
+{
+    gGraphicsCaps.npotTextureLevel = 1;
+    gGraphicsCaps.supportsTextureFormat[kTexFormatETC2_RGB] = false;
+    Texture2D& texture = MakeTexture2D(100, 60, kTexFormatETC2_RGB, true);
+    ASSERT_EQ(texture.GetGLWidth(), 128);
+    ASSERT_EQ(texture.GetGLHeight(), 64);
+    // Main: level 0 decoded, then scaled to the device size.
+    Image decoded(100, 60, kTexFormatRGBA32);
+    ASSERT_EQ(1, DecompressPVRTCAndETC2(kTexFormatETC2_RGB, 100, 60, texture.GetRawImageData(),
+                                        ComputeImageByteSize(100, 60, kTexFormatETC2_RGB), 100, 60,
+                                        decoded.GetData()));
+    Image scaled(128, 64, kTexFormatRGBA32);
+    scaled.GetView().CopyConverted(decoded.GetView(), 2);
+    // Unscaled: the blocks in the corner of a 128x64 level, zeros elsewhere.
+    std::vector<UInt8> blocks(size_t(ComputeImageByteSize(128, 64, kTexFormatETC2_RGB)));
+    CopyCompressedBlocks(kTexFormatETC2_RGB, texture.GetRawImageData(), 100, 60, blocks.data(), 128, 64, true);
+    std::vector<UInt8> unscaledExpected(128 * 64 * 4);
+    ASSERT_EQ(1, DecompressPVRTCAndETC2(kTexFormatETC2_RGB, 128, 64, blocks.data(), int(blocks.size()), 128, 64,
+                                        unscaledExpected.data()));
+
+    texture.UploadTexture(false);
+    EXPECT_TRUE(PixelsNear(ReadTextureLevel(texture.GetTextureID(), 128, 64), ToRGBA(scaled.GetView())));
+    if (Level() == 3)
+        EXPECT_TRUE(PixelsNear(ReadTextureLevel(texture.GetUnscaledTextureID(), 128, 64), unscaledExpected));
+}

@@ -538,3 +538,43 @@ TEST_F(Texture2DTest, SerializedReadRefusesInconsistentImages)
     EXPECT_EQ(empty.GetRawImageData(), nullptr);
     EXPECT_EQ(empty.GetDataWidth(), 8);
 }
+
+TEST_F(Texture2DTest, DeviceSizePerSupportLevel)
+{
+    struct Case
+    {
+        int npotLevel, size;
+        bool mipmapped;
+        TextureFormat format;
+        int glSize;
+        bool keepsNPOT; // for a 100x60 texture of that kind
+    } cases[] = {
+        {0, 100, false, kTexFormatRGBA32, 128, false},  {1, 100, false, kTexFormatRGBA32, 100, true},
+        {1, 100, true, kTexFormatRGBA32, 128, false},   {2, 100, true, kTexFormatRGBA32, 100, true},
+        {1, 102, false, kTexFormatDXT1, 128, true},     {2, 102, false, kTexFormatDXT1, 104, true},
+        {2, 30, true, kTexFormatETC2_RGB, 32, true},    {2, 0, false, kTexFormatRGBA32, 0, true},
+        {0, 0, false, kTexFormatRGBA32, 0, false},      {0, 1, true, kTexFormatAlpha8, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SetNPOTLevel(c.npotLevel);
+        EXPECT_EQ(Texture2D::GLSize(c.size, c.mipmapped, c.format), c.glSize)
+            << "level " << c.npotLevel << ", size " << c.size << ", format " << c.format;
+        Texture2D& texture = MakeTexture2D(100, 60, c.format, c.mipmapped);
+        EXPECT_EQ(texture.KeepsNonPowerOfTwoSize(), c.keepsNPOT) << "level " << c.npotLevel;
+    }
+}
+
+TEST_F(Texture2DTest, CopyTakesTheTextureCacheLabelOfItsObject)
+{
+    Texture2D* cached = static_cast<Texture2D*>(Object::AllocateAndAssignInstanceID(
+        Texture2D::Produce(kMemTextureCache, 0)));
+    ASSERT_NE(cached, nullptr);
+    Track(*cached);
+    ASSERT_TRUE(cached->InitTexture(4, 4, kTexFormatRGBA32, 0, 1));
+    EXPECT_NE(cached->GetRawImageData(), nullptr);
+    // Reading, uploading and freeing under that label stays consistent (checked by the allocator).
+    cached->SetIsReadable(false);
+    cached->UploadTexture(false);
+    EXPECT_EQ(cached->GetRawImageData(), nullptr);
+}
