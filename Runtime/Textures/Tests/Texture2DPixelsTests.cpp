@@ -411,6 +411,13 @@ TEST_F(TexturePixelsGLTest, ReadPixelsReadsARenderTarget)
     texture.ReadPixels(0, -2, 18, 12, 12, 1, 0, false, false); // 10 columns from x 0
     EXPECT_EQ(0, CountLoggedErrors(log)) << "a render target is read outside a frame without complaint";
     ExpectRead(texture, 0, 18, 10, 12, 1, 0, false, 0, 20, 6, 12);
+    // Alpha8 takes the alpha (both colours are opaque).
+    Texture2D& alpha = Make<Texture2D>();
+    ASSERT_TRUE(alpha.InitTexture(8, 8, kTexFormatAlpha8, 0));
+    alpha.ReadPixels(0, 0, 0, 4, 4, 0, 0, false, false);
+    EXPECT_EQ(255, alpha.GetRawImageData()[0]);
+    EXPECT_EQ(255, alpha.GetRawImageData()[3 * 8 + 3]);
+    EXPECT_EQ(0xCD, alpha.GetRawImageData()[4]);
     RenderSurfaceHandle back = Device().GetBackBufferColorSurface();
     Device().SetRenderTargets(1, &back, Device().GetBackBufferDepthSurface(), 0, kCubeFaceUnknown);
     Device().DestroyRenderSurface(color);
