@@ -225,6 +225,8 @@ bool RenderTexture::Create()
         return false;
     DestroySurfaces();
     GfxDevice& device = GetGfxDevice();
+    // Surfaces made on a lost context must go when the device reloads.
+    RegisterDeviceReload();
 
     if (m_Width < 1 || m_Height < 1)
     {

@@ -2,6 +2,7 @@
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 
@@ -731,6 +732,28 @@ TEST_F(RenderTextureTest, ApplySettingsReachesTheDepthTextureWhenDepthIsSampled)
     EXPECT_EQ(calls[1].substr(0, calls[1].find(',')), std::to_string(texture.GetDepthTextureID()));
 }
 
+TEST_F(RenderTextureTest, SetGlobalShaderPropertyShowsTheTextureUnscaled)
+{
+    const bool made = ShaderKit::g_GlobalProperties == nullptr;
+    ShaderKit::CreateGlobalProperties();
+    const int name = 1234;
+    RenderTexture& texture = Make(64, 32);
+    ShaderKit::g_GlobalProperties->SetTextureWithScaleOffset(name, &texture, 2.0f, 3.0f, 0.5f, 0.25f);
+    ShaderKit::TexEnv* texEnv = ShaderKit::g_GlobalProperties->GetTexEnv(name);
+    ASSERT_NE(texEnv, nullptr);
+    texEnv->matrixName = 7;
+    texture.SetGlobalShaderProperty(name);
+    EXPECT_EQ(texEnv->texture, &texture);
+    EXPECT_EQ(texEnv->matrixName, -1);
+    EXPECT_TRUE(texEnv->matrixIsIdentity);
+    EXPECT_EQ(texEnv->scale[0], 1.0f);
+    EXPECT_EQ(texEnv->scale[1], 1.0f);
+    EXPECT_EQ(texEnv->offset[0], 0.0f);
+    EXPECT_EQ(texEnv->offset[1], 0.0f);
+    if (made)
+        ShaderKit::DestroyGlobalProperties();
+}
+
 TEST_F(RenderTextureTest, WithoutADeviceNothingIsCreatedOrBound)
 {
     RenderTexture& texture = Make(32, 32);
@@ -741,5 +764,282 @@ TEST_F(RenderTextureTest, WithoutADeviceNothingIsCreatedOrBound)
     texture.GrabPixels(0, 0, 8, 8);
     texture.Release();
     SetGfxDevice(&device);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// On the real device (levels 2 and 3)
+
+namespace
+{
+class RenderTextureGLTest : public texturetest::TextureGLTest
+{
+protected:
+    RenderTexture& MakeTarget(int width, int height, int colorFormat, int depthFormat = kDepthFormatNone)
+    {
+        RenderTexture& texture = Make<RenderTexture>();
+        texture.SetWidth(width);
+        texture.SetHeight(height);
+        texture.SetColorFormat(colorFormat);
+        texture.SetDepthFormat(depthFormat);
+        return texture;
+    }
+    // Binds the texture and clears it (colour and depth).
+    void ClearTarget(RenderTexture& texture, const float color[4], float depth = 1.0f)
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(&texture));
+        Device().Clear(kClearColor | kClearDepth, color, depth, 0);
+    }
+    // The texture's level 0 as floats (GL_RGBA, GL_FLOAT) through a framebuffer attachment.
+    static std::vector<float> ReadTextureFloats(TextureID texture, int width, int height)
+    {
+        std::vector<float> pixels;
+        const GLuint name = GetGfxDevice().GetNativeTextureID(texture);
+        if (name == 0)
+            return pixels;
+        GLint previous = 0;
+        gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint framebuffer = 0;
+        gGL.GenFramebuffers(1, &framebuffer);
+        gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        if (gGL.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        {
+            pixels.resize(size_t(width) * height * 4);
+            gGL.ReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, pixels.data());
+        }
+        gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+        gGL.DeleteFramebuffers(1, &framebuffer);
+        return pixels;
+    }
+    // Depth of the bound target's lower-left pixel (NV_read_depth: fixed-point buffers read as unsigned ints).
+    static double ReadBoundDepth()
+    {
+        GLuint depth = 0;
+        gGL.ReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &depth);
+        return depth / 4294967295.0;
+    }
+    static GLint DepthAttachment(GLenum what)
+    {
+        GLint value = 0;
+        gGL.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, what, &value);
+        return value;
+    }
+    static bool Has(const char* extension)
+    {
+        const char* extensions = reinterpret_cast<const char*>(gGL.GetString(GL_EXTENSIONS));
+        return extensions != nullptr && strstr(extensions, extension) != nullptr;
+    }
+};
+
+// A channel of bits bits (0: absent, reads as absentValue) as GL stores a clear value.
+int Quantize(float value, int bits, int absentValue)
+{
+    if (bits == 0)
+        return absentValue;
+    const int top = (1 << bits) - 1;
+    const int stored = int(std::lround(value * top));
+    return int(std::lround(stored * 255.0 / top));
+}
+
+struct ColorFormatCase
+{
+    int format;
+    int bits[4];   // r, g, b, a; 0: absent
+    bool floating; // read as floats
+};
+
+const float kClearValue[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+
+TEST_F(RenderTextureGLTest, EverySupportedColorFormatClearsAndReadsBack)
+{
+    const ColorFormatCase cases[] = {
+        {kRTFormatARGB32, {8, 8, 8, 8}, false},   {kRTFormatRGB565, {5, 6, 5, 0}, false},
+        {kRTFormatARGB4444, {4, 4, 4, 4}, false}, {kRTFormatARGB1555, {5, 5, 5, 1}, false},
+        {kRTFormatA2R10G10B10, {10, 10, 10, 2}, false}, {kRTFormatR8, {8, 0, 0, 0}, false},
+        {kRTFormatARGBHalf, {1, 1, 1, 1}, true},  {kRTFormatARGBFloat, {1, 1, 1, 1}, true},
+        {kRTFormatRGFloat, {1, 1, 0, 0}, true},   {kRTFormatRGHalf, {1, 1, 0, 0}, true},
+        {kRTFormatRFloat, {1, 0, 0, 0}, true},    {kRTFormatRHalf, {1, 0, 0, 0}, true},
+    };
+    int tested = 0;
+    for (const ColorFormatCase& c : cases)
+    {
+        if (!gGraphicsCaps.supportsRenderTextureFormat[c.format])
+            continue;
+        // Level 2 reads float attachments only in its own read format.
+        if (c.floating && Level() == 2)
+            continue;
+        SCOPED_TRACE(testing::Message() << "format " << c.format);
+        RenderTexture& texture = MakeTarget(16, 8, c.format);
+        ClearTarget(texture, kClearValue);
+        RenderTexture::SetActive(nullptr);
+        ++tested;
+        if (c.floating)
+        {
+            const std::vector<float> pixels = ReadTextureFloats(texture.GetTextureID(), 16, 8);
+            ASSERT_EQ(pixels.size(), 16u * 8 * 4);
+            const float absent[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            for (int channel = 0; channel < 4; ++channel)
+            {
+                const float expected = c.bits[channel] != 0 ? kClearValue[channel] : absent[channel];
+                EXPECT_NEAR(pixels[channel], expected, 1.0 / 255) << "channel " << channel;
+                EXPECT_NEAR(pixels[pixels.size() - 4 + channel], expected, 1.0 / 255) << "channel " << channel;
+            }
+        }
+        else
+        {
+            const std::vector<UInt8> pixels = ReadTextureLevel(texture.GetTextureID(), 16, 8);
+            ASSERT_EQ(pixels.size(), 16u * 8 * 4);
+            std::vector<UInt8> expected;
+            for (int pixel = 0; pixel < 16 * 8; ++pixel)
+                for (int channel = 0; channel < 4; ++channel)
+                    expected.push_back(UInt8(Quantize(kClearValue[channel], c.bits[channel], channel == 3 ? 255 : 0)));
+            EXPECT_TRUE(texturetest::PixelsNear(pixels, expected));
+        }
+        texture.Release();
+    }
+    EXPECT_GE(tested, Level() == 3 ? 6 : 1);
+}
+
+TEST_F(RenderTextureGLTest, CubeTargetsRenderEachFace)
+{
+    RenderTexture& texture = MakeTarget(16, 16, kRTFormatARGB32, kDepthFormat24);
+    texture.SetDimension(kTexDimCube);
+    ASSERT_TRUE(texture.Create());
+    for (int face = 0; face < 6; ++face)
+    {
+        // The same surfaces again: false, yet the device binds the face.
+        EXPECT_EQ(RenderTexture::SetActive(&texture, 0, face), face == 0);
+        const float color[4] = {face / 5.0f, 1.0f - face / 5.0f, 0.5f, 1.0f};
+        Device().Clear(kClearColor | kClearDepth, color, 1.0f, 0);
+    }
+    RenderTexture::SetActive(nullptr);
+    const GLuint name = GetGfxDevice().GetNativeTextureID(texture.GetTextureID());
+    ASSERT_NE(name, 0u);
+    GLint previous = 0;
+    gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    gGL.GenFramebuffers(1, &framebuffer);
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(testing::Message() << "face " << face);
+        gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, name, 0);
+        ASSERT_EQ(gGL.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        std::vector<UInt8> pixels(16 * 16 * 4);
+        gGL.ReadPixels(0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        std::vector<UInt8> expected;
+        for (int pixel = 0; pixel < 16 * 16; ++pixel)
+            for (int value : {int(std::lround(face / 5.0 * 255)), int(std::lround((1.0 - face / 5.0) * 255)), 128, 255})
+                expected.push_back(UInt8(value));
+        EXPECT_TRUE(texturetest::PixelsNear(pixels, expected));
+    }
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    gGL.DeleteFramebuffers(1, &framebuffer);
+}
+
+TEST_F(RenderTextureGLTest, FourTimesMultisampledResolvesIntoTheTexture)
+{
+    if (Level() != 3)
+        GTEST_SKIP() << "multisampled targets are resolved on level 3";
+    RenderTexture& texture = MakeTarget(32, 32, kRTFormatARGB32, kDepthFormat24);
+    texture.SetAntiAliasing(4);
+    ASSERT_TRUE(texture.Create());
+    ASSERT_TRUE(texture.GetResolvedColorSurfaceHandle().IsValid());
+    EXPECT_EQ(texture.GetColorSurfaceHandle().object->samples, 4);
+    EXPECT_EQ(texture.GetResolvedColorSurfaceHandle().object->textureID, texture.GetTextureID());
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    ClearTarget(texture, red);
+    // Half of it green: the scissor keeps the edge between pixels.
+    Device().SetScissorRect(0, 0, 16, 32);
+    Device().Clear(kClearColor, green, 1.0f, 0);
+    Device().DisableScissor();
+    // Leaving the target resolves it.
+    RenderTexture::SetActive(nullptr);
+    const std::vector<UInt8> pixels = ReadTextureLevel(texture.GetTextureID(), 32, 32);
+    ASSERT_EQ(pixels.size(), 32u * 32 * 4);
+    std::vector<UInt8> expected;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            for (UInt8 value : x < 16 ? std::vector<UInt8>{0, 255, 0, 255} : std::vector<UInt8>{255, 0, 0, 255})
+                expected.push_back(value);
+    EXPECT_TRUE(texturetest::PixelsNear(pixels, expected));
+}
+
+TEST_F(RenderTextureGLTest, DepthBuffersHoldTheClearedDepth)
+{
+    if (!Has("GL_NV_read_depth"))
+        GTEST_SKIP() << "depth is not readable here";
+    struct DepthCase
+    {
+        int colorFormat, depthFormat;
+        float depth;
+    };
+    const DepthCase cases[] = {
+        {kRTFormatARGB32, kDepthFormat24, 0.25f},
+        {kRTFormatARGB32, kDepthFormat16, 0.75f},
+        {kRTFormatDepth, kDepthFormat24, 0.5f},
+    };
+    for (const DepthCase& c : cases)
+    {
+        if (!gGraphicsCaps.supportsRenderTextureFormat[c.colorFormat])
+            continue;
+        SCOPED_TRACE(testing::Message() << "colour " << c.colorFormat << " depth " << c.depthFormat);
+        RenderTexture& texture = MakeTarget(16, 16, c.colorFormat, c.depthFormat);
+        const float black[4] = {0, 0, 0, 1};
+        ClearTarget(texture, black, c.depth);
+        ASSERT_TRUE(texture.GetDepthSurfaceHandle().IsValid());
+        EXPECT_EQ(texture.IsDepthSampled(), c.colorFormat != kRTFormatDepth && gGraphicsCaps.hasStencilDepthTextures);
+        EXPECT_NEAR(ReadBoundDepth(), c.depth, 1.0 / 1000);
+        // A depth colour format renders its depth into the texture itself.
+        if (c.colorFormat == kRTFormatDepth)
+        {
+            EXPECT_EQ(DepthAttachment(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE), GLint(GL_TEXTURE));
+            EXPECT_EQ(GLuint(DepthAttachment(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME)),
+                      GetGfxDevice().GetNativeTextureID(texture.GetTextureID()));
+        }
+        else if (texture.IsDepthSampled())
+        {
+            EXPECT_EQ(DepthAttachment(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE), GLint(GL_TEXTURE));
+            EXPECT_EQ(GLuint(DepthAttachment(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME)),
+                      GetGfxDevice().GetNativeTextureID(texture.GetDepthTextureID()));
+        }
+        RenderTexture::SetActive(nullptr);
+        texture.Release();
+    }
+}
+
+TEST_F(RenderTextureGLTest, ReleaseAllThenRecreateRedrawsTheSamePixels)
+{
+    RenderTexture& texture = MakeTarget(16, 16, kRTFormatARGB32, kDepthFormat24);
+    ClearTarget(texture, kClearValue);
+    RenderTexture::SetActive(nullptr);
+    const std::vector<UInt8> before = ReadTextureLevel(texture.GetTextureID(), 16, 16);
+    ASSERT_EQ(before.size(), 16u * 16 * 4);
+    RenderTexture::ReleaseAll();
+    EXPECT_FALSE(texture.IsCreated());
+    ClearTarget(texture, kClearValue);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_TRUE(texturetest::PixelsNear(ReadTextureLevel(texture.GetTextureID(), 16, 16), before));
+}
+
+TEST_F(RenderTextureGLTest, ARemadeContextReleasesAndTheRecreatedTextureRedraws)
+{
+    RenderTexture& texture = MakeTarget(16, 16, kRTFormatARGB32, kDepthFormat24);
+    ClearTarget(texture, kClearValue);
+    RenderTexture::SetActive(nullptr);
+    const std::vector<UInt8> before = ReadTextureLevel(texture.GetTextureID(), 16, 16);
+    ASSERT_EQ(before.size(), 16u * 16 * 4);
+
+    ASSERT_TRUE(RemakeGfxTestContext());
+    Device().ReloadResources();
+    DeleteGfxTestDisplaySurfaces(m_Display);
+    m_Display = RegisterGfxTestDisplay(Device());
+    EXPECT_FALSE(texture.IsCreated());
+
+    ClearTarget(texture, kClearValue);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_TRUE(texturetest::PixelsNear(ReadTextureLevel(texture.GetTextureID(), 16, 16), before));
 }
 } // namespace

@@ -316,3 +316,41 @@ TEST_F(TempRenderTexturePoolTest, ThePlayersPoolIsMadeOnceAndDestroyed)
     EXPECT_EQ(GetTempRenderTexturePool(), nullptr);
 }
 } // namespace
+
+namespace
+{
+class TempRenderTexturePoolGLTest : public texturetest::TextureGLTest
+{
+protected:
+    void TearDown() override
+    {
+        if (GetGfxTestLevel() != 0)
+            pool.ReleaseAll();
+        texturetest::TextureGLTest::TearDown();
+    }
+    TempRenderTexturePool pool;
+};
+
+TEST_F(TempRenderTexturePoolGLTest, AReusedTargetKeepsItsContentsUntilDiscarded)
+{
+    RenderTexture* target = pool.GetTempBuffer(16, 16, kDepthFormat24, kRTFormatARGB32);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    Device().Clear(kClearColor | kClearDepth, blue, 1.0f, 0);
+    RenderTexture::SetActive(nullptr);
+    pool.ReleaseTempBuffer(target);
+    pool.GarbageCollect(15);
+
+    RenderTexture* again = pool.GetTempBuffer(16, 16, kDepthFormat24, kRTFormatARGB32);
+    ASSERT_EQ(again, target);
+    std::vector<UInt8> expected;
+    for (int pixel = 0; pixel < 16 * 16; ++pixel)
+        for (UInt8 value : {0, 0, 255, 255})
+            expected.push_back(value);
+    EXPECT_TRUE(texturetest::PixelsNear(ReadTextureLevel(again->GetTextureID(), 16, 16), expected));
+    pool.ReleaseTempBuffer(again);
+    pool.GarbageCollect(0);
+    EXPECT_EQ(pool.GetFreeCount(), 0u);
+}
+} // namespace
