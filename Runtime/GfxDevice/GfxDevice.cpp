@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/GLES/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -427,6 +428,15 @@ dynamic_array<ReloadCallback>& GetReloadCallbacks()
     static dynamic_array<ReloadCallback> callbacks(kMemGfxDevice);
     return callbacks;
 }
+
+// The list's storage goes with the runtime's clean-up, while the allocators
+// still free (the program's modules register for its whole life).
+void ReleaseReloadCallbacks()
+{
+    dynamic_array<ReloadCallback> empty(kMemGfxDevice);
+    GetReloadCallbacks().swap(empty);
+}
+RegisterRuntimeInitializeAndCleanup s_RegisterReloadCallbacks(nullptr, &ReleaseReloadCallbacks);
 } // namespace
 
 void AddGfxReloadCallback(UInt32 kind, GfxReloadCallback callback, void* userData)

@@ -185,6 +185,7 @@ Texture3D* CreateBuiltinTexture3D(int width, int height, int depth, TextureForma
         DestroyObjectChecked(texture);
         return nullptr;
     }
+    texture->SetAnisoLevel(0);
     const int bytesPerPixel = GetBytesFromTextureFormat(format);
     UInt8* pixel = texture->GetImageData();
     for (int z = 0; z < depth; ++z)
@@ -206,6 +207,7 @@ Cubemap* CreateBuiltinCubemap(int size, TextureFormat format, BuiltinCubemapFill
         DestroyObjectChecked(texture);
         return nullptr;
     }
+    texture->SetAnisoLevel(0);
     const int bytesPerPixel = GetBytesFromTextureFormat(format);
     for (int face = 0; face < kCubemapFaceCount; ++face)
     {

@@ -3,21 +3,13 @@
 #include "Runtime/Scene/LightmapHooks.h"
 #include "Runtime/Scene/ScreenshotHooks.h"
 #include "Runtime/Scene/TextureModuleHooks.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 #include "Runtime/Textures/Screenshot.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
-// The pool and the built-in textures come with their own branches; until
-// both are merged their members keep the defaults.
-#if __has_include("Runtime/Textures/TempRenderTexturePool.h")
-#include "Runtime/Textures/TempRenderTexturePool.h"
-#define VELMO_TEXTURES_HAVE_POOL 1
-#endif
-#if __has_include("Runtime/Textures/BuiltinTextures.h")
-#include "Runtime/Textures/BuiltinTextures.h"
-#define VELMO_TEXTURES_HAVE_BUILTINS 1
-#endif
 
 namespace
 {
@@ -26,7 +18,6 @@ namespace
 class TexturesPlayerHooks final : public TextureModuleHooks
 {
 public:
-#ifdef VELMO_TEXTURES_HAVE_POOL
     void CreateTemporaryRenderTexturePool() override { CreateTempRenderTexturePool(); }
     void DestroyTemporaryRenderTexturePool() override { DestroyTempRenderTexturePool(); }
     void ReleaseUnusedTemporaryRenderTextures(int maxAgeInFrames) override
@@ -39,13 +30,10 @@ public:
         if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
             pool->ReleaseAll();
     }
-#endif
     void UpdateThreadedTextureUploads() override { Texture2D::ProcessPendingUploads(); }
     void SetAnisotropicMode(int mode, bool force) override { Texture::SetAnisotropicMode(mode, force); }
     void SetMasterTextureLimit(int limit, bool reload) override { Texture::SetMasterTextureLimit(limit, reload); }
-#ifdef VELMO_TEXTURES_HAVE_BUILTINS
     void InitializeBuiltinTextures() override { ::InitializeBuiltinTextures(); }
-#endif
     Texture* CreateLowerResBlitTexture() override { return ::CreateLowerResBlitTexture(); }
 };
 

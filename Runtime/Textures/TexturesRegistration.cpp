@@ -2,13 +2,11 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/Cubemap.h"
-#include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/TexturesHooksInstall.h"
-// Further texture classes: their headers below, one line each.
-// (RenderTexture) (Cubemap) (Texture3D) (LightmapSettings)
 
 void DeclareTexturesClasses()
 {
@@ -18,7 +16,6 @@ void DeclareTexturesClasses()
     declared = true;
     DeclareClass<Texture>();
     DeclareClass<Texture2D>();
-    // Further texture classes, one line each, after their base:
     DeclareClass<RenderTexture>();
     DeclareClass<Cubemap>();
     DeclareClass<Texture3D>();

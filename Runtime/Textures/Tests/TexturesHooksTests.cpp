@@ -2,10 +2,13 @@
 // through the module (quality settings, device reload, the screen manager's
 // blit texture, the writer and the lightmaps are reached from the player).
 #include <gtest/gtest.h>
+#include <string>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Scene/ScreenManager.h"
 #include "Runtime/Scene/TextureModuleHooks.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
 namespace textureshookstests
@@ -37,6 +40,37 @@ TEST_F(TexturesHooksTest, QualitySettingsReachTheTextureStatics)
     EXPECT_EQ(Texture2D::GetPendingUploadCount(), 0u);
 }
 
+// The player's pool calls: made at start-up, cleaned each frame (the frame
+// counter moves), emptied and gone at shutdown.
+TEST_F(TexturesHooksTest, PoolCallsReachThePlayersPool)
+{
+    TextureModuleHooks& hooks = GetTextureModuleHooks();
+    const bool existed = GetTempRenderTexturePool() != nullptr;
+    hooks.CreateTemporaryRenderTexturePool();
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    ASSERT_NE(pool, nullptr);
+    const int frame = pool->GetFrame();
+    hooks.ReleaseUnusedTemporaryRenderTextures(15);
+    EXPECT_EQ(pool->GetFrame(), frame + 1);
+    RenderTexture* lent = pool->GetTempBuffer(16, 16, 0, 0);
+    ASSERT_NE(lent, nullptr);
+    EXPECT_EQ(pool->GetLentCount(), 1u);
+    hooks.ReleaseAllTemporaryRenderTextures();
+    EXPECT_EQ(pool->GetLentCount(), 0u);
+    if (!existed)
+    {
+        hooks.DestroyTemporaryRenderTexturePool();
+        EXPECT_EQ(GetTempRenderTexturePool(), nullptr);
+    }
+}
+
+TEST_F(TexturesHooksTest, EngineGraphicsStartMakesTheBuiltinTextures)
+{
+    GetTextureModuleHooks().InitializeBuiltinTextures();
+    EXPECT_NE(GetBuiltinWhiteTexture(), nullptr);
+    EXPECT_NE(GetBuiltinBlackTexture(), nullptr);
+}
+
 // A lost context: the textures' reload uploads every readable texture again.
 TEST_F(TexturesHooksTest, DeviceReloadUploadsTheTexturesAgain)
 {
@@ -44,7 +78,11 @@ TEST_F(TexturesHooksTest, DeviceReloadUploadsTheTexturesAgain)
     texture.UploadTexture(false);
     Device().ClearCalls();
     ReloadGraphicsResources(kReloadTextures);
-    EXPECT_EQ(Device().CountCalls("UploadTexture2D"), 1u);
+    // Other live textures (the built-ins) come back too.
+    int uploads = 0;
+    for (const std::string& arguments : CallsNamed("UploadTexture2D"))
+        uploads += arguments.rfind(std::to_string(texture.GetTextureID()) + ",", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(uploads, 1);
 }
 
 // Made on first use, kept: a pixel-less 2D texture hidden from saving.
