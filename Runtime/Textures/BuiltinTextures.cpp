@@ -266,13 +266,15 @@ void InitializeBuiltinTextures()
     s_Textures[kBuiltinRandomRotation] = CreateBuiltinTexture2D(16, 16, kTexFormatRGBA32, FillRandomRotation, false);
     s_Textures[kBuiltinRed] = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, FillRed, true);
     s_Textures[kBuiltinGrey] = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, FillGrey, false);
-    const BuiltinTextureKind clamped[] = {kBuiltinGreyRamp, kBuiltinFalloff, kBuiltinAttenuation};
-    s_Textures[kBuiltinGreyRamp] = CreateBuiltinTexture2D(256, 2, kTexFormatRGBA32, FillGreyRamp, false);
-    s_Textures[kBuiltinFalloff] = CreateBuiltinTexture2D(64, 64, kTexFormatAlpha8, FillFalloff, false);
-    s_Textures[kBuiltinAttenuation] = CreateBuiltinTexture2D(1024, 1, kTexFormatAlpha8, FillAttenuation, false);
-    for (BuiltinTextureKind kind : clamped)
-        if (Texture* texture = s_Textures[kind])
+    auto clamped = [](Texture2D* texture) {
+        if (texture != nullptr)
             texture->SetWrapMode(kTexWrapClamp);
+        return texture;
+    };
+    s_Textures[kBuiltinGreyRamp] = clamped(CreateBuiltinTexture2D(256, 2, kTexFormatRGBA32, FillGreyRamp, false));
+    s_Textures[kBuiltinFalloff] = clamped(CreateBuiltinTexture2D(64, 64, kTexFormatAlpha8, FillFalloff, false));
+    s_Textures[kBuiltinAttenuation] =
+        clamped(CreateBuiltinTexture2D(1024, 1, kTexFormatAlpha8, FillAttenuation, false));
     s_Textures[kBuiltinNeutral2D] = CreateBuiltinTexture2D(16, 16, kTexFormatRGBA32, FillNeutral, false);
     if (gGraphicsCaps.has3DTextures)
         s_Textures[kBuiltinNeutral3D] = CreateBuiltinTexture3D(1, 1, 1, kTexFormatRGBA32, FillNeutral3D);

@@ -37,18 +37,20 @@ void Cubemap::UploadTexture(bool dontUseSubImage)
         ReportTextureError("No Texture memory available to upload", this);
         return;
     }
+    if (m_Width == 0 || m_Height == 0)
+        return;
     // Six faces are read from the copy: one that holds fewer must not go up.
     if (GetGLWidth() != GetGLHeight() || m_ImageCount != kCubemapFaceCount)
     {
         ReportTextureError("GetGLWidth() != GetGLHeight() || m_ImageCount != 6", this);
         return;
     }
-    if (IsGfxDevicePresent())
-    {
-        const UInt32 uploadFlags = dontUseSubImage || !m_Uploaded ? UInt32(kUploadTextureCreate) : 0u;
-        GetGfxDevice().UploadTextureCube(m_TextureID, m_ImageData, m_CompleteImageSize, GetGLWidth(), m_TextureFormat,
-                                         CountMipmaps(), uploadFlags, GetDeviceColorSpace());
-    }
+    // Without a device (content builder, tools) the copy stays as it is.
+    if (!IsGfxDevicePresent())
+        return;
+    const UInt32 uploadFlags = dontUseSubImage || !m_Uploaded ? UInt32(kUploadTextureCreate) : 0u;
+    GetGfxDevice().UploadTextureCube(m_TextureID, m_ImageData, m_CompleteImageSize, GetGLWidth(), m_TextureFormat,
+                                     CountMipmaps(), uploadFlags, GetDeviceColorSpace());
     m_TextureSettings.m_WrapMode = kTexWrapClamp;
     ApplySettings();
     m_Uploaded = true;

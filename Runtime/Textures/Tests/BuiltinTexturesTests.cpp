@@ -350,8 +350,82 @@ TEST_F(BuiltinTexturesGLTest, ContentsReachTheDevice)
     gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     gGL.DeleteFramebuffers(1, &framebuffer);
 
-    ShaderKit::TexEnv env(kTexDim2D);
+}
+
+namespace builtintexturetest
+{
+// Draws a quad sampling unit 0 into a 4x4 RGBA8 target and reads its pixels.
+std::vector<UInt8> DrawSampledQuad()
+{
+    const char* vertexText =
+        "attribute vec2 p;\nvarying vec2 uv;\nvoid main() { uv = p * 0.5 + 0.5; gl_Position = vec4(p, 0.0, 1.0); }\n";
+    const char* fragmentText = "precision mediump float;\nuniform sampler2D t;\nvarying vec2 uv;\n"
+                               "void main() { gl_FragColor = texture2D(t, uv); }\n";
+    const GLuint program = gGL.CreateProgram();
+    GLuint shaders[2] = {gGL.CreateShader(GL_VERTEX_SHADER), gGL.CreateShader(GL_FRAGMENT_SHADER)};
+    const char* texts[2] = {vertexText, fragmentText};
+    for (int i = 0; i < 2; ++i)
+    {
+        gGL.ShaderSource(shaders[i], 1, &texts[i], nullptr);
+        gGL.CompileShader(shaders[i]);
+        gGL.AttachShader(program, shaders[i]);
+    }
+    gGL.BindAttribLocation(program, 0, "p");
+    gGL.LinkProgram(program);
+    gGL.UseProgram(program);
+    gGL.Uniform1i(gGL.GetUniformLocation(program, "t"), 0);
+
+    GLint previous = 0;
+    gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0, color = 0;
+    gGL.GenFramebuffers(1, &framebuffer);
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gGL.GenRenderbuffers(1, &color);
+    gGL.BindRenderbuffer(GL_RENDERBUFFER, color);
+    gGL.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, 4, 4);
+    gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    gGL.Viewport(0, 0, 4, 4);
+    gGL.Disable(GL_BLEND);
+    gGL.Disable(GL_DEPTH_TEST);
+    gGL.Disable(GL_SCISSOR_TEST);
+    static const float kQuad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    gGL.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gGL.EnableVertexAttribArray(0);
+    gGL.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
+    gGL.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gGL.DisableVertexAttribArray(0);
+    std::vector<UInt8> pixels(4 * 4 * 4);
+    gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gGL.ReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+
+    gGL.UseProgram(0);
+    gGL.DeleteProgram(program);
+    for (GLuint shader : shaders)
+        gGL.DeleteShader(shader);
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    gGL.DeleteFramebuffers(1, &framebuffer);
+    gGL.DeleteRenderbuffers(1, &color);
+    return pixels;
+}
+} // namespace builtintexturetest
+
+TEST_F(BuiltinTexturesGLTest, AnUnassignedSheetTextureDrawsTheNeutralOne)
+{
+    if (IsSkipped())
+        return;
+    InitializeBuiltinTextures();
+    ShaderKit::PropertySheet sheet;
+    const int mainTex = FastPropertyName("_MainTex").index;
+    sheet.GetOrCreateTextureProperty(mainTex).texEnv->declaredDimension = kTexDim2D;
     ShaderKit::TexEnvData binding;
-    env.PrepareBinding(FastPropertyName("_MainTex").index, -1, nullptr, binding);
-    EXPECT_TRUE(PixelsNear(ReadTextureLevel(binding.textureID, 16, 16), Repeat({128, 128, 128, 128}, 256)));
+    sheet.GetTexEnv(mainTex)->PrepareBinding(mainTex, -1, &sheet, binding);
+    ASSERT_NE(binding.textureID, 0);
+    GetGfxDevice().SetTexture(kShaderFragment, 0, 0, binding.textureID, kTexDim2D, binding.mipBias);
+    EXPECT_TRUE(PixelsNear(DrawSampledQuad(), Repeat({128, 128, 128, 128}, 16)));
+    // An assigned texture draws itself through the same path.
+    sheet.SetTexture(mainTex, GetBuiltinWhiteTexture());
+    sheet.GetTexEnv(mainTex)->PrepareBinding(mainTex, -1, &sheet, binding);
+    GetGfxDevice().SetTexture(kShaderFragment, 0, 0, binding.textureID, kTexDim2D, binding.mipBias);
+    EXPECT_TRUE(PixelsNear(DrawSampledQuad(), Repeat({255, 255, 255, 255}, 16)));
+    GetGfxDevice().InvalidateState();
 }

@@ -1,5 +1,6 @@
 #include <cstring>
 #include "Runtime/Core/Tests/TransferTestSupport.h"
+#include "Runtime/Core/Transfer/ReferenceRemapper.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -236,6 +237,33 @@ TEST_F(CubemapTest, CorruptSerializedFacesAreRefused)
         copy.UploadTexture(false);
         EXPECT_EQ(Device().CountCalls("UploadTextureCube"), 0u);
     }
+}
+
+namespace cubemaptest
+{
+// Counts the references it sees and moves each to ID + 1000.
+class CountingRemap : public GenerateIDFunctor
+{
+public:
+    SInt32 GenerateInstanceID(SInt32 oldInstanceID, UInt32) override
+    {
+        ++seen;
+        return oldInstanceID + 1000;
+    }
+    int seen = 0;
+};
+} // namespace cubemaptest
+
+TEST_F(CubemapTest, TheRemapperVisitsTheSixSourceReferences)
+{
+    Cubemap& cube = Make<Cubemap>();
+    cube.GetSourceTextures()[1] = PPtr<Texture2D>(5);
+    cubemaptest::CountingRemap remap;
+    ReferenceRemapper remapper(0, true);
+    remapper.SetFunctor(&remap);
+    cube.TransferRemap(remapper);
+    EXPECT_EQ(remap.seen, 6);
+    EXPECT_EQ(cube.GetSourceTextures()[1].GetInstanceID(), 1005);
 }
 
 class CubemapGLTest : public TextureGLTest

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/Image/ImageView.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
 
 using namespace texturetest;
@@ -85,7 +86,9 @@ TEST_F(Texture3DTest, InitTextureChecksSizesAndFormatAndSumsTheChainIn64Bits)
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.depth) +
                      " format " + std::to_string(c.format));
         if (c.dataSize != 0)
+        {
             EXPECT_EQ(Texture3D::ComputeDataSize(c.width, c.height, c.depth, c.format, c.mipmapped), c.dataSize);
+        }
         Texture3D& texture = Make<Texture3D>();
         ASSERT_TRUE(texture.InitTexture(2, 2, 2, kTexFormatAlpha8, false));
         const UInt8* previous = texture.GetImageData();
@@ -255,6 +258,29 @@ TEST_F(Texture3DTest, CorruptSerializedVolumesAreRefused)
     }
 }
 
+TEST_F(Texture3DTest, PostLoadUploadsUnlessMadeWithoutACopy)
+{
+    struct Case
+    {
+        int mode;
+        bool withCopy;
+        size_t uploads;
+    };
+    const Case cases[] = {{0, false, 0}, {4, false, 0}, {0, true, 1}, {4, true, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.withCopy ? " with a copy" : " without a copy"));
+        Texture3D& texture = Make<Texture3D>();
+        if (c.withCopy)
+        {
+            ASSERT_TRUE(texture.InitTexture(2, 2, 2, kTexFormatRGBA32, false));
+        }
+        Device().ClearCalls();
+        texture.PostLoad(c.mode);
+        EXPECT_EQ(Device().CountCalls("UploadTexture3D"), c.uploads);
+    }
+}
+
 class Texture3DGLTest : public TextureGLTest
 {
 };
@@ -301,4 +327,20 @@ TEST_F(Texture3DGLTest, SlicesReadBackOnLevel3AndLevel2HasNone)
     }
     gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     gGL.DeleteFramebuffers(1, &framebuffer);
+}
+
+TEST_F(Texture3DTest, WithoutADeviceNothingIsUploaded)
+{
+    RemoveDevice();
+    Texture3D& volume = Make<Texture3D>();
+    EXPECT_NE(volume.GetTextureID(), 0);
+    ASSERT_TRUE(volume.InitTexture(2, 2, 2, kTexFormatRGBA32, true));
+    volume.Apply(true);
+    EXPECT_FALSE(volume.IsUploaded());
+    Cubemap& cube = Make<Cubemap>();
+    ASSERT_TRUE(cube.InitTexture(2, 2, kTexFormatRGBA32, 0, 6));
+    cube.SetIsReadable(false);
+    cube.UploadTexture(false);
+    EXPECT_FALSE(cube.IsUploaded());
+    EXPECT_NE(cube.GetRawImageData(), nullptr);
 }
