@@ -218,7 +218,8 @@ void SetPlatform(const Options& options)
 }
 
 // Until cameras render: the frame is cleared to the colour the demo's
-// scripts set.
+// scripts set, and the window rectangle the shell sets is kept here (the
+// screenshot reads it).
 class DemoCameraRendering final : public CameraModuleHooks
 {
 public:
@@ -227,6 +228,23 @@ public:
         if (IsGfxDevicePresent())
             GetGfxDevice().Clear(kClearAll, Game::GetDemoClearColor(), 1.0f, 0);
     }
+    void GetCameraWindowRect(int& x, int& y, int& width, int& height) override
+    {
+        x = m_WindowRect[0];
+        y = m_WindowRect[1];
+        width = m_WindowRect[2];
+        height = m_WindowRect[3];
+    }
+    void SetCameraWindowRect(int x, int y, int width, int height) override
+    {
+        m_WindowRect[0] = x;
+        m_WindowRect[1] = y;
+        m_WindowRect[2] = width;
+        m_WindowRect[3] = height;
+    }
+
+private:
+    int m_WindowRect[4] = {};
 };
 
 // The program's web streams advance once a frame.

@@ -1,15 +1,8 @@
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Core/Math/PowerOfTwo.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Image/Image.h"
-
-namespace
-{
-bool IsPowerOfTwoSide(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-} // namespace
 
 Cubemap::Cubemap(MemLabelId label, int mode) : Super(label, mode), m_SourceTextures(kCubemapFaceCount) {}
 
@@ -17,7 +10,7 @@ Cubemap::~Cubemap() = default;
 
 bool Cubemap::InitTexture(int width, int height, TextureFormat format, UInt32 flags, int, UInt32 nativeTexture)
 {
-    if (!IsPowerOfTwoSide(width) || !IsPowerOfTwoSide(height))
+    if (!::IsPowerOfTwo(width) || !::IsPowerOfTwo(height))
     {
         ReportTextureError("Texture has non-power of two size", this);
         return false;

@@ -1,4 +1,5 @@
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Core/Math/PowerOfTwo.h"
 #include <algorithm>
 #include <climits>
 #include "Runtime/Core/Transfer/TransferBackends.h"
@@ -21,8 +22,6 @@ bool s_ReloadRegistered = false;
 
 // Bytes per pixel of each colour format, for memory accounting.
 constexpr int kColorBytes[] = {4, 4, 8, 4, 2, 2, 2, 4, 4, 8, 8, 16, 8, 4, 4, 2, 1, 16, 8, 4, 4};
-
-bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
 // Levels of a chain down to 1x1 from the larger side.
 int CountLevels(int width, int height)

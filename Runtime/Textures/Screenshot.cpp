@@ -127,8 +127,9 @@ bool CaptureSuperSized(int x, int y, int width, int height, int n, Image& image)
                 services.ResetProjectionMatrix(*camera);
                 const Rectf pixels = services.GetCameraPixelRect(*camera, false);
                 Matrix4x4f projection = services.GetProjectionMatrix(*camera);
-                const float dx = (static_cast<float>(j) / n - 0.5f) / (pixels.width * 0.5f);
-                const float dy = (static_cast<float>(i) / n - 0.5f) / (pixels.height * 0.5f);
+                // An empty viewport draws nothing: no shift (not an infinite one).
+                const float dx = pixels.width > 0.0f ? (static_cast<float>(j) / n - 0.5f) / (pixels.width * 0.5f) : 0.0f;
+                const float dy = pixels.height > 0.0f ? (static_cast<float>(i) / n - 0.5f) / (pixels.height * 0.5f) : 0.0f;
                 if (services.IsOrthographic(*camera))
                 {
                     projection.Get(0, 3) -= dx;

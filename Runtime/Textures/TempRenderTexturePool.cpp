@@ -1,4 +1,5 @@
 #include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/Core/Math/PowerOfTwo.h"
 #include <cmath>
 #include <cstdio>
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -19,8 +20,6 @@ void ForgetEntryPool() { s_EntryPool = nullptr; }
 RegisterRuntimeInitializeAndCleanup s_EntryPoolRegistration(nullptr, ForgetEntryPool, 0);
 
 TempRenderTexturePool* s_PlayerPool = nullptr;
-
-bool IsPowerOfTwoSide(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
 RenderTexture* Resolve(SInt32 instanceID) { return PPtr<RenderTexture>::Dereference(instanceID); }
 } // namespace
@@ -80,7 +79,7 @@ RenderTexture* TempRenderTexturePool::GetTempBuffer(int width, int height, int d
         width = width < 0 ? rectWidth / -width : rectWidth;
         height = height < 0 ? rectHeight / -height : rectHeight;
     }
-    if (cube && (!IsPowerOfTwoSide(width) || width != height))
+    if (cube && (!IsPowerOfTwo(width) || width != height))
         return nullptr;
     const int dimension = cube ? kTexDimCube : kTexDim2D;
     if (antiAliasing != 1 && antiAliasing != 2 && antiAliasing != 4 && antiAliasing != 8)

@@ -1,4 +1,5 @@
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Core/Math/PowerOfTwo.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -29,21 +30,6 @@ PendingUploadList& GetPendingUploadList()
     static PendingUploadList* list = new PendingUploadList();
     return *list;
 }
-
-int NextPowerOfTwo(int value)
-{
-    if (value <= 0)
-        return 0;
-    UInt32 v = UInt32(value) - 1;
-    v |= v >> 1;
-    v |= v >> 2;
-    v |= v >> 4;
-    v |= v >> 8;
-    v |= v >> 16;
-    return int(v + 1);
-}
-
-bool IsPowerOfTwoSize(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
 int RoundUp(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
 
@@ -221,7 +207,7 @@ int Texture2D::CountDataMipmaps() const { return m_MipMap ? CalculateMipMapCount
 
 void Texture2D::UpdateSizesAfterSetUp()
 {
-    m_PowerOfTwo = IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height);
+    m_PowerOfTwo = ::IsPowerOfTwo(m_Width) && ::IsPowerOfTwo(m_Height);
     if (!m_PowerOfTwo && !m_MipMap && gGraphicsCaps.npotTextureLevel == 1)
         m_TextureSettings.m_WrapMode = kTexWrapClamp;
     m_GLWidth = GLSize(m_Width, m_MipMap, m_TextureFormat);

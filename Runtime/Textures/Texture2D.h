@@ -16,6 +16,7 @@
 #include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/ColorRGBAf.h"
 #include "Runtime/Core/Transfer/TransferFlags.h"
+#include "Runtime/GfxDevice/Image/ImageView.h"
 #include "Runtime/Textures/Texture.h"
 
 // Bits of InitTexture's flags (the create flags).

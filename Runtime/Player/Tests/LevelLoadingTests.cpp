@@ -17,8 +17,7 @@
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/LightmapHooks.h"
 #include "Runtime/Scene/Transform.h"
-#include "Runtime/Textures/LightmapSettings.h"
-#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Serialize/CopyObjectState.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 // Inside a named namespace: the test files share one translation unit in unity builds.
@@ -442,7 +441,7 @@ TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
     CameraModuleHooks* previousCameras = &GetCameraModuleHooks();
     SetLightmapHooks(&modules);
     SetCameraModuleHooks(&modules);
-    LightmapSettings* current = CreateObjectFromCode<LightmapSettings>();
+    GameManager* current = CreateManagerFromCode(kLightmapSettingsClassID);
     modules.state[current->GetInstanceID()] = {1, 3};
     SetManagerPtrInContext(kLightmapSettingsSlot, current);
     GameObject* renderer = CreateGameObject("Zero", "Transform", nullptr);
@@ -459,7 +458,7 @@ TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
     for (const Row& row : {Row{2, 4, {offset, "append"}, true}, Row{1, 2, {offset, "append"}, false},
                            Row{1, 0, {}, false}})
     {
-        LightmapSettings* loaded = CreateObjectFromCode<LightmapSettings>();
+        GameManager* loaded = CreateManagerFromCode(kLightmapSettingsClassID);
         const SInt32 loadedID = loaded->GetInstanceID();
         modules.state[loadedID] = {row.mode, row.lightmaps};
         ObjectAwakeQueue queue(kMemTempAlloc);
@@ -486,50 +485,49 @@ TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
     SetLightmapHooks(previousLightmaps);
 }
 
-// With the texture module's own hooks: the loaded level's lightmap sets join
-// the current settings (references and device textures), the loaded settings
-// object goes, and the level's settings class fills slot 20.
+// The lightmap settings' serialized form without references converted:
+// probes (ID, word), the count, each entry's two (ID, word) references, the
+// mode, the colour space and the flag (padded).
+dynamic_array<UInt8> LightmapSettingsBytes(int mode, const std::vector<std::pair<SInt32, SInt32>>& entries)
+{
+    std::vector<SInt32> words = {0, 0, SInt32(entries.size())};
+    for (const auto& entry : entries)
+        words.insert(words.end(), {entry.first, 0, entry.second, 0});
+    words.insert(words.end(), {mode, 0, 0});
+    dynamic_array<UInt8> bytes(words.size() * 4, 0);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
+// With the texture module's own settings and hooks, as the player has them:
+// the level's settings class fills slot 20; the loaded level's lightmap sets
+// join the current ones (both references each) and the loaded object goes.
 TEST_F(LevelLoadingTest, AdditiveLevelLightmapsJoinTheCurrentSettings)
 {
-    EXPECT_EQ(GetManagerContext().m_ManagerClassIDs[kLightmapSettingsSlot], kLightmapSettingsClassID);
-    Texture2D* first = CreateObjectFromCode<Texture2D>();
-    Texture2D* second = CreateObjectFromCode<Texture2D>();
-    auto entry = [](Texture2D* lightmap, Texture2D* indirect) {
-        LightmapData data;
-        data.m_Lightmap = lightmap;
-        data.m_IndirectLightmap = indirect;
-        return data;
-    };
-    LightmapSettings* current = CreateObjectFromCode<LightmapSettings>();
-    dynamic_array<LightmapData> currentList;
-    currentList.push_back(entry(first, nullptr));
-    current->SetLightmaps(currentList);
+    ASSERT_EQ(GetManagerContext().m_ManagerClassIDs[kLightmapSettingsSlot], kLightmapSettingsClassID);
+    GameManager* current = CreateManagerFromCode(kLightmapSettingsClassID);
+    GameManager* loaded = CreateManagerFromCode(kLightmapSettingsClassID);
+    ASSERT_NE(current, nullptr);
+    ASSERT_NE(loaded, nullptr);
+    ReadObjectFromArray(*current, LightmapSettingsBytes(1, {{11, 12}}), 0);
+    ReadObjectFromArray(*loaded, LightmapSettingsBytes(1, {{21, 22}, {23, 0}}), 0);
+    EXPECT_EQ(GetLightmapHooks().GetLightmapCount(*current), 1);
     SetManagerPtrInContext(kLightmapSettingsSlot, current);
 
-    LightmapSettings* loaded = CreateObjectFromCode<LightmapSettings>();
     const SInt32 loadedID = loaded->GetInstanceID();
-    dynamic_array<LightmapData> loadedList;
-    loadedList.push_back(entry(second, first));
-    loadedList.push_back(entry(nullptr, second));
-    loaded->SetLightmaps(loadedList);
     ObjectAwakeQueue queue(kMemTempAlloc);
     queue.Add(*loaded);
+    LogCapture log;
     MergeLoadedLightmapSettings(queue);
-
+    EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(Object::IDToPointer(loadedID), nullptr);
-    ASSERT_EQ(current->GetLightmaps().size(), 3u);
-    ASSERT_EQ(current->GetLightmapTextureIDCount(), 3);
-    EXPECT_EQ(current->GetLightmaps()[1].m_Lightmap.GetInstanceID(), second->GetInstanceID());
-    const LightmapTextureIDs* ids = current->GetLightmapTextureIDs();
-    EXPECT_EQ(ids[0].ids[0], first->GetTextureID());
-    EXPECT_EQ(ids[1].ids[0], second->GetTextureID());
-    EXPECT_EQ(ids[1].ids[1], first->GetTextureID());
-    EXPECT_EQ(ids[2].ids[0], 0);
-    EXPECT_EQ(ids[2].ids[1], second->GetTextureID());
+    dynamic_array<UInt8> merged;
+    WriteObjectToArray(*current, merged, 0);
+    const dynamic_array<UInt8> expected = LightmapSettingsBytes(1, {{11, 12}, {21, 22}, {23, 0}});
+    ASSERT_EQ(merged.size(), expected.size());
+    EXPECT_EQ(std::memcmp(merged.data(), expected.data(), merged.size()), 0);
 
     SetManagerPtrInContext(kLightmapSettingsSlot, nullptr);
     DestroyObjectChecked(current);
-    DestroyObjectChecked(first);
-    DestroyObjectChecked(second);
 }
 } // namespace leveltest

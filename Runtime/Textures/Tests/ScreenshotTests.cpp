@@ -273,6 +273,7 @@ public:
         Matrix4x4f projection;
         bool custom = false;
         Rectf viewport{0.25f, 0.0f, 0.5f, 1.0f};
+        Rectf pixels{0.0f, 0.0f, 4.0f, 2.0f};
     };
     Camera* Find(Object& object)
     {
@@ -287,7 +288,7 @@ public:
             ids.push_back(camera.id);
     }
     bool IsOrthographic(Object& object) override { return Find(object)->orthographic; }
-    Rectf GetCameraPixelRect(Object&, bool) override { return Rectf(0, 0, 4, 2); }
+    Rectf GetCameraPixelRect(Object& object, bool) override { return Find(object)->pixels; }
     Matrix4x4f GetProjectionMatrix(Object& object) override { return Find(object)->projection; }
     void SetProjectionMatrix(Object& object, const Matrix4x4f& matrix) override
     {
@@ -312,17 +313,21 @@ TEST_F(ScreenshotTest, SuperSizeShiftsCamerasAndSharpensMipMappedTextures)
     plain.GetSettings().m_MipBias = 0.25f;
     Texture2D& perspectiveObject = MakeTexture2D(1, 1, kTexFormatRGBA32, false);
     Texture2D& orthographicObject = MakeTexture2D(1, 1, kTexFormatRGBA32, false);
+    Texture2D& emptyObject = MakeTexture2D(1, 1, kTexFormatRGBA32, false);
     perspectiveObject.GetSettings().m_MipBias = 0.0f;
     ShotCameras services;
     services.cameras = {{perspectiveObject.GetInstanceID(), false, Matrix4x4f()},
-                        {orthographicObject.GetInstanceID(), true, Matrix4x4f()}};
+                        {orthographicObject.GetInstanceID(), true, Matrix4x4f()},
+                        {emptyObject.GetInstanceID(), false, Matrix4x4f()}};
+    // A camera with an empty viewport gets no shift (and no infinite one).
+    services.cameras[2].pixels = Rectf();
     CameraServices* previous = &GetCameraServices();
     SetCameraServices(&services);
     Texture::SetAnisoLimits(1, 8);
 
     struct Seen
     {
-        float p02, p12, o03, o13, mipmappedBias, plainBias;
+        float p02, p12, o03, o13, e02, e12, mipmappedBias, plainBias;
         int minAniso, maxAniso;
     };
     std::vector<Seen> seen;
@@ -331,8 +336,9 @@ TEST_F(ScreenshotTest, SuperSizeShiftsCamerasAndSharpensMipMappedTextures)
         Texture::GetAnisoLimits(minAniso, maxAniso);
         const Matrix4x4f& p = services.cameras[0].projection;
         const Matrix4x4f& o = services.cameras[1].projection;
-        seen.push_back({p.Get(0, 2), p.Get(1, 2), o.Get(0, 3), o.Get(1, 3), mipmapped.GetMipBias(), plain.GetMipBias(),
-                        minAniso, maxAniso});
+        const Matrix4x4f& e = services.cameras[2].projection;
+        seen.push_back({p.Get(0, 2), p.Get(1, 2), o.Get(0, 3), o.Get(1, 3), e.Get(0, 2), e.Get(1, 2),
+                        mipmapped.GetMipBias(), plain.GetMipBias(), minAniso, maxAniso});
     };
     Capture("cameras", 2);
     SetCameraServices(previous);
@@ -348,6 +354,8 @@ TEST_F(ScreenshotTest, SuperSizeShiftsCamerasAndSharpensMipMappedTextures)
         EXPECT_FLOAT_EQ(seen[pass].p12, dy[i]) << pass;
         EXPECT_FLOAT_EQ(seen[pass].o03, -dx[j]) << pass;
         EXPECT_FLOAT_EQ(seen[pass].o13, -dy[i]) << pass;
+        EXPECT_EQ(seen[pass].e02, 0.0f) << pass;
+        EXPECT_EQ(seen[pass].e12, 0.0f) << pass;
         EXPECT_FLOAT_EQ(seen[pass].mipmappedBias, 0.5f - 2.0f) << "−1 − log2 2";
         EXPECT_FLOAT_EQ(seen[pass].plainBias, 0.25f) << "no mip maps";
         EXPECT_EQ(seen[pass].minAniso, 16);
