@@ -147,6 +147,20 @@ void Report(const RatioReporter& reporter)
                       "BM_Texture2DNewDeviceTexture", "BM_RawGLTexImage2D");
     bench::PrintRatio(reporter, "Texture2D Apply(false) update / raw glTexSubImage2D (goal <= 1.5)",
                       "BM_Texture2DApplyUpdate", "BM_RawGLTexSubImage2D");
+    // What one upload of each kind asks of GL (the raw sides issue 11 image calls and a bind).
+    CountingGLFunctions calls;
+    s_Texture->UnloadFromGfxDevice(true);
+    s_Texture->Apply(false, false);
+    std::printf("  GL calls of a new device texture: %llu (glTexImage2D %llu, glTexSubImage2D %llu)\n",
+                static_cast<unsigned long long>(calls.Total()),
+                static_cast<unsigned long long>(calls.Count("glTexImage2D")),
+                static_cast<unsigned long long>(calls.Count("glTexSubImage2D")));
+    calls.Reset();
+    s_Texture->Apply(false, false);
+    std::printf("  GL calls of an update: %llu (glTexImage2D %llu, glTexSubImage2D %llu)\n",
+                static_cast<unsigned long long>(calls.Total()),
+                static_cast<unsigned long long>(calls.Count("glTexImage2D")),
+                static_cast<unsigned long long>(calls.Count("glTexSubImage2D")));
 }
 
 void TearDown()

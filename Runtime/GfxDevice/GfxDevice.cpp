@@ -425,8 +425,10 @@ struct ReloadCallback
 
 dynamic_array<ReloadCallback>& GetReloadCallbacks()
 {
-    static dynamic_array<ReloadCallback> callbacks(kMemGfxDevice);
-    return callbacks;
+    // Never destroyed: a static's destructor, registered at its first use (after the runtime
+    // registered its clean-up), would free the storage before the clean-up below swaps it.
+    static dynamic_array<ReloadCallback>* callbacks = new dynamic_array<ReloadCallback>(kMemGfxDevice);
+    return *callbacks;
 }
 
 // The list's storage goes with the runtime's clean-up, while the allocators

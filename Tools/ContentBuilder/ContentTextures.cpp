@@ -10,7 +10,9 @@
 #include "Runtime/GfxDevice/Image/ImageCodecs.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Internal/ContentTextures.h"
 
@@ -223,6 +225,31 @@ std::vector<ContentSeedFile> MakeTextureSeedFiles()
         ContentSeedFile seed{"cubemap.assets", {}};
         if (cube != nullptr && BuildSerializedFileFromObjects({{1, cube}}, {}, seed.bytes))
             seeds.push_back(std::move(seed));
+    }
+
+    // A mipmapped 4x4x2 volume and a render texture's settings.
+    if (FindClassInfo(Texture3D::kClassID) != nullptr && FindClassInfo(RenderTexture::kClassID) != nullptr)
+    {
+        Texture3D* volume = static_cast<Texture3D*>(
+            keep(ProduceObject(Texture3D::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+        RenderTexture* target = static_cast<RenderTexture*>(
+            keep(ProduceObject(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+        if (volume != nullptr && target != nullptr)
+        {
+            volume->Reset();
+            target->Reset();
+            target->SetWidth(32);
+            target->SetHeight(16);
+            target->SetDepthFormat(1);
+            ContentSeedFile seed{"volume-and-target.assets", {}};
+            if (volume->InitTexture(4, 4, 2, kTexFormatRGBA32, true))
+            {
+                for (UInt32 i = 0; i < volume->GetDataSize(); ++i)
+                    volume->GetImageData()[i] = UInt8(i * 13 + 5);
+                if (BuildSerializedFileFromObjects({{1, volume}, {2, target}}, {}, seed.bytes))
+                    seeds.push_back(std::move(seed));
+            }
+        }
     }
 
     if (FindClassInfo(LightmapSettings::kClassID) != nullptr && rgba != nullptr && rgb != nullptr)

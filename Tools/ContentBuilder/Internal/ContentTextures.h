@@ -15,8 +15,9 @@ void ApplyContentImageSource(Object& texture, const rapidjson::Value& objectDesc
                              std::vector<EngineString>& errors);
 
 // Seed files of the texture classes for the fuzzer (name, bytes): 2D
-// textures of several formats with and without mips, a cube map, lightmap
-// settings naming textures of their file. Classes not registered are left out.
+// textures of several formats with and without mips, a cube map, a volume
+// and a render texture, lightmap settings naming textures of their file.
+// Classes not registered are left out.
 struct ContentSeedFile
 {
     const char* name;

@@ -2,6 +2,7 @@
 // dump and build agreeing byte for byte, and every refused description.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include "Platform/Apple/Tests/TemporaryFolder.h"
@@ -108,9 +109,25 @@ protected:
     template<class T> T* Load(const EngineString& path, SInt32 localIdentifier)
     {
         Object* object = m_Manager->ReadObject(m_Manager->GetInstanceIDFromPathAndFileID(path, localIdentifier));
-        if (object != nullptr)
+        if (object != nullptr && std::find(m_Loaded.begin(), m_Loaded.end(), object) == m_Loaded.end())
             m_Loaded.push_back(object);
         return dynamic_cast<T*>(object);
+    }
+
+    // The objects as the engine read them, written again by their own transfer: the builder's
+    // bytes exactly.
+    void ExpectEngineWritesTheSameBytes(const EngineString& path, const std::vector<SInt32>& localIdentifiers)
+    {
+        std::vector<ContentLiveObject> objects;
+        for (SInt32 local : localIdentifiers)
+        {
+            Object* object = Load<Object>(path, local);
+            ASSERT_NE(object, nullptr) << local;
+            objects.push_back({local, object});
+        }
+        std::vector<UInt8> written;
+        ASSERT_TRUE(BuildSerializedFileFromObjects(objects, {}, written));
+        EXPECT_EQ(written, m_Bytes);
     }
 
     static TemporaryFolder* s_Folder;
@@ -194,6 +211,7 @@ TEST_P(ContentTextureFormatTest, PngBecomesTheTextureTheEngineReadsBack)
             }
     }
 
+    ExpectEngineWritesTheSameBytes("content/textures.assets", {3});
     // The dump of the built file builds back to the same bytes.
     EngineString dumped;
     ASSERT_TRUE(DumpSerializedFileBytes(m_Bytes.data(), m_Bytes.size(), dumped));
@@ -257,6 +275,7 @@ TEST_F(ContentTextureTest, CubemapFromSixFacesKeepsThemInOrderWithTheirSources)
             const UInt8* got = view.GetData();
             EXPECT_TRUE(got[0] == want.r && got[1] == want.g && got[2] == want.b) << "face " << face << " level " << level;
         }
+    ExpectEngineWritesTheSameBytes("content/cube.assets", {1, 2});
 }
 
 TEST_F(ContentTextureTest, LightmapSettingsNameTheTexturesOfTheirFile)
@@ -283,6 +302,7 @@ TEST_F(ContentTextureTest, LightmapSettingsNameTheTexturesOfTheirFile)
     EXPECT_EQ(settings->GetLightmaps()[1].m_IndirectLightmap.GetInstanceID(), 0);
     EXPECT_EQ(settings->GetLightmaps()[0].thirdLightmap.GetInstanceID(), 0);
 
+    ExpectEngineWritesTheSameBytes("content/lightmaps.assets", {1, 2, 3});
     EngineString dumped;
     ASSERT_TRUE(DumpSerializedFileBytes(m_Bytes.data(), m_Bytes.size(), dumped));
     EXPECT_NE(dumped.find("\"m_IndirectLightmap\""), EngineString::npos) << dumped;
@@ -348,7 +368,7 @@ TEST_F(ContentTextureTest, SeedsHoldTexturesTheEngineReads)
 {
     TemporaryFolder folder("content-texture-seeds");
     ASSERT_GT(WriteSerializedFileSeeds(folder.Path()), 0);
-    for (const char* name : {"cubemap.assets", "lightmaps.assets"})
+    for (const char* name : {"cubemap.assets", "lightmaps.assets", "volume-and-target.assets"})
         EXPECT_TRUE(IsFileCreated(AppendPathName(folder.Path(), name))) << name;
     const EngineString path = AppendPathName(folder.Path(), "texture2d.assets");
     ASSERT_TRUE(IsFileCreated(path));
