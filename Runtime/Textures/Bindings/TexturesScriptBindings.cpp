@@ -1,6 +1,7 @@
 #include "Runtime/Textures/Bindings/TexturesScriptBindings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include "Platform/Managed/Array.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -35,7 +36,7 @@ constexpr int kColorSpaceSRGB = 1;
 int PixelCoordinate(float value)
 {
     constexpr float kLimit = 1.0e9f;
-    if (!(value == value))
+    if (std::isnan(value))
         return 0;
     return int(std::clamp(value, -kLimit, kLimit));
 }
