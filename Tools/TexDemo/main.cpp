@@ -472,7 +472,7 @@ bool WriteTexturePNG(const Texture2D* texture, const EngineString& path)
 
 int Usage()
 {
-    fprintf(stderr, "usage: velmo-texdemo --level 2|3 --out DIR [--check] [--content DIR] [--caps TEXT]\n");
+    fprintf(stderr, "usage: velmo-texdemo --level 2|3 --out DIR [--check] [--content DIR] [--caps TEXT] [--samples N]\n");
     return 2;
 }
 } // namespace
