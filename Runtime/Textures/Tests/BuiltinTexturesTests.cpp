@@ -40,7 +40,7 @@ std::vector<UInt8> ExpectedRandomRotations()
     return pixels;
 }
 
-std::vector<UInt8> TextureBytes(Texture* texture)
+std::vector<UInt8> Bytes(Texture* texture)
 {
     Texture2D* flat = dynamic_cast<Texture2D*>(texture);
     if (flat == nullptr || flat->GetRawImageData() == nullptr)
@@ -144,29 +144,29 @@ TEST_F(BuiltinTexturesTest, AreMadeOnceWithTheirSizesAndFormats)
 TEST_F(BuiltinTexturesTest, ContentsAreTheFixedOnesAndTheRecomputedRandomRotations)
 {
     InitializeBuiltinTextures();
-    EXPECT_EQ(TextureBytes(GetBuiltinTexture(kBuiltinBump)), Repeat({127, 127, 255, 127}, 16));
-    EXPECT_EQ(TextureBytes(GetBuiltinTexture(kBuiltinWhite)), Repeat({255, 255, 255, 255}, 16));
-    EXPECT_EQ(TextureBytes(GetBuiltinTexture(kBuiltinBlack)), Repeat({0, 0, 0, 0}, 16));
-    EXPECT_EQ(TextureBytes(GetBuiltinTexture(kBuiltinRed)), Repeat({255, 0, 0, 0}, 16));
-    EXPECT_EQ(TextureBytes(GetBuiltinTexture(kBuiltinGrey)), Repeat({127, 127, 127, 127}, 16));
-    EXPECT_EQ(TextureBytes(GetBuiltinTexture(kBuiltinNeutral2D)), Repeat({128, 128, 128, 128}, 256));
+    EXPECT_EQ(Bytes(GetBuiltinTexture(kBuiltinBump)), Repeat({127, 127, 255, 127}, 16));
+    EXPECT_EQ(Bytes(GetBuiltinTexture(kBuiltinWhite)), Repeat({255, 255, 255, 255}, 16));
+    EXPECT_EQ(Bytes(GetBuiltinTexture(kBuiltinBlack)), Repeat({0, 0, 0, 0}, 16));
+    EXPECT_EQ(Bytes(GetBuiltinTexture(kBuiltinRed)), Repeat({255, 0, 0, 0}, 16));
+    EXPECT_EQ(Bytes(GetBuiltinTexture(kBuiltinGrey)), Repeat({127, 127, 127, 127}, 16));
+    EXPECT_EQ(Bytes(GetBuiltinTexture(kBuiltinNeutral2D)), Repeat({128, 128, 128, 128}, 256));
     const Cubemap* cube = static_cast<Cubemap*>(GetBuiltinTexture(kBuiltinNeutralCube));
     EXPECT_EQ(std::vector<UInt8>(cube->GetRawImageData(), cube->GetRawImageData() + 24), Repeat({128, 128, 128, 128}, 6));
-    EXPECT_EQ(TextureBytes(GetBuiltinTexture(kBuiltinRandomRotation)), ExpectedRandomRotations());
+    EXPECT_EQ(Bytes(GetBuiltinTexture(kBuiltinRandomRotation)), ExpectedRandomRotations());
 
-    const std::vector<UInt8> ramp = TextureBytes(GetBuiltinTexture(kBuiltinGreyRamp));
+    const std::vector<UInt8> ramp = Bytes(GetBuiltinTexture(kBuiltinGreyRamp));
     for (int row = 0; row < 2; ++row)
         EXPECT_EQ(std::vector<UInt8>(ramp.begin() + (row * 256 + 200) * 4, ramp.begin() + (row * 256 + 201) * 4),
                   Repeat({200}, 4));
 
-    const std::vector<UInt8> spot = TextureBytes(GetBuiltinFalloffTexture());
+    const std::vector<UInt8> spot = Bytes(GetBuiltinFalloffTexture());
     EXPECT_EQ(spot[32 * 64 + 32], 255);
     for (int corner : {0, 63, 63 * 64, 63 * 64 + 63})
         EXPECT_EQ(spot[corner], 0) << corner;
     EXPECT_EQ(spot[32 * 64 + 48], UInt8((1.0f - 0.25f) * 255.0f + 0.5f)); // dx 0.5
 
     // 1 / (1 + 25 t), faded to 0 from t = 0.64 on.
-    const std::vector<UInt8> ramp8 = TextureBytes(GetBuiltinAttenuationTexture());
+    const std::vector<UInt8> ramp8 = Bytes(GetBuiltinAttenuationTexture());
     struct Texel
     {
         int x;

@@ -37,7 +37,7 @@ private:
 
 const RenderSurfaceBase& Record(RenderSurfaceHandle handle) { return *handle.object; }
 
-std::vector<UInt8> SurfaceBytes(RenderTexture& texture)
+std::vector<UInt8> Bytes(RenderTexture& texture)
 {
     const dynamic_array<UInt8> bytes = WriteObjectToBytes(texture);
     return std::vector<UInt8>(bytes.begin(), bytes.end());
@@ -304,13 +304,13 @@ TEST_F(RenderTextureTest, SettersRefuseOnceCreatedAndChangeNothing)
         SCOPED_TRACE(c.name);
         RenderTexture& texture = Make(64, 64);
         ASSERT_TRUE(texture.Create());
-        const std::vector<UInt8> before = SurfaceBytes(texture);
+        const std::vector<UInt8> before = Bytes(texture);
         const int dimension = texture.GetDimension();
         log.Clear();
         c.set(texture);
         EXPECT_TRUE(HasError(c.message));
         EXPECT_EQ(ErrorCount(), 1);
-        EXPECT_EQ(SurfaceBytes(texture), before);
+        EXPECT_EQ(Bytes(texture), before);
         EXPECT_EQ(texture.GetDimension(), dimension);
         texture.Release();
     }
@@ -444,7 +444,7 @@ TEST_F(RenderTextureTest, SerializedFormRoundTripsByteExactWithItsTypeTree)
 
     RenderTexture& copy = TextureObjects::Make<RenderTexture>();
     ReadObjectFromBytes(copy, bytes);
-    EXPECT_EQ(SurfaceBytes(copy), std::vector<UInt8>(bytes.begin(), bytes.end()));
+    EXPECT_EQ(Bytes(copy), std::vector<UInt8>(bytes.begin(), bytes.end()));
     EXPECT_STREQ(copy.GetName(), "target");
 
     TypeTree tree;
