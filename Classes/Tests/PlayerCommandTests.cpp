@@ -301,6 +301,8 @@ TEST(PlayerCommand, TheDemoTextureIsReadAndWrittenToTheDocumentsBesideATwiceSize
               std::string::npos)
         << run.out;
     EXPECT_NE(Find(run.out, "Screenshot requested: shot.png at super size 2"), std::string::npos) << run.out;
+    // WWW.texture of the written file: the shell installed the texture module's maker.
+    EXPECT_NE(Find(run.out, "Downloaded texture quadrants.png: 16x16"), std::string::npos) << run.out;
     unsigned width = 0, height = 0;
     unsigned char centre[4] = {};
     ASSERT_TRUE(ReadPNGCentre(folder + "/home/Documents/quadrants.png", width, height, centre)) << run.out;

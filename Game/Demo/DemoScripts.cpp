@@ -19,6 +19,7 @@
 #include "ScriptApi/Physics/Physics2D.h"
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Texture.h"
+#include "ScriptApi/Web/WWW.h"
 #include "ScriptApi/ScriptApiImage.h"
 
 namespace Game {
@@ -391,19 +392,20 @@ std::string Text(const VelmoEngine::Color& c)
 }
 
 // Level 0's texture check: logs two pixels of the builder-made texture
-// "quadrants" (a resource), writes it as PNG to the documents folder and asks
-// for a screenshot at twice the screen's size.
+// "quadrants" (a resource), writes it as PNG to the documents folder, asks
+// for a screenshot at twice the screen's size, and downloads the written file
+// as a WWW texture.
 class TextureShot : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", TextureShot, MonoBehaviour)
-    void Start()
+    Ref<IEnumerator> Start()
     {
         using VelmoEngine::Texture2D;
         Ref<Texture2D> texture = VelmoEngine::As<Texture2D>(VelmoEngine::Resources::Load("quadrants"_s));
         if (!texture)
         {
             Debug::LogError("TextureShot: no texture \"quadrants\" in the resources");
-            return;
+            co_return;
         }
         const int32_t width = texture->get_width(), height = texture->get_height();
         Debug::Log("Texture quadrants " + std::to_string(width) + "x" + std::to_string(height) + ": pixel (0, 0) " +
@@ -412,12 +414,24 @@ class TextureShot : public MonoBehaviour
         Ref<managed::Array<uint8_t>> png = texture->EncodeToPNG();
         const std::string path = VelmoEngine::Application::get_persistentDataPath()->ToUtf8() + "/quadrants.png";
         std::ofstream file(path, std::ios::binary);
-        if (png && file.write(reinterpret_cast<const char*>(png->begin()), png->GetLength()))
+        const bool written = png && file.write(reinterpret_cast<const char*>(png->begin()), png->GetLength());
+        file.close(); // before the download below reads it
+        if (written && file)
             Debug::Log("Texture quadrants written: quadrants.png, " + std::to_string(png->GetLength()) + " bytes");
         else
             Debug::LogError("TextureShot: could not write " + path);
         VelmoEngine::Application::CaptureScreenshot("shot.png"_s, 2);
         Debug::Log("Screenshot requested: shot.png at super size 2"_s);
+
+        // The written file comes back as a download's texture.
+        Ref<VelmoEngine::WWW> download = VelmoEngine::WWW::Create(String::FromUtf8("file://" + path));
+        co_yield download;
+        Ref<Texture2D> downloaded = download->get_texture();
+        if (downloaded)
+            Debug::Log("Downloaded texture quadrants.png: " + std::to_string(downloaded->get_width()) + "x" +
+                       std::to_string(downloaded->get_height()));
+        else
+            Debug::LogError("TextureShot: the download gave no texture");
     }
 };
 } // namespace
