@@ -131,9 +131,10 @@ void GetImagePixel(ColorRGBA32& result, const UInt8* data, int width, int height
     {
     case kTexFormatAlpha8: result = ColorRGBA32(255, 255, 255, p[0]); return;
     case kTexFormatRGB24: result = ColorRGBA32(p[0], p[1], p[2], 255); return;
-    case kTexFormatRGBA32:
-    case kTexFormatARGB32:
-    case kTexFormatBGRA32: result = ColorRGBA32(p[0], p[1], p[2], p[3]); return;
+    // Each in its own byte order, so that a pixel reads back as it was set.
+    case kTexFormatRGBA32: result = ColorRGBA32(p[0], p[1], p[2], p[3]); return;
+    case kTexFormatARGB32: result = ColorRGBA32(p[1], p[2], p[3], p[0]); return;
+    case kTexFormatBGRA32: result = ColorRGBA32(p[2], p[1], p[0], p[3]); return;
     case kTexFormatRGB565: result = Expand565((UInt16)(p[0] | p[1] << 8)); return;
     // Little-endian 16 bits: ARGB4444 holds G,B in the low byte and A,R in
     // the high one; RGBA4444 holds B,A low and R,G high.

@@ -69,6 +69,7 @@ TEST_F(TexturesHooksTest, EngineGraphicsStartMakesTheBuiltinTextures)
     GetTextureModuleHooks().InitializeBuiltinTextures();
     EXPECT_NE(GetBuiltinWhiteTexture(), nullptr);
     EXPECT_NE(GetBuiltinBlackTexture(), nullptr);
+    CleanupBuiltinTextures();
 }
 
 // A lost context: the textures' reload uploads every readable texture again.

@@ -84,7 +84,8 @@ TEST(Image, GetImagePixelReadsEachLayoutAndWraps)
     } cases[] = {
         {kTexFormatARGB4444, ones, {255, 240, 255, 240}}, {kTexFormatRGBA4444, ones, {240, 255, 240, 255}},
         {kTexFormatAlpha8, bytes, {255, 255, 255, 10}},    {kTexFormatRGB24, bytes, {10, 20, 30, 255}},
-        {kTexFormatRGBA32, bytes, {10, 20, 30, 40}},       {kTexFormatBGRA32, bytes, {10, 20, 30, 40}},
+        {kTexFormatRGBA32, bytes, {10, 20, 30, 40}},       {kTexFormatARGB32, bytes, {20, 30, 40, 10}},
+        {kTexFormatBGRA32, bytes, {30, 20, 10, 40}},
         {kTexFormatRGB565, r565, {255, 0, 0, 255}},
     };
     for (const auto& c : cases)
@@ -145,6 +146,8 @@ TEST(Image, SetImagePixelWritesClampedBytes)
         const int bpp = GetBytesFromTextureFormat(c.format);
         SetImagePixel(ImageView(2, 2, 2 * bpp, c.format, pixels), 3, -1, 0, colour); // wraps to (1, 1)
         EXPECT_EQ(c.bytes, std::vector<int>(pixels + 3 * bpp, pixels + 4 * bpp)) << c.format;
+        if (c.format != kTexFormatAlpha8 && c.format != kTexFormatRGB565) // what was set reads back
+            EXPECT_EQ(std::vector<int>({255, 0, 128, 255}), Channels(Read(pixels, 2, 2, c.format, 0, 1, 1))) << c.format;
     }
     UInt8 bgra[4] = {};
     LogCapture log;
