@@ -258,6 +258,7 @@ TEST_F(TexturesScriptBindingsTest, EncodedPngLoadsBackWithItsSizeAndPixels)
         EXPECT_NEAR(q[1], p.r * 255.0f, 1.0f);
         EXPECT_NEAR(q[2], p.g * 255.0f, 1.0f);
         EXPECT_NEAR(q[3], p.b * 255.0f, 1.0f);
+        ExpectColor(loaded->GetPixel(i % 3, i / 3), p);
     }
 }
 
