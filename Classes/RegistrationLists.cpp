@@ -14,6 +14,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
+#include "Runtime/Player/Bindings/WWWBindings.h"
+#include "Runtime/Textures/Bindings/TexturesScriptBindings.h"
 #include "ScriptApi/ScriptApiImage.h"
 
 bool RegisterScriptModules(const char* managedFolder)
@@ -35,6 +37,7 @@ void RegisterKeptInternalCalls()
 {
     // The bridge registers its own families (input, time, preferences among them).
     RegisterPlayerScriptBindings();
+    SetWWWTextureMaker(&MakeTextureFromDownload); // WWW.texture's Texture2D
     RegisterIMGUIScriptBindings();
     RegisterDeviceScriptBindings();
     RegisterSystemInfoScriptBindings();

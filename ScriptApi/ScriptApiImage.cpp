@@ -46,6 +46,7 @@ void RegisterEngineApiImage()
         DeclareISerializationCallbackReceiver(image);
         DeclareAsyncOperation(image);
         DeclareApplication(image);
+        DeclareTextures(image);
         DeclareWWWForm(image);
         DeclareWWW(image);
         DeclareRendering(image);

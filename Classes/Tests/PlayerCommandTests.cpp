@@ -285,3 +285,34 @@ TEST(PlayerCommand, OnLevelTwoARotationRebuildsTheSurfacesAndTheFramesShowTurned
     }
     std::system(("rm -rf " + folder).c_str());
 }
+
+// Level 0's TextureShot reads the builder-made texture (bottom-left blue,
+// top-right green: the PNG's rows are top first, the texture's bottom first),
+// writes it to the documents folder as PNG and asks for a screenshot at twice
+// the screen's size, which shows level 0's clear colour.
+TEST(PlayerCommand, TheDemoTextureIsReadAndWrittenToTheDocumentsBesideATwiceSizeScreenshot)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const CommandRun run = RunCommand("--home " + folder + "/home --frames 10 --screen 160x240@1");
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(Find(run.out, "Texture quadrants 16x16: pixel (0, 0) (0.000, 0.000, 1.000, 1.000), pixel (15, 15) "
+                            "(0.000, 1.000, 0.000, 1.000)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(Find(run.out, "Screenshot requested: shot.png at super size 2"), std::string::npos) << run.out;
+    // WWW.texture of the written file: the shell installed the texture module's maker.
+    EXPECT_NE(Find(run.out, "Downloaded texture quadrants.png: 16x16"), std::string::npos) << run.out;
+    unsigned width = 0, height = 0;
+    unsigned char centre[4] = {};
+    ASSERT_TRUE(ReadPNGCentre(folder + "/home/Documents/quadrants.png", width, height, centre)) << run.out;
+    EXPECT_EQ(width, 16u);
+    EXPECT_EQ(height, 16u);
+    // Pixel (8, 8) from the top: the bottom-right quadrant, yellow.
+    EXPECT_EQ(std::vector<int>(centre, centre + 4), (std::vector<int>{255, 255, 0, 255}));
+
+    ASSERT_TRUE(ReadPNGCentre(folder + "/home/Documents/shot.png", width, height, centre)) << run.out;
+    EXPECT_EQ(width, 320u);
+    EXPECT_EQ(height, 480u);
+    EXPECT_EQ(std::vector<int>(centre, centre + 4), (std::vector<int>{0, 0, 255, 255})) << "level 0's clear colour";
+}

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <string>
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/Resources.h"
 #include "ScriptApi/Device/Device.h"
 #include "ScriptApi/Device/Input.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
@@ -16,6 +18,8 @@
 #include "ScriptApi/Physics/RaycastHit.h"
 #include "ScriptApi/Physics/Physics2D.h"
 #include "ScriptApi/Prelude.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "ScriptApi/Web/WWW.h"
 #include "ScriptApi/ScriptApiImage.h"
 
 namespace Game {
@@ -379,13 +383,64 @@ class Picker3D : public MonoBehaviour
     }
     int m_Frames = 0;
 };
+
+std::string Text(const VelmoEngine::Color& c)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "(%.3f, %.3f, %.3f, %.3f)", c.r, c.g, c.b, c.a);
+    return text;
+}
+
+// Level 0's texture check: logs two pixels of the builder-made texture
+// "quadrants" (a resource), writes it as PNG to the documents folder, asks
+// for a screenshot at twice the screen's size, and downloads the written file
+// as a WWW texture.
+class TextureShot : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", TextureShot, MonoBehaviour)
+    Ref<IEnumerator> Start()
+    {
+        using VelmoEngine::Texture2D;
+        Ref<Texture2D> texture = VelmoEngine::As<Texture2D>(VelmoEngine::Resources::Load("quadrants"_s));
+        if (!texture)
+        {
+            Debug::LogError("TextureShot: no texture \"quadrants\" in the resources");
+            co_return;
+        }
+        const int32_t width = texture->get_width(), height = texture->get_height();
+        Debug::Log("Texture quadrants " + std::to_string(width) + "x" + std::to_string(height) + ": pixel (0, 0) " +
+                   Text(texture->GetPixel(0, 0)) + ", pixel (" + std::to_string(width - 1) + ", " +
+                   std::to_string(height - 1) + ") " + Text(texture->GetPixel(width - 1, height - 1)));
+        Ref<managed::Array<uint8_t>> png = texture->EncodeToPNG();
+        const std::string path = VelmoEngine::Application::get_persistentDataPath()->ToUtf8() + "/quadrants.png";
+        std::ofstream file(path, std::ios::binary);
+        const bool written = png && file.write(reinterpret_cast<const char*>(png->begin()), png->GetLength());
+        file.close(); // before the download below reads it
+        if (written && file)
+            Debug::Log("Texture quadrants written: quadrants.png, " + std::to_string(png->GetLength()) + " bytes");
+        else
+            Debug::LogError("TextureShot: could not write " + path);
+        VelmoEngine::Application::CaptureScreenshot("shot.png"_s, 2);
+        Debug::Log("Screenshot requested: shot.png at super size 2"_s);
+
+        // The written file comes back as a download's texture.
+        Ref<VelmoEngine::WWW> download = VelmoEngine::WWW::Create(String::FromUtf8("file://" + path));
+        co_yield download;
+        Ref<Texture2D> downloaded = download->get_texture();
+        if (downloaded)
+            Debug::Log("Downloaded texture quadrants.png: " + std::to_string(downloaded->get_width()) + "x" +
+                       std::to_string(downloaded->get_height()));
+        else
+            Debug::LogError("TextureShot: the download gave no texture");
+    }
+};
 } // namespace
 
 void RegisterDemoScriptsImage()
 {
     static const bool registered = [] {
         VelmoEngine::RegisterEngineApiImage();
-        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D>(managed::Image::Register(kDemoScriptsImageName));
+        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot>(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

@@ -101,6 +101,7 @@ void DeclareAsyncOperation(managed::Image& image);
 void DeclareApplication(managed::Image& image);
 void DeclareWWWForm(managed::Image& image);
 void DeclareWWW(managed::Image& image);
+void DeclareTextures(managed::Image& image);
 void DeclareRendering(managed::Image& image);
 void DeclareGUI(managed::Image& image);
 void DeclareText(managed::Image& image);

@@ -11,8 +11,6 @@ using managed::ClassBuilder;
 void DeclareRendering(managed::Image& image)
 {
     ClassBuilder<Camera>(image, kNs, "Camera").Parent<Behaviour>();
-    ClassBuilder<Texture>(image, kNs, "Texture").Parent<VelmoEngine::Object>();
-    ClassBuilder<RenderTexture>(image, kNs, "RenderTexture").Parent<Texture>();
     ClassBuilder<Resolution>(image, kNs, "Resolution")
         .Field<&Resolution::m_Width>("m_Width")
         .Field<&Resolution::m_Height>("m_Height")

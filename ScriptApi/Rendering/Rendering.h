@@ -5,18 +5,11 @@
 
 #include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Rendering/Texture.h"
 
 namespace VelmoEngine {
 
 class Camera : public Behaviour
-{
-};
-
-class Texture : public Object
-{
-};
-
-class RenderTexture : public Texture
 {
 };
 

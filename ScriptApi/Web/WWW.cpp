@@ -154,9 +154,9 @@ Ref<AssetBundle> WWW::get_assetBundle()
     return As<AssetBundle>(ec::WWW_get_assetBundle(this));
 }
 
-Ref<Texture> WWW::GetTexture(bool markNonReadable)
+Ref<Texture2D> WWW::GetTexture(bool markNonReadable)
 {
-    return As<Texture>(ec::WWW_GetTexture(this, markNonReadable));
+    return As<Texture2D>(ec::WWW_GetTexture(this, markNonReadable));
 }
 
 Ref<String> WWW::get_responseHeadersString()
@@ -181,7 +181,7 @@ Ref<String> WWW::get_text()
     return GetTextEncoder()->GetString(bytes, 0, bytes->GetLength());
 }
 
-Ref<Texture> WWW::get_texture()
+Ref<Texture2D> WWW::get_texture()
 {
     return GetTexture(false);
 }

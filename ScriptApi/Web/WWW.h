@@ -49,7 +49,7 @@ public:
     // Null when there is no error.
     Ref<String> get_error();
     Ref<AssetBundle> get_assetBundle();
-    Ref<Texture> GetTexture(bool markNonReadable);
+    Ref<Texture2D> GetTexture(bool markNonReadable);
     Ref<String> get_responseHeadersString();
 
     // Not done yet: VelmoException kNotDoneMessage. Header names are upper-cased; the status line is kept under
@@ -58,7 +58,7 @@ public:
     // The bytes decoded with the response's charset (UTF-8 without one or for an unknown one).
     Ref<String> get_text();
     // A new texture each time, readable.
-    Ref<Texture> get_texture();
+    Ref<Texture2D> get_texture();
 
     // Null for null; else key, value, key, value... in enumeration order. A hashtable's keys and values go
     // through their ToString (a null value raises NullReferenceException).
