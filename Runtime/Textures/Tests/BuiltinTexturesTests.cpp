@@ -333,22 +333,10 @@ TEST_F(BuiltinTexturesGLTest, ContentsReachTheDevice)
     }
 
     // The neutral cube's faces, and the binding an unassigned 2D property gets.
-    const GLuint cube = GetGfxDevice().GetNativeTextureID(GetBuiltinTexture(kBuiltinNeutralCube)->GetTextureID());
-    ASSERT_NE(cube, 0u);
-    GLint previous = 0;
-    gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint framebuffer = 0;
-    gGL.GenFramebuffers(1, &framebuffer);
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    const TextureID cube = GetBuiltinTexture(kBuiltinNeutralCube)->GetTextureID();
+    ASSERT_NE(GetGfxDevice().GetNativeTextureID(cube), 0u);
     for (int face = 0; face < 6; ++face)
-    {
-        gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, cube, 0);
-        std::vector<UInt8> pixel(4);
-        gGL.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-        EXPECT_TRUE(PixelsNear(pixel, {128, 128, 128, 128})) << face;
-    }
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    gGL.DeleteFramebuffers(1, &framebuffer);
+        EXPECT_TRUE(PixelsNear(ReadCubeFace(cube, face, 1), {128, 128, 128, 128})) << face;
 
 }
 
