@@ -71,20 +71,7 @@ public:
 
 TEST_F(ImageLoadingTest, PNGDecodesAsLibpngReadsIt)
 {
-    const PngLayout layouts[] = {
-        {"grey 8", PNG_COLOR_TYPE_GRAY, 8, false, false, false},
-        {"grey 2", PNG_COLOR_TYPE_GRAY, 2, false, false, false},
-        {"grey 1 with key", PNG_COLOR_TYPE_GRAY, 1, false, true, false},
-        {"grey alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false, false},
-        {"palette 4", PNG_COLOR_TYPE_PALETTE, 4, false, false, false},
-        {"palette 8 with tRNS", PNG_COLOR_TYPE_PALETTE, 8, false, true, false},
-        {"rgb 8 with key", PNG_COLOR_TYPE_RGB, 8, false, true, false},
-        {"rgb 16", PNG_COLOR_TYPE_RGB, 16, false, false, false},
-        {"rgba 8 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false, false},
-        {"palette 2 interlaced", PNG_COLOR_TYPE_PALETTE, 2, true, false, false},
-        {"rgb 8 with gamma", PNG_COLOR_TYPE_RGB, 8, false, false, true},
-    };
-    for (const PngLayout& layout : layouts)
+    for (const PngLayout& layout : DecoderPngLayouts())
     {
         SCOPED_TRACE(layout.name);
         const Bytes file = WritePNGFixture(layout, 11, 7);
@@ -96,15 +83,9 @@ TEST_F(ImageLoadingTest, PNGDecodesAsLibpngReadsIt)
         ASSERT_EQ(11, texture.GetDataWidth());
         ASSERT_EQ(7, texture.GetDataHeight());
         EXPECT_TRUE(texture.HasMipMap());
-        for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 11; ++x)
-            {
-                const UInt8* p = reference.At(x, 6 - y);
-                const UInt8* q = texture.GetRawImageData() + (y * 11 + x) * 4;
-                const int a = reference.channels == 4 ? p[3] : 255;
-                ASSERT_EQ(a << 24 | p[0] << 16 | p[1] << 8 | p[2], q[0] << 24 | q[1] << 16 | q[2] << 8 | q[3])
-                    << x << "," << y;
-            }
+        ASSERT_EQ(11, reference.width);
+        ASSERT_EQ(7, reference.height);
+        ASSERT_TRUE(HoldsReferencePixels(texture.GetRawImageData(), 11 * 4, reference));
     }
 }
 

@@ -159,6 +159,47 @@ Bytes WriteJPEGReference(int width, int height, int components, J_COLOR_SPACE sp
     return file;
 }
 
+// The layouts a PNG decoder meets: each colour type, low and high depths,
+// colour keys and tRNS, interlacing, a gamma chunk.
+inline const std::vector<PngLayout>& DecoderPngLayouts()
+{
+    static const std::vector<PngLayout> layouts = {
+        {"grey 8", PNG_COLOR_TYPE_GRAY, 8, false, false, false},
+        {"grey 2", PNG_COLOR_TYPE_GRAY, 2, false, false, false},
+        {"grey 1 with key", PNG_COLOR_TYPE_GRAY, 1, false, true, false},
+        {"grey alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false, false},
+        {"palette 4", PNG_COLOR_TYPE_PALETTE, 4, false, false, false},
+        {"palette 8 with tRNS", PNG_COLOR_TYPE_PALETTE, 8, false, true, false},
+        {"rgb 8 with key", PNG_COLOR_TYPE_RGB, 8, false, true, false},
+        {"rgb 16", PNG_COLOR_TYPE_RGB, 16, false, false, false},
+        {"rgba 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false, false},
+        {"rgba 8 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false, false},
+        {"palette 2 interlaced", PNG_COLOR_TYPE_PALETTE, 2, true, false, false},
+        {"rgb 8 with gamma", PNG_COLOR_TYPE_RGB, 8, false, false, true},
+    };
+    return layouts;
+}
+
+// Whether argb (ARGB32 rows rowBytes apart, bottom row first) holds the
+// reference's pixels (top row first; opaque where it has no alpha).
+inline ::testing::AssertionResult HoldsReferencePixels(const UInt8* argb, size_t rowBytes,
+                                                       const LibraryImage& reference)
+{
+    for (int y = 0; y < reference.height; ++y)
+        for (int x = 0; x < reference.width; ++x)
+        {
+            const UInt8* p = reference.At(x, reference.height - 1 - y);
+            const UInt8* q = argb + y * rowBytes + x * 4;
+            const int a = reference.channels == 4 ? p[3] : 255;
+            const int want = a << 24 | p[0] << 16 | p[1] << 8 | p[2];
+            const int got = q[0] << 24 | q[1] << 16 | q[2] << 8 | q[3];
+            if (want != got)
+                return ::testing::AssertionFailure() << "at " << x << "," << y << ": 0x" << std::hex << got
+                                                     << " for 0x" << want;
+        }
+    return ::testing::AssertionSuccess();
+}
+
 // A width × height PNG of the given layout whose samples run through the
 // depth's whole range; with zeros only, it compresses to a few hundred bytes
 // whatever its size.
