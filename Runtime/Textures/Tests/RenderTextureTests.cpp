@@ -777,12 +777,7 @@ class RenderTextureGLTest : public texturetest::TextureGLTest
 protected:
     RenderTexture& MakeTarget(int width, int height, int colorFormat, int depthFormat = kDepthFormatNone)
     {
-        RenderTexture& texture = Make<RenderTexture>();
-        texture.SetWidth(width);
-        texture.SetHeight(height);
-        texture.SetColorFormat(colorFormat);
-        texture.SetDepthFormat(depthFormat);
-        return texture;
+        return MakeRenderTexture(width, height, colorFormat, depthFormat);
     }
     // Binds the texture and clears it (colour and depth).
     void ClearTarget(RenderTexture& texture, const float color[4], float depth = 1.0f)

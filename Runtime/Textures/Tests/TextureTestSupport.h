@@ -29,6 +29,7 @@
 #include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
@@ -73,6 +74,16 @@ public:
         if (UInt8* data = texture.GetRawImageData())
             for (SInt64 i = 0; i < texture.GetImageDataSize(); ++i)
                 data[i] = UInt8(i * 7 + 3);
+        return texture;
+    }
+    // A render texture of the size and formats (not yet created on the device).
+    RenderTexture& MakeRenderTexture(int width, int height, int colorFormat, int depthFormat)
+    {
+        RenderTexture& texture = Make<RenderTexture>();
+        texture.SetWidth(width);
+        texture.SetHeight(height);
+        texture.SetColorFormat(colorFormat);
+        texture.SetDepthFormat(depthFormat);
         return texture;
     }
     void Track(Object& object) { m_Objects.push_back(object.GetInstanceID()); }
