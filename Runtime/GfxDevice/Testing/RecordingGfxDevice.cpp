@@ -651,17 +651,22 @@ ScopedRecordingGfxDevice::~ScopedRecordingGfxDevice()
 namespace
 {
 std::unique_ptr<RecordingGfxDevice> s_ChosenDevice;
+// The device the chosen one replaced (a test process's real device, say): it
+// is current again when the chosen one goes, so later tests still find it.
+GfxDevice* s_ReplacedDevice = nullptr;
 
 void DropChosenDevice()
 {
     if (s_ChosenDevice != nullptr && IsGfxDevicePresent() && &GetGfxDevice() == s_ChosenDevice.get())
-        SetGfxDevice(nullptr);
+        SetGfxDevice(s_ReplacedDevice);
     s_ChosenDevice.reset();
+    s_ReplacedDevice = nullptr;
 }
 
 GfxDevice* ChooseRecordingDevice()
 {
     DropChosenDevice();
+    s_ReplacedDevice = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
     s_ChosenDevice = std::make_unique<RecordingGfxDevice>();
     return s_ChosenDevice.get();
 }
