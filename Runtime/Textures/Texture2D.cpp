@@ -275,9 +275,15 @@ bool Texture2D::ValidateSerializedImage(UInt32 blobSize)
         problem = "invalid format";
     else if (UInt32(m_Width) > UInt32(kMaxTextureDimension) || UInt32(m_Height) > UInt32(kMaxTextureDimension))
         problem = "width or height out of range";
+    // A zero side sizes the chain at nothing, yet its levels are read at 1.
+    else if ((m_Width == 0 || m_Height == 0) && (blobSize != 0 || m_CompleteImageSize != 0))
+        problem = "image data for a texture without width or height";
     else if (m_ImageCount < 0 || m_CompleteImageSize < 0 ||
              SInt64(m_CompleteImageSize) * SInt64(m_ImageCount) != SInt64(blobSize))
         problem = "image data size does not match the image size and count";
+    // An image size with no image would leave a copy that image 0 is read from.
+    else if (m_ImageCount == 0 && m_CompleteImageSize != 0)
+        problem = "image size without an image";
     else if (SInt64(m_CompleteImageSize) < ImageChainSize64(m_Width, m_Height, m_TextureFormat, m_MipMap) &&
              !(m_CompleteImageSize == 0 && blobSize == 0))
         problem = "image size is smaller than its width, height and format need";

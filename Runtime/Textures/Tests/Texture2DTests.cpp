@@ -495,10 +495,19 @@ TEST_F(Texture2DTest, SerializedReadRefusesInconsistentImages)
         {"format 60", patched(kFormat, 60)},
         {"width 10001", patched(kWidth, 10001)},
         {"height -1", patched(kHeight, -1)},
+        // A zero side sizes the chain at nothing, but pixel reads take it as 1.
+        {"width 0 with data", patched(kWidth, 0)},
+        {"height 0 with data", patched(kHeight, 0)},
         {"larger than its chain", patched(kWidth, 16)},
         {"blob larger than complete x count", patched(kComplete, source.GetCompleteImageSize() - 4)},
         {"count 2", patched(kImageCount, 2)},
         {"negative count", patched(kImageCount, -1)},
+        {"count 0 with an image size", [&] {
+             dynamic_array<UInt8> bytes = patched(kImageCount, 0);
+             std::memset(bytes.data() + kBlobSize, 0, 4);
+             bytes.resize_uninitialized(kBlobSize + 4);
+             return bytes;
+         }()},
         // 0x40000000 x 4 wraps to 0 in 32 bits: the blob size 0 must not pass.
         {"wrapping product", [&] {
              dynamic_array<UInt8> bytes = patched(kComplete, 0x40000000);
