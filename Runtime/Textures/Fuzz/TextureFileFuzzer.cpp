@@ -1,10 +1,12 @@
 // libFuzzer target: the serialized-file reader with the texture module's
 // classes declared (the core reader's fuzzer knows only the core classes, so
 // it reads textures as unknown objects). The input is opened as a serialized
-// file held in memory and every object it lists is read; each texture that
-// kept an image then has its pixels read back on the CPU, so an image that
-// passed the reader's checks with too few bytes shows as a bad read. Any
-// crash, leak, hang or sanitizer report is a fault of the readers.
+// file held in memory and every object it lists is read. Each texture then
+// does what a loaded one does: its post-load (the upload, converted where the
+// device lacks the format) on a recording device, and its pixels are read
+// back on the CPU, so an image that passed the reader's checks with too few
+// bytes shows as a bad read. Any crash, leak, hang or sanitizer report is a
+// fault of the readers.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,8 @@
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
+#include "Runtime/GfxDevice/Image/Image.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -33,13 +37,17 @@ bool StartEngine()
     return true;
 }
 
-// Touches every byte the texture claims as its image.
+// The post-load, then every byte the texture claims as its image.
 void ReadBack(Object& object)
 {
+    if (Texture* any = dynamic_cast<Texture*>(&object))
+        any->PostLoad(0);
     if (Texture2D* texture = dynamic_cast<Texture2D*>(&object))
     {
         if (texture->GetRawImageData() == nullptr)
             return;
+        Image small(5, 3, kTexFormatRGBA32);
+        texture->ExtractImage(small.GetView(), texture->GetImageCount() - 1);
         dynamic_array<ColorRGBA32> pixels;
         for (int level = 0; level < texture->CountDataMipmaps(); ++level)
             texture->GetPixels32(pixels, level);
@@ -84,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     {
+        // Before the file: the objects let go of their device textures on delete.
+        ScopedRecordingGfxDevice device;
         SerializedAssetFile file;
         if (file.OpenMemory("fuzz.assets", blocks.data(), static_cast<UInt32>(size), 0, 0))
         {

@@ -122,6 +122,29 @@ TEST_F(Texture2DTest, NonPowerOfTwoSizesOnARestrictedDevice)
     }
 }
 
+// A file may name a format the block copy cannot lay out (no 4x4 blocks, or
+// no known size) for an image it read: the unscaled copy uploads as zeros
+// instead of being written past.
+TEST_F(Texture2DTest, NonPowerOfTwoUnscaledCopyOfOtherBlockFormatsUploadsZeros)
+{
+    const size_t kFormat = 16; // after an empty name, width, height and complete size
+    for (TextureFormat format : {kTexFormatCompressed38, kTexFormatASTC_RGBA_8x8, kTexFormatPVRTC_RGB4})
+    {
+        SCOPED_TRACE(int(format));
+        SetNPOTLevel(1);
+        dynamic_array<UInt8> bytes = WriteObjectToBytes(MakeTexture2D(12, 8, kTexFormatRGBA32, true));
+        const SInt32 value = format;
+        std::memcpy(bytes.data() + kFormat, &value, 4);
+        Texture2D& texture = Make<Texture2D>();
+        ReadObjectFromBytes(texture, bytes);
+        ASSERT_EQ(texture.GetTextureFormat(), format);
+        ASSERT_NE(texture.GetRawImageData(), nullptr);
+        Device().ClearCalls();
+        texture.UploadTexture(false);
+        EXPECT_EQ(Uploads().size(), 2u);
+    }
+}
+
 TEST_F(Texture2DTest, InitTextureRangeAndFormat)
 {
     struct Case
