@@ -15,6 +15,7 @@
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Image/Image.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -91,6 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
     }
 
+    // The device's support for sizes that are not powers of two picks the
+    // upload path (as is, or scaled with an unscaled copy); the input's
+    // length chooses it, so a saved input replays alike.
+    gGraphicsCaps.npotTextureLevel = int(size % 3);
+    gGraphicsCaps.has3DTextures = true;
+    gGraphicsCaps.hasRenderToTexture = true;
+    gGraphicsCaps.hasRenderToCubemap = true;
     {
         // Before the file: the objects let go of their device textures on delete.
         ScopedRecordingGfxDevice device;
