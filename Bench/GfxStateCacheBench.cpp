@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include "Bench/BenchMain.h"
+#include "Bench/GfxBenchSupport.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
@@ -24,11 +25,6 @@ const DeviceStencilState* s_Stencil = nullptr;
 const DeviceRasterState* s_Raster = nullptr;
 constexpr int kTextureUnits = 4;
 TextureID s_Textures[kTextureUnits] = {};
-
-void PrintGLError(const std::string& message)
-{
-    std::fprintf(stderr, "GL error: %s\n", message.c_str());
-}
 
 void RedundantSets()
 {
@@ -91,15 +87,9 @@ BENCHMARK(BM_RawGLRedundantTextureBinds)->Unit(benchmark::kMicrosecond);
 
 bool SetUp()
 {
-    PrepareGfxTestProcess();
-    GfxTestOptions options;
-    if (!StartGfxTestDisplay(options, &PrintGLError))
-    {
-        std::fprintf(stderr, "No OpenGL ES 3 display\n");
+    s_Device = bench::StartGLES3Device();
+    if (s_Device == nullptr)
         return false;
-    }
-    s_Device.reset(new GfxDeviceGLES30());
-    SetGfxDevice(s_Device.get());
     GfxBlendState blend;
     blend.srcBlend = blend.srcBlendAlpha = 5;
     blend.dstBlend = blend.dstBlendAlpha = 10;
@@ -141,9 +131,7 @@ void TearDown()
 {
     for (TextureID texture : s_Textures)
         s_Device->DeleteTexture(texture);
-    SetGfxDevice(nullptr);
-    s_Device.reset();
-    StopGfxTestDisplay();
+    bench::StopGLES3Device(s_Device);
 }
 
 const bool s_Registered = bench::Register({.setUp = SetUp, .report = Report, .tearDown = TearDown});

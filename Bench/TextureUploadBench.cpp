@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 #include "Bench/BenchMain.h"
+#include "Bench/GfxBenchSupport.h"
 #include "Bench/ModuleBenchSupport.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -29,11 +30,6 @@ std::unique_ptr<GfxDeviceGLES30> s_Device;
 std::vector<UInt8> s_Pixels; // the chain, level after level
 Texture2D* s_Texture = nullptr;
 GLuint s_RawTexture = 0;
-
-void PrintGLError(const std::string& message)
-{
-    std::fprintf(stderr, "GL error: %s\n", message.c_str());
-}
 
 int LevelSize(int level)
 {
@@ -108,15 +104,9 @@ BENCHMARK(BM_RawGLTexSubImage2D)->Unit(benchmark::kMillisecond);
 
 bool SetUp()
 {
-    PrepareGfxTestProcess();
-    GfxTestOptions options;
-    if (!StartGfxTestDisplay(options, &PrintGLError))
-    {
-        std::fprintf(stderr, "No OpenGL ES 3 display\n");
+    s_Device = bench::StartGLES3Device();
+    if (s_Device == nullptr)
         return false;
-    }
-    s_Device.reset(new GfxDeviceGLES30());
-    SetGfxDevice(s_Device.get());
     StartEngineClasses(&DeclareTexturesClasses);
 
     s_Pixels.resize(size_t(CalculateImageMipMapSize(kSize, kSize, kTexFormatRGBA32)));
@@ -167,9 +157,7 @@ void TearDown()
 {
     DeleteObject(s_Texture);
     gGL.DeleteTextures(1, &s_RawTexture);
-    SetGfxDevice(nullptr);
-    s_Device.reset();
-    StopGfxTestDisplay();
+    bench::StopGLES3Device(s_Device);
 }
 
 const bool s_Registered = bench::Register({.setUp = SetUp, .report = Report, .tearDown = TearDown});

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the engine and the demo bundles, runs the
-# download demo (velmo-fetch) and the player command headless (its options
-# pass through: velmo --help).
+# texture demo (velmo-texdemo), the download demo (velmo-fetch) and the player
+# command headless (its options pass through: velmo --help).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VELMO_ROOT/Tools/setup.sh"
 configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$VELMO_ROOT/build" -j "$JOBS" --target velmo velmo-fetch
+cmake --build "$VELMO_ROOT/build" -j "$JOBS" --target velmo velmo-fetch velmo-texdemo
+# The texture demo: PNG, JPEG, cube, volume and render textures drawn on the
+# headless display at GL level 3, checked and written as PNGs.
+"$VELMO_ROOT/build/Tools/TexDemo/velmo-texdemo" --level 3 --check --out "$VELMO_ROOT/build/Tools/TexDemo/level3"
 # The download demo on the bundle the build made: plain, then twice through a
 # download cache of its own (the second run lists the entry the first made).
 demo_bundle="file://$VELMO_ROOT/build/Classes/demo.velmo3d"

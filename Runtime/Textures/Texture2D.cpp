@@ -154,8 +154,10 @@ void Texture2D::ProcessPendingUploads()
         list.mutex.Unlock();
         locked = false;
     }
+    // A texture integrated before its turn came was uploaded by its PostLoad:
+    // a readable one still has its copy, and would go to the device twice.
     for (Texture2D* texture : batch)
-        if (texture->m_ImageData != nullptr)
+        if (texture->m_ImageData != nullptr && !texture->m_Uploaded)
             texture->UploadTexture(false);
     if (locked)
         list.mutex.Unlock();

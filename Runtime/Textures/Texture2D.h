@@ -112,7 +112,7 @@ public:
     bool GetImageView(ImageView& view, int imageIndex = 0, int mipLevel = 0) const;
     // Levels of the CPU copy.
     int CountDataMipmaps() const;
-    // Main thread: uploads what the loading thread queued (see the .cpp).
+    // Main thread: uploads what the loading thread queued and is not uploaded yet (see the .cpp).
     static void ProcessPendingUploads();
     // Whether the pending-upload list's mutex is held by another thread (tests).
     static bool IsPendingUploadListLocked();

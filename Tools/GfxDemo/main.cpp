@@ -24,6 +24,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/TexEnv.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/VertexData.h"
+#include "Runtime/GfxDevice/Testing/GfxDemoSupport.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 #include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
 
@@ -31,19 +32,7 @@ namespace
 {
 const int kCell = 128;
 const int kColumns = 3, kRows = 2;
-const UInt32 kModulateTexture = 0x01010100u; // texture x vertex (or device) colour
-
-int gGLErrors = 0;
-void PrintGLError(const std::string& message)
-{
-    ++gGLErrors;
-    fprintf(stderr, "GL error: %s\n", message.c_str());
-}
-
-struct Rgba
-{
-    int r, g, b, a;
-};
+using gfxdemo::Rgba;
 
 // A pixel the check expects, in display coordinates (y from the bottom).
 struct Probe
@@ -53,36 +42,21 @@ struct Probe
     Rgba color;
 };
 
-class Demo
+// The grid's cells, and the one-colour textures it makes (deleted with it).
+class Demo : public gfxdemo::Cells
 {
 public:
-    explicit Demo(GfxDeviceGLES& device) : m_Device(device) {}
+    explicit Demo(GfxDeviceGLES& device) : Cells(device, kCell) {}
     ~Demo()
     {
         for (TextureID texture : m_Textures)
             m_Device.DeleteTexture(texture);
-        m_Device.DeleteTextureCombiners(m_Combiners);
     }
 
-    void Cell(int column, int row)
-    {
-        m_Device.SetViewport(column * kCell, row * kCell, kCell, kCell);
-        const Matrix4x4f identity;
-        m_Device.SetProjectionMatrix(identity.GetPtr());
-        m_Device.SetViewMatrix(identity.GetPtr());
-        m_Device.SetWorldMatrix(identity.GetPtr());
-    }
     // Display coordinates of a clip-space point of a cell.
-    static Probe At(const char* region, int column, int row, float x, float y, Rgba color)
+    Probe At(const char* region, int column, int row, float x, float y, Rgba color) const
     {
-        return {region, column * kCell + int((x + 1) * 0.5f * kCell), row * kCell + int((y + 1) * 0.5f * kCell),
-                color};
-    }
-
-    void Clear(Rgba c)
-    {
-        const float color[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-        m_Device.Clear(kClearAll, color, 1, 0);
+        return {region, DisplayX(column, x), DisplayY(row, y), color};
     }
 
     // A 2x2 point-sampled texture of one colour.
@@ -98,42 +72,10 @@ public:
         m_Textures.push_back(texture);
         return texture;
     }
+    // Texture x colour; the generated program becomes current.
+    void UseTexture(TextureID texture) { Cells::UseTexture(texture, kTexDim2D); }
 
-    // One fixed-function stage: texture x colour; the generated program becomes current.
-    void UseTexture(TextureID texture)
-    {
-        m_Binding = TextureBinding{};
-        m_Binding.colorCombiner = kModulateTexture;
-        m_Binding.alphaCombiner = kModulateTexture;
-        m_Record = ShaderKit::TexEnvData{};
-        m_Record.textureID = texture;
-        m_Record.flags = 2 | 0x100;
-        m_Device.DeleteTextureCombiners(m_Combiners);
-        m_Combiners = m_Device.CreateTextureCombiners(1, &m_Binding);
-        m_Device.SetTextureCombinersThreadable(m_Combiners, &m_Record, &m_ConstantColor);
-    }
-
-    // A clip-space rectangle through immediate mode, texture coordinates 0..1.
-    void Rect(float x0, float y0, float x1, float y1, Rgba c)
-    {
-        m_Device.ImmediateBegin(kPrimitiveQuads);
-        m_Device.ImmediateColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
-        const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int i = 0; i < 4; ++i)
-        {
-            m_Device.ImmediateTexCoordAll(uv[i][0], uv[i][1], 0);
-            m_Device.ImmediateVertex(corners[i][0], corners[i][1], 0);
-        }
-        m_Device.ImmediateEnd();
-    }
-
-    GfxDeviceGLES& m_Device;
     std::vector<TextureID> m_Textures;
-    TextureBinding m_Binding{};
-    ShaderKit::TexEnvData m_Record{};
-    Vector4f m_ConstantColor;
-    TextureCombiners* m_Combiners = nullptr;
 };
 
 const Rgba kBackground = {32, 32, 48, 255};
@@ -145,8 +87,8 @@ void DrawFixedFunction(Demo& demo, std::vector<Probe>& probes)
     demo.Cell(0, 0);
     demo.UseTexture(demo.MakeTexture({200, 100, 50, 255}));
     demo.Rect(-0.5f, -0.5f, 0.5f, 0.5f, {255, 128, 255, 255});
-    probes.push_back(Demo::At("fixed function", 0, 0, 0, 0, {200, 50, 50, 255}));
-    probes.push_back(Demo::At("fixed function edge", 0, 0, -0.8f, 0, kBackground));
+    probes.push_back(demo.At("fixed function", 0, 0, 0, 0, {200, 50, 50, 255}));
+    probes.push_back(demo.At("fixed function edge", 0, 0, -0.8f, 0, kBackground));
 }
 
 // A GLSL program text of the level from ES 1.00 sections.
@@ -217,8 +159,8 @@ bool DrawGlslFog(Demo& demo, int level, std::vector<Probe>& probes)
     const UInt8* noBuffers[kShaderTypeCount] = {};
     demo.m_Device.SetShadersThreadable(none, noParams, noBuffers);
     demo.m_Device.DestroySubProgram(sub);
-    probes.push_back(Demo::At("GLSL fog", 1, 0, 0, 0, {153, 179, 204, 255}));
-    probes.push_back(Demo::At("GLSL fog edge", 1, 0, 0.8f, 0, kBackground));
+    probes.push_back(demo.At("GLSL fog", 1, 0, 0, 0, {153, 179, 204, 255}));
+    probes.push_back(demo.At("GLSL fog edge", 1, 0, 0.8f, 0, kBackground));
     return true;
 }
 
@@ -265,8 +207,8 @@ bool DrawBatchedSprites(Demo& demo, std::vector<Probe>& probes)
     demo.m_Device.EndDynamicBatching(kNoScaleTransform);
     printf("batched sprites: %d in one draw\n", batched);
     for (const Sprite& s : sprites)
-        probes.push_back(Demo::At("batched sprite", 2, 0, s.x + 0.3f, s.y + 0.3f, s.color));
-    probes.push_back(Demo::At("between sprites", 2, 0, 0, 0, kBackground));
+        probes.push_back(demo.At("batched sprite", 2, 0, s.x + 0.3f, s.y + 0.3f, s.color));
+    probes.push_back(demo.At("between sprites", 2, 0, 0, 0, kBackground));
     return batched == 4;
 }
 
@@ -300,9 +242,9 @@ bool DrawRenderTexture(Demo& demo, std::vector<Probe>& probes)
     demo.UseTexture(white); // the surface's texture leaves the unit before it goes
     device.DestroyRenderSurface(color);
     device.DestroyRenderSurface(depth);
-    probes.push_back(Demo::At("render texture left", 0, 1, -0.4f, 0, {0, 255, 0, 255}));
-    probes.push_back(Demo::At("render texture right", 0, 1, 0.4f, 0, {255, 0, 0, 255}));
-    probes.push_back(Demo::At("render texture edge", 0, 1, 0, 0.9f, kBackground));
+    probes.push_back(demo.At("render texture left", 0, 1, -0.4f, 0, {0, 255, 0, 255}));
+    probes.push_back(demo.At("render texture right", 0, 1, 0.4f, 0, {255, 0, 0, 255}));
+    probes.push_back(demo.At("render texture edge", 0, 1, 0, 0.9f, kBackground));
     return true;
 }
 
@@ -396,9 +338,9 @@ bool DrawSkinnedStrip(Demo& demo, int level, std::vector<Probe>& probes)
     device.DeleteVBO(vbo);
     printf("skinned strip: %d vertices, 2 bones, on the %s\n", vertexCount, onGPU ? "GPU" : "CPU");
     const Rgba orange = {255, 128, 0, 255};
-    probes.push_back(Demo::At("skinned strip bone 0", 1, 1, -0.6f, -0.4f, orange));
-    probes.push_back(Demo::At("skinned strip bone 1", 1, 1, 0.6f, 0.4f, orange));
-    probes.push_back(Demo::At("unskinned place", 1, 1, 0.25f, -0.1f, kBackground));
+    probes.push_back(demo.At("skinned strip bone 0", 1, 1, -0.6f, -0.4f, orange));
+    probes.push_back(demo.At("skinned strip bone 1", 1, 1, 0.6f, 0.4f, orange));
+    probes.push_back(demo.At("unskinned place", 1, 1, 0.25f, -0.1f, kBackground));
     return true;
 }
 
@@ -459,21 +401,9 @@ int main(int argc, char** argv)
     if (png == nullptr)
         return Usage();
 
-    PrepareGfxTestProcess();
-    if (!StartGfxTestDisplay(options, &PrintGLError))
-    {
-        fprintf(stderr, "no OpenGL ES %d display\n", options.level);
+    GfxDevice* device = gfxdemo::StartDevice(options);
+    if (device == nullptr)
         return 1;
-    }
-    RegisterGfxDeviceGLESFactories();
-    if (!InitializeGfxDevice())
-    {
-        fprintf(stderr, "no OpenGL ES %d device\n", options.level);
-        StopGfxTestDisplay();
-        return 1;
-    }
-    GfxDevice* device = &GetGfxDevice();
-    printf("device: OpenGL ES level %d, %s\n", options.level, gGraphicsCaps.rendererString.c_str());
     if (capsDump)
         printf("%s", DumpGraphicsCaps(gGraphicsCaps).c_str());
 
@@ -490,7 +420,7 @@ int main(int argc, char** argv)
         drawn = DrawBatchedSprites(demo, probes) && drawn;
         drawn = DrawRenderTexture(demo, probes) && drawn;
         drawn = DrawSkinnedStrip(demo, options.level, probes) && drawn;
-        probes.push_back(Demo::At("background", 2, 1, 0, 0, kBackground));
+        probes.push_back(demo.At("background", 2, 1, 0, 0, kBackground));
         device->EndFrame();
         device->PresentFrame();
     }
@@ -507,16 +437,14 @@ int main(int argc, char** argv)
     if (written)
         printf("frame: %dx%d written to %s\n", options.width, options.height, png);
 
-    SetGfxDevice(nullptr);
-    VELMO_DELETE(device, kMemGfxDevice);
-    StopGfxTestDisplay();
+    const int glErrors = gfxdemo::StopDevice(device);
 
     bool ok = drawn && written;
     if (check)
         ok = CheckProbes(probes, pixels, options.width, options.height) && ok;
-    if (gGLErrors != 0)
+    if (glErrors != 0)
     {
-        fprintf(stderr, "%d GL errors\n", gGLErrors);
+        fprintf(stderr, "%d GL errors\n", glErrors);
         ok = false;
     }
     return ok ? 0 : 1;

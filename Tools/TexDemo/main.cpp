@@ -27,6 +27,7 @@
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
 #include "Runtime/GfxDevice/ShaderProperties/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/ShaderProperties/TexEnv.h"
+#include "Runtime/GfxDevice/Testing/GfxDemoSupport.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 #include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -40,19 +41,7 @@ namespace
 {
 const int kCell = 128;
 const int kColumns = 3, kRows = 2;
-const UInt32 kModulateTexture = 0x01010100u; // texture x vertex colour
-
-int gGLErrors = 0;
-void PrintGLError(const std::string& message)
-{
-    ++gGLErrors;
-    fprintf(stderr, "GL error: %s\n", message.c_str());
-}
-
-struct Rgba
-{
-    int r, g, b, a;
-};
+using gfxdemo::Rgba;
 const Rgba kBackground = {32, 32, 48, 255};
 const Rgba kWhite = {255, 255, 255, 255};
 
@@ -85,65 +74,16 @@ bool Near(const UInt8* at, const Rgba& want)
     return true;
 }
 
-class Demo
+// The grid's cells on the device of a level.
+class Demo : public gfxdemo::Cells
 {
 public:
-    Demo(GfxDeviceGLES& device, int level) : m_Device(device), m_Level(level) {}
-    ~Demo() { m_Device.DeleteTextureCombiners(m_Combiners); }
+    Demo(GfxDeviceGLES& device, int level) : Cells(device, kCell), m_Level(level) {}
 
-    void Cell(int column, int row)
-    {
-        m_Device.SetViewport(column * kCell, row * kCell, kCell, kCell);
-        const Matrix4x4f identity;
-        m_Device.SetProjectionMatrix(identity.GetPtr());
-        m_Device.SetViewMatrix(identity.GetPtr());
-        m_Device.SetWorldMatrix(identity.GetPtr());
-    }
     // Display coordinates of a clip-space point of a cell.
-    static Probe At(const std::string& what, int column, int row, float x, float y, Rgba color)
+    Probe At(const std::string& what, int column, int row, float x, float y, Rgba color) const
     {
-        return {what, column * kCell + int((x + 1) * 0.5f * kCell), row * kCell + int((y + 1) * 0.5f * kCell),
-                color};
-    }
-    void Clear(Rgba c)
-    {
-        const float color[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-        m_Device.Clear(kClearAll, color, 1, 0);
-    }
-
-    // One fixed-function stage sampling texture (2D or cube) times the vertex colour.
-    void UseTexture(TextureID texture, int dimension)
-    {
-        m_Binding = TextureBinding{};
-        m_Binding.colorCombiner = kModulateTexture;
-        m_Binding.alphaCombiner = kModulateTexture;
-        m_Record = ShaderKit::TexEnvData{};
-        m_Record.textureID = texture;
-        m_Record.flags = UInt16(dimension | 0x100);
-        Matrix4x4f identity;
-        memcpy(m_Record.matrix, identity.GetPtr(), sizeof(m_Record.matrix));
-        m_Device.DeleteTextureCombiners(m_Combiners);
-        m_Combiners = m_Device.CreateTextureCombiners(1, &m_Binding);
-        m_Device.SetTextureCombinersThreadable(m_Combiners, &m_Record, &m_ConstantColor);
-    }
-
-    // A clip-space rectangle through immediate mode; texture coordinates
-    // 0..1, or one fixed coordinate (a cube direction, a volume position).
-    void Rect(float x0, float y0, float x1, float y1, Rgba c, const float* fixedCoord = nullptr)
-    {
-        m_Device.ImmediateBegin(kPrimitiveQuads);
-        m_Device.ImmediateColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
-        const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int i = 0; i < 4; ++i)
-        {
-            if (fixedCoord != nullptr)
-                m_Device.ImmediateTexCoordAll(fixedCoord[0], fixedCoord[1], fixedCoord[2]);
-            else
-                m_Device.ImmediateTexCoordAll(uv[i][0], uv[i][1], 0);
-            m_Device.ImmediateVertex(corners[i][0], corners[i][1], 0);
-        }
-        m_Device.ImmediateEnd();
+        return {what, DisplayX(column, x), DisplayY(row, y), color};
     }
 
     // A full-cell quad of a 2D texture, and a probe at each quadrant's centre.
@@ -160,12 +100,7 @@ public:
         probes.push_back(At(std::string(what) + " edge", column, row, 0, 0.9f, kBackground));
     }
 
-    GfxDeviceGLES& m_Device;
     int m_Level;
-    TextureBinding m_Binding{};
-    ShaderKit::TexEnvData m_Record{};
-    Vector4f m_ConstantColor;
-    TextureCombiners* m_Combiners = nullptr;
 };
 
 EngineString ReadFile(const EngineString& path)
@@ -272,9 +207,9 @@ Cubemap* DrawCubemap(Demo& demo, const EngineString& content, std::vector<Probe>
         const float x0 = -0.9f + (face % 3) * 0.6f, y0 = face < 3 ? 0.1f : -0.7f;
         demo.Rect(x0, y0, x0 + 0.5f, y0 + 0.6f, kWhite, kFaceDirections[face]);
         probes.push_back(
-            Demo::At("cube face " + std::to_string(face), 2, 0, x0 + 0.25f, y0 + 0.3f, kCubeFaces[face]));
+            demo.At("cube face " + std::to_string(face), 2, 0, x0 + 0.25f, y0 + 0.3f, kCubeFaces[face]));
     }
-    probes.push_back(Demo::At("cube edge", 2, 0, 0, 0.95f, kBackground));
+    probes.push_back(demo.At("cube edge", 2, 0, 0, 0.95f, kBackground));
     return cube;
 }
 
@@ -303,7 +238,7 @@ Texture3D* DrawVolume(Demo& demo, std::vector<Probe>& probes, bool& drawn)
     if (!gGraphicsCaps.has3DTextures)
     {
         printf("volume texture: not supported on level %d (cell left empty)\n", demo.m_Level);
-        probes.push_back(Demo::At("no volume", 2, 1, 0, 0, kBackground));
+        probes.push_back(demo.At("no volume", 2, 1, 0, 0, kBackground));
         return nullptr;
     }
     Texture3D* volume = CreateObjectFromCode<Texture3D>();
@@ -370,14 +305,14 @@ Texture3D* DrawVolume(Demo& demo, std::vector<Probe>& probes, bool& drawn)
         const float coord[3] = {0.5f, 0.5f, (z + 0.5f) / size};
         const float x0 = -0.9f + z * 0.45f;
         demo.Rect(x0, -0.5f, x0 + 0.35f, 0.5f, kWhite, coord);
-        probes.push_back(Demo::At("volume slice " + std::to_string(z), 2, 1, x0 + 0.175f, 0, kSlices[z]));
+        probes.push_back(demo.At("volume slice " + std::to_string(z), 2, 1, x0 + 0.175f, 0, kSlices[z]));
     }
     GpuProgram* none[kShaderTypeCount] = {};
     const GpuProgramParameters* noParams[kShaderTypeCount] = {};
     const UInt8* noBuffers[kShaderTypeCount] = {};
     device.SetShadersThreadable(none, noParams, noBuffers);
     device.DestroySubProgram(sub);
-    probes.push_back(Demo::At("volume edge", 2, 1, 0, 0.8f, kBackground));
+    probes.push_back(demo.At("volume edge", 2, 1, 0, 0.8f, kBackground));
     return volume;
 }
 
@@ -434,12 +369,12 @@ bool DrawRenderTexture(Demo& demo, Texture2D& png, std::vector<Probe>& probes, R
         demo.UseTexture(s.texture, kTexDim2D);
         demo.Rect(-0.8f, -0.8f, 0.8f, 0.8f, kWhite);
         const std::string what = s.what;
-        probes.push_back(Demo::At(what + " top left", s.column, 1, -0.6f, 0.4f, kQuadrants[0][0]));
-        probes.push_back(Demo::At(what + " top right", s.column, 1, -0.2f, 0.4f, kQuadrants[0][1]));
-        probes.push_back(Demo::At(what + " bottom left", s.column, 1, -0.6f, -0.4f, kQuadrants[1][0]));
-        probes.push_back(Demo::At(what + " bottom right", s.column, 1, -0.2f, -0.4f, kQuadrants[1][1]));
-        probes.push_back(Demo::At(what + " cleared half", s.column, 1, 0.4f, 0, green));
-        probes.push_back(Demo::At(what + " edge", s.column, 1, 0, 0.9f, kBackground));
+        probes.push_back(demo.At(what + " top left", s.column, 1, -0.6f, 0.4f, kQuadrants[0][0]));
+        probes.push_back(demo.At(what + " top right", s.column, 1, -0.2f, 0.4f, kQuadrants[0][1]));
+        probes.push_back(demo.At(what + " bottom left", s.column, 1, -0.6f, -0.4f, kQuadrants[1][0]));
+        probes.push_back(demo.At(what + " bottom right", s.column, 1, -0.2f, -0.4f, kQuadrants[1][1]));
+        probes.push_back(demo.At(what + " cleared half", s.column, 1, 0.4f, 0, green));
+        probes.push_back(demo.At(what + " edge", s.column, 1, 0, 0.9f, kBackground));
     }
     demo.UseTexture(png.GetTextureID(), kTexDim2D); // the target's texture leaves the unit
     return true;
@@ -516,21 +451,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    PrepareGfxTestProcess();
-    if (!StartGfxTestDisplay(options, &PrintGLError))
-    {
-        fprintf(stderr, "no OpenGL ES %d display\n", options.level);
+    GfxDevice* device = gfxdemo::StartDevice(options);
+    if (device == nullptr)
         return 1;
-    }
-    RegisterGfxDeviceGLESFactories();
-    if (!InitializeGfxDevice())
-    {
-        fprintf(stderr, "no OpenGL ES %d device\n", options.level);
-        StopGfxTestDisplay();
-        return 1;
-    }
-    GfxDevice* device = &GetGfxDevice();
-    printf("device: OpenGL ES level %d, %s\n", options.level, gGraphicsCaps.rendererString.c_str());
     StartEngineClasses(&DeclareTexturesClasses);
 
     bool ok = true;
@@ -624,12 +547,10 @@ int main(int argc, char** argv)
     for (Object* object : std::initializer_list<Object*>{readBack, target, volume, cube, jpeg, png})
         if (object != nullptr)
             DeleteObject(object);
-    SetGfxDevice(nullptr);
-    VELMO_DELETE(device, kMemGfxDevice);
-    StopGfxTestDisplay();
-    if (gGLErrors != 0)
+    const int glErrors = gfxdemo::StopDevice(device);
+    if (glErrors != 0)
     {
-        fprintf(stderr, "%d GL errors\n", gGLErrors);
+        fprintf(stderr, "%d GL errors\n", glErrors);
         ok = false;
     }
     return ok ? 0 : 1;

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 #include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
 #include "Runtime/GfxDevice/Tests/GfxContextTest.h"
+#include "Runtime/GfxDevice/Tests/QuadDrawTestSupport.h"
 
 namespace
 {
@@ -52,27 +53,7 @@ UploadBytes ReadUploadedTexels(GLenum target, GLuint texture, int level, int wid
     gGL.TexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gGL.TexParameteri(target, GL_TEXTURE_BASE_LEVEL, level);
 
-    GLuint framebuffer = 0, color = 0;
-    gGL.GenFramebuffers(1, &framebuffer);
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gGL.GenRenderbuffers(1, &color);
-    gGL.BindRenderbuffer(GL_RENDERBUFFER, color);
-    gGL.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, width, height);
-    gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    gGL.Viewport(0, 0, width, height);
-    gGL.Disable(GL_BLEND);
-    gGL.Disable(GL_DEPTH_TEST);
-    gGL.Disable(GL_SCISSOR_TEST);
-    static const float kQuad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    gGL.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gGL.EnableVertexAttribArray(0);
-    gGL.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
-    gGL.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gGL.DisableVertexAttribArray(0);
-
-    UploadBytes pixels((size_t)width * height * 4);
-    gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gGL.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const UploadBytes pixels = DrawQuadIntoRGBA8Target(width, height, GetGfxTestDisplay()->GetFramebuffer());
 
     gGL.TexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
     gGL.BindTexture(target, 0);
@@ -80,9 +61,6 @@ UploadBytes ReadUploadedTexels(GLenum target, GLuint texture, int level, int wid
     gGL.DeleteProgram(program);
     gGL.DeleteShader(vs);
     gGL.DeleteShader(fs);
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, GetGfxTestDisplay()->GetFramebuffer());
-    gGL.DeleteFramebuffers(1, &framebuffer);
-    gGL.DeleteRenderbuffers(1, &color);
     return pixels;
 }
 

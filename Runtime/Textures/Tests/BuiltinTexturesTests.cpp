@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
+#include "Runtime/GfxDevice/Tests/QuadDrawTestSupport.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
@@ -333,22 +334,10 @@ TEST_F(BuiltinTexturesGLTest, ContentsReachTheDevice)
     }
 
     // The neutral cube's faces, and the binding an unassigned 2D property gets.
-    const GLuint cube = GetGfxDevice().GetNativeTextureID(GetBuiltinTexture(kBuiltinNeutralCube)->GetTextureID());
-    ASSERT_NE(cube, 0u);
-    GLint previous = 0;
-    gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint framebuffer = 0;
-    gGL.GenFramebuffers(1, &framebuffer);
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    const TextureID cube = GetBuiltinTexture(kBuiltinNeutralCube)->GetTextureID();
+    ASSERT_NE(GetGfxDevice().GetNativeTextureID(cube), 0u);
     for (int face = 0; face < 6; ++face)
-    {
-        gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, cube, 0);
-        std::vector<UInt8> pixel(4);
-        gGL.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-        EXPECT_TRUE(PixelsNear(pixel, {128, 128, 128, 128})) << face;
-    }
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    gGL.DeleteFramebuffers(1, &framebuffer);
+        EXPECT_TRUE(PixelsNear(ReadCubeFace(cube, face, 1), {128, 128, 128, 128})) << face;
 
 }
 
@@ -377,34 +366,12 @@ std::vector<UInt8> DrawSampledQuad()
 
     GLint previous = 0;
     gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint framebuffer = 0, color = 0;
-    gGL.GenFramebuffers(1, &framebuffer);
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gGL.GenRenderbuffers(1, &color);
-    gGL.BindRenderbuffer(GL_RENDERBUFFER, color);
-    gGL.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, 4, 4);
-    gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    gGL.Viewport(0, 0, 4, 4);
-    gGL.Disable(GL_BLEND);
-    gGL.Disable(GL_DEPTH_TEST);
-    gGL.Disable(GL_SCISSOR_TEST);
-    static const float kQuad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    gGL.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gGL.EnableVertexAttribArray(0);
-    gGL.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
-    gGL.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gGL.DisableVertexAttribArray(0);
-    std::vector<UInt8> pixels(4 * 4 * 4);
-    gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gGL.ReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const std::vector<UInt8> pixels = DrawQuadIntoRGBA8Target(4, 4, GLuint(previous));
 
     gGL.UseProgram(0);
     gGL.DeleteProgram(program);
     for (GLuint shader : shaders)
         gGL.DeleteShader(shader);
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    gGL.DeleteFramebuffers(1, &framebuffer);
-    gGL.DeleteRenderbuffers(1, &color);
     return pixels;
 }
 } // namespace builtintexturetest

@@ -279,24 +279,13 @@ TEST_F(CubemapGLTest, FacesReadBackThroughFramebufferAttachments)
     LogCapture log;
     cube.UploadTexture(false);
     EXPECT_EQ(CountLoggedErrors(log), 0);
-    const GLuint name = GetGfxDevice().GetNativeTextureID(cube.GetTextureID());
-    ASSERT_NE(name, 0u);
-    GLint previous = 0;
-    gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint framebuffer = 0;
-    gGL.GenFramebuffers(1, &framebuffer);
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    ASSERT_NE(GetGfxDevice().GetNativeTextureID(cube.GetTextureID()), 0u);
     for (int face = 0; face < kCubemapFaceCount; ++face)
     {
         SCOPED_TRACE(face);
-        gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, name, 0);
-        ASSERT_EQ(gGL.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        std::vector<UInt8> pixels(4 * 4 * 4);
-        gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
-        gGL.ReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const std::vector<UInt8> pixels = ReadCubeFace(cube.GetTextureID(), face, 4);
+        ASSERT_EQ(pixels.size(), 4u * 4 * 4) << "the face attaches completely";
         const UInt8* stored = cube.GetRawImageData() + size_t(face) * cube.GetCompleteImageSize();
         EXPECT_TRUE(PixelsNear(pixels, std::vector<UInt8>(stored, stored + pixels.size())));
     }
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    gGL.DeleteFramebuffers(1, &framebuffer);
 }

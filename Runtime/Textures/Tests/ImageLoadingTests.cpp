@@ -1,198 +1,30 @@
 // PNG and JPEG bytes into textures. Fixtures are written and read back by
 // libpng and libjpeg themselves, so the texture's pixels are checked against
 // the libraries' own decodes.
-#include <csetjmp>
-#include <cstring>
 #include <vector>
 #include <jpeglib.h>
 #include <png.h>
 #include "Runtime/GfxDevice/Image/ImageCodecs.h"
+#include "Runtime/GfxDevice/Image/Tests/CodecTestSupport.h"
 #include "Runtime/Textures/ImageLoading.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
+using namespace codectest;
 using namespace texturetest;
 
 namespace
 {
-typedef std::vector<UInt8> Bytes;
-
-struct PngLayout
-{
-    const char* name;
-    int colorType;
-    int bitDepth;
-    bool interlaced;
-    bool transparency;
-    bool gamma;
-};
-
-// A PNG of the layout whose samples run through the depth's range; with
-// zeros only it compresses to a few hundred bytes whatever its size.
-Bytes WritePNG(const PngLayout& f, int width, int height, bool zeros = false)
-{
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep b, png_size_t n) {
-            Bytes* o = static_cast<Bytes*>(png_get_io_ptr(p));
-            o->insert(o->end(), b, b + n);
-        },
-        [](png_structp) {});
-    png_set_IHDR(png, info, width, height, f.bitDepth, f.colorType,
-                 f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[256];
-    png_byte alphas[256];
-    for (int i = 0; i < 256; ++i)
-    {
-        palette[i] = png_color{png_byte(i * 16), png_byte(255 - i * 8), png_byte(i * 5)};
-        alphas[i] = png_byte(i * 17);
-    }
-    if (f.colorType == PNG_COLOR_TYPE_PALETTE)
-        png_set_PLTE(png, info, palette, 1 << f.bitDepth);
-    if (f.transparency)
-    {
-        png_color_16 key{};
-        key.gray = 1;
-        key.red = 1;
-        key.green = 2;
-        key.blue = 3;
-        png_set_tRNS(png, info, alphas, f.colorType == PNG_COLOR_TYPE_PALETTE ? (1 << f.bitDepth) : 0, &key);
-    }
-    if (f.gamma)
-        png_set_gAMA(png, info, 1.0 / 2.2);
-    png_write_info(png, info);
-    const size_t rowBytes = (size_t(width) * png_get_channels(png, info) * f.bitDepth + 7) / 8;
-    std::vector<Bytes> rows(height, Bytes(rowBytes, 0));
-    std::vector<png_bytep> pointers(height);
-    for (int y = 0; y < height; ++y)
-    {
-        Bytes& row = rows[y];
-        if (!zeros)
-            for (size_t i = 0; i < rowBytes; ++i)
-                row[i] = UInt8(i * 37 + y * 11 + (i * y) % 7);
-        // A colour key that matches somewhere.
-        if (!zeros && y == 0 && f.bitDepth == 8 && f.colorType == PNG_COLOR_TYPE_RGB)
-            row[0] = 1, row[1] = 2, row[2] = 3;
-        pointers[y] = row.data();
-    }
-    png_write_image(png, pointers.data()); // every interlace pass
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-struct Decoded
-{
-    int width = 0, height = 0, channels = 0;
-    Bytes pixels; // top row first
-    const UInt8* At(int x, int yFromTop) const { return &pixels[(size_t(yFromTop) * width + x) * channels]; }
-};
-
-struct MemoryReader
-{
-    const Bytes* bytes;
-    size_t at;
-};
-
-// libpng's own reading with the expansions the engine asks for.
-Decoded ReadPNGReference(const Bytes& bytes)
-{
-    Decoded d;
-    MemoryReader reader{&bytes, 0};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_read_struct(&png, &info, nullptr);
-        ADD_FAILURE() << "libpng could not read the fixture";
-        return Decoded();
-    }
-    png_set_read_fn(png, &reader, [](png_structp p, png_bytep out, png_size_t n) {
-        MemoryReader* r = static_cast<MemoryReader*>(png_get_io_ptr(p));
-        if (r->at + n > r->bytes->size())
-            png_error(p, "short");
-        memcpy(out, r->bytes->data() + r->at, n);
-        r->at += n;
-    });
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    double gamma = 0;
-    if (png_get_gAMA(png, info, &gamma))
-        png_set_gamma(png, 2.0, gamma);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    d.width = int(png_get_image_width(png, info));
-    d.height = int(png_get_image_height(png, info));
-    d.channels = png_get_channels(png, info);
-    const size_t rowBytes = png_get_rowbytes(png, info);
-    d.pixels.resize(rowBytes * d.height);
-    std::vector<png_bytep> rows(d.height);
-    for (int y = 0; y < d.height; ++y)
-        rows[y] = &d.pixels[rowBytes * y];
-    png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, nullptr);
-    return d;
-}
-
+// A JPEG at quality 90 whose samples vary along and across the rows; with
+// zeros only, it compresses to little whatever its size.
 Bytes WriteJPEG(int width, int height, int components, bool zeros = false)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = components;
-    cinfo.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, FALSE);
-    jpeg_start_compress(&cinfo, TRUE);
     Bytes row(size_t(width) * components, 0);
-    while (cinfo.next_scanline < cinfo.image_height)
-    {
+    return WriteJPEGReference(width, height, components, components == 3 ? JCS_RGB : JCS_GRAYSCALE, 90, [&](int y) {
         if (!zeros)
             for (size_t i = 0; i < row.size(); ++i)
-                row[i] = UInt8((i / components) * 9 + cinfo.next_scanline * 13 + (i % components) * 80);
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&cinfo, &line, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes file(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    free(buffer);
-    return file;
-}
-
-Decoded ReadJPEGReference(const Bytes& bytes)
-{
-    Decoded d;
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), (unsigned long)bytes.size());
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
-    d.width = int(cinfo.output_width);
-    d.height = int(cinfo.output_height);
-    d.channels = cinfo.output_components;
-    d.pixels.resize(size_t(d.width) * d.height * d.channels);
-    while (cinfo.output_scanline < cinfo.output_height)
-    {
-        JSAMPROW row = &d.pixels[size_t(cinfo.output_scanline) * d.width * d.channels];
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return d;
+                row[i] = UInt8((i / components) * 9 + y * 13 + (i % components) * 80);
+        return row.data();
+    });
 }
 
 // The placeholder's red pixels, bottom row first.
@@ -239,24 +71,11 @@ public:
 
 TEST_F(ImageLoadingTest, PNGDecodesAsLibpngReadsIt)
 {
-    const PngLayout layouts[] = {
-        {"grey 8", PNG_COLOR_TYPE_GRAY, 8, false, false, false},
-        {"grey 2", PNG_COLOR_TYPE_GRAY, 2, false, false, false},
-        {"grey 1 with key", PNG_COLOR_TYPE_GRAY, 1, false, true, false},
-        {"grey alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false, false},
-        {"palette 4", PNG_COLOR_TYPE_PALETTE, 4, false, false, false},
-        {"palette 8 with tRNS", PNG_COLOR_TYPE_PALETTE, 8, false, true, false},
-        {"rgb 8 with key", PNG_COLOR_TYPE_RGB, 8, false, true, false},
-        {"rgb 16", PNG_COLOR_TYPE_RGB, 16, false, false, false},
-        {"rgba 8 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false, false},
-        {"palette 2 interlaced", PNG_COLOR_TYPE_PALETTE, 2, true, false, false},
-        {"rgb 8 with gamma", PNG_COLOR_TYPE_RGB, 8, false, false, true},
-    };
-    for (const PngLayout& layout : layouts)
+    for (const PngLayout& layout : DecoderPngLayouts())
     {
         SCOPED_TRACE(layout.name);
-        const Bytes file = WritePNG(layout, 11, 7);
-        const Decoded reference = ReadPNGReference(file);
+        const Bytes file = WritePNGFixture(layout, 11, 7);
+        const LibraryImage reference = ReadPNGReference(file);
         // Starts at another size and format: set up anew, keeping its mip flag.
         Texture2D& texture = MakeTexture2D(4, 4, kTexFormatRGB24, true);
         ASSERT_TRUE(LoadPNGIntoTexture(texture, file.data(), file.size(), false));
@@ -264,15 +83,9 @@ TEST_F(ImageLoadingTest, PNGDecodesAsLibpngReadsIt)
         ASSERT_EQ(11, texture.GetDataWidth());
         ASSERT_EQ(7, texture.GetDataHeight());
         EXPECT_TRUE(texture.HasMipMap());
-        for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 11; ++x)
-            {
-                const UInt8* p = reference.At(x, 6 - y);
-                const UInt8* q = texture.GetRawImageData() + (y * 11 + x) * 4;
-                const int a = reference.channels == 4 ? p[3] : 255;
-                ASSERT_EQ(a << 24 | p[0] << 16 | p[1] << 8 | p[2], q[0] << 24 | q[1] << 16 | q[2] << 8 | q[3])
-                    << x << "," << y;
-            }
+        ASSERT_EQ(11, reference.width);
+        ASSERT_EQ(7, reference.height);
+        ASSERT_TRUE(HoldsReferencePixels(texture.GetRawImageData(), 11 * 4, reference));
     }
 }
 
@@ -282,7 +95,7 @@ TEST_F(ImageLoadingTest, JPEGDecodesAsLibjpegReadsItAndSurvivesTruncation)
     {
         SCOPED_TRACE(components);
         const Bytes file = WriteJPEG(24, 16, components);
-        const Decoded reference = ReadJPEGReference(file);
+        const LibraryImage reference = ReadJPEGReference(file);
         Texture2D& texture = MakeTexture2D(2, 2, kTexFormatARGB32, false);
         ASSERT_TRUE(LoadJPEGIntoTexture(texture, file.data(), file.size(), false));
         ASSERT_EQ(kTexFormatRGB24, texture.GetTextureFormat());
@@ -313,7 +126,7 @@ TEST_F(ImageLoadingTest, LoadImageShowsThePlaceholderForBytesOfNeitherKindAndAns
 {
     const char text[] = "neither kind of image, only text";
     const Bytes badJpeg = {0xFF, 0xD8, 0x00, 0x11, 0x22};
-    Bytes badPng = WritePNG({"", PNG_COLOR_TYPE_RGB, 8, false, false, false}, 4, 4);
+    Bytes badPng = WritePNGFixture({"", PNG_COLOR_TYPE_RGB, 8, false, false, false}, 4, 4);
     badPng.resize(40);
     const struct
     {
@@ -339,7 +152,7 @@ TEST_F(ImageLoadingTest, LoadImageShowsThePlaceholderForBytesOfNeitherKindAndAns
 
 TEST_F(ImageLoadingTest, LoadImageUploadsAndCanGiveUpReadability)
 {
-    const Bytes png = WritePNG({"", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false}, 8, 4);
+    const Bytes png = WritePNGFixture({"", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false}, 8, 4);
     const Bytes jpeg = WriteJPEG(8, 4, 3);
     Texture2D& a = Make<Texture2D>();
     ASSERT_TRUE(a.LoadImage(png.data(), png.size()));
@@ -359,7 +172,7 @@ TEST_F(ImageLoadingTest, LoadImageUploadsAndCanGiveUpReadability)
 // A refused size used to keep the old, smaller copy and write the rows past it.
 TEST_F(ImageLoadingTest, SizesATextureCannotTakeFailAndLeaveTheTextureAsItWas)
 {
-    const Bytes png = WritePNG({"", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false}, 10001, 8, true);
+    const Bytes png = WritePNGFixture({"", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false}, 10001, 8, true);
     const Bytes jpeg = WriteJPEG(10001, 8, 3, true);
     EXPECT_LT(png.size(), 1000u);
     const struct
@@ -383,7 +196,7 @@ TEST_F(ImageLoadingTest, SizesATextureCannotTakeFailAndLeaveTheTextureAsItWas)
         ExpectPlaceholder(texture);
     }
     // The largest side a texture takes still loads.
-    const Bytes widest = WritePNG({"", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false}, 10000, 8, true);
+    const Bytes widest = WritePNGFixture({"", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false}, 10000, 8, true);
     Texture2D& texture = MakeTexture2D(2, 2, kTexFormatARGB32, false);
     ASSERT_TRUE(LoadPNGIntoTexture(texture, widest.data(), widest.size(), false));
     EXPECT_EQ(10000, texture.GetDataWidth());
@@ -392,7 +205,7 @@ TEST_F(ImageLoadingTest, SizesATextureCannotTakeFailAndLeaveTheTextureAsItWas)
 // The loaders check the set-up they asked for rather than trust it.
 TEST_F(ImageLoadingTest, ASetUpThatFailsOrDoesNotMatchTheImageFailsTheLoad)
 {
-    const Bytes png = WritePNG({"", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false}, 40, 30);
+    const Bytes png = WritePNGFixture({"", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false}, 40, 30);
     const Bytes jpeg = WriteJPEG(40, 30, 3);
     for (bool claimSuccess : {false, true})
         for (const Bytes* file : {&png, &jpeg})
@@ -414,7 +227,7 @@ TEST_F(ImageLoadingTest, TheScriptAsksForCompressionOnlyForDXTTexturesAndGetsUnc
         EXPECT_EQ(format >= 10 && format <= 12 ? kLoadImageCompressed : kLoadImageUncompressed,
                   GetLoadImageOption(TextureFormat(format)))
             << format;
-    const Bytes png = WritePNG({"", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false}, 8, 8);
+    const Bytes png = WritePNGFixture({"", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false}, 8, 8);
     const Bytes jpeg = WriteJPEG(8, 8, 3);
     Texture2D& a = MakeTexture2D(8, 8, kTexFormatDXT5, false);
     ASSERT_TRUE(LoadImageIntoTexture(a, png.data(), png.size(), GetLoadImageOption(a.GetTextureFormat()), false));

@@ -128,12 +128,7 @@ protected:
     RenderTexture& Make(int width = 256, int height = 256, int colorFormat = kRTFormatARGB32,
                         int depthFormat = kDepthFormat24)
     {
-        RenderTexture& texture = TextureObjects::Make<RenderTexture>();
-        texture.SetWidth(width);
-        texture.SetHeight(height);
-        texture.SetColorFormat(colorFormat);
-        texture.SetDepthFormat(depthFormat);
-        return texture;
+        return MakeRenderTexture(width, height, colorFormat, depthFormat);
     }
     // The recorded arguments of the calls of one name, in order.
     std::vector<std::string> Arguments(const char* name) const

@@ -777,12 +777,7 @@ class RenderTextureGLTest : public texturetest::TextureGLTest
 protected:
     RenderTexture& MakeTarget(int width, int height, int colorFormat, int depthFormat = kDepthFormatNone)
     {
-        RenderTexture& texture = Make<RenderTexture>();
-        texture.SetWidth(width);
-        texture.SetHeight(height);
-        texture.SetColorFormat(colorFormat);
-        texture.SetDepthFormat(depthFormat);
-        return texture;
+        return MakeRenderTexture(width, height, colorFormat, depthFormat);
     }
     // Binds the texture and clears it (colour and depth).
     void ClearTarget(RenderTexture& texture, const float color[4], float depth = 1.0f)
@@ -793,24 +788,7 @@ protected:
     // The texture's level 0 as floats (GL_RGBA, GL_FLOAT) through a framebuffer attachment.
     static std::vector<float> ReadTextureFloats(TextureID texture, int width, int height)
     {
-        std::vector<float> pixels;
-        const GLuint name = GetGfxDevice().GetNativeTextureID(texture);
-        if (name == 0)
-            return pixels;
-        GLint previous = 0;
-        gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-        GLuint framebuffer = 0;
-        gGL.GenFramebuffers(1, &framebuffer);
-        gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
-        if (gGL.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-        {
-            pixels.resize(size_t(width) * height * 4);
-            gGL.ReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, pixels.data());
-        }
-        gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-        gGL.DeleteFramebuffers(1, &framebuffer);
-        return pixels;
+        return ReadAttachedPixels<float>(texture, width, height, {}, GL_FLOAT);
     }
     // Depth of the bound target's lower-left pixel (NV_read_depth: fixed-point buffers read as unsigned ints).
     static double ReadBoundDepth()
@@ -914,28 +892,18 @@ TEST_F(RenderTextureGLTest, CubeTargetsRenderEachFace)
         Device().Clear(kClearColor | kClearDepth, color, 1.0f, 0);
     }
     RenderTexture::SetActive(nullptr);
-    const GLuint name = GetGfxDevice().GetNativeTextureID(texture.GetTextureID());
-    ASSERT_NE(name, 0u);
-    GLint previous = 0;
-    gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint framebuffer = 0;
-    gGL.GenFramebuffers(1, &framebuffer);
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    ASSERT_NE(GetGfxDevice().GetNativeTextureID(texture.GetTextureID()), 0u);
     for (int face = 0; face < 6; ++face)
     {
         SCOPED_TRACE(testing::Message() << "face " << face);
-        gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, name, 0);
-        ASSERT_EQ(gGL.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        std::vector<UInt8> pixels(16 * 16 * 4);
-        gGL.ReadPixels(0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const std::vector<UInt8> pixels = ReadCubeFace(texture.GetTextureID(), face, 16);
+        ASSERT_EQ(pixels.size(), 16u * 16 * 4) << "the face attaches completely";
         std::vector<UInt8> expected;
         for (int pixel = 0; pixel < 16 * 16; ++pixel)
             for (int value : {int(std::lround(face / 5.0 * 255)), int(std::lround((1.0 - face / 5.0) * 255)), 128, 255})
                 expected.push_back(UInt8(value));
         EXPECT_TRUE(texturetest::PixelsNear(pixels, expected));
     }
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    gGL.DeleteFramebuffers(1, &framebuffer);
 }
 
 TEST_F(RenderTextureGLTest, FourTimesMultisampledResolvesIntoTheTexture)

@@ -1,9 +1,9 @@
 // Texture2D's pixel operations: messages and edge cases on the recording
 // device, the read-back of render targets on the real GLES device.
-#include <csetjmp>
 #include <cstring>
 #include <png.h>
 #include "Runtime/GfxDevice/Image/ImagePixels.h"
+#include "Runtime/GfxDevice/Image/Tests/CodecTestSupport.h"
 #include "Runtime/GfxDevice/Image/TextureDecoders.h"
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
 #include "Runtime/Scene/CameraModuleHooks.h"
@@ -281,24 +281,10 @@ TEST_F(TexturePixelsTest, EncodingWritesTheLibrariesFilesOrSaysWhichFailed)
     dynamic_array<UInt8> png;
     ASSERT_TRUE(texture.EncodeToPNG(png));
     // libpng reads the top row (the texture's row 1) first.
-    struct Reader
-    {
-        const UInt8* next;
-    } reader{png.data()};
-    png_structp read = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(read);
-    ASSERT_EQ(0, setjmp(png_jmpbuf(read)));
-    png_set_read_fn(read, &reader, [](png_structp p, png_bytep out, png_size_t n) {
-        Reader* r = static_cast<Reader*>(png_get_io_ptr(p));
-        memcpy(out, r->next, n);
-        r->next += n;
-    });
-    png_read_info(read, info);
-    EXPECT_EQ(PNG_COLOR_TYPE_RGB, png_get_color_type(read, info));
-    UInt8 row[9];
-    png_read_row(read, row, nullptr);
-    EXPECT_EQ(0, memcmp(row, texture.GetRawImageData() + 9, 9));
-    png_destroy_read_struct(&read, &info, nullptr);
+    const codectest::LibraryImage read = codectest::ReadPNGReference(codectest::ToBytes(png), false);
+    ASSERT_EQ(2, read.height);
+    EXPECT_EQ(PNG_COLOR_TYPE_RGB, read.colorType);
+    EXPECT_EQ(0, memcmp(read.At(0, 0), texture.GetRawImageData() + 9, 9));
 
     dynamic_array<UInt8> jpeg;
     ASSERT_TRUE(texture.EncodeTo(jpeg, 1, 75));

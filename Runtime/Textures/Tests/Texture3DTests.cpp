@@ -306,27 +306,16 @@ TEST_F(Texture3DGLTest, SlicesReadBackOnLevel3AndLevel2HasNone)
     ASSERT_TRUE(gGraphicsCaps.has3DTextures);
     ASSERT_TRUE(texture.Upload(false));
     EXPECT_EQ(CountLoggedErrors(log), 0);
-    const GLuint name = GetGfxDevice().GetNativeTextureID(texture.GetTextureID());
-    ASSERT_NE(name, 0u);
-    GLint previous = 0;
-    gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint framebuffer = 0;
-    gGL.GenFramebuffers(1, &framebuffer);
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    ASSERT_NE(GetGfxDevice().GetNativeTextureID(texture.GetTextureID()), 0u);
     const size_t sliceBytes = 4 * 4 * 4;
     for (int z = 0; z < 4; ++z)
     {
         SCOPED_TRACE(z);
-        gGL.FramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, 0, z);
-        ASSERT_EQ(gGL.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        std::vector<UInt8> pixels(sliceBytes);
-        gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
-        gGL.ReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const std::vector<UInt8> pixels = ReadTextureSlice(texture.GetTextureID(), z, 4, 4);
+        ASSERT_EQ(pixels.size(), sliceBytes) << "the slice attaches completely";
         const UInt8* stored = texture.GetImageData() + z * sliceBytes;
         EXPECT_TRUE(PixelsNear(pixels, std::vector<UInt8>(stored, stored + sliceBytes)));
     }
-    gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    gGL.DeleteFramebuffers(1, &framebuffer);
 }
 
 TEST_F(Texture3DTest, WithoutADeviceNothingIsUploaded)

@@ -16,8 +16,8 @@
 //     }
 //
 // TextureGLTest: the same on the process's real GLES device (level 2 or 3 on
-// the headless display; skipped without one), with a read-back of a device
-// texture's level through a framebuffer attachment.
+// the headless display; skipped without one), with read-backs of a device
+// texture's level, cube face or 3D slice through a framebuffer attachment.
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -29,6 +29,7 @@
 #include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
@@ -73,6 +74,16 @@ public:
         if (UInt8* data = texture.GetRawImageData())
             for (SInt64 i = 0; i < texture.GetImageDataSize(); ++i)
                 data[i] = UInt8(i * 7 + 3);
+        return texture;
+    }
+    // A render texture of the size and formats (not yet created on the device).
+    RenderTexture& MakeRenderTexture(int width, int height, int colorFormat, int depthFormat)
+    {
+        RenderTexture& texture = Make<RenderTexture>();
+        texture.SetWidth(width);
+        texture.SetHeight(height);
+        texture.SetColorFormat(colorFormat);
+        texture.SetDepthFormat(depthFormat);
         return texture;
     }
     void Track(Object& object) { m_Objects.push_back(object.GetInstanceID()); }
@@ -160,12 +171,24 @@ protected:
         GfxDeviceGLESTest::TearDown();
     }
 
-    // Level mipLevel of the device texture behind an ID as RGBA8 rows (row 0
-    // at the bottom), read through a framebuffer attachment; empty when GL
-    // cannot attach it.
-    static std::vector<UInt8> ReadTextureLevel(TextureID texture, int width, int height, int mipLevel = 0)
+    // Where a device texture is attached for reading: a 2D texture's level, a
+    // cube face's level (target GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) or a 3D
+    // texture's slice (target GL_TEXTURE_3D, layer).
+    struct Attachment
     {
-        std::vector<UInt8> pixels;
+        GLenum target = GL_TEXTURE_2D;
+        int mipLevel = 0;
+        int layer = 0;
+    };
+
+    // width x height RGBA pixels of the given type (T its component: UInt8
+    // for GL_UNSIGNED_BYTE, float for GL_FLOAT) of the device texture behind
+    // an ID, row 0 at the bottom, read through a framebuffer attachment; empty
+    // when the texture has no GL name or GL cannot attach it.
+    template<class T>
+    static std::vector<T> ReadAttachedPixels(TextureID texture, int width, int height, Attachment at, GLenum type)
+    {
+        std::vector<T> pixels;
         const GLuint name = GetGfxDevice().GetNativeTextureID(texture);
         if (name == 0)
             return pixels;
@@ -174,16 +197,36 @@ protected:
         GLuint framebuffer = 0;
         gGL.GenFramebuffers(1, &framebuffer);
         gGL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, mipLevel);
+        if (at.target == GL_TEXTURE_3D)
+            gGL.FramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, at.mipLevel, at.layer);
+        else
+            gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, at.target, name, at.mipLevel);
         if (gGL.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
         {
             pixels.resize(size_t(width) * height * 4);
             gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
-            gGL.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            gGL.ReadPixels(0, 0, width, height, GL_RGBA, type, pixels.data());
         }
         gGL.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
         gGL.DeleteFramebuffers(1, &framebuffer);
         return pixels;
+    }
+
+    // Level mipLevel of a 2D device texture as RGBA8 rows (row 0 at the bottom).
+    static std::vector<UInt8> ReadTextureLevel(TextureID texture, int width, int height, int mipLevel = 0)
+    {
+        return ReadAttachedPixels<UInt8>(texture, width, height, {GL_TEXTURE_2D, mipLevel, 0}, GL_UNSIGNED_BYTE);
+    }
+    // Level mipLevel of one face (0..5, +X first) of a cube device texture as RGBA8 rows.
+    static std::vector<UInt8> ReadCubeFace(TextureID texture, int face, int size, int mipLevel = 0)
+    {
+        const Attachment at{GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), mipLevel, 0};
+        return ReadAttachedPixels<UInt8>(texture, size, size, at, GL_UNSIGNED_BYTE);
+    }
+    // Slice z of a 3D device texture's level 0 as RGBA8 rows.
+    static std::vector<UInt8> ReadTextureSlice(TextureID texture, int z, int width, int height)
+    {
+        return ReadAttachedPixels<UInt8>(texture, width, height, {GL_TEXTURE_3D, 0, z}, GL_UNSIGNED_BYTE);
     }
 
     std::unique_ptr<TextureStateGuard> m_State;
