@@ -2,6 +2,9 @@
 # Fuzzes the serialized-file reader: builds the libFuzzer target with clang,
 # writes a seed corpus with the content builder, runs the fuzzer for
 # FUZZ_SECONDS (default 60) and fails when it finds a crash, a leak or a hang.
+# Then the same reader with the texture module's classes (its readers and the
+# pixels they keep) for FUZZ_TEXTURE_SECONDS (default: FUZZ_SMALL_SECONDS),
+# from the same seeds.
 # Then the web-file reader for FUZZ_WEB_SECONDS (default 20), seeded with the
 # content builder's web files (LZMA and raw) and the xz-made test fixtures.
 # Then runs each smaller parser's fuzzer (texture decoders, image blits, the
@@ -25,13 +28,14 @@ CC=clang CXX=clang++ configure_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInf
 # (the same bytes), so the clang build compiles only what the fuzzer needs.
 CONTENT_BUILDER="$VELMO_ROOT/build/Tools/ContentBuilder/velmo-content"
 FUZZ_SMALL_SECONDS="${FUZZ_SMALL_SECONDS:-10}"
+FUZZ_TEXTURE_SECONDS="${FUZZ_TEXTURE_SECONDS:-$FUZZ_SMALL_SECONDS}"
 # name:folder of each smaller fuzzer, under the build folder.
 SMALL_FUZZERS=(PVRTCDecoderFuzzer:Runtime/GfxDevice/Image ETC2DecoderFuzzer:Runtime/GfxDevice/Image
                ImageBlitFuzzer:Runtime/GfxDevice/Image GlslFogPatchFuzzer:Runtime/GfxDevice
                UserDefaultsFuzzer:Platform/Apple ProceduralPackageFuzzer:Platform/Procedural)
 FUZZ_WEB_SECONDS="${FUZZ_WEB_SECONDS:-20}"
 FUZZ_CODEC_SECONDS="${FUZZ_CODEC_SECONDS:-5}"
-FUZZ_TARGETS=(SerializedFileFuzzer WebFileFuzzer ImageCodecFuzzer)
+FUZZ_TARGETS=(SerializedFileFuzzer TextureFileFuzzer WebFileFuzzer ImageCodecFuzzer)
 for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
 if [ ! -x "$CONTENT_BUILDER" ]; then
   CONTENT_BUILDER="$BUILD_DIR/Tools/ContentBuilder/velmo-content"
@@ -58,6 +62,18 @@ if ! "$FUZZER" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -m
   exit 1
 fi
 echo "fuzz.sh: no crash in $FUZZ_SECONDS s"
+
+TEXTURE_CORPUS="$BUILD_DIR/fuzz-corpus-TextureFileFuzzer"
+mkdir -p "$TEXTURE_CORPUS"
+echo "== fuzzing the serialized-file reader with the texture classes for $FUZZ_TEXTURE_SECONDS s"
+if ! "$BUILD_DIR/Runtime/Textures/TextureFileFuzzer" -max_total_time="$FUZZ_TEXTURE_SECONDS" -timeout=10 \
+     -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$ARTIFACTS/TextureFileFuzzer-" \
+     "$TEXTURE_CORPUS" "$SEEDS"; then
+  echo "fuzz.sh: the texture file fuzzer failed; failing inputs:" >&2
+  ls -l "$ARTIFACTS" >&2
+  exit 1
+fi
+echo "fuzz.sh: no crash in the texture readers in $FUZZ_TEXTURE_SECONDS s"
 
 WEB_SEEDS="$BUILD_DIR/fuzz-seeds-web"
 WEB_CORPUS="$BUILD_DIR/fuzz-corpus-web"

@@ -277,9 +277,15 @@ bool Texture2D::ValidateSerializedImage(UInt32 blobSize)
         problem = "invalid format";
     else if (UInt32(m_Width) > UInt32(kMaxTextureDimension) || UInt32(m_Height) > UInt32(kMaxTextureDimension))
         problem = "width or height out of range";
+    // A zero side sizes the chain at nothing, yet its levels are read at 1.
+    else if ((m_Width == 0 || m_Height == 0) && (blobSize != 0 || m_CompleteImageSize != 0))
+        problem = "image data for a texture without width or height";
     else if (m_ImageCount < 0 || m_CompleteImageSize < 0 ||
              SInt64(m_CompleteImageSize) * SInt64(m_ImageCount) != SInt64(blobSize))
         problem = "image data size does not match the image size and count";
+    // An image size with no image would leave a copy that image 0 is read from.
+    else if (m_ImageCount == 0 && m_CompleteImageSize != 0)
+        problem = "image size without an image";
     else if (SInt64(m_CompleteImageSize) < ImageChainSize64(m_Width, m_Height, m_TextureFormat, m_MipMap) &&
              !(m_CompleteImageSize == 0 && blobSize == 0))
         problem = "image size is smaller than its width, height and format need";
@@ -383,10 +389,21 @@ void Texture2D::ExtractCompressedImage(UInt8* destination, int destWidth, int de
         return;
     }
     const int level = SourceLevelFor(destWidth, destHeight);
-    const UInt8* source = m_ImageData + size_t(imageIndex) * size_t(m_CompleteImageSize) +
-                          size_t(CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, level));
-    CopyCompressedBlocks(m_TextureFormat, source, LevelSize(m_Width, level), LevelSize(m_Height, level), destination,
-                         destWidth, destHeight, true);
+    const int width = LevelSize(m_Width, level), height = LevelSize(m_Height, level);
+    const SInt64 offset = CalculateMipMapOffset64(m_Width, m_Height, m_TextureFormat, level);
+    const SInt64 levelBytes = ComputeImageByteSize(width, height, m_TextureFormat);
+    // The block copy knows 4x4 blocks only (not PVRTC, ASTC or the formats of
+    // no known size), and the level must lie in the image and fit the
+    // destination: anything else uploads as zeros.
+    if (GetTextureFormatBlockSize(m_TextureFormat) != 4 || levelBytes <= 0 ||
+        offset + levelBytes > SInt64(m_CompleteImageSize) || (width + 3) / 4 > (destWidth + 3) / 4 ||
+        (height + 3) / 4 > (destHeight + 3) / 4)
+    {
+        std::memset(destination, 0, size_t(ComputeImageByteSize(destWidth, destHeight, m_TextureFormat)));
+        return;
+    }
+    const UInt8* source = m_ImageData + size_t(imageIndex) * size_t(m_CompleteImageSize) + size_t(offset);
+    CopyCompressedBlocks(m_TextureFormat, source, width, height, destination, destWidth, destHeight, true);
 }
 
 void Texture2D::UploadTexture(bool dontUseSubImage)

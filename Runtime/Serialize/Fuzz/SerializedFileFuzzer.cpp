@@ -1,6 +1,7 @@
 // libFuzzer target: the input is opened as a serialized file held in memory
 // and every object it lists is read. Any crash, leak, hang or sanitizer
-// report is a fault of the reader.
+// report is a fault of the reader. Only the core classes are declared here;
+// the texture module's readers have their own (Runtime/Textures/Fuzz).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

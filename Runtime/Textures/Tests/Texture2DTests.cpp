@@ -122,6 +122,29 @@ TEST_F(Texture2DTest, NonPowerOfTwoSizesOnARestrictedDevice)
     }
 }
 
+// A file may name a format the block copy cannot lay out (no 4x4 blocks, or
+// no known size) for an image it read: the unscaled copy uploads as zeros
+// instead of being written past.
+TEST_F(Texture2DTest, NonPowerOfTwoUnscaledCopyOfOtherBlockFormatsUploadsZeros)
+{
+    const size_t kFormat = 16; // after an empty name, width, height and complete size
+    for (TextureFormat format : {kTexFormatCompressed38, kTexFormatASTC_RGBA_8x8, kTexFormatPVRTC_RGB4})
+    {
+        SCOPED_TRACE(int(format));
+        SetNPOTLevel(1);
+        dynamic_array<UInt8> bytes = WriteObjectToBytes(MakeTexture2D(12, 8, kTexFormatRGBA32, true));
+        const SInt32 value = format;
+        std::memcpy(bytes.data() + kFormat, &value, 4);
+        Texture2D& texture = Make<Texture2D>();
+        ReadObjectFromBytes(texture, bytes);
+        ASSERT_EQ(texture.GetTextureFormat(), format);
+        ASSERT_NE(texture.GetRawImageData(), nullptr);
+        Device().ClearCalls();
+        texture.UploadTexture(false);
+        EXPECT_EQ(Uploads().size(), 2u);
+    }
+}
+
 TEST_F(Texture2DTest, InitTextureRangeAndFormat)
 {
     struct Case
@@ -495,10 +518,19 @@ TEST_F(Texture2DTest, SerializedReadRefusesInconsistentImages)
         {"format 60", patched(kFormat, 60)},
         {"width 10001", patched(kWidth, 10001)},
         {"height -1", patched(kHeight, -1)},
+        // A zero side sizes the chain at nothing, but pixel reads take it as 1.
+        {"width 0 with data", patched(kWidth, 0)},
+        {"height 0 with data", patched(kHeight, 0)},
         {"larger than its chain", patched(kWidth, 16)},
         {"blob larger than complete x count", patched(kComplete, source.GetCompleteImageSize() - 4)},
         {"count 2", patched(kImageCount, 2)},
         {"negative count", patched(kImageCount, -1)},
+        {"count 0 with an image size", [&] {
+             dynamic_array<UInt8> bytes = patched(kImageCount, 0);
+             std::memset(bytes.data() + kBlobSize, 0, 4);
+             bytes.resize_uninitialized(kBlobSize + 4);
+             return bytes;
+         }()},
         // 0x40000000 x 4 wraps to 0 in 32 bits: the blob size 0 must not pass.
         {"wrapping product", [&] {
              dynamic_array<UInt8> bytes = patched(kComplete, 0x40000000);
