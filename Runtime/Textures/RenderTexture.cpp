@@ -329,7 +329,7 @@ bool RenderTexture::Create()
         m_ResolvedColorHandle = device.CreateRenderColorSurface(depthIsTexture ? 0 : resolveTexture, m_Width,
                                                                 m_Height, 1, m_VolumeDepth, m_Dimension,
                                                                 m_ColorFormat, colorFlags);
-    UInt32 depthFlags = m_ColorFormat == kRTFormatShadowMap ? kSurfaceCreateShadowmap : 0;
+    UInt32 depthFlags = m_ColorFormat == kRTFormatShadowMap ? UInt32(kSurfaceCreateShadowmap) : 0u;
     if (m_PooledDepthSurfaceFlag)
         depthFlags |= 0x20;
     m_DepthHandle = device.CreateRenderDepthSurface(depthTexture, m_Width, m_Height, samples, m_Dimension,

@@ -19,22 +19,17 @@
 #include "Runtime/GfxDevice/Image/ImageView.h"
 #include "Runtime/Textures/Texture.h"
 
-// Bits of InitTexture's flags (the create flags).
-enum TextureCreateFlags : UInt32
-{
-    kTextureCreateMipMap = 1 << 0,
-    // The previous CPU copy and device textures are kept (the caller frees them).
-    kTextureCreateKeepPreviousImage = 1 << 2,
-    // Adds upload flag 2 to every upload.
-    kTextureCreateUploadFlag2 = 1 << 3,
-};
+// Bits of InitTexture's flags (the create flags): plain numbers, so that
+// `mipmapped ? kTextureCreateMipMap : 0` stays one type.
+constexpr UInt32 kTextureCreateMipMap = 1 << 0;
+// The previous CPU copy and device textures are kept (the caller frees them).
+constexpr UInt32 kTextureCreateKeepPreviousImage = 1 << 2;
+// Adds upload flag 2 to every upload.
+constexpr UInt32 kTextureCreateUploadFlag2 = 1 << 3;
 
 // Bits of GfxDevice::UploadTexture2D's upload flags.
-enum TextureUploadFlags : UInt32
-{
-    kUploadTextureCreate = 1 << 0,
-    kUploadTextureFlag2 = 1 << 1,
-};
+constexpr UInt32 kUploadTextureCreate = 1 << 0;
+constexpr UInt32 kUploadTextureFlag2 = 1 << 1;
 
 // Largest width or height a texture takes.
 constexpr int kMaxTextureDimension = 10000;

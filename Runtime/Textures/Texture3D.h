@@ -51,7 +51,7 @@ public:
     // Sends the CPU copy to the device; false without 3D texture support.
     bool Upload(bool dontUseSubImage);
     // Recomputes the mip chain from level 0 (uncompressed formats).
-    void RebuildMipMap();
+    void RebuildMipMap() override;
 
     // ---- Fields ----
     int GetDepth() const { return m_Depth; }

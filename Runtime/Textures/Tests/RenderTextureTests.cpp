@@ -193,7 +193,9 @@ TEST_F(RenderTextureTest, SurfacesGetTheirTexturesAndFlags)
         EXPECT_EQ(Record(texture.GetColorSurfaceHandle()).flags, c.colorFlags);
         EXPECT_EQ(texture.GetResolvedColorSurfaceHandle().IsValid(), c.expectResolve);
         if (c.expectResolve)
+        {
             EXPECT_EQ(Record(texture.GetResolvedColorSurfaceHandle()).textureID, id(c.resolveTexture));
+        }
         EXPECT_EQ(Record(texture.GetDepthSurfaceHandle()).textureID, id(c.depthTexture));
         EXPECT_EQ(Record(texture.GetDepthSurfaceHandle()).flags, c.depthFlags);
         EXPECT_EQ(texture.IsDepthSampled(), c.depthTexture == 'D');

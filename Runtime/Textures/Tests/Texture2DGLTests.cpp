@@ -174,5 +174,7 @@ TEST_F(Texture2DGLTest, CompressedNonPowerOfTwoMainIsDecodedAndScaled)
     texture.UploadTexture(false);
     EXPECT_TRUE(PixelsNear(ReadTextureLevel(texture.GetTextureID(), 128, 64), ToRGBA(scaled.GetView())));
     if (Level() == 3)
+    {
         EXPECT_TRUE(PixelsNear(ReadTextureLevel(texture.GetUnscaledTextureID(), 128, 64), unscaledExpected));
+    }
 }

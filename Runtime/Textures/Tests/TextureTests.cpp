@@ -255,7 +255,9 @@ TEST_F(TextureBaseTest, MasterLimitReloadSkipsProceduralTextures)
         EXPECT_EQ(plain.unloads, c.unloads);
         EXPECT_EQ(plain.uploads, c.uploads);
         if (c.unload)
+        {
             EXPECT_EQ(plain.lastForce, c.force);
+        }
     }
     EXPECT_EQ(procedural.unloads + procedural.uploads, 0);
 }
