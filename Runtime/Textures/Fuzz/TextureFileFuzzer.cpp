@@ -8,9 +8,6 @@
 // bytes shows as a bad read. Any crash, leak, hang or sanitizer report is a
 // fault of the readers.
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Log/Log.h"
@@ -19,21 +16,18 @@
 #include "Runtime/GfxDevice/Image/Image.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Scene/SceneClasses.h"
-#include "Runtime/Serialize/SerializedAssetFile.h"
+#include "Runtime/Serialize/Fuzz/SerializedFileFuzzSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
 {
-// Corrupt inputs are reported on every run; printing them would only slow
-// the fuzzer down.
-int SwallowConsole(int, const char*, va_list) { return 0; }
 
 bool StartEngine()
 {
     RuntimeInitialize();
-    SetConsolePrintHook(&SwallowConsole);
+    SetConsolePrintHook(&fuzzsupport::SwallowConsole);
     StartEngineClasses(&DeclareTexturesClasses);
     return true;
 }
@@ -67,31 +61,12 @@ void ReadBack(Object& object)
             sum = sum + bytes[i];
     }
 }
-
-const size_t kBlockSize = 102400;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool started = StartEngine();
     (void)started;
-    if (size > 0x7FFFFFFF)
-        return 0;
-
-    // Each block is its own allocation of exactly its size, so a read past
-    // the end of any block hits the sanitizer.
-    std::vector<void*> blocks;
-    for (size_t at = 0; at < size || blocks.empty(); at += kBlockSize)
-    {
-        size_t length = size - at < kBlockSize ? size - at : kBlockSize;
-        void* block = std::malloc(length > 0 ? length : 1);
-        if (length > 0)
-            std::memcpy(block, data + at, length);
-        blocks.push_back(block);
-        if (size == 0)
-            break;
-    }
-
     // The device's support for sizes that are not powers of two picks the
     // upload path (as is, or scaled with an unscaled copy); the input's
     // length chooses it, so a saved input replays alike.
@@ -99,28 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gGraphicsCaps.has3DTextures = true;
     gGraphicsCaps.hasRenderToTexture = true;
     gGraphicsCaps.hasRenderToCubemap = true;
-    {
-        // Before the file: the objects let go of their device textures on delete.
-        ScopedRecordingGfxDevice device;
-        SerializedAssetFile file;
-        if (file.OpenMemory("fuzz.assets", blocks.data(), static_cast<UInt32>(size), 0, 0))
-        {
-            dynamic_array<SInt32> identifiers;
-            file.ListObjects(identifiers);
-            for (SInt32 localIdentifier : identifiers)
-            {
-                Object* object = nullptr;
-                bool typeTreeChanged = false;
-                file.ReadObject(localIdentifier, 0, kCreateObjectDefault, false, typeTreeChanged, object);
-                if (object != nullptr)
-                {
-                    ReadBack(*object);
-                    DeleteObject(object);
-                }
-            }
-        }
-    }
-    for (void* block : blocks)
-        std::free(block);
+    // Before the file: the objects let go of their device textures on delete.
+    ScopedRecordingGfxDevice device;
+    fuzzsupport::ReadEveryObject(data, size, [](Object& object) { ReadBack(object); });
     return 0;
 }
