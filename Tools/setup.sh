@@ -8,7 +8,7 @@ PACKAGES=(
   libsparsehash-dev libabsl-dev rapidjson-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libjpeg62-turbo-dev libx11-dev xvfb
   zlib1g-dev lzma-dev xz-utils libcurl4-openssl-dev libssl-dev openssl
-  libbox2d-dev libglu1-mesa-dev libbullet-dev
+  libbox2d-dev libglu1-mesa-dev libbullet-dev flex bison
 )
 
 missing=()
