@@ -10,17 +10,16 @@
 #include "Runtime/Shaders/ShaderLookup.h"
 
 class ShaderErrors;
-class ChannelAssigns;
 struct PassPropertyNames;
 
 namespace ShaderKit
 {
-class ParserShader;
-class ParserSubShader;
+struct ParserShader;
+struct ParserSubShader;
 class ParserPass;
 class ParserGrabPass;
 struct ParserState;
-struct ParserChannelBindings;
+struct ParserStencilOperations;
 struct FloatVal;
 struct VectorVal;
 class ParsedShader;
@@ -60,6 +59,7 @@ void RegisterStateProperty(dynamic_array<int>& stateProperties, PassPropertyName
 void RegisterVectorVal(dynamic_array<int>& stateProperties, PassPropertyNames& names, const VectorVal& value);
 // The parsed vector as the state keeps it: a whole-vector name drops the components.
 VectorVal ConvertVectorVal(const VectorVal& parsed);
-// Parsed channel bindings into a pass's assignments (unbound sources 255).
-void CopyChannelBindings(ChannelAssigns& channels, const ParserChannelBindings& parsed);
+// A parsed stencil face (pass, fail, z-fail, compare) in the state's order
+// (compare, pass, fail, z-fail).
+void ConvertStencilFace(FloatVal out[4], const ParserStencilOperations& parsed);
 } // namespace ShaderKit
