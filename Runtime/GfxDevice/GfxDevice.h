@@ -22,7 +22,6 @@
 class GpuProgram;
 struct CreateGpuProgramOutput;
 class SubProgram;
-struct TextureBinding;
 struct TextureCombiners;
 class GPUSkinningInfo;
 class ImageView;
@@ -30,6 +29,7 @@ class RenderTexture;
 namespace ShaderKit
 {
 class PropertySheet;
+struct TextureBinding;
 }
 
 // Renderer type codes of the device kinds.
@@ -135,7 +135,7 @@ public:
     // A new combiner handle, the caller's (DeleteTextureCombiners frees it). It keeps the
     // bindings pointer, not a copy: the array must outlive the handle. Null when the stages
     // would not fit the vertex attributes (GLES) and always on the recording device.
-    virtual TextureCombiners* CreateTextureCombiners(int count, const TextureBinding* bindings) = 0;
+    virtual TextureCombiners* CreateTextureCombiners(int count, const ShaderKit::TextureBinding* bindings) = 0;
     // Frees the handle and nulls the caller's pointer.
     virtual void DeleteTextureCombiners(TextureCombiners*& combiners) = 0;
     // Binds the combiners' textures and values looked up in properties (null combiners: nothing).
