@@ -6,7 +6,6 @@
 // subshaders that use them (fallbacks and UsePass) through a plain reference
 // count: made with Create (count 1), destroyed by the Release that reaches 0.
 // Main thread only.
-#include <map>
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
@@ -16,6 +15,7 @@
 #include "Runtime/Shaders/ShaderKit/ShaderState.h"
 #include "Runtime/Shaders/ShaderKit/ShaderTags.h"
 
+class RenderTexture;
 class Shader;
 struct TextureCombiners;
 
@@ -47,8 +47,6 @@ enum PassLightMode : int
 };
 // "ALWAYS" ... "SHADOWCOLLECTOR"; null outside 0-9.
 const char* GetLightModeName(int lightMode);
-
-typedef std::map<ShaderTag, ShaderTag> ShaderTagMap;
 
 class Pass
 {
