@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 namespace
 {
@@ -373,9 +374,10 @@ void RecordingGfxDevice::SetShadersMainThread(GpuProgram* programs[], const GpuP
     Record("SetShadersMainThread");
 }
 
-void RecordingGfxDevice::DestroySubProgram(SubProgram* subProgram)
+void RecordingGfxDevice::DestroySubProgram(ShaderKit::SubProgram* subProgram)
 {
     Record("DestroySubProgram", Arguments(subProgram));
+    delete subProgram;
 }
 
 void RecordingGfxDevice::DisableLights(int firstLight)
@@ -630,10 +632,13 @@ void RecordingGfxDevice::SetShadersThreadable(GpuProgram* programs[], const GpuP
     Record("SetShadersThreadable");
 }
 
-const GpuProgramParameters* RecordingGfxDevice::CreateShaderParameters(SubProgram* subProgram, FogMode fog)
+const GpuProgramParameters* RecordingGfxDevice::CreateShaderParameters(ShaderKit::SubProgram* subProgram, FogMode fog)
 {
     Record("CreateShaderParameters", Arguments(subProgram, int(fog)));
-    return nullptr;
+    if (subProgram == nullptr || subProgram->GetGpuProgram() == nullptr)
+        return nullptr;
+    const GpuProgramParameters* own = subProgram->GetParams(int(fog));
+    return own != nullptr ? own : subProgram->GetParams(0);
 }
 
 // ---- installing it
