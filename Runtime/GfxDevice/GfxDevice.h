@@ -21,7 +21,6 @@
 
 class GpuProgram;
 struct CreateGpuProgramOutput;
-class SubProgram;
 struct TextureCombiners;
 class GPUSkinningInfo;
 class ImageView;
@@ -30,6 +29,7 @@ namespace ShaderKit
 {
 class PropertySheet;
 struct TextureBinding;
+class SubProgram;
 }
 
 // Renderer type codes of the device kinds.
@@ -162,7 +162,7 @@ public:
                                       const UInt8* paramBuffers[]) = 0;
     virtual bool IsShaderActive(ShaderType type) const = 0;
     // GLES deletes the sub-program with its program and its parameter sets (see CreateShaderParameters).
-    virtual void DestroySubProgram(SubProgram* subProgram) = 0;
+    virtual void DestroySubProgram(ShaderKit::SubProgram* subProgram) = 0;
     // Deletes a program of CreateGpuProgram; null is ignored.
     virtual void DeleteGpuProgram(GpuProgram* program);
     // Level 3 makes a uniform buffer for the name once per size; the others ignore it.
@@ -498,7 +498,7 @@ public:
                                       const UInt8* paramBuffers[]) = 0;
     // The sub-program's parameter set for the fog mode, owned by the sub-program (its variant
     // made on first use) and valid until DestroySubProgram; null without a program.
-    virtual const GpuProgramParameters* CreateShaderParameters(SubProgram* subProgram, FogMode fog) = 0;
+    virtual const GpuProgramParameters* CreateShaderParameters(ShaderKit::SubProgram* subProgram, FogMode fog) = 0;
 };
 
 // The one device. Callers may assume it exists once start-up has created it.

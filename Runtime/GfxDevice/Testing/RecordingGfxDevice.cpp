@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 namespace
 {
@@ -380,9 +381,10 @@ void RecordingGfxDevice::SetShadersMainThread(GpuProgram* programs[], const GpuP
     m_ShaderActive = std::any_of(programs, programs + kShaderTypeCount, [](GpuProgram* p) { return p != nullptr; });
 }
 
-void RecordingGfxDevice::DestroySubProgram(SubProgram* subProgram)
+void RecordingGfxDevice::DestroySubProgram(ShaderKit::SubProgram* subProgram)
 {
     Record("DestroySubProgram", Arguments(subProgram));
+    delete subProgram;
 }
 
 void RecordingGfxDevice::DisableLights(int firstLight)
@@ -640,10 +642,13 @@ void RecordingGfxDevice::SetShadersThreadable(GpuProgram* programs[], const GpuP
     m_ShaderActive = std::any_of(programs, programs + kShaderTypeCount, [](GpuProgram* p) { return p != nullptr; });
 }
 
-const GpuProgramParameters* RecordingGfxDevice::CreateShaderParameters(SubProgram* subProgram, FogMode fog)
+const GpuProgramParameters* RecordingGfxDevice::CreateShaderParameters(ShaderKit::SubProgram* subProgram, FogMode fog)
 {
     Record("CreateShaderParameters", Arguments(subProgram, int(fog)));
-    return nullptr;
+    if (subProgram == nullptr || subProgram->GetGpuProgram() == nullptr)
+        return nullptr;
+    const GpuProgramParameters* own = subProgram->GetParams(int(fog));
+    return own != nullptr ? own : subProgram->GetParams(0);
 }
 
 // ---- installing it

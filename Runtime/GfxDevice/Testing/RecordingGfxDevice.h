@@ -148,7 +148,8 @@ public:
     // True while the last SetShaders* call set a program (as a GLSL program binds every stage),
     // until fixed-function combiners are set.
     bool IsShaderActive(ShaderType type) const override { return m_ShaderActive; }
-    void DestroySubProgram(SubProgram* subProgram) override;
+    // Records, then deletes the sub-program as the GLES kinds do.
+    void DestroySubProgram(ShaderKit::SubProgram* subProgram) override;
     void DisableLights(int firstLight) override;
     void SetLight(int index, const GfxVertexLight& light) override;
     void SetAmbient(const float ambient[4]) override;
@@ -213,7 +214,8 @@ public:
                                        const Vector4f* colors) override;
     void SetShadersThreadable(GpuProgram* programs[], const GpuProgramParameters* params[],
                               const UInt8* paramBuffers[]) override;
-    const GpuProgramParameters* CreateShaderParameters(SubProgram* subProgram, FogMode fog) override;
+    // Records; answers the sub-program's own set of the fog mode (fog mode 0's outside 0-3), null without a program.
+    const GpuProgramParameters* CreateShaderParameters(ShaderKit::SubProgram* subProgram, FogMode fog) override;
 
 private:
     std::vector<RecordedCall> m_Calls;
