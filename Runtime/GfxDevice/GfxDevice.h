@@ -21,7 +21,6 @@
 
 class GpuProgram;
 struct CreateGpuProgramOutput;
-struct TextureBinding;
 struct TextureCombiners;
 class GPUSkinningInfo;
 class ImageView;
@@ -29,6 +28,7 @@ class RenderTexture;
 namespace ShaderKit
 {
 class PropertySheet;
+struct TextureBinding;
 class SubProgram;
 }
 
@@ -135,7 +135,7 @@ public:
     // A new combiner handle, the caller's (DeleteTextureCombiners frees it). It keeps the
     // bindings pointer, not a copy: the array must outlive the handle. Null when the stages
     // would not fit the vertex attributes (GLES) and always on the recording device.
-    virtual TextureCombiners* CreateTextureCombiners(int count, const TextureBinding* bindings) = 0;
+    virtual TextureCombiners* CreateTextureCombiners(int count, const ShaderKit::TextureBinding* bindings) = 0;
     // Frees the handle and nulls the caller's pointer.
     virtual void DeleteTextureCombiners(TextureCombiners*& combiners) = 0;
     // Binds the combiners' textures and values looked up in properties (null combiners: nothing).

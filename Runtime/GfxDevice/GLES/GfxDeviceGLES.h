@@ -93,7 +93,7 @@ public:
     void GetScissorRect(int out[4]) const override;
 
     // ---- texture units, parameters, transforms, combiners (TextureUnitsGLES.cpp)
-    TextureCombiners* CreateTextureCombiners(int count, const TextureBinding* bindings) override;
+    TextureCombiners* CreateTextureCombiners(int count, const ShaderKit::TextureBinding* bindings) override;
     void DeleteTextureCombiners(TextureCombiners*& combiners) override;
     void SetTextureCombiners(TextureCombiners* combiners, const ShaderKit::PropertySheet* properties) override;
     void SetTextureCombinersThreadable(TextureCombiners* combiners, const ShaderKit::TexEnvData* textures,
