@@ -21,7 +21,15 @@ namespace ShaderKit
 class PropertySheet;
 }
 
-// Texture flag of the scale and offset nodes in type trees.
+// The key of an interned index.
+inline FastPropertyName PropertyNameOfIndex(int index)
+{
+    FastPropertyName name;
+    name.index = index;
+    return name;
+}
+
+// Meta flag of the scale and offset nodes in type trees.
 constexpr UInt32 kFieldFlagSavedTexEnvVector = 0x200000;
 
 // One saved texture property: its placement and texture (by reference).
