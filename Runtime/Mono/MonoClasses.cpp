@@ -3,7 +3,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Core/BaseClasses/TextAsset.h"
 
 void DeclareMonoClasses()
 {

@@ -6,7 +6,7 @@
 // ScriptingManager keeps every script asset in m_Scripts. Main thread, except
 // PostLoadThreaded (loading thread: the rebuild takes the bridge mutex).
 #include "Runtime/Mono/ScriptingTypes.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Core/BaseClasses/TextAsset.h"
 
 class MonoScriptCache;
 

@@ -8,7 +8,7 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"

@@ -16,6 +16,7 @@ constexpr int kInputManagerClassID = 13;
 constexpr int kEditorExtensionClassID = 18;
 constexpr int kPhysics2DSettingsClassID = 19;
 constexpr int kCameraClassID = 20;
+constexpr int kMaterialClassID = 21;
 constexpr int kRendererClassID = 25;
 constexpr int kTextureClassID = 27;
 constexpr int kTexture2DClassID = 28;
@@ -23,6 +24,7 @@ constexpr int kGraphicsSettingsClassID = 30;
 constexpr int kMeshFilterClassID = 33;
 constexpr int kMeshClassID = 43;
 constexpr int kQualitySettingsClassID = 47;
+constexpr int kShaderClassID = 48;
 constexpr int kTextAssetClassID = 49;
 constexpr int kRigidbody2DClassID = 50;
 constexpr int kRigidbodyClassID = 54;
@@ -71,6 +73,10 @@ constexpr int kInteractiveClothClassID = 160;
 constexpr int kClothRendererClassID = 161;
 constexpr int kSkinnedClothClassID = 163;
 constexpr int kClothClassID = 183;
+// Procedural packages and materials: declared only when the procedural kit is
+// enabled (tests, the demo).
+constexpr int kSubstanceArchiveClassID = 184;
+constexpr int kProceduralMaterialClassID = 185;
 // Procedural textures are not registered (the kit stays dormant); bulk texture
 // operations skip them by this ID.
 constexpr int kProceduralTextureClassID = 186;

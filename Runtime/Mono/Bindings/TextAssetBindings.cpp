@@ -3,7 +3,7 @@
 #include "Platform/Managed/Array.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "ScriptApi/Core/TextAssetCalls.h"
 
 namespace

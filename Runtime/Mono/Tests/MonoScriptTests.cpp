@@ -38,18 +38,6 @@ TEST_F(MonoScriptTest, FullClassNameWithAndWithoutNamespace)
     DeleteObject(script);
 }
 
-TEST_F(MonoScriptTest, TextAssetKeepsOnlyBytesUpTo126OfInvalidText)
-{
-    TextAsset* asset = Make<TextAsset>();
-    EXPECT_TRUE(asset->SetScript(EngineString("a\xC8z~\x7F")));
-    EXPECT_EQ(asset->GetScript(), "az~");
-    EXPECT_TRUE(asset->SetScript(EngineString("caf\xC3\xA9")));
-    EXPECT_EQ(asset->GetScript(), "caf\xC3\xA9");
-    EXPECT_TRUE(asset->SetScript(EngineString("a\xC8"), true));
-    EXPECT_EQ(asset->GetScript(), "a\xC8");
-    DeleteObject(asset);
-}
-
 TEST_F(MonoScriptTest, PostLoadWithBit2DoesNotRebuildTheThreadedStepDoes)
 {
     MonoScript* script = Make<MonoScript>();

@@ -1,0 +1,16 @@
+#pragma once
+// Procedural materials stay dormant in the player: their classes are not
+// declared and the generation queue is not made, so the player's procedural
+// steps find nothing to do.
+//
+// EnableProceduralMaterials (tests, the demo; on the main thread, before the
+// engine's class declarations are registered) makes the generation queue,
+// declares SubstanceArchive, ProceduralMaterial and ProceduralTexture, starts
+// the generation worker and gives the texture module its procedural hooks
+// (the player's queue steps, the textures' bulk reload). Once per process;
+// later calls do nothing. DisableProceduralMaterials stops the worker and
+// destroys the queue (the declared classes stay; no procedural object may be
+// alive).
+void EnableProceduralMaterials();
+void DisableProceduralMaterials();
+bool AreProceduralMaterialsEnabled();
