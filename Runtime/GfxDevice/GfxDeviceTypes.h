@@ -1,9 +1,10 @@
 #pragma once
 // The small records and numbers the device interface passes: texture and
 // surface handles, primitive types, fog, render-state descriptors, and the
-// per-frame statistics.
+// per-frame statistics; the material property block the device takes over.
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
+#include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 
 // The device's handle of a texture (0 = none); never reused.
 typedef SInt32 TextureID;
@@ -264,21 +265,4 @@ struct GfxVertexLight
     float quadAtten = 0;
     float spotAngle = 0; // degrees; 0 or below: not a spot
     SInt32 type = 0; // 0 spot, 1 directional, 2 point
-};
-
-// Material property overrides for the next draw: property records and the
-// float values they index.
-struct MaterialPropertyBlock
-{
-    struct Property
-    {
-        SInt32 nameIndex;
-        UInt8 rows; // 1 x 4 vector, 1 x 1 float, 4 x 4 matrix; other shapes carried
-        UInt8 cols;
-        UInt8 texDim;
-        UInt8 reserved;
-        SInt32 offset; // first float in values
-    };
-    dynamic_array<Property> properties = dynamic_array<Property>(kMemShader);
-    dynamic_array<float> values = dynamic_array<float>(kMemShader);
 };

@@ -16,6 +16,7 @@ constexpr int kInputManagerClassID = 13;
 constexpr int kEditorExtensionClassID = 18;
 constexpr int kPhysics2DSettingsClassID = 19;
 constexpr int kCameraClassID = 20;
+constexpr int kMaterialClassID = 21;
 constexpr int kRendererClassID = 25;
 constexpr int kTextureClassID = 27;
 constexpr int kTexture2DClassID = 28;

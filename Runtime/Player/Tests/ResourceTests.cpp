@@ -24,7 +24,6 @@ namespace
 {
 constexpr const char* kBuiltinFile = "Library/velmo default resources";
 constexpr const char* kResourcesFile = "resourcestest.assets";
-constexpr int kMaterialClassID = 21;
 constexpr int kFontClassID = 128;
 
 std::string Script(int id, const char* name)
