@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -6,7 +7,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/Testing/GLDebugErrors.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
-#include "Runtime/Shaders/ShaderKit/ParserRecordsStandIn.h"
+#include "Runtime/Shaders/ShaderKit/ParserShader.h"
 #include "Runtime/Shaders/ShaderKit/ProgramCreation.h"
 #include "Runtime/Shaders/Tests/ProgramTestSupport.h"
 
@@ -67,11 +68,11 @@ protected:
 
     ParserSubProgram& Add(const char* text, ShaderKeywordSet mask = ShaderKeywordSet())
     {
-        ParserSubProgram* subProgram = new ParserSubProgram();
-        subProgram->text = text;
-        subProgram->keywordMask = mask;
-        m_Parsed.subPrograms.push_back(subProgram);
-        return *subProgram;
+        m_Parsed.subPrograms.push_back(std::make_unique<ParserSubProgram>());
+        ParserSubProgram& subProgram = *m_Parsed.subPrograms.back();
+        subProgram.text = text;
+        subProgram.keywordMask = mask;
+        return subProgram;
     }
     Program& Build(int gpuProgramID = -1)
     {
@@ -114,8 +115,6 @@ TEST_F(ProgramCreationTest, TextKindsByRenderer)
         SCOPED_TRACE(testing::Message() << "renderer " << c.renderer);
         UseRenderer(c.renderer);
         Device().ClearCalls();
-        for (ParserSubProgram* each : m_Parsed.subPrograms)
-            delete each;
         m_Parsed.subPrograms.clear();
         Add("!!GLES3 one", Keywords({"PROGTEST_A"}));
         Add("!!GLES two", Keywords({"PROGTEST_B"}));
@@ -141,8 +140,6 @@ TEST_F(ProgramCreationTest, NativeShadowVariantsNeedTheCapability)
         SCOPED_TRACE(testing::Message() << "renderer " << c.renderer << ", native shadows " << c.nativeShadows);
         UseRenderer(c.renderer);
         gGraphicsCaps.hasNativeShadowMaps = c.nativeShadows;
-        for (ParserSubProgram* each : m_Parsed.subPrograms)
-            delete each;
         m_Parsed.subPrograms.clear();
         Add("!!GLES plain", Keywords({"SHADOWS_DEPTH"}));
         Add("!!GLES native", Keywords({"SHADOWS_DEPTH", "SHADOWS_NATIVE"}));
@@ -221,8 +218,6 @@ TEST_F(ProgramCreationTest, TooManyTexturesFailTheProgram)
         SCOPED_TRACE(testing::Message() << c.text << " + " << c.parsedTextures << " on " << c.units << " units");
         gGraphicsCaps.maxTexUnits = c.units;
         Device().ClearCalls();
-        for (ParserSubProgram* each : m_Parsed.subPrograms)
-            delete each;
         m_Parsed.subPrograms.clear();
         ParserSubProgram& parsed = Add(c.text);
         for (int i = 0; i < c.parsedTextures; ++i)
@@ -464,10 +459,9 @@ TEST_F(ProgramCreationGLTest, CompiledVariantsAndABrokenOne)
     }();
     for (auto [fragment, mask] : {std::pair{broken, a}, std::pair{good, a}, std::pair{good, ShaderKeywordSet()}})
     {
-        ParserSubProgram* subProgram = new ParserSubProgram();
-        subProgram->text = Text(fragment.c_str());
-        subProgram->keywordMask = mask;
-        parsed.subPrograms.push_back(subProgram);
+        parsed.subPrograms.push_back(std::make_unique<ParserSubProgram>());
+        parsed.subPrograms.back()->text = Text(fragment.c_str());
+        parsed.subPrograms.back()->keywordMask = mask;
     }
     ShaderErrors errors;
     PassPropertyNames names;
