@@ -623,7 +623,9 @@ TEST_F(PassSupportTest, LightModesComeFromTheTags)
         EXPECT_EQ(pass->lightModeAndOptions, (c.mode << 16) | c.option) << (c.lightMode ? c.lightMode : "-");
         EXPECT_EQ(Errors(), c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
         if (c.error == nullptr)
+        {
             EXPECT_TRUE(Console().empty());
+        }
     }
     EXPECT_STREQ(GetLightModeName(3), "VERTEXLMRGBM");
     EXPECT_EQ(GetLightModeName(10), nullptr);
