@@ -132,8 +132,9 @@ void SetPassShaders(GfxDevice& device, SubProgram* const selected[kProgramSlotCo
     {
         if (params[type] == nullptr || params[type]->GetValuesSize() < 1)
             continue;
-        owned[type] = static_cast<UInt8*>(VELMO_MALLOC_ALIGNED(kMemTempAlloc, size_t(params[type]->GetValuesSize()), 16));
-        const_cast<GpuProgramParameters*>(params[type])->PrepareValues(&sheet, owned[type], owned[type], nullptr, nullptr);
+        GpuProgramParameters& set = *const_cast<GpuProgramParameters*>(params[type]);
+        owned[type] = static_cast<UInt8*>(VELMO_MALLOC_ALIGNED(kMemTempAlloc, size_t(set.GetValuesSize()), 16));
+        set.PrepareValues(&sheet, owned[type], owned[type], nullptr, nullptr);
         buffers[type] = owned[type];
     }
     threadable->SetShadersThreadable(programs, params, buffers);
@@ -309,7 +310,8 @@ void Pass::ApplyGrabPass()
     {
         const Rectf rect = cameras.GetCameraRenderRect(*camera);
         const int x = passdetail::RoundPassPixel(rect.x), y = passdetail::RoundPassPixel(rect.y);
-        const int right = passdetail::RoundPassPixel(rect.x + rect.width), top = passdetail::RoundPassPixel(rect.y + rect.height);
+        const int right = passdetail::RoundPassPixel(rect.x + rect.width);
+        const int top = passdetail::RoundPassPixel(rect.y + rect.height);
         texture->GrabPixels(x, y, right - x, top - y);
         texture->SetTexelHeightSign(false);
     }
@@ -348,8 +350,8 @@ bool Pass::IsSupported(const PropertySheet& defaults)
 
     if (!gGraphicsCaps.hasFixedFunction && !(state.HasProgram(kShaderVertex) && state.HasProgram(kShaderFragment)))
     {
-        passdetail::PrintPassUnsupported("Unsupported: '%s' - Pass '%s' has no shader programs (Fixed-Function not supported)\n",
-                             name.c_str());
+        passdetail::PrintPassUnsupported(
+            "Unsupported: '%s' - Pass '%s' has no shader programs (Fixed-Function not supported)\n", name.c_str());
         return false;
     }
     if (!state.IsStateSupported())

@@ -229,7 +229,8 @@ UInt32 ComputeStatePropertiesHash(const dynamic_array<SInt32>& names, const Prop
         return 0;
     const size_t size = names.size() * sizeof(UInt32);
     alignas(16) UInt8 stackBuffer[shaderstate::kStateHashStackBytes];
-    UInt8* buffer = size <= sizeof(stackBuffer) ? stackBuffer : static_cast<UInt8*>(VELMO_MALLOC_ALIGNED(kMemTempAlloc, size, 16));
+    UInt8* buffer =
+        size <= sizeof(stackBuffer) ? stackBuffer : static_cast<UInt8*>(VELMO_MALLOC_ALIGNED(kMemTempAlloc, size, 16));
     for (size_t i = 0; i < names.size(); ++i)
     {
         int source = 0;

@@ -28,7 +28,8 @@ bool PassHasLightModeTag(const Pass& pass, const char* lightModeName)
 
 bool IsShadowPass(const Pass& pass)
 {
-    return subshaderdetail::PassHasLightModeTag(pass, "SHADOWCASTER") || subshaderdetail::PassHasLightModeTag(pass, "SHADOWCOLLECTOR");
+    return subshaderdetail::PassHasLightModeTag(pass, "SHADOWCASTER") ||
+           subshaderdetail::PassHasLightModeTag(pass, "SHADOWCOLLECTOR");
 }
 
 SubShader::~SubShader()

@@ -101,7 +101,8 @@ protected:
         const size_t centre = (size_t(display.GetHeight() / 2) * display.GetWidth() + display.GetWidth() / 2) * 4;
         ASSERT_GE(pixels.size(), centre + 4);
         for (int c = 0; c < 4; ++c)
-            EXPECT_LE(std::abs(int(pixels[centre + c]) - expected[c]), 1) << "channel " << c << ": " << int(pixels[centre + c]);
+            EXPECT_LE(std::abs(int(pixels[centre + c]) - expected[c]), 1)
+                << "channel " << c << ": " << int(pixels[centre + c]);
     }
 
     ShaderKit::Pass* m_Pass = nullptr;
