@@ -1,6 +1,6 @@
-// A fixed-function pass: the main texture times the vertex colour, tinted by
-// the constant colour in a second stage, blended with factors the material
-// chooses (the shader tool's second pixel check).
+// A fixed-function pass: the main texture times the primary colour (the
+// property colour, unlit), blended with factors the material chooses (the
+// shader tool's second pixel check).
 Shader "Demo/TextureBlend" {
   Properties {
     _Color ("Tint", Color) = (1, 1, 1, 1)
@@ -10,10 +10,10 @@ Shader "Demo/TextureBlend" {
   }
   SubShader {
     Pass {
+      Color [_Color]
       Blend [_SrcBlend] [_DstBlend]
       ZWrite Off
       SetTexture [_MainTex] { Combine texture * primary }
-      SetTexture [_MainTex] { ConstantColor [_Color] Combine previous * constant }
     }
   }
   Fallback Off
