@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/ShaderErrors.h"
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
 #include "Runtime/GfxDevice/ShaderProperties/GpuProgramParameters.h"
 
@@ -28,27 +29,6 @@ protected:
 
     GpuProgramType m_Type = kGpuProgramUnknown;
     bool m_NotSupported = false;
-};
-
-// The shader runtime's error list, as program creation reaches it.
-struct ShaderError
-{
-    std::string message;
-    int line;
-    bool warning;
-    int platform;
-};
-class ShaderErrors
-{
-public:
-    void AddError(const char* message, int line, bool warning, int platform)
-    {
-        m_Errors.push_back(ShaderError{message, line, warning, platform});
-    }
-    const std::vector<ShaderError>& GetErrors() const { return m_Errors; }
-
-private:
-    std::vector<ShaderError> m_Errors;
 };
 
 // Filled by CreateGpuProgram; what it makes belongs to the caller.

@@ -290,10 +290,9 @@ GpuProgram* CreateGpuProgram(int renderer, const char* text, CreateGpuProgramOut
     if (StartsWith(text, "!!error"))
         PrintConsole("Shader had programs with errors, disabling subshader\n");
     else if (text[0] == '\0')
-        output.GetErrors().AddError("Empty program string", -1, false, renderer);
+        output.GetErrors().AddError("Empty program string", -1, false, false);
     else
-        output.GetErrors().AddError(FormatString("Unrecognized program string: %.10s ...", text).c_str(), -1, false,
-                                    renderer);
+        output.GetErrors().AddError(FormatString("Unrecognized program string: %.10s ...", text), -1, false, false);
     return nullptr;
 }
 

@@ -82,9 +82,10 @@ TEST(GpuProgramTextKinds, DispatchByPrefixAndRenderer)
         if (c.error != nullptr)
         {
             ASSERT_TRUE(output.errors);
-            ASSERT_EQ(1u, output.errors->GetErrors().size());
-            EXPECT_EQ(c.error, output.errors->GetErrors()[0].message);
-            EXPECT_EQ(-1, output.errors->GetErrors()[0].line);
+            ASSERT_EQ(1u, output.errors->GetCount());
+            EXPECT_EQ(c.error, output.errors->begin()->message);
+            EXPECT_EQ(-1, output.errors->begin()->line);
+            EXPECT_FALSE(output.errors->begin()->runtime);
         }
         else
             EXPECT_FALSE(output.errors);
