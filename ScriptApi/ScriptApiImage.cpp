@@ -47,6 +47,8 @@ void RegisterEngineApiImage()
         DeclareAsyncOperation(image);
         DeclareApplication(image);
         DeclareTextures(image);
+        DeclareShader(image);
+        DeclareMaterial(image);
         DeclareWWWForm(image);
         DeclareWWW(image);
         DeclareRendering(image);

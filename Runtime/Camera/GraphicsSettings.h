@@ -5,12 +5,13 @@
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Shaders/Shader.h"
 
 class GraphicsSettings : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(GraphicsSettings, GlobalGameManager, kGraphicsSettingsClassID)
 public:
-    typedef NamedPPtr<"PPtr<Shader>"> ShaderReference;
+    typedef PPtr<Shader> ShaderReference;
 
     GraphicsSettings(MemLabelId label, int mode) : GlobalGameManager(label, mode) {}
     ~GraphicsSettings() override;

@@ -21,8 +21,6 @@
 
 class GpuProgram;
 struct CreateGpuProgramOutput;
-class SubProgram;
-struct TextureBinding;
 struct TextureCombiners;
 class GPUSkinningInfo;
 class ImageView;
@@ -30,6 +28,8 @@ class RenderTexture;
 namespace ShaderKit
 {
 class PropertySheet;
+struct TextureBinding;
+class SubProgram;
 }
 
 // Renderer type codes of the device kinds.
@@ -135,7 +135,7 @@ public:
     // A new combiner handle, the caller's (DeleteTextureCombiners frees it). It keeps the
     // bindings pointer, not a copy: the array must outlive the handle. Null when the stages
     // would not fit the vertex attributes (GLES) and always on the recording device.
-    virtual TextureCombiners* CreateTextureCombiners(int count, const TextureBinding* bindings) = 0;
+    virtual TextureCombiners* CreateTextureCombiners(int count, const ShaderKit::TextureBinding* bindings) = 0;
     // Frees the handle and nulls the caller's pointer.
     virtual void DeleteTextureCombiners(TextureCombiners*& combiners) = 0;
     // Binds the combiners' textures and values looked up in properties (null combiners: nothing).
@@ -162,7 +162,7 @@ public:
                                       const UInt8* paramBuffers[]) = 0;
     virtual bool IsShaderActive(ShaderType type) const = 0;
     // GLES deletes the sub-program with its program and its parameter sets (see CreateShaderParameters).
-    virtual void DestroySubProgram(SubProgram* subProgram) = 0;
+    virtual void DestroySubProgram(ShaderKit::SubProgram* subProgram) = 0;
     // Deletes a program of CreateGpuProgram; null is ignored.
     virtual void DeleteGpuProgram(GpuProgram* program);
     // Level 3 makes a uniform buffer for the name once per size; the others ignore it.
@@ -498,7 +498,7 @@ public:
                                       const UInt8* paramBuffers[]) = 0;
     // The sub-program's parameter set for the fog mode, owned by the sub-program (its variant
     // made on first use) and valid until DestroySubProgram; null without a program.
-    virtual const GpuProgramParameters* CreateShaderParameters(SubProgram* subProgram, FogMode fog) = 0;
+    virtual const GpuProgramParameters* CreateShaderParameters(ShaderKit::SubProgram* subProgram, FogMode fog) = 0;
 };
 
 // The one device. Callers may assume it exists once start-up has created it.

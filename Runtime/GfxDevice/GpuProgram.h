@@ -1,7 +1,8 @@
 #pragma once
 // A compiled GPU program; the program kinds derive from it and are made with
 // new (the device's DeleteGpuProgram deletes them). Also the records program
-// creation fills for its caller (the shader runtime's sub-programs).
+// creation fills for its caller, and the shader runtime's compiled variant
+// (ShaderKit::SubProgram), which the device creates parameters for and destroys.
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ public:
 
     GpuProgramType GetType() const { return m_Type; }
     bool IsSupported() const { return !m_NotSupported; }
+    // The shader build marks a program failed (too many textures for the device).
+    void SetNotSupported(bool notSupported) { m_NotSupported = notSupported; }
 
 protected:
     GpuProgram() = default;
@@ -49,19 +52,60 @@ struct CreateGpuProgramOutput
     }
 };
 
-// A shader pass's program as the device reaches it (the shader runtime's
-// sub-program, minimal until that runtime exists): the program, its
-// parameter set per fog mode (0 from creation, 1-3 made by the device's
-// CreateShaderParameters) and its channel assignments. Made with new; the
-// device's DestroySubProgram deletes it.
+// Whether the device kind of renderer takes a program text (4 takes everything,
+// 8 and 10 "!!GLES", 11 "!!GLES3"); unknown texts are accepted so that creation
+// reports them, null is refused. Defined with the GLES programs.
+bool IsProgramTextSupported(const char* text, int renderer);
+
+namespace ShaderKit
+{
+// One compiled variant of a shader program: the device's program, its
+// parameter sets indexed by fog mode 0-3 (four distinct sets, or one set in
+// all four slots) and the vertex channels it reads. Made with new; the device's
+// DestroySubProgram deletes it. The program and the sets are owned. Main thread.
 class SubProgram
 {
 public:
     enum { kFogModeCount = 4 };
-    std::unique_ptr<GpuProgram> program;
-    std::unique_ptr<GpuProgramParameters> parameters[kFogModeCount];
-    std::unique_ptr<ChannelAssigns> channels;
+
+    // No program, no parameter sets, empty channels.
+    SubProgram() = default;
+    // Asks the current device to create the program of source (names: the
+    // pass's property names, may be null) and takes what creation made: one
+    // parameter set per fog mode when the device asks for it, else one shared;
+    // creation's parameters in fog mode 0; its channels. When creation
+    // reported messages they replace the whole content of errors.
+    SubProgram(const char* source, ShaderErrors& errors, PassPropertyNames* names);
+    // Deletes the program through the device (directly without one) and the sets (a shared one once).
+    ~SubProgram();
+    SubProgram(const SubProgram&) = delete;
+    SubProgram& operator=(const SubProgram&) = delete;
+
+    // Takes a program made by the caller with its creation output, as the
+    // creating constructor does (the program becomes the sub-program's).
+    void Adopt(GpuProgram* program, CreateGpuProgramOutput& output);
+    // Deletes the current sets, then makes four (perFogMode) or one referenced four times.
+    void RecreateParams(bool perFogMode);
+
+    GpuProgram* GetGpuProgram() const { return m_GpuProgram; }
+    // The set of a fog mode 0-3 (null outside, or before any set exists).
+    GpuProgramParameters* GetParams(int fogMode) const
+    {
+        return fogMode >= 0 && fogMode < kFogModeCount ? m_Params[fogMode] : nullptr;
+    }
+    // True when one set stands in all four slots.
+    bool SharesParams() const { return m_Params[0] != nullptr && m_Params[0] == m_Params[1]; }
+    ChannelAssigns& GetChannels() { return m_Channels; }
+    const ChannelAssigns& GetChannels() const { return m_Channels; }
+
+private:
+    void DeleteParams();
+
+    GpuProgramParameters* m_Params[kFogModeCount] = {};
+    ChannelAssigns m_Channels;
+    GpuProgram* m_GpuProgram = nullptr;
 };
+} // namespace ShaderKit
 
 // The name of the shader being loaded, which program messages print; the
 // shader loader sets it (empty until then).

@@ -17,7 +17,8 @@ namespace
     F(shaderLevel) F(videoMemoryMB) F(maxLights) F(maxAnisoLevel) F(maxTexUnits) F(maxTexCoords) \
     F(maxTexImageUnits) F(maxTextureSize) F(maxCubeMapSize) F(maxRenderTextureSize) F(maxMRTs) \
     F(hasAnisoFilter) F(hasMipLevelBias) F(hasMipMaxLevel) F(hasFixedFunction) F(hasMultiSample) \
-    F(hasMultiSampleAutoResolve) F(hasBlendSquare) F(hasBlendMinMax) F(hasRenderTextureMips) \
+    F(hasMultiSampleAutoResolve) F(hasBlendSquare) F(hasBlendMinMax) F(hasSeparateAlphaBlend) \
+    F(hasBlendSubtract) F(hasBlendLogicOps) F(hasGrabPass) F(hasRenderTextureMips) \
     F(supportsTextureFormat) F(supportsRenderTextureFormat) \
     F(has3DTextures) F(npotTextureLevel) F(npotRenderTextureLevel) F(hasSRGBReadWrite) \
     F(hasRenderToTexture) F(hasRenderToCubemap) F(hasPackedDepthStencil) F(hasPackedDepthStencilCube) \

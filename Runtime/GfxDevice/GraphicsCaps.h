@@ -33,8 +33,15 @@ struct GraphicsCaps
     bool hasFixedFunction = true;
     bool hasMultiSample = false;
     bool hasMultiSampleAutoResolve = false;
-    bool hasBlendSquare = false;
+    bool hasBlendSquare = false; // source-colour factors: SrcColor as source, DstColor as destination
     bool hasBlendMinMax = false;
+    // Blend abilities core in OpenGL ES (separate alpha factors and operations,
+    // Subtract and ReverseSubtract) and logical blend operations, which it lacks.
+    bool hasSeparateAlphaBlend = true;
+    bool hasBlendSubtract = true;
+    bool hasBlendLogicOps = false;
+    // Grab passes copy the screen into a render texture; cleared, they count as unsupported.
+    bool hasGrabPass = true;
     bool hasRenderTextureMips = false;
 
     // Indexed by TextureFormat and RenderTextureFormat.

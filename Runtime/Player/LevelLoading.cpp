@@ -34,6 +34,7 @@
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/ParticleModuleHooks.h"
 #include "Runtime/Scene/PhysicsPlayerHooks.h"
+#include "Runtime/Scene/ShaderModuleHooks.h"
 #include "Runtime/Scene/TextModuleHooks.h"
 #include "Runtime/Scene/TextureModuleHooks.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -376,6 +377,7 @@ void DestroyWorld()
 
 void AfterLevelLoadCleanup()
 {
+    GetShaderModuleHooks().ForgetGrabTextures();
     UnloadUnusedAssets(true);
     GetTextModuleHooks().FlushTextMeshCache();
     GetTextureModuleHooks().ReleaseUnusedTemporaryRenderTextures(0);

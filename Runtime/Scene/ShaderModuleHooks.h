@@ -15,6 +15,9 @@ public:
     virtual void ReleaseMaterialsSharedProperties() {}
     // End of frame: queued shaders drop their programs, materials refresh.
     virtual void UpdateDeferredShaders() {}
+    // A level was loaded: the grab passes' textures are forgotten (not
+    // returned: the load already released them).
+    virtual void ForgetGrabTextures() {}
 
 protected:
     ShaderModuleHooks() = default;

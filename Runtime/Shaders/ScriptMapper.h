@@ -1,16 +1,17 @@
 #pragma once
 // ScriptMapper (class 94, context slot 4): the table from shader names to
-// shaders for the whole player, read from the main data file. Here its
-// stored table and the name index rebuilt from it; the lookups (hidden
-// shaders, the legacy names) come with the shader class. Main thread.
+// shaders for the whole player, read from the main data file: its stored
+// table, the name index rebuilt from it and the lookups by name (hidden
+// shaders, the legacy names). Main thread.
 #include <map>
 #include <utility>
 #include <vector>
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/EngineString.h"
+#include "Runtime/Shaders/Shader.h"
 
-typedef NamedPPtr<"PPtr<Shader>"> ShaderReference;
+typedef PPtr<Shader> ShaderReference;
 
 // Shaders by reference (ordered by instance ID) with their names, and the
 // names' index (equal names in the order of their references).
@@ -25,6 +26,10 @@ public:
 
     // Adds or renames the entry of the reference.
     void Add(const ShaderReference& shader, const EngineString& name);
+    // The shader of that name: the last of its entries that resolves, unless
+    // it is hidden and unsaved (hide flags 13) and an earlier one resolved.
+    // Shaders whose parse is under way do not count. Null when none.
+    Shader* Find(const char* name) const;
     const ObjectToName& GetObjectToName() const { return m_ObjectToName; }
     const NameToObject& GetNameIndex() const { return m_NameToObject; }
 
@@ -41,6 +46,10 @@ class ScriptMapper : public GlobalGameManager
 public:
     ScriptMapper(MemLabelId label, int mode) : GlobalGameManager(label, mode) {}
     ~ScriptMapper() override;
+
+    // The shader registered under name, else under its current name when
+    // name is a legacy one; null when none.
+    Shader* LookupShader(const char* name) const;
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -78,3 +87,4 @@ void NameToObjectMap::Transfer(TransferFunction& transfer)
 
 // The manager in slot 4, or null.
 ScriptMapper* GetScriptMapperPtr();
+ScriptMapper* GetScriptMapper();

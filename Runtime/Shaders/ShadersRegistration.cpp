@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 
 void DeclareShadersClasses()
@@ -9,4 +10,5 @@ void DeclareShadersClasses()
         return;
     declared = true;
     DeclareClass<ScriptMapper>();
+    DeclareClass<Material>();
 }

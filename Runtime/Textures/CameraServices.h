@@ -1,13 +1,15 @@
 #pragma once
-// What the texture module needs of cameras, declared here and installed by
-// the camera module (Runtime/Camera): the camera rendering now (render
-// textures, read-back, immediate drawing) and, for super-sized screenshots,
-// the on-screen cameras and their projections. Every default answers as a
-// process without cameras: no current camera, no on-screen cameras, empty
-// rectangles, identity matrices, nothing set. The camera manager's window
-// rectangle, rendering all cameras and the GUI repaint are the player's hooks
-// (CameraModuleHooks, GUIModuleHooks). Installed at start-up on the main
-// thread; main thread only. Cameras are passed as their objects.
+// What the texture and shader modules need of cameras, declared here and
+// installed by the camera module (Runtime/Camera): the camera rendering now
+// (render textures, read-back, immediate drawing, grab passes: its
+// rectangles, projection and HDR), the scene's fog mode and, for super-sized
+// screenshots, the on-screen cameras and their projections. Every default
+// answers as a process without cameras: no current camera, no on-screen
+// cameras, empty rectangles, identity matrices, fog off, nothing set. The
+// camera manager's window rectangle, rendering all cameras and the GUI
+// repaint are the player's hooks (CameraModuleHooks, GUIModuleHooks).
+// Installed at start-up on the main thread; main thread only. Cameras are
+// passed as their objects.
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Rectf.h"
@@ -30,6 +32,8 @@ public:
     virtual Matrix4x4f GetProjectionMatrix(Object& camera) { return Matrix4x4f(); }
     // HDR requested, render textures available and the HDR format supported.
     virtual bool IsCameraHDR(Object& camera) { return false; }
+    // The scene's fog mode this frame (1 linear, 2 exp, 3 exp2): 0 while fog is off.
+    virtual int GetSceneFogMode() { return 0; }
 
     // Screenshots. The on-screen cameras' instance IDs, in render order
     // (appended; the caller resolves them later, a destroyed one is skipped).
@@ -50,3 +54,8 @@ protected:
 // Null puts the defaults back; the caller keeps the object alive.
 void SetCameraServices(CameraServices* services);
 CameraServices& GetCameraServices();
+
+// The global stencil switch: on at start; the camera's render loop turns it
+// off around part of its work, and passes then leave the stencil state alone.
+bool IsGlobalStencilSwitchOn();
+void SetGlobalStencilSwitch(bool on);

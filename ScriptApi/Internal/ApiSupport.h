@@ -102,6 +102,8 @@ void DeclareApplication(managed::Image& image);
 void DeclareWWWForm(managed::Image& image);
 void DeclareWWW(managed::Image& image);
 void DeclareTextures(managed::Image& image);
+void DeclareShader(managed::Image& image);
+void DeclareMaterial(managed::Image& image);
 void DeclareRendering(managed::Image& image);
 void DeclareGUI(managed::Image& image);
 void DeclareText(managed::Image& image);

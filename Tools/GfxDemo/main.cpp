@@ -125,10 +125,8 @@ bool DrawGlslFog(Demo& demo, int level, std::vector<Probe>& probes)
         delete program;
         return false;
     }
-    SubProgram* sub = new SubProgram();
-    sub->program.reset(program);
-    sub->parameters[0] = std::move(output.parameters);
-    sub->channels = std::move(output.channels);
+    ShaderKit::SubProgram* sub = new ShaderKit::SubProgram();
+    sub->Adopt(program, output);
     const GpuProgramParameters* linear = demo.m_Device.CreateShaderParameters(sub, kFogLinear);
     if (linear == nullptr)
     {
@@ -142,13 +140,13 @@ bool DrawGlslFog(Demo& demo, int level, std::vector<Probe>& probes)
     fog.start = -1;
     fog.end = 1;
     demo.m_Device.EnableFog(fog);
-    GpuProgramParameters& variant = *sub->parameters[kFogLinear]; // the set just built
+    GpuProgramParameters& variant = *sub->GetParams(kFogLinear); // the set just built
     std::vector<UInt8> values(size_t(variant.GetValuesSize()), 0);
     variant.PrepareValues(nullptr, values.data(), values.data(), nullptr, nullptr);
     GpuProgram* programs[kShaderTypeCount] = {};
     const GpuProgramParameters* params[kShaderTypeCount] = {};
     const UInt8* buffers[kShaderTypeCount] = {};
-    programs[kShaderVertex] = sub->program.get();
+    programs[kShaderVertex] = sub->GetGpuProgram();
     params[kShaderVertex] = linear;
     buffers[kShaderVertex] = values.data();
     demo.m_Device.SetShadersThreadable(programs, params, buffers);

@@ -281,11 +281,9 @@ Texture3D* DrawVolume(Demo& demo, std::vector<Probe>& probes, bool& drawn)
         drawn = false;
         return nullptr;
     }
-    SubProgram* sub = new SubProgram();
-    sub->program.reset(program);
-    sub->parameters[0] = std::move(output.parameters);
-    sub->channels = std::move(output.channels);
-    GpuProgramParameters& params = *sub->parameters[0];
+    ShaderKit::SubProgram* sub = new ShaderKit::SubProgram();
+    sub->Adopt(program, output);
+    GpuProgramParameters& params = *sub->GetParams(0);
     std::vector<UInt8> values(size_t(params.GetValuesSize()), 0);
     params.PrepareValues(nullptr, values.data(), values.data(), nullptr, nullptr);
     // The one texture record ends the buffer: it binds the volume.
@@ -296,7 +294,7 @@ Texture3D* DrawVolume(Demo& demo, std::vector<Probe>& probes, bool& drawn)
     GpuProgram* programs[kShaderTypeCount] = {};
     const GpuProgramParameters* paramSets[kShaderTypeCount] = {};
     const UInt8* buffers[kShaderTypeCount] = {};
-    programs[kShaderVertex] = sub->program.get();
+    programs[kShaderVertex] = sub->GetGpuProgram();
     paramSets[kShaderVertex] = &params;
     buffers[kShaderVertex] = values.data();
     device.SetShadersThreadable(programs, paramSets, buffers);

@@ -241,25 +241,23 @@ void GfxDeviceGLES::ApplyPendingProperties(const GpuProgramParameters* params)
     block.values.resize_uninitialized(0);
 }
 
-const GpuProgramParameters* GfxDeviceGLES::CreateShaderParameters(SubProgram* subProgram, FogMode fog)
+const GpuProgramParameters* GfxDeviceGLES::CreateShaderParameters(ShaderKit::SubProgram* subProgram, FogMode fog)
 {
-    if (subProgram == nullptr || !subProgram->program)
+    if (subProgram == nullptr || subProgram->GetGpuProgram() == nullptr)
         return nullptr;
-    GpuProgramParameters* plain = subProgram->parameters[0].get();
+    GpuProgramParameters* plain = subProgram->GetParams(0);
     const int mode = fog;
-    if (mode < kFogLinear || mode > kFogExp2 || subProgram->program->GetType() != kGpuProgramGLSLES)
+    GpuProgram* gpuProgram = subProgram->GetGpuProgram();
+    if (mode < kFogLinear || mode > kFogExp2 || gpuProgram->GetType() != kGpuProgramGLSLES ||
+        subProgram->SharesParams())
         return plain;
-    std::unique_ptr<GpuProgramParameters>& variant = subProgram->parameters[mode];
-    if (!variant)
-        variant = std::make_unique<GpuProgramParameters>();
-    if (!subProgram->channels)
-        subProgram->channels = std::make_unique<ChannelAssigns>();
-    GlslGpuProgramGLES& program = *static_cast<GlslGpuProgramGLES*>(subProgram->program.get());
+    GpuProgramParameters* variant = subProgram->GetParams(mode);
+    GlslGpuProgramGLES& program = *static_cast<GlslGpuProgramGLES*>(gpuProgram);
     // A variant that cannot be made draws the plain program with its parameters.
-    return program.GetFogProgram(mode, *variant, *subProgram->channels) == mode ? variant.get() : plain;
+    return program.GetFogProgram(mode, *variant, subProgram->GetChannels()) == mode ? variant : plain;
 }
 
-void GfxDeviceGLES::DestroySubProgram(SubProgram* subProgram)
+void GfxDeviceGLES::DestroySubProgram(ShaderKit::SubProgram* subProgram)
 {
     delete subProgram;
 }

@@ -23,7 +23,7 @@ GLint GetGLTextureTarget(int dimension, int level)
     }
 }
 
-TextureCombiners* CreateTextureCombinerHandle(int count, const TextureBinding* bindings)
+TextureCombiners* CreateTextureCombinerHandle(int count, const ShaderKit::TextureBinding* bindings)
 {
     if (count + 3 >= gGraphicsCaps.maxVertexAttribs)
         return nullptr;

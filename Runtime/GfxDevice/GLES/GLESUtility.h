@@ -36,15 +36,18 @@ struct ProgramBindingCache
 };
 
 // The GLES devices' texture-combiner handle: the caller's bindings, not copied.
+namespace ShaderKit
+{
 struct TextureBinding;
+}
 struct TextureCombiners
 {
     int count;
-    const TextureBinding* bindings;
+    const ShaderKit::TextureBinding* bindings;
 };
 // A new handle (the device's DeleteTextureCombiners deletes it); null when
 // count + 3 reaches maxVertexAttribs: the stages would not fit the attributes.
-TextureCombiners* CreateTextureCombinerHandle(int count, const TextureBinding* bindings);
+TextureCombiners* CreateTextureCombinerHandle(int count, const ShaderKit::TextureBinding* bindings);
 
 // OpenGL ES 3.0 formats. Sized internal format of a render-texture format (0
 // for the depth formats 1 and 3; GL_RGBA8 for numbers past the table).

@@ -93,7 +93,7 @@ public:
     void GetScissorRect(int out[4]) const override;
 
     // ---- texture units, parameters, transforms, combiners (TextureUnitsGLES.cpp)
-    TextureCombiners* CreateTextureCombiners(int count, const TextureBinding* bindings) override;
+    TextureCombiners* CreateTextureCombiners(int count, const ShaderKit::TextureBinding* bindings) override;
     void DeleteTextureCombiners(TextureCombiners*& combiners) override;
     void SetTextureCombiners(TextureCombiners* combiners, const ShaderKit::PropertySheet* properties) override;
     void SetTextureCombinersThreadable(TextureCombiners* combiners, const ShaderKit::TexEnvData* textures,
@@ -129,8 +129,8 @@ public:
     bool IsShaderActive(ShaderType) const override { return m_State.currentProgram != nullptr; }
     // The sub-program's parameter set for fog (its variant built on first
     // use); the plain set for modes outside 1-3 and variants that fail.
-    const GpuProgramParameters* CreateShaderParameters(SubProgram* subProgram, FogMode fog) override;
-    void DestroySubProgram(SubProgram* subProgram) override;
+    const GpuProgramParameters* CreateShaderParameters(ShaderKit::SubProgram* subProgram, FogMode fog) override;
+    void DestroySubProgram(ShaderKit::SubProgram* subProgram) override;
     // Called by every draw right before the GL draw call: binds pending
     // targets (level 2), makes the GLSL or the fixed-function program current
     // with its values, built-in matrices, textures and the pending property

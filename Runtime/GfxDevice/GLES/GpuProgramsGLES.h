@@ -19,11 +19,7 @@ namespace ShaderKit
 struct TexEnvData;
 }
 
-// Whether a program text of the device kind with renderer code renderer can
-// be handed to CreateGpuProgram (4 takes everything, 8 and 10 "!!GLES", 11
-// "!!GLES3"); unknown texts are accepted so that creation reports them, null
-// is refused (creation reports it as empty).
-bool IsProgramTextSupported(const char* text, int renderer);
+// IsProgramTextSupported (GpuProgram.h) is defined with this dispatch.
 // The program of a text, or null: refused kinds silently (ARB, "!!GLSL",
 // other platforms' formats, a GLES kind of the other level); "!!error",
 // empty and unrecognised texts with a message or an entry in output's errors.

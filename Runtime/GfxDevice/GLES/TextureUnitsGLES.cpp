@@ -140,7 +140,7 @@ void GfxDeviceGLES::SetTextureTransform(int unit, int dimension, TexGenMode texG
     SetMaskBit(m_State.texGenNormalMask, unit, record.texGenNeedsNormal);
 }
 
-TextureCombiners* GfxDeviceGLES::CreateTextureCombiners(int count, const TextureBinding* bindings)
+TextureCombiners* GfxDeviceGLES::CreateTextureCombiners(int count, const ShaderKit::TextureBinding* bindings)
 {
     return CreateTextureCombinerHandle(count, bindings);
 }
@@ -262,10 +262,10 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombiners* combiners, const Shade
     std::vector<Vector4f> colors(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
     {
-        const TextureBinding& binding = combiners->bindings[i];
+        const ShaderKit::TextureBinding& binding = combiners->bindings[i];
         int source = 0;
         ShaderKit::TexEnv* env = ShaderKit::FindTexEnv(properties, binding.textureName, binding.textureDimension, source);
-        env->PrepareBinding(binding.textureName, -1, properties, records[size_t(i)]);
+        env->PrepareBinding(binding.textureName, binding.matrixName, properties, records[size_t(i)]);
         float color[4];
         if (binding.constantColorName != -1)
         {

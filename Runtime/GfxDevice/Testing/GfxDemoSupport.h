@@ -61,7 +61,7 @@ public:
     void UseTexture(TextureID texture, int dimension)
     {
         const UInt32 modulateTexture = 0x01010100u; // texture x vertex colour
-        m_Binding = TextureBinding{};
+        m_Binding = ShaderKit::TextureBinding{};
         m_Binding.colorCombiner = modulateTexture;
         m_Binding.alphaCombiner = modulateTexture;
         m_Record = ShaderKit::TexEnvData{};
@@ -97,7 +97,7 @@ public:
 
 private:
     int m_CellSize;
-    TextureBinding m_Binding{};
+    ShaderKit::TextureBinding m_Binding{};
     ShaderKit::TexEnvData m_Record{};
     Vector4f m_ConstantColor;
     TextureCombiners* m_Combiners = nullptr;

@@ -1,8 +1,10 @@
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/GLES/GLESUtility.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 namespace
 {
@@ -332,21 +334,26 @@ void RecordingGfxDevice::GetScissorRect(int out[4]) const
     std::copy(m_Scissor, m_Scissor + 4, out);
 }
 
-TextureCombiners* RecordingGfxDevice::CreateTextureCombiners(int count, const TextureBinding* bindings)
+TextureCombiners* RecordingGfxDevice::CreateTextureCombiners(int count, const ShaderKit::TextureBinding* bindings)
 {
     Record("CreateTextureCombiners", Arguments(count, bindings));
-    return nullptr;
+    if (failTextureCombiners)
+        return nullptr;
+    return new TextureCombiners{count, bindings};
 }
 
 void RecordingGfxDevice::DeleteTextureCombiners(TextureCombiners*& combiners)
 {
     Record("DeleteTextureCombiners", Arguments(combiners));
+    delete combiners;
     combiners = nullptr;
 }
 
 void RecordingGfxDevice::SetTextureCombiners(TextureCombiners* combiners, const ShaderKit::PropertySheet* properties)
 {
     Record("SetTextureCombiners", Arguments(combiners, properties));
+    if (combiners != nullptr)
+        m_ShaderActive = false;
 }
 
 void RecordingGfxDevice::SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture, int dimension,
@@ -371,11 +378,13 @@ void RecordingGfxDevice::SetShadersMainThread(GpuProgram* programs[], const GpuP
                                               const UInt8* paramBuffers[])
 {
     Record("SetShadersMainThread");
+    m_ShaderActive = std::any_of(programs, programs + kShaderTypeCount, [](GpuProgram* p) { return p != nullptr; });
 }
 
-void RecordingGfxDevice::DestroySubProgram(SubProgram* subProgram)
+void RecordingGfxDevice::DestroySubProgram(ShaderKit::SubProgram* subProgram)
 {
     Record("DestroySubProgram", Arguments(subProgram));
+    delete subProgram;
 }
 
 void RecordingGfxDevice::DisableLights(int firstLight)
@@ -622,18 +631,24 @@ void RecordingGfxDevice::SetTextureCombinersThreadable(TextureCombiners* combine
                                                        const Vector4f* colors)
 {
     Record("SetTextureCombinersThreadable", Arguments(combiners, textures, colors));
+    if (combiners != nullptr)
+        m_ShaderActive = false;
 }
 
 void RecordingGfxDevice::SetShadersThreadable(GpuProgram* programs[], const GpuProgramParameters* params[],
                                               const UInt8* paramBuffers[])
 {
     Record("SetShadersThreadable");
+    m_ShaderActive = std::any_of(programs, programs + kShaderTypeCount, [](GpuProgram* p) { return p != nullptr; });
 }
 
-const GpuProgramParameters* RecordingGfxDevice::CreateShaderParameters(SubProgram* subProgram, FogMode fog)
+const GpuProgramParameters* RecordingGfxDevice::CreateShaderParameters(ShaderKit::SubProgram* subProgram, FogMode fog)
 {
     Record("CreateShaderParameters", Arguments(subProgram, int(fog)));
-    return nullptr;
+    if (subProgram == nullptr || subProgram->GetGpuProgram() == nullptr)
+        return nullptr;
+    const GpuProgramParameters* own = subProgram->GetParams(int(fog));
+    return own != nullptr ? own : subProgram->GetParams(0);
 }
 
 // ---- installing it

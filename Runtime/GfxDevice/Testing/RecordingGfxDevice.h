@@ -93,6 +93,15 @@ public:
     bool presentsAtEndOfFrame = true;
     // Called with every call as it is recorded (a test's shared trace).
     std::function<void(const RecordedCall&)> onRecord;
+    // CreateTextureCombiners answers a handle (freed by DeleteTextureCombiners) unless this is set.
+    bool failTextureCombiners = false;
+
+    // The base fields a test plays with: the renderer type (8, 11, or 4, the
+    // type that takes every program text), the threadable flag (false: the
+    // main-thread shader path) and the display-list recording flag.
+    void SetRenderer(int renderer) { m_Renderer = GfxDeviceRenderer(renderer); }
+    void SetThreadable(bool threadable) { m_IsThreadable = threadable; }
+    void SetRecordingFlag(bool recording) { m_IsRecording = recording; }
 
     RecordingDynamicVBO& GetRecordingDynamicVBO() { return m_DynamicVBO; }
 
@@ -126,7 +135,7 @@ public:
     void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     void GetScissorRect(int out[4]) const override;
-    TextureCombiners* CreateTextureCombiners(int count, const TextureBinding* bindings) override;
+    TextureCombiners* CreateTextureCombiners(int count, const ShaderKit::TextureBinding* bindings) override;
     void DeleteTextureCombiners(TextureCombiners*& combiners) override;
     void SetTextureCombiners(TextureCombiners* combiners, const ShaderKit::PropertySheet* properties) override;
     void SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture, int dimension,
@@ -136,8 +145,11 @@ public:
     void SetTextureTransform(int unit, int dimension, TexGenMode texGen, bool identity, const float matrix[16]) override;
     void SetShadersMainThread(GpuProgram* programs[], const GpuProgramParameters* params[],
                               const UInt8* paramBuffers[]) override;
-    bool IsShaderActive(ShaderType type) const override { return false; }
-    void DestroySubProgram(SubProgram* subProgram) override;
+    // True while the last SetShaders* call set a program (as a GLSL program binds every stage),
+    // until fixed-function combiners are set.
+    bool IsShaderActive(ShaderType type) const override { return m_ShaderActive; }
+    // Records, then deletes the sub-program as the GLES kinds do.
+    void DestroySubProgram(ShaderKit::SubProgram* subProgram) override;
     void DisableLights(int firstLight) override;
     void SetLight(int index, const GfxVertexLight& light) override;
     void SetAmbient(const float ambient[4]) override;
@@ -202,10 +214,12 @@ public:
                                        const Vector4f* colors) override;
     void SetShadersThreadable(GpuProgram* programs[], const GpuProgramParameters* params[],
                               const UInt8* paramBuffers[]) override;
-    const GpuProgramParameters* CreateShaderParameters(SubProgram* subProgram, FogMode fog) override;
+    // Records; answers the sub-program's own set of the fog mode (fog mode 0's outside 0-3), null without a program.
+    const GpuProgramParameters* CreateShaderParameters(ShaderKit::SubProgram* subProgram, FogMode fog) override;
 
 private:
     std::vector<RecordedCall> m_Calls;
+    bool m_ShaderActive = false;
     Matrix4x4f m_World, m_View, m_Projection;
     int m_Viewport[4] = {};
     int m_Scissor[4] = {};

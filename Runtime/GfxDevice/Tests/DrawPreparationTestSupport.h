@@ -116,7 +116,7 @@ protected:
     {
         for (int i = 0; i < count; ++i)
         {
-            m_Bindings[i] = TextureBinding{};
+            m_Bindings[i] = ShaderKit::TextureBinding{};
             m_Bindings[i].colorCombiner = color;
             m_Bindings[i].alphaCombiner = alpha;
             m_Records[i] = ShaderKit::TexEnvData{};
@@ -130,7 +130,7 @@ protected:
     }
 
     TextureID m_Texture = 0;
-    TextureBinding m_Bindings[2] = {};
+    ShaderKit::TextureBinding m_Bindings[2] = {};
     ShaderKit::TexEnvData m_Records[2] = {};
     Vector4f m_Colors[2];
     TextureCombiners* m_Combiners = nullptr;

@@ -281,15 +281,13 @@ TEST_F(GlslDraw, PropertyBlockTextureBindsThroughTheDevice)
 TEST_F(GlslDraw, ShaderParametersPerFogMode)
 {
     MakeProgram(kColorVertex, "void main() { gl_FragColor = vec4(1.0); }\n");
-    SubProgram* sub = new SubProgram();
-    sub->program = std::move(m_Program);
-    sub->parameters[0] = std::move(m_Output.parameters);
-    sub->channels = std::move(m_Output.channels);
-    const GpuProgramParameters* plain = sub->parameters[0].get();
+    ShaderKit::SubProgram* sub = new ShaderKit::SubProgram();
+    sub->Adopt(m_Program.release(), m_Output);
+    const GpuProgramParameters* plain = sub->GetParams(0);
     const GpuProgramParameters* linear = Device().CreateShaderParameters(sub, kFogLinear);
     ASSERT_NE(nullptr, linear);
     EXPECT_NE(plain, linear);
-    EXPECT_NE(0u, static_cast<GlslGpuProgramGLES*>(sub->program.get())->GetGLProgram(kFogLinear));
+    EXPECT_NE(0u, static_cast<GlslGpuProgramGLES*>(sub->GetGpuProgram())->GetGLProgram(kFogLinear));
     EXPECT_EQ(linear, Device().CreateShaderParameters(sub, kFogLinear));
     EXPECT_EQ(plain, Device().CreateShaderParameters(sub, kFogUnknown));
     EXPECT_EQ(plain, Device().CreateShaderParameters(sub, kFogDisabled));

@@ -233,7 +233,7 @@ TEST(GLESTables, CombinerStagesMustFitTheAttributes)
 {
     const GraphicsCaps saved = gGraphicsCaps;
     gGraphicsCaps.maxVertexAttribs = 11;
-    const TextureBinding* bindings = reinterpret_cast<const TextureBinding*>(&saved); // only passed on
+    const ShaderKit::TextureBinding* bindings = reinterpret_cast<const ShaderKit::TextureBinding*>(&saved); // only passed on
     const std::pair<int, bool> cases[] = {{0, true}, {7, true}, {8, false}, {20, false}};
     for (auto [count, made] : cases)
     {

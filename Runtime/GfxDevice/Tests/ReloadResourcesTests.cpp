@@ -152,7 +152,7 @@ protected:
         const GpuProgramParameters* paramSets[kShaderTypeCount] = {};
         const UInt8* buffers[kShaderTypeCount] = {};
         Device().SetShadersThreadable(programs, paramSets, buffers);
-        TextureBinding binding = {};
+        ShaderKit::TextureBinding binding = {};
         binding.colorCombiner = binding.alphaCombiner = kModulateTexture;
         TextureCombiners* combiners = Device().CreateTextureCombiners(1, &binding);
         EXPECT_NE(nullptr, combiners);
@@ -221,7 +221,7 @@ TEST_F(ReloadResources, RedrawsTheSamePixelsAfterTheContextIsMadeAnew)
     ExpectTexels(before);
 
     // A generated program is cached too: its lost names must not be deleted in the new context.
-    TextureBinding binding = {};
+    ShaderKit::TextureBinding binding = {};
     binding.colorCombiner = binding.alphaCombiner = kReplaceTexture;
     TextureCombiners* combiners = Device().CreateTextureCombiners(1, &binding);
     ASSERT_NE(nullptr, combiners);

@@ -258,7 +258,7 @@ TEST_F(TextureUnits, TexGenMatrixValues)
 
 TEST_F(TextureUnits, CombinerHandlesByAttributeLimit)
 {
-    TextureBinding bindings[16] = {};
+    ShaderKit::TextureBinding bindings[16] = {};
     const int max = gGraphicsCaps.maxVertexAttribs;
     TextureCombiners* refused = Device().CreateTextureCombiners(max - 3, bindings);
     EXPECT_EQ(nullptr, refused);
@@ -278,7 +278,7 @@ TEST_F(TextureUnits, CombinersSetUnitsAndSelectFixedFunction)
         d.SetTexture(kShaderFragment, unit, unit, a, 2, kNoBias);
         d.SetTextureTransform(unit, 2, kTexGenEyeLinear, true, nullptr);
     }
-    TextureBinding bindings[2] = {};
+    ShaderKit::TextureBinding bindings[2] = {};
     bindings[0].colorCombiner = 0x01010201u;
     bindings[0].alphaCombiner = 0x01000001u;
     bindings[1].colorCombiner = 0x02020103u;
@@ -326,13 +326,14 @@ TEST_F(TextureUnits, CombinersResolvedFromASheet)
     sheet.SetVector(tint, tintColor);
     sheet.SetFloat(strength, 0.75f);
 
-    TextureBinding bindings[2] = {};
-    for (TextureBinding& binding : bindings)
+    ShaderKit::TextureBinding bindings[2] = {};
+    for (ShaderKit::TextureBinding& binding : bindings)
     {
         binding.textureName = mainTex;
         binding.textureDimension = 2;
         binding.colorCombiner = binding.alphaCombiner = 0x01010100u;
         binding.constantColorName = -1;
+        binding.matrixName = -1;
         for (SInt32& name : binding.constantColorComponentNames)
             name = -1;
     }

@@ -1,0 +1,64 @@
+#pragma once
+
+// The material handle: a shader with the values of its properties (colours, floats, textures with their scale,
+// matrices). Members taking a name turn it into its property number (Shader.PropertyToID) first, except the
+// texture-scale pair, which hands the name to the engine; everything else is the engine's (MaterialCalls.h).
+// `color`, GetColor and GetTextureScale answer records and are C++ only.
+
+#include "ScriptApi/Core/Object.h"
+#include "ScriptApi/Math/MathTypes.h"
+#include "ScriptApi/Rendering/Shader.h"
+#include "ScriptApi/Rendering/Texture.h"
+
+#include "Platform/Managed/String.h"
+
+#include <cstdint>
+
+namespace VelmoEngine {
+
+class Material : public Object
+{
+public:
+    // The property names of `color`, and of `mainTexture` and `mainTextureScale`.
+    static constexpr const char* kMainColorName = "_Color";
+    static constexpr const char* kMainTextureName = "_MainTex";
+
+    // A new material for the shader (its defaults), or a copy of source's shader and saved values. The engine
+    // raises NullReferenceException for a null or destroyed argument.
+    void Ctor(managed::Ref<Shader> shader);
+    void Ctor(managed::Ref<Material> source);
+    static managed::Ref<Material> Create(managed::Ref<Shader> shader);
+    static managed::Ref<Material> Create(managed::Ref<Material> source);
+
+    // The shader (the error shader when the material's own is missing); null clears the reference only.
+    managed::Ref<Shader> get_shader();
+    void set_shader(managed::Ref<Shader> value);
+
+    // "_Color" (C++ only: a record result).
+    Color get_color();
+    void set_color(Color value);
+    // "_MainTex".
+    managed::Ref<Texture> get_mainTexture();
+    void set_mainTexture(managed::Ref<Texture> value);
+    void set_mainTextureScale(Vector2 value);
+
+    // A colour in gamma space (the engine converts it for linear rendering).
+    void SetColor(managed::Ref<managed::String> propertyName, Color color);
+    void SetColor(int32_t nameID, Color color);
+    // C++ only (a record result); (0, 0, 0, 0) for a property the material lacks.
+    Color GetColor(managed::Ref<managed::String> propertyName);
+    // Null clears the property's texture; GetTexture answers null when none is set.
+    void SetTexture(managed::Ref<managed::String> propertyName, managed::Ref<Texture> texture);
+    managed::Ref<Texture> GetTexture(managed::Ref<managed::String> propertyName);
+    void SetTextureScale(managed::Ref<managed::String> propertyName, Vector2 scale);
+    // C++ only (a record result); (1, 1) for a name the material does not know.
+    Vector2 GetTextureScale(managed::Ref<managed::String> propertyName);
+    void SetMatrix(managed::Ref<managed::String> propertyName, Matrix4x4 matrix);
+    void SetMatrix(int32_t nameID, Matrix4x4 matrix);
+    void SetFloat(managed::Ref<managed::String> propertyName, float value);
+    bool HasProperty(managed::Ref<managed::String> propertyName);
+    // A custom queue; -1 gives the shader's queue back.
+    void set_renderQueue(int32_t value);
+};
+
+} // namespace VelmoEngine
