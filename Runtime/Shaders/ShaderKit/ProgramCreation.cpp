@@ -174,6 +174,8 @@ SubProgram* CreateSubProgram(const ParserSubProgram& parsed, ShaderErrors& error
         }
         params.AddBufferParam(buffer.index, buffer.name.c_str(), &names);
     }
+    // Adding textures and buffers marks the set changed again; appliers take a built set as finished.
+    params.Build();
     return subProgram;
 }
 

@@ -356,6 +356,7 @@ TEST_F(ProgramCreationTest, ParametersAndPassPropertyNames)
     EXPECT_EQ(1u, params.GetTextureParams().size());
     EXPECT_EQ(1u, params.GetBufferParams().size());
     EXPECT_EQ(16 + 16 + 68 + 80 + 4, params.GetValuesSize());
+    EXPECT_EQ(GpuProgramParameters::kStateBuilt, params.GetState()) << "finished";
     EXPECT_EQ(5u, m_Names.names.size());
     EXPECT_EQ(16u + 16u + 68u + 80u + 4u, m_Names.valueBytes);
     EXPECT_FALSE(m_Names.Contains(ProgramNameIndex("glstate_matrix_mvp")));
