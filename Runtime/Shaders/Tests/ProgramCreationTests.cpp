@@ -116,9 +116,9 @@ TEST_F(ProgramCreationTest, TextKindsByRenderer)
         UseRenderer(c.renderer);
         Device().ClearCalls();
         m_Parsed.subPrograms.clear();
-        Add("!!GLES3 one", Keywords({"PROGTEST_A"}));
-        Add("!!GLES two", Keywords({"PROGTEST_B"}));
-        Add("!!ARBvp1.0 three", Keywords({"PROGTEST_C"}));
+        Add("!!GLES3 one", Keywords({kKeywordA}));
+        Add("!!GLES two", Keywords({kKeywordB}));
+        Add("!!ARBvp1.0 three", Keywords({kKeywordC}));
         Program& program = Build();
         EXPECT_EQ(c.variants, program.GetVariantCount());
         EXPECT_EQ(c.created, CreatedTexts());
@@ -153,7 +153,7 @@ TEST_F(ProgramCreationTest, NativeShadowVariantsNeedTheCapability)
 // unusable builds, which the program rejects.
 TEST_F(ProgramCreationTest, VariantGroupsByKeywordMask)
 {
-    const ShaderKeywordSet a = Keywords({"PROGTEST_A"}), b = Keywords({"PROGTEST_B"});
+    const ShaderKeywordSet a = Keywords({kKeywordA}), b = Keywords({kKeywordB});
     Add("!!GLES a1 #fail", a);
     Add("!!GLES none");
     Add("!!GLES a2", a);
@@ -185,8 +185,8 @@ TEST_F(ProgramCreationTest, MaskWithoutUsableBuildRejectsTheProgram)
 {
     gGraphicsCaps.maxTexUnits = 2;
     Add("!!GLES good");
-    Add("!!GLES bad #fail", Keywords({"PROGTEST_A"}));
-    ParserSubProgram& tooMany = Add("!!GLES #textures=1", Keywords({"PROGTEST_A"}));
+    Add("!!GLES bad #fail", Keywords({kKeywordA}));
+    ParserSubProgram& tooMany = Add("!!GLES #textures=1", Keywords({kKeywordA}));
     for (const char* name : {"_ProgTestT0", "_ProgTestT1"})
         tooMany.textureParameters.push_back({name, 0, 0, 2});
     Program& program = Build();
@@ -247,7 +247,7 @@ TEST_F(ProgramCreationTest, CreationMessagesReplaceTheShadersErrors)
 {
     m_Errors.AddError("parser warning", 2, true, false);
     Add("!!GLES #error");
-    Add("!!GLES fine", Keywords({"PROGTEST_A"}));
+    Add("!!GLES fine", Keywords({kKeywordA}));
     Build();
     ASSERT_EQ(1u, m_Errors.GetErrors().size());
     EXPECT_EQ("stand-in error", m_Errors.GetErrors().begin()->message);
@@ -455,7 +455,7 @@ TEST_F(ProgramCreationGLTest, CompiledVariantsAndABrokenOne)
     ShaderKit::ParserProgram parsed;
     const ShaderKeywordSet a = [] {
         ShaderKeywordSet set;
-        set.Enable(ShaderKeywordRegistry::GetKeywordIndex("PROGTEST_A"));
+        set.Enable(ShaderKeywordRegistry::GetKeywordIndex(kKeywordA));
         return set;
     }();
     for (auto [fragment, mask] : {std::pair{broken, a}, std::pair{good, a}, std::pair{good, ShaderKeywordSet()}})

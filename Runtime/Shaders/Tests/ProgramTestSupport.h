@@ -30,6 +30,11 @@
 
 namespace programtest
 {
+// Built-in keywords stand for any keywords: the registry's 64 names are shared by the whole test process.
+inline const char* const kKeywordA = "LIGHTMAP_ON";
+inline const char* const kKeywordB = "DIRLIGHTMAP_ON";
+inline const char* const kKeywordC = "VERTEXLIGHT_ON";
+
 class StandInGpuProgram : public GpuProgram
 {
 public:

@@ -54,19 +54,12 @@ protected:
         set.words[0] = set.words[1] = 0xFFFFFFFFu;
         return set;
     }
-    // PROGTEST_K0 ... PROGTEST_K(count - 1).
-    static std::vector<std::string> NumberedKeywords(int count)
-    {
-        std::vector<std::string> names;
-        for (int i = 0; i < count; ++i)
-            names.push_back("PROGTEST_K" + std::to_string(i));
-        return names;
-    }
-    static ShaderKeywordSet KeywordsOf(const std::vector<std::string>& names, size_t count)
+    // The keywords of indices 0 to count - 1 (built-in names, always registered).
+    static ShaderKeywordSet FirstKeywords(int count)
     {
         ShaderKeywordSet set;
-        for (size_t i = 0; i < count; ++i)
-            set.Enable(Keyword(names[i].c_str()));
+        for (int i = 0; i < count; ++i)
+            set.Enable(i);
         return set;
     }
 
@@ -82,15 +75,15 @@ TEST_F(ProgramVariantTest, BestVariantByScore)
         int chosen;
     };
     const Case cases[] = {
-        {{{}, {"PROGTEST_A"}}, {"PROGTEST_A"}, 1},                  // 1 against 0
-        {{{}, {"PROGTEST_A"}}, {}, 0},                              // 0 against -16
-        {{{}, {"PROGTEST_A"}}, {"PROGTEST_B"}, 0},                  // 0 against -16
-        {{{"PROGTEST_A"}, {"PROGTEST_A", "PROGTEST_B"}}, {"PROGTEST_A"}, 0},
-        {{{"PROGTEST_A"}, {"PROGTEST_A", "PROGTEST_B"}}, {"PROGTEST_A", "PROGTEST_B"}, 1},
-        {{{"PROGTEST_A"}, {"PROGTEST_A"}}, {"PROGTEST_A"}, 0},      // equal masks: the first
-        {{{"PROGTEST_A"}, {"PROGTEST_A"}}, {}, 0},
-        {{{"PROGTEST_B"}, {"PROGTEST_A"}}, {}, 0},                  // both -16: the first
-        {{{"PROGTEST_A"}}, {"PROGTEST_B"}, 0},                      // one variant is always chosen
+        {{{}, {kKeywordA}}, {kKeywordA}, 1},                  // 1 against 0
+        {{{}, {kKeywordA}}, {}, 0},                              // 0 against -16
+        {{{}, {kKeywordA}}, {kKeywordB}, 0},                  // 0 against -16
+        {{{kKeywordA}, {kKeywordA, kKeywordB}}, {kKeywordA}, 0},
+        {{{kKeywordA}, {kKeywordA, kKeywordB}}, {kKeywordA, kKeywordB}, 1},
+        {{{kKeywordA}, {kKeywordA}}, {kKeywordA}, 0},      // equal masks: the first
+        {{{kKeywordA}, {kKeywordA}}, {}, 0},
+        {{{kKeywordB}, {kKeywordA}}, {}, 0},                  // both -16: the first
+        {{{kKeywordA}}, {kKeywordB}, 0},                      // one variant is always chosen
     };
     for (size_t c = 0; c < std::size(cases); ++c)
     {
@@ -115,21 +108,20 @@ TEST_F(ProgramVariantTest, BestVariantByScore)
 // A keyword the variant has but the request lacks costs 16 matches.
 TEST_F(ProgramVariantTest, MissingKeywordOutweighsSixteenMatches)
 {
-    const std::vector<std::string> names = NumberedKeywords(18);
     // Variants 1 and 2: the first 16 or 17 keywords and the 18th, which no request below holds.
-    ShaderKeywordSet sixteen = KeywordsOf(names, 16), seventeen = KeywordsOf(names, 17);
-    sixteen.Enable(Keyword(names[17].c_str()));
-    seventeen.Enable(Keyword(names[17].c_str()));
+    ShaderKeywordSet sixteen = FirstKeywords(16), seventeen = FirstKeywords(17);
+    sixteen.Enable(17);
+    seventeen.Enable(17);
     Program& program = MakeProgram({ShaderKeywordSet(), sixteen, seventeen});
-    EXPECT_EQ(0, IndexOf(program, program.GetMatchingSubProgram(KeywordsOf(names, 16)))) << "16 - 16 ties: the first";
-    EXPECT_EQ(2, IndexOf(program, program.GetMatchingSubProgram(KeywordsOf(names, 17)))) << "17 - 16 wins";
+    EXPECT_EQ(0, IndexOf(program, program.GetMatchingSubProgram(FirstKeywords(16)))) << "16 - 16 ties: the first";
+    EXPECT_EQ(2, IndexOf(program, program.GetMatchingSubProgram(FirstKeywords(17)))) << "17 - 16 wins";
 }
 
 TEST_F(ProgramVariantTest, ChoiceIsCachedPerKeywordSet)
 {
-    Program& program = MakeProgram({ShaderKeywordSet(), Keywords({"PROGTEST_A"})});
-    SubProgram* first = program.GetMatchingSubProgram(Keywords({"PROGTEST_A"}));
-    EXPECT_EQ(first, program.GetMatchingSubProgram(Keywords({"PROGTEST_A"})));
+    Program& program = MakeProgram({ShaderKeywordSet(), Keywords({kKeywordA})});
+    SubProgram* first = program.GetMatchingSubProgram(Keywords({kKeywordA}));
+    EXPECT_EQ(first, program.GetMatchingSubProgram(Keywords({kKeywordA})));
     EXPECT_EQ(1u, program.GetCachedChoiceCount()) << "asked twice, scored once";
     program.GetMatchingSubProgram(ShaderKeywordSet());
     EXPECT_EQ(2u, program.GetCachedChoiceCount());
@@ -138,7 +130,7 @@ TEST_F(ProgramVariantTest, ChoiceIsCachedPerKeywordSet)
 // The cache keeps no key for itself: every keyword set, all 64 bits and none included, is a key.
 TEST_F(ProgramVariantTest, EveryKeywordSetIsACacheKey)
 {
-    Program& program = MakeProgram({ShaderKeywordSet(), Keywords({"PROGTEST_A"})});
+    Program& program = MakeProgram({ShaderKeywordSet(), Keywords({kKeywordA})});
     EXPECT_EQ(program.GetVariant(1), program.GetMatchingSubProgram(AllKeywords())) << "-16 * 0 + 1 against 0";
     EXPECT_EQ(program.GetVariant(1), program.GetMatchingSubProgram(AllKeywords()));
     EXPECT_EQ(program.GetVariant(0), program.GetMatchingSubProgram(ShaderKeywordSet()));
