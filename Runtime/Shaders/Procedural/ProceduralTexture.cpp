@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Procedural/ProceduralTexture.h"
 #include <algorithm>
 #include <climits>
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
