@@ -126,7 +126,8 @@ void ProceduralGenerationQueue::WaitForLoadCompletion(LoadProgress* progress)
 {
     m_Waiting.fetch_add(1);
     size_t pending = GetLinkPendingCount();
-    if (progress != nullptr)
+    // (AddToTotal writes the output: nothing to add, nothing written.)
+    if (progress != nullptr && pending > 0)
         progress->AddToTotal(SInt32(std::min<size_t>(pending, 0x7fffffff)));
     const bool mainThread = CurrentThreadIsMainThread();
     while (!IsLoadDone())

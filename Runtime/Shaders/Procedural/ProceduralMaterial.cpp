@@ -112,9 +112,14 @@ void ProceduralMaterial::ResolveReferences(int mode)
         AddFlags(ProceduralBroken);
         return;
     }
-    m_Package = static_cast<SubstanceArchive*>(
+    SubstanceArchive* package = static_cast<SubstanceArchive*>(
         ResolveProceduralReference(m_SubstancePackage.GetInstanceID(), kSubstanceArchiveClassID, mode));
-    if (m_Package == nullptr)
+    {
+        // The worker reads it while it links.
+        MutexLock lock(GetInputMutex());
+        m_Package = package;
+    }
+    if (package == nullptr)
     {
         m_SubstancePackage = PPtr<SubstanceArchive>();
         if (m_LoadingBehavior != kProceduralLoadBaked)
@@ -170,6 +175,8 @@ void ProceduralMaterial::ResolveReferences(int mode)
 
 void ProceduralMaterial::LinkAlphaSources()
 {
+    // The linking pass writes these UIDs too.
+    MutexLock lock(GetInputMutex());
     for (ProceduralTexture* texture : m_TexturePointers)
     {
         if (texture == nullptr || texture->GetAlphaSource() == 0 || (texture->GetAlphaSourceUID() >> 32) != 0)
@@ -237,7 +244,7 @@ ProceduralMaterial* ProceduralMaterial::Clone()
         copy->m_Inputs = m_Inputs;
     }
     copy->m_LoadingBehavior = m_LoadingBehavior;
-    copy->m_Flags = (m_Flags & ~UInt32(ProceduralConstantSizeSeed)) | ProceduralCachedLink | ProceduralCloneTextures;
+    copy->SetFlags((GetFlags() & ~UInt32(ProceduralConstantSizeSeed)) | ProceduralCachedLink | ProceduralCloneTextures);
     copy->ResolveReferences(0);
     return copy;
 }
@@ -357,29 +364,31 @@ void ProceduralMaterial::UpdateTime(float time)
 
 void ProceduralMaterial::TakeLinkedData(ProceduralLinkedData* data)
 {
-    if (m_LinkedData == data)
+    MutexLock lock(GetInputMutex());
+    if (m_LinkedData.load() == data)
         return;
     ReleaseLinkedData();
-    m_LinkedData = data;
     ++data->referenceCount;
+    m_LinkedData.store(data);
 }
 
 void ProceduralMaterial::ReleaseLinkedData()
 {
     MutexLock lock(GetInputMutex());
-    if (m_LinkedData == nullptr)
+    ProceduralLinkedData* data = m_LinkedData.exchange(nullptr);
+    if (data == nullptr)
         return;
     // The record knows whether its bytes are its own: a cached-link material
     // packed with others, or whose package refused the copy, has a private copy.
-    ReleaseProceduralLinkedData(m_LinkedData);
-    m_LinkedData = nullptr;
+    ReleaseProceduralLinkedData(data);
     for (SubstanceInput& input : m_Inputs)
         input.flags |= kSubstanceInputNeedsPush;
 }
 
 procedural::RenderHandle* ProceduralMaterial::GetLinkedHandle() const
 {
-    return m_LinkedData != nullptr ? m_LinkedData->renderHandle : nullptr;
+    ProceduralLinkedData* data = m_LinkedData.load();
+    return data != nullptr ? data->renderHandle : nullptr;
 }
 
 void ProceduralMaterial::ReloadAll(bool unload, bool reload)
