@@ -345,3 +345,64 @@ TEST_F(ProceduralMaterialTest, AlphaSourcesTakeTheFeedingOutputsPackageIdentifie
     EXPECT_EQ(linked.GetAlphaSourceUID(), 0x0000000900000001ull);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ProceduralMaterialTest, LoadingThreadQueuesLinkingForBehavioursOneAndFour)
+{
+    SubstanceArchive& package = MakePackage();
+    const std::pair<SInt32, bool> cases[] = {{kProceduralLoadNothing, false},
+                                             {kProceduralLoadLinkAndGenerate, true},
+                                             {kProceduralLoadGenerate, false},
+                                             {kProceduralLoadBaked, false},
+                                             {kProceduralLoadLinkGenerateTrackChanges, true},
+                                             {kProceduralLoadLazyTrackChanges, false}};
+    for (const auto& c : cases)
+    {
+        ProceduralTexture& texture = MakeTexture(kSolidOutput);
+        ProceduralMaterial& material = Make<ProceduralMaterial>();
+        material.SetPackageReference(&package);
+        material.GetTextureReferences().push_back(&texture);
+        material.SetFlags(0);
+        material.SetLoadingBehavior(c.first);
+        material.PostLoadThreaded();
+        EXPECT_EQ(Queue().IsLinkPending(material), c.second) << c.first;
+        EXPECT_EQ(material.GetTextures(), std::vector<ProceduralTexture*>{&texture});
+        // The main thread's post-load asks for a generation unless lazy.
+        material.PostLoad(0);
+        const bool lazy = c.first == kProceduralLoadNothing || c.first == kProceduralLoadLazyTrackChanges;
+        EXPECT_EQ(Queue().IsLinkPending(material), !lazy) << c.first;
+    }
+}
+
+TEST_F(ProceduralMaterialTest, BulkTextureReloadRegeneratesOrReuploads)
+{
+    SubstanceArchive& package = MakePackage();
+    ProceduralTexture& generated = MakeTexture(kSolidOutput);
+    ProceduralMaterial& live = MakeMaterial(&package, "Bricks", {&generated}, BricksInputs());
+    GenerateNow();
+    ASSERT_EQ(generated.GetUploadState(), ProceduralTexture::kUploadGenerated);
+
+    ProceduralTexture& baked = MakeTexture(kSolidOutput);
+    baked.SetBakedData(std::vector<UInt8>(64, 0x11), {4, 4, 1, kTexFormatRGBA32});
+    baked.UploadBakedData();
+    baked.SetBakedData(std::vector<UInt8>(64, 0x11), {4, 4, 1, kTexFormatRGBA32});
+    MakeMaterial(nullptr, "Bricks", {&baked}, {}, 0, kProceduralLoadBaked);
+    ASSERT_EQ(baked.GetUploadState(), ProceduralTexture::kUploadBaked);
+
+    // The reload waits for the load's materials: the worker does their work meanwhile.
+    Queue().StartWorker();
+    Device().ClearCalls();
+    Texture::ReloadAll(true, true, false);
+    // The generated texture forgot its device layout, so its new output
+    // re-created the device texture.
+    EXPECT_EQ(generated.GetUploadState(), ProceduralTexture::kUploadGenerated);
+    EXPECT_EQ(CallsFor(Device(), "UploadTexture2D", generated),
+              std::vector<std::string>{std::to_string(generated.GetTextureID()) + ", 2, 12, 2, 1, 4, 2, 1, 0, 0"});
+    EXPECT_EQ(Queue().FindRequest(live), nullptr);
+    // The baked one went and came back from its pixels.
+    EXPECT_EQ(CallsFor(Device(), "DeleteTexture", baked).size(), 1u);
+    EXPECT_EQ(CallsFor(Device(), "UploadTexture2D", baked).size(), 1u);
+    EXPECT_EQ(baked.GetUploadState(), ProceduralTexture::kUploadBaked);
+}
+} // namespace
