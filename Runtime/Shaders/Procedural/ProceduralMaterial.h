@@ -255,6 +255,10 @@ public:
     SubstanceInput* FindInput(const EngineString& name);
     const std::vector<ProceduralImageInput>& GetImageInputs() const { return m_ImageInputs; }
 
+protected:
+    // GetInstantiatedMaterial's copy of a procedural material: Clone.
+    Material* CreateInstanceObject() override { return Clone(); }
+
 private:
     void FreeImageInputs();
     std::atomic_ref<UInt32> FlagsWord() const { return std::atomic_ref<UInt32>(const_cast<UInt32&>(m_Flags)); }

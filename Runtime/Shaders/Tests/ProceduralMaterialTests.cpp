@@ -406,3 +406,24 @@ TEST_F(ProceduralMaterialTest, BulkTextureReloadRegeneratesOrReuploads)
     EXPECT_EQ(baked.GetUploadState(), ProceduralTexture::kUploadBaked);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ProceduralMaterialTest, AnInstantiatedProceduralMaterialIsItsClone)
+{
+    SubstanceArchive& package = MakePackage();
+    ProceduralTexture& texture = MakeTexture(kSolidOutput);
+    ProceduralMaterial& source = MakeMaterial(&package, "Bricks", {&texture}, BricksInputs(), 0, kProceduralLoadNothing);
+    source.SetName("Stone");
+    ProceduralTexture& owner = MakeTexture(kSolidOutput);
+    Material* instance = Material::GetInstantiatedMaterial(&source, &owner);
+    ASSERT_NE(instance, nullptr);
+    Track(*instance);
+    ProceduralMaterial* copy = dynamic_cast<ProceduralMaterial*>(instance);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->HasFlag(ProceduralCloneTextures));
+    EXPECT_EQ(copy->GetPrototypeName(), "Bricks");
+    EXPECT_STREQ(copy->GetName(), "Stone (Instance)");
+    EXPECT_EQ(copy->GetOwnerInstanceID(), owner.GetInstanceID());
+}
+} // namespace
