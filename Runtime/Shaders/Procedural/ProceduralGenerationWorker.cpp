@@ -34,11 +34,13 @@ void ProceduralGenerationQueue::StartWorker()
 
 void ProceduralGenerationQueue::StopWorker()
 {
-    if (!m_Worker.IsRunning())
-        return;
-    m_StopWorker.store(true);
-    m_WakeSemaphore.Signal();
-    m_Worker.WaitForExit(false);
+    if (m_Worker.IsRunning())
+    {
+        m_StopWorker.store(true);
+        m_WakeSemaphore.Signal();
+        m_Worker.WaitForExit(false);
+    }
+    // Nobody waits now: the next update posts again.
     m_WakeFlag.store(0);
 }
 

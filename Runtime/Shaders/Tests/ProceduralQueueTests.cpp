@@ -1,4 +1,5 @@
 #include <chrono>
+#include "Platform/Apple/MachSemaphore.h"
 #include "Runtime/Scene/TextureModuleHooks.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Shaders/Tests/ProceduralTestSupport.h"
@@ -384,5 +385,17 @@ TEST_F(ProceduralQueueTest, AMaterialDestroyedWhileTheWorkerRendersWaitsForIt)
     EXPECT_EQ(Queue().GetLinkPendingCount(), 0u);
     EXPECT_EQ(Queue().GetRequestCount(), 0u);
     EXPECT_EQ(Queue().GetCompletedCount(), 0u);
+}
+TEST_F(ProceduralQueueTest, AFailedWakeIsReportedAndChangesNothing)
+{
+    SubstanceArchive& package = MakePackage();
+    ProceduralTexture& texture = MakeTexture(kSolidOutput);
+    ProceduralMaterial& material = MakeMaterial(&package, "Bricks", {&texture}, BricksInputs());
+    Queue().StopWorker();
+    LogCapture log;
+    apple::InjectSemaphoreFailure(apple::SemaphoreCall::Signal, apple::kKernResourceShortage);
+    Queue().Update(0);
+    EXPECT_TRUE(texturetest::HasLoggedError(log, "Failed to post to a semaphore (errno:6)"));
+    EXPECT_TRUE(Queue().IsLinkPending(material));
 }
 } // namespace
