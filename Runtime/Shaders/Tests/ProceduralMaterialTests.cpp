@@ -413,7 +413,8 @@ TEST_F(ProceduralMaterialTest, AnInstantiatedProceduralMaterialIsItsClone)
 {
     SubstanceArchive& package = MakePackage();
     ProceduralTexture& texture = MakeTexture(kSolidOutput);
-    ProceduralMaterial& source = MakeMaterial(&package, "Bricks", {&texture}, BricksInputs(), 0, kProceduralLoadNothing);
+    ProceduralMaterial& source =
+        MakeMaterial(&package, "Bricks", {&texture}, BricksInputs(), 0, kProceduralLoadNothing);
     source.SetName("Stone");
     ProceduralTexture& owner = MakeTexture(kSolidOutput);
     Material* instance = Material::GetInstantiatedMaterial(&source, &owner);

@@ -110,7 +110,8 @@ inline std::vector<UInt8> KitRender(const std::string& package, UInt32 output, i
     if (LinkerCreateContext(&context, kLinkerVersion, 19) == kOk && LinkerCreateHandle(&linker, context) == kOk &&
         substanceLinkerHandlePushAssemblyMemory(linker, package.data(), package.size()) == kOk &&
         substanceLinkerHandleLink(linker, &bytes, &size) == kOk && RenderContextCreate(&renderContext) == kOk &&
-        substanceHandleInit(&render, renderContext, bytes, size, nullptr) == kOk && RenderHandleCompute(render) == kOk &&
+        substanceHandleInit(&render, renderContext, bytes, size, nullptr) == kOk &&
+        RenderHandleCompute(render) == kOk &&
         RenderHandleGetOutput(render, output, &rendered) == kOk)
     {
         pixels.assign(rendered.pixels, rendered.pixels + rendered.size);

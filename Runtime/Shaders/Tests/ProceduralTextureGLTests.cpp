@@ -33,8 +33,9 @@ TEST_F(ProceduralTextureGLTest, ReadBackEqualsTheKitsRender)
         EXPECT_TRUE(texturetest::PixelsNear(ReadTextureLevel(texture->GetTextureID(), width, height),
                                             std::vector<UInt8>(chain.begin(), chain.begin() + level0)))
             << output;
-        EXPECT_TRUE(texturetest::PixelsNear(ReadTextureLevel(texture->GetTextureID(), width / 2, height / 2, 1),
-                                            std::vector<UInt8>(chain.begin() + level0, chain.begin() + level0 + level1)))
+        const std::vector<UInt8> expected1(chain.begin() + level0, chain.begin() + level0 + level1);
+        EXPECT_TRUE(
+            texturetest::PixelsNear(ReadTextureLevel(texture->GetTextureID(), width / 2, height / 2, 1), expected1))
             << output;
     }
 }
