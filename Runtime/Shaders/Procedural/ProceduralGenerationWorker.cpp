@@ -183,8 +183,9 @@ void ProceduralGenerationQueue::WorkerRender(ProceduralGenerationItem& item)
         const int size = CalculateMipMapOffset(rendered.width, rendered.height, format, mipCount);
         if (size <= 0 || size_t(size) > rendered.size)
             continue;
-        UInt8* pixels = static_cast<UInt8*>(
-            MallocWithLabel(size_t(size), 16, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+        void* memory =
+            MallocWithLabel(size_t(size), 16, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        UInt8* pixels = static_cast<UInt8*>(memory);
         if (pixels == nullptr)
             continue;
         std::memcpy(pixels, rendered.pixels, size_t(size));
