@@ -183,8 +183,8 @@ void ProceduralGenerationQueue::WorkerRender(ProceduralGenerationItem& item)
         const int size = CalculateMipMapOffset(rendered.width, rendered.height, format, mipCount);
         if (size <= 0 || size_t(size) > rendered.size)
             continue;
-        void* memory =
-            MallocWithLabel(size_t(size), 16, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        const UInt32 options = kAllocateOptionReturnNullIfOutOfMemory;
+        void* memory = MallocWithLabel(size_t(size), 16, kMemSubstance, options, __FILE__, __LINE__);
         UInt8* pixels = static_cast<UInt8*>(memory);
         if (pixels == nullptr)
             continue;
