@@ -7,7 +7,7 @@
 
 namespace ShaderKit
 {
-class ParserShader;
+struct ParserShader;
 
 std::string DumpParserShader(const ParserShader& shader);
 } // namespace ShaderKit

@@ -10,7 +10,7 @@ class ShaderErrors;
 
 namespace ShaderKit
 {
-class ParserShader;
+struct ParserShader;
 
 // Parses length bytes of text (not necessarily zero-terminated; a zero byte
 // ends the text, a leading UTF-8 byte-order mark is skipped). rendererType
