@@ -41,9 +41,7 @@ struct ShaderGrammarVector
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/Shaders/Parser/ShaderParseContext.h"
-
-// Which labelled SubProgram blocks the target renderer skips (program creation).
-bool ShouldSkipSubProgram(int rendererType, const char* label);
+#include "Runtime/Shaders/ShaderKit/ProgramCreation.h"
 
 namespace
 {
