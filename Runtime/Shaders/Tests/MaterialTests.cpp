@@ -341,6 +341,15 @@ TEST_F(MaterialTest, InstantiatedMaterialsArePrivateToTheirOwner)
     // Writes to the copy leave the shared material alone.
     copy.SetFloat(MatName("_Gloss"), 0.5f);
     EXPECT_EQ(shared.GetFloat(MatName("_Gloss")), 0.125f);
+
+    // A source without a sheet: the copy builds its own from the copied values, not the error shader's.
+    GameObject* third = CreateObjectFromCode<GameObject>();
+    m_Objects.push_back(third->GetInstanceID());
+    shared.ReleasePropertySheet();
+    Material& unbuilt = Track(Material::GetInstantiatedMaterial(&shared, third));
+    EXPECT_EQ(unbuilt.GetPropertiesIfBuilt(), nullptr);
+    EXPECT_EQ(unbuilt.GetFloat(MatName("_Gloss")), 0.125f);
+    EXPECT_TRUE(unbuilt.HasProperty(MatName("_SrcFactor")));
 }
 
 TEST_F(MaterialTest, CopiesTakeTheValuesTheirOperationNames)
@@ -359,6 +368,12 @@ TEST_F(MaterialTest, CopiesTakeTheValuesTheirOperationNames)
     EXPECT_EQ(copy.GetSavedProperties().m_Floats.at(PropertyNameOfIndex(MatName("_OldShaderOnly"))), 4.0f);
     EXPECT_TRUE(copy.GetShaderKeywords().empty()) << "keywords, queue and owner are not copied";
     EXPECT_EQ(copy.GetCustomRenderQueue(), -1);
+
+    // Copying from itself keeps its values and its one sheet.
+    const PropertySheet* own = source.GetPropertiesIfBuilt();
+    source.CopyPropertiesFromMaterial(source);
+    EXPECT_EQ(source.GetPropertiesIfBuilt(), own);
+    EXPECT_EQ(source.GetFloat(MatName("_Gloss")), 0.125f);
 
     Material& terrain = MakeMaterial(MaterialShader());
     terrain.InvalidatePassCaches();
@@ -433,10 +448,15 @@ TEST_F(MaterialTest, TheDefaultMaterialUsesDiffuseOrTheErrorShader)
     EXPECT_EQ(Material::GetInstantiatedMaterial(nullptr, nullptr), material) << "owner 0 is its own copy";
 
     Material* blank = Material::GetBlankMaterial();
-    Track(blank);
     EXPECT_EQ(Material::GetBlankMaterial(), blank);
     EXPECT_EQ(blank->GetHideFlags(), 13);
     EXPECT_TRUE(blank->GetShaderPPtr().IsNull());
+    // A destroyed blank material is made again, never handed out dangling.
+    DeleteObject(blank);
+    Material* remade = Material::GetBlankMaterial();
+    Track(remade);
+    ASSERT_NE(remade, nullptr);
+    EXPECT_EQ(remade->GetClassID(), Material::kClassID);
 }
 
 TEST_F(MaterialTest, SerializedFormRoundTripsAndPostLoadRebuilds)
