@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
@@ -496,6 +497,33 @@ TEST_F(MaterialTest, SerializedFormRoundTripsAndPostLoadRebuilds)
                                                 "m_CustomRenderQueue:int", "m_SavedProperties:VelmoPropertySheet"}));
     EXPECT_EQ(TypeTree::FindByPath(tree, "m_SavedProperties")->m_Version, 2);
     EXPECT_EQ(TypeTree::FindByPath(tree, "m_ShaderKeywords.Array.data")->m_Type, "string");
+}
+
+TEST_F(MaterialTest, AMaterialReadOnTheLoadingThreadBuildsItsSheetInPostLoad)
+{
+    LoadErrorShader();
+    Material& source = MakeMaterial(MaterialShader());
+    source.SetFloat(MatName("_Gloss"), 0.375f);
+    source.SetShaderKeywords({"LIGHTMAP_ON"});
+    const dynamic_array<UInt8> bytes = WriteObjectToBytes(source);
+
+    Material* loaded = nullptr;
+    std::thread loader([&] {
+        GetMemoryManager().ThreadInitialize();
+        loaded = static_cast<Material*>(Material::Produce(kMemBaseObject, kCreateObjectFromNonMainThread));
+        ReadObjectFromBytes(*loaded, bytes);
+        GetMemoryManager().ThreadCleanup();
+    });
+    loader.join();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetPropertiesIfBuilt(), nullptr) << "nothing is built on the loading thread";
+    Object::AllocateAndAssignInstanceID(loaded);
+    Track(loaded);
+    loaded->PostLoad(0);
+    EXPECT_EQ(loaded->GetFloat(MatName("_Gloss")), 0.375f);
+    EXPECT_EQ(loaded->GetShaderKeywordSet(), source.GetShaderKeywordSet());
+    EXPECT_EQ(loaded->GetStateHash(), source.GetStateHash());
+    EXPECT_EQ(loaded->GetPropertiesIfBuilt()->GetOwner(), loaded);
 }
 
 TEST_F(MaterialTest, SettingFloatsAndColoursOnADeclaredPropertyAllocatesNothing)
