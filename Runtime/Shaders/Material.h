@@ -162,7 +162,10 @@ public:
     static void InvalidateAllPassCaches();
 
 protected:
-    // The shader's runtime form, or the error shader's when m_Shader does not resolve.
+    // The new object GetInstantiatedMaterial fills (made from code); a
+    // procedural material overrides it with its own copy operation (Clone).
+    virtual Material* CreateInstanceObject();
+    // m_Shader resolved, else the error shader (null without one).
     Shader* ResolveShaderOrError() const;
     void EnsurePropertySheet();
     void DestroyPassCaches();

@@ -85,6 +85,9 @@ public:
     ShaderKit::Pass* GetShadowCasterPass(int subShaderIndex) const;
     // The subshader's shadow-collector pass, else the shader's first (maybe null).
     ShaderKit::Pass* GetShadowCollectorPass(int subShaderIndex) const;
+    // The first pass of any subshader whose light mode is SHADOWCASTER / SHADOWCOLLECTOR, or null.
+    ShaderKit::Pass* GetFirstShadowCasterPass() const { return m_ShadowCasterPass; }
+    ShaderKit::Pass* GetFirstShadowCollectorPass() const { return m_ShadowCollectorPass; }
     // The first subshader whose tag (ShaderTag id) has value, or -1.
     int FindSubShaderWithTagValue(int tag, int value) const;
     // The shader of a named dependency of the text, or null.

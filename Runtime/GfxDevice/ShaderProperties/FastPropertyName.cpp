@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include <cstring>
 #include <map>
+#include <mutex>
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/STLAllocator.h"
 #include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
@@ -17,6 +18,8 @@ typedef std::map<const char*, SInt32, PropertyNameLess, stl_allocator<std::pair<
     PropertyNameMap;
 
 PropertyNameMap* s_PropertyNameMap = nullptr;
+// The loading thread interns the names of the materials it reads.
+std::mutex s_PropertyNameLock;
 SInt32 s_NextOrdinal = 0;
 
 struct PropertyNameCrcTable
@@ -53,6 +56,7 @@ int FastPropertyName::Init(const char* name)
 {
     if (name == nullptr)
         return index = -1;
+    std::lock_guard<std::mutex> lock(s_PropertyNameLock);
     if (s_PropertyNameMap == nullptr)
     {
         InitBuiltinParamNames();
@@ -83,11 +87,14 @@ const char* FastPropertyName::GetName(int index)
         case kBuiltinMatrixNameBits: builtin = GetBuiltinMatrixParamName(GetBuiltinNameIndex(index)); break;
         case kBuiltinVectorNameBits: builtin = GetBuiltinVectorParamName(GetBuiltinNameIndex(index)); break;
         default:
+        {
+            std::lock_guard<std::mutex> lock(s_PropertyNameLock);
             if (s_PropertyNameMap != nullptr)
                 for (const PropertyNameMap::value_type& entry : *s_PropertyNameMap)
                     if (entry.second == index)
                         return entry.first;
             return kNoPropertyName;
+        }
     }
     return builtin != nullptr ? builtin : kNoPropertyName;
 }
@@ -106,6 +113,7 @@ UInt32 FastPropertyName::HashName(const char* name)
 int FastPropertyName::FindByHash(UInt32 hash)
 {
     int result = -1;
+    std::lock_guard<std::mutex> lock(s_PropertyNameLock);
     if (s_PropertyNameMap != nullptr)
         for (const PropertyNameMap::value_type& entry : *s_PropertyNameMap)
             if (HashName(entry.first) == hash)
@@ -115,6 +123,7 @@ int FastPropertyName::FindByHash(UInt32 hash)
 
 void FastPropertyName::Cleanup()
 {
+    std::lock_guard<std::mutex> lock(s_PropertyNameLock);
     if (s_PropertyNameMap != nullptr)
     {
         for (const PropertyNameMap::value_type& entry : *s_PropertyNameMap)

@@ -1,7 +1,8 @@
 #pragma once
 // Shader property names as interned 32-bit indices. Names the device supplies
 // carry their kind in bits 30-31 and their built-in table index in bits 0-29;
-// every other name gets the next ordinal. Main thread only.
+// every other name gets the next ordinal. Interning and the name lookups take
+// a lock (the loading thread interns the property names of materials it reads).
 #include "Runtime/Core/Misc/BaseTypes.h"
 
 enum : UInt32

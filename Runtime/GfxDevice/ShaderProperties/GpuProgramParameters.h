@@ -19,9 +19,15 @@ struct PassPropertyNames
     dynamic_array<SInt32> names = dynamic_array<SInt32>(kMemShader);
     UInt32 valueBytes = 0;
 
-    // Adds name with its size once; built-in names and -1 never enter.
+    // Adds name with its size once (4 float, 16 vector, 64 matrix, 80
+    // texture); built-in names and -1 never enter.
     void Add(int name, UInt32 size);
     bool Contains(int name) const;
+    void Clear()
+    {
+        names.clear();
+        valueBytes = 0;
+    }
 };
 
 class GpuProgramParameters

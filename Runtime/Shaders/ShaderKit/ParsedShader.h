@@ -2,8 +2,9 @@
 // The runtime form of a shader: its subshaders (owned) with their shared
 // passes, the default property values, the render queue, the fallback name
 // and named dependencies, and the choice of the active subshader (the first
-// under the level-of-detail limit) and of one per rendering path. The shader
-// asset owns it. Main thread only.
+// under the level-of-detail limit) and of one per rendering path. Made with
+// VELMO_NEW under kMemShader (its subshaders too); the shader asset owns it.
+// Main thread only.
 #include <functional>
 #include <vector>
 #include "Runtime/Core/Containers/EngineString.h"
@@ -68,7 +69,7 @@ public:
     int GetSubShaderCount() const { return int(subShaders.size()); }
     SubShader& GetSubShader(int index) const { return *subShaders[size_t(index)]; }
     SubShader& GetActiveSubShader() const { return *subShaders[size_t(activeSubShader)]; }
-    // Takes over the subshader.
+    // Takes over the subshader (made with VELMO_NEW under kMemShader).
     void AddSubShader(SubShader* subShader) { subShaders.push_back(subShader); }
     // Takes over one reference of the sheet (null: none); the previous one is released.
     void SetDefaults(PropertySheet* sheet);

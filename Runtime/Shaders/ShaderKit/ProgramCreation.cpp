@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/TexEnv.h"
-#include "Runtime/Shaders/ShaderKit/ParserRecordsStandIn.h"
+#include "Runtime/Shaders/ShaderKit/ParserShader.h"
 
 namespace
 {
@@ -43,36 +43,9 @@ bool IsProgramValueInRange(int value, int low, int high)
 
 // Numbers from the text reach the device's buffers; the parser refuses them
 // out of range, and what reaches here otherwise is refused again.
-void ReportProgramParameterRange(const std::string& name)
+void ReportProgramParameterRange(const EngineString& name)
 {
     ReportShaderPropertyError(FormatString("Program parameter '%s' is out of range", name.c_str()).c_str());
-}
-
-template<class MatrixList, class ValueList>
-void AddProgramParameterLists(GpuProgramParameters& params, const MatrixList& matrices, const ValueList& values,
-                              int constantBuffer, PassPropertyNames& names)
-{
-    for (const ShaderKit::ParserValueParameter& value : values)
-    {
-        if (!IsProgramValueInRange(value.index, 0, kProgramMaxParamIndex) ||
-            !IsProgramValueInRange(value.componentCount, 1, 4))
-        {
-            ReportProgramParameterRange(value.name);
-            continue;
-        }
-        params.AddVectorParam(value.index, value.type, value.componentCount, value.name.c_str(), constantBuffer,
-                              &names);
-    }
-    for (const ShaderKit::ParserMatrixParameter& matrix : matrices)
-    {
-        if (!IsProgramValueInRange(matrix.index, 0, kProgramMaxParamIndex) ||
-            !IsProgramValueInRange(matrix.rowCount, 1, 4))
-        {
-            ReportProgramParameterRange(matrix.name);
-            continue;
-        }
-        params.AddMatrixParam(matrix.index, matrix.name.c_str(), matrix.rowCount, 4, constantBuffer, &names);
-    }
 }
 
 struct ProgramVariantGroup
@@ -97,6 +70,33 @@ bool ShouldSkipSubProgram(int rendererType, const char* label)
 
 namespace ShaderKit
 {
+void AddProgramParameters(GpuProgramParameters& params, const std::vector<ParserMatrixParameter>& matrices,
+                          const std::vector<ParserValueParameter>& values, int constantBuffer,
+                          PassPropertyNames& names)
+{
+    for (const ParserValueParameter& value : values)
+    {
+        if (!IsProgramValueInRange(value.index, 0, kProgramMaxParamIndex) ||
+            !IsProgramValueInRange(value.componentCount, 1, 4))
+        {
+            ReportProgramParameterRange(value.name);
+            continue;
+        }
+        params.AddVectorParam(value.index, value.type, value.componentCount, value.name.c_str(), constantBuffer,
+                              &names);
+    }
+    for (const ParserMatrixParameter& matrix : matrices)
+    {
+        if (!IsProgramValueInRange(matrix.index, 0, kProgramMaxParamIndex) ||
+            !IsProgramValueInRange(matrix.rowCount, 1, 4))
+        {
+            ReportProgramParameterRange(matrix.name);
+            continue;
+        }
+        params.AddMatrixParam(matrix.index, matrix.name.c_str(), matrix.rowCount, 4, constantBuffer, &names);
+    }
+}
+
 void CopyChannelBindings(const ParserChannelBindings& bindings, ChannelAssigns& out)
 {
     out = ChannelAssigns();
@@ -129,7 +129,7 @@ SubProgram* CreateSubProgram(const ParserSubProgram& parsed, ShaderErrors& error
     }
 
     GpuProgramParameters& params = *subProgram->GetParams(0);
-    AddProgramParameterLists(params, parsed.matrixParameters, parsed.valueParameters, -1, names);
+    AddProgramParameters(params, parsed.matrixParameters, parsed.valueParameters, -1, names);
     for (const ParserConstantBuffer& buffer : parsed.constantBuffers)
     {
         if (!IsProgramValueInRange(buffer.size, 0, kProgramMaxParamIndex))
@@ -147,7 +147,7 @@ SubProgram* CreateSubProgram(const ParserSubProgram& parsed, ShaderErrors& error
             GetGfxDevice().RegisterConstantBuffer(nameIndex, size);
         // The device's own reflection may have added buffers first: use the number this one gets.
         const int number = params.AddConstantBuffer(buffer.name.c_str(), size, bindPoint);
-        AddProgramParameterLists(params, buffer.matrixParameters, buffer.valueParameters, number, names);
+        AddProgramParameters(params, buffer.matrixParameters, buffer.valueParameters, number, names);
     }
     params.Build();
 
@@ -174,6 +174,8 @@ SubProgram* CreateSubProgram(const ParserSubProgram& parsed, ShaderErrors& error
         }
         params.AddBufferParam(buffer.index, buffer.name.c_str(), &names);
     }
+    // Adding textures and buffers marks the set changed again; appliers take a built set as finished.
+    params.Build();
     return subProgram;
 }
 
@@ -184,7 +186,7 @@ Program* CreateProgram(const ParserProgram& parsed, int slot, int gpuProgramID, 
     const int renderer = GetProgramCreationRenderer();
 
     std::vector<ProgramVariantGroup> groups;
-    for (const ParserSubProgram* subProgram : parsed.subPrograms)
+    for (const std::unique_ptr<ParserSubProgram>& subProgram : parsed.subPrograms)
     {
         if (subProgram == nullptr)
             continue;

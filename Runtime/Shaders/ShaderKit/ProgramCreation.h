@@ -2,14 +2,17 @@
 // From a parsed Program block to the runtime program of one pass slot: which
 // labelled SubProgram blocks the running graphics interface skips, and the
 // variants built from the others, one per keyword combination. Main thread.
+#include <vector>
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderKit/Program.h"
 
 namespace ShaderKit
 {
 struct ParserChannelBindings;
+struct ParserMatrixParameter;
 struct ParserProgram;
 struct ParserSubProgram;
+struct ParserValueParameter;
 } // namespace ShaderKit
 
 // True when label is given and does not contain the graphics interface name of
@@ -33,6 +36,15 @@ Program* CreateProgram(const ParserProgram& program, int slot, int gpuProgramID,
 // Its GPU program is marked failed when it reads more textures than the
 // device has units.
 SubProgram* CreateSubProgram(const ParserSubProgram& subProgram, ShaderErrors& errors, PassPropertyNames& names);
+
+// Adds each value parameter, then each matrix parameter (four columns) to
+// params, in constantBuffer (-1: the main list); names not built in enter
+// names with their value's size (16, 68). Parameters whose numbers would
+// overrun the device's buffers (index outside 0-65535, components or rows
+// outside 1-4) are refused with an error.
+void AddProgramParameters(GpuProgramParameters& params, const std::vector<ParserMatrixParameter>& matrices,
+                          const std::vector<ParserValueParameter>& values, int constantBuffer,
+                          PassPropertyNames& names);
 
 // The parsed bindings as channel assignments (an unbound component stays
 // unbound; a source outside the vertex channels binds nothing); out is

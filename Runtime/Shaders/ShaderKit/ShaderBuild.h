@@ -7,6 +7,7 @@
 // caller's ShaderErrors, a few to the console. Main thread.
 #include <cstddef>
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Misc/BaseTypes.h"
 #include "Runtime/Shaders/ShaderLookup.h"
 
 class ShaderErrors;
@@ -26,6 +27,7 @@ class ParsedShader;
 class SubShader;
 class Pass;
 class ShaderState;
+struct StencilFaceVal;
 
 // The runtime shader of text for the device's renderer type, or null (the
 // text has errors, or no subshader can run). parsed receives the parse tree,
@@ -45,21 +47,21 @@ ParsedShader* CreateParsedShader(const ParserShader& parsed, ShaderDependencyLis
 SubShader* CreateSubShader(const ParserSubShader& parsed, ShaderDependencyList& dependencies, bool baked,
                            ShaderErrors& errors, Shader* shader);
 // A normal pass; names its state reads join stateProperties (the subshader's).
-Pass* CreatePass(const ParserPass& parsed, ShaderErrors& errors, dynamic_array<int>& stateProperties,
+Pass* CreatePass(const ParserPass& parsed, ShaderErrors& errors, dynamic_array<SInt32>& stateProperties,
                  Shader* shader);
 Pass* CreateGrabPass(const ParserGrabPass& parsed);
 
 // The parsed render state into state, registering the property names it reads.
-void ConvertShaderState(ShaderState& state, const ParserState& parsed, dynamic_array<int>& stateProperties,
+void ConvertShaderState(ShaderState& state, const ParserState& parsed, dynamic_array<SInt32>& stateProperties,
                         PassPropertyNames& names);
 // Adds a plain (not built-in, not -1) name to the pass's names (with its
 // value size) and, once, to the subshader's state property list.
-void RegisterStateProperty(dynamic_array<int>& stateProperties, PassPropertyNames& names, int name, UInt32 size);
+void RegisterStateProperty(dynamic_array<SInt32>& stateProperties, PassPropertyNames& names, int name, UInt32 size);
 // A whole-vector name with 16 bytes, else each component name with 4.
-void RegisterVectorVal(dynamic_array<int>& stateProperties, PassPropertyNames& names, const VectorVal& value);
+void RegisterVectorVal(dynamic_array<SInt32>& stateProperties, PassPropertyNames& names, const VectorVal& value);
 // The parsed vector as the state keeps it: a whole-vector name drops the components.
 VectorVal ConvertVectorVal(const VectorVal& parsed);
 // A parsed stencil face (pass, fail, z-fail, compare) in the state's order
 // (compare, pass, fail, z-fail).
-void ConvertStencilFace(FloatVal out[4], const ParserStencilOperations& parsed);
+void ConvertStencilFace(StencilFaceVal& out, const ParserStencilOperations& parsed);
 } // namespace ShaderKit

@@ -17,11 +17,12 @@ struct ShaderTagTextLess
 };
 typedef std::map<EngineString, ShaderKit::ShaderTag, ShaderTagTextLess> ShaderTagRegistry;
 
-// Made on first use, so static initialisers elsewhere may intern tags too.
+// Made on first use, so static initialisers elsewhere may intern tags too;
+// never destroyed, so the runtime clean-up at exit still finds it.
 ShaderTagRegistry& GetShaderTagRegistry()
 {
-    static ShaderTagRegistry registry;
-    return registry;
+    static ShaderTagRegistry* registry = new ShaderTagRegistry();
+    return *registry;
 }
 
 int s_GlobalMaximumShaderLOD = INT_MAX;

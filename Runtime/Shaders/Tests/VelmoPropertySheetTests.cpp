@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
+#include <thread>
 #include <vector>
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/ReferenceRemapper.h"
@@ -29,6 +32,19 @@ struct SavedSheetLayout
         transfer.Transfer(texEnvs, "m_TexEnvs");
         transfer.Transfer(floats, "m_Floats");
         transfer.Transfer(colors, "m_Colors");
+    }
+};
+
+// Float entries with plain-text names (the same bytes), and empty other maps.
+struct SavedFloatsAsText
+{
+    std::vector<std::pair<std::string, float>> floats;
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        SInt32 none = 0;
+        transfer.Transfer(none, "m_TexEnvs");
+        transfer.Transfer(floats, "m_Floats");
+        transfer.Transfer(none, "m_Colors");
     }
 };
 
@@ -321,5 +337,34 @@ TEST_F(VelmoPropertySheetTest, RemappingVisitsTextureReferencesOnly)
     EXPECT_EQ(renumber.seen, std::vector<SInt32>{7});
     EXPECT_EQ(saved.m_TexEnvs.at(SavedName("_MainTex")).m_Texture.GetInstanceID(), 107);
     EXPECT_EQ(saved.m_Floats.at(SavedName("_Gloss")), 1.0f);
+}
+TEST_F(VelmoPropertySheetTest, ASheetReadOnTheLoadingThreadInternsItsNamesBesideTheMainThread)
+{
+    // The names travel as text: only the reader interns them.
+    SavedFloatsAsText textLayout;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i)
+    {
+        texts.push_back("_LoadedOnThread" + std::to_string(i));
+        textLayout.floats.emplace_back(texts.back(), 1.0f);
+    }
+    const dynamic_array<UInt8> bytes = WriteToBytes(textLayout);
+
+    VelmoPropertySheet loaded;
+    std::thread loader([&] { ReadFromBytes(bytes, loaded); });
+    std::vector<int> mainIndices;
+    for (int i = 0; i < 300; ++i)
+        mainIndices.push_back(SavedIndex(("_InternedOnMain" + std::to_string(i)).c_str()));
+    loader.join();
+
+    ASSERT_EQ(loaded.m_Floats.size(), texts.size());
+    std::set<int> indices(mainIndices.begin(), mainIndices.end());
+    for (const auto& item : loaded.m_Floats)
+    {
+        EXPECT_TRUE(indices.insert(item.first.index).second) << "every name has its own index";
+        EXPECT_EQ(std::string(item.first.GetName()).rfind("_LoadedOnThread", 0), 0u);
+    }
+    for (const std::string& text : texts)
+        EXPECT_EQ(loaded.m_Floats.count(SavedName(text.c_str())), 1u) << text;
 }
 } // namespace
