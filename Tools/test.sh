@@ -37,6 +37,15 @@ for level in 2 3; do
   "$VELMO_ROOT/build/Tools/TexDemo/velmo-texdemo" --level "$level" --check \
     --out "$VELMO_ROOT/build/Tools/TexDemo/level$level" >/dev/null
 done
+echo "== build: shader tool, levels 2 and 3 (a GLSL and a fixed-function shader, pixels checked)"
+shaders="$VELMO_ROOT/Content/Shaders"
+for level in 2 3; do
+  "$VELMO_ROOT/build/Tools/ShaderTool/velmo-shader" draw "$shaders/Demo-Color.shader" --level "$level" \
+    --png "$VELMO_ROOT/build/Tools/ShaderTool/color$level.png" --set _Color=0,1,0,1 --check 64,64=0,255,0,255 >/dev/null
+  "$VELMO_ROOT/build/Tools/ShaderTool/velmo-shader" draw "$shaders/Demo-TextureBlend.shader" --level "$level" \
+    --png "$VELMO_ROOT/build/Tools/ShaderTool/blend$level.png" --clear 0,0,255,255 --set _Color=1,0,0,0.5 \
+    --set _SrcBlend=5 --set _DstBlend=10 --check 64,64=128,0,128,191 >/dev/null
+done
 echo "== build: each benchmark once, briefly (Tools/bench.sh --smoke)"
 bench_log="$VELMO_ROOT/build/bench-smoke.log"
 if ! bash "$VELMO_ROOT/Tools/bench.sh" --smoke --no-build >"$bench_log" 2>&1; then

@@ -94,6 +94,8 @@ public:
     Shader* GetDependency(const char* name);
 
     const EngineString& GetShaderName() const { return m_ShaderName; }
+    // The declared name without a parse (the content builder writes and dumps shaders unparsed).
+    void SetShaderName(const EngineString& name) { m_ShaderName = name; }
     ShaderDependencyList& GetDependencies() { return m_Dependencies; }
     const ShaderDependencyList& GetDependencies() const { return m_Dependencies; }
     bool IsBaked() const { return m_ShaderIsBaked; }

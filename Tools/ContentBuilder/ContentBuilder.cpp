@@ -32,6 +32,7 @@
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"
+#include "Tools/ContentBuilder/Internal/ContentShaders.h"
 #include "Tools/ContentBuilder/Internal/ContentTextures.h"
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
 #include "Tools/ContentBuilder/JsonTransferReader.h"
@@ -106,6 +107,9 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
         table.SetLocalClass(object.localIdentifier,
                             object.className.empty() ? object.classID : StringToClassID(object.className));
     ScopedReferenceTranslation translation(table);
+    // Shader sources first: materials, mappers and other shaders name them.
+    ContentShaderSources shaders;
+    shaders.Prepare(description, errors);
 
     SerializedFileContents contents;
     contents.externals = description.externals;
@@ -168,8 +172,11 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
         JsonTransferReader reader(object.fields, table, errors, DescribeContentObject(object), kBuildTransferFlags);
         functions->read(*live, reader);
         reader.Finish();
+        AdoptContentShaderName(*live);
         if (object.imageSource != nullptr && errors.size() == errorsBefore)
             ApplyContentImageSource(*live, *object.imageSource, DescribeContentObject(object), errors);
+        if (object.shaderSource != nullptr && errors.size() == errorsBefore)
+            shaders.Apply(*live, object, table, errors);
         if (errors.size() == errorsBefore && !WriteContentObjectBytes(*live, data.data))
             errors.push_back(DescribeContentObject(object) + ": writing the object's stream failed");
         if (MonoScript* script = dynamic_cast<MonoScript*>(live))
@@ -352,6 +359,8 @@ bool DumpBytes(const void* data, size_t size, EngineString& text, std::vector<En
         {
             bool typeTreeChanged = false;
             file.ReadObject(entry.localIdentifier, 0, kCreateObjectDefault, false, typeTreeChanged, live);
+            if (live != nullptr)
+                AdoptContentShaderName(*live);
             // Fields only when they write back to these very bytes (a short or odd stream stays data).
             std::vector<UInt8> rewritten;
             if (live != nullptr &&

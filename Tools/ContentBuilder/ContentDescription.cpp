@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 #include <rapidjson/error/en.h>
+#include "Tools/ContentBuilder/Internal/ContentShaders.h"
 #include "Tools/ContentBuilder/Internal/ContentTextures.h"
 
 namespace
@@ -132,6 +133,8 @@ bool ParseObject(const rapidjson::Value& value, size_t index, ContentObjectDescr
             continue; // written by dump, not read
         else if (IsContentImageSourceKey(key))
             out.imageSource = &value;
+        else if (IsContentShaderSourceKey(key))
+            out.shaderSource = &v;
         else if (std::strcmp(key, "destroyed") == 0)
         {
             if (!v.IsBool())

@@ -32,7 +32,9 @@
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -58,6 +60,8 @@ void RegisterEngineContentClasses()
     RegisterContentClass<HaloManager>();
     RegisterContentClass<AudioManager>();
     RegisterContentClass<ScriptMapper>();
+    RegisterContentClass<Shader>();
+    RegisterContentClass<Material>();
     RegisterContentClass<NavMeshLayers>();
     RegisterContentClass<PhysicsManager>();
     RegisterContentClass<Rigidbody>();

@@ -17,11 +17,13 @@ struct ShaderTagTextLess
 };
 typedef std::map<EngineString, ShaderKit::ShaderTag, ShaderTagTextLess> ShaderTagRegistry;
 
-// Made on first use, so static initialisers elsewhere may intern tags too.
+// Made on first use, so static initialisers elsewhere may intern tags too;
+// never destroyed, since the runtime clean-up empties it at exit after
+// function-local statics made later are gone.
 ShaderTagRegistry& GetShaderTagRegistry()
 {
-    static ShaderTagRegistry registry;
-    return registry;
+    static ShaderTagRegistry* registry = new ShaderTagRegistry();
+    return *registry;
 }
 
 int s_GlobalMaximumShaderLOD = INT_MAX;

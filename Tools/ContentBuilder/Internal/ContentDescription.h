@@ -16,6 +16,7 @@ struct ContentObjectDescription
     bool hasRawData = false;             // "data" given: these bytes replace the fields
     std::vector<UInt8> rawData;
     const rapidjson::Value* imageSource = nullptr; // the object itself when it names "png" (ContentTextures.h)
+    const rapidjson::Value* shaderSource = nullptr; // its "source" (ContentShaders.h)
 };
 
 struct ContentDescription
