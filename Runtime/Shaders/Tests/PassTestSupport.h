@@ -18,6 +18,7 @@
 //     }
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,12 +77,14 @@ struct VariantSpec
     bool failed = false;
     std::vector<std::pair<int, int>> channels;
     std::vector<const char*> vectorParams;
+    bool perFogParams = false; // one parameter set per fog mode (else one shared set)
 };
 
 inline ShaderKit::SubProgram* MakeVariant(const VariantSpec& spec)
 {
     ShaderKit::SubProgram* variant = new ShaderKit::SubProgram();
     CreateGpuProgramOutput output;
+    output.perFogModeParameters = spec.perFogParams ? 1 : 0;
     output.parameters = std::make_unique<GpuProgramParameters>();
     for (size_t i = 0; i < spec.vectorParams.size(); ++i)
         output.parameters->AddVectorParam(int(i) * 16, GpuProgramParameters::kValueFloat, 4, spec.vectorParams[i], -1,
@@ -124,6 +127,51 @@ public:
     int sceneFog = 0;
 };
 
+// The surface-recording device that also keeps what the last SetShadersThreadable got.
+class PassTestDevice : public SurfaceRecordingDevice
+{
+public:
+    void SetShadersThreadable(GpuProgram* programs[], const GpuProgramParameters* params[],
+                              const UInt8* paramBuffers[]) override
+    {
+        SurfaceRecordingDevice::SetShadersThreadable(programs, params, paramBuffers);
+        for (int type = 0; type < kShaderTypeCount; ++type)
+        {
+            lastPrograms[type] = programs[type];
+            lastParams[type] = params[type];
+            lastValues[type].clear();
+            if (paramBuffers[type] != nullptr && params[type] != nullptr)
+                lastValues[type].assign(paramBuffers[type], paramBuffers[type] + params[type]->GetValuesSize());
+        }
+    }
+    // The floats of a slot's last value buffer.
+    std::vector<float> LastFloats(int type) const
+    {
+        std::vector<float> floats(lastValues[type].size() / sizeof(float));
+        if (!floats.empty())
+            std::memcpy(floats.data(), lastValues[type].data(), floats.size() * sizeof(float));
+        return floats;
+    }
+    void SetInvertProjection(bool invert) { m_InvertProjectionMatrix = invert; }
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override
+    {
+        SurfaceRecordingDevice::SetBlendState(state, alphaRef);
+        lastBlend = state;
+    }
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override
+    {
+        SurfaceRecordingDevice::SetStencilState(state, stencilRef);
+        lastStencil = state;
+    }
+
+    const DeviceBlendState* lastBlend = nullptr;
+    const DeviceStencilState* lastStencil = nullptr;
+
+    GpuProgram* lastPrograms[kShaderTypeCount] = {};
+    const GpuProgramParameters* lastParams[kShaderTypeCount] = {};
+    std::vector<UInt8> lastValues[kShaderTypeCount];
+};
+
 class PassTest : public ::testing::Test
 {
 protected:
@@ -137,7 +185,7 @@ protected:
         for (bool& supported : gGraphicsCaps.supportsRenderTextureFormat)
             supported = true;
         m_PreviousDevice = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
-        m_Device = std::make_unique<SurfaceRecordingDevice>();
+        m_Device = std::make_unique<PassTestDevice>();
         SetGfxDevice(m_Device.get());
         ShaderKit::InitShaderKit();
         CreateTempRenderTexturePool();
@@ -165,7 +213,7 @@ protected:
         gGraphicsCaps = m_Caps;
     }
 
-    SurfaceRecordingDevice& Device() { return *m_Device; }
+    PassTestDevice& Device() { return *m_Device; }
     ShaderKit::PropertySheet& Sheet() { return m_Sheet; }
     std::string Console() { return m_Log->Console(); }
     LogCapture& Log() { return *m_Log; }
@@ -229,7 +277,7 @@ protected:
 private:
     GraphicsCaps m_Caps;
     GfxDevice* m_PreviousDevice = nullptr;
-    std::unique_ptr<SurfaceRecordingDevice> m_Device;
+    std::unique_ptr<PassTestDevice> m_Device;
     std::unique_ptr<LogCapture> m_Log;
     ShaderKit::PropertySheet m_Sheet;
     std::vector<ShaderKit::Pass*> m_Passes; // the fixture's references, dropped first in TearDown
