@@ -32,14 +32,36 @@ void ParseReleaseLeftovers(ShaderParseContext& context)
     }
 }
 
+// Line breaks, quotes and bytes outside printable ASCII escaped: one token a line.
+void DumpTokenQuoted(std::string& out, const char* text)
+{
+    out += '"';
+    for (const char* c = text; *c != '\0'; ++c)
+    {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        if (*c == '"' || *c == '\\')
+            (out += '\\') += *c;
+        else if (*c == '\n')
+            out += "\\n";
+        else if (*c == '\r')
+            out += "\\r";
+        else if (*c == '\t')
+            out += "\\t";
+        else if (byte < 0x20 || byte >= 0x7F)
+            out += FormatString("\\x%02X", byte);
+        else
+            out += *c;
+    }
+    out += '"';
+}
+
 void DumpTokenValue(std::string& out, int token, const SHADER_YYSTYPE& value, ShaderParseContext& context)
 {
     switch (ShaderTokenValue(token))
     {
     case kTokenValueText:
-        out += " \"";
-        out += value.text;
-        out += '"';
+        out += ' ';
+        DumpTokenQuoted(out, value.text);
         context.FreeText(value.text);
         break;
     case kTokenValueNumber:
