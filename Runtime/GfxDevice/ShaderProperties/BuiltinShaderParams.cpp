@@ -102,10 +102,12 @@ struct BuiltinNameTables
     SortedBuiltinNames vectors, matrices, texEnvs, perDrawMatrices;
 };
 
+// Never destroyed: the runtime clean-up frees the tables at exit, after
+// function-local statics made later than its registration are gone.
 BuiltinNameTables& GetNameTables()
 {
-    static BuiltinNameTables tables;
-    return tables;
+    static BuiltinNameTables* tables = new BuiltinNameTables();
+    return *tables;
 }
 
 // Lookups work before the first interning too; the tables are then built on demand.
