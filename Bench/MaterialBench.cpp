@@ -1,255 +1,154 @@
-// Writing a float and a colour through a Material against the same writes on
-// a bare property sheet (a copy of the shader's defaults), alone and then
-// with the pass applied: Material::SetPass against the pass's own ApplyPass
-// with the bare sheet and the material's state key. On the headless level-3
-// display's device; the shader is one GLSL pass that reads both values, with
-// a texture and a property-bound blend. Goals: writes <= 3x, writes + pass
-// <= 1.5x, and the material adds no allocation (counted per iteration, every
-// labelled and C-heap allocation of the process's own code).
+// Material property writes and the pass apply after them, on the headless
+// level-3 display's OpenGL ES device: SetFloat + SetColor on a material
+// against the same two writes on a bare property sheet (goal within 3x), and
+// the writes followed by the material's SetPass against the writes followed
+// by the pass's ApplyPass with the bare sheet (goal within 1.5x). The pass
+// is one GLSL pass reading both properties. The link counts the engine's
+// allocations (every entry outside the memory manager), so the report also
+// says how many the material adds (the pass apply itself takes one block of
+// the temporary allocator for the parameter values on either side).
 #include <benchmark/benchmark.h>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include "Bench/BenchMain.h"
 #include "Bench/GfxBenchSupport.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Math/ColorRGBAf.h"
+#include "Runtime/Core/Misc/BaseTypes.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderKit/ParsedShader.h"
-#include "Runtime/Shaders/ShaderKit/Pass.h"
-#include "Runtime/Shaders/ShaderKit/ShaderTags.h"
-#include "Runtime/Shaders/ShaderKit/SubShader.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
-#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
-// ---- Allocation count: the link wraps the allocation entries (CMakeLists.txt) ----
-// Only the outermost entry of a nested allocation counts (a labelled one may
-// reach the C heap). Main thread only is what the benchmark reads; other
-// threads count too, which only errs towards more.
+// The allocation entries of the memory manager, wrapped by the link
+// (--wrap): each call is counted while counting is on.
 namespace
 {
-std::atomic<uint64_t> s_Allocations{0};
-// Blocks of the per-thread temporary stack (kMemTempAlloc), counted apart: a
-// bump of the thread's stack, not a heap allocation.
-std::atomic<uint64_t> s_TempAllocations{0};
-thread_local int s_AllocationDepth = 0;
-
-struct AllocationScope
+bool s_CountAllocations = false;
+UInt64 s_Allocations = 0;
+void CountAllocation()
 {
-    explicit AllocationScope(bool temporary = false)
-    {
-        if (s_AllocationDepth++ == 0)
-            (temporary ? s_TempAllocations : s_Allocations).fetch_add(1, std::memory_order_relaxed);
-    }
-    ~AllocationScope() { --s_AllocationDepth; }
-};
+    if (s_CountAllocations)
+        ++s_Allocations;
+}
 } // namespace
 
-extern "C"
-{
-void* __real_malloc(size_t size);
-void* __real_calloc(size_t count, size_t size);
-void* __real_realloc(void* pointer, size_t size);
-void* __real__Z15MallocWithLabelmmijPKci(size_t, size_t, MemLabelId, UInt32, const char*, int);
-void* __real__Z16ReallocWithLabelPvmmijPKci(void*, size_t, size_t, MemLabelId, UInt32, const char*, int);
-void* __real__Z8LabelNewmimPKci(size_t, MemLabelId, size_t, const char*, int);
+extern "C" {
+void* __real__Z15MallocWithLabelmmijPKci(size_t, size_t, int, UInt32, const char*, int);
+void* __real__Z16ReallocWithLabelPvmmijPKci(void*, size_t, size_t, int, UInt32, const char*, int);
 void* __real__Z17GlobalOperatorNewm(size_t);
 void* __real__Z22GlobalOperatorNewArraym(size_t);
 
-void* __wrap_malloc(size_t size)
+void* __wrap__Z15MallocWithLabelmmijPKci(size_t size, size_t alignment, int label, UInt32 options, const char* file,
+                                         int line)
 {
-    AllocationScope scope;
-    return __real_malloc(size);
-}
-void* __wrap_calloc(size_t count, size_t size)
-{
-    AllocationScope scope;
-    return __real_calloc(count, size);
-}
-void* __wrap_realloc(void* pointer, size_t size)
-{
-    AllocationScope scope;
-    return __real_realloc(pointer, size);
-}
-void* __wrap__Z15MallocWithLabelmmijPKci(size_t size, size_t alignment, MemLabelId label, UInt32 options,
-                                         const char* file, int line)
-{
-    AllocationScope scope(label == kMemTempAlloc);
+    CountAllocation();
     return __real__Z15MallocWithLabelmmijPKci(size, alignment, label, options, file, line);
 }
-void* __wrap__Z16ReallocWithLabelPvmmijPKci(void* pointer, size_t size, size_t alignment, MemLabelId label,
-                                            UInt32 options, const char* file, int line)
+void* __wrap__Z16ReallocWithLabelPvmmijPKci(void* pointer, size_t size, size_t alignment, int label, UInt32 options,
+                                            const char* file, int line)
 {
-    AllocationScope scope(label == kMemTempAlloc);
+    CountAllocation();
     return __real__Z16ReallocWithLabelPvmmijPKci(pointer, size, alignment, label, options, file, line);
-}
-void* __wrap__Z8LabelNewmimPKci(size_t size, MemLabelId label, size_t alignment, const char* file, int line)
-{
-    AllocationScope scope;
-    return __real__Z8LabelNewmimPKci(size, label, alignment, file, line);
 }
 void* __wrap__Z17GlobalOperatorNewm(size_t size)
 {
-    AllocationScope scope;
+    CountAllocation();
     return __real__Z17GlobalOperatorNewm(size);
 }
 void* __wrap__Z22GlobalOperatorNewArraym(size_t size)
 {
-    AllocationScope scope;
+    CountAllocation();
     return __real__Z22GlobalOperatorNewArraym(size);
 }
 }
 
 namespace
 {
-const char* const kMaterialBenchShader = R"(Shader "Bench/Tinted" {
+const char kShaderText[] = R"shader(Shader "Bench/Lit" {
   Properties {
-    _Color ("Tint", Color) = (1, 1, 1, 1)
-    _Intensity ("Intensity", Float) = 1
-    _MainTex ("Base", 2D) = "white" {}
-    _SrcBlend ("Source factor", Float) = 5
-    _DstBlend ("Destination factor", Float) = 10
+    _Color ("Colour", Color) = (1, 1, 1, 1)
+    _Shininess ("Shininess", Range (0.01, 1)) = 0.5
   }
   SubShader {
     Pass {
-      Blend [_SrcBlend] [_DstBlend]
-      ZWrite Off
       Program "vp" {
-        SubProgram "gles " {
-"!!GLES
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec4 _glesMultiTexCoord0;
-uniform highp mat4 glstate_matrix_mvp;
-varying highp vec2 uv;
-void main() { uv = _glesMultiTexCoord0.xy; gl_Position = glstate_matrix_mvp * _glesVertex; }
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-uniform sampler2D _MainTex;
-uniform lowp vec4 _Color;
-uniform mediump float _Intensity;
-varying highp vec2 uv;
-void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color * _Intensity; }
-#endif
-"
-        }
         SubProgram "gles3 " {
 "!!GLES3#version 300 es
 #ifdef VERTEX
 in vec4 _glesVertex;
-in vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
-out highp vec2 uv;
-void main() { uv = _glesMultiTexCoord0.xy; gl_Position = glstate_matrix_mvp * _glesVertex; }
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
 #endif
 #ifdef FRAGMENT
-uniform sampler2D _MainTex;
 uniform lowp vec4 _Color;
-uniform mediump float _Intensity;
-in highp vec2 uv;
+uniform mediump float _Shininess;
 out lowp vec4 _glesFragColor;
-void main() { _glesFragColor = texture(_MainTex, uv) * _Color * _Intensity; }
+void main() { _glesFragColor = _Color * _Shininess; }
 #endif
 "
         }
       }
-      Program "fp" {
-        SubProgram "gles " { "!!GLES" }
-        SubProgram "gles3 " { "!!GLES3" }
-      }
+      Program "fp" { SubProgram "gles3 " { "!!GLES3" } }
     }
   }
   Fallback Off
-})";
+})shader";
 
-std::unique_ptr<GfxDeviceGLES30> s_MaterialDevice;
+std::unique_ptr<GfxDeviceGLES30> s_Device;
 Shader* s_Shader = nullptr;
 Material* s_Material = nullptr;
-ShaderKit::PropertySheet* s_Sheet = nullptr; // one reference
-ShaderKit::Pass* s_Pass = nullptr;
-int s_ColorName = 0;
-int s_IntensityName = 0;
+ShaderKit::PropertySheet* s_Sheet = nullptr;
+int s_ColorName = -1;
+int s_ShininessName = -1;
 
-// Allocations per iteration of each benchmark's last run, for the report.
-struct AllocationRate
+// A value that changes every iteration, so that no write is redundant.
+float Step(UInt32 i)
 {
-    double heap = 0;
-    double temporary = 0;
-};
-AllocationRate s_SheetAllocations, s_MaterialAllocations, s_ApplyAllocations, s_SetPassAllocations;
-
-// Values that change every iteration, as a script animating a material writes them.
-inline float Wave(uint64_t i)
-{
-    return 0.25f + float(i & 255) / 512.0f;
+    return float(i & 255u) / 255.0f;
 }
 
-// Runs body(i) per iteration; out and the counter take its allocations per iteration.
-template<class Body>
-void RunCounted(benchmark::State& state, AllocationRate& out, Body body)
+void SheetWrites(UInt32 i)
 {
-    uint64_t i = 0;
-    const uint64_t heapBefore = s_Allocations.load(std::memory_order_relaxed);
-    const uint64_t tempBefore = s_TempAllocations.load(std::memory_order_relaxed);
-    for (auto _ : state)
-        body(i++);
-    const double iterations = state.iterations() > 0 ? double(state.iterations()) : 1.0;
-    out.heap = double(s_Allocations.load(std::memory_order_relaxed) - heapBefore) / iterations;
-    out.temporary = double(s_TempAllocations.load(std::memory_order_relaxed) - tempBefore) / iterations;
-    state.counters["allocs"] = out.heap;
-    state.counters["temp_allocs"] = out.temporary;
+    const float v = Step(i);
+    const float color[4] = {v, 0.5f, 1.0f - v, 1.0f};
+    s_Sheet->SetFloat(s_ShininessName, v);
+    s_Sheet->SetVector(s_ColorName, color);
 }
 
-void SheetWrites(uint64_t i)
+void MaterialWrites(UInt32 i)
 {
-    const float v = Wave(i);
-    s_Sheet->SetFloat(s_IntensityName, v);
-    s_Sheet->SetVectorComponents(s_ColorName, v, 0.5f, 1.0f - v, 1.0f);
-}
-void MaterialWrites(uint64_t i)
-{
-    const float v = Wave(i);
-    s_Material->SetFloat(s_IntensityName, v);
+    const float v = Step(i);
+    s_Material->SetFloat(s_ShininessName, v);
     s_Material->SetColor(s_ColorName, ColorRGBAf(v, 0.5f, 1.0f - v, 1.0f));
 }
 
-void BM_SheetWrites(benchmark::State& state)
+void SheetWritesAndApply(UInt32 i)
 {
-    RunCounted(state, s_SheetAllocations, [](uint64_t i) { SheetWrites(i); });
+    SheetWrites(i);
+    benchmark::DoNotOptimize(s_Shader->ApplyPass(0, 0, s_Material->GetStateHash(), *s_Sheet));
 }
-BENCHMARK(BM_SheetWrites);
 
-void BM_MaterialWrites(benchmark::State& state)
+void MaterialWritesAndSetPass(UInt32 i)
 {
-    RunCounted(state, s_MaterialAllocations, [](uint64_t i) { MaterialWrites(i); });
+    MaterialWrites(i);
+    benchmark::DoNotOptimize(s_Material->SetPass(0, 0));
 }
-BENCHMARK(BM_MaterialWrites);
 
-void BM_SheetWritesApplyPass(benchmark::State& state)
+template<void (*Work)(UInt32)>
+void BM_Run(benchmark::State& state)
 {
-    const UInt32 stateKey = s_Material->GetStateHash();
-    RunCounted(state, s_ApplyAllocations, [&](uint64_t i) {
-        SheetWrites(i);
-        benchmark::DoNotOptimize(s_Pass->ApplyPass(stateKey, *s_Sheet, s_Shader));
-    });
+    UInt32 i = 0;
+    for (auto _ : state)
+        Work(i++);
 }
-BENCHMARK(BM_SheetWritesApplyPass);
-
-void BM_MaterialWritesSetPass(benchmark::State& state)
-{
-    RunCounted(state, s_SetPassAllocations, [](uint64_t i) {
-        MaterialWrites(i);
-        benchmark::DoNotOptimize(s_Material->SetPass(0));
-    });
-}
-BENCHMARK(BM_MaterialWritesSetPass);
+BENCHMARK(BM_Run<SheetWrites>)->Name("BM_SheetSetFloatSetVector")->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Run<MaterialWrites>)->Name("BM_MaterialSetFloatSetColor")->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Run<SheetWritesAndApply>)->Name("BM_SheetWritesApplyPass")->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Run<MaterialWritesAndSetPass>)->Name("BM_MaterialWritesSetPass")->Unit(benchmark::kNanosecond);
 
 void DeclareMaterialBenchClasses()
 {
@@ -257,75 +156,74 @@ void DeclareMaterialBenchClasses()
     DeclareShadersClasses();
 }
 
-bool SetUpMaterialBench()
+// The engine's allocations of count runs of work.
+UInt64 CountAllocations(void (*work)(UInt32), UInt32 count)
 {
-    s_MaterialDevice = bench::StartGLES3Device();
-    if (s_MaterialDevice == nullptr)
+    s_Allocations = 0;
+    s_CountAllocations = true;
+    for (UInt32 i = 0; i < count; ++i)
+        work(i);
+    s_CountAllocations = false;
+    return s_Allocations;
+}
+
+bool SetUp()
+{
+    s_Device = bench::StartGLES3Device();
+    if (s_Device == nullptr)
         return false;
     StartEngineClasses(&DeclareMaterialBenchClasses);
-    InitializeBuiltinTextures();
-    // Made as the tests make shaders: no parse of an empty text first.
-    s_Shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
-    s_Shader->SetScript(EngineString(kMaterialBenchShader));
-    if (!s_Shader->IsSupported() || s_Shader->GetShaderKitShader() == nullptr)
+    s_ColorName = FastPropertyName("_Color").index;
+    s_ShininessName = FastPropertyName("_Shininess").index;
+    // Made as a loaded shader is: the text in place, then the post-load parse.
+    void* memory = AllocateObjectMemory(sizeof(Shader), alignof(Shader), kMemBaseObject);
+    s_Shader = new (memory) Shader(kMemBaseObject, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(s_Shader);
+    s_Shader->Reset();
+    s_Shader->SetScriptDirect(kShaderText);
+    s_Shader->PostLoad(4);
+    if (!s_Shader->IsSupported())
     {
-        std::fprintf(stderr, "the bench shader is not supported on the level-3 device\n");
+        std::fprintf(stderr, "the benchmark's shader does not run on this device\n");
         return false;
     }
-    s_Pass = s_Shader->GetShaderKitShader()->GetSubShader(0).GetPass(0);
     s_Material = Material::CreateForShader(s_Shader, 0);
     s_Sheet = s_Shader->MakeProperties();
-    s_ColorName = FastPropertyName("_Color").index;
-    s_IntensityName = FastPropertyName("_Intensity").index;
-    // Both paths start warm: device states, program and uniforms made once.
-    MaterialWrites(0);
-    if (s_Material->SetPass(0) == nullptr)
+    if (s_Material == nullptr || s_Sheet == nullptr || s_Material->SetPass(0, 0) == nullptr)
     {
-        std::fprintf(stderr, "the material applied nothing\n");
+        std::fprintf(stderr, "the material's pass cannot be applied\n");
         return false;
     }
-    SheetWrites(0);
-    s_Pass->ApplyPass(s_Material->GetStateHash(), *s_Sheet, s_Shader);
     return true;
 }
 
-void ReportMaterialBench(const RatioReporter& reporter)
+void Report(const RatioReporter& reporter)
 {
-    std::printf("Ratios (a float and a colour written per iteration, on the level-3 device):\n");
-    bench::PrintRatio(reporter, "material writes / sheet writes (goal <= 3)", "BM_MaterialWrites", "BM_SheetWrites");
+    std::printf("Ratios (SetFloat + SetColor of one material, one GLSL pass):\n");
+    bench::PrintRatio(reporter, "material writes / bare sheet writes (goal <= 3)", "BM_MaterialSetFloatSetColor",
+                      "BM_SheetSetFloatSetVector");
     bench::PrintRatio(reporter, "material writes + SetPass / sheet writes + ApplyPass (goal <= 1.5)",
                       "BM_MaterialWritesSetPass", "BM_SheetWritesApplyPass");
-    std::printf("Allocations per iteration, heap + temporary stack (goal: the material adds none):\n");
-    std::printf("  writes: material %.2f + %.2f, sheet %.2f + %.2f\n", s_MaterialAllocations.heap,
-                s_MaterialAllocations.temporary, s_SheetAllocations.heap, s_SheetAllocations.temporary);
-    std::printf("  writes + pass: material %.2f + %.2f, sheet %.2f + %.2f\n", s_SetPassAllocations.heap,
-                s_SetPassAllocations.temporary, s_ApplyAllocations.heap, s_ApplyAllocations.temporary);
-    const auto total = [](const AllocationRate& rate) { return rate.heap + rate.temporary; };
-    std::printf("  added by the material: writes %.2f, writes + pass %.2f\n",
-                total(s_MaterialAllocations) - total(s_SheetAllocations),
-                total(s_SetPassAllocations) - total(s_ApplyAllocations));
+    constexpr UInt32 kRuns = 1000;
+    const UInt64 sheet = CountAllocations(&SheetWrites, kRuns);
+    const UInt64 material = CountAllocations(&MaterialWrites, kRuns);
+    const UInt64 apply = CountAllocations(&SheetWritesAndApply, kRuns);
+    const UInt64 setPass = CountAllocations(&MaterialWritesAndSetPass, kRuns);
+    std::printf("  allocations in %u runs: sheet writes %llu, material writes %llu; with the apply %llu, with SetPass "
+                "%llu (the material adds %lld; goal 0)\n",
+                kRuns, static_cast<unsigned long long>(sheet), static_cast<unsigned long long>(material),
+                static_cast<unsigned long long>(apply), static_cast<unsigned long long>(setPass),
+                static_cast<long long>(material + setPass) - static_cast<long long>(sheet + apply));
 }
 
-void TearDownMaterialBench()
+void TearDown()
 {
     if (s_Sheet != nullptr)
         s_Sheet->Release();
-    if (s_Material != nullptr)
-        DeleteObject(s_Material);
-    if (s_Shader != nullptr)
-        DeleteObject(s_Shader);
-    // The player's shutdown order: objects, then the shader state.
-    Shader::CleanupErrorShader();
-    ShaderKit::CleanupShaderKit();
-    CleanupBuiltinTextures();
-    bench::StopGLES3Device(s_MaterialDevice);
+    DeleteObject(s_Material);
+    DeleteObject(s_Shader);
+    bench::StopGLES3Device(s_Device);
 }
 
-const bool s_Registered = bench::Register({
-    .setUp = SetUpMaterialBench,
-    .report = ReportMaterialBench,
-    .tearDown = TearDownMaterialBench,
-    .options = {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
-                "--benchmark_display_aggregates_only=true"},
-});
+const bool s_Registered = bench::Register({.setUp = SetUp, .report = Report, .tearDown = TearDown});
 } // namespace

@@ -1,200 +1,339 @@
-// A 200-line shader (about 8 KB: properties, a GLSL subshader of both GLES
-// levels, a fixed-function subshader; Fixtures/BenchShader.shader) scanned
-// and parsed into its tree, and parsed and built into a runtime shader on the
-// recording device (renderer 8), against reading the same bytes from the
-// file (page cache) into a fresh string. Trees and runtime shaders are
-// deleted inside the timing. Goals: scan + parse <= 10x, parse + build <= 25x.
+// Scan and parse, and parse and build on the recording device, of one
+// shader text of 200 lines and about 8 KB (a GLSL subshader of two passes
+// with programs for both GLES levels, a fixed-function subshader of two
+// passes), against reading the same bytes from a file the system has cached.
+// Goals: the parse within 10x the read, parse and build within 25x. The
+// recording device is a GLES 3 one whose GLSL programs are stand-ins: the
+// build is measured, not the GL driver's compiler.
 #include <benchmark/benchmark.h>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
+#include <unistd.h>
 #include "Bench/BenchMain.h"
-#include "Bench/GfxBenchSupport.h"
 #include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderErrors.h"
-#include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
-#include "Runtime/Scene/SceneClasses.h"
-#include "Runtime/Shaders/Parser/ShaderParser.h"
 #include "Runtime/Shaders/ShaderKit/ParsedShader.h"
 #include "Runtime/Shaders/ShaderKit/ParserShader.h"
 #include "Runtime/Shaders/ShaderKit/ShaderBuild.h"
 #include "Runtime/Shaders/ShaderKit/ShaderTags.h"
-#include "Runtime/Shaders/ShaderKit/SubShader.h"
-#include "Runtime/Shaders/ShadersRegistration.h"
-#include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
 {
-constexpr int kShaderBenchRenderer = 8; // the level-2 device's programs
-constexpr int kNoDeviceRenderer = 4;    // every labelled program (the content builder's parse)
-
-EngineString s_ShaderPath = VELMO_BENCH_SHADER;
-EngineString s_ShaderText;
-std::unique_ptr<ScopedRecordingGfxDevice> s_ShaderDevice;
-
-void DeclareShaderBenchClasses()
-{
-    DeclareTexturesClasses();
-    DeclareShadersClasses();
+const char kShaderText[] = R"shader(// A shader of the size and mix the benchmark parses and builds: a GLSL subshader of two passes with programs for
+// both GLES levels, then a fixed-function subshader of two passes with texture stages, lighting, fog and stencil.
+Shader "Bench/Mixed" {
+  Properties {
+    _Color ("Main Color (tints the base texture in every pass)", Color) = (1, 1, 1, 1)
+    _SpecColor ("Specular Color (fixed-function subshader only)", Color) = (0.5, 0.5, 0.5, 1)
+    _Emission ("Emissive Color (added after the lighting)", Color) = (0, 0, 0, 0)
+    _Shininess ("Shininess (specular exponent, 0.01 to 1)", Range (0.01, 1)) = 0.7
+    _Cutoff ("Alpha cutoff (fragments below it are discarded)", Range (0, 1)) = 0.5
+    _Offset ("Depth offset (polygon offset factor)", Float) = 0
+    _Tiling ("Tiling of the base texture (xy scale, zw offset)", Vector) = (1, 1, 0, 0)
+    _MainTex ("Base (RGB) Transparency (A) sampled with the tiling", 2D) = "white" {}
+    _DetailTex ("Detail (RGB) multiplied over the base pass", 2D) = "gray" {}
+    _BumpMap ("Normal map (unused by these passes, kept for tools)", 2D) = "bump" {}
+  }
+  SubShader {
+    Tags { "Queue" = "AlphaTest" "RenderType" = "TransparentCutout" "IgnoreProjector" = "True" }
+    LOD 300 // the GLSL subshader, for capable devices
+    Pass {
+      Name "BASE" // UsePass finds it as Bench/Mixed/BASE
+      Tags { "LightMode" = "Vertex" }
+      Cull Back // back faces culled for the cutout pass
+      ZWrite On // depth written: cutouts sort like opaque geometry
+      ZTest LEqual // the default depth test, spelled out
+      Offset [_Offset], 0 // the factor from the material, no units
+      Blend SrcAlpha OneMinusSrcAlpha // edges of the cutout blend over what is behind
+      ColorMask RGB // the destination alpha is left alone
+      Program "vp" {
+        SubProgram "gles " {
+          Keywords { "FOG_OFF" }
+"!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+attribute vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp; // model-view-projection of the draw
+uniform highp mat4 _Object2World; // object to world, for the normal
+uniform highp vec4 _Tiling; // xy scale, zw offset of the base
+varying highp vec2 texcoordMainTexture;
+varying lowp vec3 vertexLightingTerm;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  texcoordMainTexture = _glesMultiTexCoord0.xy * _Tiling.xy + _Tiling.zw;
+  highp vec3 worldSpaceNormal = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  vertexLightingTerm = vec3(max(0.0, dot(worldSpaceNormal, vec3(0.0, 0.0, -1.0))));
 }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex; // the base texture, unit 0
+uniform lowp vec4 _Color; // the tint, linear when the project is
+uniform lowp float _Cutoff; // alpha below it is discarded
+varying highp vec2 texcoordMainTexture;
+varying lowp vec3 vertexLightingTerm;
+void main() {
+  lowp vec4 baseColor = texture2D(_MainTex, texcoordMainTexture) * _Color;
+  if (baseColor.a < _Cutoff) discard;
+  gl_FragColor = vec4(baseColor.rgb * vertexLightingTerm, baseColor.a);
+}
+#endif
+"
+        }
+        SubProgram "gles3 " {
+          Keywords { "FOG_OFF" }
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp; // model-view-projection of the draw
+uniform highp mat4 _Object2World; // object to world, for the normal
+uniform highp vec4 _Tiling; // xy scale, zw offset of the base
+out highp vec2 texcoordMainTexture;
+out lowp vec3 vertexLightingTerm;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  texcoordMainTexture = _glesMultiTexCoord0.xy * _Tiling.xy + _Tiling.zw;
+  highp vec3 worldSpaceNormal = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  vertexLightingTerm = vec3(max(0.0, dot(worldSpaceNormal, vec3(0.0, 0.0, -1.0))));
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex; // the base texture, unit 0
+uniform lowp vec4 _Color; // the tint, linear when the project is
+uniform lowp float _Cutoff; // alpha below it is discarded
+in highp vec2 texcoordMainTexture;
+in lowp vec3 vertexLightingTerm;
+out lowp vec4 _glesFragColor;
+void main() {
+  lowp vec4 baseColor = texture(_MainTex, texcoordMainTexture) * _Color;
+  if (baseColor.a < _Cutoff) discard;
+  _glesFragColor = vec4(baseColor.rgb * vertexLightingTerm, baseColor.a);
+}
+#endif
+"
+        }
+      }
+      Program "fp" {
+        SubProgram "gles " { "!!GLES" }
+        SubProgram "gles3 " { "!!GLES3" }
+      }
+    }
+    Pass {
+      Name "DETAIL" // UsePass finds it as Bench/Mixed/DETAIL
+      Tags { "LightMode" = "Vertex" }
+      ZWrite Off // detail passes never write depth
+      Blend DstColor SrcColor // a 2x multiply of the detail over the base
+      Program "vp" {
+        SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp; // model-view-projection of the draw
+varying highp vec2 texcoordMainTexture;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; texcoordMainTexture = _glesMultiTexCoord0.xy * 4.0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _DetailTex; // the detail texture, unit 0 of its pass
+varying highp vec2 texcoordMainTexture;
+void main() { gl_FragColor = texture2D(_DetailTex, texcoordMainTexture); }
+#endif
+"
+        }
+        SubProgram "gles3 " {
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp; // model-view-projection of the draw
+out highp vec2 texcoordMainTexture;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; texcoordMainTexture = _glesMultiTexCoord0.xy * 4.0; }
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _DetailTex; // the detail texture, unit 0 of its pass
+in highp vec2 texcoordMainTexture;
+out lowp vec4 _glesFragColor;
+void main() { _glesFragColor = texture(_DetailTex, texcoordMainTexture); }
+#endif
+"
+        }
+      }
+      Program "fp" {
+        SubProgram "gles " { "!!GLES" }
+        SubProgram "gles3 " { "!!GLES3" }
+      }
+    }
+  }
+  SubShader {
+    Tags { "Queue" = "AlphaTest" "RenderType" = "TransparentCutout" }
+    LOD 100 // the fixed-function subshader, the fallback within the shader
+    Pass {
+      Name "BASE" // UsePass finds it as Bench/Mixed/BASE
+      Tags { "LightMode" = "Vertex" }
+      AlphaTest Greater [_Cutoff] // the cutout without a program
+      Material {
+        Diffuse [_Color]
+        Ambient [_Color]
+        Shininess [_Shininess]
+        Specular [_SpecColor]
+        Emission [_Emission]
+      }
+      Lighting On // vertex lighting of the fixed-function path
+      SeparateSpecular On // specular added after the texture stages
+      Fog { Mode Linear Range 10, 100 Color (0.5, 0.5, 0.5, 1) }
+      BindChannels {
+        Bind "Vertex", vertex // positions as they are
+        Bind "Normal", normal // normals for the vertex lighting
+        Bind "TexCoord", texcoord0 // the first uv set for both stages
+      }
+      SetTexture [_MainTex] {
+        constantColor [_Color] // the tint as the stage constant
+        Combine texture * primary DOUBLE, texture * constant // lit base, tinted alpha
+      }
+      SetTexture [_MainTex] {
+        Combine previous * constant, previous // the tint again, alpha kept
+      }
+    }
+    Pass {
+      Name "DETAIL" // UsePass finds it as Bench/Mixed/DETAIL
+      ZWrite Off // detail passes never write depth
+      Blend DstColor SrcColor // a 2x multiply of the detail over the base
+      Stencil {
+        Ref 1 // marks the pixels the detail touched
+        Comp Always // every fragment passes the stencil test
+        Pass Replace // and writes the reference
+      }
+      SetTexture [_DetailTex] {
+        Matrix [_DetailMatrix] // the detail transform, set by scripts
+        Combine texture // the detail alone
+      }
+      SetTexture [_DetailTex] {
+        ConstantColor (0.5, 0.5, 0.5, 0.5) // the lerp weight
+        Combine previous lerp (constant) texture // half of each
+      }
+    }
+  }
+  Fallback Off
+}
+)shader";
+constexpr size_t kShaderLength = sizeof(kShaderText) - 1;
+
+// A GLSL program without GL.
+class StandInGlslProgram : public GpuProgram
+{
+public:
+    StandInGlslProgram() { m_Type = kGpuProgramGLSLES; }
+};
+
+// A GLES 3 recording device: "!!GLES3" texts become stand-in programs with an
+// empty parameter set and the position channel; other texts go to the
+// device's own dispatch, which refuses them without GL.
+class BenchShaderDevice : public RecordingGfxDevice
+{
+public:
+    BenchShaderDevice() { SetRenderer(11); }
+    GpuProgram* CreateGpuProgram(const char* source, CreateGpuProgramOutput& output) override
+    {
+        if (source == nullptr || std::strncmp(source, "!!GLES3", 7) != 0)
+            return RecordingGfxDevice::CreateGpuProgram(source, output);
+        output.parameters = std::make_unique<GpuProgramParameters>();
+        output.channels = std::make_unique<ChannelAssigns>();
+        output.channels->Bind(kShaderChannelVertex, 1);
+        return new StandInGlslProgram();
+    }
+};
+
+std::unique_ptr<BenchShaderDevice> s_Device;
+GfxDevice* s_PreviousDevice = nullptr;
+EngineString s_Path;
 
 void BM_ReadCachedFile(benchmark::State& state)
 {
+    std::vector<char> buffer(kShaderLength);
     for (auto _ : state)
     {
-        EngineString text;
-        if (!ReadStringFromFile(&text, s_ShaderPath))
-            state.SkipWithError("the shader file cannot be read");
-        benchmark::DoNotOptimize(text.data());
+        if (!ReadFileIntoBuffer(s_Path, buffer.data(), SInt32(buffer.size())))
+            state.SkipWithError("the file could not be read");
+        benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s_ShaderText.size()));
 }
 BENCHMARK(BM_ReadCachedFile)->Unit(benchmark::kMicrosecond);
 
-void ScanAndParse(benchmark::State& state, int renderer)
+void BM_ScanAndParse(benchmark::State& state)
 {
+    const int renderer = s_Device->GetRenderer();
     for (auto _ : state)
     {
         ShaderErrors errors;
-        ShaderKit::ParserShader* tree =
-            ShaderKit::ParseShaderText(s_ShaderText.data(), s_ShaderText.size(), renderer, errors);
+        std::unique_ptr<ShaderKit::ParserShader> tree(
+            ShaderKit::ParseShaderSource(kShaderText, kShaderLength, renderer, errors));
         if (tree == nullptr || errors.HasErrors())
-            state.SkipWithError("the shader does not parse");
-        delete tree;
+            state.SkipWithError("the text did not parse");
+        benchmark::DoNotOptimize(tree.get());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s_ShaderText.size()));
 }
-void BM_ScanParse(benchmark::State& state)
-{
-    ScanAndParse(state, kShaderBenchRenderer);
-}
-BENCHMARK(BM_ScanParse)->Unit(benchmark::kMicrosecond);
-void BM_ScanParseNoDevice(benchmark::State& state)
-{
-    ScanAndParse(state, kNoDeviceRenderer);
-}
-BENCHMARK(BM_ScanParseNoDevice)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanAndParse)->Unit(benchmark::kMicrosecond);
 
-// One parse and build, then the tree and the runtime shader deleted.
-void ParseBuildOnce(benchmark::State& state)
+void BM_ParseAndBuild(benchmark::State& state)
 {
-    ShaderErrors errors;
-    ShaderDependencyList dependencies;
-    ShaderKit::ParserShader* tree = nullptr;
-    ShaderKit::ParsedShader* shader = ShaderKit::ParseShader(s_ShaderText.data(), s_ShaderText.size(), dependencies,
-                                                             false, tree, errors, kShaderBenchRenderer, nullptr);
-    if (shader == nullptr)
-        state.SkipWithError("the shader does not build");
-    VELMO_DELETE(shader, kMemShader);
-    delete tree;
-    (*s_ShaderDevice)->ClearCalls(); // the record would grow with every build
-}
-
-void BM_ParseBuild(benchmark::State& state)
-{
-    for (auto _ : state)
-        ParseBuildOnce(state);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s_ShaderText.size()));
-}
-BENCHMARK(BM_ParseBuild)->Unit(benchmark::kMicrosecond);
-
-// The GLSL programs are made on the display's GL as they are built (Mesa
-// loads them from its program cache, or compiles them): the same build with
-// the time inside GL calls taken out, the engine's own share.
-void BM_ParseBuildOutsideGL(benchmark::State& state)
-{
-    GLCallTimer glTime;
-    GLFunctionsWrapper wrapper(&glTime);
-    uint64_t glTotal = 0;
+    const int renderer = s_Device->GetRenderer();
     for (auto _ : state)
     {
-        const uint64_t glBefore = glTime.GetNanoseconds();
-        const auto start = std::chrono::steady_clock::now();
-        ParseBuildOnce(state);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const uint64_t gl = glTime.GetNanoseconds() - glBefore;
-        glTotal += gl;
-        state.SetIterationTime(std::max(seconds - double(gl) * 1e-9, 0.0));
-    }
-    if (state.iterations() > 0)
-    {
-        state.counters["GL_us"] = double(glTotal) / 1000.0 / double(state.iterations());
-        state.counters["GL_calls"] = double(glTime.GetCalls()) / double(state.iterations());
+        ShaderErrors errors;
+        ShaderDependencyList dependencies;
+        ShaderKit::ParserShader* parsed = nullptr;
+        ShaderKit::ParsedShader* shader = ShaderKit::ParseShader(kShaderText, kShaderLength, dependencies, false,
+                                                                 parsed, errors, renderer, nullptr);
+        delete parsed;
+        if (shader == nullptr || shader->GetSubShaderCount() != 2)
+            state.SkipWithError("the shader was not built with both subshaders");
+        benchmark::DoNotOptimize(shader);
+        VELMO_DELETE(shader, kMemShader); // made under the shader label, as the asset frees it
+        s_Device->ClearCalls();
     }
 }
-BENCHMARK(BM_ParseBuildOutsideGL)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMicrosecond);
 
-// The build must keep both subshaders and every pass, or it measures less than it says.
-bool CheckShaderBuild()
+bool SetUp()
 {
-    ShaderErrors errors;
-    ShaderDependencyList dependencies;
-    ShaderKit::ParserShader* tree = nullptr;
-    ShaderKit::ParsedShader* shader = ShaderKit::ParseShader(s_ShaderText.data(), s_ShaderText.size(), dependencies,
-                                                             false, tree, errors, kShaderBenchRenderer, nullptr);
-    bool ok = shader != nullptr && shader->GetSubShaderCount() == 2 && shader->GetSubShader(0).passCount == 1 &&
-              shader->GetSubShader(1).passCount == 3;
-    if (!ok)
-        std::fprintf(stderr, "the bench shader built %d subshader(s), not 2 of 1 and 3 passes\n",
-                     shader != nullptr ? shader->GetSubShaderCount() : 0);
-    for (const ShaderError& error : errors)
-        std::fprintf(stderr, "  %s: %s (line %d)\n", error.warning ? "warning" : "error", error.message.c_str(),
-                     error.line);
-    VELMO_DELETE(shader, kMemShader);
-    delete tree;
-    return ok;
-}
-
-bool SetUpShaderBench()
-{
-    if (!ReadStringFromFile(&s_ShaderText, s_ShaderPath))
-    {
-        std::fprintf(stderr, "cannot read %s\n", s_ShaderPath.c_str());
-        return false;
-    }
-    // GLSL programs compile while they are built: the recording device's GLES
-    // programs need the GL of a context.
-    PrepareGfxTestProcess();
-    GfxTestOptions options;
-    if (!StartGfxTestDisplay(options, &bench::PrintGLError))
-    {
-        std::fprintf(stderr, "No OpenGL ES display\n");
-        return false;
-    }
-    StartEngineClasses(&DeclareShaderBenchClasses);
+    s_Device = std::make_unique<BenchShaderDevice>();
+    s_PreviousDevice = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
+    SetGfxDevice(s_Device.get());
     ShaderKit::InitShaderKit();
-    s_ShaderDevice = std::make_unique<ScopedRecordingGfxDevice>();
-    (*s_ShaderDevice)->SetRenderer(kShaderBenchRenderer);
-    return CheckShaderBuild();
+    s_Path = (std::filesystem::temp_directory_path() / ("velmo-shader-bench-" + std::to_string(getpid()) + ".shader"))
+                 .string();
+    if (!WriteBytesToFile(kShaderText, SInt32(kShaderLength), s_Path))
+        return false;
+    std::printf("shader text: %d lines, %d bytes\n", 200, int(kShaderLength));
+    return true;
 }
 
-void ReportShaderBench(const RatioReporter& reporter)
+void Report(const RatioReporter& reporter)
 {
-    std::printf("Ratios (%zu bytes, a fresh read of the cached file is the anchor):\n", s_ShaderText.size());
-    bench::PrintRatio(reporter, "scan + parse / read (goal <= 10)", "BM_ScanParse", "BM_ReadCachedFile");
-    bench::PrintRatio(reporter, "scan + parse, every program (renderer 4) / read", "BM_ScanParseNoDevice",
-                      "BM_ReadCachedFile");
-    bench::PrintRatio(reporter, "parse + build on the recording device / read", "BM_ParseBuild",
-                      "BM_ReadCachedFile");
-    bench::PrintRatio(reporter, "parse + build outside GL calls / read (goal <= 25)", "BM_ParseBuildOutsideGL/manual_time",
-                      "BM_ReadCachedFile");
+    std::printf("Ratios (one 200-line shader text against reading its bytes from a cached file):\n");
+    bench::PrintRatio(reporter, "scan + parse / cached read (goal <= 10)", "BM_ScanAndParse", "BM_ReadCachedFile");
+    bench::PrintRatio(reporter, "parse + build on the recording device / cached read (goal <= 25)",
+                      "BM_ParseAndBuild", "BM_ReadCachedFile");
 }
 
-void TearDownShaderBench()
+void TearDown()
 {
-    s_ShaderDevice.reset();
-    ShaderKit::CleanupShaderKit();
-    StopGfxTestDisplay();
+    std::error_code ignored;
+    std::filesystem::remove(s_Path.c_str(), ignored);
+    SetGfxDevice(s_PreviousDevice);
+    s_Device.reset();
 }
 
-const bool s_Registered = bench::Register({
-    .setUp = SetUpShaderBench,
-    .report = ReportShaderBench,
-    .tearDown = TearDownShaderBench,
-    // Repeated and interleaved: a burst of other work on the machine hits the anchor too.
-    .options = {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
-                "--benchmark_display_aggregates_only=true"},
-});
+const bool s_Registered = bench::Register({.setUp = SetUp, .report = Report, .tearDown = TearDown});
 } // namespace

@@ -3,7 +3,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Core/BaseClasses/TextAsset.h"
 
 void DeclareMonoClasses()
 {
@@ -11,7 +10,6 @@ void DeclareMonoClasses()
     if (declared)
         return;
     declared = true;
-    DeclareClass<TextAsset>();
     DeclareClass<MonoBehaviour>();
     DeclareClass<MonoScript>();
     DeclareClass<MonoManager>();

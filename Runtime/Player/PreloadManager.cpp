@@ -189,8 +189,9 @@ void PreloadManager::UpdatePreloadingSingleStep(bool forceIntegration)
 
     TextureModuleHooks& textures = GetTextureModuleHooks();
     textures.UpdateThreadedTextureUploads();
-    if (!textures.IsProceduralTextureQueueBusy())
-        textures.UpdateProceduralTextureQueue(forceIntegration);
+    // The procedural queue while the load's materials are queued; stopping drops its requests.
+    if (textures.IsProceduralTextureQueueBusy())
+        textures.UpdateProceduralTextureQueue(m_Stopping);
 
     if (persistent != nullptr)
         persistent->IntegrateThreadedObjects(PreloadIntegrationBudget(m_Thread.GetPriority()));

@@ -18,8 +18,10 @@ public:
     // (15 each frame, 0 after a level load).
     virtual void ReleaseUnusedTemporaryRenderTextures(int maxAgeInFrames) {}
     virtual void ReleaseAllTemporaryRenderTextures() {}
-    // The procedural texture queue's main-thread step, when the queue exists.
+    // The procedural texture queue's main-thread step, when the queue exists
+    // (force: the preload manager is stopping, queued requests are dropped).
     virtual void UpdateProceduralTextureQueue(bool force) {}
+    // True while procedural materials of the current level load are still queued.
     virtual bool IsProceduralTextureQueueBusy() { return false; }
     // Loading thread: a level load starts, and its procedural textures are
     // generated with the load's progress record (when the queue exists).

@@ -1,6 +1,5 @@
 #include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -13,7 +12,6 @@ void DeclareShadersClasses()
         return;
     declared = true;
     // Each after its base.
-    DeclareClass<TextAsset>();
     DeclareClass<Shader>();
     DeclareClass<Material>();
     DeclareClass<ScriptMapper>();

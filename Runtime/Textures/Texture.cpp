@@ -5,6 +5,7 @@
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Textures/ProceduralMaterialHooks.h"
 
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(Texture)
 
@@ -182,12 +183,12 @@ void Texture::SetMasterTextureLimit(int limit, bool reloadTextures)
     s_State.masterTextureLimit = limit;
     if (!reloadTextures)
         return;
-    // Procedural materials would reload their textures here; they are not
-    // registered in this engine.
     ForEachTexture(true, [](Texture& texture) {
         texture.UnloadFromGfxDevice(false);
         texture.UploadToGfxDevice();
     });
+    // Procedural textures regenerate through their materials (nothing while dormant).
+    GetProceduralMaterialHooks().ReloadAll(true, true);
 }
 
 int Texture::GetAnisotropicMode() { return s_State.anisoMode; }
@@ -230,6 +231,7 @@ void Texture::ReloadAll(bool unload, bool reload, bool forceUnloadAll)
         if (reload)
             texture.UploadToGfxDevice();
     });
+    GetProceduralMaterialHooks().ReloadAll(unload, reload);
 }
 
 void Texture::ResetProcessState() { s_State = TextureProcessState(); }

@@ -6,6 +6,7 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
+#include "Runtime/Textures/ProceduralMaterialHooks.h"
 #include "Runtime/Textures/Screenshot.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
@@ -13,11 +14,19 @@
 
 namespace
 {
-// The procedural members keep their defaults: the procedural queue is never
-// made in this player.
+// The procedural members go to the procedural materials' hooks, which do
+// nothing unless procedural materials were enabled.
 class TexturesPlayerHooks final : public TextureModuleHooks
 {
 public:
+    void UpdateProceduralTextureQueue(bool force) override { GetProceduralMaterialHooks().UpdateQueue(force); }
+    bool IsProceduralTextureQueueBusy() override { return GetProceduralMaterialHooks().IsQueueBusy(); }
+    void BeginProceduralTexturesLevelLoad() override { GetProceduralMaterialHooks().BeginLevelLoad(); }
+    void GenerateProceduralTextures(LoadProgress& progress) override
+    {
+        GetProceduralMaterialHooks().WaitForLevelLoad(progress);
+    }
+    void ReleaseProceduralMaterials() override { GetProceduralMaterialHooks().ReleaseMaterials(); }
     void CreateTemporaryRenderTexturePool() override { CreateTempRenderTexturePool(); }
     void DestroyTemporaryRenderTexturePool() override { DestroyTempRenderTexturePool(); }
     void ReleaseUnusedTemporaryRenderTextures(int maxAgeInFrames) override

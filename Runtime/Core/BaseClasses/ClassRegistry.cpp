@@ -12,6 +12,7 @@
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/BaseClasses/TagManager.h"
+#include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/STLAllocator.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
@@ -336,6 +337,7 @@ void RegisterKeptNativeClasses()
     DeclareClass<LevelGameManager>();
     DeclareClass<TagManager>();
     DeclareClass<NamedObject>();
+    DeclareClass<TextAsset>();
 }
 
 void DeclareAllClasses()

@@ -102,8 +102,8 @@ struct BuiltinNameTables
     SortedBuiltinNames vectors, matrices, texEnvs, perDrawMatrices;
 };
 
-// Never destroyed: the runtime clean-up frees the tables at exit, after
-// function-local statics made later than its registration are gone.
+// Never destroyed: the runtime clean-up frees the entries at exit, after
+// function-local statics made later are gone.
 BuiltinNameTables& GetNameTables()
 {
     static BuiltinNameTables* tables = new BuiltinNameTables();

@@ -356,6 +356,43 @@ TEST_F(TextureUnits, CombinersResolvedFromASheet)
     Device().DeleteTextureCombiners(combiners);
 }
 
+// A stage's matrix name places its texture with that array property instead of the environment's matrix.
+TEST_F(TextureUnits, CombinerStagesTakeTheirMatrixProperty)
+{
+    const TextureID texture = MakeTexture();
+    const int mainTex = FastPropertyName("_MainTex").index;
+    const int placement = FastPropertyName("_StagePlacement").index;
+    ShaderKit::PropertySheet sheet;
+    sheet.SetTextureByID(mainTex, texture, 2, 2, 0.5f, 0.5f, 1, 1);
+    float matrix[16] = {};
+    for (int i = 0; i < 16; ++i)
+        matrix[i] = i % 5 == 0 ? 2.0f : 0.0f;
+    matrix[12] = 0.25f;
+    sheet.SetArray(placement, 16, matrix);
+
+    ShaderKit::TextureBinding bindings[2] = {};
+    for (ShaderKit::TextureBinding& binding : bindings)
+    {
+        binding.textureName = mainTex;
+        binding.textureDimension = 2;
+        binding.colorCombiner = binding.alphaCombiner = 0x01010100u;
+        binding.constantColorName = -1;
+        binding.matrixName = -1;
+        for (SInt32& name : binding.constantColorComponentNames)
+            name = -1;
+    }
+    bindings[1].matrixName = placement;
+    TextureCombiners* combiners = Device().CreateTextureCombiners(2, bindings);
+    ASSERT_NE(nullptr, combiners);
+    Device().SetTextureCombiners(combiners, &sheet);
+    const GLESDeviceState& state = Device().GetState();
+    EXPECT_TRUE(state.textureUnits[0].identityMatrix);
+    EXPECT_FALSE(state.textureUnits[1].identityMatrix);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(matrix[i], state.textureUnits[1].textureMatrix[i]) << i;
+    Device().DeleteTextureCombiners(combiners);
+}
+
 TEST_F(TextureUnits, DeletingResetsEveryUnitShowingTheTexture)
 {
     GfxDeviceGLES& d = Device();

@@ -67,6 +67,8 @@ struct TracingModules final : TextureModuleHooks,
                               WebStreamHooks
 {
     void UpdateProceduralTextureQueue(bool force) override { RecordAndAct(force ? "ProceduralQueue(force)" : "ProceduralQueue"); }
+    // A procedural queue with work of the load, so that the preload step's share is seen.
+    bool IsProceduralTextureQueueBusy() override { return true; }
     void ReleaseUnusedTemporaryRenderTextures(int age) override { RecordAndAct("ReleaseTemporaryRT(" + std::to_string(age) + ")"); }
     void ReleaseUnusedTextMeshes(int age) override { RecordAndAct("ReleaseTextMeshes(" + std::to_string(age) + ")"); }
     void UpdateDeferredShaders() override { RecordAndAct("DeferredShaders"); }

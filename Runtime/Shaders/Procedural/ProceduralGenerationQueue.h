@@ -119,6 +119,9 @@ private:
 
     static ProceduralGenerationItem* FindItem(ItemList& list, ProceduralMaterial& material);
     static void DestroyItem(ProceduralGenerationItem* item);
+    // A request for the material unless it has one (staged values join it).
+    void AddRequest(ProceduralMaterial& material);
+    static bool IsQueueable(ProceduralMaterial& material);
 
     // The worker (ProceduralGenerationWorker.cpp).
     static SInt32 WorkerMain(void* queue);
@@ -155,7 +158,8 @@ private:
     Mutex m_WorkerLock;
     Mutex m_AnimatedLock;
 
-    std::atomic<UInt8> m_Waiting{0};
+    // Callers inside WaitForLoadCompletion (the waiting flag is this above 0).
+    std::atomic<SInt32> m_Waiting{0};
     Semaphore m_WakeSemaphore;
     // 1 from the post until the worker goes back to waiting; compare-and-swap only.
     std::atomic<SInt32> m_WakeFlag{0};

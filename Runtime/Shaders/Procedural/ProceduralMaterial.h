@@ -13,6 +13,7 @@
 // inputs' values goes under the process-wide input mutex (recursive), which
 // comes before every queue lock. Registered only when procedural materials
 // are enabled; the constructor needs the generation queue.
+#include <atomic>
 #include <cfloat>
 #include <set>
 #include <vector>
@@ -203,7 +204,7 @@ public:
     void ReleaseLinkedData();
     // The kit handle of the linked data; null when not linked.
     procedural::RenderHandle* GetLinkedHandle() const;
-    ProceduralLinkedData* GetLinkedData() const { return m_LinkedData; }
+    ProceduralLinkedData* GetLinkedData() const { return m_LinkedData.load(); }
     // Takes one reference to data (PackSubstances).
     void TakeLinkedData(ProceduralLinkedData* data);
 
@@ -214,11 +215,12 @@ public:
     static Mutex& GetInputMutex();
 
     // ---- Fields ----
-    UInt32 GetFlags() const { return m_Flags; }
-    bool HasFlag(UInt32 flag) const { return (m_Flags & flag) != 0; }
-    void SetFlags(UInt32 flags) { m_Flags = flags; }
-    void AddFlags(UInt32 flags) { m_Flags |= flags; }
-    void ClearFlags(UInt32 flags) { m_Flags &= ~flags; }
+    // The flags change on the main, loading and worker threads: each access is atomic.
+    UInt32 GetFlags() const { return FlagsWord().load(); }
+    bool HasFlag(UInt32 flag) const { return (GetFlags() & flag) != 0; }
+    void SetFlags(UInt32 flags) { FlagsWord().store(flags); }
+    void AddFlags(UInt32 flags) { FlagsWord().fetch_or(flags); }
+    void ClearFlags(UInt32 flags) { FlagsWord().fetch_and(~flags); }
     SInt32 GetLoadingBehavior() const { return m_LoadingBehavior; }
     void SetLoadingBehavior(SInt32 behavior) { m_LoadingBehavior = behavior; }
     SInt32 GetLoadStamp() const { return m_LoadStamp; }
@@ -253,12 +255,17 @@ public:
     SubstanceInput* FindInput(const EngineString& name);
     const std::vector<ProceduralImageInput>& GetImageInputs() const { return m_ImageInputs; }
 
+protected:
+    // GetInstantiatedMaterial's copy of a procedural material: Clone.
+    Material* CreateInstanceObject() override { return Clone(); }
+
 private:
     void FreeImageInputs();
+    std::atomic_ref<UInt32> FlagsWord() const { return std::atomic_ref<UInt32>(const_cast<UInt32&>(m_Flags)); }
 
     PPtr<SubstanceArchive> m_SubstancePackage;
     SubstanceArchive* m_Package = nullptr;
-    ProceduralLinkedData* m_LinkedData = nullptr;
+    std::atomic<ProceduralLinkedData*> m_LinkedData{nullptr};
     EngineString m_PrototypeName;
     SInt32 m_Width = 9;
     SInt32 m_Height = 9;

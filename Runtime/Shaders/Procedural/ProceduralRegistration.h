@@ -7,10 +7,10 @@
 // engine's class declarations are registered) makes the generation queue,
 // declares SubstanceArchive, ProceduralMaterial and ProceduralTexture, starts
 // the generation worker and gives the texture module its procedural hooks
-// (the player's queue steps, the textures' bulk reload). Once per process;
-// later calls do nothing. DisableProceduralMaterials stops the worker and
-// destroys the queue (the declared classes stay; no procedural object may be
-// alive).
+// (the player's queue steps, the textures' bulk reload). Nothing while
+// enabled; the classes are declared once per process. DisableProceduralMaterials
+// takes the hooks back, stops the worker and destroys the queue (no procedural
+// object may be alive).
 void EnableProceduralMaterials();
 void DisableProceduralMaterials();
 bool AreProceduralMaterialsEnabled();

@@ -107,7 +107,8 @@ public:
     ProceduralTexture* CloneForMaterial(ProceduralMaterial& material);
     // The material's texture properties that showed the replaced texture show this one.
     void RepointMaterialProperties();
-    // Sets the material pointer when none is set.
+    // Sets the material pointer when none is set (its instance ID is kept, so
+    // that a material destroyed first is not reached through the pointer).
     void SetMaterial(ProceduralMaterial* material);
     // m_SubstanceMaterial resolved (loaded when needed); null when it does not resolve.
     ProceduralMaterial* GetMaterial() const;
@@ -153,9 +154,13 @@ private:
     void UploadImage(const UInt8* data, int dataSize, int width, int height, TextureFormat format, int mipCount,
                      UInt32 uploadFlags, int skipLevels, int colorSpace);
     bool BakedDataMatchesParameters() const;
+    // The material pointer while its material is registered, else (without one)
+    // m_SubstanceMaterial: resolved with load, else only when already loaded.
+    ProceduralMaterial* FindLiveMaterial(bool load) const;
 
     PPtr<ProceduralMaterial> m_SubstanceMaterial;
     ProceduralMaterial* m_Material = nullptr;
+    SInt32 m_MaterialInstanceID = 0;
     UInt64 m_SubstanceTextureUID = 0;
     UInt32 m_ShuffleSourceID = 0;
     SInt32 m_Type = 0;

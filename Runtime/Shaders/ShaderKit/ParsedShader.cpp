@@ -44,8 +44,6 @@ void ReportUndefinedQueue(const EngineString& text)
 }
 } // namespace parsedshaderdetail
 
-using namespace parsedshaderdetail;
-
 bool ParseQueue(const char* text, int& queue)
 {
     if (text == nullptr)
@@ -54,7 +52,7 @@ bool ParseQueue(const char* text, int& queue)
     for (char& c : upper)
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
-    for (const QueueName& entry : kQueueNames)
+    for (const parsedshaderdetail::QueueName& entry : parsedshaderdetail::kQueueNames)
     {
         const size_t length = std::strlen(entry.name);
         if (upper.size() < length || upper.compare(0, length, entry.name) != 0)
@@ -65,7 +63,7 @@ bool ParseQueue(const char* text, int& queue)
             return true;
         }
         long long offset = 0;
-        if (ParseQueueOffset(upper.c_str() + length, offset))
+        if (parsedshaderdetail::ParseQueueOffset(upper.c_str() + length, offset))
         {
             queue = int(std::clamp<long long>(entry.value + offset, INT_MIN, INT_MAX));
             return true;
@@ -139,7 +137,7 @@ void ParsedShader::ChooseSubShader()
     {
         const EngineString text = GetShaderTagName(queueValue);
         if (!ParseQueue(text.c_str(), queue))
-            ReportUndefinedQueue(text);
+            parsedshaderdetail::ReportUndefinedQueue(text);
     }
     const ShaderTag projector = active.GetTag(GetShaderTag("IGNOREPROJECTOR"));
     ignoreProjector = projector != -1 && projector == GetShaderTag("true");

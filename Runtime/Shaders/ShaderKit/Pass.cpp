@@ -132,8 +132,9 @@ void SetPassShaders(GfxDevice& device, SubProgram* const selected[kProgramSlotCo
     {
         if (params[type] == nullptr || params[type]->GetValuesSize() < 1)
             continue;
-        owned[type] = static_cast<UInt8*>(VELMO_MALLOC_ALIGNED(kMemTempAlloc, size_t(params[type]->GetValuesSize()), 16));
-        const_cast<GpuProgramParameters*>(params[type])->PrepareValues(&sheet, owned[type], owned[type], nullptr, nullptr);
+        GpuProgramParameters& set = *const_cast<GpuProgramParameters*>(params[type]);
+        owned[type] = static_cast<UInt8*>(VELMO_MALLOC_ALIGNED(kMemTempAlloc, size_t(set.GetValuesSize()), 16));
+        set.PrepareValues(&sheet, owned[type], owned[type], nullptr, nullptr);
         buffers[type] = owned[type];
     }
     threadable->SetShadersThreadable(programs, params, buffers);
@@ -157,11 +158,9 @@ void ReturnGrabTexture(RenderTexture* texture)
 }
 } // namespace passdetail
 
-using namespace passdetail;
-
 const char* GetLightModeName(int lightMode)
 {
-    return lightMode >= 0 && lightMode < kLightModeCount ? kLightModeNames[lightMode] : nullptr;
+    return lightMode >= 0 && lightMode < kLightModeCount ? passdetail::kLightModeNames[lightMode] : nullptr;
 }
 
 Pass* Pass::Create(int type) { return VELMO_NEW(Pass, kMemShader)(type); }
@@ -223,14 +222,14 @@ const ChannelAssigns* Pass::ApplyNormalPass(UInt32 stateKey, const PropertySheet
         device.DisableFog();
 
     SubProgram* selected[kProgramSlotCount];
-    SelectPassVariants(state, selected);
-    if (NeedsErrorShaderPrograms(selected))
+    passdetail::SelectPassVariants(state, selected);
+    if (passdetail::NeedsErrorShaderPrograms(selected))
     {
-        SelectErrorShaderVariants(selected);
-        if (s_ErrorShaderHooks.queueForErrorShader != nullptr)
-            s_ErrorShaderHooks.queueForErrorShader(shader);
+        passdetail::SelectErrorShaderVariants(selected);
+        if (passdetail::s_ErrorShaderHooks.queueForErrorShader != nullptr)
+            passdetail::s_ErrorShaderHooks.queueForErrorShader(shader);
     }
-    SetPassShaders(device, selected, sheet);
+    passdetail::SetPassShaders(device, selected, sheet);
 
     device.SetFFLighting(state.lightingOn, state.separateSpecular, ColorMaterialMode(state.colorMaterialMode));
     if (state.lightingOn || state.programs[kShaderVertex] != nullptr)
@@ -278,8 +277,8 @@ void Pass::ApplyGrabPass()
     else
     {
         const Rectf rect = cameras.GetCameraPixelRect(*camera, false);
-        width = RoundPassPixel(rect.width);
-        height = RoundPassPixel(rect.height);
+        width = passdetail::RoundPassPixel(rect.width);
+        height = passdetail::RoundPassPixel(rect.height);
     }
     const bool hdr = cameras.IsCameraHDR(*camera);
 
@@ -287,20 +286,20 @@ void Pass::ApplyGrabPass()
     bool grabbed = false;
     if (grabTextureName == -1)
     {
-        ReturnGrabTexture(s_UnnamedGrabTexture);
-        s_UnnamedGrabTexture = texture = GetGrabTexture(width, height, hdr);
+        passdetail::ReturnGrabTexture(passdetail::s_UnnamedGrabTexture);
+        passdetail::s_UnnamedGrabTexture = texture = passdetail::GetGrabTexture(width, height, hdr);
         grabbed = true;
     }
     else
     {
-        for (const NamedGrabTexture& named : NamedGrabTextures())
+        for (const passdetail::NamedGrabTexture& named : passdetail::NamedGrabTextures())
             if (named.name == grabTextureName)
                 texture = named.texture;
         if (texture == nullptr)
         {
-            texture = GetGrabTexture(width, height, hdr);
+            texture = passdetail::GetGrabTexture(width, height, hdr);
             if (texture != nullptr)
-                NamedGrabTextures().push_back(NamedGrabTexture{grabTextureName, texture});
+                passdetail::NamedGrabTextures().push_back(passdetail::NamedGrabTexture{grabTextureName, texture});
             grabbed = true;
         }
     }
@@ -310,8 +309,9 @@ void Pass::ApplyGrabPass()
     if (grabbed)
     {
         const Rectf rect = cameras.GetCameraRenderRect(*camera);
-        const int x = RoundPassPixel(rect.x), y = RoundPassPixel(rect.y);
-        const int right = RoundPassPixel(rect.x + rect.width), top = RoundPassPixel(rect.y + rect.height);
+        const int x = passdetail::RoundPassPixel(rect.x), y = passdetail::RoundPassPixel(rect.y);
+        const int right = passdetail::RoundPassPixel(rect.x + rect.width);
+        const int top = passdetail::RoundPassPixel(rect.y + rect.height);
         texture->GrabPixels(x, y, right - x, top - y);
         texture->SetTexelHeightSign(false);
     }
@@ -350,13 +350,13 @@ bool Pass::IsSupported(const PropertySheet& defaults)
 
     if (!gGraphicsCaps.hasFixedFunction && !(state.HasProgram(kShaderVertex) && state.HasProgram(kShaderFragment)))
     {
-        PrintPassUnsupported("Unsupported: '%s' - Pass '%s' has no shader programs (Fixed-Function not supported)\n",
-                             name.c_str());
+        passdetail::PrintPassUnsupported(
+            "Unsupported: '%s' - Pass '%s' has no shader programs (Fixed-Function not supported)\n", name.c_str());
         return false;
     }
     if (!state.IsStateSupported())
     {
-        PrintPassUnsupported("Unsupported: '%s' - Pass '%s' shader state not supported\n", name.c_str());
+        passdetail::PrintPassUnsupported("Unsupported: '%s' - Pass '%s' shader state not supported\n", name.c_str());
         return false;
     }
     if (combiners != nullptr)
@@ -380,11 +380,11 @@ int Pass::ReadLightModeTags()
         const EngineString text = GetShaderTagName(modeValue);
         lightMode = -1;
         for (int i = 0; i < kLightModeCount && lightMode == -1; ++i)
-            if (StrICmp(text.c_str(), kLightModeNames[i]) == 0)
+            if (StrICmp(text.c_str(), passdetail::kLightModeNames[i]) == 0)
                 lightMode = i;
         if (lightMode == -1)
         {
-            ReportPassError("Invalid lightMode: " + text);
+            passdetail::ReportPassError("Invalid lightMode: " + text);
             lightMode = kLightModeAlways;
         }
     }
@@ -449,7 +449,7 @@ UInt32 Pass::GetChannels(const PropertySheet* sheet)
 UInt32 Pass::ComputeProgramsHash(const ShaderKeywordSet& keywordSet, const PropertySheet* sheet) const
 {
     SubProgram* selected[kProgramSlotCount];
-    SelectPassVariants(state, selected);
+    passdetail::SelectPassVariants(state, selected);
     // The pass's identity is its whole address: 8 bytes here.
     const Pass* self = this;
     size_t size = sizeof(self) + sizeof(keywordSet.words);
@@ -457,7 +457,7 @@ UInt32 Pass::ComputeProgramsHash(const ShaderKeywordSet& keywordSet, const Prope
         if (variant != nullptr && variant->GetParams(0) != nullptr)
             size += size_t(variant->GetParams(0)->GetValuesSize());
 
-    alignas(16) UInt8 stackBuffer[kProgramsHashStackBytes];
+    alignas(16) UInt8 stackBuffer[passdetail::kProgramsHashStackBytes];
     UInt8* buffer =
         size <= sizeof(stackBuffer) ? stackBuffer : static_cast<UInt8*>(VELMO_MALLOC_ALIGNED(kMemTempAlloc, size, 16));
     UInt8* write = buffer;
@@ -474,7 +474,7 @@ UInt32 Pass::ComputeProgramsHash(const ShaderKeywordSet& keywordSet, const Prope
             write += params->GetValuesSize();
         }
     }
-    const UInt32 hash = MurmurHash2A(buffer, size, kProgramsHashSeed);
+    const UInt32 hash = MurmurHash2A(buffer, size, passdetail::kProgramsHashSeed);
     if (buffer != stackBuffer)
         VELMO_FREE(kMemTempAlloc, buffer);
     return hash;
@@ -482,25 +482,25 @@ UInt32 Pass::ComputeProgramsHash(const ShaderKeywordSet& keywordSet, const Prope
 
 // ---- Process-wide
 
-void SetErrorShaderHooks(const ErrorShaderHooks& hooks) { s_ErrorShaderHooks = hooks; }
+void SetErrorShaderHooks(const ErrorShaderHooks& hooks) { passdetail::s_ErrorShaderHooks = hooks; }
 
 void ReleaseGrabTextures()
 {
-    ReturnGrabTexture(s_UnnamedGrabTexture);
-    s_UnnamedGrabTexture = nullptr;
-    for (const NamedGrabTexture& named : NamedGrabTextures())
-        ReturnGrabTexture(named.texture);
-    NamedGrabTextures().clear();
-    NamedGrabTextures().shrink_to_fit();
+    passdetail::ReturnGrabTexture(passdetail::s_UnnamedGrabTexture);
+    passdetail::s_UnnamedGrabTexture = nullptr;
+    for (const passdetail::NamedGrabTexture& named : passdetail::NamedGrabTextures())
+        passdetail::ReturnGrabTexture(named.texture);
+    passdetail::NamedGrabTextures().clear();
+    passdetail::NamedGrabTextures().shrink_to_fit();
 }
 
 void ForgetGrabTextures()
 {
-    s_UnnamedGrabTexture = nullptr;
-    NamedGrabTextures().clear();
-    NamedGrabTextures().shrink_to_fit();
+    passdetail::s_UnnamedGrabTexture = nullptr;
+    passdetail::NamedGrabTextures().clear();
+    passdetail::NamedGrabTextures().shrink_to_fit();
 }
 
-RenderTexture* GetUnnamedGrabTexture() { return s_UnnamedGrabTexture; }
-int GetNamedGrabTextureCount() { return int(NamedGrabTextures().size()); }
+RenderTexture* GetUnnamedGrabTexture() { return passdetail::s_UnnamedGrabTexture; }
+int GetNamedGrabTextureCount() { return int(passdetail::NamedGrabTextures().size()); }
 } // namespace ShaderKit

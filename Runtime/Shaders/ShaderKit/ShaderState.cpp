@@ -46,8 +46,6 @@ bool BlendOpSupported(int op)
 }
 } // namespace shaderstate
 
-using namespace shaderstate;
-
 bool StencilFaceVal::IsSet() const
 {
     return func.value != 8.0f || passOp.value != 0.0f || failOp.value != 0.0f || zFailOp.value != 0.0f ||
@@ -70,29 +68,29 @@ void ShaderState::GetOrCreateDeviceStates(SInt32 key, const PropertySheet* sheet
             return;
 
     GfxBlendState b;
-    b.srcBlend = ResolveStateIntClamped(blend.srcBlend, sheet, 10);
-    b.dstBlend = ResolveStateIntClamped(blend.dstBlend, sheet, 10);
-    b.srcBlendAlpha = ResolveStateIntClamped(blend.srcBlendAlpha, sheet, 10);
-    b.dstBlendAlpha = ResolveStateIntClamped(blend.dstBlendAlpha, sheet, 10);
-    b.blendOp = ResolveStateIntClamped(blend.blendOp, sheet, 20);
-    b.blendOpAlpha = ResolveStateIntClamped(blend.blendOpAlpha, sheet, 20);
-    b.renderTargetWriteMask = ResolveStateIntClamped(blend.colorMask, sheet, 15);
-    b.alphaTest = ResolveStateIntClamped(blend.alphaTestFunc, sheet, 8);
-    b.alphaToMask = ResolveStateInt(blend.alphaToMask, sheet) != 0;
+    b.srcBlend = shaderstate::ResolveStateIntClamped(blend.srcBlend, sheet, 10);
+    b.dstBlend = shaderstate::ResolveStateIntClamped(blend.dstBlend, sheet, 10);
+    b.srcBlendAlpha = shaderstate::ResolveStateIntClamped(blend.srcBlendAlpha, sheet, 10);
+    b.dstBlendAlpha = shaderstate::ResolveStateIntClamped(blend.dstBlendAlpha, sheet, 10);
+    b.blendOp = shaderstate::ResolveStateIntClamped(blend.blendOp, sheet, 20);
+    b.blendOpAlpha = shaderstate::ResolveStateIntClamped(blend.blendOpAlpha, sheet, 20);
+    b.renderTargetWriteMask = shaderstate::ResolveStateIntClamped(blend.colorMask, sheet, 15);
+    b.alphaTest = shaderstate::ResolveStateIntClamped(blend.alphaTestFunc, sheet, 8);
+    b.alphaToMask = shaderstate::ResolveStateInt(blend.alphaToMask, sheet) != 0;
 
     GfxDepthState d;
-    d.depthWrite = ResolveStateInt(depth.zWrite, sheet) != 0;
-    d.depthFunc = ResolveStateIntClamped(depth.zTest, sheet, 8);
+    d.depthWrite = shaderstate::ResolveStateInt(depth.zWrite, sheet) != 0;
+    d.depthFunc = shaderstate::ResolveStateIntClamped(depth.zTest, sheet, 8);
 
     GfxRasterState r;
-    r.cullMode = ResolveStateIntClamped(raster.cullMode, sheet, 2);
-    r.depthBias = ResolveStateInt(raster.depthBias, sheet);
+    r.cullMode = shaderstate::ResolveStateIntClamped(raster.cullMode, sheet, 2);
+    r.depthBias = shaderstate::ResolveStateInt(raster.depthBias, sheet);
     r.slopeScaledDepthBias = ResolveFloatVal(raster.slopeScaledDepthBias, sheet);
 
     GfxStencilState s;
     s.stencilEnable = false;
-    s.readMask = UInt8(ResolveStateInt(stencil.readMask, sheet));
-    s.writeMask = UInt8(ResolveStateInt(stencil.writeMask, sheet));
+    s.readMask = UInt8(shaderstate::ResolveStateInt(stencil.readMask, sheet));
+    s.writeMask = UInt8(shaderstate::ResolveStateInt(stencil.writeMask, sheet));
     s.frontFunc = s.backFunc = 8;
     // The general face stands for the faces that culling leaves visible.
     const StencilFaceVal* front = &stencil.faces[kStencilFaceFront];
@@ -109,18 +107,18 @@ void ShaderState::GetOrCreateDeviceStates(SInt32 key, const PropertySheet* sheet
     }
     if (front->IsSet())
     {
-        s.frontFunc = ResolveStateIntClamped(front->func, sheet, 8);
-        s.frontPassOp = ResolveStateIntClamped(front->passOp, sheet, 7);
-        s.frontFailOp = ResolveStateIntClamped(front->failOp, sheet, 7);
-        s.frontZFailOp = ResolveStateIntClamped(front->zFailOp, sheet, 7);
+        s.frontFunc = shaderstate::ResolveStateIntClamped(front->func, sheet, 8);
+        s.frontPassOp = shaderstate::ResolveStateIntClamped(front->passOp, sheet, 7);
+        s.frontFailOp = shaderstate::ResolveStateIntClamped(front->failOp, sheet, 7);
+        s.frontZFailOp = shaderstate::ResolveStateIntClamped(front->zFailOp, sheet, 7);
         s.stencilEnable = true;
     }
     if (back->IsSet())
     {
-        s.backFunc = ResolveStateIntClamped(back->func, sheet, 8);
-        s.backPassOp = ResolveStateIntClamped(back->passOp, sheet, 7);
-        s.backFailOp = ResolveStateIntClamped(back->failOp, sheet, 7);
-        s.backZFailOp = ResolveStateIntClamped(back->zFailOp, sheet, 7);
+        s.backFunc = shaderstate::ResolveStateIntClamped(back->func, sheet, 8);
+        s.backPassOp = shaderstate::ResolveStateIntClamped(back->passOp, sheet, 7);
+        s.backFailOp = shaderstate::ResolveStateIntClamped(back->failOp, sheet, 7);
+        s.backZFailOp = shaderstate::ResolveStateIntClamped(back->zFailOp, sheet, 7);
         s.stencilEnable = true;
     }
 
@@ -152,7 +150,7 @@ void ShaderState::CollectStateProperties(const PropertySheet* defaults, dynamic_
         &raster.cullMode, &raster.depthBias, &raster.slopeScaledDepthBias, &stencil.readMask, &stencil.writeMask};
     auto visit = [&](const FloatVal& value) {
         const SInt32 name = value.propertyIndex;
-        if (!IsPlainPropertyName(name))
+        if (!shaderstate::IsPlainPropertyName(name))
             return;
         if (std::find(stateProperties.begin(), stateProperties.end(), name) == stateProperties.end())
             stateProperties.push_back(name);
@@ -212,13 +210,13 @@ bool ShaderState::IsStateSupported() const
     if (deviceStates.empty() || deviceStates[0].blend == nullptr)
         return true;
     const GfxBlendState& b = deviceStates[0].blend->sourceState;
-    if ((IsSourceColorFactor(b.srcBlend, true) || IsSourceColorFactor(b.dstBlend, false)) &&
+    if ((shaderstate::IsSourceColorFactor(b.srcBlend, true) || shaderstate::IsSourceColorFactor(b.dstBlend, false)) &&
         !gGraphicsCaps.hasBlendSquare)
         return false;
     if (!gGraphicsCaps.hasSeparateAlphaBlend &&
         (b.srcBlendAlpha != b.srcBlend || b.dstBlendAlpha != b.dstBlend || b.blendOpAlpha != b.blendOp))
         return false;
-    if (!BlendOpSupported(b.blendOp) || !BlendOpSupported(b.blendOpAlpha))
+    if (!shaderstate::BlendOpSupported(b.blendOp) || !shaderstate::BlendOpSupported(b.blendOpAlpha))
         return false;
     if (b.blendOp >= 5 && b.blendOp <= 20 && !gGraphicsCaps.hasBlendLogicOps)
         return false;
@@ -230,14 +228,15 @@ UInt32 ComputeStatePropertiesHash(const dynamic_array<SInt32>& names, const Prop
     if (names.empty())
         return 0;
     const size_t size = names.size() * sizeof(UInt32);
-    alignas(16) UInt8 stackBuffer[kStateHashStackBytes];
-    UInt8* buffer = size <= sizeof(stackBuffer) ? stackBuffer : static_cast<UInt8*>(VELMO_MALLOC_ALIGNED(kMemTempAlloc, size, 16));
+    alignas(16) UInt8 stackBuffer[shaderstate::kStateHashStackBytes];
+    UInt8* buffer =
+        size <= sizeof(stackBuffer) ? stackBuffer : static_cast<UInt8*>(VELMO_MALLOC_ALIGNED(kMemTempAlloc, size, 16));
     for (size_t i = 0; i < names.size(); ++i)
     {
         int source = 0;
         std::memcpy(buffer + i * sizeof(UInt32), FindFloatValue(sheet, names[i], source), sizeof(UInt32));
     }
-    const UInt32 hash = MurmurHash2A(buffer, size, kStateHashSeed);
+    const UInt32 hash = MurmurHash2A(buffer, size, shaderstate::kStateHashSeed);
     if (buffer != stackBuffer)
         VELMO_FREE(kMemTempAlloc, buffer);
     return hash;

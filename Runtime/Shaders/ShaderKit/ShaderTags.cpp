@@ -18,8 +18,7 @@ struct ShaderTagTextLess
 typedef std::map<EngineString, ShaderKit::ShaderTag, ShaderTagTextLess> ShaderTagRegistry;
 
 // Made on first use, so static initialisers elsewhere may intern tags too;
-// never destroyed, since the runtime clean-up empties it at exit after
-// function-local statics made later are gone.
+// never destroyed, so the runtime clean-up at exit still finds it.
 ShaderTagRegistry& GetShaderTagRegistry()
 {
     static ShaderTagRegistry* registry = new ShaderTagRegistry();

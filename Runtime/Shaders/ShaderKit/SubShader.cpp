@@ -26,11 +26,10 @@ bool PassHasLightModeTag(const Pass& pass, const char* lightModeName)
 }
 } // namespace subshaderdetail
 
-using namespace subshaderdetail;
-
 bool IsShadowPass(const Pass& pass)
 {
-    return PassHasLightModeTag(pass, "SHADOWCASTER") || PassHasLightModeTag(pass, "SHADOWCOLLECTOR");
+    return subshaderdetail::PassHasLightModeTag(pass, "SHADOWCASTER") ||
+           subshaderdetail::PassHasLightModeTag(pass, "SHADOWCOLLECTOR");
 }
 
 SubShader::~SubShader()
@@ -105,14 +104,14 @@ bool SubShader::ValidatePasses(const PropertySheet& sheet)
         }
         if (gGraphicsCaps.hasFixedFunction)
         {
-            if (!PassHasLightModeTag(*pass, "VertexLMRGBM"))
+            if (!subshaderdetail::PassHasLightModeTag(*pass, "VertexLMRGBM"))
                 return false;
             pass->Release();
             passes.erase(passes.begin() + index);
             --passCount;
             continue;
         }
-        PrintSubShaderUnsupported("Unsupported: '%s' - Pass '%s' removed.\n", pass->name.c_str());
+        subshaderdetail::PrintSubShaderUnsupported("Unsupported: '%s' - Pass '%s' removed.\n", pass->name.c_str());
         pass->Release();
         passes.erase(passes.begin() + index);
         --passCount;
@@ -122,14 +121,14 @@ bool SubShader::ValidatePasses(const PropertySheet& sheet)
         return true;
     if (passes.empty())
     {
-        PrintSubShaderUnsupported("Unsupported: '%s' - All passes removed\n");
+        subshaderdetail::PrintSubShaderUnsupported("Unsupported: '%s' - All passes removed\n");
         return false;
     }
     for (Pass* pass : passes)
     {
         if (!IsShadowPass(*pass))
         {
-            PrintSubShaderUnsupported("Unsupported: '%s' - Has unsupported passes\n");
+            subshaderdetail::PrintSubShaderUnsupported("Unsupported: '%s' - Has unsupported passes\n");
             return false;
         }
     }
@@ -195,7 +194,7 @@ int SubShader::FindPassWithLightMode(int lightMode) const
     if (modeName == nullptr)
         return -1;
     for (int i = 0; i < passCount && size_t(i) < passes.size(); ++i)
-        if (PassHasLightModeTag(*passes[size_t(i)], modeName))
+        if (subshaderdetail::PassHasLightModeTag(*passes[size_t(i)], modeName))
             return i;
     return -1;
 }

@@ -218,7 +218,8 @@ TEST_F(PassApplyTest, DeviceStatesComeFromTheStateKeyOrTheUndeclaredPropertiesHa
     undeclared->ApplyPass(0, Sheet(), nullptr);
     ASSERT_EQ(undeclared->state.deviceStates.size(), 2u);
     EXPECT_EQ(Device().lastBlend, undeclared->state.deviceStates[1].blend);
-    EXPECT_EQ(undeclared->state.deviceStates[1].key, SInt32(ComputeStatePropertiesHash(undeclared->state.stateProperties, &Sheet())));
+    EXPECT_EQ(undeclared->state.deviceStates[1].key,
+              SInt32(ComputeStatePropertiesHash(undeclared->state.stateProperties, &Sheet())));
     EXPECT_EQ(undeclared->state.deviceStates[1].blend->sourceState.dstBlend, 10);
     undeclared->ApplyPass(0, Sheet(), nullptr);
     EXPECT_EQ(undeclared->state.deviceStates.size(), 2u) << "the same values find their entry";
@@ -243,8 +244,10 @@ TEST_F(PassApplyTest, ProgramsDrawWithTheVariantOfTheGlobalKeywords)
     ShaderKeywordSet on;
     on.Enable(keyword);
     Pass* pass = MakePass();
-    Program* vertex = MakeProgram(kShaderVertex, {VariantSpec{{}, true, false, {{kShaderChannelVertex, 1}}, {"_Color"}},
-                                                  VariantSpec{on, true, false, {{kShaderChannelNormal, 3}}, {"_Color"}}});
+    Program* vertex = MakeProgram(kShaderVertex, {
+        VariantSpec{{}, true, false, {{kShaderChannelVertex, 1}}, {"_Color"}},
+        VariantSpec{on, true, false, {{kShaderChannelNormal, 3}}, {"_Color"}},
+    });
     Program* fragment = MakeProgram(kShaderFragment, {VariantSpec{{}, true, false, {}, {}}});
     EXPECT_EQ(pass->SetProgram(kShaderVertex, vertex), (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal));
     pass->SetProgram(kShaderFragment, fragment);
@@ -326,7 +329,8 @@ TEST_F(PassApplyTest, AGLSLFragmentProgramAloneDrawsWithTheErrorShader)
     Shader* drawn = reinterpret_cast<Shader*>(errorShader); // only compared
     const ChannelAssigns* channels = pass->ApplyPass(0, Sheet(), drawn);
     EXPECT_EQ(channels, &errorPass->state.programs[kShaderVertex]->GetVariant(0)->GetChannels());
-    EXPECT_EQ(Device().lastPrograms[kShaderVertex], errorPass->state.programs[kShaderVertex]->GetVariant(0)->GetGpuProgram());
+    EXPECT_EQ(Device().lastPrograms[kShaderVertex],
+              errorPass->state.programs[kShaderVertex]->GetVariant(0)->GetGpuProgram());
     EXPECT_EQ(Device().lastPrograms[kShaderFragment],
               errorPass->state.programs[kShaderFragment]->GetVariant(0)->GetGpuProgram());
     ASSERT_EQ(s_PassTestQueued.size(), 1u);
@@ -623,7 +627,9 @@ TEST_F(PassSupportTest, LightModesComeFromTheTags)
         EXPECT_EQ(pass->lightModeAndOptions, (c.mode << 16) | c.option) << (c.lightMode ? c.lightMode : "-");
         EXPECT_EQ(Errors(), c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
         if (c.error == nullptr)
+        {
             EXPECT_TRUE(Console().empty());
+        }
     }
     EXPECT_STREQ(GetLightModeName(3), "VERTEXLMRGBM");
     EXPECT_EQ(GetLightModeName(10), nullptr);

@@ -86,7 +86,7 @@ TEST_F(ShaderBuildTest, SyntaxErrorGivesNoTreeOtherErrorsKeepIt)
 TEST_F(ShaderBuildTest, EarlierNonRuntimeMessagesAreCleared)
 {
     m_Errors.AddError("left over", 3, false, false);
-    m_Errors.AddError("from the device", 4, false, true);
+    m_Errors.AddError("from the device", 4, true, true);
     ShaderErrors& errors = m_Errors;
     ParserShader* parsed = nullptr;
     const std::string text = SimpleShader("Clean");
@@ -95,7 +95,7 @@ TEST_F(ShaderBuildTest, EarlierNonRuntimeMessagesAreCleared)
     m_Built.reset(result);
     ASSERT_NE(result, nullptr);
     EXPECT_FALSE(HasMessage("left over", 3, false));
-    EXPECT_TRUE(HasMessage("from the device", 4, false));
+    EXPECT_TRUE(HasMessage("from the device", 4, true));
 }
 
 TEST_F(ShaderBuildTest, FallbackToItsOwnNameIsAWarningAndNoFallback)

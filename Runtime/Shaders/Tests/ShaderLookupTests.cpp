@@ -3,6 +3,7 @@
 // baked dependency list or the ScriptMapper, and the parser's current name.
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderLookup.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
@@ -64,6 +65,7 @@ TEST_F(ShaderLookupTest, LegacyNameFindsTheCurrentShader)
 
 TEST_F(ShaderLookupTest, HiddenUnsavedShaderGivesWayToAnEarlierOne)
 {
+    // "first" and "second" in the name index: increasing instance IDs.
     struct Case
     {
         bool firstHidden;
@@ -71,15 +73,17 @@ TEST_F(ShaderLookupTest, HiddenUnsavedShaderGivesWayToAnEarlierOne)
         int expected; // index of the shader found
     };
     const Case cases[] = {
-        {false, true, 0},  // the hidden later one does not replace the candidate
-        {true, false, 1},  // the last in the range wins
+        {false, true, 0}, // the hidden later one does not replace the candidate
+        {true, false, 1}, // the last in the range wins
         {false, false, 1},
-        {true, true, 0},   // a hidden one is found when it is the first candidate
+        {true, true, 0}, // a hidden one is found when it is the first candidate
     };
     for (const Case& c : cases)
     {
         ScriptMapper* mapper = CreateObjectFromCode<ScriptMapper>();
         Shader* shaders[2] = {MakeShader(SimpleShader("Twin")), MakeShader(SimpleShader("Twin"))};
+        if (shaders[0]->GetInstanceID() > shaders[1]->GetInstanceID())
+            std::swap(shaders[0], shaders[1]);
         if (c.firstHidden)
             shaders[0]->SetHideFlags(kLookupHiddenUnsaved);
         if (c.secondHidden)

@@ -179,7 +179,9 @@ TEST_F(ShaderStateTest, StencilFacesFollowTheCullMode)
         EXPECT_EQ(s.backFunc, c.backFunc) << c.cull << c.general << c.front << c.back;
         EXPECT_EQ(s.stencilEnable, c.enabled) << c.cull << c.general << c.front << c.back;
         if (c.general && c.cull == 1)
+        {
             EXPECT_EQ(s.backPassOp, 2);
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -37,6 +38,18 @@ inline std::string SimpleShader(const std::string& name, const std::string& pass
 
 // A pass whose vertex program no device takes: the pass cannot run.
 inline const char* const kUnsupportedPass = "Pass { Name \"NOPE\" Program \"vp\" { SubProgram { \"!!ARBvp1.0\" } } }";
+
+// While alive, the device reports no fixed-function support (passes then
+// need programs, and unsupported passes are removed one by one).
+class NoFixedFunction
+{
+public:
+    NoFixedFunction() : m_Saved(gGraphicsCaps.hasFixedFunction) { gGraphicsCaps.hasFixedFunction = false; }
+    ~NoFixedFunction() { gGraphicsCaps.hasFixedFunction = m_Saved; }
+
+private:
+    bool m_Saved;
+};
 
 class ErrorShaderResources : public BuiltinResourceHooks
 {

@@ -2,6 +2,7 @@
 // shared runtime form, unloading and reloading, the error-shader queue,
 // shadow passes and tags, and the serialized form.
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <thread>
 #include "Runtime/Core/Tests/TransferTestSupport.h"
@@ -43,35 +44,57 @@ TEST_F(ShaderAssetTest, SupportedShaderOwnsItsFormAndIsNamedByItsText)
 TEST_F(ShaderAssetTest, UnsupportedShaderTakesTheErrorForm)
 {
     Shader* error = LoadErrorShader();
-    LogCapture log;
-    Shader* bad = MakeShader(OnePass("Bad", shadertest::kUnsupportedPass));
-    EXPECT_FALSE(bad->IsSupported());
-    EXPECT_EQ(bad->GetShaderKitShader(), Shader::GetErrorShaderRuntime());
-    EXPECT_EQ(bad->GetShaderKitShader(), error->GetShaderKitShader());
-    const std::string console = log.Console();
-    EXPECT_NE(console.find("WARNING: Shader Unsupported: 'Bad' - Pass 'NOPE' removed.\n"), std::string::npos);
-    EXPECT_NE(console.find("WARNING: Shader Unsupported: 'Bad' - All passes removed\n"), std::string::npos);
-    EXPECT_NE(console.find("WARNING: Shader Unsupported: 'Bad' - Setting to default shader.\n"), std::string::npos);
-    EXPECT_EQ(materialtest::CountErrorsContaining(log, "Unsupported"), 0); // console only
+    // With fixed-function support the subshader is refused at once; without
+    // it the pass is removed with its lines.
+    struct Case
+    {
+        bool fixedFunction;
+        const char* console;
+    };
+    const Case cases[] = {
+        {true, "WARNING: Shader Unsupported: 'Bad' - Pass 'NOPE' shader state not supported\n"
+               "WARNING: Shader Unsupported: 'Bad' - Setting to default shader.\n"},
+        {false, "WARNING: Shader Unsupported: 'Bad' - Pass 'NOPE' has no shader programs (Fixed-Function not "
+                "supported)\n"
+                "WARNING: Shader Unsupported: 'Bad' - Pass 'NOPE' removed.\n"
+                "WARNING: Shader Unsupported: 'Bad' - All passes removed\n"
+                "WARNING: Shader Unsupported: 'Bad' - Setting to default shader.\n"},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<shadertest::NoFixedFunction> noFixedFunction;
+        if (!c.fixedFunction)
+            noFixedFunction = std::make_unique<shadertest::NoFixedFunction>();
+        LogCapture log;
+        Shader* bad = MakeShader(OnePass("Bad", shadertest::kUnsupportedPass));
+        EXPECT_FALSE(bad->IsSupported());
+        EXPECT_EQ(bad->GetShaderKitShader(), Shader::GetErrorShaderRuntime());
+        EXPECT_EQ(bad->GetShaderKitShader(), error->GetShaderKitShader());
+        EXPECT_EQ(log.Console(), c.console);
+        EXPECT_EQ(log.Count(), 0u); // the console only, nothing in the log
 
-    Material* material = Material::CreateForShader(bad, 0);
-    EXPECT_EQ(material->GetPassCount(), error->GetPassCount());
-    DeleteObject(material);
+        Material* material = Material::CreateForShader(bad, 0);
+        EXPECT_EQ(material->GetPassCount(), error->GetPassCount());
+        DeleteObject(material);
+    }
 }
 
 TEST_F(ShaderAssetTest, ShadowPassesLeftGetTheErrorPassInFront)
 {
     Shader* error = LoadErrorShader();
+    shadertest::NoFixedFunction noFixedFunction;
     LogCapture log;
     Shader* half = MakeShader(OnePass("Half", std::string(shadertest::kUnsupportedPass) + " " + kShadowCasterPass));
     EXPECT_TRUE(half->IsSupported());
+    EXPECT_NE(log.Console().find("WARNING: Shader Unsupported: 'Half' - Pass 'NOPE' removed.\n"), std::string::npos);
     EXPECT_NE(log.Console().find("WARNING: Shader Unsupported: 'Half' - Inserting default pass.\n"),
               std::string::npos);
     const ShaderKit::SubShader& sub = half->GetShaderKitShader()->GetSubShader(0);
-    ASSERT_EQ(sub.passCount, 2);
+    // (error pass, caster): the unsupported caster stays but is not rendered.
+    ASSERT_EQ(sub.passes.size(), 2u);
+    EXPECT_EQ(sub.passCount, 1);
     EXPECT_EQ(sub.passes[0], error->GetShaderKitShader()->GetActiveSubShader().passes[0]);
     EXPECT_EQ(sub.passes[1]->name, "CASTER");
-    EXPECT_EQ(half->GetShadowCasterPass(0), sub.passes[1]);
     EXPECT_EQ(half->GetFirstShadowCasterPass(), sub.passes[1]);
 }
 

@@ -35,7 +35,8 @@ protected:
             Tag(pass->tags, "LIGHTMODE", lightMode);
         if (programs)
         {
-            Program* vertex = MakeProgram(kShaderVertex, {VariantSpec{{}, true, false, {{kShaderChannelNormal, 3}}, {}}});
+            Program* vertex =
+                MakeProgram(kShaderVertex, {VariantSpec{{}, true, false, {{kShaderChannelNormal, 3}}, {}}});
             Program* fragment = MakeProgram(kShaderFragment, {VariantSpec{}});
             pass->SetProgram(kShaderVertex, vertex);
             pass->SetProgram(kShaderFragment, fragment);

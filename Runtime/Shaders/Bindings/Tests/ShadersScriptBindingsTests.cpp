@@ -269,6 +269,18 @@ TEST_F(ShadersScriptBindingsTest, PropertyCallsReachTheMaterial)
     EXPECT_TRUE(native.HasProperty(FastPropertyName("_Rotation").index));
 }
 
+TEST_F(ShadersScriptBindingsTest, ColorOfAShaderWithoutTheMainColourIsTheMissingPropertysValue)
+{
+    Shader& diffuse = MakeShader(kDiffuseShader);
+    Ref<ScriptMaterial> material = MaterialFor(diffuse);
+    const Color color = material->get_color();
+    EXPECT_EQ(color.r, 0.0f);
+    EXPECT_EQ(color.g, 0.0f);
+    EXPECT_EQ(color.b, 0.0f);
+    EXPECT_EQ(color.a, 0.0f);
+    EXPECT_FALSE(material->HasProperty(S("_Color")));
+}
+
 TEST_F(ShadersScriptBindingsTest, ANullShaderLeavesTheMaterialWithTheErrorShader)
 {
     Shader& plain = MakeShader(kPlainShader);
