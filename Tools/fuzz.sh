@@ -10,8 +10,10 @@
 # Then runs each smaller parser's fuzzer (texture decoders, image blits, the
 # shader fog patcher, the user defaults' reader, the procedural kit's package
 # reader) for FUZZ_SMALL_SECONDS
-# (default 10) from an empty corpus, and the PNG/JPEG decoders for
-# FUZZ_CODEC_SECONDS (default 5) from the seed files in their Fuzz/Seeds folder.
+# (default 10) from an empty corpus, the PNG/JPEG decoders for
+# FUZZ_CODEC_SECONDS (default 5) from the seed files in their Fuzz/Seeds folder,
+# and the shader language's parse for FUZZ_SMALL_SECONDS from the parser's test
+# shaders and the content's shaders.
 # Inputs that fail are kept in build-fuzz/fuzz-artifacts/.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -35,7 +37,7 @@ SMALL_FUZZERS=(PVRTCDecoderFuzzer:Runtime/GfxDevice/Image ETC2DecoderFuzzer:Runt
                UserDefaultsFuzzer:Platform/Apple ProceduralPackageFuzzer:Platform/Procedural)
 FUZZ_WEB_SECONDS="${FUZZ_WEB_SECONDS:-20}"
 FUZZ_CODEC_SECONDS="${FUZZ_CODEC_SECONDS:-5}"
-FUZZ_TARGETS=(SerializedFileFuzzer TextureFileFuzzer WebFileFuzzer ImageCodecFuzzer)
+FUZZ_TARGETS=(SerializedFileFuzzer TextureFileFuzzer WebFileFuzzer ImageCodecFuzzer ShaderParseFuzzer)
 for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
 if [ ! -x "$CONTENT_BUILDER" ]; then
   CONTENT_BUILDER="$BUILD_DIR/Tools/ContentBuilder/velmo-content"
@@ -123,3 +125,21 @@ if ! "$BUILD_DIR/Runtime/GfxDevice/Image/ImageCodecFuzzer" -max_total_time="$FUZ
   exit 1
 fi
 echo "fuzz.sh: no crash in the image codecs in $FUZZ_CODEC_SECONDS s"
+
+SHADER_SEEDS="$BUILD_DIR/fuzz-seeds-shaders"
+SHADER_CORPUS="$BUILD_DIR/fuzz-corpus-ShaderParseFuzzer"
+rm -rf "$SHADER_SEEDS"
+mkdir -p "$SHADER_SEEDS" "$SHADER_CORPUS"
+cp "$VELMO_ROOT"/Runtime/Shaders/Tests/Fixtures/Parser/*.shader "$SHADER_SEEDS/"
+if compgen -G "$VELMO_ROOT/Content/Shaders/*.shader" > /dev/null; then
+  cp "$VELMO_ROOT"/Content/Shaders/*.shader "$SHADER_SEEDS/"
+fi
+echo "== fuzzing ShaderParseFuzzer for $FUZZ_SMALL_SECONDS s"
+if ! "$BUILD_DIR/Runtime/Shaders/ShaderParseFuzzer" -max_total_time="$FUZZ_SMALL_SECONDS" -timeout=10 \
+     -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$ARTIFACTS/ShaderParseFuzzer-" \
+     "$SHADER_CORPUS" "$SHADER_SEEDS"; then
+  echo "fuzz.sh: ShaderParseFuzzer failed; failing inputs:" >&2
+  ls -l "$ARTIFACTS" >&2
+  exit 1
+fi
+echo "fuzz.sh: no crash in the shader parse in $FUZZ_SMALL_SECONDS s"

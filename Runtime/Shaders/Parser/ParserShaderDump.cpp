@@ -61,12 +61,25 @@ public:
         return "(" + Float(value.x) + ", " + Float(value.y) + ", " + Float(value.z) + ", " + Float(value.w) + ")";
     }
 
-    // By text, so that the dump does not depend on the order tags were interned.
+    // Tags are interned without regard to case and keep the case of their
+    // first use anywhere in the process: upper-cased and sorted, they print
+    // the same whatever was interned before.
+    static std::string TagText(ShaderTag tag)
+    {
+        std::string text = GetShaderTagName(tag);
+        for (char& c : text)
+        {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        }
+        return text;
+    }
+
     static std::string Tags(const ShaderTagMap& tags)
     {
         std::vector<std::pair<std::string, std::string>> pairs;
         for (const auto& tag : tags)
-            pairs.emplace_back(GetShaderTagName(tag.first), GetShaderTagName(tag.second));
+            pairs.emplace_back(TagText(tag.first), TagText(tag.second));
         std::sort(pairs.begin(), pairs.end());
         std::string text = "{";
         for (size_t i = 0; i < pairs.size(); ++i)

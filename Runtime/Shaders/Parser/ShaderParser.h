@@ -1,8 +1,9 @@
 #pragma once
 // The shader language's parse: a shader text in, its parse tree out. Every
-// parse keeps its scanner and parser state to itself (parses may nest or run
-// on several threads); only the current shader name (GpuProgram.h) is
-// process-wide.
+// parse keeps its scanner and parser state to itself, so a parse may start
+// while another is under way (a lookup by name during a build); only the
+// current shader name (GpuProgram.h) is process-wide. Main thread: the
+// property names and tags the parse interns are.
 #include <cstddef>
 #include <string>
 
