@@ -236,11 +236,18 @@ void Material::NoteShaderDestroyed() { s_DestroyedShaderCount.fetch_add(1, std::
 
 // Every property write resolves the shader for its hashes; the instance-ID map
 // lookup and class test are paid once per shader reference and destruction.
-inline Shader* Material::ResolveShader() const
+inline Shader* Material::GetKeptShader() const
 {
     if (m_ResolvedShader != nullptr && m_ResolvedShaderID == m_Shader.GetInstanceID() &&
         m_ResolvedShaderDestroyCount == s_DestroyedShaderCount.load(std::memory_order_acquire))
         return m_ResolvedShader;
+    return nullptr;
+}
+
+inline Shader* Material::ResolveShader() const
+{
+    if (Shader* shader = GetKeptShader())
+        return shader;
     return ResolveShaderUncached();
 }
 
@@ -623,6 +630,21 @@ void Material::UpdateHashes()
 }
 
 void Material::UpdateHashesForProperty(int name)
+{
+    // Most writes change nothing a hash reads: with the shader kept, that answer takes no call.
+    if (const Shader* shader = GetKeptShader())
+    {
+        const ShaderKit::ParsedShader* runtime = shader->GetShaderKitShader();
+        if (runtime == nullptr || m_PropertySheet == nullptr)
+            return;
+        if (shader->GetFirstShadowCasterPass() == nullptr && shader->GetFirstShadowCollectorPass() == nullptr &&
+            !MaterialStateReads(*runtime, name))
+            return;
+    }
+    UpdateHashesForPropertyOfShader(name);
+}
+
+void Material::UpdateHashesForPropertyOfShader(int name)
 {
     Shader* shader = ResolveShader();
     ShaderKit::ParsedShader* runtime = shader != nullptr ? shader->GetShaderKitShader() : nullptr;

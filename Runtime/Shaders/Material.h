@@ -194,6 +194,10 @@ protected:
 private:
     const ChannelAssigns* ApplyPassOf(ShaderKit::Pass* pass, Shader* shader);
     Shader* ResolveShaderUncached() const;
+    // The kept resolution when it still holds, else null (nothing is looked up).
+    inline Shader* GetKeptShader() const;
+    // UpdateHashesForProperty past its quick test.
+    void UpdateHashesForPropertyOfShader(int name);
     // The last non-null resolution of m_Shader: the ID it was for and the count
     // of destroyed shaders then (a destroyed shader is never dereferenced).
     mutable Shader* m_ResolvedShader = nullptr;
