@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the engine and the demo bundles, runs the
-# texture demo (velmo-texdemo), the download demo (velmo-fetch) and the player
-# command headless (its options pass through: velmo --help).
+# texture demo (velmo-texdemo), the shader tool (velmo-shader), the download
+# demo (velmo-fetch) and the player command headless (its options pass
+# through: velmo --help).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VELMO_ROOT/Tools/setup.sh"
 configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$VELMO_ROOT/build" -j "$JOBS" --target velmo velmo-fetch velmo-texdemo
+cmake --build "$VELMO_ROOT/build" -j "$JOBS" --target velmo velmo-fetch velmo-texdemo velmo-shader
 # The texture demo: PNG, JPEG, cube, volume and render textures drawn on the
 # headless display at GL level 3, checked and written as PNGs.
 "$VELMO_ROOT/build/Tools/TexDemo/velmo-texdemo" --level 3 --check --out "$VELMO_ROOT/build/Tools/TexDemo/level3"
+# The shader tool: demo shaders parsed, built into a material and drawn on the
+# headless display at GL level 3 (a GLSL pass reading _Color, a fixed-function
+# texture pass, a property-bound blend, the error shader), pixels checked,
+# written as PNGs.
+shader_tool="$VELMO_ROOT/build/Tools/ShaderTool/velmo-shader"
+shaders="$VELMO_ROOT/Content/Shaders"
+shader_out="$VELMO_ROOT/build/Tools/ShaderTool/demo"
+mkdir -p "$shader_out"
+"$shader_tool" draw "$shaders/Demo-Color.shader" --level 3 --png "$shader_out/color.png" \
+  --set _Color=0,1,0,1 --check 64,64=0,255,0,255
+"$shader_tool" draw "$shaders/Demo-TextureBlend.shader" --level 3 --png "$shader_out/texture.png" \
+  --set _MainTex=@"$VELMO_ROOT/Content/Textures/quadrants.png" --check 32,96=255,0,0,255 --check 96,32=255,255,0,255
+"$shader_tool" draw "$shaders/Demo-TextureBlend.shader" --level 3 --png "$shader_out/blend.png" \
+  --clear 0,0,255,255 --set _Color=1,0,0,0.5 --set _SrcBlend=5 --set _DstBlend=10 --check 64,64=128,0,128,191
+"$shader_tool" draw "$shaders/Internal-ErrorShader.shader" --level 3 --png "$shader_out/error.png" \
+  --check 64,64=255,0,255,255
 # The download demo on the bundle the build made: plain, then twice through a
 # download cache of its own (the second run lists the entry the first made).
 demo_bundle="file://$VELMO_ROOT/build/Classes/demo.velmo3d"

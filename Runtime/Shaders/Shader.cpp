@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/Shader.h"
+#include <utility>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -82,6 +83,22 @@ ShaderKit::Pass* ShaderFindPassWithLightMode(const ShaderKit::ParsedShader& runt
                 return pass;
         }
     return nullptr;
+}
+
+// Every part of two runtime forms exchanged (the error form is rebuilt in place).
+void ShaderSwapRuntimeContents(ShaderKit::ParsedShader& a, ShaderKit::ParsedShader& b)
+{
+    std::swap(a.subShaders, b.subShaders);
+    std::swap(a.bestForPath, b.bestForPath);
+    std::swap(a.activeSubShader, b.activeSubShader);
+    std::swap(a.queue, b.queue);
+    std::swap(a.lod, b.lod);
+    std::swap(a.ignoreProjector, b.ignoreProjector);
+    a.stateProperties.swap(b.stateProperties);
+    std::swap(a.defaults, b.defaults);
+    std::swap(a.customEditor, b.customEditor);
+    std::swap(a.fallbackName, b.fallbackName);
+    std::swap(a.dependencies, b.dependencies);
 }
 
 template<class Visit>
@@ -409,6 +426,32 @@ void Shader::ReloadAllShaders()
 {
     dynamic_array<SInt32> instanceIDs(kMemTempAlloc);
     UnloadAllShaders(instanceIDs);
+    // The device reloads after a lost context: the shared error form's programs
+    // went with it. Its content is built again from the error shader's text, in
+    // place, so the form stays the one the error shader and every unsupported
+    // shader carry (the owned forms that shared its first pass are gone already).
+    if (s_ErrorShader != nullptr && s_ErrorRuntimeShader != nullptr &&
+        s_ErrorShader->m_RuntimeShader == s_ErrorRuntimeShader)
+    {
+        ShaderParserNameKeeper keeper;
+        ShaderErrors errors;
+        ShaderKit::ParserShader* parsed = nullptr;
+        const EngineString& text = s_ErrorShader->GetScript();
+        ShaderKit::ParsedShader* rebuilt =
+            ShaderKit::ParseShader(text.c_str(), text.size(), s_ErrorShader->m_Dependencies,
+                                   s_ErrorShader->m_ShaderIsBaked, parsed, errors, ShaderCurrentRenderer(), s_ErrorShader);
+        delete parsed;
+        if (rebuilt != nullptr)
+        {
+            rebuilt->ChooseSubShader();
+            ShaderSwapRuntimeContents(*s_ErrorRuntimeShader, *rebuilt);
+            ShaderForEachLive([](Shader& shader) {
+                if (shader.m_RuntimeShader == s_ErrorRuntimeShader)
+                    shader.FindShadowPasses();
+            });
+            VELMO_DELETE(rebuilt, kMemShader); // the old content
+        }
+    }
     ReloadShaders(instanceIDs);
 }
 

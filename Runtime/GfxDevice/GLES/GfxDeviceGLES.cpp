@@ -3,6 +3,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionProgramGLES.h"
+#include "Runtime/GfxDevice/GLES/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES2.h"
 
@@ -108,6 +109,8 @@ void GfxDeviceGLES::ReloadBuffersAndResources()
     // The lost context took the generated programs' GL objects with it; their
     // old names may already name the reloaded objects, so none is deleted.
     GetFixedFunctionProgramCache(m_Level).Forget();
+    // So do the GLSL programs' objects: the shaders' reload destroys and makes them again.
+    GlslGpuProgramGLES::ForgetAllGLObjects();
     ReloadGraphicsResources(kReloadAll);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <vector>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Utilities/MurmurHash.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
@@ -533,8 +534,17 @@ std::string GetProgramBinaryPath(const std::string& vertexText, const std::strin
     return GetProgramBinaryCacheFolder() + name;
 }
 
+// Every live GLSL program, for a lost context. Never destroyed: programs of
+// function-local statics may go at exit after it. Main thread.
+static std::vector<GlslGpuProgramGLES*>& LiveGlslPrograms()
+{
+    static std::vector<GlslGpuProgramGLES*>* programs = new std::vector<GlslGpuProgramGLES*>();
+    return *programs;
+}
+
 GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& source, CreateGpuProgramOutput& output)
 {
+    LiveGlslPrograms().push_back(this);
     m_Type = kGpuProgramGLSLES;
     output.perFogModeParameters = 1;
     if (source.empty())
@@ -571,6 +581,19 @@ GlslGpuProgramGLES::~GlslGpuProgramGLES()
 {
     for (int variant = 0; variant < kFogVariantCount; ++variant)
         DeleteVariant(variant);
+    std::vector<GlslGpuProgramGLES*>& live = LiveGlslPrograms();
+    const auto it = std::find(live.begin(), live.end(), this);
+    if (it != live.end())
+    {
+        *it = live.back();
+        live.pop_back();
+    }
+}
+
+void GlslGpuProgramGLES::ForgetAllGLObjects()
+{
+    for (GlslGpuProgramGLES* program : LiveGlslPrograms())
+        program->ForgetGLObjects();
 }
 
 void GlslGpuProgramGLES::ForgetGLObjects()

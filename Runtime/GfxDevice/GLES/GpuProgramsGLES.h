@@ -108,6 +108,9 @@ public:
     // After a lost context: drops the names of every variant without deleting
     // them (they went with the context), so destruction issues no GL call.
     void ForgetGLObjects();
+    // The same for every live program (the device's reload, before the reload hooks
+    // make programs again): no owner deletes a stale name, which may name a new object.
+    static void ForgetAllGLObjects();
 
     GLuint GetGLProgram(int variant) const { return m_Programs[variant]; }
     GlslUniformCache& GetUniformCache(int variant) { return m_UniformCaches[variant]; }

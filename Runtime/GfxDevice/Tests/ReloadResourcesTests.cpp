@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GLES/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/Tests/DrawPreparationTestSupport.h"
+#include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Tests/GpuProgramsGLESTestSupport.h"
 
 namespace
@@ -255,5 +256,24 @@ TEST_F(ReloadResources, UniformBlocksRedrawAfterTheContextIsMadeAnew)
     LoseAndReload();
     EXPECT_EQ(0, DifferingBytes(program, DrawFrame())) << "program: bytes off by more than 1";
     EXPECT_EQ(0, DifferingBytes(fixedFunction, DrawFixedFunctionFrame())) << "fixed function: bytes off by more than 1";
+}
+// A program nobody makes again (its owner only destroys it) had its names
+// forgotten by the device before the reload hooks: destroying it deletes no
+// name of the new context.
+TEST_F(ReloadResources, AProgramLeftFromTheLostContextIsDestroyedWithoutAGLCall)
+{
+    CreateGpuProgramOutput output;
+    std::unique_ptr<GlslGpuProgramGLES> leftOver = gpu_program_tests::MakeProgram(
+        gpu_program_tests::ProgramText("attribute vec4 _glesVertex;\nvoid main() { gl_Position = _glesVertex; }\n",
+                                       "void main() { gl_FragColor = vec4(1.0); }\n"),
+        output);
+    ASSERT_NE(nullptr, leftOver);
+    ASSERT_NE(0u, leftOver->GetGLProgram(0));
+    LoseAndReload();
+    EXPECT_EQ(0u, leftOver->GetGLProgram(0));
+    CountingGLFunctions calls;
+    leftOver.reset();
+    EXPECT_EQ(0u, calls.Count("glDeleteProgram"));
+    EXPECT_EQ(0u, calls.Count("glDeleteShader"));
 }
 } // namespace

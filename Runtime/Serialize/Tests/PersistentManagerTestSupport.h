@@ -117,6 +117,42 @@ struct FileBuilder
     }
 };
 
+// One object's bytes written as object 1 of a serialized file in a temporary
+// folder of its own, and read back through the persistent manager (which the
+// caller made). Remove deletes the file and the folder.
+struct TemporaryObjectFile
+{
+    std::string folder, path;
+
+    bool MakeFolder(const char* stem)
+    {
+        std::string pattern = ::testing::TempDir() + "/" + stem + "XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            return false;
+        folder = pattern;
+        return true;
+    }
+    // The object as the manager read it (null when it could not).
+    Object* WriteAndRead(const UInt8* bytes, size_t size, int classID, const char* fileName)
+    {
+        FileBuilder file;
+        file.objects = {{1, static_cast<UInt16>(classID), std::vector<UInt8>(bytes, bytes + size)}};
+        const std::vector<UInt8> fileBytes = file.Build();
+        path = folder + "/" + fileName;
+        if (!WriteBytesToFile(fileBytes.data(), static_cast<SInt32>(fileBytes.size()), path.c_str()))
+            return nullptr;
+        const SInt32 id = GetPersistentManager().GetInstanceIDFromPathAndFileID(path.c_str(), 1);
+        return GetPersistentManager().ReadObject(id);
+    }
+    void Remove()
+    {
+        if (!path.empty())
+            std::remove(path.c_str());
+        if (!folder.empty())
+            std::remove(folder.c_str());
+    }
+};
+
 // ---------------------------------------------------------------------------
 // The test object class
 

@@ -189,8 +189,8 @@ TEST_F(MaterialTest, MaterialKeywordsPickTheVariantForOneSetPassOnly)
     keyed.Enable(keyword);
     ShaderKit::Pass* pass = shader->GetShaderKitShader()->GetSubShader(0).passes[0];
     ShaderKit::Program* vertex = passtest::MakeProgram(
-        kShaderVertex, {passtest::VariantSpec{{}, true, false, {{kShaderChannelVertex, 1}}, {"_Color"}},
-                        passtest::VariantSpec{keyed, true, false, {{kShaderChannelNormal, 3}}, {"_Color"}}});
+        kShaderVertex, {passtest::VariantDesc{{}, true, false, {{kShaderChannelVertex, 1}}, {"_Color"}},
+                        passtest::VariantDesc{keyed, true, false, {{kShaderChannelNormal, 3}}, {"_Color"}}});
     pass->SetProgram(kShaderVertex, vertex);
     vertex->Release();
 

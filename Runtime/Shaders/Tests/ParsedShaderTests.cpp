@@ -287,8 +287,8 @@ TEST_F(ParsedShaderTest, ResolvingDependenciesDropsSubShadersThatCannotRunAndCol
     (void)first;
     SubShader* runs = VELMO_NEW(SubShader, kMemShader);
     Pass* pass = MakePass("RUNS");
-    Program* vertex = MakeProgram(kShaderVertex, {VariantSpec{{}, true, false, {{kShaderChannelNormal, 3}}, {}}});
-    Program* fragment = MakeProgram(kShaderFragment, {VariantSpec{}});
+    Program* vertex = MakeProgram(kShaderVertex, {VariantDesc{{}, true, false, {{kShaderChannelNormal, 3}}, {}}});
+    Program* fragment = MakeProgram(kShaderFragment, {VariantDesc{}});
     pass->SetProgram(kShaderVertex, vertex);
     pass->SetProgram(kShaderFragment, fragment);
     vertex->Release();

@@ -70,7 +70,7 @@ public:
 
 // A variant with a stub GPU program whose channels bind the given (source,
 // target) pairs and whose parameter set reads the given vector properties.
-struct VariantSpec
+struct VariantDesc
 {
     ShaderKeywordSet keywords;
     bool glsl = true;
@@ -80,32 +80,32 @@ struct VariantSpec
     bool perFogParams = false; // one parameter set per fog mode (else one shared set)
 };
 
-inline ShaderKit::SubProgram* MakeVariant(const VariantSpec& spec)
+inline ShaderKit::SubProgram* MakeVariant(const VariantDesc& desc)
 {
     ShaderKit::SubProgram* variant = new ShaderKit::SubProgram();
     CreateGpuProgramOutput output;
-    output.perFogModeParameters = spec.perFogParams ? 1 : 0;
+    output.perFogModeParameters = desc.perFogParams ? 1 : 0;
     output.parameters = std::make_unique<GpuProgramParameters>();
-    for (size_t i = 0; i < spec.vectorParams.size(); ++i)
-        output.parameters->AddVectorParam(int(i) * 16, GpuProgramParameters::kValueFloat, 4, spec.vectorParams[i], -1,
+    for (size_t i = 0; i < desc.vectorParams.size(); ++i)
+        output.parameters->AddVectorParam(int(i) * 16, GpuProgramParameters::kValueFloat, 4, desc.vectorParams[i], -1,
                                           nullptr);
     output.parameters->Build();
-    if (!spec.channels.empty())
+    if (!desc.channels.empty())
     {
         output.channels = std::make_unique<ChannelAssigns>();
-        for (auto [source, target] : spec.channels)
+        for (auto [source, target] : desc.channels)
             output.channels->Bind(source, target);
     }
-    variant->Adopt(new StubGpuProgram(spec.glsl, spec.failed), output);
+    variant->Adopt(new StubGpuProgram(desc.glsl, desc.failed), output);
     return variant;
 }
 
 // A program of shaderType with the variants, holding one reference (the caller's).
-inline ShaderKit::Program* MakeProgram(int shaderType, const std::vector<VariantSpec>& variants)
+inline ShaderKit::Program* MakeProgram(int shaderType, const std::vector<VariantDesc>& variants)
 {
     ShaderKit::Program* program = VELMO_NEW(ShaderKit::Program, kMemShader)(int(variants.size()), shaderType);
-    for (const VariantSpec& spec : variants)
-        program->AddSubProgram(MakeVariant(spec), spec.keywords);
+    for (const VariantDesc& desc : variants)
+        program->AddSubProgram(MakeVariant(desc), desc.keywords);
     return program;
 }
 

@@ -51,8 +51,8 @@ protected:
     Pass* MakeProgramPass(std::vector<std::pair<int, int>> vertexChannels = {{kShaderChannelVertex, 1}})
     {
         Pass* pass = MakePass("PROGRAMS");
-        Program* vertex = MakeProgram(kShaderVertex, {VariantSpec{{}, true, false, vertexChannels, {"_Color"}}});
-        Program* fragment = MakeProgram(kShaderFragment, {VariantSpec{{}, true, false, {}, {"_Tint"}}});
+        Program* vertex = MakeProgram(kShaderVertex, {VariantDesc{{}, true, false, vertexChannels, {"_Color"}}});
+        Program* fragment = MakeProgram(kShaderFragment, {VariantDesc{{}, true, false, {}, {"_Tint"}}});
         pass->SetProgram(kShaderVertex, vertex);
         pass->SetProgram(kShaderFragment, fragment);
         vertex->Release();
@@ -245,10 +245,10 @@ TEST_F(PassApplyTest, ProgramsDrawWithTheVariantOfTheGlobalKeywords)
     on.Enable(keyword);
     Pass* pass = MakePass();
     Program* vertex = MakeProgram(kShaderVertex, {
-        VariantSpec{{}, true, false, {{kShaderChannelVertex, 1}}, {"_Color"}},
-        VariantSpec{on, true, false, {{kShaderChannelNormal, 3}}, {"_Color"}},
+        VariantDesc{{}, true, false, {{kShaderChannelVertex, 1}}, {"_Color"}},
+        VariantDesc{on, true, false, {{kShaderChannelNormal, 3}}, {"_Color"}},
     });
-    Program* fragment = MakeProgram(kShaderFragment, {VariantSpec{{}, true, false, {}, {}}});
+    Program* fragment = MakeProgram(kShaderFragment, {VariantDesc{{}, true, false, {}, {}}});
     EXPECT_EQ(pass->SetProgram(kShaderVertex, vertex), (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal));
     pass->SetProgram(kShaderFragment, fragment);
     vertex->Release();
@@ -275,8 +275,8 @@ TEST_F(PassApplyTest, ParameterSetsFollowTheDeviceFogOnTheGLRenderers)
 {
     // On renderer 11 the current fog mode picks the set; its set is not built, so the device builds it.
     Pass* pass = MakePass();
-    Program* vertex = MakeProgram(kShaderVertex, {VariantSpec{{}, true, false, {}, {"_Color"}, true}});
-    Program* fragment = MakeProgram(kShaderFragment, {VariantSpec{{}, true, false, {}, {}, true}});
+    Program* vertex = MakeProgram(kShaderVertex, {VariantDesc{{}, true, false, {}, {"_Color"}, true}});
+    Program* fragment = MakeProgram(kShaderFragment, {VariantDesc{{}, true, false, {}, {}, true}});
     pass->SetProgram(kShaderVertex, vertex);
     pass->SetProgram(kShaderFragment, fragment);
     vertex->Release();
@@ -323,7 +323,7 @@ TEST_F(PassApplyTest, AGLSLFragmentProgramAloneDrawsWithTheErrorShader)
     SetErrorShaderHooks(ErrorShaderHooks{&PassTestErrorShader, &PassTestQueue});
 
     Pass* pass = MakePass("FRAGMENT ONLY");
-    Program* fragment = MakeProgram(kShaderFragment, {VariantSpec{}});
+    Program* fragment = MakeProgram(kShaderFragment, {VariantDesc{}});
     pass->SetProgram(kShaderFragment, fragment);
     fragment->Release();
     Shader* drawn = reinterpret_cast<Shader*>(errorShader); // only compared
@@ -338,7 +338,7 @@ TEST_F(PassApplyTest, AGLSLFragmentProgramAloneDrawsWithTheErrorShader)
 
     // A fragment program of another kind draws as it is.
     Pass* other = MakePass();
-    Program* plain = MakeProgram(kShaderFragment, {VariantSpec{{}, false, false, {}, {}}});
+    Program* plain = MakeProgram(kShaderFragment, {VariantDesc{{}, false, false, {}, {}}});
     other->SetProgram(kShaderFragment, plain);
     plain->Release();
     other->ApplyPass(0, Sheet(), drawn);
@@ -491,8 +491,8 @@ protected:
     Pass* MakeProgramPassForHash()
     {
         Pass* pass = MakePass();
-        Program* vertex = MakeProgram(kShaderVertex, {VariantSpec{{}, true, false, {}, {"_Color"}}});
-        Program* fragment = MakeProgram(kShaderFragment, {VariantSpec{{}, true, false, {}, {"_Tint"}}});
+        Program* vertex = MakeProgram(kShaderVertex, {VariantDesc{{}, true, false, {}, {"_Color"}}});
+        Program* fragment = MakeProgram(kShaderFragment, {VariantDesc{{}, true, false, {}, {"_Tint"}}});
         pass->SetProgram(kShaderVertex, vertex);
         pass->SetProgram(kShaderFragment, fragment);
         vertex->Release();
@@ -546,8 +546,8 @@ TEST_F(PassSupportTest, UnsupportedPassesSayWhyOnTheConsole)
         if (c.programs)
         {
             pass = MakePass("P");
-            Program* vertex = MakeProgram(kShaderVertex, {VariantSpec{}});
-            Program* fragment = MakeProgram(kShaderFragment, {VariantSpec{}});
+            Program* vertex = MakeProgram(kShaderVertex, {VariantDesc{}});
+            Program* fragment = MakeProgram(kShaderFragment, {VariantDesc{}});
             pass->SetProgram(kShaderVertex, vertex);
             pass->SetProgram(kShaderFragment, fragment);
             vertex->Release();
@@ -682,7 +682,7 @@ TEST_F(PassSupportTest, DeclaredChannelsSpreadTheAllUnitsSourceOverTheStages)
 
     // With a vertex program the all-units target is dropped and the programs' channels join.
     Pass* programs = MakePass();
-    Program* vertex = MakeProgram(kShaderVertex, {VariantSpec{{}, true, false, {{kShaderChannelTangent, 7}}, {}}});
+    Program* vertex = MakeProgram(kShaderVertex, {VariantDesc{{}, true, false, {{kShaderChannelTangent, 7}}, {}}});
     programs->SetProgram(kShaderVertex, vertex);
     vertex->Release();
     programs->channels.Bind(kShaderChannelTexCoord0, 4);
@@ -697,7 +697,7 @@ TEST_F(PassSupportTest, DeclaredChannelsSpreadTheAllUnitsSourceOverTheStages)
 TEST_F(PassSupportTest, AFragmentProgramAloneBindsItsTextureCoordinates)
 {
     Pass* pass = MakePass();
-    ShaderKit::SubProgram* variant = MakeVariant(VariantSpec{});
+    ShaderKit::SubProgram* variant = MakeVariant(VariantDesc{});
     variant->GetParams(0)->AddTextureParam(0, 0, "_MainTex", 2, nullptr);
     variant->GetParams(0)->AddTextureParam(1, 1, "_Cube", 4, nullptr);
     Sheet().GetOrCreateTextureProperty(Name("_Cube")).texEnv->SetTexGenMode(kTexGenCubeNormal);
@@ -748,13 +748,13 @@ TEST_F(PassSupportTest, TheProgramsHashCoversTheWholeAddressTheKeywordsAndTheVal
 TEST_F(PassSupportTest, LargeProgramsHashBuffersGoToTheHeapWithTheSameResult)
 {
     std::vector<std::string> names;
-    VariantSpec spec;
+    VariantDesc desc;
     for (int i = 0; i < 130; ++i) // 16 + 130 x 16 bytes: past the stack buffer
         names.push_back("_Big" + std::to_string(i));
     for (const std::string& name : names)
-        spec.vectorParams.push_back(name.c_str());
+        desc.vectorParams.push_back(name.c_str());
     Pass* pass = MakePass();
-    Program* vertex = MakeProgram(kShaderVertex, {spec});
+    Program* vertex = MakeProgram(kShaderVertex, {desc});
     pass->SetProgram(kShaderVertex, vertex);
     vertex->Release();
     std::vector<UInt8> expected(16 + names.size() * 16, 0);
@@ -773,7 +773,7 @@ TEST_F(PassSupportTest, LargeProgramsHashBuffersGoToTheHeapWithTheSameResult)
 TEST_F(PassSupportTest, TheLastReleaseDestroysThePassWithItsProgramsAndCombiners)
 {
     Pass* pass = Pass::Create();
-    Program* vertex = MakeProgram(kShaderVertex, {VariantSpec{}});
+    Program* vertex = MakeProgram(kShaderVertex, {VariantDesc{}});
     pass->SetProgram(kShaderVertex, vertex);
     EXPECT_TRUE(pass->IsSupported(Sheet()));
     pass->Retain();

@@ -235,33 +235,24 @@ protected:
         ProceduralTextureTest::SetUp();
         ASSERT_EQ(GetPersistentManagerPtr(), nullptr);
         InitPersistentManager();
-        std::string pattern = testing::TempDir() + "/proceduralXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
+        ASSERT_TRUE(m_File.MakeFolder("procedural"));
     }
     void TearDown() override
     {
         if (m_Loaded != nullptr)
             DestroyObjectChecked(m_Loaded);
         CleanupPersistentManager();
-        std::remove(m_Path.c_str());
-        std::remove(m_Folder.c_str());
+        m_File.Remove();
         ProceduralTextureTest::TearDown();
     }
     ProceduralTexture* WriteAndRead(ProceduralTexture& texture)
     {
         dynamic_array<UInt8> bytes = WriteObjectToBytes(texture, kTransferSerializedFile);
-        pmtest::FileBuilder file;
-        file.objects = {{1, UInt16(kProceduralTextureClassID), std::vector<UInt8>(bytes.begin(), bytes.end())}};
-        const std::vector<UInt8> fileBytes = file.Build();
-        m_Path = m_Folder + "/procedural.assets";
-        EXPECT_TRUE(WriteBytesToFile(fileBytes.data(), SInt32(fileBytes.size()), m_Path.c_str()));
-        const SInt32 id = GetPersistentManager().GetInstanceIDFromPathAndFileID(m_Path.c_str(), 1);
-        m_Loaded = dynamic_cast<ProceduralTexture*>(GetPersistentManager().ReadObject(id));
+        m_Loaded = dynamic_cast<ProceduralTexture*>(m_File.WriteAndRead(bytes.data(), bytes.size(), kProceduralTextureClassID, "procedural.assets"));
         return m_Loaded;
     }
 
-    std::string m_Folder, m_Path;
+    pmtest::TemporaryObjectFile m_File;
     ProceduralTexture* m_Loaded = nullptr;
 };
 

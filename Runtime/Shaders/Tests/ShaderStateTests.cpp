@@ -275,13 +275,13 @@ TEST_F(ShaderStateTest, StatePropertiesHashIsMurmurOfTheFloatPatterns)
 TEST_F(ShaderStateTest, SupportedProgramsAreKeptAndUnsupportedOnesMarkTheState)
 {
     ShaderState state;
-    Program* vertex = MakeProgram(kShaderVertex, {VariantSpec{{}, true, false, {{kShaderChannelVertex, 1}}, {}}});
+    Program* vertex = MakeProgram(kShaderVertex, {VariantDesc{{}, true, false, {{kShaderChannelVertex, 1}}, {}}});
     EXPECT_EQ(state.SetProgram(kShaderVertex, vertex), 1u << kShaderChannelVertex);
     EXPECT_EQ(vertex->GetRefCount(), 2);
     EXPECT_TRUE(state.HasProgram(kShaderVertex));
     EXPECT_FALSE(state.hasUnsupportedProgram);
 
-    Program* rejected = MakeProgram(kShaderFragment, {VariantSpec{{}, true, true, {}, {}}});
+    Program* rejected = MakeProgram(kShaderFragment, {VariantDesc{{}, true, true, {}, {}}});
     EXPECT_EQ(state.SetProgram(kShaderFragment, rejected), 0u);
     EXPECT_EQ(rejected->GetRefCount(), 1);
     EXPECT_FALSE(state.HasProgram(kShaderFragment));
@@ -293,7 +293,7 @@ TEST_F(ShaderStateTest, SupportedProgramsAreKeptAndUnsupportedOnesMarkTheState)
     EXPECT_FALSE(state.UsesShadowKeywords());
     ShaderKeywordSet shadows;
     shadows.Enable(ShaderKeywordRegistry::GetKeywordIndex("SHADOWS_DEPTH"));
-    Program* shadowed = MakeProgram(kShaderFragment, {VariantSpec{}, VariantSpec{shadows, true, false, {}, {}}});
+    Program* shadowed = MakeProgram(kShaderFragment, {VariantDesc{}, VariantDesc{shadows, true, false, {}, {}}});
     state.SetProgram(kShaderFragment, shadowed);
     EXPECT_TRUE(state.UsesShadowKeywords());
 

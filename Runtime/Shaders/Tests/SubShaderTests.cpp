@@ -36,8 +36,8 @@ protected:
         if (programs)
         {
             Program* vertex =
-                MakeProgram(kShaderVertex, {VariantSpec{{}, true, false, {{kShaderChannelNormal, 3}}, {}}});
-            Program* fragment = MakeProgram(kShaderFragment, {VariantSpec{}});
+                MakeProgram(kShaderVertex, {VariantDesc{{}, true, false, {{kShaderChannelNormal, 3}}, {}}});
+            Program* fragment = MakeProgram(kShaderFragment, {VariantDesc{}});
             pass->SetProgram(kShaderVertex, vertex);
             pass->SetProgram(kShaderFragment, fragment);
             vertex->Release();
@@ -191,7 +191,7 @@ TEST_F(SubShaderTest, ForwardAddShadowsComeFromShadowKeywordsOrTheTag)
     Tag(keywords->tags, "LIGHTMODE", "FORWARDADD");
     ShaderKeywordSet shadows;
     shadows.Enable(ShaderKeywordRegistry::GetKeywordIndex("SHADOWS_SCREEN"));
-    Program* fragment = MakeProgram(kShaderFragment, {VariantSpec{shadows, true, false, {}, {}}});
+    Program* fragment = MakeProgram(kShaderFragment, {VariantDesc{shadows, true, false, {}, {}}});
     keywords->SetProgram(kShaderFragment, fragment);
     fragment->Release();
     keyed.AddPass(Share(keywords));

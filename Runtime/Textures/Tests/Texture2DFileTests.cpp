@@ -15,17 +15,14 @@ protected:
         TextureTest::SetUp();
         ASSERT_EQ(GetPersistentManagerPtr(), nullptr);
         InitPersistentManager();
-        std::string pattern = testing::TempDir() + "/texturesXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
+        ASSERT_TRUE(m_File.MakeFolder("textures"));
     }
     void TearDown() override
     {
         if (m_Loaded != nullptr)
             DestroyObjectChecked(m_Loaded);
         CleanupPersistentManager();
-        std::remove(m_Path.c_str());
-        std::remove(m_Folder.c_str());
+        m_File.Remove();
         TextureTest::TearDown();
     }
 
@@ -33,17 +30,11 @@ protected:
     Texture2D* WriteAndRead(Texture2D& texture)
     {
         dynamic_array<UInt8> bytes = WriteObjectToBytes(texture, kTransferSerializedFile);
-        pmtest::FileBuilder file;
-        file.objects = {{1, UInt16(kTexture2DClassID), std::vector<UInt8>(bytes.begin(), bytes.end())}};
-        const std::vector<UInt8> fileBytes = file.Build();
-        m_Path = m_Folder + "/textures.assets";
-        EXPECT_TRUE(WriteBytesToFile(fileBytes.data(), SInt32(fileBytes.size()), m_Path.c_str()));
-        const SInt32 id = GetPersistentManager().GetInstanceIDFromPathAndFileID(m_Path.c_str(), 1);
-        m_Loaded = dynamic_cast<Texture2D*>(GetPersistentManager().ReadObject(id));
+        m_Loaded = dynamic_cast<Texture2D*>(m_File.WriteAndRead(bytes.data(), bytes.size(), kTexture2DClassID, "textures.assets"));
         return m_Loaded;
     }
 
-    std::string m_Folder, m_Path;
+    pmtest::TemporaryObjectFile m_File;
     Texture2D* m_Loaded = nullptr;
 };
 
