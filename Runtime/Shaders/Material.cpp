@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/Material.h"
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
@@ -26,6 +27,9 @@ Material* s_LiveMaterials = nullptr;
 
 SInt32 s_DefaultMaterialID = 0;
 SInt32 s_BlankMaterialID = 0;
+
+// Shaders destroyed so far: a material's kept resolution is stale once it moves.
+std::atomic<UInt64> s_DestroyedShaderCount{0};
 
 ShaderKit::PropertySheet* CopyMaterialSheet(const ShaderKit::PropertySheet& source, PropertySheetOwner* owner)
 {
@@ -97,7 +101,7 @@ void Material::Reset()
     m_CustomRenderQueue = -1;
     ReleasePropertySheet();
     m_SavedProperties.Clear();
-    if (m_Shader.Dereference() != nullptr || Shader::GetErrorShader() != nullptr)
+    if (ResolveShader() != nullptr || Shader::GetErrorShader() != nullptr)
     {
         BuildKeywordSet();
         RebuildPropertySheet();
@@ -158,7 +162,7 @@ void Material::CopyPropertiesFromMaterial(const Material& other)
     if (source.m_PropertySheet != nullptr)
         m_PropertySheet = CopyMaterialSheet(*source.m_PropertySheet, this);
     m_Changed = true;
-    if (m_Shader.Dereference() == nullptr)
+    if (ResolveShader() == nullptr)
         Shader::GetErrorShader();
     UpdateHashes();
 }
@@ -228,9 +232,39 @@ Material* Material::GetDefaultDiffuseMaterial()
 
 // ---- Shader and keywords ----
 
+void Material::NoteShaderDestroyed() { s_DestroyedShaderCount.fetch_add(1, std::memory_order_release); }
+
+// Every property write resolves the shader for its hashes; the instance-ID map
+// lookup and class test are paid once per shader reference and destruction.
+inline Shader* Material::GetKeptShader() const
+{
+    if (m_ResolvedShader != nullptr && m_ResolvedShaderID == m_Shader.GetInstanceID() &&
+        m_ResolvedShaderDestroyCount == s_DestroyedShaderCount.load(std::memory_order_acquire))
+        return m_ResolvedShader;
+    return nullptr;
+}
+
+inline Shader* Material::ResolveShader() const
+{
+    if (Shader* shader = GetKeptShader())
+        return shader;
+    return ResolveShaderUncached();
+}
+
+Shader* Material::ResolveShaderUncached() const
+{
+    // Counted before the lookup: a shader destroyed while it loads another leaves the result unkept.
+    const UInt64 destroyed = s_DestroyedShaderCount.load(std::memory_order_acquire);
+    Shader* shader = m_Shader.Dereference();
+    m_ResolvedShader = shader;
+    m_ResolvedShaderID = m_Shader.GetInstanceID();
+    m_ResolvedShaderDestroyCount = destroyed;
+    return shader;
+}
+
 Shader* Material::ResolveShaderOrError() const
 {
-    Shader* shader = m_Shader.Dereference();
+    Shader* shader = ResolveShader();
     return shader != nullptr ? shader : Shader::GetErrorShader();
 }
 
@@ -266,7 +300,7 @@ int Material::GetActualRenderQueue() const
 
 EngineString Material::GetTag(const EngineString& tag, bool activeSubShaderOnly, const EngineString& defaultValue)
 {
-    Shader* shader = m_Shader.Dereference();
+    Shader* shader = ResolveShader();
     const ShaderKit::ParsedShader* runtime = shader != nullptr ? shader->GetShaderKitShader() : nullptr;
     if (runtime == nullptr)
         return defaultValue;
@@ -296,7 +330,7 @@ const ChannelAssigns* Material::SetPass(int passIndex, int subShaderIndex)
 
 const ChannelAssigns* Material::SetPassWithShader(int passIndex, Shader* shader, int subShaderIndex)
 {
-    if (shader == m_Shader.Dereference())
+    if (shader == ResolveShader())
         return SetPass(passIndex, subShaderIndex);
     MaterialKeywordScope keywords(m_ShaderKeywordSet);
     EnsurePropertySheet();
@@ -323,7 +357,7 @@ const ChannelAssigns* Material::SetShadowCasterPass(int subShaderIndex)
 
 const ChannelAssigns* Material::SetShadowCasterPassWithShader(Shader* shader, int subShaderIndex)
 {
-    if (shader == m_Shader.Dereference())
+    if (shader == ResolveShader())
         return SetShadowCasterPass(subShaderIndex);
     MaterialKeywordScope keywords(m_ShaderKeywordSet);
     ShaderKit::Pass* pass = shader != nullptr ? shader->GetShadowCasterPass(subShaderIndex) : nullptr;
@@ -340,7 +374,7 @@ const ChannelAssigns* Material::SetShadowCollectorPass(int subShaderIndex)
 
 const ChannelAssigns* Material::SetShadowCollectorPassWithShader(Shader* shader, int subShaderIndex)
 {
-    if (shader == m_Shader.Dereference())
+    if (shader == ResolveShader())
         return SetShadowCollectorPass(subShaderIndex);
     MaterialKeywordScope keywords(m_ShaderKeywordSet);
     ShaderKit::Pass* pass = shader != nullptr ? shader->GetShadowCollectorPass(subShaderIndex) : nullptr;
@@ -349,18 +383,26 @@ const ChannelAssigns* Material::SetShadowCollectorPassWithShader(Shader* shader,
 
 // ---- Properties ----
 
-void Material::SetColor(int name, const ColorRGBAf& color)
+void Material::SetColorRGBA(int name, float r, float g, float b, float a)
 {
     VelmoPropertySheet::ColorMap::iterator saved = m_SavedProperties.m_Colors.find(PropertyNameOfIndex(name));
     if (saved != m_SavedProperties.m_Colors.end())
-        saved->second = color;
+    {
+        ColorRGBAf& entry = saved->second;
+        entry.r = r;
+        entry.g = g;
+        entry.b = b;
+        entry.a = a;
+    }
     EnsurePropertySheet();
     if (m_PropertySheet == nullptr)
         return;
     m_Changed = true;
-    const bool linear = m_PropertySheet->IsColorProperty(name) && IsActiveColorSpaceLinear();
-    const ColorRGBAf value = GammaToActiveColorSpace(color, linear);
-    m_PropertySheet->SetVectorComponents(name, value.r, value.g, value.b, value.a);
+    if (IsActiveColorSpaceLinear() && m_PropertySheet->IsColorProperty(name))
+        m_PropertySheet->SetVectorComponents(name, GammaToLinearSpace(r), GammaToLinearSpace(g), GammaToLinearSpace(b),
+                                             a);
+    else
+        m_PropertySheet->SetVectorComponents(name, r, g, b, a);
     UpdateHashesForProperty(name);
 }
 
@@ -373,7 +415,7 @@ void Material::SetColorComponent(int name, int index, float value)
     if (m_PropertySheet == nullptr)
         return;
     m_Changed = true;
-    const bool linear = m_PropertySheet->IsColorProperty(name) && IsActiveColorSpaceLinear();
+    const bool linear = IsActiveColorSpaceLinear() && m_PropertySheet->IsColorProperty(name);
     m_PropertySheet->SetVectorElement(name, index, linear ? GammaToLinearSpace(value) : value);
     UpdateHashesForProperty(name);
 }
@@ -430,7 +472,7 @@ void Material::SetTexture(int name, Texture* texture)
     VelmoPropertySheet::TexEnvMap::iterator saved = m_SavedProperties.m_TexEnvs.find(PropertyNameOfIndex(name));
     if (saved != m_SavedProperties.m_TexEnvs.end())
         saved->second.m_Texture = texture;
-    Shader* shader = m_Shader.Dereference();
+    Shader* shader = ResolveShader();
     if (shader != nullptr && shader->GetShaderKitShader() != nullptr)
     {
         EnsurePropertySheet();
@@ -575,7 +617,7 @@ void Material::UpdateHashes()
     m_ShadowCasterHash = 0;
     m_ShadowCollectorHash = 0;
     m_StateHash = 0;
-    Shader* shader = m_Shader.Dereference();
+    Shader* shader = ResolveShader();
     ShaderKit::ParsedShader* runtime = shader != nullptr ? shader->GetShaderKitShader() : nullptr;
     if (runtime == nullptr || m_PropertySheet == nullptr)
         return;
@@ -589,7 +631,22 @@ void Material::UpdateHashes()
 
 void Material::UpdateHashesForProperty(int name)
 {
-    Shader* shader = m_Shader.Dereference();
+    // Most writes change nothing a hash reads: with the shader kept, that answer takes no call.
+    if (const Shader* shader = GetKeptShader())
+    {
+        const ShaderKit::ParsedShader* runtime = shader->GetShaderKitShader();
+        if (runtime == nullptr || m_PropertySheet == nullptr)
+            return;
+        if (shader->GetFirstShadowCasterPass() == nullptr && shader->GetFirstShadowCollectorPass() == nullptr &&
+            !MaterialStateReads(*runtime, name))
+            return;
+    }
+    UpdateHashesForPropertyOfShader(name);
+}
+
+void Material::UpdateHashesForPropertyOfShader(int name)
+{
+    Shader* shader = ResolveShader();
     ShaderKit::ParsedShader* runtime = shader != nullptr ? shader->GetShaderKitShader() : nullptr;
     if (runtime == nullptr || m_PropertySheet == nullptr)
         return;

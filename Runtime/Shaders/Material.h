@@ -115,7 +115,10 @@ public:
     // ---- Properties (every accessor builds the sheet first when it has none) ----
     // Saved entries are updated only when they exist; the sheet gets the value
     // (colours converted to linear in linear colour space).
-    void SetColor(int name, const ColorRGBAf& color);
+    void SetColor(int name, const ColorRGBAf& color) { SetColorRGBA(name, color.r, color.g, color.b, color.a); }
+    // SetColor with the components apart: a colour built at the call reaches it in
+    // registers (one wide load of its fresh narrow stores would stall).
+    void SetColorRGBA(int name, float r, float g, float b, float a);
     void SetColorComponent(int name, int index, float value);
     ColorRGBAf GetColor(int name);
     void SetFloat(int name, float value);
@@ -160,11 +163,16 @@ public:
     // UpdateHashes / InvalidatePassCaches on every live material (after shader reloads and switches).
     static void UpdateAllHashes();
     static void InvalidateAllPassCaches();
+    // Called by every shader's destructor: resolved shaders that materials keep are re-resolved.
+    static void NoteShaderDestroyed();
 
 protected:
     // The new object GetInstantiatedMaterial fills (made from code); a
     // procedural material overrides it with its own copy operation (Clone).
     virtual Material* CreateInstanceObject();
+    // m_Shader resolved (no error shader), kept while the reference holds the
+    // same ID and no shader has been destroyed since.
+    inline Shader* ResolveShader() const; // defined in Material.cpp, used there only
     // m_Shader resolved, else the error shader (null without one).
     Shader* ResolveShaderOrError() const;
     void EnsurePropertySheet();
@@ -185,6 +193,16 @@ protected:
 
 private:
     const ChannelAssigns* ApplyPassOf(ShaderKit::Pass* pass, Shader* shader);
+    Shader* ResolveShaderUncached() const;
+    // The kept resolution when it still holds, else null (nothing is looked up).
+    inline Shader* GetKeptShader() const;
+    // UpdateHashesForProperty past its quick test.
+    void UpdateHashesForPropertyOfShader(int name);
+    // The last non-null resolution of m_Shader: the ID it was for and the count
+    // of destroyed shaders then (a destroyed shader is never dereferenced).
+    mutable Shader* m_ResolvedShader = nullptr;
+    mutable SInt32 m_ResolvedShaderID = 0;
+    mutable UInt64 m_ResolvedShaderDestroyCount = 0;
     // Links into / out of the list of live materials.
     Material* m_NextLive = nullptr;
     Material* m_PreviousLive = nullptr;

@@ -123,6 +123,7 @@ Shader::Shader(MemLabelId label, int mode) : TextAsset(label, mode)
 
 Shader::~Shader()
 {
+    Material::NoteShaderDestroyed();
     if (OwnsRuntimeShader())
         DestroyRuntimeShader();
     if (s_ErrorShader == this)

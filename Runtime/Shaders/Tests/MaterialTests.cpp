@@ -252,6 +252,35 @@ TEST_F(MaterialTest, SetShaderNullKeepsTheSheetAndDrawsWithTheErrorShader)
     EXPECT_GT(m_Device->CountCalls("SetBlendState"), 0u);
 }
 
+TEST_F(MaterialTest, WritesAfterTheShaderGoesNeverReachItAndFollowANewReference)
+{
+    Shader* error = LoadErrorShader();
+    Shader* shader = MaterialShader();
+    Material& material = MakeMaterial(shader);
+    const int srcFactor = MatName("_SrcFactor");
+    material.SetFloat(srcFactor, 2.0f); // the material keeps the shader it resolved
+    const UInt32 state = material.GetStateHash();
+    DeleteObject(shader); // the sanitizer build catches any later read of it
+    material.SetFloat(srcFactor, 3.0f);
+    material.SetColor(MatName("_Color"), ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(material.GetStateHash(), state) << "without a shader of its own the hashes stay";
+    EXPECT_EQ(material.GetShader(), error);
+    EXPECT_NE(material.SetPass(0), nullptr);
+
+    // A new reference is resolved by the next write, and a null one leaves the hashes alone.
+    Shader* other = MaterialShader();
+    material.SetShader(other);
+    material.SetFloat(srcFactor, 5.0f);
+    Material& twin = MakeMaterial(other);
+    twin.SetFloat(srcFactor, 5.0f);
+    EXPECT_EQ(material.GetStateHash(), twin.GetStateHash());
+    EXPECT_NE(material.GetStateHash(), state);
+    const UInt32 kept = material.GetStateHash();
+    material.SetShader(nullptr);
+    material.SetFloat(srcFactor, 1.0f);
+    EXPECT_EQ(material.GetStateHash(), kept);
+}
+
 TEST_F(MaterialTest, AMaterialForNoShaderHasNoNameAndDrawsWithTheErrorShader)
 {
     Shader* error = LoadErrorShader();
