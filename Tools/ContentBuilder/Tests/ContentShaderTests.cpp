@@ -11,8 +11,11 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
 #include "Tools/ContentBuilder/Tests/ContentTestClasses.h"
@@ -31,6 +34,11 @@ const char kUser[] = "Shader \"Test/User\" {\n"
 const char kSelf[] = "Shader \"Test/Self\" { SubShader { Pass { } } Fallback \"Test/Self\" }\n";
 const char kBroken[] = "Shader \"Test/Broken\" {\n  SubShader {\n    Pass { ZTest Sideways }\n  }\n}\n";
 const char kUnknown[] = "Shader \"Test/Unknown\" { SubShader { Pass { } } Fallback \"Nowhere\" }\n";
+const char kTinted[] = "Shader \"Test/Tinted\" {\n"
+                       "  Properties { _Color (\"Tint\", Color) = (1,1,1,1) _Shininess (\"Shine\", Float) = 0.5\n"
+                       "    _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+                       "  SubShader { Pass { } }\n"
+                       "}\n";
 const char kBadProgram[] = "Shader \"Test/BadProgram\" {\n SubShader { Pass {\n Program \"xp\" { } } } }\n";
 
 class ContentShaderTest : public testing::Test
@@ -43,7 +51,7 @@ protected:
         const std::pair<const char*, const char*> files[] = {
             {"base.shader", kBase},     {"legacy.shader", kLegacyTarget}, {"user.shader", kUser},
             {"self.shader", kSelf},     {"broken.shader", kBroken},       {"unknown.shader", kUnknown},
-            {"program.shader", kBadProgram}};
+            {"program.shader", kBadProgram}, {"tinted.shader", kTinted}};
         for (const auto& [name, text] : files)
             WriteBytesToFile(text, SInt32(strlen(text)), AppendPathName(s_Folder->Path(), name));
     }
@@ -173,6 +181,95 @@ TEST_F(ContentShaderTest, MapperEntriesTakeTheDeclaredNameAndMaterialsNameTheirP
         names.push_back(name);
     EXPECT_EQ(names, (std::vector<EngineString>{"Test/Base", "Alias"}));
     DeleteObject(mapper);
+}
+
+// Every class the builder writes here, read by the engine: the values it holds, and the
+// same objects written again by their own transfer giving the builder's bytes exactly.
+TEST_F(ContentShaderTest, TheEngineReadsEveryObjectBackAndWritesTheSameBytes)
+{
+    const EngineString description = R"({"objects": [
+      {"class": "ScriptMapper", "id": 1, "fields": {"m_Shaders": {"m_ObjectToName": [2, [3, "Alias"]]}}},
+      {"class": "Shader", "id": 2, "source": "tinted.shader"},
+      {"class": "Shader", "id": 3, "source": "user.shader"},
+      {"class": "Shader", "id": 4, "source": "base.shader"},
+      {"class": "Shader", "id": 5, "source": "legacy.shader"},
+      {"class": "Material", "id": 6, "fields": {"m_Name": "Tinted", "m_Shader": 2, "m_CustomRenderQueue": 3000,
+        "m_ShaderKeywords": ["TINT_ON", "RIM"],
+        "m_SavedProperties": {
+          "m_Floats": [["_Shininess", 0.25]],
+          "m_Colors": [{"first": "_Color", "second": {"r": 1, "g": 0.5, "b": 0, "a": 0.75}}],
+          "m_TexEnvs": [["_MainTex", {"m_Scale": {"x": 2, "y": 3}, "m_Offset": {"x": 0.5, "y": 0}}]]}}}]})";
+    std::vector<UInt8> bytes;
+    ASSERT_TRUE(Build(description, bytes));
+    // Loaded shaders build their passes for a device.
+    ScopedRecordingGfxDevice device;
+    PathNamePersistentManager manager(2);
+    std::vector<void*> blocks{bytes.data()};
+    const EngineString path = "content/roundtrip.assets";
+    ASSERT_TRUE(manager.OpenFileFromMemory(path, blocks.data(), 0, UInt32(bytes.size())));
+    std::vector<ContentLiveObject> objects;
+    for (SInt32 local : {1, 2, 3, 4, 5, 6})
+    {
+        Object* object = manager.ReadObject(manager.GetInstanceIDFromPathAndFileID(path, local));
+        ASSERT_NE(object, nullptr) << local;
+        objects.push_back({local, object});
+    }
+    struct Cleanup
+    {
+        std::vector<ContentLiveObject>& objects;
+        ~Cleanup()
+        {
+            for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+                DeleteObject(it->object);
+        }
+    } cleanup{objects};
+
+    auto* mapper = dynamic_cast<ScriptMapper*>(objects[0].object);
+    ASSERT_NE(mapper, nullptr);
+    std::vector<std::pair<SInt32, EngineString>> entries;
+    for (const auto& [reference, name] : mapper->m_Shaders.GetObjectToName())
+        entries.emplace_back(reference.GetInstanceID(), name);
+    EXPECT_EQ(entries, (std::vector<std::pair<SInt32, EngineString>>{{objects[1].object->GetInstanceID(), "Test/Tinted"},
+                                                                     {objects[2].object->GetInstanceID(), "Alias"}}));
+
+    auto* tinted = dynamic_cast<Shader*>(objects[1].object);
+    auto* user = dynamic_cast<Shader*>(objects[2].object);
+    ASSERT_NE(tinted, nullptr);
+    ASSERT_NE(user, nullptr);
+    EXPECT_STREQ(tinted->GetName(), "Test/Tinted");
+    EXPECT_EQ(tinted->GetScript(), EngineString(kTinted));
+    EXPECT_TRUE(tinted->IsBaked());
+    EXPECT_TRUE(tinted->GetDependencies().empty());
+    EXPECT_STREQ(user->GetName(), "Test/User");
+    EXPECT_EQ(user->GetScript(), EngineString(kUser));
+    ASSERT_EQ(user->GetDependencies().size(), 2u);
+    EXPECT_EQ(user->GetDependencies()[0].GetInstanceID(), objects[3].object->GetInstanceID());
+    EXPECT_EQ(user->GetDependencies()[1].GetInstanceID(), objects[4].object->GetInstanceID());
+
+    auto* material = dynamic_cast<Material*>(objects[5].object);
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName(), "Tinted");
+    EXPECT_EQ(material->GetShaderPPtr().GetInstanceID(), tinted->GetInstanceID());
+    EXPECT_EQ(material->GetCustomRenderQueue(), 3000);
+    EXPECT_EQ(material->GetShaderKeywords(), (std::vector<EngineString>{"TINT_ON", "RIM"}));
+    const VelmoPropertySheet& saved = material->GetSavedProperties();
+    ASSERT_EQ(saved.m_Floats.size(), 1u);
+    EXPECT_STREQ(saved.m_Floats.begin()->first.GetName(), "_Shininess");
+    EXPECT_EQ(saved.m_Floats.begin()->second, 0.25f);
+    ASSERT_EQ(saved.m_Colors.size(), 1u);
+    EXPECT_STREQ(saved.m_Colors.begin()->first.GetName(), "_Color");
+    const ColorRGBAf color = saved.m_Colors.begin()->second;
+    EXPECT_EQ(std::vector<float>({color.r, color.g, color.b, color.a}), std::vector<float>({1, 0.5f, 0, 0.75f}));
+    ASSERT_EQ(saved.m_TexEnvs.size(), 1u);
+    EXPECT_STREQ(saved.m_TexEnvs.begin()->first.GetName(), "_MainTex");
+    const VelmoTexEnv& env = saved.m_TexEnvs.begin()->second;
+    EXPECT_EQ(std::vector<float>({env.m_Scale.x, env.m_Scale.y, env.m_Offset.x, env.m_Offset.y}),
+              std::vector<float>({2, 3, 0.5f, 0}));
+    EXPECT_EQ(env.m_Texture.GetInstanceID(), 0);
+
+    std::vector<UInt8> written;
+    ASSERT_TRUE(BuildSerializedFileFromObjects(objects, {}, written));
+    EXPECT_EQ(written, bytes);
 }
 
 struct RefusedShaderCase
