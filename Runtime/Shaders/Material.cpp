@@ -110,7 +110,7 @@ void Material::Reset()
 
 int Material::GetMemoryUsage() const
 {
-    size_t size = sizeof(*this);
+    size_t size = size_t(std::max(Super::GetMemoryUsage(), 0));
     if (m_PropertySheet != nullptr)
         size += m_PropertySheet->GetMemorySize();
     return int(std::min<size_t>(size, 0x7FFFFFFF));

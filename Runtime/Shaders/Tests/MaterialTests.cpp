@@ -326,6 +326,17 @@ TEST_F(MaterialTest, WithoutAnyRuntimeFormThereIsNoSheetAndNothingIsApplied)
     EXPECT_EQ(m_Device->GetCalls().size(), 0u);
 }
 
+TEST_F(MaterialTest, MemoryUsageIsTheBaseUsagePlusTheSheet)
+{
+    Material& bare = Track(CreateObjectFromCode<Material>());
+    ASSERT_EQ(bare.GetPropertiesIfBuilt(), nullptr);
+    EXPECT_EQ(bare.GetMemoryUsage(), 0);
+    LoadErrorShader();
+    Material& material = MakeMaterial(MaterialShader());
+    ASSERT_NE(material.GetPropertiesIfBuilt(), nullptr);
+    EXPECT_EQ(size_t(material.GetMemoryUsage()), material.GetPropertiesIfBuilt()->GetMemorySize());
+}
+
 TEST_F(MaterialTest, PassIndicesOutsideTheShaderApplyNothing)
 {
     LoadErrorShader();
