@@ -256,7 +256,11 @@ const ChannelAssigns* Pass::ApplyNormalPass(UInt32 stateKey, const PropertySheet
     if (IsGlobalStencilSwitchOn())
         device.SetStencilState(states->stencil, FloatToIntSaturated(ResolveFloatVal(state.stencilRef, &sheet)));
     if (!device.IsShaderActive(kShaderFragment))
+    {
+        if (combiners == nullptr) // built while no device was there
+            combiners = device.CreateTextureCombiners(GetStageCount(), stages.data());
         device.SetTextureCombiners(combiners, &sheet);
+    }
 
     return selected[kShaderVertex] != nullptr ? &selected[kShaderVertex]->GetChannels() : &channels;
 }
@@ -359,7 +363,8 @@ bool Pass::IsSupported(const PropertySheet& defaults)
         passdetail::PrintPassUnsupported("Unsupported: '%s' - Pass '%s' shader state not supported\n", name.c_str());
         return false;
     }
-    if (combiners != nullptr)
+    // Tools parse without a device: the combiners are made at the first apply.
+    if (combiners != nullptr || !IsGfxDevicePresent())
         return true;
     combiners = GetGfxDevice().CreateTextureCombiners(GetStageCount(), stages.data());
     if (combiners == nullptr)

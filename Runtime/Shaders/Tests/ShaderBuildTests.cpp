@@ -365,6 +365,28 @@ TEST_F(ShaderBuildTest, SourceParseNeedsNoDevice)
     EXPECT_TRUE(errors.HasErrors());
 }
 
+// Tools load shader assets with no graphics device: a fixed-function pass is
+// kept, and its combiners are made when a device first applies it.
+TEST_F(ShaderBuildTest, AFixedFunctionPassBuildsWithoutADeviceAndGetsItsCombinersAtTheFirstApply)
+{
+    GfxDevice* previous = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
+    SetGfxDevice(nullptr);
+    const std::string text = "Shader \"Offline\" { SubShader { Pass { SetTexture [_MainTex] { combine texture * primary } } } }";
+    ParserShader* parsed = nullptr;
+    std::unique_ptr<ParsedShader, BuiltDeleter> built(
+        ParseShader(text.data(), text.size(), m_Dependencies, false, parsed, m_Errors, 4, nullptr));
+    m_Parsed.reset(parsed);
+    SetGfxDevice(previous);
+    ASSERT_NE(built, nullptr);
+    ASSERT_EQ(built->GetSubShader(0).passCount, 1);
+    Pass& pass = *built->GetSubShader(0).passes[0];
+    EXPECT_EQ(pass.combiners, nullptr);
+    std::unique_ptr<PropertySheet, void (*)(PropertySheet*)> sheet(built->CreateDefaultSheetCopy(),
+                                                                   [](PropertySheet* s) { s->Release(); });
+    pass.ApplyPass(0, *sheet, nullptr);
+    EXPECT_NE(pass.combiners, nullptr);
+}
+
 TEST_F(ShaderBuildTest, FallbackCycleThroughAnotherNameEndsInTheNotFoundLine)
 {
     // Ping falls back to Pong, Pong back to Ping. Unloaded, both parse on
