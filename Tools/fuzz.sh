@@ -53,28 +53,29 @@ rm -rf "$SEEDS"
 mkdir -p "$SEEDS" "$CORPUS" "$ARTIFACTS"
 "$CONTENT_BUILDER" seeds "$SEEDS"
 
+# run_fuzzer LABEL BINARY SECONDS NAME CORPUS [SEEDS...]: one fuzzer's run (new
+# inputs go to CORPUS, seed folders are only read); a crash, leak or hang lists
+# the failing inputs (kept as ARTIFACTS/NAME*) and fails the script.
+run_fuzzer() {
+  local label="$1" binary="$2" seconds="$3" name="$4"
+  shift 4
+  echo "== fuzzing $label for $seconds s"
+  if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+       -print_final_stats=1 -artifact_prefix="$ARTIFACTS/$name" "$@"; then
+    echo "fuzz.sh: $label failed; failing inputs:" >&2
+    ls -l "$ARTIFACTS" >&2
+    exit 1
+  fi
+}
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-echo "== fuzzing the serialized-file reader for $FUZZ_SECONDS s"
-# New inputs go to the first folder; the seeds are only read.
-if ! "$FUZZER" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-     -print_final_stats=1 -artifact_prefix="$ARTIFACTS/" "$CORPUS" "$SEEDS"; then
-  echo "fuzz.sh: the fuzzer failed; failing inputs:" >&2
-  ls -l "$ARTIFACTS" >&2
-  exit 1
-fi
+run_fuzzer "the serialized-file reader" "$FUZZER" "$FUZZ_SECONDS" "" "$CORPUS" "$SEEDS"
 echo "fuzz.sh: no crash in $FUZZ_SECONDS s"
 
 TEXTURE_CORPUS="$BUILD_DIR/fuzz-corpus-TextureFileFuzzer"
 mkdir -p "$TEXTURE_CORPUS"
-echo "== fuzzing the serialized-file reader with the texture classes for $FUZZ_TEXTURE_SECONDS s"
-if ! "$BUILD_DIR/Runtime/Textures/TextureFileFuzzer" -max_total_time="$FUZZ_TEXTURE_SECONDS" -timeout=10 \
-     -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$ARTIFACTS/TextureFileFuzzer-" \
-     "$TEXTURE_CORPUS" "$SEEDS"; then
-  echo "fuzz.sh: the texture file fuzzer failed; failing inputs:" >&2
-  ls -l "$ARTIFACTS" >&2
-  exit 1
-fi
+run_fuzzer "the serialized-file reader with the texture classes" "$BUILD_DIR/Runtime/Textures/TextureFileFuzzer" \
+  "$FUZZ_TEXTURE_SECONDS" TextureFileFuzzer- "$TEXTURE_CORPUS" "$SEEDS"
 echo "fuzz.sh: no crash in the texture readers in $FUZZ_TEXTURE_SECONDS s"
 
 WEB_SEEDS="$BUILD_DIR/fuzz-seeds-web"
@@ -89,26 +90,15 @@ for kind in "" --raw; do
 done
 rm "$WEB_SEEDS/hello.txt" "$WEB_SEEDS/text.txt"
 cp "$VELMO_ROOT"/Runtime/Player/Web/Tests/Fixtures/*.web "$WEB_SEEDS/"
-echo "== fuzzing the web-file reader for $FUZZ_WEB_SECONDS s"
-if ! "$BUILD_DIR/Runtime/Player/WebFileFuzzer" -max_total_time="$FUZZ_WEB_SECONDS" -timeout=10 -rss_limit_mb=2048 \
-     -max_len=65536 -print_final_stats=1 -artifact_prefix="$ARTIFACTS/WebFileFuzzer-" "$WEB_CORPUS" "$WEB_SEEDS"; then
-  echo "fuzz.sh: the web-file fuzzer failed; failing inputs:" >&2
-  ls -l "$ARTIFACTS" >&2
-  exit 1
-fi
+run_fuzzer "the web-file reader" "$BUILD_DIR/Runtime/Player/WebFileFuzzer" "$FUZZ_WEB_SECONDS" WebFileFuzzer- \
+  "$WEB_CORPUS" "$WEB_SEEDS"
 echo "fuzz.sh: no crash in the web-file reader in $FUZZ_WEB_SECONDS s"
 
 for entry in "${SMALL_FUZZERS[@]}"; do
   name="${entry%%:*}"
   corpus="$BUILD_DIR/fuzz-corpus-$name"
   mkdir -p "$corpus"
-  echo "== fuzzing $name for $FUZZ_SMALL_SECONDS s"
-  if ! "$BUILD_DIR/${entry#*:}/$name" -max_total_time="$FUZZ_SMALL_SECONDS" -timeout=10 -rss_limit_mb=2048 \
-       -max_len=65536 -print_final_stats=1 -artifact_prefix="$ARTIFACTS/$name-" "$corpus"; then
-    echo "fuzz.sh: $name failed; failing inputs:" >&2
-    ls -l "$ARTIFACTS" >&2
-    exit 1
-  fi
+  run_fuzzer "$name" "$BUILD_DIR/${entry#*:}/$name" "$FUZZ_SMALL_SECONDS" "$name-" "$corpus"
 done
 echo "fuzz.sh: no crash in the smaller fuzzers"
 
@@ -116,14 +106,8 @@ echo "fuzz.sh: no crash in the smaller fuzzers"
 # JPEGs (grey, palette, transparency, 16-bit, interlaced, progressive).
 CODEC_CORPUS="$BUILD_DIR/fuzz-corpus-ImageCodecFuzzer"
 mkdir -p "$CODEC_CORPUS"
-echo "== fuzzing ImageCodecFuzzer for $FUZZ_CODEC_SECONDS s"
-if ! "$BUILD_DIR/Runtime/GfxDevice/Image/ImageCodecFuzzer" -max_total_time="$FUZZ_CODEC_SECONDS" -timeout=10 \
-     -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$ARTIFACTS/ImageCodecFuzzer-" \
-     "$CODEC_CORPUS" "$VELMO_ROOT/Runtime/GfxDevice/Image/Fuzz/Seeds/ImageCodecFuzzer"; then
-  echo "fuzz.sh: ImageCodecFuzzer failed; failing inputs:" >&2
-  ls -l "$ARTIFACTS" >&2
-  exit 1
-fi
+run_fuzzer ImageCodecFuzzer "$BUILD_DIR/Runtime/GfxDevice/Image/ImageCodecFuzzer" "$FUZZ_CODEC_SECONDS" \
+  ImageCodecFuzzer- "$CODEC_CORPUS" "$VELMO_ROOT/Runtime/GfxDevice/Image/Fuzz/Seeds/ImageCodecFuzzer"
 echo "fuzz.sh: no crash in the image codecs in $FUZZ_CODEC_SECONDS s"
 
 SHADER_SEEDS="$BUILD_DIR/fuzz-seeds-shaders"
@@ -134,12 +118,6 @@ cp "$VELMO_ROOT"/Runtime/Shaders/Tests/Fixtures/Parser/*.shader "$SHADER_SEEDS/"
 if compgen -G "$VELMO_ROOT/Content/Shaders/*.shader" > /dev/null; then
   cp "$VELMO_ROOT"/Content/Shaders/*.shader "$SHADER_SEEDS/"
 fi
-echo "== fuzzing ShaderParseFuzzer for $FUZZ_SMALL_SECONDS s"
-if ! "$BUILD_DIR/Runtime/Shaders/ShaderParseFuzzer" -max_total_time="$FUZZ_SMALL_SECONDS" -timeout=10 \
-     -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$ARTIFACTS/ShaderParseFuzzer-" \
-     "$SHADER_CORPUS" "$SHADER_SEEDS"; then
-  echo "fuzz.sh: ShaderParseFuzzer failed; failing inputs:" >&2
-  ls -l "$ARTIFACTS" >&2
-  exit 1
-fi
+run_fuzzer ShaderParseFuzzer "$BUILD_DIR/Runtime/Shaders/ShaderParseFuzzer" "$FUZZ_SMALL_SECONDS" \
+  ShaderParseFuzzer- "$SHADER_CORPUS" "$SHADER_SEEDS"
 echo "fuzz.sh: no crash in the shader parse in $FUZZ_SMALL_SECONDS s"
