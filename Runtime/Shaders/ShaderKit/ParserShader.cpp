@@ -105,6 +105,21 @@ ParserProperty::ParserProperty(const EngineString& propertyName, const EngineStr
 ParserShader::ParserShader() = default;
 ParserShader::~ParserShader() = default;
 
+namespace
+{
+// Colours and vectors: four default values.
+void ParserAppendFourValueProperty(ParserShader& shader, const EngineString& name, const EngineString& description,
+                                   int type, const std::vector<EngineString>& attributes, float x, float y, float z,
+                                   float w)
+{
+    ParserProperty& property = ParserAppendProperty(shader, name, description, type, attributes);
+    property.defaultValue[0] = x;
+    property.defaultValue[1] = y;
+    property.defaultValue[2] = z;
+    property.defaultValue[3] = w;
+}
+} // namespace
+
 void AddFloatProperty(ParserShader& shader, const EngineString& name, const EngineString& description,
                       const std::vector<EngineString>& attributes, float value)
 {
@@ -115,21 +130,13 @@ void AddFloatProperty(ParserShader& shader, const EngineString& name, const Engi
 void AddVectorProperty(ParserShader& shader, const EngineString& name, const EngineString& description,
                        const std::vector<EngineString>& attributes, float x, float y, float z, float w)
 {
-    ParserProperty& property = ParserAppendProperty(shader, name, description, ParserProperty::kVector, attributes);
-    property.defaultValue[0] = x;
-    property.defaultValue[1] = y;
-    property.defaultValue[2] = z;
-    property.defaultValue[3] = w;
+    ParserAppendFourValueProperty(shader, name, description, ParserProperty::kVector, attributes, x, y, z, w);
 }
 
 void AddColorProperty(ParserShader& shader, const EngineString& name, const EngineString& description,
                       const std::vector<EngineString>& attributes, float r, float g, float b, float a)
 {
-    ParserProperty& property = ParserAppendProperty(shader, name, description, ParserProperty::kColor, attributes);
-    property.defaultValue[0] = r;
-    property.defaultValue[1] = g;
-    property.defaultValue[2] = b;
-    property.defaultValue[3] = a;
+    ParserAppendFourValueProperty(shader, name, description, ParserProperty::kColor, attributes, r, g, b, a);
 }
 
 void AddRangeProperty(ParserShader& shader, const EngineString& name, const EngineString& description,
