@@ -341,6 +341,8 @@ private:
     void SetChannel(int channel, const void* data, size_t count, size_t elementSize, const char* name);
     void ReplaceIndexRange(UInt32 subMesh, UInt32 newCount);
     bool RecomputeSubMeshRange(SubMesh& subMesh);
+    // Every serialized field (the vertex block copied); the private copy's start.
+    void CopySerializedFields(const Mesh& source);
 
     VertexData m_VertexData;
     UInt8 m_MeshCompression = 0;
