@@ -1,5 +1,6 @@
 #include "Runtime/Mesh/MeshHooksInstall.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Scene/MeshServices.h"
