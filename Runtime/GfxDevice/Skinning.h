@@ -22,6 +22,7 @@ struct BoneInfluence2
     float weight[2];
     SInt32 boneIndex[2];
 };
+typedef BoneInfluence BoneInfluence4;
 struct BoneInfluence1
 {
     SInt32 index;
