@@ -10,7 +10,7 @@
 // - no bones and no blend shapes: a byte copy of inStride x vertexCount bytes;
 // - blend shapes: applied into a temporary buffer (TempAlloc, the calling
 //   thread's), which the skinning then reads (info.inVertices points at it
-//   until the call returns) or which is copied out without bones;
+//   during the call and is put back) or which is copied out without bones;
 // - bones: the packed kernels at their strides, the strided ones otherwise.
 // Reads the mesh's data and the record's poses and weights; writes only the
 // destination. Reports nothing.
