@@ -246,7 +246,7 @@ TEST_F(MeshScriptBindingsTest, SkinDataAndBlendShapesGoThroughAsRecords)
     weight.m_BoneIndex0 = 1;
     mesh->set_boneWeights(ArrayOf<VelmoEngine::BoneWeight>({weight, weight, weight, weight}));
     ASSERT_EQ(native.GetBoneWeights().size(), 4u);
-    EXPECT_EQ(native.GetBoneWeights()[2].index[0], 1);
+    EXPECT_EQ(native.GetBoneWeights()[2].boneIndex[0], 1);
     EXPECT_EQ(mesh->get_boneWeights()->GetLength(), 4);
     VelmoEngine::Matrix4x4 pose;
     pose.m03 = 5.0f;
