@@ -9,9 +9,11 @@
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Mesh/Bindings/Internal/MeshBindingsSupport.h"
 #include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/MeshCombiner.h"
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "ScriptApi/Core/EngineRecords.h"
 #include "ScriptApi/Rendering/Mesh.h"
 #include "ScriptApi/Rendering/MeshCalls.h"
 #include "ScriptApi/Rendering/MeshFilterCalls.h"
@@ -380,6 +382,24 @@ ArrayRef<int32_t> Mesh_GetTriangleStrip(managed::Object* self, int32_t submesh)
     return out;
 }
 
+// One engine record per managed element, in order: the mesh resolved from its
+// identifier (null when it does not resolve), the sub-mesh and placement; the
+// rest keep their defaults.
+void Mesh_CombineMeshes(managed::Object* self, managed::Object* combine, bool mergeSubMeshes, bool useMatrices)
+{
+    Mesh& target = ScriptingObjectToObjectChecked<Mesh>(self);
+    auto elements = ValueArrayArgument<VelmoEngine::CombineInstance>(combine);
+    MeshCombineInstances instances(elements.count);
+    for (size_t i = 0; i < elements.count; ++i)
+    {
+        const VelmoEngine::CombineInstance& element = elements.data[i];
+        instances[i].mesh = static_cast<Mesh*>(PPtr<Mesh>(element.m_MeshInstanceID));
+        instances[i].subMeshIndex = element.m_SubMeshIndex;
+        std::memcpy(instances[i].transform.GetPtr(), &element.m_Transform, sizeof(Matrix4x4f));
+    }
+    CombineMeshes(instances, target, mergeSubMeshes, useMatrices);
+}
+
 ArrayRef<BoneWeight> Mesh_get_boneWeights(managed::Object* self)
 {
     Mesh& mesh = ScriptingObjectToObjectChecked<Mesh>(self);
@@ -514,6 +534,7 @@ void RegisterMeshCalls()
     VELMO_BIND(Mesh, set_subMeshCount, &Mesh_set_subMeshCount);
     VELMO_BIND(Mesh, SetTriangleStrip, &Mesh_SetTriangleStrip);
     VELMO_BIND(Mesh, GetTriangleStrip, &Mesh_GetTriangleStrip);
+    VELMO_BIND(Mesh, CombineMeshes, &Mesh_CombineMeshes);
     VELMO_BIND(Mesh, get_boneWeights, &Mesh_get_boneWeights);
     VELMO_BIND(Mesh, set_boneWeights, &Mesh_set_boneWeights);
     VELMO_BIND(Mesh, get_bindposes, &Mesh_get_bindposes);

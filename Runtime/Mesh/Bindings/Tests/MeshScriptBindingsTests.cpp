@@ -106,8 +106,6 @@ TEST_F(MeshScriptBindingsTest, RegistersTheRowsWithTheirSignatures)
         for (const EC::CallRow& row : table)
         {
             SCOPED_TRACE(row.name);
-            if (std::string(row.name) == "VelmoEngine.Mesh::CombineMeshes")
-                continue; // bound with the mesh combiner
             const std::type_info* signature = managed::GetInternalCallSignature(row.name);
             ASSERT_NE(signature, nullptr);
             EXPECT_TRUE(*signature == *row.signature);
