@@ -5,6 +5,22 @@
 
 #include <cmath>
 #include <string>
+#include "Platform/Apple/Tests/TemporaryFolder.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
+#include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/MeshFilter.h"
+#include "Runtime/Mesh/MeshRenderer.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Player/BuiltinResources.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Internal/ContentPrimitives.h"
 
 namespace ContentPrimitiveTests
@@ -78,3 +94,112 @@ TEST(ContentPrimitives, AnUnknownShapeIsRefused)
         EXPECT_FALSE(MakeContentPrimitiveGeometry(name, g)) << name;
 }
 } // namespace ContentPrimitiveTests
+
+// The six built into a built-in resource file, found by CreatePrimitive: each
+// game object's filter holds the built mesh, its renderer the default
+// material, its collider fits the mesh, and the renderer draws the mesh's
+// triangles.
+namespace ContentPrimitiveGlueTests
+{
+const char kBuiltinPath[] = "Library/velmo default resources";
+
+class ContentPrimitiveGlueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::vector<EngineString> errors;
+        const EngineString description = R"({"objects": [
+          {"class": "Mesh", "id": 10202, "primitive": "Cube"},
+          {"class": "Mesh", "id": 10206, "primitive": "Cylinder"},
+          {"class": "Mesh", "id": 10207, "primitive": "Sphere"},
+          {"class": "Mesh", "id": 10208, "primitive": "Capsule"},
+          {"class": "Mesh", "id": 10209, "primitive": "Plane"},
+          {"class": "Mesh", "id": 10210, "primitive": "Quad"}]})";
+        m_File = AppendPathName(EngineString(m_Folder.Path()), "velmo default resources");
+        ASSERT_TRUE(BuildSerializedFile(description, m_File, &errors)) << (errors.empty() ? "" : errors[0].c_str());
+        GetPersistentManager().SetPathRemap(ToLower(EngineString(kBuiltinPath)), m_File);
+        RegisterBuiltinResources();
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_Made)
+            DestroyObjectChecked(gameObject);
+        for (const BuiltinResourceManager::Resource& row : GetBuiltinResourceManager().GetResources())
+            if (Object* object = Object::IDToPointer(row.instanceID))
+                DeleteObject(object);
+        UnregisterBuiltinResources();
+    }
+
+    TemporaryFolder m_Folder{"primitives"};
+    EngineString m_File;
+    ScopedRecordingGfxDevice m_Device;
+    std::vector<GameObject*> m_Made;
+};
+
+TEST_F(ContentPrimitiveGlueTest, PrimitivesGetTheirBuiltMeshDefaultMaterialAndFittedCollider)
+{
+    struct Case
+    {
+        int type;
+        const char* name;
+        int colliderClassID;
+        int vertexCount;
+    };
+    const Case cases[] = {{kPrimitiveSphere, "Sphere", 135, 17 * 25}, {kPrimitiveCapsule, "Capsule", 136, 18 * 25},
+                          {kPrimitiveCylinder, "Cylinder", 136, 2 * 25 + 2 * 26}, {kPrimitiveCube, "Cube", 65, 24},
+                          {kPrimitivePlane, "Plane", 64, 121}, {kPrimitiveQuad, "Quad", 64, 4}};
+    Object* defaultMaterial = GetMaterialHooks().GetDefaultMaterial();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* gameObject = CreatePrimitive(c.type);
+        ASSERT_NE(gameObject, nullptr);
+        m_Made.push_back(gameObject);
+        EXPECT_STREQ(gameObject->GetName(), c.name);
+        MeshFilter* filter = gameObject->QueryComponent<MeshFilter>();
+        ASSERT_NE(filter, nullptr);
+        Mesh* mesh = static_cast<Mesh*>(filter->GetSharedMesh());
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetVertexCount(), c.vertexCount);
+        EXPECT_TRUE(mesh->HasChannel(kMeshChannelNormal));
+        EXPECT_NE(gameObject->QueryComponentExactClassID(c.colliderClassID), nullptr);
+        MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_EQ(renderer->GetMaterialCount(), 1);
+        EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), defaultMaterial ? defaultMaterial->GetInstanceID() : 0);
+        EXPECT_EQ(renderer->GetCachedMesh(), mesh);
+    }
+    // The cube's box fits the unit cube; the capsule and cylinder are 2 high.
+    auto* box = static_cast<BoxCollider*>(m_Made[3]->QueryComponentExactClassID(65));
+    ASSERT_NE(box, nullptr);
+    EXPECT_NEAR(box->GetSize().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(box->GetSize().y, 1.0f, 1e-5f);
+    EXPECT_NEAR(box->GetCenter().z, 0.0f, 1e-5f);
+    auto* capsule = static_cast<CapsuleCollider*>(m_Made[1]->QueryComponentExactClassID(136));
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_FLOAT_EQ(capsule->GetHeight(), 2.0f);
+}
+
+TEST_F(ContentPrimitiveGlueTest, APrimitiveIsDrawnWithItsMeshAndMaterial)
+{
+    GameObject* cube = CreatePrimitive(kPrimitiveCube);
+    ASSERT_NE(cube, nullptr);
+    m_Made.push_back(cube);
+    MeshRenderer* renderer = cube->QueryComponent<MeshRenderer>();
+    Material* material = static_cast<Material*>(renderer->GetMaterial(0));
+    if (material == nullptr)
+        GTEST_SKIP() << "no default material in this build";
+    const ChannelAssigns* channels = material->SetPass(0);
+    ASSERT_NE(channels, nullptr);
+    m_Device->ClearCalls();
+    renderer->Render(0, *channels);
+    const std::string calls = m_Device->GetCallNames();
+    EXPECT_NE(calls.find("DrawVBO"), std::string::npos) << calls;
+    bool drewTheCube = false;
+    for (const RecordedCall& call : m_Device->GetCalls())
+        if (call.name == "DrawVBO" && call.arguments.find(",36,") != std::string::npos)
+            drewTheCube = true;
+    EXPECT_TRUE(drewTheCube) << calls;
+}
+} // namespace ContentPrimitiveGlueTests
