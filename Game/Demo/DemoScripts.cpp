@@ -435,7 +435,8 @@ class TextureShot : public MonoBehaviour
             Debug::LogError("TextureShot: the download gave no texture");
     }
 };
-// Level 0's mesh from code: a tent of five vertices and four triangles built
+// Level 0's mesh from code: a tent of five vertices and four triangles (4 x 2
+// x 2 units) built
 // with the Mesh API; logs its counts and the bounds the engine computed.
 class MeshBuilder : public MonoBehaviour
 {
@@ -445,7 +446,7 @@ class MeshBuilder : public MonoBehaviour
         using VelmoEngine::Vector3;
         Ref<VelmoEngine::Mesh> mesh = VelmoEngine::Mesh::Create();
         mesh->set_vertices(managed::Array<Vector3>::Create(
-            {Vector3(-2, 0, -1), Vector3(2, 0, -1), Vector3(2, 0, 1), Vector3(-2, 0, 1), Vector3(0, 1.5f, 0)}));
+            {Vector3(-2, 0, -1), Vector3(2, 0, -1), Vector3(2, 0, 1), Vector3(-2, 0, 1), Vector3(0, 2, 0)}));
         mesh->set_triangles(managed::Array<int32_t>::Create({0, 4, 1, 1, 4, 2, 2, 4, 3, 3, 4, 0}));
         mesh->RecalculateNormals();
         Debug::Log("Mesh from a script: " + std::to_string(mesh->get_vertexCount()) + " vertices, " +
