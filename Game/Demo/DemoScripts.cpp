@@ -436,8 +436,8 @@ class TextureShot : public MonoBehaviour
     }
 };
 // Level 0's mesh from code: a tent of five vertices and four triangles (4 x 2
-// x 2 units) built
-// with the Mesh API; logs its counts and the bounds the engine computed.
+// x 2 units) built with the Mesh API; logs its counts and the bounds the
+// engine computed.
 class MeshBuilder : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", MeshBuilder, MonoBehaviour)
