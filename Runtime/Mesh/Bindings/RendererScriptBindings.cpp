@@ -65,7 +65,9 @@ void Renderer_set_sharedMaterials(managed::Object* self, managed::Object* materi
     for (int i = 0; i < count; ++i)
     {
         Ref<managed::Object> element = array->GetObjectAt(i);
-        renderer.SetMaterial(PPtr<Material>(ScriptingObjectToObject<Material>(element.Get())), i);
+        // The twin's cached object may be of any class: only a material fills the slot.
+        Material* material = dynamic_cast<Material*>(ScriptingObjectToObject<Object>(element.Get()));
+        renderer.SetMaterial(PPtr<Material>(material), i);
     }
 }
 

@@ -231,7 +231,8 @@ TEST_F(MeshScriptBindingsTest, IndexCallsKeepTheirSubMeshAndTopology)
 
     // A strip in, its triangles stored; the strip back covers the same triangles.
     mesh->SetTriangleStrip(ArrayOf<int32_t>({0, 1, 3, 2}), 0);
-    EXPECT_EQ(Ints(mesh->GetTriangles(0)), (std::vector<int32_t>{0, 1, 3, 1, 2, 3}));
+    // Odd strip positions swap their first two corners.
+    EXPECT_EQ(Ints(mesh->GetTriangles(0)), (std::vector<int32_t>{0, 1, 3, 3, 1, 2}));
     EXPECT_EQ(Ints(mesh->GetTriangleStrip(0)).size(), 4u);
 }
 
@@ -271,8 +272,10 @@ TEST_F(MeshScriptBindingsTest, ClearKeepsOrDropsTheLayoutAndAGoneMeshRaises)
     mesh->Clear();
     EXPECT_EQ(native.GetVertexCount(), 0);
     EXPECT_TRUE(native.HasChannel(kMeshChannelVertex));
-    mesh->Clear(false);
-    EXPECT_FALSE(native.HasChannel(kMeshChannelVertex));
+    EXPECT_EQ(mesh->get_subMeshCount(), 1);
+    Ref<ScriptMesh> other = MakeQuad();
+    other->Clear(false);
+    EXPECT_FALSE(NativeOf(other).HasChannel(kMeshChannelVertex));
 
     Ref<ScriptMesh> unbound = managed::New<ScriptMesh>();
     EXPECT_EQ(Raised([&] { unbound->get_vertexCount(); }).first, "NullReferenceException");
