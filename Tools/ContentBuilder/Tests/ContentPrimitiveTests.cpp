@@ -18,8 +18,9 @@
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Internal/ContentPrimitives.h"
 
@@ -98,7 +99,7 @@ TEST(ContentPrimitives, AnUnknownShapeIsRefused)
 // The six built into a built-in resource file, found by CreatePrimitive: each
 // game object's filter holds the built mesh, its renderer the default
 // material, its collider fits the mesh, and the renderer draws the mesh's
-// triangles.
+// 36 cube indices.
 namespace ContentPrimitiveGlueTests
 {
 const char kBuiltinPath[] = "Library/velmo default resources";
@@ -118,7 +119,7 @@ protected:
           {"class": "Mesh", "id": 10210, "primitive": "Quad"}]})";
         m_File = AppendPathName(EngineString(m_Folder.Path()), "velmo default resources");
         ASSERT_TRUE(BuildSerializedFile(description, m_File, &errors)) << (errors.empty() ? "" : errors[0].c_str());
-        GetPersistentManager().SetPathRemap(ToLower(EngineString(kBuiltinPath)), m_File);
+        m_Persistent.SetPathRemap(ToLower(EngineString(kBuiltinPath)), m_File);
         RegisterBuiltinResources();
     }
     void TearDown() override
@@ -132,6 +133,7 @@ protected:
     }
 
     TemporaryFolder m_Folder{"primitives"};
+    PathNamePersistentManager m_Persistent{2};
     EngineString m_File;
     ScopedRecordingGfxDevice m_Device;
     std::vector<GameObject*> m_Made;
@@ -181,25 +183,28 @@ TEST_F(ContentPrimitiveGlueTest, PrimitivesGetTheirBuiltMeshDefaultMaterialAndFi
     EXPECT_FLOAT_EQ(capsule->GetHeight(), 2.0f);
 }
 
-TEST_F(ContentPrimitiveGlueTest, APrimitiveIsDrawnWithItsMeshAndMaterial)
+TEST_F(ContentPrimitiveGlueTest, APrimitiveIsDrawnWithItsMesh)
 {
     GameObject* cube = CreatePrimitive(kPrimitiveCube);
     ASSERT_NE(cube, nullptr);
     m_Made.push_back(cube);
     MeshRenderer* renderer = cube->QueryComponent<MeshRenderer>();
-    Material* material = static_cast<Material*>(renderer->GetMaterial(0));
-    if (material == nullptr)
-        GTEST_SKIP() << "no default material in this build";
+    ASSERT_NE(renderer, nullptr);
+    // A pass the recording device runs, whatever the default material's shader needs.
+    Shader* shader = CreateObjectFromCode<Shader>();
+    shader->SetScript("Shader \"Test/Plain\" { SubShader { Pass { } } }");
+    Material* material = Material::CreateForShader(shader, 0);
     const ChannelAssigns* channels = material->SetPass(0);
     ASSERT_NE(channels, nullptr);
     m_Device->ClearCalls();
     renderer->Render(0, *channels);
-    const std::string calls = m_Device->GetCallNames();
-    EXPECT_NE(calls.find("DrawVBO"), std::string::npos) << calls;
-    bool drewTheCube = false;
+    // (first index byte, index count, topology, first vertex, vertex count).
+    std::vector<std::string> draws;
     for (const RecordedCall& call : m_Device->GetCalls())
-        if (call.name == "DrawVBO" && call.arguments.find(",36,") != std::string::npos)
-            drewTheCube = true;
-    EXPECT_TRUE(drewTheCube) << calls;
+        if (call.name == "VBO.DrawVBO")
+            draws.push_back(call.arguments);
+    EXPECT_EQ(draws, (std::vector<std::string>{"0, 36, 0, 0, 24"})) << m_Device->GetCallNames();
+    DeleteObject(material);
+    DeleteObject(shader);
 }
 } // namespace ContentPrimitiveGlueTests
