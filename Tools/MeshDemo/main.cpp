@@ -93,8 +93,10 @@ public:
         Cell(column, row);
         Matrix4x4f projection, view;
         projection.SetOrtho(-kViewHalf, kViewHalf, -kViewHalf, kViewHalf, 0.1f, 10.0f);
+        // The camera at z = -3 looking along +z: view space looks along -z.
         view.SetIdentity();
-        view.Get(2, 3) = 3.0f; // the camera at z = -3
+        view.Get(2, 2) = -1.0f;
+        view.Get(2, 3) = -3.0f;
         m_Device.SetProjectionMatrix(projection.GetPtr());
         m_Device.SetViewMatrix(view.GetPtr());
     }
@@ -199,6 +201,14 @@ int Usage()
     return 2;
 }
 } // namespace
+
+#if defined(VELMO_SANITIZE)
+// The GL driver's memory, and the loader's for its libraries, are not ours to report.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libLLVM\nleak:libgallium\nleak:_dri.so\nleak:libEGL_mesa\nleak:libglapi\nleak:add_to_global_resize\n";
+}
+#endif
 
 int main(int argc, char** argv)
 {
@@ -325,6 +335,12 @@ int main(int argc, char** argv)
 
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         DestroyObjectChecked(*it);
+    // The built-in meshes were loaded for this run only.
+    for (Object* mesh : std::initializer_list<Object*>{quad, cube})
+        if (mesh != nullptr)
+            DeleteObject(mesh);
+    Shader::CleanupErrorShader();
+    CleanupBuiltinTextures();
     const int glErrors = gfxdemo::StopDevice(device);
     if (glErrors != 0)
     {
