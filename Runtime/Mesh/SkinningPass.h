@@ -49,8 +49,8 @@ public:
     virtual Animator* BindSkinAnimator() { return nullptr; }
     // The skeleton index map of the bound Animator (one per bone name hash).
     virtual const UInt16* GetSkinSkeletonIndices() { return nullptr; }
-    // m_Enabled and the game object active.
-    virtual bool IsSkinEnabledAndActive() = 0;
+    // m_Enabled.
+    virtual bool IsSkinEnabled() = 0;
     // The renderer as log context.
     virtual Object* GetSkinLogContext() = 0;
 
@@ -63,6 +63,7 @@ public:
     bool m_SkinVisible = false; // between "OnBecameVisible" and "OnBecameInvisible"
     SkinnedCloth* m_AttachedCloth = nullptr; // written by the cloth component only
     GPUSkinningInfo* m_GPUSkinningInfo = nullptr;
+    bool m_GPUSkinSourceSet = false; // the device record has had its source data
 
     bool IsInSkinList() const { return m_SkinListNode.IsInList(); }
 
