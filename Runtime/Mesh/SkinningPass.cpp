@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GLES/TransformFeedbackSkinning.h"
@@ -53,8 +54,9 @@ void CreateSkinVBO(SkinPassRenderer& renderer, bool onDevice)
     renderer.m_SkinVBO->SetIndicesDynamic(false);
 }
 
-// Bind space to output space: base x (bone world x bind pose).
-bool ComputeSkinPoses(SkinPassRenderer& renderer, const Mesh& mesh, int boneCount, int flags, Matrix4x4f* poses)
+// Output space from world space: the root's inverse position (cloth: its
+// inverse translation only); identity without a root.
+Matrix4x4f ComputeSkinBase(SkinPassRenderer& renderer, int flags)
 {
     Matrix4x4f base;
     if (Transform* root = renderer.GetSkinRootTransform())
@@ -67,6 +69,13 @@ bool ComputeSkinPoses(SkinPassRenderer& renderer, const Mesh& mesh, int boneCoun
         else
             base.SetTRInverse(position, rotation);
     }
+    return base;
+}
+
+// Bind space to output space: base x (bone world x bind pose).
+bool ComputeSkinPoses(SkinPassRenderer& renderer, const Mesh& mesh, int boneCount, const Matrix4x4f& base,
+                      Matrix4x4f* poses)
+{
     std::vector<Matrix4x4f> world(static_cast<size_t>(boneCount));
     if (!renderer.GetSkinBoneWorldMatrices(world.data(), boneCount))
         return false;
@@ -78,6 +87,48 @@ bool ComputeSkinPoses(SkinPassRenderer& renderer, const Mesh& mesh, int boneCoun
         MultiplyMatrices4x4(base, boneTimesBind, poses[i]);
     }
     return true;
+}
+
+// The Animator's pose left to a worker: true when poseJob was filled.
+bool PrepareAnimatorPoseJob(SkinPassRenderer& renderer, const Mesh& mesh, int boneCount, const Matrix4x4f& base,
+                            Matrix4x4f* poses, AnimatorPoseJob& poseJob, bool& bindFailed)
+{
+    bindFailed = false;
+    Animator* animator = renderer.BindSkinAnimator();
+    if (animator == nullptr)
+    {
+        bindFailed = true;
+        return false;
+    }
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || animation->GetPoseJobFunction() == nullptr)
+        return false;
+    const void* pose = animation->GetSkeletonPose(*animator);
+    if (pose == nullptr)
+        return false;
+    poseJob.pose = pose;
+    poseJob.skeletonIndices = renderer.GetSkinSkeletonIndices();
+    poseJob.base = base;
+    poseJob.boneCount = UInt32(boneCount);
+    poseJob.bindPoses = mesh.GetBindposes().data();
+    poseJob.output = poses;
+    return true;
+}
+
+// All pose jobs as one group, waited for; inline without a scheduler.
+void RunAnimatorPoseJobs(std::vector<AnimatorPoseJob>& jobs, size_t count)
+{
+    IAnimation* animation = GetIAnimation();
+    AnimatorPoseJobFunction function = animation != nullptr ? animation->GetPoseJobFunction() : nullptr;
+    if (count == 0 || function == nullptr)
+        return;
+    JobScheduler* scheduler = GetJobScheduler();
+    const SInt32 group = scheduler != nullptr ? scheduler->BeginGroup(SInt32(count)) : -1;
+    for (size_t i = 0; i < count; ++i)
+        if (group < 0 || !scheduler->SubmitJob(group, function, &jobs[i], nullptr))
+            function(&jobs[i]);
+    if (group >= 0)
+        scheduler->WaitForGroup(group);
 }
 } // namespace skinpass
 
@@ -141,7 +192,6 @@ bool PrepareSkinJob(SkinPassRenderer& renderer, UInt32 requiredChannels, int fla
                     AnimatorPoseJob* poseJob)
 {
     (void)requiredChannels; // colours are added by the mesh's own operations
-    (void)poseJob;          // poses are computed here
     renderer.m_SkinOnDraw = false;
     Mesh* mesh = renderer.GetSkinMesh();
     if (mesh == nullptr || mesh->GetSubMeshCount() == 0)
@@ -186,7 +236,20 @@ bool PrepareSkinJob(SkinPassRenderer& renderer, UInt32 requiredChannels, int fla
     {
         info.bonesPerVertex = bonesPerVertex;
         info.compactSkin = mesh->GetSkinInfluence(bonesPerVertex);
-        if (!skinpass::ComputeSkinPoses(renderer, *mesh, boneCount, flags, info.cachedPose))
+        const Matrix4x4f base = skinpass::ComputeSkinBase(renderer, flags);
+        bool posed = false;
+        if (poseJob != nullptr && !renderer.HasBoneTransforms())
+        {
+            bool bindFailed = false;
+            posed = skinpass::PrepareAnimatorPoseJob(renderer, *mesh, boneCount, base, info.cachedPose, *poseJob,
+                                                     bindFailed);
+            if (bindFailed)
+            {
+                info.ReleaseBuffers();
+                return false;
+            }
+        }
+        if (!posed && !skinpass::ComputeSkinPoses(renderer, *mesh, boneCount, base, info.cachedPose))
         {
             info.ReleaseBuffers();
             return false;
@@ -314,6 +377,8 @@ void SkinAllVisible(int pass, std::vector<SkinPassRenderer*>* list)
     const size_t listed = GetSkinListCount();
     std::vector<SkinPassRenderer*> selected;
     std::vector<SkinMeshInfo> infos(listed);
+    std::vector<AnimatorPoseJob> poseJobs(listed);
+    size_t poseJobCount = 0;
     selected.reserve(listed);
     int lastOnDevice = -1;
     for (auto* node = skinpass::s_SkinList.Front(); node != nullptr; node = skinpass::s_SkinList.Next(*node))
@@ -324,12 +389,18 @@ void SkinAllVisible(int pass, std::vector<SkinPassRenderer*>* list)
             continue;
         SkinMeshInfo& info = infos[selected.size()];
         info = SkinMeshInfo();
-        if (!PrepareSkinJobForDevice(renderer, renderer.m_SkinChannelMask, flags, info, nullptr))
+        AnimatorPoseJob& poseJob = poseJobs[poseJobCount];
+        poseJob = AnimatorPoseJob();
+        if (!PrepareSkinJobForDevice(renderer, renderer.m_SkinChannelMask, flags, info, &poseJob))
             continue;
+        if (poseJob.pose != nullptr)
+            ++poseJobCount;
         if (info.memExport)
             lastOnDevice = int(selected.size());
         selected.push_back(&renderer);
     }
+    // Poses first: the skin jobs read them.
+    skinpass::RunAnimatorPoseJobs(poseJobs, poseJobCount);
     if (!selected.empty())
     {
         GfxDevice& device = GetGfxDevice();

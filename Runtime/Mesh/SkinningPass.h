@@ -45,9 +45,12 @@ public:
     virtual Transform* GetSkinRootTransform() = 0;
     // count bone world matrices into out; false when they cannot be had.
     virtual bool GetSkinBoneWorldMatrices(Matrix4x4f* out, int count) = 0;
-    // The bound Animator (bound now when missing); null when binding fails.
+    // Without bone transforms: the bound Animator (bound now when missing),
+    // null when binding fails. Its evaluated pose is then turned into the
+    // skin poses by the animation module's pose job, on a worker, before the
+    // skin jobs run (GetSkinBoneWorldMatrices when it has no pose).
     virtual Animator* BindSkinAnimator() { return nullptr; }
-    // The skeleton index map of the bound Animator (one per bone name hash).
+    // The bound Animator's skeleton index map (one per bone name hash).
     virtual const UInt16* GetSkinSkeletonIndices() { return nullptr; }
     // m_Enabled.
     virtual bool IsSkinEnabled() = 0;

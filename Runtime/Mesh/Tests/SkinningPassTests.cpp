@@ -15,6 +15,9 @@
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
+// The fake's Animator class is defined inline and needs the transfer backends.
+#include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Scene/Tests/FakeAnimation.h"
 
 namespace
 {
@@ -34,12 +37,20 @@ public:
     Transform* GetSkinRootTransform() override { return nullptr; }
     bool GetSkinBoneWorldMatrices(Matrix4x4f* out, int count) override
     {
+        if (bones.empty() && animator != nullptr && int(skeleton.size()) >= count)
+        {
+            for (int i = 0; i < count; ++i)
+                out[i] = animator->nodes[skeleton[size_t(i)]].second;
+            return true;
+        }
         if (int(bones.size()) < count)
             return false;
         std::copy(bones.begin(), bones.begin() + count, out);
         return true;
     }
     bool IsSkinEnabled() override { return enabled; }
+    Animator* BindSkinAnimator() override { return animator; }
+    const UInt16* GetSkinSkeletonIndices() override { return skeleton.data(); }
     Object* GetSkinLogContext() override { return mesh; }
 
     // Visible, enabled and active: in the skin list.
@@ -61,6 +72,8 @@ public:
     int quality = 4;
     std::vector<Matrix4x4f> bones;
     bool enabled = true;
+    Animator* animator = nullptr;
+    std::vector<UInt16> skeleton;
 };
 
 class PassTestGPUSkinning final : public GPUSkinningInfo
@@ -447,4 +460,33 @@ TEST_F(SkinningPassTest, ACallerBufferLeavesTheRenderersBufferAlone)
     info.ReleaseBuffers();
     EXPECT_NEAR(PassTestSkinnedZ(3), out[32], 1e-4f);
     EXPECT_EQ(0u, m_Device.CountCalls("CreateVBO"));
+}
+
+TEST_F(SkinningPassTest, AnimatorPosesComeFromPoseJobsOrDirectly)
+{
+    fakeanimation::ScopedFakeAnimation animation;
+    Animator* animator = CreateObjectFromCode<Animator>();
+    // Skeleton nodes in reverse bone order: the index map must be followed.
+    for (int node = 0; node < 3; ++node)
+    {
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(0, 0, float(10 * (3 - node))));
+        animator->nodes.push_back({UInt32(node), world});
+    }
+    for (bool useJobs : {true, false})
+    {
+        animation.animation.usePoseJobs = useJobs;
+        PassTestRenderer& renderer = MakeRenderer(MakeSkinnedMesh(5));
+        renderer.bones.clear();
+        renderer.animator = animator;
+        renderer.skeleton = {2, 1, 0};
+        renderer.Show();
+        SkinAllVisible(1, nullptr);
+        ASSERT_NE(nullptr, renderer.m_SkinVBO) << useJobs;
+        const std::vector<float> skinned = renderer.SkinnedFloats();
+        for (int v = 0; v < 5; ++v)
+            EXPECT_NEAR(PassTestSkinnedZ(v), skinned[size_t(v) * 10 + 2], 1e-4f) << "jobs " << useJobs << ", vertex " << v;
+        ClearSkinList();
+    }
+    DestroyObjectChecked(animator);
 }
