@@ -490,3 +490,26 @@ TEST_F(SkinningPassTest, AnimatorPosesComeFromPoseJobsOrDirectly)
     }
     DestroyObjectChecked(animator);
 }
+
+TEST_F(SkinningPassTest, AStreamWithOtherChannelsIsReportedAndSkinnedStrided)
+{
+    Mesh& mesh = MakeSkinnedMesh(4);
+    const std::vector<Vector2f> uvs(4, Vector2f(0.25f, 0.75f));
+    mesh.SetUv(0, uvs.data(), uvs.size());
+    // One interleaved stream: position, normal, uv0, tangent (48 bytes).
+    mesh.ResizeVertexData(4, mesh.GetChannelMask(), GetDefaultStreamLayout(), GetChannelFormatTable(0));
+    ASSERT_EQ(48, mesh.GetVertexData().GetStream(0).stride);
+    PassTestRenderer& renderer = MakeRenderer(mesh);
+    ASSERT_TRUE(SkinForDraw(renderer, 0));
+    EXPECT_EQ(std::vector<std::string>{"Skinned mesh stream should contain only positions, normals and tangents. "
+                                       "channelMask was 2b"},
+              SkinningErrors());
+    const std::vector<float> skinned = renderer.SkinnedFloats();
+    ASSERT_EQ(4u * 12, skinned.size());
+    for (int v = 0; v < 4; ++v)
+    {
+        EXPECT_NEAR(PassTestSkinnedZ(v), skinned[size_t(v) * 12 + 2], 1e-4f) << v;
+        EXPECT_EQ(0.25f, skinned[size_t(v) * 12 + 6]) << "uv0 keeps its bytes";
+        EXPECT_EQ(-1.0f, skinned[size_t(v) * 12 + 11]);
+    }
+}
