@@ -134,7 +134,7 @@ void RunAnimatorPoseJobs(std::vector<AnimatorPoseJob>& jobs, size_t count)
 
 void UpdateSkinListMembership(SkinPassRenderer& renderer, bool gameObjectActive)
 {
-    const bool wanted = renderer.m_SkinVisible && renderer.IsSkinEnabled() && gameObjectActive;
+    const bool wanted = renderer.m_SkinVisible && gameObjectActive && renderer.IsSkinEnabledAndActive();
     if (wanted && !renderer.m_SkinListNode.IsInList())
         skinpass::s_SkinList.PushBack(renderer.m_SkinListNode);
     else if (!wanted && renderer.m_SkinListNode.IsInList())

@@ -52,8 +52,9 @@ public:
     virtual Animator* BindSkinAnimator() { return nullptr; }
     // The bound Animator's skeleton index map (one per bone name hash).
     virtual const UInt16* GetSkinSkeletonIndices() { return nullptr; }
-    // m_Enabled.
-    virtual bool IsSkinEnabled() = 0;
+    // m_Enabled and the game object active (the membership update also takes
+    // the activity its caller knows, which wins while the object deactivates).
+    virtual bool IsSkinEnabledAndActive() = 0;
     // The renderer as log context.
     virtual Object* GetSkinLogContext() = 0;
 

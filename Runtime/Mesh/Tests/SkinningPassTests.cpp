@@ -48,7 +48,7 @@ public:
         std::copy(bones.begin(), bones.begin() + count, out);
         return true;
     }
-    bool IsSkinEnabled() override { return enabled; }
+    bool IsSkinEnabledAndActive() override { return enabled; }
     Animator* BindSkinAnimator() override { return animator; }
     const UInt16* GetSkinSkeletonIndices() override { return skeleton.data(); }
     Object* GetSkinLogContext() override { return mesh; }
