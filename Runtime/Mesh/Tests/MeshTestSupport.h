@@ -25,10 +25,20 @@
 #include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 
 namespace meshtest
 {
-inline void EnsureMeshRuntime() { scenetest::EnsureModuleRuntime<&DeclareMeshClasses>(); }
+// The modules below the mesh's, then its own (as the program's module list runs them).
+inline void DeclareMeshTestModules()
+{
+    DeclareTexturesClasses();
+    DeclareShadersClasses();
+    DeclareMeshClasses();
+}
+// Once per process.
+inline void EnsureMeshRuntime() { scenetest::EnsureModuleRuntime<&DeclareMeshTestModules>(); }
 
 inline std::vector<std::string> LoggedErrors(LogCapture& log)
 {
