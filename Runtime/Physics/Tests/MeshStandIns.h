@@ -27,6 +27,7 @@
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshHooksInstall.h"
 #include "Runtime/Scene/MeshCollisionData.h"
+#include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/Scene/MeshServices.h"
 #include "Runtime/Scene/ObjectUserList.h"
 #include "Runtime/Scene/RendererOrMeshBounds.h"
