@@ -1,6 +1,7 @@
 // The mesh's setters, getters, indices, sub-meshes, bounds, normals, clearing,
 // skinning setters and copies, on the recording device.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -72,6 +73,12 @@ TEST_F(MeshOperationsTest, EveryRefusalReportsItsMessageAndChangesNothing)
         {"Failed getting indices. Submesh index is out of bounds.", [](Mesh& m) { EXPECT_TRUE(m.GetIndices(1).empty()); }},
         {"Failed getting topology. Submesh index is out of bounds.", [](Mesh& m) { EXPECT_EQ(m.GetTopology(1), 0); }},
         {"Failed getting topology. Submesh index is out of bounds.", [](Mesh& m) { EXPECT_EQ(m.GetTopology(-1), 0); }},
+        // Float normals cannot narrow to half: positions (float in every table) survive.
+        {"Unsupported conversion of vertex formats",
+         [](Mesh& m) {
+             m.ResizeVertexData(UInt32(m.GetVertexCount()), m.GetChannelMask(), GetDefaultStreamLayout(),
+                                GetChannelFormatTable(1));
+         }},
     };
     for (const auto& c : cases)
     {
@@ -298,7 +305,15 @@ TEST_F(MeshOperationsTest, TrianglesOfQuadsStripsAndLinesAppendInOrder)
     ASSERT_TRUE(mesh.SetIndices(line, 2, 2, kMeshTopologyLines, 0));
     ASSERT_TRUE(mesh.SetIndices(strip, 4, 3, kMeshTopologyTriangleStrip, 0));
     Log().Clear();
-    EXPECT_EQ(mesh.GetTriangles(), (std::vector<UInt32>{2, 1, 0, 0, 1, 2, 0, 2, 3, 0, 1, 3, 1, 2, 3}));
+    std::vector<UInt32> triangles = mesh.GetTriangles();
+    ASSERT_EQ(triangles.size(), 15u);
+    // The strip's odd triangle keeps the strip's winding; which corner comes first is the converter's.
+    std::vector<UInt32> last(triangles.end() - 3, triangles.end());
+    for (int turn = 0; turn < 2 && last[0] != 1; ++turn)
+        std::rotate(last.begin(), last.begin() + 1, last.end());
+    EXPECT_EQ(last, (std::vector<UInt32>{1, 2, 3}));
+    triangles.resize(12);
+    EXPECT_EQ(triangles, (std::vector<UInt32>{2, 1, 0, 0, 1, 2, 0, 2, 3, 0, 1, 3}));
     EXPECT_EQ(Errors().size(), 1u);
     EXPECT_EQ(mesh.GetIndices(2), (std::vector<UInt32>{0, 3}));
     EXPECT_EQ(mesh.GetPrimitiveCount(), 1 + 2 + 1 + 2);
