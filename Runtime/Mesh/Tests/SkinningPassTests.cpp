@@ -4,17 +4,12 @@
 #include <memory>
 #include <vector>
 #include "Runtime/Core/Jobs/JobScheduler.h"
-#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GLES/TransformFeedbackSkinning.h"
-#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
-#include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshDeformation.h"
-#include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Mesh/SkinningPass.h"
-#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/PlayerSettingsQueries.h"
-#include "Runtime/Scene/Tests/ModuleTestSupport.h"
 // The fake's Animator class is defined inline and needs the transfer backends.
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Scene/Tests/FakeAnimation.h"
@@ -120,33 +115,27 @@ public:
     int stride = 0, calls = 0;
 };
 
-class SkinningPassTest : public ::testing::Test
+class SkinningPassTest : public meshtest::MeshTest
 {
 protected:
     void SetUp() override
     {
-        scenetest::EnsureModuleRuntime<&DeclareMeshClasses>();
-        SetGfxDevice(&m_Device);
+        MeshTest::SetUp();
         SetPlayerSettingsQueries(&m_Settings);
-        m_Log = std::make_unique<LogCapture>();
     }
     void TearDown() override
     {
         ClearSkinList();
-        m_Renderers.clear();
-        for (Mesh* mesh : m_Meshes)
-            DestroyObjectChecked(mesh);
-        m_Log.reset();
+        m_Renderers.clear(); // their buffers go while the device is there
         SetPlayerSettingsQueries(nullptr);
-        SetGfxDevice(nullptr);
+        MeshTest::TearDown();
     }
 
     // vertexCount vertices along x, each moved by bone v % 3 (weights 0.5, 0.3,
     // 0.2 over bones v, v + 1, v + 2 mod 3), one triangle list; bind poses identity.
     Mesh& MakeSkinnedMesh(int vertexCount, bool skin = true, int blendShapeChannels = 0)
     {
-        Mesh* mesh = CreateObjectFromCode<Mesh>();
-        m_Meshes.push_back(mesh);
+        Mesh* mesh = &MakeMesh();
         std::vector<Vector3f> positions, normals;
         std::vector<Vector4f> tangents;
         std::vector<UInt16> indices;
@@ -204,20 +193,8 @@ protected:
         }
         return renderer;
     }
-    // The pass's own errors (the object registry's are not the point here).
-    std::vector<std::string> SkinningErrors()
-    {
-        std::vector<std::string> out;
-        for (const LogCapture::Entry& entry : m_Log->Entries())
-            if (entry.type == kLogTypeError && entry.message.find("registry") == std::string::npos)
-                out.push_back(entry.message);
-        return out;
-    }
 
-    RecordingGfxDevice m_Device;
     PassTestSettings m_Settings;
-    std::unique_ptr<LogCapture> m_Log;
-    std::vector<Mesh*> m_Meshes;
     std::vector<std::unique_ptr<PassTestRenderer>> m_Renderers;
 };
 
@@ -259,7 +236,7 @@ TEST_F(SkinningPassTest, ListedRenderersAreSkinnedIntoTheirOwnBuffers)
     const std::vector<float> skinnedB = b.SkinnedFloats();
     const float z0 = 10.0f * (0.625f * 1 + 0.375f * 2);
     EXPECT_NEAR(z0, skinnedB[2], 1e-4f);
-    EXPECT_EQ(std::vector<std::string>{}, SkinningErrors());
+    EXPECT_EQ(std::vector<std::string>{}, Errors());
 }
 
 TEST_F(SkinningPassTest, EqualResultsWithoutAndWithWorkers)
@@ -328,11 +305,11 @@ TEST_F(SkinningPassTest, RenderersThatCannotBeSkinnedAreLeftOut)
         c.spoil(mesh, bad);
         bad.Show();
         good.Show();
-        m_Log->Clear();
+        Log().Clear();
         std::vector<SkinPassRenderer*> skinned;
         SkinAllVisible(1, &skinned);
         EXPECT_EQ(std::vector<SkinPassRenderer*>{&good}, skinned) << c.what;
-        EXPECT_EQ(c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{}, SkinningErrors())
+        EXPECT_EQ(c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{}, Errors())
             << c.what;
         ClearSkinList();
     }
@@ -360,35 +337,35 @@ TEST_F(SkinningPassTest, TheDevicePathOnceTheLastBlendWeightDrops)
     renderer.m_GPUSkinningInfo = &record;
     renderer.weights = {0.0f, 50.0f};
     renderer.Show();
-    m_Device.ClearCalls();
+    Device().ClearCalls();
     SkinAllVisible(1, nullptr);
-    EXPECT_EQ(1u, m_Device.CountCalls("VBO.MapVertexStream")) << "an active blend shape skins on the CPU";
-    EXPECT_EQ(0u, m_Device.CountCalls("SkinOnGPU"));
+    EXPECT_EQ(1u, Device().CountCalls("VBO.MapVertexStream")) << "an active blend shape skins on the CPU";
+    EXPECT_EQ(0u, Device().CountCalls("SkinOnGPU"));
     EXPECT_NEAR(0.5f, renderer.SkinnedFloats()[1], 1e-5f);
 
     renderer.weights = {50.0f, 0.00005f};
-    m_Device.ClearCalls();
+    Device().ClearCalls();
     SkinAllVisible(1, nullptr);
-    EXPECT_EQ(1u, m_Device.CountCalls("VBO.MapVertexStream")) << "weights above 1e-4 remain active";
+    EXPECT_EQ(1u, Device().CountCalls("VBO.MapVertexStream")) << "weights above 1e-4 remain active";
 
     renderer.weights = {0.0f, 0.0001f};
-    m_Device.ClearCalls();
+    Device().ClearCalls();
     SkinAllVisible(1, nullptr);
-    EXPECT_EQ(0u, m_Device.CountCalls("VBO.MapVertexStream"));
-    EXPECT_EQ(1u, m_Device.CountCalls("DeleteVBO")) << "the dynamic buffer goes";
-    EXPECT_EQ(1u, m_Device.CountCalls("CreateVBO")) << "a static one comes";
-    EXPECT_EQ(1u, m_Device.CountCalls("UpdateSkinSourceData"));
-    EXPECT_EQ(1u, m_Device.CountCalls("UpdateSkinBonePoses"));
-    ASSERT_EQ(1u, m_Device.CountCalls("SkinOnGPU"));
+    EXPECT_EQ(0u, Device().CountCalls("VBO.MapVertexStream"));
+    EXPECT_EQ(1u, Device().CountCalls("DeleteVBO")) << "the dynamic buffer goes";
+    EXPECT_EQ(1u, Device().CountCalls("CreateVBO")) << "a static one comes";
+    EXPECT_EQ(1u, Device().CountCalls("UpdateSkinSourceData"));
+    EXPECT_EQ(1u, Device().CountCalls("UpdateSkinBonePoses"));
+    ASSERT_EQ(1u, Device().CountCalls("SkinOnGPU"));
     EXPECT_EQ(renderer.m_SkinVBO, record.GetDestinationVBO());
     EXPECT_EQ(4, record.GetBonesPerVertex());
     EXPECT_EQ(6, record.GetVertexCount());
 
-    m_Device.ClearCalls();
+    Device().ClearCalls();
     SkinAllVisible(1, nullptr);
-    EXPECT_EQ(0u, m_Device.CountCalls("UpdateSkinSourceData")) << "the source is sent once";
-    EXPECT_EQ(1u, m_Device.CountCalls("SkinOnGPU"));
-    EXPECT_EQ(0u, m_Device.CountCalls("CreateVBO"));
+    EXPECT_EQ(0u, Device().CountCalls("UpdateSkinSourceData")) << "the source is sent once";
+    EXPECT_EQ(1u, Device().CountCalls("SkinOnGPU"));
+    EXPECT_EQ(0u, Device().CountCalls("CreateVBO"));
     renderer.m_GPUSkinningInfo = nullptr;
 }
 
@@ -459,7 +436,7 @@ TEST_F(SkinningPassTest, ACallerBufferLeavesTheRenderersBufferAlone)
     ApplyMeshDeformation(info);
     info.ReleaseBuffers();
     EXPECT_NEAR(PassTestSkinnedZ(3), out[32], 1e-4f);
-    EXPECT_EQ(0u, m_Device.CountCalls("CreateVBO"));
+    EXPECT_EQ(0u, Device().CountCalls("CreateVBO"));
 }
 
 TEST_F(SkinningPassTest, AnimatorPosesComeFromPoseJobsOrDirectly)
@@ -503,7 +480,7 @@ TEST_F(SkinningPassTest, AStreamWithOtherChannelsIsReportedAndSkinnedStrided)
     ASSERT_TRUE(SkinForDraw(renderer, 0));
     EXPECT_EQ(std::vector<std::string>{"Skinned mesh stream should contain only positions, normals and tangents. "
                                        "channelMask was 2b"},
-              SkinningErrors());
+              Errors());
     const std::vector<float> skinned = renderer.SkinnedFloats();
     ASSERT_EQ(4u * 12, skinned.size());
     for (int v = 0; v < 4; ++v)
