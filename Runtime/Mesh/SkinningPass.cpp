@@ -191,7 +191,6 @@ bool EnsureVertexBuffer(SkinPassRenderer& renderer, bool doSkinning, bool doBlen
 bool PrepareSkinJob(SkinPassRenderer& renderer, UInt32 requiredChannels, int flags, SkinMeshInfo& info,
                     AnimatorPoseJob* poseJob)
 {
-    (void)requiredChannels; // colours are added by the mesh's own operations
     renderer.m_SkinOnDraw = false;
     Mesh* mesh = renderer.GetSkinMesh();
     if (mesh == nullptr || mesh->GetSubMeshCount() == 0)
@@ -222,6 +221,13 @@ bool PrepareSkinJob(SkinPassRenderer& renderer, UInt32 requiredChannels, int fla
     const bool onDevice = renderer.m_AttachedCloth == nullptr && renderer.m_GPUSkinningInfo != nullptr &&
                           GetPlayerSettingsQueries().GetGPUSkinning() && (flags & kSkinOnDeviceAllowed) != 0 &&
                           skinning && !blendShapes;
+    // A shader that reads colours gets white ones in a mesh without them.
+    if ((requiredChannels & kMeshChannelMaskColor) != 0 && !mesh->HasChannel(kMeshChannelColor) &&
+        mesh->GetVertexCount() > 0)
+    {
+        const std::vector<ColorRGBA32> white(size_t(mesh->GetVertexCount()), ColorRGBA32(255, 255, 255, 255));
+        mesh->SetColors32(white.data(), white.size());
+    }
     renderer.m_SkinChannelMask = mesh->GetChannelMask();
     if (!EnsureVertexBuffer(renderer, skinning, blendShapes, onDevice, flags))
         return false;

@@ -490,3 +490,15 @@ TEST_F(SkinningPassTest, AStreamWithOtherChannelsIsReportedAndSkinnedStrided)
         EXPECT_EQ(-1.0f, skinned[size_t(v) * 12 + 11]);
     }
 }
+
+TEST_F(SkinningPassTest, ARequiredColourChannelIsAddedWhite)
+{
+    Mesh& mesh = MakeSkinnedMesh(3);
+    PassTestRenderer& renderer = MakeRenderer(mesh);
+    ASSERT_FALSE(mesh.HasChannel(kMeshChannelColor));
+    ASSERT_TRUE(SkinForDraw(renderer, kMeshChannelMaskVertex | kMeshChannelMaskColor));
+    ASSERT_TRUE(mesh.HasChannel(kMeshChannelColor));
+    EXPECT_EQ(std::vector<ColorRGBA32>(3, ColorRGBA32(255, 255, 255, 255)), mesh.GetColors32());
+    EXPECT_NE(0u, renderer.m_SkinChannelMask & kMeshChannelMaskColor);
+    EXPECT_NEAR(PassTestSkinnedZ(2), renderer.SkinnedFloats()[22], 1e-4f) << "the skin stream is unchanged";
+}
