@@ -27,6 +27,11 @@
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Mesh/MeshRenderer.h"
+// The skinned renderer joins the module separately: its cell is drawn once it is there.
+#if __has_include("Runtime/Mesh/SkinnedMeshRenderer.h")
+#include "Runtime/Mesh/SkinnedMeshRenderer.h"
+#define VELMO_MESHDEMO_SKINNED 1
+#endif
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -47,6 +52,7 @@ using gfxdemo::Rgba;
 const Rgba kBackground = {32, 32, 48, 255};
 const Rgba kRed = {230, 40, 40, 255};
 const Rgba kGreen = {40, 200, 60, 255};
+const Rgba kBlue = {50, 90, 230, 255};
 // The view: x and y from -kViewHalf to kViewHalf, looking along +z.
 const float kViewHalf = 1.2f;
 const char kResourcePath[] = "Library/velmo default resources";
@@ -169,6 +175,78 @@ int DrawRenderers(GfxDevice& device, Material& material, const std::vector<Rende
     return int(device.GetFrameStats().counters[GfxDeviceStats::kDrawCalls] - before);
 }
 
+#if defined(VELMO_MESHDEMO_SKINNED)
+// A strip along x from -0.8 to 0.8, 0.2 high, in 8 columns: the left half
+// follows bone 0 (at x -0.8), the right half bone 1 (at x 0, bone 0's child),
+// the middle column both, half each. Bone 1 turned a quarter about z bends
+// the right half straight up.
+SkinnedMeshRenderer* MeshDemoSkinnedStrip(Material* material, std::vector<Object*>& made, std::vector<Object*>& meshes)
+{
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    meshes.push_back(mesh);
+    const int columns = 8;
+    std::vector<Vector3f> positions;
+    std::vector<BoneInfluence> weights;
+    for (int c = 0; c <= columns; ++c)
+        for (int r = 0; r < 2; ++r)
+        {
+            const float x = -0.8f + 1.6f * float(c) / columns;
+            positions.push_back(Vector3f(x, r == 0 ? -0.1f : 0.1f, 0.0f));
+            BoneInfluence w = {};
+            if (c * 2 == columns)
+            {
+                w.weight[0] = w.weight[1] = 0.5f;
+                w.boneIndex[1] = 1;
+            }
+            else
+            {
+                w.weight[0] = 1.0f;
+                w.boneIndex[0] = c * 2 < columns ? 0 : 1;
+            }
+            weights.push_back(w);
+        }
+    std::vector<UInt32> triangles;
+    for (UInt32 c = 0; c < UInt32(columns); ++c)
+    {
+        const UInt32 a = c * 2;
+        triangles.insert(triangles.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
+    }
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetIndices(triangles.data(), UInt32(triangles.size()), 0, kMeshTopologyTriangles, 0);
+    mesh->SetBoneWeights(weights.data(), weights.size());
+    // Bind poses: the inverse of each bone's matrix in the bind pose.
+    Matrix4x4f bind[2];
+    bind[0].SetTranslate(Vector3f(0.8f, 0, 0));
+    bind[1].SetIdentity();
+    mesh->SetBindposes(bind, 2);
+
+    GameObject* root = CreateGameObject("Bone 0", "Transform", nullptr);
+    GameObject* child = CreateGameObject("Bone 1", "Transform", nullptr);
+    made.push_back(root); // destroyed in reverse: the child first
+    made.push_back(child);
+    Transform* rootTransform = static_cast<Transform*>(root->GetTransformComponent());
+    Transform* childTransform = static_cast<Transform*>(child->GetTransformComponent());
+    rootTransform->SetLocalPosition(Vector3f(-0.8f, 0, 0));
+    childTransform->SetParent(rootTransform);
+    childTransform->SetLocalPosition(Vector3f(0.8f, 0, 0));
+    childTransform->SetLocalRotation(Quaternionf(0, 0, 0.70710678f, 0.70710678f));
+
+    GameObject* gameObject = CreateGameObject("Skinned Strip", "SkinnedMeshRenderer", nullptr);
+    made.push_back(gameObject);
+    SkinnedMeshRenderer* renderer = gameObject->QueryComponent<SkinnedMeshRenderer>();
+    dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
+    bones.push_back(PPtr<Transform>(rootTransform));
+    bones.push_back(PPtr<Transform>(childTransform));
+    renderer->SetBones(bones);
+    renderer->SetRootBone(PPtr<Transform>(rootTransform));
+    renderer->SetQuality(2);
+    renderer->SetMesh(mesh);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+    return renderer;
+}
+#endif
+
 void DeclareMeshDemoClasses()
 {
     DeclareTexturesClasses();
@@ -247,6 +325,7 @@ int main(int argc, char** argv)
     InitializeBuiltinTextures();
 
     std::vector<Object*> made;
+    std::vector<Object*> loaded; // meshes of this run, deleted at the end
     std::vector<Probe> probes;
     std::vector<DrawCount> draws;
     Shader* shader = MeshDemoShader(kSolidShader);
@@ -272,6 +351,10 @@ int main(int argc, char** argv)
             quads.push_back(MeshDemoObject("Batched Quad", quad, green, Vector3f(-0.7f + 0.7f * i, 0, 0),
                                            Vector3f(0.5f, 0.5f, 0.5f), made));
 
+#if defined(VELMO_MESHDEMO_SKINNED)
+        Material* blue = MeshDemoMaterial(*shader, kBlue, made);
+        SkinnedMeshRenderer* strip = MeshDemoSkinnedStrip(blue, made, loaded);
+#endif
         MeshDemo demo(static_cast<GfxDeviceGLES&>(*device));
         device->BeginFrame();
         device->PrepareForPluginEvent(); // level 2 binds the display at its first apply
@@ -292,6 +375,13 @@ int main(int argc, char** argv)
         probes.push_back(demo.At("between the quads", 1, 0, -0.35f, 0, kBackground));
         probes.push_back(demo.At("above the quads", 1, 0, 0, 0.4f, kBackground));
 
+#if defined(VELMO_MESHDEMO_SKINNED)
+        demo.View(0, 1);
+        draws.push_back({"two-bone skinned strip", DrawRenderers(*device, *blue, {strip}), 1});
+        probes.push_back(demo.At("strip, bone 0's half", 0, 1, -0.5f, 0, kBlue));
+        probes.push_back(demo.At("strip, bone 1's half bent up", 0, 1, 0, 0.5f, kBlue));
+        probes.push_back(demo.At("where bone 1's half lay unbent", 0, 1, 0.5f, 0, kBackground));
+#endif
         device->EndFrame();
         device->SetViewport(0, 0, options.width, options.height);
         if (!device->CaptureScreenshot(0, 0, options.width, options.height, frame.data()))
@@ -336,7 +426,9 @@ int main(int argc, char** argv)
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         DestroyObjectChecked(*it);
     // The built-in meshes were loaded for this run only.
-    for (Object* mesh : std::initializer_list<Object*>{quad, cube})
+    loaded.push_back(quad);
+    loaded.push_back(cube);
+    for (Object* mesh : loaded)
         if (mesh != nullptr)
             DeleteObject(mesh);
     Shader::CleanupErrorShader();
