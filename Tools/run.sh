@@ -27,9 +27,9 @@ mkdir -p "$shader_out"
   --clear 0,0,255,255 --set _Color=1,0,0,0.5 --set _SrcBlend=5 --set _DstBlend=10 --check 64,64=128,0,128,191
 "$shader_tool" draw "$shaders/Internal-ErrorShader.shader" --level 3 --png "$shader_out/error.png" \
   --check 64,64=255,0,255,255
-# The mesh demo: the built-in cube under a non-uniform scale, batched quads,
-# a skinned strip and batched sprites drawn on the headless display at GL
-# level 3, pixels and draw calls checked, written as a PNG.
+# The mesh demo: the built-in cube under a non-uniform scale, batched quads
+# and a two-bone skinned strip drawn on the headless display at GL level 3,
+# pixels and draw calls checked, written as a PNG.
 "$VELMO_ROOT/build/Tools/MeshDemo/velmo-meshdemo" --level 3 --check \
   --png "$VELMO_ROOT/build/Tools/MeshDemo/meshdemo.png"
 # The download demo on the bundle the build made: plain, then twice through a
