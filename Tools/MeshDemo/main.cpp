@@ -3,9 +3,9 @@
 // fixed-function path it draws, each in a cell of a 2 x 2 grid: the built-in
 // cube under a non-uniform scale (the renderer's pre-scaled copy), three
 // built-in quads batched into one draw and a two-bone skinned strip bent by
-// its second bone (the fourth cell is left for batched sprites). It reads the frame
-// back and writes it as a PNG; --check compares known pixels and the draw
-// calls of each cell.
+// its second bone (the fourth cell is left for batched sprites). It reads the
+// frame back and writes it as a PNG; --check compares known pixels and the
+// draw calls of each cell.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
