@@ -294,6 +294,10 @@ TEST_F(MeshScriptBindingsTest, TheResetRestoresViewWorldAndProjection)
     device.SetViewMatrix(view.GetPtr());
     device.SetWorldMatrix(world.GetPtr());
     device.SetProjectionMatrix(projection.GetPtr());
+    m_Device->ClearCalls();
+    ResetGfxStateKeepingMatrices();
+    // The state forgotten first, then the matrices set back: the view (which resets the world) first.
+    EXPECT_EQ(m_Device->GetCallNames(), "InvalidateState|SetViewMatrix|SetWorldMatrix|SetProjectionMatrix");
     LogCapture log;
     for (int i = 0; i < 20; ++i) // more than the stacks hold: each reset pops what it pushed
         ResetGfxStateKeepingMatrices();
