@@ -16,6 +16,7 @@
 #include "Runtime/Core/BaseClasses/Component.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Mesh/BaseRenderer.h"
@@ -92,8 +93,9 @@ public:
     bool ShouldBeInScene() const;
     // True: linked at the front of the pending list unless linked; false: unlinked.
     void SetNeedsSceneUpdate(bool needed);
-    bool IsInPendingList() const { return m_PendingNext != nullptr; }
+    bool IsInPendingList() const { return m_PendingNode.IsInList(); }
     // Flushes the pending list: each renderer unlinked, then UpdateSceneNode.
+    // Renderers queued during the flush wait for the next one.
     static void UpdateAllPendingRenderers();
     // Unlinks every pending renderer (exit).
     static void ClearPendingRenderers();
@@ -175,9 +177,7 @@ protected:
     bool m_UseLightProbes = false;
 
 private:
-    friend struct RendererPendingList;
-    // The global pending-update list (circular with a head); both null while unlinked.
-    Renderer* m_PendingPrevious = nullptr;
-    Renderer* m_PendingNext = nullptr;
+    // Link into the global pending-update list.
+    IntrusiveListNode<Renderer> m_PendingNode;
 };
 
