@@ -4,6 +4,7 @@
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshRenderer.h"
+#include "Runtime/Scene/UnloadUnusedAssets.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
 
 namespace
@@ -20,6 +21,13 @@ MeshRenderer* MeshFilterRendererOf(const MeshFilter& filter)
         return nullptr;
     return static_cast<MeshRenderer*>(go->QueryComponentExactClassID(kMeshRendererClassID));
 }
+
+void MeshFilterMarkDependencies(Object& object, GenericSlowGarbageCollector& collector)
+{
+    MeshFilter& filter = static_cast<MeshFilter&>(object);
+    MarkObjectByID(filter.GetGameObjectInstanceID(), collector);
+    MarkObjectByID(filter.GetSharedMesh().GetInstanceID(), collector);
+}
 } // namespace
 
 MeshFilter::MeshFilter(MemLabelId label, int mode) : Component(label, mode) {}
@@ -31,7 +39,10 @@ void MeshFilter::InitializeClass()
     RegisterRenamedField("MeshFilter", "m_LodMesh", "m_Mesh");
     RegisterEquivalentTypeName("PPtr<LodMesh>", "PPtr<Mesh>");
     RegisterMessageHandler(kClassID, kOnDidAddComponent, &MeshFilterOnDidAddComponent, kMessageParameterNone);
+    SetUnloadMarkDependenciesFunction(kClassID, &MeshFilterMarkDependencies);
 }
+
+void MeshFilter::CleanupClass() { SetUnloadMarkDependenciesFunction(kClassID, nullptr); }
 
 template<class TransferFunction>
 void MeshFilter::Transfer(TransferFunction& transfer)

@@ -1,7 +1,9 @@
 #include "Runtime/Mesh/MeshHooksInstall.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Scene/MeshServices.h"
 
 namespace
@@ -77,6 +79,7 @@ public:
     ObjectUserList* GetColliderUsers(Mesh& mesh) override { return &mesh.GetObjectUsers(); }
 
     // --- MeshFilter (the mesh filter's code fills these) ---
+    Mesh* GetSharedMesh(MeshFilter& filter) override { return filter.GetSharedMesh(); }
 
     // --- SkinnedMeshRenderer (the skinned renderer's code fills these) ---
 };
