@@ -3,6 +3,7 @@
 #include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/MeshDeformation.h"
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Scene/MeshServices.h"
 
@@ -103,4 +104,6 @@ void InstallMeshHooks()
     installed = true;
     SetMeshServices(&s_MeshModuleServices);
     AddGfxReloadCallback(kReloadMeshes, &ReloadMeshesForDevice, nullptr);
+    // The device's CPU skinning runs the mesh's deformation (blend shapes, packed kernels).
+    SetSkinMeshJobFunction(MeshDeformationJob);
 }

@@ -1,5 +1,4 @@
 #include "Runtime/Mesh/RendererAnimationBinding.h"
-#if __has_include("Runtime/Scene/AnimationBinding.h")
 #include <cstdlib>
 #include <cstring>
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
@@ -214,7 +213,3 @@ void CleanupRendererAnimationBindings()
 
 RendererAnimationBinding* GetRendererAnimationBinding() { return s_RendererMaterialReferenceBinding; }
 RendererMaterialAnimationBinding* GetRendererMaterialAnimationBinding() { return s_RendererMaterialPropertyBinding; }
-#else
-void InitializeRendererAnimationBindings() {}
-void CleanupRendererAnimationBindings() {}
-#endif

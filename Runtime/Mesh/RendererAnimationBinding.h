@@ -7,7 +7,6 @@
 // block, never into the shared material. Both objects are stateless; the
 // renderer class makes them at initialisation and frees them at clean-up.
 // Main thread only.
-#if __has_include("Runtime/Scene/AnimationBinding.h")
 #include "Runtime/Scene/AnimationBinding.h"
 
 enum
@@ -60,13 +59,9 @@ public:
     int GetValueTypeID(Object& target, const GenericBinding& binding, BoundProperty& bound) const override;
 };
 
-#endif
-
 // The renderer class's initialisation / clean-up: make and register both
 // bindings for class 25 / unregister and free them.
 void InitializeRendererAnimationBindings();
 void CleanupRendererAnimationBindings();
-#if __has_include("Runtime/Scene/AnimationBinding.h")
 RendererAnimationBinding* GetRendererAnimationBinding();
 RendererMaterialAnimationBinding* GetRendererMaterialAnimationBinding();
-#endif
