@@ -225,7 +225,7 @@ void CombineMeshes(const MeshCombineInstances& instances, Mesh& target, bool mer
                 {
                     BoneInfluence influence = weights[v];
                     for (int k = 0; k < 4; ++k)
-                        influence.index[k] += boneBase;
+                        influence.boneIndex[k] += boneBase;
                     skin[vertexOffset + v] = influence;
                 }
             const std::vector<Matrix4x4f>& poses = mesh.GetBindposes();
