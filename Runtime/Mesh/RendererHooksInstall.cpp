@@ -7,7 +7,8 @@
 #include "Runtime/Scene/MeshModuleHooks.h"
 #include "Runtime/Scene/RendererOrMeshBounds.h"
 #include "Runtime/Shaders/Material.h"
-#if __has_include("Runtime/Mesh/SkinningPass.h")
+// Until the pass is built (its source lands), the frame has nothing to skin.
+#if __has_include("Runtime/Mesh/SkinningPass.cpp")
 #include "Runtime/Mesh/SkinningPass.h"
 #define RENDERER_HOOKS_HAVE_SKINNING_PASS 1
 #endif
