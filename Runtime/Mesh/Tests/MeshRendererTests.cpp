@@ -3,9 +3,11 @@
 // static batch, and the runs RenderMultiple draws.
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/VBO.h"
-#include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Mesh/Tests/RendererTestSupport.h"
+#include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/MeshServices.h"
+#include "Runtime/Scene/UnloadUnusedAssets.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
 
 using renderertest::MakeChannels;
@@ -310,4 +312,28 @@ TEST_F(MeshRendererTest, BatchRendererFlushesTwoEntriesThroughTheBatchFunction)
     Device().ClearCalls();
     batch.Flush();
     EXPECT_EQ(Calls("DynamicVBO.GetChunk").size(), 1u);
+}
+
+// ---- Unloading ----
+
+TEST_F(MeshRendererTest, AMeshHeldByAFilterAndAMaterialHeldByARendererSurviveUnloading)
+{
+    Mesh& kept = MakeBoxMesh();
+    Mesh& dropped = MakeBoxMesh();
+    Material* keptMaterial = Material::CreateCopy(*Material::GetDefault(), 0);
+    Material* droppedMaterial = Material::CreateCopy(*Material::GetDefault(), 0);
+    Track(*keptMaterial);
+    Track(*droppedMaterial);
+    const SInt32 ids[4] = {kept.GetInstanceID(), dropped.GetInstanceID(), keptMaterial->GetInstanceID(),
+                           droppedMaterial->GetInstanceID()};
+    GameObject& filterObject = MakeGameObject("MeshFilter");
+    Get<MeshFilter>(filterObject).SetSharedMesh(&kept);
+    GameObject& rendererObject = MakeGameObject("MeshRenderer");
+    Get<MeshRenderer>(rendererObject).SetMaterial(keptMaterial, 0);
+
+    UnloadUnusedAssets(false);
+    EXPECT_EQ(Object::IDToPointer(ids[0]), &kept);
+    EXPECT_EQ(Object::IDToPointer(ids[1]), nullptr);
+    EXPECT_EQ(Object::IDToPointer(ids[2]), keptMaterial);
+    EXPECT_EQ(Object::IDToPointer(ids[3]), nullptr);
 }
