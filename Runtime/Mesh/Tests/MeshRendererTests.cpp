@@ -2,6 +2,7 @@
 // handed over, the scaled copy of a non-uniform scale, local bounds of a
 // static batch, and the runs RenderMultiple draws.
 #include <gtest/gtest.h>
+#include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Mesh/Tests/RendererTestSupport.h"
 #include "Runtime/Scene/ComponentRules.h"
@@ -336,4 +337,38 @@ TEST_F(MeshRendererTest, AMeshHeldByAFilterAndAMaterialHeldByARendererSurviveUnl
     EXPECT_EQ(Object::IDToPointer(ids[1]), nullptr);
     EXPECT_EQ(Object::IDToPointer(ids[2]), keptMaterial);
     EXPECT_EQ(Object::IDToPointer(ids[3]), nullptr);
+}
+
+// ---- Serialized fields ----
+
+TEST_F(MeshRendererTest, RendererAndFilterFieldsReadBackAsWritten)
+{
+    Mesh& mesh = MakeBoxMesh();
+    GameObject* go = nullptr;
+    MeshRenderer& source = MakeRendererWith(mesh, &go);
+    source.SetMaterialCount(2);
+    source.SetMaterial(Material::GetDefault(), 1);
+    source.SetSubsetIndex(1, 5);
+    source.SetCastShadows(false);
+    source.SetLightmapIndex(3);
+    source.SetLightmapST(Vector4f(0.5f, 0.25f, 0.125f, 1.0f));
+    source.SetSortingOrder(-7);
+    const dynamic_array<UInt8> bytes = WriteObjectToBytes(source);
+
+    GameObject& other = MakeGameObject("MeshFilter", "MeshRenderer");
+    MeshRenderer& copy = Get<MeshRenderer>(other);
+    ReadObjectFromBytes(copy, bytes);
+    EXPECT_EQ(copy.GetMaterialCount(), 2);
+    EXPECT_EQ(copy.GetMaterial(1).GetInstanceID(), Material::GetDefault()->GetInstanceID());
+    EXPECT_EQ(copy.GetSubsetIndex(1), 5);
+    EXPECT_FALSE(copy.GetCastShadows());
+    EXPECT_TRUE(copy.GetReceiveShadows());
+    EXPECT_EQ(copy.GetLightmapIndexInt(), 3);
+    EXPECT_EQ(copy.GetLightmapST(), Vector4f(0.5f, 0.25f, 0.125f, 1.0f));
+    EXPECT_EQ(copy.GetSortingOrder(), -7);
+
+    MeshFilter& filter = Get<MeshFilter>(*go);
+    MeshFilter& filterCopy = Get<MeshFilter>(other);
+    ReadObjectFromBytes(filterCopy, WriteObjectToBytes(filter));
+    EXPECT_EQ(filterCopy.GetSharedMesh().GetInstanceID(), mesh.GetInstanceID());
 }
