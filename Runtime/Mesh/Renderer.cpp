@@ -65,13 +65,7 @@ void Renderer::InitializeClass()
     InitializeRendererAnimationBindings();
 }
 
-void Renderer::PostInitializeClass()
-{
-    GameObject* holder =
-        CreateGameObjectWithHideFlags(EngineString("RendererIdentityTransform"), true, 13, "Transform", nullptr);
-    if (holder != nullptr)
-        s_RendererIdentityTransform = static_cast<Transform*>(holder->GetTransformComponent());
-}
+void Renderer::PostInitializeClass() { GetIdentityTransform(); }
 
 void Renderer::CleanupClass()
 {
@@ -80,7 +74,17 @@ void Renderer::CleanupClass()
     ClearPendingRenderers();
 }
 
-Transform* Renderer::GetIdentityTransform() { return s_RendererIdentityTransform; }
+Transform* Renderer::GetIdentityTransform()
+{
+    // Made again should it ever be gone, so a render transform always exists.
+    if (Transform* identity = s_RendererIdentityTransform)
+        return identity;
+    GameObject* holder =
+        CreateGameObjectWithHideFlags(EngineString("RendererIdentityTransform"), true, 13, "Transform", nullptr);
+    Transform* identity = holder != nullptr ? static_cast<Transform*>(holder->GetTransformComponent()) : nullptr;
+    s_RendererIdentityTransform = identity;
+    return identity;
+}
 
 template<class TransferFunction>
 void Renderer::Transfer(TransferFunction& transfer)
@@ -319,8 +323,7 @@ Transform& Renderer::GetRenderTransform()
         return *root;
     // A renderer without a transform never reaches here through the scene
     // (it has no active game object); the identity keeps callers safe.
-    Transform* identity = s_RendererIdentityTransform;
-    return *identity;
+    return *GetIdentityTransform();
 }
 
 void Renderer::UpdateTransformInfo()
@@ -383,7 +386,9 @@ Material* Renderer::GetInstantiatedMaterial(int index, bool allowInEditMode)
 
 int Renderer::GetSubsetIndex(int index) const
 {
-    if (m_SubsetIndices.empty())
+    // An index past the stored entries (the material list grew without a
+    // sync) answers itself rather than reading past the array.
+    if (index < 0 || static_cast<size_t>(index) >= m_SubsetIndices.size())
         return index;
     return static_cast<int>(m_SubsetIndices[index]);
 }

@@ -113,6 +113,7 @@ public:
     // The game object's Transform; statically batched: the static batch root,
     // else the shared identity transform.
     Transform& GetRenderTransform();
+    // The shared hidden transform at the origin (made at start-up).
     static Transform* GetIdentityTransform();
 
     // ---- Materials ----

@@ -49,8 +49,11 @@ bool RendererAnimationBinding::GenerateBinding(const EngineString& attribute, bo
         return false;
     if (attribute.compare(0, sizeof(kRendererMaterialSlotPrefix) - 1, kRendererMaterialSlotPrefix) != 0)
         return false;
-    const long slot = std::strtol(attribute.c_str() + attribute.find('[') + 1, nullptr, 10);
-    if (slot == -1)
+    const char* digits = attribute.c_str() + attribute.find('[') + 1;
+    char* end = nullptr;
+    const long slot = std::strtol(digits, &end, 10);
+    // No number, or -1, binds nothing.
+    if (end == digits || slot == -1)
         return false;
     outputBinding.attribute = static_cast<UInt32>(slot);
     return true;

@@ -5,6 +5,7 @@
 // visibility notifications a camera would send. A test holds a
 // ScopedRendererScene while renderers should enter a scene; the previous
 // scene comes back at its end.
+#include <functional>
 #include <vector>
 #include "Runtime/Mesh/IRendererScene.h"
 #include "Runtime/Mesh/Renderer.h"
@@ -16,6 +17,8 @@ class RendererSceneStandIn : public IRendererScene
 public:
     SceneHandle AddRenderer(Renderer& renderer) override
     {
+        if (onAdd)
+            onAdd(renderer);
         if (refuseAdds)
             return kInvalidSceneHandle;
         SceneNode node;
@@ -54,6 +57,8 @@ public:
     std::vector<AABB> bounds;
     std::vector<SceneHandle> dirty;
     bool refuseAdds = false;
+    // Called at the start of each AddRenderer (a renderer's callbacks acting meanwhile).
+    std::function<void(Renderer&)> onAdd;
 };
 
 class ScopedRendererScene

@@ -86,6 +86,43 @@ TEST_F(RendererBaseTest, InactiveGameObjectNeverEntersAndRemovalTellsTheMovedRen
     EXPECT_EQ(Scene().nodes[b.GetSceneHandle()].renderer, static_cast<BaseRenderer*>(&b));
 }
 
+TEST_F(RendererBaseTest, FlushSurvivesRenderersUnlinkedOrQueuedDuringIt)
+{
+    GameObject* first = nullptr;
+    GameObject* second = nullptr;
+    MeshRenderer& a = MakeRenderer(first);
+    MeshRenderer& b = MakeRenderer(second);
+    // The newest is flushed first: b joins, and meanwhile a leaves the list
+    // and b queues itself again.
+    Scene().onAdd = [&](Renderer& added) {
+        if (&added == &b)
+        {
+            a.SetNeedsSceneUpdate(false);
+            b.SetNeedsSceneUpdate(true);
+        }
+    };
+    Renderer::UpdateAllPendingRenderers();
+    Scene().onAdd = nullptr;
+    EXPECT_TRUE(b.IsInScene());
+    EXPECT_FALSE(a.IsInScene());
+    EXPECT_TRUE(b.IsInPendingList()); // for the next flush
+    Renderer::UpdateAllPendingRenderers();
+    EXPECT_EQ(Scene().nodes.size(), 1u);
+}
+
+TEST_F(RendererBaseTest, RefusedAddKeepsTheRendererOutUntilItsNextUpdate)
+{
+    GameObject* go = nullptr;
+    MeshRenderer& renderer = MakeRenderer(go);
+    Scene().refuseAdds = true;
+    Renderer::UpdateAllPendingRenderers();
+    EXPECT_FALSE(renderer.IsInScene());
+    Scene().refuseAdds = false;
+    renderer.SetNeedsSceneUpdate(true);
+    Renderer::UpdateAllPendingRenderers();
+    EXPECT_TRUE(renderer.IsInScene());
+}
+
 TEST_F(RendererBaseTest, BoundsChangesQueueTheHandleOncePerDirtyPeriod)
 {
     GameObject* go = nullptr;
@@ -120,6 +157,8 @@ TEST_F(RendererBaseTest, SubsetIndicesFollowTheMaterialCount)
     EXPECT_EQ(renderer.GetSubsetIndices().size(), 2u);
     EXPECT_EQ(renderer.GetSubsetIndex(0), 0);
     EXPECT_EQ(renderer.GetSubsetIndex(1), 7);
+    // Past the stored entries (loaded lists out of step): the index itself.
+    EXPECT_EQ(renderer.GetSubsetIndex(3), 3);
     renderer.SetMaterialCount(4);
     EXPECT_EQ(renderer.GetSubsetIndices().size(), 4u);
     EXPECT_EQ(renderer.GetSubsetIndex(2), 2);
@@ -235,6 +274,7 @@ TEST_F(RendererBaseTest, AnimationBindingAttributeTexts)
         {"m_Materials.Array.data[2]", false, 21, false, 0, 0, ""},
         {"m_Materials.Array.data[-1]", true, 21, false, 0, 0, ""},
         {"m_Materials.data[2]", true, 21, false, 0, 0, ""},
+        {"m_Materials.Array.data[x]", true, 21, false, 0, 0, ""},
         {"material._Color.a", false, 22, true, 3, kRendererPropertyColor, "_Color"},
         {"material._Color.r", false, 22, true, 0, kRendererPropertyColor, "_Color"},
         {"material._MainTex_ST.z", false, 22, true, 2, kRendererPropertyVector, "_MainTex_ST"},
