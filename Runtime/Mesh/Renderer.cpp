@@ -49,6 +49,13 @@ Renderer::Renderer(UInt8 rendererType, MemLabelId label, int mode)
 
 Renderer::~Renderer()
 {
+    // Destroyed without being deactivated (deleted outright): the scene must
+    // not keep a node pointing at freed memory. No messages from a destructor.
+    if (m_SceneHandle != kInvalidSceneHandle)
+    {
+        GetRendererScene().RemoveRenderer(m_SceneHandle);
+        m_SceneHandle = kInvalidSceneHandle;
+    }
     delete m_CustomProperties;
     m_CustomProperties = nullptr;
 #ifdef RENDERER_HAS_LOD_GROUP

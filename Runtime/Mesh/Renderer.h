@@ -30,7 +30,7 @@ class Renderer : public Component, public BaseRenderer
     DECLARE_OBJECT_CLASS(Renderer, Component, kRendererClassID)
 public:
     Renderer(UInt8 rendererType, MemLabelId label, int mode);
-    // Frees the property block, leaves its LOD group and the pending list.
+    // Frees the property block, leaves the scene (silently), its LOD group and the pending list.
     ~Renderer() override;
 
     // Message handlers ("OnTransformChanged", "OnLayersChanged"), the two

@@ -110,6 +110,16 @@ TEST_F(RendererBaseTest, FlushSurvivesRenderersUnlinkedOrQueuedDuringIt)
     EXPECT_EQ(Scene().nodes.size(), 1u);
 }
 
+TEST_F(RendererBaseTest, ARendererDeletedOutrightLeavesTheScene)
+{
+    GameObject* go = nullptr;
+    MeshRenderer& renderer = MakeRenderer(go);
+    Renderer::UpdateAllPendingRenderers();
+    ASSERT_EQ(Scene().nodes.size(), 1u);
+    DestroyObjectChecked(&renderer);
+    EXPECT_TRUE(Scene().nodes.empty());
+}
+
 TEST_F(RendererBaseTest, RefusedAddKeepsTheRendererOutUntilItsNextUpdate)
 {
     GameObject* go = nullptr;
