@@ -1,6 +1,6 @@
 #pragma once
 // Test support of the renderers: the engine's classes with the texture,
-// shader and mesh modules' (once per process), a recording device (caps
+// shader and mesh modules' (the mesh tests' runtime), a recording device (caps
 // pinned: no half-float vertices), the log captured, a stand-in renderer
 // scene, and the objects a test makes destroyed in TearDown.
 //
@@ -22,25 +22,17 @@
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshFilter.h"
-#include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Mesh/MeshRenderer.h"
+#include "Runtime/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Mesh/Tests/RendererSceneStandIn.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
-#include "Runtime/Scene/Tests/ModuleTestSupport.h"
 #include "Runtime/Scene/Transform.h"
-#include "Runtime/Shaders/ShadersRegistration.h"
-#include "Runtime/Textures/TexturesRegistration.h"
 
 namespace renderertest
 {
-inline void DeclareRendererTestModules()
-{
-    DeclareTexturesClasses();
-    DeclareShadersClasses();
-    DeclareMeshClasses();
-}
-inline void EnsureRendererRuntime() { scenetest::EnsureModuleRuntime<&DeclareRendererTestModules>(); }
+// The mesh tests' runtime: one start of the engine per process.
+inline void EnsureRendererRuntime() { meshtest::EnsureMeshRuntime(); }
 
 // Channel assignments of a pass reading the channels of mask (each to its standard component).
 inline ChannelAssigns MakeChannels(UInt32 mask)
