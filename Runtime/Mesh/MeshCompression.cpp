@@ -284,12 +284,12 @@ bool DecompressMesh(const CompressedMesh& compressed, Mesh& mesh)
     mesh.GetSkinForWrite().swap(skin);
 
     UInt32 mask = 0;
-    mask |= positions != 0 ? kMeshChannelMaskVertex : 0;
-    mask |= compressed.m_Normals.m_NumItems != 0 ? kMeshChannelMaskNormal : 0;
-    mask |= compressed.m_Colors.m_NumItems != 0 ? kMeshChannelMaskColor : 0;
-    mask |= uvItems != 0 ? kMeshChannelMaskTexCoord0 : 0;
-    mask |= (uvItems != 0 && UInt64(uvItems) == 4ull * n) ? kMeshChannelMaskTexCoord1 : 0;
-    mask |= compressed.m_Tangents.m_NumItems != 0 ? kMeshChannelMaskTangent : 0;
+    mask |= positions != 0 ? UInt32(kMeshChannelMaskVertex) : 0u;
+    mask |= compressed.m_Normals.m_NumItems != 0 ? UInt32(kMeshChannelMaskNormal) : 0u;
+    mask |= compressed.m_Colors.m_NumItems != 0 ? UInt32(kMeshChannelMaskColor) : 0u;
+    mask |= uvItems != 0 ? UInt32(kMeshChannelMaskTexCoord0) : 0u;
+    mask |= (uvItems != 0 && UInt64(uvItems) == 4ull * n) ? UInt32(kMeshChannelMaskTexCoord1) : 0u;
+    mask |= compressed.m_Tangents.m_NumItems != 0 ? UInt32(kMeshChannelMaskTangent) : 0u;
     mesh.ResizeVertexData(n, mask, mesh.SelectStreamLayout(), GetChannelFormatTable(0));
     const VertexData& data = mesh.GetVertexData();
     auto channel = [&](int c) { return reinterpret_cast<float*>(ChannelAt(data, c, 0)); };
