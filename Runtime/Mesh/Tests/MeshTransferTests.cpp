@@ -46,8 +46,8 @@ void FillMesh(Mesh& mesh, bool skin)
         {
             influences[v].weight[0] = 0.75f;
             influences[v].weight[1] = 0.25f;
-            influences[v].index[0] = v % 2;
-            influences[v].index[1] = 1 - v % 2;
+            influences[v].boneIndex[0] = v % 2;
+            influences[v].boneIndex[1] = 1 - v % 2;
         }
         EXPECT_TRUE(mesh.SetBoneWeights(influences, 5));
         Matrix4x4f poses[2];
@@ -261,11 +261,14 @@ protected:
         MeshTest::TearDown();
     }
 
-    Mesh* Load(const std::vector<UInt8>& bytes, const char* fileName)
+    // Each load names a file of its own: the manager keeps the files it opened.
+    Mesh* Load(const std::vector<UInt8>& bytes, const std::string& fileName)
     {
         if (m_Loaded != nullptr)
             DestroyObjectChecked(m_Loaded);
-        m_Loaded = dynamic_cast<Mesh*>(m_File.WriteAndRead(bytes.data(), bytes.size(), Mesh::kClassID, fileName));
+        if (!m_File.path.empty())
+            std::remove(m_File.path.c_str());
+        m_Loaded = dynamic_cast<Mesh*>(m_File.WriteAndRead(bytes.data(), bytes.size(), Mesh::kClassID, fileName.c_str()));
         return m_Loaded;
     }
 
@@ -390,7 +393,7 @@ TEST_F(MeshFileTest, DamagedFilesLoadEmpty)
             c.damagePacked(packed);
             bytes = WithCompressedMesh(bytes, source, packed);
         }
-        Mesh* mesh = Load(bytes, "damaged.assets");
+        Mesh* mesh = Load(bytes, std::string("damaged") + std::to_string(&c - cases) + ".assets");
         ASSERT_NE(mesh, nullptr) << c.name;
         const std::vector<std::string> errors = Errors();
         ASSERT_FALSE(errors.empty()) << c.name;
