@@ -282,3 +282,36 @@ TEST_F(MeshCompressionTest, StoredBindPosesComeBack)
     EXPECT_NEAR(1.0f, mesh.GetBindposes()[0].m_Data[0], 2.0f / 65535.0f);
     EXPECT_EQ(0, mesh.GetVertexCount());
 }
+
+TEST_F(MeshCompressionTest, CountsOfZeroBitVectorsAreBounded)
+{
+    // Values of 0 bits take no bytes: a damaged count must not become an allocation.
+    struct Case
+    {
+        const char* name;
+        void (*damage)(CompressedMesh&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bind poses", [](CompressedMesh& c) { c.m_BindPoses.m_NumItems = 16u << 26; },
+         "more indices or bind poses than a mesh can"},
+        {"indices", [](CompressedMesh& c) { c.m_Triangles.m_NumItems = 0xFFFFFFF0u; },
+         "more indices or bind poses than a mesh can"},
+        {"weights", [](CompressedMesh& c) { c.m_Weights.m_NumItems = 0x7FFFFFFFu; },
+         "the skin weights and bone indices disagree"},
+        {"positions", [](CompressedMesh& c) { c.m_Vertices.m_NumItems = 3u * 70000u; }, "whole number of vertices"},
+    };
+    for (const Case& c : cases)
+    {
+        Log().Clear();
+        CompressedMesh compressed;
+        c.damage(compressed); // bit sizes stay 0, data stays empty: consistent
+        Mesh& mesh = MakeMesh();
+        EXPECT_FALSE(DecompressMesh(compressed, mesh)) << c.name;
+        const std::vector<std::string> errors = Errors();
+        ASSERT_EQ(1u, errors.size()) << c.name;
+        EXPECT_NE(std::string::npos, errors[0].find(c.message)) << c.name << ": " << errors[0];
+        EXPECT_EQ(0, mesh.GetVertexCount());
+        EXPECT_EQ(0, mesh.GetBindposeCount());
+    }
+}
