@@ -3,15 +3,11 @@
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/Renderer.h"
+#include "Runtime/Mesh/SkinningPass.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/MeshModuleHooks.h"
 #include "Runtime/Scene/RendererOrMeshBounds.h"
 #include "Runtime/Shaders/Material.h"
-// Until the pass is built (its source lands), the frame has nothing to skin.
-#if __has_include("Runtime/Mesh/SkinningPass.cpp")
-#include "Runtime/Mesh/SkinningPass.h"
-#define RENDERER_HOOKS_HAVE_SKINNING_PASS 1
-#endif
 #if __has_include("Runtime/Mesh/LODGroupManager.h")
 #include "Runtime/Mesh/LODGroupManager.h"
 #define RENDERER_HOOKS_HAVE_LOD_MANAGER 1
@@ -31,9 +27,7 @@ public:
     // The skinning pass over every visible skinned renderer (pass 1, no list).
     void SkinAllSkinnedMeshes() override
     {
-#ifdef RENDERER_HOOKS_HAVE_SKINNING_PASS
         SkinAllVisible(1, nullptr);
-#endif
     }
     void SetLODBias(float bias) override
     {
