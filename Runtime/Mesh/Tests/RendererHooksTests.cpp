@@ -22,6 +22,10 @@ TEST_F(RendererHooksTest, TheFrameFlushAndLightmapOffsets)
     MeshRenderer& renderer = Get<MeshRenderer>(go);
     GetMeshModuleHooks().UpdateRendererSceneCulling();
     EXPECT_TRUE(renderer.IsInScene());
+    // The skinning step with nothing to skin draws nothing.
+    Device().ClearCalls();
+    GetMeshModuleHooks().SkinAllSkinnedMeshes();
+    EXPECT_EQ(Device().CountCalls("VBO.DrawVBO"), 0u);
 
     struct Case
     {
