@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
@@ -219,6 +220,28 @@ TEST_F(RendererBaseTest, SortingKeyHoldsOrderAboveLayerValue)
     renderer.SetSortingOrder(-1);
     EXPECT_EQ(renderer.GetSortingKey() >> 16, 0xFFFFu);
     EXPECT_EQ(renderer.GetSortingKey() & 0xFFFFu, UInt32(UInt16(renderer.GetSortingLayerValue())));
+
+    // A layer two places after the default one: value 2 in the low half.
+    TagManager* tags = GetTagManagerPtr();
+    ASSERT_NE(tags, nullptr);
+    TagManager::SortingLayers saved = tags->GetSortingLayers();
+    tags->ResetSortingLayersToDefault();
+    for (UInt32 id : {501u, 502u})
+    {
+        SortingLayerEntry entry;
+        entry.name = "Layer" + std::to_string(id);
+        entry.userID = id;
+        entry.uniqueID = id;
+        tags->GetSortingLayersMutable().push_back(entry);
+    }
+    tags->FindDefaultSortingLayer();
+    renderer.SetSortingLayerID(502);
+    EXPECT_EQ(renderer.GetSortingLayerValue(), 2);
+    EXPECT_EQ(renderer.GetSortingKey(), 0xFFFF0002u);
+    renderer.SetSortingLayerID(999); // no such layer: value 0
+    EXPECT_EQ(renderer.GetSortingKey(), 0xFFFF0000u);
+    tags->GetSortingLayersMutable() = saved;
+    tags->FindDefaultSortingLayer();
 }
 
 TEST_F(RendererBaseTest, LightmapIndexTable)
