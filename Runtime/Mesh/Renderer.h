@@ -67,8 +67,11 @@ public:
     // Subclasses compute their local bounds into m_TransformInfo.localAABB.
     virtual void UpdateLocalBounds() {}
     int GetMaterialCount() const override { return static_cast<int>(m_Materials.size()); }
-    // index < GetMaterialCount().
-    PPtr<Material> GetMaterial(int index) const override { return m_Materials[index]; }
+    // The reference at index; none (0) outside 0..GetMaterialCount()-1.
+    PPtr<Material> GetMaterial(int index) const override
+    {
+        return index >= 0 && index < GetMaterialCount() ? m_Materials[index] : PPtr<Material>();
+    }
     int GetSubsetIndex(int index) const override;
     // Sizes the subset indices to the material count (entry i = i) when empty,
     // stores subset at an index in range, marks the bounds dirty.

@@ -189,6 +189,7 @@ TEST_F(RendererBaseTest, InstantiatedMaterialGrowsTheListWithACopyOfTheDefault)
     EXPECT_EQ(renderer.GetMaterialCount(), 3);
     EXPECT_TRUE(renderer.GetMaterial(1).IsNull());
     EXPECT_EQ(renderer.GetMaterial(2).GetInstanceID(), instance->GetInstanceID());
+    EXPECT_TRUE(renderer.GetMaterial(3).IsNull() && renderer.GetMaterial(-1).IsNull());
     EXPECT_NE(instance, Material::GetDefault());
     EXPECT_EQ(std::string(instance->GetName()), std::string(Material::GetDefault()->GetName()) + " (Instance)");
     // Asked again, the renderer's own copy.
