@@ -2,6 +2,7 @@
 // handed over, the scaled copy of a non-uniform scale, local bounds of a
 // static batch, and the runs RenderMultiple draws.
 #include <gtest/gtest.h>
+#include <cstring>
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Mesh/Tests/RendererTestSupport.h"
@@ -371,4 +372,32 @@ TEST_F(MeshRendererTest, RendererAndFilterFieldsReadBackAsWritten)
     MeshFilter& filterCopy = Get<MeshFilter>(other);
     ReadObjectFromBytes(filterCopy, WriteObjectToBytes(filter));
     EXPECT_EQ(filterCopy.GetSharedMesh().GetInstanceID(), mesh.GetInstanceID());
+}
+
+TEST_F(MeshRendererTest, DamagedRendererBytesReadWithoutCrashing)
+{
+    Mesh& mesh = MakeBoxMesh();
+    GameObject* go = nullptr;
+    MeshRenderer& source = MakeRendererWith(mesh, &go);
+    source.SetMaterialCount(3);
+    const dynamic_array<UInt8> bytes = WriteObjectToBytes(source);
+    GameObject& other = MakeGameObject("MeshRenderer");
+    MeshRenderer& target = Get<MeshRenderer>(other);
+    // Every truncation, and a material count far beyond the data.
+    for (size_t size = 0; size < bytes.size(); ++size)
+    {
+        dynamic_array<UInt8> cut(kMemTempAlloc);
+        cut.assign(bytes.begin(), bytes.begin() + size);
+        ReadObjectFromBytes(target, cut);
+    }
+    dynamic_array<UInt8> huge(kMemTempAlloc);
+    huge.assign(bytes.begin(), bytes.end());
+    // The material count follows the component's reference (8 bytes), four
+    // bools, the lightmap index and the scale-offset (16 bytes).
+    const size_t countAt = 8 + 4 + 16;
+    ASSERT_LT(countAt + 4, huge.size());
+    const UInt32 count = 0x7FFFFFFF;
+    std::memcpy(&huge[countAt], &count, 4);
+    ReadObjectFromBytes(target, huge);
+    EXPECT_LE(target.GetMaterialCount(), 3);
 }
