@@ -163,7 +163,8 @@ public:
     void InitChannelsToDefault(UInt32 first, UInt32 count, UInt32 mask);
 
     // ---- Channel setters (nothing at all when m_StreamCompression is not 0) ----
-    // Refused at 65536 or more, or below an index in use; a new count recalculates the bounds.
+    // Refused at 65536 or more, below an index in use, or null with a count; a
+    // new count recalculates the bounds.
     void SetVertices(const Vector3f* positions, size_t count);
     // A count other than the vertex count is refused; an empty array removes the channel.
     void SetNormals(const Vector3f* normals, size_t count);
