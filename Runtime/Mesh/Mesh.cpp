@@ -171,15 +171,26 @@ Mesh::~Mesh()
         node->RemoveFromList();
 }
 
+bool Mesh::CleanupOnMainThread()
+{
+    Cleanup();
+    return true;
+}
+
 void Mesh::Cleanup()
 {
     ReleaseMeshHandle();
-    NotifyObjectUsers(kOnDidModifyMeshDelete);
-    for (IntrusiveListNode<MeshIntermediateUser>* node = m_IntermediateUsers.Front(); node != nullptr;)
+    // Run early and again by the destructor: the users hear it once, the rest is released again if remade.
+    if (!m_CleanedUp)
     {
-        IntrusiveListNode<MeshIntermediateUser>* next = m_IntermediateUsers.Next(*node);
-        node->GetOwner()->OnMeshDeleted();
-        node = next;
+        m_CleanedUp = true;
+        NotifyObjectUsers(kOnDidModifyMeshDelete);
+        for (IntrusiveListNode<MeshIntermediateUser>* node = m_IntermediateUsers.Front(); node != nullptr;)
+        {
+            IntrusiveListNode<MeshIntermediateUser>* next = m_IntermediateUsers.Next(*node);
+            node->GetOwner()->OnMeshDeleted();
+            node = next;
+        }
     }
     m_CollisionData.Release();
     if (m_VBO != nullptr)

@@ -138,6 +138,9 @@ public:
     // Cleanup first (device handle, "OnDidModifyMeshDelete", intermediate
     // users, collision data, buffer, identifier), then every remaining user unlinked.
     ~Mesh() override;
+    // The object cleanup: what the destructor runs first, run early. The users
+    // and intermediate users hear of the deletion once. Always true.
+    bool CleanupOnMainThread() override;
 
     // Collision data refreshed for mode, the data uploaded, an identifier taken.
     void PostLoad(int mode) override;
@@ -406,4 +409,6 @@ private:
     bool m_IndicesFreed = false;
     // The device was re-made: even a frozen mesh refills once (when it kept its vertices).
     bool m_ReloadPending = false;
+    // Cleanup ran: users heard "OnDidModifyMeshDelete" once.
+    bool m_CleanedUp = false;
 };

@@ -201,4 +201,17 @@ TEST_F(MeshBuffersTest, DestroyingAMeshDeletesItsBufferAndTellsItsUsers)
     (void)id;
     DestroyObjectChecked(&mesh);
     EXPECT_EQ(Device().CountCalls("DeleteVBO"), 1u);
+
+    // The cleanup operation run early: the buffer and the identifier go once.
+    Mesh& early = MakeQuadMesh();
+    early.GetVBO(kMeshChannelMaskVertex);
+    early.AssignMeshID();
+    ASSERT_NE(early.GetMeshID(), 0u);
+    Device().ClearCalls();
+    EXPECT_TRUE(early.CleanupOnMainThread());
+    EXPECT_EQ(Device().CountCalls("DeleteVBO"), 1u);
+    EXPECT_EQ(early.GetVBOIfExists(), nullptr);
+    EXPECT_EQ(early.GetMeshID(), 0u);
+    DestroyObjectChecked(&early);
+    EXPECT_EQ(Device().CountCalls("DeleteVBO"), 1u);
 }

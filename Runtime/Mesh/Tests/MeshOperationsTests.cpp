@@ -111,6 +111,12 @@ TEST_F(MeshOperationsTest, UsersHearWhatChangedInOrder)
          },
          {kModified}},
         {"destroyed", [&](Mesh& m) { DestroyObjectChecked(&m); }, {kDelete}},
+        {"cleaned up, then destroyed",
+         [&](Mesh& m) {
+             EXPECT_TRUE(m.CleanupOnMainThread());
+             DestroyObjectChecked(&m);
+         },
+         {kDelete}},
     };
     for (const auto& c : cases)
     {
