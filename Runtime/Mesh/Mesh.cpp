@@ -950,7 +950,11 @@ void Mesh::NotifyBoundsChanged()
 
 void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 {
-    m_ObjectUsers.SendMessage(message);
+    // The delete message names the mesh, as its parameter kind says.
+    if (message.parameterKind == kMeshClassID)
+        m_ObjectUsers.SendMessage(message, MessageData::Pointer(this, kMeshClassID));
+    else
+        m_ObjectUsers.SendMessage(message);
 }
 
 // ---- copies

@@ -42,12 +42,15 @@ public:
         RegisterMessageHandler(kClassID, kOnDidModifyMeshBounds, &Heard, kMessageParameterNone);
         RegisterMessageHandler(kClassID, kOnDidModifyMeshDelete, &Heard, kMessageParameterNone);
     }
-    static void Heard(Object& receiver, int messageID, MessageData&)
+    static void Heard(Object& receiver, int messageID, MessageData& data)
     {
-        static_cast<MeshOpsUser&>(receiver).heard.push_back(GetMessageHandlers().GetMessageName(messageID));
+        MeshOpsUser& user = static_cast<MeshOpsUser&>(receiver);
+        user.heard.push_back(GetMessageHandlers().GetMessageName(messageID));
+        user.data.push_back(data.kind == kMeshClassID ? data.GetPointer<Object>() : nullptr);
     }
     ObjectUserLink link{this};
     std::vector<std::string> heard;
+    std::vector<Object*> data; // the mesh a message names, else null
 };
 IMPLEMENT_OBJECT_CLASS_INLINE(MeshOpsUser)
 scenetest::SceneTestClass<MeshOpsUser> s_MeshOpsUser;
@@ -127,6 +130,9 @@ TEST_F(MeshOperationsTest, UsersHearWhatChangedInOrder)
         user->link.Set(mesh.GetObjectUsers());
         c.run(mesh);
         EXPECT_EQ(user->heard, c.heard);
+        // Only the delete message names the mesh (its parameter kind).
+        for (size_t i = 0; i < user->heard.size(); ++i)
+            EXPECT_EQ(user->data[i], user->heard[i] == kDelete ? static_cast<Object*>(&mesh) : nullptr);
         DeleteObject(user);
     }
 }
