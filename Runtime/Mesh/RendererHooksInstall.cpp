@@ -8,6 +8,7 @@
 #include "Runtime/Scene/MeshModuleHooks.h"
 #include "Runtime/Scene/RendererOrMeshBounds.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShadersHooksInstall.h"
 #if __has_include("Runtime/Mesh/LODGroupManager.h")
 #include "Runtime/Mesh/LODGroupManager.h"
 #define RENDERER_HOOKS_HAVE_LOD_MANAGER 1
@@ -121,6 +122,9 @@ void InstallRendererHooks()
     if (installed)
         return;
     installed = true;
+    // The shader module fills the material slot too; installed first (once), it
+    // cannot replace the renderers' hooks when its classes are declared after ours.
+    InstallShadersHooks();
     SetMeshModuleHooks(&s_RendererPlayerHooks);
     SetMeshFilterHooks(&s_RendererMeshFilterHooks);
     SetMaterialHooks(&s_RendererMaterialHooks);
