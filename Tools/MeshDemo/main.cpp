@@ -27,12 +27,8 @@
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Mesh/MeshRenderer.h"
-// The renderers and the skinned renderer join the module separately: their
-// cells are drawn once they are there.
-#if __has_include("Runtime/Mesh/MeshCombiner.h")
-#define VELMO_MESHDEMO_RENDERERS 1
-#endif
-#if defined(VELMO_MESHDEMO_RENDERERS) && __has_include("Runtime/Mesh/SkinnedMeshRenderer.h")
+// The skinned renderer joins the module separately: its cell is drawn once it is there.
+#if __has_include("Runtime/Mesh/SkinnedMeshRenderer.h")
 #include "Runtime/Mesh/SkinnedMeshRenderer.h"
 #define VELMO_MESHDEMO_SKINNED 1
 #endif
@@ -146,7 +142,6 @@ Mesh* BuiltinMesh(SInt32 localIdentifier)
     return dynamic_cast<Mesh*>(static_cast<Object*>(PPtr<Object>(id)));
 }
 
-#if defined(VELMO_MESHDEMO_RENDERERS)
 // A game object drawing mesh with material, placed and scaled.
 MeshRenderer* MeshDemoObject(const char* name, Mesh* mesh, Material* material, const Vector3f& position,
                              const Vector3f& scale, std::vector<Object*>& made)
@@ -179,8 +174,6 @@ int DrawRenderers(GfxDevice& device, Material& material, const std::vector<Rende
     batch.Flush();
     return int(device.GetFrameStats().counters[GfxDeviceStats::kDrawCalls] - before);
 }
-
-#endif
 
 #if defined(VELMO_MESHDEMO_SKINNED)
 // A strip along x from -0.8 to 0.8, 0.2 high, in 8 columns: the left half
@@ -346,7 +339,6 @@ int main(int argc, char** argv)
     std::vector<UInt8> frame(size_t(options.width) * options.height * 4);
     if (ok)
     {
-#if defined(VELMO_MESHDEMO_RENDERERS)
         Material* red = MeshDemoMaterial(*shader, kRed, made);
         Material* green = MeshDemoMaterial(*shader, kGreen, made);
         // The cube stretched along x and flattened along y: the renderer draws a
@@ -359,7 +351,6 @@ int main(int argc, char** argv)
             quads.push_back(MeshDemoObject("Batched Quad", quad, green, Vector3f(-0.7f + 0.7f * i, 0, 0),
                                            Vector3f(0.5f, 0.5f, 0.5f), made));
 
-#endif
 #if defined(VELMO_MESHDEMO_SKINNED)
         Material* blue = MeshDemoMaterial(*shader, kBlue, made);
         SkinnedMeshRenderer* strip = MeshDemoSkinnedStrip(blue, made, loaded);
@@ -370,7 +361,6 @@ int main(int argc, char** argv)
         device->SetViewport(0, 0, options.width, options.height);
         demo.Clear(kBackground);
 
-#if defined(VELMO_MESHDEMO_RENDERERS)
         demo.View(0, 0);
         draws.push_back({"stretched cube", DrawRenderers(*device, *red, {stretched}), 1});
         probes.push_back(demo.At("stretched cube centre", 0, 0, 0, 0, kRed));
@@ -384,9 +374,6 @@ int main(int argc, char** argv)
             probes.push_back(demo.At("batched quad " + std::to_string(i), 1, 0, -0.7f + 0.7f * i, 0, kGreen));
         probes.push_back(demo.At("between the quads", 1, 0, -0.35f, 0, kBackground));
         probes.push_back(demo.At("above the quads", 1, 0, 0, 0.4f, kBackground));
-#else
-        printf("the renderers are not part of this build: no cells drawn\n");
-#endif
 
 #if defined(VELMO_MESHDEMO_SKINNED)
         demo.View(0, 1);

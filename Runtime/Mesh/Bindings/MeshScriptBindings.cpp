@@ -10,9 +10,7 @@
 #include "Runtime/Mesh/Bindings/Internal/MeshBindingsSupport.h"
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshFilter.h"
-#if defined(VELMO_MESH_BINDINGS_RENDERERS)
 #include "Runtime/Mesh/MeshCombiner.h"
-#endif
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "ScriptApi/Core/EngineRecords.h"
@@ -384,7 +382,6 @@ ArrayRef<int32_t> Mesh_GetTriangleStrip(managed::Object* self, int32_t submesh)
     return out;
 }
 
-#if defined(VELMO_MESH_BINDINGS_RENDERERS)
 // One engine record per managed element, in order: the mesh resolved from its
 // identifier (null when it does not resolve), the sub-mesh and placement; the
 // rest keep their defaults.
@@ -403,7 +400,6 @@ void Mesh_CombineMeshes(managed::Object* self, managed::Object* combine, bool me
     CombineMeshes(instances, target, mergeSubMeshes, useMatrices);
 }
 
-#endif
 
 ArrayRef<BoneWeight> Mesh_get_boneWeights(managed::Object* self)
 {
@@ -471,7 +467,6 @@ int32_t Mesh_GetBlendShapeIndex(managed::Object* self, const managed::String* na
     return shapes.GetChannelIndexByName(BindingStringArgument(name).c_str());
 }
 
-#if defined(VELMO_MESH_BINDINGS_RENDERERS)
 Ref<managed::Object> MeshFilter_get_mesh(managed::Object* self)
 {
     return TwinResult(ScriptingObjectToObjectChecked<MeshFilter>(self).GetInstantiatedMesh());
@@ -493,7 +488,6 @@ void MeshFilter_set_sharedMesh(managed::Object* self, managed::Object* mesh)
     ScriptingObjectToObjectChecked<MeshFilter>(self).SetSharedMesh(
         PPtr<Mesh>(meshbindings::ReferenceArgument(mesh)));
 }
-#endif
 } // namespace
 
 namespace meshbindings
@@ -541,9 +535,7 @@ void RegisterMeshCalls()
     VELMO_BIND(Mesh, set_subMeshCount, &Mesh_set_subMeshCount);
     VELMO_BIND(Mesh, SetTriangleStrip, &Mesh_SetTriangleStrip);
     VELMO_BIND(Mesh, GetTriangleStrip, &Mesh_GetTriangleStrip);
-#if defined(VELMO_MESH_BINDINGS_RENDERERS)
     VELMO_BIND(Mesh, CombineMeshes, &Mesh_CombineMeshes);
-#endif
     VELMO_BIND(Mesh, get_boneWeights, &Mesh_get_boneWeights);
     VELMO_BIND(Mesh, set_boneWeights, &Mesh_set_boneWeights);
     VELMO_BIND(Mesh, get_bindposes, &Mesh_get_bindposes);
@@ -553,12 +545,10 @@ void RegisterMeshCalls()
     VELMO_BIND(Mesh, get_blendShapeCount, &Mesh_get_blendShapeCount);
     VELMO_BIND(Mesh, GetBlendShapeName, &Mesh_GetBlendShapeName);
     VELMO_BIND(Mesh, GetBlendShapeIndex, &Mesh_GetBlendShapeIndex);
-#if defined(VELMO_MESH_BINDINGS_RENDERERS)
     VELMO_BIND(MeshFilter, get_mesh, &MeshFilter_get_mesh);
     VELMO_BIND(MeshFilter, set_mesh, &MeshFilter_set_mesh);
     VELMO_BIND(MeshFilter, get_sharedMesh, &MeshFilter_get_sharedMesh);
     VELMO_BIND(MeshFilter, set_sharedMesh, &MeshFilter_set_sharedMesh);
-#endif
 }
 } // namespace meshbindings
 

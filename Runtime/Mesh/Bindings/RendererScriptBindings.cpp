@@ -1,7 +1,6 @@
 // The "VelmoEngine.Renderer::..." calls: the enabled flag and the material list.
-#include "Runtime/Mesh/Bindings/Internal/MeshBindingsSupport.h"
-#if defined(VELMO_MESH_BINDINGS_RENDERERS)
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Mesh/Bindings/Internal/MeshBindingsSupport.h"
 #include "Runtime/Mesh/Renderer.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -97,9 +96,3 @@ void RegisterRendererCalls()
     VELMO_BIND(Renderer, get_materials, &Renderer_get_materials);
 }
 } // namespace meshbindings
-#else
-namespace meshbindings
-{
-void RegisterRendererCalls() {}
-} // namespace meshbindings
-#endif

@@ -96,8 +96,6 @@ TEST(ContentPrimitives, AnUnknownShapeIsRefused)
 }
 } // namespace ContentPrimitiveTests
 
-// The renderers join the mesh module on their own: these run once they are there.
-#if __has_include("Runtime/Mesh/MeshCombiner.h")
 // The six built into a built-in resource file, found by CreatePrimitive: each
 // game object's filter holds the built mesh, its renderer the default
 // material, its collider fits the mesh, and the renderer draws the mesh's
@@ -210,4 +208,3 @@ TEST_F(ContentPrimitiveGlueTest, APrimitiveIsDrawnWithItsMesh)
     DeleteObject(shader);
 }
 } // namespace ContentPrimitiveGlueTests
-#endif

@@ -4,12 +4,6 @@
 #include "Platform/Managed/Array.h"
 #include "ScriptApi/Core/Object.h"
 
-// The renderers (mesh filter, renderer base, mesh combining) join the module
-// on their own: the calls over them are bound once they are there.
-#if __has_include("Runtime/Mesh/MeshCombiner.h")
-#define VELMO_MESH_BINDINGS_RENDERERS 1
-#endif
-
 namespace meshbindings
 {
 // The elements of a managed value array argument: (null, 0) for null. An

@@ -13,7 +13,6 @@
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
-#include "Runtime/Mesh/Bindings/Internal/MeshBindingsSupport.h"
 #include "Runtime/Mesh/Bindings/MeshScriptBindings.h"
 #include "Runtime/Mesh/Bindings/ResetGfxStateKeepingMatrices.h"
 #include "Runtime/Mesh/Mesh.h"
@@ -107,11 +106,6 @@ TEST_F(MeshScriptBindingsTest, RegistersTheRowsWithTheirSignatures)
         for (const EC::CallRow& row : table)
         {
             SCOPED_TRACE(row.name);
-#if !defined(VELMO_MESH_BINDINGS_RENDERERS)
-            const std::string name = row.name;
-            if (name == "VelmoEngine.Mesh::CombineMeshes" || name.rfind("VelmoEngine.Mesh::", 0) != 0)
-                continue; // bound with the renderers
-#endif
             const std::type_info* signature = managed::GetInternalCallSignature(row.name);
             ASSERT_NE(signature, nullptr);
             EXPECT_TRUE(*signature == *row.signature);

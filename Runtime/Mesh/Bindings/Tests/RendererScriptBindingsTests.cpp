@@ -4,9 +4,6 @@
 // the mesh filter's shared and own meshes, and CombineMeshes' records.
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
-#include "Runtime/Mesh/Bindings/Internal/MeshBindingsSupport.h"
-#if defined(VELMO_MESH_BINDINGS_RENDERERS)
-
 #include <functional>
 #include <string>
 #include <utility>
@@ -216,4 +213,3 @@ TEST_F(RendererScriptBindingsTest, CombineMeshesResolvesEachInstancesMesh)
     EXPECT_EQ(combined.GetSubMeshCount(), 2u);
 }
 } // namespace rendererscriptbindingstests
-#endif
