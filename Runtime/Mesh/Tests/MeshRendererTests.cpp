@@ -2,8 +2,11 @@
 // handed over, the scaled copy of a non-uniform scale, local bounds of a
 // static batch, and the runs RenderMultiple draws.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include "Runtime/Core/Tests/TransferTestSupport.h"
+#include "Runtime/Core/Transfer/TypeTree.h"
+#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Mesh/Tests/RendererTestSupport.h"
 #include "Runtime/Scene/ComponentRules.h"
@@ -372,6 +375,65 @@ TEST_F(MeshRendererTest, RendererAndFilterFieldsReadBackAsWritten)
     MeshFilter& filterCopy = Get<MeshFilter>(other);
     ReadObjectFromBytes(filterCopy, WriteObjectToBytes(filter));
     EXPECT_EQ(filterCopy.GetSharedMesh().GetInstanceID(), mesh.GetInstanceID());
+}
+
+// Name, type and field flags of each field in order (the alignment flag aside).
+std::vector<std::string> MeshRendererTreeFields(const TypeTree& node)
+{
+    std::vector<std::string> out;
+    for (const TypeTree& child : node.m_Children)
+    {
+        char flags[16];
+        std::snprintf(flags, sizeof(flags), "%X", child.m_MetaFlag & ~UInt32(kFieldFlagAlignAfter | kFieldFlagDescendantAligns));
+        out.push_back(std::string(child.m_Name.c_str()) + ":" + child.m_Type.c_str() + ":" + flags);
+    }
+    return out;
+}
+
+TEST_F(MeshRendererTest, RendererAndFilterTypeTreesNameTheFieldsInOrder)
+{
+    Mesh& mesh = MakeBoxMesh();
+    GameObject* go = nullptr;
+    MeshRenderer& renderer = MakeRendererWith(mesh, &go);
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    renderer.TransferTypeTree(builder);
+    EXPECT_EQ(tree.m_Name, "Base");
+    EXPECT_EQ(tree.m_Type, "MeshRenderer");
+    std::vector<std::string> fields = MeshRendererTreeFields(tree);
+    ASSERT_GE(fields.size(), 13u);
+    fields.erase(fields.begin(), fields.end() - 13);
+    const std::vector<std::string> expected = {
+        "m_Enabled:bool:1",
+        "m_CastShadows:bool:0",
+        "m_ReceiveShadows:bool:0",
+        "m_LightmapIndex:UInt8:800001",
+        "m_LightmapTilingOffset:Vector4f:A00001",
+        "m_Materials:vector:0",
+        "m_SubsetIndices:vector:1",
+        "m_StaticBatchRoot:PPtr<Transform>:1",
+        "m_UseLightProbes:bool:0",
+        "m_LightProbeAnchor:PPtr<Transform>:0",
+        "m_SortingLayerID:unsigned int:1",
+        "m_SortingOrder:SInt16:1",
+    };
+    // The component's reference comes first.
+    EXPECT_EQ(fields[0].rfind("m_GameObject:PPtr<GameObject>:", 0), 0u) << fields[0];
+    EXPECT_EQ(std::vector<std::string>(fields.begin() + 1, fields.end()), expected);
+    const TypeTree* materials = TypeTree::FindByPath(tree, "m_Materials.Array.data");
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(materials->m_Type, "PPtr<Material>");
+    const TypeTree* subsets = TypeTree::FindByPath(tree, "m_SubsetIndices.Array.data");
+    ASSERT_NE(subsets, nullptr);
+    EXPECT_EQ(subsets->m_Type, "unsigned int");
+
+    TypeTree filterTree;
+    TypeTreeBuilder filterBuilder(filterTree, 0);
+    Get<MeshFilter>(*go).TransferTypeTree(filterBuilder);
+    EXPECT_EQ(filterTree.m_Type, "MeshFilter");
+    const std::vector<std::string> filterFields = MeshRendererTreeFields(filterTree);
+    ASSERT_FALSE(filterFields.empty());
+    EXPECT_EQ(filterFields.back(), "m_Mesh:PPtr<Mesh>:800");
 }
 
 TEST_F(MeshRendererTest, DamagedRendererBytesReadWithoutCrashing)
