@@ -230,6 +230,32 @@ TEST_F(MeshRendererTest, StaticBatchRunDrawsOnceFromTheCombinedBuffer)
     EXPECT_EQ(Calls("VBO.DrawVBO").size(), 0u);
 }
 
+TEST_F(MeshRendererTest, StaticRunsStopAt49152Indices)
+{
+    // Three sub-meshes of 24576 indices: the first two fill a run exactly,
+    // the third would pass the limit and is drawn alone.
+    Mesh& mesh = MakeMeshWithVertices(12);
+    std::vector<UInt32> triangles;
+    for (UInt32 i = 0; i < 24576 / 3; ++i)
+        triangles.insert(triangles.end(), {i % 10, i % 10 + 1, i % 10 + 2});
+    mesh.SetSubMeshCount(3);
+    for (UInt32 s = 0; s < 3; ++s)
+        ASSERT_TRUE(mesh.SetIndices(triangles.data(), UInt32(triangles.size()), s, kMeshTopologyTriangles, 0));
+    std::vector<BatchInstanceData> entries;
+    for (int s = 0; s < 3; ++s)
+    {
+        MeshRenderer& renderer = MakeRendererWith(mesh);
+        renderer.SetSubsetIndex(0, s);
+        entries.push_back(Entry(renderer));
+        entries.back().subsetIndex = s;
+    }
+    Device().ClearCalls();
+    static_cast<MeshRenderer*>(static_cast<BaseRenderer*>(entries[0].renderer))
+        ->RenderMultiple(entries.data(), entries.size(), MakeChannels(kMeshChannelMaskVertex));
+    EXPECT_EQ(Calls("VBO.DrawCustomIndexed").size(), 1u);
+    EXPECT_EQ(Calls("VBO.DrawVBO").size(), 1u);
+}
+
 // ---- Dynamic batches ----
 
 TEST_F(MeshRendererTest, DynamicBatchingLimitsTable)
@@ -279,6 +305,22 @@ TEST_F(MeshRendererTest, FiveEntriesOf8000IndicesRunAsFourThenOne)
     const std::vector<std::string> chunks = Calls("DynamicVBO.GetChunk");
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_NE(chunks[0].find("404, 32000"), std::string::npos) << chunks[0];
+    EXPECT_EQ(Calls("VBO.DrawVBO").size(), 1u);
+}
+
+TEST_F(MeshRendererTest, DynamicRunsKeepTheirVerticesWithin65535)
+{
+    // One triangle spanning 300 vertices: 218 entries hold 65400 vertices,
+    // the 219th would pass 65535 and is drawn alone.
+    Mesh& mesh = MakeMeshWithVertices(300, false, {0, 150, 299});
+    ASSERT_EQ(mesh.GetSubMesh(0).vertexCount, 300u);
+    MeshRenderer& renderer = MakeRendererWith(mesh);
+    std::vector<BatchInstanceData> entries(219, Entry(renderer));
+    Device().ClearCalls();
+    renderer.RenderMultiple(entries.data(), entries.size(), MakeChannels(kMeshChannelMaskVertex));
+    const std::vector<std::string> chunks = Calls("DynamicVBO.GetChunk");
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_NE(chunks[0].find("65400, 654"), std::string::npos) << chunks[0];
     EXPECT_EQ(Calls("VBO.DrawVBO").size(), 1u);
 }
 
