@@ -2,8 +2,11 @@
 // handed over, the scaled copy of a non-uniform scale, local bounds of a
 // static batch, and the runs RenderMultiple draws.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include "Runtime/Core/Tests/TransferTestSupport.h"
+#include "Runtime/Core/Transfer/TypeTree.h"
+#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Mesh/Tests/RendererTestSupport.h"
 #include "Runtime/Scene/ComponentRules.h"
@@ -227,6 +230,32 @@ TEST_F(MeshRendererTest, StaticBatchRunDrawsOnceFromTheCombinedBuffer)
     EXPECT_EQ(Calls("VBO.DrawVBO").size(), 0u);
 }
 
+TEST_F(MeshRendererTest, StaticRunsStopAt49152Indices)
+{
+    // Three sub-meshes of 24576 indices: the first two fill a run exactly,
+    // the third would pass the limit and is drawn alone.
+    Mesh& mesh = MakeMeshWithVertices(12);
+    std::vector<UInt32> triangles;
+    for (UInt32 i = 0; i < 24576 / 3; ++i)
+        triangles.insert(triangles.end(), {i % 10, i % 10 + 1, i % 10 + 2});
+    mesh.SetSubMeshCount(3);
+    for (UInt32 s = 0; s < 3; ++s)
+        ASSERT_TRUE(mesh.SetIndices(triangles.data(), UInt32(triangles.size()), s, kMeshTopologyTriangles, 0));
+    std::vector<BatchInstanceData> entries;
+    for (int s = 0; s < 3; ++s)
+    {
+        MeshRenderer& renderer = MakeRendererWith(mesh);
+        renderer.SetSubsetIndex(0, s);
+        entries.push_back(Entry(renderer));
+        entries.back().subsetIndex = s;
+    }
+    Device().ClearCalls();
+    static_cast<MeshRenderer*>(static_cast<BaseRenderer*>(entries[0].renderer))
+        ->RenderMultiple(entries.data(), entries.size(), MakeChannels(kMeshChannelMaskVertex));
+    EXPECT_EQ(Calls("VBO.DrawCustomIndexed").size(), 1u);
+    EXPECT_EQ(Calls("VBO.DrawVBO").size(), 1u);
+}
+
 // ---- Dynamic batches ----
 
 TEST_F(MeshRendererTest, DynamicBatchingLimitsTable)
@@ -276,6 +305,22 @@ TEST_F(MeshRendererTest, FiveEntriesOf8000IndicesRunAsFourThenOne)
     const std::vector<std::string> chunks = Calls("DynamicVBO.GetChunk");
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_NE(chunks[0].find("404, 32000"), std::string::npos) << chunks[0];
+    EXPECT_EQ(Calls("VBO.DrawVBO").size(), 1u);
+}
+
+TEST_F(MeshRendererTest, DynamicRunsKeepTheirVerticesWithin65535)
+{
+    // One triangle spanning 300 vertices: 218 entries hold 65400 vertices,
+    // the 219th would pass 65535 and is drawn alone.
+    Mesh& mesh = MakeMeshWithVertices(300, false, {0, 150, 299});
+    ASSERT_EQ(mesh.GetSubMesh(0).vertexCount, 300u);
+    MeshRenderer& renderer = MakeRendererWith(mesh);
+    std::vector<BatchInstanceData> entries(219, Entry(renderer));
+    Device().ClearCalls();
+    renderer.RenderMultiple(entries.data(), entries.size(), MakeChannels(kMeshChannelMaskVertex));
+    const std::vector<std::string> chunks = Calls("DynamicVBO.GetChunk");
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_NE(chunks[0].find("65400, 654"), std::string::npos) << chunks[0];
     EXPECT_EQ(Calls("VBO.DrawVBO").size(), 1u);
 }
 
@@ -372,6 +417,65 @@ TEST_F(MeshRendererTest, RendererAndFilterFieldsReadBackAsWritten)
     MeshFilter& filterCopy = Get<MeshFilter>(other);
     ReadObjectFromBytes(filterCopy, WriteObjectToBytes(filter));
     EXPECT_EQ(filterCopy.GetSharedMesh().GetInstanceID(), mesh.GetInstanceID());
+}
+
+// Name, type and field flags of each field in order (the alignment flag aside).
+std::vector<std::string> MeshRendererTreeFields(const TypeTree& node)
+{
+    std::vector<std::string> out;
+    for (const TypeTree& child : node.m_Children)
+    {
+        char flags[16];
+        std::snprintf(flags, sizeof(flags), "%X", child.m_MetaFlag & ~UInt32(kFieldFlagAlignAfter | kFieldFlagDescendantAligns));
+        out.push_back(std::string(child.m_Name.c_str()) + ":" + child.m_Type.c_str() + ":" + flags);
+    }
+    return out;
+}
+
+TEST_F(MeshRendererTest, RendererAndFilterTypeTreesNameTheFieldsInOrder)
+{
+    Mesh& mesh = MakeBoxMesh();
+    GameObject* go = nullptr;
+    MeshRenderer& renderer = MakeRendererWith(mesh, &go);
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    renderer.TransferTypeTree(builder);
+    EXPECT_EQ(tree.m_Name, "Base");
+    EXPECT_EQ(tree.m_Type, "MeshRenderer");
+    std::vector<std::string> fields = MeshRendererTreeFields(tree);
+    ASSERT_GE(fields.size(), 13u);
+    fields.erase(fields.begin(), fields.end() - 13);
+    const std::vector<std::string> expected = {
+        "m_Enabled:bool:1",
+        "m_CastShadows:bool:0",
+        "m_ReceiveShadows:bool:0",
+        "m_LightmapIndex:UInt8:800001",
+        "m_LightmapTilingOffset:Vector4f:A00001",
+        "m_Materials:vector:0",
+        "m_SubsetIndices:vector:1",
+        "m_StaticBatchRoot:PPtr<Transform>:1",
+        "m_UseLightProbes:bool:0",
+        "m_LightProbeAnchor:PPtr<Transform>:0",
+        "m_SortingLayerID:unsigned int:1",
+        "m_SortingOrder:SInt16:1",
+    };
+    // The component's reference comes first.
+    EXPECT_EQ(fields[0].rfind("m_GameObject:PPtr<GameObject>:", 0), 0u) << fields[0];
+    EXPECT_EQ(std::vector<std::string>(fields.begin() + 1, fields.end()), expected);
+    const TypeTree* materials = TypeTree::FindByPath(tree, "m_Materials.Array.data");
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(materials->m_Type, "PPtr<Material>");
+    const TypeTree* subsets = TypeTree::FindByPath(tree, "m_SubsetIndices.Array.data");
+    ASSERT_NE(subsets, nullptr);
+    EXPECT_EQ(subsets->m_Type, "unsigned int");
+
+    TypeTree filterTree;
+    TypeTreeBuilder filterBuilder(filterTree, 0);
+    Get<MeshFilter>(*go).TransferTypeTree(filterBuilder);
+    EXPECT_EQ(filterTree.m_Type, "MeshFilter");
+    const std::vector<std::string> filterFields = MeshRendererTreeFields(filterTree);
+    ASSERT_FALSE(filterFields.empty());
+    EXPECT_EQ(filterFields.back(), "m_Mesh:PPtr<Mesh>:800");
 }
 
 TEST_F(MeshRendererTest, DamagedRendererBytesReadWithoutCrashing)
