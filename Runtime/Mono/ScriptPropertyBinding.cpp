@@ -8,10 +8,9 @@ namespace
 {
 constexpr int kMonoBehaviourBindingType = 24;
 
-RegisterAnimationBindingFunction g_RegisterBinding = nullptr;
 MonoBehaviourPropertyBinding* g_Binding = nullptr;
 
-MonoBehaviour* TargetBehaviour(const BoundCurve& bind)
+MonoBehaviour* TargetBehaviour(const BoundProperty& bind)
 {
     Object* target = bind.targetObject;
     if (target == nullptr || !IsDerivedFromClassID(target->GetCachedClassID(), MonoBehaviour::kClassID))
@@ -20,40 +19,34 @@ MonoBehaviour* TargetBehaviour(const BoundCurve& bind)
 }
 } // namespace
 
-float MonoBehaviourPropertyBinding::GetFloatValue(const BoundCurve& bind) const
+float MonoBehaviourPropertyBinding::GetFloatValue(const BoundProperty& bind) const
 {
     MonoBehaviour* behaviour = TargetBehaviour(bind);
     return behaviour != nullptr && behaviour->GetEnabled() ? 1.0f : 0.0f;
 }
 
-void MonoBehaviourPropertyBinding::SetFloatValue(const BoundCurve& bind, float value) const
+void MonoBehaviourPropertyBinding::SetFloatValue(const BoundProperty& bind, float value) const
 {
     if (MonoBehaviour* behaviour = TargetBehaviour(bind))
         behaviour->SetEnabled(value > 0.001f || value < -0.001f);
 }
 
-bool MonoBehaviourPropertyBinding::GenerateBinding(const EngineString& attribute, bool pptrCurve, void*) const
+bool MonoBehaviourPropertyBinding::GenerateBinding(const EngineString& attribute, bool pptrCurve, GenericBinding&) const
 {
     return !pptrCurve && std::strcmp(attribute.c_str(), "m_Enabled") == 0;
-}
-
-void SetRegisterAnimationBindingFunction(RegisterAnimationBindingFunction function)
-{
-    g_RegisterBinding = function;
 }
 
 void InitializeMonoBehaviourAnimationBinding()
 {
     if (g_Binding == nullptr)
         g_Binding = new MonoBehaviourPropertyBinding();
-    if (g_RegisterBinding != nullptr)
-        g_RegisterBinding(MonoBehaviour::kClassID, kMonoBehaviourBindingType, g_Binding);
+    RegisterAnimationBinding(MonoBehaviour::kClassID, kMonoBehaviourBindingType, g_Binding);
 }
 
 void CleanupMonoBehaviourAnimationBinding()
 {
-    if (g_RegisterBinding != nullptr && g_Binding != nullptr)
-        g_RegisterBinding(MonoBehaviour::kClassID, kMonoBehaviourBindingType, nullptr);
+    if (g_Binding != nullptr)
+        RegisterAnimationBinding(MonoBehaviour::kClassID, kMonoBehaviourBindingType, nullptr);
     delete g_Binding;
     g_Binding = nullptr;
 }

@@ -10,17 +10,18 @@
 #include <cstddef>
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Ray.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
-class Matrix4x4f;
 // Owned by the mesh and physics modules; only passed through here.
 class Mesh;
 class Rigidbody;
 class CapsuleCollider;
 class PhysicsMesh;       // a module triangle or convex mesh
 class CookedMeshStream;  // cooked mesh data in memory, made by the physics module
+class SkinnedCloth;      // a cloth driven by a skinned mesh renderer's vertices
 
 enum PhysicsMeshKind
 {
@@ -53,6 +54,14 @@ public:
     // with DeleteCookedStream.
     virtual CookedMeshStream* CookMeshToStream(Mesh* mesh, PhysicsMeshKind kind) = 0;
     virtual void DeleteCookedStream(CookedMeshStream* stream) = 0;
+    // The skinning pass hands a cloth-driven renderer's freshly skinned vertices
+    // to its cloth: positions, normals and tangents (null when not skinned) at
+    // stride bytes per vertex, read during the call. Without physics: nothing.
+    virtual void UpdateSkinnedCloth(SkinnedCloth& cloth, const void* vertices, const void* normals,
+                                    const void* tangents, int stride)
+    {
+        (void)cloth, (void)vertices, (void)normals, (void)tangents, (void)stride;
+    }
 };
 
 // The 2D physics module's manager. Published for symmetry with the other
@@ -144,10 +153,47 @@ public:
     virtual void PauseVideoTextures() = 0;
 };
 
+// The animator's side of skinning. Animator is the animation module's
+// class 95; it raises object event 3 when it releases its bound data
+// (controller and avatar runtime), after which skeleton indices are stale.
+class Animator;
+
+// One pose job: the animation module's job function turns an Animator's
+// evaluated pose into boneCount skinning matrices on a worker thread
+// (output[i] = base x node world matrix of skeletonIndices[i] x bindPoses[i]).
+// The skinning pass fills the record; every pointer stays valid until the
+// job group finished. pose null: no job.
+struct AnimatorPoseJob
+{
+    const void* pose = nullptr;
+    const UInt16* skeletonIndices = nullptr;
+    Matrix4x4f base;
+    UInt32 boneCount = 0;
+    const Matrix4x4f* bindPoses = nullptr; // null: identity bind poses
+    Matrix4x4f* output = nullptr;
+};
+// Compatible with the job scheduler's function: userData is an AnimatorPoseJob*.
+typedef SInt32 (*AnimatorPoseJobFunction)(void* job);
+
 class IAnimation
 {
 public:
     virtual ~IAnimation() {}
+
+    // The Animator's evaluated skeleton pose, or null (not evaluated, no avatar).
+    virtual const void* GetSkeletonPose(Animator& animator) = 0;
+    // World matrices of count skeleton nodes (indices from BindSkinnedBones)
+    // into out (count entries, the caller's); false when the Animator has no pose.
+    virtual bool GetSkinnedBoneMatrices(Animator& animator, const UInt16* skeletonIndices, int count,
+                                        Matrix4x4f* out) = 0;
+    // The job function for AnimatorPoseJob records; null when there is none.
+    virtual AnimatorPoseJobFunction GetPoseJobFunction() = 0;
+    // Maps count bone name hashes to skeleton node indices (out: count
+    // entries). False, after reporting "The input bones do not match the
+    // skeleton of the Avatar(%s).\nPlease check if the Avatar is generated in
+    // optimized mode, or if the Avatar is valid for the attached
+    // SkinnedMeshRenderer." on the Animator's game object, when a hash is missing.
+    virtual bool BindSkinnedBones(Animator& animator, const UInt32* boneNameHashes, int count, UInt16* out) = 0;
 };
 
 class IAnimationStateNetworkProvider
