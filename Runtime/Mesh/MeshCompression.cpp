@@ -53,7 +53,7 @@ void CompressSkin(CompressedMesh& compressed, const std::vector<BoneInfluence>& 
             UInt32 q = FloatToUIntSaturated(influence.weight[j] * float(kWeightUnits));
             q = q > kWeightUnits ? kWeightUnits : q;
             weights.push_back(q);
-            bones.push_back(UInt32(influence.index[j]));
+            bones.push_back(UInt32(influence.boneIndex[j]));
             sum += q;
             if (!(j + 1 <= last && j + 1 <= 2 && sum < kWeightUnits))
                 break;
@@ -61,7 +61,7 @@ void CompressSkin(CompressedMesh& compressed, const std::vector<BoneInfluence>& 
         if (last < 3 && sum < kWeightUnits)
             weights.back() += kWeightUnits - sum;
         else if (last == 3 && sum < kWeightUnits)
-            bones.push_back(UInt32(influence.index[3])); // its weight is what the three leave
+            bones.push_back(UInt32(influence.boneIndex[3])); // its weight is what the three leave
     }
     PackInts(compressed.m_Weights, weights.data(), int(weights.size()));
     PackInts(compressed.m_BoneIndices, bones.data(), int(bones.size()));
@@ -87,7 +87,7 @@ bool DecompressSkin(const CompressedMesh& compressed, UInt32 n, std::vector<Bone
                 return false;
             const UInt32 q = weights[w++];
             influence.weight[j] = float(q) / float(kWeightUnits);
-            influence.index[j] = SInt32(bones[b++]);
+            influence.boneIndex[j] = SInt32(bones[b++]);
             sum += q;
             if (sum >= kWeightUnits)
                 break;
@@ -96,7 +96,7 @@ bool DecompressSkin(const CompressedMesh& compressed, UInt32 n, std::vector<Bone
                 if (b >= bones.size())
                     return false;
                 influence.weight[3] = float(kWeightUnits - sum) / float(kWeightUnits);
-                influence.index[3] = SInt32(bones[b++]);
+                influence.boneIndex[3] = SInt32(bones[b++]);
                 break;
             }
         }
