@@ -9,6 +9,7 @@
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Image/Image.h"
+#include "Runtime/GfxDevice/Image/ImageBlits.h"
 #include "Runtime/GfxDevice/Image/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
 
