@@ -399,4 +399,6 @@ private:
     bool m_Dynamic = false;
     // The index copy was freed after upload: ranges and bounds cannot be recomputed.
     bool m_IndicesFreed = false;
+    // The device was re-made: even a frozen mesh refills once (when it kept its vertices).
+    bool m_ReloadPending = false;
 };

@@ -25,19 +25,20 @@ protected:
     {
         Mesh& mesh = MakeObject<Mesh>();
         std::vector<UInt16> tris;
+        std::vector<Vector3f> vertices;
         for (int i = 0; i <= n; ++i)
         {
-            mesh.vertices.push_back(Vector3f(float(i), 0, 0));
-            mesh.vertices.push_back(Vector3f(float(i), 0, 1));
+            vertices.push_back(Vector3f(float(i), 0, 0));
+            vertices.push_back(Vector3f(float(i), 0, 1));
         }
         for (int i = 0; i < n; ++i)
         {
             UInt16 a = UInt16(2 * i);
             tris.insert(tris.end(), {a, UInt16(a + 1), UInt16(a + 2), UInt16(a + 2), UInt16(a + 1), UInt16(a + 3)});
         }
-        mesh.vertices.push_back(Vector3f(0, 0, 0));  // a seam copy of vertex 0
-        mesh.normals.assign(mesh.vertices.size(), Vector3f(0, 1, 0));
-        mesh.SetTriangles(tris);
+        vertices.push_back(Vector3f(0, 0, 0));  // a seam copy of vertex 0
+        meshstandins::FillMesh(mesh, vertices, {{tris, kMeshTopologyTriangles}},
+                               std::vector<Vector3f>(vertices.size(), Vector3f(0, 1, 0)));
         return mesh;
     }
     SkinnedCloth& MakeSkinned(Mesh& mesh)
