@@ -3,8 +3,6 @@
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshHooksInstall.h"
 #include "Runtime/Mesh/Sprite.h"
-#include "Runtime/Shaders/ShadersRegistration.h"
-#include "Runtime/Textures/TexturesRegistration.h"
 
 void DeclareMeshClasses()
 {
@@ -12,9 +10,6 @@ void DeclareMeshClasses()
     if (declared)
         return;
     declared = true;
-    // The modules below first (each declares once): sprites reference textures.
-    DeclareTexturesClasses();
-    DeclareShadersClasses();
     // Each after its base; one line per class.
     DeclareClass<Mesh>();
     DeclareClass<Sprite>();

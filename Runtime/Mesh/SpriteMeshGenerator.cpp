@@ -1,91 +1,28 @@
 #include "Runtime/Mesh/SpriteMeshGenerator.h"
-#include <GL/glu.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include "Runtime/Core/Geometry/PolygonTessellation.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace spritemesh
 {
-// ---- Tessellation (GLU, non-zero winding, plain triangles) ----
-
-struct TessState
-{
-    std::vector<double> coords; // x, y, z of the contour points, then of combined points
-    std::vector<int> corners; // point index of every triangle corner, in order
-    bool failed = false;
-};
-
-typedef void (*TessCallback)();
-
-void OnTessBegin(GLenum, void*) {}
-void OnTessEnd(void*) {}
-// Registered only so that GLU emits separate triangles.
-void OnTessEdgeFlag(GLboolean, void*) {}
-void OnTessVertex(void* data, void* user)
-{
-    static_cast<TessState*>(user)->corners.push_back(int(reinterpret_cast<intptr_t>(data)) - 1);
-}
-void OnTessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user)
-{
-    TessState& t = *static_cast<TessState*>(user);
-    int index = int(t.coords.size() / 3);
-    t.coords.push_back(coords[0]);
-    t.coords.push_back(coords[1]);
-    t.coords.push_back(0.0);
-    *out = reinterpret_cast<void*>(static_cast<intptr_t>(index + 1));
-}
-void OnTessError(GLenum, void* user) { static_cast<TessState*>(user)->failed = true; }
-
 // Triangle corners (three per triangle, counter-clockwise) of the contours
 // under the non-zero winding rule.
 void TessellateContours(const std::vector<std::vector<Vector2f>>& contours, std::vector<Vector2f>& corners)
 {
-    TessState t;
-    size_t total = 0;
+    std::vector<TessellationContour> input;
     for (const std::vector<Vector2f>& c : contours)
-        total += c.size();
-    // GLU keeps pointers into the contour coordinates until the end: no growth
-    // before then. Combined points go behind them and are read back by index.
-    t.coords.reserve(3 * total);
-    for (const std::vector<Vector2f>& c : contours)
-        for (const Vector2f& p : c)
-        {
-            t.coords.push_back(p.x);
-            t.coords.push_back(p.y);
-            t.coords.push_back(0.0);
-        }
-    std::vector<double> contourCoords = t.coords;
-    GLUtesselator* tess = gluNewTess();
-    if (tess == nullptr)
+        input.push_back(TessellationContour{c.data(), int(c.size())});
+    PolygonTriangulation triangulation;
+    if (!TessellatePolygon(input.data(), int(input.size()), kTessellationWindingNonZero, triangulation))
         return;
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<TessCallback>(&OnTessBegin));
-    gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<TessCallback>(&OnTessEnd));
-    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<TessCallback>(&OnTessEdgeFlag));
-    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<TessCallback>(&OnTessVertex));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<TessCallback>(&OnTessCombine));
-    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<TessCallback>(&OnTessError));
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
-    gluTessNormal(tess, 0.0, 0.0, 1.0);
-    gluTessBeginPolygon(tess, &t);
-    size_t index = 0;
-    for (const std::vector<Vector2f>& c : contours)
-    {
-        gluTessBeginContour(tess);
-        for (size_t i = 0; i < c.size(); ++i, ++index)
-            gluTessVertex(tess, &contourCoords[3 * index], reinterpret_cast<void*>(static_cast<intptr_t>(index + 1)));
-        gluTessEndContour(tess);
-    }
-    gluTessEndPolygon(tess);
-    gluDeleteTess(tess);
-    if (t.failed)
-        return;
-    corners.reserve(t.corners.size());
-    for (int c : t.corners)
-        corners.push_back(Vector2f(float(t.coords[3 * size_t(c)]), float(t.coords[3 * size_t(c) + 1])));
+    corners.reserve(triangulation.triangles.size());
+    for (int vertex : triangulation.triangles)
+        corners.push_back(triangulation.GetVertex(vertex));
 }
 
 struct AlignedBuffer

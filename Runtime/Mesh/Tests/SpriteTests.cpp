@@ -7,7 +7,7 @@
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
-#include "Runtime/Mesh/MeshRegistration.h"
+#include "Runtime/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Mesh/Sprite.h"
 #include "Runtime/Mesh/SpriteMeshGenerator.h"
 #include "Runtime/Mesh/Tests/SpriteTestSupport.h"
@@ -22,7 +22,7 @@ using namespace spritetest;
 class SpriteTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { scenetest::EnsureModuleRuntime<&DeclareMeshClasses>(); }
+    void SetUp() override { meshtest::EnsureMeshRuntime(); }
     void TearDown() override
     {
         for (SInt32 id : m_Objects)

@@ -8,7 +8,7 @@
 #include <tuple>
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Mesh/MeshRegistration.h"
+#include "Runtime/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Mesh/TextureAtlas.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
@@ -21,7 +21,7 @@ class TextureAtlasTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        scenetest::EnsureModuleRuntime<&DeclareMeshClasses>();
+        meshtest::EnsureMeshRuntime();
         m_SavedMaxSize = gGraphicsCaps.maxTextureSize;
         gGraphicsCaps.maxTextureSize = 4096;
     }
