@@ -10,6 +10,8 @@
 #include "Runtime/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Mesh/Sprite.h"
 #include "Runtime/Mesh/SpriteMeshGenerator.h"
+#include "Runtime/Mesh/TextureAtlas.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mesh/Tests/SpriteTestSupport.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
@@ -252,5 +254,46 @@ TEST_F(SpriteTest, SerializedFieldsRoundTrip)
     EXPECT_EQ(copy.GetRenderData().indices.size(), 6u);
     dynamic_array<UInt8> again = WriteObjectToBytes(copy);
     EXPECT_TRUE(again.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), again.begin()));
+}
+TEST_F(SpriteTest, EveryMessage)
+{
+    struct Case
+    {
+        const char* message;
+        std::function<void()> run;
+    } cases[] = {
+        {"Sprite outline generation failed - could not read texture pixel data. Did you forget to make the texture "
+         "readable?",
+         [&] {
+             Polygon2D out;
+             GenerateSpriteOutline(MakeSprite(&Make<Texture2D>(), Rectf(0, 0, 4, 4), Vector2f(0, 0), 1.0f), 0.5f, 0,
+                                   true, out, 0);
+         }},
+        {"Could not read texture data for texture 'Gone'. Make sure that Read/Write access is enabled in the texture "
+         "importer advanced settings\n",
+         [&] {
+             Texture2D& gone = Make<Texture2D>();
+             gone.SetName("Gone");
+             gone.InitTexture(8, 8, kTexFormatDXT1, 0, 1, 1);
+             Texture2D* sources[1] = {&gone};
+             Rectf rects[1];
+             PackTexturesIntoAtlas(Make<Texture2D>(), 64, 1, sources, rects, 0, false, false);
+         }},
+        {"Sprite pixels per unit must be above 0; 100 is used.",
+         [&] { CalculateSpriteBounds(MakeSprite(nullptr, Rectf(0, 0, 4, 4), Vector2f(0, 0), -1.0f)); }},
+    };
+    const int savedMaxSize = gGraphicsCaps.maxTextureSize;
+    gGraphicsCaps.maxTextureSize = 4096;
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        c.run();
+        std::vector<std::string> errors;
+        for (const LogCapture::Entry& e : log.Entries())
+            if (e.type == kLogTypeError)
+                errors.push_back(e.message);
+        EXPECT_EQ(errors, std::vector<std::string>{c.message});
+    }
+    gGraphicsCaps.maxTextureSize = savedMaxSize;
 }
 } // namespace spritetests
