@@ -2,48 +2,14 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
-#include <memory>
-#include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
-#include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Mesh/MeshSkinning.h"
-#include "Runtime/Scene/DestroyObject.h"
-#include "Runtime/Scene/Tests/ModuleTestSupport.h"
+#include "Runtime/Mesh/Tests/MeshTestSupport.h"
 
 namespace
 {
-std::vector<std::string> MeshSkinningErrors(LogCapture& log)
-{
-    std::vector<std::string> out;
-    for (const LogCapture::Entry& entry : log.Entries())
-        if (entry.type == kLogTypeError)
-            out.push_back(entry.message);
-    return out;
-}
-
-class MeshSkinningTest : public ::testing::Test
+class MeshSkinningTest : public meshtest::MeshTest
 {
 protected:
-    void SetUp() override
-    {
-        scenetest::EnsureModuleRuntime<&DeclareMeshClasses>();
-        SetGfxDevice(&m_Device);
-        m_Log = std::make_unique<LogCapture>();
-    }
-    void TearDown() override
-    {
-        for (Mesh* mesh : m_Meshes)
-            DestroyObjectChecked(mesh);
-        m_Log.reset();
-        SetGfxDevice(nullptr);
-    }
-    Mesh& MakeMesh()
-    {
-        m_Meshes.push_back(CreateObjectFromCode<Mesh>());
-        return *m_Meshes.back();
-    }
-    LogCapture& Log() { return *m_Log; }
-
     // Three vertices on the x axis at 1, 2, 3; two bind poses: identity and
     // a move by (10, 0, 0).
     Mesh& MakeSkinMesh(const std::vector<BoneInfluence>& skin)
@@ -58,10 +24,6 @@ protected:
             EXPECT_TRUE(mesh.SetBoneWeights(skin.data(), skin.size()));
         return mesh;
     }
-
-    RecordingGfxDevice m_Device;
-    std::unique_ptr<LogCapture> m_Log;
-    std::vector<Mesh*> m_Meshes;
 };
 
 const BoneInfluence kSkinBone0 = {{1, 0, 0, 0}, {0, 0, 0, 0}};
@@ -139,7 +101,7 @@ TEST_F(MeshSkinningTest, BoneIndicesOutsideTheBonesAreRefused)
         EXPECT_EQ(c.ok, CheckBoneInfluences(mesh, mesh.GetBindposeCount(), &mesh)) << c.what;
         EXPECT_EQ(c.ok ? 0u : 1u, Log().Count()) << c.what;
         if (!c.ok)
-            EXPECT_EQ(std::vector<std::string>{"Bone influences do not match bones."}, MeshSkinningErrors(Log()));
+            EXPECT_EQ(std::vector<std::string>{"Bone influences do not match bones."}, Errors());
         // The per-bone boxes never reach outside their array.
         const std::vector<MeshMinMaxAABB>& bounds = mesh.GetCachedBonesBounds();
         EXPECT_EQ(2u, bounds.size());
@@ -184,6 +146,46 @@ TEST_F(MeshSkinningTest, BlendShapesWidenByTheMovedCorner)
     EXPECT_EQ(Vector3f(13, 0, 0), bounds[1].m_Min);
     EXPECT_EQ(Vector3f(13, 2, 0), bounds[1].m_Max);
     EXPECT_EQ(Vector3f(2, 0, 0), bounds[0].m_Max) << "vertex 1 did not move";
+}
+
+TEST_F(MeshSkinningTest, BlendShapeCornersOnStackAndHeapAgree)
+{
+    // 165 vertices keep the corner arrays on the stack, 166 take them from the heap.
+    for (const int count : {1, 165, 166, 400})
+    {
+        Mesh& mesh = MakeMesh();
+        std::vector<Vector3f> positions(static_cast<size_t>(count));
+        std::vector<BoneInfluence> skin(static_cast<size_t>(count), kSkinBone0);
+        for (int v = 0; v < count; ++v)
+            positions[size_t(v)] = Vector3f(float(v), 0, 0);
+        skin.back() = kSkinBone1;
+        mesh.SetVertices(positions.data(), size_t(count));
+        Matrix4x4f poses[2];
+        poses[1].SetTranslate(Vector3f(10, 0, 0));
+        mesh.SetBindposes(poses, 2);
+        ASSERT_TRUE(mesh.SetBoneWeights(skin.data(), skin.size()));
+        BlendShapeData& shapes = mesh.GetBlendShapeDataForWrite();
+        BlendShapeVertex down;
+        down.vertex = Vector3f(0, -3, 0);
+        down.index = UInt32(count - 1);
+        shapes.vertices.push_back(down);
+        MeshBlendShape shape;
+        shape.vertexCount = 1;
+        shapes.shapes.push_back(shape);
+        shapes.fullWeights.push_back(100);
+        std::vector<MeshMinMaxAABB> bounds(2);
+        mesh.ComputeBonesBounds(bounds);
+        const float last = float(count - 1);
+        EXPECT_EQ(Vector3f(last + 10, -3, 0), bounds[1].m_Min) << count;
+        EXPECT_EQ(Vector3f(last + 10, 0, 0), bounds[1].m_Max) << count;
+        if (count > 1)
+        {
+            EXPECT_EQ(Vector3f(0, 0, 0), bounds[0].m_Min) << count;
+            EXPECT_EQ(Vector3f(last - 1, 0, 0), bounds[0].m_Max) << count;
+        }
+        else
+            EXPECT_FALSE(bounds[0].IsValid());
+    }
 }
 
 TEST_F(MeshSkinningTest, BindPoseCountChangesRecomputeTheBoxes)

@@ -6,6 +6,7 @@
 #include "Runtime/Physics/SkinnedCloth.h"
 #include "Runtime/Physics/Tests/MeshStandIns.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/Scene/ModuleInterfaces.h"
 
 namespace SkinnedClothTests
 {
@@ -179,7 +180,9 @@ TEST_F(SkinnedClothTest, HandOverPlacesParticlesAndWriteBackCopiesThem)
         skinned[i] = {Vector3f(float(i % 2), 5, float(i / 2)), Vector3f(0, 0, 1)};
     skinned[4].position = skinned[0].position;  // the seam copy
     StartRecording();
-    cloth.SetSkinnedVertices(&skinned[0].position, &skinned[0].normal, nullptr, sizeof(Vertex));
+    // Through the physics interface, as the skinning pass hands them over.
+    ASSERT_NE(GetIPhysics(), nullptr);
+    GetIPhysics()->UpdateSkinnedCloth(cloth, &skinned[0].position, &skinned[0].normal, nullptr, sizeof(Vertex));
     EXPECT_EQ(KitCalls("Cloth.setPositions").size(), 1u);
     EXPECT_EQ(KitCalls("Cloth.setConstrainPositions").size(), 1u);
     EXPECT_EQ(KitCalls("Cloth.setConstrainNormals").size(), 1u);
