@@ -1,7 +1,11 @@
 #include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshHooksInstall.h"
+#include "Runtime/Mesh/MeshRenderer.h"
+#include "Runtime/Mesh/Renderer.h"
+#include "Runtime/Mesh/RendererHooksInstall.h"
 #include "Runtime/Mesh/Sprite.h"
 
 void DeclareMeshClasses()
@@ -12,7 +16,11 @@ void DeclareMeshClasses()
     declared = true;
     // Each after its base; one line per class.
     DeclareClass<Mesh>();
+    DeclareClass<Renderer>();
+    DeclareClass<MeshRenderer>();
+    DeclareClass<MeshFilter>();
     DeclareClass<Sprite>();
     // The module's place in the player: its services, hooks and the meshes' device reload.
     InstallMeshHooks();
+    InstallRendererHooks();
 }

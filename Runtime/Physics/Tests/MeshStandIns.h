@@ -1,13 +1,13 @@
 #pragma once
-// The real Mesh (43) of the mesh module, and test-only stand-ins for
-// MeshFilter (33) and SkinnedMeshRenderer (137, on a Renderer 25 stand-in)
-// under their real names and IDs until the renderers exist, with plain fields
-// the tests fill; the MeshServices over them (the mesh's members are the
-// module's own). A test file includes this header once (the classes are
-// declared with the scene test fixture through inline SceneTestClass
-// variables) and holds a ScopedMeshStandIns while it uses meshes: it installs
-// the services and a renderer-or-mesh bounds provider (a MeshFilter's mesh
-// bounds) and puts the previous ones back.
+// The real Mesh (43), MeshFilter (33) and Renderer (25) of the mesh module,
+// and a test-only stand-in for SkinnedMeshRenderer (137, on the real
+// Renderer) under its real name and ID until the skinned renderer exists,
+// with plain fields the tests fill; the MeshServices over them (the mesh's
+// and the filter's members are the module's own). A test file includes this
+// header once (the classes are declared with the scene test fixture through
+// inline SceneTestClass variables) and holds a ScopedMeshStandIns while it
+// uses meshes: it installs the services and a renderer-or-mesh bounds
+// provider (a MeshFilter's mesh bounds) and puts the previous ones back.
 //
 //     meshstandins::ScopedMeshStandIns meshes;
 //     Mesh* mesh = meshstandins::MakeBoxMesh();      // 8 vertices, 12 triangles
@@ -25,7 +25,9 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshHooksInstall.h"
+#include "Runtime/Mesh/Renderer.h"
 #include "Runtime/Scene/MeshCollisionData.h"
 #include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/Scene/MeshServices.h"
@@ -45,28 +47,12 @@ struct StandInSubMesh
 };
 } // namespace meshstandins
 
-class MeshFilter : public Component
-{
-    DECLARE_OBJECT_CLASS(MeshFilter, Component, 33)
-public:
-    MeshFilter(MemLabelId label, int mode) : Component(label, mode) {}
-    Mesh* mesh = nullptr;
-};
-IMPLEMENT_OBJECT_CLASS_INLINE(MeshFilter)
-
-class Renderer : public Component
-{
-    DECLARE_OBJECT_CLASS(Renderer, Component, 25)
-public:
-    Renderer(MemLabelId label, int mode) : Component(label, mode) {}
-};
-IMPLEMENT_ABSTRACT_OBJECT_CLASS_INLINE(Renderer)
-
 class SkinnedMeshRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer, 137)
 public:
-    SkinnedMeshRenderer(MemLabelId label, int mode) : Renderer(label, mode) {}
+    SkinnedMeshRenderer(MemLabelId label, int mode) : Renderer(kRendererSkinnedMesh, label, mode) {}
+    void Render(int, const ChannelAssigns&) override {}
     Mesh* mesh = nullptr;
     Transform* rootBone = nullptr;
     SkinnedCloth* cloth = nullptr;
@@ -127,7 +113,7 @@ public:
     MeshCollisionData* GetCollisionData(Mesh& mesh) override { return Module().GetCollisionData(mesh); }
     ObjectUserList* GetColliderUsers(Mesh& mesh) override { return Module().GetColliderUsers(mesh); }
 
-    Mesh* GetSharedMesh(MeshFilter& filter) override { return filter.mesh; }
+    Mesh* GetSharedMesh(MeshFilter& filter) override { return Module().GetSharedMesh(filter); }
 
     Mesh* GetMesh(SkinnedMeshRenderer& renderer) override { return renderer.mesh; }
     Transform* GetRootTransform(SkinnedMeshRenderer& renderer) override
@@ -163,9 +149,10 @@ public:
 inline bool MeshFilterBounds(GameObject& gameObject, AABB& bounds)
 {
     MeshFilter* filter = static_cast<MeshFilter*>(gameObject.QueryComponentExactClassID(MeshFilter::kClassID));
-    if (filter == nullptr || filter->mesh == nullptr)
+    Mesh* mesh = filter != nullptr ? filter->GetSharedMesh().Dereference() : nullptr;
+    if (mesh == nullptr)
         return false;
-    bounds = GetMeshServices().GetLocalBounds(*filter->mesh);
+    bounds = GetMeshServices().GetLocalBounds(*mesh);
     return true;
 }
 
