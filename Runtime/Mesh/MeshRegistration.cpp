@@ -7,6 +7,7 @@
 #include "Runtime/Mesh/Renderer.h"
 #include "Runtime/Mesh/RendererHooksInstall.h"
 #include "Runtime/Mesh/Sprite.h"
+#include "Runtime/Mesh/SpriteRenderer.h"
 
 void DeclareMeshClasses()
 {
@@ -20,6 +21,7 @@ void DeclareMeshClasses()
     DeclareClass<MeshRenderer>();
     DeclareClass<MeshFilter>();
     DeclareClass<Sprite>();
+    DeclareClass<SpriteRenderer>();
     // The module's place in the player: its services, hooks and the meshes' device reload.
     InstallMeshHooks();
     InstallRendererHooks();
