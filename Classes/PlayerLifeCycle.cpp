@@ -1,6 +1,7 @@
 #include "Classes/PlayerLifeCycle.h"
 #include <cstdlib>
 #include "Classes/RegistrationLists.h"
+#include "Classes/SpriteColliderOutline.h"
 #include "Classes/Velmo/DisplayManager.h"
 #include "Classes/Velmo/GlesHelper.h"
 #include "Classes/Velmo/PlayerPrefs.h"
@@ -31,6 +32,7 @@ bool PlayerLifeCycle::InitEngineNoGraphics(const std::string& dataFolder, const 
     InstallPlayerPrefsStore();
     InstallWWWConnectionFactory();
     InstallPreloadHooks();
+    InstallSpriteColliderOutline();
     SetMonoManagerServices(&m_Services); // the preload hooks' services, with the kept list
     return EngineLifeCycle::InitEngineNoGraphics(dataFolder, bundleFolder);
 }

@@ -6,6 +6,8 @@
 #include "Runtime/Mesh/MeshRenderer.h"
 #include "Runtime/Mesh/Renderer.h"
 #include "Runtime/Mesh/RendererHooksInstall.h"
+#include "Runtime/Mesh/Sprite.h"
+#include "Runtime/Mesh/SpriteRenderer.h"
 
 void DeclareMeshClasses()
 {
@@ -18,6 +20,8 @@ void DeclareMeshClasses()
     DeclareClass<Renderer>();
     DeclareClass<MeshRenderer>();
     DeclareClass<MeshFilter>();
+    DeclareClass<Sprite>();
+    DeclareClass<SpriteRenderer>();
     // The module's place in the player: its services, hooks and the meshes' device reload.
     InstallMeshHooks();
     InstallRendererHooks();
