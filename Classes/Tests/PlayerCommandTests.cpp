@@ -185,8 +185,9 @@ TEST(PlayerCommand, RunsItsFramesAndKeepsThePreferencesOfARunForTheNext)
         EXPECT_NE(run.out.find("Summary: 40 frames run, 39 presented"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("ended by the frame count"), std::string::npos);
         EXPECT_NE(run.out.find(run_line), std::string::npos) << run.out;
-        // The graphics start finds the error shader in the bundle's built-in resources.
-        EXPECT_EQ(run.out.find("Internal-ErrorShader.shader could not be loaded"), std::string::npos) << run.out;
+        // The graphics start finds the error shader and the default sprite material in the bundle's
+        // built-in resources.
+        EXPECT_EQ(run.out.find("could not be loaded"), std::string::npos) << run.out;
     }
     std::system(("rm -rf " + folder).c_str());
 }

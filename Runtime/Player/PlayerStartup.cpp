@@ -1,4 +1,5 @@
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Core/Misc/CallbackArray.h"
 
 #include <sys/stat.h>
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
@@ -198,6 +199,8 @@ bool InitializeEngineGraphics()
     RegisterBuiltinResources();
     GetTextureModuleHooks().InitializeBuiltinTextures();
     GetShaderModuleHooks().LoadErrorShader();
+    // The modules' end-of-graphics work (the default sprite material) needs the built-in resources above.
+    GetGlobalCallbacks().lists[kAfterGraphicsInitializeCallbacks].Invoke();
     s_Player.graphicsInitialized = true;
     return true;
 }
