@@ -16,52 +16,6 @@
 
 namespace
 {
-// Positions in clip space, the vertex colour out.
-const char* const kMeshGLVertexColorShader = R"(Shader "Test/Mesh Vertex Color" {
-  SubShader {
-    Pass {
-      Program "vp" {
-        SubProgram "gles " {
-"!!GLES
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec4 _glesColor;
-uniform highp mat4 glstate_matrix_mvp;
-varying lowp vec4 color;
-void main() { gl_Position = glstate_matrix_mvp * _glesVertex; color = _glesColor; }
-#endif
-#ifdef FRAGMENT
-varying lowp vec4 color;
-void main() { gl_FragColor = color; }
-#endif
-"
-        }
-        SubProgram "gles3 " {
-"!!GLES3#version 300 es
-#ifdef VERTEX
-in vec4 _glesVertex;
-in vec4 _glesColor;
-uniform highp mat4 glstate_matrix_mvp;
-out lowp vec4 color;
-void main() { gl_Position = glstate_matrix_mvp * _glesVertex; color = _glesColor; }
-#endif
-#ifdef FRAGMENT
-in lowp vec4 color;
-out lowp vec4 _glesFragColor;
-void main() { _glesFragColor = color; }
-#endif
-"
-        }
-      }
-      Program "fp" {
-        SubProgram "gles " { "!!GLES" }
-        SubProgram "gles3 " { "!!GLES3" }
-      }
-    }
-  }
-  Fallback Off
-})";
-
 class MeshGLTest : public GfxDeviceGLESTest, public meshtest::MeshObjects
 {
 protected:
@@ -74,7 +28,7 @@ protected:
         m_Caps = gGraphicsCaps;
         m_Shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
         Track(*m_Shader);
-        m_Shader->SetScript(EngineString(kMeshGLVertexColorShader));
+        m_Shader->SetScript(EngineString(meshtest::kVertexColorTestShader));
         ASSERT_TRUE(m_Shader->IsSupported());
         m_Material = Material::CreateForShader(m_Shader, 0);
         Track(*m_Material);
