@@ -457,7 +457,7 @@ void RemoveGfxReloadCallback(UInt32 kind, GfxReloadCallback callback, void* user
 void ReloadGraphicsResources(UInt32 kinds)
 {
     // Textures first: materials and render textures refer to them.
-    for (UInt32 kind : {kReloadTextures, kReloadShadersAndMaterials, kReloadRenderTextures})
+    for (UInt32 kind : {kReloadTextures, kReloadShadersAndMaterials, kReloadMeshes, kReloadRenderTextures})
     {
         if ((kinds & kind) == 0)
             continue;

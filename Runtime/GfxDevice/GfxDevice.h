@@ -39,13 +39,14 @@ enum GfxDeviceRenderer : SInt32
     kGfxRendererOpenGLES30 = 11,
 };
 
-// Bits of ReloadGraphicsResources, run in the order textures, shaders, render textures.
+// Bits of ReloadGraphicsResources, run in the order textures, shaders, meshes, render textures.
 enum GfxReloadKinds : UInt32
 {
     kReloadRenderTextures = 1,
     kReloadShadersAndMaterials = 2,
     kReloadTextures = 4,
-    kReloadAll = 7,
+    kReloadMeshes = 8,
+    kReloadAll = 15,
 };
 
 // Number of 16-bit indices one static batch holds.
@@ -531,8 +532,8 @@ bool InitializeGfxDevice();
 typedef void (*GfxReloadCallback)(void* userData);
 void AddGfxReloadCallback(UInt32 kind, GfxReloadCallback callback, void* userData);
 void RemoveGfxReloadCallback(UInt32 kind, GfxReloadCallback callback, void* userData);
-// Bit 2 textures, then bit 1 shaders and materials, then bit 0 render
-// textures; a kind's callbacks in order of registration.
+// Bit 2 textures, then bit 1 shaders and materials, then bit 3 meshes, then
+// bit 0 render textures; a kind's callbacks in order of registration.
 void ReloadGraphicsResources(UInt32 kinds);
 
 // Native plug-ins' render-event callbacks, run by IssuePluginEvent in order of registration.

@@ -9,6 +9,7 @@
 #include "Runtime/Physics/PhysicsReports.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SkinnedCloth.h"
+#include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/Scene/MeshServices.h"
 #include "Runtime/Scene/VertexWelding.h"
 

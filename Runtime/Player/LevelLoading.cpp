@@ -25,12 +25,12 @@
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/QualitySettings.h"
-#include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/LightmapHooks.h"
 #include "Runtime/Scene/ManagerContextLoading.h"
+#include "Runtime/Scene/MeshModuleHooks.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/ParticleModuleHooks.h"
 #include "Runtime/Scene/PhysicsPlayerHooks.h"
@@ -467,7 +467,7 @@ void MergeLoadedLightmapSettings(ObjectAwakeQueue& awakeQueue)
     if (loaded == nullptr)
         return;
     LightmapHooks& lightmaps = GetLightmapHooks();
-    CameraModuleHooks& cameras = GetCameraModuleHooks();
+    MeshModuleHooks& renderers = GetMeshModuleHooks();
     Object* current = GetManagerPtrFromContext(kLightmapSettingsSlot);
     if (current != nullptr && current != loaded && lightmaps.HasLightmaps(*loaded))
     {
@@ -483,7 +483,7 @@ void MergeLoadedLightmapSettings(ObjectAwakeQueue& awakeQueue)
         const size_t components = awakeQueue.GetBucketSize(4);
         for (size_t i = 0; i < components; ++i)
             if (Object* renderer = Object::IDToPointer(awakeQueue.GetItem(4, i).instanceID))
-                cameras.OffsetRendererLightmapIndex(*renderer, offset);
+                renderers.OffsetRendererLightmapIndex(*renderer, offset);
         ShiftTerrainLightmapIndices(awakeQueue, offset);
         lightmaps.AppendLightmaps(*current, *loaded);
     }

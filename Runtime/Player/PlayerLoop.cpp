@@ -19,6 +19,7 @@
 #include "Runtime/Scene/GUIModuleHooks.h"
 #include "Runtime/Scene/InputEvent.h"
 #include "Runtime/Scene/InputManager.h"
+#include "Runtime/Scene/MeshModuleHooks.h"
 #include "Runtime/Scene/ModuleHookTable.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/ParticleModuleHooks.h"
@@ -300,11 +301,12 @@ void PlayerLoop()
         CallModuleHook(hooks.PhysicsClothUpdate); // 30
     particles.EndParticleSystemsUpdate();       // 31
     particles.SyncParticleJobs();
-    cameras.UpdateRendererSceneCulling();
+    MeshModuleHooks& renderers = GetMeshModuleHooks();
+    renderers.UpdateRendererSceneCulling();
     if (device.IsValidState())                  // 32
     {
         ScopedTiming timing(&PlayerLoopTimings::skinningTime);
-        cameras.SkinAllSkinnedMeshes();
+        renderers.SkinAllSkinnedMeshes();
     }
     shell.DeliverPluginMessages();              // 33
     if (UpdateManager* updates = GetUpdateManagerPtr())

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
-#include "Runtime/Scene/CameraModuleHooks.h"
+#include "Runtime/Scene/MeshModuleHooks.h"
 #include "Runtime/Scene/TextureModuleHooks.h"
 
 IMPLEMENT_OBJECT_CLASS(QualitySettings)
@@ -130,14 +130,14 @@ void QualitySettings::ApplySettings()
         return;
     const QualitySetting& level = GetCurrent();
     TextureModuleHooks& textures = GetTextureModuleHooks();
-    CameraModuleHooks& cameras = GetCameraModuleHooks();
+    MeshModuleHooks& renderers = GetMeshModuleHooks();
     textures.SetAnisotropicMode(level.anisotropicTextures, false);
     textures.SetMasterTextureLimit(level.textureQuality, true);
-    cameras.SetLODBias(level.lodBias);
+    renderers.SetLODBias(level.lodBias);
     int maximumLODLevel = level.maximumLODLevel;
     if (IsWorldPlaying())
         maximumLODLevel = std::max(maximumLODLevel, m_StrippedMaximumLODLevel);
-    cameras.SetMaximumLODLevel(maximumLODLevel);
+    renderers.SetMaximumLODLevel(maximumLODLevel);
 }
 
 QualitySettings& GetQualitySettings() { return *GetQualitySettingsPtr(); }

@@ -107,12 +107,7 @@ protected:
     ~MeshServices() = default;
 };
 
-// Appends the triangles of a strip of count indices to out: degenerate
-// triangles (two equal indices) dropped, every odd triangle's order flipped
-// so all keep the strip's winding.
-void StripToTriangleList(const UInt16* strip, UInt32 count, dynamic_array<UInt16>& out);
-// Triangles a strip of count indices yields (degenerate ones not counted).
-UInt32 CountStripTriangles(const UInt16* strip, UInt32 count);
+// The strip readers are in Runtime/Core/Geometry/TriangleStrips.h.
 
 // The installed services, else the defaults. Never null.
 MeshServices& GetMeshServices();

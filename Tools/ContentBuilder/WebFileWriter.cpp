@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Player/Web/WebFile.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #define VELMO_LZMA_ENCODER

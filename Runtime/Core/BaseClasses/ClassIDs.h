@@ -17,6 +17,7 @@ constexpr int kEditorExtensionClassID = 18;
 constexpr int kPhysics2DSettingsClassID = 19;
 constexpr int kCameraClassID = 20;
 constexpr int kMaterialClassID = 21;
+constexpr int kMeshRendererClassID = 23;
 constexpr int kRendererClassID = 25;
 constexpr int kTextureClassID = 27;
 constexpr int kTexture2DClassID = 28;
@@ -73,6 +74,7 @@ constexpr int kInteractiveClothClassID = 160;
 constexpr int kClothRendererClassID = 161;
 constexpr int kSkinnedClothClassID = 163;
 constexpr int kClothClassID = 183;
+constexpr int kLODGroupClassID = 205;
 // Procedural packages and materials: declared only when the procedural kit is
 // enabled (tests, the demo).
 constexpr int kSubstanceArchiveClassID = 184;
@@ -80,6 +82,8 @@ constexpr int kProceduralMaterialClassID = 185;
 // Procedural textures are not registered (the kit stays dormant); bulk texture
 // operations skip them by this ID.
 constexpr int kProceduralTextureClassID = 186;
+constexpr int kSpriteRendererClassID = 212;
+constexpr int kSpriteClassID = 213;
 constexpr int kCanvasClassID = 223;
 constexpr int kRectTransformClassID = 224;
 constexpr int kAnchoredJoint2DClassID = 229;
@@ -89,5 +93,6 @@ constexpr int kDistanceJoint2DClassID = 232;
 constexpr int kHingeJoint2DClassID = 233;
 constexpr int kSliderJoint2DClassID = 234;
 constexpr int kWheelJoint2DClassID = 235;
-// Test modules (Tests/Modules/): 210 to 219, never in a program's module list.
+// Test modules (Tests/Modules/): 210 and 211 (212 and 213 are the sprite
+// classes), never in a program's module list.
 constexpr int kTinyThingClassID = 210;

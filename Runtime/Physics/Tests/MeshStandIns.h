@@ -24,6 +24,7 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/Scene/MeshCollisionData.h"
+#include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/Scene/MeshServices.h"
 #include "Runtime/Scene/ObjectUserList.h"
 #include "Runtime/Scene/RendererOrMeshBounds.h"

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Runtime/Core/Geometry/TriangleStrips.h"
 #include <cstring>
 #include <vector>
 #include "Runtime/Core/Tests/LogCapture.h"
@@ -30,8 +31,9 @@ TEST(MeshServicesTest, StripsBecomeListsWithoutDegenerates)
     dynamic_array<UInt16> list;
     StripToTriangleList(strip, 7, list);
     const std::vector<UInt16> got(list.begin(), list.end());
-    EXPECT_EQ((std::vector<UInt16>{0, 1, 2, 1, 3, 2, 3, 4, 5}), got);
-    EXPECT_EQ(3u, CountStripTriangles(strip, 7));
+    // Odd triangles come out as (s[i+1], s[i], s[i+2]): the same winding.
+    EXPECT_EQ((std::vector<UInt16>{0, 1, 2, 2, 1, 3, 3, 4, 5}), got);
+    EXPECT_EQ(3, CountStripTriangles(strip, 7));
 }
 
 // --- MemoryStream ---------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <vector>
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Player/Web/FileStream.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Player/Web/WebFile.h"
 #include "Runtime/Player/Web/WebStream.h"
 

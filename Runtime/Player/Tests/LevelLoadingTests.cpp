@@ -12,10 +12,10 @@
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/Tests/LevelTestSupport.h"
-#include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/LightmapHooks.h"
+#include "Runtime/Scene/MeshModuleHooks.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/CopyObjectState.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
@@ -407,7 +407,7 @@ TEST_F(LevelLoadingTest, SharedAssetsPreloadListIsReadBeforeTheLevel)
 }
 // The loader's view of the lightmaps, faked: each settings object's mode and
 // count, and the renderer offsets it asks the camera module for.
-class LightmapModules : public LightmapHooks, public CameraModuleHooks
+class LightmapModules : public LightmapHooks, public MeshModuleHooks
 {
 public:
     struct Lightmaps
@@ -438,9 +438,9 @@ TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
 {
     LightmapModules modules;
     LightmapHooks* previousLightmaps = &GetLightmapHooks();
-    CameraModuleHooks* previousCameras = &GetCameraModuleHooks();
+    MeshModuleHooks* previousRenderers = &GetMeshModuleHooks();
     SetLightmapHooks(&modules);
-    SetCameraModuleHooks(&modules);
+    SetMeshModuleHooks(&modules);
     GameManager* current = CreateManagerFromCode(kLightmapSettingsClassID);
     modules.state[current->GetInstanceID()] = {1, 3};
     SetManagerPtrInContext(kLightmapSettingsSlot, current);
@@ -481,7 +481,7 @@ TEST_F(LevelLoadingTest, AdditiveLightmapsAreAppendedBehindTheCurrentOnes)
     }
     SetManagerPtrInContext(kLightmapSettingsSlot, nullptr);
     DestroyObjectChecked(current);
-    SetCameraModuleHooks(previousCameras);
+    SetMeshModuleHooks(previousRenderers);
     SetLightmapHooks(previousLightmaps);
 }
 

@@ -22,6 +22,7 @@
 #include "Runtime/Scene/GUIModuleHooks.h"
 #include "Runtime/Scene/InputEvent.h"
 #include "Runtime/Scene/InputManager.h"
+#include "Runtime/Scene/MeshModuleHooks.h"
 #include "Runtime/Scene/ModuleHookTable.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/ParticleModuleHooks.h"
@@ -62,6 +63,7 @@ struct TracingModules final : TextureModuleHooks,
                               TextModuleHooks,
                               ShaderModuleHooks,
                               CameraModuleHooks,
+                              MeshModuleHooks,
                               GUIModuleHooks,
                               ParticleModuleHooks,
                               WebStreamHooks
@@ -155,6 +157,7 @@ inline std::vector<std::function<void()>> InstallTracingModules(TracingModules* 
             InstallHooks(&SetTextModuleHooks, &GetTextModuleHooks, modules),
             InstallHooks(&SetShaderModuleHooks, &GetShaderModuleHooks, modules),
             InstallHooks(&SetCameraModuleHooks, &GetCameraModuleHooks, modules),
+            InstallHooks(&SetMeshModuleHooks, &GetMeshModuleHooks, modules),
             InstallHooks(&SetGUIModuleHooks, &GetGUIModuleHooks, modules),
             InstallHooks(&SetParticleModuleHooks, &GetParticleModuleHooks, modules),
             InstallHooks(&SetWebStreamHooks, &GetWebStreamHooks, modules)};

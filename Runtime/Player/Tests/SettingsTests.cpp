@@ -16,8 +16,8 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Tests/SettingsTestSupport.h"
-#include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/Cursor.h"
+#include "Runtime/Scene/MeshModuleHooks.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/TextureModuleHooks.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -265,8 +265,8 @@ TEST_F(PlayerSettingsTest, MasterServerInterfaceStoresNothingAndStaysIdle)
 
 // --- Quality settings ------------------------------------------------------
 
-// Records what the quality level pushes to the texture and camera modules.
-struct RecordingModules final : TextureModuleHooks, CameraModuleHooks
+// Records what the quality level pushes to the texture and mesh modules.
+struct RecordingModules final : TextureModuleHooks, MeshModuleHooks
 {
     std::vector<std::string> calls;
     void SetAnisotropicMode(int mode, bool force) override
@@ -290,13 +290,13 @@ protected:
         m_PreviousStore = GetPreferenceStore();
         SetPreferenceStore(&m_Store);
         m_PreviousTextures = &GetTextureModuleHooks();
-        m_PreviousCameras = &GetCameraModuleHooks();
+        m_PreviousRenderers = &GetMeshModuleHooks();
         SetTextureModuleHooks(&m_Modules);
-        SetCameraModuleHooks(&m_Modules);
+        SetMeshModuleHooks(&m_Modules);
     }
     void TearDown() override
     {
-        SetCameraModuleHooks(m_PreviousCameras);
+        SetMeshModuleHooks(m_PreviousRenderers);
         SetTextureModuleHooks(m_PreviousTextures);
         SetPreferenceStore(m_PreviousStore);
         SettingsTest::TearDown();
@@ -314,7 +314,7 @@ protected:
     PreferenceStore* m_PreviousStore = nullptr;
     RecordingModules m_Modules;
     TextureModuleHooks* m_PreviousTextures = nullptr;
-    CameraModuleHooks* m_PreviousCameras = nullptr;
+    MeshModuleHooks* m_PreviousRenderers = nullptr;
 };
 
 TEST_F(QualitySettingsTest, ResetBuildsTheSixDefaultLevelsWithGoodCurrent)

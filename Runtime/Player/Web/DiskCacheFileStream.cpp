@@ -10,6 +10,7 @@
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Platform/Apple/UserDirectories.h"
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Player/Web/DownloadCache.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"

@@ -81,8 +81,3 @@ WebDirectoryReadResult ReadWebFileDirectory(const UInt8* data, size_t length,
                                             std::vector<WebFileDirectoryEntry>& entries,
                                             size_t* directoryEnd = nullptr);
 
-// The standard CRC-32 (zlib's): crc = CRC32Final(ComputeCRC32(CRC32Init, ...)),
-// running over any number of updates.
-inline constexpr UInt32 CRC32Init = 0xFFFFFFFFu;
-inline constexpr UInt32 CRC32Final(UInt32 crc) { return ~crc; }
-UInt32 ComputeCRC32(UInt32 crc, const void* data, size_t length);

@@ -12,6 +12,7 @@
 #include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Runtime/Player/Web/DiskCacheFileStream.h"
 #include "Runtime/Player/Web/DownloadCache.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Player/Web/WebFile.h"
 
 namespace DownloadCacheTesting

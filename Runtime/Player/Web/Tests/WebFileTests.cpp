@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 #include "Runtime/Player/Web/Tests/WebFileTestSupport.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Player/Web/WebFile.h"
 #include "Tools/ContentBuilder/WebFileWriter.h"
 

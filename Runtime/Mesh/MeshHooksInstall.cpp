@@ -1,0 +1,103 @@
+#include "Runtime/Mesh/MeshHooksInstall.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Scene/MeshServices.h"
+
+namespace
+{
+class MeshModuleServices final : public MeshServices
+{
+public:
+    // --- Mesh ---
+    int GetVertexCount(Mesh& mesh) override { return mesh.GetVertexCount(); }
+    UInt32 GetChannelMask(Mesh& mesh) override { return mesh.GetChannelMask(); }
+    MeshChannelData GetChannel(Mesh& mesh, int channel) override
+    {
+        MeshChannelData out;
+        if (channel < 0 || channel >= kMeshChannelCount)
+            return out;
+        const VertexData& data = mesh.GetVertexData();
+        out.data = data.GetChannelPointer(channel);
+        if (out.data != nullptr)
+        {
+            out.stride = data.GetChannelStride(channel);
+            out.count = int(data.GetVertexCount());
+        }
+        return out;
+    }
+    bool IsReadable(Mesh& mesh) override { return mesh.IsReadable(); }
+    int GetSubMeshCount(Mesh& mesh) override { return int(mesh.GetSubMeshCount()); }
+    SubMeshInfo GetSubMesh(Mesh& mesh, int subMesh) override
+    {
+        SubMeshInfo out;
+        if (subMesh < 0 || UInt32(subMesh) >= mesh.GetSubMeshCount())
+            return out;
+        const SubMesh& record = mesh.GetSubMesh(UInt32(subMesh));
+        out.firstIndex = record.firstByte / 2;
+        out.indexCount = record.indexCount;
+        out.topology = record.topology;
+        return out;
+    }
+    const UInt16* GetSubMeshIndexPointer(Mesh& mesh, int subMesh) override
+    {
+        if (subMesh < 0 || UInt32(subMesh) >= mesh.GetSubMeshCount())
+            return nullptr;
+        return mesh.GetSubMeshIndexPointer(UInt32(subMesh));
+    }
+    int GetPrimitiveCount(Mesh& mesh) override { return mesh.GetPrimitiveCount(); }
+    // Triangle and strip sub-meshes only, strips as lists.
+    void GetTriangles(Mesh& mesh, dynamic_array<UInt32>& out) override
+    {
+        out.clear();
+        dynamic_array<UInt16> strip;
+        for (UInt32 s = 0; s < mesh.GetSubMeshCount(); ++s)
+        {
+            const SubMesh& record = mesh.GetSubMesh(s);
+            const UInt16* indices = mesh.GetSubMeshIndexPointer(s);
+            if (indices == nullptr || size_t(record.firstByte) + 2 * size_t(record.indexCount) > mesh.GetIndexBuffer().size())
+                continue;
+            if (record.topology == kMeshTopologyTriangles)
+            {
+                for (UInt32 i = 0; i + 2 < record.indexCount; i += 3)
+                    for (int k = 0; k < 3; ++k)
+                        out.push_back(indices[i + k]);
+            }
+            else if (record.topology == kMeshTopologyTriangleStrip)
+            {
+                strip.clear();
+                StripToTriangleList(indices, record.indexCount, strip);
+                for (UInt16 index : strip)
+                    out.push_back(index);
+            }
+        }
+    }
+    AABB GetLocalBounds(Mesh& mesh) override { return mesh.GetBounds(); }
+    MeshCollisionData* GetCollisionData(Mesh& mesh) override { return &mesh.GetCollisionData(); }
+    ObjectUserList* GetColliderUsers(Mesh& mesh) override { return &mesh.GetObjectUsers(); }
+
+    // --- MeshFilter (the mesh filter's code fills these) ---
+
+    // --- SkinnedMeshRenderer (the skinned renderer's code fills these) ---
+};
+
+MeshModuleServices s_MeshModuleServices;
+} // namespace
+
+void ReloadMeshesForDevice(void*)
+{
+    dynamic_array<Object*> meshes(kMemTempAlloc);
+    FindAllDerivedObjectPointers(kMeshClassID, &meshes, false);
+    for (Object* object : meshes)
+        static_cast<Mesh*>(object)->MarkBuffersDirtyForReload();
+}
+
+void InstallMeshHooks()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    SetMeshServices(&s_MeshModuleServices);
+    AddGfxReloadCallback(kReloadMeshes, &ReloadMeshesForDevice, nullptr);
+}

@@ -1,0 +1,16 @@
+#include "Runtime/Mesh/MeshRegistration.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/MeshHooksInstall.h"
+
+void DeclareMeshClasses()
+{
+    static bool declared = false;
+    if (declared)
+        return;
+    declared = true;
+    // Each after its base; one line per class.
+    DeclareClass<Mesh>();
+    // The module's place in the player: its services, hooks and the meshes' device reload.
+    InstallMeshHooks();
+}
