@@ -2,6 +2,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Scene/MeshServices.h"
 
 namespace
@@ -79,6 +80,18 @@ public:
     // --- MeshFilter (the mesh filter's code fills these) ---
 
     // --- SkinnedMeshRenderer (the skinned renderer's code fills these) ---
+    Mesh* GetMesh(SkinnedMeshRenderer& renderer) override { return renderer.GetMesh(); }
+    Transform* GetRootTransform(SkinnedMeshRenderer& renderer) override { return renderer.GetRootTransform(); }
+    SkinnedCloth* GetCloth(SkinnedMeshRenderer& renderer) override { return renderer.GetCloth(); }
+    void SetCloth(SkinnedMeshRenderer& renderer, SkinnedCloth* cloth) override { renderer.SetCloth(cloth); }
+    void SkinPass(int pass, dynamic_array<SkinnedMeshRenderer*>& out) override
+    {
+        SkinnedMeshRenderer::SkinVisibleForServices(pass, out);
+    }
+    void UploadSkins(const dynamic_array<SkinnedMeshRenderer*>& renderers) override
+    {
+        SkinnedMeshRenderer::UploadClothSkinningForServices(renderers);
+    }
 };
 
 MeshModuleServices s_MeshModuleServices;

@@ -1,6 +1,8 @@
 #include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Mesh/LODGroup.h"
 #include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Mesh/MeshHooksInstall.h"
 
 void DeclareMeshClasses()
@@ -11,6 +13,8 @@ void DeclareMeshClasses()
     declared = true;
     // Each after its base; one line per class.
     DeclareClass<Mesh>();
+    DeclareClass<SkinnedMeshRenderer>();
+    DeclareClass<LODGroup>();
     // The module's place in the player: its services, hooks and the meshes' device reload.
     InstallMeshHooks();
 }
