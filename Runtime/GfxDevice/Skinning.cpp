@@ -34,7 +34,7 @@ struct SkinBlendedPose
 template<class Influence, int Bones>
 bool BlendSkinnedVertex(const SkinMeshInfo& info, int vertex, SkinBlendedPose& pose)
 {
-    const Influence& influence = static_cast<const Influence*>(info.boneInfluences)[vertex];
+    const Influence& influence = static_cast<const Influence*>(info.compactSkin)[vertex];
     for (int bone = 0; bone < Bones; ++bone)
     {
         SInt32 index;
@@ -46,12 +46,12 @@ bool BlendSkinnedVertex(const SkinMeshInfo& info, int vertex, SkinBlendedPose& p
         }
         else
         {
-            index = influence.index[bone];
+            index = influence.boneIndex[bone];
             weight = influence.weight[bone];
         }
         if (index < 0 || index >= info.boneCount)
             return false;
-        pose.Add(info.poses[index], weight);
+        pose.Add(info.cachedPose[index], weight);
     }
     return true;
 }
@@ -97,8 +97,8 @@ SInt32 SkinMeshJob(void* data)
     int recordBytes = int(sizeof(float)) * (3 + (info.skinNormals ? 3 : 0) + (info.skinTangents ? 4 : 0));
     if (info.vertexCount <= 0)
         return 0;
-    if (info.inVertices == nullptr || info.outVertices == nullptr || info.boneInfluences == nullptr ||
-        info.poses == nullptr || info.inStride < recordBytes || info.outStride < recordBytes)
+    if (info.inVertices == nullptr || info.outVertices == nullptr || info.compactSkin == nullptr ||
+        info.cachedPose == nullptr || info.inStride < recordBytes || info.outStride < recordBytes)
     {
         ErrorString("Skinned mesh has no vertices, influences or poses to skin, or strides below its vertex size");
         return 0;
@@ -107,16 +107,47 @@ SInt32 SkinMeshJob(void* data)
     {
     case 1: SkinVertices<BoneInfluence1, 1>(info); break;
     case 2: SkinVertices<BoneInfluence2, 2>(info); break;
-    case 4: SkinVertices<BoneInfluence4, 4>(info); break;
+    case 4: SkinVertices<BoneInfluence, 4>(info); break;
     default: ErrorString("Skinned mesh bones per vertex must be 1, 2 or 4"); break;
     }
     return 0;
 }
 
-void ReleaseSkinMeshTempData(SkinMeshInfo& info)
+void SkinMeshInfo::AllocateBuffers()
 {
-    VELMO_FREE(kMemSkinning, info.tempData);
-    info.tempData = nullptr;
+    size_t poseBytes = size_t(std::max<SInt32>(boneCount, 0)) * sizeof(Matrix4x4f);
+    size_t weightBytes = size_t(std::max<SInt32>(blendshapeCount, 0)) * sizeof(float);
+    if (poseBytes + weightBytes == 0)
+        return;
+    UInt8* block = static_cast<UInt8*>(VELMO_MALLOC_ALIGNED(kMemSkinning, poseBytes + weightBytes, 64));
+    allocatedBuffer = block;
+    if (poseBytes != 0)
+        cachedPose = reinterpret_cast<Matrix4x4f*>(block);
+    if (weightBytes != 0)
+        blendshapeWeights = reinterpret_cast<float*>(block + poseBytes);
+}
+
+void SkinMeshInfo::ReleaseBuffers()
+{
+    if (allocatedBuffer == nullptr)
+        return;
+    VELMO_FREE(kMemSkinning, allocatedBuffer);
+    allocatedBuffer = nullptr;
+}
+
+namespace
+{
+JobFunction gSkinMeshJobFunction = SkinMeshJob;
+}
+
+void SetSkinMeshJobFunction(JobFunction job)
+{
+    gSkinMeshJobFunction = job != nullptr ? job : SkinMeshJob;
+}
+
+JobFunction GetSkinMeshJobFunction()
+{
+    return gSkinMeshJobFunction;
 }
 
 // ---- the device's skinning jobs
@@ -140,7 +171,7 @@ bool GfxDevice::SkinMesh(SkinMeshInfo& info, VBO* vbo)
     if (int(m_SkinJobs.size()) >= m_SkinJobCapacity)
     {
         ErrorString("SkinMesh: more meshes than BeginSkinning was given");
-        ReleaseSkinMeshTempData(info);
+        info.ReleaseBuffers();
         return false;
     }
     MappedStream mapped;
@@ -148,7 +179,7 @@ bool GfxDevice::SkinMesh(SkinMeshInfo& info, VBO* vbo)
     {
         if (!vbo->MapVertexStream(mapped, 0))
         {
-            ReleaseSkinMeshTempData(info);
+            info.ReleaseBuffers();
             return false;
         }
     }
@@ -159,8 +190,8 @@ bool GfxDevice::SkinMesh(SkinMeshInfo& info, VBO* vbo)
         job.info.outStride = mapped.stride;
     }
     JobScheduler* scheduler = GetJobScheduler();
-    if (m_SkinJobGroup < 0 || scheduler == nullptr || !scheduler->SubmitJob(m_SkinJobGroup, SkinMeshJob, &job.info, nullptr))
-        SkinMeshJob(&job.info); // no scheduler: skin here
+    if (m_SkinJobGroup < 0 || scheduler == nullptr || !scheduler->SubmitJob(m_SkinJobGroup, gSkinMeshJobFunction, &job.info, nullptr))
+        gSkinMeshJobFunction(&job.info); // no scheduler: skin here
     return true;
 }
 
@@ -174,7 +205,7 @@ void GfxDevice::EndSkinning()
     {
         if (job.vbo != nullptr)
             job.vbo->UnmapVertexStream(0);
-        ReleaseSkinMeshTempData(job.info);
+        job.info.ReleaseBuffers();
     }
     m_SkinJobs.clear();
     m_SkinJobCapacity = 0;

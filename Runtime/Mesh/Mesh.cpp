@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

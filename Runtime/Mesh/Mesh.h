@@ -330,6 +330,28 @@ public:
     static void ReleaseMeshID(UInt32 id);
 
     // --- begin skinning block (owned by the skinning code) ---
+    // Views of m_Skin, m_BindPose and the blend shapes (MeshSkinning.cpp),
+    // cached until ClearSkinCache; the per-bone bounds also until the vertices
+    // or indices change.
+    // The largest bone index over m_Skin (0 without influences).
+    int GetMaxBoneIndex();
+    // The smallest (0 without influences); below 0 the skin cannot be used.
+    int GetMinBoneIndex();
+    // The influence records for 4 (m_Skin), 2 or 1 bones per vertex, built on
+    // first request; null without influences or for another count.
+    const void* GetSkinInfluence(int bonesPerVertex);
+    // One box per bind pose in bind-pose space (empty for bones no vertex
+    // weighs), resized to the bind-pose count and recomputed when it differs.
+    const std::vector<MeshMinMaxAABB>& GetCachedBonesBounds();
+    // Widens bounds (one per bind pose) by every weighted vertex, blend-shape
+    // extremes included; influences naming a bone without a box are skipped.
+    void ComputeBonesBounds(std::vector<MeshMinMaxAABB>& bounds) const;
+
+private:
+    void ComputeBoneIndexRange();
+    SInt32 m_MinBoneIndex = 0; // valid while m_MaxBoneIndex is not -1
+
+public:
     // --- end skinning block ---
 
     // --- begin compression block (owned by the serialization code) ---

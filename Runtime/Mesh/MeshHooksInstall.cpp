@@ -1,7 +1,9 @@
 #include "Runtime/Mesh/MeshHooksInstall.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/MeshDeformation.h"
 #include "Runtime/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Scene/MeshServices.h"
 
@@ -113,4 +115,6 @@ void InstallMeshHooks()
     installed = true;
     SetMeshServices(&s_MeshModuleServices);
     AddGfxReloadCallback(kReloadMeshes, &ReloadMeshesForDevice, nullptr);
+    // The device's CPU skinning runs the mesh's deformation (blend shapes, packed kernels).
+    SetSkinMeshJobFunction(MeshDeformationJob);
 }

@@ -132,7 +132,7 @@ public:
     void ReleaseHeightField(PhysicsHeightField* heightField);
     // Freshly skinned vertices of a skinned mesh for its skinned cloth.
     void UpdateSkinnedCloth(SkinnedCloth& cloth, const void* vertices, const void* normals, const void* tangents,
-                            int stride);
+                            int stride) override;
 };
 
 // Allocate (label "Physics") and publish through SetIPhysics, and set the

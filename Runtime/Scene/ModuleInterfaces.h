@@ -21,6 +21,7 @@ class Rigidbody;
 class CapsuleCollider;
 class PhysicsMesh;       // a module triangle or convex mesh
 class CookedMeshStream;  // cooked mesh data in memory, made by the physics module
+class SkinnedCloth;      // a cloth driven by a skinned mesh renderer's vertices
 
 enum PhysicsMeshKind
 {
@@ -53,6 +54,14 @@ public:
     // with DeleteCookedStream.
     virtual CookedMeshStream* CookMeshToStream(Mesh* mesh, PhysicsMeshKind kind) = 0;
     virtual void DeleteCookedStream(CookedMeshStream* stream) = 0;
+    // The skinning pass hands a cloth-driven renderer's freshly skinned vertices
+    // to its cloth: positions, normals and tangents (null when not skinned) at
+    // stride bytes per vertex, read during the call. Without physics: nothing.
+    virtual void UpdateSkinnedCloth(SkinnedCloth& cloth, const void* vertices, const void* normals,
+                                    const void* tangents, int stride)
+    {
+        (void)cloth, (void)vertices, (void)normals, (void)tangents, (void)stride;
+    }
 };
 
 // The 2D physics module's manager. Published for symmetry with the other

@@ -313,8 +313,8 @@ bool DrawSkinnedStrip(Demo& demo, int level, std::vector<Probe>& probes)
         info.outStride = 12;
         info.vertexCount = vertexCount;
         info.bonesPerVertex = 1;
-        info.boneInfluences = influences;
-        info.poses = poses;
+        info.compactSkin = influences;
+        info.cachedPose = poses;
         info.boneCount = 2;
         device.BeginSkinning(1);
         skinned = device.SkinMesh(info, vbo);

@@ -118,8 +118,8 @@ SkinMeshInfo SkinTestInfo(const CpuSkinTestMesh& mesh)
     info.inStride = kSkinTestStride;
     info.vertexCount = int(mesh.vertices.size()) / kSkinTestFloats;
     info.bonesPerVertex = mesh.bones;
-    info.boneInfluences = mesh.influences.data();
-    info.poses = mesh.poses.data();
+    info.compactSkin = mesh.influences.data();
+    info.cachedPose = const_cast<Matrix4x4f*>(mesh.poses.data());
     info.boneCount = int(mesh.poses.size());
     info.skinNormals = true;
     info.skinTangents = true;
@@ -166,7 +166,7 @@ TEST_F(SkinningTest, JobsOnWorkersMatchTheScalarReference)
         for (int m = 0; m < meshCount; ++m)
         {
             SkinMeshInfo info = SkinTestInfo(meshes[m]);
-            info.tempData = VELMO_MALLOC(kMemSkinning, 64);
+            info.allocatedBuffer = VELMO_MALLOC(kMemSkinning, 64);
             EXPECT_TRUE(device.SkinMesh(info, vbos[m]));
         }
         EXPECT_EQ(size_t(meshCount), device.CountCalls("VBO.MapVertexStream"));
@@ -211,9 +211,9 @@ TEST_F(SkinningTest, AnUnmappableVBOFreesTheTemporaryData)
     vbo->failMapping = true;
     device.BeginSkinning(1);
     SkinMeshInfo info = SkinTestInfo(mesh);
-    info.tempData = VELMO_MALLOC(kMemSkinning, 64);
+    info.allocatedBuffer = VELMO_MALLOC(kMemSkinning, 64);
     EXPECT_FALSE(device.SkinMesh(info, vbo));
-    EXPECT_EQ(nullptr, info.tempData);
+    EXPECT_EQ(nullptr, info.allocatedBuffer);
     device.EndSkinning();
     EXPECT_EQ(0u, device.CountCalls("VBO.UnmapVertexStream"));
 }
@@ -272,4 +272,66 @@ TEST_F(SkinningTest, MoreMeshesThanBegunAreRefused)
     EXPECT_FALSE(device.SkinMesh(info, nullptr));
     device.EndSkinning();
     EXPECT_EQ(1u, log.Count());
+}
+
+namespace
+{
+int gSkinSlotTestRuns = 0;
+SInt32 SkinSlotTestJob(void* data)
+{
+    SkinMeshInfo& info = *static_cast<SkinMeshInfo*>(data);
+    static_cast<float*>(info.outVertices)[0] = 42.0f;
+    ++gSkinSlotTestRuns;
+    return 0;
+}
+} // namespace
+
+TEST_F(SkinningTest, TheJobSlotRunsTheInstalledJobUntilReset)
+{
+    EXPECT_EQ(JobFunction(SkinMeshJob), GetSkinMeshJobFunction());
+    RecordingGfxDevice device;
+    CpuSkinTestMesh mesh = MakeCpuSkinTestMesh(1, 4, 2, 9);
+    std::vector<float> out(mesh.vertices.size());
+    SkinMeshInfo info = SkinTestInfo(mesh);
+    info.outVertices = out.data();
+    info.outStride = kSkinTestStride;
+    gSkinSlotTestRuns = 0;
+    SetSkinMeshJobFunction(SkinSlotTestJob);
+    device.BeginSkinning(2);
+    EXPECT_TRUE(device.SkinMesh(info, nullptr));
+    device.EndSkinning();
+    EXPECT_EQ(1, gSkinSlotTestRuns);
+    EXPECT_EQ(42.0f, out[0]);
+    SetSkinMeshJobFunction(nullptr);
+    EXPECT_EQ(JobFunction(SkinMeshJob), GetSkinMeshJobFunction());
+    device.BeginSkinning(1);
+    EXPECT_TRUE(device.SkinMesh(info, nullptr));
+    device.EndSkinning();
+    EXPECT_EQ(1, gSkinSlotTestRuns);
+    EXPECT_NEAR(CpuSkinReference(mesh)[0], out[0], 1e-4f);
+}
+
+TEST_F(SkinningTest, BuffersHoldThePosesThenTheWeights)
+{
+    const struct
+    {
+        int bones, shapes;
+    } cases[] = {{0, 0}, {3, 0}, {0, 5}, {2, 3}};
+    for (const auto& c : cases)
+    {
+        SkinMeshInfo info;
+        info.boneCount = c.bones;
+        info.blendshapeCount = c.shapes;
+        info.AllocateBuffers();
+        EXPECT_EQ(c.bones + c.shapes == 0, info.allocatedBuffer == nullptr);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(info.allocatedBuffer) % 64);
+        EXPECT_EQ(c.bones != 0 ? info.allocatedBuffer : nullptr, static_cast<void*>(info.cachedPose));
+        if (c.shapes != 0)
+            EXPECT_EQ(static_cast<UInt8*>(info.allocatedBuffer) + c.bones * 64,
+                      reinterpret_cast<UInt8*>(info.blendshapeWeights));
+        else
+            EXPECT_EQ(nullptr, info.blendshapeWeights);
+        info.ReleaseBuffers();
+        EXPECT_EQ(nullptr, info.allocatedBuffer);
+    }
 }

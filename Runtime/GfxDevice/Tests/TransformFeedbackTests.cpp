@@ -65,7 +65,7 @@ std::vector<UInt8> MakeBoneInfluences(int bones, int vertexCount, int boneCount)
         }
         else
         {
-            BoneInfluence4 b = {{0.4f, 0.3f, 0.2f, 0.1f},
+            BoneInfluence b = {{0.4f, 0.3f, 0.2f, 0.1f},
                                 {v % boneCount, (v + 1) % boneCount, (v + 2) % boneCount, (v + 3) % boneCount}};
             put(&b, sizeof(b));
         }
@@ -151,8 +151,8 @@ protected:
         job.outStride = stride;
         job.vertexCount = vertexCount;
         job.bonesPerVertex = bones;
-        job.boneInfluences = influences.data();
-        job.poses = poses.data();
+        job.compactSkin = influences.data();
+        job.cachedPose = const_cast<Matrix4x4f*>(poses.data());
         job.boneCount = boneCount;
         job.skinNormals = (mask & (1u << kShaderChannelNormal)) != 0;
         job.skinTangents = (mask & (1u << kShaderChannelTangent)) != 0;
