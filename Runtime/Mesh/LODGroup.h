@@ -26,6 +26,7 @@ struct LODRenderer
 
 struct LOD
 {
+    LOD() {}
     // The level applies while the group's screen-relative height is above it.
     float screenRelativeHeight = 0.0f;
     dynamic_array<LODRenderer> renderers;

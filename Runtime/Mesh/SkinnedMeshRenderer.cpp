@@ -532,7 +532,7 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight)
         return;
     }
     if (m_BlendShapeWeights.size() < m_BlendShapeChannelCount)
-        m_BlendShapeWeights.resize_initialized(m_BlendShapeChannelCount, 0.0f);
+        m_BlendShapeWeights.resize(m_BlendShapeChannelCount, 0.0f);
     m_BlendShapeWeights[index] = weight;
 }
 
