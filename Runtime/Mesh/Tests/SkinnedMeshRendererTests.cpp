@@ -3,6 +3,7 @@
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
 #include "Runtime/Mesh/Tests/SkinnedRendererTestSupport.h"
+#include "Runtime/Scene/MeshServices.h"
 #include "Runtime/Scene/Tests/FakeAnimation.h"
 
 namespace
@@ -272,5 +273,30 @@ TEST_F(SkinnedMeshRendererTest, BakeMeshSnapshotsTheDeformationInTheRendererFram
     renderer.BakeMesh(mesh);
     EXPECT_EQ(mesh.GetBoneWeights().size(), 4u);
     EXPECT_NEAR(mesh.GetVertices()[2].y, 1.0f, 1e-6f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(SkinnedMeshRendererTest, MeshServicesAnswerForTheRenderer)
+{
+    Mesh& mesh = MakeStripMesh();
+    std::vector<Transform*> bones = MakeBones(Vector3f(0, 0, 0), Vector3f(0, 1, 0));
+    SkinnedMeshRenderer& renderer = MakeSkinnedRenderer(&mesh, bones);
+    MeshServices& services = GetMeshServices();
+    EXPECT_EQ(services.GetMesh(renderer), &mesh);
+    EXPECT_EQ(services.GetRootTransform(renderer), &TransformOf(*renderer.GetGameObject()));
+    renderer.SetRootBone(PPtr<Transform>(bones[1]));
+    EXPECT_EQ(services.GetRootTransform(renderer), bones[1]);
+    auto* cloth = reinterpret_cast<SkinnedCloth*>(&renderer); // only stored, never used
+    services.SetCloth(renderer, cloth);
+    EXPECT_EQ(services.GetCloth(renderer), cloth);
+    services.SetCloth(renderer, nullptr);
+    EXPECT_EQ(renderer.GetCloth(), nullptr);
+    // Nothing visible: nothing skinned.
+    dynamic_array<SkinnedMeshRenderer*> skinned;
+    skinned.push_back(&renderer);
+    services.SkinPass(0, skinned);
+    EXPECT_TRUE(skinned.empty());
 }
 } // namespace
