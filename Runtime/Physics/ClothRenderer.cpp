@@ -82,7 +82,9 @@ void ClothRendererLogic::Render(UInt32 requestedChannels)
     if (m_Cloth == nullptr || (m_Cloth->GetNumVertices() == 0 && m_Cloth->GetNewVertexCount() == 0))
         return;
     const bool newVertices = m_Cloth->GetNewVertexCount() != 0;
-    if ((requestedChannels & ~m_UploadedChannels) != 0 || newVertices || m_Sink->IsVertexDataLost())
+    // Channels the cloth cannot supply stay missing: asking again refills nothing.
+    if ((requestedChannels & ~(m_UploadedChannels | m_MissingChannels)) != 0 || newVertices ||
+        m_Sink->IsVertexDataLost())
     {
         if (newVertices)
             UpdateFromCloth();

@@ -240,7 +240,7 @@ TEST_F(SkinnedMeshRendererTest, DrawingNeedsSkinOrBlendShapes)
     // A subset past the last sub-mesh draws the last one; a negative one nothing.
     renderer.Render(3, channels);
     renderer.Render(-1, channels);
-    EXPECT_EQ(CallsNamed("VBO.DrawVBO"), std::vector<std::string>({"0,6,0,0,4"}));
+    EXPECT_EQ(CallsNamed("VBO.DrawVBO"), std::vector<std::string>({"0, 6, 0, 0, 4"}));
     EXPECT_NE(renderer.GetVertexBuffer(), nullptr);
     EXPECT_EQ(Errors().size(), 1u);
 }
