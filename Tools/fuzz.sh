@@ -14,6 +14,8 @@
 # FUZZ_CODEC_SECONDS (default 5) from the seed files in their Fuzz/Seeds folder,
 # and the shader language's parse for FUZZ_SMALL_SECONDS from the parser's test
 # shaders and the content's shaders.
+# Then the mesh reader and the mesh decompression for FUZZ_SMALL_SECONDS from
+# the content builder's seeds.
 # Inputs that fail are kept in build-fuzz/fuzz-artifacts/.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -37,7 +39,7 @@ SMALL_FUZZERS=(PVRTCDecoderFuzzer:Runtime/GfxDevice/Image ETC2DecoderFuzzer:Runt
                UserDefaultsFuzzer:Platform/Apple ProceduralPackageFuzzer:Platform/Procedural)
 FUZZ_WEB_SECONDS="${FUZZ_WEB_SECONDS:-20}"
 FUZZ_CODEC_SECONDS="${FUZZ_CODEC_SECONDS:-5}"
-FUZZ_TARGETS=(SerializedFileFuzzer TextureFileFuzzer WebFileFuzzer ImageCodecFuzzer ShaderParseFuzzer)
+FUZZ_TARGETS=(SerializedFileFuzzer TextureFileFuzzer WebFileFuzzer ImageCodecFuzzer ShaderParseFuzzer MeshReadFuzzer)
 for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
 if [ ! -x "$CONTENT_BUILDER" ]; then
   CONTENT_BUILDER="$BUILD_DIR/Tools/ContentBuilder/velmo-content"
@@ -121,3 +123,9 @@ fi
 run_fuzzer ShaderParseFuzzer "$BUILD_DIR/Runtime/Shaders/ShaderParseFuzzer" "$FUZZ_SMALL_SECONDS" \
   ShaderParseFuzzer- "$SHADER_CORPUS" "$SHADER_SEEDS"
 echo "fuzz.sh: no crash in the shader parse in $FUZZ_SMALL_SECONDS s"
+
+MESH_CORPUS="$BUILD_DIR/fuzz-corpus-MeshReadFuzzer"
+mkdir -p "$MESH_CORPUS"
+run_fuzzer MeshReadFuzzer "$BUILD_DIR/Runtime/Mesh/MeshReadFuzzer" "$FUZZ_SMALL_SECONDS" MeshReadFuzzer- \
+  "$MESH_CORPUS" "$SEEDS"
+echo "fuzz.sh: no crash in the mesh reader in $FUZZ_SMALL_SECONDS s"

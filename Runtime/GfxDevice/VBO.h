@@ -48,6 +48,10 @@ public:
     virtual bool DrawsVerticesFromMemory() const { return false; }
     virtual bool KeepsIndexCopy() const { return false; }
     virtual void UnloadSourceData() {}
+    // Whether the buffer brings its device data back after a lost context
+    // even once its source data was unloaded; if not, the owner keeps its
+    // CPU copy to refill it.
+    virtual bool RestoresUnloadedDataAfterLoss() const { return true; }
     virtual void SetStreamAccess(int stream, StreamAccessMode mode)
     {
         if (stream >= 0 && stream < kMaxVertexStreams)

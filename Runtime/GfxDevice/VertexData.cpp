@@ -1,5 +1,10 @@
 #include "Runtime/GfxDevice/VertexData.h"
 #include <cstring>
+#include "Runtime/Core/Geometry/VertexTransform.h"
+#include "Runtime/Core/Geometry/VertexTransformKernels.h"
+
+static_assert(sizeof(SpriteVertex) == 20, "sprite vertices are the kernels' 20-byte records");
+static_assert(int(kShaderChannelCount) == int(kTransformChannelCount), "one channel order");
 
 static const int kStreamingChannelSizes[kShaderChannelCount] = {12, 12, 4, 8, 8, 16};
 
@@ -52,9 +57,40 @@ void WriteStreamingVector3(UInt8*& out, const Vector3f& v)
 }
 } // namespace
 
+namespace
+{
+// The asked channels as strided sources when the source holds every one of
+// them in its streaming form over the whole range; usePortableLoop when one
+// lies outside stream 0 (the kernels read a single stream).
+bool FindBatchSourceChannels(const VertexBufferData& source, int first, int count, UInt32 channelMask,
+                             VertexChannelSource channels[kTransformChannelCount], bool& usePortableLoop)
+{
+    usePortableLoop = false;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        if ((channelMask & (1u << channel)) == 0)
+            continue;
+        const UInt8* begin = FindSourceChannel(source, channel, first);
+        if (begin == nullptr || FindSourceChannel(source, channel, first + count - 1) == nullptr)
+            return false;
+        const ChannelInfo& info = source.channels[channel];
+        channels[channel] = VertexChannelSource{begin, int(source.streams[info.stream].stride)};
+        usePortableLoop = usePortableLoop || info.stream != 0;
+    }
+    return true;
+}
+} // namespace
+
 UInt8* TransformVertices(const Matrix4x4f& world, const VertexBufferData& source, int first, int count,
                          UInt32 channelMask, UInt8* out)
 {
+    if (count <= 0 || first < 0)
+        return out;
+    VertexChannelSource channels[kTransformChannelCount];
+    bool usePortableLoop = false;
+    if (FindBatchSourceChannels(source, first, count, channelMask, channels, usePortableLoop))
+        return TransformVertices(channels, out, world, count, usePortableLoop);
+    // Some asked channel is missing or in another format: channel by channel, zeros for those.
     for (int vertex = first; vertex < first + count; ++vertex)
     {
         for (int channel = 0; channel < kShaderChannelCount; ++channel)
@@ -175,16 +211,40 @@ constexpr UInt32 kSpriteMaskPositionColorUV =
     (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
 constexpr UInt32 kSpriteMaskPositionUV = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0);
 constexpr UInt32 kSpriteMaskPositionColor = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+
+constexpr UInt32 kSpriteMaskNormal = 1u << kShaderChannelNormal;
+constexpr UInt32 kSpriteMaskTangent = 1u << kShaderChannelTangent;
+
+// The sprite kernel writing exactly the mask's channels, or -1.
+int FindSpriteKernel(UInt32 mask)
+{
+    switch (mask)
+    {
+    case kSpriteMaskPositionColorUV: return kSpriteKernelPositionColorUV;
+    case kSpriteMaskPositionColorUV | kSpriteMaskNormal: return kSpriteKernelPositionNormalColorUV;
+    case kSpriteMaskPositionColorUV | kSpriteMaskNormal | kSpriteMaskTangent:
+        return kSpriteKernelPositionNormalColorUVTangent;
+    default: return -1;
+    }
+}
 } // namespace
 
 UInt8* TransformSpriteVertices(const Matrix4x4f& world, const SpriteRenderData& sprite, int count,
                                UInt32 channelMask, ColorRGBA32 color, UInt8* out)
 {
-    // The masks sprites stream in get their own loops; any other mask takes the general one.
+    if (count <= 0)
+        return out;
+    const int kernel = FindSpriteKernel(channelMask);
+    if (kernel >= 0)
+    {
+        const UInt8* source = reinterpret_cast<const UInt8*>(sprite.vertices);
+        TransformSpriteKernelTable[kernel](source, source + size_t(count) * sizeof(SpriteVertex), world, out,
+                                           color.GetUInt32());
+        return out + size_t(count) * size_t(GetTransformSpriteStride(kernel));
+    }
+    // Other masks (uv1, no colour, ...): the general loops, one per usual mask.
     switch (channelMask)
     {
-    case kSpriteMaskPositionColorUV:
-        return WriteSpriteVertices(kSpriteMaskPositionColorUV, world, sprite, count, color, out);
     case kSpriteMaskPositionUV:
         return WriteSpriteVertices(kSpriteMaskPositionUV, world, sprite, count, color, out);
     case kSpriteMaskPositionColor:
@@ -196,10 +256,17 @@ UInt8* TransformSpriteVertices(const Matrix4x4f& world, const SpriteRenderData& 
 
 UInt8* TransformSpriteRunVertices(const SpriteBatchInstance* sprites, size_t count, UInt32 channelMask, UInt8* out)
 {
+    if (FindSpriteKernel(channelMask) >= 0)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const SpriteBatchInstance& s = sprites[i];
+            out = TransformSpriteVertices(*s.world, *s.sprite, s.sprite->vertexCount, channelMask, s.color, out);
+        }
+        return out;
+    }
     switch (channelMask)
     {
-    case kSpriteMaskPositionColorUV:
-        return WriteSpriteRunVertices(kSpriteMaskPositionColorUV, sprites, count, out);
     case kSpriteMaskPositionUV:
         return WriteSpriteRunVertices(kSpriteMaskPositionUV, sprites, count, out);
     case kSpriteMaskPositionColor:
@@ -207,4 +274,18 @@ UInt8* TransformSpriteRunVertices(const SpriteBatchInstance* sprites, size_t cou
     default:
         return WriteSpriteRunVertices(channelMask, sprites, count, out);
     }
+}
+
+void TransferSpriteToChunk(UInt8* vertexOut, UInt16* indexOut, UInt32 channelMask, const Matrix4x4f& world,
+                           const SpriteVertex* vertices, int vertexCount, const UInt16* indices, int indexCount,
+                           UInt32 color, int vertexOffset)
+{
+    if (vertexCount > 0 && vertices != nullptr && vertexOut != nullptr)
+    {
+        const SpriteRenderData sprite{vertices, vertexCount, nullptr, 0};
+        TransformSpriteVertices(world, sprite, vertexCount, channelMask, ColorRGBA32::FromUInt32(color), vertexOut);
+    }
+    if (indexCount > 0 && indices != nullptr && indexOut != nullptr)
+        for (int i = 0; i < indexCount; ++i)
+            indexOut[i] = UInt16(int(indices[i]) + vertexOffset);
 }

@@ -88,6 +88,10 @@ int GetStreamingChannelOffset(UInt32 channelMask, ShaderChannel channel);
 // channelMask: positions by world, normals and tangents (xyz) by its upper 3x3;
 // colours and texture coordinates copied. A channel the source lacks, or holds
 // in another format, is written as zeros. Returns the end of the written data.
+// When the source holds every asked channel, the batched transform of
+// Runtime/Core/Geometry/VertexTransform.h runs (its vector kernels for one
+// packed stream; with a channel outside stream 0 its portable loop, which
+// divides normals and tangents by the first column's length).
 UInt8* TransformVertices(const Matrix4x4f& world, const VertexBufferData& source, int first, int count,
                          UInt32 channelMask, UInt8* out);
 
@@ -99,3 +103,12 @@ UInt8* TransformSpriteVertices(const Matrix4x4f& world, const SpriteRenderData& 
 // TransformSpriteVertices for each sprite of a run in turn, each with all its
 // vertices; the mask is tested once for the run.
 UInt8* TransformSpriteRunVertices(const SpriteBatchInstance* sprites, size_t count, UInt32 channelMask, UInt8* out);
+
+// One sprite into a dynamic chunk: its vertices into vertexOut as
+// TransformSpriteVertices writes them for channelMask (position by world,
+// colour from the packed color, uv0, the constant normal and tangent when the
+// mask holds them), and its indices into indexOut, each plus vertexOffset. The
+// caller provides room for both.
+void TransferSpriteToChunk(UInt8* vertexOut, UInt16* indexOut, UInt32 channelMask, const Matrix4x4f& world,
+                           const SpriteVertex* vertices, int vertexCount, const UInt16* indices, int indexCount,
+                           UInt32 color, int vertexOffset);

@@ -99,3 +99,17 @@ void ApplyBlendShapes(const SkinMeshInfo& info, void* destination)
         ApplyBlendShape(frames[lower + 1], data.vertices, t, info, destination);
     }
 }
+
+const EngineString& BlendShapeData::GetChannelName(int index) const
+{
+    static const EngineString kNoName;
+    return index >= 0 && size_t(index) < channels.size() ? channels[size_t(index)].name : kNoName;
+}
+
+int BlendShapeData::GetChannelIndexByHash(UInt32 nameHash) const
+{
+    for (size_t i = 0; i < channels.size(); ++i)
+        if (channels[i].nameHash == nameHash)
+            return int(i);
+    return -1;
+}

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/Core/Log/Log.h"

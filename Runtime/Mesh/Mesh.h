@@ -96,6 +96,10 @@ struct BlendShapeData
     }
     // The first channel named name, -1 when none.
     int GetChannelIndexByName(const char* name) const;
+    // Channel lookups of the blend-shape code (BlendShapes.cpp): the name of
+    // a channel ("" outside 0..count-1), the first channel with a name hash (-1).
+    const EngineString& GetChannelName(int index) const;
+    int GetChannelIndexByHash(UInt32 nameHash) const;
 };
 
 // A one-frame draw referring to a mesh: told when the mesh's bounds change
@@ -399,4 +403,6 @@ private:
     bool m_Dynamic = false;
     // The index copy was freed after upload: ranges and bounds cannot be recomputed.
     bool m_IndicesFreed = false;
+    // The device was re-made: even a frozen mesh refills once (when it kept its vertices).
+    bool m_ReloadPending = false;
 };

@@ -8,9 +8,15 @@
 
 VBO* Mesh::GetVBO(UInt32 channelMask)
 {
-    // Frozen after upload: the CPU data may be gone.
+    // Frozen after upload: the CPU data may be gone. After a lost context a
+    // frozen mesh that kept its vertices (for a buffer that cannot restore
+    // itself) refills once.
     if (!m_IsReadable && !m_KeepVertices && m_VBO != nullptr)
+    {
+        if (m_ReloadPending)
+            UpdateVBO(channelMask | m_VBOChannels);
         return m_VBO;
+    }
     if (m_Dynamic && m_VBO != nullptr && m_VBO->HasLostVertexBuffer())
         m_VerticesDirty = true;
     if (channelMask == 0)
@@ -22,7 +28,8 @@ VBO* Mesh::GetVBO(UInt32 channelMask)
 
 void Mesh::UpdateVBO(UInt32 channelMask)
 {
-    if (m_IndexBuffer.empty())
+    // Indices freed after upload live on in the buffer.
+    if (m_IndexBuffer.empty() && !m_IndicesFreed)
     {
         if (m_VBO != nullptr)
         {
@@ -63,6 +70,7 @@ void Mesh::UpdateVBO(UInt32 channelMask)
     }
     m_VerticesDirty = false;
     m_IndicesDirty = false;
+    m_ReloadPending = false;
     m_VBOChannels = wanted;
 }
 
@@ -131,7 +139,7 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
     UpdateVBO(m_VertexData.GetChannelMask() | (m_KeepVertices ? 0u : UInt32(kMeshChannelMaskColor)));
     if (m_VBO == nullptr)
         return;
-    if (!m_KeepVertices && !m_VBO->DrawsVerticesFromMemory())
+    if (!m_KeepVertices && !m_VBO->DrawsVerticesFromMemory() && m_VBO->RestoresUnloadedDataAfterLoss())
     {
         m_VertexData.FreeData();
         m_VBO->UnloadSourceData();
@@ -150,4 +158,5 @@ void Mesh::MarkBuffersDirtyForReload()
         return;
     m_VerticesDirty = true;
     m_IndicesDirty = !m_IndicesFreed;
+    m_ReloadPending = true;
 }

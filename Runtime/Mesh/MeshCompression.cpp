@@ -19,6 +19,9 @@ const int kTangentBits[3] = {8, 8, 6};
 const UInt32 kWeightUnits = 31;
 // 16-bit indices address this many vertices.
 const UInt32 kMaxVertices = 65536;
+// Values of 0 bits take no bytes, so their counts are bounded here: far more
+// indices and bind poses than any mesh has, little enough to allocate.
+const UInt32 kMaxZeroBitItems = 1u << 24;
 
 void Report(const char* problem)
 {
@@ -53,7 +56,7 @@ void CompressSkin(CompressedMesh& compressed, const std::vector<BoneInfluence>& 
             UInt32 q = FloatToUIntSaturated(influence.weight[j] * float(kWeightUnits));
             q = q > kWeightUnits ? kWeightUnits : q;
             weights.push_back(q);
-            bones.push_back(UInt32(influence.index[j]));
+            bones.push_back(UInt32(influence.boneIndex[j]));
             sum += q;
             if (!(j + 1 <= last && j + 1 <= 2 && sum < kWeightUnits))
                 break;
@@ -61,7 +64,7 @@ void CompressSkin(CompressedMesh& compressed, const std::vector<BoneInfluence>& 
         if (last < 3 && sum < kWeightUnits)
             weights.back() += kWeightUnits - sum;
         else if (last == 3 && sum < kWeightUnits)
-            bones.push_back(UInt32(influence.index[3])); // its weight is what the three leave
+            bones.push_back(UInt32(influence.boneIndex[3])); // its weight is what the three leave
     }
     PackInts(compressed.m_Weights, weights.data(), int(weights.size()));
     PackInts(compressed.m_BoneIndices, bones.data(), int(bones.size()));
@@ -87,7 +90,7 @@ bool DecompressSkin(const CompressedMesh& compressed, UInt32 n, std::vector<Bone
                 return false;
             const UInt32 q = weights[w++];
             influence.weight[j] = float(q) / float(kWeightUnits);
-            influence.index[j] = SInt32(bones[b++]);
+            influence.boneIndex[j] = SInt32(bones[b++]);
             sum += q;
             if (sum >= kWeightUnits)
                 break;
@@ -96,7 +99,7 @@ bool DecompressSkin(const CompressedMesh& compressed, UInt32 n, std::vector<Bone
                 if (b >= bones.size())
                     return false;
                 influence.weight[3] = float(kWeightUnits - sum) / float(kWeightUnits);
-                influence.index[3] = SInt32(bones[b++]);
+                influence.boneIndex[3] = SInt32(bones[b++]);
                 break;
             }
         }
@@ -258,9 +261,10 @@ bool DecompressMesh(const CompressedMesh& compressed, Mesh& mesh)
         problem = "the texture coordinates disagree with the vertex count";
     else if (compressed.m_BindPoses.m_NumItems % 16 != 0)
         problem = "the bind poses are not whole matrices";
-    // Indices of 0 bits take no data: bound them by what 65536 vertices could use.
-    else if (compressed.m_Triangles.m_NumItems > (1u << 26))
-        problem = "too many indices";
+    else if (compressed.m_Triangles.m_NumItems > kMaxZeroBitItems || compressed.m_BindPoses.m_NumItems > kMaxZeroBitItems)
+        problem = "it holds more indices or bind poses than a mesh can";
+    else if (UInt64(compressed.m_Weights.m_NumItems) > 3ull * n || UInt64(compressed.m_BoneIndices.m_NumItems) > 4ull * n)
+        problem = "the skin weights and bone indices disagree with the vertex count";
     if (problem != nullptr)
     {
         Report(problem);
@@ -284,12 +288,12 @@ bool DecompressMesh(const CompressedMesh& compressed, Mesh& mesh)
     mesh.GetSkinForWrite().swap(skin);
 
     UInt32 mask = 0;
-    mask |= positions != 0 ? kMeshChannelMaskVertex : 0;
-    mask |= compressed.m_Normals.m_NumItems != 0 ? kMeshChannelMaskNormal : 0;
-    mask |= compressed.m_Colors.m_NumItems != 0 ? kMeshChannelMaskColor : 0;
-    mask |= uvItems != 0 ? kMeshChannelMaskTexCoord0 : 0;
-    mask |= (uvItems != 0 && UInt64(uvItems) == 4ull * n) ? kMeshChannelMaskTexCoord1 : 0;
-    mask |= compressed.m_Tangents.m_NumItems != 0 ? kMeshChannelMaskTangent : 0;
+    mask |= positions != 0 ? UInt32(kMeshChannelMaskVertex) : 0u;
+    mask |= compressed.m_Normals.m_NumItems != 0 ? UInt32(kMeshChannelMaskNormal) : 0u;
+    mask |= compressed.m_Colors.m_NumItems != 0 ? UInt32(kMeshChannelMaskColor) : 0u;
+    mask |= uvItems != 0 ? UInt32(kMeshChannelMaskTexCoord0) : 0u;
+    mask |= (uvItems != 0 && UInt64(uvItems) == 4ull * n) ? UInt32(kMeshChannelMaskTexCoord1) : 0u;
+    mask |= compressed.m_Tangents.m_NumItems != 0 ? UInt32(kMeshChannelMaskTangent) : 0u;
     mesh.ResizeVertexData(n, mask, mesh.SelectStreamLayout(), GetChannelFormatTable(0));
     const VertexData& data = mesh.GetVertexData();
     auto channel = [&](int c) { return reinterpret_cast<float*>(ChannelAt(data, c, 0)); };

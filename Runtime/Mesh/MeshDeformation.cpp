@@ -6,7 +6,7 @@
 
 void ApplyMeshDeformation(SkinMeshInfo& info)
 {
-    if (info.vertexCount <= 0 || info.inStride <= 0)
+    if (info.vertexCount <= 0 || info.inStride <= 0 || info.inVertices == nullptr || info.outVertices == nullptr)
         return;
     const size_t bytes = size_t(info.inStride) * size_t(info.vertexCount);
     if (info.boneCount == 0 && info.blendshapeCount == 0)

@@ -99,6 +99,11 @@ public:
 MeshModuleServices s_MeshModuleServices;
 } // namespace
 
+MeshServices& GetMeshModuleServices()
+{
+    return s_MeshModuleServices;
+}
+
 void ReloadMeshesForDevice(void*)
 {
     dynamic_array<Object*> meshes(kMemTempAlloc);

@@ -8,6 +8,11 @@
 // do nothing.
 void InstallMeshHooks();
 
+class MeshServices;
+// The module's MeshServices object (installed by InstallMeshHooks; tests
+// forward to it from their own services).
+MeshServices& GetMeshModuleServices();
+
 // The meshes' part of the device reload (registered by InstallMeshHooks):
 // every live mesh's buffer refills at its next use, non-readable meshes that
 // let go of their CPU copies keep what the device rebuilt.

@@ -405,6 +405,9 @@ void Mesh::Transfer(TransferFunction& transfer)
 {
     using namespace meshtransfer;
     Super::Transfer(transfer);
+    // A mesh refers to no other object: nothing to remap, no arrays to copy.
+    if constexpr (TransferFunction::IsRemapping())
+        return;
     transfer.SetVersion(8);
 
     TransferRecords<SubMeshRecord>(transfer, m_SubMeshes, "m_SubMeshes");
@@ -422,8 +425,7 @@ void Mesh::Transfer(TransferFunction& transfer)
 
     // Copies through memory carry the data as it is.
     const bool compressed = m_MeshCompression != kMeshCompressionOff &&
-                            (transfer.GetFlags() & kTransferCloningOption) == 0 &&
-                            (TransferFunction::IsReading() || TransferFunction::IsWriting());
+                            (transfer.GetFlags() & kTransferCloningOption) == 0 && !TransferFunction::IsTypeTree();
     // A mesh that let its vertex copy go after upload writes none.
     const bool writesNoVertices = TransferFunction::IsWriting() && m_VertexData.GetDataPtr() == nullptr;
     std::string problem;

@@ -181,21 +181,27 @@ void SkinPackedVectorT(const Matrix4x4f* bones, const void* source, const void* 
         const VectorPose pose = BlendVector<Bones>(bones, *influence);
         const float* in = reinterpret_cast<const float*>(src);
         float* out = reinterpret_cast<float*>(dst);
-        // Every input is read before its output is stored: in place works.
-        __m128 position = _mm_add_ps(TransformVector(pose, in), pose.c3);
-        if constexpr (Set >= kPosNormal)
+        // Every input is read before any output is stored: in place works.
+        const __m128 position = _mm_add_ps(TransformVector(pose, in), pose.c3);
+        if constexpr (Set == kPosNormalTangent)
         {
-            __m128 normal = TransformVector(pose, in + 3);
-            if constexpr (Set == kPosNormalTangent)
-            {
-                __m128 tangent = TransformVector(pose, in + 6);
-                float handedness = in[9];
-                Store3(out + 6, tangent);
-                out[9] = handedness;
-            }
-            Store3(out + 3, normal);
+            const __m128 normal = TransformVector(pose, in + 3);
+            const __m128 tangent = TransformVector(pose, in + 6);
+            // (t.x, t.y, t.z, source w): the handedness is copied, not transformed.
+            const __m128 zw = _mm_shuffle_ps(tangent, _mm_set1_ps(in[9]), _MM_SHUFFLE(0, 0, 2, 2));
+            const __m128 tangentOut = _mm_shuffle_ps(tangent, zw, _MM_SHUFFLE(2, 0, 1, 0));
+            // Four-wide stores: each spare lane lands on the next attribute, stored after it.
+            _mm_storeu_ps(out, position);
+            _mm_storeu_ps(out + 3, normal);
+            _mm_storeu_ps(out + 6, tangentOut);
         }
-        Store3(out, position);
+        else
+        {
+            // The spare lane would reach the next vertex (in place: its source).
+            if constexpr (Set == kPosNormal)
+                Store3(out + 3, TransformVector(pose, in + 3));
+            Store3(out, position);
+        }
     }
 }
 #else

@@ -45,11 +45,15 @@ public:
     virtual Transform* GetSkinRootTransform() = 0;
     // count bone world matrices into out; false when they cannot be had.
     virtual bool GetSkinBoneWorldMatrices(Matrix4x4f* out, int count) = 0;
-    // The bound Animator (bound now when missing); null when binding fails.
+    // Without bone transforms: the bound Animator (bound now when missing),
+    // null when binding fails. Its evaluated pose is then turned into the
+    // skin poses by the animation module's pose job, on a worker, before the
+    // skin jobs run (GetSkinBoneWorldMatrices when it has no pose).
     virtual Animator* BindSkinAnimator() { return nullptr; }
-    // The skeleton index map of the bound Animator (one per bone name hash).
+    // The bound Animator's skeleton index map (one per bone name hash).
     virtual const UInt16* GetSkinSkeletonIndices() { return nullptr; }
-    // m_Enabled and the game object active.
+    // m_Enabled and the game object active (the membership update also takes
+    // the activity its caller knows, which wins while the object deactivates).
     virtual bool IsSkinEnabledAndActive() = 0;
     // The renderer as log context.
     virtual Object* GetSkinLogContext() = 0;
@@ -63,6 +67,7 @@ public:
     bool m_SkinVisible = false; // between "OnBecameVisible" and "OnBecameInvisible"
     SkinnedCloth* m_AttachedCloth = nullptr; // written by the cloth component only
     GPUSkinningInfo* m_GPUSkinningInfo = nullptr;
+    bool m_GPUSkinSourceSet = false; // the device record has had its source data
 
     bool IsInSkinList() const { return m_SkinListNode.IsInList(); }
 

@@ -1,10 +1,10 @@
 #include "Runtime/Physics2D/ConvexDecomposition.h"
-#include <GL/glu.h>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
+#include "Runtime/Core/Geometry/PolygonTessellation.h"
 #include "Runtime/Physics2D/Collider2D.h"
 
 namespace convexdecomposition
@@ -13,62 +13,12 @@ constexpr float kPathWeldSquared = 0.000025f;
 constexpr float kFarSquared = 1e12f;
 constexpr int kMaxPieceVertices = 8;
 
-// The tessellator's state for one polygon. Vertex data handed to GLU is the
-// vertex index + 1 (GLU treats null data from the combine step as a failure).
-struct Tessellation
+double Cross(const PolygonTriangulation& t, int o, int a, int b)
 {
-    std::vector<double> coords; // x, y, z per vertex; reserved before tessellating
-    std::vector<std::pair<double, double>> combined; // vertices made at crossings
-    std::vector<int> triangleVertices;
-    bool failed = false;
-
-    int AddCombined(const GLdouble position[3])
-    {
-        combined.emplace_back(position[0], position[1]);
-        return static_cast<int>(coords.size() / 3 + combined.size()) - 1;
-    }
-    double X(int index) const
-    {
-        size_t base = coords.size() / 3;
-        return static_cast<size_t>(index) < base ? coords[3 * index] : combined[index - base].first;
-    }
-    double Y(int index) const
-    {
-        size_t base = coords.size() / 3;
-        return static_cast<size_t>(index) < base ? coords[3 * index + 1] : combined[index - base].second;
-    }
-};
-
-void GLAPIENTRY OnBegin(GLenum, void*) {}
-void GLAPIENTRY OnEnd(void*) {}
-// Registered only so that GLU emits plain triangles (no fans or strips).
-void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}
-
-void GLAPIENTRY OnVertex(void* vertexData, void* polygonData)
-{
-    auto* tess = static_cast<Tessellation*>(polygonData);
-    tess->triangleVertices.push_back(static_cast<int>(reinterpret_cast<intptr_t>(vertexData)) - 1);
+    return (t.GetX(a) - t.GetX(o)) * (t.GetY(b) - t.GetY(o)) - (t.GetY(a) - t.GetY(o)) * (t.GetX(b) - t.GetX(o));
 }
 
-void GLAPIENTRY OnCombine(const GLdouble position[3], void*[4], const GLfloat[4], void** outData, void* polygonData)
-{
-    auto* tess = static_cast<Tessellation*>(polygonData);
-    *outData = reinterpret_cast<void*>(static_cast<intptr_t>(tess->AddCombined(position) + 1));
-}
-
-void GLAPIENTRY OnError(GLenum, void* polygonData)
-{
-    static_cast<Tessellation*>(polygonData)->failed = true;
-}
-
-typedef void(GLAPIENTRY* TessCallback)();
-
-double Cross(const Tessellation& t, int o, int a, int b)
-{
-    return (t.X(a) - t.X(o)) * (t.Y(b) - t.Y(o)) - (t.Y(a) - t.Y(o)) * (t.X(b) - t.X(o));
-}
-
-bool IsConvex(const Tessellation& t, const std::vector<int>& polygon)
+bool IsConvex(const PolygonTriangulation& t, const std::vector<int>& polygon)
 {
     const size_t n = polygon.size();
     for (size_t i = 0; i < n; ++i)
@@ -79,12 +29,12 @@ bool IsConvex(const Tessellation& t, const std::vector<int>& polygon)
 
 // Greedy merge: any two pieces sharing an edge become one while the result
 // stays convex and within the vertex limit. Pieces are counter-clockwise.
-std::vector<std::vector<int>> MergeTriangles(const Tessellation& t)
+std::vector<std::vector<int>> MergeTriangles(const PolygonTriangulation& t)
 {
     std::vector<std::vector<int>> pieces;
-    for (size_t i = 0; i + 2 < t.triangleVertices.size(); i += 3)
+    for (size_t i = 0; i + 2 < t.triangles.size(); i += 3)
     {
-        std::vector<int> triangle = {t.triangleVertices[i], t.triangleVertices[i + 1], t.triangleVertices[i + 2]};
+        std::vector<int> triangle = {t.triangles[i], t.triangles[i + 1], t.triangles[i + 2]};
         if (Cross(t, triangle[0], triangle[1], triangle[2]) < 0.0)
             std::swap(triangle[1], triangle[2]);
         pieces.push_back(std::move(triangle));
@@ -172,53 +122,27 @@ int TransformPath2D(const Vector2f* path, int n, const Matrix4x4f& matrix, Vecto
 void DecomposePolygon2D(const Polygon2D& polygon, const Matrix4x4f& matrix, dynamic_array<dynamic_array<Vector2f>>& pieces)
 {
     pieces.clear();
-    Tessellation t;
-    // GLU keeps pointers to the coordinates until the end: reserve them all.
-    t.coords.reserve(3 * polygon.GetTotalPointCount());
     dynamic_array<Vector2f> transformed(kMemTempAlloc);
-    std::vector<std::pair<size_t, int>> contours; // first vertex, count
+    transformed.resize_uninitialized(polygon.GetTotalPointCount());
+    std::vector<std::pair<size_t, int>> kept; // first point, count
+    size_t used = 0;
     for (const Polygon2D::Path& path : polygon.m_Paths)
     {
         if (path.size() <= 2)
             continue;
-        transformed.resize_uninitialized(path.size());
-        int count = TransformPath2D(path.data(), static_cast<int>(path.size()), matrix, transformed.data());
-        contours.emplace_back(t.coords.size() / 3, count);
-        for (int i = 0; i < count; ++i)
-        {
-            t.coords.push_back(transformed[i].x);
-            t.coords.push_back(transformed[i].y);
-            t.coords.push_back(0.0);
-        }
+        const int count = TransformPath2D(path.data(), static_cast<int>(path.size()), matrix, transformed.data() + used);
+        kept.emplace_back(used, count);
+        used += size_t(count);
     }
-    if (contours.empty())
+    if (kept.empty())
         return;
+    std::vector<TessellationContour> contours;
+    for (const std::pair<size_t, int>& contour : kept)
+        contours.push_back(TessellationContour{transformed.data() + contour.first, contour.second});
 
-    GLUtesselator* tess = gluNewTess();
-    if (tess == nullptr)
-        return;
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<TessCallback>(&OnBegin));
-    gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<TessCallback>(&OnEnd));
-    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<TessCallback>(&OnEdgeFlag));
-    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<TessCallback>(&OnVertex));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<TessCallback>(&OnCombine));
-    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<TessCallback>(&OnError));
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
-    gluTessNormal(tess, 0.0, 0.0, 1.0);
-    gluTessBeginPolygon(tess, &t);
-    for (const std::pair<size_t, int>& contour : contours)
-    {
-        gluTessBeginContour(tess);
-        for (int i = 0; i < contour.second; ++i)
-        {
-            size_t index = contour.first + i;
-            gluTessVertex(tess, &t.coords[3 * index], reinterpret_cast<void*>(static_cast<intptr_t>(index + 1)));
-        }
-        gluTessEndContour(tess);
-    }
-    gluTessEndPolygon(tess);
-    gluDeleteTess(tess);
-    if (t.failed)
+    // Odd winding: holes and overlaps cancel.
+    PolygonTriangulation t;
+    if (!TessellatePolygon(contours.data(), static_cast<int>(contours.size()), kTessellationWindingOdd, t))
         return;
 
     for (const std::vector<int>& piece : MergeTriangles(t))
@@ -227,7 +151,7 @@ void DecomposePolygon2D(const Polygon2D& polygon, const Matrix4x4f& matrix, dyna
         int count = 0;
         for (int index : piece)
         {
-            Vector2f v(static_cast<float>(t.X(index)), static_cast<float>(t.Y(index)));
+            Vector2f v(static_cast<float>(t.GetX(index)), static_cast<float>(t.GetY(index)));
             if (count > 0 && SqrMagnitude(v - vertices[count - 1]) <= kPathWeldSquared)
                 continue;
             vertices[count++] = v;

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Internal/ContentMeshes.h"
 #include "Tools/ContentBuilder/Internal/ContentTextures.h"
 
 namespace
@@ -65,6 +66,9 @@ int WriteSerializedFileSeeds(const EngineString& folder)
     }
     // Textures and the lightmap settings that name them.
     for (const ContentSeedFile& seed : MakeTextureSeedFiles())
+        WriteSeed(folder, seed.name, seed.bytes, count);
+    // Meshes, plain and compressed.
+    for (const ContentSeedFile& seed : MakeMeshSeedFiles())
         WriteSeed(folder, seed.name, seed.bytes, count);
     return count;
 }

@@ -41,6 +41,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/ContentBuilder/ContentClass.h"
+#include "Tools/ContentBuilder/Internal/ContentMeshes.h"
 
 void RegisterEngineContentClasses()
 {
@@ -82,4 +83,6 @@ void RegisterEngineContentClasses()
     RegisterContentClass<Texture3D>();
     RegisterContentClass<RenderTexture>();
     RegisterContentClass<LightmapSettings>();
+    // Meshes have a text form of their own, built through their setters.
+    RegisterContentMeshClass();
 }

@@ -45,6 +45,9 @@ public:
                        UInt32 transferFlags = kTransferSerializedFile);
     // Reports the root object's unknown fields (once).
     void Finish();
+    // A problem of the object as a whole (what a class's own text reader
+    // finds after its fields were read), named like the field errors.
+    void ReportError(const char* problem) { Error(EngineString(), problem); }
 
 
     template<class T> void Transfer(T& data, const char* name, UInt32 fieldFlags = 0);

@@ -6,7 +6,8 @@
 // ---- RadixSorter
 
 RadixSorter::RadixSorter()
-    : m_Histogram(new UInt32[1024]), m_Offsets(new UInt32[256]), m_Capacity(0), m_Ranks(nullptr), m_Ranks2(nullptr)
+    : m_Histogram(new UInt32[1024]), m_Offsets(new UInt32[256]), m_Capacity(0), m_LastCount(0), m_Ranks(nullptr),
+      m_Ranks2(nullptr)
 {
 }
 
@@ -30,6 +31,13 @@ RadixSorter& RadixSorter::Sort(const SInt32* keys, UInt32 count, bool signedKeys
         for (UInt32 i = 0; i < count; ++i)
             m_Ranks[i] = i;
     }
+    else if (count != m_LastCount)
+    {
+        // The previous ranks order other keys (some past count): start afresh.
+        for (UInt32 i = 0; i < count; ++i)
+            m_Ranks[i] = i;
+    }
+    m_LastCount = count;
     std::memset(m_Histogram, 0, 1024 * sizeof(UInt32));
     const UInt8* bytes = reinterpret_cast<const UInt8*>(keys);
     bool sorted = true;

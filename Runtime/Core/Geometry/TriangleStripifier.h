@@ -6,9 +6,9 @@
 #include "Runtime/Core/Misc/BaseTypes.h"
 
 // Stable least-significant-byte-first radix sort of 32-bit keys, yielding an
-// order of indices. A sort starts from the ranks the previous one left (when
-// the count fits), so sorting by several keys in turn orders by the last one
-// first and by the earlier ones among equals.
+// order of indices. A sort of as many keys as the previous one starts from the
+// ranks it left, so sorting by several keys in turn orders by the last one
+// first and by the earlier ones among equals; another count starts afresh.
 class RadixSorter
 {
 public:
@@ -25,6 +25,7 @@ private:
     UInt32* m_Histogram; // four byte histograms of 256 counters
     UInt32* m_Offsets; // 256
     UInt32 m_Capacity;
+    UInt32 m_LastCount; // keys of the previous sort
     UInt32* m_Ranks;
     UInt32* m_Ranks2;
 };

@@ -2,6 +2,9 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/Core/Math/Matrix3x3f.h"
 #include "Runtime/Core/Math/Quaternionf.h"
@@ -226,14 +229,59 @@ Vector3f Matrix4x4f::MultiplyVector3(const Vector3f& v) const
                     m_Data[2] * v.x + m_Data[6] * v.y + m_Data[10] * v.z);
 }
 
-void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
+namespace
+{
+#if defined(__SSE2__)
+// Column j of a b = a.c0 b(0, j) + a.c1 b(1, j) + a.c2 b(2, j) + a.c3 b(3, j),
+// summed in that order (the same sums as the scalar form, so the same bits).
+// Everything is read before out is written: out may be a or b.
+inline void MatrixProductColumns(const float* a, const float* b, float* out)
+{
+    const __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8), a3 = _mm_loadu_ps(a + 12);
+    __m128 r[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        const float* bj = b + 4 * j;
+        __m128 sum = _mm_mul_ps(a0, _mm_set1_ps(bj[0]));
+        sum = _mm_add_ps(sum, _mm_mul_ps(a1, _mm_set1_ps(bj[1])));
+        sum = _mm_add_ps(sum, _mm_mul_ps(a2, _mm_set1_ps(bj[2])));
+        r[j] = _mm_add_ps(sum, _mm_mul_ps(a3, _mm_set1_ps(bj[3])));
+    }
+    for (int j = 0; j < 4; ++j)
+        _mm_storeu_ps(out + 4 * j, r[j]);
+}
+#else
+inline void MatrixProductColumns(const float* a, const float* b, float* out)
 {
     float result[16];
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
-            result[4 * c + r] = a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) +
-                                a.Get(r, 2) * b.Get(2, c) + a.Get(r, 3) * b.Get(3, c);
-    std::memcpy(out.m_Data, result, sizeof(result));
+            result[4 * c + r] = a[r] * b[4 * c] + a[4 + r] * b[4 * c + 1] + a[8 + r] * b[4 * c + 2] + a[12 + r] * b[4 * c + 3];
+    std::memcpy(out, result, sizeof(result));
+}
+#endif
+} // namespace
+
+void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
+{
+    MatrixProductColumns(a.m_Data, b.m_Data, out.m_Data);
+}
+
+void MatrixProduct4x4Array(const Matrix4x4f* lhs, const Matrix4x4f* rhs, Matrix4x4f* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        MatrixProductColumns(lhs[i].m_Data, rhs[i].m_Data, out[i].m_Data);
+}
+
+void MatrixProduct4x4ArrayWithBase(const Matrix4x4f& base, const Matrix4x4f* lhs, const Matrix4x4f* rhs,
+                                   Matrix4x4f* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        float product[16];
+        MatrixProductColumns(lhs[i].m_Data, rhs[i].m_Data, product);
+        MatrixProductColumns(base.m_Data, product, out[i].m_Data);
+    }
 }
 
 void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)

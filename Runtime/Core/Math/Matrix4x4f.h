@@ -72,8 +72,15 @@ public:
 // Read element by element (the stream order is not the memory order).
 template<> struct TransferMinimumStreamSize<Matrix4x4f> { static constexpr size_t Get() { return 64; } };
 
-// out = a b. out may be a or b.
+// out = a b, the engine's one 4x4 product (vector code). out may be a or b.
 void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
+// out[i] = lhs[i] rhs[i] for i below count; out may be either array.
+void MatrixProduct4x4Array(const Matrix4x4f* lhs, const Matrix4x4f* rhs, Matrix4x4f* out, int count);
+// out[i] = base (lhs[i] rhs[i]) (bone matrices: root inverse x bone world x bind
+// pose). out may be lhs or rhs (each pair is read whole first); base must not
+// be one of the out matrices.
+void MatrixProduct4x4ArrayWithBase(const Matrix4x4f& base, const Matrix4x4f* lhs, const Matrix4x4f* rhs,
+                                   Matrix4x4f* out, int count);
 // Upper 3x4 of a b as if both projective rows were (0, 0, 0, 1); out's
 // projective row becomes (0, 0, 0, 1). out may be a or b.
 void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);

@@ -432,3 +432,55 @@ TEST(FloatConversion, SaturatingCasts)
         EXPECT_EQ(FloatToUIntSaturated(c.in), c.asUInt) << c.in;
     }
 }
+
+TEST(Matrix, ArrayProductsAllowTheOutputToBeAnInputArray)
+{
+    const Matrix4x4f base = TRS(Vector3f(0, 1, 0), Vector3f(0.3f, 0, 0), Vector3f(2, 2, 2));
+    Matrix4x4f lhs[3], rhs[3], expected[3], plain[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        lhs[i] = TRS(Vector3f(float(i), 2, 3), Vector3f(0.1f * float(i), 0.2f, 0.3f), Vector3f(1, 2, 3));
+        rhs[i] = TRS(Vector3f(-3, float(i), 5), Vector3f(0.7f, -0.2f, 1.3f * float(i)), Vector3f(0.5f, 1, 1));
+        Matrix4x4f product;
+        MultiplyMatrices4x4(lhs[i], rhs[i], product);
+        plain[i] = product;
+        MultiplyMatrices4x4(base, product, expected[i]);
+    }
+    Matrix4x4f separate[3];
+    MatrixProduct4x4Array(lhs, rhs, separate, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(0, std::memcmp(plain[i].m_Data, separate[i].m_Data, 64)) << i;
+
+    // Bone matrices are computed in place over the world matrices.
+    Matrix4x4f inPlace[3] = {lhs[0], lhs[1], lhs[2]};
+    MatrixProduct4x4ArrayWithBase(base, inPlace, rhs, inPlace, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(0, std::memcmp(expected[i].m_Data, inPlace[i].m_Data, 64)) << i;
+    Matrix4x4f overRhs[3] = {rhs[0], rhs[1], rhs[2]};
+    MatrixProduct4x4ArrayWithBase(base, lhs, overRhs, overRhs, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(0, std::memcmp(expected[i].m_Data, overRhs[i].m_Data, 64)) << i;
+
+    Matrix4x4f untouched = base;
+    MatrixProduct4x4ArrayWithBase(base, lhs, rhs, &untouched, 0);
+    EXPECT_EQ(0, std::memcmp(base.m_Data, untouched.m_Data, 64)) << "count 0 writes nothing";
+}
+
+TEST(Matrix, ProductMatchesTheScalarSumsBitForBit)
+{
+    const Matrix4x4f a = TRS(Vector3f(1, 2, 3), Vector3f(0.1f, 0.2f, 0.3f), Vector3f(1, 2, 3));
+    Matrix4x4f b = TRS(Vector3f(-3, 0, 5), Vector3f(0.7f, -0.2f, 1.3f), Vector3f(0.5f, 1, 1));
+    b.Get(3, 1) = 0.25f; // a projective row too
+    Matrix4x4f out;
+    MultiplyMatrices4x4(a, b, out);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+        {
+            const float sum = a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) + a.Get(r, 2) * b.Get(2, c) +
+                              a.Get(r, 3) * b.Get(3, c);
+            EXPECT_EQ(sum, out.Get(r, c)) << r << " " << c;
+        }
+    Matrix4x4f aliased = b;
+    MultiplyMatrices4x4(a, aliased, aliased);
+    EXPECT_EQ(0, std::memcmp(out.m_Data, aliased.m_Data, 64)) << "out equal to rhs";
+}

@@ -123,6 +123,8 @@ public:
     bool DrawsVerticesFromMemory() const override { return m_VertexBuffers[0] == 0; }
     bool KeepsIndexCopy() const override { return true; }
     void UnloadSourceData() override;
+    // Unloading frees the only copy; a lost context (marked lost at level 2) leaves nothing to rebuild from.
+    bool RestoresUnloadedDataAfterLoss() const override { return false; }
     void MarkBuffersLost() override;
     void ReleaseBuffers() override;
 

@@ -237,6 +237,7 @@ TEST(MeshDeformation, TheDeviceRunsTheJobOnWorkersThroughItsSlot)
     const bool ownsScheduler = GetJobScheduler() == nullptr;
     if (ownsScheduler)
         CreateJobScheduler();
+    const JobFunction installed = GetSkinMeshJobFunction();
     SetSkinMeshJobFunction(MeshDeformationJob);
     const std::vector<float> vertices = DeformTestVertices(300);
     const BlendShapeData data = DeformTestShapes({{100}});
@@ -260,7 +261,7 @@ TEST(MeshDeformation, TheDeviceRunsTheJobOnWorkersThroughItsSlot)
         EXPECT_TRUE(device.SkinMesh(info, nullptr));
     }
     device.EndSkinning();
-    SetSkinMeshJobFunction(nullptr);
+    SetSkinMeshJobFunction(installed);
     for (const std::vector<float>& out : outs)
     {
         EXPECT_NEAR(0.5f, out[11], 1e-6f);
@@ -269,4 +270,25 @@ TEST(MeshDeformation, TheDeviceRunsTheJobOnWorkersThroughItsSlot)
     }
     if (ownsScheduler)
         DestroyJobScheduler();
+}
+
+TEST(BlendShapes, ChannelLookupsAreExact)
+{
+    BlendShapeData data = DeformTestShapes({{100}, {100}});
+    data.channels[0].name = "Smile";
+    data.channels[0].nameHash = 11;
+    data.channels[1].name = "Blink";
+    data.channels[1].nameHash = 22;
+    const struct
+    {
+        const char* name;
+        int index;
+    } names[] = {{"Smile", 0}, {"Blink", 1}, {"smile", -1}, {"Smil", -1}, {"", -1}};
+    for (const auto& c : names)
+        EXPECT_EQ(c.index, data.GetChannelIndexByName(c.name)) << c.name;
+    EXPECT_EQ(1, data.GetChannelIndexByHash(22));
+    EXPECT_EQ(-1, data.GetChannelIndexByHash(33));
+    EXPECT_STREQ("Blink", data.GetChannelName(1).c_str());
+    EXPECT_STREQ("", data.GetChannelName(-1).c_str());
+    EXPECT_STREQ("", data.GetChannelName(2).c_str());
 }

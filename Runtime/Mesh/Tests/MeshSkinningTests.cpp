@@ -2,48 +2,14 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
-#include <memory>
-#include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
-#include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Mesh/MeshSkinning.h"
-#include "Runtime/Scene/DestroyObject.h"
-#include "Runtime/Scene/Tests/ModuleTestSupport.h"
+#include "Runtime/Mesh/Tests/MeshTestSupport.h"
 
 namespace
 {
-std::vector<std::string> MeshSkinningErrors(LogCapture& log)
-{
-    std::vector<std::string> out;
-    for (const LogCapture::Entry& entry : log.Entries())
-        if (entry.type == kLogTypeError)
-            out.push_back(entry.message);
-    return out;
-}
-
-class MeshSkinningTest : public ::testing::Test
+class MeshSkinningTest : public meshtest::MeshTest
 {
 protected:
-    void SetUp() override
-    {
-        scenetest::EnsureModuleRuntime<&DeclareMeshClasses>();
-        SetGfxDevice(&m_Device);
-        m_Log = std::make_unique<LogCapture>();
-    }
-    void TearDown() override
-    {
-        for (Mesh* mesh : m_Meshes)
-            DestroyObjectChecked(mesh);
-        m_Log.reset();
-        SetGfxDevice(nullptr);
-    }
-    Mesh& MakeMesh()
-    {
-        m_Meshes.push_back(CreateObjectFromCode<Mesh>());
-        return *m_Meshes.back();
-    }
-    LogCapture& Log() { return *m_Log; }
-
     // Three vertices on the x axis at 1, 2, 3; two bind poses: identity and
     // a move by (10, 0, 0).
     Mesh& MakeSkinMesh(const std::vector<BoneInfluence>& skin)
@@ -58,10 +24,6 @@ protected:
             EXPECT_TRUE(mesh.SetBoneWeights(skin.data(), skin.size()));
         return mesh;
     }
-
-    RecordingGfxDevice m_Device;
-    std::unique_ptr<LogCapture> m_Log;
-    std::vector<Mesh*> m_Meshes;
 };
 
 const BoneInfluence kSkinBone0 = {{1, 0, 0, 0}, {0, 0, 0, 0}};
@@ -139,7 +101,7 @@ TEST_F(MeshSkinningTest, BoneIndicesOutsideTheBonesAreRefused)
         EXPECT_EQ(c.ok, CheckBoneInfluences(mesh, mesh.GetBindposeCount(), &mesh)) << c.what;
         EXPECT_EQ(c.ok ? 0u : 1u, Log().Count()) << c.what;
         if (!c.ok)
-            EXPECT_EQ(std::vector<std::string>{"Bone influences do not match bones."}, MeshSkinningErrors(Log()));
+            EXPECT_EQ(std::vector<std::string>{"Bone influences do not match bones."}, Errors());
         // The per-bone boxes never reach outside their array.
         const std::vector<MeshMinMaxAABB>& bounds = mesh.GetCachedBonesBounds();
         EXPECT_EQ(2u, bounds.size());

@@ -301,13 +301,17 @@ TEST(SkinningKernels, ArithmeticEdgeCases)
 
 TEST(SkinningKernels, InPlaceGivesTheSameVertices)
 {
-    KernelTestData data = MakeKernelTestData(4, 17, 6, 77);
-    std::vector<float> apart(data.vertices.size());
-    std::vector<float> inPlace = data.vertices;
-    const float* in = data.vertices.data();
-    SkinPacked4BonesPosNormalTangent(data.bones.data(), in, in + data.vertices.size(), data.Influences(),
-                                     apart.data());
-    SkinPacked4BonesPosNormalTangent(data.bones.data(), inPlace.data(), inPlace.data() + inPlace.size(),
-                                     data.Influences(), inPlace.data());
-    EXPECT_EQ(apart, inPlace);
+    for (int bones : {1, 2, 4})
+        for (int set = 0; set < 3; ++set)
+        {
+            KernelTestData data = MakeKernelTestData(bones, 17, 6, unsigned(77 + bones + set));
+            const std::vector<float> packed = PackForSet(data.vertices, set);
+            std::vector<float> apart(packed.size());
+            std::vector<float> inPlace = packed;
+            GetSkinPackedKernel(bones, set)(data.bones.data(), packed.data(), packed.data() + packed.size(),
+                                            data.Influences(), apart.data());
+            GetSkinPackedKernel(bones, set)(data.bones.data(), inPlace.data(), inPlace.data() + inPlace.size(),
+                                            data.Influences(), inPlace.data());
+            EXPECT_EQ(apart, inPlace) << bones << " bones, set " << set;
+        }
 }

@@ -265,8 +265,7 @@ TEST_F(CharacterControllerTest, NeverATriggerAndFitsTheMeshOnAContextualReset)
     meshstandins::ScopedMeshStandIns meshes;
     Mesh* mesh = CreateObjectFromCode<Mesh>();
     m_Objects.push_back(mesh->GetInstanceID());
-    mesh->hasBounds = true;
-    mesh->bounds = AABB(Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.5f, 1.0f, 0.25f));
+    mesh->SetBounds(AABB(Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.5f, 1.0f, 0.25f)));
     AddComponent<MeshFilter>(go).mesh = mesh;
     controller.ContextualReset();
     EXPECT_FLOAT_EQ(controller.GetRadius(), 0.5f);

@@ -44,11 +44,12 @@ protected:
     InteractiveCloth& MakeQuad(bool uv, float y = 0)
     {
         Mesh& mesh = MakeObject<Mesh>();
-        mesh.vertices = {Vector3f(0, y, 0), Vector3f(2, y, 0), Vector3f(0, y, 2), Vector3f(2, y, 2)};
-        mesh.normals.assign(4, Vector3f(0, 1, 0));
+        std::vector<Vector2f> uv0;
         if (uv)
-            mesh.uv0 = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
-        mesh.SetTriangles({0, 2, 1, 1, 2, 3});
+            uv0 = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
+        meshstandins::FillMesh(mesh, {Vector3f(0, y, 0), Vector3f(2, y, 0), Vector3f(0, y, 2), Vector3f(2, y, 2)},
+                               {{{0, 2, 1, 1, 2, 3}, kMeshTopologyTriangles}}, std::vector<Vector3f>(4, Vector3f(0, 1, 0)),
+                               uv0);
         InteractiveCloth& cloth = AddComponent<InteractiveCloth>(MakeGameObject("Cloth"));
         cloth.SetMesh(&mesh);
         cloth.Create();

@@ -48,12 +48,13 @@ protected:
     {
         Mesh& mesh = MakeObject<Mesh>();
         std::vector<UInt16> tris;
+        std::vector<Vector3f> vertices, up;
         for (int z = 0; z < n; ++z)
             for (int x = 0; x < n; ++x)
             {
-                mesh.vertices.push_back(Vector3f((x - (n - 1) * 0.5f) * s, 0, (z - (n - 1) * 0.5f) * s));
+                vertices.push_back(Vector3f((x - (n - 1) * 0.5f) * s, 0, (z - (n - 1) * 0.5f) * s));
                 if (normals)
-                    mesh.normals.push_back(Vector3f(0, 1, 0));
+                    up.push_back(Vector3f(0, 1, 0));
             }
         for (int z = 0; z + 1 < n; ++z)
             for (int x = 0; x + 1 < n; ++x)
@@ -61,7 +62,7 @@ protected:
                 UInt16 a = UInt16(z * n + x), b = UInt16(a + 1), c = UInt16(a + n), d = UInt16(c + 1);
                 tris.insert(tris.end(), {a, c, b, b, c, d});
             }
-        mesh.SetTriangles(tris);
+        meshstandins::FillMesh(mesh, vertices, {{tris, kMeshTopologyTriangles}}, up);
         return mesh;
     }
     InteractiveCloth& MakeCloth(Mesh& mesh, float tearFactor = 0, Vector3f at = Vector3f(0, 0, 0))
@@ -319,11 +320,16 @@ TEST_F(ClothTest, SplitVerticesRenderFromTheirParticles)
 {
     // A seam: vertex 9 repeats vertex 0's position with other coordinates.
     Mesh& mesh = Grid(3, 1);
-    mesh.uv0.assign(9, Vector2f(0, 0));
-    mesh.vertices.push_back(mesh.vertices[0]);
-    mesh.normals.push_back(Vector3f(0, 1, 0));
-    mesh.uv0.push_back(Vector2f(1, 1));
-    mesh.subMeshes[0].indices[0] = 9;
+    std::vector<Vector3f> vertices = mesh.GetVertices(), normals = mesh.GetNormals();
+    std::vector<Vector2f> uv0(9, Vector2f(0, 0));
+    vertices.push_back(vertices[0]);
+    normals.push_back(Vector3f(0, 1, 0));
+    uv0.push_back(Vector2f(1, 1));
+    std::vector<UInt16> tris;
+    for (UInt32 index : mesh.GetIndices(0))
+        tris.push_back(UInt16(index));
+    tris[0] = 9;
+    meshstandins::FillMesh(mesh, vertices, {{tris, kMeshTopologyTriangles}}, normals, uv0);
     InteractiveCloth& cloth = MakeCloth(mesh);
     ASSERT_NE(cloth.GetCloth(), nullptr);
     ASSERT_TRUE(cloth.HasRenderMap());

@@ -57,15 +57,15 @@ TEST_F(MeshColliderTest, UnscaledCollidersShareTheMeshCollisionData)
         EXPECT_TRUE(first.UsesSharedData());
         EXPECT_EQ(KitMesh(first), KitMesh(second));
         EXPECT_EQ(first.GetMeshInUse(), mesh->GetInstanceID());
-        EXPECT_EQ(mesh->colliderUsers.GetSize(), 2u);
+        EXPECT_EQ(mesh->GetObjectUsers().GetSize(), 2u);
 
         // Releasing one leaves the shared mesh to the other.
         DestroyObjectChecked(&first);
-        EXPECT_TRUE(convex ? mesh->collisionData.HasConvex() : mesh->collisionData.HasTriangle());
-        EXPECT_EQ(mesh->colliderUsers.GetSize(), 1u);
+        EXPECT_TRUE(convex ? mesh->GetCollisionData().HasConvex() : mesh->GetCollisionData().HasTriangle());
+        EXPECT_EQ(mesh->GetObjectUsers().GetSize(), 1u);
         ASSERT_NE(second.GetShape(), nullptr);
         DestroyObjectChecked(&second);
-        EXPECT_EQ(mesh->colliderUsers.GetSize(), 0u);
+        EXPECT_EQ(mesh->GetObjectUsers().GetSize(), 0u);
     }
 }
 
@@ -101,18 +101,18 @@ TEST_F(MeshColliderTest, DeletingTheMeshReleasesEveryColliderOfIt)
     ASSERT_NE(first.GetShape(), nullptr);
     ASSERT_NE(second.GetShape(), nullptr);
     // What the mesh tells its colliders when it goes.
-    mesh->colliderUsers.SendMessage(kOnDidModifyMeshDelete);
+    mesh->GetObjectUsers().SendMessage(kOnDidModifyMeshDelete);
     EXPECT_EQ(first.GetShape(), nullptr);
     EXPECT_EQ(second.GetShape(), nullptr);
-    EXPECT_EQ(mesh->colliderUsers.GetSize(), 0u);
+    EXPECT_EQ(mesh->GetObjectUsers().GetSize(), 0u);
 }
 
 TEST_F(MeshColliderTest, NoMeshNoVerticesOrNoPrimitivesGiveNoShape)
 {
     Mesh* empty = MakeMesh();
-    empty->SetTriangles({});
+    meshstandins::SetTriangles(*empty, {});
     Mesh* bare = MakeMesh();
-    bare->vertices.clear();
+    bare->Clear(false);
     for (Mesh* mesh : {static_cast<Mesh*>(nullptr), empty, bare})
     {
         GameObject& go = MakeGameObject("Empty");
@@ -160,8 +160,8 @@ TEST_F(MeshColliderTest, ResetTakesTheMeshFiltersMesh)
     Mesh* other = MakeMesh();
     collider.SetSharedMesh(other);
     EXPECT_EQ(collider.GetMeshInUse(), other->GetInstanceID());
-    EXPECT_EQ(other->colliderUsers.GetSize(), 1u);
-    EXPECT_EQ(mesh->colliderUsers.GetSize(), 0u);
+    EXPECT_EQ(other->GetObjectUsers().GetSize(), 1u);
+    EXPECT_EQ(mesh->GetObjectUsers().GetSize(), 0u);
 }
 
 TEST_F(MeshColliderTest, TheMeshFieldsFollowTheColliderFields)

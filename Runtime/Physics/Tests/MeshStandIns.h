@@ -1,12 +1,13 @@
 #pragma once
-// Test-only stand-ins for the mesh module's Mesh (43), MeshFilter (33) and
-// SkinnedMeshRenderer (137, on a Renderer 25 stand-in) under their real
-// names and IDs, with plain fields the tests fill, and the MeshServices over
-// them. A test file includes this header once (the classes are declared with
-// the scene test fixture through inline SceneTestClass variables) and holds a
-// ScopedMeshStandIns while it uses meshes: it installs the services and a
-// renderer-or-mesh bounds provider (a MeshFilter's mesh bounds) and puts the
-// previous ones back.
+// The real Mesh (43) of the mesh module, and test-only stand-ins for
+// MeshFilter (33) and SkinnedMeshRenderer (137, on a Renderer 25 stand-in)
+// under their real names and IDs until the renderers exist, with plain fields
+// the tests fill; the MeshServices over them (the mesh's members are the
+// module's own). A test file includes this header once (the classes are
+// declared with the scene test fixture through inline SceneTestClass
+// variables) and holds a ScopedMeshStandIns while it uses meshes: it installs
+// the services and a renderer-or-mesh bounds provider (a MeshFilter's mesh
+// bounds) and puts the previous ones back.
 //
 //     meshstandins::ScopedMeshStandIns meshes;
 //     Mesh* mesh = meshstandins::MakeBoxMesh();      // 8 vertices, 12 triangles
@@ -23,6 +24,8 @@
 #include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Math/Vector4f.h"
+#include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/MeshHooksInstall.h"
 #include "Runtime/Scene/MeshCollisionData.h"
 #include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/Scene/MeshServices.h"
@@ -31,46 +34,16 @@
 #include "Runtime/Scene/Tests/SceneTestSupport.h"
 #include "Runtime/Scene/Transform.h"
 
-class Mesh : public NamedObject
+// Plain arrays into a real mesh: positions first, then the channels given,
+// then one sub-mesh per entry (16-bit indices).
+namespace meshstandins
 {
-    DECLARE_OBJECT_CLASS(Mesh, NamedObject, 43)
-public:
-    Mesh(MemLabelId label, int mode) : NamedObject(label, mode), colliderUsers(this) {}
-    // As the real mesh: its colliders let go first, then its physics meshes go.
-    ~Mesh() override
-    {
-        colliderUsers.SendMessage(kOnDidModifyMeshDelete);
-        collisionData.Release();
-    }
-
-    struct SubMesh
-    {
-        std::vector<UInt16> indices;
-        int topology = kMeshTopologyTriangles;
-    };
-
-    std::vector<Vector3f> vertices;
-    std::vector<Vector3f> normals;
-    std::vector<ColorRGBA32> colors;
-    std::vector<Vector2f> uv0;
-    std::vector<Vector2f> uv1;
-    std::vector<Vector4f> tangents;
-    std::vector<SubMesh> subMeshes;
-    bool readable = true;
-    // Explicit bounds; empty vertices or not set: computed from the vertices.
-    bool hasBounds = false;
-    AABB bounds;
-    MeshCollisionData collisionData;
-    ObjectUserList colliderUsers;
-
-    // One triangle-list sub-mesh.
-    void SetTriangles(std::vector<UInt16> indices, int topology = kMeshTopologyTriangles)
-    {
-        subMeshes.clear();
-        subMeshes.push_back(SubMesh{std::move(indices), topology});
-    }
+struct StandInSubMesh
+{
+    std::vector<UInt16> indices;
+    int topology = kMeshTopologyTriangles;
 };
-IMPLEMENT_OBJECT_CLASS_INLINE(Mesh)
+} // namespace meshstandins
 
 class MeshFilter : public Component
 {
@@ -110,117 +83,49 @@ inline scenetest::SceneTestClass<MeshFilter> s_MeshFilterClass;
 inline scenetest::SceneTestClass<Renderer> s_RendererClass;
 inline scenetest::SceneTestClass<SkinnedMeshRenderer> s_SkinnedMeshRendererClass;
 
-template<class T>
-MeshChannelData ChannelOf(const std::vector<T>& values)
+inline void SetTriangles(Mesh& mesh, const std::vector<UInt16>& indices, int topology = kMeshTopologyTriangles)
 {
-    MeshChannelData channel;
-    if (!values.empty())
-    {
-        channel.data = reinterpret_cast<const UInt8*>(values.data());
-        channel.stride = sizeof(T);
-        channel.count = static_cast<int>(values.size());
-    }
-    return channel;
+    mesh.SetSubMeshCount(1);
+    mesh.SetIndices(indices.data(), UInt32(indices.size()), 0, topology, kMeshIndices16Bit);
 }
 
-inline AABB BoundsOfPoints(const std::vector<Vector3f>& points)
+inline void FillMesh(Mesh& mesh, const std::vector<Vector3f>& vertices, const std::vector<StandInSubMesh>& subMeshes,
+                     const std::vector<Vector3f>& normals = {}, const std::vector<Vector2f>& uv0 = {})
 {
-    if (points.empty())
-        return AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
-    Vector3f lo = points[0], hi = points[0];
-    for (const Vector3f& p : points)
-    {
-        lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-    }
-    return AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+    mesh.Clear(false);
+    mesh.SetVertices(vertices.data(), vertices.size());
+    mesh.SetNormals(normals.data(), normals.size());
+    mesh.SetUv(0, uv0.data(), uv0.size());
+    mesh.SetSubMeshCount(UInt32(subMeshes.size()));
+    for (size_t i = 0; i < subMeshes.size(); ++i)
+        mesh.SetIndices(subMeshes[i].indices.data(), UInt32(subMeshes[i].indices.size()), UInt32(i),
+                        subMeshes[i].topology, kMeshIndices16Bit);
 }
 
 class StandInMeshServices final : public MeshServices
 {
+    static MeshServices& Module() { return GetMeshModuleServices(); }
+
 public:
     // Renderers that SkinPass hands out for pass 0 (those feeding a cloth).
     std::vector<SkinnedMeshRenderer*> skinnedRenderers;
 
-    int GetVertexCount(Mesh& mesh) override { return static_cast<int>(mesh.vertices.size()); }
-    UInt32 GetChannelMask(Mesh& mesh) override
-    {
-        UInt32 mask = 0;
-        for (int channel = 0; channel < kMeshChannelCount; ++channel)
-            if (GetChannel(mesh, channel).data != nullptr)
-                mask |= 1u << channel;
-        return mask;
-    }
-    MeshChannelData GetChannel(Mesh& mesh, int channel) override
-    {
-        switch (channel)
-        {
-        case kMeshChannelVertex: return ChannelOf(mesh.vertices);
-        case kMeshChannelNormal: return ChannelOf(mesh.normals);
-        case kMeshChannelColor: return ChannelOf(mesh.colors);
-        case kMeshChannelTexCoord0: return ChannelOf(mesh.uv0);
-        case kMeshChannelTexCoord1: return ChannelOf(mesh.uv1);
-        case kMeshChannelTangent: return ChannelOf(mesh.tangents);
-        default: return MeshChannelData();
-        }
-    }
-    bool IsReadable(Mesh& mesh) override { return mesh.readable; }
-    int GetSubMeshCount(Mesh& mesh) override { return static_cast<int>(mesh.subMeshes.size()); }
-    SubMeshInfo GetSubMesh(Mesh& mesh, int subMesh) override
-    {
-        SubMeshInfo info;
-        if (subMesh < 0 || subMesh >= GetSubMeshCount(mesh))
-            return info;
-        UInt32 first = 0;
-        for (int i = 0; i < subMesh; ++i)
-            first += static_cast<UInt32>(mesh.subMeshes[i].indices.size());
-        info.firstIndex = first;
-        info.indexCount = static_cast<UInt32>(mesh.subMeshes[subMesh].indices.size());
-        info.topology = mesh.subMeshes[subMesh].topology;
-        return info;
-    }
+    // The mesh's own answers.
+    int GetVertexCount(Mesh& mesh) override { return Module().GetVertexCount(mesh); }
+    UInt32 GetChannelMask(Mesh& mesh) override { return Module().GetChannelMask(mesh); }
+    MeshChannelData GetChannel(Mesh& mesh, int channel) override { return Module().GetChannel(mesh, channel); }
+    bool IsReadable(Mesh& mesh) override { return Module().IsReadable(mesh); }
+    int GetSubMeshCount(Mesh& mesh) override { return Module().GetSubMeshCount(mesh); }
+    SubMeshInfo GetSubMesh(Mesh& mesh, int subMesh) override { return Module().GetSubMesh(mesh, subMesh); }
     const UInt16* GetSubMeshIndexPointer(Mesh& mesh, int subMesh) override
     {
-        if (subMesh < 0 || subMesh >= GetSubMeshCount(mesh))
-            return nullptr;
-        return mesh.subMeshes[subMesh].indices.data();
+        return Module().GetSubMeshIndexPointer(mesh, subMesh);
     }
-    int GetPrimitiveCount(Mesh& mesh) override
-    {
-        int count = 0;
-        for (const Mesh::SubMesh& s : mesh.subMeshes)
-        {
-            const UInt32 n = static_cast<UInt32>(s.indices.size());
-            switch (s.topology)
-            {
-            case kMeshTopologyTriangles: count += n / 3; break;
-            case kMeshTopologyTriangleStrip: count += CountStripTriangles(s.indices.data(), n); break;
-            case kMeshTopologyQuads: count += n / 4; break;
-            case kMeshTopologyLines: count += n / 2; break;
-            case kMeshTopologyLineStrip: count += n > 0 ? n - 1 : 0; break;
-            default: count += n; break;
-            }
-        }
-        return count;
-    }
-    void GetTriangles(Mesh& mesh, dynamic_array<UInt32>& out) override
-    {
-        out.clear();
-        dynamic_array<UInt16> list;
-        for (const Mesh::SubMesh& s : mesh.subMeshes)
-        {
-            if (s.topology == kMeshTopologyTriangles)
-                for (UInt16 index : s.indices)
-                    list.push_back(index);
-            else if (s.topology == kMeshTopologyTriangleStrip)
-                StripToTriangleList(s.indices.data(), static_cast<UInt32>(s.indices.size()), list);
-        }
-        for (UInt16 index : list)
-            out.push_back(index);
-    }
-    AABB GetLocalBounds(Mesh& mesh) override { return mesh.hasBounds ? mesh.bounds : BoundsOfPoints(mesh.vertices); }
-    MeshCollisionData* GetCollisionData(Mesh& mesh) override { return &mesh.collisionData; }
-    ObjectUserList* GetColliderUsers(Mesh& mesh) override { return &mesh.colliderUsers; }
+    int GetPrimitiveCount(Mesh& mesh) override { return Module().GetPrimitiveCount(mesh); }
+    void GetTriangles(Mesh& mesh, dynamic_array<UInt32>& out) override { Module().GetTriangles(mesh, out); }
+    AABB GetLocalBounds(Mesh& mesh) override { return Module().GetLocalBounds(mesh); }
+    MeshCollisionData* GetCollisionData(Mesh& mesh) override { return Module().GetCollisionData(mesh); }
+    ObjectUserList* GetColliderUsers(Mesh& mesh) override { return Module().GetColliderUsers(mesh); }
 
     Mesh* GetSharedMesh(MeshFilter& filter) override { return filter.mesh; }
 
@@ -294,10 +199,11 @@ inline Mesh* MakeBoxMesh(float halfExtent = 0.5f)
 {
     Mesh* mesh = CreateObjectFromCode<Mesh>();
     const float h = halfExtent;
-    mesh->vertices = {Vector3f(-h, -h, -h), Vector3f(h, -h, -h), Vector3f(h, h, -h), Vector3f(-h, h, -h),
-                      Vector3f(-h, -h, h),  Vector3f(h, -h, h),  Vector3f(h, h, h),  Vector3f(-h, h, h)};
-    mesh->SetTriangles({0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                        3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5});
+    FillMesh(*mesh,
+             {Vector3f(-h, -h, -h), Vector3f(h, -h, -h), Vector3f(h, h, -h), Vector3f(-h, h, -h), Vector3f(-h, -h, h),
+              Vector3f(h, -h, h), Vector3f(h, h, h), Vector3f(-h, h, h)},
+             {{{0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5},
+               kMeshTopologyTriangles}});
     return mesh;
 }
 } // namespace meshstandins

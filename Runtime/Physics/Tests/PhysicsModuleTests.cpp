@@ -22,7 +22,7 @@ TEST_F(MeshStandInsTest, ServicesAnswerFromTheStandIns)
     EXPECT_EQ(8, services.GetVertexCount(*mesh));
     EXPECT_EQ(12, services.GetPrimitiveCount(*mesh));
     EXPECT_EQ(1u << kMeshChannelVertex, services.GetChannelMask(*mesh));
-    EXPECT_EQ(&mesh->collisionData, services.GetCollisionData(*mesh));
+    EXPECT_EQ(&mesh->GetCollisionData(), services.GetCollisionData(*mesh));
 }
 
 TEST(MeshServicesTest, StripsBecomeListsWithoutDegenerates)
@@ -131,11 +131,10 @@ class PhysicsModuleTest : public physicstest::PhysicsTest
 protected:
     meshstandins::ScopedMeshStandIns m_Meshes;
 
-    Mesh& MakeMesh(std::vector<Vector3f> vertices, std::vector<Mesh::SubMesh> subMeshes)
+    Mesh& MakeMesh(const std::vector<Vector3f>& vertices, const std::vector<meshstandins::StandInSubMesh>& subMeshes)
     {
         Mesh& mesh = MakeObject<Mesh>();
-        mesh.vertices = std::move(vertices);
-        mesh.subMeshes = std::move(subMeshes);
+        meshstandins::FillMesh(mesh, vertices, subMeshes);
         return mesh;
     }
     // The y of the first triangle's normal (the quad lies in the xz plane).
@@ -182,7 +181,7 @@ TEST_F(PhysicsModuleTest, MeshesThatCannotBeCooked)
     struct Case
     {
         std::vector<Vector3f> vertices;
-        std::vector<Mesh::SubMesh> subMeshes;
+        std::vector<meshstandins::StandInSubMesh> subMeshes;
         bool readable;
         const char* message;  // null: none
     };
@@ -196,7 +195,7 @@ TEST_F(PhysicsModuleTest, MeshesThatCannotBeCooked)
     for (const Case& c : cases)
     {
         Mesh& mesh = MakeMesh(c.vertices, c.subMeshes);
-        mesh.readable = c.readable;
+        mesh.SetIsReadable(c.readable);
         LogCapture log;
         EXPECT_EQ(nullptr, CreatePhysicsMeshFromMesh(&mesh, false, Matrix4x4f(), 0));
         MemoryStream* stream = CookCollisionMeshToStream(&mesh, true);
@@ -275,7 +274,7 @@ TEST_F(PhysicsModuleTest, TheMeshCollisionCacheCooksThroughTheModule)
 {
     Mesh* box = meshstandins::MakeBoxMesh();
     m_Objects.push_back(box->GetInstanceID());
-    MeshCollisionData& data = box->collisionData;
+    MeshCollisionData& data = box->GetCollisionData();
     PhysicsMesh* triangles = data.GetSharedTriangleMesh(box);
     ASSERT_NE(nullptr, triangles);
     EXPECT_EQ(triangles, data.GetSharedTriangleMesh(box));

@@ -121,8 +121,7 @@ TEST_F(RaycastColliderTest, ContextualResetFitsTheMeshBounds)
     meshstandins::ScopedMeshStandIns meshes;
     Mesh* mesh = CreateObjectFromCode<Mesh>();
     m_Objects.push_back(mesh->GetInstanceID());
-    mesh->hasBounds = true;
-    mesh->bounds = AABB(Vector3f(0.0f, 0.5f, 0.0f), Vector3f(1.0f, 0.5f, 1.0f));
+    mesh->SetBounds(AABB(Vector3f(0.0f, 0.5f, 0.0f), Vector3f(1.0f, 0.5f, 1.0f)));
     GameObject& go = MakeGameObject("Fitted");
     AddComponent<MeshFilter>(go).mesh = mesh;
     RaycastCollider& collider = AddRaycast(go, 1.0f);

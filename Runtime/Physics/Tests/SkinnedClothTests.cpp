@@ -6,6 +6,7 @@
 #include "Runtime/Physics/SkinnedCloth.h"
 #include "Runtime/Physics/Tests/MeshStandIns.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/Scene/ModuleInterfaces.h"
 
 namespace SkinnedClothTests
 {
@@ -25,19 +26,20 @@ protected:
     {
         Mesh& mesh = MakeObject<Mesh>();
         std::vector<UInt16> tris;
+        std::vector<Vector3f> vertices;
         for (int i = 0; i <= n; ++i)
         {
-            mesh.vertices.push_back(Vector3f(float(i), 0, 0));
-            mesh.vertices.push_back(Vector3f(float(i), 0, 1));
+            vertices.push_back(Vector3f(float(i), 0, 0));
+            vertices.push_back(Vector3f(float(i), 0, 1));
         }
         for (int i = 0; i < n; ++i)
         {
             UInt16 a = UInt16(2 * i);
             tris.insert(tris.end(), {a, UInt16(a + 1), UInt16(a + 2), UInt16(a + 2), UInt16(a + 1), UInt16(a + 3)});
         }
-        mesh.vertices.push_back(Vector3f(0, 0, 0));  // a seam copy of vertex 0
-        mesh.normals.assign(mesh.vertices.size(), Vector3f(0, 1, 0));
-        mesh.SetTriangles(tris);
+        vertices.push_back(Vector3f(0, 0, 0));  // a seam copy of vertex 0
+        meshstandins::FillMesh(mesh, vertices, {{tris, kMeshTopologyTriangles}},
+                               std::vector<Vector3f>(vertices.size(), Vector3f(0, 1, 0)));
         return mesh;
     }
     SkinnedCloth& MakeSkinned(Mesh& mesh)
@@ -178,7 +180,9 @@ TEST_F(SkinnedClothTest, HandOverPlacesParticlesAndWriteBackCopiesThem)
         skinned[i] = {Vector3f(float(i % 2), 5, float(i / 2)), Vector3f(0, 0, 1)};
     skinned[4].position = skinned[0].position;  // the seam copy
     StartRecording();
-    cloth.SetSkinnedVertices(&skinned[0].position, &skinned[0].normal, nullptr, sizeof(Vertex));
+    // Through the physics interface, as the skinning pass hands them over.
+    ASSERT_NE(GetIPhysics(), nullptr);
+    GetIPhysics()->UpdateSkinnedCloth(cloth, &skinned[0].position, &skinned[0].normal, nullptr, sizeof(Vertex));
     EXPECT_EQ(KitCalls("Cloth.setPositions").size(), 1u);
     EXPECT_EQ(KitCalls("Cloth.setConstrainPositions").size(), 1u);
     EXPECT_EQ(KitCalls("Cloth.setConstrainNormals").size(), 1u);

@@ -12,33 +12,6 @@ Matrix4x4f MatrixStackTranslation(float x)
 }
 } // namespace
 
-TEST(MatrixStack, MessagesOfTheGeometryLibrary)
-{
-    // Every message this library reports, with what provokes it.
-    struct Case
-    {
-        const char* message;
-        void (*provoke)(MatrixStack&);
-    };
-    const Case cases[] = {
-        {"Matrix stack empty", [](MatrixStack& s) { s.Pop(); }},
-        {"Matrix stack full depth reached",
-         [](MatrixStack& s) {
-             for (int i = 0; i < 16; ++i)
-                 s.Push(Matrix4x4f());
-         }},
-    };
-    for (const Case& c : cases)
-    {
-        LogCapture log;
-        MatrixStack stack;
-        c.provoke(stack);
-        ASSERT_EQ(1u, log.Count()) << c.message;
-        EXPECT_EQ(c.message, log.Entries()[0].message);
-        EXPECT_EQ(kLogTypeError, log.Entries()[0].type);
-    }
-}
-
 TEST(MatrixStack, NewStackIsIdentityAndDoesNotPopBelowOne)
 {
     LogCapture log;

@@ -145,7 +145,9 @@ TEST(PackedBitVector, BitsScaledByTheRange)
         ASSERT_TRUE(UnpackFloats(vector, back, 2, 8));
         EXPECT_EQ(values[0], back[0]);
         if (c.range != 0.0f)
+        {
             EXPECT_NEAR(values[1], back[1], std::fabs(values[1]) * 1e-6f + 1e-6f);
+        }
     }
 }
 

@@ -168,6 +168,15 @@ TEST(RadixSorter, SignedKeysSortAscendingAndStable)
     const SInt32 wide[] = {0x100, 5, 0x100, -1, 5};
     ranks = unsignedSorter.Sort(wide, 5, false).GetRanks();
     EXPECT_EQ((std::vector<UInt32>{1, 4, 0, 2, 3}), std::vector<UInt32>(ranks, ranks + 5)) << "-1 is the largest unsigned";
+
+    // Fewer keys than before: the old ranks (some past the new count) are not reused.
+    const SInt32 two[] = {9, 3};
+    ranks = unsignedSorter.Sort(two, 2, false).GetRanks();
+    EXPECT_EQ((std::vector<UInt32>{1, 0}), std::vector<UInt32>(ranks, ranks + 2));
+    // The same count again: sorting by a second key keeps the first key's order among equals.
+    const SInt32 same[] = {1, 1};
+    ranks = unsignedSorter.Sort(same, 2, false).GetRanks();
+    EXPECT_EQ((std::vector<UInt32>{1, 0}), std::vector<UInt32>(ranks, ranks + 2));
 }
 
 TEST(TriangleAdjacency, EdgeQueries)
