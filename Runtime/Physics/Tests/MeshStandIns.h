@@ -1,9 +1,9 @@
 #pragma once
-// The real Mesh (43) of the mesh module, and test-only stand-ins for
-// MeshFilter (33) and SkinnedMeshRenderer (137, on a Renderer 25 stand-in)
-// under their real names and IDs until the renderers exist, with plain fields
-// the tests fill; the MeshServices over them (the mesh's members are the
-// module's own). A test file includes this header once (the classes are
+// The real Mesh (43) and SkinnedMeshRenderer (137, on the real Renderer 25)
+// of the mesh module, and a test-only stand-in for MeshFilter (33) under its
+// real name and ID until the renderers exist, with a plain field the tests
+// fill; the MeshServices over them (the mesh's and the skinned renderer's
+// members are the module's own). A test file includes this header once (the classes are
 // declared with the scene test fixture through inline SceneTestClass
 // variables) and holds a ScopedMeshStandIns while it uses meshes: it installs
 // the services and a renderer-or-mesh bounds provider (a MeshFilter's mesh
@@ -26,6 +26,7 @@
 #include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshHooksInstall.h"
+#include "Runtime/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Scene/MeshCollisionData.h"
 #include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/Scene/MeshServices.h"
@@ -54,27 +55,6 @@ public:
 };
 IMPLEMENT_OBJECT_CLASS_INLINE(MeshFilter)
 
-class Renderer : public Component
-{
-    DECLARE_OBJECT_CLASS(Renderer, Component, 25)
-public:
-    Renderer(MemLabelId label, int mode) : Component(label, mode) {}
-};
-IMPLEMENT_ABSTRACT_OBJECT_CLASS_INLINE(Renderer)
-
-class SkinnedMeshRenderer : public Renderer
-{
-    DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer, 137)
-public:
-    SkinnedMeshRenderer(MemLabelId label, int mode) : Renderer(label, mode) {}
-    Mesh* mesh = nullptr;
-    Transform* rootBone = nullptr;
-    SkinnedCloth* cloth = nullptr;
-    // Recorded by the stand-in services: how often each pass ran, uploads.
-    int skinPasses[2] = {0, 0};
-    int uploads = 0;
-};
-IMPLEMENT_OBJECT_CLASS_INLINE(SkinnedMeshRenderer)
 
 namespace meshstandins
 {
@@ -107,9 +87,6 @@ class StandInMeshServices final : public MeshServices
     static MeshServices& Module() { return GetMeshModuleServices(); }
 
 public:
-    // Renderers that SkinPass hands out for pass 0 (those feeding a cloth).
-    std::vector<SkinnedMeshRenderer*> skinnedRenderers;
-
     // The mesh's own answers.
     int GetVertexCount(Mesh& mesh) override { return Module().GetVertexCount(mesh); }
     UInt32 GetChannelMask(Mesh& mesh) override { return Module().GetChannelMask(mesh); }
@@ -129,34 +106,13 @@ public:
 
     Mesh* GetSharedMesh(MeshFilter& filter) override { return filter.mesh; }
 
-    Mesh* GetMesh(SkinnedMeshRenderer& renderer) override { return renderer.mesh; }
-    Transform* GetRootTransform(SkinnedMeshRenderer& renderer) override
-    {
-        if (renderer.rootBone != nullptr)
-            return renderer.rootBone;
-        GameObject* go = renderer.GetGameObjectOrNull();
-        return go != nullptr ? static_cast<Transform*>(go->QueryComponentExactClassID(Transform::kClassID)) : nullptr;
-    }
-    SkinnedCloth* GetCloth(SkinnedMeshRenderer& renderer) override { return renderer.cloth; }
-    void SetCloth(SkinnedMeshRenderer& renderer, SkinnedCloth* cloth) override { renderer.cloth = cloth; }
-    void SkinPass(int pass, dynamic_array<SkinnedMeshRenderer*>& out) override
-    {
-        out.clear();
-        for (SkinnedMeshRenderer* renderer : skinnedRenderers)
-        {
-            const bool feedsCloth = renderer->cloth != nullptr;
-            if ((pass == 0) != feedsCloth)
-                continue;
-            ++renderer->skinPasses[pass == 0 ? 0 : 1];
-            if (pass == 0)
-                out.push_back(renderer);
-        }
-    }
-    void UploadSkins(const dynamic_array<SkinnedMeshRenderer*>& renderers) override
-    {
-        for (SkinnedMeshRenderer* renderer : renderers)
-            ++renderer->uploads;
-    }
+    // The skinned renderer is the module's own.
+    Mesh* GetMesh(SkinnedMeshRenderer& renderer) override { return Module().GetMesh(renderer); }
+    Transform* GetRootTransform(SkinnedMeshRenderer& renderer) override { return Module().GetRootTransform(renderer); }
+    SkinnedCloth* GetCloth(SkinnedMeshRenderer& renderer) override { return Module().GetCloth(renderer); }
+    void SetCloth(SkinnedMeshRenderer& renderer, SkinnedCloth* cloth) override { Module().SetCloth(renderer, cloth); }
+    void SkinPass(int pass, dynamic_array<SkinnedMeshRenderer*>& out) override { Module().SkinPass(pass, out); }
+    void UploadSkins(const dynamic_array<SkinnedMeshRenderer*>& renderers) override { Module().UploadSkins(renderers); }
 };
 
 // The bounds provider over the stand-ins: the game object's MeshFilter's mesh.
