@@ -197,6 +197,12 @@ void SkinnedMeshRenderer::UpdateSceneNode()
     Renderer::UpdateSceneNode();
 }
 
+bool SkinnedMeshRenderer::IsSkinEnabledAndActive()
+{
+    GameObject* go = GetGameObjectOrNull();
+    return m_Enabled && go != nullptr && go->IsActive();
+}
+
 Animator* SkinnedMeshRenderer::BindSkinAnimator()
 {
     if (m_BoundAnimator == nullptr || m_SkeletonIndices.empty())

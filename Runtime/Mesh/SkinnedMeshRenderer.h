@@ -132,7 +132,7 @@ public:
     bool GetSkinBoneWorldMatrices(Matrix4x4f* out, int count) override { return GetBoneWorldMatrices(out, count); }
     Animator* BindSkinAnimator() override;
     const UInt16* GetSkinSkeletonIndices() override;
-    bool IsSkinEnabled() override { return m_Enabled; }
+    bool IsSkinEnabledAndActive() override;
     Object* GetSkinLogContext() override { return this; }
     bool IsVisible() const { return m_SkinVisible; }
     VBO* GetVertexBuffer() const { return m_SkinVBO; }
