@@ -300,3 +300,38 @@ TEST_F(SkinnedMeshRendererTest, MeshServicesAnswerForTheRenderer)
     EXPECT_TRUE(skinned.empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(SkinnedMeshRendererTest, VisibleEnabledActiveRenderersAreListedForSkinning)
+{
+    Mesh& mesh = MakeStripMesh();
+    SkinnedMeshRenderer& renderer = MakeSkinnedRenderer(&mesh, MakeBones(Vector3f(0, 0, 0), Vector3f(0, 1, 0)));
+    const size_t before = GetSkinListCount();
+    EXPECT_FALSE(renderer.IsInSkinList());
+    MessageData data;
+    renderer.SendMessageAny(kOnBecameVisible, data);
+    EXPECT_TRUE(renderer.IsVisible());
+    EXPECT_TRUE(renderer.IsInSkinList());
+    EXPECT_TRUE(renderer.m_SkinOnDraw);
+    EXPECT_EQ(GetSkinListCount(), before + 1);
+    renderer.SetEnabled(false);
+    renderer.UpdateSceneNode();
+    EXPECT_FALSE(renderer.IsInSkinList());
+    renderer.SetEnabled(true);
+    renderer.UpdateSceneNode();
+    EXPECT_TRUE(renderer.IsInSkinList());
+    renderer.SendMessageAny(kOnBecameInvisible, data);
+    EXPECT_FALSE(renderer.IsVisible());
+    EXPECT_FALSE(renderer.IsInSkinList());
+    renderer.SendMessageAny(kOnBecameVisible, data);
+    renderer.GetGameObject()->Deactivate(0);
+    EXPECT_FALSE(renderer.IsInSkinList());
+
+    // The mesh's change reaches the renderer: its buffer is refilled at the next skin.
+    renderer.m_SourceChanged = false;
+    const Vector3f moved[4] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+    mesh.SetVertices(moved, 4);
+    EXPECT_TRUE(renderer.m_SourceChanged);
+}
+} // namespace
