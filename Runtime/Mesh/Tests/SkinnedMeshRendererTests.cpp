@@ -86,7 +86,14 @@ TEST_F(SkinnedMeshRendererTest, WithoutBonesOrMeshTheBoundsAreZeroAndStayDirty)
     DestroyObjectChecked(bones[0]->GetGameObject());
     DestroyObjectChecked(bones[1]->GetGameObject());
     SkinnedMeshRenderer& bare = MakeSkinnedRenderer(nullptr);
-    for (SkinnedMeshRenderer* renderer : {&orphan, &bare})
+    // Weights of 0 give every bone an empty box: an empty union is no bounds (not NaN).
+    Mesh& weightless = MakeStripMesh();
+    std::vector<BoneInfluence> skin = weightless.GetBoneWeights();
+    for (BoneInfluence& influence : skin)
+        influence.weight[0] = 0.0f;
+    ASSERT_TRUE(weightless.SetBoneWeights(skin.data(), skin.size()));
+    SkinnedMeshRenderer& empty = MakeSkinnedRenderer(&weightless, MakeBones(Vector3f(0, 0, 0), Vector3f(0, 1, 0)));
+    for (SkinnedMeshRenderer* renderer : {&orphan, &bare, &empty})
     {
         ExpectBox(WorldBounds(*renderer), Vector3f(0, 0, 0), Vector3f(0, 0, 0));
         ExpectBox(renderer->GetStoredAABB(), Vector3f(0, 0, 0), Vector3f(0, 0, 0));
