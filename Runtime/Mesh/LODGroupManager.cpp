@@ -139,11 +139,3 @@ void DestroyLODGroupManager()
     delete g_LODGroupManager;
     g_LODGroupManager = nullptr;
 }
-
-void ApplyLODQualitySettings(float lodBias, int maximumLODLevel, int strippedMaximumLODLevel)
-{
-    if (g_LODGroupManager == nullptr)
-        return;
-    g_LODGroupManager->SetLODBias(lodBias);
-    g_LODGroupManager->SetMaximumLODLevel(std::max(maximumLODLevel, strippedMaximumLODLevel));
-}

@@ -55,6 +55,8 @@ public:
     int GetLODGroupCount() const { return int(m_Entries.size()); }
     const LODGroupEntry& GetEntry(int index) const { return m_Entries[index]; }
 
+    // The quality level's values (the player's quality change sets them
+    // through the mesh module's hooks).
     float GetLODBias() const { return m_LODBias; }
     void SetLODBias(float bias) { m_LODBias = bias; }
     int GetMaximumLODLevel() const { return m_MaximumLODLevel; }
@@ -71,6 +73,3 @@ LODGroupManager* GetLODGroupManager();
 // LODGroup's class initialisation / clean-up.
 void CreateLODGroupManager();
 void DestroyLODGroupManager();
-// The quality level's values: bias, and the larger of its maximum level and
-// the stripped maximum level. Nothing without a manager.
-void ApplyLODQualitySettings(float lodBias, int maximumLODLevel, int strippedMaximumLODLevel);
