@@ -2,7 +2,8 @@
 // Mesh::UploadMeshData against raw GL of the same bytes (glBufferData of the
 // vertex block and of the indices into fresh buffers' storage), on the
 // headless level-3 display; each iteration ends with glFinish, so both sides
-// pay for the copy GL makes. Goal: <= 1.3x. The same for 300 vertices, as
+// pay for the copy GL makes, and the mesh's side then ends its frame for the
+// device's buffer pool (a buffer replaced in a frame is reused two frames on). Goal: <= 1.3x. The same for 300 vertices, as
 // information (the fixed cost of a small mesh).
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -11,10 +12,12 @@
 #include "Bench/GfxBenchSupport.h"
 #include "Bench/ModuleBenchSupport.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/GfxDevice/GLES/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshRegistration.h"
+#include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
@@ -63,6 +66,8 @@ void BM_MeshUploadMeshData(benchmark::State& state)
         mesh.MarkVertexDataDirty(mesh.GetChannelMask(), true);
         mesh.UploadMeshData(false);
         gGL.Finish();
+        // One upload a frame: the device's buffers of two frames ago come free again, as presenting does.
+        DataBufferPoolGLES30::GetPool().AdvanceFrame();
     }
 }
 BENCHMARK(BM_MeshUploadMeshData)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

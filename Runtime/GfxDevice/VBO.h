@@ -52,6 +52,11 @@ public:
     // even once its source data was unloaded; if not, the owner keeps its
     // CPU copy to refill it.
     virtual bool RestoresUnloadedDataAfterLoss() const { return true; }
+    // The owner keeps the vertex source and uploads it again after a lost
+    // context (and before any draw): a device kind may then keep no copy of
+    // its own for the streams it does not map. Read at each vertex upload.
+    void SetSourceKeptByOwner(bool kept) { m_SourceKeptByOwner = kept; }
+    bool IsSourceKeptByOwner() const { return m_SourceKeptByOwner; }
     virtual void SetStreamAccess(int stream, StreamAccessMode mode)
     {
         if (stream >= 0 && stream < kMaxVertexStreams)
@@ -71,6 +76,7 @@ protected:
     UInt8 m_StreamMapped[kMaxVertexStreams] = {};
     bool m_BuffersLost = false;
     bool m_IndicesDynamic = false;
+    bool m_SourceKeptByOwner = false;
 };
 
 // Chunk modes of the streaming buffer.

@@ -936,8 +936,13 @@ void Mesh::CopyTransformed(Mesh& destination, const Mesh& source, const Matrix4x
     destination.ResizeVertexDataForCurrentSettings(vertexCount, channels);
     VertexData::CopyChannels(vertexCount, channels & (kMeshChannelMaskColor | kMeshChannelMaskTexCoord0 | kMeshChannelMaskTexCoord1),
                              source.m_VertexData, destination.m_VertexData);
+    // Written as floats: only into float channels (positions are float in every table).
+    auto floatChannel = [&destination](int channel) -> UInt8* {
+        UInt8* p = destination.m_VertexData.GetChannelPointer(channel);
+        return p != nullptr && destination.m_VertexData.GetChannel(channel).format == kChannelFormatFloat ? p : nullptr;
+    };
     const std::vector<Vector3f> positions = source.GetVertices();
-    if (UInt8* out = destination.m_VertexData.GetChannelPointer(kMeshChannelVertex))
+    if (UInt8* out = floatChannel(kMeshChannelVertex))
     {
         const int stride = destination.m_VertexData.GetChannelStride(kMeshChannelVertex);
         for (size_t v = 0; v < positions.size(); ++v)
@@ -957,7 +962,7 @@ void Mesh::CopyTransformed(Mesh& destination, const Mesh& source, const Matrix4x
         return length > 1e-5f ? t * (1.0f / length) : Vector3f(0.0f, 0.0f, 0.0f);
     };
     const std::vector<Vector3f> normals = source.GetNormals();
-    if (UInt8* out = destination.m_VertexData.GetChannelPointer(kMeshChannelNormal))
+    if (UInt8* out = floatChannel(kMeshChannelNormal))
     {
         const int stride = destination.m_VertexData.GetChannelStride(kMeshChannelNormal);
         for (size_t v = 0; v < normals.size(); ++v)
@@ -967,7 +972,7 @@ void Mesh::CopyTransformed(Mesh& destination, const Mesh& source, const Matrix4x
         }
     }
     const std::vector<Vector4f> tangents = source.GetTangents();
-    if (UInt8* out = destination.m_VertexData.GetChannelPointer(kMeshChannelTangent))
+    if (UInt8* out = floatChannel(kMeshChannelTangent))
     {
         const int stride = destination.m_VertexData.GetChannelStride(kMeshChannelTangent);
         for (size_t v = 0; v < tangents.size(); ++v)

@@ -58,6 +58,8 @@ void Mesh::UpdateVBO(UInt32 channelMask)
             m_VBO->SetStreamAccess(0, kStreamModeDynamic);
         VertexBufferData vertices;
         GetVertexBufferData(vertices, wanted);
+        // A mesh whose vertices stay refills its buffer after a lost context itself.
+        m_VBO->SetSourceKeptByOwner(m_IsReadable || m_KeepVertices);
         m_VBO->UpdateVertexData(vertices);
     }
     if (m_IndicesDirty)
@@ -136,6 +138,9 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
         UpdateVBO(m_VertexData.GetChannelMask());
         return;
     }
+    // A buffer filled while the mesh was readable may hold no copy of its own: fill it again for keeps.
+    if (m_VBO != nullptr && m_VBO->IsSourceKeptByOwner() && !m_KeepVertices)
+        m_VerticesDirty = true;
     UpdateVBO(m_VertexData.GetChannelMask() | (m_KeepVertices ? 0u : UInt32(kMeshChannelMaskColor)));
     if (m_VBO == nullptr)
         return;

@@ -135,12 +135,14 @@ void Mesh::ComputeBonesBounds(std::vector<MeshMinMaxAABB>& bounds) const
         return;
     }
     // Per vertex the lowest and highest point any blend-shape delta reaches.
+    // Small meshes keep both corner arrays on the stack (one array under 2000 bytes).
     const size_t bytes = vertexCount * sizeof(Vector3f);
-    Vector3f stackCorners[2][80];
+    constexpr size_t kStackCorners = (2000 - 15 + sizeof(Vector3f) - 1) / sizeof(Vector3f);
+    Vector3f stackCorners[2][kStackCorners];
     Vector3f* lower = stackCorners[0];
     Vector3f* upper = stackCorners[1];
     void* heap = nullptr;
-    if (bytes + 15 >= 2000 || vertexCount > 80)
+    if (bytes + 15 >= 2000)
     {
         heap = VELMO_MALLOC_ALIGNED(kMemTempAlloc, 2 * bytes, 16);
         lower = static_cast<Vector3f*>(heap);

@@ -57,8 +57,6 @@ void GLES3VBO::UpdateVertexData(const VertexUpload& data)
                 buffer->Release();
                 buffer = nullptr;
             }
-        stream.copy.clear();
-        stream.copy.shrink_to_fit();
         stream.channelMask = 0;
         stream.stride = 0;
     }
@@ -67,9 +65,13 @@ void GLES3VBO::UpdateVertexData(const VertexUpload& data)
     for (int s = 0; s < kMaxVertexStreams; ++s)
     {
         const StreamInfo& info = data.streams[s];
-        if (info.channelMask == 0)
-            continue;
         Stream& stream = m_Stream[s];
+        if (info.channelMask == 0)
+        {
+            stream.copy.clear();
+            stream.copy.shrink_to_fit();
+            continue;
+        }
         const int size = info.stride * data.vertexCount;
         const UInt8* source = data.buffer != nullptr ? data.buffer + info.offset : nullptr;
         DataBufferGLES30*& buffer = stream.buffers[stream.current];
@@ -78,9 +80,21 @@ void GLES3VBO::UpdateVertexData(const VertexUpload& data)
         buffer->Upload(size, source);
         stream.channelMask = info.channelMask;
         stream.stride = info.stride;
-        stream.copy.resize_initialized(size_t(size), 0);
+        // An owner that refills after a lost context needs no copy of a stream
+        // nobody maps (a mapped one without buffer mapping makes it then).
+        if (m_SourceKeptByOwner && source != nullptr && m_StreamMode[s] == kStreamModeNoAccess)
+        {
+            stream.copy.clear();
+            stream.copy.shrink_to_fit();
+            continue;
+        }
+        // A re-upload of the same size reuses the copy's storage; the bytes are
+        // written once (the source, else zeros).
+        stream.copy.resize_uninitialized(size_t(size));
         if (source != nullptr)
             std::memcpy(stream.copy.data(), source, size_t(size));
+        else
+            std::memset(stream.copy.data(), 0, size_t(size));
     }
     std::memcpy(m_Streams, data.streams, sizeof(m_Streams));
     std::memcpy(m_Channels, data.channels, sizeof(m_Channels));
@@ -133,7 +147,11 @@ bool GLES3VBO::MapVertexStream(MappedStream& out, int s)
             return false;
     }
     else
+    {
+        if (stream.copy.size() != size_t(size))
+            stream.copy.resize_initialized(size_t(size), 0);
         out.data = stream.copy.data();
+    }
     out.channelMask = stream.channelMask;
     out.stride = stream.stride;
     out.vertexCount = m_VertexCount;
@@ -338,9 +356,10 @@ void GLES3VBO::Recreate()
         stream.current = 0;
         if (stream.channelMask == 0)
             continue;
-        stream.buffers[0] = pool.Acquire(int(stream.copy.size()), m_StreamMode[s] == kStreamModeDynamic
-                                                                      ? kDataBufferDynamicVertex
-                                                                      : kDataBufferStaticVertex);
-        stream.buffers[0]->Upload(int(stream.copy.size()), stream.copy.data());
+        // Without a copy the owner uploads its data again: storage only.
+        const int size = stream.copy.empty() ? stream.stride * m_VertexCount : int(stream.copy.size());
+        stream.buffers[0] = pool.Acquire(size, m_StreamMode[s] == kStreamModeDynamic ? kDataBufferDynamicVertex
+                                                                                  : kDataBufferStaticVertex);
+        stream.buffers[0]->Upload(size, stream.copy.empty() ? nullptr : stream.copy.data());
     }
 }

@@ -160,8 +160,10 @@ TEST_F(MeshGLTest, MeshesRedrawTheSamePixelsAfterTheContextIsRemade)
     const ColorRGBA32 left(200, 100, 40, 255), right(20, 220, 120, 255);
     Mesh& readable = MakeRectangle(-1.0f, 0.0f, left);
     Mesh& frozen = MakeRectangle(0.0f, 1.0f, right);
-    // Not readable: at level 3 the device rebuilds its buffer from its own
-    // copy, at level 2 the mesh kept its vertices to refill it.
+    // Drawn while readable (the buffer may keep no copy: the mesh refills it),
+    // then not readable: at level 3 the device rebuilds its buffer from its
+    // own copy, at level 2 the mesh kept its vertices to refill it.
+    Draw({&readable, &frozen});
     frozen.UploadMeshData(true);
     EXPECT_EQ(frozen.GetVertexData().GetDataPtr() == nullptr, Level() == 3);
     const ColorRGBA32 background(0, 0, 255, 255);

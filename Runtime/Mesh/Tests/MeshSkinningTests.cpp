@@ -148,6 +148,46 @@ TEST_F(MeshSkinningTest, BlendShapesWidenByTheMovedCorner)
     EXPECT_EQ(Vector3f(2, 0, 0), bounds[0].m_Max) << "vertex 1 did not move";
 }
 
+TEST_F(MeshSkinningTest, BlendShapeCornersOnStackAndHeapAgree)
+{
+    // 165 vertices keep the corner arrays on the stack, 166 take them from the heap.
+    for (const int count : {1, 165, 166, 400})
+    {
+        Mesh& mesh = MakeMesh();
+        std::vector<Vector3f> positions(static_cast<size_t>(count));
+        std::vector<BoneInfluence> skin(static_cast<size_t>(count), kSkinBone0);
+        for (int v = 0; v < count; ++v)
+            positions[size_t(v)] = Vector3f(float(v), 0, 0);
+        skin.back() = kSkinBone1;
+        mesh.SetVertices(positions.data(), size_t(count));
+        Matrix4x4f poses[2];
+        poses[1].SetTranslate(Vector3f(10, 0, 0));
+        mesh.SetBindposes(poses, 2);
+        ASSERT_TRUE(mesh.SetBoneWeights(skin.data(), skin.size()));
+        BlendShapeData& shapes = mesh.GetBlendShapeDataForWrite();
+        BlendShapeVertex down;
+        down.vertex = Vector3f(0, -3, 0);
+        down.index = UInt32(count - 1);
+        shapes.vertices.push_back(down);
+        MeshBlendShape shape;
+        shape.vertexCount = 1;
+        shapes.shapes.push_back(shape);
+        shapes.fullWeights.push_back(100);
+        std::vector<MeshMinMaxAABB> bounds(2);
+        mesh.ComputeBonesBounds(bounds);
+        const float last = float(count - 1);
+        EXPECT_EQ(Vector3f(last + 10, -3, 0), bounds[1].m_Min) << count;
+        EXPECT_EQ(Vector3f(last + 10, 0, 0), bounds[1].m_Max) << count;
+        if (count > 1)
+        {
+            EXPECT_EQ(Vector3f(0, 0, 0), bounds[0].m_Min) << count;
+            EXPECT_EQ(Vector3f(last - 1, 0, 0), bounds[0].m_Max) << count;
+        }
+        else
+            EXPECT_FALSE(bounds[0].IsValid());
+    }
+}
+
 TEST_F(MeshSkinningTest, BindPoseCountChangesRecomputeTheBoxes)
 {
     Mesh& mesh = MakeSkinMesh({kSkinBone0, kSkinBone0, kSkinBone1});
