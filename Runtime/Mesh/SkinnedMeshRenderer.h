@@ -173,6 +173,7 @@ template<class TransferFunction>
 void SkinnedMeshRenderer::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(2);
     transfer.Transfer(m_Quality, "m_Quality");
     transfer.Transfer(m_UpdateWhenOffscreen, "m_UpdateWhenOffscreen");
     transfer.Align();

@@ -2,6 +2,8 @@
 #include <cmath>
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
+#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
+#include "Runtime/Mesh/LODGroup.h"
 #include "Runtime/Mesh/Tests/SkinnedRendererTestSupport.h"
 #include "Runtime/Scene/MeshServices.h"
 #include "Runtime/Scene/Tests/FakeAnimation.h"
@@ -340,5 +342,39 @@ TEST_F(SkinnedMeshRendererTest, VisibleEnabledActiveRenderersAreListedForSkinnin
     const Vector3f moved[4] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
     mesh.SetVertices(moved, 4);
     EXPECT_TRUE(renderer.m_SourceChanged);
+}
+} // namespace
+
+namespace
+{
+std::vector<std::string> SkinnedTestFieldsAfter(Object& object, const char* firstOwnField, int& version)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    object.TransferTypeTree(builder);
+    version = tree.m_Version;
+    std::vector<std::string> names;
+    bool own = false;
+    for (const TypeTree& child : tree.m_Children)
+    {
+        own |= child.m_Name == firstOwnField;
+        if (own)
+            names.push_back(child.m_Name);
+    }
+    return names;
+}
+
+TEST_F(SkinnedMeshRendererTest, FieldsInFileOrder)
+{
+    SkinnedMeshRenderer& renderer = MakeSkinnedRenderer(nullptr);
+    int version = 0;
+    EXPECT_EQ(SkinnedTestFieldsAfter(renderer, "m_Quality", version),
+              std::vector<std::string>({"m_Quality", "m_UpdateWhenOffscreen", "m_Mesh", "m_Bones", "m_BlendShapeWeights",
+                                        "m_RootBone", "m_AABB", "m_DirtyAABB"}));
+    EXPECT_EQ(version, 2);
+    LODGroup& group = AddTo<LODGroup>(MakeSkinGameObject("Group"));
+    EXPECT_EQ(SkinnedTestFieldsAfter(group, "m_LocalReferencePoint", version),
+              std::vector<std::string>({"m_LocalReferencePoint", "m_Size", "m_ScreenRelativeTransitionHeight", "m_LODs",
+                                        "m_Enabled"}));
 }
 } // namespace
