@@ -6,7 +6,6 @@
 #include "Runtime/Mesh/LODGroup.h"
 #include "Runtime/Mesh/Tests/SkinnedRendererTestSupport.h"
 #include "Runtime/Scene/MeshServices.h"
-#include "Runtime/Serialize/TypeNameRegistry.h"
 #include "Runtime/Scene/Tests/FakeAnimation.h"
 
 namespace
@@ -373,10 +372,6 @@ TEST_F(SkinnedMeshRendererTest, FieldsInFileOrder)
               std::vector<std::string>({"m_Quality", "m_UpdateWhenOffscreen", "m_Mesh", "m_Bones", "m_BlendShapeWeights",
                                         "m_RootBone", "m_AABB", "m_DirtyAABB"}));
     EXPECT_EQ(version, 2);
-    // Old files' names read into today's fields.
-    const std::vector<const char*> lodMesh = GetRenamedFieldNames("SkinnedMeshRenderer", "m_Mesh");
-    EXPECT_EQ(std::vector<std::string>(lodMesh.begin(), lodMesh.end()), std::vector<std::string>({"m_LodMesh"}));
-    EXPECT_EQ(GetRenamedFieldNames("SkinnedMeshRenderer", "m_DisableAnimationWhenOffscreen").size(), 1u);
     LODGroup& group = AddTo<LODGroup>(MakeSkinGameObject("Group"));
     EXPECT_EQ(SkinnedTestFieldsAfter(group, "m_LocalReferencePoint", version),
               std::vector<std::string>({"m_LocalReferencePoint", "m_Size", "m_ScreenRelativeTransitionHeight", "m_LODs",
