@@ -171,15 +171,26 @@ Mesh::~Mesh()
         node->RemoveFromList();
 }
 
+bool Mesh::CleanupOnMainThread()
+{
+    Cleanup();
+    return true;
+}
+
 void Mesh::Cleanup()
 {
     ReleaseMeshHandle();
-    NotifyObjectUsers(kOnDidModifyMeshDelete);
-    for (IntrusiveListNode<MeshIntermediateUser>* node = m_IntermediateUsers.Front(); node != nullptr;)
+    // Run early and again by the destructor: the users hear it once, the rest is released again if remade.
+    if (!m_CleanedUp)
     {
-        IntrusiveListNode<MeshIntermediateUser>* next = m_IntermediateUsers.Next(*node);
-        node->GetOwner()->OnMeshDeleted();
-        node = next;
+        m_CleanedUp = true;
+        NotifyObjectUsers(kOnDidModifyMeshDelete);
+        for (IntrusiveListNode<MeshIntermediateUser>* node = m_IntermediateUsers.Front(); node != nullptr;)
+        {
+            IntrusiveListNode<MeshIntermediateUser>* next = m_IntermediateUsers.Next(*node);
+            node->GetOwner()->OnMeshDeleted();
+            node = next;
+        }
     }
     m_CollisionData.Release();
     if (m_VBO != nullptr)
@@ -330,6 +341,11 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
         ReportMeshError("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.");
         return;
     }
+    if (positions == nullptr && count > 0)
+    {
+        ReportMeshError("Failed setting vertices. vertices is NULL");
+        return;
+    }
     const UInt32 oldCount = m_VertexData.GetVertexCount();
     const UInt32 newCount = UInt32(count);
     if (newCount < oldCount)
@@ -343,7 +359,8 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
             }
     }
     ReleaseMeshHandle();
-    if (newCount != oldCount)
+    // A mesh read without positions gets the channel even at the same count.
+    if (newCount != oldCount || !m_VertexData.HasChannel(kMeshChannelVertex))
     {
         ResizeVertexDataForCurrentSettings(newCount, m_VertexData.GetChannelMask() | kMeshChannelMaskVertex);
         // Vertices added (to an empty mesh too) start with the defaults in the other channels.
@@ -560,7 +577,9 @@ bool Mesh::RecomputeSubMeshRange(SubMesh& subMesh)
     }
     subMesh.firstVertex = lo;
     subMesh.vertexCount = hi - lo + 1;
-    subMesh.localAABB = box.ToAABB();
+    // Positions freed after upload: the box stays as it was.
+    if (hasPositions)
+        subMesh.localAABB = box.ToAABB();
     return true;
 }
 
@@ -754,6 +773,13 @@ void Mesh::RecalculateBounds()
 {
     MeshMinMaxAABB box;
     const UInt32 vertexCount = m_VertexData.GetVertexCount();
+    if (vertexCount != 0 && m_VertexData.GetDataPtr() == nullptr)
+    {
+        // The positions were freed after upload: the bounds read from the file stay.
+        ReportMeshError(FormatString("Mesh '%s': the bounds cannot be recalculated, the vertex data was freed after "
+                                     "upload.", GetName()).c_str());
+        return;
+    }
     if (m_VertexData.GetChannelPointer(kMeshChannelVertex) != nullptr)
     {
         for (UInt32 v = 0; v < vertexCount; ++v)
@@ -924,7 +950,11 @@ void Mesh::NotifyBoundsChanged()
 
 void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 {
-    m_ObjectUsers.SendMessage(message);
+    // The delete message names the mesh, as its parameter kind says.
+    if (message.parameterKind == kMeshClassID)
+        m_ObjectUsers.SendMessage(message, MessageData::Pointer(this, kMeshClassID));
+    else
+        m_ObjectUsers.SendMessage(message);
 }
 
 // ---- copies

@@ -138,6 +138,9 @@ public:
     // Cleanup first (device handle, "OnDidModifyMeshDelete", intermediate
     // users, collision data, buffer, identifier), then every remaining user unlinked.
     ~Mesh() override;
+    // The object cleanup: what the destructor runs first, run early. The users
+    // and intermediate users hear of the deletion once. Always true.
+    bool CleanupOnMainThread() override;
 
     // Collision data refreshed for mode, the data uploaded, an identifier taken.
     void PostLoad(int mode) override;
@@ -163,7 +166,8 @@ public:
     void InitChannelsToDefault(UInt32 first, UInt32 count, UInt32 mask);
 
     // ---- Channel setters (nothing at all when m_StreamCompression is not 0) ----
-    // Refused at 65536 or more, or below an index in use; a new count recalculates the bounds.
+    // Refused at 65536 or more, below an index in use, or null with a count; a
+    // new count recalculates the bounds.
     void SetVertices(const Vector3f* positions, size_t count);
     // A count other than the vertex count is refused; an empty array removes the channel.
     void SetNormals(const Vector3f* normals, size_t count);
@@ -405,4 +409,6 @@ private:
     bool m_IndicesFreed = false;
     // The device was re-made: even a frozen mesh refills once (when it kept its vertices).
     bool m_ReloadPending = false;
+    // Cleanup ran: users heard "OnDidModifyMeshDelete" once.
+    bool m_CleanedUp = false;
 };

@@ -81,6 +81,11 @@ Object* ObjectUserList::GetUserOwner(size_t i) const
 
 void ObjectUserList::SendMessage(const MessageIdentifier& message)
 {
+    SendMessage(message, MessageData());
+}
+
+void ObjectUserList::SendMessage(const MessageIdentifier& message, const MessageData& sent)
+{
     // A message sent from inside a receiver of this list's message has its
     // own cursor; the outer one is clamped to what is left afterwards.
     const ptrdiff_t outerCursor = m_SendCursor;
@@ -90,7 +95,7 @@ void ObjectUserList::SendMessage(const MessageIdentifier& message)
         --m_SendCursor;
         if (Object* receiver = GetUserOwner(static_cast<size_t>(m_SendCursor)))
         {
-            MessageData data;
+            MessageData data = sent;
             SendMessageToObject(*receiver, message, data);
         }
     }

@@ -12,6 +12,7 @@
 class Object;
 class ObjectUserLink;
 class MessageIdentifier;
+struct MessageData;
 
 class ObjectUserList
 {
@@ -35,6 +36,8 @@ public:
     // is visited once, unlinked ones are not visited. Receivers must not
     // destroy this list.
     void SendMessage(const MessageIdentifier& message);
+    // Each receiver gets its own copy of data.
+    void SendMessage(const MessageIdentifier& message, const MessageData& data);
 
     Object* GetOwner() const { return m_Owner; }
     size_t GetSize() const { return m_Entries.size(); }

@@ -120,10 +120,12 @@ TEST_F(MeshBuffersTest, UploadingNonReadableFreesTheCopiesButKeepsTheCounts)
     EXPECT_EQ(Device().CountCalls("VBO.UpdateVertexData"), 0u);
     // Ranges and bounds over the freed indices are refused, the records stay.
     const SubMesh before = mesh.GetSubMesh(0);
+    const AABB boundsBefore = mesh.GetBounds();
     Log().Clear();
     mesh.RecalculateBounds();
     EXPECT_EQ(Errors().size(), 1u);
     EXPECT_EQ(mesh.GetSubMesh(0).localAABB, before.localAABB);
+    EXPECT_EQ(mesh.GetBounds(), boundsBefore) << "the freed positions cannot give new bounds";
     const UInt32 tri[3] = {0, 1, 2};
     EXPECT_FALSE(mesh.SetIndices(tri, 3, 0, kMeshTopologyTriangles, 0));
 
@@ -135,6 +137,22 @@ TEST_F(MeshBuffersTest, UploadingNonReadableFreesTheCopiesButKeepsTheCounts)
     EXPECT_NE(kept.GetVertexData().GetDataPtr(), nullptr);
     EXPECT_EQ(kept.GetIndexCount(), 6u);
     EXPECT_FALSE(kept.HasChannel(kMeshChannelColor));
+
+    // Indices kept, vertices freed: new indices get their range, the boxes stay.
+    Mesh& indicesOnly = MakeQuadMesh();
+    indicesOnly.SetKeepIndices(true);
+    indicesOnly.UploadMeshData(true);
+    ASSERT_EQ(indicesOnly.GetVertexData().GetDataPtr(), nullptr);
+    const AABB subMeshBox = indicesOnly.GetSubMesh(0).localAABB;
+    const AABB meshBox = indicesOnly.GetBounds();
+    Log().Clear();
+    EXPECT_TRUE(indicesOnly.SetIndices(tri, 3, 0, kMeshTopologyTriangles, 0));
+    EXPECT_EQ(indicesOnly.GetSubMesh(0).vertexCount, 3u);
+    EXPECT_EQ(indicesOnly.GetSubMesh(0).localAABB, subMeshBox);
+    indicesOnly.RecalculateBounds();
+    EXPECT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(indicesOnly.GetBounds(), meshBox);
+    EXPECT_EQ(indicesOnly.GetSubMesh(0).localAABB, subMeshBox);
 }
 
 TEST_F(MeshBuffersTest, AMeshWithBoneInfluencesUploadsNothingAtLoad)
@@ -182,5 +200,18 @@ TEST_F(MeshBuffersTest, DestroyingAMeshDeletesItsBufferAndTellsItsUsers)
     const UInt32 id = mesh.GetMeshID();
     (void)id;
     DestroyObjectChecked(&mesh);
+    EXPECT_EQ(Device().CountCalls("DeleteVBO"), 1u);
+
+    // The cleanup operation run early: the buffer and the identifier go once.
+    Mesh& early = MakeQuadMesh();
+    early.GetVBO(kMeshChannelMaskVertex);
+    early.AssignMeshID();
+    ASSERT_NE(early.GetMeshID(), 0u);
+    Device().ClearCalls();
+    EXPECT_TRUE(early.CleanupOnMainThread());
+    EXPECT_EQ(Device().CountCalls("DeleteVBO"), 1u);
+    EXPECT_EQ(early.GetVBOIfExists(), nullptr);
+    EXPECT_EQ(early.GetMeshID(), 0u);
+    DestroyObjectChecked(&early);
     EXPECT_EQ(Device().CountCalls("DeleteVBO"), 1u);
 }

@@ -29,7 +29,125 @@ void ExpectBox(const AABB& box, Vector3f center, Vector3f extent)
     EXPECT_EQ(box.m_Center, center);
     EXPECT_EQ(box.m_Extent, extent);
 }
+
+// A user of one mesh: linked to its user list, it records the names of the messages it hears.
+class MeshOpsUser : public Object
+{
+    DECLARE_OBJECT_CLASS(MeshOpsUser, Object, 219)
+public:
+    MeshOpsUser(MemLabelId label, int mode) : Object(label, mode) {}
+    static void InitializeClass()
+    {
+        RegisterMessageHandler(kClassID, kOnDidModifyMesh, &Heard, kMessageParameterNone);
+        RegisterMessageHandler(kClassID, kOnDidModifyMeshBounds, &Heard, kMessageParameterNone);
+        RegisterMessageHandler(kClassID, kOnDidModifyMeshDelete, &Heard, kMessageParameterNone);
+    }
+    static void Heard(Object& receiver, int messageID, MessageData& data)
+    {
+        MeshOpsUser& user = static_cast<MeshOpsUser&>(receiver);
+        user.heard.push_back(GetMessageHandlers().GetMessageName(messageID));
+        user.data.push_back(data.kind == kMeshClassID ? data.GetPointer<Object>() : nullptr);
+    }
+    ObjectUserLink link{this};
+    std::vector<std::string> heard;
+    std::vector<Object*> data; // the mesh a message names, else null
+};
+IMPLEMENT_OBJECT_CLASS_INLINE(MeshOpsUser)
+scenetest::SceneTestClass<MeshOpsUser> s_MeshOpsUser;
 } // namespace
+
+// Which of the three messages each change sends to the mesh's users, in order.
+TEST_F(MeshOperationsTest, UsersHearWhatChangedInOrder)
+{
+    const std::string kModified = "OnDidModifyMesh", kBounds = "OnDidModifyMeshBounds",
+                      kDelete = "OnDidModifyMeshDelete";
+    const UInt32 tri[3] = {0, 1, 2};
+    const Vector3f four[4] = {{0, 0, 0}, {0, 2, 0}, {2, 2, 0}, {2, 0, 0}};
+    const Vector3f five[5] = {};
+    const Vector3f normals[4] = {};
+    const Vector2f uv[4] = {};
+    const ColorRGBAf colors[4] = {};
+    const BoneInfluence skin[4] = {};
+    const Matrix4x4f pose;
+    const struct
+    {
+        const char* what;
+        std::function<void(Mesh&)> run;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"positions, same count", [&](Mesh& m) { m.SetVertices(four, 4); }, {kModified}},
+        {"positions, new count", [&](Mesh& m) { m.SetVertices(five, 5); }, {kModified, kBounds}},
+        {"positions refused", [&](Mesh& m) { m.SetVertices(five, 2); }, {}},
+        {"normals", [&](Mesh& m) { m.SetNormals(normals, 4); }, {kModified}},
+        {"normals removed", [&](Mesh& m) { m.SetNormals(nullptr, 0); }, {kModified}},
+        {"normals refused", [&](Mesh& m) { m.SetNormals(normals, 3); }, {}},
+        {"uv", [&](Mesh& m) { m.SetUv(0, uv, 4); }, {kModified}},
+        {"uv2", [&](Mesh& m) { m.SetUv(1, uv, 4); }, {kModified}},
+        {"colours", [&](Mesh& m) { m.SetColors(colors, 4); }, {kModified}},
+        {"under stream compression",
+         [&](Mesh& m) {
+             m.SetStreamCompression(1);
+             m.SetVertices(five, 5);
+             m.SetNormals(normals, 4);
+             m.RecalculateNormals();
+         },
+         {}},
+        {"indices", [&](Mesh& m) { m.SetIndices(tri, 3, 0, kMeshTopologyTriangles, 0); }, {kBounds, kModified}},
+        {"indices, whole-mesh range",
+         [&](Mesh& m) { m.SetIndices(tri, 3, 0, kMeshTopologyTriangles, kMeshIndicesWholeMeshRange); }, {kModified}},
+        {"indices refused", [&](Mesh& m) { m.SetIndices(tri, 3, 4, kMeshTopologyTriangles, 0); }, {}},
+        {"more sub-meshes", [&](Mesh& m) { m.SetSubMeshCount(2); }, {kBounds}},
+        {"fewer sub-meshes", [&](Mesh& m) { m.SetSubMeshCount(2); m.SetSubMeshCount(1); }, {kBounds}},
+        {"bounds recalculated", [&](Mesh& m) { m.RecalculateBounds(); }, {kBounds}},
+        {"bounds set", [&](Mesh& m) { m.SetBounds(AABB(Vector3f(1, 1, 1), Vector3f(1, 1, 1))); }, {kBounds}},
+        {"normals recalculated", [&](Mesh& m) { m.RecalculateNormals(); }, {kModified}},
+        {"cleared", [&](Mesh& m) { m.Clear(true); }, {kModified}},
+        {"bone weights", [&](Mesh& m) { m.SetBoneWeights(skin, 4); }, {kModified}},
+        {"bone weights emptied", [&](Mesh& m) { m.SetBoneWeights(nullptr, 0); }, {}},
+        {"bone weights refused", [&](Mesh& m) { m.SetBoneWeights(skin, 3); }, {}},
+        {"bind poses", [&](Mesh& m) { m.SetBindposes(&pose, 1); }, {}},
+        {"drawn and uploaded", [&](Mesh& m) { m.GetVBO(kMeshChannelMaskAll); m.UploadMeshData(false); }, {}},
+        {"transformed copy into it",
+         [&](Mesh& m) {
+             Mesh& source = MakeQuadMesh(true);
+             Mesh::CopyTransformed(m, source, Matrix4x4f());
+         },
+         {kModified}},
+        {"destroyed", [&](Mesh& m) { DestroyObjectChecked(&m); }, {kDelete}},
+        {"cleaned up, then destroyed",
+         [&](Mesh& m) {
+             EXPECT_TRUE(m.CleanupOnMainThread());
+             DestroyObjectChecked(&m);
+         },
+         {kDelete}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Mesh& mesh = MakeQuadMesh();
+        auto* user = static_cast<MeshOpsUser*>(ProduceObject(MeshOpsUser::kClassID, 0, kMemBaseObject, 0));
+        ASSERT_NE(user, nullptr);
+        user->link.Set(mesh.GetObjectUsers());
+        c.run(mesh);
+        EXPECT_EQ(user->heard, c.heard);
+        // Only the delete message names the mesh (its parameter kind).
+        for (size_t i = 0; i < user->heard.size(); ++i)
+            EXPECT_EQ(user->data[i], user->heard[i] == kDelete ? static_cast<Object*>(&mesh) : nullptr);
+        DeleteObject(user);
+    }
+}
+
+TEST_F(MeshOperationsTest, PositionsOnAMeshWithoutThemAddTheChannel)
+{
+    Mesh& mesh = MakeMesh();
+    mesh.ResizeVertexData(3, kMeshChannelMaskNormal, GetDefaultStreamLayout(), GetChannelFormatTable(0));
+    ASSERT_EQ(mesh.GetVertexCount(), 3);
+    const Vector3f positions[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    mesh.SetVertices(positions, 3);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(mesh.GetVertices(), std::vector<Vector3f>(positions, positions + 3));
+    EXPECT_EQ(mesh.GetNormals(), std::vector<Vector3f>(3, Vector3f(0, 0, 0)));
+}
 
 // Every refusal message the operations report, each leaving the mesh as it was.
 TEST_F(MeshOperationsTest, EveryRefusalReportsItsMessageAndChangesNothing)
@@ -44,6 +162,7 @@ TEST_F(MeshOperationsTest, EveryRefusalReportsItsMessageAndChangesNothing)
         {"Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the "
          "triangles array.",
          [](Mesh& m) { std::vector<Vector3f> p(2); m.SetVertices(p.data(), p.size()); }},
+        {"Failed setting vertices. vertices is NULL", [](Mesh& m) { m.SetVertices(nullptr, 4); }},
         {"Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
          [](Mesh& m) { std::vector<Vector3f> n(3); m.SetNormals(n.data(), n.size()); }},
         {"Mesh.tangents is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",

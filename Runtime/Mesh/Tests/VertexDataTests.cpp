@@ -90,6 +90,9 @@ TEST(VertexDataLayoutTest, TheThreeFormatTables)
         {2, kMeshChannelVertex, kChannelFormatFloat, 3},   {2, kMeshChannelNormal, kChannelFormatByte, 4},
         {2, kMeshChannelTexCoord0, kChannelFormatFloat16, 2}, {2, kMeshChannelTangent, kChannelFormatByte, 4},
         {2, kMeshChannelColor, kChannelFormatColor, 1},    {7, kMeshChannelNormal, kChannelFormatFloat, 3},
+        {0, kMeshChannelTexCoord0, kChannelFormatFloat, 2}, {0, kMeshChannelTexCoord1, kChannelFormatFloat, 2},
+        {1, kMeshChannelColor, kChannelFormatColor, 1},    {1, kMeshChannelTexCoord0, kChannelFormatFloat16, 2},
+        {2, kMeshChannelTexCoord1, kChannelFormatFloat16, 2},
     };
     for (const auto& c : cases)
     {
