@@ -49,6 +49,10 @@ void RegisterEngineApiImage()
         DeclareTextures(image);
         DeclareShader(image);
         DeclareMaterial(image);
+        DeclareMeshes(image);
+        DeclareMeshFilter(image);
+        DeclareRenderers(image);
+        DeclareSkinnedMeshRenderer(image);
         DeclareWWWForm(image);
         DeclareWWW(image);
         DeclareRendering(image);

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the engine and the demo bundles, runs the
-# texture demo (velmo-texdemo), the shader tool (velmo-shader), the download
-# demo (velmo-fetch) and the player command headless (its options pass
-# through: velmo --help).
+# texture demo (velmo-texdemo), the shader tool (velmo-shader), the mesh demo
+# (velmo-meshdemo), the download demo (velmo-fetch) and the player command
+# headless (its options pass through: velmo --help).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VELMO_ROOT/Tools/setup.sh"
 configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$VELMO_ROOT/build" -j "$JOBS" --target velmo velmo-fetch velmo-texdemo velmo-shader
+cmake --build "$VELMO_ROOT/build" -j "$JOBS" --target velmo velmo-fetch velmo-texdemo velmo-shader velmo-meshdemo
 # The texture demo: PNG, JPEG, cube, volume and render textures drawn on the
 # headless display at GL level 3, checked and written as PNGs.
 "$VELMO_ROOT/build/Tools/TexDemo/velmo-texdemo" --level 3 --check --out "$VELMO_ROOT/build/Tools/TexDemo/level3"
@@ -27,6 +27,11 @@ mkdir -p "$shader_out"
   --clear 0,0,255,255 --set _Color=1,0,0,0.5 --set _SrcBlend=5 --set _DstBlend=10 --check 64,64=128,0,128,191
 "$shader_tool" draw "$shaders/Internal-ErrorShader.shader" --level 3 --png "$shader_out/error.png" \
   --check 64,64=255,0,255,255
+# The mesh demo: the built-in cube under a non-uniform scale, batched quads
+# and a two-bone skinned strip drawn on the headless display at GL level 3,
+# pixels and draw calls checked, written as a PNG.
+"$VELMO_ROOT/build/Tools/MeshDemo/velmo-meshdemo" --level 3 --check \
+  --png "$VELMO_ROOT/build/Tools/MeshDemo/meshdemo.png"
 # The download demo on the bundle the build made: plain, then twice through a
 # download cache of its own (the second run lists the entry the first made).
 demo_bundle="file://$VELMO_ROOT/build/Classes/demo.velmo3d"
@@ -35,7 +40,8 @@ trap 'rm -rf "$fetch_library"' EXIT
 "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle"
 VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle" --cache
 VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle" --cache
-# The player: level 0, then level 1, whose 2D scene logs its collision,
+# The player: level 0 (its MeshBuilder script builds a mesh and logs its
+# bounds), then level 1, whose 2D scene logs its collision,
 # trigger and pick messages, and whose 3D scene drops boxes on a plane,
 # logging their collision messages and the Physics.RaycastAll pick along
 # their row (Game/README.md).

@@ -46,6 +46,11 @@ for level in 2 3; do
     --png "$VELMO_ROOT/build/Tools/ShaderTool/blend$level.png" --clear 0,0,255,255 --set _Color=1,0,0,0.5 \
     --set _SrcBlend=5 --set _DstBlend=10 --check 64,64=128,0,128,191 >/dev/null
 done
+echo "== build: mesh demo, levels 2 and 3 (pixels and draw calls checked)"
+for level in 2 3; do
+  "$VELMO_ROOT/build/Tools/MeshDemo/velmo-meshdemo" --level "$level" --check \
+    --png "$VELMO_ROOT/build/Tools/MeshDemo/level$level.png" >/dev/null
+done
 echo "== build: each benchmark once, briefly (Tools/bench.sh --smoke)"
 bench_log="$VELMO_ROOT/build/bench-smoke.log"
 if ! bash "$VELMO_ROOT/Tools/bench.sh" --smoke --no-build >"$bench_log" 2>&1; then

@@ -288,6 +288,21 @@ TEST(PlayerCommand, OnLevelTwoARotationRebuildsTheSurfacesAndTheFramesShowTurned
     std::system(("rm -rf " + folder).c_str());
 }
 
+// Level 0's MeshBuilder makes a mesh through the managed Mesh API and logs
+// the bounds the engine computed from its vertices.
+TEST(PlayerCommand, TheDemoBuildsAMeshFromAScriptAndLogsItsBounds)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const CommandRun run = RunCommand("--home " + folder + "/home --frames 5 --screen 160x240@1");
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(Find(run.out, "Mesh from a script: 5 vertices, 4 triangles, bounds Center: (0.0, 1.0, 0.0), "
+                            "Extents: (2.0, 1.0, 1.0)"),
+              std::string::npos)
+        << run.out;
+    std::system(("rm -rf " + folder).c_str());
+}
+
 // Level 0's TextureShot reads the builder-made texture (bottom-left blue,
 // top-right green: the PNG's rows are top first, the texture's bottom first),
 // writes it to the documents folder as PNG and asks for a screenshot at twice

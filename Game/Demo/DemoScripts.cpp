@@ -18,6 +18,7 @@
 #include "ScriptApi/Physics/RaycastHit.h"
 #include "ScriptApi/Physics/Physics2D.h"
 #include "ScriptApi/Prelude.h"
+#include "ScriptApi/Rendering/Mesh.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ScriptApi/Web/WWW.h"
 #include "ScriptApi/ScriptApiImage.h"
@@ -434,13 +435,33 @@ class TextureShot : public MonoBehaviour
             Debug::LogError("TextureShot: the download gave no texture");
     }
 };
+// Level 0's mesh from code: a tent of five vertices and four triangles (4 x 2
+// x 2 units) built with the Mesh API; logs its counts and the bounds the
+// engine computed.
+class MeshBuilder : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", MeshBuilder, MonoBehaviour)
+    void Start()
+    {
+        using VelmoEngine::Vector3;
+        Ref<VelmoEngine::Mesh> mesh = VelmoEngine::Mesh::Create();
+        mesh->set_vertices(managed::Array<Vector3>::Create(
+            {Vector3(-2, 0, -1), Vector3(2, 0, -1), Vector3(2, 0, 1), Vector3(-2, 0, 1), Vector3(0, 2, 0)}));
+        mesh->set_triangles(managed::Array<int32_t>::Create({0, 4, 1, 1, 4, 2, 2, 4, 3, 3, 4, 0}));
+        mesh->RecalculateNormals();
+        Debug::Log("Mesh from a script: " + std::to_string(mesh->get_vertexCount()) + " vertices, " +
+                   std::to_string(mesh->get_triangles()->GetLength() / 3) + " triangles, bounds " +
+                   mesh->get_bounds().ToString()->ToUtf8());
+        VelmoEngine::Object::Destroy(mesh);
+    }
+};
 } // namespace
 
 void RegisterDemoScriptsImage()
 {
     static const bool registered = [] {
         VelmoEngine::RegisterEngineApiImage();
-        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot>(managed::Image::Register(kDemoScriptsImageName));
+        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot, MeshBuilder>(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

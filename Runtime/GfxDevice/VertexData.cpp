@@ -38,7 +38,7 @@ const UInt8* FindSourceChannel(const VertexBufferData& source, int channel, int 
     if (source.buffer == nullptr || !info.IsValid() || info.stream >= kMaxVertexStreams)
         return nullptr;
     bool matches = channel == kShaderChannelColor
-                       ? info.format == kChannelFormatColor && info.dimension == 4
+                       ? info.format == kChannelFormatColor // four bytes whatever its dimension (meshes store 1)
                        : info.format == kChannelFormatFloat && info.dimension >= kStreamingFloats[channel];
     if (!matches)
         return nullptr;

@@ -18,8 +18,10 @@ public:
     MeshFilter(MemLabelId label, int mode);
     ~MeshFilter() override;
 
-    // "OnDidAddComponent" and the old files' "m_LodMesh" / "PPtr<LodMesh>" names.
+    // "OnDidAddComponent", the old files' "m_LodMesh" / "PPtr<LodMesh>" names
+    // and the unused-asset shortcut (its game object and mesh).
     static void InitializeClass();
+    static void CleanupClass();
     // Component's, then AssignMeshToRenderer.
     void PostLoad(int mode) override;
 

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshDeformation.h"
+#include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Scene/MeshServices.h"
 
@@ -80,6 +81,7 @@ public:
     ObjectUserList* GetColliderUsers(Mesh& mesh) override { return &mesh.GetObjectUsers(); }
 
     // --- MeshFilter (the mesh filter's code fills these) ---
+    Mesh* GetSharedMesh(MeshFilter& filter) override { return filter.GetSharedMesh(); }
 
     // --- SkinnedMeshRenderer (the skinned renderer's code fills these) ---
     Mesh* GetMesh(SkinnedMeshRenderer& renderer) override { return renderer.GetMesh(); }

@@ -2,8 +2,12 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Mesh/LODGroup.h"
 #include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Mesh/MeshHooksInstall.h"
+#include "Runtime/Mesh/MeshRenderer.h"
+#include "Runtime/Mesh/Renderer.h"
+#include "Runtime/Mesh/RendererHooksInstall.h"
 
 void DeclareMeshClasses()
 {
@@ -13,8 +17,12 @@ void DeclareMeshClasses()
     declared = true;
     // Each after its base; one line per class.
     DeclareClass<Mesh>();
+    DeclareClass<Renderer>();
+    DeclareClass<MeshRenderer>();
+    DeclareClass<MeshFilter>();
     DeclareClass<SkinnedMeshRenderer>();
     DeclareClass<LODGroup>();
     // The module's place in the player: its services, hooks and the meshes' device reload.
     InstallMeshHooks();
+    InstallRendererHooks();
 }

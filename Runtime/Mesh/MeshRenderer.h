@@ -28,14 +28,16 @@ bool CanDynamicBatchMesh(const Mesh& mesh, UInt32 channelMask, UInt32 vertexCoun
 
 class MeshRenderer : public Renderer
 {
-    DECLARE_OBJECT_CLASS(MeshRenderer, Renderer, 23)
+    DECLARE_OBJECT_CLASS(MeshRenderer, Renderer, kMeshRendererClassID)
 public:
     MeshRenderer(MemLabelId label, int mode);
     // Destroys the scaled copy and leaves the mesh's user list.
     ~MeshRenderer() override;
 
-    // The message handlers of class 23.
+    // The message handlers of class 23 and its unused-asset shortcut (its game
+    // object, materials, batch root, probe anchor and mesh).
     static void InitializeClass();
+    static void CleanupClass();
     // Renderer's, then UpdateCachedMesh.
     void PostLoad(int mode) override;
     // Renderer's, then the scaled copy goes.

@@ -16,6 +16,7 @@
 #include "Runtime/Core/BaseClasses/Component.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Mesh/BaseRenderer.h"
@@ -29,7 +30,7 @@ class Renderer : public Component, public BaseRenderer
     DECLARE_OBJECT_CLASS(Renderer, Component, kRendererClassID)
 public:
     Renderer(UInt8 rendererType, MemLabelId label, int mode);
-    // Frees the property block, leaves its LOD group and the pending list.
+    // Frees the property block, leaves the scene (silently), its LOD group and the pending list.
     ~Renderer() override;
 
     // Message handlers ("OnTransformChanged", "OnLayersChanged"), the two
@@ -66,8 +67,11 @@ public:
     // Subclasses compute their local bounds into m_TransformInfo.localAABB.
     virtual void UpdateLocalBounds() {}
     int GetMaterialCount() const override { return static_cast<int>(m_Materials.size()); }
-    // index < GetMaterialCount().
-    PPtr<Material> GetMaterial(int index) const override { return m_Materials[index]; }
+    // The reference at index; none (0) outside 0..GetMaterialCount()-1.
+    PPtr<Material> GetMaterial(int index) const override
+    {
+        return index >= 0 && index < GetMaterialCount() ? m_Materials[index] : PPtr<Material>();
+    }
     int GetSubsetIndex(int index) const override;
     // Sizes the subset indices to the material count (entry i = i) when empty,
     // stores subset at an index in range, marks the bounds dirty.
@@ -92,8 +96,9 @@ public:
     bool ShouldBeInScene() const;
     // True: linked at the front of the pending list unless linked; false: unlinked.
     void SetNeedsSceneUpdate(bool needed);
-    bool IsInPendingList() const { return m_PendingNext != nullptr; }
+    bool IsInPendingList() const { return m_PendingNode.IsInList(); }
     // Flushes the pending list: each renderer unlinked, then UpdateSceneNode.
+    // Renderers queued during the flush wait for the next one.
     static void UpdateAllPendingRenderers();
     // Unlinks every pending renderer (exit).
     static void ClearPendingRenderers();
@@ -111,6 +116,7 @@ public:
     // The game object's Transform; statically batched: the static batch root,
     // else the shared identity transform.
     Transform& GetRenderTransform();
+    // The shared hidden transform at the origin (made at start-up).
     static Transform* GetIdentityTransform();
 
     // ---- Materials ----
@@ -175,9 +181,7 @@ protected:
     bool m_UseLightProbes = false;
 
 private:
-    friend struct RendererPendingList;
-    // The global pending-update list (circular with a head); both null while unlinked.
-    Renderer* m_PendingPrevious = nullptr;
-    Renderer* m_PendingNext = nullptr;
+    // Link into the global pending-update list.
+    IntrusiveListNode<Renderer> m_PendingNode;
 };
 

@@ -27,6 +27,7 @@
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/PlayerScriptBindingHooks.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerSettingsAnswers.h"
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -154,6 +155,7 @@ bool InitializeEngineNoGraphics()
     // The player's answers to the folders below it.
     InstallPlayerScriptBindingHooks();
     InstallPlayerColorSpaceHooks();
+    InstallPlayerSettingsQueries();
     return true;
 }
 

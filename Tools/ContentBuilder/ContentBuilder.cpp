@@ -32,6 +32,7 @@
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"
+#include "Tools/ContentBuilder/Internal/ContentPrimitives.h"
 #include "Tools/ContentBuilder/Internal/ContentShaders.h"
 #include "Tools/ContentBuilder/Internal/ContentTextures.h"
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
@@ -154,7 +155,8 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
             continue;
         }
         const ContentClassFunctions* functions = FindFunctions(object.classID);
-        if (functions == nullptr)
+        // A primitive mesh is made from its shape alone.
+        if (functions == nullptr && object.primitive == nullptr)
         {
             errors.push_back(DescribeContentObject(object) + ": class \"" + info->className +
                              "\" has no text field list in the content builder (give \"data\" instead)");
@@ -169,14 +171,20 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
         }
         live->Reset();
         const size_t errorsBefore = errors.size();
-        JsonTransferReader reader(object.fields, table, errors, DescribeContentObject(object), kBuildTransferFlags);
-        functions->read(*live, reader);
-        reader.Finish();
+        if (functions != nullptr)
+        {
+            JsonTransferReader reader(object.fields, table, errors, DescribeContentObject(object),
+                                      kBuildTransferFlags);
+            functions->read(*live, reader);
+            reader.Finish();
+        }
         AdoptContentShaderName(*live);
         if (object.imageSource != nullptr && errors.size() == errorsBefore)
             ApplyContentImageSource(*live, *object.imageSource, DescribeContentObject(object), errors);
         if (object.shaderSource != nullptr && errors.size() == errorsBefore)
             shaders.Apply(*live, object, table, errors);
+        if (object.primitive != nullptr && errors.size() == errorsBefore)
+            ApplyContentPrimitive(*live, *object.primitive, DescribeContentObject(object), errors);
         if (errors.size() == errorsBefore && !WriteContentObjectBytes(*live, data.data))
             errors.push_back(DescribeContentObject(object) + ": writing the object's stream failed");
         if (MonoScript* script = dynamic_cast<MonoScript*>(live))

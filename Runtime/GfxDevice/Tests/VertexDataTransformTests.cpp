@@ -51,9 +51,12 @@ TEST(VertexTransformTest, PackedStreamsTakeTheKernelsAndAgreeWithTheChannelLoop)
     }
     Matrix4x4f world;
     world.SetTRS(Vector3f(1, 2, 3), Quaternionf(0, 0, std::sqrt(0.5f), std::sqrt(0.5f)), Vector3f(2, 2, 2));
-    const VertexBufferData data = VertexDataPackedSource(vertices, 0);
+    // Colours count as one four-byte element (as meshes store them) or four bytes.
+    for (UInt8 colorDimension : {UInt8(4), UInt8(1)})
     for (UInt32 mask : {63u, 1u | 2u, 1u | 8u, 1u | 4u | 8u | 16u, 1u | 2u | 4u | 8u | 32u})
     {
+        VertexBufferData data = VertexDataPackedSource(vertices, 0);
+        data.channels[kShaderChannelColor].dimension = colorDimension;
         const int stride = GetStreamingStride(mask);
         std::vector<UInt8> out(size_t(4 * stride) + 8, 0xAB);
         ASSERT_EQ(out.data() + 4 * stride, TransformVertices(world, data, 1, 4, mask, out.data())) << mask;

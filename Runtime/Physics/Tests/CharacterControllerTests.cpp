@@ -266,7 +266,7 @@ TEST_F(CharacterControllerTest, NeverATriggerAndFitsTheMeshOnAContextualReset)
     Mesh* mesh = CreateObjectFromCode<Mesh>();
     m_Objects.push_back(mesh->GetInstanceID());
     mesh->SetBounds(AABB(Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.5f, 1.0f, 0.25f)));
-    AddComponent<MeshFilter>(go).mesh = mesh;
+    AddComponent<MeshFilter>(go).SetSharedMesh(mesh);
     controller.ContextualReset();
     EXPECT_FLOAT_EQ(controller.GetRadius(), 0.5f);
     EXPECT_FLOAT_EQ(controller.GetHeight(), 4.0f);

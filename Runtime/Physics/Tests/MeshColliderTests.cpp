@@ -145,7 +145,7 @@ TEST_F(MeshColliderTest, ResetTakesTheMeshFiltersMesh)
 {
     Mesh* mesh = MakeMesh();
     GameObject& go = MakeGameObject("Filtered");
-    AddComponent<MeshFilter>(go).mesh = mesh;
+    AddComponent<MeshFilter>(go).SetSharedMesh(mesh);
     MeshCollider& collider = AddMeshCollider(go, nullptr, true);
     EXPECT_EQ(collider.GetShape(), nullptr);
     collider.Reset();

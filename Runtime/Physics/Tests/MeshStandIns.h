@@ -1,9 +1,7 @@
 #pragma once
-// The real Mesh (43) and SkinnedMeshRenderer (137, on the real Renderer 25)
-// of the mesh module, and a test-only stand-in for MeshFilter (33) under its
-// real name and ID until the renderers exist, with a plain field the tests
-// fill; the MeshServices over them (the mesh's and the skinned renderer's
-// members are the module's own). A test file includes this header once (the classes are
+// The real Mesh (43), MeshFilter (33), Renderer (25) and SkinnedMeshRenderer
+// (137) of the mesh module, and the MeshServices over them (every member is
+// the module's own). A test file includes this header once (the classes are
 // declared with the scene test fixture through inline SceneTestClass
 // variables) and holds a ScopedMeshStandIns while it uses meshes: it installs
 // the services and a renderer-or-mesh bounds provider (a MeshFilter's mesh
@@ -25,7 +23,9 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshHooksInstall.h"
+#include "Runtime/Mesh/Renderer.h"
 #include "Runtime/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Scene/MeshCollisionData.h"
 #include "Runtime/Core/Geometry/TriangleStrips.h"
@@ -45,15 +45,6 @@ struct StandInSubMesh
     int topology = kMeshTopologyTriangles;
 };
 } // namespace meshstandins
-
-class MeshFilter : public Component
-{
-    DECLARE_OBJECT_CLASS(MeshFilter, Component, 33)
-public:
-    MeshFilter(MemLabelId label, int mode) : Component(label, mode) {}
-    Mesh* mesh = nullptr;
-};
-IMPLEMENT_OBJECT_CLASS_INLINE(MeshFilter)
 
 
 namespace meshstandins
@@ -104,7 +95,7 @@ public:
     MeshCollisionData* GetCollisionData(Mesh& mesh) override { return Module().GetCollisionData(mesh); }
     ObjectUserList* GetColliderUsers(Mesh& mesh) override { return Module().GetColliderUsers(mesh); }
 
-    Mesh* GetSharedMesh(MeshFilter& filter) override { return filter.mesh; }
+    Mesh* GetSharedMesh(MeshFilter& filter) override { return Module().GetSharedMesh(filter); }
 
     // The skinned renderer is the module's own.
     Mesh* GetMesh(SkinnedMeshRenderer& renderer) override { return Module().GetMesh(renderer); }
@@ -119,9 +110,10 @@ public:
 inline bool MeshFilterBounds(GameObject& gameObject, AABB& bounds)
 {
     MeshFilter* filter = static_cast<MeshFilter*>(gameObject.QueryComponentExactClassID(MeshFilter::kClassID));
-    if (filter == nullptr || filter->mesh == nullptr)
+    Mesh* mesh = filter != nullptr ? filter->GetSharedMesh().Dereference() : nullptr;
+    if (mesh == nullptr)
         return false;
-    bounds = GetMeshServices().GetLocalBounds(*filter->mesh);
+    bounds = GetMeshServices().GetLocalBounds(*mesh);
     return true;
 }
 

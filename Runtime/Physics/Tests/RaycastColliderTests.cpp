@@ -123,7 +123,7 @@ TEST_F(RaycastColliderTest, ContextualResetFitsTheMeshBounds)
     m_Objects.push_back(mesh->GetInstanceID());
     mesh->SetBounds(AABB(Vector3f(0.0f, 0.5f, 0.0f), Vector3f(1.0f, 0.5f, 1.0f)));
     GameObject& go = MakeGameObject("Fitted");
-    AddComponent<MeshFilter>(go).mesh = mesh;
+    AddComponent<MeshFilter>(go).SetSharedMesh(mesh);
     RaycastCollider& collider = AddRaycast(go, 1.0f);
     collider.ContextualReset();
     EXPECT_FLOAT_EQ(collider.GetLength(), 0.5f);

@@ -12,13 +12,16 @@
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/MasterServerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerSettingsAnswers.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Tests/SettingsTestSupport.h"
 #include "Runtime/Scene/Cursor.h"
 #include "Runtime/Scene/MeshModuleHooks.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/TextureModuleHooks.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
@@ -221,6 +224,28 @@ TEST_F(PlayerSettingsTest, ReloadsSetTheDefaultCursorOnlyWithADevice)
         EXPECT_EQ(GetCursorRecord().defaultTexture, row.sets ? texture->GetInstanceID() : 0) << row.mode;
     }
     GetCursorRecord() = before;
+}
+
+TEST_F(PlayerSettingsTest, ModulesReadTheSettingsThroughTheQueries)
+{
+    InstallPlayerSettingsQueries();
+    SetManagerPtrInContext(kPlayerSettingsSlot, nullptr);
+    EXPECT_FALSE(GetPlayerSettingsQueries().GetGPUSkinning()); // no player settings yet
+    PlayerSettings* settings = InstallFreshSettings();
+    ASSERT_NE(settings, nullptr);
+    settings->gpuSkinning = true;
+    EXPECT_TRUE(GetPlayerSettingsQueries().GetGPUSkinning());
+    if (BuildSettings* build = GetBuildSettingsPtr())
+    {
+        const bool saved = build->m_EnableDynamicBatching;
+        build->m_EnableDynamicBatching = false;
+        EXPECT_FALSE(GetPlayerSettingsQueries().GetEnableDynamicBatching());
+        build->m_EnableDynamicBatching = saved;
+    }
+    if (QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && !quality->GetLevels().empty())
+        EXPECT_EQ(GetPlayerSettingsQueries().GetBlendWeights(), quality->GetCurrent().blendWeights);
+    UninstallPlayerSettingsQueries();
+    EXPECT_EQ(GetPlayerSettingsQueries().GetBlendWeights(), 4);
 }
 
 TEST_F(PlayerSettingsTest, ColorSpaceIsLinearOnlyWithSettingsAndAnSRGBDevice)

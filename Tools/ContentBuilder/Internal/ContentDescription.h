@@ -17,6 +17,7 @@ struct ContentObjectDescription
     std::vector<UInt8> rawData;
     const rapidjson::Value* imageSource = nullptr; // the object itself when it names "png" (ContentTextures.h)
     const rapidjson::Value* shaderSource = nullptr; // its "source" (ContentShaders.h)
+    const rapidjson::Value* primitive = nullptr;    // its "primitive" (ContentPrimitives.h)
 };
 
 struct ContentDescription
