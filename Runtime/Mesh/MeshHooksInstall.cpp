@@ -5,6 +5,7 @@
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshDeformation.h"
 #include "Runtime/Mesh/MeshFilter.h"
+#include "Runtime/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Scene/MeshServices.h"
 
 namespace
@@ -83,6 +84,18 @@ public:
     Mesh* GetSharedMesh(MeshFilter& filter) override { return filter.GetSharedMesh(); }
 
     // --- SkinnedMeshRenderer (the skinned renderer's code fills these) ---
+    Mesh* GetMesh(SkinnedMeshRenderer& renderer) override { return renderer.GetMesh(); }
+    Transform* GetRootTransform(SkinnedMeshRenderer& renderer) override { return renderer.GetRootTransform(); }
+    SkinnedCloth* GetCloth(SkinnedMeshRenderer& renderer) override { return renderer.GetCloth(); }
+    void SetCloth(SkinnedMeshRenderer& renderer, SkinnedCloth* cloth) override { renderer.SetCloth(cloth); }
+    void SkinPass(int pass, dynamic_array<SkinnedMeshRenderer*>& out) override
+    {
+        SkinnedMeshRenderer::SkinVisibleForServices(pass, out);
+    }
+    void UploadSkins(const dynamic_array<SkinnedMeshRenderer*>& renderers) override
+    {
+        SkinnedMeshRenderer::UploadClothSkinningForServices(renderers);
+    }
 };
 
 MeshModuleServices s_MeshModuleServices;

@@ -1,7 +1,13 @@
 #include "Runtime/Physics/ClothRenderer.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Physics/InteractiveCloth.h"
+#include "Runtime/Scene/Transform.h"
 
 namespace clothrenderer
 {
@@ -76,7 +82,9 @@ void ClothRendererLogic::Render(UInt32 requestedChannels)
     if (m_Cloth == nullptr || (m_Cloth->GetNumVertices() == 0 && m_Cloth->GetNewVertexCount() == 0))
         return;
     const bool newVertices = m_Cloth->GetNewVertexCount() != 0;
-    if ((requestedChannels & ~m_UploadedChannels) != 0 || newVertices || m_Sink->IsVertexDataLost())
+    // Channels the cloth cannot supply stay missing: asking again refills nothing.
+    if ((requestedChannels & ~(m_UploadedChannels | m_MissingChannels)) != 0 || newVertices ||
+        m_Sink->IsVertexDataLost())
     {
         if (newVertices)
             UpdateFromCloth();
@@ -126,4 +134,161 @@ void ClothRendererLogic::UploadVertices(UInt32 requestedChannels)
     m_Sink->UnmapVertexStream();
     m_UploadedChannels = used;
     m_Sink->UpdateIndexData(cloth.GetRenderIndices().data(), int(cloth.GetNumRenderIndices()));
+}
+
+// ---- The component ----
+
+IMPLEMENT_OBJECT_CLASS(ClothRenderer)
+
+void RegisterClothRendererClass() { DeclareClass<ClothRenderer>(); }
+
+namespace clothrenderer
+{
+constexpr UInt8 kClothRendererType = 3;
+constexpr UInt8 kChannelDimensions[kClothChannelCount] = {3, 3, 4, 2, 2, 4};
+
+}  // namespace clothrenderer
+
+ClothRenderer::ClothRenderer(MemLabelId label, int mode)
+    : Renderer(clothrenderer::kClothRendererType, label, mode), m_Logic(m_Sink)
+{
+}
+
+ClothRenderer::~ClothRenderer()
+{
+    if (m_Sink.vbo != nullptr && IsGfxDevicePresent())
+        GetGfxDevice().DeleteVBO(m_Sink.vbo);
+    m_Sink.vbo = nullptr;
+}
+
+void ClothRenderer::PostLoad(int mode)
+{
+    Renderer::PostLoad(mode);
+    // One buffer for the renderer's life; a second load keeps it.
+    if (m_Sink.vbo == nullptr && IsGfxDevicePresent())
+    {
+        m_Sink.vbo = GetGfxDevice().CreateVBO();
+        if (m_Sink.vbo != nullptr)
+        {
+            m_Sink.vbo->SetStreamAccess(0, kStreamModeDynamic);
+            m_Sink.vbo->SetIndicesDynamic(true);
+        }
+    }
+}
+
+void ClothRenderer::Reset()
+{
+    Renderer::Reset();
+    m_Logic.m_PauseWhenNotVisible = true;
+}
+
+InteractiveCloth* ClothRenderer::FindCloth()
+{
+    GameObject* go = GetGameObjectOrNull();
+    Component* cloth = go != nullptr ? go->QueryComponent(kInteractiveClothClassID) : nullptr;
+    m_Logic.SetCloth(static_cast<InteractiveCloth*>(cloth));
+    return m_Logic.GetCloth();
+}
+
+void ClothRenderer::BecameVisible()
+{
+    Renderer::BecameVisible();
+    FindCloth();
+    m_Logic.BecameVisible();
+}
+
+void ClothRenderer::BecameInvisible()
+{
+    Renderer::BecameInvisible();
+    FindCloth();
+    m_Logic.BecameInvisible();
+}
+
+void ClothRenderer::UpdateTransformInfo()
+{
+    TransformInfo& info = m_TransformInfo;
+    info.worldMatrix.SetIdentity();
+    info.transformType = 0;
+    info.invScale = 1.0f;
+    FindCloth();
+    m_Logic.UpdateTransformInfo();
+    info.worldAABB = m_Logic.GetBounds();
+    GameObject* go = GetGameObjectOrNull();
+    Transform* transform = go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
+    info.localAABB = info.worldAABB;
+    if (transform != nullptr)
+        TransformBoundsAffine(info.worldAABB, transform->GetWorldToLocalMatrixNoScale(), info.localAABB);
+}
+
+void ClothRenderer::Render(int, const ChannelAssigns& channels)
+{
+    InteractiveCloth* cloth = FindCloth();
+    if (cloth == nullptr || m_Sink.vbo == nullptr)
+        return;
+    const bool newVertices = cloth->GetNewVertexCount() != 0;
+    if (m_CustomProperties != nullptr)
+        GetGfxDevice().SetMaterialProperties(*m_CustomProperties);
+    m_Sink.channels = &channels;
+    m_Logic.Render(channels.GetSourceMap());
+    m_Sink.channels = nullptr;
+    // New particles moved the box culling uses.
+    if (newVertices)
+        SetBoundsDirty();
+}
+
+void ClothRenderer::VBOSink::UpdateVertexLayout(UInt32 channelMask, int stride, int vertexCount)
+{
+    VertexUpload upload;
+    UInt8 offset = 0;
+    for (int c = 0; c < kClothChannelCount; ++c)
+    {
+        if ((channelMask & (1u << c)) == 0)
+            continue;
+        ChannelInfo& channel = upload.channels[c];
+        channel.stream = 0;
+        channel.offset = offset;
+        channel.format = c == kClothChannelColor ? kChannelFormatColor : kChannelFormatFloat;
+        channel.dimension = clothrenderer::kChannelDimensions[c];
+        offset = UInt8(offset + kChannelSizes[c]);
+    }
+    upload.streams[0].channelMask = channelMask;
+    upload.streams[0].offset = 0;
+    upload.streams[0].stride = UInt8(stride);
+    upload.vertexCount = vertexCount;
+    vbo->SetStreamAccess(0, kStreamModeWritePersist);
+    vbo->UpdateVertexData(upload);
+}
+
+UInt8* ClothRenderer::VBOSink::MapVertexStream(size_t bytes)
+{
+    MappedStream mapped;
+    if (!vbo->MapVertexStream(mapped, 0))
+        return nullptr;
+    // A stream smaller than the vertices written would be overrun.
+    if (mapped.data == nullptr || size_t(mapped.stride) * size_t(mapped.vertexCount) < bytes)
+    {
+        vbo->UnmapVertexStream(0);
+        return nullptr;
+    }
+    return static_cast<UInt8*>(mapped.data);
+}
+
+void ClothRenderer::VBOSink::UnmapVertexStream() { vbo->UnmapVertexStream(0); }
+
+void ClothRenderer::VBOSink::UpdateIndexData(const UInt16* indices, int count)
+{
+    IndexUpload upload;
+    upload.indices = indices;
+    upload.count = count;
+    vbo->UpdateIndexData(upload);
+}
+
+bool ClothRenderer::VBOSink::IsVertexDataLost() const { return vbo->HasLostVertexBuffer(); }
+
+void ClothRenderer::VBOSink::Draw(int firstIndex, int indexCount, int firstVertex, int vertexCount)
+{
+    if (channels == nullptr)
+        return;
+    vbo->DrawVBO(*channels, UInt32(firstIndex) * 2, UInt32(indexCount), kPrimitiveTriangles, UInt32(firstVertex),
+                 UInt32(vertexCount));
 }

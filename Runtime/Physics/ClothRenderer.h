@@ -1,10 +1,18 @@
 #pragma once
-// The cloth renderer's logic: channels, interleaved vertices, white
-// colours, bounds and pause pairing, over a vertex sink that stands for the
-// device's vertex buffer. The component (class 161 on Renderer) comes with
-// the renderer; this class is what it will hold.
+// ClothRenderer (class 161, base Renderer, renderer type 3) draws the
+// simulated mesh of the InteractiveCloth on its game object from a vertex
+// buffer of its own, refilled when the cloth produced new vertices, a pass
+// asks for channels not uploaded or the device lost the buffer. The cloth's
+// vertices are in world space: it draws with the identity matrix. While
+// m_PauseWhenNotVisible is set it pauses the cloth when no camera sees it.
+// ClothRendererLogic holds what does not need the device (channels,
+// interleaved vertices, white colours, bounds, pause pairing) over a vertex
+// sink; the component's sink is its VBO. Main thread only.
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Mesh/Renderer.h"
+
+class VBO;
 
 class InteractiveCloth;
 
@@ -72,3 +80,62 @@ private:
     bool m_PausedByVisibility = false;
     bool m_BoundsDirty = true;
 };
+
+// The physics classes' registration (after InteractiveCloth).
+void RegisterClothRendererClass();
+
+class ClothRenderer : public Renderer
+{
+    DECLARE_OBJECT_CLASS(ClothRenderer, Renderer, 161)
+public:
+    ClothRenderer(MemLabelId label, int mode);
+    // Deletes the vertex buffer.
+    ~ClothRenderer() override;
+
+    // Renderer's, then the vertex buffer (stream 0 dynamic, dynamic indices).
+    void PostLoad(int mode) override;
+    // m_PauseWhenNotVisible true.
+    void Reset() override;
+    // Renderer's; the cloth resumes when this renderer paused it.
+    void BecameVisible() override;
+    // Renderer's; the cloth pauses with m_PauseWhenNotVisible.
+    void BecameInvisible() override;
+    // Identity matrix; world bounds around the particles, local bounds in the
+    // transform's space without scale.
+    void UpdateTransformInfo() override;
+    // The cloth's triangles with the pass's channels (those it has).
+    void Render(int subsetIndex, const ChannelAssigns& channels) override;
+
+    template<class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    bool GetPauseWhenNotVisible() const { return m_Logic.m_PauseWhenNotVisible; }
+    void SetPauseWhenNotVisible(bool pause) { m_Logic.m_PauseWhenNotVisible = pause; }
+    const ClothRendererLogic& GetLogic() const { return m_Logic; }
+    VBO* GetVertexBuffer() const { return m_Sink.vbo; }
+
+private:
+    // The game object's InteractiveCloth, handed to the logic.
+    InteractiveCloth* FindCloth();
+
+    struct VBOSink final : ClothVertexSink
+    {
+        void UpdateVertexLayout(UInt32 channels, int stride, int vertexCount) override;
+        UInt8* MapVertexStream(size_t bytes) override;
+        void UnmapVertexStream() override;
+        void UpdateIndexData(const UInt16* indices, int count) override;
+        bool IsVertexDataLost() const override;
+        void Draw(int firstIndex, int indexCount, int firstVertex, int vertexCount) override;
+
+        VBO* vbo = nullptr;
+        const ChannelAssigns* channels = nullptr; // the pass being drawn
+    };
+    VBOSink m_Sink;
+    ClothRendererLogic m_Logic;
+};
+
+template<class TransferFunction>
+void ClothRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Logic.m_PauseWhenNotVisible, "m_PauseWhenNotVisible");
+}

@@ -4,6 +4,7 @@
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/ConstantForce.h"
@@ -25,8 +26,8 @@ void RegisterPhysicsClasses()
     if (registered)
         return;
     registered = true;
-    // By class ID, except the cloths (base first); the cloth renderer and
-    // the terrain collider join with the renderer and the terrain.
+    // By class ID, except the cloths (base first) and the cloth renderer
+    // after its cloth; the terrain collider joins with the terrain.
     RegisterRigidbodyClass();         // 54
     RegisterPhysicsManagerClass();    // 55
     RegisterColliderClass();          // 56
@@ -47,5 +48,6 @@ void RegisterPhysicsClasses()
     RegisterConfigurableJointClass(); // 153
     RegisterClothClass();             // 183
     RegisterInteractiveClothClass();  // 160
+    RegisterClothRendererClass();     // 161
     RegisterSkinnedClothClass();      // 163
 }

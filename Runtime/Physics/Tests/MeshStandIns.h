@@ -1,13 +1,11 @@
 #pragma once
-// The real Mesh (43), MeshFilter (33) and Renderer (25) of the mesh module,
-// and a test-only stand-in for SkinnedMeshRenderer (137, on the real
-// Renderer) under its real name and ID until the skinned renderer exists,
-// with plain fields the tests fill; the MeshServices over them (the mesh's
-// and the filter's members are the module's own). A test file includes this
-// header once (the classes are declared with the scene test fixture through
-// inline SceneTestClass variables) and holds a ScopedMeshStandIns while it
-// uses meshes: it installs the services and a renderer-or-mesh bounds
-// provider (a MeshFilter's mesh bounds) and puts the previous ones back.
+// The real Mesh (43), MeshFilter (33), Renderer (25) and SkinnedMeshRenderer
+// (137) of the mesh module, and the MeshServices over them (every member is
+// the module's own). A test file includes this header once (the classes are
+// declared with the scene test fixture through inline SceneTestClass
+// variables) and holds a ScopedMeshStandIns while it uses meshes: it installs
+// the services and a renderer-or-mesh bounds provider (a MeshFilter's mesh
+// bounds) and puts the previous ones back.
 //
 //     meshstandins::ScopedMeshStandIns meshes;
 //     Mesh* mesh = meshstandins::MakeBoxMesh();      // 8 vertices, 12 triangles
@@ -28,6 +26,7 @@
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshHooksInstall.h"
 #include "Runtime/Mesh/Renderer.h"
+#include "Runtime/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Scene/MeshCollisionData.h"
 #include "Runtime/Core/Geometry/TriangleStrips.h"
 #include "Runtime/Scene/MeshServices.h"
@@ -47,20 +46,6 @@ struct StandInSubMesh
 };
 } // namespace meshstandins
 
-class SkinnedMeshRenderer : public Renderer
-{
-    DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer, 137)
-public:
-    SkinnedMeshRenderer(MemLabelId label, int mode) : Renderer(kRendererSkinnedMesh, label, mode) {}
-    void Render(int, const ChannelAssigns&) override {}
-    Mesh* mesh = nullptr;
-    Transform* rootBone = nullptr;
-    SkinnedCloth* cloth = nullptr;
-    // Recorded by the stand-in services: how often each pass ran, uploads.
-    int skinPasses[2] = {0, 0};
-    int uploads = 0;
-};
-IMPLEMENT_OBJECT_CLASS_INLINE(SkinnedMeshRenderer)
 
 namespace meshstandins
 {
@@ -93,9 +78,6 @@ class StandInMeshServices final : public MeshServices
     static MeshServices& Module() { return GetMeshModuleServices(); }
 
 public:
-    // Renderers that SkinPass hands out for pass 0 (those feeding a cloth).
-    std::vector<SkinnedMeshRenderer*> skinnedRenderers;
-
     // The mesh's own answers.
     int GetVertexCount(Mesh& mesh) override { return Module().GetVertexCount(mesh); }
     UInt32 GetChannelMask(Mesh& mesh) override { return Module().GetChannelMask(mesh); }
@@ -115,34 +97,13 @@ public:
 
     Mesh* GetSharedMesh(MeshFilter& filter) override { return Module().GetSharedMesh(filter); }
 
-    Mesh* GetMesh(SkinnedMeshRenderer& renderer) override { return renderer.mesh; }
-    Transform* GetRootTransform(SkinnedMeshRenderer& renderer) override
-    {
-        if (renderer.rootBone != nullptr)
-            return renderer.rootBone;
-        GameObject* go = renderer.GetGameObjectOrNull();
-        return go != nullptr ? static_cast<Transform*>(go->QueryComponentExactClassID(Transform::kClassID)) : nullptr;
-    }
-    SkinnedCloth* GetCloth(SkinnedMeshRenderer& renderer) override { return renderer.cloth; }
-    void SetCloth(SkinnedMeshRenderer& renderer, SkinnedCloth* cloth) override { renderer.cloth = cloth; }
-    void SkinPass(int pass, dynamic_array<SkinnedMeshRenderer*>& out) override
-    {
-        out.clear();
-        for (SkinnedMeshRenderer* renderer : skinnedRenderers)
-        {
-            const bool feedsCloth = renderer->cloth != nullptr;
-            if ((pass == 0) != feedsCloth)
-                continue;
-            ++renderer->skinPasses[pass == 0 ? 0 : 1];
-            if (pass == 0)
-                out.push_back(renderer);
-        }
-    }
-    void UploadSkins(const dynamic_array<SkinnedMeshRenderer*>& renderers) override
-    {
-        for (SkinnedMeshRenderer* renderer : renderers)
-            ++renderer->uploads;
-    }
+    // The skinned renderer is the module's own.
+    Mesh* GetMesh(SkinnedMeshRenderer& renderer) override { return Module().GetMesh(renderer); }
+    Transform* GetRootTransform(SkinnedMeshRenderer& renderer) override { return Module().GetRootTransform(renderer); }
+    SkinnedCloth* GetCloth(SkinnedMeshRenderer& renderer) override { return Module().GetCloth(renderer); }
+    void SetCloth(SkinnedMeshRenderer& renderer, SkinnedCloth* cloth) override { Module().SetCloth(renderer, cloth); }
+    void SkinPass(int pass, dynamic_array<SkinnedMeshRenderer*>& out) override { Module().SkinPass(pass, out); }
+    void UploadSkins(const dynamic_array<SkinnedMeshRenderer*>& renderers) override { Module().UploadSkins(renderers); }
 };
 
 // The bounds provider over the stand-ins: the game object's MeshFilter's mesh.

@@ -46,7 +46,7 @@ protected:
     {
         go = &MakeGameObject("Skinned");
         renderer = &AddComponent<SkinnedMeshRenderer>(*go);
-        renderer->mesh = &mesh;
+        renderer->SetMesh(&mesh);
         return AddComponent<SkinnedCloth>(*go);
     }
     static std::vector<float> LastCoefficients()
@@ -63,7 +63,7 @@ TEST_F(SkinnedClothTest, MakesItsClothInAClothSceneAndLinksTheRenderer)
     ASSERT_NE(cloth.GetCloth(), nullptr);
     EXPECT_NE(cloth.GetClothScene(), GetPhysicsScene());
     EXPECT_EQ(cloth.GetClothScene(), GetClothScene(0));
-    EXPECT_EQ(renderer->cloth, &cloth);
+    EXPECT_EQ(renderer->GetCloth(), &cloth);
     EXPECT_EQ(cloth.GetNumVertices(), 6u);         // the seam copy welded
     EXPECT_EQ(cloth.GetRenderToSimMap().size(), 7u);
     EXPECT_EQ(cloth.GetRenderToSimMap()[6], 0);
@@ -73,8 +73,8 @@ TEST_F(SkinnedClothTest, MakesItsClothInAClothSceneAndLinksTheRenderer)
 
     // Without a mesh there is no cloth; the link goes with the cloth.
     cloth.Cleanup();
-    EXPECT_EQ(renderer->cloth, nullptr);
-    renderer->mesh = nullptr;
+    EXPECT_EQ(renderer->GetCloth(), nullptr);
+    renderer->SetMesh(nullptr);
     cloth.Create();
     EXPECT_EQ(cloth.GetCloth(), nullptr);
 }
@@ -101,9 +101,9 @@ TEST_F(SkinnedClothTest, ConstraintsFadeInAfterEnabling)
 
     // Re-enabling starts the fade again, with the particles placed anew.
     cloth.SetEnabled(false);
-    EXPECT_EQ(renderer->cloth, nullptr);
+    EXPECT_EQ(renderer->GetCloth(), nullptr);
     cloth.SetEnabled(true);
-    EXPECT_EQ(renderer->cloth, &cloth);
+    EXPECT_EQ(renderer->GetCloth(), &cloth);
     EXPECT_EQ(cloth.GetConstraintScale(), 0.0f);
     EXPECT_TRUE(cloth.NeedsInitialPositions());
 }
@@ -198,7 +198,7 @@ TEST_F(SkinnedClothTest, HandOverPlacesParticlesAndWriteBackCopiesThem)
 
     // Swapping the renderer's mesh rebuilds the cloth at the next hand-over.
     GetPhysicsSDK()->clearLog();
-    renderer->mesh = &Strip(2);
+    renderer->SetMesh(&Strip(2));
     std::vector<Vertex> bigger(7);
     cloth.SetSkinnedVertices(&bigger[0].position, nullptr, nullptr, sizeof(Vertex));
     EXPECT_EQ(KitCalls("Scene.createCloth").size(), 1u);

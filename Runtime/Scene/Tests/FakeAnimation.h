@@ -13,6 +13,7 @@
 #include <vector>
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/Tests/SceneTestSupport.h"
