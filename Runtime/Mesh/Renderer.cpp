@@ -4,10 +4,7 @@
 #include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
-#if __has_include("Runtime/Mesh/LODGroup.h")
 #include "Runtime/Mesh/LODGroup.h"
-#define RENDERER_HAS_LOD_GROUP 1
-#endif
 #include "Runtime/Mesh/RendererAnimationBinding.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
@@ -58,10 +55,8 @@ Renderer::~Renderer()
     }
     delete m_CustomProperties;
     m_CustomProperties = nullptr;
-#ifdef RENDERER_HAS_LOD_GROUP
     if (m_LODGroup != nullptr)
         m_LODGroup->RemoveRenderer(*this);
-#endif
     m_PendingNode.RemoveFromList();
 }
 
@@ -270,10 +265,8 @@ void Renderer::UpdateSceneInfo()
     node.layer = GetLayer();
     int lodIndex = 0;
     UInt32 lodMask = 0;
-#ifdef RENDERER_HAS_LOD_GROUP
     if (m_LODGroup != nullptr)
         m_LODGroup->GetLODInfo(this, lodIndex, lodMask);
-#endif
     node.lodGroupIndex = lodIndex;
     node.lodMask = lodMask;
 }

@@ -9,10 +9,7 @@
 #include "Runtime/Scene/RendererOrMeshBounds.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShadersHooksInstall.h"
-#if __has_include("Runtime/Mesh/LODGroupManager.h")
 #include "Runtime/Mesh/LODGroupManager.h"
-#define RENDERER_HOOKS_HAVE_LOD_MANAGER 1
-#endif
 
 namespace
 {
@@ -32,17 +29,13 @@ public:
     }
     void SetLODBias(float bias) override
     {
-#ifdef RENDERER_HOOKS_HAVE_LOD_MANAGER
         if (LODGroupManager* manager = GetLODGroupManager())
             manager->SetLODBias(bias);
-#endif
     }
     void SetMaximumLODLevel(int level) override
     {
-#ifdef RENDERER_HOOKS_HAVE_LOD_MANAGER
         if (LODGroupManager* manager = GetLODGroupManager())
             manager->SetMaximumLODLevel(level);
-#endif
     }
     void OffsetRendererLightmapIndex(Object& object, int offset) override
     {

@@ -2,8 +2,6 @@
 // quality, mesh, off-screen updates, local bounds, baking and blend-shape
 // weights.
 #include "Runtime/Mesh/Bindings/Internal/MeshBindingsSupport.h"
-// The skinned renderer joins the module separately: its calls are bound once it is there.
-#if __has_include("Runtime/Mesh/SkinnedMeshRenderer.h")
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/SkinnedMeshRenderer.h"
@@ -139,9 +137,3 @@ void RegisterSkinnedMeshRendererCalls()
     VELMO_BIND(SkinnedMeshRenderer, SetBlendShapeWeight, &SkinnedMeshRenderer_SetBlendShapeWeight);
 }
 } // namespace meshbindings
-#else
-namespace meshbindings
-{
-void RegisterSkinnedMeshRendererCalls() {}
-} // namespace meshbindings
-#endif

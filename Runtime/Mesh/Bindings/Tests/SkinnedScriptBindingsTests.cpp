@@ -4,8 +4,6 @@
 // through pointers, and BakeMesh refusing a null mesh.
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
-// The skinned renderer joins the module separately: these run once it is there.
-#if __has_include("Runtime/Mesh/SkinnedMeshRenderer.h")
 
 #include <functional>
 #include <string>
@@ -134,4 +132,3 @@ TEST_F(SkinnedScriptBindingsTest, QualityMeshBoundsAndBaking)
     DeleteObject(static_cast<Object*>(mesh->m_CachedPtr));
 }
 } // namespace skinnedscriptbindingstests
-#endif
