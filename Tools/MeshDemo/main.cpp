@@ -2,10 +2,10 @@
 // its own view (an orthographic camera looking along +z) and the
 // fixed-function path it draws, each in a cell of a 2 x 2 grid: the built-in
 // cube under a non-uniform scale (the renderer's pre-scaled copy), three
-// built-in quads batched into one draw and a two-bone skinned strip bent by
-// its second bone (the fourth cell is left for batched sprites). It reads the
-// frame back and writes it as a PNG; --check compares known pixels and the
-// draw calls of each cell.
+// built-in quads batched into one draw, a two-bone skinned strip bent by its
+// second bone and three tinted sprites of one small texture batched into one
+// draw. It reads the frame back and writes it as a PNG; --check compares known
+// pixels and the draw calls of each cell.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +27,8 @@
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Mesh/MeshRenderer.h"
+#include "Runtime/Mesh/Sprite.h"
+#include "Runtime/Mesh/SpriteRenderer.h"
 // The skinned renderer joins the module separately: its cell is drawn once it is there.
 #if __has_include("Runtime/Mesh/SkinnedMeshRenderer.h")
 #include "Runtime/Mesh/SkinnedMeshRenderer.h"
@@ -43,6 +45,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
@@ -62,6 +65,21 @@ const char kSolidShader[] = R"(Shader "Demo/Solid" {
   Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
   SubShader { Pass { Lighting Off Cull Off ZWrite Off ZTest Always Color [_Color] } }
 })";
+
+// The sprites' texture times their tint (the vertex colour), unblended.
+const char kSpriteShader[] = R"(Shader "Demo/Sprite" {
+  Properties { _MainTex ("Sprite Texture", 2D) = "white" {} }
+  SubShader { Pass {
+    Lighting Off Cull Off ZWrite Off ZTest Always
+    BindChannels { Bind "Vertex", vertex Bind "Color", color Bind "TexCoord", texcoord }
+    SetTexture [_MainTex] { Combine texture * primary }
+  } }
+})";
+// The sprite texture: 8 x 8 pixels, the lower half grey, the upper half white
+// (its orientation shows); 16 pixels to the unit, a 0.5-unit square.
+const int kSpriteSize = 8;
+const float kSpritePixelsToUnits = 16.0f;
+const UInt8 kSpriteLowerGrey = 128;
 
 struct Probe
 {
@@ -173,6 +191,64 @@ int DrawRenderers(GfxDevice& device, Material& material, const std::vector<Rende
     }
     batch.Flush();
     return int(device.GetFrameStats().counters[GfxDeviceStats::kDrawCalls] - before);
+}
+
+// The sprite texture, uploaded: point-sampled and clamped, no mip maps.
+Texture2D* MeshDemoSpriteTexture()
+{
+    Texture2D* texture = CreateObjectFromCode<Texture2D>();
+    if (!texture->InitTexture(kSpriteSize, kSpriteSize, kTexFormatRGBA32, 0, 1))
+    {
+        DestroyObjectChecked(texture);
+        return nullptr;
+    }
+    UInt8* data = texture->GetRawImageData();
+    for (int y = 0; y < kSpriteSize; ++y) // row 0 at the bottom
+        for (int x = 0; x < kSpriteSize; ++x)
+        {
+            UInt8* texel = data + (size_t(y) * kSpriteSize + x) * 4;
+            const UInt8 v = y < kSpriteSize / 2 ? kSpriteLowerGrey : 255;
+            texel[0] = texel[1] = texel[2] = v;
+            texel[3] = 255;
+        }
+    texture->GetSettings().m_FilterMode = kTexFilterNearest;
+    texture->GetSettings().m_WrapMode = kTexWrapClamp;
+    texture->UploadTexture(false);
+    texture->ApplySettings();
+    return texture;
+}
+
+// The whole texture as a quad sprite around its centre.
+Sprite* MeshDemoSprite(Texture2D* texture)
+{
+    Sprite* sprite = CreateObjectFromCode<Sprite>();
+    sprite->GetRenderData().texture = texture;
+    sprite->SetRect(Rectf(0, 0, float(kSpriteSize), float(kSpriteSize)));
+    sprite->SetPixelsToUnits(kSpritePixelsToUnits);
+    sprite->MakeQuad();
+    return sprite;
+}
+
+// A game object drawing sprite with tint and material at position.
+SpriteRenderer* MeshDemoSpriteObject(Sprite* sprite, const ColorRGBAf& tint, Material* material,
+                                     const Vector3f& position, std::vector<Object*>& made)
+{
+    GameObject* gameObject = CreateGameObject("Batched Sprite", "SpriteRenderer", nullptr);
+    made.push_back(gameObject);
+    static_cast<Transform*>(gameObject->GetTransformComponent())->SetLocalPosition(position);
+    SpriteRenderer* renderer = gameObject->QueryComponent<SpriteRenderer>();
+    renderer->SetSprite(sprite);
+    renderer->SetColor(tint);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+    return renderer;
+}
+
+// The tint's vertex colour times an opaque texel of grey value texel, as the combiner gives it.
+Rgba MeshDemoTinted(const ColorRGBA32& tint, int texel)
+{
+    auto scale = [texel](int c) { return UInt8((c * texel + 127) / 255); };
+    return {scale(tint.r), scale(tint.g), scale(tint.b), tint.a};
 }
 
 #if defined(VELMO_MESHDEMO_SKINNED)
@@ -329,13 +405,19 @@ int main(int argc, char** argv)
     std::vector<Probe> probes;
     std::vector<DrawCount> draws;
     Shader* shader = MeshDemoShader(kSolidShader);
+    Shader* spriteShader = MeshDemoShader(kSpriteShader);
+    Texture2D* spriteTexture = MeshDemoSpriteTexture();
+    Sprite* sprite = spriteTexture != nullptr ? MeshDemoSprite(spriteTexture) : nullptr;
     Mesh* cube = BuiltinMesh(10202);
     Mesh* quad = BuiltinMesh(10210);
-    bool ok = shader != nullptr && cube != nullptr && quad != nullptr;
+    bool ok = shader != nullptr && spriteShader != nullptr && sprite != nullptr && cube != nullptr &&
+              quad != nullptr;
     if (!ok)
-        fprintf(stderr, "the demo's shader or the built-in meshes are missing (%s)\n", resources.c_str());
+        fprintf(stderr, "the demo's shaders, sprite or the built-in meshes are missing (%s)\n", resources.c_str());
     if (shader != nullptr)
         made.push_back(shader);
+    if (spriteShader != nullptr)
+        made.push_back(spriteShader);
     std::vector<UInt8> frame(size_t(options.width) * options.height * 4);
     if (ok)
     {
@@ -350,6 +432,19 @@ int main(int argc, char** argv)
         for (int i = 0; i < 3; ++i)
             quads.push_back(MeshDemoObject("Batched Quad", quad, green, Vector3f(-0.7f + 0.7f * i, 0, 0),
                                            Vector3f(0.5f, 0.5f, 0.5f), made));
+
+        // Three sprites of one texture in three tints: one batch. The batch
+        // applies the material, not the renderers' property blocks: the
+        // material holds the texture too.
+        Material* spriteMaterial = Material::CreateForShader(spriteShader, 0);
+        made.push_back(spriteMaterial);
+        spriteMaterial->SetTexture(FastPropertyName("_MainTex").index, spriteTexture);
+        const ColorRGBAf tints[3] = {ColorRGBAf(1.0f, 0.5f, 0.2f, 1.0f), ColorRGBAf(0.3f, 1.0f, 0.4f, 1.0f),
+                                     ColorRGBAf(0.4f, 0.6f, 1.0f, 1.0f)};
+        std::vector<Renderer*> sprites;
+        for (int i = 0; i < 3; ++i)
+            sprites.push_back(
+                MeshDemoSpriteObject(sprite, tints[i], spriteMaterial, Vector3f(-0.7f + 0.7f * i, 0, 0), made));
 
 #if defined(VELMO_MESHDEMO_SKINNED)
         Material* blue = MeshDemoMaterial(*shader, kBlue, made);
@@ -382,6 +477,20 @@ int main(int argc, char** argv)
         probes.push_back(demo.At("strip, bone 1's half bent up", 0, 1, 0, 0.5f, kBlue));
         probes.push_back(demo.At("where bone 1's half lay unbent", 0, 1, 0.5f, 0, kBackground));
 #endif
+
+        demo.View(1, 1);
+        draws.push_back({"three batched sprites", DrawRenderers(*device, *spriteMaterial, sprites), 1});
+        for (int i = 0; i < 3; ++i)
+        {
+            const ColorRGBA32 tint = static_cast<SpriteRenderer*>(sprites[size_t(i)])->ConvertSpriteColor();
+            const float x = -0.7f + 0.7f * i;
+            const std::string name = "sprite " + std::to_string(i);
+            probes.push_back(demo.At(name + ", white upper half", 1, 1, x, 0.125f, MeshDemoTinted(tint, 255)));
+            probes.push_back(
+                demo.At(name + ", grey lower half", 1, 1, x, -0.125f, MeshDemoTinted(tint, kSpriteLowerGrey)));
+        }
+        probes.push_back(demo.At("between the sprites", 1, 1, -0.35f, 0, kBackground));
+        probes.push_back(demo.At("above the sprites", 1, 1, 0, 0.4f, kBackground));
         device->EndFrame();
         device->SetViewport(0, 0, options.width, options.height);
         if (!device->CaptureScreenshot(0, 0, options.width, options.height, frame.data()))
@@ -425,7 +534,10 @@ int main(int argc, char** argv)
 
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         DestroyObjectChecked(*it);
-    // The built-in meshes were loaded for this run only.
+    // The built-in meshes were loaded for this run only; the sprite and its
+    // texture were made for it.
+    loaded.push_back(sprite);
+    loaded.push_back(spriteTexture);
     loaded.push_back(quad);
     loaded.push_back(cube);
     for (Object* mesh : loaded)
