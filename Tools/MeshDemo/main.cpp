@@ -30,10 +30,7 @@
 #include "Runtime/Mesh/Sprite.h"
 #include "Runtime/Mesh/SpriteRenderer.h"
 // The skinned renderer joins the module separately: its cell is drawn once it is there.
-#if __has_include("Runtime/Mesh/SkinnedMeshRenderer.h")
 #include "Runtime/Mesh/SkinnedMeshRenderer.h"
-#define VELMO_MESHDEMO_SKINNED 1
-#endif
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -251,7 +248,6 @@ Rgba MeshDemoTinted(const ColorRGBA32& tint, int texel)
     return {scale(tint.r), scale(tint.g), scale(tint.b), tint.a};
 }
 
-#if defined(VELMO_MESHDEMO_SKINNED)
 // A strip along x from -0.8 to 0.8, 0.2 high, in 8 columns: the left half
 // follows bone 0 (at x -0.8), the right half bone 1 (at x 0, bone 0's child),
 // the middle column both, half each. Bone 1 turned a quarter about z bends
@@ -321,7 +317,6 @@ SkinnedMeshRenderer* MeshDemoSkinnedStrip(Material* material, std::vector<Object
     renderer->SetMaterial(PPtr<Material>(material), 0);
     return renderer;
 }
-#endif
 
 void DeclareMeshDemoClasses()
 {
@@ -446,10 +441,8 @@ int main(int argc, char** argv)
             sprites.push_back(
                 MeshDemoSpriteObject(sprite, tints[i], spriteMaterial, Vector3f(-0.7f + 0.7f * i, 0, 0), made));
 
-#if defined(VELMO_MESHDEMO_SKINNED)
         Material* blue = MeshDemoMaterial(*shader, kBlue, made);
         SkinnedMeshRenderer* strip = MeshDemoSkinnedStrip(blue, made, loaded);
-#endif
         MeshDemo demo(static_cast<GfxDeviceGLES&>(*device));
         device->BeginFrame();
         device->PrepareForPluginEvent(); // level 2 binds the display at its first apply
@@ -470,13 +463,11 @@ int main(int argc, char** argv)
         probes.push_back(demo.At("between the quads", 1, 0, -0.35f, 0, kBackground));
         probes.push_back(demo.At("above the quads", 1, 0, 0, 0.4f, kBackground));
 
-#if defined(VELMO_MESHDEMO_SKINNED)
         demo.View(0, 1);
         draws.push_back({"two-bone skinned strip", DrawRenderers(*device, *blue, {strip}), 1});
         probes.push_back(demo.At("strip, bone 0's half", 0, 1, -0.5f, 0, kBlue));
         probes.push_back(demo.At("strip, bone 1's half bent up", 0, 1, 0, 0.5f, kBlue));
         probes.push_back(demo.At("where bone 1's half lay unbent", 0, 1, 0.5f, 0, kBackground));
-#endif
 
         demo.View(1, 1);
         draws.push_back({"three batched sprites", DrawRenderers(*device, *spriteMaterial, sprites), 1});
