@@ -396,12 +396,13 @@ void SimplifySpriteOutline(SpriteOutline& outline, float t, int mode)
 
 float AutomaticSpriteOutlineTolerance(const SpriteOutlineSet& set, float k, float signedArea)
 {
-    double count = 0.0;
+    SInt64 count = 0;
     for (const SpriteOutline& o : set.outlines)
-        count += o.kind == kSpriteOutlineOuter ? double(o.points.size()) - 2.0 : 2.0;
-    if (!(count > 0.0))
+        count += o.kind == kSpriteOutlineOuter ? SInt64(o.points.size()) - 2 : 2;
+    if (count <= 0)
         return 0.0f;
-    float t = 1.0f - float(double(k) * signedArea / count);
+    // Single precision throughout: the budget's rounding follows from it.
+    float t = 1.0f - k * signedArea / float(count);
     if (!(t >= 0.0f))
         return 0.0f;
     return std::min(t, 1.0f);

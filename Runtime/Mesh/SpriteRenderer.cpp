@@ -68,13 +68,6 @@ AABB TransformBoundsByCorners(const AABB& local, const Matrix4x4f& m)
 }
 
 SpriteRenderer& EntryRenderer(const BatchInstanceData& entry) { return *static_cast<SpriteRenderer*>(entry.renderer); }
-
-Material* GetDefaultSpriteMaterialOrLoad()
-{
-    if (s_DefaultMaterial.Dereference() == nullptr)
-        SpriteRenderer::LoadDefaultSpriteMaterial();
-    return s_DefaultMaterial.Dereference();
-}
 } // namespace spriterenderer
 
 using namespace spriterenderer;
@@ -129,8 +122,8 @@ void SpriteRenderer::PostLoad(int mode)
 void SpriteRenderer::ContextualReset()
 {
     SetMaterialCount(1);
-    // The engine's start loads the material; a renderer made before that fetches it itself.
-    SetMaterial(PPtr<Material>(GetDefaultSpriteMaterialOrLoad()), 0);
+    // Loaded once at the end of engine initialisation; a renderer reset before that gets an empty slot.
+    SetMaterial(PPtr<Material>(s_DefaultMaterial.Dereference()), 0);
 }
 
 void SpriteRenderer::UpdateLocalBounds()

@@ -271,6 +271,10 @@ TEST(SpriteOutline, AutomaticToleranceIsClamped)
     EXPECT_EQ(AutomaticSpriteOutlineTolerance(set, 0.000406901f, 1e7f), 0.0f);
     EXPECT_EQ(AutomaticSpriteOutlineTolerance(set, 0.000406901f, -1e7f), 1.0f);
     EXPECT_NEAR(AutomaticSpriteOutlineTolerance(set, 0.5f, 1.0f), 0.75f, 1e-6f); // 1 - 0.5 / (4 - 2)
+    // Computed in single precision (double would give 0.944932759).
+    SpriteOutlineSet five;
+    five.outlines.push_back(MakeTestOutline({{0, 0}, {4, 0}, {4, 4}, {2, 5}, {0, 4}}, kSpriteOutlineOuter));
+    EXPECT_EQ(AutomaticSpriteOutlineTolerance(five, 0.000406901f, 406.0f), 0.944932699f);
     SpriteOutlineSet empty;
     EXPECT_EQ(AutomaticSpriteOutlineTolerance(empty, 0.5f, 0.0f), 0.0f);
 }

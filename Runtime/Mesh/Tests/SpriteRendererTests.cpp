@@ -273,7 +273,14 @@ TEST_F(SpriteRendererTest, ResetTakesTheDefaultMaterial)
 {
     FakeSpriteMaterialResources resources;
     resources.material = &MakeObject<Material>();
+    // Not loaded yet: the slot stays empty, even though the resource exists.
+    SetBuiltinResourceHooks(nullptr);
+    SpriteRenderer::LoadDefaultSpriteMaterial();
     SetBuiltinResourceHooks(&resources);
+    SpriteRenderer& early = MakeObject<SpriteRenderer>();
+    early.ContextualReset();
+    ASSERT_EQ(early.GetMaterialCount(), 1);
+    EXPECT_EQ(early.GetMaterial(0).GetInstanceID(), 0);
     SpriteRenderer::LoadDefaultSpriteMaterial();
     SpriteRenderer& renderer = MakeObject<SpriteRenderer>();
     renderer.ContextualReset();
