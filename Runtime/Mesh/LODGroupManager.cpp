@@ -51,7 +51,13 @@ void LODGroupManager::UpdateEntry(int index, LODGroup& group, const Vector3f& wo
     const float transition = group.GetScreenRelativeTransitionHeight();
     entry.fadeDistance = 0.0f;
     if (transition > 0.00001f && count > 0)
-        entry.fadeDistance = LODSwitchDistance(worldSize, lods[0].screenRelativeHeight - transition) - entry.distances[0];
+    {
+        // A band as wide as the first level or wider gives a negative
+        // distance: no fade (only the exact width reaches infinity).
+        const float bandHeight = lods[0].screenRelativeHeight - transition;
+        const float bandStart = bandHeight != 0.0f ? worldSize / bandHeight : std::numeric_limits<float>::infinity();
+        entry.fadeDistance = bandStart - entry.distances[0];
+    }
 }
 
 void LODGroupManager::UpdateReferencePoint(int index, const Vector3f& worldReferencePoint)

@@ -164,8 +164,8 @@ bool EnsureVertexBuffer(SkinPassRenderer& renderer, bool doSkinning, bool doBlen
     const bool toCaller = (flags & kSkinToCallerBuffer) != 0;
     bool created = false;
     // A buffer of the other path is remade: the device writes a static
-    // stream, the CPU maps a dynamic one.
-    if (renderer.m_SkinVBO != nullptr && renderer.m_SkinVBOOnDevice != (onDevice && !doBlendShapes))
+    // stream, the CPU maps a dynamic one. A caller's buffer leaves it be.
+    if (!toCaller && renderer.m_SkinVBO != nullptr && renderer.m_SkinVBOOnDevice != (onDevice && !doBlendShapes))
         skinpass::DeleteSkinVBO(renderer);
     if (renderer.m_SkinVBO == nullptr && !toCaller)
     {

@@ -82,9 +82,7 @@ void ClothRendererLogic::Render(UInt32 requestedChannels)
     if (m_Cloth == nullptr || (m_Cloth->GetNumVertices() == 0 && m_Cloth->GetNewVertexCount() == 0))
         return;
     const bool newVertices = m_Cloth->GetNewVertexCount() != 0;
-    // Channels the cloth cannot supply stay missing: asking again refills nothing.
-    if ((requestedChannels & ~(m_UploadedChannels | m_MissingChannels)) != 0 || newVertices ||
-        m_Sink->IsVertexDataLost())
+    if ((requestedChannels & ~m_UploadedChannels) != 0 || newVertices || m_Sink->IsVertexDataLost())
     {
         if (newVertices)
             UpdateFromCloth();
@@ -226,11 +224,11 @@ void ClothRenderer::Render(int, const ChannelAssigns& channels)
     if (cloth == nullptr || m_Sink.vbo == nullptr)
         return;
     const bool newVertices = cloth->GetNewVertexCount() != 0;
-    if (m_CustomProperties != nullptr)
-        GetGfxDevice().SetMaterialProperties(*m_CustomProperties);
     m_Sink.channels = &channels;
+    m_Sink.properties = m_CustomProperties;
     m_Logic.Render(channels.GetSourceMap());
     m_Sink.channels = nullptr;
+    m_Sink.properties = nullptr;
     // New particles moved the box culling uses.
     if (newVertices)
         SetBoundsDirty();
@@ -289,6 +287,10 @@ void ClothRenderer::VBOSink::Draw(int firstIndex, int indexCount, int firstVerte
 {
     if (channels == nullptr)
         return;
+    // After the refill: a cloth with nothing to draw leaves no properties
+    // pending for the next renderer's draw.
+    if (properties != nullptr)
+        GetGfxDevice().SetMaterialProperties(*properties);
     vbo->DrawVBO(*channels, UInt32(firstIndex) * 2, UInt32(indexCount), kPrimitiveTriangles, UInt32(firstVertex),
                  UInt32(vertexCount));
 }

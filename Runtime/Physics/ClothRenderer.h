@@ -128,6 +128,7 @@ private:
 
         VBO* vbo = nullptr;
         const ChannelAssigns* channels = nullptr; // the pass being drawn
+        const MaterialPropertyBlock* properties = nullptr; // handed to the device only when it draws
     };
     VBOSink m_Sink;
     ClothRendererLogic m_Logic;

@@ -115,6 +115,7 @@ TEST_F(LODGroupTest, MasksAndFadesFollowDistanceBiasLevelAndCamera)
         {"inside the fade band: two levels", three, 0.1f, 1, 0, false, 0, 1.3f, 3,
          (1.0f / 0.6f - 1.3f * 1.1547005f) / (1.0f / 3.0f)},
         {"outside the fade band: one level", three, 0.1f, 1, 0, false, 0, 0.5f, 1, 1},
+        {"a band wider than the first level: no fade", three, 0.7f, 1, 0, false, 0, 1.0f, 1, 1},
         {"orthographic ignores distance", three, 0, 1, 0, true, 0.5f, 100.0f, 1, 1},
         {"orthographic size picks the level", three, 0, 1, 0, true, 1.0f, 0.1f, 2, 1},
         {"level height 0 never switches away", {0.6f, 0.0f}, 0, 1, 0, false, 0, 1000.0f, 2, 1},

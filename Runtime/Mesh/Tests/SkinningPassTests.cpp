@@ -437,6 +437,25 @@ TEST_F(SkinningPassTest, ACallerBufferLeavesTheRenderersBufferAlone)
     info.ReleaseBuffers();
     EXPECT_NEAR(PassTestSkinnedZ(3), out[32], 1e-4f);
     EXPECT_EQ(0u, Device().CountCalls("CreateVBO"));
+
+    // A device-skinned renderer baked on the CPU keeps its static buffer.
+    m_Settings.gpuSkinning = true;
+    PassTestGPUSkinning record;
+    renderer.m_GPUSkinningInfo = &record;
+    renderer.Show();
+    SkinAllVisible(1, nullptr);
+    ASSERT_EQ(1u, Device().CountCalls("SkinOnGPU"));
+    VBO* deviceBuffer = renderer.m_SkinVBO;
+    ASSERT_NE(nullptr, deviceBuffer);
+    Device().ClearCalls();
+    SkinMeshInfo baked;
+    ASSERT_TRUE(PrepareSkinJob(renderer, 0, kSkinToCallerBuffer, baked, nullptr));
+    baked.ReleaseBuffers();
+    EXPECT_EQ(deviceBuffer, renderer.m_SkinVBO);
+    EXPECT_EQ(0u, Device().CountCalls("DeleteVBO"));
+    EXPECT_EQ(0u, Device().CountCalls("CreateVBO"));
+    EXPECT_EQ(deviceBuffer, record.GetDestinationVBO());
+    renderer.m_GPUSkinningInfo = nullptr;
 }
 
 TEST_F(SkinningPassTest, AnimatorPosesComeFromPoseJobsOrDirectly)

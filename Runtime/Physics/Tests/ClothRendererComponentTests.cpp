@@ -72,10 +72,36 @@ TEST_F(ClothRendererComponentTest, DrawsTheClothFromItsOwnBuffer)
     std::memcpy(last, vbo.vertexData.data() + 36, 12);
     EXPECT_EQ(std::vector<float>(last, last + 3), (std::vector<float>{2, 3, 2}));
 
-    // Drawn again without news: the uploaded vertices are reused.
+    // The coordinates are still not uploaded: asked for again, the buffer is refilled.
     renderer.Render(0, channels);
-    EXPECT_EQ(DeviceCalls("VBO.UpdateVertexData").size(), 1u);
+    EXPECT_EQ(DeviceCalls("VBO.UpdateVertexData").size(), 2u);
     EXPECT_EQ(DeviceCalls("VBO.DrawVBO").size(), 2u);
+    // Drawn without news with uploaded channels only: the vertices are reused.
+    ChannelAssigns positions;
+    positions.Bind(kShaderChannelVertex, 0);
+    renderer.Render(0, positions);
+    EXPECT_EQ(DeviceCalls("VBO.UpdateVertexData").size(), 2u);
+    EXPECT_EQ(DeviceCalls("VBO.DrawVBO").size(), 3u);
+}
+
+TEST_F(ClothRendererComponentTest, PropertiesReachTheDeviceOnlyWhenTheClothDraws)
+{
+    GameObject& go = MakeGameObject("Empty cloth", Vector3f(0, 0, 0));
+    AddComponent<InteractiveCloth>(go);
+    ClothRenderer& empty = AddComponent<ClothRenderer>(go);
+    empty.GetOrCreatePropertyBlock().AddPropertyFloat(7, 2.0f);
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, 0);
+    GetGfxDevice().SetMaterialProperties(MaterialPropertyBlock());
+    empty.Render(0, channels);
+    EXPECT_TRUE(DeviceCalls("VBO.DrawVBO").empty());
+    EXPECT_TRUE(GetGfxDevice().GetPendingProperties().properties.empty()) << "nothing drawn, nothing pending";
+
+    ClothRenderer& quad = MakeClothQuad();
+    quad.GetOrCreatePropertyBlock().AddPropertyFloat(7, 2.0f);
+    quad.Render(0, channels);
+    EXPECT_EQ(DeviceCalls("VBO.DrawVBO").size(), 1u);
+    EXPECT_EQ(GetGfxDevice().GetPendingProperties().properties.size(), 1u);
 }
 
 TEST_F(ClothRendererComponentTest, DrawsWithTheIdentityAroundTheParticles)
