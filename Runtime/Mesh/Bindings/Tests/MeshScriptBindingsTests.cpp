@@ -22,6 +22,7 @@
 #include "ScriptApi/Rendering/MeshCalls.h"
 #include "ScriptApi/Rendering/MeshFilterCalls.h"
 #include "ScriptApi/Rendering/RendererCalls.h"
+#include "ScriptApi/Rendering/SkinnedMeshRendererCalls.h"
 
 namespace EC = VelmoEngine::EngineCall;
 using managed::Ref;
@@ -100,9 +101,16 @@ protected:
 
 TEST_F(MeshScriptBindingsTest, RegistersTheRowsWithTheirSignatures)
 {
+    EXPECT_EQ(std::size(EC::kMeshCalls), 45u);
+    EXPECT_EQ(std::size(EC::kMeshFilterCalls), 4u);
+    EXPECT_EQ(std::size(EC::kRendererCalls), 8u);
+    EXPECT_EQ(std::size(EC::kSkinnedMeshRendererCalls), 15u);
+    EXPECT_STREQ(EC::kMeshCalls[4].name, "VelmoEngine.Mesh::get_vertices");
+    EXPECT_STREQ(EC::kSkinnedMeshRendererCalls[10].name, "VelmoEngine.SkinnedMeshRenderer::INTERNAL_get_localBounds");
     for (std::span<const EC::CallRow> table : {std::span<const EC::CallRow>(EC::kMeshCalls),
                                                std::span<const EC::CallRow>(EC::kMeshFilterCalls),
-                                               std::span<const EC::CallRow>(EC::kRendererCalls)})
+                                               std::span<const EC::CallRow>(EC::kRendererCalls),
+                                               std::span<const EC::CallRow>(EC::kSkinnedMeshRendererCalls)})
         for (const EC::CallRow& row : table)
         {
             SCOPED_TRACE(row.name);
@@ -156,10 +164,16 @@ TEST_F(MeshScriptBindingsTest, UnreadableMeshesRefuseTheGuardedCallsWithTheirMes
         {"Not allowed to access vertices on mesh 'Locked'", [&] { return mesh->get_vertices()->GetLength(); }},
         {"Not allowed to access vertices on mesh 'Locked'", [&] { mesh->set_vertices(nullptr); return -1; }},
         {"Not allowed to access normals on mesh 'Locked'", [&] { return mesh->get_normals()->GetLength(); }},
+        {"Not allowed to access normals on mesh 'Locked'", [&] { mesh->set_normals(nullptr); return -1; }},
         {"Not allowed to access tangents on mesh 'Locked'", [&] { return mesh->get_tangents()->GetLength(); }},
+        {"Not allowed to access tangents on mesh 'Locked'", [&] { mesh->set_tangents(nullptr); return -1; }},
         {"Not allowed to access uv on mesh 'Locked'", [&] { return mesh->get_uv()->GetLength(); }},
+        {"Not allowed to access uv on mesh 'Locked'", [&] { mesh->set_uv(nullptr); return -1; }},
         {"Not allowed to access uv2 on mesh 'Locked'", [&] { return mesh->get_uv2()->GetLength(); }},
+        {"Not allowed to access uv2 on mesh 'Locked'", [&] { mesh->set_uv2(nullptr); return -1; }},
+        {"Not allowed to access uv2 on mesh 'Locked'", [&] { return mesh->get_uv1()->GetLength(); }},
         {"Not allowed to access colors on mesh 'Locked'", [&] { return mesh->get_colors()->GetLength(); }},
+        {"Not allowed to access colors on mesh 'Locked'", [&] { mesh->set_colors(nullptr); return -1; }},
         {"Not allowed to access colors on mesh 'Locked'", [&] { return mesh->get_colors32()->GetLength(); }},
         {"Not allowed to access colors on mesh 'Locked'", [&] { mesh->set_colors32(nullptr); return -1; }},
         {"Not allowed to access triangles on mesh 'Locked'", [&] { return mesh->get_triangles()->GetLength(); }},
@@ -198,6 +212,25 @@ TEST_F(MeshScriptBindingsTest, UnreadableMeshesRefuseTheGuardedCallsWithTheirMes
     mesh->UploadMeshData(false);
     EXPECT_FALSE(native.IsDynamic());
     EXPECT_EQ(log.Count(), 0u) << log.Console();
+}
+
+TEST_F(MeshScriptBindingsTest, ColourGettersConvertFromTheStoredFormat)
+{
+    Ref<ScriptMesh> mesh = MakeQuad();
+    using C32 = VelmoEngine::Color32;
+    using C = VelmoEngine::Color;
+    mesh->set_colors32(ArrayOf<C32>({C32(255, 0, 51, 255), C32(0, 0, 0, 0), C32(0, 0, 0, 0), C32(0, 0, 0, 0)}));
+    auto floats = mesh->get_colors();
+    ASSERT_EQ(floats->GetLength(), 4);
+    const C& first = static_cast<const C*>(floats->GetData())[0];
+    EXPECT_FLOAT_EQ(first.r, 1.0f);
+    EXPECT_FLOAT_EQ(first.b, 0.2f);
+    mesh->set_colors(ArrayOf<C>({C(0, 1, 0, 0.5f), C(0, 0, 0, 0), C(0, 0, 0, 0), C(0, 0, 0, 0)}));
+    auto bytes = mesh->get_colors32();
+    ASSERT_EQ(bytes->GetLength(), 4);
+    const C32& packed = static_cast<const C32*>(bytes->GetData())[0];
+    EXPECT_EQ(int(packed.g), 255);
+    EXPECT_EQ(int(packed.a), 128);
 }
 
 TEST_F(MeshScriptBindingsTest, IndexCallsKeepTheirSubMeshAndTopology)

@@ -18,6 +18,7 @@
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Mesh/MeshRenderer.h"
+#include "Runtime/Mesh/SpriteRenderer.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
@@ -29,6 +30,7 @@
 #include "ScriptApi/Rendering/Mesh.h"
 #include "ScriptApi/Rendering/MeshFilter.h"
 #include "ScriptApi/Rendering/MeshRenderer.h"
+#include "ScriptApi/Rendering/SpriteRenderer.h"
 #include "ScriptApi/Rendering/Texture.h"
 
 using managed::Ref;
@@ -154,6 +156,21 @@ TEST_F(RendererScriptBindingsTest, SharedMaterialsTakeOneSlotPerElementAndRefuse
     EXPECT_TRUE(renderer->get_enabled());
     renderer->set_enabled(false);
     EXPECT_FALSE(m_Renderer->GetEnabled());
+}
+
+TEST_F(RendererScriptBindingsTest, ASpriteRenderersTwinTakesTheRendererCalls)
+{
+    GameObject* sprite = CreateGameObject("Sprite", "SpriteRenderer", nullptr);
+    ASSERT_NE(sprite, nullptr);
+    SpriteRenderer* native = sprite->QueryComponent<SpriteRenderer>();
+    ASSERT_NE(native, nullptr);
+    Ref<VelmoEngine::SpriteRenderer> renderer = TwinOf<VelmoEngine::SpriteRenderer>(native);
+    ASSERT_NE(renderer.Get(), nullptr);
+    renderer->set_sharedMaterial(TwinOf<VelmoEngine::Material>(m_Materials[1]));
+    EXPECT_EQ(native->GetMaterial(0).GetInstanceID(), m_Materials[1]->GetInstanceID());
+    renderer->set_enabled(false);
+    EXPECT_FALSE(native->GetEnabled());
+    DestroyObjectChecked(sprite);
 }
 
 TEST_F(RendererScriptBindingsTest, TheFilterHandsItsSharedMeshAndMakesItsOwnCopy)
