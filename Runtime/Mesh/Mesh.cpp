@@ -90,6 +90,22 @@ MeshIDPool& GetMeshIDPool()
     static MeshIDPool pool;
     return pool;
 }
+
+// A copy of a mesh whose vertex block or indices went to the device after
+// upload would come out broken: refuse it by name instead (object copies and
+// private copies alike). True when refused.
+bool RefuseCopyOfFreedMesh(const Mesh& mesh, bool indicesFreed)
+{
+    const VertexData& data = mesh.GetVertexData();
+    bool indexed = false;
+    for (const SubMesh& subMesh : mesh.GetSubMeshes())
+        indexed = indexed || subMesh.indexCount > 0;
+    if ((data.GetDataPtr() != nullptr || data.GetVertexCount() == 0) && !(indicesFreed && indexed))
+        return false;
+    ReportMeshError(FormatString("Mesh '%s' cannot be copied: its data was freed after upload (the mesh is not "
+                                 "readable). The copy is empty.", mesh.GetName()).c_str());
+    return true;
+}
 } // namespace meshcore
 
 using namespace meshcore;
@@ -597,6 +613,13 @@ bool Mesh::SetIndices(const void* indices, UInt32 count, UInt32 subMesh, int top
         ReportMeshError("Failed setting triangles. Submesh index is out of bounds.");
         return false;
     }
+    // Drawing and counting know only these: an unknown code would draw nothing.
+    if (topology < kMeshTopologyTriangles || topology > kMeshTopologyPoints)
+    {
+        ReportMeshError("Failed setting triangles. The topology is not one of triangles, triangle strip, quads, lines, "
+                        "line strip or points.");
+        return false;
+    }
     if (topology == kMeshTopologyTriangles && count % 3 != 0)
     {
         ReportMeshError("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
@@ -1025,6 +1048,15 @@ Mesh* Mesh::InstanceForOwner(Mesh* mesh, Object& owner)
 {
     if (mesh != nullptr && mesh->m_InstanceOwner == owner.GetInstanceID())
         return mesh;
+    // The shared mesh stays as it is; the owner gets an empty mesh of its own.
+    if (mesh != nullptr && RefuseCopyOfFreedMesh(*mesh, mesh->m_IndicesFreed))
+    {
+        Mesh* copy = CreateObjectFromCode<Mesh>();
+        copy->SetName((EngineString(mesh->GetName()) + " Instance").c_str());
+        copy->m_InstanceOwner = owner.GetInstanceID();
+        copy->PostLoad(0);
+        return copy;
+    }
     if (mesh != nullptr && mesh->m_VertexData.GetDataPtr() != nullptr)
     {
         Mesh* copy = CreateObjectFromCode<Mesh>();

@@ -400,6 +400,12 @@ void ReportMeshReadProblem(const Mesh& mesh, const std::string& problem)
 }
 } // namespace meshtransfer
 
+namespace meshcore
+{
+// Mesh.cpp: reports the refusal when the mesh's data was freed after upload.
+bool RefuseCopyOfFreedMesh(const Mesh& mesh, bool indicesFreed);
+} // namespace meshcore
+
 template<class TransferFunction>
 void Mesh::Transfer(TransferFunction& transfer)
 {
@@ -410,11 +416,24 @@ void Mesh::Transfer(TransferFunction& transfer)
         return;
     transfer.SetVersion(8);
 
-    TransferRecords<SubMeshRecord>(transfer, m_SubMeshes, "m_SubMeshes");
-    BlendShapeDataTransfer shapes{m_Shapes};
+    // A copy of a mesh that freed its data after upload is refused here, where
+    // the source is known, and written as an empty mesh: the copy reads back
+    // empty without a second, misleading error.
+    bool emptyCopy = false;
+    if constexpr (TransferFunction::IsWriting())
+        emptyCopy = (transfer.GetFlags() & kTransferCloningOption) != 0 &&
+                    meshcore::RefuseCopyOfFreedMesh(*this, m_IndicesFreed);
+    SubMeshContainer noSubMeshes(1);
+    BlendShapeData noShapes;
+    std::vector<Matrix4x4f> noBindPoses;
+    std::vector<UInt32> noBoneNameHashes;
+    AABB noBounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+
+    TransferRecords<SubMeshRecord>(transfer, emptyCopy ? noSubMeshes : m_SubMeshes, "m_SubMeshes");
+    BlendShapeDataTransfer shapes{emptyCopy ? noShapes : m_Shapes};
     transfer.Transfer(shapes, "m_Shapes");
-    TransferBindPoses(transfer, m_BindPose);
-    transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes");
+    TransferBindPoses(transfer, emptyCopy ? noBindPoses : m_BindPose);
+    transfer.Transfer(emptyCopy ? noBoneNameHashes : m_BoneNameHashes, "m_BoneNameHashes");
     transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash");
     transfer.Transfer(m_MeshCompression, "m_MeshCompression");
     transfer.Transfer(m_StreamCompression, "m_StreamCompression");
@@ -431,11 +450,13 @@ void Mesh::Transfer(TransferFunction& transfer)
     std::string problem;
     if (!compressed)
     {
-        transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
+        IndexContainer noIndices;
+        std::vector<BoneInfluence> noSkin;
+        transfer.Transfer(emptyCopy ? noIndices : m_IndexBuffer, "m_IndexBuffer");
         transfer.Align();
-        TransferRecords<BoneInfluenceRecord>(transfer, m_Skin, "m_Skin");
+        TransferRecords<BoneInfluenceRecord>(transfer, emptyCopy ? noSkin : m_Skin, "m_Skin");
         VertexData none;
-        VertexDataTransfer vertexData{writesNoVertices ? none : m_VertexData, {}};
+        VertexDataTransfer vertexData{writesNoVertices || emptyCopy ? none : m_VertexData, {}};
         transfer.Transfer(vertexData, "m_VertexData");
         problem = vertexData.problem;
     }
@@ -459,7 +480,7 @@ void Mesh::Transfer(TransferFunction& transfer)
             CompressMesh(compressedMesh, *this, m_MeshCompression);
     }
     transfer.Transfer(compressedMesh, "m_CompressedMesh");
-    transfer.Transfer(m_LocalAABB, "m_LocalAABB");
+    transfer.Transfer(emptyCopy ? noBounds : m_LocalAABB, "m_LocalAABB");
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
 
     if constexpr (TransferFunction::IsReading())

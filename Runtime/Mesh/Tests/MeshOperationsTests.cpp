@@ -187,6 +187,12 @@ TEST_F(MeshOperationsTest, EveryRefusalReportsItsMessageAndChangesNothing)
          [](Mesh& m) { const UInt32 i[3] = {0, 1, 4}; EXPECT_FALSE(m.SetIndices(i, 3, 0, kMeshTopologyTriangles, 0)); }},
         {"Failed setting triangles. Some indices are referencing out of bounds vertices.",
          [](Mesh& m) { const UInt32 i[3] = {0, 1, 0xFFFFFFFFu}; EXPECT_FALSE(m.SetIndices(i, 3, 0, 0, 0)); }},
+        {"Failed setting triangles. The topology is not one of triangles, triangle strip, quads, lines, line strip "
+         "or points.",
+         [](Mesh& m) { const UInt32 i[3] = {0, 1, 2}; EXPECT_FALSE(m.SetIndices(i, 3, 0, 99, 0)); }},
+        {"Failed setting triangles. The topology is not one of triangles, triangle strip, quads, lines, line strip "
+         "or points.",
+         [](Mesh& m) { const UInt32 i[3] = {0, 1, 2}; EXPECT_FALSE(m.SetIndices(i, 3, 0, -1, 0)); }},
         {"Failed getting triangles. Submesh index is out of bounds.",
          [](Mesh& m) { EXPECT_TRUE(m.GetTrianglesForSubMesh(3).empty()); }},
         {"Failed getting indices. Submesh index is out of bounds.", [](Mesh& m) { EXPECT_TRUE(m.GetIndices(1).empty()); }},
@@ -213,6 +219,7 @@ TEST_F(MeshOperationsTest, EveryRefusalReportsItsMessageAndChangesNothing)
         EXPECT_EQ(mesh.GetIndices(0), indices);
         EXPECT_EQ(mesh.GetChannelMask(), channels);
         EXPECT_EQ(mesh.GetSubMeshCount(), 1u);
+        EXPECT_EQ(mesh.GetSubMesh(0).topology, kMeshTopologyTriangles);
     }
     // A lines sub-mesh asked for triangles.
     Mesh& lines = MakeQuadMesh();

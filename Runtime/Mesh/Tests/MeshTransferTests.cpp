@@ -6,6 +6,7 @@
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Mesh/MeshCompression.h"
 #include "Runtime/Mesh/Tests/MeshTestSupport.h"
+#include "Runtime/Scene/CloneObject.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/Tests/PersistentManagerTestSupport.h"
 
@@ -234,6 +235,63 @@ TEST_F(MeshTransferTest, CopiesThroughMemoryCarryTheDataUncompressed)
     for (size_t i = 0; i < plain.size(); ++i)
         differing += plain[i] != copied[i];
     EXPECT_EQ(1u, differing) << "only the compression byte";
+}
+
+TEST_F(MeshTransferTest, CopiesOfAMeshThatFreedItsDataAfterUploadAreRefusedAndEmpty)
+{
+    const struct
+    {
+        const char* name;
+        bool keepVertices, keepIndices;
+    } freed[] = {{"vertices and indices freed", false, false},
+                 {"vertices freed, indices kept", false, true},
+                 {"indices freed, vertices kept", true, false}};
+    const struct
+    {
+        const char* name;
+        const char* copyName;
+        std::function<Mesh*(Mesh&, Object&)> copy;
+    } paths[] = {{"object copy", "Everything(Clone)",
+                  [](Mesh& source, Object&) { return dynamic_cast<Mesh*>(CloneObject(source)); }},
+                 {"private copy", "Everything Instance",
+                  [](Mesh& source, Object& owner) { return Mesh::InstanceForOwner(&source, owner); }}};
+    for (const auto& f : freed)
+        for (const auto& path : paths)
+        {
+            SCOPED_TRACE(std::string(f.name) + ", " + path.name);
+            Mesh& source = MakeMesh();
+            FillMesh(source, false);
+            source.SetKeepVertices(f.keepVertices);
+            source.SetKeepIndices(f.keepIndices);
+            source.UploadMeshData(true);
+            const UInt8* block = source.GetVertexData().GetDataPtr();
+            const std::vector<UInt8> indices = source.GetIndexBuffer();
+            const AABB bounds = source.GetBounds();
+            Mesh& owner = MakeMesh();
+            Log().Clear();
+            Mesh* copy = path.copy(source, owner);
+            ASSERT_NE(copy, nullptr);
+            ASSERT_NE(copy, &source);
+            Track(*copy);
+            EXPECT_EQ(Errors(), std::vector<std::string>{"Mesh 'Everything' cannot be copied: its data was freed after "
+                                                         "upload (the mesh is not readable). The copy is empty."});
+            EXPECT_STREQ(copy->GetName(), path.copyName);
+            EXPECT_EQ(copy->GetVertexCount(), 0);
+            EXPECT_EQ(copy->GetIndexCount(), 0u);
+            ASSERT_EQ(copy->GetSubMeshCount(), 1u);
+            EXPECT_EQ(copy->GetSubMesh(0).indexCount, 0u);
+            EXPECT_EQ(copy->GetBounds(), AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
+            EXPECT_EQ(copy->GetVBO(kMeshChannelMaskVertex), nullptr);
+            // The source is as it was.
+            EXPECT_STREQ(source.GetName(), "Everything");
+            EXPECT_EQ(source.GetVertexData().GetDataPtr(), block);
+            EXPECT_EQ(source.GetVertexCount(), 5);
+            EXPECT_EQ(source.GetIndexBuffer(), indices);
+            EXPECT_EQ(source.GetSubMeshCount(), 2u);
+            EXPECT_EQ(source.GetSubMesh(0).indexCount, 6u);
+            EXPECT_EQ(source.GetBounds(), bounds);
+            EXPECT_EQ(source.GetInstanceOwner(), 0);
+        }
 }
 
 // ---------------------------------------------------------------------------
