@@ -236,12 +236,14 @@ JobScheduler* GetJobScheduler() { return s_JobScheduler; }
 
 void CreateJobScheduler()
 {
+    CreateJobScheduler(apple::GetProcessorCount() - 1); // the constructor caps it at 128
+}
+
+void CreateJobScheduler(SInt32 workerCount)
+{
     if (s_JobScheduler != nullptr)
         return;
-    SInt32 workers = apple::GetProcessorCount() - 1;
-    if (workers > JobScheduler::kMaxWorkers)
-        workers = JobScheduler::kMaxWorkers;
-    s_JobScheduler = VELMO_NEW(JobScheduler, kMemThread)(workers);
+    s_JobScheduler = VELMO_NEW(JobScheduler, kMemThread)(workerCount);
 }
 
 void DestroyJobScheduler()

@@ -81,5 +81,8 @@ private:
 JobScheduler* GetJobScheduler();
 // Creates it with processor count - 1 workers (at most 128). Main thread, at graphics start-up.
 void CreateJobScheduler();
+// Creates it with exactly workerCount workers (clamped to 0..128), whatever the
+// processor count: for tests and tools that need a fixed pool. Main thread.
+void CreateJobScheduler(SInt32 workerCount);
 // Destroys it at engine clean-up; no group may be in use.
 void DestroyJobScheduler();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 #include "Runtime/Core/Jobs/JobScheduler.h"
+#include "Runtime/Core/Jobs/ScopedJobScheduler.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Platform/Apple/Tests/ScopedEnvironment.h"
@@ -285,6 +288,110 @@ TEST_F(JobSchedulerGlobalTest, WorkerCountIsProcessorCountLessOneUpTo128)
         GetJobScheduler()->WaitForGroup(group);
         EXPECT_EQ(result, 9);
         DestroyJobScheduler();
+        EXPECT_EQ(GetJobScheduler(), nullptr);
+    }
+}
+
+struct RendezvousJob
+{
+    std::atomic<int>* started;
+    int expected;
+    ThreadID ranOn;
+};
+
+// Returns once `expected` jobs are inside at the same time: only that many threads get there.
+static SInt32 MeetTheOthers(void* data)
+{
+    RendezvousJob* job = static_cast<RendezvousJob*>(data);
+    job->ranOn = GetCurrentThreadID();
+    job->started->fetch_add(1);
+    while (job->started->load() < job->expected)
+        std::this_thread::yield();
+    return 1;
+}
+
+TEST_F(JobSchedulerGlobalTest, ScopedSchedulerRunsJobsOnExactlyItsWorkers)
+{
+    m_Environment.Set("VELMO_PROCESSOR_COUNT", "1"); // would mean no workers
+    {
+        ScopedJobScheduler scoped(3);
+        JobScheduler* scheduler = GetJobScheduler();
+        ASSERT_NE(scheduler, nullptr);
+        EXPECT_EQ(scheduler->GetWorkerCount(), 3);
+        std::atomic<int> started{0};
+        RendezvousJob jobs[3] = {{&started, 3, {}}, {&started, 3, {}}, {&started, 3, {}}};
+        SInt32 results[3] = {};
+        SInt32 group = scheduler->BeginGroup(3);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(scheduler->SubmitJob(group, &MeetTheOthers, &jobs[i], &results[i]));
+        // Before the wait the caller runs none of them, so three workers must meet.
+        // The deadline only keeps a broken pool from hanging the run: the wait
+        // below then runs what is left on this thread.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (started.load() < 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(started.load(), 3) << "three jobs were not running at once on workers";
+        scheduler->WaitForGroup(group);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(results[i], 1);
+            EXPECT_FALSE(pthread_equal(jobs[i].ranOn, GetCurrentThreadID())) << "job " << i;
+            for (int j = 0; j < i; ++j)
+                EXPECT_FALSE(pthread_equal(jobs[i].ranOn, jobs[j].ranOn)) << "jobs " << j << " and " << i;
+        }
+    }
+    EXPECT_EQ(GetJobScheduler(), nullptr);
+}
+
+TEST_F(JobSchedulerGlobalTest, ScopedSchedulerWithoutWorkersRunsJobsOnTheCaller)
+{
+    m_Environment.Set("VELMO_PROCESSOR_COUNT", "8"); // would mean seven workers
+    ScopedJobScheduler scoped(0);
+    JobScheduler* scheduler = GetJobScheduler();
+    ASSERT_NE(scheduler, nullptr);
+    EXPECT_EQ(scheduler->GetWorkerCount(), 0);
+    ThreadID ranOn[4];
+    SInt32 results[4] = {};
+    SInt32 group = scheduler->BeginGroup(4);
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_TRUE(scheduler->SubmitJob(group, &RecordThread, &ranOn[i], &results[i]));
+        EXPECT_EQ(results[i], 1) << "ran inside SubmitJob";
+        EXPECT_TRUE(pthread_equal(ranOn[i], GetCurrentThreadID()) != 0) << "job " << i;
+    }
+    scheduler->WaitForGroup(group);
+}
+
+TEST_F(JobSchedulerGlobalTest, ScopedSchedulersNestAndGiveBackWhatWasThere)
+{
+    const struct
+    {
+        SInt32 outer, inner; // outer -1: no scheduler before the inner scope
+        SInt32 innerWorkers;
+    } cases[] = {{-1, 2, 2}, {-1, 0, 0}, {2, 0, 0}, {0, 3, 3}, {1, -4, 0}};
+    for (const auto& c : cases)
+    {
+        {
+            std::unique_ptr<ScopedJobScheduler> outer;
+            if (c.outer >= 0)
+                outer = std::make_unique<ScopedJobScheduler>(c.outer);
+            {
+                ScopedJobScheduler inner(c.inner);
+                ASSERT_NE(GetJobScheduler(), nullptr);
+                EXPECT_EQ(GetJobScheduler()->GetWorkerCount(), c.innerWorkers) << c.inner;
+                CreateJobScheduler(5); // one exists: nothing changes
+                EXPECT_EQ(GetJobScheduler()->GetWorkerCount(), c.innerWorkers) << c.inner;
+            }
+            if (c.outer < 0)
+            {
+                EXPECT_EQ(GetJobScheduler(), nullptr);
+            }
+            else
+            {
+                ASSERT_NE(GetJobScheduler(), nullptr);
+                EXPECT_EQ(GetJobScheduler()->GetWorkerCount(), c.outer) << c.outer << " then " << c.inner;
+            }
+        }
         EXPECT_EQ(GetJobScheduler(), nullptr);
     }
 }

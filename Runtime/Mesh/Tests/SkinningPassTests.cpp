@@ -1,9 +1,11 @@
 // The per-frame skinning pass on the recording device, with stand-in renderers.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 #include "Runtime/Core/Jobs/JobScheduler.h"
+#include "Runtime/Core/Jobs/ScopedJobScheduler.h"
 #include "Runtime/GfxDevice/GLES/TransformFeedbackSkinning.h"
 #include "Runtime/Mesh/MeshDeformation.h"
 #include "Runtime/Mesh/SkinningPass.h"
@@ -239,7 +241,7 @@ TEST_F(SkinningPassTest, ListedRenderersAreSkinnedIntoTheirOwnBuffers)
     EXPECT_EQ(std::vector<std::string>{}, Errors());
 }
 
-TEST_F(SkinningPassTest, EqualResultsWithoutAndWithWorkers)
+TEST_F(SkinningPassTest, EqualResultsWithNoneAndThreeWorkers)
 {
     std::vector<PassTestRenderer*> renderers;
     for (int i = 0; i < 6; ++i)
@@ -249,25 +251,32 @@ TEST_F(SkinningPassTest, EqualResultsWithoutAndWithWorkers)
         renderer.Show();
         renderers.push_back(&renderer);
     }
-    const bool hadScheduler = GetJobScheduler() != nullptr;
-    if (hadScheduler)
-        DestroyJobScheduler();
-    SkinAllVisible(1, nullptr);
-    std::vector<std::vector<float>> inline_;
-    for (PassTestRenderer* renderer : renderers)
-        inline_.push_back(renderer->SkinnedFloats());
-    CreateJobScheduler();
-    ASSERT_NE(nullptr, GetJobScheduler());
-    for (PassTestRenderer* renderer : renderers)
-        std::memset(static_cast<RecordingVBO*>(renderer->m_SkinVBO)->vertexData.data(), 0,
-                    static_cast<RecordingVBO*>(renderer->m_SkinVBO)->vertexData.size());
-    SkinAllVisible(1, nullptr);
+    std::vector<std::vector<UInt8>> outputs[2];
+    const SInt32 workerCounts[2] = {0, 3};
+    for (int run = 0; run < 2; ++run)
+    {
+        ScopedJobScheduler scheduler(workerCounts[run]);
+        ASSERT_EQ(workerCounts[run], GetJobScheduler()->GetWorkerCount());
+        // A vertex the pass skipped would keep this pattern and differ.
+        for (PassTestRenderer* renderer : renderers)
+            if (renderer->m_SkinVBO != nullptr)
+                std::fill(static_cast<RecordingVBO*>(renderer->m_SkinVBO)->vertexData.begin(),
+                          static_cast<RecordingVBO*>(renderer->m_SkinVBO)->vertexData.end(), UInt8(0xCD + run));
+        SkinAllVisible(1, nullptr);
+        for (PassTestRenderer* renderer : renderers)
+        {
+            ASSERT_NE(nullptr, renderer->m_SkinVBO);
+            outputs[run].push_back(static_cast<RecordingVBO*>(renderer->m_SkinVBO)->vertexData);
+        }
+    }
     for (size_t i = 0; i < renderers.size(); ++i)
-        EXPECT_EQ(inline_[i], renderers[i]->SkinnedFloats()) << "renderer " << i;
+    {
+        ASSERT_FALSE(outputs[0][i].empty());
+        EXPECT_EQ(outputs[0][i], outputs[1][i]) << "renderer " << i;
+    }
     // The blend shape moved vertex 0 of the renderers that have one.
     EXPECT_NEAR(0.2f, renderers[1]->SkinnedFloats()[1], 1e-5f);
-    if (!hadScheduler)
-        DestroyJobScheduler();
+    EXPECT_EQ(std::vector<std::string>{}, Errors());
 }
 
 TEST_F(SkinningPassTest, RenderersThatCannotBeSkinnedAreLeftOut)
