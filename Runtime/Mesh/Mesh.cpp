@@ -91,21 +91,6 @@ MeshIDPool& GetMeshIDPool()
     return pool;
 }
 
-// A copy of a mesh whose vertex block or indices went to the device after
-// upload would come out broken: refuse it by name instead (object copies and
-// private copies alike). True when refused.
-bool RefuseCopyOfFreedMesh(const Mesh& mesh, bool indicesFreed)
-{
-    const VertexData& data = mesh.GetVertexData();
-    bool indexed = false;
-    for (const SubMesh& subMesh : mesh.GetSubMeshes())
-        indexed = indexed || subMesh.indexCount > 0;
-    if ((data.GetDataPtr() != nullptr || data.GetVertexCount() == 0) && !(indicesFreed && indexed))
-        return false;
-    ReportMeshError(FormatString("Mesh '%s' cannot be copied: its data was freed after upload (the mesh is not "
-                                 "readable). The copy is empty.", mesh.GetName()).c_str());
-    return true;
-}
 } // namespace meshcore
 
 using namespace meshcore;
@@ -982,6 +967,20 @@ void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 
 // ---- copies
 
+bool Mesh::RefuseCopyOfFreedData() const
+{
+    const VertexData& data = GetVertexData();
+    bool indexed = false;
+    for (const SubMesh& subMesh : GetSubMeshes())
+        indexed = indexed || subMesh.indexCount > 0;
+    if ((data.GetDataPtr() != nullptr || data.GetVertexCount() == 0) && !(m_IndicesFreed && indexed))
+        return false;
+    ReportMeshError(FormatString("Mesh '%s' cannot be copied: its data was freed after upload (the mesh is not "
+                                 "readable). The copy is empty.", GetName()).c_str());
+    return true;
+}
+
+
 void Mesh::CopyTransformed(Mesh& destination, const Mesh& source, const Matrix4x4f& matrix)
 {
     const UInt32 vertexCount = source.m_VertexData.GetVertexCount();
@@ -1049,7 +1048,7 @@ Mesh* Mesh::InstanceForOwner(Mesh* mesh, Object& owner)
     if (mesh != nullptr && mesh->m_InstanceOwner == owner.GetInstanceID())
         return mesh;
     // The shared mesh stays as it is; the owner gets an empty mesh of its own.
-    if (mesh != nullptr && RefuseCopyOfFreedMesh(*mesh, mesh->m_IndicesFreed))
+    if (mesh != nullptr && mesh->RefuseCopyOfFreedData())
     {
         Mesh* copy = CreateObjectFromCode<Mesh>();
         copy->SetName((EngineString(mesh->GetName()) + " Instance").c_str());

@@ -407,6 +407,9 @@ private:
     bool m_Dynamic = false;
     // The index copy was freed after upload: ranges and bounds cannot be recomputed.
     bool m_IndicesFreed = false;
+    // A copy would come out broken when the data went to the device after upload:
+    // logs the refusal and answers true (object and private copies alike).
+    bool RefuseCopyOfFreedData() const;
     // The device was re-made: even a frozen mesh refills once (when it kept its vertices).
     bool m_ReloadPending = false;
     // Cleanup ran: users heard "OnDidModifyMeshDelete" once.

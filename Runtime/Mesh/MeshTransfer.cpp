@@ -400,12 +400,6 @@ void ReportMeshReadProblem(const Mesh& mesh, const std::string& problem)
 }
 } // namespace meshtransfer
 
-namespace meshcore
-{
-// Mesh.cpp: reports the refusal when the mesh's data was freed after upload.
-bool RefuseCopyOfFreedMesh(const Mesh& mesh, bool indicesFreed);
-} // namespace meshcore
-
 template<class TransferFunction>
 void Mesh::Transfer(TransferFunction& transfer)
 {
@@ -422,7 +416,7 @@ void Mesh::Transfer(TransferFunction& transfer)
     bool emptyCopy = false;
     if constexpr (TransferFunction::IsWriting())
         emptyCopy = (transfer.GetFlags() & kTransferCloningOption) != 0 &&
-                    meshcore::RefuseCopyOfFreedMesh(*this, m_IndicesFreed);
+                    RefuseCopyOfFreedData();
     SubMeshContainer noSubMeshes(1);
     BlendShapeData noShapes;
     std::vector<Matrix4x4f> noBindPoses;
