@@ -135,11 +135,39 @@ inline void AddPose(VectorPose& pose, const Matrix4x4f& bone, __m128 weight)
     pose.c3 = _mm_add_ps(pose.c3, _mm_mul_ps(_mm_loadu_ps(m + 12), weight));
 }
 
+// Broadcasts lane L of v: one shuffle, no trip through memory.
+template<int L>
+inline __m128 SplatLane(__m128 v)
+{
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(L, L, L, L)));
+}
+
+inline __m128 BlendColumn4(const float* m0, const float* m1, const float* m2, const float* m3, int c, __m128 w0,
+                           __m128 w1, __m128 w2, __m128 w3)
+{
+    // Two independent pairs: a shorter dependency chain than a running sum.
+    const __m128 a = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m0 + c), w0), _mm_mul_ps(_mm_loadu_ps(m1 + c), w1));
+    const __m128 b = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m2 + c), w2), _mm_mul_ps(_mm_loadu_ps(m3 + c), w3));
+    return _mm_add_ps(a, b);
+}
+
 template<int Bones>
 inline VectorPose BlendVector(const Matrix4x4f* bones, const typename InfluenceOf<Bones>::Type& influence)
 {
     if constexpr (Bones == 1)
         return LoadPose(bones[influence]);
+    else if constexpr (Bones == 4)
+    {
+        // The four weights in one load, each spread by a register shuffle.
+        const __m128 w = _mm_loadu_ps(influence.weight);
+        const __m128 w0 = SplatLane<0>(w), w1 = SplatLane<1>(w), w2 = SplatLane<2>(w), w3 = SplatLane<3>(w);
+        const float* m0 = bones[influence.boneIndex[0]].m_Data;
+        const float* m1 = bones[influence.boneIndex[1]].m_Data;
+        const float* m2 = bones[influence.boneIndex[2]].m_Data;
+        const float* m3 = bones[influence.boneIndex[3]].m_Data;
+        return {BlendColumn4(m0, m1, m2, m3, 0, w0, w1, w2, w3), BlendColumn4(m0, m1, m2, m3, 4, w0, w1, w2, w3),
+                BlendColumn4(m0, m1, m2, m3, 8, w0, w1, w2, w3), BlendColumn4(m0, m1, m2, m3, 12, w0, w1, w2, w3)};
+    }
     else
     {
         __m128 w0 = _mm_set1_ps(influence.weight[0]);
@@ -156,6 +184,13 @@ inline __m128 TransformVector(const VectorPose& pose, const float* v)
 {
     return _mm_add_ps(_mm_add_ps(_mm_mul_ps(pose.c0, _mm_set1_ps(v[0])), _mm_mul_ps(pose.c1, _mm_set1_ps(v[1]))),
                       _mm_mul_ps(pose.c2, _mm_set1_ps(v[2])));
+}
+
+// The same with x, y, z in the low lanes of v (lane 3 ignored).
+inline __m128 TransformLanes(const VectorPose& pose, __m128 v)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(pose.c0, SplatLane<0>(v)), _mm_mul_ps(pose.c1, SplatLane<1>(v))),
+                      _mm_mul_ps(pose.c2, SplatLane<2>(v)));
 }
 
 // x, y, z only: the fourth lane would reach the next attribute or vertex.
@@ -177,26 +212,32 @@ void SkinPackedVectorT(const Matrix4x4f* bones, const void* source, const void* 
     const Influence* influence = static_cast<const Influence*>(influences);
     for (; src < end; src += stride, dst += stride, ++influence)
     {
-        _mm_prefetch(reinterpret_cast<const char*>(src) + 256, _MM_HINT_T0);
         const VectorPose pose = BlendVector<Bones>(bones, *influence);
         const float* in = reinterpret_cast<const float*>(src);
         float* out = reinterpret_cast<float*>(dst);
         // Every input is read before any output is stored: in place works.
-        const __m128 position = _mm_add_ps(TransformVector(pose, in), pose.c3);
         if constexpr (Set == kPosNormalTangent)
         {
-            const __m128 normal = TransformVector(pose, in + 3);
-            const __m128 tangent = TransformVector(pose, in + 6);
-            // (t.x, t.y, t.z, source w): the handedness is copied, not transformed.
-            const __m128 zw = _mm_shuffle_ps(tangent, _mm_set1_ps(in[9]), _MM_SHUFFLE(0, 0, 2, 2));
-            const __m128 tangentOut = _mm_shuffle_ps(tangent, zw, _MM_SHUFFLE(2, 0, 1, 0));
+            // Three four-wide loads cover the 40 bytes; each attribute sits in the low lanes of one.
+            const __m128 inPosition = _mm_loadu_ps(in);
+            const __m128 inNormal = _mm_loadu_ps(in + 3);
+            const __m128 inTangent = _mm_loadu_ps(in + 6);
+            const __m128 position = _mm_add_ps(TransformLanes(pose, inPosition), pose.c3);
+            const __m128 normal = TransformLanes(pose, inNormal);
+            const __m128 tangent = TransformLanes(pose, inTangent);
+            // The handedness is copied, not transformed: through an integer register, which
+            // spares the vector shuffles that would merge it.
+            UInt32 handedness;
+            std::memcpy(&handedness, in + 9, 4);
             // Four-wide stores: each spare lane lands on the next attribute, stored after it.
             _mm_storeu_ps(out, position);
             _mm_storeu_ps(out + 3, normal);
-            _mm_storeu_ps(out + 6, tangentOut);
+            _mm_storeu_ps(out + 6, tangent);
+            std::memcpy(out + 9, &handedness, 4);
         }
         else
         {
+            const __m128 position = _mm_add_ps(TransformVector(pose, in), pose.c3);
             // The spare lane would reach the next vertex (in place: its source).
             if constexpr (Set == kPosNormal)
                 Store3(out + 3, TransformVector(pose, in + 3));
