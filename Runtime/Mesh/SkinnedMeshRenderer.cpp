@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
@@ -27,7 +28,6 @@ IMPLEMENT_OBJECT_CLASS(SkinnedMeshRenderer)
 
 namespace skinnedrenderer
 {
-constexpr int kAnimatorClassID = 95;
 // Bone matrices for bounds stay on the stack up to this many bones.
 constexpr int kStackBoneCount = 31;
 
