@@ -6,6 +6,9 @@
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/Transform.h"
@@ -484,6 +487,21 @@ void Light::SetLightKeyword() const
     for (int keyword = kLightKeywordSpot; keyword <= kLightKeywordPointCookie; ++keyword)
         g_ShaderKeywords.Disable(keyword);
     g_ShaderKeywords.Enable(m_LightKeyword);
+}
+
+void Light::SetPropertiesForPass(float fade) const
+{
+    // The pass's light colour slot among the built-in vectors.
+    const int kLightPassColorVector = 34;
+    GetGfxDevice().GetBuiltinParamValues().SetVectorParam(
+        kLightPassColorVector,
+        Vector4f(m_FinalColor.r * fade, m_FinalColor.g * fade, m_FinalColor.b * fade, m_FinalColor.a * fade));
+    Texture* texture = m_LightTexture;
+    if (texture != nullptr && ShaderKit::g_GlobalProperties != nullptr)
+    {
+        static FastPropertyName s_LightTexture0("_LightTexture0");
+        ShaderKit::g_GlobalProperties->SetTexture(s_LightTexture0.index, texture);
+    }
 }
 
 void Light::UpdateHalo()

@@ -199,6 +199,9 @@ public:
     void SetupLightTextureMatrix(const Matrix4x4f& worldToLight, Matrix4x4f& output) const;
     // Clears keywords 0..4 in the global set and sets the light's.
     void SetLightKeyword() const;
+    // _LightColor0 (device vector 34) = final colour * fade; the light
+    // texture, when it resolves, as the global "_LightTexture0".
+    void SetPropertiesForPass(float fade) const;
 
     void RecalculateDerived();
     void UpdateHalo();

@@ -12,7 +12,10 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -618,4 +621,48 @@ TEST_F(LightTest, TransformChangeInvalidatesTheRecordAndMovesTheLight)
     TransformOf(*light.GetGameObject()).SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
     EXPECT_FALSE(light.IsDeviceLightValid());
     EXPECT_EQ(light.GetWorldPosition().x, 5.0f);
+}
+
+TEST_F(LightTest, PassPropertiesCarryColourAndTexture)
+{
+    ScopedRecordingGfxDevice device;
+    const bool madeSheet = ShaderKit::g_GlobalProperties == nullptr;
+    if (madeSheet)
+        ShaderKit::CreateGlobalProperties();
+    Light& light = MakeLight(kLightSpot);
+    Texture2D& cookie = MakeTexture(4, 4);
+    light.SetCookie(&cookie);
+    light.SetColor(ColorRGBAf(0.5f, 1.0f, 0.25f, 1.0f));
+    light.SetIntensity(2.0f);
+    light.SetPropertiesForPass(0.5f);
+    const Vector4f color = (*device).GetBuiltinParamValues().GetVectorParam(34);
+    EXPECT_EQ(color, Vector4f(0.5f, 1.0f, 0.25f, 1.0f));
+    ShaderKit::TextureProperty* texture =
+        ShaderKit::g_GlobalProperties->GetTextureProperty(FastPropertyName("_LightTexture0").index);
+    ASSERT_NE(texture, nullptr);
+    if (madeSheet)
+        ShaderKit::DestroyGlobalProperties();
+}
+
+TEST_F(LightTest, ListLetsGoOfDestroyedLightsAndItsOwnMembers)
+{
+    LightManager& global = *GetLightManagerPtr();
+    const size_t before = global.GetLightCount();
+    Light& doomed = MakeLight(kLightPoint);
+    ASSERT_EQ(global.GetLightCount(), before + 1);
+    DestroyObjectChecked(doomed.GetGameObject());
+    EXPECT_EQ(global.GetLightCount(), before);
+
+    Light& a = MakeObject<Light>();
+    Light& b = MakeObject<Light>();
+    {
+        LightManager local;
+        local.AddLight(a);
+        local.AddLight(b);
+        local.AddLight(a); // moves to the end
+        EXPECT_EQ(local.GetFirstLight(), &b);
+        EXPECT_EQ(local.GetLightCount(), 2u);
+    }
+    EXPECT_FALSE(a.IsInList());
+    EXPECT_FALSE(b.IsInList());
 }
