@@ -352,6 +352,9 @@ float Light::GetAttenuationFactor() const { return 25.0f / (m_Range * m_Range); 
 
 float Light::AttenuateDistanceSquared(float distanceSquared) const
 {
+    // A light of no range lights nothing (0 / 0 would give NaN at its centre).
+    if (!(m_Range * m_Range > 0.0f))
+        return 0.0f;
     return 1.0f / (1.0f + distanceSquared * 25.0f / (m_Range * m_Range));
 }
 

@@ -188,7 +188,7 @@ public:
     bool IsValidToRender() const;
     // 25 / range², the quadratic term of the attenuation.
     float GetAttenuationFactor() const;
-    // 1 / (1 + s * 25 / range²) for a squared distance s.
+    // 1 / (1 + s * 25 / range²) for a squared distance s; 0 for range 0.
     float AttenuateDistanceSquared(float distanceSquared) const;
 
     // The device record (built when invalid; "Unsupported light type" for a

@@ -78,6 +78,14 @@ protected:
     }
     void RunFrame() override {}
 
+    // Installed until TearDown, which outlives the lights it destroys.
+    RecordingLightServices& UseRecordingServices()
+    {
+        SetLightServices(&m_Services);
+        return m_Services;
+    }
+    RecordingLightServices m_Services;
+
     Light& MakeLight(int type = kLightPoint, int layer = 0)
     {
         GameObject& go = MakeGameObject("Light", Vector3f(1.0f, 2.0f, 3.0f), Quaternionf::identity(), nullptr, layer);
@@ -485,8 +493,7 @@ TEST_F(LightTest, AttenuationAndValidity)
 
 TEST_F(LightTest, ShadowResolutionFallsBackToTheQualityLevel)
 {
-    RecordingLightServices services;
-    SetLightServices(&services);
+    RecordingLightServices& services = UseRecordingServices();
     Light& light = MakeObject<Light>();
     EXPECT_EQ(light.GetShadowResolution(), 2);
     ShadowSettings s;
@@ -524,8 +531,7 @@ TEST_F(LightTest, ManagerListsEnabledLightsInOrder)
 
 TEST_F(LightTest, DisablingRemovesHaloAndFlare)
 {
-    RecordingLightServices services;
-    SetLightServices(&services);
+    RecordingLightServices& services = UseRecordingServices();
     Light& light = MakeLight(kLightPoint, 4);
     light.SetIntensity(1.0f);
     light.SetDrawHalo(true);
@@ -665,4 +671,47 @@ TEST_F(LightTest, ListLetsGoOfDestroyedLightsAndItsOwnMembers)
     }
     EXPECT_FALSE(a.IsInList());
     EXPECT_FALSE(b.IsInList());
+}
+
+TEST_F(LightTest, NoRangeAttenuatesToNothing)
+{
+    Light& light = MakeObject<Light>();
+    light.SetRange(0.0f);
+    EXPECT_EQ(light.AttenuateDistanceSquared(0.0f), 0.0f);
+    EXPECT_EQ(light.AttenuateDistanceSquared(4.0f), 0.0f);
+}
+
+TEST_F(LightTest, HaloColourAndDirectionalFlare)
+{
+    RecordingLightServices& services = UseRecordingServices();
+    Light& light = MakeLight(kLightDirectional, 2);
+    light.SetColor(ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f));
+    light.SetIntensity(2.0f);
+    light.SetRange(4.0f);
+    light.SetDrawHalo(true);
+    // The unconverted colour times strength 0.5, intensity 2 and alpha 1.
+    EXPECT_EQ(services.haloColor.r, 255);
+    EXPECT_NEAR(services.haloColor.g, 128, 1);
+    EXPECT_EQ(services.haloColor.b, 0);
+    EXPECT_FLOAT_EQ(services.haloSize, 2.0f);
+    EXPECT_EQ(services.haloLayers, 1u << 2);
+    light.SetFlare(5);
+    EXPECT_TRUE(services.flareInfinite);
+    light.SetFlare(0); // no flare: the registration goes
+    EXPECT_EQ(light.GetFlareHandle(), -1);
+    EXPECT_EQ(services.deletedFlares, std::vector<int>{3});
+}
+
+TEST_F(LightTest, UnsupportedTypeKeepsThePreviousPosition)
+{
+    Light& light = MakeLight(kLightPoint);
+    GfxVertexLight record = light.GetDeviceLight(1.0f);
+    ASSERT_EQ(record.position[0], 1.0f);
+    light.SetType(5);
+    LogCapture log;
+    record = light.GetDeviceLight(1.0f);
+    EXPECT_TRUE(log.Contains("Unsupported light type"));
+    EXPECT_EQ(record.type, 5);
+    EXPECT_EQ(record.position[0], 1.0f);
+    EXPECT_EQ(record.position[3], 1.0f);
 }
