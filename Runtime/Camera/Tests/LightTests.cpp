@@ -11,6 +11,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Tests/TransferTestSupport.h"
+#include "Runtime/Core/Transfer/ReferenceRemapper.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
@@ -55,7 +56,7 @@ public:
     std::vector<int> deletedHalos, deletedFlares;
 };
 
-class LinearSpace final : public ActiveColorSpaceHooks
+class LightLinearSpace final : public ActiveColorSpaceHooks
 {
 public:
     bool HasSRGBSupport() override { return true; }
@@ -425,7 +426,7 @@ TEST_F(LightTest, FinalColourScalesByIntensityAndConvertsInLinearSpace)
     GameManager* previous = static_cast<GameManager*>(GetManagerPtrFromContext(kPlayerSettingsSlot));
     if (previous == nullptr)
         SetManagerPtrInContext(kPlayerSettingsSlot, &MakeObject<GraphicsSettings>());
-    LinearSpace linear;
+    LightLinearSpace linear;
     SetActiveColorSpaceHooks(&linear);
     light.SetIntensity(1.0f);
     light.SetColor(ColorRGBAf(2.0f, 0.02f, 0.5f, 0.5f));
@@ -714,4 +715,46 @@ TEST_F(LightTest, UnsupportedTypeKeepsThePreviousPosition)
     EXPECT_EQ(record.type, 5);
     EXPECT_EQ(record.position[0], 1.0f);
     EXPECT_EQ(record.position[3], 1.0f);
+}
+
+namespace
+{
+// Records the references a remap visits and leaves them as they were.
+class LightRemapRecorder final : public GenerateIDFunctor
+{
+public:
+    SInt32 GenerateInstanceID(SInt32 oldInstanceID, UInt32) override
+    {
+        seen.push_back(oldInstanceID);
+        return oldInstanceID;
+    }
+    std::vector<SInt32> seen;
+};
+} // namespace
+
+TEST_F(LightTest, RemapVisitsCookieAndFlare)
+{
+    Light& light = MakeLight(kLightSpot);
+    Texture2D& cookie = MakeTexture(4, 4);
+    light.SetCookie(&cookie);
+    light.SetFlare(777);
+    LightRemapRecorder recorder;
+    ReferenceRemapper remapper(0, false);
+    remapper.SetFunctor(&recorder);
+    light.Transfer(remapper);
+    // The component's own game object reference comes first.
+    ASSERT_GE(recorder.seen.size(), 2u);
+    EXPECT_EQ(std::vector<SInt32>(recorder.seen.end() - 2, recorder.seen.end()),
+              (std::vector<SInt32>{cookie.GetInstanceID(), 777}));
+}
+
+TEST_F(LightTest, PostLoadInvalidatesTheRecordAndRecomputes)
+{
+    Light& light = MakeLight(kLightPoint);
+    light.GetDeviceLight(1.0f);
+    light.SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    light.PostLoad(0);
+    EXPECT_FALSE(light.IsDeviceLightValid());
+    EXPECT_EQ(light.GetFinalColor(), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    EXPECT_EQ(light.GetWorldPosition(), Vector3f(1.0f, 2.0f, 3.0f));
 }
