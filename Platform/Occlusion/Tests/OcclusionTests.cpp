@@ -356,3 +356,57 @@ TEST(OcclusionQuery, AFullListIsRefusedNotOverrun)
     EXPECT_EQ(kQueryInvalidArgument, QueryVisibility(fixture.query, 0, nullptr, &camera, 0.0f, &out));
     EXPECT_EQ(2, out.count);
 }
+
+TEST(OcclusionQuery, BoxCasesAgainstTheUnitCube)
+{
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float origin[3] = {0, 0, 0};
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        Box box;
+        float distanceLimit;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"inside", {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, 0.0f, true},
+        {"touching a face", {{1, 0, 0}, {2, 1, 1}}, 0.0f, true},
+        {"just outside a face", {{1.001f, 0, 0}, {2, 1, 1}}, 0.0f, false},
+        {"enclosing the cube", {{-9, -9, -9}, {9, 9, 9}}, 0.0f, true},
+        {"a point inside", {{0.1f, 0.2f, 0.3f}, {0.1f, 0.2f, 0.3f}}, 0.0f, true},
+        {"NaN corners count as visible", {{nan, 0, 0}, {nan, 0, 0}}, 0.0f, true},
+        {"within the distance limit", {{0.5f, 0, 0}, {0.9f, 0.1f, 0.1f}}, 0.6f, true},
+        {"beyond the distance limit", {{0.5f, 0, 0}, {0.9f, 0.1f, 0.1f}}, 0.4f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ObjectRecord object{0, c.box};
+        DataPtr data = Load(WriteData(&object, 1, nullptr, 0));
+        QueryFixture fixture(data.get());
+        QueryCamera camera;
+        camera.SetViewProjection(identity, origin);
+        int index = -1;
+        IndexList out{&index, 1, 0};
+        ASSERT_EQ(kQueryOk, QueryVisibility(fixture.query, 0, nullptr, &camera, c.distanceLimit, &out));
+        EXPECT_EQ(c.visible ? 1 : 0, out.count);
+        EXPECT_EQ(c.visible, QueryIsBoxVisible(fixture.query, c.box.min, c.box.max));
+    }
+}
+
+TEST(OcclusionQuery, ExtraPlanesPastTheLimitAreIgnored)
+{
+    std::vector<Plane> planes(QueryCamera::kMaxExtraPlanes + 4, Plane{{1, 0, 0}, 0});
+    // The first plane past the limit would hide everything.
+    planes[QueryCamera::kMaxExtraPlanes] = Plane{{0, 0, 0}, -1};
+    QueryCamera camera;
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    camera.SetViewProjection(identity, nullptr);
+    camera.SetExtraPlanes(planes.data(), int(planes.size()));
+    EXPECT_EQ(6 + QueryCamera::kMaxExtraPlanes, camera.GetPlaneCount());
+    EXPECT_TRUE(camera.IsBoxVisible(Box{{0.1f, 0, 0}, {0.2f, 0.1f, 0.1f}}));
+    EXPECT_FALSE(camera.IsBoxVisible(Box{{-0.5f, 0, 0}, {-0.2f, 0.1f, 0.1f}}));
+    camera.SetExtraPlanes(planes.data(), -3);
+    EXPECT_EQ(6, camera.GetPlaneCount());
+}
