@@ -79,7 +79,9 @@ void RenderSettings::PostLoad(int mode)
     rendersettings::SetGlobalTexture(rendersettings::s_LightTextureB0, GetBuiltinAttenuationTexture());
     ApplyFog();
     ApplyHaloTexture();
-    GetGfxDevice().DisableLights(0);
+    // The content builder and tools load scenes without a device.
+    if (IsGfxDevicePresent())
+        GetGfxDevice().DisableLights(0);
     if ((mode & 1) != 0 || rendersettings::s_RefreshLight == nullptr)
         return;
     dynamic_array<SInt32> lights(kMemTempAlloc);
@@ -93,14 +95,16 @@ void RenderSettings::SetupAmbient() const
 {
     const ColorRGBAf color = GammaToActiveColorSpace(m_AmbientLight, IsActiveColorSpaceLinear());
     const float ambient[4] = {color.r * 0.5f, color.g * 0.5f, color.b * 0.5f, color.a * 0.5f};
-    GetGfxDevice().SetAmbient(ambient);
+    if (IsGfxDevicePresent())
+        GetGfxDevice().SetAmbient(ambient);
 }
 
 void RenderSettings::ApplyFog() const
 {
     const int mode = GetEffectiveFogMode();
     rendersettings::s_GlobalFogMode = mode;
-    BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
+    // The device's values, or the process-wide ones before a device exists.
+    BuiltinShaderParamValues& values = GetBuiltinShaderParamValues();
     const bool off = mode == kFogOff;
     rendersettings::SetFogVector(values, kShaderVecFogStart, off ? 10000.0f : m_LinearFogStart);
     rendersettings::SetFogVector(values, kShaderVecFogEnd, off ? 20000.0f : m_LinearFogEnd);

@@ -542,3 +542,21 @@ TEST_F(RenderSettingsTest, TheSceneSettingsAreReachedThroughSlot18)
     EXPECT_EQ(GetRenderSettingsPtr(), nullptr);
     SetManagerPtrInContext(kRenderSettingsSlot, previous);
 }
+
+TEST_F(RenderSettingsTest, LoadingWithoutADeviceStoresTheFogOnly)
+{
+    // As the content builder loads a scene: no device, no global sheet.
+    if (m_OwnSheet)
+        ShaderKit::DestroyGlobalProperties();
+    m_OwnSheet = false;
+    m_Device.reset();
+    ASSERT_FALSE(IsGfxDevicePresent());
+    RenderSettings& settings = Make(); // PostLoad(4) runs
+    settings.m_Fog = true;
+    settings.m_FogMode = 1;
+    settings.m_FogDensity = 0.5f;
+    settings.PostLoad(0);
+    settings.SetupAmbient();
+    EXPECT_EQ(GetGlobalFogMode(), 1);
+    EXPECT_EQ(GetBuiltinShaderParamValues().GetVectorParam(kShaderVecFogDensity).w, 0.5f);
+}
