@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CameraRegistration.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 void DeclareCameraClasses()
@@ -11,4 +12,5 @@ void DeclareCameraClasses()
     declared = true;
     DeclareClass<GraphicsSettings>();
     DeclareClass<HaloManager>();
+    DeclareClass<RenderSettings>();
 }
