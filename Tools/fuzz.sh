@@ -16,6 +16,8 @@
 # shaders and the content's shaders.
 # Then the mesh reader and the mesh decompression for FUZZ_SMALL_SECONDS from
 # the content builder's seeds.
+# Then the occlusion data reader for FUZZ_OCCLUSION_SECONDS (default 5) from a
+# few small blobs written here.
 # Inputs that fail are kept in build-fuzz/fuzz-artifacts/.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -39,7 +41,9 @@ SMALL_FUZZERS=(PVRTCDecoderFuzzer:Runtime/GfxDevice/Image ETC2DecoderFuzzer:Runt
                UserDefaultsFuzzer:Platform/Apple ProceduralPackageFuzzer:Platform/Procedural)
 FUZZ_WEB_SECONDS="${FUZZ_WEB_SECONDS:-20}"
 FUZZ_CODEC_SECONDS="${FUZZ_CODEC_SECONDS:-5}"
-FUZZ_TARGETS=(SerializedFileFuzzer TextureFileFuzzer WebFileFuzzer ImageCodecFuzzer ShaderParseFuzzer MeshReadFuzzer)
+FUZZ_OCCLUSION_SECONDS="${FUZZ_OCCLUSION_SECONDS:-5}"
+FUZZ_TARGETS=(SerializedFileFuzzer TextureFileFuzzer WebFileFuzzer ImageCodecFuzzer ShaderParseFuzzer MeshReadFuzzer
+              OcclusionDataFuzzer)
 for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
 if [ ! -x "$CONTENT_BUILDER" ]; then
   CONTENT_BUILDER="$BUILD_DIR/Tools/ContentBuilder/velmo-content"
@@ -129,3 +133,16 @@ mkdir -p "$MESH_CORPUS"
 run_fuzzer MeshReadFuzzer "$BUILD_DIR/Runtime/Mesh/MeshReadFuzzer" "$FUZZ_SMALL_SECONDS" MeshReadFuzzer- \
   "$MESH_CORPUS" "$SEEDS"
 echo "fuzz.sh: no crash in the mesh reader in $FUZZ_SMALL_SECONDS s"
+
+# Seeds: empty data, one object and two gates, and another version.
+OCCLUSION_SEEDS="$BUILD_DIR/fuzz-seeds-occlusion"
+OCCLUSION_CORPUS="$BUILD_DIR/fuzz-corpus-OcclusionDataFuzzer"
+rm -rf "$OCCLUSION_SEEDS"
+mkdir -p "$OCCLUSION_SEEDS" "$OCCLUSION_CORPUS"
+printf 'VOCC\x01\0\0\0\0\0\0\0\0\0\0\0' > "$OCCLUSION_SEEDS/empty.vocc"
+printf 'VOCC\x01\0\0\0\x01\0\0\0\x02\0\0\0\x07\0\0\0\0\0\x80\xbf\0\0\x80\xbf\0\0\x20\xc1\0\0\x80\x3f\0\0\x80\x3f\0\0\0\0\x08\0\0\0\x09\0\0\0' \
+  > "$OCCLUSION_SEEDS/one-object.vocc"
+printf 'VOCC\x02\0\0\0\x01\0\0\0\0\0\0\0' > "$OCCLUSION_SEEDS/outdated.vocc"
+run_fuzzer OcclusionDataFuzzer "$BUILD_DIR/Platform/Occlusion/OcclusionDataFuzzer" "$FUZZ_OCCLUSION_SECONDS" \
+  OcclusionDataFuzzer- "$OCCLUSION_CORPUS" "$OCCLUSION_SEEDS"
+echo "fuzz.sh: no crash in the occlusion data reader in $FUZZ_OCCLUSION_SECONDS s"

@@ -2,6 +2,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 void DeclareCameraClasses()
@@ -13,4 +14,5 @@ void DeclareCameraClasses()
     DeclareClass<GraphicsSettings>();
     DeclareClass<HaloManager>();
     DeclareClass<Light>();
+    DeclareClass<RenderSettings>();
 }

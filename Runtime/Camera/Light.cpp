@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include <algorithm>
 #include <cmath>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -19,12 +20,41 @@ IMPLEMENT_OBJECT_CLASS(Light)
 
 namespace lightimpl
 {
+// The render settings' answers when the scene has them; otherwise fresh ones.
 class DefaultLightServices final : public LightServices
 {
+public:
+    float GetHaloStrength() override
+    {
+        RenderSettings* settings = GetRenderSettingsPtr();
+        return settings != nullptr ? settings->m_HaloStrength : LightServices::GetHaloStrength();
+    }
+    float GetFlareStrength() override
+    {
+        RenderSettings* settings = GetRenderSettingsPtr();
+        return settings != nullptr ? settings->m_FlareStrength : LightServices::GetFlareStrength();
+    }
+    float GetFlareFadeSpeed() override
+    {
+        RenderSettings* settings = GetRenderSettingsPtr();
+        return settings != nullptr ? settings->m_FlareFadeSpeed : LightServices::GetFlareFadeSpeed();
+    }
+    Texture* GetDefaultSpotCookie() override
+    {
+        RenderSettings* settings = GetRenderSettingsPtr();
+        return settings != nullptr ? static_cast<Texture*>(settings->GetDefaultSpotCookie()) : nullptr;
+    }
 };
 DefaultLightServices s_DefaultServices;
 LightServices* s_Services = &s_DefaultServices;
 LightManager* s_Manager = nullptr;
+
+// The render settings' load re-registers each light's halo and flare.
+void RefreshLightForSettings(Object& light)
+{
+    static_cast<Light&>(light).UpdateHalo();
+    static_cast<Light&>(light).UpdateFlare();
+}
 
 void OnTransformChangedMessage(Object& receiver, int, MessageData&)
 {
@@ -161,10 +191,12 @@ void Light::InitializeClass()
 {
     RegisterMessageHandler(kClassID, kOnTransformChanged, &lightimpl::OnTransformChangedMessage, kMessageParameterInt);
     InitializeLightManager();
+    RenderSettings::SetRefreshLightFunction(&lightimpl::RefreshLightForSettings);
 }
 
 void Light::CleanupClass()
 {
+    RenderSettings::SetRefreshLightFunction(nullptr);
     CleanupLightManager();
 }
 

@@ -43,6 +43,7 @@ constexpr int kCubemapClassID = 89;
 constexpr int kScriptMapperClassID = 94;
 constexpr int kAnimatorClassID = 95;
 constexpr int kDelayedCallManagerClassID = 98;
+constexpr int kRenderSettingsClassID = 104;
 constexpr int kLightClassID = 108;
 constexpr int kAnimationClassID = 111;
 constexpr int kMonoBehaviourClassID = 114;
