@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include <algorithm>
 #include <cmath>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -16,7 +17,6 @@ IMPLEMENT_OBJECT_CLASS(RenderSettings)
 
 namespace rendersettings
 {
-constexpr int kLightClassID = 108;
 int s_GlobalFogMode = 0;
 RenderSettings::RefreshLightFunction s_RefreshLight = nullptr;
 // Interned at class start-up: names outlive any one scene's settings.
@@ -85,7 +85,7 @@ void RenderSettings::PostLoad(int mode)
     if ((mode & 1) != 0 || rendersettings::s_RefreshLight == nullptr)
         return;
     dynamic_array<SInt32> lights(kMemTempAlloc);
-    FindAllDerivedObjects(rendersettings::kLightClassID, &lights, false);
+    FindAllDerivedObjects(kLightClassID, &lights, false);
     for (SInt32 id : lights)
         if (Object* light = Object::IDToPointer(id))
             rendersettings::s_RefreshLight(*light);
