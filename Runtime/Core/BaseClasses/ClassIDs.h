@@ -15,15 +15,19 @@ constexpr int kAudioManagerClassID = 11;
 constexpr int kInputManagerClassID = 13;
 constexpr int kEditorExtensionClassID = 18;
 constexpr int kPhysics2DSettingsClassID = 19;
+
 constexpr int kCameraClassID = 20;
 constexpr int kMaterialClassID = 21;
 constexpr int kMeshRendererClassID = 23;
 constexpr int kRendererClassID = 25;
 constexpr int kTextureClassID = 27;
 constexpr int kTexture2DClassID = 28;
+constexpr int kSceneSettingsClassID = 29;
 constexpr int kGraphicsSettingsClassID = 30;
 constexpr int kMeshFilterClassID = 33;
+constexpr int kOcclusionPortalClassID = 41;
 constexpr int kMeshClassID = 43;
+constexpr int kSkyboxClassID = 45;
 constexpr int kQualitySettingsClassID = 47;
 constexpr int kShaderClassID = 48;
 constexpr int kTextAssetClassID = 49;
@@ -40,16 +44,19 @@ constexpr int kConstantForceClassID = 75;
 constexpr int kTagManagerClassID = 78;
 constexpr int kRenderTextureClassID = 84;
 constexpr int kCubemapClassID = 89;
+constexpr int kGUILayerClassID = 92;
 constexpr int kScriptMapperClassID = 94;
 constexpr int kAnimatorClassID = 95;
 constexpr int kDelayedCallManagerClassID = 98;
 constexpr int kRenderSettingsClassID = 104;
 constexpr int kLightClassID = 108;
 constexpr int kAnimationClassID = 111;
+
 constexpr int kMonoBehaviourClassID = 114;
 constexpr int kMonoScriptClassID = 115;
 constexpr int kMonoManagerClassID = 116;
 constexpr int kTexture3DClassID = 117;
+constexpr int kFlareLayerClassID = 124;
 constexpr int kNavMeshLayersClassID = 126;
 constexpr int kHaloManagerClassID = 127;
 constexpr int kPlayerSettingsClassID = 129;
@@ -77,6 +84,7 @@ constexpr int kClothRendererClassID = 161;
 constexpr int kSkinnedClothClassID = 163;
 constexpr int kClothClassID = 183;
 constexpr int kLODGroupClassID = 205;
+
 // Procedural packages and materials: declared only when the procedural kit is
 // enabled (tests, the demo).
 constexpr int kSubstanceArchiveClassID = 184;

@@ -84,7 +84,9 @@ void RecordingVBO::UpdateVertexData(const VertexUpload& data)
     if (data.buffer != nullptr)
     {
         size_t bytes = std::min(vertexData.size(), size_t(std::max(0, data.bufferSize - int(data.streams[0].offset))));
-        std::memcpy(vertexData.data(), data.buffer + data.streams[0].offset, bytes);
+        // An empty upload (no stride or no vertices) has no storage to copy into.
+        if (bytes != 0)
+            std::memcpy(vertexData.data(), data.buffer + data.streams[0].offset, bytes);
     }
     for (int stream = 0; stream < kMaxVertexStreams; ++stream)
         m_Streams[stream] = data.streams[stream];
