@@ -52,6 +52,8 @@ public:
     // The view reports the orientation; a direct set is refused with a message.
     void SetScreenOrientation(int orientation) override;
     void AttemptRotationToDeviceOrientation() override;
+    // The device's own screen only.
+    int GetDisplayCount() const override { return 1; }
 };
 
 // The platform's screen manager for InitScreenManager (the player shell's

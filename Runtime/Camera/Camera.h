@@ -26,20 +26,21 @@ class Camera;
 class GfxDevice;
 class IntermediateRenderers;
 class Material;
-class RenderLoop;
 class Shader;
 struct CameraCullingResults;
+struct RenderLoop;
+struct ImageFilter;
 struct CameraCullingRequest;
 struct SceneCullingParameters;
 
-enum RenderingPath
-{
-    kRenderPathUsePlayerSettings = -1,
-    kRenderPathVertexLit = 0,
-    kRenderPathForward = 1,
-    kRenderPathDeferredLighting = 2,
-    kRenderPathCount = 3,
-};
+// The rendering path codes (0 vertex lit, 1 forward, 2 deferred lighting); the
+// enum's enumerators are in RenderLoop.h. -1 in m_RenderingPath means the
+// player's setting.
+enum RenderingPath : int;
+constexpr int kRenderPathUsePlayerSettings = -1;
+constexpr int kRenderPathVertexLit = 0;
+constexpr int kRenderPathForward = 1;
+constexpr int kRenderPathDeferredLighting = 2;
 
 enum CameraClearFlags
 {
@@ -89,9 +90,10 @@ struct RectInt
     bool operator!=(const RectInt& r) const { return !(*this == r); }
 };
 
-// The render loop the camera owns; the loop's code makes and frees it.
-RenderLoop* CreateRenderLoop(Camera& camera);
-void DeleteRenderLoop(RenderLoop* loop);
+// The render loop the camera owns is made and freed by CreateRenderLoop and
+// DeleteRenderLoop (RenderLoop.h).
+// Whether the loop's image filters hold any that run after the opaque queue.
+bool HasImageFiltersAfterOpaque(const RenderLoop& loop);
 
 class Camera : public Behaviour
 {
@@ -106,7 +108,7 @@ public:
     // "OnTransformChanged" marks view and view-projection dirty; files that
     // name the orthographic flag "is ortho graphic" still load.
     static void InitializeClass();
-    static void CleanupClass() {}
+    static void CleanupClass();
 
     // Re-files itself in the manager (unless mode bit 0), all matrices dirty,
     // implicit aspect recomputed, HDR support checked.
@@ -210,9 +212,10 @@ public:
     RenderLoop* GetRenderLoopPtr() const { return m_RenderLoop; }
     IntermediateRenderers& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
 
-    // Image filters of a script behaviour (added / all of its entries removed).
-    void AddImageFilter(Object& behaviour);
-    void RemoveImageFilter(Object& behaviour);
+    // A script behaviour's image filter joins the render loop's lists; removing
+    // takes every entry of that behaviour and function.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
 
     // Render decisions.
     RenderingPath GetRenderingPath() const;

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/CameraRegistration.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
@@ -12,6 +13,7 @@ void DeclareCameraClasses()
     if (declared)
         return;
     declared = true;
+    DeclareClass<Camera>();
     DeclareClass<GraphicsSettings>();
     DeclareClass<HaloManager>();
     DeclareClass<Light>();

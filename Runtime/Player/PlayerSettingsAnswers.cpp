@@ -26,6 +26,19 @@ public:
         const BuildSettings* build = GetBuildSettingsPtr();
         return build != nullptr ? build->m_EnableDynamicBatching : PlayerSettingsQueries::GetEnableDynamicBatching();
     }
+    // The player runs on a handheld: the mobile rendering path.
+    int GetRenderingPath() override
+    {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings != nullptr ? settings->GetMobileRenderingPath() : PlayerSettingsQueries::GetRenderingPath();
+    }
+    int GetAntiAliasing() override
+    {
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        if (quality == nullptr || quality->GetLevels().empty())
+            return PlayerSettingsQueries::GetAntiAliasing();
+        return quality->GetCurrent().antiAliasing;
+    }
 };
 
 PlayerSettingsAnswers s_PlayerSettingsAnswers;

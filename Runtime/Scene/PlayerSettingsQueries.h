@@ -13,6 +13,11 @@ public:
     virtual bool GetGPUSkinning() { return false; }
     // Build: mesh renderers batch small meshes dynamically.
     virtual bool GetEnableDynamicBatching() { return true; }
+    // Player: the rendering path of cameras that use the player's (0 vertex
+    // lit, 1 forward, 2 deferred lighting).
+    virtual int GetRenderingPath() { return 1; }
+    // Quality: the multisample count ("antiAliasing": 0, 2, 4 or 8).
+    virtual int GetAntiAliasing() { return 0; }
 
 protected:
     PlayerSettingsQueries() = default;

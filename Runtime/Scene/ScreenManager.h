@@ -57,6 +57,8 @@ public:
     virtual float GetDPI() const { return 0.0f; }
     virtual bool IsFullscreen() const { return m_IsFullscreen; }
     virtual bool IsStereoscopic() const { return false; }
+    // Displays a camera may target; the platform answers its own.
+    virtual int GetDisplayCount() const { return 1; }
     virtual void RequestOrientation(int orientation) { m_RequestedOrientation = orientation; }
     virtual int GetScreenOrientation() const { return m_Orientation; }
     virtual void SetScreenOrientation(int orientation) { m_Orientation = orientation; }
