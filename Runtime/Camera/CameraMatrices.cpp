@@ -24,14 +24,11 @@ namespace
 constexpr float kProjectEpsilon = 0.0000001f;
 constexpr float kUnprojectAxisEpsilon = 0.000001f;
 
-// floor(v + 0.5) the way the rounding helpers do it: truncation of the sum,
-// one step down for negative sums; saturating.
+// floor(v + 0.5), saturating. A true floor: stepping a negative sum down by
+// 0.99999994 before truncating would send exact negative integers one too far.
 SInt32 RoundEdge(float v)
 {
-    float sum = v + 0.5f;
-    if (sum < 0.0f)
-        sum -= 0.99999994f;
-    return FloatToIntSaturated(sum);
+    return FloatToIntSaturated(std::floor(v + 0.5f));
 }
 
 SInt32 ClampToInt(SInt64 v)
