@@ -41,6 +41,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/ContentBuilder/ContentClass.h"
+#include "Tools/ContentBuilder/Internal/ContentCameraClasses.h"
 #include "Tools/ContentBuilder/Internal/ContentMeshes.h"
 
 void RegisterEngineContentClasses()
@@ -59,6 +60,7 @@ void RegisterEngineContentClasses()
     RegisterContentClass<MasterServerInterface>();
     RegisterContentClass<GraphicsSettings>();
     RegisterContentClass<HaloManager>();
+    RegisterContentCameraClasses();
     RegisterContentClass<AudioManager>();
     RegisterContentClass<ScriptMapper>();
     RegisterContentClass<Shader>();
