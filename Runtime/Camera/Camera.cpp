@@ -136,8 +136,9 @@ void Camera::CheckConsistency()
         m_RenderingPath = kRenderPathUsePlayerSettings;
     if (m_RenderingPath > kRenderPathDeferredLighting)
         m_RenderingPath = kRenderPathDeferredLighting;
-    // NaN clips fail the comparisons, so they are replaced too.
-    if (!m_Orthographic && !(m_NearClip >= 0.01f))
+    // A NaN near (either projection) is replaced as well; a NaN far then
+    // fails the comparison below.
+    if (std::isnan(m_NearClip) || (!m_Orthographic && m_NearClip < 0.01f))
         m_NearClip = 0.01f;
     if (!(m_FarClip >= m_NearClip + 0.01f))
         m_FarClip = m_NearClip + 0.01f;

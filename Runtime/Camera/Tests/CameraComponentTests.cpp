@@ -286,6 +286,8 @@ TEST_F(CameraTest, ConsistencyCheckClampsPathNearAndFar)
         {"orthographic near -10 kept", true, 1, -10.0f, 1000.0f, 1, -10.0f, 1000.0f},
         {"far below near + 0.01", false, 0, 0.01f, 0.005f, 0, 0.01f, 0.02f},
         {"perspective near NaN", false, 1, std::nanf(""), 10.0f, 1, 0.01f, 10.0f},
+        {"orthographic near NaN", true, 1, std::nanf(""), 10.0f, 1, 0.01f, 10.0f},
+        {"far NaN", false, 1, 0.3f, std::nanf(""), 1, 0.3f, 0.31f},
     };
     for (const Case& c : cases)
     {
@@ -362,6 +364,19 @@ TEST_F(CameraTest, TargetBuffersMoveTheCameraBetweenItsListsOnlyWhenTheyChange)
     EXPECT_FALSE(camera.SetTargetBuffers(nullptr, 1, &back, device.GetBackBufferDepthSurface(), nullptr));
     EXPECT_EQ(manager.GetOnscreenCameras().size(), 1u);
     EXPECT_EQ(camera.GetTargetColorBufferCount(), 1);
+}
+
+TEST_F(CameraTest, MoreTargetBuffersThanTheCameraHoldsAreCut)
+{
+    Camera& camera = MakeCamera();
+    RenderSurfaceHandle colors[6];
+    for (RenderSurfaceHandle& color : colors)
+        color = device.GetBackBufferColorSurface();
+    EXPECT_TRUE(camera.SetTargetBuffers(nullptr, 6, colors, device.GetBackBufferDepthSurface(), nullptr));
+    EXPECT_EQ(camera.GetTargetColorBufferCount(), 4);
+    camera.SetTargetBuffers(nullptr, -3, colors, device.GetBackBufferDepthSurface(), nullptr);
+    EXPECT_EQ(camera.GetTargetColorBufferCount(), 0);
+    EXPECT_FALSE(camera.GetTargetColorBuffers()[0].IsValid());
 }
 
 TEST_F(CameraTest, ValidToRenderNeedsAVisibleViewportAndAProperFrustum)
