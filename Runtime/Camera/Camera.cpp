@@ -287,7 +287,7 @@ void Camera::SetTargetTexture(RenderTexture* texture)
 bool Camera::SetTargetBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
                               RenderSurfaceHandle depth, RenderTexture* owner)
 {
-    if (count < 0)
+    if (count < 0 || colors == nullptr)
         count = 0;
     if (count > 4)
         count = 4;

@@ -251,8 +251,9 @@ float Camera::GetProjectionNear() const
     const Matrix4x4f& p = m_ProjectionMatrix;
     if (ProjectionHasOffDiagonalTerms(p))
         return m_NearClip;
-    const Vector3f n(p[2] + p[3], p[6] + p[7], p[10] + p[11]);
-    return -(p[14] + p[15]) / Magnitude(n);
+    // A degenerate matrix has no near plane to measure: the member answers.
+    const float length = Magnitude(Vector3f(p[2] + p[3], p[6] + p[7], p[10] + p[11]));
+    return length > 0.0f ? -(p[14] + p[15]) / length : m_NearClip;
 }
 
 float Camera::GetProjectionFar() const
@@ -262,8 +263,8 @@ float Camera::GetProjectionFar() const
     const Matrix4x4f& p = m_ProjectionMatrix;
     if (ProjectionHasOffDiagonalTerms(p))
         return m_FarClip;
-    const Vector3f n(p[3] - p[2], p[7] - p[6], p[11] - p[10]);
-    return (p[15] - p[14]) / Magnitude(n);
+    const float length = Magnitude(Vector3f(p[3] - p[2], p[7] - p[6], p[11] - p[10]));
+    return length > 0.0f ? (p[15] - p[14]) / length : m_FarClip;
 }
 
 void Camera::CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& viewProjection, float farDistance,
@@ -301,12 +302,15 @@ void Camera::CalculateProjectionForRange(float nearClip, float farClip, Matrix4x
 
 void Camera::CalculateSkyboxProjection(float nearClip, Matrix4x4f& out) const
 {
-    if (m_ImplicitNonObliqueProjection)
+    const Matrix4x4f& kept = m_NonObliqueProjectionMatrix;
+    // Without a kept matrix, or with one that has no extent (it would divide
+    // by zero), the camera's own projection serves.
+    if (m_ImplicitNonObliqueProjection || kept[0] == 0.0f || kept[5] == 0.0f || m_NearClip == 0.0f)
     {
         CalculateProjectionForRange(nearClip, m_FarClip, out);
         return;
     }
-    const Matrix4x4f& n = m_NonObliqueProjectionMatrix;
+    const Matrix4x4f& n = kept;
     const float s = nearClip / m_NearClip;
     const float a = 2.0f * m_NearClip / n[0];
     const float b = 2.0f * m_NearClip / n[5];

@@ -377,6 +377,8 @@ TEST_F(CameraTest, MoreTargetBuffersThanTheCameraHoldsAreCut)
     camera.SetTargetBuffers(nullptr, -3, colors, device.GetBackBufferDepthSurface(), nullptr);
     EXPECT_EQ(camera.GetTargetColorBufferCount(), 0);
     EXPECT_FALSE(camera.GetTargetColorBuffers()[0].IsValid());
+    camera.SetTargetBuffers(nullptr, 2, nullptr, device.GetBackBufferDepthSurface(), nullptr);
+    EXPECT_EQ(camera.GetTargetColorBufferCount(), 0);
 }
 
 TEST_F(CameraTest, ValidToRenderNeedsAVisibleViewportAndAProperFrustum)

@@ -101,6 +101,18 @@ TEST_F(CameraMatrixTest, ExplicitProjectionStaysAndAnObliqueOneKeepsTheSkyboxMat
     Matrix4x4f expected;
     expected.SetPerspective(40.0f, 1.0f, 0.005f, 50.0f);
     EXPECT_TRUE(CompareApproximately(sky, expected, 1e-4f));
+
+    // A degenerate explicit projection has no planes to measure, and the
+    // skybox falls back to the camera's own projection.
+    Matrix4x4f zero;
+    zero.SetZero();
+    camera.SetProjectionMatrix(zero);
+    EXPECT_EQ(camera.GetProjectionNear(), camera.GetNear());
+    EXPECT_EQ(camera.GetProjectionFar(), camera.GetFar());
+    camera.CalculateSkyboxProjection(0.005f, sky);
+    Matrix4x4f own;
+    camera.CalculateProjectionForRange(0.005f, 50.0f, own);
+    EXPECT_TRUE(CompareApproximately(sky, own, 1e-6f));
 }
 
 TEST_F(CameraMatrixTest, PixelRectanglesFollowTheViewportAndTheWindow)
