@@ -1,0 +1,257 @@
+#include <vector>
+#include "Platform/Occlusion/Occlusion.h"
+#include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Camera/Tests/SceneTestSupport.h"
+#include <algorithm>
+
+using scenetestsupport::RecordRenderer;
+
+namespace
+{
+class RendererSceneTest : public scenetestsupport::SceneTest
+{
+protected:
+    // Scene settings whose occlusion objects carry the given user IDs, each
+    // with a unit box; objects[i] becomes m_PVSObjectsArray[i].
+    SceneSettings& MakeSettings(const std::vector<int>& userIds, const std::vector<Object*>& objects)
+    {
+        SceneSettings* settings = CreateObjectFromCode<SceneSettings>();
+        Track(*settings);
+        std::vector<occlusion::ObjectRecord> records;
+        for (int id : userIds)
+            records.push_back({id, {{0, 0, 0}, {1, 1, 1}}});
+        const std::vector<uint8_t> blob = occlusion::WriteData(records.data(), int(records.size()), nullptr, 0);
+        EXPECT_TRUE(settings->SetOcclusionBlob(blob.data(), blob.size()));
+        for (Object* object : objects)
+            settings->m_PVSObjectsArray.push_back(PPtr<Renderer>(object != nullptr ? object->GetInstanceID() : 0));
+        return *settings;
+    }
+    // Every renderer held by a node knows that node's index.
+    void ExpectHandlesAgree()
+    {
+        for (int i = 0; i < Scene().GetNodeCount(); ++i)
+            if (Renderer* r = dynamic_cast<Renderer*>(At(i)))
+                EXPECT_EQ(r->GetSceneHandle(), i) << "node " << i;
+    }
+};
+
+TEST_F(RendererSceneTest, RemovingMovesTheLastDynamicNodeAndTellsItsHandle)
+{
+    MeshRenderer& a = MakeRenderer();
+    MeshRenderer& b = MakeRenderer();
+    MeshRenderer& c = MakeRenderer();
+    ASSERT_EQ(Scene().GetNodeCount(), 3);
+    a.SetEnabled(false); // a middle node: c moves into slot 0
+    EXPECT_EQ(Scene().GetNodeCount(), 2);
+    EXPECT_EQ(At(0), static_cast<BaseRenderer*>(&c));
+    EXPECT_EQ(c.GetSceneHandle(), 0);
+    b.SetEnabled(false); // the last one: the arrays only shrink
+    EXPECT_EQ(Scene().GetNodeCount(), 1);
+    EXPECT_EQ(c.GetSceneHandle(), 0);
+    c.SetEnabled(false);
+    EXPECT_EQ(Scene().GetNodeCount(), 0);
+    EXPECT_FALSE(b.IsInScene());
+}
+
+TEST_F(RendererSceneTest, InvalidHandlesAreReported)
+{
+    MakeRenderer();
+    for (SceneHandle h : {-1, 1, 1000})
+    {
+        Log().Clear();
+        Scene().RemoveRenderer(h);
+        EXPECT_TRUE(Log().Contains("Invalid SceneHandle")) << h;
+        EXPECT_EQ(Scene().GetNodeCount(), 1);
+    }
+}
+
+TEST_F(RendererSceneTest, AdditionsAreRefusedAndRemovalsDeferredWhileRenderersAreCalled)
+{
+    MeshRenderer& a = MakeRenderer();
+    MeshRenderer& b = MakeRenderer();
+    MeshRenderer& c = MakeRenderer();
+    RecordRenderer& record = MakeRecord();
+    // A script removes two renderers from its became-visible message and another tries to join.
+    record.onVisible = [&] {
+        c.SetEnabled(false);
+        a.SetEnabled(false);
+        RecordRenderer& late = MakeRecord();
+        EXPECT_EQ(Scene().AddBaseRenderer(late, 0), kInvalidSceneHandle);
+    };
+    const SceneHandle h = Scene().AddBaseRenderer(record, 0);
+    Scene().NotifyVisible(nullptr, 0, &h, 1);
+    EXPECT_EQ(record.becameVisible, 1);
+    EXPECT_EQ(Scene().GetNodeCount(), 4) << "still there until applied";
+    EXPECT_EQ(Scene().GetNodes()[0].pendingRemoval, 1);
+    EXPECT_FALSE(a.IsInScene());
+    Scene().ApplyPendingRemovals();
+    ASSERT_EQ(Scene().GetNodeCount(), 2);
+    EXPECT_FALSE(Scene().HasPendingRemovals());
+    std::vector<BaseRenderer*> left = {At(0), At(1)};
+    EXPECT_NE(std::find(left.begin(), left.end(), static_cast<BaseRenderer*>(&b)), left.end());
+    EXPECT_NE(std::find(left.begin(), left.end(), static_cast<BaseRenderer*>(&record)), left.end());
+    ExpectHandlesAgree();
+}
+
+// A renderer disabled from a became-visible message (deferred), then another
+// one disabled outside the callbacks (at once, moving the pending node), then
+// the first one destroyed: the pending node is never handed back to its
+// renderer and goes by its mark.
+TEST_F(RendererSceneTest, DeferredRemovalSurvivesAnImmediateRemovalThatMovesIt)
+{
+    RecordRenderer& record = MakeRecord();
+    const SceneHandle h = Scene().AddBaseRenderer(record, 0);
+    MeshRenderer& a = MakeRenderer();
+    MeshRenderer& b = MakeRenderer();
+    MeshRenderer& c = MakeRenderer();
+    MeshRenderer& d = MakeRenderer(); // the last node, its removal deferred
+    record.onVisible = [&] { d.SetEnabled(false); };
+    Scene().NotifyVisible(&h, 1, nullptr, 0);
+    record.onVisible = nullptr;
+    ASSERT_EQ(Scene().GetNodeCount(), 5);
+    b.SetEnabled(false); // "OnPostRender": the pending last node moves into slot 2
+    EXPECT_EQ(Scene().GetNodes()[2].pendingRemoval, 1);
+    EXPECT_EQ(d.GetSceneHandle(), kInvalidSceneHandle) << "a pending node is moved silently";
+    Destroy(*d.GetGameObject());
+    Scene().UpdateDirtyBounds();
+    Scene().NotifyVisible(nullptr, 0, nullptr, 0);
+    Scene().ApplyPendingRemovals();
+    ASSERT_EQ(Scene().GetNodeCount(), 3);
+    EXPECT_EQ(At(0), static_cast<BaseRenderer*>(&record));
+    EXPECT_TRUE(a.IsInScene());
+    EXPECT_TRUE(c.IsInScene());
+    ExpectHandlesAgree();
+}
+
+TEST_F(RendererSceneTest, DeferredRemovalSurvivesAnOcclusionRebuild)
+{
+    MeshRenderer& a = MakeRenderer();
+    MeshRenderer& b = MakeRenderer();
+    MeshRenderer& c = MakeRenderer();
+    SceneSettings& settings = MakeSettings({0}, {&c});
+    Scene().SetPreventAddRemove(true);
+    a.SetEnabled(false);
+    Scene().BuildOcclusionData(&settings); // c moves to slot 0, the pending node elsewhere
+    Scene().SetPreventAddRemove(false);
+    EXPECT_EQ(a.GetSceneHandle(), kInvalidSceneHandle);
+    Destroy(*a.GetGameObject());
+    Scene().ApplyPendingRemovals();
+    ASSERT_EQ(Scene().GetNodeCount(), 2);
+    EXPECT_EQ(At(0), static_cast<BaseRenderer*>(&c));
+    EXPECT_EQ(At(1), static_cast<BaseRenderer*>(&b));
+    ExpectHandlesAgree();
+}
+
+TEST_F(RendererSceneTest, PendingHandlesAreRemovedLargestFirst)
+{
+    std::vector<MeshRenderer*> r;
+    for (int i = 0; i < 6; ++i)
+        r.push_back(&MakeRenderer());
+    Scene().SetPreventAddRemove(true);
+    for (int i : {1, 5, 3})
+        r[i]->SetEnabled(false);
+    Scene().SetPreventAddRemove(false);
+    Scene().ApplyPendingRemovals();
+    ASSERT_EQ(Scene().GetNodeCount(), 3);
+    for (int i : {0, 2, 4})
+        EXPECT_TRUE(r[i]->IsInScene()) << i;
+    ExpectHandlesAgree();
+}
+
+TEST_F(RendererSceneTest, OneBecameVisiblePerFrameAndInvisibleTheFrameAfter)
+{
+    RecordRenderer& record = MakeRecord();
+    const SceneHandle h = Scene().AddBaseRenderer(record, 0);
+    // Frame n: two cameras see it.
+    Scene().NotifyInvisible();
+    Scene().NotifyVisible(nullptr, 0, &h, 1);
+    Scene().NotifyVisible(nullptr, 0, &h, 1);
+    EXPECT_EQ(record.becameVisible, 1);
+    // Frame n+1: still seen, nothing new.
+    Scene().NotifyInvisible();
+    Scene().NotifyVisible(nullptr, 0, &h, 1);
+    EXPECT_EQ(record.becameVisible, 1);
+    // Frame n+2 sees nothing; n+3 starts with the became-invisible.
+    Scene().NotifyInvisible();
+    EXPECT_EQ(record.becameInvisible, 0);
+    Scene().NotifyInvisible();
+    EXPECT_EQ(record.becameInvisible, 1);
+    Scene().NotifyInvisible();
+    EXPECT_EQ(record.becameInvisible, 1);
+}
+
+TEST_F(RendererSceneTest, RemovalFromABecameInvisibleMessageIsSafe)
+{
+    MeshRenderer& a = MakeRenderer();
+    RecordRenderer& record = MakeRecord();
+    const SceneHandle h = Scene().AddBaseRenderer(record, 0);
+    record.onInvisible = [&] { a.SetEnabled(false); };
+    Scene().NotifyVisible(nullptr, 0, &h, 1);
+    Scene().NotifyInvisible();
+    Scene().NotifyInvisible();
+    EXPECT_EQ(record.becameInvisible, 1);
+    EXPECT_EQ(Scene().GetNodeCount(), 1);
+    EXPECT_EQ(At(0), static_cast<BaseRenderer*>(&record));
+}
+
+TEST_F(RendererSceneTest, DirtyBoundsAreRefreshedBeforeCulling)
+{
+    MeshRenderer& a = MakeRenderer();
+    static_cast<Transform*>(a.GetGameObject()->GetTransformComponent())->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    Scene().UpdateDirtyBounds();
+    EXPECT_FLOAT_EQ(Scene().GetBounds()[0].m_Center.x, 5.0f);
+    EXPECT_EQ(Scene().GetNodes()[0].boundsDirty, 0);
+}
+
+TEST_F(RendererSceneTest, OcclusionDataPutsItsObjectsFirstWithPlaceholders)
+{
+    MeshRenderer& a = MakeRenderer();
+    MeshRenderer& b = MakeRenderer();
+    MeshRenderer& gone = MakeRenderer();
+    const SInt32 goneID = gone.GetInstanceID();
+    Destroy(*gone.GetGameObject());
+    GameObject& notRenderer = *CreateGameObject(EngineString("X"), "Transform", nullptr);
+    Track(notRenderer);
+    // Objects: b, an out-of-range user ID, a not loaded, not a renderer, a duplicate of b, a.
+    SceneSettings& settings = MakeSettings({1, 99, 2, 3, 1, 0}, {&a, &b, nullptr, &notRenderer});
+    settings.m_PVSObjectsArray[2] = PPtr<Renderer>(goneID);
+    Scene().BuildOcclusionData(&settings);
+    ASSERT_EQ(Scene().GetStaticNodeCount(), 6);
+    ASSERT_EQ(Scene().GetNodeCount(), 6);
+    const BaseRenderer* expected[6] = {&b, nullptr, nullptr, nullptr, nullptr, &a};
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(At(i), expected[i]) << i;
+        EXPECT_EQ(Scene().GetNodes()[i].occlusionIndex, i);
+    }
+    ExpectHandlesAgree();
+    EXPECT_NE(Scene().GetUmbraQuery(), nullptr);
+    EXPECT_EQ(Scene().GetGateState(), nullptr) << "no gates: no gate states";
+
+    // A static removal leaves a placeholder; a new renderer is dynamic.
+    b.SetEnabled(false);
+    EXPECT_EQ(Scene().GetNodeCount(), 6);
+    EXPECT_EQ(At(0), nullptr);
+    MeshRenderer& c = MakeRenderer();
+    EXPECT_EQ(c.GetSceneHandle(), 6);
+    EXPECT_EQ(Scene().GetDynamicNodeCount(), 1);
+
+    // Clean-up drops the placeholders and the static split.
+    Scene().CleanupOcclusionData();
+    EXPECT_EQ(Scene().GetStaticNodeCount(), 0);
+    EXPECT_EQ(Scene().GetNodeCount(), 2);
+    EXPECT_EQ(Scene().GetUmbraQuery(), nullptr);
+    ExpectHandlesAgree();
+}
+
+TEST_F(RendererSceneTest, RebuildWaitsForTheRequestAndFollowsTheSceneSettings)
+{
+    Scene().RebuildOcclusionIfDirty();
+    EXPECT_EQ(Scene().GetUmbraQuery(), nullptr);
+    Scene().InvalidateOcclusionData();
+    EXPECT_TRUE(Scene().IsOcclusionRebuildRequested());
+    Scene().RebuildOcclusionIfDirty(); // no settings in the slot: stays off
+    EXPECT_FALSE(Scene().IsOcclusionRebuildRequested());
+    EXPECT_TRUE(Scene().GetUmbraData().IsNull());
+}
+} // namespace
