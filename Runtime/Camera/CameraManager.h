@@ -37,6 +37,18 @@ public:
     // Calls a behaviour's "OnRenderObject" (the script code installs it).
     typedef void (*RenderObjectFunction)(Behaviour& behaviour);
 
+    // How the loop culls and renders one camera; the defaults are
+    // Camera::Cull, then Camera::Render with flags 2, and Camera::StereoRender
+    // for a stereoscopic on-screen camera. Tests put stand-ins here.
+    struct FrameSteps
+    {
+        void (*cull)(Camera& camera, CameraCullingResults& results);
+        void (*render)(Camera& camera, CameraCullingResults& results);
+        void (*stereoRender)(Camera& camera);
+    };
+    // Null restores the defaults; the caller keeps the table alive.
+    static void SetFrameSteps(const FrameSteps* steps);
+
     CameraManager();
     ~CameraManager();
     CameraManager(const CameraManager&) = delete;
@@ -81,7 +93,7 @@ public:
     int GetCameraCount() const { return static_cast<int>(m_OnscreenCameras.size() + m_OffscreenCameras.size()); }
 
 private:
-    void RenderCameraEntry(PPtr<Camera> entry);
+    void RenderCameraEntry(PPtr<Camera> entry, bool onscreen);
     void ApplyPendingCameras();
 
     PPtr<Camera> m_CurrentCamera;

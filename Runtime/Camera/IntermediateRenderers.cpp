@@ -1,5 +1,6 @@
 #include "Runtime/Camera/IntermediateRenderers.h"
 #include <new>
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Containers/MemoryPool.h"
 #include "Runtime/Core/Geometry/Intersection.h"
@@ -147,8 +148,8 @@ MeshIntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, 
 {
     IntermediateRenderers* list = nullptr;
     if (camera != nullptr)
-        return nullptr;
-    if (RendererScene* scene = GetRendererScenePtr())
+        list = &camera->GetIntermediateRenderers();
+    else if (RendererScene* scene = GetRendererScenePtr())
         list = &scene->GetIntermediateRenderers();
     if (list == nullptr)
         return nullptr;

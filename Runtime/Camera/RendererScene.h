@@ -46,7 +46,7 @@ struct OcclusionDataRef
     bool operator!=(const OcclusionDataRef& o) const { return !(*this == o); }
 };
 
-class RendererScene : public IRendererScene
+class RendererScene final : public IRendererScene
 {
 public:
     RendererScene();
