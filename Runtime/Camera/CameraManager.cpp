@@ -180,13 +180,18 @@ void CameraManager::SetCurrentCamera(Camera* camera) { m_CurrentCamera = PPtr<Ca
 void CameraManager::SetWindowRect(const Rectf& rect)
 {
     m_WindowRect = rect;
-    m_CurrentViewport[0] = cameramanager::RoundToInt(rect.x);
-    m_CurrentViewport[1] = cameramanager::RoundToInt(rect.y);
-    m_CurrentViewport[2] = cameramanager::RoundToInt(rect.width);
-    m_CurrentViewport[3] = cameramanager::RoundToInt(rect.height);
+    RoundRectToInts(rect, m_CurrentViewport);
     for (size_t i = 0; i < m_OnscreenCameras.size(); ++i)
         if (Camera* camera = m_OnscreenCameras[i].Dereference())
             camera->UpdateImplicitAspect();
+}
+
+void CameraManager::RoundRectToInts(const Rectf& rect, int out[4])
+{
+    out[0] = cameramanager::RoundToInt(rect.x);
+    out[1] = cameramanager::RoundToInt(rect.y);
+    out[2] = cameramanager::RoundToInt(rect.width);
+    out[3] = cameramanager::RoundToInt(rect.height);
 }
 
 void CameraManager::SetCurrentViewport(const int viewport[4]) { std::copy(viewport, viewport + 4, m_CurrentViewport); }

@@ -72,6 +72,8 @@ public:
     // every on-screen camera recompute its implicit aspect.
     void SetWindowRect(const Rectf& rect);
     const Rectf& GetWindowRect() const { return m_WindowRect; }
+    // Each value rounded to the nearest integer, saturating (NaN gives 0).
+    static void RoundRectToInts(const Rectf& rect, int out[4]);
     // The current integer viewport (x, y, width, height).
     const int* GetCurrentViewport() const { return m_CurrentViewport; }
     void SetCurrentViewport(const int viewport[4]);

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/CameraRegistration.h"
+#include "Runtime/Camera/CameraModuleHooksInstall.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
@@ -17,4 +18,6 @@ void DeclareCameraClasses()
     DeclareClass<Light>();
     DeclareClass<RenderSettings>();
     DeclareClass<SceneSettings>();
+    // The player's calls into the cameras.
+    InstallCameraModuleHooks();
 }
