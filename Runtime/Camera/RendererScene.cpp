@@ -352,3 +352,11 @@ void DestroyRendererScene()
     delete rendererscene::s_Scene;
     rendererscene::s_Scene = nullptr;
 }
+
+RendererScene* ExchangeRendererScene(RendererScene* scene)
+{
+    RendererScene* previous = rendererscene::s_Scene;
+    rendererscene::s_Scene = scene;
+    SetRendererScene(scene);
+    return previous;
+}

@@ -149,3 +149,6 @@ RendererScene* GetRendererScenePtr();
 // call keeps the first. Destroy uninstalls and frees it.
 void CreateRendererScene();
 void DestroyRendererScene();
+// Makes scene the one scene (installed for the renderers) and returns the
+// previous one, which the caller keeps; for tests that want a scene of their own.
+RendererScene* ExchangeRendererScene(RendererScene* scene);

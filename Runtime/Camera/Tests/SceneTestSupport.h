@@ -56,7 +56,7 @@ protected:
         m_Device = std::make_unique<ScopedRecordingGfxDevice>();
         m_Log = std::make_unique<LogCapture>();
         m_Scene = std::make_unique<RendererScene>();
-        SetRendererScene(m_Scene.get());
+        m_PreviousScene = ExchangeRendererScene(m_Scene.get());
     }
     void TearDown() override
     {
@@ -65,7 +65,7 @@ protected:
                 DestroyObjectChecked(object);
         m_Objects.clear();
         Renderer::ClearPendingRenderers();
-        SetRendererScene(GetRendererScenePtr());
+        ExchangeRendererScene(m_PreviousScene);
         m_Scene.reset();
         m_Records.clear();
         m_Log.reset();
@@ -99,6 +99,7 @@ protected:
     std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
     std::unique_ptr<LogCapture> m_Log;
     std::unique_ptr<RendererScene> m_Scene;
+    RendererScene* m_PreviousScene = nullptr;
     std::vector<SInt32> m_Objects;
     std::vector<std::unique_ptr<RecordRenderer>> m_Records;
 };
