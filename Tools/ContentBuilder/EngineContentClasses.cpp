@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -59,6 +60,7 @@ void RegisterEngineContentClasses()
     RegisterContentClass<MasterServerInterface>();
     RegisterContentClass<GraphicsSettings>();
     RegisterContentClass<HaloManager>();
+    RegisterContentClass<SceneSettings>();
     RegisterContentClass<AudioManager>();
     RegisterContentClass<ScriptMapper>();
     RegisterContentClass<Shader>();
