@@ -238,3 +238,10 @@ void DestroyCameraManager()
     delete cameramanager::s_Manager;
     cameramanager::s_Manager = nullptr;
 }
+
+CameraManager* ExchangeCameraManager(CameraManager* manager)
+{
+    CameraManager* previous = cameramanager::s_Manager;
+    cameramanager::s_Manager = manager;
+    return previous;
+}

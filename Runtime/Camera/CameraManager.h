@@ -116,3 +116,6 @@ CameraManager* GetCameraManagerPtr();
 // For the graphics settings' class start and clean-up; a second create keeps the first.
 void CreateCameraManager();
 void DestroyCameraManager();
+// Makes manager the one manager and returns the previous one, which the
+// caller keeps; for tests that want a manager of their own.
+CameraManager* ExchangeCameraManager(CameraManager* manager);

@@ -1,5 +1,6 @@
 #include <vector>
 #include "Platform/Occlusion/Occlusion.h"
+#include "Runtime/Camera/IntermediateRenderers.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Tests/SceneTestSupport.h"
 #include <algorithm>
@@ -253,5 +254,79 @@ TEST_F(RendererSceneTest, RebuildWaitsForTheRequestAndFollowsTheSceneSettings)
     Scene().RebuildOcclusionIfDirty(); // no settings in the slot: stays off
     EXPECT_FALSE(Scene().IsOcclusionRebuildRequested());
     EXPECT_TRUE(Scene().GetUmbraData().IsNull());
+}
+
+// ---- One-frame renderers ----
+
+ChannelAssigns VertexChannels()
+{
+    ChannelAssigns channels;
+    channels.Bind(kMeshChannelVertex, ChannelAssigns::GetStandardComponent(kMeshChannelVertex));
+    return channels;
+}
+
+TEST_F(RendererSceneTest, ASceneWideDrawIsFinalVisibleAndGoneAtTheFrameEnd)
+{
+    Mesh& mesh = MakeTriangleMesh();
+    Matrix4x4f matrix;
+    matrix.SetTranslate(Vector3f(10.0f, 0.0f, 0.0f));
+    MeshIntermediateRenderer* r =
+        AddMeshIntermediateRenderer(matrix, &mesh, PPtr<Material>(77), 40, false, true, 0, nullptr);
+    ASSERT_NE(r, nullptr);
+    IntermediateRenderers& list = Scene().GetIntermediateRenderers();
+    ASSERT_EQ(list.GetRendererCount(), 1);
+    EXPECT_EQ(list.GetSceneNodes()[0].renderer, static_cast<BaseRenderer*>(r));
+    EXPECT_EQ(list.GetSceneNodes()[0].layer, 40) << "the node keeps the layer given";
+    EXPECT_EQ(r->GetLayer(), 0) << "the renderer stores 0 for a layer outside 0-31";
+    EXPECT_EQ(r->GetLayerMask(), 1u);
+    EXPECT_EQ(r->GetRendererType(), kRendererIntermediateMesh);
+    EXPECT_TRUE(r->IsVisibleInScene());
+    EXPECT_FALSE(r->IsTransformDirty() || r->IsBoundsDirty());
+    EXPECT_FALSE(r->GetCastShadows());
+    EXPECT_TRUE(r->GetReceiveShadows());
+    EXPECT_FLOAT_EQ(list.GetBoundingBoxes()[0].m_Center.x, mesh.GetBounds().m_Center.x + 10.0f);
+    EXPECT_EQ(r->GetMaterialCount(), 1);
+    for (int i : {-1, 0, 5})
+        EXPECT_EQ(r->GetMaterial(i).GetInstanceID(), 77) << i;
+    Scene().ClearIntermediateRenderers();
+    EXPECT_EQ(list.GetRendererCount(), 0);
+}
+
+TEST_F(RendererSceneTest, ADrawWhoseMeshIsDestroyedDrawsNothing)
+{
+    Mesh& mesh = MakeTriangleMesh();
+    MeshIntermediateRenderer* r =
+        AddMeshIntermediateRenderer(Matrix4x4f(), &mesh, PPtr<Material>(), 0, true, true, 0, nullptr);
+    ASSERT_NE(r, nullptr);
+    Device().ClearCalls();
+    r->Render(0, VertexChannels());
+    EXPECT_EQ(Device().CountCalls("VBO.DrawVBO"), 1u);
+    Destroy(mesh);
+    EXPECT_EQ(r->GetMesh(), nullptr);
+    Device().ClearCalls();
+    r->Render(0, VertexChannels());
+    EXPECT_EQ(Device().CountCalls("VBO.DrawVBO"), 0u);
+    Scene().ClearIntermediateRenderers();
+}
+
+TEST_F(RendererSceneTest, AnOutOfRangeSubMeshDrawsTheFirstAndANullMeshHasZeroBounds)
+{
+    Mesh& mesh = MakeTriangleMesh(2);
+    const struct
+    {
+        int given, stored;
+    } cases[] = {{-1, 0}, {2, 0}, {1, 1}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        MeshIntermediateRenderer* r =
+            AddMeshIntermediateRenderer(Matrix4x4f(), &mesh, PPtr<Material>(), 0, true, true, c.given, nullptr);
+        EXPECT_EQ(r->GetSubMeshIndex(), c.stored) << c.given;
+    }
+    MeshIntermediateRenderer* none =
+        AddMeshIntermediateRenderer(Matrix4x4f(), nullptr, PPtr<Material>(), 0, true, true, 7, nullptr);
+    EXPECT_EQ(none->GetSubMeshIndex(), 7) << "no clamping without a mesh";
+    EXPECT_EQ(Scene().GetIntermediateRenderers().GetBoundingBoxes()[4].m_Extent.x, 0.0f);
+    none->Render(0, VertexChannels());
+    Scene().ClearIntermediateRenderers();
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
+#include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshRenderer.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
@@ -95,6 +96,22 @@ protected:
 
     // The renderer of node i (null for a placeholder).
     BaseRenderer* At(int i) { return Scene().GetNodes()[i].renderer; }
+
+    RecordingGfxDevice& Device() { return **m_Device; }
+    // A mesh of one triangle and the given number of sub-meshes (each the triangle).
+    Mesh& MakeTriangleMesh(int subMeshes = 1)
+    {
+        Mesh* mesh = CreateObjectFromCode<Mesh>();
+        Track(*mesh);
+        const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+        mesh->SetVertices(positions, 3);
+        mesh->SetSubMeshCount(UInt32(subMeshes));
+        const UInt32 indices[3] = {0, 1, 2};
+        for (int i = 0; i < subMeshes; ++i)
+            mesh->SetIndices(indices, 3, UInt32(i), kMeshTopologyTriangles, 0);
+        mesh->RecalculateBounds();
+        return *mesh;
+    }
 
     std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
     std::unique_ptr<LogCapture> m_Log;
