@@ -31,8 +31,10 @@ protected:
     void ExpectHandlesAgree()
     {
         for (int i = 0; i < Scene().GetNodeCount(); ++i)
-            if (Renderer* r = dynamic_cast<Renderer*>(At(i)))
-                EXPECT_EQ(r->GetSceneHandle(), i) << "node " << i;
+        {
+            Renderer* r = dynamic_cast<Renderer*>(At(i));
+            EXPECT_TRUE(r == nullptr || r->GetSceneHandle() == i) << "node " << i;
+        }
     }
 };
 
