@@ -5,8 +5,10 @@
 #include <vector>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraModuleHooksInstall.h"
 #include "Runtime/Camera/IntermediateRenderers.h"
 #include "Runtime/Camera/Tests/SceneTestSupport.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace
@@ -301,5 +303,52 @@ TEST_F(CameraManagerTest, ACamerasOneFrameRenderersLiveInItsOwnList)
     EXPECT_EQ(Scene().GetIntermediateRenderers().GetRendererCount(), 0);
     // Destroying the camera frees its list with the renderer (ASan watches).
     Destroy(*camera.GetGameObject());
+}
+
+TEST_F(CameraManagerTest, TheModuleHooksDriveTheManagerAndTheScene)
+{
+    CameraModuleHooks& hooks = GetCameraModuleHooksObject();
+    MakeCamera(0.0f);
+    MakeCamera(-3.0f, &MakeTarget());
+    hooks.RenderCameras();
+    EXPECT_EQ(s_Steps, Rendered({-3, 0}));
+
+    hooks.SetCameraWindowRect(1, 2, 300, 200);
+    int x = -1, y = -1, width = -1, height = -1;
+    hooks.GetCameraWindowRect(x, y, width, height);
+    EXPECT_EQ((std::vector<int>{x, y, width, height}), (std::vector<int>{1, 2, 300, 200}));
+
+    scenetestsupport::RecordRenderer& record = MakeRecord();
+    const SceneHandle h = Scene().AddBaseRenderer(record, 0);
+    Scene().NotifyVisible(nullptr, 0, &h, 1);
+    hooks.UpdateRendererVisibility();
+    hooks.UpdateRendererVisibility();
+    EXPECT_EQ(record.becameInvisible, 1);
+
+    AddMeshIntermediateRenderer(Matrix4x4f(), nullptr, PPtr<Material>(), 0, true, true, 0, nullptr);
+    hooks.ClearOneFrameRenderers();
+    EXPECT_EQ(Scene().GetIntermediateRenderers().GetRendererCount(), 0);
+}
+
+TEST_F(CameraManagerTest, DetachingASurfaceSendsItsCamerasBackToTheScreen)
+{
+    CameraModuleHooks& hooks = GetCameraModuleHooksObject();
+    // A display's surfaces (never drawn into here).
+    RenderSurfaceBase colorA, depthA, colorB, depthB;
+    RenderTexture& a = MakeTarget();
+    RenderTexture& b = MakeTarget();
+    Camera& ca = MakeCamera(0.0f);
+    Camera& cb = MakeCamera(1.0f);
+    const RenderSurfaceHandle colorsA(&colorA), colorsB(&colorB);
+    ca.SetTargetBuffers(&a, 1, &colorsA, RenderSurfaceHandle(&depthA), nullptr);
+    cb.SetTargetBuffers(&b, 1, &colorsB, RenderSurfaceHandle(&depthB), nullptr);
+    ASSERT_EQ(Manager().GetOffscreenCameras().size(), 2u);
+    hooks.DetachCamerasFromSurfaces(&colorA, nullptr);
+    EXPECT_EQ(ca.GetTargetTexture(), nullptr);
+    EXPECT_EQ(cb.GetTargetTexture(), &b);
+    EXPECT_EQ(Depths(Manager().GetOnscreenCameras()), (std::vector<float>{0}));
+    hooks.DetachCamerasFromSurfaces(nullptr, &depthB);
+    EXPECT_EQ(cb.GetTargetTexture(), nullptr);
+    EXPECT_EQ(Manager().GetOffscreenCameras().size(), 0u);
 }
 } // namespace
