@@ -4,7 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RendererScene.h"
-#include "Runtime/Core/Math/FloatConversion.h"
+#include "Runtime/Mesh/Renderer.h"
 
 namespace cameramanager
 {
@@ -223,6 +223,8 @@ void CameraManager::InvokeOnRenderObject()
 }
 
 void CameraManager::SetRenderObjectFunction(RenderObjectFunction function) { cameramanager::s_RenderObject = function; }
+
+void FlushRendererUpdates() { Renderer::UpdateAllPendingRenderers(); }
 
 CameraManager& GetCameraManager() { return *cameramanager::s_Manager; }
 CameraManager* GetCameraManagerPtr() { return cameramanager::s_Manager; }

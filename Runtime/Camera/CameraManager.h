@@ -110,6 +110,11 @@ private:
     IntrusiveList<Behaviour> m_RenderObjectBehaviours;
 };
 
+// Renderers waiting to join, leave or refresh their scene node do so now
+// (particle systems have no jobs to wait for yet). The player loop calls it
+// before rendering, each camera before it culls.
+void FlushRendererUpdates();
+
 // The manager; callers use it once the graphics settings' class start made it.
 CameraManager& GetCameraManager();
 CameraManager* GetCameraManagerPtr();

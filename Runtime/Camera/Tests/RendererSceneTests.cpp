@@ -1,5 +1,6 @@
 #include <vector>
 #include "Platform/Occlusion/Occlusion.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/IntermediateRenderers.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Tests/SceneTestSupport.h"
@@ -63,7 +64,10 @@ TEST_F(RendererSceneTest, InvalidHandlesAreReported)
     {
         Log().Clear();
         Scene().RemoveRenderer(h);
-        EXPECT_TRUE(Log().Contains("Invalid SceneHandle")) << h;
+        const std::vector<LogCapture::Entry> entries = Log().Entries();
+        ASSERT_EQ(entries.size(), 1u) << h;
+        EXPECT_EQ(entries[0].message, "Invalid SceneHandle");
+        EXPECT_EQ(entries[0].type, kLogTypeError);
         EXPECT_EQ(Scene().GetNodeCount(), 1);
     }
 }
@@ -195,6 +199,15 @@ TEST_F(RendererSceneTest, RemovalFromABecameInvisibleMessageIsSafe)
     EXPECT_EQ(record.becameInvisible, 1);
     EXPECT_EQ(Scene().GetNodeCount(), 1);
     EXPECT_EQ(At(0), static_cast<BaseRenderer*>(&record));
+}
+
+TEST_F(RendererSceneTest, FlushingRendererUpdatesBringsNewRenderersIn)
+{
+    GameObject* go = CreateGameObject(EngineString("Late"), "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    Track(*go);
+    EXPECT_EQ(Scene().GetNodeCount(), 0) << "joining waits for the flush";
+    FlushRendererUpdates();
+    EXPECT_EQ(Scene().GetNodeCount(), 1);
 }
 
 TEST_F(RendererSceneTest, DirtyBoundsAreRefreshedBeforeCulling)
