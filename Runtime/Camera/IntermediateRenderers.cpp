@@ -25,6 +25,9 @@ void InitializePools()
 
 void CleanupPools()
 {
+    // The scene-wide renderers live in the pool: they go before it.
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ClearIntermediateRenderers();
     delete s_MeshPool;
     s_MeshPool = nullptr;
     delete s_SpritePool;
@@ -88,10 +91,11 @@ void MeshIntermediateRenderer::operator delete(void* pointer)
         return;
     void* block = static_cast<char*>(pointer) - sizeof(BlockHeader);
     MemoryPool* pool = static_cast<BlockHeader*>(block)->pool;
-    if (pool != nullptr && pool == s_MeshPool)
-        pool->Deallocate(block);
-    else
+    if (pool == nullptr)
         ::operator delete(block, std::align_val_t(16));
+    else if (pool == s_MeshPool)
+        pool->Deallocate(block);
+    // Else its pool is gone and took the block with it.
 }
 
 void MeshIntermediateRenderer::SetMesh(Mesh* mesh, int subMeshIndex)
