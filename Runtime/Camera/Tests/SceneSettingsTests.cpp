@@ -5,6 +5,8 @@
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Tests/SceneTestSupport.h"
 #include "Runtime/Core/Tests/TransferTestSupport.h"
+#include "Runtime/Core/Transfer/TypeTree.h"
+#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 
 namespace
 {
@@ -56,6 +58,31 @@ TEST_F(SceneSettingsTest, TheOcclusionBlobAndReferencesRoundTripByteExact)
     EXPECT_EQ(copy.m_PVSObjectsArray[1].GetInstanceID(), b.GetInstanceID());
     EXPECT_EQ(copy.m_PVSPortalsArray.size(), 1u);
     EXPECT_EQ(Vec(WriteObjectToBytes(copy)), Vec(bytes));
+}
+
+TEST_F(SceneSettingsTest, TypeTreeNamesTheThreeFieldsInFileOrder)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    MakeSettings().TransferTypeTree(builder);
+    EXPECT_EQ(tree.m_Type, "SceneSettings");
+    std::vector<std::string> fields;
+    for (const TypeTree& child : tree.m_Children)
+        fields.push_back(std::string(child.m_Name.c_str()) + ":" + child.m_Type.c_str());
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_PVSData:vector", "m_PVSObjectsArray:vector",
+                                                "m_PVSPortalsArray:vector"}));
+    const TypeTree* data = TypeTree::FindByPath(tree, "m_PVSData");
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->m_Children.size(), 1u);
+    EXPECT_EQ(data->m_Children.front().m_Name, "Array");
+    EXPECT_EQ(data->m_Children.front().m_Children.back().m_Name, "data");
+    EXPECT_EQ(data->m_Children.front().m_Children.back().m_Type, "UInt8");
+    const TypeTree* portals = TypeTree::FindByPath(tree, "m_PVSPortalsArray");
+    ASSERT_NE(portals, nullptr);
+    EXPECT_EQ(portals->m_Children.front().m_Children.back().m_Type, "PPtr<OcclusionPortal>");
+    const TypeTree* objects = TypeTree::FindByPath(tree, "m_PVSObjectsArray");
+    ASSERT_NE(objects, nullptr);
+    EXPECT_EQ(objects->m_Children.front().m_Children.back().m_Type, "PPtr<Renderer>");
 }
 
 TEST_F(SceneSettingsTest, BadAndOutdatedBlobsLeaveNoData)
