@@ -78,8 +78,8 @@ public:
     const AABB* GetDynamicBounds() const { return m_Bounds.data() + m_StaticCount; }
     int GetDynamicNodeCount() const { return GetNodeCount() - m_StaticCount; }
     IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
-    const OcclusionDataRef& GetUmbraData() const { return m_OcclusionData; }
-    occlusion::Query* GetUmbraQuery() const { return m_OcclusionQuery; }
+    const OcclusionDataRef& GetOcclusionData() const { return m_OcclusionData; }
+    occlusion::Query* GetOcclusionQuery() const { return m_OcclusionQuery; }
     // The gate-state words (one bit per gate, 1 open), or null.
     const UInt32* GetGateState() const { return m_GateState; }
     int GetGateCount() const { return m_GateCount; }

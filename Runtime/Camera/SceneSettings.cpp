@@ -20,7 +20,7 @@ void SceneSettings::ReleaseOcclusionData()
         return;
     // The scene must not keep a query over data that goes away.
     RendererScene* scene = GetRendererScenePtr();
-    if (scene != nullptr && scene->GetUmbraData() == m_OcclusionData)
+    if (scene != nullptr && scene->GetOcclusionData() == m_OcclusionData)
         scene->InvalidateOcclusionData();
     occlusion::ReleaseData(m_OcclusionData.data);
     m_OcclusionData = OcclusionDataRef();

@@ -30,7 +30,7 @@ public:
     // The renderer scene rebuilds its occlusion data at the next on-screen camera.
     void PostLoad(int mode) override;
 
-    const OcclusionDataRef& GetUmbraData() const { return m_OcclusionData; }
+    const OcclusionDataRef& GetOcclusionData() const { return m_OcclusionData; }
     // Takes the blob (copied by the kit); outdated data warns and is released.
     // An empty blob leaves none. False when nothing usable was loaded.
     bool SetOcclusionBlob(const UInt8* bytes, size_t size);

@@ -241,7 +241,7 @@ TEST_F(RendererSceneTest, OcclusionDataPutsItsObjectsFirstWithPlaceholders)
         EXPECT_EQ(Scene().GetNodes()[i].occlusionIndex, i);
     }
     ExpectHandlesAgree();
-    EXPECT_NE(Scene().GetUmbraQuery(), nullptr);
+    EXPECT_NE(Scene().GetOcclusionQuery(), nullptr);
     EXPECT_EQ(Scene().GetGateState(), nullptr) << "no gates: no gate states";
 
     // A static removal leaves a placeholder; a new renderer is dynamic.
@@ -256,19 +256,19 @@ TEST_F(RendererSceneTest, OcclusionDataPutsItsObjectsFirstWithPlaceholders)
     Scene().CleanupOcclusionData();
     EXPECT_EQ(Scene().GetStaticNodeCount(), 0);
     EXPECT_EQ(Scene().GetNodeCount(), 2);
-    EXPECT_EQ(Scene().GetUmbraQuery(), nullptr);
+    EXPECT_EQ(Scene().GetOcclusionQuery(), nullptr);
     ExpectHandlesAgree();
 }
 
 TEST_F(RendererSceneTest, RebuildWaitsForTheRequestAndFollowsTheSceneSettings)
 {
     Scene().RebuildOcclusionIfDirty();
-    EXPECT_EQ(Scene().GetUmbraQuery(), nullptr);
+    EXPECT_EQ(Scene().GetOcclusionQuery(), nullptr);
     Scene().InvalidateOcclusionData();
     EXPECT_TRUE(Scene().IsOcclusionRebuildRequested());
     Scene().RebuildOcclusionIfDirty(); // no settings in the slot: stays off
     EXPECT_FALSE(Scene().IsOcclusionRebuildRequested());
-    EXPECT_TRUE(Scene().GetUmbraData().IsNull());
+    EXPECT_TRUE(Scene().GetOcclusionData().IsNull());
 }
 
 // ---- One-frame renderers ----

@@ -51,9 +51,9 @@ TEST_F(SceneSettingsTest, TheOcclusionBlobAndReferencesRoundTripByteExact)
 
     SceneSettings& copy = MakeSettings();
     ReadObjectFromBytes(copy, bytes);
-    ASSERT_NE(copy.GetUmbraData().data, nullptr);
-    EXPECT_EQ(copy.GetUmbraData().reserved, nullptr);
-    EXPECT_EQ(occlusion::DataObjectCount(copy.GetUmbraData().data), 2);
+    ASSERT_NE(copy.GetOcclusionData().data, nullptr);
+    EXPECT_EQ(copy.GetOcclusionData().reserved, nullptr);
+    EXPECT_EQ(occlusion::DataObjectCount(copy.GetOcclusionData().data), 2);
     ASSERT_EQ(copy.m_PVSObjectsArray.size(), 2u);
     EXPECT_EQ(copy.m_PVSObjectsArray[1].GetInstanceID(), b.GetInstanceID());
     EXPECT_EQ(copy.m_PVSPortalsArray.size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(SceneSettingsTest, BadAndOutdatedBlobsLeaveNoData)
         ASSERT_TRUE(settings.SetOcclusionBlob(good.data(), good.size()));
         Log().Clear();
         EXPECT_FALSE(settings.SetOcclusionBlob(c.bytes.data(), c.bytes.size())) << c.what;
-        EXPECT_TRUE(settings.GetUmbraData().IsNull()) << c.what;
+        EXPECT_TRUE(settings.GetOcclusionData().IsNull()) << c.what;
         const std::vector<LogCapture::Entry> entries = Log().Entries();
         if (c.message == nullptr)
             EXPECT_TRUE(entries.empty()) << c.what;
@@ -144,20 +144,20 @@ TEST_F(SceneSettingsTest, SettingsInUseGoingAwayLeaveTheSceneWithoutTheirData)
     const std::vector<uint8_t> blob = Blob(3, 0);
     ASSERT_TRUE(settings.SetOcclusionBlob(blob.data(), blob.size()));
     Scene().BuildOcclusionData(&settings);
-    ASSERT_EQ(Scene().GetUmbraData(), settings.GetUmbraData());
+    ASSERT_EQ(Scene().GetOcclusionData(), settings.GetOcclusionData());
     EXPECT_EQ(Scene().GetNodeCount(), 4) << "three placeholders before the renderer";
 
     // Another blob loaded into the same object (a read transfer) first drops the scene's use.
     const std::vector<uint8_t> other = Blob(1, 0);
     ASSERT_TRUE(settings.SetOcclusionBlob(other.data(), other.size()));
-    EXPECT_TRUE(Scene().GetUmbraData().IsNull());
-    EXPECT_EQ(Scene().GetUmbraQuery(), nullptr);
+    EXPECT_TRUE(Scene().GetOcclusionData().IsNull());
+    EXPECT_EQ(Scene().GetOcclusionQuery(), nullptr);
     EXPECT_TRUE(Scene().IsOcclusionRebuildRequested());
     EXPECT_EQ(Scene().GetNodeCount(), 1);
 
     Scene().BuildOcclusionData(&settings);
     Destroy(settings);
-    EXPECT_TRUE(Scene().GetUmbraData().IsNull());
+    EXPECT_TRUE(Scene().GetOcclusionData().IsNull());
     EXPECT_EQ(Scene().GetNodeCount(), 1);
 }
 
