@@ -1,5 +1,4 @@
 #include "Runtime/Camera/CameraRegistration.h"
-#include "Runtime/Camera/CameraModuleHooksInstall.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
@@ -18,6 +17,4 @@ void DeclareCameraClasses()
     DeclareClass<Light>();
     DeclareClass<RenderSettings>();
     DeclareClass<SceneSettings>();
-    // The player's calls into the cameras.
-    InstallCameraModuleHooks();
 }
