@@ -15,7 +15,8 @@
 # and the shader language's parse for FUZZ_SMALL_SECONDS from the parser's test
 # shaders and the content's shaders.
 # Then the mesh reader and the mesh decompression for FUZZ_SMALL_SECONDS from
-# the content builder's seeds.
+# the content builder's seeds, and the scene settings reader (with the
+# occlusion build over what it read) the same way.
 # Then the occlusion data reader for FUZZ_OCCLUSION_SECONDS (default 5) from a
 # few small blobs written here.
 # Inputs that fail are kept in build-fuzz/fuzz-artifacts/.
@@ -43,7 +44,7 @@ FUZZ_WEB_SECONDS="${FUZZ_WEB_SECONDS:-20}"
 FUZZ_CODEC_SECONDS="${FUZZ_CODEC_SECONDS:-5}"
 FUZZ_OCCLUSION_SECONDS="${FUZZ_OCCLUSION_SECONDS:-5}"
 FUZZ_TARGETS=(SerializedFileFuzzer TextureFileFuzzer WebFileFuzzer ImageCodecFuzzer ShaderParseFuzzer MeshReadFuzzer
-              OcclusionDataFuzzer)
+              OcclusionDataFuzzer SceneSettingsReadFuzzer)
 for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
 if [ ! -x "$CONTENT_BUILDER" ]; then
   CONTENT_BUILDER="$BUILD_DIR/Tools/ContentBuilder/velmo-content"
@@ -133,6 +134,12 @@ mkdir -p "$MESH_CORPUS"
 run_fuzzer MeshReadFuzzer "$BUILD_DIR/Runtime/Mesh/MeshReadFuzzer" "$FUZZ_SMALL_SECONDS" MeshReadFuzzer- \
   "$MESH_CORPUS" "$SEEDS"
 echo "fuzz.sh: no crash in the mesh reader in $FUZZ_SMALL_SECONDS s"
+
+SCENE_SETTINGS_CORPUS="$BUILD_DIR/fuzz-corpus-SceneSettingsReadFuzzer"
+mkdir -p "$SCENE_SETTINGS_CORPUS"
+run_fuzzer SceneSettingsReadFuzzer "$BUILD_DIR/Runtime/Camera/SceneSettingsReadFuzzer" "$FUZZ_SMALL_SECONDS" \
+  SceneSettingsReadFuzzer- "$SCENE_SETTINGS_CORPUS" "$SEEDS"
+echo "fuzz.sh: no crash in the scene settings reader in $FUZZ_SMALL_SECONDS s"
 
 # Seeds: empty data, one object and two gates, and another version.
 OCCLUSION_SEEDS="$BUILD_DIR/fuzz-seeds-occlusion"

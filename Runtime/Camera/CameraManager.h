@@ -37,6 +37,18 @@ public:
     // Calls a behaviour's "OnRenderObject" (the script code installs it).
     typedef void (*RenderObjectFunction)(Behaviour& behaviour);
 
+    // How the loop culls and renders one camera; the defaults are
+    // Camera::Cull, then Camera::Render with flags 2, and Camera::StereoRender
+    // for a stereoscopic on-screen camera. Tests put stand-ins here.
+    struct FrameSteps
+    {
+        void (*cull)(Camera& camera, CameraCullingResults& results);
+        void (*render)(Camera& camera, CameraCullingResults& results);
+        void (*stereoRender)(Camera& camera);
+    };
+    // Null restores the defaults; the caller keeps the table alive.
+    static void SetFrameSteps(const FrameSteps* steps);
+
     CameraManager();
     ~CameraManager();
     CameraManager(const CameraManager&) = delete;
@@ -60,6 +72,8 @@ public:
     // every on-screen camera recompute its implicit aspect.
     void SetWindowRect(const Rectf& rect);
     const Rectf& GetWindowRect() const { return m_WindowRect; }
+    // Each value rounded to the nearest integer, saturating (NaN gives 0).
+    static void RoundRectToInts(const Rectf& rect, int out[4]);
     // The current integer viewport (x, y, width, height).
     const int* GetCurrentViewport() const { return m_CurrentViewport; }
     void SetCurrentViewport(const int viewport[4]);
@@ -81,7 +95,7 @@ public:
     int GetCameraCount() const { return static_cast<int>(m_OnscreenCameras.size() + m_OffscreenCameras.size()); }
 
 private:
-    void RenderCameraEntry(PPtr<Camera> entry);
+    void RenderCameraEntry(PPtr<Camera> entry, bool onscreen);
     void ApplyPendingCameras();
 
     PPtr<Camera> m_CurrentCamera;
@@ -96,9 +110,17 @@ private:
     IntrusiveList<Behaviour> m_RenderObjectBehaviours;
 };
 
+// Renderers waiting to join, leave or refresh their scene node do so now
+// (particle systems have no jobs to wait for yet). The player loop calls it
+// before rendering, each camera before it culls.
+void FlushRendererUpdates();
+
 // The manager; callers use it once the graphics settings' class start made it.
 CameraManager& GetCameraManager();
 CameraManager* GetCameraManagerPtr();
 // For the graphics settings' class start and clean-up; a second create keeps the first.
 void CreateCameraManager();
 void DestroyCameraManager();
+// Makes manager the one manager and returns the previous one, which the
+// caller keeps; for tests that want a manager of their own.
+CameraManager* ExchangeCameraManager(CameraManager* manager);

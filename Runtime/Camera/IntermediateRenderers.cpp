@@ -1,5 +1,6 @@
 #include "Runtime/Camera/IntermediateRenderers.h"
 #include <new>
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Containers/MemoryPool.h"
 #include "Runtime/Core/Geometry/Intersection.h"
@@ -24,6 +25,9 @@ void InitializePools()
 
 void CleanupPools()
 {
+    // The scene-wide renderers live in the pool: they go before it.
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ClearIntermediateRenderers();
     delete s_MeshPool;
     s_MeshPool = nullptr;
     delete s_SpritePool;
@@ -87,10 +91,11 @@ void MeshIntermediateRenderer::operator delete(void* pointer)
         return;
     void* block = static_cast<char*>(pointer) - sizeof(BlockHeader);
     MemoryPool* pool = static_cast<BlockHeader*>(block)->pool;
-    if (pool != nullptr && pool == s_MeshPool)
-        pool->Deallocate(block);
-    else
+    if (pool == nullptr)
         ::operator delete(block, std::align_val_t(16));
+    else if (pool == s_MeshPool)
+        pool->Deallocate(block);
+    // Else its pool is gone and took the block with it.
 }
 
 void MeshIntermediateRenderer::SetMesh(Mesh* mesh, int subMeshIndex)
@@ -147,8 +152,8 @@ MeshIntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, 
 {
     IntermediateRenderers* list = nullptr;
     if (camera != nullptr)
-        return nullptr;
-    if (RendererScene* scene = GetRendererScenePtr())
+        list = &camera->GetIntermediateRenderers();
+    else if (RendererScene* scene = GetRendererScenePtr())
         list = &scene->GetIntermediateRenderers();
     if (list == nullptr)
         return nullptr;

@@ -250,9 +250,9 @@ void RendererScene::BuildOcclusionData(const SceneSettings* settings)
 {
     UpdateDirtyBounds();
     CleanupOcclusionData();
-    if (settings == nullptr || settings->GetUmbraData().IsNull())
+    if (settings == nullptr || settings->GetOcclusionData().IsNull())
         return;
-    occlusion::Data* data = settings->GetUmbraData().data;
+    occlusion::Data* data = settings->GetOcclusionData().data;
     const int objectCount = occlusion::DataObjectCount(data);
     const size_t objectRefs = settings->m_PVSObjectsArray.size();
 
@@ -308,7 +308,7 @@ void RendererScene::BuildOcclusionData(const SceneSettings* settings)
         CleanupOcclusionData();
         return;
     }
-    m_OcclusionData = settings->GetUmbraData();
+    m_OcclusionData = settings->GetOcclusionData();
 
     const int gateCount = occlusion::DataGateCount(data);
     if (gateCount <= 0 || settings->m_PVSPortalsArray.empty())
@@ -351,4 +351,12 @@ void DestroyRendererScene()
     SetRendererScene(nullptr);
     delete rendererscene::s_Scene;
     rendererscene::s_Scene = nullptr;
+}
+
+RendererScene* ExchangeRendererScene(RendererScene* scene)
+{
+    RendererScene* previous = rendererscene::s_Scene;
+    rendererscene::s_Scene = scene;
+    SetRendererScene(scene);
+    return previous;
 }

@@ -46,7 +46,7 @@ struct OcclusionDataRef
     bool operator!=(const OcclusionDataRef& o) const { return !(*this == o); }
 };
 
-class RendererScene : public IRendererScene
+class RendererScene final : public IRendererScene
 {
 public:
     RendererScene();
@@ -78,8 +78,8 @@ public:
     const AABB* GetDynamicBounds() const { return m_Bounds.data() + m_StaticCount; }
     int GetDynamicNodeCount() const { return GetNodeCount() - m_StaticCount; }
     IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
-    const OcclusionDataRef& GetUmbraData() const { return m_OcclusionData; }
-    occlusion::Query* GetUmbraQuery() const { return m_OcclusionQuery; }
+    const OcclusionDataRef& GetOcclusionData() const { return m_OcclusionData; }
+    occlusion::Query* GetOcclusionQuery() const { return m_OcclusionQuery; }
     // The gate-state words (one bit per gate, 1 open), or null.
     const UInt32* GetGateState() const { return m_GateState; }
     int GetGateCount() const { return m_GateCount; }
@@ -149,3 +149,6 @@ RendererScene* GetRendererScenePtr();
 // call keeps the first. Destroy uninstalls and frees it.
 void CreateRendererScene();
 void DestroyRendererScene();
+// Makes scene the one scene (installed for the renderers) and returns the
+// previous one, which the caller keeps; for tests that want a scene of their own.
+RendererScene* ExchangeRendererScene(RendererScene* scene);

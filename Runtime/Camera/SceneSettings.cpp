@@ -20,7 +20,7 @@ void SceneSettings::ReleaseOcclusionData()
         return;
     // The scene must not keep a query over data that goes away.
     RendererScene* scene = GetRendererScenePtr();
-    if (scene != nullptr && scene->GetUmbraData() == m_OcclusionData)
+    if (scene != nullptr && scene->GetOcclusionData() == m_OcclusionData)
         scene->InvalidateOcclusionData();
     occlusion::ReleaseData(m_OcclusionData.data);
     m_OcclusionData = OcclusionDataRef();
@@ -46,30 +46,6 @@ bool SceneSettings::SetOcclusionBlob(const UInt8* bytes, size_t size)
     m_OcclusionData.data = data;
     m_OcclusionData.reserved = nullptr;
     return true;
-}
-
-template<class TransferFunction>
-void SceneSettings::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    dynamic_array<UInt8> blob;
-    if constexpr (TransferFunction::IsWriting())
-    {
-        // A copy of the loaded data, as the kit reports its size.
-        if (m_OcclusionData.data != nullptr)
-        {
-            const size_t size = occlusion::DataSize(m_OcclusionData.data);
-            const UInt8* bytes = occlusion::DataBytes(m_OcclusionData.data);
-            if (bytes != nullptr)
-                blob.assign(bytes, bytes + size);
-        }
-    }
-    transfer.Transfer(blob, "m_PVSData");
-    transfer.Align();
-    if constexpr (TransferFunction::IsReading())
-        SetOcclusionBlob(blob.data(), blob.size());
-    transfer.Transfer(m_PVSObjectsArray, "m_PVSObjectsArray");
-    transfer.Transfer(m_PVSPortalsArray, "m_PVSPortalsArray");
 }
 
 void SceneSettings::PostLoad(int mode)

@@ -10,6 +10,7 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Mesh/Renderer.h"
+#include "Platform/Occlusion/Occlusion.h"
 
 class SceneSettings : public LevelGameManager
 {
@@ -29,7 +30,7 @@ public:
     // The renderer scene rebuilds its occlusion data at the next on-screen camera.
     void PostLoad(int mode) override;
 
-    const OcclusionDataRef& GetUmbraData() const { return m_OcclusionData; }
+    const OcclusionDataRef& GetOcclusionData() const { return m_OcclusionData; }
     // Takes the blob (copied by the kit); outdated data warns and is released.
     // An empty blob leaves none. False when nothing usable was loaded.
     bool SetOcclusionBlob(const UInt8* bytes, size_t size);
@@ -45,3 +46,27 @@ private:
 
 // The scene's settings (slot 17), or null.
 SceneSettings* GetSceneSettingsPtr();
+
+template<class TransferFunction>
+void SceneSettings::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    dynamic_array<UInt8> blob;
+    if constexpr (TransferFunction::IsWriting())
+    {
+        // A copy of the loaded data, as the kit reports its size.
+        if (m_OcclusionData.data != nullptr)
+        {
+            const size_t size = occlusion::DataSize(m_OcclusionData.data);
+            const UInt8* bytes = occlusion::DataBytes(m_OcclusionData.data);
+            if (bytes != nullptr)
+                blob.assign(bytes, bytes + size);
+        }
+    }
+    transfer.Transfer(blob, "m_PVSData");
+    transfer.Align();
+    if constexpr (TransferFunction::IsReading())
+        SetOcclusionBlob(blob.data(), blob.size());
+    transfer.Transfer(m_PVSObjectsArray, "m_PVSObjectsArray");
+    transfer.Transfer(m_PVSPortalsArray, "m_PVSPortalsArray");
+}

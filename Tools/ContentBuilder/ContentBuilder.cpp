@@ -32,6 +32,7 @@
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"
+#include "Tools/ContentBuilder/Internal/ContentOcclusion.h"
 #include "Tools/ContentBuilder/Internal/ContentPrimitives.h"
 #include "Tools/ContentBuilder/Internal/ContentShaders.h"
 #include "Tools/ContentBuilder/Internal/ContentTextures.h"
@@ -185,6 +186,8 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
             shaders.Apply(*live, object, table, errors);
         if (object.primitive != nullptr && errors.size() == errorsBefore)
             ApplyContentPrimitive(*live, *object.primitive, DescribeContentObject(object), errors);
+        if (object.occlusion != nullptr && errors.size() == errorsBefore)
+            ApplyContentOcclusion(*live, *object.occlusion, table, DescribeContentObject(object), errors);
         if (errors.size() == errorsBefore && !WriteContentObjectBytes(*live, data.data))
             errors.push_back(DescribeContentObject(object) + ": writing the object's stream failed");
         if (MonoScript* script = dynamic_cast<MonoScript*>(live))

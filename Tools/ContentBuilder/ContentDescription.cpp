@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 #include <rapidjson/error/en.h>
+#include "Tools/ContentBuilder/Internal/ContentOcclusion.h"
 #include "Tools/ContentBuilder/Internal/ContentPrimitives.h"
 #include "Tools/ContentBuilder/Internal/ContentShaders.h"
 #include "Tools/ContentBuilder/Internal/ContentTextures.h"
@@ -138,6 +139,8 @@ bool ParseObject(const rapidjson::Value& value, size_t index, ContentObjectDescr
             out.shaderSource = &v;
         else if (IsContentPrimitiveKey(key))
             out.primitive = &v;
+        else if (IsContentOcclusionKey(key))
+            out.occlusion = &v;
         else if (std::strcmp(key, "destroyed") == 0)
         {
             if (!v.IsBool())

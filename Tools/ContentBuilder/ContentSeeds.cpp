@@ -1,5 +1,6 @@
 // The fuzzer's seed corpus: small valid files that reach every part of the
 // reader (header, table, externals, object streams, references).
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Files/CreateDirectoryRecursive.h"
@@ -70,5 +71,13 @@ int WriteSerializedFileSeeds(const EngineString& folder)
     // Meshes, plain and compressed.
     for (const ContentSeedFile& seed : MakeMeshSeedFiles())
         WriteSeed(folder, seed.name, seed.bytes, count);
+    // Scene settings with occlusion data over two objects, one naming a renderer of another file.
+    if (HasContentClassFunctions(kSceneSettingsClassID) && BuildSerializedFileInMemory(R"({
+        "externals": ["level0"],
+        "objects": [{"class": "SceneSettings", "id": 1, "occlusion": {"objects": [
+            {"renderer": {"file": 1, "id": 4}, "min": {"x": -1, "y": -1, "z": -1}, "max": {"x": 1, "y": 1, "z": 1}},
+            {"renderer": null, "min": {"x": 2, "y": 0, "z": 0}, "max": {"x": 3, "y": 1, "z": 1}}]}}]})",
+                                                                                       bytes))
+        WriteSeed(folder, "scene-settings.assets", bytes, count);
     return count;
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -61,6 +62,7 @@ void RegisterEngineContentClasses()
     RegisterContentClass<GraphicsSettings>();
     RegisterContentClass<HaloManager>();
     RegisterContentCameraClasses();
+    RegisterContentClass<SceneSettings>();
     RegisterContentClass<AudioManager>();
     RegisterContentClass<ScriptMapper>();
     RegisterContentClass<Shader>();

@@ -18,6 +18,7 @@ struct ContentObjectDescription
     const rapidjson::Value* imageSource = nullptr; // the object itself when it names "png" (ContentTextures.h)
     const rapidjson::Value* shaderSource = nullptr; // its "source" (ContentShaders.h)
     const rapidjson::Value* primitive = nullptr;    // its "primitive" (ContentPrimitives.h)
+    const rapidjson::Value* occlusion = nullptr;    // its "occlusion" (ContentOcclusion.h)
 };
 
 struct ContentDescription
