@@ -51,11 +51,13 @@ inline float DirectionalScore(const Light& light)
     return score;
 }
 
-// Until the shadow culling code answers this itself: with the fade sphere the
+// Without a shadow record: with the fade sphere the
 // centre test, then the sphere overlap; without it the far plane at the
 // shadow distance.
 inline bool WithinShadowRange(const LightCullingView& view, const AABB& bounds)
 {
+    if (view.source && view.withinShadowRange)
+        return view.withinShadowRange(*view.source, bounds);
     if (view.useFadeSphere)
     {
         const Vector3f d = bounds.m_Center - view.fadeSphereCenter;
