@@ -332,3 +332,153 @@ TEST_F(LightCullingTest, SpritesAreLitByEveryOverlappingPointLight)
     EXPECT_TRUE(mesh.empty());
     EXPECT_EQ(sprite.size(), 1u);
 }
+
+#include "Runtime/Camera/LightProbes.h"
+
+namespace lightcullingtest
+{
+// A tetrahedron of four probes: cell 0 inside, cells 1-4 the extruded faces
+// (cell 1 + k across the face opposite vertex k). Probe i's coefficients are
+// all i + 1. Equal rays make the outer cells' polynomials linear.
+LightProbeSet MakeTetrahedronSet(bool withOuterCells, bool parallelRays = false)
+{
+    LightProbeSet set;
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    const Vector3f centroid(0.25f, 0.25f, 0.25f);
+    for (int i = 0; i < 4; ++i)
+    {
+        set.positions.push_back(positions[i]);
+        set.hullRays.push_back(parallelRays ? Vector3f(0.0f, 0.0f, -1.0f) : Normalize(positions[i] - centroid));
+        for (int c = 0; c < kLightProbeCoefficientCount; ++c)
+            set.coefficients.push_back(float(i + 1));
+    }
+    LightProbeCell inner = {{0, 1, 2, 3}, {-1, -1, -1, -1}, {}};
+    ComputeInnerCellTerms(set, inner);
+    set.cells.push_back(inner);
+    if (!withOuterCells)
+        return set;
+    // Faces opposite vertex k, wound so that (P1 - P0) x (P2 - P0) points out.
+    const int faces[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 1, 3}, {0, 2, 1}};
+    for (int k = 0; k < 4; ++k)
+    {
+        LightProbeCell outer = {{faces[k][0], faces[k][1], faces[k][2], -1}, {-1, -1, -1, 0}, {}};
+        ComputeOuterCellTerms(set, outer);
+        set.cells.push_back(outer);
+        set.cells[0].neighbors[k] = 1 + k;
+    }
+    // Outer neighbours across the edge opposite each triangle vertex.
+    for (int a = 1; a <= 4; ++a)
+        for (int v = 0; v < 3; ++v)
+        {
+            const int e0 = set.cells[a].indices[(v + 1) % 3], e1 = set.cells[a].indices[(v + 2) % 3];
+            for (int b = 1; b <= 4; ++b)
+            {
+                int shared = 0;
+                for (int w = 0; w < 3; ++w)
+                    shared += set.cells[b].indices[w] == e0 || set.cells[b].indices[w] == e1;
+                if (b != a && shared == 2)
+                    set.cells[a].neighbors[v] = b;
+            }
+        }
+    return set;
+}
+} // namespace lightcullingtest
+
+TEST(LightProbeInterpolation, PointInsideACell)
+{
+    const LightProbeSet set = MakeTetrahedronSet(true);
+    const Vector3f p(0.1f, 0.2f, 0.3f);
+    float coefficients[kLightProbeCoefficientCount], weights[4];
+    int cell = 0, steps = 0;
+    InterpolateLightProbes(set, p, nullptr, coefficients, cell, weights, steps);
+    EXPECT_EQ(cell, 0);
+    EXPECT_EQ(steps, 1);
+    float sum = 0.0f;
+    for (float w : weights)
+    {
+        EXPECT_GE(w, 0.0f);
+        sum += w;
+    }
+    EXPECT_NEAR(sum, 1.0f, 1e-5f);
+    // Weights are the barycentric coordinates: probe 1 x, probe 2 y, probe 3 z.
+    EXPECT_NEAR(weights[1], 0.1f, 1e-5f);
+    EXPECT_NEAR(weights[2], 0.2f, 1e-5f);
+    EXPECT_NEAR(weights[3], 0.3f, 1e-5f);
+    const float expected = weights[0] * 1 + weights[1] * 2 + weights[2] * 3 + weights[3] * 4;
+    for (float c : coefficients)
+        EXPECT_NEAR(c, expected, 1e-5f);
+}
+
+TEST(LightProbeInterpolation, WalkCases)
+{
+    const LightProbeSet outer = MakeTetrahedronSet(true);
+    const LightProbeSet parallel = MakeTetrahedronSet(true, true);
+    const LightProbeSet innerOnly = MakeTetrahedronSet(false);
+    const LightProbeSet empty;
+    struct Case
+    {
+        const char* name;
+        const LightProbeSet* set;
+        Vector3f p;
+        int start;
+        int rendererCell; // -2: no renderer
+        int expectedCell;
+        bool zero;
+    };
+    const Case cases[] = {
+        {"cached index past the count restarts at 0", &outer, Vector3f(0.1f, 0.1f, 0.1f), 99, -2, 0, false},
+        {"below the hull: the extruded face", &outer, Vector3f(0.2f, 0.2f, -0.5f), 0, -2, 4, false},
+        {"beside the hull", &outer, Vector3f(-0.5f, 0.3f, 0.3f), 0, -2, 2, false},
+        {"linear extrusion", &parallel, Vector3f(0.2f, 0.2f, -0.5f), 0, -2, 4, false},
+        {"the renderer's cell starts the walk", &outer, Vector3f(0.1f, 0.1f, 0.1f), -1, 3, 0, false},
+        {"leaving the cells", &innerOnly, Vector3f(2.0f, 2.0f, 2.0f), 0, -2, -1, true},
+        {"no cells", &empty, Vector3f(0.1f, 0.1f, 0.1f), 0, -2, -1, true},
+    };
+    for (const Case& c : cases)
+    {
+        float coefficients[kLightProbeCoefficientCount], weights[4];
+        int cell = c.start, steps = 0;
+        int rendererCell = c.rendererCell;
+        InterpolateLightProbes(*c.set, c.p, c.rendererCell == -2 ? nullptr : &rendererCell, coefficients, cell,
+                               weights, steps);
+        EXPECT_EQ(cell, c.expectedCell) << c.name;
+        EXPECT_LE(steps, std::max(1, c.set->GetCellCount())) << c.name;
+        if (c.rendererCell != -2)
+            EXPECT_EQ(rendererCell, c.expectedCell) << c.name;
+        if (c.zero)
+        {
+            for (float v : coefficients)
+                EXPECT_EQ(v, 0.0f) << c.name;
+            continue;
+        }
+        if (cell >= 1)
+        {
+            // The weights place p in the extruded triangle.
+            float t = 0.0f;
+            float w[4];
+            GetCellWeights(*c.set, c.p, cell, w, t);
+            const LightProbeCell& outerCell = c.set->cells[cell];
+            Vector3f blended;
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_GE(w[k], -1e-5f) << c.name;
+                blended += (c.set->positions[outerCell.indices[k]] + c.set->hullRays[outerCell.indices[k]] * t) * w[k];
+            }
+            EXPECT_EQ(w[3], 0.0f) << c.name;
+            EXPECT_GT(t, 0.0f) << c.name;
+            EXPECT_NEAR(blended.x, c.p.x, 1e-4f) << c.name;
+            EXPECT_NEAR(blended.y, c.p.y, 1e-4f) << c.name;
+            EXPECT_NEAR(blended.z, c.p.z, 1e-4f) << c.name;
+        }
+    }
+}
+
+TEST(LightProbeInterpolation, InsideTheHullAnOuterCellMovesOn)
+{
+    const LightProbeSet set = MakeTetrahedronSet(true);
+    float w[4], t = 1.0f;
+    GetCellWeights(set, Vector3f(0.1f, 0.1f, 0.1f), 4, w, t);
+    EXPECT_EQ(w[0], 0.0f);
+    EXPECT_EQ(w[3], -1.0f);
+    EXPECT_EQ(t, 0.0f);
+}
