@@ -73,6 +73,9 @@ struct LightCullingView
     Vector3f fadeSphereCenter = Vector3f(0.0f, 0.0f, 0.0f);
     float fadeSphereRadius = 0.0f;
     bool useFadeSphere = false;
+    // The record the view came from and its shadow-range test, or null.
+    const ShadowCullData* source = nullptr;
+    bool (*withinShadowRange)(const ShadowCullData& data, const AABB& bounds) = nullptr;
 };
 
 // Built once per cull from the view.

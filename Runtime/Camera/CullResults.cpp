@@ -1,18 +1,8 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Log/Log.h"
-#if __has_include("Runtime/Camera/ShadowCulling.h")
 #include "Runtime/Camera/ShadowCulling.h"
-#define VELMO_HAS_SHADOW_CULL_DATA 1
-#endif
 
-void ShadowCullDataDeleter::operator()(ShadowCullData* data) const
-{
-#if VELMO_HAS_SHADOW_CULL_DATA
-    delete data;
-#else
-    (void)data; // nothing makes the record before the shadow code exists
-#endif
-}
+void ShadowCullDataDeleter::operator()(ShadowCullData* data) const { delete data; }
 
 CullingOcclusionQuery::~CullingOcclusionQuery()
 {

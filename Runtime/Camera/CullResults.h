@@ -75,6 +75,8 @@ struct CullingParameters
     // far-plane distance term along the far plane's normal.
     float layerFarCullDistances[kCullingLayerCount] = {};
     int layerCull = kLayerCullNone;
+    // Planar layer culling: the normal of the camera's far plane.
+    Vector3f layerCullFarNormal = Vector3f(0.0f, 0.0f, 0.0f);
     bool isOrthographic = false;
     Matrix4x4f worldToClipMatrix;
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
@@ -87,7 +89,9 @@ struct CullingParameters
     bool useShadowCasterCulling = false;
     bool useLightOcclusionCulling = false;
     const occlusion::Data* occlusionData = nullptr;
-    const occlusion::GateStateVector* gateStates = nullptr;
+    // Gate states: one bit per gate (1 open), or null.
+    const UInt32* gateStateWords = nullptr;
+    int gateCount = 0;
     occlusion::Query* occlusionQuery = nullptr;
     UInt32 occlusionQueryFlags = 0;
     // Shadow casters only: the light's direction.

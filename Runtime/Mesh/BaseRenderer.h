@@ -107,6 +107,8 @@ public:
         float invScale = 1.0f;
         int transformType = 0;
     };
+    // The cached transform data as one record (read as is: no refresh).
+    const TransformInfo& GetTransformInfo() const { return m_TransformInfo; }
 
 protected:
     Vector4f m_LightmapST = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
