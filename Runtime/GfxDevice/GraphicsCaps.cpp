@@ -32,7 +32,7 @@ namespace
     F(hasAppleMultiSample) F(hasMultiSampleRenderToTexture) F(needsFullColorMaskWhenBlending) \
     F(flushAfterTextureUpload) F(hasNonLinearDepth) F(hasNVDrawBuffers) F(maxUniformBlockSize) \
     F(maxVertexUniformComponents) F(mapBuffersForWriting) F(hasTransformFeedbackSkinning) \
-    F(hasUniformBufferSkinning) F(isMaliEmulator)
+    F(hasUniformBufferSkinning) F(isMaliEmulator) F(hasScreenSpaceShadowCollection) F(hasRGBMLightmaps)
 
 enum FieldKind
 {

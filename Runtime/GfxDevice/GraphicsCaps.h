@@ -105,6 +105,10 @@ struct GraphicsCaps
     bool hasTransformFeedbackSkinning = false;
     bool hasUniformBufferSkinning = false;
     bool isMaliEmulator = false;
+    // Shadow collection into a screen-space texture (never on the GLES devices).
+    bool hasScreenSpaceShadowCollection = false;
+    // Passes for RGBM-encoded lightmaps (never on the GLES devices).
+    bool hasRGBMLightmaps = false;
 };
 
 extern GraphicsCaps gGraphicsCaps;
