@@ -392,7 +392,7 @@ void ForwardShaderRenderLoop::PerformRendering(const ActiveLight* mainLight, Ren
         const int lightMode = int((entry.key >> kForwardPassTypeShift) & 0xFF);
         const int passIndex = int(entry.key & kForwardPassIndexMask);
         const bool statBatched = node.staticBatchKey != 0;
-        const bool receives = IsReceiverHere(object, anyShadows, &cullCopy);
+        const bool receives = IsReceiverHere(object, anyShadows, shadowCullData);
 
         ForwardBatchKey state = {};
         state.rendererType = renderer.GetRendererType();
