@@ -124,7 +124,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaque, const ActiveLights& activeLig
     const ShadowCullData* cullData = m_Context.shadowCullData;
     const bool shadowsOn = opaque && cullData != nullptr && IsShadowRenderingSupported() && quality.shadows != 0 &&
                            shadowDistance > 0.0f;
-    const bool localShadowsOn = shadowsOn && GetPlayerSettingsQueries().GetHasLocalLightShadows();
+    const bool localShadowsOn = shadowsOn && GetPlayerSettingsQueries().GetBuildHasLocalLightShadows();
 
     const GraphicsCaps& caps = gGraphicsCaps;
     const bool rgbmLightmaps = caps.maxTexImageUnits >= 3 && caps.hasRGBMLightmaps;
@@ -323,7 +323,7 @@ void ForwardShaderRenderLoop::PerformRendering(const ActiveLight* mainLight, Ren
     const bool anyShadows = mainLight != nullptr || !m_ShadowLights.empty();
     const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
     const bool dualForward = lightmapSettings != nullptr && lightmapSettings->UseDualLightmapsInForward();
-    const bool screenSpace = gGraphicsCaps.hasScreenSpaceShadowCollection;
+    const bool screenSpace = gGraphicsCaps.useScreenSpaceShadows;
 
     ShadowedLightEntry mainEntry;
     const ActiveLight* mainShadowLight = nullptr;

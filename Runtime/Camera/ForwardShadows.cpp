@@ -108,7 +108,7 @@ void ForwardShaderRenderLoop::RenderLightShadowMaps(ShadowedLightEntry& entry, S
     entry.shadowMap = RenderShadowMap(cullData, *entry.light, entry.receiverBounds, !dualForward, matrices);
     entry.shadowMatrix = matrices[0];
 
-    if (gGraphicsCaps.hasScreenSpaceShadowCollection && entry.shadowMap != nullptr &&
+    if (gGraphicsCaps.useScreenSpaceShadows && entry.shadowMap != nullptr &&
         light.GetType() == kLightDirectional)
     {
         SetShadowKeywords(kLightDirectional, shadowType, false, softShadows);

@@ -65,6 +65,7 @@ struct GraphicsCaps
     bool hasTwoSidedStencil = false;
     bool hasHalfFloatVertices = false;
     bool hasDeferredLighting = false;
+    bool hasRGBMLightmaps = false; // passes for RGBM-encoded lightmaps (never on the GLES devices)
 
     int maxVertexAttribs = 0;
     int maxVaryingVectors = 0;
@@ -105,10 +106,6 @@ struct GraphicsCaps
     bool hasTransformFeedbackSkinning = false;
     bool hasUniformBufferSkinning = false;
     bool isMaliEmulator = false;
-    // Shadow collection into a screen-space texture (never on the GLES devices).
-    bool hasScreenSpaceShadowCollection = false;
-    // Passes for RGBM-encoded lightmaps (never on the GLES devices).
-    bool hasRGBMLightmaps = false;
 };
 
 extern GraphicsCaps gGraphicsCaps;

@@ -13,10 +13,6 @@ public:
     virtual bool GetGPUSkinning() { return false; }
     // Build: mesh renderers batch small meshes dynamically.
     virtual bool GetEnableDynamicBatching() { return true; }
-    // Quality: per-pixel lights per object in the forward loop.
-    virtual int GetPixelLightCount() { return 0; }
-    // Build: point and spot lights may cast shadows.
-    virtual bool GetHasLocalLightShadows() { return true; }
 
 protected:
     PlayerSettingsQueries() = default;
