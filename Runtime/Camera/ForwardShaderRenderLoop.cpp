@@ -557,3 +557,15 @@ void DoForwardShaderRenderLoop(RenderLoop& context, RenderQueue& nodes, bool opa
     loop.PerformRendering(loop.GetMainShadowLight(), deferredShadowTexture, context.shadowCullData, disableBatching,
                           loop.GetSRGBWrite(), clearFirst);
 }
+
+void DoForwardShaderRenderLoop(RenderLoop& context, const RenderQueueNode* nodes, size_t nodeCount, bool opaque,
+                               bool disableBatching, RenderTexture* deferredShadowTexture, ActiveLights& activeLights,
+                               bool linearLighting, bool clearFirst)
+{
+    RenderQueue queue(kMemTempAlloc);
+    queue.resize_uninitialized(nodeCount);
+    for (size_t i = 0; i < nodeCount; ++i)
+        queue[i] = nodes[i];
+    DoForwardShaderRenderLoop(context, queue, opaque, disableBatching, deferredShadowTexture, activeLights,
+                              linearLighting, clearFirst);
+}

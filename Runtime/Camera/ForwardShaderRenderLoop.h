@@ -131,3 +131,7 @@ private:
 void DoForwardShaderRenderLoop(RenderLoop& context, RenderQueue& nodes, bool opaque, bool disableBatching,
                                RenderTexture* deferredShadowTexture, ActiveLights& activeLights, bool linearLighting,
                                bool clearFirst);
+// The same over a range of records (copied into a queue of the run's own).
+void DoForwardShaderRenderLoop(RenderLoop& context, const RenderQueueNode* nodes, size_t nodeCount, bool opaque,
+                               bool disableBatching, RenderTexture* deferredShadowTexture, ActiveLights& activeLights,
+                               bool linearLighting, bool clearFirst);
