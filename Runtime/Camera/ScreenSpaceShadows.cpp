@@ -2,6 +2,7 @@
 // every collector object's shadow-collector pass into a screen-size texture that
 // then stands in for the map. Only devices that report the capability collect.
 #include <algorithm>
+#include <cmath>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLightConstants.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Mesh/BaseRenderer.h"
@@ -99,7 +101,12 @@ RenderTexture* ForwardShaderRenderLoop::CollectShadows(RenderTexture* shadowMap,
     if (useCameraDepth && !target->IsCreated())
         target->Create();
 
-    RenderTexture* rt = pool->GetTempBuffer(-1, -1, useCameraDepth ? 0 : 2, 0, 0, kTempBufferReadWriteLinear, 1);
+    // The size of what the camera renders into (its rectangle, or the intermediate texture).
+    const int width = FloatToIntSaturated(std::floor(m_Context.renderRect.width + 0.5f));
+    const int height = FloatToIntSaturated(std::floor(m_Context.renderRect.height + 0.5f));
+    RenderTexture* rt = width > 0 && height > 0 ? pool->GetTempBuffer(width, height, useCameraDepth ? 0 : 2, 0, 0,
+                                                                      kTempBufferReadWriteLinear, 1)
+                                                : nullptr;
     if (rt == nullptr)
         return shadowMap;
     if (useCameraDepth)

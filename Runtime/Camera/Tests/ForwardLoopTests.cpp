@@ -28,6 +28,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKit/Pass.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 
 namespace
 {
@@ -51,6 +53,11 @@ const char* const kThreePassShader =
     " Pass { Tags { \"LightMode\" = \"Always\" } Color (1,1,1,1) } } }";
 const char* const kOnePassShader =
     "Shader \"Test/OnePass\" { SubShader { Pass { Tags { \"LightMode\" = \"ForwardBase\" } Color (1,1,1,1) } } }";
+const char* const kShadowedShader =
+    "Shader \"Test/Shadowed\" { SubShader {"
+    " Pass { Tags { \"LightMode\" = \"ForwardBase\" } Color (1,1,1,1) }"
+    " Pass { Tags { \"LightMode\" = \"ForwardAdd\" \"ShadowSupport\" = \"True\" } Color (1,1,1,1) }"
+    " Pass { Tags { \"LightMode\" = \"ShadowCollector\" } Color (1,1,1,1) } } }";
 const char* const kSoftVegetationShader =
     "Shader \"Test/SoftVegetation\" { SubShader {"
     " Pass { Tags { \"LightMode\" = \"ForwardBase\" \"RequireOptions\" = \"SoftVegetation\" } Color (1,1,1,1) }"
@@ -91,7 +98,10 @@ class ForwardQueries final : public PlayerSettingsQueries
 {
 public:
     int GetPixelLightCount() override { return pixelLights; }
+    int GetShadows() override { return shadows; }
+    float GetShadowDistance() override { return 50.0f; }
     int pixelLights = 4;
+    int shadows = 0;
 };
 
 struct PassSeen
@@ -110,7 +120,18 @@ protected:
     {
         cameratest::EnsureCameraRuntime();
         m_Caps = gGraphicsCaps;
+        m_Keywords = g_ShaderKeywords;
+        GraphicsCaps& caps = gGraphicsCaps;
+        caps.hasRenderToTexture = caps.hasRenderToCubemap = true;
+        caps.npotRenderTextureLevel = 2;
+        caps.hasDepthTextures = true;
+        for (bool& supported : caps.supportsRenderTextureFormat)
+            supported = true;
         m_Device = std::make_unique<ScopedRecordingGfxDevice>();
+        m_OwnPool = GetTempRenderTexturePool() == nullptr;
+        CreateTempRenderTexturePool();
+        m_OwnSheet = ShaderKit::g_GlobalProperties == nullptr;
+        ShaderKit::CreateGlobalProperties();
         SetPlayerSettingsQueries(&m_Queries);
         GameObject* go = CreateGameObject(EngineString("Camera"), "Transform", "Camera", nullptr);
         m_Objects.push_back(go->GetInstanceID());
@@ -126,6 +147,7 @@ protected:
     }
     void TearDown() override
     {
+        m_Loop.shadowCullData = nullptr;
         m_Loop.camera = nullptr;
         m_Loop.currentCullResults = nullptr;
         m_Results.reset();
@@ -134,8 +156,16 @@ protected:
             if (Object* object = Object::IDToPointer(*it))
                 DestroyObjectChecked(object);
         SetPlayerSettingsQueries(nullptr);
+        if (m_OwnPool)
+        {
+            GetTempRenderTexturePool()->ReleaseAll();
+            DestroyTempRenderTexturePool();
+        }
+        if (m_OwnSheet)
+            ShaderKit::DestroyGlobalProperties();
         m_Device.reset();
         gGraphicsCaps = m_Caps;
+        g_ShaderKeywords = m_Keywords;
     }
 
     Material* MakeMaterial(const char* text)
@@ -176,7 +206,7 @@ protected:
         return renderer;
     }
     // A point light at position whose screen rectangle is rect.
-    void AddPointLight(const Vector3f& position, const Rectf& rect)
+    Light& AddPointLight(const Vector3f& position, const Rectf& rect, int shadowType = 0)
     {
         GameObject* go = CreateGameObject(EngineString("Light"), "Transform", "Light", nullptr);
         m_Objects.push_back(go->GetInstanceID());
@@ -192,8 +222,46 @@ protected:
         active.screenRect = rect;
         active.cullingMask = 0xFFFFFFFFu;
         active.bounds = AABB(position, Vector3f(50.0f, 50.0f, 50.0f));
+        active.mayCastShadows = shadowType != 0;
+        ShadowSettings shadows;
+        shadows.m_Type = shadowType;
+        light->SetShadows(shadows);
         m_Results->activeLights.lights.push_back(active);
         m_Results->activeLights.pointCount++;
+        return *light;
+    }
+    // The main directional light, first in the list, with hard shadows.
+    Light& AddMainDirectionalLight()
+    {
+        GameObject* go = CreateGameObject(EngineString("Sun"), "Transform", "Light", nullptr);
+        m_Objects.push_back(go->GetInstanceID());
+        Light* light = static_cast<Light*>(go->QueryComponentExactClassID(kLightClassID));
+        light->SetType(kLightDirectional);
+        ShadowSettings shadows;
+        shadows.m_Type = 1;
+        light->SetShadows(shadows);
+        ActiveLight active;
+        active.light = light;
+        active.type = kLightDirectional;
+        active.mayCastShadows = true;
+        active.cullingMask = 0xFFFFFFFFu;
+        active.screenRect = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+        dynamic_array<ActiveLight>& lights = m_Results->activeLights.lights;
+        lights.insert(lights.begin(), active);
+        m_Results->activeLights.hasMainLight = true;
+        m_Results->activeLights.directionalCount++;
+        return *light;
+    }
+    // Shadows on: every object within 100 of the origin is in range.
+    void TurnShadowsOn()
+    {
+        m_Queries.shadows = 1;
+        m_CullData.useSphereCulling = true;
+        m_CullData.shadowCullRadius = 100.0f;
+        m_CullData.shadowCullSquareRadius = 10000.0f;
+        m_CullData.shadowDistance = 50.0f;
+        m_CullData.camera = m_Camera;
+        m_Loop.shadowCullData = &m_CullData;
     }
     void Run(bool opaque)
     {
@@ -205,31 +273,35 @@ protected:
         loop.Prepare(opaque, m_Results->activeLights, false);
         std::vector<PassSeen> seen;
         for (const ForwardPassEntry& entry : loop.GetPassEntries())
-            seen.push_back({entry.index, int(entry.key & kForwardPassIndexMask),
-                            int((entry.key >> kForwardPassTypeShift) & 0xFF), (entry.key & kForwardFirstPassBit) != 0,
-                            (entry.key & kForwardMultiPassBit) != 0});
+            seen.push_back({entry.index, int(entry.key & kSortForwardPassIndexMask),
+                            int((entry.key >> kSortForwardPassTypeShift) & 0xFF), (entry.key & kSortForwardFirstPassBit) != 0,
+                            (entry.key & kSortForwardMultiPassBit) != 0});
         return seen;
     }
-    // The draws and scissor changes, in order.
-    std::string DrawTrace() const
+    // The draws (and the scissor changes), in order.
+    std::string DrawTrace(bool withScissor = false) const
     {
         std::string trace;
         for (const RecordedCall& call : Recorder().GetCalls())
         {
             if (call.name == "Draw" || call.name == "DrawBatch")
                 trace += (trace.empty() ? "" : " ") + call.name + "(" + call.arguments + ")";
-            else if (call.name == "SetScissorRect" || call.name == "DisableScissor")
+            else if (withScissor && (call.name == "SetScissorRect" || call.name == "DisableScissor"))
                 trace += (trace.empty() ? "" : " ") + call.name + (call.arguments.empty() ? "" : "(" + call.arguments + ")");
         }
         return trace;
     }
 
     GraphicsCaps m_Caps;
+    ShaderKeywordSet m_Keywords;
+    bool m_OwnPool = false;
+    bool m_OwnSheet = false;
     std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
     ForwardQueries m_Queries;
     Camera* m_Camera = nullptr;
     std::unique_ptr<CameraCullingResults> m_Results;
     std::vector<std::unique_ptr<RecordingRenderer>> m_Renderers;
+    ShadowCullData m_CullData;
     RenderLoop m_Loop;
     RenderQueue m_Queue = RenderQueue(kMemRenderer);
     std::vector<SInt32> m_Objects;
@@ -329,23 +401,28 @@ TEST_F(ForwardLoopTest, ThreeAdditiveLightsScissoredAndRestored)
     AddPointLight(Vector3f(1.0f, 1.0f, 4.0f), Rectf(0.5f, 0.0f, 0.5f, 0.5f));
     AddPointLight(Vector3f(2.0f, 1.0f, 4.0f), Rectf(0.25f, 0.5f, 0.5f, 0.5f));
     AddNode("lit", forward, Vector3f(0.0f, 0.0f, 5.0f), {0, 1, 2});
-    Recorder().DisableScissor();
-    Recorder().ClearCalls();
-    Run(true);
-    const std::string trace = DrawTrace();
-    // The base pass, then one additive draw per light inside its rectangle.
-    size_t scissors = 0, restores = 0, draws = 0;
-    for (const RecordedCall& call : Recorder().GetCalls())
+    // The base pass, then one additive draw per light inside its rectangle of the
+    // 200 x 100 view, the scissor put back as it was after each.
+    struct Case
     {
-        scissors += call.name == "SetScissorRect";
-        restores += call.name == "DisableScissor";
-        draws += call.name == "Draw";
+        bool scissorOn;
+        const char* restore;
+    };
+    const Case cases[] = {{false, "DisableScissor"}, {true, "SetScissorRect(10, 20, 30, 40)"}};
+    for (const Case& c : cases)
+    {
+        if (c.scissorOn)
+            Recorder().SetScissorRect(10, 20, 30, 40);
+        else
+            Recorder().DisableScissor();
+        Recorder().ClearCalls();
+        Run(true);
+        const std::string r = c.restore;
+        EXPECT_EQ(DrawTrace(true), "Draw(lit) SetScissorRect(0, 0, 100, 50) Draw(lit) " + r +
+                                       " SetScissorRect(100, 0, 100, 50) Draw(lit) " + r +
+                                       " SetScissorRect(50, 50, 100, 50) Draw(lit) " + r + " " + r);
+        EXPECT_EQ(Recorder().IsScissorEnabled(), c.scissorOn);
     }
-    EXPECT_EQ(draws, 4u) << trace;
-    EXPECT_EQ(scissors, 3u) << trace;
-    EXPECT_GE(restores, 3u) << trace;
-    EXPECT_EQ(trace.find("Draw(lit) SetScissorRect"), 0u) << trace;
-    EXPECT_FALSE(Recorder().IsScissorEnabled());
 }
 
 TEST_F(ForwardLoopTest, TwoPassObjectsAreNotMerged)
@@ -433,4 +510,97 @@ TEST_F(ForwardLoopTest, ShadowPropsOfA512MapAndAPointLight)
     light.SetType(kLightSpot);
     SetLightShadowProps(cullData, light, map, shadowMatrix, false);
     EXPECT_FLOAT_EQ(values.GetVectorParam(FindBuiltinVectorParam("_LightPositionRange")).w, 0.25f);
+}
+
+TEST_F(ForwardLoopTest, ShadowReceiversOfTheOpaqueRange)
+{
+    TurnShadowsOn();
+    Material* shadowed = MakeMaterial(kShadowedShader);
+    AddMainDirectionalLight();
+    // View space looks down -z: the near light's range reaches the shadow distance, the far one's does not.
+    AddPointLight(Vector3f(0.0f, 1.0f, -10.0f), Rectf(0.0f, 0.0f, 1.0f, 1.0f), 1);
+    AddPointLight(Vector3f(0.0f, 1.0f, -200.0f), Rectf(0.0f, 0.0f, 1.0f, 1.0f), 1);
+    AddNode("receiver", shadowed, Vector3f(2.0f, 0.0f, -5.0f), {0, 1, 2});
+    AddNode("caster only", shadowed, Vector3f(-2.0f, 0.0f, -5.0f), {0, 1, 2}).SetReceiveShadows(false);
+    AddNode("out of range", shadowed, Vector3f(0.0f, 0.0f, -500.0f), {0, 1, 2});
+
+    for (bool opaque : {true, false})
+    {
+        ForwardShaderRenderLoop loop(m_Loop, m_Queue);
+        loop.Prepare(opaque, m_Results->activeLights, false);
+        if (!opaque)
+        {
+            // Transparent objects draw without shadows.
+            EXPECT_EQ(loop.GetMainShadowLight(), nullptr);
+            EXPECT_TRUE(loop.GetShadowLights().empty());
+            EXPECT_TRUE(loop.GetCollectorObjects().empty());
+            continue;
+        }
+        ASSERT_NE(loop.GetMainShadowLight(), nullptr);
+        EXPECT_EQ(loop.GetMainShadowLight()->type, kLightDirectional);
+        // Only the receiver's box: the caster-only object adds nothing.
+        EXPECT_EQ(loop.GetMainBounds().m_Min, Vector3f(1.5f, -0.5f, -5.5f));
+        EXPECT_EQ(loop.GetMainBounds().m_Max, Vector3f(2.5f, 0.5f, -4.5f));
+        ASSERT_EQ(loop.GetShadowLights().size(), 1u);
+        EXPECT_EQ(loop.GetShadowLights()[0].light, &m_Results->activeLights.lights[1]);
+        EXPECT_EQ(loop.GetShadowLights()[0].receiverBounds.m_Min, Vector3f(1.5f, -0.5f, -5.5f));
+        EXPECT_EQ(loop.GetCollectorObjects().size(), 2u);
+    }
+}
+
+TEST_F(ForwardLoopTest, ScreenSpaceCollectionWithTheCapsFlagForced)
+{
+    gGraphicsCaps.useScreenSpaceShadows = true;
+    TurnShadowsOn();
+    Material* shadowed = MakeMaterial(kShadowedShader);
+    Light& sun = AddMainDirectionalLight();
+    AddNode("far", shadowed, Vector3f(0.0f, 0.0f, 9.0f));
+    AddNode("near", shadowed, Vector3f(0.0f, 0.0f, 3.0f));
+    ForwardShaderRenderLoop loop(m_Loop, m_Queue);
+    loop.Prepare(true, m_Results->activeLights, false);
+    ASSERT_EQ(loop.GetCollectorObjects().size(), 2u);
+
+    // Sorted by material, then key: the same mesh and transform kind, nearest depth first.
+    ShadowCollectorKey keys[2];
+    ASSERT_EQ(loop.SortShadowCollectorObjects(keys), 2);
+    EXPECT_EQ(keys[0].object, 1);
+    EXPECT_EQ(keys[1].object, 0);
+    EXPECT_LE(keys[0].key & 0x3FFFu, keys[1].key & 0x3FFFu);
+
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    RenderTexture* map = pool.GetTempBuffer(64, 64, 2, 1);
+    ASSERT_NE(map, nullptr);
+    const size_t lent = pool.GetLentCount();
+    const Matrix4x4f matrices[4];
+    const float splits[5] = {0.3f, 50.0f, 50.0f, 50.0f, 50.0f};
+    const Vector4f spheres[4];
+    Recorder().ClearCalls();
+    RenderTexture* collected = loop.CollectShadows(map, sun, matrices, splits, spheres, false, false, true);
+    ASSERT_NE(collected, nullptr);
+    EXPECT_NE(collected, map);
+    EXPECT_EQ(pool.GetLentCount(), lent); // the map went back, the collected texture is out
+    EXPECT_EQ(DrawTrace(), "DrawBatch(near+far)");
+    size_t clears = 0;
+    for (const RecordedCall& call : Recorder().GetCalls())
+        clears += call.name == "Clear" && call.arguments.rfind("7, 1, 1, 1, 0", 0) == 0;
+    EXPECT_EQ(clears, 1u);
+    pool.ReleaseTempBuffer(collected);
+}
+
+TEST_F(ForwardLoopTest, EmptyRunStillClearsAndSRGBFollowsTheTarget)
+{
+    for (bool clearFirst : {false, true})
+    {
+        Recorder().ClearCalls();
+        DoForwardShaderRenderLoop(m_Loop, m_Queue, true, false, nullptr, m_Results->activeLights, false, clearFirst);
+        EXPECT_EQ(Recorder().CountCalls("Clear"), clearFirst ? 1u : 0u);
+        EXPECT_EQ(DrawTrace(), "");
+    }
+    // Linear lighting writes sRGB into the back buffer (no target texture).
+    for (bool linear : {false, true})
+    {
+        ForwardShaderRenderLoop loop(m_Loop, m_Queue);
+        loop.Prepare(true, m_Results->activeLights, linear);
+        EXPECT_EQ(loop.GetSRGBWrite(), linear);
+    }
 }
