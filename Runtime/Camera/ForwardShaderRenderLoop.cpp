@@ -264,7 +264,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaque, const ActiveLights& activeLig
                                vertexLitFallback, hasAdditive))
                 ++suitable;
         }
-        const UInt32 multi = suitable >= 2 ? kForwardMultiPassBit : 0;
+        const UInt32 multi = suitable >= 2 ? kSortForwardMultiPassBit : 0;
         bool first = true;
         for (int p = 0; p < sub.GetPassCount(); ++p)
         {
@@ -275,8 +275,8 @@ void ForwardShaderRenderLoop::Prepare(bool opaque, const ActiveLights& activeLig
                 continue;
             ForwardPassEntry entry;
             entry.index = SInt32(i);
-            entry.key = UInt32(p) | (UInt32(lightMode) << kForwardPassTypeShift) | multi |
-                        (first ? kForwardFirstPassBit : 0);
+            entry.key = UInt32(p) | (UInt32(lightMode) << kSortForwardPassTypeShift) | multi |
+                        (first ? kSortForwardFirstPassBit : 0);
             first = false;
             m_PassEntries.push_back(entry);
         }
@@ -389,8 +389,8 @@ void ForwardShaderRenderLoop::PerformRendering(const ActiveLight* mainLight, Ren
             currentQueue = node.renderQueue;
         }
 
-        const int lightMode = int((entry.key >> kForwardPassTypeShift) & 0xFF);
-        const int passIndex = int(entry.key & kForwardPassIndexMask);
+        const int lightMode = int((entry.key >> kSortForwardPassTypeShift) & 0xFF);
+        const int passIndex = int(entry.key & kSortForwardPassIndexMask);
         const bool statBatched = node.staticBatchKey != 0;
         const bool receives = IsReceiverHere(object, anyShadows, shadowCullData);
 
@@ -414,7 +414,7 @@ void ForwardShaderRenderLoop::PerformRendering(const ActiveLight* mainLight, Ren
         state.lightmapST[3] = st.w;
         state.propertyBlockHash = renderer.GetPropertyBlockHash();
 
-        const bool separate = !statBatched && (disableBatching || (entry.key & kForwardMultiPassBit) != 0);
+        const bool separate = !statBatched && (disableBatching || (entry.key & kSortForwardMultiPassBit) != 0);
         const bool castBreak = !statBatched && mainShadowLight != nullptr && renderer.GetCastShadows();
         bool changed;
         if (lightMode == ShaderKit::kLightModeForwardAdd || !CanBatchForward(state, previous))

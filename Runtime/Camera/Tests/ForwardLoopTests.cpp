@@ -273,9 +273,9 @@ protected:
         loop.Prepare(opaque, m_Results->activeLights, false);
         std::vector<PassSeen> seen;
         for (const ForwardPassEntry& entry : loop.GetPassEntries())
-            seen.push_back({entry.index, int(entry.key & kForwardPassIndexMask),
-                            int((entry.key >> kForwardPassTypeShift) & 0xFF), (entry.key & kForwardFirstPassBit) != 0,
-                            (entry.key & kForwardMultiPassBit) != 0});
+            seen.push_back({entry.index, int(entry.key & kSortForwardPassIndexMask),
+                            int((entry.key >> kSortForwardPassTypeShift) & 0xFF), (entry.key & kSortForwardFirstPassBit) != 0,
+                            (entry.key & kSortForwardMultiPassBit) != 0});
         return seen;
     }
     // The draws (and the scissor changes), in order.
