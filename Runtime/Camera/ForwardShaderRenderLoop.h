@@ -9,6 +9,7 @@
 // are temporary render textures released before the run returns. Main thread
 // only.
 #include <cstddef>
+#include "Runtime/Camera/RenderQueue.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Geometry/MinMaxAABB.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
@@ -18,14 +19,11 @@
 
 class Camera;
 class Light;
-class Material;
-class RenderLoop;
 class RenderTexture;
-class Shader;
 struct ActiveLight;
 struct ActiveLights;
 struct ForwardLightsBlock;
-struct RenderQueueNode;
+struct RenderLoop;
 struct ShadowCullData;
 
 // One per queue node, same index. A skipped node's record stays unfilled.
@@ -37,20 +35,9 @@ struct ForwardObjectRecord
     SInt32 subshader = -1;  // the subshader drawn
 };
 
-// Bits of ForwardPassEntry::word.
-enum : UInt32
-{
-    kForwardPassIndexMask = 0xFFu,       // pass index within the subshader
-    kForwardLightModeShift = 8,          // bits 8-15: the pass's light mode
-    kForwardFirstPassBit = 0x1000000u,   // the object's first suitable pass
-    kForwardMultiPassBit = 0x2000000u,   // the object has two or more suitable passes
-};
-
-struct ForwardPassEntry
-{
-    SInt32 object = 0; // queue-node index
-    UInt32 word = 0;
-};
+// One per suitable pass: index = queue-node index, key = the packed word
+// (RenderQueue.h: pass index, light mode, first-pass and multi-pass bits).
+typedef RenderQueueSortElement ForwardPassEntry;
 
 // A light whose shadows fall on the run's objects, with its receivers' bounds.
 struct ShadowedLightEntry
@@ -71,55 +58,33 @@ struct ShadowCollectorKey
     SInt32 object = 0;
 };
 
-// The draw state of one pass entry; consecutive equal states share one pass
-// application and one batch.
-struct ForwardBatchState
-{
-    SInt32 rendererType = -1;
-    SInt32 transformType = -1;
-    float inverseScale = 0.0f;
-    float lodFade = 0.0f;
-    Material* material = nullptr;
-    Shader* shader = nullptr;
-    SInt32 subshader = -1;
-    SInt32 lightMode = 10; // no light mode has this number
-    SInt32 pass = -1;
-    const ForwardLightsBlock* lights = nullptr;
-    SInt32 receivesShadows = -1;
-    SInt32 lightmapIndex = -1;
-    Vector4f lightmapScaleOffset = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    UInt32 customPropertiesHash = 0;
-};
-
-// Whether two draw states may share a pass application and a batch.
-bool CanBatchTogether(const ForwardBatchState& a, const ForwardBatchState& b);
-
 // Whether a pass is drawn: qualityOptions is the quality level's soft-vegetation
 // flag, requiredOptions the pass's option bits.
 bool IsPassSuitable(UInt32 qualityOptions, UInt32 requiredOptions, int lightMode, bool lightmapped,
                     bool rgbmLightmaps, bool vertexLitFallback, bool hasAdditiveLights);
 
-// The 14-bit depth key of a clip-space depth: 0 below 0 (and for NaN), 0x3FFF above 1.
-UInt32 QuantizeCollectorDepth(float depth);
-
-// The built-in shader values a pass reads a light's shadows through.
-void SetLightShadowProps(const Camera& camera, const Light& light, RenderTexture* shadowMap,
+// The built-in shader values a pass reads a light's shadows through; the fade comes
+// from the camera's shadow culling data.
+void SetLightShadowProps(const ShadowCullData& cullData, const Light& light, RenderTexture* shadowMap,
                          const Matrix4x4f& shadowMatrix, bool noShadowFade);
 
 class ForwardShaderRenderLoop
 {
 public:
-    ForwardShaderRenderLoop(RenderLoop& context, const RenderQueueNode* nodes, size_t nodeCount);
+    ForwardShaderRenderLoop(RenderLoop& context, RenderQueue& nodes);
     ~ForwardShaderRenderLoop() = default;
     ForwardShaderRenderLoop(const ForwardShaderRenderLoop&) = delete;
     ForwardShaderRenderLoop& operator=(const ForwardShaderRenderLoop&) = delete;
 
     // Subshaders, light blocks, shadow receivers and pass entries of every node, then sorts.
+    // sRGB writing is on for the run when linearLighting and the camera renders to the back
+    // buffer or an sRGB texture.
     void Prepare(bool opaque, const ActiveLights& activeLights, bool linearLighting);
     // Shadow maps, then the sorted entries; releases the shadow maps it made.
     void PerformRendering(const ActiveLight* mainLight, RenderTexture* deferredShadowTexture,
                           const ShadowCullData* shadowCullData, bool disableBatching, bool sRGBWrite,
                           bool clearFirst);
+    bool GetSRGBWrite() const { return m_SRGBWrite; }
 
     // Renders the entry's shadow map (collected into screen space for a directional light
     // where the device does that) and its shadow matrix.
@@ -130,7 +95,7 @@ public:
     // Draws the collector pass of every collector object into a screen-size texture;
     // releases shadowMap and returns the new texture.
     RenderTexture* CollectShadows(RenderTexture* shadowMap, const Light& light, const Matrix4x4f shadowMatrices[4],
-                                  const float* splitDistances, const Vector4f* splitSpheres, bool softShadows,
+                                  const float splitDistances[5], const Vector4f splitSpheres[4], bool softShadows,
                                   bool noShadowFade, bool clearFirst);
 
     const dynamic_array<ForwardObjectRecord>& GetObjectRecords() const { return m_ObjectRecords; }
@@ -144,10 +109,10 @@ public:
 private:
     const ForwardLightsBlock& LightBlockOf(int object) const;
     void SortPassEntries(bool opaque);
+    bool IsReceiverHere(int object, bool anyShadows, const ShadowCullData* cullData) const;
 
     RenderLoop& m_Context;
-    const RenderQueueNode* m_Nodes;
-    size_t m_NodeCount;
+    RenderQueue& m_Nodes;
     dynamic_array<ForwardObjectRecord> m_ObjectRecords;
     dynamic_array<UInt8> m_LightRecords;
     dynamic_array<ForwardPassEntry> m_PassEntries;
@@ -162,6 +127,11 @@ private:
 // The render loop's entry for one queue range. deferredShadowTexture is the deferred
 // path's screen-space shadow texture of the main light (null otherwise); clearFirst
 // clears the camera's target before drawing.
+// The arguments are the render loop's path-loop arguments, so it plugs in directly.
+void DoForwardShaderRenderLoop(RenderLoop& context, RenderQueue& nodes, bool opaque, bool disableBatching,
+                               RenderTexture* deferredShadowTexture, ActiveLights& activeLights, bool linearLighting,
+                               bool clearFirst);
+// The same over a range of records (copied into a queue of the run's own).
 void DoForwardShaderRenderLoop(RenderLoop& context, const RenderQueueNode* nodes, size_t nodeCount, bool opaque,
-                               bool disableBatching, RenderTexture* deferredShadowTexture,
-                               const ActiveLights& activeLights, bool linearLighting, bool clearFirst);
+                               bool disableBatching, RenderTexture* deferredShadowTexture, ActiveLights& activeLights,
+                               bool linearLighting, bool clearFirst);

@@ -23,7 +23,7 @@ namespace
     F(has3DTextures) F(npotTextureLevel) F(npotRenderTextureLevel) F(hasSRGBReadWrite) \
     F(hasRenderToTexture) F(hasRenderToCubemap) F(hasPackedDepthStencil) F(hasPackedDepthStencilCube) \
     F(hasDepthTextures) F(hasStencilDepthTextures) F(hasNativeShadowMaps) F(needsClearBeforeRendering) \
-    F(hasTwoSidedStencil) F(hasHalfFloatVertices) F(hasDeferredLighting) \
+    F(hasTwoSidedStencil) F(hasHalfFloatVertices) F(hasDeferredLighting) F(hasRGBMLightmaps) \
     F(maxVertexAttribs) F(maxVaryingVectors) F(maxSamples) F(maxVertexTextureUnits) F(maxSamplesQuery) \
     F(halfFloatType) F(isPowerVR) F(isMali) F(isAdreno) F(isTegra) F(hasProgramBinary) F(isGLES3Context) \
     F(hasDebugMarker) F(useHighpFloatByDefault) F(avoidBufferSubData) F(hasAlphaTestQCOM) F(hasDebugKHR) \

@@ -65,6 +65,7 @@ struct GraphicsCaps
     bool hasTwoSidedStencil = false;
     bool hasHalfFloatVertices = false;
     bool hasDeferredLighting = false;
+    bool hasRGBMLightmaps = false; // passes for RGBM-encoded lightmaps (never on the GLES devices)
 
     int maxVertexAttribs = 0;
     int maxVaryingVectors = 0;
