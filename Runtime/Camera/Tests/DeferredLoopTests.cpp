@@ -1,0 +1,260 @@
+// The deferred path's stencil layout, light stencil passes and light shapes,
+// and the lightmap binding the loops share.
+#include <gtest/gtest.h>
+#include "Runtime/Camera/DeferredRenderLoop.h"
+#include "Runtime/Camera/LightmapBinding.h"
+#include "Runtime/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+TEST(DeferredStencil, LayerMapGivesTheFirstFourLayersBitsThreeToZero)
+{
+    LayerStencilMap map;
+    // Five layers excluded: 2, 5, 8, 9, 30.
+    BuildLayerStencilMap((1u << 2) | (1u << 5) | (1u << 8) | (1u << 9) | (1u << 30), map);
+    EXPECT_EQ(map.count, 5);
+    const int expected[][2] = {{2, 3}, {5, 2}, {8, 1}, {9, 0}, {30, -1}, {0, -1}, {31, -1}};
+    for (const auto& row : expected)
+        EXPECT_EQ(map.layerBit[row[0]], row[1]) << row[0];
+
+    BuildLayerStencilMap(0, map);
+    EXPECT_EQ(map.count, 0);
+    for (int bit : map.layerBit)
+        EXPECT_EQ(bit, -1);
+}
+
+TEST(DeferredStencil, ExcludedLayersComeFromTheLightsCullingMasks)
+{
+    const UInt32 allButEight = ~(1u << 8);
+    const struct
+    {
+        std::vector<UInt32> masks;
+        UInt32 excluded;
+    } rows[] = {
+        {{}, 0},
+        {{~0u}, 0},
+        {{allButEight}, 1u << 8},
+        {{allButEight, 0}, 1u << 8}, // a mask of 0 takes no part
+        {{allButEight, ~(1u << 3)}, (1u << 8) | (1u << 3)},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ComputeLightExcludedLayers(row.masks.data(), row.masks.size()), row.excluded);
+
+    // A light without layer 8 excludes the pixels of objects on layer 8.
+    LayerStencilMap map;
+    BuildLayerStencilMap(1u << 8, map);
+    const int bits = LightExcludedStencilBits(map, allButEight);
+    EXPECT_EQ(bits, 1 << 3);
+    const int objectRef = PrePassBaseStencilRef(false, false, true, map.layerBit[8]);
+    const DeferredLightPassState pass = DeferredLightPassStateFor(0, false, 0, bits, false, true, false, false);
+    EXPECT_NE(objectRef & pass.stencil.readMask, pass.stencilRef & pass.stencil.readMask);
+    // An object on layer 0 passes the same test.
+    const int otherRef = PrePassBaseStencilRef(false, false, true, map.layerBit[0]);
+    EXPECT_EQ(otherRef & pass.stencil.readMask, pass.stencilRef & pass.stencil.readMask);
+    // A fifth excluded layer has no bit: its objects are lit by every light.
+    BuildLayerStencilMap(0x1F, map);
+    EXPECT_EQ(LightExcludedStencilBits(map, ~(1u << 4)), 0);
+}
+
+TEST(DeferredStencil, BaseReferencesFromLightmapProbesShadowRangeAndLayer)
+{
+    const struct
+    {
+        bool lightmapped, probeLit, inShadowRange;
+        int layerBit, ref;
+    } rows[] = {
+        {false, false, true, -1, 192}, {true, false, true, -1, 128}, {false, true, true, -1, 128},
+        {false, false, false, -1, 224}, {true, false, false, 3, 128 | 32 | 8}, {false, false, true, 0, 193},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(PrePassBaseStencilRef(row.lightmapped, row.probeLit, row.inShadowRange, row.layerBit), row.ref);
+}
+
+TEST(DeferredStencil, LightPassesAndReferenceBases)
+{
+    const struct
+    {
+        int mode;
+        bool singleOrDirectional;
+        int passes, base0, base1;
+    } rows[] = {{0, false, 1, 0, 0}, {0, true, 1, 0, 0}, {1, true, 1, 64, 64}, {1, false, 2, 64, 0}, {2, true, 2, 64, 0}};
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ(DeferredLightStencilPassCount(row.mode, row.singleOrDirectional), row.passes) << row.mode;
+        EXPECT_EQ(DeferredLightStencilBase(row.mode, row.singleOrDirectional, 0), row.base0) << row.mode;
+        if (row.passes == 2)
+        {
+            EXPECT_EQ(DeferredLightStencilBase(row.mode, row.singleOrDirectional, 1), row.base1) << row.mode;
+        }
+    }
+}
+
+TEST(DeferredStencil, LightPassStates)
+{
+    // Real-time light, no marking: equal against 128 over the drawn bit and the excluded bits.
+    DeferredLightPassState s = DeferredLightPassStateFor(0, false, 0, 8, false, true, false, false);
+    EXPECT_EQ(s.stencil.readMask, 128 | 8);
+    EXPECT_EQ(s.stencil.writeMask, 255);
+    EXPECT_EQ(s.stencilRef, 128);
+    EXPECT_EQ(s.stencil.frontFunc, 3);
+    EXPECT_EQ(s.stencil.backFunc, 3);
+    EXPECT_EQ(s.stencil.frontPassOp, 0);
+    EXPECT_EQ(s.cullMode, 2);
+    EXPECT_EQ(s.depth.depthFunc, 4);
+    EXPECT_FALSE(s.depth.depthWrite);
+
+    // Marked: bit 4 joins the test, and only bit 4 is written, zeroed.
+    s = DeferredLightPassStateFor(0, false, 0, 0, true, true, false, false);
+    EXPECT_EQ(s.stencil.readMask, 128 | 16);
+    EXPECT_EQ(s.stencilRef, 128 | 16);
+    EXPECT_EQ(s.stencil.writeMask, 16);
+    EXPECT_EQ(s.stencil.frontPassOp, 1);
+    EXPECT_EQ(s.stencil.backZFailOp, 1);
+
+    // Lightmapped light, second pass: the real-time bit and the shadow-range bit are read.
+    s = DeferredLightPassStateFor(1, false, 1, 0, false, false, false, false);
+    EXPECT_EQ(s.stencil.readMask, 192 | 32);
+    EXPECT_EQ(s.stencilRef, 128);
+    s = DeferredLightPassStateFor(1, false, 0, 0, false, false, false, false);
+    EXPECT_EQ(s.stencil.readMask, 192);
+    EXPECT_EQ(s.stencilRef, 192);
+
+    // Volume through the near plane only: back faces with depth greater.
+    s = DeferredLightPassStateFor(0, false, 0, 0, false, true, true, false);
+    EXPECT_EQ(s.cullMode, 1);
+    EXPECT_EQ(s.depth.depthFunc, 5);
+    s = DeferredLightPassStateFor(0, false, 0, 0, false, false, true, false); // directional
+    EXPECT_EQ(s.cullMode, 2);
+
+    // Marking: colour off elsewhere, cull off, depth-fail inverts bit 4.
+    const DeferredLightPassState mark = DeferredLightMarkingState(0);
+    EXPECT_EQ(mark.stencil.frontFunc, 8);
+    EXPECT_EQ(mark.stencil.writeMask, 16);
+    EXPECT_EQ(mark.stencil.frontZFailOp, 5);
+    EXPECT_EQ(mark.stencil.backZFailOp, 5);
+    EXPECT_EQ(mark.stencil.frontPassOp, 0);
+    EXPECT_EQ(mark.stencilRef, 0xC0);
+    EXPECT_EQ(mark.cullMode, 0);
+    EXPECT_EQ(DeferredLightMarkingState(6).stencil.frontFunc, 6);
+    EXPECT_EQ(DeferredLightMarkingState(6).stencilRef, 0xC6);
+}
+
+TEST(DeferredStencil, LightShapes)
+{
+    const struct
+    {
+        int type;
+        bool nearFlag, farFlag;
+        float height;
+        DeferredLightShape shape;
+    } rows[] = {
+        {2, false, false, 0.3f, kLightShapeIcosphere}, {2, false, false, 0.2f, kLightShapeIcosahedron},
+        {2, false, false, 0.25f, kLightShapeIcosahedron}, {2, true, false, 0.2f, kLightShapeIcosahedron},
+        {2, true, true, 0.2f, kLightShapeQuad}, {0, false, false, 1.0f, kLightShapePyramid},
+        {0, true, true, 1.0f, kLightShapeQuad}, {1, false, false, 0.0f, kLightShapeQuad},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ChooseDeferredLightShape(row.type, row.nearFlag, row.farFlag, row.height), row.shape)
+            << row.type << " " << row.height;
+    EXPECT_EQ(DeferredLightBufferClearColor(true).x, 0.0f);
+    EXPECT_EQ(DeferredLightBufferClearColor(false).w, 1.0f);
+}
+
+class LightmapBindingTest : public scenetest::ModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        cameratest::EnsureCameraRuntime();
+        ShaderKeywordRegistry::Create();
+        g_ShaderKeywords = ShaderKeywordSet();
+    }
+    void TearDown() override
+    {
+        DestroyObjects();
+        g_ShaderKeywords = ShaderKeywordSet();
+    }
+    void RunFrame() override {}
+
+    static bool On(const char* name) { return g_ShaderKeywords.IsEnabled(ShaderKeywordRegistry::GetKeywordIndex(name)); }
+    static TextureID Bound(const char* name)
+    {
+        return GetBuiltinShaderParamValues().GetTexEnvParam(FindBuiltinTexEnvParam(name)).effectiveTexture;
+    }
+
+    LightmapSettings& MakeSettings(int mode, bool withSecond, bool firstNull)
+    {
+        LightmapSettings& settings = MakeObject<LightmapSettings>();
+        settings.SetLightmapsMode(mode);
+        dynamic_array<LightmapData> sets;
+        LightmapData data;
+        if (!firstNull)
+            data.m_Lightmap = &MakeObject<Texture2D>();
+        if (withSecond)
+            data.m_IndirectLightmap = &MakeObject<Texture2D>();
+        sets.push_back(data);
+        settings.SetLightmaps(sets);
+        return settings;
+    }
+};
+
+TEST_F(LightmapBindingTest, IndexWithoutASetSelectsTheOffKeywords)
+{
+    LightmapSettings& settings = MakeSettings(1, true, false);
+    for (int index : {255, 254, 1, -1})
+    {
+        EXPECT_FALSE(SetupLightmaps(settings, index, Vector4f(1, 1, 0, 0), false)) << index;
+        EXPECT_TRUE(On("LIGHTMAP_OFF"));
+        EXPECT_TRUE(On("DIRLIGHTMAP_OFF"));
+        EXPECT_FALSE(On("LIGHTMAP_ON"));
+        EXPECT_FALSE(On("DIRLIGHTMAP_ON"));
+    }
+    // A set whose lightmap is missing behaves the same.
+    LightmapSettings& noMap = MakeSettings(1, true, true);
+    EXPECT_FALSE(SetupLightmaps(noMap, 0, Vector4f(1, 1, 0, 0), false));
+    EXPECT_TRUE(On("LIGHTMAP_OFF"));
+}
+
+TEST_F(LightmapBindingTest, DirectionalSetWithoutSecondMapBindsBlack)
+{
+    LightmapSettings& settings = MakeSettings(2, false, false);
+    EXPECT_TRUE(SetupLightmaps(settings, 0, Vector4f(0.5f, 0.25f, 0.1f, 0.2f), false));
+    EXPECT_TRUE(On("LIGHTMAP_ON"));
+    EXPECT_TRUE(On("DIRLIGHTMAP_ON"));
+    EXPECT_FALSE(On("LIGHTMAP_OFF"));
+    EXPECT_FALSE(On("DIRLIGHTMAP_OFF"));
+    EXPECT_EQ(Bound("velmo_Lightmap"), settings.GetLightmapTextureIDs()[0].ids[0]);
+    EXPECT_EQ(Bound("velmo_LightmapInd"), GetBuiltinBlackTextureID());
+    const Vector4f& st = GetBuiltinShaderParamValues().GetVectorParam(FindBuiltinVectorParam("velmo_LightmapST"));
+    EXPECT_EQ(st.x, 0.5f);
+    EXPECT_EQ(st.w, 0.2f);
+
+    LightmapSettings& single = MakeSettings(0, true, false);
+    EXPECT_TRUE(SetupLightmaps(single, 0, Vector4f(1, 1, 0, 0), false));
+    EXPECT_TRUE(On("DIRLIGHTMAP_OFF"));
+    EXPECT_FALSE(On("DIRLIGHTMAP_ON"));
+    EXPECT_EQ(Bound("velmo_LightmapInd"), single.GetLightmapTextureIDs()[0].ids[1]);
+}
+
+TEST_F(LightmapBindingTest, LightmapMatrixOnlyInVertexLitMode)
+{
+    LightmapSettings& settings = MakeSettings(1, true, false);
+    Matrix4x4f marker;
+    marker.SetTranslate(Vector3f(9, 9, 9));
+    GetBuiltinShaderParamValues().SetMatrixParam(kShaderMatLightmapMatrix, marker);
+    SetupLightmaps(settings, 0, Vector4f(2, 3, 4, 5), false);
+    EXPECT_EQ(GetBuiltinShaderParamValues().GetMatrixParam(kShaderMatLightmapMatrix).Get(0, 3), 9.0f);
+    SetupLightmaps(settings, 0, Vector4f(2, 3, 4, 5), true);
+    const Matrix4x4f& m = GetBuiltinShaderParamValues().GetMatrixParam(kShaderMatLightmapMatrix);
+    EXPECT_EQ(m.Get(0, 0), 2.0f);
+    EXPECT_EQ(m.Get(1, 1), 3.0f);
+    EXPECT_EQ(m.Get(0, 3), 4.0f);
+    EXPECT_EQ(m.Get(1, 3), 5.0f);
+    EXPECT_EQ(m.Get(2, 2), 1.0f);
+}
+} // namespace
