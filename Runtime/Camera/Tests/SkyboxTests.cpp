@@ -27,6 +27,9 @@ protected:
     void TearDown() override { DestroyObjects(); }
     void RunFrame() override {}
 
+    // Outlives the shaders, which free their passes' combiners on it.
+    ScopedRecordingGfxDevice device;
+
     Material* MakeMaterial(int passes)
     {
         Shader* shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
@@ -40,7 +43,6 @@ protected:
 
 TEST_F(SkyboxTest, SixPassMaterialDrawsFaceIWithPassIInTableOrder)
 {
-    ScopedRecordingGfxDevice device;
     Material* material = MakeMaterial(6);
     std::vector<std::vector<UInt8>> faces;
     device->onRecord = [&](const RecordedCall& call) {
@@ -65,8 +67,8 @@ TEST_F(SkyboxTest, OtherPassCountsDrawTheWholeCubePerPassWithCubeTexCoords)
 {
     for (int passes : {1, 2})
     {
-        ScopedRecordingGfxDevice device;
         Material* material = MakeMaterial(passes);
+        device->ClearCalls();
         RenderSkybox(material, SkyboxCameraParams());
         EXPECT_EQ(device->CountCalls("ImmediateBegin"), size_t(passes));
         EXPECT_EQ(device->CountCalls("ImmediateVertex"), size_t(24 * passes));
@@ -87,7 +89,6 @@ TEST_F(SkyboxTest, OtherPassCountsDrawTheWholeCubePerPassWithCubeTexCoords)
 
 TEST_F(SkyboxTest, NullMaterialDrawsNothingAndMatricesAreRestored)
 {
-    ScopedRecordingGfxDevice device;
     RenderSkybox(nullptr, SkyboxCameraParams());
     EXPECT_TRUE(device->GetCalls().empty());
 
@@ -99,7 +100,9 @@ TEST_F(SkyboxTest, NullMaterialDrawsNothingAndMatricesAreRestored)
     SkyboxCameraParams camera;
     camera.position = Vector3f(5, 6, 7);
     camera.farPlane = 100;
-    RenderSkybox(MakeMaterial(1), camera);
+    Material* material = MakeMaterial(1);
+    device->ClearCalls();
+    RenderSkybox(material, camera);
     EXPECT_EQ(std::memcmp(device->GetViewMatrix(), view.GetPtr(), sizeof(float) * 16), 0);
     EXPECT_EQ(std::memcmp(device->GetProjectionMatrix(), projection.GetPtr(), sizeof(float) * 16), 0);
     // While drawing: scale 10 x far, at the camera.
@@ -133,7 +136,6 @@ TEST_F(SkyboxTest, ProjectionPutsTheCubeAtInfiniteDepth)
 
 TEST_F(SkyboxTest, CameraSkyboxRecordWinsOnlyWhenEnabledWithAMaterial)
 {
-    ScopedRecordingGfxDevice device;
     Material* settings = MakeMaterial(1);
     Material* own = MakeMaterial(1);
     SkyboxRecord enabled{true, own}, disabled{false, own}, empty{true, nullptr};
