@@ -211,7 +211,6 @@ struct DeferredNames
     FastPropertyName lightTexture0{"_LightTexture0"};
     FastPropertyName lightAsQuad{"_LightAsQuad"};
     FastPropertyName shadowMapTexture{"_ShadowMapTexture"};
-    FastPropertyName lightTextureB0{"_LightTextureB0"};
 };
 const DeferredNames& Names()
 {
@@ -233,8 +232,10 @@ DeferredResources& Resources()
 
 Material* HiddenMaterial(PPtr<Material>& slot, const char* shaderName)
 {
+    // Kept while its shader lives (an unloaded shader gets a new material).
     if (Material* material = slot)
-        return material;
+        if (material->GetShader() != nullptr)
+            return material;
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* shader = mapper != nullptr ? mapper->LookupShader(shaderName) : nullptr;
     if (shader == nullptr)
@@ -777,7 +778,8 @@ RenderTexture* RenderLight(LightPassContext& context, const ActiveLight& active,
         lighting->SetTexture(names.lightTexture0.index, cookie);
     else if (type == kLightSpot && GetRenderSettingsPtr() != nullptr)
         lighting->SetTexture(names.lightTexture0.index, GetRenderSettingsPtr()->GetDefaultSpotCookie());
-    SetGlobalTexture(names.lightTextureB0, GetBuiltinAttenuationTexture());
+    // "_LightTextureB0" (the built-in attenuation texture) is global already:
+    // the render settings set it when they load.
 
     // Shadows: the map, and for the main light its screen-space collection.
     RenderTexture* shadowTexture = nullptr;
@@ -837,18 +839,23 @@ RenderTexture* RenderLight(LightPassContext& context, const ActiveLight& active,
     const int passes = DeferredLightStencilPassCount(mode, context.singleOrDirectionalLightmaps);
     const int excluded = LightExcludedStencilBits(*context.layers, light.GetCullingMask());
     const bool pointOrSpot = type == kLightPoint || type == kLightSpot;
-    const bool marking = pointOrSpot && mode == 0 && !active.touchesNearPlane && !active.touchesFarPlane;
+    bool marking = pointOrSpot && mode == 0 && !active.touchesNearPlane && !active.touchesFarPlane;
     if (marking)
     {
-        const DeferredLightPassState mark = DeferredLightMarkingState(excluded);
+        // Without a pass to mark with, the light is drawn unmarked: marking
+        // nothing would leave the light's pixels unlit.
         Material* plain = Material::GetDefault();
         const ChannelAssigns* channels = plain != nullptr ? plain->SetPass(0) : nullptr;
-        SetColorWrites(device, 0);
-        SetDepthAndCull(device, mark.depth, mark.cullMode);
-        SetStencil(device, mark.stencil, mark.stencilRef);
-        if (channels != nullptr)
+        marking = channels != nullptr;
+        if (marking)
+        {
+            const DeferredLightPassState mark = DeferredLightMarkingState(excluded);
+            SetColorWrites(device, 0);
+            SetDepthAndCull(device, mark.depth, mark.cullMode);
+            SetStencil(device, mark.stencil, mark.stencilRef);
             DrawLightShape(context, active, *channels);
-        SetColorWrites(device, 15);
+            SetColorWrites(device, 15);
+        }
     }
     const int lightingPass = state.hdr && lighting->GetPassCount() >= 2 ? 1 : 0;
     const Vector4f& fade = context.fade;

@@ -258,3 +258,205 @@ TEST_F(LightmapBindingTest, LightmapMatrixOnlyInVertexLitMode)
     EXPECT_EQ(m.Get(2, 2), 1.0f);
 }
 } // namespace
+
+// The light pass on the recording device: which volume each light is drawn
+// with, the stencil references of its passes, and the neutral light buffer.
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameManager.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
+#include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Scene/BuiltinResourceHooks.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
+
+namespace
+{
+class LightVolumeHooks final : public BuiltinResourceHooks
+{
+public:
+    Object* GetBuiltinResource(int classID, const char* fileName) override
+    {
+        asked.push_back(fileName);
+        return classID == kMeshClassID ? mesh : nullptr;
+    }
+    Mesh* mesh = nullptr;
+    std::vector<std::string> asked;
+};
+
+class DeferredLightPassTest : public scenetest::ModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        cameratest::EnsureCameraRuntime();
+        if (GetTempRenderTexturePool() == nullptr)
+            CreateTempRenderTexturePool();
+        Shader* shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
+        m_Objects.push_back(shader->GetInstanceID());
+        shader->SetScript(EngineString("Shader \"Test/Lighting\" { SubShader { Pass { Color (1,1,1,1) } "
+                                       "Pass { Color (1,1,1,1) } } }"));
+        Shader* plain = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
+        m_Objects.push_back(plain->GetInstanceID());
+        plain->SetScript(EngineString("Shader \"Diffuse\" { SubShader { Pass { Color (1,1,1,1) } } }"));
+        m_Mapper = &MakeObject<ScriptMapper>();
+        m_Mapper->m_Shaders.Add(PPtr<Shader>(shader), EngineString("Hidden/Internal-PrePassLighting"));
+        m_Mapper->m_Shaders.Add(PPtr<Shader>(plain), EngineString("Diffuse"));
+        m_SavedMapper = GetManagerPtrFromContext(kScriptMapperSlot);
+        SetManagerPtrInContext(kScriptMapperSlot, m_Mapper);
+
+        Mesh& mesh = MakeObject<Mesh>();
+        const Vector3f p[3] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+        mesh.SetVertices(p, 3);
+        const UInt16 tri[3] = {0, 1, 2};
+        mesh.SetIndices(tri, 3, 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+        m_Hooks.mesh = &mesh;
+        SetBuiltinResourceHooks(&m_Hooks);
+
+        m_Loop.renderRect = Rectf(0, 0, 64, 32);
+        m_Normals = GetTempRenderTexturePool()->GetTempBuffer(64, 32, 0, 0);
+        GameObject& go = MakeGameObject("Light", Vector3f(0, 0, 5));
+        m_Light = &AddComponent<Light>(go);
+        m_Light->SetType(kLightPoint);
+        m_Light->SetRange(2.0f);
+    }
+    void TearDown() override
+    {
+        SetBuiltinResourceHooks(nullptr);
+        SetManagerPtrInContext(kScriptMapperSlot, m_SavedMapper);
+        GetTempRenderTexturePool()->ReleaseAll();
+        DestroyObjects();
+    }
+    void RunFrame() override {}
+
+    ActiveLight& AddLight(int type, float rectHeight, bool nearFlag, bool farFlag)
+    {
+        m_Light->SetType(type);
+        ActiveLight active;
+        active.light = m_Light;
+        active.type = type;
+        active.hasScreenRect = true;
+        active.screenRect = Rectf(0.25f, 0.25f, 0.5f, rectHeight);
+        active.touchesNearPlane = nearFlag;
+        active.touchesFarPlane = farFlag;
+        active.cullingMask = ~0u;
+        m_Lights.lights.push_back(active);
+        return m_Lights.lights.back();
+    }
+
+    void RunLighting()
+    {
+        LayerStencilMap layers;
+        BuildLayerStencilMap(0, layers);
+        m_Device->ClearCalls();
+        RenderLighting(m_Loop, m_Normals, nullptr, Vector4f(0, 0, 0, 0), layers, MinMaxAABB(), m_Lights,
+                       m_LightBuffer, m_MainShadow);
+    }
+
+    // The references the light pass sets (passes set their own, 0, between them); the
+    // last call leaves the stencil off.
+    std::vector<std::string> StencilRefs()
+    {
+        std::vector<std::string> refs;
+        std::string last;
+        for (const RecordedCall& call : m_Device->GetCalls())
+            if (call.name == "SetStencilState")
+            {
+                last = call.arguments;
+                if (last != "ptr, 0")
+                    refs.push_back(last);
+            }
+        EXPECT_EQ(last, "ptr, 0");
+        return refs;
+    }
+
+    ScopedRecordingGfxDevice m_Device;
+    LightVolumeHooks m_Hooks;
+    ScriptMapper* m_Mapper = nullptr;
+    GameManager* m_SavedMapper = nullptr;
+    RenderLoop m_Loop;
+    RenderTexture* m_Normals = nullptr;
+    Light* m_Light = nullptr;
+    ActiveLights m_Lights;
+    RenderTexture* m_LightBuffer = nullptr;
+    RenderTexture* m_MainShadow = nullptr;
+};
+
+TEST_F(DeferredLightPassTest, PointLightVolumeByScreenHeightWithMarkingThenLighting)
+{
+    const struct
+    {
+        float height;
+        const char* mesh;
+    } rows[] = {{0.3f, "icosphere.fbx"}, {0.2f, "icosahedron.fbx"}};
+    for (const auto& row : rows)
+    {
+        m_Lights.Clear();
+        AddLight(kLightPoint, row.height, false, false);
+        m_Hooks.asked.clear();
+        RunLighting();
+        ASSERT_FALSE(m_Hooks.asked.empty()) << row.height;
+        EXPECT_EQ(m_Hooks.asked.back(), row.mesh);
+        // Marking draws the volume into bit 4 (ref 0xC0), lighting reads it (128 | 16).
+        const std::vector<std::string> expected = {"ptr, 192", "ptr, 144"};
+        EXPECT_EQ(StencilRefs(), expected) << row.height;
+        EXPECT_EQ(m_Device->CountCalls("VBO.DrawVBO"), 2u);
+        EXPECT_NE(m_LightBuffer, nullptr);
+        EXPECT_EQ(m_MainShadow, nullptr);
+        // The light buffer of an LDR camera starts white.
+        bool clearedWhite = false;
+        for (const RecordedCall& call : m_Device->GetCalls())
+            if (call.name == "Clear" && call.arguments == "1, 1, 1, 1, 1, 1, 0")
+                clearedWhite = true;
+        EXPECT_TRUE(clearedWhite);
+    }
+}
+
+TEST_F(DeferredLightPassTest, NearOnlyVolumeIsUnmarkedAndBothPlanesGiveAScreenQuad)
+{
+    AddLight(kLightPoint, 0.2f, true, false);
+    RunLighting();
+    EXPECT_EQ(StencilRefs(), (std::vector<std::string>{"ptr, 128"}));
+    EXPECT_EQ(m_Device->CountCalls("VBO.DrawVBO"), 1u);
+    EXPECT_EQ(m_Device->CountCalls("ImmediateBegin"), 0u);
+
+    m_Lights.Clear();
+    AddLight(kLightSpot, 0.2f, true, true);
+    RunLighting();
+    EXPECT_EQ(StencilRefs(), (std::vector<std::string>{"ptr, 128"}));
+    EXPECT_EQ(m_Device->CountCalls("VBO.DrawVBO"), 0u);
+    EXPECT_EQ(m_Device->CountCalls("ImmediateBegin"), 1u);
+    EXPECT_EQ(m_Device->CountCalls("ImmediateNormal"), 4u);
+    EXPECT_EQ(m_Device->CountCalls("ImmediateVertex"), 4u);
+
+    // A spot light inside the view is drawn with the pyramid.
+    m_Lights.Clear();
+    AddLight(kLightSpot, 0.2f, false, false);
+    m_Hooks.asked.clear();
+    RunLighting();
+    ASSERT_FALSE(m_Hooks.asked.empty());
+    EXPECT_EQ(m_Hooks.asked.back(), "pyramid.fbx");
+}
+
+TEST_F(DeferredLightPassTest, WithoutVisibleLightsTheLightBufferIsANeutralSixteenSquare)
+{
+    ActiveLight& hidden = AddLight(kLightPoint, 0.5f, false, false);
+    hidden.hasScreenRect = false;
+    RunLighting();
+    ASSERT_NE(m_LightBuffer, nullptr);
+    EXPECT_EQ(m_LightBuffer->GetWidth(), 16);
+    EXPECT_EQ(m_LightBuffer->GetHeight(), 16);
+    EXPECT_EQ(m_Device->CountCalls("VBO.DrawVBO"), 0u);
+    bool clearedWhite = false;
+    for (const RecordedCall& call : m_Device->GetCalls())
+        if (call.name == "Clear" && call.arguments == "1, 1, 1, 1, 1, 1, 0")
+            clearedWhite = true;
+    EXPECT_TRUE(clearedWhite);
+    EXPECT_EQ(DeferredLightBufferClearColor(true).x, 0.0f);
+}
+} // namespace
