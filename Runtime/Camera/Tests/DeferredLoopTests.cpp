@@ -1,6 +1,9 @@
 // The deferred path's stencil layout, light stencil passes and light shapes,
 // and the lightmap binding the loops share.
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/LightmapBinding.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
@@ -458,5 +461,172 @@ TEST_F(DeferredLightPassTest, WithoutVisibleLightsTheLightBufferIsANeutralSixtee
             clearedWhite = true;
     EXPECT_TRUE(clearedWhite);
     EXPECT_EQ(DeferredLightBufferClearColor(true).x, 0.0f);
+}
+} // namespace
+
+// The base and final passes, and the vertex-lit loop, over test records.
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/VertexLitRenderLoop.h"
+#include "Runtime/Mesh/BaseRenderer.h"
+#include "Runtime/Shaders/ShaderKit/Pass.h"
+
+namespace
+{
+// A renderer that counts its draws; type 0 never batches.
+class CountingRenderer final : public BaseRenderer
+{
+public:
+    CountingRenderer() : BaseRenderer(0) {}
+    void UpdateTransformInfo() override {}
+    int GetLayer() const override { return layer; }
+    int GetMaterialCount() const override { return 1; }
+    PPtr<Material> GetMaterial(int) const override { return PPtr<Material>(); }
+    void Render(int, const ChannelAssigns&) override { ++draws; }
+    int layer = 0;
+    int draws = 0;
+};
+
+const char kDeferredShader[] =
+    "Shader \"Test/Deferred\" { SubShader { Pass { Tags { \"LightMode\" = \"PrePassBase\" } Color (1,1,1,1) } "
+    "Pass { Tags { \"LightMode\" = \"PrePassFinal\" } Color (1,1,1,1) } } }";
+const char kForwardShader[] =
+    "Shader \"Test/Forward\" { SubShader { Pass { Tags { \"LightMode\" = \"ForwardBase\" } Color (1,1,1,1) } } }";
+const char kVertexShader[] =
+    "Shader \"Test/Vertex\" { SubShader { Pass { Tags { \"LightMode\" = \"Vertex\" } Color (1,1,1,1) } "
+    "Pass { Tags { \"LightMode\" = \"VertexLM\" } Color (1,1,1,1) } "
+    "Pass { Tags { \"LightMode\" = \"Always\" } Color (1,1,1,1) } } }";
+
+class DeferredRecordsTest : public DeferredLightPassTest
+{
+protected:
+    Material* MakeMaterial(const char* text)
+    {
+        Shader* shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
+        m_Objects.push_back(shader->GetInstanceID());
+        shader->SetScript(EngineString(text));
+        Material* material = Material::CreateForShader(shader, 0);
+        m_Objects.push_back(material->GetInstanceID());
+        return material;
+    }
+    void AddRecord(Material* material, int layer, int lightmapIndex, int queue = 2000)
+    {
+        m_Renderers.push_back(std::make_unique<CountingRenderer>());
+        CountingRenderer& renderer = *m_Renderers.back();
+        renderer.layer = layer;
+        renderer.SetLightmapIndex(lightmapIndex);
+        m_Nodes.push_back(std::make_unique<VisibleNode>());
+        VisibleNode& node = *m_Nodes.back();
+        node.renderer = &renderer;
+        node.worldAABB = AABB(Vector3f(0, 0, 5), Vector3f(0.5f, 0.5f, 0.5f));
+        RenderQueueNode record = {};
+        record.material = material;
+        record.renderQueue = SInt16(queue);
+        record.subshaderIndex = -1;
+        record.lightmapIndex = SInt16(lightmapIndex);
+        record.cameraDepth = 5.0f;
+        record.visibleNode = &node;
+        record.shader = material->GetShader();
+        m_Queue.push_back(record);
+    }
+
+    std::vector<std::unique_ptr<CountingRenderer>> m_Renderers;
+    std::vector<std::unique_ptr<VisibleNode>> m_Nodes;
+    RenderQueue m_Queue = RenderQueue(kMemTempAlloc);
+};
+
+TEST_F(DeferredRecordsTest, BasePassStencilPerRecordAndForwardLeftovers)
+{
+    // The fixture's light leaves out layer 8: objects there get its stencil bit.
+    m_Light->SetCullingMask(~(1u << 8));
+    Material* deferred = MakeMaterial(kDeferredShader);
+    Material* forward = MakeMaterial(kForwardShader);
+    AddRecord(deferred, 0, 255);
+    AddRecord(deferred, 0, 3); // lightmapped for drawing
+    AddRecord(deferred, 8, 255);
+    AddRecord(forward, 0, 255);
+    // Level 2 draws the depth again into a texture of its own; a device of neither level makes none.
+    const struct
+    {
+        int renderer;
+        bool ownDepth;
+        int draws, textures;
+    } rows[] = {{8, true, 3, 3}, {4, false, 2, 2}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.renderer);
+        m_Device->SetRenderer(row.renderer);
+        for (auto& renderer : m_Renderers)
+            renderer->draws = 0;
+        m_Loop.tempTextureCount = 0;
+        RenderQueue leftovers(kMemTempAlloc);
+        RenderTexture *depth = nullptr, *depthNormals = nullptr, *mainShadow = nullptr;
+        bool ownDepth = !row.ownDepth;
+        m_Device->ClearCalls();
+        RenderPrePass(m_Loop, m_Queue, leftovers, depth, depthNormals, mainShadow, m_Lights, false, ownDepth);
+
+        ASSERT_EQ(leftovers.size(), 1u);
+        EXPECT_EQ(leftovers[0].material, forward);
+        // No shadow distance: every object lies beyond it (bit 5).
+        std::vector<std::string> refs;
+        for (const RecordedCall& call : m_Device->GetCalls())
+            if (call.name == "SetStencilState" && call.arguments != "ptr, 0")
+                refs.push_back(call.arguments);
+        const std::vector<std::string> expected = {"ptr, 224", "ptr, 160", "ptr, 232"};
+        EXPECT_EQ(refs, expected);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(m_Renderers[size_t(i)]->draws, row.draws) << i;
+        EXPECT_EQ(m_Renderers[3]->draws, 0);
+        EXPECT_EQ(depth != nullptr, row.ownDepth);
+        EXPECT_EQ(ownDepth, row.ownDepth);
+        // The normals buffer, the depth texture when made, the light buffer.
+        EXPECT_EQ(m_Loop.tempTextureCount, row.textures);
+        EXPECT_EQ(depthNormals, nullptr);
+    }
+}
+
+TEST(VertexLitPasses, AcceptanceByTypeLightmapAndRequirements)
+{
+    const struct
+    {
+        int passMask, required, type;
+        bool lightmapped, rgbm, accepted;
+    } rows[] = {
+        {0, 0, ShaderKit::kLightModeAlways, false, false, true},
+        {0, 0, ShaderKit::kLightModeAlways, true, false, true},
+        {0, 0, ShaderKit::kLightModeVertex, false, false, true},
+        {0, 0, ShaderKit::kLightModeVertex, true, false, false},
+        {0, 0, ShaderKit::kLightModeVertexLM, true, false, true},
+        {0, 0, ShaderKit::kLightModeVertexLM, true, true, false},
+        {0, 0, ShaderKit::kLightModeVertexLM, false, false, false},
+        {0, 0, ShaderKit::kLightModeVertexLMRGBM, true, true, true},
+        {0, 0, ShaderKit::kLightModeVertexLMRGBM, true, false, false},
+        {0, 0, ShaderKit::kLightModeForwardBase, false, false, false},
+        {0, 0, ShaderKit::kLightModePrePassBase, false, false, false},
+        {0, 1, ShaderKit::kLightModeAlways, false, false, false},
+        {1, 1, ShaderKit::kLightModeAlways, false, false, true},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(VertexLitPassAccepted(row.passMask, row.required, row.type, row.lightmapped, row.rgbm), row.accepted)
+            << row.type << " " << row.lightmapped << " " << row.rgbm << " " << row.required;
+}
+
+TEST_F(DeferredRecordsTest, VertexLitDrawsItsPassesAndNothingForShadersWithoutThem)
+{
+    Material* vertex = MakeMaterial(kVertexShader);
+    Material* forward = MakeMaterial(kForwardShader);
+    // An index naming no lightmap counts as not lightmapped: VERTEX and ALWAYS, not VERTEXLM.
+    AddRecord(vertex, 0, 7);
+    AddRecord(forward, 0, 255);
+    m_Loop.queueFirst = 0;
+    m_Loop.queueEnd = 2501;
+    RenderVertexLitQueue(m_Loop, m_Queue, true, m_Lights, false, false);
+    EXPECT_EQ(m_Renderers[0]->draws, 2);
+    EXPECT_EQ(m_Renderers[1]->draws, 0);
+
+    // An empty queue draws nothing.
+    m_Queue.clear();
+    m_Renderers[0]->draws = 0;
+    RenderVertexLitQueue(m_Loop, m_Queue, true, m_Lights, false, false);
+    EXPECT_EQ(m_Renderers[0]->draws, 0);
 }
 } // namespace
