@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Camera/Camera.h"
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
@@ -114,6 +115,20 @@ void RenderSkybox(Material* material, const SkyboxCameraParams& camera)
         }
         device.ImmediateEnd();
     }
+}
+
+void RenderSkybox(Material* material, const Camera& camera)
+{
+    if (material == nullptr)
+        return;
+    SkyboxCameraParams params;
+    params.position = camera.GetPosition();
+    params.nearPlane = camera.GetProjectionNear();
+    params.farPlane = camera.GetProjectionFar();
+    params.fieldOfView = camera.GetFieldOfView();
+    params.aspect = camera.GetAspect();
+    params.orthographic = camera.GetOrthographic();
+    RenderSkybox(material, params);
 }
 
 Material* ChooseSkyboxMaterial(const SkyboxRecord* cameraSkybox, Material* settingsMaterial)
