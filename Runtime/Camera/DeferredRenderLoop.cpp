@@ -415,6 +415,17 @@ struct PrePassState
     bool linear = false;
 };
 
+// The back buffer, or a texture without buffers of its own, is bound as a
+// texture is; other targets by their surfaces.
+void BindCameraTarget(const PrePassState& state)
+{
+    RenderSurfaceHandle color = state.cameraColor;
+    if (state.cameraTexture == nullptr || !color.IsValid())
+        RenderTexture::SetActive(state.cameraTexture);
+    else
+        RenderTexture::SetActiveSurfaces(1, &color, state.cameraDepth, state.cameraTexture, 0, kCubeFaceUnknown, 0);
+}
+
 // The run under way, for the light pass that its public entry cannot be told.
 PrePassState* s_CurrentPrePass = nullptr;
 PrePassState* CurrentPrePassState() { return s_CurrentPrePass; }
@@ -433,6 +444,8 @@ PrePassState MakePrePassState(RenderLoop& loop, bool linear)
     state.cameraColor = device.GetActiveRenderColorSurface(0);
     state.cameraDepth = device.GetActiveRenderDepthSurface();
     state.cameraTexture = RenderTexture::GetActive();
+    if (!state.cameraDepth.IsValid() && state.cameraTexture == nullptr)
+        state.cameraDepth = device.GetBackBufferDepthSurface();
     state.width = std::max(1, int(loop.renderRect.width));
     state.height = std::max(1, int(loop.renderRect.height));
     state.hdr = loop.camera != nullptr && loop.camera->GetHDR() && device.GetDefaultHDRRTFormat() != 0;
@@ -532,8 +545,7 @@ void RenderPrePassFinal(PrePassState& state, RenderQueue& queue, RenderTexture* 
 {
     RenderLoop& loop = *state.loop;
     GfxDevice& device = GetGfxDevice();
-    RenderTexture::SetActiveSurfaces(1, &state.cameraColor, state.cameraDepth, state.cameraTexture, 0,
-                                     kCubeFaceUnknown, 0);
+    BindCameraTarget(state);
     const bool backBuffer = state.cameraTexture == nullptr;
     device.SetSRGBWrite(state.linear && !state.hdr && (backBuffer || state.cameraTexture->GetSRGB()));
     if (loop.camera != nullptr)
@@ -923,7 +935,7 @@ void RenderLighting(RenderLoop& loop, RenderTexture* normalsBuffer, RenderTextur
 
     DeferredResources& resources = Resources();
     HiddenMaterial(resources.lighting, "Hidden/Internal-PrePassLighting");
-    if (gGraphicsCaps.hasRenderToTexture && depthTexture != nullptr)
+    if (gGraphicsCaps.hasDepthTextures && depthTexture != nullptr)
         SetGlobalTexture(names.cameraDepth, depthTexture);
     SetGlobalTexture(names.cameraNormals, normalsBuffer);
 
@@ -1077,8 +1089,7 @@ void RenderPrePass(RenderLoop& loop, RenderQueue& opaqueQueue, RenderQueue& forw
             Blit(nullptr, depthNormalsTexture, combine, 0, false);
             RenderLoop::AddTempRenderTexture(loop, depthNormalsTexture);
             SetGlobalTexture(Names().cameraDepthNormals, depthNormalsTexture);
-            RenderTexture::SetActiveSurfaces(1, &state.cameraColor, state.cameraDepth, state.cameraTexture, 0,
-                                             kCubeFaceUnknown, 0);
+            BindCameraTarget(state);
         }
     }
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
