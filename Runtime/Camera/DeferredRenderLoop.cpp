@@ -410,13 +410,15 @@ struct PrePassState
     RenderLoop* loop = nullptr;
     RenderSurfaceHandle cameraColor, cameraDepth;
     RenderTexture* cameraTexture = nullptr;
+    int viewport[4] = {};
     int width = 0, height = 0;
     bool hdr = false;
     bool linear = false;
 };
 
 // The back buffer, or a texture without buffers of its own, is bound as a
-// texture is; other targets by their surfaces.
+// texture is; other targets by their surfaces. The camera's viewport, which
+// binding a target replaces, comes back with it.
 void BindCameraTarget(const PrePassState& state)
 {
     RenderSurfaceHandle color = state.cameraColor;
@@ -424,6 +426,7 @@ void BindCameraTarget(const PrePassState& state)
         RenderTexture::SetActive(state.cameraTexture);
     else
         RenderTexture::SetActiveSurfaces(1, &color, state.cameraDepth, state.cameraTexture, 0, kCubeFaceUnknown, 0);
+    GetGfxDevice().SetViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
 }
 
 // The run under way, for the light pass that its public entry cannot be told.
@@ -446,6 +449,7 @@ PrePassState MakePrePassState(RenderLoop& loop, bool linear)
     state.cameraTexture = RenderTexture::GetActive();
     if (!state.cameraDepth.IsValid() && state.cameraTexture == nullptr)
         state.cameraDepth = device.GetBackBufferDepthSurface();
+    device.GetViewport(state.viewport);
     state.width = std::max(1, int(loop.renderRect.width));
     state.height = std::max(1, int(loop.renderRect.height));
     state.hdr = loop.camera != nullptr && loop.camera->GetHDR() && device.GetDefaultHDRRTFormat() != 0;
