@@ -813,6 +813,7 @@ RenderTexture* RenderLight(LightPassContext& context, const ActiveLight& active,
             RenderShadowMap(*loop.shadowCullData, active, context.receiverBounds, false, shadowMatrices);
         if (shadowMap != nullptr)
         {
+            SetBuiltinVector("_LightShadowData", lightShadowData);
             if (type == kLightSpot || type == kLightDirectional)
                 GetBuiltinShaderParamValues().SetMatrixParam(kShaderMatWorldToShadow, shadowMatrices[0]);
             if (type == kLightDirectional)
@@ -893,7 +894,6 @@ RenderTexture* RenderLight(LightPassContext& context, const ActiveLight& active,
         if (channels != nullptr)
             DrawLightShape(context, active, *channels);
     }
-    (void)lightShadowData;
     if (!isMain)
     {
         ReleaseTexture(shadowTexture);
