@@ -116,11 +116,20 @@ def jpeg(path, blocks):
         f.write(data)
 
 
+def soft(x, y, size=32):
+    """The default spot cookie: a round spot, full in the middle, fading to 0 at the rim."""
+    dx, dy = (x + 0.5) / size * 2 - 1, (y + 0.5) / size * 2 - 1
+    r = min(1.0, (dx * dx + dy * dy) ** 0.5)
+    v = int(round(255 * (1 - r * r) ** 2))
+    return (v, v, v, v)
+
+
 def main():
     png(os.path.join(HERE, "quadrants.png"), 16, 16, lambda x, y: QUADRANTS[y // 8][x // 8], True)
     for i, colour in enumerate(CUBE_FACES):
         png(os.path.join(HERE, "face%d.png" % i), 8, 8, lambda x, y, c=colour: c, False)
     jpeg(os.path.join(HERE, "blocks.jpg"), JPEG_BLOCKS)
+    png(os.path.join(HERE, "soft.png"), 32, 32, soft, True)
 
 
 if __name__ == "__main__":

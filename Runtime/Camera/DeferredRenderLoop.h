@@ -5,16 +5,13 @@
 // pass draws every object again with its PREPASSFINAL passes, reading the
 // light buffer. Records whose shader has no deferred subshader go back to the
 // forward loop. Main thread, inside a camera's render.
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Camera/RenderQueue.h"
+#include "Runtime/Core/Geometry/MinMaxAABB.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 struct RenderLoop;
-struct RenderQueueNode;
-// The loop's queue array (the default alignment spelled out, so that the
-// record may stay incomplete here).
-using RenderQueueNodes = dynamic_array<RenderQueueNode, 16>;
 struct ActiveLights;
 struct ActiveLight;
 class RenderTexture;
@@ -86,8 +83,8 @@ Vector4f DeferredLightBufferClearColor(bool hdr);
 // Runs the path over the opaque queue (sorted in place); the records without
 // a deferred base pass are appended to forwardRecords. The depth, depth-normals
 // and main shadow textures are recorded in the loop (null when not made).
-void RenderPrePass(RenderLoop& loop, RenderQueueNodes& opaqueQueue,
-                   RenderQueueNodes& forwardRecords, RenderTexture*& depthTexture,
+void RenderPrePass(RenderLoop& loop, RenderQueue& opaqueQueue,
+                   RenderQueue& forwardRecords, RenderTexture*& depthTexture,
                    RenderTexture*& depthNormalsTexture, RenderTexture*& mainShadowTexture, ActiveLights& activeLights,
                    bool linear, bool& depthHasOwnDepth);
 
@@ -95,5 +92,5 @@ void RenderPrePass(RenderLoop& loop, RenderQueueNodes& opaqueQueue,
 // 16 x 16 one when no light drew) and returns the main directional light's
 // screen-space shadow texture in mainShadowTexture (null without).
 void RenderLighting(RenderLoop& loop, RenderTexture* normalsBuffer, RenderTexture* depthTexture,
-                    const Vector4f& shadowFadeValues, const LayerStencilMap& layerStencilMap, AABB receiverBounds,
+                    const Vector4f& shadowFadeValues, const LayerStencilMap& layerStencilMap, MinMaxAABB receiverBounds,
                     ActiveLights& activeLights, RenderTexture*& lightBuffer, RenderTexture*& mainShadowTexture);

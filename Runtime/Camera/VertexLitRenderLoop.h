@@ -3,14 +3,10 @@
 // subshaders (passes ALWAYS, VERTEX, VERTEXLM, VERTEXLMRGBM), lit by
 // fixed-function vertex lights and lightmaps only; no shadows. Main thread,
 // inside a camera's render.
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Camera/RenderQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 struct RenderLoop;
-struct RenderQueueNode;
-// The loop's queue array (the default alignment spelled out, so that the
-// record may stay incomplete here).
-using RenderQueueNodes = dynamic_array<RenderQueueNode, 16>;
 struct ActiveLights;
 
 // Whether a pass of the given light-mode type draws in this path.
@@ -18,5 +14,5 @@ bool VertexLitPassAccepted(int passMask, int requiredMask, int passType, bool li
 
 // Builds one sort element per accepted pass, sorts them (opaque or
 // transparent order), and draws; clears the camera's target first when asked.
-void RenderVertexLitQueue(RenderLoop& loop, RenderQueueNodes& queue, bool opaque,
+void RenderVertexLitQueue(RenderLoop& loop, RenderQueue& queue, bool opaque,
                           ActiveLights& activeLights, bool linear, bool clearFirst);

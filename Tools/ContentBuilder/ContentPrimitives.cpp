@@ -131,6 +131,117 @@ void PrimitiveMakeCube(ContentPrimitiveGeometry& g)
     for (const Face& f : faces)
         PrimitiveAddGrid(g, f.normal * 0.5f - f.du * 0.5f - f.dv * 0.5f, f.du, f.dv, f.normal, 1);
 }
+// The icosahedron's twelve corners (on a sphere) and twenty faces.
+void PrimitiveIcosahedron(std::vector<Vector3f>& corners, std::vector<UInt32>& faces)
+{
+    const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    corners = {Vector3f(-1, t, 0), Vector3f(1, t, 0),   Vector3f(-1, -t, 0), Vector3f(1, -t, 0),
+               Vector3f(0, -1, t), Vector3f(0, 1, t),   Vector3f(0, -1, -t), Vector3f(0, 1, -t),
+               Vector3f(t, 0, -1), Vector3f(t, 0, 1),   Vector3f(-t, 0, -1), Vector3f(-t, 0, 1)};
+    for (Vector3f& c : corners)
+        c = Normalize(c);
+    faces = {0, 11, 5, 0, 5, 1,  0, 1, 7,   0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4,  11, 10, 2, 10, 7, 6, 7, 1, 8,
+             3, 9, 4, 3, 4, 2,   3, 2, 6,   3, 6, 8,  3, 8, 9,   4, 9, 5, 2, 4, 11,  6, 2, 10,  8, 6, 7, 9, 8, 1};
+}
+
+// Each triangle split in four, the new corners pushed out onto the unit sphere.
+void PrimitiveSubdivideSphere(std::vector<Vector3f>& corners, std::vector<UInt32>& faces)
+{
+    std::vector<UInt32> out;
+    std::vector<std::pair<std::pair<UInt32, UInt32>, UInt32>> middles;
+    auto middle = [&](UInt32 a, UInt32 b) {
+        const std::pair<UInt32, UInt32> key(std::min(a, b), std::max(a, b));
+        for (const auto& entry : middles)
+            if (entry.first == key)
+                return entry.second;
+        corners.push_back(Normalize(corners[a] + corners[b]));
+        middles.push_back({key, UInt32(corners.size() - 1)});
+        return UInt32(corners.size() - 1);
+    };
+    for (size_t i = 0; i < faces.size(); i += 3)
+    {
+        const UInt32 a = faces[i], b = faces[i + 1], c = faces[i + 2];
+        const UInt32 ab = middle(a, b), bc = middle(b, c), ca = middle(c, a);
+        out.insert(out.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
+    }
+    faces = out;
+}
+
+// Grows the shape about the origin until no face plane passes closer than 1:
+// a light volume scaled by the range then holds the whole sphere of light.
+void PrimitiveEncloseUnitSphere(ContentPrimitiveGeometry& g)
+{
+    float nearest = 1e30f;
+    for (size_t i = 0; i < g.triangles.size(); i += 3)
+    {
+        const Vector3f& a = g.positions[g.triangles[i]];
+        const Vector3f n = Normalize(Cross(g.positions[g.triangles[i + 1]] - a, g.positions[g.triangles[i + 2]] - a));
+        nearest = std::fmin(nearest, std::fabs(Dot(n, a)));
+    }
+    const float scale = 1.0f / nearest * 1.0001f;
+    for (Vector3f& p : g.positions)
+        p = p * scale;
+}
+
+void PrimitiveMakeIcosahedron(ContentPrimitiveGeometry& g)
+{
+    std::vector<Vector3f> corners;
+    std::vector<UInt32> faces;
+    PrimitiveIcosahedron(corners, faces);
+    // Flat faces: three corners of its own per face.
+    for (size_t i = 0; i < faces.size(); i += 3)
+    {
+        const Vector3f a = corners[faces[i]], b = corners[faces[i + 1]], c = corners[faces[i + 2]];
+        const Vector3f normal = Normalize(a + b + c);
+        const UInt32 first = UInt32(g.positions.size());
+        PrimitiveAddVertex(g, a, normal, Vector2f(0, 0));
+        PrimitiveAddVertex(g, b, normal, Vector2f(1, 0));
+        PrimitiveAddVertex(g, c, normal, Vector2f(0, 1));
+        PrimitiveAddTriangle(g, first, first + 1, first + 2);
+    }
+    PrimitiveEncloseUnitSphere(g);
+}
+
+void PrimitiveMakeIcosphere(ContentPrimitiveGeometry& g)
+{
+    std::vector<Vector3f> corners;
+    std::vector<UInt32> faces;
+    PrimitiveIcosahedron(corners, faces);
+    PrimitiveSubdivideSphere(corners, faces);
+    PrimitiveSubdivideSphere(corners, faces);
+    for (const Vector3f& c : corners)
+        PrimitiveAddVertex(g, c, c, Vector2f(0.5f + std::atan2(c.z, c.x) / (2.0f * kPrimitivePi), 0.5f + c.y * 0.5f));
+    for (size_t i = 0; i < faces.size(); i += 3)
+        PrimitiveAddTriangle(g, faces[i], faces[i + 1], faces[i + 2]);
+    PrimitiveEncloseUnitSphere(g);
+}
+
+// Apex at the origin, square base at z = 1 with corners at x, y = -1 and 1:
+// a spot light's volume along +z.
+void PrimitiveMakePyramid(ContentPrimitiveGeometry& g)
+{
+    const Vector3f apex(0, 0, 0);
+    const Vector3f base[4] = {Vector3f(-1, -1, 1), Vector3f(1, -1, 1), Vector3f(1, 1, 1), Vector3f(-1, 1, 1)};
+    for (int side = 0; side < 4; ++side)
+    {
+        const Vector3f& a = base[side];
+        const Vector3f& b = base[(side + 1) % 4];
+        Vector3f normal = Normalize(Cross(a - apex, b - apex));
+        if (Dot(normal, (a + b) * 0.5f - Vector3f(0, 0, 1)) < 0.0f)
+            normal = -normal;
+        const UInt32 first = UInt32(g.positions.size());
+        PrimitiveAddVertex(g, apex, normal, Vector2f(0.5f, 1));
+        PrimitiveAddVertex(g, a, normal, Vector2f(0, 0));
+        PrimitiveAddVertex(g, b, normal, Vector2f(1, 0));
+        PrimitiveAddTriangle(g, first, first + 1, first + 2);
+    }
+    const UInt32 first = UInt32(g.positions.size());
+    for (int corner = 0; corner < 4; ++corner)
+        PrimitiveAddVertex(g, base[corner], Vector3f(0, 0, 1),
+                           Vector2f(base[corner].x * 0.5f + 0.5f, base[corner].y * 0.5f + 0.5f));
+    PrimitiveAddTriangle(g, first, first + 1, first + 2);
+    PrimitiveAddTriangle(g, first, first + 2, first + 3);
+}
 } // namespace
 
 bool IsContentPrimitiveKey(const char* key)
@@ -169,6 +280,12 @@ bool MakeContentPrimitiveGeometry(const char* name, ContentPrimitiveGeometry& ou
         PrimitiveAddGrid(out, Vector3f(-5, 0, -5), Vector3f(10, 0, 0), Vector3f(0, 0, 10), Vector3f(0, 1, 0), 10);
     else if (std::strcmp(name, "Quad") == 0)
         PrimitiveAddGrid(out, Vector3f(-0.5f, -0.5f, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, -1), 1);
+    else if (std::strcmp(name, "Icosphere") == 0)
+        PrimitiveMakeIcosphere(out);
+    else if (std::strcmp(name, "Icosahedron") == 0)
+        PrimitiveMakeIcosahedron(out);
+    else if (std::strcmp(name, "Pyramid") == 0)
+        PrimitiveMakePyramid(out);
     else
         return false;
     return true;
@@ -186,7 +303,8 @@ void ApplyContentPrimitive(Object& object, const rapidjson::Value& value, const 
     ContentPrimitiveGeometry geometry;
     if (!value.IsString() || !MakeContentPrimitiveGeometry(value.GetString(), geometry))
     {
-        errors.push_back(where + ": \"primitive\" must be one of Sphere, Capsule, Cylinder, Cube, Plane, Quad");
+        errors.push_back(where + ": \"primitive\" must be one of Sphere, Capsule, Cylinder, Cube, Plane, Quad, "
+                                 "Icosphere, Icosahedron, Pyramid");
         return;
     }
     if (mesh->GetName()[0] == '\0')

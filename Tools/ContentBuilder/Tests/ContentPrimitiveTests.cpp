@@ -88,10 +88,56 @@ TEST(ContentPrimitives, TheQuadFacesTheViewerAndTheCubeHasSixFlatFaces)
     EXPECT_EQ(cube.triangles.size(), 36u);
 }
 
+// A light's volume scaled by its range must hold the light's whole sphere:
+// every face plane at least 1 from the origin, the faces outward and closed.
+TEST(ContentPrimitives, LightVolumesEncloseTheUnitSphereAndThePyramidSpansTheSpotBase)
+{
+    for (const char* name : {"Icosphere", "Icosahedron", "Pyramid"})
+    {
+        SCOPED_TRACE(name);
+        ContentPrimitiveGeometry g;
+        ASSERT_TRUE(MakeContentPrimitiveGeometry(name, g));
+        ASSERT_EQ(g.normals.size(), g.positions.size());
+        const bool pyramid = std::string(name) == "Pyramid";
+        float nearest = 1e9f;
+        for (size_t i = 0; i < g.triangles.size(); i += 3)
+        {
+            const Vector3f& a = g.positions[g.triangles[i]];
+            const Vector3f face = Cross(g.positions[g.triangles[i + 1]] - a, g.positions[g.triangles[i + 2]] - a);
+            EXPECT_GT(Dot(face, g.normals[g.triangles[i]] + g.normals[g.triangles[i + 1]] +
+                                    g.normals[g.triangles[i + 2]]),
+                      0.0f);
+            nearest = std::fmin(nearest, std::fabs(Dot(Normalize(face), a)));
+        }
+        if (pyramid)
+        {
+            EXPECT_EQ(g.triangles.size(), 18u);
+            Vector3f lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+            for (const Vector3f& p : g.positions)
+            {
+                lo = Vector3f(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
+                hi = Vector3f(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
+            }
+            EXPECT_EQ(lo, Vector3f(-1, -1, 0));
+            EXPECT_EQ(hi, Vector3f(1, 1, 1));
+        }
+        else
+        {
+            EXPECT_GE(nearest, 1.0f);
+            EXPECT_LT(nearest, 1.001f);
+        }
+    }
+    ContentPrimitiveGeometry icosahedron, icosphere;
+    MakeContentPrimitiveGeometry("Icosahedron", icosahedron);
+    MakeContentPrimitiveGeometry("Icosphere", icosphere);
+    EXPECT_EQ(icosahedron.triangles.size(), 60u);
+    EXPECT_EQ(icosphere.triangles.size(), 320u * 3);
+}
+
 TEST(ContentPrimitives, AnUnknownShapeIsRefused)
 {
     ContentPrimitiveGeometry g;
-    for (const char* name : {"Torus", "", "cube", "Icosphere"})
+    for (const char* name : {"Torus", "", "cube", "icosphere"})
         EXPECT_FALSE(MakeContentPrimitiveGeometry(name, g)) << name;
 }
 } // namespace ContentPrimitiveTests
