@@ -86,6 +86,12 @@ RenderTexture* RenderShadowMap(ShadowCullData& cullData, const ActiveLight& ligh
                                bool excludeLightmapped, const ShadowCandidateLists& candidates,
                                Matrix4x4f outShadowMatrices[kMaxShadowCascades]);
 
+// The map of a light with its screen rectangle (fractions of the view), the
+// casters from explicit candidate lists.
+RenderTexture* RenderShadowMap(ShadowCullData& cullData, Light& light, const Rectf& lightRect,
+                               const MinMaxAABB& receiverBounds, bool excludeLightmapped,
+                               const ShadowCandidateLists& candidates, Matrix4x4f outShadowMatrices[kMaxShadowCascades]);
+
 // Draws the casters whose mask has the bit, sorted by material, mesh and depth.
 void DrawShadowCasters(int cascadeIndex, const ShadowCasters& casters, const ShadowCasterParts& parts,
                        const ShadowCullData& cullData);
