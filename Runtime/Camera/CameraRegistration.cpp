@@ -3,6 +3,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 void DeclareCameraClasses()
@@ -15,4 +16,5 @@ void DeclareCameraClasses()
     DeclareClass<HaloManager>();
     DeclareClass<Light>();
     DeclareClass<RenderSettings>();
+    DeclareClass<SceneSettings>();
 }
