@@ -13,26 +13,6 @@
 
 namespace
 {
-// Left, right, bottom, top, near, far of clip = m * p, normalised.
-void PlanesFromMatrix(const Matrix4x4f& m, Plane out[6])
-{
-    for (int i = 0; i < 6; ++i)
-    {
-        const int axis = i / 2;
-        const float sign = (i & 1) ? -1.0f : 1.0f;
-        Vector3f n(m.Get(3, 0) + sign * m.Get(axis, 0), m.Get(3, 1) + sign * m.Get(axis, 1),
-                   m.Get(3, 2) + sign * m.Get(axis, 2));
-        float d = m.Get(3, 3) + sign * m.Get(axis, 3);
-        const float len = Magnitude(n);
-        if (len > 1e-30f)
-        {
-            n = n / len;
-            d /= len;
-        }
-        out[i] = Plane(n, d);
-    }
-}
-
 bool IsNaN(float v) { return v != v; }
 
 Vector3f NormalizeSafeOrZero(const Vector3f& v)
@@ -164,7 +144,7 @@ void SetupShadowCullData(const ShadowCameraData& camera, const ShadowQuality& qu
         MultiplyMatrices4x4(camera.implicitProjection, camera.worldToCamera, out.cullingViewProj);
     InvertMatrix4x4Full(out.cullingViewProj, out.invCullingViewProj);
 
-    PlanesFromMatrix(out.cullingViewProj, out.shadowCullPlanes);
+    FrustumPlanesFromMatrix(out.cullingViewProj, out.shadowCullPlanes);
     const float along = Dot(out.viewDir, cameraPosition);
     out.shadowCullPlanes[4] = Plane(out.viewDir, -(along + camera.nearPlane));
     out.baseFarDistance = along;
@@ -353,7 +333,7 @@ void CullShadowCasters(const ShadowLightData& light, const ShadowCullData& data,
     if (light.type == kLightSpot)
     {
         SpotFrustumMatrix(light, spotMatrix);
-        PlanesFromMatrix(spotMatrix, spotPlanes);
+        FrustumPlanesFromMatrix(spotMatrix, spotPlanes);
     }
     const UInt32 mask = light.cullingMask & data.cameraCullingMask;
     const Sphere range(light.position, light.range);
@@ -393,7 +373,7 @@ void CullShadowCasters(const ShadowLightData& light, const ShadowCullData& data,
                 Matrix4x4f local;
                 MultiplyMatrices4x4(spotMatrix, renderer->GetWorldMatrix(), local);
                 Plane localPlanes[6];
-                PlanesFromMatrix(local, localPlanes);
+                FrustumPlanesFromMatrix(local, localPlanes);
                 if (!BoundsInsideFrustum(renderer->GetLocalBounds(), localPlanes))
                     continue;
             }
@@ -534,4 +514,37 @@ void ComputeCascadeCasterMasks(ShadowCasters& casters, const ShadowCascadeInfo* 
                 caster.visibleCascades &= ~(1u << c);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// From a camera
+
+#include "Runtime/Camera/Camera.h"
+
+void FillShadowCameraData(Camera& camera, ShadowCameraData& out)
+{
+    out.pixelRect = camera.GetPixelRect();
+    out.worldToCamera = camera.GetWorldToCameraMatrix();
+    out.cameraToWorld = camera.GetCameraToWorldMatrix();
+    out.projection = camera.GetProjectionMatrix();
+    out.viewProjection = camera.GetViewProjectionMatrix();
+    out.nearPlane = camera.GetProjectionNear();
+    out.farPlane = camera.GetProjectionFar();
+    camera.CalculateProjectionForRange(camera.GetNear(), camera.GetFar(), out.implicitProjection);
+    out.fieldOfView = camera.GetFieldOfView();
+    out.orthographic = camera.GetOrthographic();
+    const float* distances = camera.GetLayerCullDistances();
+    for (int i = 0; i < kShadowLayerCount; ++i)
+        out.layerCullDistances[i] = distances ? distances[i] : 0.0f;
+    out.sphericalLayerCulling = camera.GetLayerCullSpherical();
+    out.cullingMask = camera.GetCullingMask();
+}
+
+void SetupShadowCullData(Camera& camera, const Vector3f& cameraPosition, const ShadowReplacementData* replacement,
+                         const CullingParameters* sceneCull, ShadowCullData& out)
+{
+    ShadowCameraData data;
+    FillShadowCameraData(camera, data);
+    SetupShadowCullData(data, GetCurrentShadowQuality(), cameraPosition, replacement, sceneCull, out);
+    out.camera = &camera;
 }

@@ -119,25 +119,6 @@ void ClearShadowTarget(GfxDevice& device)
 const float kCubeFaceRows[6][9] = {
     {0, 0, -1, 0, -1, 0, -1, 0, 0}, {0, 0, 1, 0, -1, 0, 1, 0, 0},  {1, 0, 0, 0, 0, 1, 0, -1, 0},
     {1, 0, 0, 0, 0, -1, 0, 1, 0},   {1, 0, 0, 0, -1, 0, 0, 0, -1}, {-1, 0, 0, 0, -1, 0, 0, 0, 1}};
-
-void PlanesFromMatrix(const Matrix4x4f& m, Plane out[6])
-{
-    for (int i = 0; i < 6; ++i)
-    {
-        const int axis = i / 2;
-        const float sign = (i & 1) ? -1.0f : 1.0f;
-        Vector3f n(m.Get(3, 0) + sign * m.Get(axis, 0), m.Get(3, 1) + sign * m.Get(axis, 1),
-                   m.Get(3, 2) + sign * m.Get(axis, 2));
-        float d = m.Get(3, 3) + sign * m.Get(axis, 3);
-        const float len = Magnitude(n);
-        if (len > 1e-30f)
-        {
-            n = n / len;
-            d /= len;
-        }
-        out[i] = Plane(n, d);
-    }
-}
 } // namespace
 
 const char* GetShadowKeywordName(int keyword)
@@ -508,7 +489,7 @@ void RenderPointShadow(RenderTexture& map, const ShadowLightData& light, ShadowC
         Matrix4x4f viewProj;
         MultiplyMatrices4x4(proj, view, viewProj);
         Plane planes[6];
-        PlanesFromMatrix(viewProj, planes);
+        FrustumPlanesFromMatrix(viewProj, planes);
         for (ShadowCasterData& caster : casters)
         {
             const UInt32 bit = 1u << face;
@@ -823,4 +804,40 @@ RenderTexture* RenderShadowMap(ShadowCullData& cullData, Light& light, const Rec
     saved.Restore(device, true);
     device.SetWireframe(wireframe);
     return map;
+}
+
+// ---------------------------------------------------------------------------
+// From an active light
+
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/CullResults.h"
+
+RenderTexture* RenderShadowMap(ShadowCullData& cullData, const ActiveLight& light, const MinMaxAABB& receiverBounds,
+                               bool excludeLightmapped, const ShadowCandidateLists& candidates,
+                               Matrix4x4f outShadowMatrices[kMaxShadowCascades])
+{
+    if (light.light == nullptr)
+    {
+        for (int i = 0; i < kMaxShadowCascades; ++i)
+            outShadowMatrices[i].SetZero();
+        return nullptr;
+    }
+    return RenderShadowMap(cullData, *light.light, light.screenRect, receiverBounds, excludeLightmapped, candidates,
+                           outShadowMatrices);
+}
+
+RenderTexture* RenderShadowMap(ShadowCullData& cullData, const ActiveLight& light, const MinMaxAABB& receiverBounds,
+                               bool excludeLightmapped, Matrix4x4f outShadowMatrices[kMaxShadowCascades])
+{
+    ShadowCandidateLists candidates;
+    if (const CullingParameters* parameters = cullData.sceneCullParameters)
+    {
+        for (int i = 0; i < kShadowCandidateListCount && i < kCullingListCount; ++i)
+        {
+            candidates.lists[i].bounds = parameters->nodeLists[i].bounds;
+            candidates.lists[i].nodes = parameters->nodeLists[i].nodes;
+            candidates.lists[i].count = parameters->nodeLists[i].count;
+        }
+    }
+    return RenderShadowMap(cullData, light, receiverBounds, excludeLightmapped, candidates, outShadowMatrices);
 }
