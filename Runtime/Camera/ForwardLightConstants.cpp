@@ -1,6 +1,5 @@
 #include "Runtime/Camera/ForwardLightConstants.h"
 #include "Runtime/Camera/ActiveLights.h"
-#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -190,20 +189,6 @@ void SetupFixedFunctionLights(int count, const ActiveLight* const* lights)
         device.SetLight(i, active.light->GetDeviceLight(active.fade));
     }
     device.DisableLights(n);
-}
-
-void SetLightScissorRect(const Rectf& lightRect, const int viewport[4], bool skipOffset, GfxDevice& device)
-{
-    Rectf r(lightRect.x * float(viewport[2]), lightRect.y * float(viewport[3]), lightRect.width * float(viewport[2]),
-            lightRect.height * float(viewport[3]));
-    if (!skipOffset)
-    {
-        r.x += float(viewport[0]);
-        r.y += float(viewport[1]);
-    }
-    RectInt rect = RoundRectToInt(r);
-    FlipScreenRectIfNeeded(device, rect);
-    device.SetScissorRect(rect.x, rect.y, rect.width, rect.height);
 }
 
 void RestoreScissor(bool wasEnabled, const int previousRect[4], GfxDevice& device)

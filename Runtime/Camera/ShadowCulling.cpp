@@ -516,35 +516,3 @@ void ComputeCascadeCasterMasks(ShadowCasters& casters, const ShadowCascadeInfo* 
     }
 }
 
-// ---------------------------------------------------------------------------
-// From a camera
-
-#include "Runtime/Camera/Camera.h"
-
-void FillShadowCameraData(Camera& camera, ShadowCameraData& out)
-{
-    out.pixelRect = camera.GetPixelRect();
-    out.worldToCamera = camera.GetWorldToCameraMatrix();
-    out.cameraToWorld = camera.GetCameraToWorldMatrix();
-    out.projection = camera.GetProjectionMatrix();
-    out.viewProjection = camera.GetViewProjectionMatrix();
-    out.nearPlane = camera.GetProjectionNear();
-    out.farPlane = camera.GetProjectionFar();
-    camera.CalculateProjectionForRange(camera.GetNear(), camera.GetFar(), out.implicitProjection);
-    out.fieldOfView = camera.GetFieldOfView();
-    out.orthographic = camera.GetOrthographic();
-    const float* distances = camera.GetLayerCullDistances();
-    for (int i = 0; i < kShadowLayerCount; ++i)
-        out.layerCullDistances[i] = distances ? distances[i] : 0.0f;
-    out.sphericalLayerCulling = camera.GetLayerCullSpherical();
-    out.cullingMask = camera.GetCullingMask();
-}
-
-void SetupShadowCullData(Camera& camera, const Vector3f& cameraPosition, const ShadowReplacementData* replacement,
-                         const CullingParameters* sceneCull, ShadowCullData& out)
-{
-    ShadowCameraData data;
-    FillShadowCameraData(camera, data);
-    SetupShadowCullData(data, GetCurrentShadowQuality(), cameraPosition, replacement, sceneCull, out);
-    out.camera = &camera;
-}
