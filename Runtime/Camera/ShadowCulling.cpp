@@ -251,7 +251,8 @@ void CalculateShadowCasterCullingPlanes(const Plane cameraPlanes[6], const Vecto
         {
             const float t = plane.GetDistanceToPoint(lightVector);
             facing[i] = t > -0.01f;
-            clear[i] = t >= 0.01f;
+            // Not (nearly) on the plane: an edge plane through it would be degenerate.
+            clear[i] = std::fabs(t) >= 0.01f;
             if (facing[i] && !skip && out.count < kMaxLightCullingPlanes)
             {
                 Plane p = plane;

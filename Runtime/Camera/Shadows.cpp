@@ -161,7 +161,7 @@ void CalculateShadowCascadeSplits(float nearPlane, float farPlane, int cascadeCo
 
 void ExtendShadowCascadeSplits(int cascadeCount, ShadowCascadeSplits& splits)
 {
-    const int count = std::clamp(cascadeCount, 1, kMaxShadowCascades);
+    const int count = (cascadeCount == 2 || cascadeCount == 4) ? cascadeCount : 1;
     for (int i = count; i < kMaxShadowCascades; ++i)
     {
         splits.distances[i + 1] = splits.distances[i] * 1.1f;
@@ -791,6 +791,9 @@ RenderTexture* RenderShadowMap(ShadowCullData& cullData, Light& light, const Rec
 
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
+    RenderTexture* previousTarget = RenderTexture::GetActive();
+    int previousViewport[4];
+    device.GetViewport(previousViewport);
     const SavedDeviceMatrices saved(device);
     if (casterBounds.IsEmpty())
         casterBounds = receiverBounds;
@@ -803,6 +806,9 @@ RenderTexture* RenderShadowMap(ShadowCullData& cullData, Light& light, const Rec
                                 outShadowMatrices);
     saved.Restore(device, true);
     device.SetWireframe(wireframe);
+    // The caller's target again, so that releasing the map never releases the active target.
+    RenderTexture::SetActive(previousTarget);
+    device.SetViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
     return map;
 }
 
