@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Geometry/FrustumGeometry.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Math/PowerOfTwo.h"
@@ -18,6 +21,7 @@
 #include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
@@ -705,9 +709,13 @@ void RenderDirectionalShadow(RenderTexture& map, const ShadowLightData& light, c
 }
 } // namespace
 
-RenderTexture* RenderShadowMap(ShadowCullData& cullData, Light& light, const Rectf& lightRect,
-                               const MinMaxAABB& receiverBounds, bool excludeLightmapped,
-                               const ShadowCandidateLists& candidates, Matrix4x4f outShadowMatrices[kMaxShadowCascades])
+namespace
+{
+// notifyScene: the candidates are the renderer scene's lists (0 static, 1 dynamic).
+RenderTexture* RenderShadowMapImpl(ShadowCullData& cullData, Light& light, const Rectf& lightRect,
+                                   const MinMaxAABB& receiverBounds, bool excludeLightmapped,
+                                   const ShadowCandidateLists& candidates, bool notifyScene,
+                                   Matrix4x4f outShadowMatrices[kMaxShadowCascades])
 {
     for (int i = 0; i < kMaxShadowCascades; ++i)
         outShadowMatrices[i].SetZero();
@@ -766,11 +774,10 @@ RenderTexture* RenderShadowMap(ShadowCullData& cullData, Light& light, const Rec
     parts.reserve(64);
     MinMaxAABB casterBounds;
     CollectShadowCasters(lightData, cullData, candidates, indices, casterBounds, casters, parts);
-    for (const ShadowCasterData& caster : casters)
-    {
-        if (caster.node && caster.node->renderer && !caster.node->renderer->IsVisibleInScene())
-            caster.node->renderer->RendererBecameVisible();
-    }
+    if (notifyScene)
+        if (RendererScene* scene = GetRendererScenePtr())
+            scene->NotifyVisible(indices.lists[0].data(), int(indices.lists[0].size()), indices.lists[1].data(),
+                                 int(indices.lists[1].size()));
     if (casters.empty())
         return nullptr;
 
@@ -811,12 +818,19 @@ RenderTexture* RenderShadowMap(ShadowCullData& cullData, Light& light, const Rec
     device.SetViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
     return map;
 }
+} // namespace
+
+RenderTexture* RenderShadowMap(ShadowCullData& cullData, Light& light, const Rectf& lightRect,
+                               const MinMaxAABB& receiverBounds, bool excludeLightmapped,
+                               const ShadowCandidateLists& candidates, Matrix4x4f outShadowMatrices[kMaxShadowCascades])
+{
+    return RenderShadowMapImpl(cullData, light, lightRect, receiverBounds, excludeLightmapped, candidates, false,
+                               outShadowMatrices);
+}
 
 // ---------------------------------------------------------------------------
 // From an active light
 
-#include "Runtime/Camera/ActiveLights.h"
-#include "Runtime/Camera/CullResults.h"
 
 RenderTexture* RenderShadowMap(ShadowCullData& cullData, const ActiveLight& light, const MinMaxAABB& receiverBounds,
                                bool excludeLightmapped, const ShadowCandidateLists& candidates,
@@ -845,5 +859,105 @@ RenderTexture* RenderShadowMap(ShadowCullData& cullData, const ActiveLight& ligh
             candidates.lists[i].count = parameters->nodeLists[i].count;
         }
     }
-    return RenderShadowMap(cullData, light, receiverBounds, excludeLightmapped, candidates, outShadowMatrices);
+    if (light.light == nullptr)
+    {
+        for (int i = 0; i < kMaxShadowCascades; ++i)
+            outShadowMatrices[i].SetZero();
+        return nullptr;
+    }
+    return RenderShadowMapImpl(cullData, *light.light, light.screenRect, receiverBounds, excludeLightmapped, candidates,
+                               true, outShadowMatrices);
+}
+
+// ---------------------------------------------------------------------------
+// Soft shadows: the screen-space blur
+
+
+namespace
+{
+// Made once from the named hidden shader and kept (by ID: the material may go with a reload).
+Material* GetBlurMaterial(const char* shaderName, SInt32& instanceID)
+{
+    if (instanceID != 0)
+        if (Material* material = dynamic_cast<Material*>(Object::IDToPointer(instanceID)))
+            return material;
+    instanceID = 0;
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper ? mapper->LookupShader(shaderName) : nullptr;
+    if (shader == nullptr)
+        return nullptr;
+    Material* material = Material::CreateForShader(shader, 13);
+    if (material != nullptr)
+        instanceID = material->GetInstanceID();
+    return material;
+}
+
+const float kBlurOffsets[8][2] = {{-0.957152f, -0.387798f}, {-0.799006f, 0.953368f}, {0.940856f, 0.726248f},
+                                  {0.59923f, -0.8810998f},  {-0.288248f, -0.8555254f}, {0.038728f, 0.890072f},
+                                  {0.9541f, -0.130284f},    {-0.455428f, 0.317178f}};
+} // namespace
+
+RenderTexture* BlurScreenSpaceShadows(RenderTexture* screenShadowMap, float farPlane, float softness,
+                                      float softnessFade)
+{
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (screenShadowMap == nullptr || pool == nullptr || !IsGfxDevicePresent())
+        return screenShadowMap;
+    static SInt32 s_Plain = 0, s_Rotated = 0;
+    Material* rotated = GetBlurMaterial("Hidden/Shadow-ScreenBlurRotated", s_Rotated);
+    Material* material = nullptr;
+    if (rotated != nullptr && rotated->GetShader() != nullptr && rotated->GetShader()->IsSupported())
+    {
+        material = rotated;
+        softness *= 0.8f;
+    }
+    else
+        material = GetBlurMaterial("Hidden/Shadow-ScreenBlur", s_Plain);
+    if (material == nullptr)
+        return screenShadowMap; // no blur shader: hard-edged but shadowed
+
+    const float invFar = farPlane != 0.0f ? 1.0f / farPlane : 0.0f;
+    SetVector("velmo_ShadowBlurParams", Vector4f(0.2f * invFar, 4.0f * invFar * softnessFade, 0.0f, 0.0f));
+    screenShadowMap->SetFilterMode(kTexFilterNearest);
+
+    const int width = screenShadowMap->GetWidth(), height = screenShadowMap->GetHeight();
+    RenderTexture* target = pool->GetTempBuffer(width, height, kDepthFormatNone, kRTFormatARGB32);
+    if (target == nullptr)
+        return screenShadowMap;
+    GfxDevice& device = GetGfxDevice();
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    RenderTexture::SetActive(target);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    device.Clear(kClearColor, white, 1.0f, 0);
+
+    const float spread = CalculateShadowBlurSpread(float(width), float(height), softness);
+    static const char* const kOffsetNames[8] = {"_BlurOffsets0", "_BlurOffsets1", "_BlurOffsets2", "_BlurOffsets3",
+                                                "_BlurOffsets4", "_BlurOffsets5", "_BlurOffsets6", "_BlurOffsets7"};
+    for (int i = 0; i < 8; ++i)
+        SetVector(kOffsetNames[i], Vector4f(spread * kBlurOffsets[i][0] / float(width),
+                                            spread * kBlurOffsets[i][1] / float(height), 0.0f, 0.0f));
+    static FastPropertyName s_MainTex("_MainTex");
+    material->SetTexture(s_MainTex.index, screenShadowMap);
+
+    const SavedDeviceMatrices saved(device);
+    Matrix4x4f ortho, identity;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    device.SetProjectionMatrix(ortho.m_Data);
+    device.SetViewMatrix(identity.m_Data);
+    device.SetWorldMatrix(identity.m_Data);
+    if (material->SetPass(0) != nullptr && device.ImmediateBegin(kPrimitiveQuads))
+    {
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const auto& c : corners)
+        {
+            device.ImmediateTexCoordAll(c[0], c[1], 0.0f);
+            device.ImmediateVertex(c[0], c[1], 0.1f);
+        }
+        device.ImmediateEnd();
+    }
+    pool->ReleaseTempBuffer(screenShadowMap);
+    saved.Restore(device, true);
+    device.SetWireframe(wireframe);
+    return target;
 }

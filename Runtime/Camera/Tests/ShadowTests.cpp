@@ -10,7 +10,9 @@
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Camera/Tests/ShadowTestSupport.h"
 #include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 
 using namespace shadowtest;
 
@@ -550,4 +552,35 @@ TEST_F(ShadowTest, SpotAndPointMaps)
     EXPECT_EQ(cube.draws.size(), 1u) << "the cube is below the light: one face";
     GetTempRenderTexturePool()->ReleaseTempBuffer(map);
     EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 0u);
+}
+
+TEST_F(ShadowTest, BlurDrawsIntoANewTargetAndGivesTheInputBack)
+{
+    GameManager* savedMapper = GetManagerPtrFromContext(kScriptMapperSlot);
+    ScriptMapper& mapper = MakeObject<ScriptMapper>();
+    SetManagerPtrInContext(kScriptMapperSlot, &mapper);
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+
+    RenderTexture* input = pool.GetTempBuffer(640, 480, kDepthFormatNone, kRTFormatARGB32);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(BlurScreenSpaceShadows(input, 100.0f, 4.0f, 1.0f), input) << "no blur shader: the map as it is";
+    EXPECT_EQ(pool.GetLentCount(), 1u);
+
+    Shader& blur = MakeShader("Shader \"Hidden/Shadow-ScreenBlur\" { SubShader { Pass { Color (1,1,1,1) } } }");
+    mapper.m_Shaders.Add(PPtr<Shader>(&blur), blur.GetShaderName());
+    device.ClearCalls();
+    RenderTexture* output = BlurScreenSpaceShadows(input, 100.0f, 4.0f, 1.0f);
+    ASSERT_NE(output, nullptr);
+    EXPECT_NE(output, input);
+    EXPECT_EQ(pool.GetLentCount(), 1u) << "the input went back to the pool";
+    EXPECT_EQ(input->GetFilterMode(), kTexFilterNearest);
+    EXPECT_EQ(device.CountCalls("ImmediateBegin"), 1u);
+    const int offsets = FastPropertyName("_BlurOffsets0").index;
+    int source = 0;
+    const float* v = ShaderKit::FindVectorValue(ShaderKit::g_GlobalProperties, offsets, source);
+    ASSERT_NE(v, nullptr);
+    EXPECT_NEAR(v[0], 4.0f * -0.957152f / 640.0f, 1e-7f);
+    EXPECT_NEAR(v[1], 4.0f * -0.387798f / 480.0f, 1e-7f);
+    pool.ReleaseTempBuffer(output);
+    SetManagerPtrInContext(kScriptMapperSlot, savedMapper);
 }
