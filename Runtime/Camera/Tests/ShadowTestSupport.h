@@ -93,6 +93,8 @@ protected:
         SetPlayerSettingsQueries(&queries);
         m_OwnPool = GetTempRenderTexturePool() == nullptr;
         CreateTempRenderTexturePool();
+        // The sheet's texel-size companions point into this device's values: it goes with the device.
+        m_OwnSheet = ShaderKit::g_GlobalProperties == nullptr;
         ShaderKit::CreateGlobalProperties();
     }
     void TearDown() override
@@ -104,6 +106,8 @@ protected:
         }
         DestroyObjects();
         m_Renderers.clear();
+        if (m_OwnSheet)
+            ShaderKit::DestroyGlobalProperties();
         SetPlayerSettingsQueries(nullptr);
         SetGfxDevice(m_Previous);
         gGraphicsCaps = m_Caps;
@@ -177,5 +181,6 @@ private:
     ShaderKeywordSet m_Keywords;
     GfxDevice* m_Previous = nullptr;
     bool m_OwnPool = false;
+    bool m_OwnSheet = false;
 };
 } // namespace shadowtest
