@@ -8,6 +8,9 @@
 #include "Runtime/Camera/LightSelection.h"
 #include "Runtime/Camera/Tests/ShadowTestSupport.h"
 #include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
+#include "Runtime/Shaders/ShaderKit/ParsedShader.h"
+#include "Runtime/Shaders/ShaderKit/Pass.h"
+#include "Runtime/Shaders/ShaderKit/SubShader.h"
 
 using namespace shadowtest;
 
@@ -303,4 +306,30 @@ TEST_F(LightSelectionTest, FixedFunctionLightsUpToTheDeviceCount)
     RestoreScissor(false, previous, device);
     EXPECT_EQ(device.CountCalls("SetScissorRect"), 1u);
     EXPECT_EQ(device.CountCalls("DisableScissor"), 1u);
+}
+
+TEST_F(LightSelectionTest, WorldMatrixAndSoftVegetation)
+{
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(1, 2, 3));
+    ApplyWorldMatrixToDevice(world, 2);
+    EXPECT_EQ(device.GetWorldMatrix()[12], 1.0f);
+    EXPECT_EQ(device.GetWorldMatrix()[14], 3.0f);
+
+    Shader& shader = MakeShader(kCasterShader);
+    Material& material = MakeMaterial(shader);
+    ShaderKit::SubShader& sub = shader.GetShaderKitShader()->GetActiveSubShader();
+    ASSERT_EQ(sub.passes.size(), 2u);
+    sub.passes[1]->lightModeAndOptions |= 1; // the pass asks for soft vegetation
+    EXPECT_TRUE(IsPassAllowedBySoftVegetation(0, material));
+    EXPECT_FALSE(IsPassAllowedBySoftVegetation(1, material));
+    struct SoftQueries final : PlayerSettingsQueries
+    {
+        bool GetSoftVegetation() override { return true; }
+    } soft;
+    SetPlayerSettingsQueries(&soft);
+    EXPECT_TRUE(GetSoftVegetation());
+    EXPECT_TRUE(IsPassAllowedBySoftVegetation(1, material));
+    EXPECT_TRUE(IsPassAllowedBySoftVegetation(5, material)) << "no such pass: nothing forbids it";
+    SetPlayerSettingsQueries(&queries);
 }

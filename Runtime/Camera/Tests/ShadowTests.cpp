@@ -584,3 +584,39 @@ TEST_F(ShadowTest, BlurDrawsIntoANewTargetAndGivesTheInputBack)
     pool.ReleaseTempBuffer(output);
     SetManagerPtrInContext(kScriptMapperSlot, savedMapper);
 }
+
+TEST_F(ShadowTest, CascadeMasksBySplitSpheres)
+{
+    ShadowCullData data = MakeCullData(1, 50.0f);
+    Light& sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), kPointingDown);
+    ShadowLightData light;
+    GetShadowLightData(sun, light);
+    ShadowCascadeInfo infos[2];
+    const float ranges[2][2] = {{0.3f, 10.0f}, {10.0f, 50.0f}};
+    const Vector3f centres[2] = {Vector3f(0, 0, -5), Vector3f(0, 0, -20)};
+    const float radii[2] = {3.0f, 8.0f};
+    for (int c = 0; c < 2; ++c)
+    {
+        infos[c].enabled = true;
+        infos[c].minViewDistance = ranges[c][0];
+        infos[c].maxViewDistance = ranges[c][1];
+        infos[c].sphereCenter = centres[c];
+        infos[c].sphereRadius = radii[c];
+        infos[c].lightRight = Vector3f(1, 0, 0);
+        infos[c].lightUp = Vector3f(0, 0, 1);
+    }
+    const AABB nearBox(Vector3f(0, 0, -5), Vector3f(0.5f, 0.5f, 0.5f));
+    const AABB farBox(Vector3f(0, 0, -20), Vector3f(0.5f, 0.5f, 0.5f));
+    ShadowCasters casters;
+    casters.push_back(ShadowCasterData{nullptr, &nearBox, 0, 0, 1});
+    casters.push_back(ShadowCasterData{nullptr, &farBox, 0, 0, 1});
+    ComputeCascadeCasterMasks(casters, infos, 2, light, data);
+    EXPECT_EQ(casters[0].visibleCascades, 1u);
+    EXPECT_EQ(casters[1].visibleCascades, 2u);
+
+    // One cascade without spheres: nothing to do.
+    data.shadowProjection = 0;
+    casters[0].visibleCascades = 7;
+    ComputeCascadeCasterMasks(casters, infos, 1, light, data);
+    EXPECT_EQ(casters[0].visibleCascades, 7u);
+}
