@@ -123,6 +123,10 @@ void SetupForwardBaseLights(const ForwardLightsBlock& block)
     {
         const bool linear = IsActiveColorSpaceLinear();
         const ActiveLight* const* lights = block.GetVertexLights();
+        // The faded last pixel light is also the first vertex light only when the
+        // selection put it there (a directional one fades through SH instead).
+        const bool firstIsFadedPixelLight =
+            block.lightCount > 0 && block.GetLights()[block.lightCount - 1] == lights[0];
         float x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0}, z[4] = {0, 0, 0, 0}, atten[4] = {1, 1, 1, 1};
         Vector4f colors[4] = {Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0)};
         for (int i = 0; i < n; ++i)
@@ -130,7 +134,7 @@ void SetupForwardBaseLights(const ForwardLightsBlock& block)
             const Light& light = *lights[i]->light;
             const ColorRGBAf color = GammaToActiveColorSpace(light.GetColor(), linear);
             float factor = 2.0f * light.GetIntensity();
-            if (i == 0 && block.lastAddLightBlend != 1.0f)
+            if (i == 0 && block.lastAddLightBlend != 1.0f && firstIsFadedPixelLight)
                 factor *= 1.0f - block.lastAddLightBlend;
             else if (i == n - 1)
                 factor *= block.lastVertexLightBlend;

@@ -172,7 +172,8 @@ size_t BuildForwardLightsBlock(dynamic_array<UInt8>& buffer, const int* lightInd
             const ActiveLight& active = lights.lights[size_t(index)];
             const int mode = active.renderMode;
             const bool lightmappedHere = settings.objectLightmapped && active.lightmappingMode == kLightmappingRealtimeOnly;
-            if (index == 0 && block.mainLight != nullptr && !lightmappedHere)
+            // The main light chosen before the loop is not lit twice.
+            if (index == 0 && block.mainLight == &active && !lightmappedHere)
                 continue;
             if (block.mainLight == nullptr && active.type == kLightDirectional && mode != kLightRenderNotImportant &&
                 !active.hasCookie && !lightmappedHere)

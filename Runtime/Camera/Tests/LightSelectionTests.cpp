@@ -333,3 +333,17 @@ TEST_F(LightSelectionTest, WorldMatrixAndSoftVegetation)
     EXPECT_TRUE(IsPassAllowedBySoftVegetation(5, material)) << "no such pass: nothing forbids it";
     SetPlayerSettingsQueries(&queries);
 }
+
+TEST_F(LightSelectionTest, ADirectionalPixelFadeLeavesTheVertexLightsAlone)
+{
+    Add(kLightDirectional, Grey(10.0f), kLightRenderAuto, Vector3f(0, 0, 0), true);
+    Add(kLightDirectional, Grey(6.0f), kLightRenderAuto, Vector3f(0, 0, 0), true);
+    Add(kLightPoint, Grey(2.0f), kLightRenderAuto, Vector3f(0, 0, 0)); // budget full: a vertex light
+    ForwardLightsSettings settings;
+    settings.pixelLightBudget = 2;
+    const ForwardLightsBlock& block = Build(settings);
+    ASSERT_EQ(block.vertexLightCount, 1);
+    ASSERT_LT(block.lastAddLightBlend, 1.0f);
+    SetupForwardBaseLights(block);
+    EXPECT_FLOAT_EQ(Vector("velmo_LightColor0").x, 2.0f * 2.0f) << "the point light at full strength";
+}
