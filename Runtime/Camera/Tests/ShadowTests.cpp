@@ -490,31 +490,50 @@ TEST_F(ShadowTest, DirectionalMapDrawsItsCasters)
     Material& material = MakeMaterial(MakeShader(kCasterShader));
     TestRenderer& cube = AddRenderer(AABB(Vector3f(0, 0, -10), Vector3f(0.5f, 0.5f, 0.5f)), &material);
     BuildCandidates();
-    ShadowCullData data = MakeCullData(0, 50.0f);
     Light& sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), kPointingDown);
-    Matrix4x4f matrices[4];
     const MinMaxAABB receivers(Vector3f(-10, -3, -20), Vector3f(10, -1, 0));
-    RenderTexture* map = RenderShadowMap(data, sun, Rectf(0, 0, 1, 1), receivers, true, candidates, matrices);
-    ASSERT_NE(map, nullptr);
-    // 640 x 480, resolution 3: P(2432) = 4096, 512 MB: 4096; 30 % of 512 MB holds 32 MB of 16-bit depth.
-    EXPECT_EQ(map->GetWidth(), 4096);
-    EXPECT_EQ(map->GetHeight(), 4096);
-    EXPECT_EQ(map->GetColorFormat(), kRTFormatDepth);
-    EXPECT_EQ(map->GetFilterMode(), kTexFilterNearest) << "hard shadows, no native maps";
-    EXPECT_EQ(cube.draws, std::vector<int>{0});
-    EXPECT_EQ(device.GetFrameStats().counters[GfxDeviceStats::kShadowCasters], 1u);
-    EXPECT_EQ(RenderTexture::GetActive(), nullptr) << "the caller's target again";
-    EXPECT_EQ(data.shadowCascadeCount, 1);
-    EXPECT_FALSE(CompareApproximately(matrices[0], Matrix4x4f(), 1e-6f));
-    // The cube's centre lands inside the map.
-    const Vector3f uv = matrices[0].MultiplyPoint3(Vector3f(0, 0.5f, -10));
-    EXPECT_GT(uv.x, 0.0f);
-    EXPECT_LT(uv.x, 1.0f);
-    EXPECT_GT(uv.y, 0.0f);
-    EXPECT_LT(uv.y, 1.0f);
-    EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 1u);
-    GetTempRenderTexturePool()->ReleaseTempBuffer(map);
-    EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 0u);
+    for (int projection : {0, 1}) // close fit, stable fit
+    {
+        queries.projection = projection;
+        cube.draws.clear();
+        ShadowCullData data = MakeCullData(projection, 50.0f);
+        Matrix4x4f matrices[4];
+        const UInt32 castersBefore = device.GetFrameStats().counters[GfxDeviceStats::kShadowCasters];
+        RenderTexture* map = RenderShadowMap(data, sun, Rectf(0, 0, 1, 1), receivers, true, candidates, matrices);
+        ASSERT_NE(map, nullptr) << projection;
+        // 640 x 480, resolution 3: P(2432) = 4096 (512 MB); 30 % of 512 MB holds 32 MB of 16-bit depth.
+        EXPECT_EQ(map->GetWidth(), 4096);
+        EXPECT_EQ(map->GetHeight(), 4096);
+        EXPECT_EQ(map->GetColorFormat(), kRTFormatDepth);
+        EXPECT_EQ(map->GetFilterMode(), kTexFilterNearest) << "hard shadows, no native maps";
+        EXPECT_EQ(cube.draws, std::vector<int>{0}) << projection;
+        EXPECT_EQ(device.GetFrameStats().counters[GfxDeviceStats::kShadowCasters] - castersBefore, 1u);
+        EXPECT_EQ(RenderTexture::GetActive(), nullptr) << "the caller's target again";
+        EXPECT_EQ(data.shadowCascadeCount, 1);
+        const float radius2 = data.splitSphereCentersAndSquaredRadii[0].w;
+        if (projection == 1)
+        {
+            EXPECT_GT(radius2, 0.0f);
+            EXPECT_LT(radius2, 50.0f * 50.0f);
+        }
+        else
+        {
+            EXPECT_EQ(radius2, 1e18f) << "no sphere with the close fit";
+        }
+        // The cube's top lands inside the map, nearer than the ground below it.
+        const Vector3f top = matrices[0].MultiplyPoint3(Vector3f(0, 0.5f, -10));
+        const Vector3f ground = matrices[0].MultiplyPoint3(Vector3f(0, -2, -10));
+        EXPECT_GT(top.x, 0.0f);
+        EXPECT_LT(top.x, 1.0f);
+        EXPECT_GT(top.y, 0.0f);
+        EXPECT_LT(top.y, 1.0f);
+        EXPECT_LT(top.z, ground.z) << projection;
+        EXPECT_NEAR(top.x, ground.x, 1e-4f) << "straight down";
+        EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 1u);
+        GetTempRenderTexturePool()->ReleaseTempBuffer(map);
+        EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 0u);
+    }
+    EXPECT_EQ(MakeCullData(1, 50.0f).splitSphereCentersAndSquaredRadii[0].w, -kInf);
 }
 
 TEST_F(ShadowTest, SpotAndPointMaps)
