@@ -558,12 +558,11 @@ void RenderDirectionalShadow(RenderTexture& map, const ShadowLightData& light, c
     float t = 1.0f;
     if (stable)
     {
-        const Vector4f c(1.0f, 1.0f, 1.0f, 1.0f);
+        // The far top-right corner: the inverse projection of (1, 1, 1, 1).
         Vector3f corner(invProj.Get(0, 0) + invProj.Get(0, 1) + invProj.Get(0, 2) + invProj.Get(0, 3),
                         invProj.Get(1, 0) + invProj.Get(1, 1) + invProj.Get(1, 2) + invProj.Get(1, 3),
                         invProj.Get(2, 0) + invProj.Get(2, 1) + invProj.Get(2, 2) + invProj.Get(2, 3));
         const float w = invProj.Get(3, 0) + invProj.Get(3, 1) + invProj.Get(3, 2) + invProj.Get(3, 3);
-        (void)c;
         if (w != 0.0f)
             corner = corner / w;
         const float s = cullData.projectionFar > 0.0f ? Magnitude(corner) / cullData.projectionFar : 0.0f;
