@@ -639,3 +639,37 @@ TEST_F(ShadowTest, CascadeMasksBySplitSpheres)
     ComputeCascadeCasterMasks(casters, infos, 1, light, data);
     EXPECT_EQ(casters[0].visibleCascades, 7u);
 }
+
+TEST_F(ShadowTest, CascadeConstantsReachTheDevice)
+{
+    Matrix4x4f matrices[4];
+    for (int i = 0; i < 4; ++i)
+        matrices[i].SetTranslate(Vector3f(float(i), 0, 0));
+    ShadowCullData data = MakeCullData(1, 50.0f);
+    CalculateShadowCascadeSplits(1, 16, 4, data.splits);
+    for (int i = 0; i < 4; ++i)
+        data.splitSphereCentersAndSquaredRadii[i] = Vector4f(float(i), 0, 0, float(i * i));
+    SetCascadedShadowConstants(matrices, data);
+    const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    const char* const names[4] = {"_World2Shadow", "_World2Shadow1", "_World2Shadow2", "_World2Shadow3"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(values.GetMatrixParam(FindBuiltinMatrixParam(names[i])).GetPosition().x, float(i)) << names[i];
+    EXPECT_EQ(values.GetVectorParam(FindBuiltinVectorParam("_LightSplitsNear")), Vector4f(1, 2, 4, 8));
+    EXPECT_EQ(values.GetVectorParam(FindBuiltinVectorParam("_LightSplitsFar")), Vector4f(2, 4, 8, 16));
+    EXPECT_EQ(values.GetVectorParam(FindBuiltinVectorParam("velmo_ShadowSplitSpheres2")), Vector4f(2, 0, 0, 4));
+    EXPECT_EQ(values.GetVectorParam(FindBuiltinVectorParam("velmo_ShadowSplitSqRadii")), Vector4f(0, 1, 4, 9));
+}
+
+TEST(ShadowCullData, AnObliqueProjectionIsRebuiltFromTheCameraPlanes)
+{
+    ShadowCameraData camera = MakeCamera();
+    // Tilt the near and far planes (an oblique clip plane): the corners no longer scale from the eye.
+    camera.projection.Get(2, 1) = 0.3f;
+    camera.viewProjection = camera.projection * camera.worldToCamera;
+    ShadowQuality quality;
+    quality.shadowDistance = 50.0f;
+    ShadowCullData data;
+    SetupShadowCullData(camera, quality, Vector3f(0, 0, 0), nullptr, nullptr, data);
+    EXPECT_TRUE(CompareApproximately(data.cullingViewProj, camera.implicitProjection, 1e-5f));
+    EXPECT_TRUE(CompareApproximately(data.cameraViewProj, camera.viewProjection, 1e-5f));
+}
