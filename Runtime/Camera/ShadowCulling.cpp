@@ -353,6 +353,11 @@ void CullShadowCasters(const ShadowLightData& light, const ShadowCullData& data,
             BaseRenderer* renderer = node.renderer;
             if (renderer == nullptr || node.pendingRemoval)
                 continue;
+            // A level the camera does not draw casts no shadow either.
+            if (node.lodMask != 0 && candidates.lodMasks != nullptr && node.lodGroupIndex >= 0 &&
+                node.lodGroupIndex < candidates.lodMaskCount &&
+                (node.lodMask & candidates.lodMasks[node.lodGroupIndex]) == 0)
+                continue;
             if (!BoundsInsidePlanes(bounds, planes.planes, planes.count))
                 continue;
             if (!renderer->GetCastShadows())

@@ -857,6 +857,8 @@ RenderTexture* RenderShadowMap(ShadowCullData& cullData, const ActiveLight& ligh
             candidates.lists[i].nodes = parameters->nodeLists[i].nodes;
             candidates.lists[i].count = parameters->nodeLists[i].count;
         }
+        candidates.lodMasks = parameters->lodMasks;
+        candidates.lodMaskCount = parameters->lodMaskCount;
     }
     if (light.light == nullptr)
     {

@@ -358,7 +358,13 @@ TEST_F(ShadowTest, CasterFilterByFlagsLayersAndRange)
     AddRenderer(box, &material, 5);
     AddRenderer(box, &material);
     AddRenderer(AABB(Vector3f(0, 0, -40), Vector3f(1, 1, 1)), &material); // outside the point light's range
+    AddRenderer(box, &material); // a LOD level the camera does not draw
     BuildCandidates();
+    nodes[5].lodGroupIndex = 1;
+    nodes[5].lodMask = 2;
+    const UInt8 lodMasks[2] = {0, 1};
+    candidates.lodMasks = lodMasks;
+    candidates.lodMaskCount = 2;
 
     struct Case
     {
