@@ -830,7 +830,6 @@ RenderTexture* RenderShadowMap(ShadowCullData& cullData, Light& light, const Rec
 // ---------------------------------------------------------------------------
 // From an active light
 
-
 RenderTexture* RenderShadowMap(ShadowCullData& cullData, const ActiveLight& light, const MinMaxAABB& receiverBounds,
                                bool excludeLightmapped, const ShadowCandidateLists& candidates,
                                Matrix4x4f outShadowMatrices[kMaxShadowCascades])

@@ -77,11 +77,11 @@ void CalculateShadowOffsets(int width, int height, Vector4f out[4]);
 
 // Map rendering: the map (the caller releases it to the temporary pool) and
 // the four world-to-shadow matrices, or null. excludeLightmapped leaves out
-// casters with a lightmap.
+// casters with a lightmap. The casters come from the record's scene culling
+// parameters, and the scene hears which of its nodes became visible.
 RenderTexture* RenderShadowMap(ShadowCullData& cullData, const ActiveLight& light, const MinMaxAABB& receiverBounds,
                                bool excludeLightmapped, Matrix4x4f outShadowMatrices[kMaxShadowCascades]);
-// The same on explicit caster candidates (the culling lists of the record
-// give them in the loops).
+// The same on explicit caster candidates (the scene is not told).
 RenderTexture* RenderShadowMap(ShadowCullData& cullData, const ActiveLight& light, const MinMaxAABB& receiverBounds,
                                bool excludeLightmapped, const ShadowCandidateLists& candidates,
                                Matrix4x4f outShadowMatrices[kMaxShadowCascades]);

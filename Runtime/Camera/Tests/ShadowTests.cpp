@@ -679,3 +679,14 @@ TEST(ShadowCullData, AnObliqueProjectionIsRebuiltFromTheCameraPlanes)
     EXPECT_TRUE(CompareApproximately(data.cullingViewProj, camera.implicitProjection, 1e-5f));
     EXPECT_TRUE(CompareApproximately(data.cameraViewProj, camera.viewProjection, 1e-5f));
 }
+
+TEST_F(ShadowTest, ARecordWithoutALightGetsNoMap)
+{
+    ShadowCullData data = MakeCullData(0, 50.0f);
+    ActiveLight record;
+    Matrix4x4f matrices[4];
+    const MinMaxAABB receivers(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    EXPECT_EQ(RenderShadowMap(data, record, receivers, true, matrices), nullptr);
+    EXPECT_EQ(matrices[0].m_Data[0], 0.0f);
+    EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 0u);
+}
