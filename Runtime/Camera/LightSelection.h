@@ -98,7 +98,7 @@ void EvaluateSHBasis(const Vector3f& direction, float out[kSHCoefficientCount]);
 // The compact vertex-lit list: a count, then that many pointers.
 struct VertexLightList
 {
-    SInt32 count;
+    alignas(alignof(void*)) SInt32 count; // the pointers after it stay aligned
     const ActiveLight* const* GetLights() const { return reinterpret_cast<const ActiveLight* const*>(this + 1); }
 };
 size_t BuildVertexLightList(dynamic_array<UInt8>& buffer, const int* lightIndices, int count, const ActiveLights& lights,

@@ -194,6 +194,9 @@ constexpr int kShadowCandidateListCount = 5;
 struct ShadowCandidateLists
 {
     ShadowCandidateList lists[kShadowCandidateListCount];
+    // The camera's LOD mask per LOD group (null: no LOD filtering).
+    const UInt8* lodMasks = nullptr;
+    int lodMaskCount = 0;
 };
 // Per-list indices of the candidates that survive.
 struct ShadowCasterIndexLists

@@ -77,14 +77,20 @@ void CalculateShadowOffsets(int width, int height, Vector4f out[4]);
 
 // Map rendering: the map (the caller releases it to the temporary pool) and
 // the four world-to-shadow matrices, or null. excludeLightmapped leaves out
-// casters with a lightmap.
+// casters with a lightmap. The casters come from the record's scene culling
+// parameters, and the scene hears which of its nodes became visible.
 RenderTexture* RenderShadowMap(ShadowCullData& cullData, const ActiveLight& light, const MinMaxAABB& receiverBounds,
                                bool excludeLightmapped, Matrix4x4f outShadowMatrices[kMaxShadowCascades]);
-// The same on explicit caster candidates (the culling lists of the record
-// give them in the loops).
+// The same on explicit caster candidates (the scene is not told).
 RenderTexture* RenderShadowMap(ShadowCullData& cullData, const ActiveLight& light, const MinMaxAABB& receiverBounds,
                                bool excludeLightmapped, const ShadowCandidateLists& candidates,
                                Matrix4x4f outShadowMatrices[kMaxShadowCascades]);
+
+// The map of a light with its screen rectangle (fractions of the view), the
+// casters from explicit candidate lists.
+RenderTexture* RenderShadowMap(ShadowCullData& cullData, Light& light, const Rectf& lightRect,
+                               const MinMaxAABB& receiverBounds, bool excludeLightmapped,
+                               const ShadowCandidateLists& candidates, Matrix4x4f outShadowMatrices[kMaxShadowCascades]);
 
 // Draws the casters whose mask has the bit, sorted by material, mesh and depth.
 void DrawShadowCasters(int cascadeIndex, const ShadowCasters& casters, const ShadowCasterParts& parts,

@@ -32,7 +32,9 @@ namespace
     F(hasAppleMultiSample) F(hasMultiSampleRenderToTexture) F(needsFullColorMaskWhenBlending) \
     F(flushAfterTextureUpload) F(hasNonLinearDepth) F(hasNVDrawBuffers) F(maxUniformBlockSize) \
     F(maxVertexUniformComponents) F(mapBuffersForWriting) F(hasTransformFeedbackSkinning) \
-    F(hasUniformBufferSkinning) F(isMaliEmulator)
+    F(hasUniformBufferSkinning) F(isMaliEmulator) \
+    F(useScreenSpaceShadows) F(disableSoftShadows) F(hasNativeShadowMapFiltering) \
+    F(noNativeShadowMapsForSpot) F(buggyBilinearShadowSampling)
 
 enum FieldKind
 {

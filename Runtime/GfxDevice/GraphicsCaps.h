@@ -106,6 +106,14 @@ struct GraphicsCaps
     bool hasTransformFeedbackSkinning = false;
     bool hasUniformBufferSkinning = false;
     bool isMaliEmulator = false;
+
+    // Shadows: directional shadow maps collected into a screen-space texture;
+    // no soft shadows (set on the OpenGL ES 2.0 device); native shadow-map quirks.
+    bool useScreenSpaceShadows = false;
+    bool disableSoftShadows = false;
+    bool hasNativeShadowMapFiltering = false;
+    bool noNativeShadowMapsForSpot = false;
+    bool buggyBilinearShadowSampling = false;
 };
 
 extern GraphicsCaps gGraphicsCaps;

@@ -19,6 +19,21 @@ public:
     // Quality: the multisample count ("antiAliasing": 0, 2, 4 or 8).
     virtual int GetAntiAliasing() { return 0; }
 
+    // Quality: shadows (0 off, 1 hard only, 2 hard and soft), resolution
+    // index, projection (1 split spheres), cascades, distance.
+    virtual int GetShadows() { return 0; }
+    virtual int GetShadowResolution() { return 0; }
+    virtual int GetShadowProjection() { return 1; }
+    virtual int GetShadowCascades() { return 1; }
+    virtual float GetShadowDistance() { return 15.0f; }
+    // Quality: per-pixel lights and soft vegetation.
+    virtual int GetPixelLightCount() { return 0; }
+    virtual bool GetSoftVegetation() { return false; }
+    // Build: shadows, soft shadows and point and spot shadows may be used.
+    virtual bool GetBuildHasShadows() { return true; }
+    virtual bool GetBuildHasSoftShadows() { return true; }
+    virtual bool GetBuildHasLocalLightShadows() { return true; }
+
 protected:
     PlayerSettingsQueries() = default;
     ~PlayerSettingsQueries() = default;

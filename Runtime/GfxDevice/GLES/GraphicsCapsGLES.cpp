@@ -176,6 +176,7 @@ void InitGLES2CommonCaps(GraphicsCaps& caps)
     caps.hasProgramBinary = Has("GL_OES_get_program_binary") && InitProgramBinaryCache();
     caps.isGLES3Context = false;
     caps.useHighpFloatByDefault = caps.isTegra || caps.isAdreno;
+    caps.disableSoftShadows = true;
 }
 
 void InitGLES3CommonCaps(GraphicsCaps& caps)
@@ -189,6 +190,7 @@ void InitGLES3CommonCaps(GraphicsCaps& caps)
     caps.hasProgramBinary = InitProgramBinaryCache();
     caps.isGLES3Context = true;
     caps.useHighpFloatByDefault = true;
+    caps.disableSoftShadows = false;
 }
 
 // Both levels: the limits read alike.

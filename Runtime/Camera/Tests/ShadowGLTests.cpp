@@ -1,0 +1,207 @@
+// A point light's shadow map on the process's real device (level 2 or 3 on
+// the headless display): the caster below the light lands in the middle of
+// the -y face of the cube map, in the caster pass's colour; the rest of the
+// faces keep the clear (white). Read back within 2.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <vector>
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Shadows.h"
+#include "Runtime/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
+#include "Runtime/Mesh/MeshFilter.h"
+#include "Runtime/Mesh/MeshRenderer.h"
+#include "Runtime/Mesh/Tests/MeshTestSupport.h"
+#include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Scene/Transform.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
+
+namespace
+{
+// A caster pass that writes (30, 200, 60, 255) from both sides.
+const char* const kGLCasterShader = R"(Shader "Test/GL Caster" {
+  SubShader {
+    Pass {
+      Tags { "LightMode" = "ShadowCaster" }
+      Cull Off
+      Program "vp" {
+        SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+void main() { gl_FragColor = vec4(30.0, 200.0, 60.0, 255.0) / 255.0; }
+#endif
+"
+        }
+        SubProgram "gles3 " {
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+out lowp vec4 _glesFragColor;
+void main() { _glesFragColor = vec4(30.0, 200.0, 60.0, 255.0) / 255.0; }
+#endif
+"
+        }
+      }
+      Program "fp" {
+        SubProgram "gles " { "!!GLES" }
+        SubProgram "gles3 " { "!!GLES3" }
+      }
+    }
+  }
+  Fallback Off
+})";
+
+class ShadowGLTest : public GfxDeviceGLESTest, public meshtest::MeshObjects
+{
+protected:
+    void SetUp() override
+    {
+        cameratest::EnsureCameraRuntime();
+        GfxDeviceGLESTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_Caps = gGraphicsCaps;
+        m_OwnPool = GetTempRenderTexturePool() == nullptr;
+        CreateTempRenderTexturePool();
+        m_OwnSheet = ShaderKit::g_GlobalProperties == nullptr;
+        ShaderKit::CreateGlobalProperties();
+        m_Shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
+        Track(*m_Shader);
+        m_Shader->SetScript(EngineString(kGLCasterShader));
+        ASSERT_TRUE(m_Shader->IsSupported());
+        m_Material = Material::CreateForShader(m_Shader, 0);
+        Track(*m_Material);
+    }
+    void TearDown() override
+    {
+        if (GetGfxTestLevel() == 0)
+            return;
+        if (m_OwnPool)
+        {
+            GetTempRenderTexturePool()->ReleaseAll();
+            DestroyTempRenderTexturePool();
+        }
+        DestroyAll();
+        if (m_OwnSheet)
+            ShaderKit::DestroyGlobalProperties();
+        gGraphicsCaps = m_Caps;
+        GfxDeviceGLESTest::TearDown();
+    }
+
+    // A 2 x 2 square in the xz plane at the position.
+    MeshRenderer& MakeFloorTile(const Vector3f& position)
+    {
+        Mesh& mesh = MakeMesh();
+        const Vector3f p[4] = {{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}};
+        mesh.SetVertices(p, 4);
+        const UInt16 tri[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh.SetIndices(tri, 6, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+        GameObject* go = CreateGameObject(EngineString("Caster"), "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        Track(*go);
+        static_cast<Transform*>(go->GetTransformComponent())->SetPosition(position);
+        static_cast<MeshFilter*>(go->QueryComponentExactClassID(kMeshFilterClassID))->SetSharedMesh(&mesh);
+        MeshRenderer& renderer = *static_cast<MeshRenderer*>(go->QueryComponentExactClassID(kMeshRendererClassID));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(m_Material, 0);
+        return renderer;
+    }
+    Light& MakePointLight(const Vector3f& position)
+    {
+        GameObject* go = CreateGameObject(EngineString("Light"), "Transform", nullptr);
+        Track(*go);
+        static_cast<Transform*>(go->GetTransformComponent())->SetPosition(position);
+        Light* light = CreateObjectFromCode<Light>();
+        go->AttachComponent(*light);
+        light->SetType(kLightPoint);
+        light->SetRange(20.0f);
+        ShadowSettings shadows;
+        shadows.m_Type = 1;
+        shadows.m_Resolution = 3;
+        light->SetShadows(shadows);
+        return *light;
+    }
+
+    GraphicsCaps m_Caps;
+    Shader* m_Shader = nullptr;
+    Material* m_Material = nullptr;
+    bool m_OwnPool = false, m_OwnSheet = false;
+};
+
+void ExpectPixel(const std::vector<UInt8>& pixels, int size, int x, int y, const UInt8 want[4], const char* what)
+{
+    const UInt8* at = &pixels[(size_t(y) * size + x) * 4];
+    for (int c = 0; c < 4; ++c)
+        EXPECT_LE(std::abs(int(at[c]) - int(want[c])), 2)
+            << what << " at " << x << "," << y << " component " << c << ": " << int(at[c]) << ", want " << int(want[c]);
+}
+} // namespace
+
+TEST_F(ShadowGLTest, PointLightMapHoldsItsCasterOnTheFaceBelow)
+{
+    if (!gGraphicsCaps.hasRenderToCubemap)
+        GTEST_SKIP() << "no cube render textures";
+    MeshRenderer& tile = MakeFloorTile(Vector3f(0, -5, -10));
+    Light& light = MakePointLight(Vector3f(0, 0, -10));
+
+    ShadowCameraData camera;
+    camera.pixelRect = Rectf(0, 0, 640, 480);
+    camera.projection.SetPerspective(60.0f, 640.0f / 480.0f, 0.3f, 100.0f);
+    camera.implicitProjection = camera.projection;
+    camera.viewProjection = camera.projection * camera.worldToCamera;
+    ShadowQuality quality;
+    quality.shadowProjection = 0;
+    quality.shadowDistance = 50.0f;
+    ShadowCullData data;
+    SetupShadowCullData(camera, quality, Vector3f(0, 0, 0), nullptr, nullptr, data);
+
+    SceneNode node;
+    node.renderer = &tile;
+    AABB bounds = tile.GetWorldBounds();
+    ShadowCandidateLists candidates;
+    candidates.lists[1] = {&bounds, &node, 1};
+    Matrix4x4f matrices[4];
+    const MinMaxAABB receivers(Vector3f(-10, -6, -20), Vector3f(10, -4, 0));
+    // 640 x 0.2 = 128: a 128-texel cube.
+    RenderTexture* map = RenderShadowMap(data, light, Rectf(0, 0, 0.2f, 0.2f), receivers, true, candidates, matrices);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->GetWidth(), 128);
+
+    const int size = map->GetWidth();
+    const UInt8 caster[4] = {30, 200, 60, 255}, clear[4] = {255, 255, 255, 255};
+    std::vector<UInt8> pixels(size_t(size) * size * 4);
+    for (int face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(map, 0, face);
+        // Through the device: level 2 binds its targets lazily.
+        ASSERT_TRUE(Device().CaptureScreenshot(0, 0, size, size, pixels.data()));
+        ExpectPixel(pixels, size, 2, 2, clear, "a corner");
+        if (face == kCubeFaceNY)
+            ExpectPixel(pixels, size, size / 2, size / 2, caster, "the caster below the light");
+        else
+            ExpectPixel(pixels, size, size / 2, size / 2, clear, "another face's middle");
+    }
+    RenderTexture::SetActive(nullptr);
+    GetTempRenderTexturePool()->ReleaseTempBuffer(map);
+    EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 0u);
+}
+
+TEST_F(ShadowGLTest, SoftShadowsAreOffOnlyOnTheFirstLevel)
+{
+    EXPECT_EQ(gGraphicsCaps.disableSoftShadows, Level() == 2);
+    EXPECT_FALSE(gGraphicsCaps.useScreenSpaceShadows);
+}
