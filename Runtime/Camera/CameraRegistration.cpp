@@ -1,4 +1,5 @@
 #include "Runtime/Camera/CameraRegistration.h"
+#include "Runtime/Camera/Flares.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
@@ -15,4 +16,5 @@ void DeclareCameraClasses()
     DeclareClass<HaloManager>();
     DeclareClass<Light>();
     DeclareClass<RenderSettings>();
+    DeclareClass<FlareLayer>();
 }
