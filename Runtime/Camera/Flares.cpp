@@ -216,13 +216,16 @@ void FlareManager::Update(Component* camera, const FlareView& view, float deltaT
             const Vector3f p = view.WorldToViewportPoint(view.position + entry.position);
             if (!StrictlyInside(p.x) || !StrictlyInside(p.y))
                 visibility = 0.0f;
+            // The projection cannot tell ahead from behind: a light behind the camera is not in view.
+            if (view.worldToCamera.MultiplyVector3(-entry.position).z >= 0.0f)
+                visibility = 0.0f;
             toFlare = -entry.position;
             distance = 10000.0f;
         }
         else
         {
             const Vector3f p = view.WorldToViewportPoint(entry.position);
-            if (p.z >= view.farClip || !StrictlyInside(p.x) || !StrictlyInside(p.y))
+            if (p.z >= view.farClip || p.z <= 0.0f || !StrictlyInside(p.x) || !StrictlyInside(p.y))
                 visibility = 0.0f;
             toFlare = entry.position - view.position;
             distance = Magnitude(toFlare);

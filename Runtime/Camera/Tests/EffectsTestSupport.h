@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Scene/Tests/ModuleTestSupport.h"
 #include "Runtime/Textures/CameraServices.h"
 
 namespace effectstest
@@ -40,9 +41,10 @@ public:
     Matrix4x4f projection;
 };
 
-class EffectsTest : public ::testing::Test
+class EffectsTest : public scenetest::ModuleTest
 {
 protected:
+    void RunFrame() override {}
     void SetUp() override
     {
         cameratest::EnsureCameraRuntime();
@@ -55,10 +57,11 @@ protected:
     void TearDown() override
     {
         SetCameraServices(nullptr);
-        for (SInt32 id : m_Objects)
+        DestroyObjects();
+        for (SInt32 id : m_Kept)
             if (Object* object = Object::IDToPointer(id))
                 DeleteObject(object);
-        m_Objects.clear();
+        m_Kept.clear();
         SetManagerPtrInContext(kScriptMapperSlot, m_SavedMapper);
         DeleteObject(m_Mapper);
     }
@@ -76,14 +79,14 @@ protected:
     void Keep(Object* object)
     {
         if (object != nullptr)
-            m_Objects.insert(m_Objects.begin(), object->GetInstanceID());
+            m_Kept.insert(m_Kept.begin(), object->GetInstanceID());
     }
 
     ScopedRecordingGfxDevice m_Device;
     StandInCameraServices m_Camera;
     GameManager* m_SavedMapper = nullptr;
     ScriptMapper* m_Mapper = nullptr;
-    std::vector<SInt32> m_Objects;
+    std::vector<SInt32> m_Kept;
 };
 
 // Saves the capability fields the tests change and puts them back.
