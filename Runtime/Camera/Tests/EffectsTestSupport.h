@@ -4,11 +4,13 @@
 // services stand-in whose current camera has a fixed pixel size (the
 // temporary texture pool sizes its textures by it).
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -47,8 +49,14 @@ protected:
     void RunFrame() override {}
     void SetUp() override
     {
+        // The runtime starts without a device, as the program's does.
         cameratest::EnsureCameraRuntime();
+        m_DeviceScope = std::make_unique<ScopedRecordingGfxDevice>();
+        m_Device = &**m_DeviceScope;
         m_Device->SetRenderer(8);
+        // The sheet's texel-size companions point into the device's values: it goes with the device.
+        m_OwnSheet = ShaderKit::g_GlobalProperties == nullptr;
+        ShaderKit::CreateGlobalProperties();
         m_SavedMapper = GetManagerPtrFromContext(kScriptMapperSlot);
         m_Mapper = CreateObjectFromCode<ScriptMapper>();
         SetManagerPtrInContext(kScriptMapperSlot, m_Mapper);
@@ -64,6 +72,10 @@ protected:
         m_Kept.clear();
         SetManagerPtrInContext(kScriptMapperSlot, m_SavedMapper);
         DeleteObject(m_Mapper);
+        if (m_OwnSheet)
+            ShaderKit::DestroyGlobalProperties();
+        m_Device = nullptr;
+        m_DeviceScope.reset();
     }
 
     // Registered under its name; destroyed with the test.
@@ -82,7 +94,9 @@ protected:
             m_Kept.insert(m_Kept.begin(), object->GetInstanceID());
     }
 
-    ScopedRecordingGfxDevice m_Device;
+    std::unique_ptr<ScopedRecordingGfxDevice> m_DeviceScope;
+    RecordingGfxDevice* m_Device = nullptr;
+    bool m_OwnSheet = false;
     StandInCameraServices m_Camera;
     GameManager* m_SavedMapper = nullptr;
     ScriptMapper* m_Mapper = nullptr;
