@@ -263,6 +263,9 @@ void ImageFilters::DoRender(RenderTexture* target, bool usesOpaqueTarget, bool a
             filter.renderFunction(filter.component, current, output);
         s_Chain.insideFilter = false;
 
+        // A spare the filter did not write into would be lost: back to the pool.
+        if (spare != nullptr && spare != output && spare != m_FirstTexture && spare != m_SecondTexture)
+            ReleaseToPool(spare);
         if (filter.transformsToLDR && stageHDR && !hdr)
         {
             if (current == m_FirstTexture)
