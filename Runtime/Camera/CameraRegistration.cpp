@@ -4,6 +4,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 void DeclareCameraClasses()
@@ -17,4 +18,5 @@ void DeclareCameraClasses()
     DeclareClass<Light>();
     DeclareClass<RenderSettings>();
     DeclareClass<FlareLayer>();
+    DeclareClass<SceneSettings>();
 }

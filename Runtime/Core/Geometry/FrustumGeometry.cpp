@@ -22,6 +22,22 @@ Vector3f FrustumColumn(const Matrix4x4f& m, int column)
 }
 } // namespace
 
+void FrustumPlanesFromMatrix(const Matrix4x4f& matrix, Plane planes[6])
+{
+    const float* m = matrix.GetPtr();
+    for (int i = 0; i < 6; ++i)
+    {
+        const int row = i / 2;
+        const float sign = (i & 1) != 0 ? -1.0f : 1.0f;
+        float v[4];
+        for (int column = 0; column < 4; ++column)
+            v[column] = m[3 + 4 * column] + sign * m[row + 4 * column];
+        const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const float scale = length > 0.0f ? 1.0f / length : 1.0f;
+        planes[i] = Plane(v[0] * scale, v[1] * scale, v[2] * scale, v[3] * scale);
+    }
+}
+
 void GetFrustumCornersFromMatrix(const Matrix4x4f& matrix, Vector3f corners[8])
 {
     Vector3f clip[8];

@@ -12,6 +12,10 @@
 // Each clip-space corner through matrix (normally an inverse view-projection)
 // and divided by w; (0, 0, 0) where |w| <= 1e-7.
 void GetFrustumCornersFromMatrix(const Matrix4x4f& matrix, Vector3f corners[8]);
+// The six planes of a (view-)projection matrix, normals inward and unit
+// length: 0 left, 1 right, 2 bottom, 3 top, 4 near, 5 far (row 3 +/- rows 0,
+// 1, 2). A degenerate row (zero normal) is left unscaled instead of dividing by 0.
+void FrustumPlanesFromMatrix(const Matrix4x4f& matrix, Plane planes[6]);
 // The slice between fractions a and b along the four near-to-far edges.
 void GetFrustumSliceCorners(const Vector3f corners[8], float a, float b, Vector3f out[8]);
 // The apex (the matrix's position) and the four far corners of a spot light's
