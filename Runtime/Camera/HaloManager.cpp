@@ -1,6 +1,8 @@
 #include "Runtime/Camera/HaloManager.h"
 #include <cmath>
 #include <cstring>
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Flares.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -91,9 +93,28 @@ void HaloManager::CleanupClass()
 
 LightServices& GetEffectLightServices() { return s_LightServices; }
 
-HaloManager::~HaloManager() {}
+HaloManager::~HaloManager()
+{
+    if (CameraManager* cameras = GetCameraManagerPtr())
+        cameras->RemoveRenderable(this);
+}
 
-void HaloManager::PostLoad(int mode) { Super::PostLoad(mode); }
+void HaloManager::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+    // Once: a second load must not draw the halos twice.
+    CameraManager* cameras = GetCameraManagerPtr();
+    if (cameras != nullptr && !m_Registered)
+    {
+        cameras->AddRenderable(3000, this);
+        m_Registered = true;
+    }
+}
+
+void HaloManager::RenderRenderable(const CameraCullingResults& cullResults)
+{
+    RenderHalos(cullResults.replacementShader != nullptr);
+}
 
 int HaloManager::AddHalo()
 {
@@ -214,14 +235,14 @@ void HaloManager::RenderHalos(const HaloView& view)
     device.SetWorldMatrix(savedWorld.GetPtr());
 }
 
-void HaloManager::RenderHalos()
+void HaloManager::RenderHalos(bool hasReplacementShader)
 {
-    CameraServices& services = GetCameraServices();
-    Object* camera = services.GetCurrentCamera();
+    Object* camera = GetCameraServices().GetCurrentCamera();
     if (camera == nullptr)
         return;
     HaloView view;
-    view.worldToCamera = services.GetWorldToCameraMatrix(*camera);
+    view.worldToCamera = GetCameraServices().GetWorldToCameraMatrix(*camera);
+    view.hasReplacementShader = hasReplacementShader;
     RenderHalos(view);
 }
 

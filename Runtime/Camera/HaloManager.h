@@ -4,6 +4,7 @@
 // layers); once per camera, at render queue 3000, the manager draws them all
 // as camera-facing discs in one draw through the device's dynamic vertex
 // buffer. No serialized fields of its own. Main thread.
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
@@ -29,7 +30,7 @@ struct HaloView
     bool hasReplacementShader = false;
 };
 
-class HaloManager : public LevelGameManager
+class HaloManager : public LevelGameManager, public Renderable
 {
     DECLARE_OBJECT_CLASS(HaloManager, LevelGameManager, kHaloManagerClassID)
 public:
@@ -56,12 +57,15 @@ public:
     void DeleteHalo(int handle);
     const dynamic_array<Halo>& GetHalos() const { return m_Halos; }
 
+    // At render queue 3000: the halos for the camera rendering now.
+    void RenderRenderable(const CameraCullingResults& cullResults) override;
     // Draws the halos for the camera rendering now.
-    void RenderHalos();
+    void RenderHalos(bool hasReplacementShader = false);
     void RenderHalos(const HaloView& view);
 
 private:
     dynamic_array<Halo> m_Halos;
+    bool m_Registered = false;
 };
 
 // The scene's manager in slot 19, or null.

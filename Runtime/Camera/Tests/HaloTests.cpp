@@ -187,3 +187,29 @@ TEST_F(HaloTest, TheLightServicesRegisterHalosWithTheScenesManager)
     SetManagerPtrInContext(kHaloManagerSlot, saved);
 }
 } // namespace
+
+namespace
+{
+TEST_F(HaloTest, TheManagerDrawsAtQueue3000FromItsLoadToItsEnd)
+{
+    ASSERT_NE(GetCameraManagerPtr(), nullptr); // the graphics settings' class start made it
+    auto count = [this] {
+        int found = 0;
+        for (const auto& entry : GetCameraManager().GetRenderables())
+            if (entry.second == static_cast<Renderable*>(m_Manager))
+            {
+                EXPECT_EQ(entry.first, 3000);
+                ++found;
+            }
+        return found;
+    };
+    EXPECT_EQ(count(), 1);
+    m_Manager->PostLoad(0);
+    EXPECT_EQ(count(), 1);
+    DeleteObject(m_Manager);
+    const Renderable* gone = m_Manager;
+    m_Manager = nullptr;
+    for (const auto& entry : GetCameraManager().GetRenderables())
+        EXPECT_NE(entry.second, gone);
+}
+} // namespace
