@@ -346,3 +346,27 @@ TEST_F(ImageFilterTest, ANestedStageLeavesTheOuterChainAsItWas)
     EXPECT_EQ(Lent(), 0u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ImageFilterTest, TheFinalStageReadsWhatTheAfterOpaqueStageWrote)
+{
+    ImageFilters filters;
+    filters.AddImageFilter(Filter(0, true));
+    filters.AddImageFilter(Filter(1));
+    filters.Prepare(false, false, 1);
+    RenderTexture* scene = filters.GetFirstTexture();
+    RenderTexture* spare = filters.GetSecondTexture();
+    filters.DoRender(m_Target, false, true, false, false);
+    EXPECT_EQ(filters.GetFinalTarget(), spare); // the camera goes on drawing there
+    EXPECT_EQ(Lent(), 2u);
+    filters.DoRender(m_Target, false, false, false, false);
+    ASSERT_EQ(s_Calls.size(), 2u);
+    EXPECT_EQ(s_Calls[0].source, scene);
+    EXPECT_EQ(s_Calls[0].destination, spare);
+    EXPECT_EQ(s_Calls[1].source, spare);
+    EXPECT_EQ(s_Calls[1].destination, m_Target);
+    EXPECT_EQ(Lent(), 0u);
+    EXPECT_EQ(filters.GetSecondTexture(), nullptr);
+}
+} // namespace
