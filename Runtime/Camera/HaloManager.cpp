@@ -113,7 +113,8 @@ void HaloManager::PostLoad(int mode)
 
 void HaloManager::RenderRenderable(const CameraCullingResults& cullResults)
 {
-    RenderHalos(cullResults.replacementShader != nullptr);
+    // The culling parameters carry the camera's culling mask.
+    RenderHalos(cullResults.parameters.cullingMask, cullResults.replacementShader != nullptr);
 }
 
 int HaloManager::AddHalo()
@@ -235,13 +236,14 @@ void HaloManager::RenderHalos(const HaloView& view)
     device.SetWorldMatrix(savedWorld.GetPtr());
 }
 
-void HaloManager::RenderHalos(bool hasReplacementShader)
+void HaloManager::RenderHalos(UInt32 cullingMask, bool hasReplacementShader)
 {
     Object* camera = GetCameraServices().GetCurrentCamera();
     if (camera == nullptr)
         return;
     HaloView view;
     view.worldToCamera = GetCameraServices().GetWorldToCameraMatrix(*camera);
+    view.cullingMask = cullingMask;
     view.hasReplacementShader = hasReplacementShader;
     RenderHalos(view);
 }

@@ -59,8 +59,8 @@ public:
 
     // At render queue 3000: the halos for the camera rendering now.
     void RenderRenderable(const CameraCullingResults& cullResults) override;
-    // Draws the halos for the camera rendering now.
-    void RenderHalos(bool hasReplacementShader = false);
+    // Draws the halos for the camera rendering now, on the layers of cullingMask.
+    void RenderHalos(UInt32 cullingMask, bool hasReplacementShader);
     void RenderHalos(const HaloView& view);
 
 private:

@@ -2,6 +2,7 @@
 // strip of 21 vertices per halo, layers, and the cases that draw nothing.
 #include <gtest/gtest.h>
 #include <cstring>
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Tests/EffectsTestSupport.h"
@@ -211,5 +212,39 @@ TEST_F(HaloTest, TheManagerDrawsAtQueue3000FromItsLoadToItsEnd)
     m_Manager = nullptr;
     for (const auto& entry : GetCameraManager().GetRenderables())
         EXPECT_NE(entry.second, gone);
+}
+} // namespace
+
+namespace
+{
+TEST_F(HaloTest, TheQueueCallbackDrawsForTheCurrentCameraWithItsCullingMask)
+{
+    MakeNamedShader(effectstest::PassShader("Hidden/Internal-Halo"));
+    AddHaloAt(0.0f, -5.0f, 1.0f, 2);
+    CameraCullingResults results;
+    Renderable& renderable = *m_Manager;
+    renderable.RenderRenderable(results); // no current camera
+    EXPECT_EQ(m_Device->CountCalls("DynamicVBO.GetChunk"), 0u);
+
+    GameObject& camera = MakeGameObject("Camera");
+    m_Camera.current = &camera;
+    struct Case
+    {
+        UInt32 mask;
+        bool replacement;
+        UInt32 vertices;
+    } cases[] = {{2, false, 21}, {1, false, 0}, {2, true, 0}};
+    Shader* replacement = MakeNamedShader(effectstest::PassShader("Test/Replacement"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mask);
+        m_Device->ClearCalls();
+        m_Device->GetRecordingDynamicVBO().releasedVertices = 0;
+        results.parameters.cullingMask = c.mask;
+        results.replacementShader = c.replacement ? replacement : nullptr;
+        renderable.RenderRenderable(results);
+        EXPECT_EQ(m_Device->GetRecordingDynamicVBO().releasedVertices, c.vertices);
+    }
+    results.replacementShader = nullptr;
 }
 } // namespace
