@@ -3,6 +3,7 @@
 #include "Classes/Velmo/ScreenManagerIPhone.h"
 #include "Platform/Apple/EAGL.h"
 #include "Platform/Apple/GLLayer.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES/GLESFunctions.h"
@@ -12,6 +13,8 @@
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Scene/CameraModuleHooks.h"
+#include "Runtime/Scene/ScreenManager.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
 #include "Runtime/Textures/Screenshot.h"
 
 using apple::EAGLContext;
@@ -45,15 +48,6 @@ RenderTargetsGLES30* RenderTargets30()
     return &static_cast<GfxDeviceGLES30&>(GetGfxDevice()).GetRenderTargets();
 }
 
-// Level 2's table has no blit; Mesa's ES 2 context has the call all the same.
-PFNGLBLITFRAMEBUFFERPROC BlitFramebufferCall()
-{
-    if (gGL.BlitFramebuffer != nullptr)
-        return gGL.BlitFramebuffer;
-    static auto blit = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(apple::EAGLGetProcAddress("glBlitFramebuffer"));
-    return blit;
-}
-
 void DiscardAttachments(int level, GLenum target, bool color)
 {
     const GLenum all[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
@@ -65,19 +59,37 @@ void DiscardAttachments(int level, GLenum target, bool color)
         GLES_CHK(gGL.DiscardFramebufferEXT(target, count, first));
 }
 
-// Stands in for the camera copy until cameras and the blit texture exist:
-// the target framebuffer blitted into the screen framebuffer.
+// The smaller target shown on the screen buffer: the screen manager's blit
+// texture stands for the target's colour texture and the copy shader draws it
+// over the whole screen, the window rectangle set to the screen's meanwhile.
 void CopyTargetToScreen(VelmoRenderingSurface* surface)
 {
+    LowerResBlitTexture* blitTexture = static_cast<LowerResBlitTexture*>(GetScreenManager().GetLowerResBlitTexture());
+    if (blitTexture == nullptr)
+    {
+        static bool reported = false;
+        if (!reported)
+            ErrorString("The rendering surface cannot be shown: no blit texture");
+        reported = true;
+        return;
+    }
     int x, y, width, height;
     CameraModuleHooks& cameras = GetCameraModuleHooks();
     cameras.GetCameraWindowRect(x, y, width, height);
     cameras.SetCameraWindowRect(0, 0, int(surface->systemW), int(surface->systemH));
-    GLES_CHK(gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, surface->targetFB));
-    GLES_CHK(gGL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, surface->systemFB));
-    GLES_CHK(BlitFramebufferCall()(0, 0, GLint(surface->targetW), GLint(surface->targetH), 0, 0, GLint(surface->systemW),
-                                   GLint(surface->systemH), GL_COLOR_BUFFER_BIT, GL_LINEAR));
-    GLES_CHK(gGL.BindFramebuffer(GL_FRAMEBUFFER, surface->systemFB));
+
+    GfxDevice& device = GetGfxDevice();
+    blitTexture->SetDataSize(int(surface->targetW), int(surface->targetH));
+    device.RegisterNativeTexture(blitTexture->GetUnscaledTextureID(), surface->targetColorRT);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    device.Clear(kClearColor, black, 1.0f, 0);
+    GfxDepthState noDepth;
+    noDepth.depthWrite = false;
+    noDepth.depthFunc = 0;
+    if (const DeviceDepthState* state = device.CreateDepthState(noDepth))
+        device.SetDepthState(state);
+    BlitCopy(blitTexture, nullptr);
+
     cameras.SetCameraWindowRect(x, y, width, height);
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraRegistration.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Flares.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
@@ -18,5 +19,6 @@ void DeclareCameraClasses()
     DeclareClass<HaloManager>();
     DeclareClass<Light>();
     DeclareClass<RenderSettings>();
+    DeclareClass<FlareLayer>();
     DeclareClass<SceneSettings>();
 }

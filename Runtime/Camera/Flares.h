@@ -15,6 +15,7 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Scene/Behaviour.h"
 
+class ChannelAssigns;
 class Component;
 class Material;
 class Texture;
@@ -71,6 +72,8 @@ struct FlareView
     // Camera::WorldToViewportPoint: x, y in [0, 1] across the view, z the distance in front.
     Vector3f WorldToViewportPoint(const Vector3f& world) const;
 };
+// The view of the camera rendering now; false without one.
+bool GetCurrentFlareView(Component*& camera, FlareView& view);
 
 class FlareManager
 {
@@ -96,8 +99,10 @@ public:
     // The same for a given camera and view; deltaTime < 0 means one step per call.
     void Update(Component* camera, const FlareView& view, float deltaTime);
     void RenderFlares(Component* camera, const FlareView& view, float deltaTime);
-    // One flare's quads at camera-space position q with brightness b.
-    void DrawFlare(Flare& flare, const Vector3f& q, float b, const ColorRGBAf& lightColor, int pass);
+    // One flare's quads at camera-space position q with brightness b, drawn
+    // with the channels of the pass set up for it.
+    void DrawFlare(Flare& flare, const Vector3f& q, float b, const ColorRGBAf& lightColor,
+                   const ChannelAssigns& pass);
 
     const dynamic_array<FlareEntry>& GetEntries() const { return m_Entries; }
     const CameraFades& GetCameraFades() const { return m_Fades; }

@@ -1,6 +1,7 @@
 #pragma once
 // GraphicsSettings (class 30, context slot 6): the project-wide list of
-// shaders that every build includes. Reset leaves the list as it is.
+// shaders that every build includes. Reset leaves the list as it is. Its
+// class start makes the camera manager and its clean-up frees it.
 // Main thread.
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -15,6 +16,9 @@ public:
 
     GraphicsSettings(MemLabelId label, int mode) : GlobalGameManager(label, mode) {}
     ~GraphicsSettings() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
