@@ -12,20 +12,12 @@
 #include "Runtime/Core/Math/Vector3f.h"
 
 class Camera;
-class CameraCullingResults;
+struct CameraCullingResults;
 class ImageFilters;
 class RenderTexture;
 class Shader;
 struct ActiveLights;
 struct ShadowCullData;
-
-// Rendering path codes as the culling results carry them.
-enum RenderingPath : int
-{
-    kRenderPathVertexLitCode = 0,
-    kRenderPathForwardCode = 1,
-    kRenderPathDeferredCode = 2,
-};
 
 // Queue ranges (first, end exclusive) of the two queues.
 constexpr int kOpaqueQueueFirst = 0;
@@ -83,6 +75,8 @@ typedef RenderLoop RenderLoopContext;
 RenderLoop* CreateRenderLoop(Camera& camera);
 // Null is ignored.
 void DeleteRenderLoop(RenderLoop* loop);
+// Whether the camera's image filters include after-opaque ones.
+bool HasImageFiltersAfterOpaque(const RenderLoop& loop);
 // Renders the camera once with the results (which the caller keeps).
 void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& cullResults,
                   bool suppressQueueCallbacks);
