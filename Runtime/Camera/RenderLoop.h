@@ -105,3 +105,11 @@ struct RenderLoopPaths
 };
 void SetRenderLoopPaths(const RenderLoopPaths* paths);
 const RenderLoopPaths& GetRenderLoopPaths();
+
+// ---- Camera render entry helpers (CameraRender.cpp) ----
+// Draws a camera's GUI layer; the GUI module installs it (null: none drawn).
+typedef void (*CameraGUILayerFunction)(Camera& camera);
+void SetCameraGUILayerFunction(CameraGUILayerFunction function);
+// The built-in depth shaders from the script mapper, null when missing or unsupported.
+Shader* GetCameraDepthTextureShader();
+Shader* GetCameraDepthNormalsTextureShader();

@@ -13,6 +13,8 @@ public:
     virtual bool GetGPUSkinning() { return false; }
     // Build: mesh renderers batch small meshes dynamically.
     virtual bool GetEnableDynamicBatching() { return true; }
+    // Quality: particles fade against the camera's depth texture.
+    virtual bool GetSoftParticles() { return false; }
 
 protected:
     PlayerSettingsQueries() = default;
