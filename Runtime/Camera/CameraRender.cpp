@@ -182,7 +182,7 @@ void Camera::SetupRender(int flags)
 
     if ((flags & kRenderFlagSetRenderTarget) != 0)
     {
-        if (m_CurrentTargetTexture != nullptr && (!RenderTexture::IsUsable() || !m_CurrentTargetTexture->Create()))
+        if (m_CurrentTargetTexture != nullptr && (!RenderTexture::IsUsable() || !(m_CurrentTargetTexture->IsCreated() || m_CurrentTargetTexture->Create())))
             m_CurrentTargetTexture = nullptr;
         RenderSurfaceHandle* colors = SetActiveTargets();
         if (m_TargetDisplay == 0)
@@ -217,12 +217,12 @@ RenderSurfaceHandle* Camera::SetActiveTargets()
     const int face = current != nullptr && current->GetDimension() == 4 ? m_CubemapFace : -1;
     if (current != nullptr)
     {
-        // The texture's own handle, kept in the camera so the caller may read it.
-        m_TargetColorBuffers[0] = current->GetColorSurfaceHandle();
-        RenderSurfaceHandle color = current->GetColorSurfaceHandle();
-        RenderTexture::SetActiveSurfaces(1, &color, current->GetDepthSurfaceHandle(), current, 0, face,
+        // The camera's own target buffers stay as they are: the bound handle lives here.
+        static RenderSurfaceHandle s_BoundColor;
+        s_BoundColor = current->GetColorSurfaceHandle();
+        RenderTexture::SetActiveSurfaces(1, &s_BoundColor, current->GetDepthSurfaceHandle(), current, 0, face,
                                          kRTActivateKeepViewport);
-        return m_TargetColorBuffers;
+        return &s_BoundColor;
     }
     m_CurrentTargetTexture = m_TargetBuffersOwner;
     RenderTexture::SetActiveSurfaces(m_TargetColorBufferCount, m_TargetColorBuffers, m_TargetDepthBuffer,

@@ -295,7 +295,8 @@ void RenderLoop::RenderImageEffects(RenderLoop& loop, RenderTexture* targetTextu
         }
     }
     filters->DoRender(targetTexture, needsIntermediate, afterOpaque, grabbed, camera.GetUsingHDR());
-    if (afterOpaque && !grabbed)
+    // Without filters or an intermediate the camera keeps drawing where it was.
+    if (afterOpaque && !grabbed && (anyFilters || filters->GetFinalTarget() != nullptr))
         camera.SetCurrentTargetTexture(filters->GetFinalTarget());
 }
 
