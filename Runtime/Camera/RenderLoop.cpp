@@ -27,8 +27,8 @@ void DefaultForwardPath(RenderLoop& loop, RenderQueue& queue, bool opaque, bool 
                         RenderTexture* mainLightShadowTexture, ActiveLights& activeLights, bool linear, bool clearFirst)
 {
     // Records handed over by the deferred loop are drawn unbatched.
-    DoForwardShaderRenderLoop(loop, queue.data(), queue.size(), opaque, afterDeferred, mainLightShadowTexture,
-                              activeLights, linear, clearFirst);
+    DoForwardShaderRenderLoop(loop, queue, opaque, afterDeferred, mainLightShadowTexture, activeLights, linear,
+                              clearFirst);
 }
 
 const RenderLoopPaths kDefaultPaths = {&DefaultForwardPath, &RenderVertexLitQueue, &RenderPrePass};
@@ -161,11 +161,6 @@ void DeleteRenderLoop(RenderLoop* loop)
     if (loop->imageFilters != nullptr)
         VELMO_DELETE(loop->imageFilters, kMemRenderer);
     VELMO_DELETE(loop, kMemRenderer);
-}
-
-bool HasImageFiltersAfterOpaque(const RenderLoop& loop)
-{
-    return loop.imageFilters != nullptr && !loop.imageFilters->GetAfterOpaqueFilters().empty();
 }
 
 void SetRenderLoopPaths(const RenderLoopPaths* paths)

@@ -19,6 +19,15 @@ class Shader;
 struct ActiveLights;
 struct ShadowCullData;
 
+// Rendering path codes as the culling results carry them (Camera.h declares
+// the enum and names the same codes as plain constants).
+enum RenderingPath : int
+{
+    kRenderPathVertexLitCode = 0,
+    kRenderPathForwardCode = 1,
+    kRenderPathDeferredCode = 2,
+};
+
 // Queue ranges (first, end exclusive) of the two queues.
 constexpr int kOpaqueQueueFirst = 0;
 constexpr int kOpaqueQueueEnd = 2501;
@@ -75,8 +84,6 @@ typedef RenderLoop RenderLoopContext;
 RenderLoop* CreateRenderLoop(Camera& camera);
 // Null is ignored.
 void DeleteRenderLoop(RenderLoop* loop);
-// Whether the camera's image filters include after-opaque ones.
-bool HasImageFiltersAfterOpaque(const RenderLoop& loop);
 // Renders the camera once with the results (which the caller keeps).
 void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& cullResults,
                   bool suppressQueueCallbacks);

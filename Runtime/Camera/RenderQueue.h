@@ -42,14 +42,14 @@ struct RenderQueueSortElement
 };
 
 // Packed word of the forward loop.
-constexpr UInt32 kSortForwardPassIndexMask = 0xFF; // bits 0-7
-constexpr int kSortForwardPassTypeShift = 8; // bits 8-15: the pass's light mode
-constexpr UInt32 kSortForwardFirstPassBit = 1u << 24;
-constexpr UInt32 kSortForwardMultiPassBit = 1u << 25;
+constexpr UInt32 kForwardPassIndexMask = 0xFF; // bits 0-7
+constexpr int kForwardPassTypeShift = 8; // bits 8-15: the pass's light mode
+constexpr UInt32 kForwardFirstPassBit = 1u << 24;
+constexpr UInt32 kForwardMultiPassBit = 1u << 25;
 // Packed word of the vertex-lit loop.
-constexpr UInt32 kSortVertexLitPassIndexMask = 0xFF;
-constexpr UInt32 kSortVertexLitFirstPassBit = 1u << 16;
-constexpr UInt32 kSortVertexLitMultiPassBit = 1u << 17;
+constexpr UInt32 kVertexLitPassIndexMask = 0xFF;
+constexpr UInt32 kVertexLitFirstPassBit = 1u << 16;
+constexpr UInt32 kVertexLitMultiPassBit = 1u << 17;
 
 // The sort orders: strict weak orderings over elements of one queue. All but
 // the deferred base-pass order end in the record index, so they are total.

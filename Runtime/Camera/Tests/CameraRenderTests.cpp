@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -101,10 +102,14 @@ protected:
         GameObject& go = MakeGameObject("Camera");
         m_Camera = &AddComponent<Camera>(go);
         m_Camera->SetRenderingPathSetting(kRenderPathForward);
+        CreateTempRenderTexturePool();
     }
     void TearDown() override
     {
         SetRenderLoopPaths(nullptr);
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->ReleaseAll();
+        DestroyTempRenderTexturePool();
         DestroyObjects();
         for (Shader* shader : m_Shaders)
             DestroyObjectChecked(shader);
@@ -223,6 +228,10 @@ TEST_F(CameraRenderTest, ClearMasksFollowTheClearFlags)
 
 TEST_F(CameraRenderTest, LinearColourSpaceClearsWithTheLinearColour)
 {
+    // The colour-space query wants some manager in the player-settings slot.
+    GameManager* previous = static_cast<GameManager*>(GetManagerPtrFromContext(kPlayerSettingsSlot));
+    if (previous == nullptr)
+        SetManagerPtrInContext(kPlayerSettingsSlot, &MakeObject<GraphicsSettings>());
     RenderTestLinearSpace linear;
     SetActiveColorSpaceHooks(&linear);
     m_Camera->SetClearFlags(kCameraClearSolidColor);
@@ -232,6 +241,8 @@ TEST_F(CameraRenderTest, LinearColourSpaceClearsWithTheLinearColour)
     const std::vector<std::string> clears = Calls("Clear");
     ASSERT_EQ(clears.size(), 1u);
     EXPECT_EQ(clears[0], "7, 0.214041, 0.214041, 0.214041, 1, 1, 0");
+    SetActiveColorSpaceHooks(nullptr);
+    SetManagerPtrInContext(kPlayerSettingsSlot, previous);
 }
 
 TEST_F(CameraRenderTest, BuiltInValuesOfTheCamera)

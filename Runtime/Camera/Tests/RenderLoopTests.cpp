@@ -102,10 +102,14 @@ protected:
         GameObject& go = MakeGameObject("Camera");
         m_Camera = &AddComponent<Camera>(go);
         m_Results.isValid = true;
+        CreateTempRenderTexturePool();
     }
     void TearDown() override
     {
         SetRenderLoopPaths(nullptr);
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->ReleaseAll();
+        DestroyTempRenderTexturePool();
         DestroyObjects();
         for (Material* material : m_Materials)
             DestroyObjectChecked(material);
@@ -115,8 +119,11 @@ protected:
     }
     void RunFrame() override {}
 
+    // A material of shader, or of a plain one-pass shader.
     Material* MakeMaterial(Shader* shader = nullptr, int customQueue = -1)
     {
+        if (shader == nullptr)
+            shader = MakeShader("Shader \"LoopTest/Plain\" { SubShader { Pass { Color (1,1,1,1) } } }");
         Material* material = Material::CreateForShader(shader, 0);
         material->SetCustomRenderQueue(customQueue);
         m_Materials.push_back(material);
