@@ -17,7 +17,10 @@
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/ScreenManager.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 #include "Runtime/Shaders/Shader.h"
@@ -346,5 +349,58 @@ TEST_F(CameraRenderTest, StereoRendersBothEyesAndRestoresTheMatrices)
     EXPECT_TRUE(m_Camera->IsImplicitProjectionMatrix());
     EXPECT_FLOAT_EQ(m_Camera->GetWorldToCameraMatrix().m_Data[12], centre);
     ReleaseScreenManager();
+}
+} // namespace
+
+namespace
+{
+class SoftParticleSettings final : public PlayerSettingsQueries
+{
+public:
+    bool GetSoftParticles() override { return true; }
+};
+
+TEST_F(CameraRenderTest, DeferredCamerasWithSoftParticlesSwitchTheKeywordOn)
+{
+    const GraphicsCaps savedCaps = gGraphicsCaps;
+    gGraphicsCaps.hasDeferredLighting = true;
+    SoftParticleSettings soft;
+    SetPlayerSettingsQueries(&soft);
+    const int keyword = ShaderKeywordRegistry::GetKeywordIndex("SOFTPARTICLES_ON");
+    const struct
+    {
+        int path;
+        bool on;
+    } cases[] = {{kRenderPathDeferredLighting, true}, {kRenderPathForward, false}};
+    for (const auto& c : cases)
+    {
+        m_Camera->SetRenderingPathSetting(c.path);
+        m_Camera->SetDepthTextureMode(0);
+        CameraCullingResults results;
+        results.isValid = true;
+        m_Camera->UpdateDepthTextures(results);
+        EXPECT_EQ(g_ShaderKeywords.IsEnabled(keyword), c.on) << c.path;
+    }
+    g_ShaderKeywords.Disable(keyword);
+    SetPlayerSettingsQueries(nullptr);
+    gGraphicsCaps = savedCaps;
+}
+
+TEST_F(CameraRenderTest, AnotherDisplaysCameraLeavesTheViewportAlone)
+{
+    const struct
+    {
+        UInt32 display;
+        size_t viewports;
+    } cases[] = {{0, 1}, {1, 0}};
+    for (const auto& c : cases)
+    {
+        m_Camera->SetTargetDisplay(c.display);
+        Device().ClearCalls();
+        m_Camera->SetupRender(kRenderFlagSetRenderTarget);
+        EXPECT_EQ(Calls("SetViewport").size(), c.viewports) << c.display;
+        EXPECT_EQ(Calls("SetProjectionMatrix").size(), 1u);
+        EXPECT_EQ(Calls("SetViewMatrix").size(), 1u);
+    }
 }
 } // namespace
