@@ -18,7 +18,9 @@
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKit/Pass.h"
 #include "Runtime/Shaders/ShaderKit/ShaderTags.h"
@@ -435,5 +437,59 @@ TEST_F(RenderLoopTest, CustomPropertiesReachOnlyTheNamesTheSubshaderUses)
     EXPECT_EQ(other.GetPropertyBlockHash(), renderer.GetPropertyBlockHash());
     renderer.UseBlock(nullptr);
     other.UseBlock(nullptr);
+}
+} // namespace
+
+namespace
+{
+const char* const kDepthShaderText =
+    "Shader \"Hidden/Camera-DepthTexture\" { SubShader { Tags { \"RenderType\"=\"A\" } Pass { Color (1,1,1,1) } } }";
+const char* const kDepthNormalsShaderText =
+    "Shader \"Hidden/Camera-DepthNormalTexture\" { SubShader { Tags { \"RenderType\"=\"A\" } Pass { Color (1,1,1,1) } }"
+    " }";
+
+TEST_F(RenderLoopTest, CameraDepthTexturesDrawOnlyTheWantedPasses)
+{
+    GameManager* savedMapper = GetManagerPtrFromContext(kScriptMapperSlot);
+    ScriptMapper* mapper = CreateObjectFromCode<ScriptMapper>();
+    SetManagerPtrInContext(kScriptMapperSlot, mapper);
+    for (const char* text : {kDepthShaderText, kDepthNormalsShaderText})
+    {
+        Shader* shader = MakeShader(text);
+        mapper->m_Shaders.Add(PPtr<Shader>(shader), shader->GetShaderName());
+    }
+    const GraphicsCaps savedCaps = gGraphicsCaps;
+    gGraphicsCaps.hasRenderToTexture = true;
+    gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth] = true;
+    LoopTestRenderer& renderer = AddRenderer(Vector3f(0, 0, 5), {MakeMaterial(MakeShader(kTaggedObjectShaderA))});
+    Run(kRenderPathForward);
+    ASSERT_EQ(Loop().opaqueQueue.size(), 1u);
+    RenderTexture& depth = MakeObject<RenderTexture>();
+    RenderTexture& normals = MakeObject<RenderTexture>();
+
+    const struct
+    {
+        const char* what;
+        UInt32 mode;
+        bool opaqueStage;
+        RenderTexture* depthTexture;
+        size_t draws;
+    } cases[] = {
+        {"depth and depth-normals", kCameraDepthTextureBit | kCameraDepthNormalsTextureBit, false, &depth, 2},
+        {"depth-normals only: no depth pass", kCameraDepthNormalsTextureBit, false, &depth, 1},
+        {"the opaque stage draws no depth pass", kCameraDepthTextureBit, true, &depth, 0},
+        {"no depth texture: nothing", kCameraDepthTextureBit | kCameraDepthNormalsTextureBit, false, nullptr, 0},
+    };
+    for (const auto& c : cases)
+    {
+        m_Camera->SetDepthTextureMode(c.mode);
+        renderer.draws.clear();
+        RenderLoop::RenderCameraDepthTextures(*m_Camera, c.depthTexture, &normals, Loop().opaqueQueue, false,
+                                              c.opaqueStage, false);
+        EXPECT_EQ(renderer.draws.size(), c.draws) << c.what;
+    }
+    gGraphicsCaps = savedCaps;
+    SetManagerPtrInContext(kScriptMapperSlot, savedMapper);
+    DestroyObjectChecked(mapper);
 }
 } // namespace
