@@ -75,7 +75,7 @@ struct ElementOrder
             if (int c = Compare(a.sortDistance, b.sortDistance))
                 return c < 0;
         }
-        const UInt32 firstBit = forward ? kForwardFirstPassBit : kVertexLitFirstPassBit;
+        const UInt32 firstBit = forward ? kSortForwardFirstPassBit : kVertexLitFirstPassBit;
         if (int c = CompareFirstPass(ea.key, eb.key, firstBit))
             return c < 0;
         if (int c = CompareBatchingKeys(a, b, forward))

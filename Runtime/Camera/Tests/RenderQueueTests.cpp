@@ -103,9 +103,9 @@ TEST_F(RenderQueueTest, EveryElementOrderComparesItsKeysInTurn)
         {"static batch 5 before 9, vertex-lit", vertexOpaque, batched9, batched5, 0, 0, {1, 0}},
         {"slot 1 before 2 without static batches", forwardOpaque, slot2, slot1, 0, 0, {1, 0}},
         {"slot 1 before 2, vertex-lit transparent", vertexTransparent, slot2, slot1, 0, 0, {1, 0}},
-        {"first-pass bit first", forwardOpaque, base, base, 1, kForwardFirstPassBit | 1, {1, 0}},
+        {"first-pass bit first", forwardOpaque, base, base, 1, kSortForwardFirstPassBit | 1, {1, 0}},
         {"vertex-lit first-pass bit 16", vertexOpaque, base, base, 0, kVertexLitFirstPassBit, {1, 0}},
-        {"bit 24 means nothing to vertex-lit", vertexOpaque, base, base, 1, kForwardFirstPassBit, {1, 0}},
+        {"bit 24 means nothing to vertex-lit", vertexOpaque, base, base, 1, kSortForwardFirstPassBit, {1, 0}},
         {"pass index ascending", forwardOpaque, base, base, 2, 1, {1, 0}},
         {"sorting layer before distance", forwardTransparent, layer1, near, 0, 0, {1, 0}},
         {"sorting order signed", forwardOpaque, base, orderMinus, 0, 0, {1, 0}},
@@ -129,9 +129,9 @@ TEST_F(RenderQueueTest, TransparentOrdersPutDistanceBeforeTheFirstPassBit)
     farther.sortDistance = -5.0f;
     const RenderQueue queue = Queue({nearer, farther});
     // The nearer one carries the bit, yet the farther is drawn first.
-    EXPECT_EQ(SortedOrder(&SortForwardTransparent, queue, {kForwardFirstPassBit, 0}), (std::vector<int>{1, 0}));
+    EXPECT_EQ(SortedOrder(&SortForwardTransparent, queue, {kSortForwardFirstPassBit, 0}), (std::vector<int>{1, 0}));
     // In the opaque order the bit wins over distance.
-    EXPECT_EQ(SortedOrder(&SortForwardOpaque, queue, {0, kForwardFirstPassBit}), (std::vector<int>{1, 0}));
+    EXPECT_EQ(SortedOrder(&SortForwardOpaque, queue, {0, kSortForwardFirstPassBit}), (std::vector<int>{1, 0}));
 }
 
 TEST_F(RenderQueueTest, ShadersAndMaterialsCompareByInstanceIdentifier)
