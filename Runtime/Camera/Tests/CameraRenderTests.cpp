@@ -98,6 +98,7 @@ protected:
     {
         cameratest::EnsureCameraRuntime();
         CreateCameraManager();
+        m_SavedWindow = GetCameraManager().GetWindowRect();
         GetCameraManager().SetWindowRect(Rectf(0.0f, 0.0f, 64.0f, 32.0f));
         SetRenderLoopPaths(&kProbePaths);
         g_RenderProbe = RenderProbe();
@@ -124,6 +125,7 @@ protected:
             SetBuiltinResourceHooks(m_SavedResources);
         }
         SetActiveColorSpaceHooks(nullptr);
+        GetCameraManager().SetWindowRect(m_SavedWindow);
         m_Device.reset();
     }
     void RunFrame() override {}
@@ -166,6 +168,7 @@ protected:
     std::vector<Shader*> m_Shaders;
     RenderTestResources m_Resources;
     BuiltinResourceHooks* m_SavedResources = nullptr;
+    Rectf m_SavedWindow;
 };
 
 TEST_F(CameraRenderTest, MessagesByExactText)
