@@ -473,7 +473,10 @@ void Camera::StandaloneRender(int flags, Shader* replacement, const EngineString
         beganFrame = true;
         if (!device.IsValidState())
         {
+            // The render is dropped; the current camera goes back as it was.
             device.EndFrame();
+            if (restore && manager != nullptr)
+                manager->SetCurrentCamera(old.camera);
             return;
         }
     }

@@ -326,7 +326,11 @@ void RunRenderQueueCallbacks(const RenderLoop& loop, int fromQueue, int toQueue)
     const int end = std::min(toQueue, loop.queueEnd);
     if (first >= end)
         return;
+    // Taken first: a callback may remove itself (or another) from the map.
     const CameraManager::RenderableMap& renderables = manager->GetRenderables();
+    dynamic_array<Renderable*> callbacks(kMemTempAlloc);
     for (auto it = renderables.lower_bound(first); it != renderables.end() && it->first < end; ++it)
-        it->second->RenderRenderable(*loop.currentCullResults);
+        callbacks.push_back(it->second);
+    for (Renderable* callback : callbacks)
+        callback->RenderRenderable(*loop.currentCullResults);
 }

@@ -85,8 +85,14 @@ const RenderLoopPaths kLoopTestPaths = {&LoopForward, &LoopVertexLit, &LoopDefer
 class CountingRenderable final : public Renderable
 {
 public:
-    void RenderRenderable(const CameraCullingResults&) override { ++calls; }
+    void RenderRenderable(const CameraCullingResults&) override
+    {
+        ++calls;
+        if (removeItself)
+            GetCameraManager().RemoveRenderable(this);
+    }
     int calls = 0;
+    bool removeItself = false;
 };
 
 class RenderLoopTest : public scenetest::ModuleTest
@@ -274,13 +280,16 @@ TEST_F(RenderLoopTest, EmptyResultsStillDrawBothQueuesAndClearTheRunState)
 
 TEST_F(RenderLoopTest, QueueCallbacksRunOnlyInsideTheQueueRange)
 {
-    CountingRenderable background, halo;
+    CountingRenderable background, halo, once;
+    once.removeItself = true; // leaving the map from inside its call
     GetCameraManager().AddRenderable(1000, &background);
+    GetCameraManager().AddRenderable(2000, &once);
     GetCameraManager().AddRenderable(3000, &halo);
     g_LoopRunCallbacks = true;
     Run(kRenderPathForward);
     EXPECT_EQ(background.calls, 1); // the opaque range only
     EXPECT_EQ(halo.calls, 1);       // the transparent range only
+    EXPECT_EQ(once.calls, 1);
 
     // Suppressed: none.
     DoRenderLoop(Loop(), kRenderPathForward, m_Results, true);
