@@ -22,6 +22,8 @@
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/ScreenManager.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Core/Misc/TimeSinceStartup.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKit/Pass.h"
@@ -405,5 +407,33 @@ TEST_F(CameraRenderTest, AnotherDisplaysCameraLeavesTheViewportAlone)
         EXPECT_EQ(Calls("SetProjectionMatrix").size(), 1u);
         EXPECT_EQ(Calls("SetViewMatrix").size(), 1u);
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(CameraRenderTest, DeltaTimesAreKeptBetweenTheirLimits)
+{
+    const struct
+    {
+        double step;
+        float dt, inverse;
+    } cases[] = {{0.001, 0.005f, 200.0f}, {0.5, 0.2f, 5.0f}, {0.05, 0.05f, 20.0f}};
+    StartFrameClock(0.02f);
+    TimeManager& time = GetTimeManager();
+    time.SetMaximumTimestep(1.0f);
+    for (const auto& c : cases)
+    {
+        time.ResetTime();
+        time.Update();
+        scenetest::s_FrameClock += c.step;
+        time.Update();
+        ASSERT_NEAR(time.GetDeltaTime(), c.step, 1e-4) << c.step;
+        m_Camera->SetCameraShaderProps();
+        const Vector4f delta = Device().GetBuiltinParamValues().GetVectorParam(kShaderVecDeltaTime);
+        EXPECT_NEAR(delta.x, c.dt, 1e-5f) << c.step;
+        EXPECT_NEAR(delta.y, c.inverse, 1e-2f) << c.step;
+    }
+    SetTimeSinceStartupOverride(nullptr);
 }
 } // namespace
