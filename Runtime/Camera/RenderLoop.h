@@ -12,14 +12,15 @@
 #include "Runtime/Core/Math/Vector3f.h"
 
 class Camera;
-class CameraCullingResults;
+struct CameraCullingResults;
 class ImageFilters;
 class RenderTexture;
 class Shader;
 struct ActiveLights;
 struct ShadowCullData;
 
-// Rendering path codes as the culling results carry them.
+// Rendering path codes as the culling results carry them (Camera.h declares
+// the enum and names the same codes as plain constants).
 enum RenderingPath : int
 {
     kRenderPathVertexLitCode = 0,
@@ -111,3 +112,11 @@ struct RenderLoopPaths
 };
 void SetRenderLoopPaths(const RenderLoopPaths* paths);
 const RenderLoopPaths& GetRenderLoopPaths();
+
+// ---- Camera render entry helpers (CameraRender.cpp) ----
+// Draws a camera's GUI layer; the GUI module installs it (null: none drawn).
+typedef void (*CameraGUILayerFunction)(Camera& camera);
+void SetCameraGUILayerFunction(CameraGUILayerFunction function);
+// The built-in depth shaders from the script mapper, null when missing or unsupported.
+Shader* GetCameraDepthTextureShader();
+Shader* GetCameraDepthNormalsTextureShader();

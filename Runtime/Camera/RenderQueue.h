@@ -42,10 +42,10 @@ struct RenderQueueSortElement
 };
 
 // Packed word of the forward loop.
-constexpr UInt32 kForwardPassIndexMask = 0xFF; // bits 0-7
-constexpr int kForwardPassTypeShift = 8; // bits 8-15: the pass's light mode
-constexpr UInt32 kForwardFirstPassBit = 1u << 24;
-constexpr UInt32 kForwardMultiPassBit = 1u << 25;
+constexpr UInt32 kSortForwardPassIndexMask = 0xFF; // bits 0-7
+constexpr int kSortForwardPassTypeShift = 8; // bits 8-15: the pass's light mode
+constexpr UInt32 kSortForwardFirstPassBit = 1u << 24;
+constexpr UInt32 kSortForwardMultiPassBit = 1u << 25;
 // Packed word of the vertex-lit loop.
 constexpr UInt32 kVertexLitPassIndexMask = 0xFF;
 constexpr UInt32 kVertexLitFirstPassBit = 1u << 16;

@@ -44,6 +44,8 @@ public:
     // m_SpotCookie when it resolves, else the built-in "Soft.psd" (looked up
     // until found once, then kept). Null when neither exists.
     Texture2D* GetDefaultSpotCookie() const;
+    // The scene's skybox material, or null.
+    Material* GetSkyboxMaterial() const { return m_SkyboxMaterial; }
     // 0 with fog off, else 1 - exp(-(density * distance)^2) whatever the mode.
     float CalcFogFactor(float distance) const;
 

@@ -15,6 +15,7 @@
 
 class Material;
 class MaterialPropertyBlock;
+class Shader;
 
 // The renderer type byte.
 enum RendererType : UInt8
@@ -94,6 +95,10 @@ public:
     // MurmurHash2A (seed 0x9747B28C) of the block's float values; 0 without a block.
     void RehashPropertyBlock();
     UInt32 GetPropertyBlockHash() const { return m_PropertyBlockHash; }
+    // Right before a pass is applied: writes the block's floats, vectors and
+    // matrices that the shader's subshader uses into the material itself (so
+    // materials batch only with equal hashes). Other shapes are left alone.
+    void ApplyCustomProperties(Material& material, Shader* shader, int subshaderIndex) const;
 
     // (sorting order << 16) | (sorting layer value & 0xFFFF): the render queue
     // reads both halves as signed.

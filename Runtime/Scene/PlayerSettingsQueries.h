@@ -33,6 +33,8 @@ public:
     virtual bool GetBuildHasShadows() { return true; }
     virtual bool GetBuildHasSoftShadows() { return true; }
     virtual bool GetBuildHasLocalLightShadows() { return true; }
+    // Quality: particles fade against the camera's depth texture.
+    virtual bool GetSoftParticles() { return false; }
 
 protected:
     PlayerSettingsQueries() = default;

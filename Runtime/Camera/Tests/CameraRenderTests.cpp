@@ -1,0 +1,439 @@
+// The camera's render entry on the recording device: refusals, clears, the
+// built-in values, what every render releases, the script-driven render's
+// saved device state, depth texture slots and the stereo render.
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
+#include "Runtime/Scene/BuiltinResourceHooks.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
+#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PlayerSettingsQueries.h"
+#include "Runtime/Scene/ScreenManager.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Core/Misc/TimeSinceStartup.h"
+#include "Runtime/Scene/Tests/ModuleTestSupport.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKit/Pass.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
+
+namespace
+{
+// What the replaced forward path saw, and what it leaves for the render's end.
+struct RenderProbe
+{
+    std::vector<float> eyeOffsets; // element 12 of the loop's view matrix per run
+    Shader* queueForError = nullptr;
+    bool grab = false;
+    RenderTexture* lend = nullptr;
+};
+RenderProbe g_RenderProbe;
+
+void ProbeForward(RenderLoop& loop, RenderQueue&, bool opaque, bool, RenderTexture*, ActiveLights&, bool, bool)
+{
+    if (!opaque)
+        return;
+    g_RenderProbe.eyeOffsets.push_back(loop.worldToCamera.m_Data[12]);
+    if (g_RenderProbe.queueForError != nullptr)
+        Shader::AddToErrorShaderQueue(g_RenderProbe.queueForError);
+    if (g_RenderProbe.grab)
+    {
+        ShaderKit::Pass* grab = ShaderKit::Pass::Create(ShaderKit::kPassGrab);
+        ShaderKit::PropertySheet sheet;
+        grab->ApplyPass(0, sheet, nullptr);
+        grab->Release();
+    }
+    if (g_RenderProbe.lend != nullptr)
+        RenderLoop::AddTempRenderTexture(loop, g_RenderProbe.lend);
+}
+void ProbeVertexLit(RenderLoop&, RenderQueue&, bool, ActiveLights&, bool, bool) {}
+void ProbeDeferred(RenderLoop&, RenderQueue&, RenderQueue&, RenderTexture*&, RenderTexture*&, RenderTexture*&,
+                   ActiveLights&, bool, bool&)
+{
+}
+const RenderLoopPaths kProbePaths = {&ProbeForward, &ProbeVertexLit, &ProbeDeferred};
+
+const char* const kRenderTestErrorShader =
+    "Shader \"Hidden/InternalErrorShader\" { SubShader { Pass { Color (1,0,1,1) } } Fallback Off }";
+
+class RenderTestResources final : public BuiltinResourceHooks
+{
+public:
+    Object* GetBuiltinResource(int classID, const char* fileName) override
+    {
+        if (classID == kShaderClassID && std::string(fileName) == "Internal-ErrorShader.shader")
+            return errorShader;
+        return nullptr;
+    }
+    Shader* errorShader = nullptr;
+};
+
+class RenderTestLinearSpace final : public ActiveColorSpaceHooks
+{
+public:
+    bool HasSRGBSupport() override { return true; }
+    int GetPlayerColorSpace() override { return 1; }
+};
+
+class StereoScreen final : public ScreenManager
+{
+public:
+    bool IsStereoscopic() const override { return true; }
+};
+
+class CameraRenderTest : public scenetest::ModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        cameratest::EnsureCameraRuntime();
+        CreateCameraManager();
+        m_SavedWindow = GetCameraManager().GetWindowRect();
+        GetCameraManager().SetWindowRect(Rectf(0.0f, 0.0f, 64.0f, 32.0f));
+        SetRenderLoopPaths(&kProbePaths);
+        g_RenderProbe = RenderProbe();
+        m_Device = std::make_unique<ScopedRecordingGfxDevice>();
+        GameObject& go = MakeGameObject("Camera");
+        m_Camera = &AddComponent<Camera>(go);
+        m_Camera->SetRenderingPathSetting(kRenderPathForward);
+        CreateTempRenderTexturePool();
+    }
+    void TearDown() override
+    {
+        SetRenderLoopPaths(nullptr);
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->ReleaseAll();
+        DestroyTempRenderTexturePool();
+        DestroyObjects();
+        for (Shader* shader : m_Shaders)
+            DestroyObjectChecked(shader);
+        if (m_Resources.errorShader != nullptr)
+        {
+            DestroyObjectChecked(m_Resources.errorShader);
+            Shader::CleanupErrorShader();
+            Shader::CleanupErrorShaderQueue();
+            SetBuiltinResourceHooks(m_SavedResources);
+        }
+        SetActiveColorSpaceHooks(nullptr);
+        GetCameraManager().SetWindowRect(m_SavedWindow);
+        m_Device.reset();
+    }
+    void RunFrame() override {}
+
+    RecordingGfxDevice& Device() { return **m_Device; }
+    std::vector<std::string> Calls(const char* name)
+    {
+        std::vector<std::string> out;
+        for (const RecordedCall& call : Device().GetCalls())
+            if (call.name == name)
+                out.push_back(call.arguments);
+        return out;
+    }
+    Shader* MakeShader(const char* text)
+    {
+        Shader* shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
+        shader->SetScript(EngineString(text));
+        m_Shaders.push_back(shader);
+        return shader;
+    }
+    void LoadErrorShader()
+    {
+        m_SavedResources = &GetBuiltinResourceHooks();
+        SetBuiltinResourceHooks(&m_Resources);
+        m_Resources.errorShader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
+        m_Resources.errorShader->SetScript(EngineString(kRenderTestErrorShader));
+        Shader::LoadErrorShader();
+    }
+    // A culled, valid results record for the camera.
+    void RenderOnce(int flags = kRenderFlagSetRenderTarget)
+    {
+        CameraCullingResults results;
+        m_Camera->Cull(results);
+        ASSERT_TRUE(results.isValid);
+        m_Camera->Render(results, flags);
+    }
+
+    std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
+    Camera* m_Camera = nullptr;
+    std::vector<Shader*> m_Shaders;
+    RenderTestResources m_Resources;
+    BuiltinResourceHooks* m_SavedResources = nullptr;
+    Rectf m_SavedWindow;
+};
+
+TEST_F(CameraRenderTest, MessagesByExactText)
+{
+    const struct
+    {
+        const char* what;
+        void (*provoke)(Camera& camera, CameraCullingResults& results);
+        const char* message;
+    } cases[] = {
+        {"a render inside its own render",
+         [](Camera& camera, CameraCullingResults& results) {
+             camera.SetIsRendering(true);
+             camera.Render(results, kRenderFlagSetRenderTarget);
+             camera.SetIsRendering(false);
+         },
+         "Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+         "(Camear.CopyFrom) if you wish to do this."},
+    };
+    for (const auto& c : cases)
+    {
+        CameraCullingResults results;
+        m_Camera->Cull(results);
+        g_RenderProbe.eyeOffsets.clear();
+        LogCapture log;
+        c.provoke(*m_Camera, results);
+        ASSERT_EQ(log.Count(), 1u) << c.what;
+        EXPECT_EQ(log.Entries()[0].message, c.message) << c.what;
+        EXPECT_TRUE(g_RenderProbe.eyeOffsets.empty()) << "the inner render draws nothing";
+    }
+}
+
+TEST_F(CameraRenderTest, ClearMasksFollowTheClearFlags)
+{
+    const struct
+    {
+        UInt32 clearFlags;
+        bool colorOnly;
+        const char* expected; // the device clear's mask, or null for none
+    } cases[] = {
+        {kCameraClearSkybox, false, "7"},     {kCameraClearSolidColor, false, "7"}, {kCameraClearDepthOnly, false, "6"},
+        {kCameraClearNothing, false, nullptr}, {9, false, "7"},                    {kCameraClearSolidColor, true, "1"},
+        {kCameraClearDepthOnly, true, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        m_Camera->SetClearFlags(c.clearFlags);
+        Device().ClearCalls();
+        m_Camera->Clear(c.colorOnly);
+        const std::vector<std::string> clears = Calls("Clear");
+        if (c.expected == nullptr)
+        {
+            EXPECT_TRUE(clears.empty()) << c.clearFlags << " " << c.colorOnly;
+            continue;
+        }
+        ASSERT_EQ(clears.size(), 1u) << c.clearFlags;
+        EXPECT_EQ(clears[0].substr(0, clears[0].find(',')), c.expected) << c.clearFlags << " " << c.colorOnly;
+        // Scissored to the render rectangle, then the scissor goes.
+        EXPECT_EQ(Calls("SetScissorRect").size(), 1u);
+        EXPECT_EQ(Calls("DisableScissor").size(), 1u);
+    }
+}
+
+TEST_F(CameraRenderTest, LinearColourSpaceClearsWithTheLinearColour)
+{
+    // The colour-space query wants some manager in the player-settings slot.
+    GameManager* previous = static_cast<GameManager*>(GetManagerPtrFromContext(kPlayerSettingsSlot));
+    if (previous == nullptr)
+        SetManagerPtrInContext(kPlayerSettingsSlot, &MakeObject<GraphicsSettings>());
+    RenderTestLinearSpace linear;
+    SetActiveColorSpaceHooks(&linear);
+    m_Camera->SetClearFlags(kCameraClearSolidColor);
+    m_Camera->SetBackgroundColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    Device().ClearCalls();
+    m_Camera->Clear(false);
+    const std::vector<std::string> clears = Calls("Clear");
+    ASSERT_EQ(clears.size(), 1u);
+    EXPECT_EQ(clears[0], "7, 0.214041, 0.214041, 0.214041, 1, 1, 0");
+    SetActiveColorSpaceHooks(nullptr);
+    SetManagerPtrInContext(kPlayerSettingsSlot, previous);
+}
+
+TEST_F(CameraRenderTest, BuiltInValuesOfTheCamera)
+{
+    m_Camera->SetNear(0.3f);
+    m_Camera->SetFar(1000.0f);
+    m_Camera->SetCameraShaderProps();
+    const BuiltinShaderParamValues& params = Device().GetBuiltinParamValues();
+    const Vector4f z = params.GetVectorParam(kShaderVecZBufferParams);
+    EXPECT_NEAR(z.x, -3332.333f, 0.01f);
+    EXPECT_NEAR(z.y, 3333.333f, 0.01f);
+    EXPECT_NEAR(z.z, -3.332333f, 1e-4f);
+    EXPECT_NEAR(z.w, 3.333333f, 1e-4f);
+    const Vector4f projection = params.GetVectorParam(kShaderVecProjectionParams);
+    EXPECT_EQ(projection, Vector4f(1.0f, 0.3f, 1000.0f, 0.001f));
+    const Vector4f grey = params.GetVectorParam(FindBuiltinVectorParam("velmo_ColorSpaceGrey"));
+    EXPECT_EQ(grey, Vector4f(0.5f, 0.5f, 0.5f, 0.5f));
+    // Delta times are kept within [0.005, 0.2].
+    const Vector4f delta = params.GetVectorParam(kShaderVecDeltaTime);
+    EXPECT_GE(delta.x, 0.005f);
+    EXPECT_LE(delta.x, 0.2f);
+    EXPECT_FLOAT_EQ(delta.y, 1.0f / delta.x);
+}
+
+TEST_F(CameraRenderTest, EveryRenderSwitchesQueuedShadersAndReturnsWhatItLent)
+{
+    LoadErrorShader();
+    Shader* failing = MakeShader("Shader \"RenderTest/Failing\" { SubShader { Pass { Color (1,1,1,1) } } }");
+    ASSERT_TRUE(failing->IsSupported());
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    ASSERT_NE(pool, nullptr);
+    const size_t lentBefore = pool->GetLentCount();
+    g_RenderProbe.queueForError = failing;
+    g_RenderProbe.grab = true;
+    g_RenderProbe.lend = pool->GetTempBuffer(16, 16, 0, kRTFormatARGB32);
+    RenderOnce();
+    ASSERT_EQ(g_RenderProbe.eyeOffsets.size(), 1u);
+    EXPECT_FALSE(failing->IsSupported());
+    EXPECT_EQ(ShaderKit::GetUnnamedGrabTexture(), nullptr);
+    EXPECT_EQ(pool->GetLentCount(), lentBefore);
+    EXPECT_FALSE(m_Camera->GetIsRendering());
+}
+
+TEST_F(CameraRenderTest, DepthTextureSlotsAreEmptyAfterTheRender)
+{
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    ASSERT_NE(pool, nullptr);
+    const size_t lentBefore = pool->GetLentCount();
+    // A texture left in a slot goes back once, and the slot forgets it.
+    m_Camera->GetDepthTextureSlot() = pool->GetTempBuffer(16, 16, 1, kRTFormatDepth);
+    m_Camera->SetDepthTextureMode(kCameraDepthTextureBit | kCameraDepthNormalsTextureBit);
+    RenderOnce();
+    EXPECT_EQ(m_Camera->GetDepthTexture(), nullptr);
+    EXPECT_EQ(m_Camera->GetDepthNormalsTexture(), nullptr);
+    EXPECT_EQ(pool->GetLentCount(), lentBefore);
+    RenderOnce();
+    EXPECT_EQ(pool->GetLentCount(), lentBefore);
+}
+
+TEST_F(CameraRenderTest, AScriptDrivenRenderPutsTheDeviceBack)
+{
+    GfxDevice& device = Device();
+    device.SetViewport(1, 2, 30, 40);
+    Matrix4x4f view, world, projection;
+    view.SetScale(Vector3f(2.0f, 2.0f, 2.0f));
+    world.SetScale(Vector3f(3.0f, 3.0f, 3.0f));
+    projection.SetScale(Vector3f(4.0f, 4.0f, 4.0f));
+    device.SetViewMatrix(view.GetPtr());
+    device.SetWorldMatrix(world.GetPtr());
+    device.SetProjectionMatrix(projection.GetPtr());
+    GetCameraManager().SetCurrentCamera(nullptr);
+
+    m_Camera->SetEnabled(false); // a script render draws a disabled camera too
+    m_Camera->StandaloneRender(0, nullptr, EngineString());
+    EXPECT_EQ(g_RenderProbe.eyeOffsets.size(), 1u);
+    int viewport[4];
+    device.GetViewport(viewport);
+    EXPECT_EQ(std::vector<int>(viewport, viewport + 4), (std::vector<int>{1, 2, 30, 40}));
+    EXPECT_EQ(Matrix4x4f(view).m_Data[0], device.GetViewMatrix()[0]);
+    EXPECT_EQ(world.m_Data[0], device.GetWorldMatrix()[0]);
+    EXPECT_EQ(projection.m_Data[0], device.GetProjectionMatrix()[0]);
+    EXPECT_EQ(GetCameraManager().GetCurrentCamera(), nullptr);
+    EXPECT_FALSE(device.IsInsideFrame());
+
+    // Keeping the state (flag 8): the camera's own matrices stay.
+    m_Camera->StandaloneRender(kRenderFlagDontRestoreState, nullptr, EngineString());
+    EXPECT_EQ(GetCameraManager().GetCurrentCamera(), m_Camera);
+}
+
+TEST_F(CameraRenderTest, StereoRendersBothEyesAndRestoresTheMatrices)
+{
+    InitScreenManager(new StereoScreen());
+    ASSERT_TRUE(m_Camera->GetStereoEnabled());
+    m_Camera->SetStereoSeparation(0.1f);
+    const float centre = m_Camera->GetWorldToCameraMatrix().m_Data[12];
+    m_Camera->StereoRender(kRenderFlagSetRenderTarget);
+    ASSERT_EQ(g_RenderProbe.eyeOffsets.size(), 2u);
+    EXPECT_NEAR(g_RenderProbe.eyeOffsets[0], centre - 0.05f, 1e-6f); // left eye first
+    EXPECT_NEAR(g_RenderProbe.eyeOffsets[1], centre + 0.05f, 1e-6f);
+    EXPECT_TRUE(m_Camera->IsImplicitWorldToCameraMatrix());
+    EXPECT_TRUE(m_Camera->IsImplicitProjectionMatrix());
+    EXPECT_FLOAT_EQ(m_Camera->GetWorldToCameraMatrix().m_Data[12], centre);
+    ReleaseScreenManager();
+}
+} // namespace
+
+namespace
+{
+class SoftParticleSettings final : public PlayerSettingsQueries
+{
+public:
+    bool GetSoftParticles() override { return true; }
+};
+
+TEST_F(CameraRenderTest, DeferredCamerasWithSoftParticlesSwitchTheKeywordOn)
+{
+    const GraphicsCaps savedCaps = gGraphicsCaps;
+    gGraphicsCaps.hasDeferredLighting = true;
+    SoftParticleSettings soft;
+    SetPlayerSettingsQueries(&soft);
+    const int keyword = ShaderKeywordRegistry::GetKeywordIndex("SOFTPARTICLES_ON");
+    const struct
+    {
+        int path;
+        bool on;
+    } cases[] = {{kRenderPathDeferredLighting, true}, {kRenderPathForward, false}};
+    for (const auto& c : cases)
+    {
+        m_Camera->SetRenderingPathSetting(c.path);
+        m_Camera->SetDepthTextureMode(0);
+        CameraCullingResults results;
+        results.isValid = true;
+        m_Camera->UpdateDepthTextures(results);
+        EXPECT_EQ(g_ShaderKeywords.IsEnabled(keyword), c.on) << c.path;
+    }
+    g_ShaderKeywords.Disable(keyword);
+    SetPlayerSettingsQueries(nullptr);
+    gGraphicsCaps = savedCaps;
+}
+
+TEST_F(CameraRenderTest, AnotherDisplaysCameraLeavesTheViewportAlone)
+{
+    const struct
+    {
+        UInt32 display;
+        size_t viewports;
+    } cases[] = {{0, 1}, {1, 0}};
+    for (const auto& c : cases)
+    {
+        m_Camera->SetTargetDisplay(c.display);
+        Device().ClearCalls();
+        m_Camera->SetupRender(kRenderFlagSetRenderTarget);
+        EXPECT_EQ(Calls("SetViewport").size(), c.viewports) << c.display;
+        EXPECT_EQ(Calls("SetProjectionMatrix").size(), 1u);
+        EXPECT_EQ(Calls("SetViewMatrix").size(), 1u);
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(CameraRenderTest, DeltaTimesAreKeptBetweenTheirLimits)
+{
+    const struct
+    {
+        double step;
+        float dt, inverse;
+    } cases[] = {{0.001, 0.005f, 200.0f}, {0.5, 0.2f, 5.0f}, {0.05, 0.05f, 20.0f}};
+    StartFrameClock(0.02f);
+    TimeManager& time = GetTimeManager();
+    time.SetMaximumTimestep(1.0f);
+    for (const auto& c : cases)
+    {
+        time.ResetTime();
+        time.Update();
+        scenetest::s_FrameClock += c.step;
+        time.Update();
+        ASSERT_NEAR(time.GetDeltaTime(), c.step, 1e-4) << c.step;
+        m_Camera->SetCameraShaderProps();
+        const Vector4f delta = Device().GetBuiltinParamValues().GetVectorParam(kShaderVecDeltaTime);
+        EXPECT_NEAR(delta.x, c.dt, 1e-5f) << c.step;
+        EXPECT_NEAR(delta.y, c.inverse, 1e-2f) << c.step;
+    }
+    SetTimeSinceStartupOverride(nullptr);
+}
+} // namespace
