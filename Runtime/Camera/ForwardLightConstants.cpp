@@ -63,12 +63,6 @@ void SetVectorSlot(BuiltinShaderParamValues& params, int slot, const Vector4f& v
         params.SetVectorParam(slot, value);
 }
 
-Vector3f LightDirectionToLight(const Light& light)
-{
-    const Matrix4x4f& m = light.GetWorldToLocalMatrix();
-    return Vector3f(-m.Get(2, 0), -m.Get(2, 1), -m.Get(2, 2));
-}
-
 void SetLightMatrixAndKeyword(Light& light, float fade)
 {
     Matrix4x4f lightMatrix;
@@ -80,6 +74,13 @@ void SetLightMatrixAndKeyword(Light& light, float fade)
     light.SetPropertiesForPass(fade);
 }
 } // namespace
+
+// The rotation is orthonormal: the world-to-local rows are the light's axes in world space.
+Vector3f LightDirectionToLight(const Light& light)
+{
+    const Matrix4x4f& m = light.GetWorldToLocalMatrix();
+    return Vector3f(-m.Get(2, 0), -m.Get(2, 1), -m.Get(2, 2));
+}
 
 void InitializeForwardLightConstants()
 {

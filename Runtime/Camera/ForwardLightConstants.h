@@ -10,6 +10,9 @@ class GfxDevice;
 class BuiltinShaderParamValues;
 class Material;
 
+// The direction towards a directional light (its -z axis in world space).
+Vector3f LightDirectionToLight(const Light& light);
+
 // A forward base pass: SH, vertex lights, main light.
 void SetupForwardBaseLights(const ForwardLightsBlock& block);
 // One forward additive pass's light.

@@ -2,19 +2,12 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/ForwardLightConstants.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 
 namespace
 {
-// The light's (0, 0, -1) axis in world space: the direction it shines from.
-Vector3f LightDirectionToLight(const Light& light)
-{
-    const Matrix4x4f& m = light.GetWorldToLocalMatrix();
-    // The rotation is orthonormal: its rows are the local axes in world space.
-    return Vector3f(-m.Get(2, 0), -m.Get(2, 1), -m.Get(2, 2));
-}
-
 float Luminance(const ColorRGBAf& c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
 
 float FadeQuotient(const LightImportanceEntry* entries, int k)

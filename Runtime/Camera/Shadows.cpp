@@ -11,6 +11,7 @@
 #include "Runtime/Core/Math/PowerOfTwo.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/SavedDeviceMatrices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
@@ -94,24 +95,6 @@ Matrix4x4f TextureBiasMatrix()
     }
     return m;
 }
-
-struct SavedDeviceMatrices
-{
-    Matrix4x4f view, world, proj;
-    explicit SavedDeviceMatrices(GfxDevice& device)
-    {
-        std::copy(device.GetViewMatrix(), device.GetViewMatrix() + 16, view.m_Data);
-        std::copy(device.GetWorldMatrix(), device.GetWorldMatrix() + 16, world.m_Data);
-        std::copy(device.GetProjectionMatrix(), device.GetProjectionMatrix() + 16, proj.m_Data);
-    }
-    void Restore(GfxDevice& device, bool projection) const
-    {
-        if (projection)
-            device.SetProjectionMatrix(proj.m_Data);
-        device.SetViewMatrix(view.m_Data);
-        device.SetWorldMatrix(world.m_Data);
-    }
-};
 
 void ClearShadowTarget(GfxDevice& device)
 {

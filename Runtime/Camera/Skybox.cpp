@@ -2,6 +2,7 @@
 #include "Runtime/Camera/Camera.h"
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/SavedDeviceMatrices.h"
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Shaders/Material.h"
@@ -21,31 +22,6 @@ const float kSkyboxCubeVertices[24][5] = {
     // -y
     {-1, -1, 1, 0, 1}, {1, -1, 1, 1, 1}, {1, -1, -1, 1, 0}, {-1, -1, -1, 0, 0},
 };
-
-namespace
-{
-// The device's three matrices, put back when the drawing ends.
-class SavedDeviceMatrices
-{
-public:
-    explicit SavedDeviceMatrices(GfxDevice& device) : m_Device(device)
-    {
-        std::memcpy(m_World, device.GetWorldMatrix(), sizeof(m_World));
-        std::memcpy(m_View, device.GetViewMatrix(), sizeof(m_View));
-        std::memcpy(m_Projection, device.GetProjectionMatrix(), sizeof(m_Projection));
-    }
-    ~SavedDeviceMatrices()
-    {
-        m_Device.SetProjectionMatrix(m_Projection);
-        m_Device.SetViewMatrix(m_View);
-        m_Device.SetWorldMatrix(m_World);
-    }
-
-private:
-    GfxDevice& m_Device;
-    float m_World[16], m_View[16], m_Projection[16];
-};
-} // namespace
 
 Matrix4x4f CalculateSkyboxProjection(const SkyboxCameraParams& camera)
 {
@@ -67,7 +43,7 @@ void RenderSkybox(Material* material, const SkyboxCameraParams& camera)
     if (material == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
-    SavedDeviceMatrices saved(device);
+    ScopedDeviceMatrices saved(device);
 
     const Matrix4x4f projection = CalculateSkyboxProjection(camera);
     const float scale = 10.0f * camera.farPlane;
