@@ -242,8 +242,27 @@ TEST_F(PlayerSettingsTest, ModulesReadTheSettingsThroughTheQueries)
         EXPECT_FALSE(GetPlayerSettingsQueries().GetEnableDynamicBatching());
         build->m_EnableDynamicBatching = saved;
     }
+    if (BuildSettings* build = GetBuildSettingsPtr())
+    {
+        const bool saved = build->m_HasLocalLightShadows;
+        build->m_HasLocalLightShadows = false;
+        EXPECT_FALSE(GetPlayerSettingsQueries().GetBuildHasLocalLightShadows());
+        build->m_HasLocalLightShadows = saved;
+    }
     if (QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && !quality->GetLevels().empty())
+    {
         EXPECT_EQ(GetPlayerSettingsQueries().GetBlendWeights(), quality->GetCurrent().blendWeights);
+        // The camera module's shadow and light answers follow the current level.
+        QualitySetting& level = quality->GetLevels()[quality->GetCurrentIndex()];
+        const QualitySetting saved = level;
+        level.shadows = 1;
+        level.shadowDistance = 50.0f;
+        level.pixelLightCount = 3;
+        EXPECT_EQ(GetPlayerSettingsQueries().GetShadows(), 1);
+        EXPECT_EQ(GetPlayerSettingsQueries().GetShadowDistance(), 50.0f);
+        EXPECT_EQ(GetPlayerSettingsQueries().GetPixelLightCount(), 3);
+        level = saved;
+    }
     UninstallPlayerSettingsQueries();
     EXPECT_EQ(GetPlayerSettingsQueries().GetBlendWeights(), 4);
 }
