@@ -1,6 +1,6 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
-#include <cstring>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -370,10 +370,11 @@ bool DumpBytes(const void* data, size_t size, EngineString& text, std::vector<En
             if (live != nullptr)
                 AdoptContentShaderName(*live);
             // Fields only when they write back to these very bytes (a short or odd stream stays data).
+            // An empty object rewrites to an empty vector whose data() may be null: compare by range.
             std::vector<UInt8> rewritten;
             if (live != nullptr &&
                 (!WriteContentObjectBytes(*live, rewritten) || rewritten.size() != entry.byteSize ||
-                 std::memcmp(rewritten.data(), bytes + entry.byteStart, entry.byteSize) != 0))
+                 !std::equal(rewritten.begin(), rewritten.end(), bytes + entry.byteStart)))
             {
                 DeleteObject(live);
                 live = nullptr;

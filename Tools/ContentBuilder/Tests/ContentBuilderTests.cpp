@@ -362,6 +362,43 @@ TEST_F(ContentBuilderTest, DumpShowsFieldsAndBuildsBackToTheSameBytes)
     EXPECT_EQ(rebuilt, bytes);
 }
 
+// Zero-byte objects: one that writes back to nothing is shown by its (empty)
+// fields, one that would write back to more stays empty data.
+TEST_F(ContentBuilderTest, DumpOfEmptyObjectsBuildsBack)
+{
+    std::vector<UInt8> bytes = BuildOrFail(R"({"objects": [
+        {"class": "DelayedCallManager", "id": 1},
+        {"class": "ContentTestThing", "id": 2, "data": ""},
+        {"class": "ContentTestThing", "id": 3, "fields": {"m_Int": 7}}]})");
+    EngineString text;
+    std::vector<EngineString> errors;
+    ASSERT_TRUE(DumpSerializedFileBytes(bytes.data(), bytes.size(), text, &errors));
+    EXPECT_TRUE(errors.empty());
+    rapidjson::Document dump;
+    dump.Parse(text.c_str());
+    ASSERT_FALSE(dump.HasParseError()) << text;
+    const rapidjson::Value& objects = dump["objects"];
+    ASSERT_EQ(objects.Size(), 3u) << text;
+    for (const rapidjson::Value& object : objects.GetArray())
+    {
+        const int id = object["id"].GetInt();
+        if (id == 3)
+            continue;
+        EXPECT_EQ(object["layout"]["size"].GetUint(), 0u) << text;
+        if (id == 1)
+        {
+            ASSERT_TRUE(object.HasMember("fields")) << text;
+            EXPECT_TRUE(object["fields"].IsObject() && object["fields"].ObjectEmpty()) << text;
+        }
+        else
+        {
+            ASSERT_TRUE(object.HasMember("data")) << text;
+            EXPECT_STREQ(object["data"].GetString(), "") << text;
+        }
+    }
+    EXPECT_EQ(BuildOrFail(text), bytes);
+}
+
 TEST_F(ContentBuilderTest, DumpOfAFileOnDiskAndOfBadBytes)
 {
     const EngineString folder = MakeTempFolder();
