@@ -9,7 +9,7 @@ bool IsSavedSheetTextureCompanion(const ShaderKit::PropertySheet& sheet, const V
 {
     const float* address = &vector.x;
     for (const auto& item : sheet.GetTextures())
-        if (item.second.scaleOffset == address || item.second.texelSize == address)
+        if (item.second.scaleOffset.sheetVector == address || item.second.texelSize.sheetVector == address)
             return true;
     return false;
 }

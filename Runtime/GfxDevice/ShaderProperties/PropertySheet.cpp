@@ -46,6 +46,15 @@ bool IsAcceptableTexEnv(const TexEnv* texEnv, int wantedDimension)
            (texEnv->dimension == wantedDimension || wantedDimension == kTexDimAny);
 }
 
+// A copied entry's companion: sheet vectors came with the copied map; a built-in one is shared.
+void CopyCompanion(const CompanionLink& to, const CompanionLink& from)
+{
+    float* const out = to.Resolve();
+    const float* const in = from.Resolve();
+    if (out != nullptr && in != nullptr && out != in)
+        std::memcpy(out, in, sizeof(float) * 4);
+}
+
 void WriteSheetVector(float* out, float x, float y, float z, float w)
 {
     if (out == nullptr)
@@ -68,10 +77,8 @@ PropertySheet::PropertySheet(const PropertySheet& source)
         entry.texEnv = VELMO_NEW(TexEnv, kMemShader)();
         entry.texEnv->CopyFrom(*item.second.texEnv, this);
         EnsureTextureCompanions(item.first, entry);
-        if (item.second.scaleOffset != nullptr && entry.scaleOffset != item.second.scaleOffset)
-            std::memcpy(entry.scaleOffset, item.second.scaleOffset, sizeof(float) * 4);
-        if (item.second.texelSize != nullptr && entry.texelSize != item.second.texelSize)
-            std::memcpy(entry.texelSize, item.second.texelSize, sizeof(float) * 4);
+        CopyCompanion(entry.scaleOffset, item.second.scaleOffset);
+        CopyCompanion(entry.texelSize, item.second.texelSize);
         m_Textures.emplace(item.first, entry);
     }
 }
@@ -128,21 +135,21 @@ void PropertySheet::SetArray(int name, int count, const float* values)
         std::memcpy(m_ArrayStorage.data() + it->second.offset, values, sizeof(float) * count);
 }
 
-float* PropertySheet::CompanionVector(int name, const char* suffix, const Vector4f& initial)
+CompanionLink PropertySheet::CompanionVector(int name, const char* suffix, const Vector4f& initial)
 {
     const EngineString text = EngineString(FastPropertyName::GetName(name)) + suffix;
     const int builtin = FindBuiltinVectorParam(text.c_str());
     if (builtin != -1)
-        return &GetBuiltinShaderParamValues().GetVectorParam(builtin).x;
+        return CompanionLink::Builtin(builtin);
     const int companion = FastPropertyName(text.c_str()).index;
     return &m_Vectors.emplace(companion, initial).first->second.x;
 }
 
 void PropertySheet::EnsureTextureCompanions(int name, TextureProperty& entry)
 {
-    if (entry.scaleOffset == nullptr)
+    if (!entry.scaleOffset.IsSet())
         entry.scaleOffset = CompanionVector(name, "_ST", Vector4f(1, 1, 0, 0));
-    if (entry.texelSize == nullptr)
+    if (!entry.texelSize.IsSet())
         entry.texelSize = CompanionVector(name, "_TexelSize", Vector4f(1, 1, 1, 1));
 }
 
@@ -162,10 +169,10 @@ void PropertySheet::WriteTextureTexelSize(int name, TextureProperty& entry, TexE
 {
     if (texture == nullptr)
     {
-        WriteSheetVector(entry.texelSize, 1, 1, 1, 1);
+        WriteSheetVector(entry.texelSize.Resolve(), 1, 1, 1, 1);
         return;
     }
-    WriteSheetVector(entry.texelSize, texture->GetTexelSizeX(), texture->GetTexelSizeY(),
+    WriteSheetVector(entry.texelSize.Resolve(), texture->GetTexelSizeX(), texture->GetTexelSizeY(),
                 static_cast<float>(texture->GetGLWidth()), static_cast<float>(texture->GetGLHeight()));
     const int declared = entry.texEnv->declaredDimension;
     if (declared != kTexDimAny && texture->GetDimension() != declared)
@@ -192,7 +199,7 @@ void PropertySheet::SetTexture(int name, TexEnvTexture* texture)
     TextureProperty& entry = GetOrCreateTextureProperty(name);
     AssignEntryTexture(entry, texture);
     WriteTextureTexelSize(name, entry, texture);
-    entry.texEnv->WriteScaleOffset(entry.scaleOffset);
+    entry.texEnv->WriteScaleOffset(entry.scaleOffset.Resolve());
 }
 
 void PropertySheet::SetTextureByID(int name, TextureID id, int width, int height, float texelWidth,
@@ -203,7 +210,7 @@ void PropertySheet::SetTextureByID(int name, TextureID id, int width, int height
     {
         entry.texEnv->AssignTexture(id, kTexDim2D, nullptr, entry.scaleOffset);
         entry.texEnv->SetUVScale(uvScaleX, uvScaleY);
-        WriteSheetVector(entry.texelSize, texelWidth, texelHeight, static_cast<float>(width),
+        WriteSheetVector(entry.texelSize.Resolve(), texelWidth, texelHeight, static_cast<float>(width),
                          static_cast<float>(height));
     }
     else
@@ -211,7 +218,7 @@ void PropertySheet::SetTextureByID(int name, TextureID id, int width, int height
         AssignEntryTexture(entry, nullptr);
         WriteTextureTexelSize(name, entry, nullptr);
     }
-    entry.texEnv->WriteScaleOffset(entry.scaleOffset);
+    entry.texEnv->WriteScaleOffset(entry.scaleOffset.Resolve());
 }
 
 void PropertySheet::SetTextureWithScaleOffset(int name, TexEnvTexture* texture, float scaleX, float scaleY,
@@ -221,7 +228,7 @@ void PropertySheet::SetTextureWithScaleOffset(int name, TexEnvTexture* texture, 
     AssignEntryTexture(entry, texture);
     entry.texEnv->SetOffset(offsetX, offsetY);
     entry.texEnv->SetScale(scaleX, scaleY);
-    entry.texEnv->WriteScaleOffset(entry.scaleOffset);
+    entry.texEnv->WriteScaleOffset(entry.scaleOffset.Resolve());
     WriteTextureTexelSize(name, entry, texture);
 }
 
@@ -230,12 +237,13 @@ namespace
 // Rewrites elements [first, last] of the entry's "_ST" vector from its environment.
 void UpdateScaleOffsetCompanion(TextureProperty& entry, int first, int last)
 {
-    if (entry.scaleOffset == nullptr)
+    float* const out = entry.scaleOffset.Resolve();
+    if (out == nullptr)
         return;
     float values[4];
     entry.texEnv->WriteScaleOffset(values);
     for (int i = first; i <= last; ++i)
-        entry.scaleOffset[i] = values[i];
+        out[i] = values[i];
 }
 } // namespace
 

@@ -53,8 +53,8 @@ enum PropertySource : int
 struct TextureProperty
 {
     TexEnv* texEnv = nullptr; // owned by the sheet
-    float* scaleOffset = nullptr;
-    float* texelSize = nullptr;
+    CompanionLink scaleOffset;
+    CompanionLink texelSize;
 };
 
 class PropertySheet : public ThreadSharedObject
@@ -114,9 +114,9 @@ public:
     void SetOwner(PropertySheetOwner* owner) { m_Owner = owner; }
 
 private:
-    // Points the entry's "_ST" and "_TexelSize" companions at built-in or sheet vectors.
+    // Links the entry's "_ST" and "_TexelSize" companions to built-in or sheet vectors.
     void EnsureTextureCompanions(int name, TextureProperty& entry);
-    float* CompanionVector(int name, const char* suffix, const Vector4f& initial);
+    CompanionLink CompanionVector(int name, const char* suffix, const Vector4f& initial);
     // SetTexture's texel size and dimension check for one assigned texture.
     void WriteTextureTexelSize(int name, TextureProperty& entry, TexEnvTexture* texture);
 

@@ -67,6 +67,14 @@ void TexEnvTexture::ClearTexEnvs()
 
 namespace ShaderKit
 {
+float* CompanionLink::Resolve() const
+{
+    if (builtinIndex >= 0)
+        return builtinIndex < kBuiltinVectorCount ? &GetBuiltinShaderParamValues().GetVectorParam(builtinIndex).x
+                                                  : nullptr;
+    return sheetVector;
+}
+
 TexEnv::TexEnv() : TexEnv(kTexDimNone)
 {
     declaredDimension = kTexDimAny;
@@ -131,7 +139,7 @@ TextureID ResolveDefaultTexture(int defaultName)
 }
 } // namespace
 
-void TexEnv::AssignTexture(TextureID id, int dim, TexEnvTexture* tex, float* link)
+void TexEnv::AssignTexture(TextureID id, int dim, TexEnvTexture* tex, CompanionLink link)
 {
     scaleOffsetLink = link;
     assignedTexture = id;
@@ -232,7 +240,7 @@ void TexEnv::SetUVScale(float x, float y)
 {
     uvScaleX = x;
     uvScaleY = y;
-    WriteScaleOffset(scaleOffsetLink);
+    WriteScaleOffset(scaleOffsetLink.Resolve());
     MarkOwnerChanged();
 }
 

@@ -91,6 +91,29 @@ struct TexEnvData
 };
 static_assert(sizeof(TexEnvData) == 80, "texture records are 80 bytes");
 
+// Where a texture's "_ST" or "_TexelSize" companion is written: a vector of the
+// owning sheet (its nodes never move), or a built-in vector by index. Built-in
+// storage belongs to whichever device is installed and goes with it, while a
+// sheet (the global one) may outlive it, so that kind is looked up at each write.
+struct CompanionLink
+{
+    CompanionLink() = default;
+    CompanionLink(float* vector) : sheetVector(vector) {} // implicit: a plain vector, or null
+    static CompanionLink Builtin(int index)
+    {
+        CompanionLink link;
+        link.builtinIndex = index;
+        return link;
+    }
+    bool IsSet() const { return sheetVector != nullptr || builtinIndex >= 0; }
+    // The storage to write now; null when unset (or the index is out of the table).
+    float* Resolve() const;
+    bool operator==(const CompanionLink&) const = default;
+
+    float* sheetVector = nullptr;
+    SInt32 builtinIndex = -1;
+};
+
 class TexEnv
 {
 public:
@@ -106,7 +129,7 @@ public:
     // a copy that shows a texture links itself into its list.
     void CopyFrom(const TexEnv& source, PropertySheet* owner);
 
-    void AssignTexture(TextureID id, int dim, TexEnvTexture* tex, float* link);
+    void AssignTexture(TextureID id, int dim, TexEnvTexture* tex, CompanionLink link);
     void SetScale(float x, float y);
     void SetOffset(float x, float y);
     void SetScaleOffsetElement(int index, float value);
@@ -132,7 +155,7 @@ public:
     TexEnvTexture* texture;
     SInt32 textureSlot;
     PropertySheet* ownerSheet;
-    float* scaleOffsetLink;
+    CompanionLink scaleOffsetLink;
     float uvScaleX, uvScaleY;
     float mipBias;
     float matrix[16];

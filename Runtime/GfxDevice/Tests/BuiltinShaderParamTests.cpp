@@ -33,7 +33,7 @@ TEST(BuiltinShaderParamValues, StartAsTheDeviceConstructorLeavesThem)
         EXPECT_EQ(env.assignedTexture | env.effectiveTexture, 0);
         EXPECT_EQ(env.texture, nullptr);
         EXPECT_EQ(env.ownerSheet, nullptr);
-        EXPECT_EQ(env.scaleOffsetLink, nullptr);
+        EXPECT_FALSE(env.scaleOffsetLink.IsSet());
         EXPECT_EQ(env.uvScaleX, 1.0f);
         EXPECT_EQ(env.uvScaleY, 1.0f);
         EXPECT_EQ(env.mipBias, 0.0f);
@@ -159,7 +159,7 @@ TEST_F(TexEnvTest, RawTextureAndTexelSizeIntoABuiltinVector)
     EXPECT_EQ(builtins.GetVectorParam(kShaderVecWhiteTexelSize), expected);
     EXPECT_EQ(white.effectiveTexture, 60);
     EXPECT_EQ(white.texture, &texture);
-    EXPECT_EQ(white.scaleOffsetLink, nullptr);
+    EXPECT_FALSE(white.scaleOffsetLink.IsSet());
 
     white.SetRawTexture(70, 0.5f, 0.25f);
     EXPECT_EQ(white.effectiveTexture, 70);

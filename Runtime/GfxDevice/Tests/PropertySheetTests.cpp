@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <memory>
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Tests/ShaderPropertyTestSupport.h"
 
@@ -10,6 +11,7 @@ typedef ShaderPropertyTest PropertySheetTest;
 typedef std::vector<float> Floats4;
 
 Floats4 Vec(const float* v) { return Floats4(v, v + 4); }
+Floats4 Vec(const CompanionLink& link) { return Vec(link.Resolve()); }
 
 TEST_F(PropertySheetTest, ATexturePropertyBringsItsCompanions)
 {
@@ -30,7 +32,8 @@ TEST_F(PropertySheetTest, ATexturePropertyBringsItsCompanions)
 
     // Built-in texture names use the device's texel-size vectors.
     sheet.GetOrCreateTextureProperty(Name("lightmap"));
-    EXPECT_EQ(sheet.GetTextureProperty(Name("lightmap"))->texelSize, &builtins.GetVectorParam(93).x);
+    EXPECT_EQ(sheet.GetTextureProperty(Name("lightmap"))->texelSize, CompanionLink::Builtin(93));
+    EXPECT_EQ(sheet.GetTextureProperty(Name("lightmap"))->texelSize.Resolve(), &builtins.GetVectorParam(93).x);
     EXPECT_FALSE(sheet.HasProperty(Name("lightmap_TexelSize")));
 }
 
@@ -97,7 +100,7 @@ TEST_F(PropertySheetTest, TextureScaleSnapsNearOneAndScalesTheCompanionByUVScale
 
     sheet.SetTextureScale(name, 2.0f, 1.0f);
     EXPECT_FALSE(entry.texEnv->matrixIsIdentity);
-    EXPECT_EQ(entry.scaleOffset[0], 2.0f * 0.25f);
+    EXPECT_EQ(entry.scaleOffset.Resolve()[0], 2.0f * 0.25f);
     EXPECT_EQ(entry.texEnv->matrix[0], 2.0f);
 
     sheet.SetTextureOffset(name, 0.5f, 0.25f);
@@ -106,7 +109,7 @@ TEST_F(PropertySheetTest, TextureScaleSnapsNearOneAndScalesTheCompanionByUVScale
     EXPECT_EQ(entry.texEnv->matrix[13], 0.25f);
 
     sheet.SetTextureScaleOffsetElement(name, 1, 3.0f);
-    EXPECT_EQ(entry.scaleOffset[1], 3.0f);
+    EXPECT_EQ(entry.scaleOffset.Resolve()[1], 3.0f);
     EXPECT_EQ(entry.texEnv->matrix[5], 3.0f);
 
     LogCapture log;
@@ -135,6 +138,41 @@ TEST_F(PropertySheetTest, SetTextureWithScaleOffsetAndByID)
     sheet.SetTextureByID(byID, 0, 1, 1, 1, 1, 1, 1);
     EXPECT_EQ(raw.texEnv->assignedTexture, 0);
     EXPECT_EQ(Vec(raw.texelSize), (Floats4{1, 1, 1, 1}));
+}
+
+TEST_F(PropertySheetTest, BuiltinCompanionsWriteTheValuesInstalledNow)
+{
+    // A sheet outlives devices (the global one): its built-in companions follow the installed values.
+    auto first = std::make_unique<BuiltinShaderParamValues>();
+    SetBuiltinShaderParamValues(first.get());
+    PropertySheet sheet;
+    FakeTexture small(21, kTexDim2D, 4, 2);
+    FakeTexture large(22, kTexDim2D, 64, 32);
+    const int name = Name("_LightTextureB0");
+    const int texel = FindBuiltinVectorParam("_LightTextureB0_TexelSize");
+    ASSERT_NE(texel, -1);
+    sheet.SetTexture(name, &small);
+    EXPECT_EQ(Vec(&first->GetVectorParam(texel).x), (Floats4{0.25f, 0.5f, 4, 2}));
+    EXPECT_FALSE(sheet.HasProperty(Name("_LightTextureB0_TexelSize")));
+
+    auto second = std::make_unique<BuiltinShaderParamValues>();
+    SetBuiltinShaderParamValues(second.get());
+    first.reset(); // a pointer kept into it would now be a use-after-free
+    sheet.SetTexture(name, &large);
+    EXPECT_EQ(Vec(&second->GetVectorParam(texel).x), (Floats4{1.0f / 64, 1.0f / 32, 64, 32}));
+    sheet.SetTextureByID(name, 23, 8, 8, 0.125f, 0.125f, 1, 1);
+    EXPECT_EQ(Vec(&second->GetVectorParam(texel).x), (Floats4{0.125f, 0.125f, 8, 8}));
+
+    // A texture environment linked to a built-in vector: the texture's callback writes the current values.
+    TexEnv env;
+    env.AssignTexture(22, kTexDim2D, &large, CompanionLink::Builtin(texel));
+    auto third = std::make_unique<BuiltinShaderParamValues>();
+    SetBuiltinShaderParamValues(third.get());
+    second.reset();
+    large.uvScaleX = 0.5f;
+    large.NotifyUVScale();
+    EXPECT_EQ(Vec(&third->GetVectorParam(texel).x), (Floats4{0.5f, 1, 0, 0}));
+    SetBuiltinShaderParamValues(&builtins);
 }
 
 TEST_F(PropertySheetTest, ArraysGrowAtTheEndAndShrinkInPlace)
@@ -339,8 +377,8 @@ TEST_F(PropertySheetTest, CopyKeepsValuesAndGivesTexEnvsTheNewSheet)
     const TextureProperty& entry = *copy->GetTextureProperty(name);
     EXPECT_NE(entry.texEnv, source->GetTexEnv(name));
     EXPECT_EQ(entry.texEnv->ownerSheet, copy);
-    EXPECT_EQ(entry.texEnv->scaleOffsetLink, nullptr);
-    EXPECT_EQ(entry.scaleOffset, &copy->GetVectors().at(Name("_CopiedTex_ST")).x);
+    EXPECT_FALSE(entry.texEnv->scaleOffsetLink.IsSet());
+    EXPECT_EQ(entry.scaleOffset.sheetVector, &copy->GetVectors().at(Name("_CopiedTex_ST")).x);
     EXPECT_EQ(Vec(entry.scaleOffset), (Floats4{2, 2, 0.5f, 0}));
     EXPECT_EQ(texture.GetTexEnvCount(), 2u);
     EXPECT_EQ(copy->GetMemorySize(), source->GetMemorySize());
