@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +121,25 @@ protected:
     RenderTexture* m_Texture = nullptr;
     bool m_MadeManager = false;
 };
+
+TEST_F(CameraScriptBindingsTest, RegistersTheRowsWithTheirSignatures)
+{
+    EXPECT_EQ(std::size(ec::kCameraCalls), 30u);
+    EXPECT_EQ(std::size(ec::kLightCalls), 4u);
+    EXPECT_EQ(std::size(ec::kGeometryUtilityCalls), 1u);
+    EXPECT_STREQ(ec::kCameraCalls[29].name, "VelmoEngine.Camera::GetAllCameras");
+    EXPECT_STREQ(ec::kGeometryUtilityCalls[0].name, "VelmoEngine.GeometryUtility::INTERNAL_CALL_Internal_ExtractPlanes");
+    for (std::span<const ec::CallRow> table : {std::span<const ec::CallRow>(ec::kCameraCalls),
+                                               std::span<const ec::CallRow>(ec::kLightCalls),
+                                               std::span<const ec::CallRow>(ec::kGeometryUtilityCalls)})
+        for (const ec::CallRow& row : table)
+        {
+            SCOPED_TRACE(row.name);
+            const std::type_info* signature = managed::GetInternalCallSignature(row.name);
+            ASSERT_NE(signature, nullptr);
+            EXPECT_TRUE(*signature == *row.signature);
+        }
+}
 
 TEST_F(CameraScriptBindingsTest, SettingsReachTheCameraFields)
 {
