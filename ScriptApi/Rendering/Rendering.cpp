@@ -10,7 +10,9 @@ using managed::ClassBuilder;
 
 void DeclareRendering(managed::Image& image)
 {
-    ClassBuilder<Camera>(image, kNs, "Camera").Parent<Behaviour>();
+    DeclareCamera(image);
+    DeclareLight(image);
+    DeclareGeometryUtility(image);
     ClassBuilder<Resolution>(image, kNs, "Resolution")
         .Field<&Resolution::m_Width>("m_Width")
         .Field<&Resolution::m_Height>("m_Height")

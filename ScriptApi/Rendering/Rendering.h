@@ -5,13 +5,10 @@
 
 #include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Texture.h"
 
 namespace VelmoEngine {
-
-class Camera : public Behaviour
-{
-};
 
 struct Resolution
 {
