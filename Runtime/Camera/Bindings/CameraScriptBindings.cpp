@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Bindings/CameraScriptBindings.h"
+#include "Runtime/Camera/Bindings/CameraScriptHooks.h"
 
 #include <cstring>
 
@@ -197,4 +198,6 @@ void RegisterCameraScriptBindings()
     camerabindings::RegisterCameraCalls();
     camerabindings::RegisterLightCalls();
     camerabindings::RegisterGeometryUtilityCalls();
+    // The script component's "OnRenderObject" list and "OnRenderImage" filters.
+    InstallCameraScriptHooks();
 }

@@ -17,7 +17,10 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraRegistration.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/TagManager.h"
@@ -383,5 +386,27 @@ TEST_F(CameraScriptBindingsTest, BadArgumentsRaise)
     };
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(RaisedBy(cases[i].second), cases[i].first) << "case " << i;
+}
+TEST_F(CameraScriptBindingsTest, ScriptImageFiltersJoinTheCamerasLists)
+{
+    Camera& camera = MakeCamera("Filtered");
+    Light& light = MakeLight();
+    const ImageFilterCallback callback = [](Object*, Object*, Object*) {};
+    MonoBehaviourCameraHooks& hooks = GetMonoBehaviourCameraHooks();
+    hooks.AddImageFilter(camera, camera, callback, false, true);
+    hooks.AddImageFilter(camera, camera, callback, true, false);
+    const ImageFilters& filters = *camera.GetRenderLoop().imageFilters;
+    ASSERT_EQ(filters.GetAfterOpaqueFilters().size(), 1u);
+    ASSERT_EQ(filters.GetFinalFilters().size(), 1u);
+    EXPECT_EQ(filters.GetFinalFilters()[0].transformsToLDR, 1);
+    EXPECT_EQ(filters.GetAfterOpaqueFilters()[0].component, &camera);
+
+    // A component that is no camera gets no filter, and says so.
+    LogCapture log;
+    hooks.AddImageFilter(light, camera, callback, false, false);
+    EXPECT_TRUE(log.Contains("The image filter has no camera to run on"));
+
+    hooks.RemoveImageFilter(camera, camera, callback);
+    EXPECT_FALSE(filters.HasImageFilters());
 }
 } // namespace camerascriptbindingstests
