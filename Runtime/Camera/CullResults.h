@@ -185,3 +185,12 @@ struct CameraCullingResults
     int GetObjectLightCount(int node) const;
     const int* GetObjectLights(int node) const;
 };
+
+// The camera's cull after its parameters are prepared: the visible nodes,
+// their lights (when the parameters want lights and shadows), became-visible,
+// "OnWillRenderObject" and the transform data copied into the visible nodes.
+void CullScene(SceneCullingParameters& parameters, CameraCullingResults& results);
+// The active lights, each visible node's light indices and the shadowed lights.
+void CollectPerObjectLights(const SceneCullingParameters& parameters, CameraCullingResults& results);
+// Binds the node lists, makes the index lists and, with occlusion data, the query.
+void PrepareOcclusionQuery(CameraCullingResults& results, const occlusion::Data* data, const CullingNodeList* nodeLists);
