@@ -62,6 +62,7 @@ struct FrameBenchScene
     Mesh* cube = nullptr;
     Material* material = nullptr;
     std::vector<MeshRenderer*> renderers;
+    DisplaySurfaces display;
     bool ownManager = false;
 };
 FrameBenchScene* s_Scene = nullptr;
@@ -90,8 +91,8 @@ Mesh* MakeCube()
                 positions.push_back((n + u * float(c.first) + v * float(c.second)) * 0.5f);
                 normals.push_back(n);
             }
-            indices.insert(indices.end(), {base, UInt16(base + 1), UInt16(base + 2), base, UInt16(base + 2),
-                                           UInt16(base + 3)});
+            indices.insert(indices.end(), {base, UInt16(base + 2), UInt16(base + 1), base, UInt16(base + 3),
+                                           UInt16(base + 2)});
         }
     Mesh* mesh = CreateObjectFromCode<Mesh>();
     mesh->SetVertices(positions.data(), int(positions.size()));
@@ -117,13 +118,45 @@ void DeclareFrameBenchModules()
     DeclareCameraClasses();
 }
 
+void CameraFrame()
+{
+    GetCameraModuleHooks().RenderCameras();
+    gGL.Finish();
+}
+
+void DirectFrame()
+{
+    GfxDevice& device = GetGfxDevice();
+    const float clear[4] = {0.2f, 0.2f, 0.3f, 1.0f};
+    device.Clear(kClearAll, clear, 1.0f, 0);
+    device.SetProjectionMatrix(s_Scene->camera->GetProjectionMatrix().GetPtr());
+    device.SetViewMatrix(s_Scene->camera->GetWorldToCameraMatrix().GetPtr());
+    const ChannelAssigns* channels = s_Scene->material->SetPass(0);
+    VBO* vbo = channels != nullptr ? s_Scene->cube->GetVBO(channels->GetSourceMap()) : nullptr;
+    if (vbo != nullptr)
+    {
+        const SubMesh& sub = s_Scene->cube->GetSubMesh(0);
+        for (MeshRenderer* renderer : s_Scene->renderers)
+        {
+            device.SetWorldMatrixAndType(renderer->GetWorldMatrix().GetPtr(),
+                                         TransformType(renderer->GetTransformType()));
+            vbo->DrawVBO(*channels, sub.firstByte, sub.indexCount, kPrimitiveTriangles, sub.firstVertex,
+                         sub.vertexCount);
+        }
+    }
+    gGL.Finish();
+}
+
 bool SetUp()
 {
     s_Scene = new FrameBenchScene();
     s_Scene->device = bench::StartGLES3Device();
     if (s_Scene->device == nullptr)
         return false;
-    StartEngineClasses(&bench::DeclareModuleClasses<&DeclareFrameBenchModules>);
+    // The display's framebuffer is the back buffer, as the shell registers it.
+    s_Scene->display = RegisterGfxTestDisplay(*s_Scene->device);
+    s_Scene->device->PrepareForPluginEvent();
+    StartEngineClasses(&DeclareFrameBenchModules);
     SetPlayerSettingsQueries(&s_Scene->settings);
     InstallCameraModuleHooks();
     s_Scene->ownManager = GetCameraManagerPtr() == nullptr;
@@ -172,6 +205,7 @@ bool SetUp()
         renderer.SetMaterial(s_Scene->material, 0);
         s_Scene->renderers.push_back(&renderer);
     }
+    FlushRendererUpdates();
     if (GetCameraManager().GetCameraCount() != 1 || GetRendererScenePtr() == nullptr ||
         GetRendererScenePtr()->GetNodeCount() < kFrameBenchCubes)
     {
@@ -179,39 +213,18 @@ bool SetUp()
                      GetRendererScenePtr() ? GetRendererScenePtr()->GetNodeCount() : -1);
         return false;
     }
-    // A first frame: uploads, programs and the renderers' world data before timing.
-    GetCameraModuleHooks().RenderCameras();
-    gGL.Finish();
-    return true;
-}
-
-void CameraFrame()
-{
-    GetCameraModuleHooks().RenderCameras();
-    gGL.Finish();
-}
-
-void DirectFrame()
-{
-    GfxDevice& device = GetGfxDevice();
-    const float clear[4] = {0.2f, 0.2f, 0.3f, 1.0f};
-    device.Clear(kClearAll, clear, 1.0f, 0);
-    device.SetProjectionMatrix(s_Scene->camera->GetProjectionMatrix().GetPtr());
-    device.SetViewMatrix(s_Scene->camera->GetWorldToCameraMatrix().GetPtr());
-    const ChannelAssigns* channels = s_Scene->material->SetPass(0);
-    VBO* vbo = channels != nullptr ? s_Scene->cube->GetVBO(channels->GetSourceMap()) : nullptr;
-    if (vbo != nullptr)
+    // A first frame of each: uploads, programs and the renderers' world data
+    // before timing; the centre pixels show both drew the same cube.
+    for (void (*frame)() : {&CameraFrame, &DirectFrame})
     {
-        const SubMesh& sub = s_Scene->cube->GetSubMesh(0);
-        for (MeshRenderer* renderer : s_Scene->renderers)
-        {
-            device.SetWorldMatrixAndType(renderer->GetWorldMatrix().GetPtr(),
-                                         TransformType(renderer->GetTransformType()));
-            vbo->DrawVBO(*channels, sub.firstByte, sub.indexCount, kPrimitiveTriangles, sub.firstVertex,
-                         sub.vertexCount);
-        }
+        frame();
+        GetGfxTestDisplay()->Resolve();
+        const std::vector<UInt8> pixels = GetGfxTestDisplay()->ReadPixels();
+        const UInt8* at = &pixels[(size_t(display.GetHeight() / 2) * display.GetWidth() + display.GetWidth() / 2) * 4];
+        std::printf("%s centre pixel: %d %d %d\n", frame == &CameraFrame ? "camera frame" : "direct draws", at[0],
+                    at[1], at[2]);
     }
-    gGL.Finish();
+    return true;
 }
 
 void BM_CameraFrame(benchmark::State& state)
@@ -254,7 +267,7 @@ void Report(const RatioReporter& reporter)
     bench::PrintRatio(reporter, "camera frame / direct draws, frame time (goal <= 1.5)", "BM_CameraFrame",
                       "BM_DirectDraws");
     bench::PrintRatio(reporter, "camera frame / direct draws, time outside GL (goal <= 3)",
-                      "BM_CameraFrameOutsideGL", "BM_DirectDrawsOutsideGL");
+                      "BM_CameraFrameOutsideGL/manual_time", "BM_DirectDrawsOutsideGL/manual_time");
 }
 
 void TearDown()
@@ -270,7 +283,12 @@ void TearDown()
         DestroyCameraManager();
     SetPlayerSettingsQueries(nullptr);
     if (s_Scene->device != nullptr)
-        bench::StopGLES3Device(s_Scene->device);
+    {
+        SetGfxDevice(nullptr);
+        s_Scene->device.reset();
+        DeleteGfxTestDisplaySurfaces(s_Scene->display);
+        StopGfxTestDisplay();
+    }
     delete s_Scene;
     s_Scene = nullptr;
 }
