@@ -88,6 +88,26 @@ std::string ShadowReceiverShader()
            "Fallback Off }";
 }
 
+// Unlit: the texture _MainTex at the mesh's first uv set, both faces.
+std::string TexturedShader()
+{
+    auto program = [](bool es3) {
+        const std::string in = es3 ? "in" : "attribute", out = es3 ? "out" : "varying", fin = es3 ? "in" : "varying";
+        return std::string(es3 ? "\"!!GLES3#version 300 es\n" : "\"!!GLES\n") + "#ifdef VERTEX\n" + in +
+               " vec4 _glesVertex;\n" + in + " vec4 _glesMultiTexCoord0;\nuniform highp mat4 glstate_matrix_mvp;\n" +
+               out + " mediump vec2 uv;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = "
+               "_glesMultiTexCoord0.xy; }\n#endif\n#ifdef FRAGMENT\nuniform sampler2D _MainTex;\n" + fin +
+               " mediump vec2 uv;\n" +
+               (es3 ? "out lowp vec4 _glesFragColor;\nvoid main() { _glesFragColor = texture(_MainTex, uv); }\n"
+                    : "void main() { gl_FragColor = texture2D(_MainTex, uv); }\n") +
+               "#endif\n\"";
+    };
+    return "Shader \"Test/Textured\" { Properties { _MainTex (\"\", 2D) = \"white\" {} } SubShader { Pass { Cull Off "
+           "Program \"vp\" { SubProgram \"gles \" { " + program(false) + " } SubProgram \"gles3 \" { " + program(true) +
+           " } } Program \"fp\" { SubProgram \"gles \" { \"!!GLES\" SetTexture 0 [_MainTex] 2D } SubProgram "
+           "\"gles3 \" { \"!!GLES3\" SetTexture 0 [_MainTex] 2D } } } } Fallback Off }";
+}
+
 // The quality answers the frame reads: forward rendering, hard shadows, one pixel light.
 class FrameQueries final : public PlayerSettingsQueries
 {
@@ -328,4 +348,55 @@ TEST_F(ForwardGLTest, CubeCastsAHardShadowOnTheLitPlane)
     ExpectAt(pixels, 0.5f, row(1.8f), {0, 0, 0}, "in the shadow");
     ExpectAt(pixels, 0.5f, row(-1.8f), {180, 180, 180}, "lit, before the cube");
     ExpectAt(pixels, 0.3f, row(1.8f), {180, 180, 180}, "lit, beside the shadow");
+}
+
+// Depth only: the colour stays, the depth buffer is cleared (the display was
+// filled with depth 0, which would hide the plane).
+TEST_F(ForwardGLTest, DepthOnlyClearKeepsTheColourAndClearsTheDepth)
+{
+    const float red[4] = {1, 0, 0, 1};
+    Device().Clear(kClearAll, red, 0.0f, 0);
+    const Quaternionf down = EulerToQuaternion(Vector3f(kQuarterTurn, 0, 0));
+    Camera& camera = MakeCamera(Vector3f(0, 10, 0), down, kCameraClearDepthOnly, ColorRGBAf(0, 0, 1, 1));
+    MakePlane(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f)));
+    MakeSun(down, ColorRGBAf(1, 1, 1, 1), 0.25f);
+    Frame(camera);
+    const std::vector<UInt8> pixels = ReadDisplay();
+    ExpectAt(pixels, 0.5f, 0.5f, {64, 32, 128}, "plane");
+    ExpectAt(pixels, 0.02f, 0.02f, {255, 0, 0}, "kept colour");
+}
+
+// The camera manager's frame: a render-texture camera (depth -1, 128 x 128)
+// draws the lit plane first, the main camera then shows its image on a quad.
+TEST_F(ForwardGLTest, RenderTextureCameraImageIsDrawnOnAQuadByTheMainCamera)
+{
+    Fill(1.0f, 0.0f, 0.0f);
+    RenderTexture* target = CreateObjectFromCode<RenderTexture>();
+    Track(*target);
+    target->SetWidth(128);
+    target->SetHeight(128);
+    target->SetDepthFormat(kDepthFormat16);
+    ASSERT_TRUE(target->Create());
+
+    const Quaternionf down = EulerToQuaternion(Vector3f(kQuarterTurn, 0, 0));
+    Camera& offscreen = MakeCamera(Vector3f(0, 10, 0), down, kCameraClearSolidColor, ColorRGBAf(0, 1, 0, 1));
+    offscreen.SetDepth(-1.0f);
+    offscreen.SetTargetTexture(target);
+    offscreen.SetCullingMask(1u << 0);
+    MakePlane(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f)));
+    MakeSun(down, ColorRGBAf(1, 1, 1, 1), 0.25f);
+
+    Camera& main = MakeCamera(Vector3f(0, 0, 0), Quaternionf(), kCameraClearSolidColor, ColorRGBAf(0, 0, 1, 1));
+    main.SetCullingMask(1u << 1);
+    Material* textured = Material::CreateForShader(MakeShader(TexturedShader()), 0);
+    Track(*textured);
+    textured->SetTexture(FastPropertyName("_MainTex").index, target);
+    GameObject& quad = MakeObject("Quad", Vector3f(-0.5f, -0.5f, 2.0f), "MeshFilter", "MeshRenderer");
+    quad.SetLayer(1);
+    AddRenderer(quad, MakeQuadMesh(false, true), textured);
+
+    GetCameraModuleHooks().RenderCameras();
+    const std::vector<UInt8> pixels = ReadDisplay();
+    ExpectAt(pixels, 0.5f, 0.5f, {64, 32, 128}, "the texture's plane on the quad");
+    ExpectAt(pixels, 0.02f, 0.02f, {0, 0, 255}, "the main camera's clear");
 }
