@@ -12,6 +12,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraModuleHooksInstall.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Shadows.h"
@@ -35,7 +36,7 @@
 
 namespace
 {
-std::string ContentShader(const char* name)
+std::string LoadContentShader(const char* name)
 {
     std::ifstream file(std::string(VELMO_CONTENT_SHADERS) + "/" + name);
     std::stringstream text;
@@ -88,24 +89,31 @@ std::string ShadowReceiverShader()
            "Fallback Off }";
 }
 
-// Unlit: the texture _MainTex at the mesh's first uv set, both faces.
-std::string TexturedShader()
+// Unlit: the texture _MainTex at the mesh's first uv set (swizzled), both faces.
+std::string TexturedShader(const std::string& name = "Test/Textured", const std::string& swizzle = "rgba",
+                           const char* state = "Cull Off")
 {
-    auto program = [](bool es3) {
+    auto program = [&](bool es3) {
         const std::string in = es3 ? "in" : "attribute", out = es3 ? "out" : "varying", fin = es3 ? "in" : "varying";
         return std::string(es3 ? "\"!!GLES3#version 300 es\n" : "\"!!GLES\n") + "#ifdef VERTEX\n" + in +
                " vec4 _glesVertex;\n" + in + " vec4 _glesMultiTexCoord0;\nuniform highp mat4 glstate_matrix_mvp;\n" +
                out + " mediump vec2 uv;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = "
                "_glesMultiTexCoord0.xy; }\n#endif\n#ifdef FRAGMENT\nuniform sampler2D _MainTex;\n" + fin +
                " mediump vec2 uv;\n" +
-               (es3 ? "out lowp vec4 _glesFragColor;\nvoid main() { _glesFragColor = texture(_MainTex, uv); }\n"
-                    : "void main() { gl_FragColor = texture2D(_MainTex, uv); }\n") +
+               (es3 ? "out lowp vec4 _glesFragColor;\nvoid main() { _glesFragColor = texture(_MainTex, uv)." + swizzle + "; }\n"
+                    : "void main() { gl_FragColor = texture2D(_MainTex, uv)." + swizzle + "; }\n") +
                "#endif\n\"";
     };
-    return "Shader \"Test/Textured\" { Properties { _MainTex (\"\", 2D) = \"white\" {} } SubShader { Pass { Cull Off "
-           "Program \"vp\" { SubProgram \"gles \" { " + program(false) + " } SubProgram \"gles3 \" { " + program(true) +
+    return "Shader \"" + name + "\" { Properties { _MainTex (\"\", 2D) = \"white\" {} } SubShader { Pass { " + state +
+           " Program \"vp\" { SubProgram \"gles \" { " + program(false) + " } SubProgram \"gles3 \" { " + program(true) +
            " } } Program \"fp\" { SubProgram \"gles \" { \"!!GLES\" SetTexture 0 [_MainTex] 2D } SubProgram "
            "\"gles3 \" { \"!!GLES3\" SetTexture 0 [_MainTex] 2D } } } } Fallback Off }";
+}
+
+Material* s_FrameSwapMaterial = nullptr;
+void SwapFrameChannels(Object*, Object* source, Object* destination)
+{
+    Blit(static_cast<Texture*>(source), static_cast<RenderTexture*>(destination), s_FrameSwapMaterial, -1, true);
 }
 
 // The quality answers the frame reads: forward rendering, hard shadows, one pixel light.
@@ -197,7 +205,7 @@ protected:
         if (shader == nullptr)
         {
             if (m_LitShader == nullptr)
-                m_LitShader = MakeShader(ContentShader("Demo-Lit.shader"));
+                m_LitShader = MakeShader(LoadContentShader("Demo-Lit.shader"));
             shader = m_LitShader;
         }
         Material* material = Material::CreateForShader(shader, 0);
@@ -399,4 +407,29 @@ TEST_F(ForwardGLTest, RenderTextureCameraImageIsDrawnOnAQuadByTheMainCamera)
     const std::vector<UInt8> pixels = ReadDisplay();
     ExpectAt(pixels, 0.5f, 0.5f, {64, 32, 128}, "the texture's plane on the quad");
     ExpectAt(pixels, 0.02f, 0.02f, {0, 0, 255}, "the main camera's clear");
+}
+
+// A final image filter on the main camera: the frame goes through the filter's
+// texture and reaches the display with red and blue swapped.
+TEST_F(ForwardGLTest, FinalImageFilterSwapsTheFramesChannels)
+{
+    Fill(1.0f, 0.0f, 0.0f);
+    const Quaternionf down = EulerToQuaternion(Vector3f(kQuarterTurn, 0, 0));
+    Camera& camera = MakeCamera(Vector3f(0, 10, 0), down, kCameraClearSolidColor, ColorRGBAf(0, 0, 0, 1));
+    MakePlane(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f)));
+    MakeSun(down, ColorRGBAf(1, 1, 1, 1), 0.25f);
+    s_FrameSwapMaterial = Material::CreateForShader(MakeShader(TexturedShader("Test/Swap", "bgra", "Cull Off ZTest Always ZWrite Off")), 0);
+    Track(*s_FrameSwapMaterial);
+    ImageFilter filter;
+    filter.component = &camera;
+    filter.renderFunction = &SwapFrameChannels;
+    camera.AddImageFilter(filter);
+    Device().BeginFrame();
+    Frame(camera);
+    const std::vector<UInt8> pixels = ReadDisplay();
+    Device().EndFrame();
+    camera.RemoveImageFilter(filter);
+    ExpectAt(pixels, 0.5f, 0.5f, {128, 32, 64}, "swapped plane");
+    if (Material* material = GetBlitCopyMaterial())
+        DestroyObjectChecked(material);
 }
