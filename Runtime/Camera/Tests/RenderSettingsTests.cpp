@@ -559,4 +559,8 @@ TEST_F(RenderSettingsTest, LoadingWithoutADeviceStoresTheFogOnly)
     settings.SetupAmbient();
     EXPECT_EQ(GetGlobalFogMode(), 1);
     EXPECT_EQ(GetBuiltinShaderParamValues().GetVectorParam(kShaderVecFogDensity).w, 0.5f);
+    // The stored mode outlives the settings: fog off again for the tests that draw after this one.
+    settings.m_Fog = false;
+    settings.PostLoad(0);
+    EXPECT_EQ(GetGlobalFogMode(), 0);
 }
