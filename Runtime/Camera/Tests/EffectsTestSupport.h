@@ -60,11 +60,12 @@ protected:
         m_SavedMapper = GetManagerPtrFromContext(kScriptMapperSlot);
         m_Mapper = CreateObjectFromCode<ScriptMapper>();
         SetManagerPtrInContext(kScriptMapperSlot, m_Mapper);
+        m_SavedServices = &GetCameraServices();
         SetCameraServices(&m_Camera);
     }
     void TearDown() override
     {
-        SetCameraServices(nullptr);
+        SetCameraServices(m_SavedServices);
         DestroyObjects();
         for (SInt32 id : m_Kept)
             if (Object* object = Object::IDToPointer(id))
@@ -99,6 +100,7 @@ protected:
     bool m_OwnSheet = false;
     StandInCameraServices m_Camera;
     GameManager* m_SavedMapper = nullptr;
+    CameraServices* m_SavedServices = nullptr;
     ScriptMapper* m_Mapper = nullptr;
     std::vector<SInt32> m_Kept;
 };
