@@ -333,11 +333,12 @@ TEST_F(ForwardGLTest, DirectionalLightLightsThePlane)
 
 // A cube floating over the plane, the sun 45 degrees off the vertical along +z
 // with hard shadows: the plane is lit at 2 x 0.5 x cos 45 = 0.707 except in the
-// cube's shadow, 1.5 further along +z than the cube, which is black.
+// cube's shadow, 1.5 further along +z than the cube, which is black. The light
+// asks for the largest map: level 3's native map is filtered bilinearly, and at
+// the lowest resolution (about 0.46 units a texel over the 59-unit stable fit)
+// that filter would leave no fully shadowed texel under a one-unit cube.
 TEST_F(ForwardGLTest, CubeCastsAHardShadowOnTheLitPlane)
 {
-    if (Level() == 3)
-        GTEST_SKIP() << "level 3's native shadow-map compares read back partial values inside the shadow";
     m_Queries.shadows = 1;
     Fill(1.0f, 0.0f, 0.0f);
     Camera& camera = MakeCamera(Vector3f(0, 10, 0), EulerToQuaternion(Vector3f(kQuarterTurn, 0, 0)),
@@ -348,6 +349,7 @@ TEST_F(ForwardGLTest, CubeCastsAHardShadowOnTheLitPlane)
     Light& sun = MakeSun(EulerToQuaternion(Vector3f(kQuarterTurn / 2, 0, 0)), ColorRGBAf(1, 1, 1, 1), 0.5f);
     ShadowSettings shadows = sun.GetShadows();
     shadows.m_Type = kShadowHard;
+    shadows.m_Resolution = 3;
     sun.SetShadows(shadows);
     Frame(camera);
     const std::vector<UInt8> pixels = ReadDisplay();
