@@ -18,6 +18,7 @@
 #include "ScriptApi/Physics/RaycastHit.h"
 #include "ScriptApi/Physics/Physics2D.h"
 #include "ScriptApi/Prelude.h"
+#include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Mesh.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ScriptApi/Web/WWW.h"
@@ -28,13 +29,13 @@ using namespace VelmoEngine::prelude;
 
 namespace {
 DemoScriptStats s_Stats;
-float s_ClearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-
+// The main camera clears to the level's colour; no main camera, nothing to set.
 void SetClearColor(float r, float g, float b)
 {
-    s_ClearColor[0] = r;
-    s_ClearColor[1] = g;
-    s_ClearColor[2] = b;
+    if (Ref<VelmoEngine::Camera> camera = VelmoEngine::Camera::get_main())
+        camera->set_backgroundColor(VelmoEngine::Color(r, g, b));
+    else
+        Debug::LogError("no main camera to clear to the level's colour"_s);
 }
 
 // Lives 20 frames, then destroys its own game object.
@@ -470,11 +471,6 @@ void RegisterDemoScriptsImage()
 const DemoScriptStats& GetDemoScriptStats()
 {
     return s_Stats;
-}
-
-const float* GetDemoClearColor()
-{
-    return s_ClearColor;
 }
 
 } // namespace Game
