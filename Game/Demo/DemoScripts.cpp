@@ -19,7 +19,9 @@
 #include "ScriptApi/Physics/Physics2D.h"
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Camera.h"
+#include "ScriptApi/Rendering/Material.h"
 #include "ScriptApi/Rendering/Mesh.h"
+#include "ScriptApi/Rendering/Renderer.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ScriptApi/Web/WWW.h"
 #include "ScriptApi/ScriptApiImage.h"
@@ -456,13 +458,52 @@ class MeshBuilder : public MonoBehaviour
         VelmoEngine::Object::Destroy(mesh);
     }
 };
+
+// Turns its object about the vertical, a degree a frame.
+class Turner : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Turner, MonoBehaviour)
+    void Update() { get_transform()->Rotate(0, 1, 0); }
+};
+
+// Level 0's stage: the ground plane and the turning tower, built from the
+// built-in primitives and given the lit materials of the resources (the level
+// file cannot describe mesh renderers).
+class Stage : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Stage, MonoBehaviour)
+    void Start()
+    {
+        using VelmoEngine::PrimitiveType;
+        using VelmoEngine::Vector3;
+        Place(PrimitiveType::Plane, "Ground Plane", "ground", Vector3{0, 0, 5}, Vector3{3, 1, 3});
+        Ref<VelmoEngine::GameObject> tower =
+            Place(PrimitiveType::Cube, "Tower", "tower", Vector3{-2, 1, 2}, Vector3{1, 2, 1});
+        tower->AddComponent<Turner>();
+        Debug::Log("Stage built: ground and tower"_s);
+    }
+    Ref<VelmoEngine::GameObject> Place(VelmoEngine::PrimitiveType type, const char* name, const char* material,
+                                       VelmoEngine::Vector3 position, VelmoEngine::Vector3 scale)
+    {
+        Ref<VelmoEngine::GameObject> object = VelmoEngine::GameObject::CreatePrimitive(type);
+        object->set_name(String::FromUtf8(name));
+        Ref<VelmoEngine::Transform> transform = object->get_transform();
+        transform->set_position(position);
+        transform->set_localScale(scale);
+        if (Ref<VelmoEngine::Material> shared = VelmoEngine::Resources::Load<VelmoEngine::Material>(String::FromUtf8(material)))
+            VelmoEngine::As<VelmoEngine::Renderer>(object->get_renderer())->set_sharedMaterial(shared);
+        else
+            Debug::LogError(std::string("Stage: no material \"") + material + "\" in the resources");
+        return object;
+    }
+};
 } // namespace
 
 void RegisterDemoScriptsImage()
 {
     static const bool registered = [] {
         VelmoEngine::RegisterEngineApiImage();
-        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot, MeshBuilder>(managed::Image::Register(kDemoScriptsImageName));
+        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot, MeshBuilder, Turner, Stage>(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;
