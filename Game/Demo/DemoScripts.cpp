@@ -472,6 +472,8 @@ class Turner : public MonoBehaviour
 class Stage : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", Stage, MonoBehaviour)
+    static constexpr int32_t kQuadPrimitive = 5; // the engine's quad; the script enum stops at the plane
+    static constexpr int32_t kScreenLayer = 8;
     void Start()
     {
         using VelmoEngine::PrimitiveType;
@@ -480,7 +482,11 @@ class Stage : public MonoBehaviour
         Ref<VelmoEngine::GameObject> tower =
             Place(PrimitiveType::Cube, "Tower", "tower", Vector3{-2, 1, 2}, Vector3{1, 2, 1});
         tower->AddComponent<Turner>();
-        Debug::Log("Stage built: ground and tower"_s);
+        // The top camera's image, on a screen of its own layer (the top camera leaves that layer out).
+        Ref<VelmoEngine::GameObject> screen = Place(PrimitiveType(kQuadPrimitive), "Top View Screen", "top view",
+                                                    Vector3{-3.6f, 8.8f, 5}, Vector3{3, 3, 1});
+        screen->set_layer(kScreenLayer);
+        Debug::Log("Stage built: ground, tower and the top view's screen"_s);
     }
     Ref<VelmoEngine::GameObject> Place(VelmoEngine::PrimitiveType type, const char* name, const char* material,
                                        VelmoEngine::Vector3 position, VelmoEngine::Vector3 scale)
