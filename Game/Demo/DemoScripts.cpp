@@ -22,6 +22,7 @@
 #include "ScriptApi/Rendering/Material.h"
 #include "ScriptApi/Rendering/Mesh.h"
 #include "ScriptApi/Rendering/Renderer.h"
+#include "ScriptApi/Rendering/Shader.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ScriptApi/Web/WWW.h"
 #include "ScriptApi/ScriptApiImage.h"
@@ -510,13 +511,40 @@ class Stage : public MonoBehaviour
         return object;
     }
 };
+
+// Level 1's overlay: a yellow square on the overlay layer, which only the
+// orthographic overlay camera draws (over the main camera's image).
+class Overlay : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Overlay, MonoBehaviour)
+    static constexpr int32_t kQuadPrimitive = 5;
+    static constexpr int32_t kOverlayLayer = 9;
+    void Start()
+    {
+        Ref<VelmoEngine::Shader> shader = VelmoEngine::Shader::Find("Demo/TextureBlend"_s);
+        if (!shader)
+        {
+            Debug::LogError("Overlay: no shader \"Demo/TextureBlend\""_s);
+            return;
+        }
+        Ref<VelmoEngine::GameObject> square =
+            VelmoEngine::GameObject::CreatePrimitive(VelmoEngine::PrimitiveType(kQuadPrimitive));
+        square->set_name("Overlay Square"_s);
+        square->set_layer(kOverlayLayer);
+        square->get_transform()->set_position(VelmoEngine::Vector3{102.5f, 4, 5});
+        Ref<VelmoEngine::Material> material = VelmoEngine::Material::Create(shader);
+        material->set_color(VelmoEngine::Color(1, 1, 0));
+        VelmoEngine::As<VelmoEngine::Renderer>(square->get_renderer())->set_sharedMaterial(material);
+        Debug::Log("Overlay square on layer " + std::to_string(square->get_layer()));
+    }
+};
 } // namespace
 
 void RegisterDemoScriptsImage()
 {
     static const bool registered = [] {
         VelmoEngine::RegisterEngineApiImage();
-        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot, MeshBuilder, Turner, Stage>(managed::Image::Register(kDemoScriptsImageName));
+        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot, MeshBuilder, Turner, Stage, Overlay>(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;
