@@ -63,7 +63,7 @@ void DeclareCullBenchModules()
 
 bool SetUp()
 {
-    StartEngineClasses(&bench::DeclareModuleClasses<&DeclareCullBenchModules>);
+    StartEngineClasses(&DeclareCullBenchModules);
     RendererScene* scene = GetRendererScenePtr();
     if (scene == nullptr)
     {

@@ -413,11 +413,8 @@ bool SpotLightMissesObject(const ActiveLight& record, const AABB& worldBounds, c
     Matrix4x4f flip;
     flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
     const Matrix4x4f clip = projection * flip * light.GetWorldToLocalMatrix() * localToWorld;
-    occlusion::Plane raw[6];
-    occlusion::FrustumPlanesFromMatrix(clip.GetPtr(), raw);
     Plane planes[6];
-    for (int i = 0; i < 6; ++i)
-        planes[i] = Plane(raw[i].normal[0], raw[i].normal[1], raw[i].normal[2], raw[i].distance);
+    FrustumPlanesFromMatrix(clip, planes);
     return !BoundsInsideFrustum(localBounds, planes);
 }
 

@@ -84,16 +84,18 @@ void BindIntermediateLists(Camera& camera, RendererScene* scene, CullingNodeList
     lists[kCameraIntermediate] = {own.GetBoundingBoxes(), own.GetSceneNodes(), own.GetRendererCount()};
 }
 
-// Copies each renderer's transform data, refreshing it first when it is dirty.
+// Copies the renderer's transform data, refreshing it first when it is dirty.
+inline void CopyTransformInfo(BaseRenderer& renderer, VisibleNode& node)
+{
+    if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
+        renderer.GetWorldBounds(); // refreshes and clears both marks
+    static_cast<BaseRenderer::TransformInfo&>(node) = renderer.GetTransformInfo();
+}
+
 void UpdateVisibleNodeTransforms(CameraCullingResults& results)
 {
     for (VisibleNode& node : results.visibleNodes)
-    {
-        BaseRenderer& renderer = *node.renderer;
-        if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
-            renderer.GetWorldBounds(); // refreshes and clears both marks
-        static_cast<BaseRenderer::TransformInfo&>(node) = renderer.GetTransformInfo();
-    }
+        CopyTransformInfo(*node.renderer, node);
 }
 
 // What the light culling reads of the camera's shadow record.
@@ -115,6 +117,8 @@ LightCullingView LightViewOf(const ShadowCullData& data)
     view.withinShadowRange = &IsObjectWithinShadowRange;
     return view;
 }
+
+constexpr int kPrefetchAhead = 8;
 
 // Where a visible node came from: its list and its index there.
 struct NodeSource
@@ -402,39 +406,52 @@ void CullScene(SceneCullingParameters& parameters, CameraCullingResults& results
     int total = 0;
     for (int l = 0; l < kCullingListCount; ++l)
         total += results.visibleIndices[l].count;
-    results.visibleNodes.clear();
-    results.visibleNodes.reserve(total);
+    // Each node is written once, straight from its renderer.
+    results.visibleNodes.resize_uninitialized(size_t(total));
     dynamic_array<NodeSource> sources(kMemTempAlloc);
-    sources.reserve(total);
+    sources.resize_uninitialized(size_t(total));
     dynamic_array<NodeSource> willRender(kMemTempAlloc);
+    VisibleNode* out = results.visibleNodes.data();
+    NodeSource* source = sources.data();
     for (int l = 0; l < kCullingListCount; ++l)
     {
         const VisibleIndexList& visible = results.visibleIndices[l];
         const SceneNode* nodes = parameters.nodeLists[l].nodes;
+        const bool sceneList = l == kStaticRenderers || l == kDynamicRenderers;
         for (int k = 0; k < visible.count; ++k)
         {
+            // The renderers lie apart in memory: ask for one a few nodes ahead.
+            if (k + kPrefetchAhead < visible.count)
+            {
+                const BaseRenderer* ahead = nodes[visible.indices[k + kPrefetchAhead]].renderer;
+                __builtin_prefetch(&ahead->GetTransformInfo());
+                __builtin_prefetch(reinterpret_cast<const char*>(&ahead->GetTransformInfo()) + 64);
+            }
             const int index = visible.indices[k];
             const SceneNode& node = nodes[index];
             // Only the scene's renderer components hear the message.
-            if (node.wantsWillRenderObject && (l == kStaticRenderers || l == kDynamicRenderers))
+            if (node.wantsWillRenderObject && sceneList)
                 willRender.push_back({l, index});
-            VisibleNode& out = results.visibleNodes.emplace_back();
-            out.renderer = node.renderer;
-            out.lodFade = 0.0f;
-            sources.push_back({l, index});
+            CopyTransformInfo(*node.renderer, *out);
+            out->renderer = node.renderer;
+            out->lodFade = 0.0f;
+            *source++ = {l, index};
+            ++out;
         }
     }
 
     if (parameters.lightsAndShadows)
         CollectPerObjectLights(parameters, results);
 
+    // Renderer callbacks may move objects: only then is the transform data copied again.
+    int callbacks = 0;
     RendererScene* scene = GetRendererScenePtr();
     const bool sceneLists = scene != nullptr && parameters.nodeLists[kDynamicRenderers].nodes == scene->GetDynamicNodes();
     if (sceneLists)
     {
         const VisibleIndexList& statics = results.visibleIndices[kStaticRenderers];
         const VisibleIndexList& dynamics = results.visibleIndices[kDynamicRenderers];
-        scene->NotifyVisible(statics.indices, statics.count, dynamics.indices, dynamics.count);
+        callbacks += scene->NotifyVisible(statics.indices, statics.count, dynamics.indices, dynamics.count);
     }
 
     // Removals asked for by the callbacks stay pending: the node lists point
@@ -450,14 +467,16 @@ void CullScene(SceneCullingParameters& parameters, CameraCullingResults& results
         {
             MessageData data;
             renderer->SendMessageAny(kOnWillRenderObject, data);
+            ++callbacks;
         }
     }
     if (sceneLists)
-    {
         scene->SetPreventAddRemove(false);
+    // Only a callback can have asked for a removal.
+    if (sceneLists && callbacks > 0)
         DropRemovedNodes(results, sources);
-    }
-    UpdateVisibleNodeTransforms(results);
+    if (callbacks > 0)
+        UpdateVisibleNodeTransforms(results);
 }
 
 void CollectPerObjectLights(const SceneCullingParameters& parameters, CameraCullingResults& results)
@@ -466,11 +485,15 @@ void CollectPerObjectLights(const SceneCullingParameters& parameters, CameraCull
         FindActiveLights(parameters, LightViewOf(*results.shadowCullData), results.activeLights);
     else
         results.activeLights.Clear();
-    UpdateVisibleNodeTransforms(results);
 
     results.perObjectLightIndices.clear();
     results.perObjectLightOffsets.clear();
-    if (parameters.needsPerObjectLights)
+    if (parameters.needsPerObjectLights && results.activeLights.lights.empty())
+    {
+        // No light can touch any node: every list is empty.
+        results.perObjectLightOffsets.resize_initialized(results.visibleNodes.size() + 1, 0);
+    }
+    else if (parameters.needsPerObjectLights)
     {
         const int count = int(results.visibleNodes.size());
         results.perObjectLightIndices.reserve(size_t(count) * 3);

@@ -32,29 +32,9 @@ struct HaloVertex
 };
 static_assert(sizeof(HaloVertex) == 24, "position, colour, uv");
 // The lights' halos go to the scene's halo manager, their flares to the flare manager.
-class EffectLightServices final : public LightServices
+class EffectLightServices final : public RenderSettingsLightServices
 {
 public:
-    float GetHaloStrength() override
-    {
-        RenderSettings* settings = GetRenderSettingsPtr();
-        return settings != nullptr ? settings->m_HaloStrength : LightServices::GetHaloStrength();
-    }
-    float GetFlareStrength() override
-    {
-        RenderSettings* settings = GetRenderSettingsPtr();
-        return settings != nullptr ? settings->m_FlareStrength : LightServices::GetFlareStrength();
-    }
-    float GetFlareFadeSpeed() override
-    {
-        RenderSettings* settings = GetRenderSettingsPtr();
-        return settings != nullptr ? settings->m_FlareFadeSpeed : LightServices::GetFlareFadeSpeed();
-    }
-    Texture* GetDefaultSpotCookie() override
-    {
-        RenderSettings* settings = GetRenderSettingsPtr();
-        return settings != nullptr ? static_cast<Texture*>(settings->GetDefaultSpotCookie()) : nullptr;
-    }
     int AddHalo() override
     {
         HaloManager* manager = GetHaloManagerPtr();

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -21,29 +22,8 @@ IMPLEMENT_OBJECT_CLASS(Light)
 namespace lightimpl
 {
 // The render settings' answers when the scene has them; otherwise fresh ones.
-class DefaultLightServices final : public LightServices
+class DefaultLightServices final : public RenderSettingsLightServices
 {
-public:
-    float GetHaloStrength() override
-    {
-        RenderSettings* settings = GetRenderSettingsPtr();
-        return settings != nullptr ? settings->m_HaloStrength : LightServices::GetHaloStrength();
-    }
-    float GetFlareStrength() override
-    {
-        RenderSettings* settings = GetRenderSettingsPtr();
-        return settings != nullptr ? settings->m_FlareStrength : LightServices::GetFlareStrength();
-    }
-    float GetFlareFadeSpeed() override
-    {
-        RenderSettings* settings = GetRenderSettingsPtr();
-        return settings != nullptr ? settings->m_FlareFadeSpeed : LightServices::GetFlareFadeSpeed();
-    }
-    Texture* GetDefaultSpotCookie() override
-    {
-        RenderSettings* settings = GetRenderSettingsPtr();
-        return settings != nullptr ? static_cast<Texture*>(settings->GetDefaultSpotCookie()) : nullptr;
-    }
 };
 DefaultLightServices s_DefaultServices;
 LightServices* s_Services = &s_DefaultServices;
@@ -590,3 +570,29 @@ void Light::UpdateFlare()
         m_FlareHandle = -1;
     }
 }
+
+float RenderSettingsLightServices::GetHaloStrength()
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->m_HaloStrength : LightServices::GetHaloStrength();
+}
+
+float RenderSettingsLightServices::GetFlareStrength()
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->m_FlareStrength : LightServices::GetFlareStrength();
+}
+
+float RenderSettingsLightServices::GetFlareFadeSpeed()
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->m_FlareFadeSpeed : LightServices::GetFlareFadeSpeed();
+}
+
+Texture* RenderSettingsLightServices::GetDefaultSpotCookie()
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? static_cast<Texture*>(settings->GetDefaultSpotCookie()) : nullptr;
+}
+
+int RenderSettingsLightServices::GetQualityShadowResolution() { return GetPlayerSettingsQueries().GetShadowResolution(); }

@@ -109,6 +109,22 @@ protected:
     LightServices() = default;
     ~LightServices() = default;
 };
+// The answers every installed services object shares: strengths, fade speed and
+// cookie from the scene's render settings (when it has one), shadow resolution
+// from the current quality level.
+class RenderSettingsLightServices : public LightServices
+{
+public:
+    float GetHaloStrength() override;
+    float GetFlareStrength() override;
+    float GetFlareFadeSpeed() override;
+    Texture* GetDefaultSpotCookie() override;
+    int GetQualityShadowResolution() override;
+
+protected:
+    RenderSettingsLightServices() = default;
+    ~RenderSettingsLightServices() = default;
+};
 // Null puts the defaults back; the caller keeps the object alive.
 void SetLightServices(LightServices* services);
 LightServices& GetLightServices();

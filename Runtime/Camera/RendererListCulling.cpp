@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RendererListCulling.h"
+#include <cmath>
 #include <cstdlib>
 #include "Runtime/Core/Geometry/Intersection.h"
 
@@ -32,8 +33,11 @@ bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const CullingParam
     }
     case kLayerCullPlanar:
     {
-        const Plane farPlane(parameters.layerCullFarNormal, distance);
-        return BoundsInsidePlanes(bounds, &farPlane, 1);
+        const Vector3f& n = parameters.layerCullFarNormal;
+        const Vector3f& e = bounds.m_Extent;
+        return !(Dot(n, bounds.m_Center) + distance + std::fabs(n.x) * e.x + std::fabs(n.y) * e.y +
+                     std::fabs(n.z) * e.z <
+                 0.0f);
     }
     default:
         return true;
@@ -55,6 +59,55 @@ void FilterVisibleNodes(VisibleIndexList& list, const SceneNode* nodes, const AA
 
 namespace
 {
+// The culling planes as flat arrays, with each normal's absolute value worked
+// out once per cull rather than once per box.
+struct PlaneSet
+{
+    float nx[kMaxCullingPlanes], ny[kMaxCullingPlanes], nz[kMaxCullingPlanes];
+    float ax[kMaxCullingPlanes], ay[kMaxCullingPlanes], az[kMaxCullingPlanes];
+    float d[kMaxCullingPlanes];
+    int count = 0;
+
+    PlaneSet(const Plane* planes, int planeCount)
+    {
+        count = planeCount < 0 ? 0 : (planeCount > kMaxCullingPlanes ? kMaxCullingPlanes : planeCount);
+        for (int i = 0; i < count; ++i)
+        {
+            const Vector3f& n = planes[i].normal;
+            nx[i] = n.x;
+            ny[i] = n.y;
+            nz[i] = n.z;
+            ax[i] = std::fabs(n.x);
+            ay[i] = std::fabs(n.y);
+            az[i] = std::fabs(n.z);
+            d[i] = planes[i].distance;
+        }
+    }
+
+    // Outside when some plane has the whole box behind it; the sum keeps the
+    // order of the general box-plane test, so both agree to the bit. Most
+    // boxes of a scene fall behind the first side planes: early exit pays.
+    template<int N> bool InsideFixed(const AABB& bounds) const
+    {
+        const float cx = bounds.m_Center.x, cy = bounds.m_Center.y, cz = bounds.m_Center.z;
+        const float ex = bounds.m_Extent.x, ey = bounds.m_Extent.y, ez = bounds.m_Extent.z;
+#pragma GCC unroll 6
+        for (int i = 0; i < N; ++i)
+            if (nx[i] * cx + ny[i] * cy + nz[i] * cz + d[i] + ax[i] * ex + ay[i] * ey + az[i] * ez < 0.0f)
+                return false;
+        return true;
+    }
+    bool Inside(const AABB& bounds) const
+    {
+        const float cx = bounds.m_Center.x, cy = bounds.m_Center.y, cz = bounds.m_Center.z;
+        const float ex = bounds.m_Extent.x, ey = bounds.m_Extent.y, ez = bounds.m_Extent.z;
+        for (int i = 0; i < count; ++i)
+            if (nx[i] * cx + ny[i] * cy + nz[i] * cz + d[i] + ax[i] * ex + ay[i] * ey + az[i] * ez < 0.0f)
+                return false;
+        return true;
+    }
+};
+
 // Keeps the candidates of one list that pass test (by index), up to the list's room.
 template<class Test> void CollectIndices(const CullingNodeList& nodes, VisibleIndexList& out, Test test)
 {
@@ -92,12 +145,15 @@ occlusion::Plane ToOcclusionPlane(const Plane& p)
 
 void CullRendererLists(const CullingParameters& parameters, VisibleIndexList* out)
 {
+    const PlaneSet planes(parameters.cullingPlanes, parameters.cullingPlaneCount);
     for (int list = 0; list < kCullingListCount; ++list)
     {
         const CullingNodeList& nodes = parameters.nodeLists[list];
-        CollectIndices(nodes, out[list], [&](const AABB& bounds) {
-            return BoundsInsidePlanes(bounds, parameters.cullingPlanes, parameters.cullingPlaneCount);
-        });
+        // A camera's frustum is the common case: six planes, unrolled.
+        if (planes.count == 6)
+            CollectIndices(nodes, out[list], [&](const AABB& bounds) { return planes.InsideFixed<6>(bounds); });
+        else
+            CollectIndices(nodes, out[list], [&](const AABB& bounds) { return planes.Inside(bounds); });
         FilterVisibleNodes(out[list], nodes.nodes, nodes.bounds, parameters);
     }
 }

@@ -147,7 +147,7 @@ void RendererScene::UpdateDirtyBounds()
     m_DirtyHandles.clear();
 }
 
-void RendererScene::NotifyVisible(const int* visibleStatic, int staticCount, const int* visibleDynamic,
+int RendererScene::NotifyVisible(const int* visibleStatic, int staticCount, const int* visibleDynamic,
                                   int dynamicCount)
 {
     const int count = GetNodeCount();
@@ -163,14 +163,17 @@ void RendererScene::NotifyVisible(const int* visibleStatic, int staticCount, con
     // Callbacks may remove renderers: deferred while the depth is raised, so
     // the arrays stay as they are during the walk.
     SetPreventAddRemove(true);
+    int sent = 0;
     for (int i = 0; i < count; ++i)
     {
         if (m_Visibility[i] != kVisibleThisFrame || !rendererscene::IsLiveNode(m_Nodes[i]))
             continue;
         m_Visibility[i] |= kBecameVisibleSent;
         m_Nodes[i].renderer->RendererBecameVisible();
+        ++sent;
     }
     SetPreventAddRemove(false);
+    return sent;
 }
 
 void RendererScene::NotifyInvisible()

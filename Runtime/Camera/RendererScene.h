@@ -87,7 +87,8 @@ public:
     // Marks the listed nodes visible this frame, then sends became-visible to
     // each node seen for the first time in the frame. Static indices are into
     // the whole array, dynamic ones relative to the first dynamic node.
-    void NotifyVisible(const int* visibleStatic, int staticCount, const int* visibleDynamic, int dynamicCount);
+    // Returns how many became-visible calls went out.
+    int NotifyVisible(const int* visibleStatic, int staticCount, const int* visibleDynamic, int dynamicCount);
     // Between frames: became-invisible to nodes seen last frame only, then
     // this frame's bit becomes last frame's.
     void NotifyInvisible();

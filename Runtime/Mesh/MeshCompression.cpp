@@ -20,8 +20,15 @@ const UInt32 kWeightUnits = 31;
 // 16-bit indices address this many vertices.
 const UInt32 kMaxVertices = 65536;
 // Values of 0 bits take no bytes, so their counts are bounded here: far more
-// indices and bind poses than any mesh has, little enough to allocate.
-const UInt32 kMaxZeroBitItems = 1u << 24;
+// indices and bind poses than any mesh has, little enough to allocate and
+// copy quickly. Vectors with bits are bounded by their data.
+const UInt32 kMaxZeroBitItems = 1u << 20;
+
+template <class Vector>
+bool HasTooManyZeroBitItems(const Vector& vector)
+{
+    return vector.m_BitSize == 0 && vector.m_NumItems > kMaxZeroBitItems;
+}
 
 void Report(const char* problem)
 {
@@ -261,7 +268,7 @@ bool DecompressMesh(const CompressedMesh& compressed, Mesh& mesh)
         problem = "the texture coordinates disagree with the vertex count";
     else if (compressed.m_BindPoses.m_NumItems % 16 != 0)
         problem = "the bind poses are not whole matrices";
-    else if (compressed.m_Triangles.m_NumItems > kMaxZeroBitItems || compressed.m_BindPoses.m_NumItems > kMaxZeroBitItems)
+    else if (HasTooManyZeroBitItems(compressed.m_Triangles) || HasTooManyZeroBitItems(compressed.m_BindPoses))
         problem = "it holds more indices or bind poses than a mesh can";
     else if (UInt64(compressed.m_Weights.m_NumItems) > 3ull * n || UInt64(compressed.m_BoneIndices.m_NumItems) > 4ull * n)
         problem = "the skin weights and bone indices disagree with the vertex count";

@@ -216,15 +216,28 @@ Material* Material::GetBlankMaterial()
     return blank;
 }
 
-Material* Material::GetDefaultDiffuseMaterial()
+namespace
 {
-    if (Material* material = PPtr<Material>::Dereference(s_DefaultMaterialID))
-        return material;
+Shader* LookupDefaultDiffuseShader()
+{
     Shader* shader = nullptr;
     if (ScriptMapper* mapper = GetScriptMapperPtr())
         shader = mapper->LookupShader("Diffuse");
-    if (shader == nullptr)
-        shader = Shader::GetErrorShader();
+    return shader != nullptr ? shader : Shader::GetErrorShader();
+}
+} // namespace
+
+Material* Material::GetDefaultDiffuseMaterial()
+{
+    if (Material* material = PPtr<Material>::Dereference(s_DefaultMaterialID))
+    {
+        // Its shader unloaded: look it up again rather than draw with the error shader for good.
+        if (material->ResolveShader() == nullptr)
+            if (Shader* shader = LookupDefaultDiffuseShader())
+                material->SetShader(shader);
+        return material;
+    }
+    Shader* shader = LookupDefaultDiffuseShader();
     Material* material = CreateForShader(shader, kSharedMaterialHideFlags);
     s_DefaultMaterialID = material != nullptr ? material->GetInstanceID() : 0;
     return material;

@@ -14,6 +14,7 @@
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshRenderer.h"
 #include "Runtime/Scene/Tests/SceneTestSupport.h"
+#include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKit/ParsedShader.h"
@@ -332,4 +333,37 @@ TEST_F(CameraCullingTest, RendererDestroyedByOnWillRenderObjectLeavesTheVisibleN
     EXPECT_FLOAT_EQ(results.visibleNodes[0].worldAABB.m_Center.z, 20.0f);
     EXPECT_EQ(results.perObjectLightOffsets.size(), 2u);
     m_Scene->ApplyPendingRemovals();
+}
+
+TEST_F(CameraCullingTest, ObjectMovedByOnWillRenderObjectIsCulledWithItsNewTransform)
+{
+    CullProbe& moved = MakeProbedRenderer(10.0f);
+    moved.onWillRender = [&] {
+        static_cast<Transform*>(moved.GetGameObject()->GetTransformComponent())->SetPosition(Vector3f(0.0f, 0.0f, 40.0f));
+    };
+    CameraCullingResults results;
+    m_Camera->Cull(results);
+    ASSERT_EQ(results.visibleNodes.size(), 1u);
+    EXPECT_FLOAT_EQ(results.visibleNodes[0].worldMatrix.GetPosition().z, 40.0f);
+    EXPECT_GT(results.visibleNodes[0].worldAABB.m_Center.z, 39.0f);
+}
+
+TEST_F(CameraCullingTest, WithoutLightsEveryVisibleNodeHasAnEmptyLightList)
+{
+    AddRecord(10.0f);
+    AddRecord(20.0f);
+    AddRecord(-20.0f); // behind the camera
+    AddRecord(30.0f);
+    CameraCullingResults results;
+    m_Camera->Cull(results);
+    ASSERT_EQ(results.visibleNodes.size(), 3u);
+    EXPECT_TRUE(results.activeLights.lights.empty());
+    EXPECT_EQ(results.perObjectLightOffsets.size(), 4u);
+    EXPECT_TRUE(results.perObjectLightIndices.empty());
+    for (int node = 0; node < 3; ++node)
+    {
+        EXPECT_EQ(results.perObjectLightOffsets[size_t(node)], 0);
+        EXPECT_EQ(results.GetObjectLightCount(node), 0);
+        EXPECT_EQ(results.GetObjectLights(node), nullptr);
+    }
 }

@@ -421,10 +421,14 @@ TEST_F(CameraRenderTest, DeltaTimesAreKeptBetweenTheirLimits)
     } cases[] = {{0.001, 0.005f, 200.0f}, {0.5, 0.2f, 5.0f}, {0.05, 0.05f, 20.0f}};
     StartFrameClock(0.02f);
     TimeManager& time = GetTimeManager();
+    const float maximumTimestep = time.GetMaximumTimestep();
     time.SetMaximumTimestep(1.0f);
     for (const auto& c : cases)
     {
+        // The first update after a reset keeps time 0 and the second takes
+        // the nominal step; only the third follows the clock.
         time.ResetTime();
+        time.Update();
         time.Update();
         scenetest::s_FrameClock += c.step;
         time.Update();
@@ -434,6 +438,7 @@ TEST_F(CameraRenderTest, DeltaTimesAreKeptBetweenTheirLimits)
         EXPECT_NEAR(delta.x, c.dt, 1e-5f) << c.step;
         EXPECT_NEAR(delta.y, c.inverse, 1e-2f) << c.step;
     }
+    time.SetMaximumTimestep(maximumTimestep);
     SetTimeSinceStartupOverride(nullptr);
 }
 } // namespace

@@ -1,5 +1,6 @@
 // Renderer list culling on test records, and the camera's culling.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,6 +155,37 @@ TEST(RendererListCulling, PlaneCullingOfAllFiveLists)
     CullRendererLists(parameters, lists.out);
     for (int list = 0; list < kCullingListCount; ++list)
         EXPECT_EQ(lists.Visible(list), (std::vector<int>{0, 4})) << list;
+}
+
+TEST(RendererListCulling, PlaneCullingAgreesWithTheBoxPlaneTest)
+{
+    // Random planes and boxes (one with a NaN centre), for the frustum's six
+    // planes and for other counts.
+    TestRenderer renderer;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), offset(-20.0f, 20.0f), size(0.0f, 4.0f);
+    for (const int planeCount : {0, 1, 5, 6, 7, kMaxCullingPlanes})
+    {
+        Plane planes[kMaxCullingPlanes];
+        for (Plane& plane : planes)
+            plane = Plane(unit(random), unit(random), unit(random), offset(random));
+        Lists lists;
+        for (int i = 0; i < 400; ++i)
+            lists.Add(kDynamicRenderers, &renderer,
+                      AABB(Vector3f(offset(random), offset(random), offset(random)),
+                           Vector3f(size(random), size(random), size(random))));
+        lists.Add(kDynamicRenderers, &renderer, Box(std::nanf(""), 0, 0));
+        CullingParameters parameters;
+        parameters.cullingMask = 0xFFFFFFFFu;
+        SetCullingPlanes(parameters, planes, planeCount);
+        lists.Bind(parameters);
+        CullRendererLists(parameters, lists.out);
+        std::vector<int> expected;
+        for (int i = 0; i < int(lists.bounds[kDynamicRenderers].size()); ++i)
+            if (BoundsInsidePlanes(lists.bounds[kDynamicRenderers][size_t(i)], planes, planeCount))
+                expected.push_back(i);
+        EXPECT_EQ(lists.Visible(kDynamicRenderers), expected) << planeCount << " planes";
+    }
 }
 
 TEST(RendererListCulling, CullingPlanesSaturate)

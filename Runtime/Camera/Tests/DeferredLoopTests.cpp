@@ -544,6 +544,10 @@ TEST_F(DeferredRecordsTest, BasePassStencilPerRecordAndForwardLeftovers)
     AddRecord(deferred, 0, 3); // lightmapped for drawing
     AddRecord(deferred, 8, 255);
     AddRecord(forward, 0, 255);
+    // The base pass draws by lightmap index first, then farther first among
+    // equal keys; distinct distances keep the order defined.
+    m_Queue[0].sortDistance = 2.0f;
+    m_Queue[2].sortDistance = 1.0f;
     // Level 2 draws the depth again into a texture of its own; a device of neither level makes none.
     const struct
     {
@@ -571,7 +575,7 @@ TEST_F(DeferredRecordsTest, BasePassStencilPerRecordAndForwardLeftovers)
         for (const RecordedCall& call : m_Device->GetCalls())
             if (call.name == "SetStencilState" && call.arguments != "ptr, 0")
                 refs.push_back(call.arguments);
-        const std::vector<std::string> expected = {"ptr, 224", "ptr, 160", "ptr, 232"};
+        const std::vector<std::string> expected = {"ptr, 160", "ptr, 224", "ptr, 232"};
         EXPECT_EQ(refs, expected);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(m_Renderers[size_t(i)]->draws, row.draws) << i;

@@ -72,6 +72,7 @@ protected:
         m_Height = display.GetHeight();
         m_Camera.current = m_Mapper; // any object: the pool only asks its size
         m_Camera.size = Rectf(0.0f, 0.0f, float(m_Width), float(m_Height));
+        m_SavedServices = &GetCameraServices();
         SetCameraServices(&m_Camera);
         // Binding the back buffer sets the window's viewport.
         m_Window.size[2] = m_Width;
@@ -83,7 +84,8 @@ protected:
     {
         if (GetGfxTestLevel() == 0)
             return;
-        SetCameraServices(nullptr);
+        // The module's own services go back: later tests render through real cameras.
+        SetCameraServices(m_SavedServices);
         SetCameraModuleHooks(m_SavedHooks);
         for (Object* object : m_Objects)
             DeleteObject(object);
@@ -132,6 +134,7 @@ protected:
     GraphicsCaps m_Caps;
     bool m_OwnSheet = false;
     SizedCamera m_Camera;
+    CameraServices* m_SavedServices = nullptr;
     GameManager* m_SavedMapper = nullptr;
     ScriptMapper* m_Mapper = nullptr;
     std::vector<Object*> m_Objects;

@@ -60,11 +60,13 @@ protected:
         m_SavedMapper = GetManagerPtrFromContext(kScriptMapperSlot);
         m_Mapper = CreateObjectFromCode<ScriptMapper>();
         SetManagerPtrInContext(kScriptMapperSlot, m_Mapper);
+        m_SavedServices = &GetCameraServices();
         SetCameraServices(&m_Camera);
     }
     void TearDown() override
     {
-        SetCameraServices(nullptr);
+        // The module's own services go back: later tests render through real cameras.
+        SetCameraServices(m_SavedServices);
         DestroyObjects();
         for (SInt32 id : m_Kept)
             if (Object* object = Object::IDToPointer(id))
@@ -98,6 +100,7 @@ protected:
     RecordingGfxDevice* m_Device = nullptr;
     bool m_OwnSheet = false;
     StandInCameraServices m_Camera;
+    CameraServices* m_SavedServices = nullptr;
     GameManager* m_SavedMapper = nullptr;
     ScriptMapper* m_Mapper = nullptr;
     std::vector<SInt32> m_Kept;

@@ -17,6 +17,7 @@
 #include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
@@ -122,6 +123,11 @@ protected:
     {
         cameratest::EnsureCameraRuntime();
         m_Caps = gGraphicsCaps;
+        // The scene fog mode and the device-less fog values are process-wide:
+        // later tests draw with them.
+        m_SavedFogMode = GetGlobalFogMode();
+        for (int i = 0; i < 4; ++i)
+            m_SavedFog[i] = GetBuiltinShaderParamValues().GetVectorParam(kFogVectors[i]);
         m_Device = std::make_unique<ScopedRecordingGfxDevice>();
         // The sheet's texel-size companions point into this device's values:
         // it goes with the device.
@@ -130,11 +136,18 @@ protected:
     }
     void TearDown() override
     {
+        RenderSettings& restore = Make();
+        restore.m_Fog = m_SavedFogMode != RenderSettings::kFogOff;
+        if (restore.m_Fog)
+            restore.m_FogMode = m_SavedFogMode;
+        restore.ApplyFog();
         for (Object* object : m_Objects)
             DeleteObject(object);
         if (m_OwnSheet)
             ShaderKit::DestroyGlobalProperties();
         m_Device.reset();
+        for (int i = 0; i < 4; ++i)
+            GetBuiltinShaderParamValues().SetVectorParam(kFogVectors[i], m_SavedFog[i]);
         gGraphicsCaps = m_Caps;
     }
 
@@ -158,8 +171,12 @@ protected:
         return env != nullptr ? env->assignedTexture : TextureID(0);
     }
 
+    static constexpr int kFogVectors[4] = {kShaderVecFogStart, kShaderVecFogEnd, kShaderVecFogDensity,
+                                           kShaderVecFogColor};
     GraphicsCaps m_Caps;
     bool m_OwnSheet = false;
+    int m_SavedFogMode = 0;
+    Vector4f m_SavedFog[4];
     std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
     std::vector<Object*> m_Objects;
 };
@@ -559,4 +576,8 @@ TEST_F(RenderSettingsTest, LoadingWithoutADeviceStoresTheFogOnly)
     settings.SetupAmbient();
     EXPECT_EQ(GetGlobalFogMode(), 1);
     EXPECT_EQ(GetBuiltinShaderParamValues().GetVectorParam(kShaderVecFogDensity).w, 0.5f);
+    // The stored mode outlives the settings: fog off again for the tests that draw after this one.
+    settings.m_Fog = false;
+    settings.PostLoad(0);
+    EXPECT_EQ(GetGlobalFogMode(), 0);
 }

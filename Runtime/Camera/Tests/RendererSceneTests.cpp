@@ -171,12 +171,12 @@ TEST_F(RendererSceneTest, OneBecameVisiblePerFrameAndInvisibleTheFrameAfter)
     const SceneHandle h = Scene().AddBaseRenderer(record, 0);
     // Frame n: two cameras see it.
     Scene().NotifyInvisible();
-    Scene().NotifyVisible(nullptr, 0, &h, 1);
-    Scene().NotifyVisible(nullptr, 0, &h, 1);
+    EXPECT_EQ(Scene().NotifyVisible(nullptr, 0, &h, 1), 1);
+    EXPECT_EQ(Scene().NotifyVisible(nullptr, 0, &h, 1), 0);
     EXPECT_EQ(record.becameVisible, 1);
     // Frame n+1: still seen, nothing new.
     Scene().NotifyInvisible();
-    Scene().NotifyVisible(nullptr, 0, &h, 1);
+    EXPECT_EQ(Scene().NotifyVisible(nullptr, 0, &h, 1), 0);
     EXPECT_EQ(record.becameVisible, 1);
     // Frame n+2 sees nothing; n+3 starts with the became-invisible.
     Scene().NotifyInvisible();

@@ -297,6 +297,9 @@ TEST_F(MeshCompressionTest, CountsOfZeroBitVectorsAreBounded)
          "more indices or bind poses than a mesh can"},
         {"indices", [](CompressedMesh& c) { c.m_Triangles.m_NumItems = 0xFFFFFFF0u; },
          "more indices or bind poses than a mesh can"},
+        // Just past the bound: a million zero-bit floats would be 65537 identical matrices.
+        {"bind poses past the bound", [](CompressedMesh& c) { c.m_BindPoses.m_NumItems = (1u << 20) + 16u; },
+         "more indices or bind poses than a mesh can"},
         {"weights", [](CompressedMesh& c) { c.m_Weights.m_NumItems = 0x7FFFFFFFu; },
          "the skin weights and bone indices disagree"},
         {"positions", [](CompressedMesh& c) { c.m_Vertices.m_NumItems = 3u * 70000u; }, "whole number of vertices"},

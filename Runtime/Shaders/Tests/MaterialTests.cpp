@@ -487,6 +487,11 @@ TEST_F(MaterialTest, TheDefaultMaterialUsesDiffuseOrTheErrorShader)
     EXPECT_EQ(material->GetShaderPPtr().GetInstanceID(), diffuse->GetInstanceID());
     EXPECT_STREQ(material->GetName(), "Diffuse");
     EXPECT_EQ(Material::GetInstantiatedMaterial(nullptr, nullptr), material) << "owner 0 is its own copy";
+    // Its shader unloaded and another "Diffuse" loaded: the same material takes the new one.
+    DeleteObject(diffuse);
+    Shader* reloaded = MakeNamedShader(shadertest::SimpleShader("Diffuse"));
+    EXPECT_EQ(Material::GetDefaultDiffuseMaterial(), material);
+    EXPECT_EQ(material->GetShader(), reloaded);
 
     Material* blank = Material::GetBlankMaterial();
     EXPECT_EQ(Material::GetBlankMaterial(), blank);
