@@ -9,6 +9,7 @@
 #include "Classes/VelmoPlayerShell.h"
 #include "Platform/Apple/Device.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GLES/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
@@ -56,6 +57,9 @@ void PlayerLifeCycle::StopGraphics()
     DisplayManager::Destroy(); // the surfaces go through the device
     if (IsGfxDevicePresent())
     {
+        // The level-2 device keeps its fixed-function programs past its own end: they go
+        // here, while its context is current and the memory manager still routes.
+        ClearFixedFunctionCaches(2);
         GfxDevice* device = &GetGfxDevice();
         SetGfxDevice(nullptr);
         VELMO_DELETE(device, kMemGfxDevice);

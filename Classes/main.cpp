@@ -43,6 +43,7 @@
 #include "Platform/Apple/Touch.h"
 #include "Platform/Apple/UserDirectories.h"
 #include "Platform/Apple/View.h"
+#include "Runtime/Camera/CameraModuleHooksInstall.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Log/Log.h"
@@ -57,7 +58,6 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Web/WebStream.h"
-#include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/WebStreamHooks.h"
 
 namespace
@@ -217,36 +217,6 @@ void SetPlatform(const Options& options)
     apple::Device::Current().SetSystemVersion(options.systemVersion);
 }
 
-// Until cameras render: the frame is cleared to the colour the demo's
-// scripts set, and the window rectangle the shell sets is kept here (the
-// screenshot reads it).
-class DemoCameraRendering final : public CameraModuleHooks
-{
-public:
-    void RenderCameras() override
-    {
-        if (IsGfxDevicePresent())
-            GetGfxDevice().Clear(kClearAll, Game::GetDemoClearColor(), 1.0f, 0);
-    }
-    void GetCameraWindowRect(int& x, int& y, int& width, int& height) override
-    {
-        x = m_WindowRect[0];
-        y = m_WindowRect[1];
-        width = m_WindowRect[2];
-        height = m_WindowRect[3];
-    }
-    void SetCameraWindowRect(int x, int y, int width, int height) override
-    {
-        m_WindowRect[0] = x;
-        m_WindowRect[1] = y;
-        m_WindowRect[2] = width;
-        m_WindowRect[3] = height;
-    }
-
-private:
-    int m_WindowRect[4] = {};
-};
-
 // The program's web streams advance once a frame.
 class ProgramWebStreams final : public WebStreamHooks
 {
@@ -263,7 +233,7 @@ public:
 
     bool InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder) override
     {
-        SetCameraModuleHooks(&m_Cameras);
+        InstallCameraModuleHooks();
         SetWebStreamHooks(&m_WebStreams);
         return PlayerLifeCycle::InitEngineNoGraphics(dataFolder, bundleFolder);
     }
@@ -326,7 +296,6 @@ public:
 
 private:
     const Options& m_Options;
-    DemoCameraRendering m_Cameras;
     ProgramWebStreams m_WebStreams;
     std::string m_PendingDump;
     int m_Frames = 0;

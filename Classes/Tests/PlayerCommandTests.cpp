@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <png.h>
@@ -35,23 +36,55 @@ std::string WriteFile(const std::string& folder, const char* name, const char* t
     return path;
 }
 
-// The PNG's size and its centre pixel (RGBA); false when it does not decode.
-bool ReadPNGCentre(const std::string& path, unsigned& width, unsigned& height, unsigned char rgba[4])
+// A decoded PNG, RGBA rows from the top.
+struct PNGPixels
+{
+    unsigned width = 0, height = 0;
+    std::string rgba;
+    std::vector<int> At(unsigned x, unsigned y) const
+    {
+        const size_t at = (size_t(y) * width + x) * 4;
+        return {static_cast<unsigned char>(rgba[at]), static_cast<unsigned char>(rgba[at + 1]),
+                static_cast<unsigned char>(rgba[at + 2])};
+    }
+};
+
+// False when the file does not decode.
+bool ReadPNGPixels(const std::string& path, PNGPixels& out)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str()))
         return false;
     image.format = PNG_FORMAT_RGBA;
-    std::string pixels(PNG_IMAGE_SIZE(image), '\0');
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+    out.rgba.assign(PNG_IMAGE_SIZE(image), '\0');
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr))
+        return false;
+    out.width = image.width;
+    out.height = image.height;
+    return true;
+}
+
+// The PNG's size and its centre pixel (RGBA); false when it does not decode.
+bool ReadPNGCentre(const std::string& path, unsigned& width, unsigned& height, unsigned char rgba[4])
+{
+    PNGPixels image;
+    if (!ReadPNGPixels(path, image))
         return false;
     width = image.width;
     height = image.height;
     const size_t at = (size_t(height / 2) * width + width / 2) * 4;
     for (int i = 0; i < 4; ++i)
-        rgba[i] = static_cast<unsigned char>(pixels[at + i]);
+        rgba[i] = static_cast<unsigned char>(image.rgba[at + i]);
     return true;
+}
+
+// A pixel (from the top left) within 2 of the colour.
+void ExpectPixel(const PNGPixels& image, unsigned x, unsigned y, std::vector<int> rgb, const char* what)
+{
+    const std::vector<int> got = image.At(x, y);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(got[i], rgb[i], 2) << what << " at (" << x << ", " << y << ") channel " << i;
 }
 
 // The position of text in out after from, npos when absent.
@@ -333,4 +366,44 @@ TEST(PlayerCommand, TheDemoTextureIsReadAndWrittenToTheDocumentsBesideATwiceSize
     EXPECT_EQ(width, 320u);
     EXPECT_EQ(height, 480u);
     EXPECT_EQ(std::vector<int>(centre, centre + 4), (std::vector<int>{0, 0, 255, 255})) << "level 0's clear colour";
+    // The shot is the camera's frame at twice the size: the tower's shadow darkens the lit ground.
+    PNGPixels shot;
+    ASSERT_TRUE(ReadPNGPixels(folder + "/home/Documents/shot.png", shot));
+    ExpectPixel(shot, 0, 0, {0, 0, 255}, "clear colour");
+    EXPECT_GT(shot.At(230, 340)[0] - shot.At(140, 340)[0], 60) << "lit ground, then shadow";
+}
+
+// The demo's levels render through their cameras (160x240 points at scale 1).
+// Level 0: the main camera's clear colour above the horizon, the ground lit by
+// the sun and darker in the turning tower's shadow, the screen quad showing
+// the top camera's texture (the ground in the middle, the top camera's dark
+// red round it) and the lamp's halo over the clear colour. Level 1: the
+// overlay camera's yellow square over the main camera's green.
+TEST(PlayerCommand, TheDemoLevelsRenderThroughTheirCameras)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string script = WriteFile(folder, "frames.txt", "at 20 dump level0\nat 50 dump level1\nat 55 quit\n");
+    const CommandRun run = RunCommand("--home " + folder + "/home --script " + script + " --dump " + folder +
+                                      " --screen 160x240@1");
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(Find(run.out, "Stage built: ground, tower and the top view's screen"), std::string::npos) << run.out;
+    EXPECT_NE(Find(run.out, "Overlay square on layer 9"), std::string::npos) << run.out;
+
+    PNGPixels level0, level1;
+    ASSERT_TRUE(ReadPNGPixels(folder + "/level0.png", level0)) << run.out;
+    ASSERT_TRUE(ReadPNGPixels(folder + "/level1.png", level1)) << run.out;
+    ASSERT_EQ(level0.width, 160u);
+    ASSERT_EQ(level0.height, 240u);
+    ExpectPixel(level0, 0, 0, {0, 0, 255}, "clear colour");
+    ExpectPixel(level0, 115, 170, {148, 148, 148}, "lit ground");
+    EXPECT_LT(level0.At(70, 170)[0], level0.At(115, 170)[0] - 60) << "the tower's shadow";
+    ExpectPixel(level0, 30, 40, {148, 148, 148}, "the top view's ground on the screen quad");
+    ExpectPixel(level0, 30, 20, {128, 0, 0}, "the top camera's clear colour on the screen quad");
+    EXPECT_GT(level0.At(122, 99)[0], 100) << "the lamp's halo";
+    ExpectPixel(level0, 150, 99, {0, 0, 255}, "clear colour beside the halo");
+
+    ExpectPixel(level1, 0, 0, {0, 255, 0}, "level 1's clear colour");
+    ExpectPixel(level1, 140, 24, {255, 255, 0}, "the overlay camera's square");
+    std::system(("rm -rf " + folder).c_str());
 }

@@ -1,6 +1,6 @@
 // The demo's lit shader: a diffuse colour lit per pixel in the forward path
-// (base pass with the main light and the ambient, additive passes for further
-// lights), cast into shadow maps, and drawn by the deferred path (world normals
+// (base pass with the main light and the ambient, the main directional light
+// shadowed on GLES 3, additive passes for further lights), cast into shadow maps, and drawn by the deferred path (world normals
 // in the base pass; the light buffer times the colour in the final pass).
 Shader "Demo/Lit" {
   Properties {
@@ -88,10 +88,57 @@ void main()
 #endif
 "
         }
+        SubProgram "gles3 " { Keywords { "SHADOWS_SCREEN" }
+"!!GLES3#version 300 es
+#define SHADOWS_SCREEN 1
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+out highp vec3 xlv_TEXCOORD0;
+out highp vec3 xlv_TEXCOORD1;
+out highp vec4 xlv_TEXCOORD2;
+void main()
+{
+    highp vec4 pos = glstate_matrix_mvp * _glesVertex;
+    gl_Position = pos;
+    xlv_TEXCOORD0 = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+    xlv_TEXCOORD1 = (_Object2World * _glesVertex).xyz;
+    xlv_TEXCOORD2 = vec4((pos.xy + pos.w) * 0.5, pos.zw);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out lowp vec4 _glesFragColor;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform highp vec4 _LightColor0;
+uniform lowp vec4 glstate_lightmodel_ambient;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+uniform highp sampler2DShadow _ShadowMapTexture;
+in highp vec3 xlv_TEXCOORD0;
+in highp vec3 xlv_TEXCOORD1;
+in highp vec4 xlv_TEXCOORD2;
+void main()
+{
+    highp vec3 n = normalize(xlv_TEXCOORD0);
+    highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - xlv_TEXCOORD1 * _WorldSpaceLightPos0.w);
+    highp vec4 coord = _World2Shadow * vec4(xlv_TEXCOORD1, 1.0);
+    highp float lit = texture(_ShadowMapTexture, coord.xyz / coord.w);
+    highp float shadow = mix(_LightShadowData.x, 1.0, lit);
+    highp vec3 light = _LightColor0.rgb * max(0.0, dot(n, l)) * shadow * 2.0 + glstate_lightmodel_ambient.rgb * 2.0;
+    _glesFragColor = vec4(_Color.rgb * light, _Color.a);
+}
+#endif
+"
+        }
       }
       Program "fp" {
         SubProgram "gles " { "!!GLES"  }
         SubProgram "gles3 " { "!!GLES3"  }
+        SubProgram "gles3 " { Keywords { "SHADOWS_SCREEN" } "!!GLES3" SetTexture 0 [_ShadowMapTexture] 2D }
       }
     }
     Pass {

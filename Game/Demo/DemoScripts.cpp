@@ -18,7 +18,11 @@
 #include "ScriptApi/Physics/RaycastHit.h"
 #include "ScriptApi/Physics/Physics2D.h"
 #include "ScriptApi/Prelude.h"
+#include "ScriptApi/Rendering/Camera.h"
+#include "ScriptApi/Rendering/Material.h"
 #include "ScriptApi/Rendering/Mesh.h"
+#include "ScriptApi/Rendering/Renderer.h"
+#include "ScriptApi/Rendering/Shader.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ScriptApi/Web/WWW.h"
 #include "ScriptApi/ScriptApiImage.h"
@@ -28,13 +32,13 @@ using namespace VelmoEngine::prelude;
 
 namespace {
 DemoScriptStats s_Stats;
-float s_ClearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-
+// The main camera clears to the level's colour; no main camera, nothing to set.
 void SetClearColor(float r, float g, float b)
 {
-    s_ClearColor[0] = r;
-    s_ClearColor[1] = g;
-    s_ClearColor[2] = b;
+    if (Ref<VelmoEngine::Camera> camera = VelmoEngine::Camera::get_main())
+        camera->set_backgroundColor(VelmoEngine::Color(r, g, b));
+    else
+        Debug::LogError("no main camera to clear to the level's colour"_s);
 }
 
 // Lives 20 frames, then destroys its own game object.
@@ -455,13 +459,92 @@ class MeshBuilder : public MonoBehaviour
         VelmoEngine::Object::Destroy(mesh);
     }
 };
+
+// Turns its object about the vertical, a degree a frame.
+class Turner : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Turner, MonoBehaviour)
+    void Update() { get_transform()->Rotate(0, 1, 0); }
+};
+
+// Level 0's stage: the ground plane and the turning tower, built from the
+// built-in primitives and given the lit materials of the resources (the level
+// file cannot describe mesh renderers).
+class Stage : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Stage, MonoBehaviour)
+    static constexpr int32_t kQuadPrimitive = 5; // the engine's quad; the script enum stops at the plane
+    static constexpr int32_t kScreenLayer = 8;
+    void Start()
+    {
+        using VelmoEngine::PrimitiveType;
+        using VelmoEngine::Vector3;
+        Place(PrimitiveType::Plane, "Ground Plane", "ground", Vector3{0, 0, 5}, Vector3{3, 1, 3});
+        Ref<VelmoEngine::GameObject> tower =
+            Place(PrimitiveType::Cube, "Tower", "tower", Vector3{-2, 1, 2}, Vector3{1, 2, 1});
+        tower->AddComponent<Turner>();
+        // The top camera's image, on a screen of its own layer (the top camera leaves that layer out).
+        Ref<VelmoEngine::GameObject> screen = Place(PrimitiveType(kQuadPrimitive), "Top View Screen", "top view",
+                                                    Vector3{-3.6f, 8.8f, 5}, Vector3{3, 3, 1});
+        screen->set_layer(kScreenLayer);
+        // The level's own texture: a resource's references are copies of their own.
+        Ref<VelmoEngine::GameObject> top = VelmoEngine::GameObject::Find("Top Camera"_s);
+        Ref<VelmoEngine::Camera> camera = top ? top->GetComponent<VelmoEngine::Camera>() : nullptr;
+        if (camera && camera->get_targetTexture())
+            VelmoEngine::As<VelmoEngine::Renderer>(screen->get_renderer())->get_sharedMaterial()->set_mainTexture(camera->get_targetTexture());
+        else
+            Debug::LogError("Stage: no top camera with a target texture"_s);
+        Debug::Log("Stage built: ground, tower and the top view's screen"_s);
+    }
+    Ref<VelmoEngine::GameObject> Place(VelmoEngine::PrimitiveType type, const char* name, const char* material,
+                                       VelmoEngine::Vector3 position, VelmoEngine::Vector3 scale)
+    {
+        Ref<VelmoEngine::GameObject> object = VelmoEngine::GameObject::CreatePrimitive(type);
+        object->set_name(String::FromUtf8(name));
+        Ref<VelmoEngine::Transform> transform = object->get_transform();
+        transform->set_position(position);
+        transform->set_localScale(scale);
+        if (Ref<VelmoEngine::Material> shared = VelmoEngine::Resources::Load<VelmoEngine::Material>(String::FromUtf8(material)))
+            VelmoEngine::As<VelmoEngine::Renderer>(object->get_renderer())->set_sharedMaterial(shared);
+        else
+            Debug::LogError(std::string("Stage: no material \"") + material + "\" in the resources");
+        return object;
+    }
+};
+
+// Level 1's overlay: a yellow square on the overlay layer, which only the
+// orthographic overlay camera draws (over the main camera's image).
+class Overlay : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Overlay, MonoBehaviour)
+    static constexpr int32_t kQuadPrimitive = 5;
+    static constexpr int32_t kOverlayLayer = 9;
+    void Start()
+    {
+        Ref<VelmoEngine::Shader> shader = VelmoEngine::Shader::Find("Demo/TextureBlend"_s);
+        if (!shader)
+        {
+            Debug::LogError("Overlay: no shader \"Demo/TextureBlend\""_s);
+            return;
+        }
+        Ref<VelmoEngine::GameObject> square =
+            VelmoEngine::GameObject::CreatePrimitive(VelmoEngine::PrimitiveType(kQuadPrimitive));
+        square->set_name("Overlay Square"_s);
+        square->set_layer(kOverlayLayer);
+        square->get_transform()->set_position(VelmoEngine::Vector3{102.5f, 4, 5});
+        Ref<VelmoEngine::Material> material = VelmoEngine::Material::Create(shader);
+        material->set_color(VelmoEngine::Color(1, 1, 0));
+        VelmoEngine::As<VelmoEngine::Renderer>(square->get_renderer())->set_sharedMaterial(material);
+        Debug::Log("Overlay square on layer " + std::to_string(square->get_layer()));
+    }
+};
 } // namespace
 
 void RegisterDemoScriptsImage()
 {
     static const bool registered = [] {
         VelmoEngine::RegisterEngineApiImage();
-        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot, MeshBuilder>(managed::Image::Register(kDemoScriptsImageName));
+        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot, MeshBuilder, Turner, Stage, Overlay>(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;
@@ -470,11 +553,6 @@ void RegisterDemoScriptsImage()
 const DemoScriptStats& GetDemoScriptStats()
 {
     return s_Stats;
-}
-
-const float* GetDemoClearColor()
-{
-    return s_ClearColor;
 }
 
 } // namespace Game

@@ -19,8 +19,4 @@ struct DemoScriptStats
 };
 const DemoScriptStats& GetDemoScriptStats();
 
-// The colour the demo's scripts ask the frame to be cleared to (RGBA 0..1),
-// until cameras render: level 0 sets one, level 1 another.
-const float* GetDemoClearColor();
-
 } // namespace Game
