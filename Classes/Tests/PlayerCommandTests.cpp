@@ -20,8 +20,11 @@ using commandtest::CommandRun;
 // from the working folder when one is given.
 CommandRun RunCommand(const std::string& arguments, const std::string& workingFolder = "")
 {
+    // The software rasterizer draws on the player's own thread: its worker
+    // threads hold thread-local data of a loaded driver, which the leak
+    // checker's stop-the-world at exit can trip over on a busy machine.
     return commandtest::RunShellCommand((workingFolder.empty() ? "" : "cd '" + workingFolder + "' && ") +
-                                        std::string(VELMO_PLAYER_COMMAND) + " " + arguments);
+                                        "LP_NUM_THREADS=0 " + std::string(VELMO_PLAYER_COMMAND) + " " + arguments);
 }
 
 std::string MakeCommandFolder()
