@@ -1,5 +1,6 @@
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include <cmath>
+#include <cstddef>
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/Shadows.h"
+#include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
@@ -186,9 +188,14 @@ void ForwardShaderRenderLoop::Prepare(bool opaque, const ActiveLights& activeLig
         int candidateCount = 0;
         if (results != nullptr && !results->perObjectLightOffsets.empty())
         {
-            const int k = int(&visible - results->visibleNodes.data());
-            candidateCount = results->GetObjectLightCount(k);
-            candidates = results->GetObjectLights(k);
+            // A node from another list than the culling results' has no light list.
+            const std::ptrdiff_t k = &visible - results->visibleNodes.data();
+            if (k >= 0 && size_t(k) < results->visibleNodes.size() &&
+                size_t(k) + 1 < results->perObjectLightOffsets.size())
+            {
+                candidateCount = results->GetObjectLightCount(int(k));
+                candidates = results->GetObjectLights(int(k));
+            }
         }
 
         ForwardLightObject object;
@@ -445,17 +452,18 @@ void ForwardShaderRenderLoop::PerformRendering(const ActiveLight* mainLight, Ren
             const ActiveLight* const* lights = block.GetLights();
             for (int l = 0; l < block.lightCount; ++l)
             {
-                const ActiveLight& active = *lights[l];
-                if (active.light == nullptr)
+                if (lights[l] == nullptr || lights[l]->light == nullptr)
                     continue;
+                const ActiveLight& active = *lights[l];
                 Light& light = *active.light;
                 const float fade = l == block.lightCount - 1 ? block.lastAddLightBlend : 1.0f;
                 SetupForwardAddLight(light, fade);
                 const bool directional = light.GetType() == kLightDirectional;
                 if (!directional)
                 {
-                    const int viewport[4] = {int(m_Context.renderRect.x), int(m_Context.renderRect.y),
-                                             int(m_Context.renderRect.width), int(m_Context.renderRect.height)};
+                    const Rectf& r = m_Context.renderRect;
+                    const int viewport[4] = {FloatToIntSaturated(r.x), FloatToIntSaturated(r.y),
+                                             FloatToIntSaturated(r.width), FloatToIntSaturated(r.height)};
                     SetLightScissorRect(active.screenRect, viewport, false, device);
                 }
                 const bool shadowed = receives && light.GetShadows().m_Type != 0;
