@@ -7,10 +7,14 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/ForwardLightConstants.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightSelection.h"
 #include "Runtime/Camera/LightmapBinding.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ReplacementShaders.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
@@ -25,6 +29,7 @@
 #include "Runtime/Mesh/BaseRenderer.h"
 #include "Runtime/Mesh/DrawMesh.h"
 #include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/Renderer.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -302,12 +307,52 @@ void ApplyCustomProperties(BaseRenderer& renderer, GfxDevice& device)
         device.SetMaterialProperties(*block);
 }
 
-// Light probes are no class of the system yet: nothing is probe-lit until they are.
+// The installed probe set when it has cells to interpolate in, else null.
+const LightProbeSet* ProbesInUse()
+{
+    const LightProbeSet* set = GetLightProbeSet();
+    return set != nullptr && set->GetCellCount() > 0 ? set : nullptr;
+}
+
+// Lit by the probes in the final pass (not an intermediate renderer, and it asks for them).
+bool RendererUsesProbes(const BaseRenderer& renderer)
+{
+    if (renderer.GetRendererType() == kRendererTypeIntermediate)
+        return false;
+    const Renderer* component = dynamic_cast<const Renderer*>(&renderer);
+    return component != nullptr && component->GetUseLightProbes();
+}
+
+// Probe-lit objects keep the realtime-lit stencil bit off (dual lightmaps light them instead).
 bool UsesLightProbes(const BaseRenderer& renderer)
 {
     const LightmapSettings* settings = GetLightmapSettingsPtr();
-    return settings != nullptr && settings->GetLightProbes() != nullptr && settings->GetLightmapsMode() != 1 &&
-           renderer.GetRendererType() != kRendererTypeIntermediate && false;
+    const bool dual = settings != nullptr && settings->GetLightmapsMode() == 1;
+    return ProbesInUse() != nullptr && !dual && RendererUsesProbes(renderer);
+}
+
+// A constant colour as the first spherical-harmonics coefficient (2 sqrt(pi)).
+const float kAmbientToSH = 3.5449078f;
+
+// The final pass's SH: the ambient plus, for a probe-lit renderer, the probes at its position.
+void SetFinalPassSH(BaseRenderer& renderer, const VisibleNode& node, const Vector4f& ambient, GfxDevice& device)
+{
+    float sh[kSHCoefficientCount][3] = {};
+    const LightProbeSet* probes = ProbesInUse();
+    if (probes != nullptr && RendererUsesProbes(renderer))
+    {
+        Renderer& component = static_cast<Renderer&>(renderer);
+        const Vector3f position = component.GetLightProbeInterpolationPosition(node.worldAABB.m_Center);
+        float coefficients[kLightProbeCoefficientCount];
+        float weights[4];
+        int cell = -1, steps = 0;
+        InterpolateLightProbes(*probes, position, nullptr, coefficients, cell, weights, steps);
+        std::memcpy(sh, coefficients, sizeof(sh));
+    }
+    sh[0][0] += ambient.x * kAmbientToSH;
+    sh[0][1] += ambient.y * kAmbientToSH;
+    sh[0][2] += ambient.z * kAmbientToSH;
+    SetSHConstants(sh, device.GetBuiltinParamValues());
 }
 
 int DeferredSubShader(const RenderQueueNode& record)
@@ -478,7 +523,7 @@ RenderTexture* RenderPrePassBase(PrePassState& state, RenderQueue& queue, const 
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
 
     const float shadowDistance = loop.shadowCullData != nullptr ? loop.shadowCullData->shadowDistance : 0.0f;
-    const bool probesExist = GetLightmapSettingsPtr() != nullptr && GetLightmapSettingsPtr()->GetLightProbes() != nullptr;
+    const bool probesExist = ProbesInUse() != nullptr;
     BatchRenderer batch;
     const RenderQueueNode* runFirst = nullptr;
     int runSubShader = -1, runLength = 0, previousPass = -1, previousRef = -1;
@@ -565,6 +610,7 @@ void RenderPrePassFinal(PrePassState& state, RenderQueue& queue, RenderTexture* 
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
 
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+    const Vector4f ambient = SceneAmbient(state.linear);
     BatchRenderer batch;
     const RenderQueueNode* runFirst = nullptr;
     int runSubShader = -1, runLength = 0, previousPass = -1;
@@ -591,6 +637,7 @@ void RenderPrePassFinal(PrePassState& state, RenderQueue& queue, RenderTexture* 
         {
             if (sub.GetPass(pass)->GetLightMode() != ShaderKit::kLightModePrePassFinal)
                 continue;
+            SetFinalPassSH(renderer, node, ambient, device);
             if (lightmaps != nullptr)
                 SetupLightmaps(*lightmaps, UInt16(record.lightmapIndex), renderer.GetLightmapST(), false);
             if (pass != previousPass || runLength <= 1)
@@ -1066,6 +1113,31 @@ void RenderPrePass(RenderLoop& loop, RenderQueue& opaqueQueue, RenderQueue& forw
             device.ResolveDepthIntoTexture(depthTexture->GetColorSurfaceHandle(), depthTexture->GetDepthSurfaceHandle());
             depthHasOwnDepth = true;
         }
+    }
+
+    // The leftovers' depth joins the texture: the camera wants it, or the main
+    // light's shadows are gathered from it (then only its receivers matter).
+    const UInt32 depthMode = loop.camera != nullptr ? loop.camera->GetDepthTextureMode() : 0;
+    const bool mainLightShadowed = activeLights.hasMainLight && !activeLights.lights.empty() &&
+                                   activeLights.lights[0].shadowedLight != nullptr;
+    Shader* depthShader = nullptr;
+    if (depthTexture != nullptr && gGraphicsCaps.hasDepthTextures && ((depthMode & 1) != 0 || mainLightShadowed) &&
+        !forwardRecords.empty() && (depthShader = GetCameraDepthTextureShader()) != nullptr)
+    {
+        RenderQueue drawn(kMemTempAlloc);
+        for (const RenderQueueNode& record : forwardRecords)
+        {
+            const ShaderKit::ParsedShader* parsed = record.shader != nullptr ? record.shader->GetShaderKitShader() : nullptr;
+            const bool forwardSubShader = parsed != nullptr && parsed->bestForPath[2] >= 0;
+            if ((depthMode & 1) != 0 || (record.visibleNode->renderer->GetReceiveShadows() && forwardSubShader))
+                drawn.push_back(record);
+        }
+        // A texture with depth of its own holds it there; the camera's depth would not reach it.
+        if (depthHasOwnDepth)
+            RenderTexture::SetActive(depthTexture);
+        else
+            BindWithDepth(depthTexture, state.cameraDepth);
+        RenderQueueWithReplacement(drawn, loop.worldToCamera, depthShader, "RenderType");
     }
 
     RenderTexture* lightBuffer = nullptr;

@@ -465,8 +465,14 @@ TEST_F(DeferredLightPassTest, WithoutVisibleLightsTheLightBufferIsANeutralSixtee
 } // namespace
 
 // The base and final passes, and the vertex-lit loop, over test records.
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/VertexLitRenderLoop.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
+#include "Runtime/GfxDevice/ShaderProperties/TexEnv.h"
 #include "Runtime/Mesh/BaseRenderer.h"
 #include "Runtime/Shaders/ShaderKit/Pass.h"
 
@@ -480,10 +486,11 @@ public:
     void UpdateTransformInfo() override {}
     int GetLayer() const override { return layer; }
     int GetMaterialCount() const override { return 1; }
-    PPtr<Material> GetMaterial(int) const override { return PPtr<Material>(); }
+    PPtr<Material> GetMaterial(int) const override { return PPtr<Material>(material); }
     void Render(int, const ChannelAssigns&) override { ++draws; }
     int layer = 0;
     int draws = 0;
+    Material* material = nullptr;
 };
 
 const char kDeferredShader[] =
@@ -513,6 +520,7 @@ protected:
         m_Renderers.push_back(std::make_unique<CountingRenderer>());
         CountingRenderer& renderer = *m_Renderers.back();
         renderer.layer = layer;
+        renderer.material = material;
         renderer.SetLightmapIndex(lightmapIndex);
         m_Nodes.push_back(std::make_unique<VisibleNode>());
         VisibleNode& node = *m_Nodes.back();
@@ -632,5 +640,160 @@ TEST_F(DeferredRecordsTest, VertexLitDrawsItsPassesAndNothingForShadersWithoutTh
     m_Renderers[0]->draws = 0;
     RenderVertexLitQueue(m_Loop, m_Queue, true, m_Lights, false, false);
     EXPECT_EQ(m_Renderers[0]->draws, 0);
+}
+const char kTaggedForwardShader[] =
+    "Shader \"Test/TaggedForward\" { SubShader { Tags { \"RenderType\" = \"Opaque\" }"
+    " Pass { Tags { \"LightMode\" = \"ForwardBase\" } Color (1,1,1,1) } } }";
+const char kDepthShader[] =
+    "Shader \"Test/Depth\" { SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { Color (1,1,1,1) } } }";
+
+// The path with a camera, the global sheet and the render settings of its own.
+class DeferredPathTest : public DeferredRecordsTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredRecordsTest::SetUp();
+        m_Caps = gGraphicsCaps;
+        gGraphicsCaps.hasDepthTextures = true;
+        m_OwnSheet = ShaderKit::g_GlobalProperties == nullptr;
+        ShaderKit::CreateGlobalProperties();
+        m_Camera = &AddComponent<Camera>(MakeGameObject("Camera"));
+        m_Loop.camera = m_Camera;
+        m_Settings = &MakeObject<RenderSettings>();
+        m_SavedSettings = GetManagerPtrFromContext(kRenderSettingsSlot);
+        SetManagerPtrInContext(kRenderSettingsSlot, m_Settings);
+        m_Device->SetRenderer(8);
+    }
+    void TearDown() override
+    {
+        m_Loop.camera = nullptr;
+        SetManagerPtrInContext(kRenderSettingsSlot, m_SavedSettings);
+        if (m_OwnSheet)
+            ShaderKit::DestroyGlobalProperties();
+        gGraphicsCaps = m_Caps;
+        DeferredRecordsTest::TearDown();
+    }
+    void Run()
+    {
+        for (auto& renderer : m_Renderers)
+            renderer->draws = 0;
+        m_Loop.tempTextureCount = 0;
+        RenderQueue leftovers(kMemTempAlloc);
+        RenderTexture *depth = nullptr, *depthNormals = nullptr, *mainShadow = nullptr;
+        bool ownDepth = false;
+        RenderPrePass(m_Loop, m_Queue, leftovers, depth, depthNormals, mainShadow, m_Lights, false, ownDepth);
+        m_Depth = depth;
+    }
+
+    GraphicsCaps m_Caps;
+    bool m_OwnSheet = false;
+    Camera* m_Camera = nullptr;
+    RenderSettings* m_Settings = nullptr;
+    GameManager* m_SavedSettings = nullptr;
+    RenderTexture* m_Depth = nullptr;
+};
+
+TEST_F(DeferredPathTest, FinalPassAmbientAndTheGlobalsByName)
+{
+    m_Settings->m_AmbientLight = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    AddRecord(MakeMaterial(kDeferredShader), 0, 255);
+    AddLight(kLightPoint, 0.2f, false, false);
+    ShaderKit::PropertySheet& sheet = *ShaderKit::g_GlobalProperties;
+    const char* const vectors[] = {"_LightPos", "_LightDir", "_LightColor", "_LightAsQuad"};
+    const float sentinel[4] = {-7.0f, -7.0f, -7.0f, -7.0f};
+    for (const char* name : vectors)
+        sheet.SetVector(FastPropertyName(name).index, sentinel);
+    const char* const builtins[] = {"velmo_LightmapFade", "velmo_ShadowFadeCenterAndType", "velmo_Ambient",
+                                    "velmo_SHAr", "velmo_SHAg", "velmo_SHAb"};
+    for (const char* name : builtins)
+    {
+        ASSERT_GE(FindBuiltinVectorParam(name), 0) << name;
+        GetBuiltinShaderParamValues().SetVectorParam(FindBuiltinVectorParam(name), Vector4f(-7, -7, -7, -7));
+    }
+    g_ShaderKeywords.Enable(ShaderKeywordRegistry::GetKeywordIndex("HDR_LIGHT_PREPASS_ON"));
+    Run();
+
+    // The final pass's constant SH term is the ambient (2 sqrt(pi) in, the basis' 1 / (2 sqrt(pi)) out).
+    const char* const shRows[] = {"velmo_SHAr", "velmo_SHAg", "velmo_SHAb"};
+    const float ambient[] = {0.25f, 0.5f, 0.75f};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(GetBuiltinShaderParamValues().GetVectorParam(FindBuiltinVectorParam(shRows[i])).w, ambient[i], 1e-5f)
+            << shRows[i];
+    const Vector4f& ambientParam = GetBuiltinShaderParamValues().GetVectorParam(FindBuiltinVectorParam("velmo_Ambient"));
+    EXPECT_EQ(ambientParam, Vector4f(0.25f, 0.5f, 0.75f, 1.0f));
+    for (const char* name : builtins)
+        EXPECT_NE(GetBuiltinShaderParamValues().GetVectorParam(FindBuiltinVectorParam(name)).x, -7.0f) << name;
+    for (const char* name : vectors)
+    {
+        const auto it = sheet.GetVectors().find(FastPropertyName(name).index);
+        ASSERT_NE(it, sheet.GetVectors().end()) << name;
+        EXPECT_NE(it->second.x, -7.0f) << name;
+    }
+    EXPECT_EQ(sheet.GetVectors().find(FastPropertyName("_LightPos").index)->second, Vector4f(0, 0, 5, 0.25f));
+    EXPECT_EQ(sheet.GetVectors().find(FastPropertyName("_LightAsQuad").index)->second.x, 0.0f);
+    EXPECT_FALSE(g_ShaderKeywords.IsEnabled(ShaderKeywordRegistry::GetKeywordIndex("HDR_LIGHT_PREPASS_ON")));
+
+    // The normals buffer, the depth texture and the light buffer, in the order recorded.
+    ASSERT_EQ(m_Loop.tempTextureCount, 3);
+    const struct
+    {
+        const char* name;
+        RenderTexture* texture;
+    } textures[] = {{"_CameraNormalsTexture", m_Loop.tempTextures[0]},
+                    {"_CameraDepthTexture", m_Loop.tempTextures[1]},
+                    {"_LightBuffer", m_Loop.tempTextures[2]}};
+    for (const auto& row : textures)
+    {
+        ShaderKit::TexEnv* texEnv = sheet.GetTexEnv(FastPropertyName(row.name).index);
+        ASSERT_NE(texEnv, nullptr) << row.name;
+        EXPECT_EQ(texEnv->assignedTexture, row.texture->GetTextureID()) << row.name;
+    }
+}
+
+TEST_F(DeferredPathTest, ForwardLeftoversDrawIntoTheDepthTexture)
+{
+    Shader* depthShader = MakeMaterial(kDepthShader)->GetShader();
+    m_Mapper->m_Shaders.Add(PPtr<Shader>(depthShader), EngineString("Hidden/Camera-DepthTexture"));
+    Material* forward = MakeMaterial(kTaggedForwardShader);
+    AddRecord(MakeMaterial(kDeferredShader), 0, 255);
+    AddRecord(forward, 0, 255);
+    // The main directional light; shadowed means it casts shadows in this view.
+    const int shadowIndex = 0;
+    GameObject& sunObject = MakeGameObject("Sun");
+    Light& sun = AddComponent<Light>(sunObject);
+    sun.SetType(kLightDirectional);
+    ActiveLight main;
+    main.light = &sun;
+    main.type = kLightDirectional;
+    main.cullingMask = ~0u;
+    m_Lights.lights.push_back(main);
+    m_Lights.hasMainLight = true;
+    const struct
+    {
+        UInt32 depthMode;
+        bool mainShadowed, receives;
+        int depthDraws;
+    } rows[] = {
+        {1, false, false, 1}, // the camera wants depth: every leftover
+        {0, false, true, 0},  // neither wanted nor shadowed
+        {0, true, true, 1},   // the main light's receivers
+        {0, true, false, 0},  // ... only those
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.depthMode << row.mainShadowed << row.receives);
+        m_Camera->SetDepthTextureMode(row.depthMode);
+        m_Lights.lights[0].shadowedLight = row.mainShadowed ? &shadowIndex : nullptr;
+        m_Renderers[1]->SetReceiveShadows(row.receives);
+        Run();
+        ASSERT_NE(m_Depth, nullptr);
+        EXPECT_EQ(m_Renderers[1]->draws, row.depthDraws);
+    }
+    // Without depth textures on the device nothing is drawn.
+    gGraphicsCaps.hasDepthTextures = false;
+    m_Camera->SetDepthTextureMode(1);
+    Run();
+    EXPECT_EQ(m_Renderers[1]->draws, 0);
 }
 } // namespace
