@@ -16,6 +16,16 @@ template<class T> int Compare(T a, T b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// A NaN distance (an object at a non-finite position) counts as above every number,
+// so the orders stay strict weak orderings and the sort stays in bounds.
+int Compare(float a, float b)
+{
+    const bool nanA = std::isnan(a), nanB = std::isnan(b);
+    if (nanA || nanB)
+        return nanA == nanB ? 0 : (nanA ? 1 : -1);
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
 // Objects compare by instance identifier, and only when the pointers differ.
 int CompareObjects(const Object* a, const Object* b)
 {
@@ -165,7 +175,7 @@ bool DeferredBasePassBefore(const RenderQueueNode& a, const RenderQueueNode& b)
         return c < 0;
     if (a.material != b.material)
         return CompareObjects(reinterpret_cast<const Object*>(a.material), reinterpret_cast<const Object*>(b.material)) < 0;
-    return b.sortDistance < a.sortDistance;
+    return Compare(b.sortDistance, a.sortDistance) < 0;
 }
 
 void SortForwardOpaque(RenderQueueSortElement* elements, size_t count, const RenderQueue& queue)

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/ReplacementShaders.h"
 #include <algorithm>
+#include <cmath>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoop.h"
@@ -85,6 +86,9 @@ bool ReplacementDrawBefore(const ReplacementDraw& a, const ReplacementDraw& b)
         return a.sortingOrder < b.sortingOrder;
     if (a.subshaderIndex != b.subshaderIndex)
         return a.subshaderIndex < b.subshaderIndex;
+    // NaN distances go last and equal to each other: the order stays strict weak.
+    if (std::isnan(a.distance) || std::isnan(b.distance))
+        return !std::isnan(a.distance) && std::isnan(b.distance);
     return a.distance > b.distance;
 }
 

@@ -64,8 +64,8 @@ void RenderVertexLitQueue(RenderLoop& loop, RenderQueue& queue, bool opaque, Act
 {
     GfxDevice& device = GetGfxDevice();
     const int passMask = GetSoftVegetation() ? 1 : 0;
-    // Neither device here has RGBM lightmaps.
-    const bool rgbmLightmaps = false;
+    // Off on both GLES devices.
+    const bool rgbmLightmaps = gGraphicsCaps.maxTexImageUnits >= 3 && gGraphicsCaps.hasRGBMLightmaps;
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     const CameraCullingResults* cull = loop.currentCullResults;
 
@@ -157,6 +157,7 @@ void RenderVertexLitQueue(RenderLoop& loop, RenderQueue& queue, bool opaque, Act
 
     BatchRenderer batch;
     int lastQueue = loop.queueFirst;
+    int nextHookQueue = loop.queueFirst; // hooks below it have run
     int batchLength = 0;
     const ChannelAssigns* channels = nullptr;
     Matrix4x4f identity;
@@ -168,7 +169,9 @@ void RenderVertexLitQueue(RenderLoop& loop, RenderQueue& queue, bool opaque, Act
         if (record.renderQueue > lastQueue)
         {
             batch.Flush();
-            RunRenderQueueCallbacks(loop, lastQueue, record.renderQueue);
+            // Hooks up to and including the record's queue run before it.
+            RunRenderQueueCallbacks(loop, nextHookQueue, record.renderQueue + 1);
+            nextHookQueue = record.renderQueue + 1;
             lastQueue = record.renderQueue;
         }
         const VisibleNode& node = *record.visibleNode;
@@ -226,5 +229,5 @@ void RenderVertexLitQueue(RenderLoop& loop, RenderQueue& queue, bool opaque, Act
     batch.Flush();
     device.SetSRGBWrite(false);
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
-    RunRenderQueueCallbacks(loop, lastQueue, loop.queueEnd);
+    RunRenderQueueCallbacks(loop, nextHookQueue, loop.queueEnd);
 }

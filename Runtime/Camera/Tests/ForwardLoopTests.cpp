@@ -7,12 +7,14 @@
 #include <vector>
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/Shadows.h"
+#include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -89,6 +91,8 @@ public:
         Recorder().Record("DrawBatch", names);
     }
     void SetLightmapped(int index) { m_LightmapIndex = UInt8(index); }
+    int GetStaticBatchIndex() const override { return staticBatch; }
+    int staticBatch = 0;
 
 private:
     std::string m_Name;
@@ -427,14 +431,25 @@ TEST_F(ForwardLoopTest, ThreeAdditiveLightsScissoredAndRestored)
 
 TEST_F(ForwardLoopTest, TwoPassObjectsAreNotMerged)
 {
+    const char* const kTwoPassVertexLit =
+        "Shader \"Test/TwoPassVertexLit\" { SubShader {"
+        " Pass { Tags { \"LightMode\" = \"Vertex\" } Color (1,1,1,1) }"
+        " Pass { Tags { \"LightMode\" = \"Always\" } Color (1,1,1,1) } } }";
     struct Case
     {
         const char* shader;
+        bool vertexLitLoop;
+        int staticBatch;
         const char* expected;
     };
     const Case cases[] = {
-        {kOnePassShader, "DrawBatch(a+b)"},
-        {kTwoPassShader, "Draw(a) Draw(b) Draw(a) Draw(b)"},
+        {kOnePassShader, false, 0, "DrawBatch(a+b)"},
+        {kTwoPassShader, false, 0, "Draw(a) Draw(b) Draw(a) Draw(b)"},
+        {kVertexLitShader, true, 0, "DrawBatch(a+b)"},
+        {kTwoPassVertexLit, true, 0, "Draw(a) Draw(b) Draw(a) Draw(b)"},
+        // A static batch's parts merge whatever their pass count.
+        {kTwoPassShader, false, 7, "DrawBatch(a+b) DrawBatch(a+b)"},
+        {kTwoPassVertexLit, true, 7, "DrawBatch(a+b) DrawBatch(a+b)"},
     };
     for (const Case& c : cases)
     {
@@ -442,12 +457,76 @@ TEST_F(ForwardLoopTest, TwoPassObjectsAreNotMerged)
         m_Results->visibleNodes.clear();
         m_Results->perObjectLightOffsets.clear();
         Material* material = MakeMaterial(c.shader);
-        AddNode("a", material, Vector3f(0.0f, 0.0f, 5.0f));
-        AddNode("b", material, Vector3f(0.0f, 0.0f, 6.0f));
+        for (const char* name : {"a", "b"})
+        {
+            AddNode(name, material, Vector3f(0.0f, 0.0f, name[0] == 'a' ? 5.0f : 6.0f)).staticBatch = c.staticBatch;
+            m_Queue.back().staticBatchKey = c.staticBatch;
+        }
         Recorder().ClearCalls();
-        Run(true);
-        EXPECT_EQ(DrawTrace(), c.expected) << c.shader;
+        if (c.vertexLitLoop)
+            RenderVertexLitQueue(m_Loop, m_Queue, true, m_Results->activeLights, false, false);
+        else
+            Run(true);
+        EXPECT_EQ(DrawTrace(), c.expected) << c.shader << " " << c.staticBatch;
     }
+}
+
+class RecordingHook final : public Renderable
+{
+public:
+    void RenderRenderable(const CameraCullingResults&) override { Recorder().Record("Hook", ""); }
+};
+
+TEST_F(ForwardLoopTest, QueueHookRunsBeforeTheFirstObjectAtItsQueueInTheTransparentRangeOnly)
+{
+    const bool ownManager = GetCameraManagerPtr() == nullptr;
+    if (ownManager)
+        CreateCameraManager();
+    RecordingHook hook;
+    GetCameraManager().AddRenderable(3000, &hook);
+    Material* forward = MakeMaterial(kOnePassShader);
+    Material* vertexLit = MakeMaterial(kVertexLitShader);
+    const struct
+    {
+        std::vector<int> queues;
+        bool opaque;
+        const char* expected;
+    } rows[] = {
+        {{2600, 3000, 3100}, false, "a Hook b c"},
+        {{2600, 2900}, false, "a b Hook"}, // none at 3000 or above: at the end
+        {{2000, 2400}, true, "a b"},       // the opaque range ends at 2501
+    };
+    for (bool forwardLoop : {true, false})
+    {
+        for (const auto& row : rows)
+        {
+            m_Queue.clear();
+            m_Results->visibleNodes.clear();
+            m_Results->perObjectLightOffsets.clear();
+            m_Results->perObjectLightIndices.clear();
+            const char* names[] = {"a", "b", "c"};
+            for (size_t i = 0; i < row.queues.size(); ++i)
+                AddNode(names[i], forwardLoop ? forward : vertexLit, Vector3f(0.0f, 0.0f, 5.0f + float(i)), {},
+                        row.queues[i]);
+            m_Loop.queueFirst = row.opaque ? kOpaqueQueueFirst : kTransparentQueueFirst;
+            m_Loop.queueEnd = row.opaque ? kOpaqueQueueEnd : kTransparentQueueEnd;
+            Recorder().ClearCalls();
+            if (forwardLoop)
+                Run(row.opaque);
+            else
+                RenderVertexLitQueue(m_Loop, m_Queue, row.opaque, m_Results->activeLights, false, false);
+            std::string trace;
+            for (const RecordedCall& call : Recorder().GetCalls())
+                if (call.name == "Draw" || call.name == "DrawBatch" || call.name == "Hook")
+                    trace += (trace.empty() ? "" : " ") + (call.name == "Hook" ? call.name : call.arguments);
+            EXPECT_EQ(trace, row.expected) << (forwardLoop ? "forward " : "vertex-lit ") << row.expected;
+        }
+    }
+    GetCameraManager().RemoveRenderable(&hook);
+    if (ownManager)
+        DestroyCameraManager();
+    m_Loop.queueFirst = kOpaqueQueueFirst;
+    m_Loop.queueEnd = kOpaqueQueueEnd;
 }
 
 TEST_F(ForwardLoopTest, TransparentQueueIsUnshadowedAndKeywordsEndOff)

@@ -2,6 +2,7 @@
 // the queues, the path each queue is drawn with, the render-queue callbacks of
 // each range, the temporary texture list and replacement-shader drawing.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -384,12 +385,15 @@ TEST_F(RenderLoopTest, ReplacementDrawOrder)
         {"larger distance first", draw(0, 0, 1, -1.0f), draw(0, 0, 1, -9.0f)},
         {"layer before subshader", draw(-1, 0, 1, 0.0f), draw(0, 0, 0, 0.0f)},
         {"order before subshader", draw(0, -2, 1, 0.0f), draw(0, 3, 0, 0.0f)},
+        {"a NaN distance after every number", draw(0, 0, 0, -1e30f), draw(0, 0, 0, std::nanf(""))},
     };
     for (const auto& c : cases)
     {
         EXPECT_TRUE(ReplacementDrawBefore(c.first, c.second)) << c.what;
         EXPECT_FALSE(ReplacementDrawBefore(c.second, c.first)) << c.what;
     }
+    const ReplacementDraw nan = draw(0, 0, 0, std::nanf(""));
+    EXPECT_FALSE(ReplacementDrawBefore(nan, nan));
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 // tests with their tolerances, and the per-object scale and LOD-fade set-up.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 #include "Runtime/Camera/LightSelection.h"
 #include "Runtime/Camera/RenderQueue.h"
@@ -132,6 +134,47 @@ TEST_F(RenderQueueTest, TransparentOrdersPutDistanceBeforeTheFirstPassBit)
     EXPECT_EQ(SortedOrder(&SortForwardTransparent, queue, {kSortForwardFirstPassBit, 0}), (std::vector<int>{1, 0}));
     // In the opaque order the bit wins over distance.
     EXPECT_EQ(SortedOrder(&SortForwardOpaque, queue, {0, kSortForwardFirstPassBit}), (std::vector<int>{1, 0}));
+}
+
+TEST_F(RenderQueueTest, NaNDistancesKeepEveryOrderStrictAndInBounds)
+{
+    // Objects at a non-finite position: NaN counts as one value above every number.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    RenderQueue queue(kMemTempAlloc);
+    for (int i = 0; i < 64; ++i)
+    {
+        RenderQueueNode node = QueueRecord();
+        node.sortDistance = i % 3 == 0 ? nan : -float(i);
+        queue.push_back(node);
+    }
+    const SortFunction sorts[] = {&SortForwardOpaque, &SortForwardTransparent, &SortVertexLitOpaque,
+                                  &SortVertexLitTransparent};
+    for (SortFunction sort : sorts)
+    {
+        std::vector<int> order = SortedOrder(sort, queue, {});
+        std::vector<int> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(sorted[size_t(i)], i);
+        // The NaN records stay together, in index order.
+        std::vector<int> nans;
+        for (int index : order)
+            if (std::isnan(queue[size_t(index)].sortDistance))
+                nans.push_back(index);
+        EXPECT_TRUE(std::is_sorted(nans.begin(), nans.end()));
+        const auto first = std::find(order.begin(), order.end(), nans.front());
+        EXPECT_TRUE(std::equal(nans.begin(), nans.end(), first));
+    }
+    RenderQueueNode a = QueueRecord(), b = QueueRecord();
+    a.sortDistance = nan;
+    b.sortDistance = 1.0f;
+    // Descending in the opaque orders: NaN first; ascending in the transparent ones: last.
+    const RenderQueue pair = Queue({b, a});
+    EXPECT_EQ(SortedOrder(&SortForwardOpaque, pair, {}), (std::vector<int>{1, 0}));
+    EXPECT_EQ(SortedOrder(&SortForwardTransparent, pair, {}), (std::vector<int>{0, 1}));
+    RenderQueue records = Queue({b, a});
+    SortDeferredBasePass(records);
+    EXPECT_TRUE(std::isnan(records[0].sortDistance));
 }
 
 TEST_F(RenderQueueTest, ShadersAndMaterialsCompareByInstanceIdentifier)
