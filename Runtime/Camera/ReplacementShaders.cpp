@@ -86,9 +86,9 @@ bool ReplacementDrawBefore(const ReplacementDraw& a, const ReplacementDraw& b)
         return a.sortingOrder < b.sortingOrder;
     if (a.subshaderIndex != b.subshaderIndex)
         return a.subshaderIndex < b.subshaderIndex;
-    // NaN distances go last and equal to each other: the order stays strict weak.
+    // A NaN distance counts as above every number: the order stays strict weak.
     if (std::isnan(a.distance) || std::isnan(b.distance))
-        return !std::isnan(a.distance) && std::isnan(b.distance);
+        return std::isnan(a.distance) && !std::isnan(b.distance);
     return a.distance > b.distance;
 }
 

@@ -385,7 +385,7 @@ TEST_F(RenderLoopTest, ReplacementDrawOrder)
         {"larger distance first", draw(0, 0, 1, -1.0f), draw(0, 0, 1, -9.0f)},
         {"layer before subshader", draw(-1, 0, 1, 0.0f), draw(0, 0, 0, 0.0f)},
         {"order before subshader", draw(0, -2, 1, 0.0f), draw(0, 3, 0, 0.0f)},
-        {"a NaN distance after every number", draw(0, 0, 0, -1e30f), draw(0, 0, 0, std::nanf(""))},
+        {"a NaN distance above every number", draw(0, 0, 0, std::nanf("")), draw(0, 0, 0, 1e30f)},
     };
     for (const auto& c : cases)
     {
