@@ -31,7 +31,9 @@
 #include "Runtime/Shaders/ShaderKit/Pass.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
+#include "Runtime/GfxDevice/ShaderProperties/TexEnv.h"
 
 namespace
 {
@@ -564,7 +566,19 @@ TEST_F(ForwardLoopTest, ShadowPropsOfA512MapAndAPointLight)
     ShadowCullData cullData;
     Matrix4x4f shadowMatrix;
     shadowMatrix.Get(0, 3) = 7.0f;
+    const char* const fadeNames[] = {"velmo_LightmapFade", "velmo_ShadowFadeCenterAndType"};
+    for (const char* name : fadeNames)
+    {
+        ASSERT_GE(FindBuiltinVectorParam(name), 0) << name;
+        GetGfxDevice().GetBuiltinParamValues().SetVectorParam(FindBuiltinVectorParam(name), Vector4f(-7, -7, -7, -7));
+    }
     SetLightShadowProps(cullData, light, map, shadowMatrix, true);
+    const ShaderKit::TexEnv* shadowTexEnv =
+        ShaderKit::g_GlobalProperties->GetTexEnv(FastPropertyName("_ShadowMapTexture").index);
+    ASSERT_NE(shadowTexEnv, nullptr);
+    EXPECT_EQ(shadowTexEnv->assignedTexture, map->GetTextureID());
+    for (const char* name : fadeNames)
+        EXPECT_NE(GetGfxDevice().GetBuiltinParamValues().GetVectorParam(FindBuiltinVectorParam(name)).x, -7.0f) << name;
 
     const BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
     const float d = 1.0f / 1024.0f;
