@@ -751,6 +751,29 @@ TEST_F(DeferredPathTest, FinalPassAmbientAndTheGlobalsByName)
     }
 }
 
+TEST_F(DeferredPathTest, DepthNormalsTextureOnlyWhenTheCameraWantsIt)
+{
+    Shader* combine = MakeMaterial("Shader \"Test/Combine\" { SubShader { Pass { Color (1,1,1,1) } } }")->GetShader();
+    m_Mapper->m_Shaders.Add(PPtr<Shader>(combine), EngineString("Hidden/Internal-CombineDepthNormals"));
+    AddRecord(MakeMaterial(kDeferredShader), 0, 255);
+    for (UInt32 mode : {0u, 2u})
+    {
+        SCOPED_TRACE(mode);
+        m_Camera->SetDepthTextureMode(mode);
+        m_Device->ClearCalls();
+        Run();
+        // Normals, depth, light buffer, and the depth-normals texture when wanted.
+        ASSERT_EQ(m_Loop.tempTextureCount, mode != 0 ? 4 : 3);
+        size_t neutralClears = 0;
+        for (const RecordedCall& call : m_Device->GetCalls())
+            neutralClears += call.name == "Clear" && call.arguments.rfind("1, 0.5, 0.5, 1, 1", 0) == 0;
+        EXPECT_EQ(neutralClears, mode != 0 ? 1u : 0u);
+    }
+    ShaderKit::TexEnv* texEnv = ShaderKit::g_GlobalProperties->GetTexEnv(FastPropertyName("_CameraDepthNormalsTexture").index);
+    ASSERT_NE(texEnv, nullptr);
+    EXPECT_EQ(texEnv->assignedTexture, m_Loop.tempTextures[3]->GetTextureID());
+}
+
 TEST_F(DeferredPathTest, ForwardLeftoversDrawIntoTheDepthTexture)
 {
     Shader* depthShader = MakeMaterial(kDepthShader)->GetShader();
