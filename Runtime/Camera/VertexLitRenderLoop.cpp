@@ -144,7 +144,8 @@ void RenderVertexLitQueue(RenderLoop& loop, RenderQueue& queue, bool opaque, Act
     else
         SortVertexLitTransparent(elements.data(), elements.size(), queue);
 
-    RenderTexture* target = RenderTexture::GetActive();
+    // The camera's current target, as the forward loop decides it.
+    RenderTexture* target = loop.camera != nullptr ? loop.camera->GetCurrentTargetTexture() : RenderTexture::GetActive();
     const bool sRGBWrite = linear && (target == nullptr || target->GetSRGB());
 
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
