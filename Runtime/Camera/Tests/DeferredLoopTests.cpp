@@ -467,12 +467,14 @@ TEST_F(DeferredLightPassTest, WithoutVisibleLightsTheLightBufferIsANeutralSixtee
 // The base and final passes, and the vertex-lit loop, over test records.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/ShaderProperties/TexEnv.h"
+#include "Runtime/Mesh/MeshRenderer.h"
 #include "Runtime/Mesh/BaseRenderer.h"
 #include "Runtime/Shaders/ShaderKit/Pass.h"
 
@@ -772,6 +774,54 @@ TEST_F(DeferredPathTest, DepthNormalsTextureOnlyWhenTheCameraWantsIt)
     ShaderKit::TexEnv* texEnv = ShaderKit::g_GlobalProperties->GetTexEnv(FastPropertyName("_CameraDepthNormalsTexture").index);
     ASSERT_NE(texEnv, nullptr);
     EXPECT_EQ(texEnv->assignedTexture, m_Loop.tempTextures[3]->GetTextureID());
+}
+
+TEST_F(DeferredPathTest, ProbeLitObjectsKeepTheRealtimeBitOffAndGetTheProbesInTheirSH)
+{
+    // One cell around the object's centre (0, 0, 5), every probe with red coefficient 0 at 1.
+    LightProbeSet set;
+    const Vector3f corners[4] = {{-10, -10, 0}, {10, -10, 0}, {0, 10, 0}, {0, 0, 20}};
+    for (const Vector3f& p : corners)
+    {
+        set.positions.push_back(p);
+        set.hullRays.push_back(Vector3f(0, 0, 0));
+        for (int i = 0; i < kLightProbeCoefficientCount; ++i)
+            set.coefficients.push_back(i == 0 ? 1.0f : 0.0f);
+    }
+    LightProbeCell cell = {{0, 1, 2, 3}, {-1, -1, -1, -1}, {}};
+    ComputeInnerCellTerms(set, cell);
+    set.cells.push_back(cell);
+    LightProbeSet* saved = GetLightProbeSet();
+    SetLightProbeSet(&set);
+
+    m_Settings->m_AmbientLight = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    Material* deferred = MakeMaterial(kDeferredShader);
+    AddRecord(deferred, 0, 255);
+    MeshRenderer& renderer = AddComponent<MeshRenderer>(MakeGameObject("Probed"));
+    m_Nodes[0]->renderer = &renderer;
+    const struct
+    {
+        bool useProbes;
+        const char* stencil;
+        float red;
+    } rows[] = {{true, "ptr, 160", 0.25f + 0.2820948f}, {false, "ptr, 224", 0.25f}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.useProbes);
+        renderer.SetUseLightProbes(row.useProbes);
+        m_Device->ClearCalls();
+        Run();
+        std::vector<std::string> refs;
+        for (const RecordedCall& call : m_Device->GetCalls())
+            if (call.name == "SetStencilState" && call.arguments != "ptr, 0")
+                refs.push_back(call.arguments);
+        ASSERT_FALSE(refs.empty());
+        EXPECT_EQ(refs[0], row.stencil);
+        const BuiltinShaderParamValues& values = GetBuiltinShaderParamValues();
+        EXPECT_NEAR(values.GetVectorParam(FindBuiltinVectorParam("velmo_SHAr")).w, row.red, 1e-5f);
+        EXPECT_NEAR(values.GetVectorParam(FindBuiltinVectorParam("velmo_SHAg")).w, 0.5f, 1e-5f);
+    }
+    SetLightProbeSet(saved);
 }
 
 TEST_F(DeferredPathTest, ForwardLeftoversDrawIntoTheDepthTexture)
