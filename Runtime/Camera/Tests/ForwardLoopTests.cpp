@@ -473,11 +473,14 @@ TEST_F(ForwardLoopTest, TwoPassObjectsAreNotMerged)
     }
 }
 
+namespace
+{
 class RecordingHook final : public Renderable
 {
 public:
     void RenderRenderable(const CameraCullingResults&) override { Recorder().Record("Hook", ""); }
 };
+} // namespace
 
 TEST_F(ForwardLoopTest, QueueHookRunsBeforeTheFirstObjectAtItsQueueInTheTransparentRangeOnly)
 {
