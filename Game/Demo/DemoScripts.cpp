@@ -487,13 +487,6 @@ class Stage : public MonoBehaviour
         Ref<VelmoEngine::GameObject> screen = Place(PrimitiveType(kQuadPrimitive), "Top View Screen", "top view",
                                                     Vector3{-3.6f, 8.8f, 5}, Vector3{3, 3, 1});
         screen->set_layer(kScreenLayer);
-        // The level's own texture: a resource's references are copies of their own.
-        Ref<VelmoEngine::GameObject> top = VelmoEngine::GameObject::Find("Top Camera"_s);
-        Ref<VelmoEngine::Camera> camera = top ? top->GetComponent<VelmoEngine::Camera>() : nullptr;
-        if (camera && camera->get_targetTexture())
-            VelmoEngine::As<VelmoEngine::Renderer>(screen->get_renderer())->get_sharedMaterial()->set_mainTexture(camera->get_targetTexture());
-        else
-            Debug::LogError("Stage: no top camera with a target texture"_s);
         Debug::Log("Stage built: ground, tower and the top view's screen"_s);
     }
     Ref<VelmoEngine::GameObject> Place(VelmoEngine::PrimitiveType type, const char* name, const char* material,

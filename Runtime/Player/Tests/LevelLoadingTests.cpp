@@ -9,8 +9,12 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/PlayerScriptBindingHooks.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/Tests/LevelTestSupport.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
@@ -19,6 +23,7 @@
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/CopyObjectState.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Core/Resources.h"
 
 // Inside a named namespace: the test files share one translation unit in unity builds.
 namespace leveltest
@@ -529,5 +534,99 @@ TEST_F(LevelLoadingTest, AdditiveLevelLightmapsJoinTheCurrentSettings)
 
     SetManagerPtrInContext(kLightmapSettingsSlot, nullptr);
     DestroyObjectChecked(current);
+}
+} // namespace leveltest
+
+namespace leveltest
+{
+namespace
+{
+constexpr const char* kSharedAssetsFile = "demoresources.assets";
+
+// The watcher's script and a prefab of it, "prefab" of the resources.
+std::string SharedAssets()
+{
+    return std::string(R"({"objects": [
+      {"class": "MonoScript", "id": 1, "fields": {"m_Name": "LevelWatcher", "m_ClassName": "LevelWatcher",
+        "m_Namespace": ")") + kNamespace + R"(", "m_AssemblyName": "TestScripts.dll"}},
+      {"class": "GameObject", "id": 2, "fields": {"m_Name": "Prefab", "m_Component": [[4, 3], [114, 4]]}},
+      {"class": "Transform", "id": 3, "fields": {"m_GameObject": 2}},
+      {"class": "MonoBehaviour", "id": 4, "fields": {"m_GameObject": 2, "m_Enabled": 1, "m_Script": 1}}]})";
+}
+
+// Level 0 with the resource manager: the scene's watcher uses the asset
+// file's script; "zero" names the level file's own game object.
+constexpr const char* kMainDataWithResources = R"({"externals": ["demoresources.assets"], "objects": [
+  {"class": "ResourceManager", "id": 1, "fields": {"m_Container": [["prefab", {"file": 1, "id": 2}], ["zero", 2]]}},
+  {"class": "GameObject", "id": 2, "fields": {"m_Name": "Zero", "m_IsActive": true, "m_Component": [[4, 3], [114, 4]]}},
+  {"class": "Transform", "id": 3, "fields": {"m_GameObject": 2}},
+  {"class": "MonoBehaviour", "id": 4, "fields": {"m_GameObject": 2, "m_Enabled": 1, "m_Script": {"file": 1, "id": 1}}}]})";
+
+MonoScript* ScriptOf(GameObject* gameObject)
+{
+    for (int i = 0; gameObject != nullptr && i < gameObject->GetComponentCount(); ++i)
+        if (auto* behaviour = dynamic_cast<MonoBehaviour*>(gameObject->GetComponentPtrAtIndex(i)))
+            return behaviour->GetScript();
+    return nullptr;
+}
+} // namespace
+
+// A resource's reference to an asset the loaded level uses reaches the
+// level's object when the asset lives in an asset file, which loads
+// persistently. An object of the level file itself is a copy of the level's
+// own: level files load with a preallocated range, which nothing maps back.
+TEST_F(LevelLoadingTest, AResourceAndTheLevelShareTheObjectsOfAnAssetFile)
+{
+    WriteDataFile(kSharedAssetsFile, SharedAssets());
+    WriteDataFile("mainData", kMainDataWithResources);
+    LogCapture quiet;
+    // Read as the player reads its global managers, before the level.
+    auto* resources = PPtr<ResourceManager>(GetPersistentManager().GetInstanceIDFromPathAndFileID("mainData", 1)).Dereference();
+    ASSERT_NE(resources, nullptr);
+    // The level's load sets the manager slots again from the loaded
+    // managers, the engine's own among them: both are kept from the
+    // unused-asset collection as don't-save objects, and the test's is put
+    // back in its slot after the load.
+    struct SlotSwap
+    {
+        ResourceManager* manager;
+        GameManager* saved = GetManagerPtrFromContext(kResourceManagerSlot);
+        int savedFlags = saved != nullptr ? saved->GetHideFlags() : 0;
+        explicit SlotSwap(ResourceManager* resources) : manager(resources)
+        {
+            if (saved != nullptr)
+                saved->SetHideFlags(savedFlags | 4); // don't save
+            manager->SetHideFlags(4);
+            InstallPlayerScriptBindingHooks();
+        }
+        void Install() { SetManagerPtrInContext(kResourceManagerSlot, manager); }
+        ~SlotSwap()
+        {
+            UninstallPlayerScriptBindingHooks();
+            if (saved != nullptr)
+                saved->SetHideFlags(savedFlags);
+            SetManagerPtrInContext(kResourceManagerSlot, saved);
+        }
+    } swap(resources);
+
+    ASSERT_TRUE(Load("", 0));
+    swap.Install();
+    GameObject* zero = FindGameObject("Zero");
+    MonoScript* levelScript = ScriptOf(zero);
+    ASSERT_NE(levelScript, nullptr);
+    managed::Ref<VelmoEngine::Object> prefab = VelmoEngine::Resources::Load(managed::String::FromUtf8("Prefab"));
+    ASSERT_NE(prefab.Get(), nullptr);
+    auto* prefabObject = dynamic_cast<GameObject*>(Object::IDToPointer(GetInstanceIDFromScriptingObject(prefab.Get())));
+    ASSERT_NE(prefabObject, nullptr);
+    EXPECT_EQ(ScriptOf(prefabObject), levelScript);
+    EXPECT_EQ(levelScript->GetInstanceID(), GetPersistentManager().GetInstanceIDFromPathAndFileID(kSharedAssetsFile, 1));
+
+    managed::Ref<VelmoEngine::Object> copy = VelmoEngine::Resources::Load(managed::String::FromUtf8("zero"));
+    ASSERT_NE(copy.Get(), nullptr);
+    Object* copyObject = Object::IDToPointer(GetInstanceIDFromScriptingObject(copy.Get()));
+    ASSERT_NE(copyObject, nullptr);
+    EXPECT_NE(copyObject, zero);
+    EXPECT_TRUE(copyObject->IsPersistent());
+    EXPECT_FALSE(zero->IsPersistent());
 }
 } // namespace leveltest

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <unistd.h>
+#include <vector>
 #include <rapidjson/document.h>
 #include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
+#include "Tools/ContentBuilder/BundleCommand.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/ContentTestClasses.h"
 
@@ -580,3 +583,95 @@ TEST_F(ContentBuilderTest, SeedsAreValidSerializedFiles)
     }
     DeletePathRecursive(folder);
 }
+
+namespace
+{
+struct LevelReferenceCase
+{
+    const char* name;
+    const char* level;  // Data/mainData's description
+    const char* assets; // Data/things.assets'
+    std::vector<std::string> errors; // none: the bundle builds
+};
+
+class BundleLevelReferenceTest : public ContentBuilderTest, public testing::WithParamInterface<LevelReferenceCase>
+{
+};
+
+constexpr const char* kPlainThings = R"({"objects": [{"class": "ContentTestThing", "id": 1, "fields": {}}]})";
+} // namespace
+
+// A level file's objects load as copies of their own: the bundle refuses, with
+// every such reference named and nothing built, a reference into a level file
+// from another file or from the level's own resource manager; asset files
+// shared by the level and its resources build.
+TEST_P(BundleLevelReferenceTest, ReferencesIntoALevelFileAreRefused)
+{
+    const LevelReferenceCase& row = GetParam();
+    const EngineString folder = MakeTempFolder();
+    const auto write = [&](const char* name, const char* text) {
+        ASSERT_TRUE(WriteBytesToFile(text, static_cast<SInt32>(std::strlen(text)), AppendPathName(folder, name)));
+    };
+    write("bundle.json", R"({"files": [{"output": "Data/mainData", "description": "level.json"},
+                                       {"output": "Data/things.assets", "description": "things.json"}]})");
+    write("level.json", row.level);
+    write("things.json", row.assets);
+    const EngineString out = AppendPathName(folder, "out");
+
+    LogCapture log;
+    const bool built = BuildBundle(AppendPathName(folder, "bundle.json"), out);
+    std::vector<std::string> errors;
+    for (const LogCapture::Entry& entry : log.Entries())
+        if (entry.type == kLogTypeError)
+            errors.push_back(entry.message);
+    if (row.errors.empty())
+    {
+        EXPECT_TRUE(built);
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        EXPECT_TRUE(IsFileCreated(AppendPathName(out, "Data/mainData")));
+    }
+    else
+    {
+        EXPECT_FALSE(built);
+        EXPECT_EQ(errors, row.errors);
+        EXPECT_FALSE(IsFileCreated(AppendPathName(out, "Data/mainData")));
+    }
+    DeletePathRecursive(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bundles, BundleLevelReferenceTest,
+    testing::Values(
+        LevelReferenceCase{"SharedAssetFile", R"({"externals": ["things.assets"], "objects": [
+            {"class": "ResourceManager", "id": 1, "fields": {"m_Container": [["thing", {"file": 1, "id": 1}]],
+              "m_DependentAssets": [{"m_Object": {"file": 1, "id": 1}, "m_Dependencies": [{"file": 1, "id": 1}]}]}},
+            {"class": "ContentTestThing", "id": 2, "fields": {"m_Target": {"file": 1, "id": 1}}}]})",
+                           kPlainThings, {}},
+        LevelReferenceCase{"ResourceOfTheLevelFile", R"({"objects": [
+            {"class": "ResourceManager", "id": 1, "fields": {"m_Container": [["thing", 2], ["other", {"id": 3}]]}},
+            {"class": "ContentTestThing", "id": 2, "fields": {"m_Target": 3}},
+            {"class": "ContentTestThing", "id": 3, "fields": {}}]})",
+                           kPlainThings,
+                           {"velmo-content bundle: level.json: object 1 refers to object 2 of the level file \"mainData\"; "
+                            "a level's objects load as copies of their own, so keep it in an asset file",
+                            "velmo-content bundle: level.json: object 1 refers to object 3 of the level file \"mainData\"; "
+                            "a level's objects load as copies of their own, so keep it in an asset file"}},
+        LevelReferenceCase{"DependencyOfTheLevelFile", R"({"externals": ["things.assets"], "objects": [
+            {"class": 147, "id": 1, "fields": {"m_Container": [["thing", {"file": 1, "id": 1}]],
+              "m_DependentAssets": [{"m_Object": {"file": 1, "id": 1}, "m_Dependencies": [{"file": 0, "id": 2}]}]}},
+            {"class": "ContentTestThing", "id": 2, "fields": {}}]})",
+                           kPlainThings,
+                           {"velmo-content bundle: level.json: object 1 refers to object 2 of the level file \"mainData\"; "
+                            "a level's objects load as copies of their own, so keep it in an asset file"}},
+        LevelReferenceCase{"AssetNamingTheLevelByPath", R"({"objects": [{"class": "ContentTestThing", "id": 2, "fields": {}}]})",
+                           R"({"externals": ["mainData"], "objects": [
+            {"class": "ContentTestThing", "id": 1, "fields": {"m_Targets": [{"file": "mainData", "id": 2}]}}]})",
+                           {"velmo-content bundle: things.json: object 1 refers to object 2 of the level file \"mainData\"; "
+                            "a level's objects load as copies of their own, so keep it in an asset file"}},
+        LevelReferenceCase{"AssetNamingALevelByFileID", R"({"objects": [{"class": "ContentTestThing", "id": 2, "fields": {}}]})",
+                           R"({"externals": ["other.assets", "Level12"], "objects": [
+            {"class": "ContentTestThing", "id": 1, "fields": {"m_Target": {"file": 2, "id": 5},
+              "m_Targets": [{"file": 1, "id": 5}]}}]})",
+                           {"velmo-content bundle: things.json: object 1 refers to object 5 of the level file \"Level12\"; "
+                            "a level's objects load as copies of their own, so keep it in an asset file"}}),
+    [](const testing::TestParamInfo<LevelReferenceCase>& info) { return std::string(info.param.name); });
