@@ -271,7 +271,7 @@ TEST_F(CameraCullingTest, DeferredCameraBuildsLightListsOnlyForForwardMaterials)
     }
 }
 
-TEST_F(CameraCullingTest, MessagesByExactText)
+TEST_F(CameraCullingTest, CullingInsideItsOwnCullingIsRefusedOnlyAfterOnPreCull)
 {
     const struct
     {
