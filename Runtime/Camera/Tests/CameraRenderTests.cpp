@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -29,6 +30,7 @@
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 #include "Runtime/Scene/Tests/SceneTestSupport.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKit/Pass.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
@@ -312,6 +314,53 @@ TEST_F(CameraRenderTest, EveryRenderSwitchesQueuedShadersAndReturnsWhatItLent)
     EXPECT_EQ(ShaderKit::GetUnnamedGrabTexture(), nullptr);
     EXPECT_EQ(pool->GetLentCount(), lentBefore);
     EXPECT_FALSE(m_Camera->GetIsRendering());
+}
+
+TEST_F(CameraRenderTest, AnIntermediateTargetStartsFromTheTargetWhenTheCameraKeepsItsContents)
+{
+    const GraphicsCaps savedCaps = gGraphicsCaps;
+    gGraphicsCaps.hasRenderToTexture = true;
+    gGraphicsCaps.npotRenderTextureLevel = 2;
+    GameManager* savedMapper = GetManagerPtrFromContext(kScriptMapperSlot);
+    ScriptMapper* mapper = CreateObjectFromCode<ScriptMapper>();
+    SetManagerPtrInContext(kScriptMapperSlot, mapper);
+    Shader* copy = MakeShader("Shader \"Hidden/BlitCopy\" { SubShader { Pass { Color (1,1,1,1) } } }");
+    mapper->m_Shaders.Add(PPtr<Shader>(copy), copy->GetShaderName());
+
+    RenderTexture& target = MakeObject<RenderTexture>();
+    target.SetWidth(64);
+    target.SetHeight(32);
+    m_Camera->SetTargetTexture(&target);
+    ImageFilter filter;
+    filter.component = m_Camera;
+    filter.renderFunction = [](Object*, Object*, Object*) {};
+    filter.afterOpaque = true; // the camera now needs an intermediate target
+    m_Camera->AddImageFilter(filter);
+    GetCameraManager().SetCurrentCamera(m_Camera);
+    const struct
+    {
+        UInt32 clearFlags;
+        size_t copies;
+    } cases[] = {{kCameraClearDepthOnly, 1}, {kCameraClearNothing, 1}, {kCameraClearSolidColor, 0}};
+    for (const auto& c : cases)
+    {
+        m_Camera->SetClearFlags(c.clearFlags);
+        Device().ClearCalls();
+        m_Camera->SetupRender(kRenderFlagPrepareImageFilters); // no binding: the recording device makes no textures
+        RenderTexture* current = m_Camera->GetCurrentTargetTexture();
+        EXPECT_NE(current, nullptr) << c.clearFlags;
+        EXPECT_NE(current, &target) << c.clearFlags;
+        EXPECT_EQ(Device().CountCalls("ImmediateBegin"), c.copies) << c.clearFlags;
+        RenderLoop::CleanupAfterRendering(m_Camera->GetRenderLoop());
+    }
+    m_Camera->RemoveImageFilter(filter);
+    m_Camera->SetTargetTexture(nullptr);
+    RenderTexture::SetActive(nullptr);
+    if (Material* material = GetBlitCopyMaterial())
+        DestroyObjectChecked(material);
+    SetManagerPtrInContext(kScriptMapperSlot, savedMapper);
+    DestroyObjectChecked(mapper);
+    gGraphicsCaps = savedCaps;
 }
 
 TEST_F(CameraRenderTest, DepthTextureSlotsAreEmptyAfterTheRender)
