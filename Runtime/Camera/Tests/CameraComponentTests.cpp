@@ -10,6 +10,7 @@
 #include <vector>
 #include "Runtime/Camera/CameraServicesInstall.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Flares.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Tests/CameraTestFixture.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -536,6 +537,11 @@ TEST_F(CameraTest, EveryMessageByExactText)
         camera.SetIsCulling(false);
     };
     const auto load = [](Camera& camera) { camera.PostLoad(0); };
+    const auto updateMissingFlare = [](Camera&) {
+        FlareManager& flares = FlareManager::Get();
+        flares.UpdateFlare(int(flares.GetEntries().size()), 1, Vector3f(0, 0, 0), false, 1.0f, ColorRGBAf(), 3.0f, 1u,
+                           6u);
+    };
     struct Case
     {
         const char* what;
@@ -553,6 +559,8 @@ TEST_F(CameraTest, EveryMessageByExactText)
         {"HDR without an HDR format", 0, 1, false, true, load, {{kLogTypeWarning, kFormat}}},
         {"HDR, both", 1, 1, false, true, load, {{kLogTypeWarning, kMultisample}, {kLogTypeWarning, kFormat}}},
         {"HDR, deferred with multisampling", 2, 2, true, true, load, {}},
+        {"a flare index that names no entry", 0, 1, true, false, updateMissingFlare,
+         {{kLogTypeError, "Lens flare index out of range"}}},
     };
     gGraphicsCaps.hasDeferredLighting = true;
     gGraphicsCaps.hasRenderToTexture = true;
