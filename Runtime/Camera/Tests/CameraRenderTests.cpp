@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Flares.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoop.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 #include "Runtime/Scene/Tests/SceneTestSupport.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKit/Pass.h"
@@ -361,6 +363,46 @@ TEST_F(CameraRenderTest, AnIntermediateTargetStartsFromTheTargetWhenTheCameraKee
     SetManagerPtrInContext(kScriptMapperSlot, savedMapper);
     DestroyObjectChecked(mapper);
     gGraphicsCaps = savedCaps;
+}
+
+TEST_F(CameraRenderTest, AnEnabledFlareLayerDrawsTheFlaresAfterTheScene)
+{
+    static Flare s_Flare;
+    s_Flare = Flare();
+    s_Flare.elements.push_back(FlareElement());
+    s_Flare.elements.back().size = 1.0f;
+    SetFlareResolver([](SInt32 id) -> Flare* { return id == 42 ? &s_Flare : nullptr; });
+    Shader* shader = MakeShader("Shader \"Hidden/Internal-Flare\" { SubShader { Pass { Color (1,1,1,1) } } }");
+    Material* material = Material::CreateForShader(shader, 13);
+    FlareManager& flares = FlareManager::Get();
+    Material* savedMaterial = flares.GetMaterial();
+    flares.ClearForTests();
+    flares.SetMaterialForTests(material);
+    FlareLayer& layer = AddComponent<FlareLayer>(*m_Camera->GetGameObject());
+    // In front of the camera, which looks along +z from the origin.
+    flares.UpdateFlare(flares.AddFlare(), 42, Vector3f(0, 0, 10), false, 1.0f, ColorRGBAf(1, 1, 1, 1), 3.0f, 1u, 6u);
+    const struct
+    {
+        const char* what;
+        bool layerEnabled;
+        bool replacement;
+        size_t draws;
+    } cases[] = {{"enabled layer", true, false, 1}, {"disabled layer", false, false, 0}, {"replacement", true, true, 0}};
+    for (const auto& c : cases)
+    {
+        layer.SetEnabled(c.layerEnabled);
+        CameraCullingResults results;
+        m_Camera->Cull(results);
+        if (c.replacement)
+            results.replacementShader = shader;
+        Device().ClearCalls();
+        m_Camera->Render(results, kRenderFlagSetRenderTarget);
+        EXPECT_EQ(Device().CountCalls("DynamicVBO.DrawChunk"), c.draws) << c.what;
+    }
+    SetFlareResolver(nullptr);
+    flares.SetMaterialForTests(savedMaterial);
+    flares.ClearForTests();
+    DestroyObjectChecked(material);
 }
 
 TEST_F(CameraRenderTest, DepthTextureSlotsAreEmptyAfterTheRender)
