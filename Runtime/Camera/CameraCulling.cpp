@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/Mesh/LODGroupManager.h"
 #include "Runtime/Mesh/Renderer.h"
+#include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKit/ParsedShader.h"
@@ -230,7 +232,9 @@ void Camera::CustomCull(const CameraCullingRequest& request, CameraCullingResult
 
     // Set only now: an "OnPreCull" handler may cull this camera itself.
     m_IsCulling = true;
-    // No terrain module exists yet: the terrain list stays empty.
+    if (m_CullingMask.m_Bits != 0)
+        if (ITerrainManager* terrain = GetITerrainManager())
+            terrain->CullAllTerrains(*this, m_CullingMask.m_Bits);
     FlushRendererUpdates();
     if (RendererScene* scene = GetRendererScenePtr())
         scene->UpdateDirtyBounds();
@@ -289,6 +293,15 @@ void Camera::PrepareCullingResults(const CameraCullingRequest& request, Renderin
         lists[kDynamicRenderers] = {scene->GetDynamicBounds(), scene->GetDynamicNodes(), scene->GetDynamicNodeCount()};
     }
     BindIntermediateLists(*this, scene, lists);
+    results.terrainNodes.clear();
+    results.terrainBounds.clear();
+    if (ITerrainManager* terrain = GetITerrainManager())
+    {
+        terrain->CollectTerrainNodes(results.terrainNodes, results.terrainBounds);
+        // A node without its bounds (or the reverse) is left out.
+        const size_t count = std::min(results.terrainNodes.size(), results.terrainBounds.size());
+        lists[kTerrainRenderers] = {results.terrainBounds.data(), results.terrainNodes.data(), int(count)};
+    }
     PrepareOcclusionQuery(results, occlusionData.data, lists);
 
     CalculateCullingParameters(parameters);

@@ -506,6 +506,9 @@ void Camera::StereoRender(int flags)
     const Matrix4x4f savedProjection = GetProjectionMatrix();
     const bool implicitView = m_ImplicitWorldToCameraMatrix;
     const bool implicitProjection = m_ImplicitProjectionMatrix;
+    // The eyes' projections would otherwise stay behind as the skybox's kept one.
+    const bool implicitNonOblique = m_ImplicitNonObliqueProjection;
+    const Matrix4x4f savedNonOblique = m_NonObliqueProjectionMatrix;
     const float separation = m_StereoSeparation;
     const float convergence = m_StereoConvergence;
     const float nearPlane = m_NearClip;
@@ -542,4 +545,6 @@ void Camera::StereoRender(int flags)
     SetProjectionMatrix(savedProjection);
     SetWorldToCameraMatrix(savedView);
     SetImplicitMatrixFlags(implicitView, implicitProjection);
+    m_ImplicitNonObliqueProjection = implicitNonOblique;
+    m_NonObliqueProjectionMatrix = savedNonOblique;
 }

@@ -130,10 +130,19 @@ public:
 
 // The remaining module interfaces: their operations come with their modules.
 
+class Camera;
+struct SceneNode;
+
 class ITerrainManager
 {
 public:
     virtual ~ITerrainManager() {}
+    // Culls and prepares every terrain for the camera and its culling mask.
+    virtual void CullAllTerrains(Camera& /*camera*/, UInt32 /*cullingMask*/) {}
+    // Appends the terrains' renderer nodes and their world bounds, one each:
+    // the camera's terrain culling list. (The node array's alignment is
+    // spelled out: the node type is only declared here.)
+    virtual void CollectTerrainNodes(dynamic_array<SceneNode, 16>& /*nodes*/, dynamic_array<AABB>& /*bounds*/) {}
 };
 
 // The audio module as the player sees it, in the module's order.

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include "Runtime/Camera/CameraServicesInstall.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Flares.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Tests/CameraTestFixture.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -504,26 +507,60 @@ TEST_F(CameraTest, StereoNeedsAStereoscopicScreenAndNoTargetTexture)
     EXPECT_FALSE(camera.GetStereoEnabled());
 }
 
-TEST_F(CameraTest, HDRSupportWarningsAreExact)
+// Every message of the camera, its culling and its render entry.
+TEST_F(CameraTest, EveryMessageByExactText)
 {
+    const std::string kRenderingItself =
+        "Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+        "(Camear.CopyFrom) if you wish to do this.";
+    const std::string kRecursiveCulling = "Recursive culling with the same camera is not possible.";
     const std::string kMultisample =
         "HDR and MultisampleAntiAliasing (in Forward Rendering Path) is not supported. This camera will render without "
         "HDR buffers. Disable Antialiasing in the Quality settings if you want to use HDR.";
     const std::string kFormat =
         "HDR RenderTexture format is not supported on this platform. This camera will render without HDR buffers.";
+    // The guards are tested from real handlers in the culling and render
+    // tests; here their flags stand in for the outer call.
+    const auto renderInsideRender = [](Camera& camera) {
+        CameraCullingResults results;
+        results.isValid = true;
+        camera.SetIsRendering(true);
+        camera.Render(results, kRenderFlagSetRenderTarget);
+        EXPECT_TRUE(camera.GetIsRendering()) << "the outer render's flag stays";
+        camera.SetIsRendering(false);
+    };
+    const auto cullInsideCull = [](Camera& camera) {
+        CameraCullingResults results;
+        camera.SetIsCulling(true);
+        camera.Cull(results);
+        EXPECT_FALSE(results.isValid);
+        camera.SetIsCulling(false);
+    };
+    const auto load = [](Camera& camera) { camera.PostLoad(0); };
+    const auto updateMissingFlare = [](Camera&) {
+        FlareManager& flares = FlareManager::Get();
+        flares.UpdateFlare(int(flares.GetEntries().size()), 1, Vector3f(0, 0, 0), false, 1.0f, ColorRGBAf(), 3.0f, 1u,
+                           6u);
+    };
     struct Case
     {
         const char* what;
         int antiAliasing;
         int path;
         bool formatSupported;
-        std::vector<std::string> messages;
+        bool hdr;
+        std::function<void(Camera&)> provoke;
+        std::vector<std::pair<LogType, std::string>> messages;
     };
     const std::vector<Case> cases = {
-        {"forward with multisampling", 2, 1, true, {kMultisample}},
-        {"no HDR format", 0, 1, false, {kFormat}},
-        {"both", 1, 1, false, {kMultisample, kFormat}},
-        {"deferred with multisampling", 2, 2, true, {}},
+        {"a render inside its own render", 0, 1, true, false, renderInsideRender, {{kLogTypeWarning, kRenderingItself}}},
+        {"culling inside its own culling", 0, 1, true, false, cullInsideCull, {{kLogTypeError, kRecursiveCulling}}},
+        {"HDR, forward with multisampling", 2, 1, true, true, load, {{kLogTypeWarning, kMultisample}}},
+        {"HDR without an HDR format", 0, 1, false, true, load, {{kLogTypeWarning, kFormat}}},
+        {"HDR, both", 1, 1, false, true, load, {{kLogTypeWarning, kMultisample}, {kLogTypeWarning, kFormat}}},
+        {"HDR, deferred with multisampling", 2, 2, true, true, load, {}},
+        {"a flare index that names no entry", 0, 1, true, false, updateMissingFlare,
+         {{kLogTypeError, "Lens flare index out of range"}}},
     };
     gGraphicsCaps.hasDeferredLighting = true;
     gGraphicsCaps.hasRenderToTexture = true;
@@ -532,19 +569,16 @@ TEST_F(CameraTest, HDRSupportWarningsAreExact)
         for (bool& supported : gGraphicsCaps.supportsRenderTextureFormat)
             supported = c.formatSupported;
         queries.antiAliasing = c.antiAliasing;
-        Camera& camera = MakeObject<Camera>();
+        Camera& camera = MakeCamera();
         camera.SetRenderingPathSetting(c.path);
-        camera.SetHDR(true);
+        camera.SetHDR(c.hdr);
         LogCapture log;
-        camera.PostLoad(0);
-        std::vector<std::string> seen;
+        c.provoke(camera);
+        std::vector<std::pair<LogType, std::string>> seen;
         for (const LogCapture::Entry& entry : log.Entries())
-        {
-            EXPECT_EQ(entry.type, kLogTypeWarning) << c.what;
-            seen.push_back(entry.message);
-        }
+            seen.emplace_back(entry.type, entry.message);
         EXPECT_EQ(seen, c.messages) << c.what;
-        EXPECT_TRUE(camera.GetHDR()) << c.what;
+        EXPECT_EQ(camera.GetHDR(), c.hdr) << c.what << ": the warnings leave HDR requested";
     }
 }
 

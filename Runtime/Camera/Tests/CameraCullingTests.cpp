@@ -13,6 +13,7 @@
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshRenderer.h"
+#include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/Tests/SceneTestSupport.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
@@ -208,6 +209,53 @@ TEST_F(CameraCullingTest, EdgeCases)
     }
 }
 
+// Terrains of a test module: one in view, one behind the camera.
+class TestTerrains final : public ITerrainManager
+{
+public:
+    TestTerrains() : inView(0, BoxAt(20.0f)), behind(0, BoxAt(-20.0f)) {}
+    void CullAllTerrains(Camera& camera, UInt32 mask) override { culled.push_back({&camera, mask}); }
+    void CollectTerrainNodes(dynamic_array<SceneNode>& nodes, dynamic_array<AABB>& bounds) override
+    {
+        for (CullRecord* record : {&inView, &behind})
+        {
+            SceneNode node;
+            node.renderer = record;
+            nodes.push_back(node);
+            bounds.push_back(record->GetTransformInfo().worldAABB);
+        }
+    }
+    CullRecord inView, behind;
+    std::vector<std::pair<Camera*, UInt32>> culled;
+};
+
+TEST_F(CameraCullingTest, TerrainsAreCulledForTheMaskAndJoinTheirOwnList)
+{
+    TestTerrains terrains;
+    SetITerrainManager(&terrains);
+    const struct
+    {
+        UInt32 mask;
+        size_t terrainCulls;
+        std::vector<float> visible;
+    } cases[] = {{0x5u, 1, {20.0f}}, {0u, 0, {}}};
+    for (const auto& c : cases)
+    {
+        terrains.culled.clear();
+        m_Camera->SetCullingMask(c.mask);
+        CameraCullingResults results;
+        m_Camera->Cull(results);
+        EXPECT_TRUE(results.isValid) << c.mask;
+        ASSERT_EQ(terrains.culled.size(), c.terrainCulls) << c.mask;
+        if (c.terrainCulls > 0)
+            EXPECT_EQ(terrains.culled[0], std::make_pair(m_Camera, c.mask));
+        EXPECT_EQ(results.parameters.nodeLists[kTerrainRenderers].count, 2) << c.mask;
+        EXPECT_EQ(results.visibleIndices[kTerrainRenderers].count, int(c.visible.size())) << c.mask;
+        EXPECT_EQ(VisibleDepths(results), c.visible) << c.mask;
+    }
+    SetITerrainManager(nullptr);
+}
+
 TEST_F(CameraCullingTest, LayerDistancesInTheParameters)
 {
     float distances[32] = {};
@@ -271,7 +319,7 @@ TEST_F(CameraCullingTest, DeferredCameraBuildsLightListsOnlyForForwardMaterials)
     }
 }
 
-TEST_F(CameraCullingTest, MessagesByExactText)
+TEST_F(CameraCullingTest, CullingInsideItsOwnCullingIsRefusedOnlyAfterOnPreCull)
 {
     const struct
     {

@@ -2,17 +2,22 @@
 // built-in values, what every render releases, the script-driven render's
 // saved device state, depth texture slots and the stereo render.
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Flares.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
@@ -25,6 +30,9 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
+#include "Runtime/Scene/Tests/SceneTestSupport.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKit/Pass.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
@@ -64,6 +72,27 @@ void ProbeDeferred(RenderLoop&, RenderQueue&, RenderQueue&, RenderTexture*&, Ren
 {
 }
 const RenderLoopPaths kProbePaths = {&ProbeForward, &ProbeVertexLit, &ProbeDeferred};
+
+// Runs the test's action on "OnPreRender" of its game object.
+class PreRenderProbe : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(PreRenderProbe, Behaviour, 221)
+public:
+    PreRenderProbe(MemLabelId label, int mode) : Behaviour(label, mode) {}
+    static void InitializeClass()
+    {
+        RegisterMessageHandler(kClassID, kOnPreRender, &PreRender, kMessageParameterNone);
+    }
+    static void PreRender(Object& receiver, int, MessageData&)
+    {
+        PreRenderProbe& probe = static_cast<PreRenderProbe&>(receiver);
+        if (probe.onPreRender)
+            probe.onPreRender();
+    }
+    std::function<void()> onPreRender;
+};
+IMPLEMENT_OBJECT_CLASS_INLINE(PreRenderProbe)
+scenetest::SceneTestClass<PreRenderProbe> s_PreRenderProbeClass;
 
 const char* const kRenderTestErrorShader =
     "Shader \"Hidden/InternalErrorShader\" { SubShader { Pass { Color (1,0,1,1) } } Fallback Off }";
@@ -173,34 +202,29 @@ protected:
     Rectf m_SavedWindow;
 };
 
-TEST_F(CameraRenderTest, MessagesByExactText)
+TEST_F(CameraRenderTest, ARenderInsideItsOwnRenderIsRefused)
 {
-    const struct
-    {
-        const char* what;
-        void (*provoke)(Camera& camera, CameraCullingResults& results);
-        const char* message;
-    } cases[] = {
-        {"a render inside its own render",
-         [](Camera& camera, CameraCullingResults& results) {
-             camera.SetIsRendering(true);
-             camera.Render(results, kRenderFlagSetRenderTarget);
-             camera.SetIsRendering(false);
-         },
-         "Attempting to render from a camera that is currently rendering. Create a copy of the camera "
-         "(Camear.CopyFrom) if you wish to do this."},
-    };
-    for (const auto& c : cases)
-    {
+    PreRenderProbe& probe = AddComponent<PreRenderProbe>(*m_Camera->GetGameObject());
+    int inner = 0;
+    probe.onPreRender = [&] {
+        if (inner++ > 0)
+            return;
         CameraCullingResults results;
-        m_Camera->Cull(results);
-        g_RenderProbe.eyeOffsets.clear();
-        LogCapture log;
-        c.provoke(*m_Camera, results);
-        ASSERT_EQ(log.Count(), 1u) << c.what;
-        EXPECT_EQ(log.Entries()[0].message, c.message) << c.what;
-        EXPECT_TRUE(g_RenderProbe.eyeOffsets.empty()) << "the inner render draws nothing";
-    }
+        m_Camera->Cull(results); // culling is not rendering: it runs
+        EXPECT_TRUE(results.isValid);
+        m_Camera->Render(results, kRenderFlagSetRenderTarget);
+    };
+    LogCapture log;
+    RenderOnce();
+    EXPECT_EQ(inner, 1);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].type, kLogTypeWarning); // its text: CameraComponentTests' message table
+    EXPECT_EQ(g_RenderProbe.eyeOffsets.size(), 1u) << "only the outer render draws";
+    EXPECT_FALSE(m_Camera->GetIsRendering());
+    // The next render runs as usual.
+    probe.onPreRender = nullptr;
+    RenderOnce();
+    EXPECT_EQ(g_RenderProbe.eyeOffsets.size(), 2u);
 }
 
 TEST_F(CameraRenderTest, ClearMasksFollowTheClearFlags)
@@ -294,6 +318,93 @@ TEST_F(CameraRenderTest, EveryRenderSwitchesQueuedShadersAndReturnsWhatItLent)
     EXPECT_FALSE(m_Camera->GetIsRendering());
 }
 
+TEST_F(CameraRenderTest, AnIntermediateTargetStartsFromTheTargetWhenTheCameraKeepsItsContents)
+{
+    const GraphicsCaps savedCaps = gGraphicsCaps;
+    gGraphicsCaps.hasRenderToTexture = true;
+    gGraphicsCaps.npotRenderTextureLevel = 2;
+    GameManager* savedMapper = GetManagerPtrFromContext(kScriptMapperSlot);
+    ScriptMapper* mapper = CreateObjectFromCode<ScriptMapper>();
+    SetManagerPtrInContext(kScriptMapperSlot, mapper);
+    Shader* copy = MakeShader("Shader \"Hidden/BlitCopy\" { SubShader { Pass { Color (1,1,1,1) } } }");
+    mapper->m_Shaders.Add(PPtr<Shader>(copy), copy->GetShaderName());
+
+    RenderTexture& target = MakeObject<RenderTexture>();
+    target.SetWidth(64);
+    target.SetHeight(32);
+    m_Camera->SetTargetTexture(&target);
+    ImageFilter filter;
+    filter.component = m_Camera;
+    filter.renderFunction = [](Object*, Object*, Object*) {};
+    filter.afterOpaque = true; // the camera now needs an intermediate target
+    m_Camera->AddImageFilter(filter);
+    GetCameraManager().SetCurrentCamera(m_Camera);
+    const struct
+    {
+        UInt32 clearFlags;
+        size_t copies;
+    } cases[] = {{kCameraClearDepthOnly, 1}, {kCameraClearNothing, 1}, {kCameraClearSolidColor, 0}};
+    for (const auto& c : cases)
+    {
+        m_Camera->SetClearFlags(c.clearFlags);
+        Device().ClearCalls();
+        m_Camera->SetupRender(kRenderFlagPrepareImageFilters); // no binding: the recording device makes no textures
+        RenderTexture* current = m_Camera->GetCurrentTargetTexture();
+        EXPECT_NE(current, nullptr) << c.clearFlags;
+        EXPECT_NE(current, &target) << c.clearFlags;
+        EXPECT_EQ(Device().CountCalls("ImmediateBegin"), c.copies) << c.clearFlags;
+        RenderLoop::CleanupAfterRendering(m_Camera->GetRenderLoop());
+    }
+    m_Camera->RemoveImageFilter(filter);
+    m_Camera->SetTargetTexture(nullptr);
+    RenderTexture::SetActive(nullptr);
+    if (Material* material = GetBlitCopyMaterial())
+        DestroyObjectChecked(material);
+    SetManagerPtrInContext(kScriptMapperSlot, savedMapper);
+    DestroyObjectChecked(mapper);
+    gGraphicsCaps = savedCaps;
+}
+
+TEST_F(CameraRenderTest, AnEnabledFlareLayerDrawsTheFlaresAfterTheScene)
+{
+    static Flare s_Flare;
+    s_Flare = Flare();
+    s_Flare.elements.push_back(FlareElement());
+    s_Flare.elements.back().size = 1.0f;
+    SetFlareResolver([](SInt32 id) -> Flare* { return id == 42 ? &s_Flare : nullptr; });
+    Shader* shader = MakeShader("Shader \"Hidden/Internal-Flare\" { SubShader { Pass { Color (1,1,1,1) } } }");
+    Material* material = Material::CreateForShader(shader, 13);
+    FlareManager& flares = FlareManager::Get();
+    Material* savedMaterial = flares.GetMaterial();
+    flares.ClearForTests();
+    flares.SetMaterialForTests(material);
+    FlareLayer& layer = AddComponent<FlareLayer>(*m_Camera->GetGameObject());
+    // In front of the camera, which looks along +z from the origin.
+    flares.UpdateFlare(flares.AddFlare(), 42, Vector3f(0, 0, 10), false, 1.0f, ColorRGBAf(1, 1, 1, 1), 3.0f, 1u, 6u);
+    const struct
+    {
+        const char* what;
+        bool layerEnabled;
+        bool replacement;
+        size_t draws;
+    } cases[] = {{"enabled layer", true, false, 1}, {"disabled layer", false, false, 0}, {"replacement", true, true, 0}};
+    for (const auto& c : cases)
+    {
+        layer.SetEnabled(c.layerEnabled);
+        CameraCullingResults results;
+        m_Camera->Cull(results);
+        if (c.replacement)
+            results.replacementShader = shader;
+        Device().ClearCalls();
+        m_Camera->Render(results, kRenderFlagSetRenderTarget);
+        EXPECT_EQ(Device().CountCalls("DynamicVBO.DrawChunk"), c.draws) << c.what;
+    }
+    SetFlareResolver(nullptr);
+    flares.SetMaterialForTests(savedMaterial);
+    flares.ClearForTests();
+    DestroyObjectChecked(material);
+}
+
 TEST_F(CameraRenderTest, DepthTextureSlotsAreEmptyAfterTheRender)
 {
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
@@ -350,6 +461,16 @@ TEST_F(CameraRenderTest, StereoRendersBothEyesAndRestoresTheMatrices)
     ASSERT_EQ(g_RenderProbe.eyeOffsets.size(), 2u);
     EXPECT_NEAR(g_RenderProbe.eyeOffsets[0], centre - 0.05f, 1e-6f); // left eye first
     EXPECT_NEAR(g_RenderProbe.eyeOffsets[1], centre + 0.05f, 1e-6f);
+    EXPECT_TRUE(m_Camera->IsImplicitWorldToCameraMatrix());
+    EXPECT_TRUE(m_Camera->IsImplicitProjectionMatrix());
+    EXPECT_TRUE(m_Camera->IsImplicitNonObliqueProjection()) << "the skybox keeps no eye's projection";
+    EXPECT_FLOAT_EQ(m_Camera->GetWorldToCameraMatrix().m_Data[12], centre);
+
+    // A disabled camera culls both eyes, draws neither, and is put back all the same.
+    m_Camera->SetEnabled(false);
+    g_RenderProbe.eyeOffsets.clear();
+    m_Camera->StereoRender(kRenderFlagSetRenderTarget);
+    EXPECT_TRUE(g_RenderProbe.eyeOffsets.empty());
     EXPECT_TRUE(m_Camera->IsImplicitWorldToCameraMatrix());
     EXPECT_TRUE(m_Camera->IsImplicitProjectionMatrix());
     EXPECT_FLOAT_EQ(m_Camera->GetWorldToCameraMatrix().m_Data[12], centre);
