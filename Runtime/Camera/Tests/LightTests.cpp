@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -17,7 +18,9 @@
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
+#include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Serialize/Tests/PersistentManagerTestSupport.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -757,4 +760,72 @@ TEST_F(LightTest, PostLoadInvalidatesTheRecordAndRecomputes)
     EXPECT_FALSE(light.IsDeviceLightValid());
     EXPECT_EQ(light.GetFinalColor(), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
     EXPECT_EQ(light.GetWorldPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+}
+
+namespace
+{
+// A little-endian field stream, as a serialized file stores an object.
+struct LightFieldBytes
+{
+    std::vector<UInt8> bytes;
+    LightFieldBytes& Int(SInt32 v)
+    {
+        pmtest::PutU32(bytes, UInt32(v), false);
+        return *this;
+    }
+    LightFieldBytes& Float(float v)
+    {
+        UInt32 u;
+        std::memcpy(&u, &v, 4);
+        return Int(SInt32(u));
+    }
+    LightFieldBytes& Byte(UInt8 v)
+    {
+        bytes.push_back(v);
+        return *this;
+    }
+    LightFieldBytes& Align()
+    {
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+        return *this;
+    }
+};
+} // namespace
+
+// A light built field by field as object 1 of a file, read by the persistent
+// manager and written again: the same bytes.
+TEST_F(LightTest, AFileBuiltFieldByFieldReadsAndWritesBackByteExact)
+{
+    LightFieldBytes built;
+    built.Int(0).Int(0).Byte(1).Align();                            // Behaviour: no game object, enabled
+    built.Int(kLightSpot).Float(0.25f).Float(0.5f).Float(0.75f).Float(0.5f); // m_Type, m_Color
+    built.Float(2.5f).Float(7.0f).Float(45.0f).Float(3.0f);          // intensity, range, spot angle, cookie size
+    built.Int(2).Int(3).Float(0.75f).Float(0.5f).Float(2.0f).Float(0.5f); // m_Shadows
+    built.Int(0).Int(0);                                             // m_Cookie
+    built.Byte(1).Byte(1).Align();                                   // m_DrawHalo, m_ActuallyLightmapped
+    built.Int(0).Int(0);                                             // m_Flare
+    built.Int(kLightRenderNotImportant).Int(0x00F0F0F0).Int(kLightmappingBakedOnly);
+    ASSERT_EQ(built.bytes.size(), 104u);
+
+    // Kept for the rest of the run: destroying it clears the registered field renamings.
+    if (GetPersistentManagerPtr() == nullptr)
+        InitPersistentManager();
+    pmtest::TemporaryObjectFile file;
+    ASSERT_TRUE(file.MakeFolder("lights"));
+    Light* light = dynamic_cast<Light*>(file.WriteAndRead(built.bytes.data(), built.bytes.size(), kLightClassID, "lights.assets"));
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetType(), kLightSpot);
+    EXPECT_EQ(light->GetColor(), ColorRGBAf(0.25f, 0.5f, 0.75f, 0.5f));
+    EXPECT_EQ(light->GetIntensity(), 2.5f);
+    EXPECT_EQ(light->GetSpotAngle(), 45.0f);
+    EXPECT_EQ(light->GetShadows().m_Resolution, 3);
+    EXPECT_EQ(light->GetShadows().m_SoftnessFade, 0.5f);
+    EXPECT_TRUE(light->GetActuallyLightmapped());
+    EXPECT_EQ(light->GetCullingMask(), 0x00F0F0F0u);
+    EXPECT_EQ(light->GetLightmappingMode(), kLightmappingBakedOnly);
+    const dynamic_array<UInt8> written = WriteObjectToBytes(*light, kTransferSerializedFile);
+    EXPECT_EQ(std::vector<UInt8>(written.begin(), written.end()), built.bytes);
+    DestroyObjectChecked(light);
+    file.Remove();
 }
