@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -396,7 +397,9 @@ TEST_F(LightTest, LightTextureKindAndKeywordFollowTheType)
         EXPECT_EQ(light.GetLightTextureKind(), c.kind) << c.what;
         EXPECT_EQ(light.GetLightKeyword(), c.keyword) << c.what;
         if (c.textureIsCookie)
+        {
             EXPECT_EQ(light.GetLightTexture(), c.cookie) << c.what;
+        }
     }
     // A baked-only light keeps what it had.
     Light& baked = MakeLight(kLightDirectional);
@@ -497,7 +500,7 @@ TEST_F(LightTest, AttenuationAndValidity)
 
 TEST_F(LightTest, ShadowResolutionFallsBackToTheQualityLevel)
 {
-    RecordingLightServices& services = UseRecordingServices();
+    UseRecordingServices();
     Light& light = MakeObject<Light>();
     EXPECT_EQ(light.GetShadowResolution(), 2);
     ShadowSettings s;
@@ -828,4 +831,38 @@ TEST_F(LightTest, AFileBuiltFieldByFieldReadsAndWritesBackByteExact)
     EXPECT_EQ(std::vector<UInt8>(written.begin(), written.end()), built.bytes);
     DestroyObjectChecked(light);
     file.Remove();
+}
+
+// Each message of the light, by its exact text, logged once as an error.
+TEST_F(LightTest, MessagesByTheirExactText)
+{
+    Texture2D& wide = MakeTexture(256, 128);
+    struct Case
+    {
+        const char* message;
+        std::function<void(Light&)> trigger;
+    };
+    const Case cases[] = {
+        {"Spotlight cookies must be square (width and height must be equal)",
+         [&](Light& light) {
+             light.SetType(kLightSpot);
+             light.SetCookie(&wide);
+             light.CheckConsistency();
+         }},
+        {"Unsupported light type",
+         [](Light& light) {
+             light.SetType(7);
+             light.GetDeviceLight(1.0f);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        Light& light = MakeLight(kLightPoint);
+        LogCapture log;
+        c.trigger(light);
+        const std::vector<LogCapture::Entry> entries = log.Entries();
+        ASSERT_EQ(entries.size(), 1u) << c.message;
+        EXPECT_EQ(entries[0].message, c.message);
+        EXPECT_EQ(entries[0].type, kLogTypeError) << c.message;
+    }
 }
