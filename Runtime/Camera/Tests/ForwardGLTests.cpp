@@ -375,7 +375,9 @@ TEST_F(ForwardGLTest, TheSunLeavesASelfShadowingGroundEvenlyLit)
     ShadowSettings shadows = sun.GetShadows();
     shadows.m_Type = kShadowHard;
     sun.SetShadows(shadows);
+    const size_t lent = GetTempRenderTexturePool()->GetLentCount();
     Frame(camera);
+    EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), lent) << "the shadow map went back after the frame";
     const std::vector<UInt8> pixels = ReadDisplay();
     const int lit = int(255.0f * 0.766f + 0.5f);
     // The far edge of the ground is at 0.59 of the height.
