@@ -2,6 +2,8 @@
 // (base pass with the main light and the ambient, the main directional light
 // shadowed on GLES 3, additive passes for further lights), cast into shadow maps, and drawn by the deferred path (world normals
 // in the base pass; the light buffer times the colour in the final pass).
+// The caster pass pushes its depth back by the light's bias (velmo_LightShadowBias)
+// and by twice its slope: GLES 3 filters the native map over 2 x 2 texels.
 Shader "Demo/Lit" {
   Properties {
     _Color ("Main Color", Color) = (1, 1, 1, 1)
@@ -427,14 +429,23 @@ void main()
     Pass {
       Tags { "LightMode" = "ShadowCaster" }
       Fog { Mode Off }
-      Offset 1, 1
+      Offset 2, 1
       Program "vp" {
         SubProgram "gles " {
 "!!GLES
 #ifdef VERTEX
 attribute vec4 _glesVertex;
 uniform highp mat4 glstate_matrix_mvp;
-void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+uniform highp vec4 velmo_LightShadowBias;
+void main()
+{
+    // The light's depth bias (x), and for directional maps (y = 1) casters
+    // in front of the near plane flattened onto it.
+    highp vec4 pos = glstate_matrix_mvp * _glesVertex;
+    pos.z += velmo_LightShadowBias.x;
+    pos.z = mix(pos.z, max(pos.z, -pos.w), velmo_LightShadowBias.y);
+    gl_Position = pos;
+}
 #endif
 #ifdef FRAGMENT
 precision highp float;
@@ -447,7 +458,14 @@ void main() { gl_FragColor = vec4(0.0); }
 #ifdef VERTEX
 in vec4 _glesVertex;
 uniform highp mat4 glstate_matrix_mvp;
-void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+uniform highp vec4 velmo_LightShadowBias;
+void main()
+{
+    highp vec4 pos = glstate_matrix_mvp * _glesVertex;
+    pos.z += velmo_LightShadowBias.x;
+    pos.z = mix(pos.z, max(pos.z, -pos.w), velmo_LightShadowBias.y);
+    gl_Position = pos;
+}
 #endif
 #ifdef FRAGMENT
 precision highp float;

@@ -1,5 +1,5 @@
-// Softens a screen-space shadow texture: five taps of _MainTex, along the offset and across it
-// (_BlurOffsets, in texture units).
+// Softens a screen-space shadow texture: the mean of _MainTex at the pixel and at
+// eight offsets around it (_BlurOffsets0 to _BlurOffsets7, in texture units).
 Shader "Hidden/Shadow-ScreenBlur" {
   Properties {
     _MainTex ("Base", 2D) = "white" {}
@@ -23,18 +23,27 @@ void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_TEXCOORD0 = _g
 #ifdef FRAGMENT
 precision highp float;
 uniform sampler2D _MainTex;
-uniform highp vec4 _BlurOffsets;
+uniform highp vec4 _BlurOffsets0;
+uniform highp vec4 _BlurOffsets1;
+uniform highp vec4 _BlurOffsets2;
+uniform highp vec4 _BlurOffsets3;
+uniform highp vec4 _BlurOffsets4;
+uniform highp vec4 _BlurOffsets5;
+uniform highp vec4 _BlurOffsets6;
+uniform highp vec4 _BlurOffsets7;
 varying highp vec2 xlv_TEXCOORD0;
 void main()
 {
-    highp vec2 a = _BlurOffsets.xy;
-    highp vec2 b = vec2(-a.y, a.x);
-    lowp float s = texture2D(_MainTex, xlv_TEXCOORD0).r * 0.4;
-    s += texture2D(_MainTex, xlv_TEXCOORD0 + a).r * 0.15;
-    s += texture2D(_MainTex, xlv_TEXCOORD0 - a).r * 0.15;
-    s += texture2D(_MainTex, xlv_TEXCOORD0 + b).r * 0.15;
-    s += texture2D(_MainTex, xlv_TEXCOORD0 - b).r * 0.15;
-    gl_FragColor = vec4(s);
+    highp float s = texture2D(_MainTex, xlv_TEXCOORD0).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + _BlurOffsets0.xy).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + _BlurOffsets1.xy).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + _BlurOffsets2.xy).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + _BlurOffsets3.xy).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + _BlurOffsets4.xy).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + _BlurOffsets5.xy).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + _BlurOffsets6.xy).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + _BlurOffsets7.xy).r;
+    gl_FragColor = vec4(s / 9.0);
 }
 #endif
 "
@@ -52,18 +61,27 @@ void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_TEXCOORD0 = _g
 precision highp float;
 out lowp vec4 _glesFragColor;
 uniform sampler2D _MainTex;
-uniform highp vec4 _BlurOffsets;
+uniform highp vec4 _BlurOffsets0;
+uniform highp vec4 _BlurOffsets1;
+uniform highp vec4 _BlurOffsets2;
+uniform highp vec4 _BlurOffsets3;
+uniform highp vec4 _BlurOffsets4;
+uniform highp vec4 _BlurOffsets5;
+uniform highp vec4 _BlurOffsets6;
+uniform highp vec4 _BlurOffsets7;
 in highp vec2 xlv_TEXCOORD0;
 void main()
 {
-    highp vec2 a = _BlurOffsets.xy;
-    highp vec2 b = vec2(-a.y, a.x);
-    lowp float s = texture(_MainTex, xlv_TEXCOORD0).r * 0.4;
-    s += texture(_MainTex, xlv_TEXCOORD0 + a).r * 0.15;
-    s += texture(_MainTex, xlv_TEXCOORD0 - a).r * 0.15;
-    s += texture(_MainTex, xlv_TEXCOORD0 + b).r * 0.15;
-    s += texture(_MainTex, xlv_TEXCOORD0 - b).r * 0.15;
-    _glesFragColor = vec4(s);
+    highp float s = texture(_MainTex, xlv_TEXCOORD0).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + _BlurOffsets0.xy).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + _BlurOffsets1.xy).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + _BlurOffsets2.xy).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + _BlurOffsets3.xy).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + _BlurOffsets4.xy).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + _BlurOffsets5.xy).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + _BlurOffsets6.xy).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + _BlurOffsets7.xy).r;
+    _glesFragColor = vec4(s / 9.0);
 }
 #endif
 "

@@ -1,5 +1,6 @@
-// Softens a screen-space shadow texture: five taps of _MainTex, along two offsets
-// (_BlurOffsets, in texture units).
+// Softens a screen-space shadow texture: the mean of _MainTex at the pixel and at
+// eight offsets around it (_BlurOffsets0 to _BlurOffsets7, in texture units),
+// turned a quarter on every other pixel.
 Shader "Hidden/Shadow-ScreenBlurRotated" {
   Properties {
     _MainTex ("Base", 2D) = "white" {}
@@ -23,18 +24,29 @@ void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_TEXCOORD0 = _g
 #ifdef FRAGMENT
 precision highp float;
 uniform sampler2D _MainTex;
-uniform highp vec4 _BlurOffsets;
+uniform highp vec4 _BlurOffsets0;
+uniform highp vec4 _BlurOffsets1;
+uniform highp vec4 _BlurOffsets2;
+uniform highp vec4 _BlurOffsets3;
+uniform highp vec4 _BlurOffsets4;
+uniform highp vec4 _BlurOffsets5;
+uniform highp vec4 _BlurOffsets6;
+uniform highp vec4 _BlurOffsets7;
 varying highp vec2 xlv_TEXCOORD0;
 void main()
 {
-    highp vec2 a = _BlurOffsets.xy;
-    highp vec2 b = _BlurOffsets.zw;
-    lowp float s = texture2D(_MainTex, xlv_TEXCOORD0).r * 0.4;
-    s += texture2D(_MainTex, xlv_TEXCOORD0 + a).r * 0.15;
-    s += texture2D(_MainTex, xlv_TEXCOORD0 - a).r * 0.15;
-    s += texture2D(_MainTex, xlv_TEXCOORD0 + b).r * 0.15;
-    s += texture2D(_MainTex, xlv_TEXCOORD0 - b).r * 0.15;
-    gl_FragColor = vec4(s);
+    // Every other pixel turns the taps a quarter: two patterns, less banding.
+    highp float turn = mod(floor(gl_FragCoord.x) + floor(gl_FragCoord.y), 2.0);
+    highp float s = texture2D(_MainTex, xlv_TEXCOORD0).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets0.xy, vec2(-_BlurOffsets0.y, _BlurOffsets0.x), turn)).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets1.xy, vec2(-_BlurOffsets1.y, _BlurOffsets1.x), turn)).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets2.xy, vec2(-_BlurOffsets2.y, _BlurOffsets2.x), turn)).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets3.xy, vec2(-_BlurOffsets3.y, _BlurOffsets3.x), turn)).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets4.xy, vec2(-_BlurOffsets4.y, _BlurOffsets4.x), turn)).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets5.xy, vec2(-_BlurOffsets5.y, _BlurOffsets5.x), turn)).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets6.xy, vec2(-_BlurOffsets6.y, _BlurOffsets6.x), turn)).r;
+    s += texture2D(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets7.xy, vec2(-_BlurOffsets7.y, _BlurOffsets7.x), turn)).r;
+    gl_FragColor = vec4(s / 9.0);
 }
 #endif
 "
@@ -52,18 +64,29 @@ void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_TEXCOORD0 = _g
 precision highp float;
 out lowp vec4 _glesFragColor;
 uniform sampler2D _MainTex;
-uniform highp vec4 _BlurOffsets;
+uniform highp vec4 _BlurOffsets0;
+uniform highp vec4 _BlurOffsets1;
+uniform highp vec4 _BlurOffsets2;
+uniform highp vec4 _BlurOffsets3;
+uniform highp vec4 _BlurOffsets4;
+uniform highp vec4 _BlurOffsets5;
+uniform highp vec4 _BlurOffsets6;
+uniform highp vec4 _BlurOffsets7;
 in highp vec2 xlv_TEXCOORD0;
 void main()
 {
-    highp vec2 a = _BlurOffsets.xy;
-    highp vec2 b = _BlurOffsets.zw;
-    lowp float s = texture(_MainTex, xlv_TEXCOORD0).r * 0.4;
-    s += texture(_MainTex, xlv_TEXCOORD0 + a).r * 0.15;
-    s += texture(_MainTex, xlv_TEXCOORD0 - a).r * 0.15;
-    s += texture(_MainTex, xlv_TEXCOORD0 + b).r * 0.15;
-    s += texture(_MainTex, xlv_TEXCOORD0 - b).r * 0.15;
-    _glesFragColor = vec4(s);
+    // Every other pixel turns the taps a quarter: two patterns, less banding.
+    highp float turn = mod(floor(gl_FragCoord.x) + floor(gl_FragCoord.y), 2.0);
+    highp float s = texture(_MainTex, xlv_TEXCOORD0).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets0.xy, vec2(-_BlurOffsets0.y, _BlurOffsets0.x), turn)).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets1.xy, vec2(-_BlurOffsets1.y, _BlurOffsets1.x), turn)).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets2.xy, vec2(-_BlurOffsets2.y, _BlurOffsets2.x), turn)).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets3.xy, vec2(-_BlurOffsets3.y, _BlurOffsets3.x), turn)).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets4.xy, vec2(-_BlurOffsets4.y, _BlurOffsets4.x), turn)).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets5.xy, vec2(-_BlurOffsets5.y, _BlurOffsets5.x), turn)).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets6.xy, vec2(-_BlurOffsets6.y, _BlurOffsets6.x), turn)).r;
+    s += texture(_MainTex, xlv_TEXCOORD0 + mix(_BlurOffsets7.xy, vec2(-_BlurOffsets7.y, _BlurOffsets7.x), turn)).r;
+    _glesFragColor = vec4(s / 9.0);
 }
 #endif
 "

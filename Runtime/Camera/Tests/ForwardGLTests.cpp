@@ -360,6 +360,32 @@ TEST_F(ForwardGLTest, CubeCastsAHardShadowOnTheLitPlane)
     ExpectAt(pixels, 0.3f, row(1.8f), {180, 180, 180}, "lit, beside the shadow");
 }
 
+// Level 0's ground: a 30 x 30 Demo/Lit plane that casts into the map it
+// receives from, seen from 3 up along +z (the far ground at a grazing angle),
+// the sun 50 degrees high: the caster pass's depth bias and slope offset keep
+// all of it lit (0.5 x 2 x sin 50 = 0.766), without stripes of self-shadow.
+TEST_F(ForwardGLTest, TheSunLeavesASelfShadowingGroundEvenlyLit)
+{
+    m_Queries.shadows = 1;
+    Fill(1.0f, 0.0f, 0.0f);
+    Camera& camera = MakeCamera(Vector3f(0, 3, -10), Quaternionf(), kCameraClearSolidColor, ColorRGBAf(0, 0, 0, 1));
+    MeshRenderer& ground = MakePlane(Vector3f(0, 0, 5), MakeLitMaterial(ColorRGBAf(1, 1, 1, 1)));
+    static_cast<Transform*>(ground.GetGameObject()->GetTransformComponent())->SetLocalScale(Vector3f(3, 1, 3));
+    Light& sun = MakeSun(Quaternionf(0.2988f, 0.6409f, -0.2988f, 0.6409f), ColorRGBAf(1, 1, 1, 1), 0.5f);
+    ShadowSettings shadows = sun.GetShadows();
+    shadows.m_Type = kShadowHard;
+    sun.SetShadows(shadows);
+    const size_t lent = GetTempRenderTexturePool()->GetLentCount();
+    Frame(camera);
+    EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), lent) << "the shadow map went back after the frame";
+    const std::vector<UInt8> pixels = ReadDisplay();
+    const int lit = int(255.0f * 0.766f + 0.5f);
+    // The far edge of the ground is at 0.59 of the height.
+    for (float fy = 0.6f; fy < 0.99f; fy += 0.01f)
+        for (float fx = 0.02f; fx < 0.99f; fx += 0.02f)
+            ExpectAt(pixels, fx, fy, {lit, lit, lit}, "lit ground");
+}
+
 // Depth only: the colour stays, the depth buffer is cleared (the display was
 // filled with depth 0, which would hide the plane).
 TEST_F(ForwardGLTest, DepthOnlyClearKeepsTheColourAndClearsTheDepth)

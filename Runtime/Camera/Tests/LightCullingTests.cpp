@@ -444,7 +444,9 @@ TEST(LightProbeInterpolation, WalkCases)
         EXPECT_EQ(cell, c.expectedCell) << c.name;
         EXPECT_LE(steps, std::max(1, c.set->GetCellCount())) << c.name;
         if (c.rendererCell != -2)
+        {
             EXPECT_EQ(rendererCell, c.expectedCell) << c.name;
+        }
         if (c.zero)
         {
             for (float v : coefficients)

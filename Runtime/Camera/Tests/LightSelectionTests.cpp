@@ -118,8 +118,10 @@ TEST_F(LightSelectionTest, SelectionByModeBudgetAndAdditivePass)
         EXPECT_EQ(Listed(block.GetVertexLights(), block.vertexLightCount), c.vertex)
             << c.budget << c.noAdditive << c.lightmapped;
         if (c.lightmapped)
+        {
             for (int k = 1; k < kSHCoefficientCount; ++k)
                 EXPECT_EQ(block.sh[k][0], 0.0f) << "only ambient for a lightmapped object";
+        }
     }
 }
 
@@ -212,7 +214,9 @@ TEST_F(LightSelectionTest, ALightAtTheCentreAddsToCoefficientsZeroAndSix)
     AddLightToSH(object, *record.light, sh, 1.0f, false);
     for (int k = 0; k < kSHCoefficientCount; ++k)
         if (k != 0 && k != 6)
+        {
             EXPECT_EQ(sh[k][0], 0.0f) << k;
+        }
     ASSERT_NE(sh[0][0], 0.0f);
     EXPECT_NEAR(sh[6][0] / sh[0][0], -0.315392f / 0.282095f, 1e-4f);
     float basis[kSHCoefficientCount];
@@ -298,7 +302,9 @@ TEST_F(LightSelectionTest, FixedFunctionLightsUpToTheDeviceCount)
     ASSERT_EQ(device.CountCalls("DisableLights"), 1u);
     for (const RecordedCall& call : device.GetCalls())
         if (call.name == "DisableLights")
+        {
             EXPECT_EQ(call.arguments, "4") << "none of the four is disabled";
+        }
 
     device.ClearCalls();
     const int previous[4] = {1, 2, 3, 4};

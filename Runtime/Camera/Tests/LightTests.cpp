@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -17,7 +19,9 @@
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
+#include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Serialize/Tests/PersistentManagerTestSupport.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -393,7 +397,9 @@ TEST_F(LightTest, LightTextureKindAndKeywordFollowTheType)
         EXPECT_EQ(light.GetLightTextureKind(), c.kind) << c.what;
         EXPECT_EQ(light.GetLightKeyword(), c.keyword) << c.what;
         if (c.textureIsCookie)
+        {
             EXPECT_EQ(light.GetLightTexture(), c.cookie) << c.what;
+        }
     }
     // A baked-only light keeps what it had.
     Light& baked = MakeLight(kLightDirectional);
@@ -494,7 +500,7 @@ TEST_F(LightTest, AttenuationAndValidity)
 
 TEST_F(LightTest, ShadowResolutionFallsBackToTheQualityLevel)
 {
-    RecordingLightServices& services = UseRecordingServices();
+    UseRecordingServices();
     Light& light = MakeObject<Light>();
     EXPECT_EQ(light.GetShadowResolution(), 2);
     ShadowSettings s;
@@ -757,4 +763,106 @@ TEST_F(LightTest, PostLoadInvalidatesTheRecordAndRecomputes)
     EXPECT_FALSE(light.IsDeviceLightValid());
     EXPECT_EQ(light.GetFinalColor(), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
     EXPECT_EQ(light.GetWorldPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+}
+
+namespace
+{
+// A little-endian field stream, as a serialized file stores an object.
+struct LightFieldBytes
+{
+    std::vector<UInt8> bytes;
+    LightFieldBytes& Int(SInt32 v)
+    {
+        pmtest::PutU32(bytes, UInt32(v), false);
+        return *this;
+    }
+    LightFieldBytes& Float(float v)
+    {
+        UInt32 u;
+        std::memcpy(&u, &v, 4);
+        return Int(SInt32(u));
+    }
+    LightFieldBytes& Byte(UInt8 v)
+    {
+        bytes.push_back(v);
+        return *this;
+    }
+    LightFieldBytes& Align()
+    {
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+        return *this;
+    }
+};
+} // namespace
+
+// A light built field by field as object 1 of a file, read by the persistent
+// manager and written again: the same bytes.
+TEST_F(LightTest, AFileBuiltFieldByFieldReadsAndWritesBackByteExact)
+{
+    LightFieldBytes built;
+    built.Int(0).Int(0).Byte(1).Align();                            // Behaviour: no game object, enabled
+    built.Int(kLightSpot).Float(0.25f).Float(0.5f).Float(0.75f).Float(0.5f); // m_Type, m_Color
+    built.Float(2.5f).Float(7.0f).Float(45.0f).Float(3.0f);          // intensity, range, spot angle, cookie size
+    built.Int(2).Int(3).Float(0.75f).Float(0.5f).Float(2.0f).Float(0.5f); // m_Shadows
+    built.Int(0).Int(0);                                             // m_Cookie
+    built.Byte(1).Byte(1).Align();                                   // m_DrawHalo, m_ActuallyLightmapped
+    built.Int(0).Int(0);                                             // m_Flare
+    built.Int(kLightRenderNotImportant).Int(0x00F0F0F0).Int(kLightmappingBakedOnly);
+    ASSERT_EQ(built.bytes.size(), 104u);
+
+    // Kept for the rest of the run: destroying it clears the registered field renamings.
+    if (GetPersistentManagerPtr() == nullptr)
+        InitPersistentManager();
+    pmtest::TemporaryObjectFile file;
+    ASSERT_TRUE(file.MakeFolder("lights"));
+    Light* light = dynamic_cast<Light*>(file.WriteAndRead(built.bytes.data(), built.bytes.size(), kLightClassID, "lights.assets"));
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetType(), kLightSpot);
+    EXPECT_EQ(light->GetColor(), ColorRGBAf(0.25f, 0.5f, 0.75f, 0.5f));
+    EXPECT_EQ(light->GetIntensity(), 2.5f);
+    EXPECT_EQ(light->GetSpotAngle(), 45.0f);
+    EXPECT_EQ(light->GetShadows().m_Resolution, 3);
+    EXPECT_EQ(light->GetShadows().m_SoftnessFade, 0.5f);
+    EXPECT_TRUE(light->GetActuallyLightmapped());
+    EXPECT_EQ(light->GetCullingMask(), 0x00F0F0F0u);
+    EXPECT_EQ(light->GetLightmappingMode(), kLightmappingBakedOnly);
+    const dynamic_array<UInt8> written = WriteObjectToBytes(*light, kTransferSerializedFile);
+    EXPECT_EQ(std::vector<UInt8>(written.begin(), written.end()), built.bytes);
+    DestroyObjectChecked(light);
+    file.Remove();
+}
+
+// Each message of the light, by its exact text, logged once as an error.
+TEST_F(LightTest, MessagesByTheirExactText)
+{
+    Texture2D& wide = MakeTexture(256, 128);
+    struct Case
+    {
+        const char* message;
+        std::function<void(Light&)> trigger;
+    };
+    const Case cases[] = {
+        {"Spotlight cookies must be square (width and height must be equal)",
+         [&](Light& light) {
+             light.SetType(kLightSpot);
+             light.SetCookie(&wide);
+             light.CheckConsistency();
+         }},
+        {"Unsupported light type",
+         [](Light& light) {
+             light.SetType(7);
+             light.GetDeviceLight(1.0f);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        Light& light = MakeLight(kLightPoint);
+        LogCapture log;
+        c.trigger(light);
+        const std::vector<LogCapture::Entry> entries = log.Entries();
+        ASSERT_EQ(entries.size(), 1u) << c.message;
+        EXPECT_EQ(entries[0].message, c.message);
+        EXPECT_EQ(entries[0].type, kLogTypeError) << c.message;
+    }
 }

@@ -22,7 +22,9 @@
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
+#include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Serialize/Tests/PersistentManagerTestSupport.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 
@@ -580,4 +582,51 @@ TEST_F(RenderSettingsTest, LoadingWithoutADeviceStoresTheFogOnly)
     settings.m_Fog = false;
     settings.PostLoad(0);
     EXPECT_EQ(GetGlobalFogMode(), 0);
+}
+
+// A level file's render settings in the old layout (the ambient stored as
+// "m_Ambient"), built field by field as object 1 of a file: the persistent
+// manager reads it into m_AmbientLight, and written again it is the same bytes.
+TEST_F(RenderSettingsTest, AnOldLevelFileBuiltFieldByFieldReadsAndWritesBackByteExact)
+{
+    std::vector<UInt8> built;
+    auto Int = [&](SInt32 v) { pmtest::PutU32(built, UInt32(v), false); };
+    auto Float = [&](float v) {
+        UInt32 u;
+        std::memcpy(&u, &v, 4);
+        Int(SInt32(u));
+    };
+    built = {1, 0, 0, 0}; // m_Fog, aligned
+    for (float v : {0.1f, 0.2f, 0.3f, 0.4f})
+        Float(v); // m_FogColor
+    Int(1);        // m_FogMode
+    for (float v : {0.25f, 5.0f, 50.0f, 0.7f, 0.6f, 0.5f, 1.0f})
+        Float(v); // density, start, end, m_Ambient
+    Int(0);
+    Int(0); // m_SkyboxMaterial
+    for (float v : {0.75f, 0.5f, 2.0f})
+        Float(v); // halo, flare, fade speed
+    for (int i = 0; i < 4; ++i)
+        Int(0); // m_HaloTexture, m_SpotCookie
+    ASSERT_EQ(built.size(), 88u);
+    OldRenderSettingsLayout old;
+    const dynamic_array<UInt8> oldBytes = WriteToBytes(old);
+    ASSERT_EQ(std::vector<UInt8>(oldBytes.begin(), oldBytes.end()), built);
+
+    // Kept for the rest of the run: destroying it clears the registered field renamings.
+    if (GetPersistentManagerPtr() == nullptr)
+        InitPersistentManager();
+    pmtest::TemporaryObjectFile file;
+    ASSERT_TRUE(file.MakeFolder("rendersettings"));
+    RenderSettings* settings =
+        dynamic_cast<RenderSettings*>(file.WriteAndRead(built.data(), built.size(), kRenderSettingsClassID, "level0"));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->m_AmbientLight, ColorRGBAf(0.7f, 0.6f, 0.5f, 1.0f));
+    EXPECT_EQ(settings->m_FogColor, ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(settings->m_LinearFogEnd, 50.0f);
+    EXPECT_EQ(settings->m_FlareFadeSpeed, 2.0f);
+    const dynamic_array<UInt8> written = WriteObjectToBytes(*settings, kTransferSerializedFile);
+    EXPECT_EQ(std::vector<UInt8>(written.begin(), written.end()), built);
+    DestroyObjectChecked(settings);
+    file.Remove();
 }

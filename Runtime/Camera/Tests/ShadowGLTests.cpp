@@ -4,6 +4,8 @@
 // faces keep the clear (white). Read back within 2.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <vector>
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Shadows.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
@@ -198,6 +201,48 @@ TEST_F(ShadowGLTest, PointLightMapHoldsItsCasterOnTheFaceBelow)
     RenderTexture::SetActive(nullptr);
     GetTempRenderTexturePool()->ReleaseTempBuffer(map);
     EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 0u);
+}
+
+// Hidden/Shadow-ScreenBlur: a 64 x 64 shadow texture, white on its left half,
+// blurred with softness 4 (taps up to 3.8 texels away): a pixel just inside
+// the edge keeps the centre and five of its eight taps (6 / 9 = 170); pixels
+// far from the edge keep their value.
+TEST_F(ShadowGLTest, ScreenBlurMixesTheTapsAroundAnEdge)
+{
+    std::ifstream file(std::string(VELMO_CONTENT_SHADERS) + "/Shadow-ScreenBlur.shader");
+    std::stringstream text;
+    text << file.rdbuf();
+    Shader* blur = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
+    Track(*blur);
+    blur->SetScript(EngineString(text.str().c_str()));
+    ASSERT_TRUE(blur->IsSupported());
+    ScriptMapper* mapper = CreateObjectFromCode<ScriptMapper>();
+    Track(*mapper);
+    mapper->m_Shaders.Add(PPtr<Shader>(blur), blur->GetShaderName());
+    GameManager* savedMapper = GetManagerPtrFromContext(kScriptMapperSlot);
+    SetManagerPtrInContext(kScriptMapperSlot, mapper);
+
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    RenderTexture* input = pool.GetTempBuffer(64, 64, kDepthFormatNone, kRTFormatARGB32);
+    ASSERT_NE(input, nullptr);
+    RenderTexture::SetActive(input);
+    const float black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
+    Device().Clear(kClearColor, black, 1.0f, 0);
+    Device().SetScissorRect(0, 0, 32, 64);
+    Device().Clear(kClearColor, white, 1.0f, 0);
+    Device().DisableScissor();
+    RenderTexture* output = BlurScreenSpaceShadows(input, 100.0f, 4.0f, 1.0f);
+    ASSERT_NE(output, input);
+    RenderTexture::SetActive(output);
+    std::vector<UInt8> pixels(64 * 64 * 4);
+    ASSERT_TRUE(Device().CaptureScreenshot(0, 0, 64, 64, pixels.data()));
+    const UInt8 edge[4] = {170, 170, 170, 170}, lit[4] = {255, 255, 255, 255}, dark[4] = {0, 0, 0, 0};
+    ExpectPixel(pixels, 64, 31, 32, edge, "just inside the edge");
+    ExpectPixel(pixels, 64, 8, 32, lit, "far on the white side");
+    ExpectPixel(pixels, 64, 56, 32, dark, "far on the black side");
+    RenderTexture::SetActive(nullptr);
+    pool.ReleaseTempBuffer(output);
+    SetManagerPtrInContext(kScriptMapperSlot, savedMapper);
 }
 
 TEST_F(ShadowGLTest, SoftShadowsAreOffOnlyOnTheFirstLevel)

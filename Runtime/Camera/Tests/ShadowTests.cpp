@@ -180,25 +180,20 @@ TEST(ShadowMapBudget, HalvesUntilItFits)
     };
     // Depth textures: 2 bytes a pixel (the 16-bit depth buffer).
     const Case cases[] = {
-        {1024, 1024, 4096, true, 1024, 512 * 2}, // 2048 KB fits
-        {1024, 1024, 2048, true, 512, 512},      // 2048 is not below 2048
+        {1024, 1024, 4096, true, 1024, 1024}, // 2048 KB fits
+        {1024, 1024, 2048, true, 512, 512},   // 2048 is not below 2048
         {1024, 512, 1000, true, 512, 256},
-        {64, 64, 0, false, 4, 4},   // stops after the halving from below 10
+        {64, 64, 0, false, 4, 4}, // stops after the halving from below 10
         {16, 8, 0, false, 8, 4},
-        {20, 20, 1, true, 10, 10} // 0 KB (integer) fits a budget of 1 at once? no: 20x20 is 0 KB, below 1
+        {20, 20, 1, true, 20, 20}, // 800 bytes: 0 KB, below 1 at once
     };
     gGraphicsCaps.hasDepthTextures = true;
     for (const Case& c : cases)
     {
         int w = c.width, h = c.height;
         EXPECT_EQ(FitShadowMapToBudget(w, h, kRTFormatDepth, false, c.budget), c.fits) << c.width << " " << c.budget;
-        if (c.budget == 1)
-            EXPECT_EQ(w, 20);
-        else
-        {
-            EXPECT_EQ(w, c.expectedWidth) << c.width << " " << c.budget;
-            EXPECT_EQ(h, c.expectedHeight) << c.width << " " << c.budget;
-        }
+        EXPECT_EQ(w, c.expectedWidth) << c.width << " " << c.budget;
+        EXPECT_EQ(h, c.expectedHeight) << c.width << " " << c.budget;
     }
 }
 
