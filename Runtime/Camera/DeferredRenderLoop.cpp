@@ -17,7 +17,6 @@
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
@@ -275,7 +274,7 @@ void SetBuiltinVector(const char* name, const Vector4f& value)
         GetBuiltinShaderParamValues().SetVectorParam(index, value);
 }
 
-void SetKeyword(const char* name, bool on)
+void SetNamedKeyword(const char* name, bool on)
 {
     const int keyword = ShaderKeywordRegistry::GetKeywordIndex(name);
     if (on)
@@ -294,12 +293,6 @@ Vector4f SceneAmbient(bool linear)
 {
     RenderSettings* settings = GetRenderSettingsPtr();
     return settings != nullptr ? ActiveColor(settings->m_AmbientLight, linear) : Vector4f(0, 0, 0, 0);
-}
-
-void ApplyCustomProperties(BaseRenderer& renderer, GfxDevice& device)
-{
-    if (const MaterialPropertyBlock* block = renderer.GetCustomProperties())
-        device.SetMaterialProperties(*block);
 }
 
 // Light probes are no class of the system yet: nothing is probe-lit until they are.
@@ -512,7 +505,7 @@ RenderTexture* RenderPrePassBase(PrePassState& state, RenderQueue& queue, const 
         }
         ++runLength;
         SetupObjectScaleAndLODFade(device, node.lodFade, node.invScale);
-        ApplyCustomProperties(renderer, device);
+        ApplyRendererCustomProperties(renderer, device);
         const bool probeLit = probesExist && UsesLightProbes(renderer);
         const int layer = renderer.GetLayer();
         const int ref = PrePassBaseStencilRef(renderer.IsLightmappedForRendering(), probeLit, inShadowRange,
@@ -561,7 +554,7 @@ void RenderPrePassFinal(PrePassState& state, RenderQueue& queue, RenderTexture* 
     Texture* neutral = state.hdr ? static_cast<Texture*>(GetBuiltinBlackTexture())
                                  : static_cast<Texture*>(GetBuiltinWhiteTexture());
     SetGlobalTexture(Names().lightBuffer, lightBuffer != nullptr ? lightBuffer : neutral);
-    SetKeyword("HDR_LIGHT_PREPASS_ON", state.hdr);
+    SetNamedKeyword("HDR_LIGHT_PREPASS_ON", state.hdr);
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
 
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
@@ -585,7 +578,7 @@ void RenderPrePassFinal(PrePassState& state, RenderQueue& queue, RenderTexture* 
         }
         ++runLength;
         SetupObjectScaleAndLODFade(device, node.lodFade, node.invScale);
-        ApplyCustomProperties(renderer, device);
+        ApplyRendererCustomProperties(renderer, device);
         const ShaderKit::SubShader& sub = SubShaderOf(record, subShader);
         for (int pass = 0; pass < sub.GetPassCount(); ++pass)
         {
@@ -1038,7 +1031,7 @@ void RenderPrePass(RenderLoop& loop, RenderQueue& opaqueQueue, RenderQueue& forw
                     continue;
                 const VisibleNode& node = *record.visibleNode;
                 SetupObjectScaleAndLODFade(device, node.lodFade, node.invScale);
-                ApplyCustomProperties(*node.renderer, device);
+                ApplyRendererCustomProperties(*node.renderer, device);
                 const ShaderKit::SubShader& sub = SubShaderOf(record, subShader);
                 for (int pass = 0; pass < sub.GetPassCount(); ++pass)
                 {
