@@ -21,7 +21,6 @@
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
@@ -280,7 +279,7 @@ void SetBuiltinVector(const char* name, const Vector4f& value)
         GetBuiltinShaderParamValues().SetVectorParam(index, value);
 }
 
-void SetKeyword(const char* name, bool on)
+void SetNamedKeyword(const char* name, bool on)
 {
     const int keyword = ShaderKeywordRegistry::GetKeywordIndex(name);
     if (on)
@@ -299,12 +298,6 @@ Vector4f SceneAmbient(bool linear)
 {
     RenderSettings* settings = GetRenderSettingsPtr();
     return settings != nullptr ? ActiveColor(settings->m_AmbientLight, linear) : Vector4f(0, 0, 0, 0);
-}
-
-void ApplyCustomProperties(BaseRenderer& renderer, GfxDevice& device)
-{
-    if (const MaterialPropertyBlock* block = renderer.GetCustomProperties())
-        device.SetMaterialProperties(*block);
 }
 
 // The installed probe set when it has cells to interpolate in, else null.
@@ -557,7 +550,7 @@ RenderTexture* RenderPrePassBase(PrePassState& state, RenderQueue& queue, const 
         }
         ++runLength;
         SetupObjectScaleAndLODFade(device, node.lodFade, node.invScale);
-        ApplyCustomProperties(renderer, device);
+        ApplyRendererCustomProperties(renderer, device);
         const bool probeLit = probesExist && UsesLightProbes(renderer);
         const int layer = renderer.GetLayer();
         const int ref = PrePassBaseStencilRef(renderer.IsLightmappedForRendering(), probeLit, inShadowRange,
@@ -606,7 +599,7 @@ void RenderPrePassFinal(PrePassState& state, RenderQueue& queue, RenderTexture* 
     Texture* neutral = state.hdr ? static_cast<Texture*>(GetBuiltinBlackTexture())
                                  : static_cast<Texture*>(GetBuiltinWhiteTexture());
     SetGlobalTexture(Names().lightBuffer, lightBuffer != nullptr ? lightBuffer : neutral);
-    SetKeyword("HDR_LIGHT_PREPASS_ON", state.hdr);
+    SetNamedKeyword("HDR_LIGHT_PREPASS_ON", state.hdr);
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
 
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
@@ -631,7 +624,7 @@ void RenderPrePassFinal(PrePassState& state, RenderQueue& queue, RenderTexture* 
         }
         ++runLength;
         SetupObjectScaleAndLODFade(device, node.lodFade, node.invScale);
-        ApplyCustomProperties(renderer, device);
+        ApplyRendererCustomProperties(renderer, device);
         const ShaderKit::SubShader& sub = SubShaderOf(record, subShader);
         for (int pass = 0; pass < sub.GetPassCount(); ++pass)
         {
@@ -1085,7 +1078,7 @@ void RenderPrePass(RenderLoop& loop, RenderQueue& opaqueQueue, RenderQueue& forw
                     continue;
                 const VisibleNode& node = *record.visibleNode;
                 SetupObjectScaleAndLODFade(device, node.lodFade, node.invScale);
-                ApplyCustomProperties(*node.renderer, device);
+                ApplyRendererCustomProperties(*node.renderer, device);
                 const ShaderKit::SubShader& sub = SubShaderOf(record, subShader);
                 for (int pass = 0; pass < sub.GetPassCount(); ++pass)
                 {

@@ -173,6 +173,12 @@ const RenderLoopPaths& GetRenderLoopPaths()
     return g_Paths ? *g_Paths : kDefaultPaths;
 }
 
+void ApplyRendererCustomProperties(BaseRenderer& renderer, GfxDevice& device)
+{
+    if (const MaterialPropertyBlock* block = renderer.GetCustomProperties())
+        device.SetMaterialProperties(*block);
+}
+
 void RenderLoop::PrepareForRendering(RenderLoop& loop, bool suppressQueueCallbacks, bool hasReplacementShader)
 {
     Camera& camera = *loop.camera;

@@ -11,7 +11,9 @@
 #include "Runtime/Core/Math/Rectf.h"
 #include "Runtime/Core/Math/Vector3f.h"
 
+class BaseRenderer;
 class Camera;
+class GfxDevice;
 struct CameraCullingResults;
 class ImageFilters;
 class RenderTexture;
@@ -112,6 +114,8 @@ struct RenderLoopPaths
 };
 void SetRenderLoopPaths(const RenderLoopPaths* paths);
 const RenderLoopPaths& GetRenderLoopPaths();
+// The path loops' draws: hands the renderer's property block, when it has one, to the device.
+void ApplyRendererCustomProperties(BaseRenderer& renderer, GfxDevice& device);
 
 // ---- Camera render entry helpers (CameraRender.cpp) ----
 // Draws a camera's GUI layer; the GUI module installs it (null: none drawn).

@@ -11,7 +11,6 @@
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/Mesh/BaseRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -36,12 +35,6 @@ bool IsLightmapped(const LightmapSettings* settings, int lightmapIndex)
         return false;
     const LightmapTextureIDs* ids = settings->GetLightmapTextureIDs();
     return ids != nullptr && ids[lightmapIndex].ids[0] != 0;
-}
-
-void ApplyCustomProperties(BaseRenderer& renderer, GfxDevice& device)
-{
-    if (const MaterialPropertyBlock* block = renderer.GetCustomProperties())
-        device.SetMaterialProperties(*block);
 }
 } // namespace
 
@@ -215,7 +208,7 @@ void RenderVertexLitQueue(RenderLoop& loop, RenderQueue& queue, bool opaque, Act
         if (RenderSettings* settings = GetRenderSettingsPtr())
             settings->SetupAmbient();
         SetupObjectScaleAndLODFade(device, extra.lodFade, extra.inverseScale);
-        ApplyCustomProperties(renderer, device);
+        ApplyRendererCustomProperties(renderer, device);
         if (batchLength == 0)
         {
             if (lightmaps != nullptr)

@@ -12,10 +12,10 @@
 
 namespace cullingtest
 {
-class TestRenderer final : public BaseRenderer
+class CullingTestRenderer final : public BaseRenderer
 {
 public:
-    explicit TestRenderer(int layer = 0) : BaseRenderer(kRendererMesh), m_Layer(layer) {}
+    explicit CullingTestRenderer(int layer = 0) : BaseRenderer(kRendererMesh), m_Layer(layer) {}
     void Render(int, const ChannelAssigns&) override {}
     void UpdateTransformInfo() override {}
     int GetLayer() const override { return m_Layer; }
@@ -89,7 +89,7 @@ using namespace cullingtest;
 
 TEST(RendererListCulling, NodeFilterCases)
 {
-    TestRenderer renderer;
+    CullingTestRenderer renderer;
     const UInt8 lodMasks[2] = {0, 1}; // group 1 shows level 0 only
     struct Case
     {
@@ -139,7 +139,7 @@ TEST(RendererListCulling, NodeFilterCases)
 
 TEST(RendererListCulling, PlaneCullingOfAllFiveLists)
 {
-    TestRenderer renderer;
+    CullingTestRenderer renderer;
     Lists lists;
     for (int list = 0; list < kCullingListCount; ++list)
     {
@@ -161,7 +161,7 @@ TEST(RendererListCulling, PlaneCullingAgreesWithTheBoxPlaneTest)
 {
     // Random planes and boxes (one with a NaN centre), for the frustum's six
     // planes and for other counts.
-    TestRenderer renderer;
+    CullingTestRenderer renderer;
     std::mt19937 random(5);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f), offset(-20.0f, 20.0f), size(0.0f, 4.0f);
     for (const int planeCount : {0, 1, 5, 6, 7, kMaxCullingPlanes})
@@ -208,7 +208,7 @@ namespace cullingtest
 // Random boxes in static and dynamic lists, with occlusion data over the static ones.
 struct OcclusionScene
 {
-    TestRenderer renderer;
+    CullingTestRenderer renderer;
     Lists lists;
     occlusion::Data* data = nullptr;
     std::vector<unsigned char> storage = std::vector<unsigned char>(occlusion::kQueryStorageSize + 16);

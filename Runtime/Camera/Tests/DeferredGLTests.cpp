@@ -15,6 +15,7 @@
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/Mesh/BaseRenderer.h"
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -78,11 +79,18 @@ protected:
     {
         cameratest::EnsureCameraRuntime();
         GfxDeviceGLESTest::SetUp();
+        if (GetGfxTestLevel() == 0)
+            return;
+        // The light buffer reaches the final pass through the global sheet, which goes with the device.
+        m_OwnSheet = ShaderKit::g_GlobalProperties == nullptr;
+        ShaderKit::CreateGlobalProperties();
     }
     void TearDown() override
     {
         if (GetGfxTestLevel() == 0)
             return;
+        if (m_OwnSheet)
+            ShaderKit::DestroyGlobalProperties();
         for (SInt32 id : m_Objects)
             if (Object* object = Object::IDToPointer(id))
                 DestroyObjectChecked(object);
@@ -120,6 +128,7 @@ protected:
     }
 
     std::vector<SInt32> m_Objects;
+    bool m_OwnSheet = false;
 };
 
 TEST_F(DeferredGLTest, SixColourSkyShowsItsZFacesAlongPlusAndMinusZ)

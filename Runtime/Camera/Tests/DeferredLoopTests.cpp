@@ -498,7 +498,7 @@ public:
 const char kDeferredShader[] =
     "Shader \"Test/Deferred\" { SubShader { Pass { Tags { \"LightMode\" = \"PrePassBase\" } Color (1,1,1,1) } "
     "Pass { Tags { \"LightMode\" = \"PrePassFinal\" } Color (1,1,1,1) } } }";
-const char kForwardShader[] =
+const char kForwardOnlyShader[] =
     "Shader \"Test/Forward\" { SubShader { Pass { Tags { \"LightMode\" = \"ForwardBase\" } Color (1,1,1,1) } } }";
 const char kVertexShader[] =
     "Shader \"Test/Vertex\" { SubShader { Pass { Tags { \"LightMode\" = \"Vertex\" } Color (1,1,1,1) } "
@@ -549,7 +549,7 @@ TEST_F(DeferredRecordsTest, BasePassStencilPerRecordAndForwardLeftovers)
     // The fixture's light leaves out layer 8: objects there get its stencil bit.
     m_Light->SetCullingMask(~(1u << 8));
     Material* deferred = MakeMaterial(kDeferredShader);
-    Material* forward = MakeMaterial(kForwardShader);
+    Material* forward = MakeMaterial(kForwardOnlyShader);
     AddRecord(deferred, 0, 255);
     AddRecord(deferred, 0, 3); // lightmapped for drawing
     AddRecord(deferred, 8, 255);
@@ -627,7 +627,7 @@ TEST(VertexLitPasses, AcceptanceByTypeLightmapAndRequirements)
 TEST_F(DeferredRecordsTest, VertexLitDrawsItsPassesAndNothingForShadersWithoutThem)
 {
     Material* vertex = MakeMaterial(kVertexShader);
-    Material* forward = MakeMaterial(kForwardShader);
+    Material* forward = MakeMaterial(kForwardOnlyShader);
     // An index naming no lightmap counts as not lightmapped: VERTEX and ALWAYS, not VERTEXLM.
     AddRecord(vertex, 0, 7);
     AddRecord(forward, 0, 255);
