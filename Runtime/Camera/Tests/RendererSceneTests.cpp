@@ -1,9 +1,14 @@
 #include <vector>
 #include "Platform/Occlusion/Occlusion.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/IntermediateRenderers.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Tests/SceneTestSupport.h"
+#include "Runtime/Core/Containers/MemoryPool.h"
+#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/ParticleModuleHooks.h"
 #include <algorithm>
 
 using scenetestsupport::RecordRenderer;
@@ -307,6 +312,23 @@ TEST_F(RendererSceneTest, ASceneWideDrawIsFinalVisibleAndGoneAtTheFrameEnd)
     EXPECT_EQ(list.GetRendererCount(), 0);
 }
 
+TEST_F(RendererSceneTest, MeshDrawsComeFromTheirPool)
+{
+    const MemoryPool* pool = GetMeshIntermediateRendererPool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_STREQ(pool->GetName(), "MeshIntermediateRenderer");
+    EXPECT_TRUE(pool->IsThreadSafe());
+    EXPECT_EQ(pool->GetBubbleSize(), 65536);
+    EXPECT_GE(pool->GetBlockSize(), int(sizeof(MeshIntermediateRenderer)));
+    const size_t before = pool->GetBubbleCount();
+    // More draws than one bubble holds: the pool grows instead of the heap serving them.
+    const int count = pool->GetBlocksPerBubble() + 1;
+    for (int i = 0; i < count; ++i)
+        AddMeshIntermediateRenderer(Matrix4x4f(), nullptr, PPtr<Material>(), 0, true, true, 0, nullptr);
+    EXPECT_GT(pool->GetBubbleCount(), before);
+    Scene().ClearIntermediateRenderers();
+}
+
 TEST_F(RendererSceneTest, ADrawWhoseMeshIsDestroyedDrawsNothing)
 {
     Mesh& mesh = MakeTriangleMesh();
@@ -343,5 +365,87 @@ TEST_F(RendererSceneTest, AnOutOfRangeSubMeshDrawsTheFirstAndANullMeshHasZeroBou
     EXPECT_EQ(Scene().GetIntermediateRenderers().GetBoundingBoxes()[4].m_Extent.x, 0.0f);
     none->Render(0, VertexChannels());
     Scene().ClearIntermediateRenderers();
+}
+
+// ---- The terrain and particle modules' places ----
+
+// A terrain module with one terrain renderer at z = 5 (the camera looks down +z).
+class RecordTerrain final : public ITerrainManager
+{
+public:
+    void CullAllTerrains(Camera& camera, UInt32 cullingMask) override
+    {
+        culledFor = &camera;
+        masks.push_back(cullingMask);
+    }
+    void CollectTerrainNodes(dynamic_array<SceneNode, 16>& nodes, dynamic_array<AABB>& bounds) override
+    {
+        SceneNode node;
+        node.renderer = &record;
+        nodes.push_back(node);
+        bounds.push_back(AABB(Vector3f(0.0f, 0.0f, 5.0f), Vector3f(1.0f, 1.0f, 1.0f)));
+    }
+    scenetestsupport::RecordRenderer record;
+    Camera* culledFor = nullptr;
+    std::vector<UInt32> masks;
+};
+
+TEST_F(RendererSceneTest, TerrainsAreCulledForTheCameraAndFormTheFifthList)
+{
+    GameObject* go = CreateGameObject(EngineString("Camera"), "Transform", "Camera", nullptr);
+    Track(*go);
+    Camera& camera = *static_cast<Camera*>(go->QueryComponentExactClassID(kCameraClassID));
+    {
+        CameraCullingResults results; // no terrain module: an empty fifth list
+        camera.Cull(results);
+        EXPECT_EQ(results.parameters.nodeLists[kTerrainRenderers].count, 0);
+    }
+    RecordTerrain terrain;
+    SetITerrainManager(&terrain);
+    const struct
+    {
+        UInt32 mask;
+        size_t culls;
+        size_t visible;
+    } cases[] = {{0xFFFFFFFFu, 1, 1}, {0u, 0, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mask);
+        terrain.masks.clear();
+        camera.SetCullingMask(c.mask);
+        CameraCullingResults results;
+        camera.Cull(results);
+        EXPECT_EQ(terrain.masks.size(), c.culls) << "a camera that sees no layer culls no terrain";
+        if (c.culls != 0)
+        {
+            EXPECT_EQ(terrain.masks[0], c.mask);
+            EXPECT_EQ(terrain.culledFor, &camera);
+        }
+        EXPECT_EQ(results.parameters.nodeLists[kTerrainRenderers].count, 1);
+        size_t seen = 0;
+        for (const VisibleNode& node : results.visibleNodes)
+            seen += node.renderer == static_cast<BaseRenderer*>(&terrain.record) ? 1 : 0;
+        EXPECT_EQ(seen, c.visible);
+    }
+    SetITerrainManager(nullptr);
+}
+
+class RecordParticles final : public ParticleModuleHooks
+{
+public:
+    void SyncParticleJobs() override { ++syncs; }
+    int syncs = 0;
+};
+
+TEST_F(RendererSceneTest, FlushingRendererUpdatesWaitsForTheParticleJobsFirst)
+{
+    RecordParticles particles;
+    SetParticleModuleHooks(&particles);
+    GameObject* go = CreateGameObject(EngineString("Late"), "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    Track(*go);
+    FlushRendererUpdates();
+    SetParticleModuleHooks(nullptr);
+    EXPECT_EQ(particles.syncs, 1);
+    EXPECT_EQ(Scene().GetNodeCount(), 1);
 }
 } // namespace
