@@ -1,7 +1,6 @@
 #include "Runtime/Mesh/BaseRenderer.h"
 #include <cstring>
 #include <vector>
-#include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Utilities/MurmurHash.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
@@ -135,7 +134,8 @@ void BaseRenderer::RestoreCustomPropertyOverrides(Material* material)
         if (material != nullptr && entry.material != id)
             continue;
         s_Overrides.erase(s_Overrides.begin() + i);
-        Material* target = material != nullptr ? material : PPtr<Material>::Dereference(entry.material);
+        // Never loads: a material gone since takes its entries with it.
+        Material* target = material != nullptr ? material : dynamic_cast<Material*>(Object::IDToPointer(entry.material));
         ShaderKit::PropertySheet* sheet = target != nullptr ? target->GetWritableProperties() : nullptr;
         float current[16];
         if (sheet == nullptr || !ReadSheetValue(*sheet, entry.name, entry.count, current) ||
