@@ -14,7 +14,6 @@
 #include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/Mesh/LODGroupManager.h"
 #include "Runtime/Mesh/Renderer.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKit/ParsedShader.h"
@@ -231,8 +230,7 @@ void Camera::CustomCull(const CameraCullingRequest& request, CameraCullingResult
 
     // Set only now: an "OnPreCull" handler may cull this camera itself.
     m_IsCulling = true;
-    if (ITerrainManager* terrain = GetITerrainManager(); terrain != nullptr && GetCullingMask() != 0)
-        terrain->CullAllTerrains(*this, GetCullingMask());
+    // No terrain module exists yet: the terrain list stays empty.
     FlushRendererUpdates();
     if (RendererScene* scene = GetRendererScenePtr())
         scene->UpdateDirtyBounds();
@@ -291,16 +289,6 @@ void Camera::PrepareCullingResults(const CameraCullingRequest& request, Renderin
         lists[kDynamicRenderers] = {scene->GetDynamicBounds(), scene->GetDynamicNodes(), scene->GetDynamicNodeCount()};
     }
     BindIntermediateLists(*this, scene, lists);
-    if (ITerrainManager* terrain = GetITerrainManager())
-    {
-        results.terrainNodes.clear();
-        results.terrainBounds.clear();
-        terrain->CollectTerrainNodes(results.terrainNodes, results.terrainBounds);
-        // Nodes and bounds go in step; a module that fills one more of either has its extra ignored.
-        const size_t nodes = results.terrainNodes.size(), bounds = results.terrainBounds.size();
-        const size_t count = nodes < bounds ? nodes : bounds;
-        lists[kTerrainRenderers] = {results.terrainBounds.data(), results.terrainNodes.data(), static_cast<int>(count)};
-    }
     PrepareOcclusionQuery(results, occlusionData.data, lists);
 
     CalculateCullingParameters(parameters);

@@ -130,22 +130,10 @@ public:
 
 // The remaining module interfaces: their operations come with their modules.
 
-class Camera;
-struct SceneNode;
-
-// The terrain module as camera culling sees it. The defaults: no terrains.
 class ITerrainManager
 {
 public:
     virtual ~ITerrainManager() {}
-
-    // Culls and prepares the terrains for camera, on the layers of cullingMask.
-    virtual void CullAllTerrains(Camera& /*camera*/, UInt32 /*cullingMask*/) {}
-    // Appends the prepared terrains' renderer nodes and their world bounds
-    // (one each, in step): the fifth candidate list of the culling results.
-    // The node type stays incomplete here, so its array's alignment (the
-    // default, 16) is spelled out.
-    virtual void CollectTerrainNodes(dynamic_array<SceneNode, 16>& /*nodes*/, dynamic_array<AABB>& /*bounds*/) {}
 };
 
 // The audio module as the player sees it, in the module's order.

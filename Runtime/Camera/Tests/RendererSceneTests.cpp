@@ -1,9 +1,7 @@
 #include <vector>
 #include "Platform/Occlusion/Occlusion.h"
-#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraModuleHooksInstall.h"
-#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/IntermediateRenderers.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Tests/SceneTestSupport.h"
@@ -13,7 +11,6 @@
 #include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/ParticleModuleHooks.h"
 #include <algorithm>
 
@@ -373,68 +370,7 @@ TEST_F(RendererSceneTest, AnOutOfRangeSubMeshDrawsTheFirstAndANullMeshHasZeroBou
     Scene().ClearIntermediateRenderers();
 }
 
-// ---- The terrain and particle modules' places ----
-
-// A terrain module with one terrain renderer at z = 5 (the camera looks down +z).
-class RecordTerrain final : public ITerrainManager
-{
-public:
-    void CullAllTerrains(Camera& camera, UInt32 cullingMask) override
-    {
-        culledFor = &camera;
-        masks.push_back(cullingMask);
-    }
-    void CollectTerrainNodes(dynamic_array<SceneNode, 16>& nodes, dynamic_array<AABB>& bounds) override
-    {
-        SceneNode node;
-        node.renderer = &record;
-        nodes.push_back(node);
-        bounds.push_back(AABB(Vector3f(0.0f, 0.0f, 5.0f), Vector3f(1.0f, 1.0f, 1.0f)));
-    }
-    scenetestsupport::RecordRenderer record;
-    Camera* culledFor = nullptr;
-    std::vector<UInt32> masks;
-};
-
-TEST_F(RendererSceneTest, TerrainsAreCulledForTheCameraAndFormTheFifthList)
-{
-    GameObject* go = CreateGameObject(EngineString("Camera"), "Transform", "Camera", nullptr);
-    Track(*go);
-    Camera& camera = *static_cast<Camera*>(go->QueryComponentExactClassID(kCameraClassID));
-    {
-        CameraCullingResults results; // no terrain module: an empty fifth list
-        camera.Cull(results);
-        EXPECT_EQ(results.parameters.nodeLists[kTerrainRenderers].count, 0);
-    }
-    RecordTerrain terrain;
-    SetITerrainManager(&terrain);
-    const struct
-    {
-        UInt32 mask;
-        size_t culls;
-        size_t visible;
-    } cases[] = {{0xFFFFFFFFu, 1, 1}, {0u, 0, 0}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.mask);
-        terrain.masks.clear();
-        camera.SetCullingMask(c.mask);
-        CameraCullingResults results;
-        camera.Cull(results);
-        EXPECT_EQ(terrain.masks.size(), c.culls) << "a camera that sees no layer culls no terrain";
-        if (c.culls != 0)
-        {
-            EXPECT_EQ(terrain.masks[0], c.mask);
-            EXPECT_EQ(terrain.culledFor, &camera);
-        }
-        EXPECT_EQ(results.parameters.nodeLists[kTerrainRenderers].count, 1);
-        size_t seen = 0;
-        for (const VisibleNode& node : results.visibleNodes)
-            seen += node.renderer == static_cast<BaseRenderer*>(&terrain.record) ? 1 : 0;
-        EXPECT_EQ(seen, c.visible);
-    }
-    SetITerrainManager(nullptr);
-}
+// ---- The particle module's place ----
 
 class RecordParticles final : public ParticleModuleHooks
 {
