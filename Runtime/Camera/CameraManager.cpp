@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Mesh/Renderer.h"
+#include "Runtime/Scene/ParticleModuleHooks.h"
 
 namespace cameramanager
 {
@@ -224,7 +225,12 @@ void CameraManager::InvokeOnRenderObject()
 
 void CameraManager::SetRenderObjectFunction(RenderObjectFunction function) { cameramanager::s_RenderObject = function; }
 
-void FlushRendererUpdates() { Renderer::UpdateAllPendingRenderers(); }
+void FlushRendererUpdates()
+{
+    // Particle jobs in flight may still move their renderers.
+    GetParticleModuleHooks().SyncParticleJobs();
+    Renderer::UpdateAllPendingRenderers();
+}
 
 CameraManager& GetCameraManager() { return *cameramanager::s_Manager; }
 CameraManager* GetCameraManagerPtr() { return cameramanager::s_Manager; }

@@ -110,9 +110,9 @@ private:
     IntrusiveList<Behaviour> m_RenderObjectBehaviours;
 };
 
-// Renderers waiting to join, leave or refresh their scene node do so now
-// (particle systems have no jobs to wait for yet). The player loop calls it
-// before rendering, each camera before it culls.
+// The particle jobs in flight are waited for (ParticleModuleHooks), then
+// renderers waiting to join, leave or refresh their scene node do so. The
+// player loop calls it before rendering, each camera before it culls.
 void FlushRendererUpdates();
 
 // The manager; callers use it once the graphics settings' class start made it.

@@ -5,6 +5,7 @@
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mesh/BaseRenderer.h"
 #include "Runtime/Scene/CameraModuleHooks.h"
 
 namespace cameramodulehooks
@@ -35,6 +36,8 @@ public:
             // Removals deferred by a render outside the camera loop (a script's) go by the frame's end.
             scene->ApplyPendingRemovals();
         }
+        // Between frames materials show their own values, not the last block drawn with them.
+        BaseRenderer::RestoreCustomPropertyOverrides(nullptr);
     }
 
     void GetCameraWindowRect(int& x, int& y, int& width, int& height) override

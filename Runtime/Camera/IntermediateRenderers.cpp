@@ -15,12 +15,16 @@ MemoryPool* s_MeshPool = nullptr;
 // No renderer class draws sprites this way yet; the pool is kept for them.
 MemoryPool* s_SpritePool = nullptr;
 
+// The header in front of each renderer (below); blocks stay 16-aligned in the 16-aligned bubbles.
+constexpr size_t kBlockHeaderSize = 16;
+constexpr int kMeshBlockSize = int((kBlockHeaderSize + sizeof(MeshIntermediateRenderer) + 15) & ~size_t(15));
+
 void InitializePools()
 {
     if (s_MeshPool == nullptr)
-        s_MeshPool = new MemoryPool(true, "MeshIntermediateRenderer", sizeof(MeshIntermediateRenderer), kPoolBubbleSize);
+        s_MeshPool = new MemoryPool(true, "MeshIntermediateRenderer", kMeshBlockSize, kPoolBubbleSize);
     if (s_SpritePool == nullptr)
-        s_SpritePool = new MemoryPool(true, "SpriteIntermediateRenderer", sizeof(MeshIntermediateRenderer), kPoolBubbleSize);
+        s_SpritePool = new MemoryPool(true, "SpriteIntermediateRenderer", kMeshBlockSize, kPoolBubbleSize);
 }
 
 void CleanupPools()
@@ -42,7 +46,10 @@ struct alignas(16) BlockHeader
 {
     MemoryPool* pool;
 };
+static_assert(sizeof(BlockHeader) == kBlockHeaderSize, "the pools' blocks hold one header and one renderer");
 } // namespace intermediaterenderers
+
+const MemoryPool* GetMeshIntermediateRendererPool() { return intermediaterenderers::s_MeshPool; }
 
 IntermediateRenderer::~IntermediateRenderer() {}
 

@@ -17,6 +17,7 @@
 
 class Camera;
 class Material;
+class MemoryPool;
 
 class IntermediateRenderer : public BaseRenderer
 {
@@ -106,3 +107,5 @@ MeshIntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, 
                                                       int layer, bool castShadows, bool receiveShadows,
                                                       int subMeshIndex, Camera* camera);
 
+// The pool the mesh draws come from (null outside the runtime start-up and clean-up).
+const MemoryPool* GetMeshIntermediateRendererPool();

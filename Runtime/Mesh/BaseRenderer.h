@@ -98,7 +98,13 @@ public:
     // Right before a pass is applied: writes the block's floats, vectors and
     // matrices that the shader's subshader uses into the material itself (so
     // materials batch only with equal hashes). Other shapes are left alone.
+    // The material's own values come back first: no renderer draws with the
+    // values another renderer's block left in a shared material, and the
+    // material's saved (serialized) values never take block values.
     void ApplyCustomProperties(Material& material, Shader* shader, int subshaderIndex) const;
+    // Puts back what blocks wrote into material (null: into every material);
+    // a value changed since the block wrote it stays. At the end of a frame.
+    static void RestoreCustomPropertyOverrides(Material* material);
 
     // (sorting order << 16) | (sorting layer value & 0xFFFF): the render queue
     // reads both halves as signed.

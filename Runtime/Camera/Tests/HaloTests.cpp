@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Tests/EffectsTestSupport.h"
+#include "Runtime/Core/Tests/TransferTestSupport.h"
+#include "Runtime/Core/Transfer/TypeTree.h"
+#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 
 namespace
 {
@@ -141,6 +145,63 @@ TEST_F(HaloTest, DrawsOneStripInCameraSpaceAndRestoresTheView)
         EXPECT_EQ(v[e.index].v, e.v);
         EXPECT_EQ(v[e.index].color, color);
     }
+}
+
+TEST_F(HaloTest, TheMaterialIsMadeOnceHiddenFromTheShaderByName)
+{
+    EXPECT_EQ(GetHaloMaterial(), nullptr) << "no shader: no material";
+    Shader* shader = MakeNamedShader(effectstest::PassShader("Hidden/Internal-Halo"));
+    Material* material = GetHaloMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetShader(), shader);
+    EXPECT_EQ(material->GetHideFlags(), 13);
+    EXPECT_EQ(GetHaloMaterial(), material);
+}
+
+TEST_F(HaloTest, GraphicsSettingsKeepTheirShaderListInTheFile)
+{
+    GraphicsSettings& settings = *CreateObjectFromCode<GraphicsSettings>();
+    Keep(&settings);
+    EXPECT_EQ(settings.GetClassID(), 30);
+    EXPECT_EQ(m_Manager->GetClassID(), 127);
+    settings.m_AlwaysIncludedShaders.push_back(GraphicsSettings::ShaderReference(0));
+    settings.m_AlwaysIncludedShaders.push_back(GraphicsSettings::ShaderReference(0));
+    const dynamic_array<UInt8> bytes = WriteObjectToBytes(settings);
+    // The count, then per element its file and path identifiers as two 32-bit ints.
+    ASSERT_EQ(bytes.size(), 4u + 2u * 8u);
+    UInt32 count = 0;
+    std::memcpy(&count, bytes.data(), 4);
+    EXPECT_EQ(count, 2u);
+    GraphicsSettings& copy = *CreateObjectFromCode<GraphicsSettings>();
+    Keep(&copy);
+    ReadObjectFromBytes(copy, bytes);
+    EXPECT_EQ(copy.m_AlwaysIncludedShaders.size(), 2u);
+    copy.Reset();
+    EXPECT_EQ(copy.m_AlwaysIncludedShaders.size(), 2u) << "reset leaves the list";
+
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    settings.TransferTypeTree(builder);
+    EXPECT_EQ(tree.m_Type, "GraphicsSettings");
+    const TypeTree* shaders = TypeTree::FindByPath(tree, "m_AlwaysIncludedShaders");
+    ASSERT_NE(shaders, nullptr);
+    EXPECT_EQ(shaders->m_Type, "vector");
+    ASSERT_EQ(shaders->m_Children.size(), 1u);
+    EXPECT_EQ(shaders->m_Children.front().m_Name, "Array");
+    const TypeTree& element = shaders->m_Children.front().m_Children.back();
+    EXPECT_EQ(element.m_Name, "data");
+    EXPECT_EQ(element.m_Type, "PPtr<Shader>");
+    ASSERT_EQ(element.m_Children.size(), 2u);
+    EXPECT_EQ(element.m_Children.front().m_Name, "m_FileID");
+    EXPECT_EQ(element.m_Children.front().m_Type, "int");
+    EXPECT_EQ(element.m_Children.back().m_Name, "m_PathID");
+    EXPECT_EQ(element.m_Children.back().m_Type, "int");
+
+    TypeTree haloTree;
+    TypeTreeBuilder haloBuilder(haloTree, 0);
+    m_Manager->TransferTypeTree(haloBuilder);
+    EXPECT_EQ(haloTree.m_Type, "HaloManager");
+    EXPECT_TRUE(haloTree.m_Children.empty()) << "no fields of its own";
 }
 
 TEST_F(HaloTest, NothingIsDrawnWithoutShaderRecordsOrChunkOrWithAReplacementShader)

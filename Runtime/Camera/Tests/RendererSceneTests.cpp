@@ -1,9 +1,17 @@
 #include <vector>
 #include "Platform/Occlusion/Occlusion.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraModuleHooksInstall.h"
 #include "Runtime/Camera/IntermediateRenderers.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Tests/SceneTestSupport.h"
+#include "Runtime/Core/Containers/MemoryPool.h"
+#include "Runtime/GfxDevice/MaterialPropertyBlock.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Scene/ParticleModuleHooks.h"
 #include <algorithm>
 
 using scenetestsupport::RecordRenderer;
@@ -307,6 +315,23 @@ TEST_F(RendererSceneTest, ASceneWideDrawIsFinalVisibleAndGoneAtTheFrameEnd)
     EXPECT_EQ(list.GetRendererCount(), 0);
 }
 
+TEST_F(RendererSceneTest, MeshDrawsComeFromTheirPool)
+{
+    const MemoryPool* pool = GetMeshIntermediateRendererPool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_STREQ(pool->GetName(), "MeshIntermediateRenderer");
+    EXPECT_TRUE(pool->IsThreadSafe());
+    EXPECT_EQ(pool->GetBubbleSize(), 65536);
+    EXPECT_GE(pool->GetBlockSize(), int(sizeof(MeshIntermediateRenderer)));
+    const size_t before = pool->GetBubbleCount();
+    // More draws than one bubble holds: the pool grows instead of the heap serving them.
+    const int count = pool->GetBlocksPerBubble() + 1;
+    for (int i = 0; i < count; ++i)
+        AddMeshIntermediateRenderer(Matrix4x4f(), nullptr, PPtr<Material>(), 0, true, true, 0, nullptr);
+    EXPECT_GT(pool->GetBubbleCount(), before);
+    Scene().ClearIntermediateRenderers();
+}
+
 TEST_F(RendererSceneTest, ADrawWhoseMeshIsDestroyedDrawsNothing)
 {
     Mesh& mesh = MakeTriangleMesh();
@@ -343,5 +368,72 @@ TEST_F(RendererSceneTest, AnOutOfRangeSubMeshDrawsTheFirstAndANullMeshHasZeroBou
     EXPECT_EQ(Scene().GetIntermediateRenderers().GetBoundingBoxes()[4].m_Extent.x, 0.0f);
     none->Render(0, VertexChannels());
     Scene().ClearIntermediateRenderers();
+}
+
+// ---- The particle module's place ----
+
+class RecordParticles final : public ParticleModuleHooks
+{
+public:
+    void SyncParticleJobs() override { ++syncs; }
+    int syncs = 0;
+};
+
+TEST_F(RendererSceneTest, FlushingRendererUpdatesWaitsForTheParticleJobsFirst)
+{
+    RecordParticles particles;
+    SetParticleModuleHooks(&particles);
+    GameObject* go = CreateGameObject(EngineString("Late"), "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    Track(*go);
+    FlushRendererUpdates();
+    SetParticleModuleHooks(nullptr);
+    EXPECT_EQ(particles.syncs, 1);
+    EXPECT_EQ(Scene().GetNodeCount(), 1);
+}
+
+// ---- Property blocks and shared materials ----
+
+class BlockRenderer final : public scenetestsupport::RecordRenderer
+{
+public:
+    void UseBlock(MaterialPropertyBlock* block)
+    {
+        m_CustomProperties = block;
+        RehashPropertyBlock();
+    }
+};
+
+TEST_F(RendererSceneTest, ABlockColoursASharedMaterialOnlyForItsOwnRenderer)
+{
+    Shader* shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
+    Track(*shader);
+    shader->SetScript(EngineString("Shader \"SceneTest/Color\" { Properties { _Color (\"Color\", Color) = (1,1,1,1)"
+                                   " _Scale (\"Scale\", Float) = 2 } SubShader { Pass { Color [_Color] } } }"));
+    Material* material = CreateObjectFromCode<Material>();
+    Track(*material);
+    material->SetShader(shader);
+    const int color = FastPropertyName("_Color").index;
+    const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f), blue(0.0f, 0.0f, 1.0f, 1.0f), red(1.0f, 0.0f, 0.0f, 1.0f);
+    material->GetSavedProperties().m_Colors[PropertyNameOfIndex(color)] = white;
+    MaterialPropertyBlock block;
+    block.AddPropertyVector(color, &blue.r);
+    BlockRenderer with, without;
+    with.UseBlock(&block);
+
+    with.ApplyCustomProperties(*material, shader, 0);
+    EXPECT_EQ(material->GetColor(color), blue);
+    EXPECT_EQ(material->GetSavedProperties().m_Colors[PropertyNameOfIndex(color)], white) << "never saved";
+    without.ApplyCustomProperties(*material, shader, 0);
+    EXPECT_EQ(material->GetColor(color), white) << "not the other renderer's block";
+
+    // The frame's end puts the material's own value back; one a script set since stays.
+    with.ApplyCustomProperties(*material, shader, 0);
+    GetCameraModuleHooksObject().ClearOneFrameRenderers();
+    EXPECT_EQ(material->GetColor(color), white);
+    with.ApplyCustomProperties(*material, shader, 0);
+    material->SetColor(color, red);
+    BaseRenderer::RestoreCustomPropertyOverrides(nullptr);
+    EXPECT_EQ(material->GetColor(color), red);
+    with.UseBlock(nullptr);
 }
 } // namespace
