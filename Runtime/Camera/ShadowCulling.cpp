@@ -13,7 +13,6 @@
 
 namespace
 {
-bool IsNaN(float v) { return v != v; }
 
 Vector3f NormalizeSafeOrZero(const Vector3f& v)
 {

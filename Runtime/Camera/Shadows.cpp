@@ -763,7 +763,7 @@ RenderTexture* RenderShadowMapImpl(ShadowCullData& cullData, Light& light, const
     if (casters.empty())
         return nullptr;
 
-    RenderTexture* map = pool->GetTempBuffer(width, height, kDepthFormat16, format, cube ? kTempBufferCubemap : 0,
+    RenderTexture* map = pool->GetTempBuffer(width, height, kDepthFormat16, format, cube ? UInt32(kTempBufferCubemap) : 0u,
                                              kTempBufferReadWriteLinear, 1);
     if (map == nullptr)
         return nullptr;

@@ -248,7 +248,9 @@ TEST_F(CameraCullingTest, TerrainsAreCulledForTheMaskAndJoinTheirOwnList)
         EXPECT_TRUE(results.isValid) << c.mask;
         ASSERT_EQ(terrains.culled.size(), c.terrainCulls) << c.mask;
         if (c.terrainCulls > 0)
+        {
             EXPECT_EQ(terrains.culled[0], std::make_pair(m_Camera, c.mask));
+        }
         EXPECT_EQ(results.parameters.nodeLists[kTerrainRenderers].count, 2) << c.mask;
         EXPECT_EQ(results.visibleIndices[kTerrainRenderers].count, int(c.visible.size())) << c.mask;
         EXPECT_EQ(VisibleDepths(results), c.visible) << c.mask;
