@@ -863,7 +863,8 @@ Material* GetBlurMaterial(const char* shaderName, SInt32& instanceID)
 {
     if (instanceID != 0)
         if (Material* material = dynamic_cast<Material*>(Object::IDToPointer(instanceID)))
-            return material;
+            if (material->GetShader() != nullptr) // an unloaded shader gets a new material
+                return material;
     instanceID = 0;
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* shader = mapper ? mapper->LookupShader(shaderName) : nullptr;
