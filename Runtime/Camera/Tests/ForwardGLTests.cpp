@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -14,6 +15,9 @@
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -299,4 +303,48 @@ TEST_F(ForwardGLTest, FinalImageFilterSwapsTheFramesChannels)
     ExpectAt(pixels, 0.5f, 0.5f, {128, 32, 64}, "swapped plane");
     if (Material* material = GetBlitCopyMaterial())
         DestroyObjectChecked(material);
+}
+
+void FillWhite(Texture2D&, UInt8* pixel, int, int, int, int)
+{
+    pixel[0] = pixel[1] = pixel[2] = pixel[3] = 255;
+}
+
+// The scene's halo manager draws at queue 3000 of the camera's frame, with
+// the built-in halo shader added onto the clear (a white falloff: the halo's
+// own colour); a halo on a layer that the camera leaves out is not drawn.
+TEST_F(ForwardGLTest, HalosAreDrawnInTheCamerasFrame)
+{
+    Fill(1.0f, 0.0f, 0.0f);
+    Camera& camera = MakeCamera(Vector3f(0, 0, 0), Quaternionf(), kCameraClearSolidColor, ColorRGBAf(0, 0, 1, 1));
+    camera.SetCullingMask(~(1u << 3));
+    ScriptMapper* mapper = CreateObjectFromCode<ScriptMapper>();
+    Track(*mapper);
+    mapper->m_Shaders.Add(PPtr<Shader>(MakeShader(cameratest::ContentShader("Internal-Halo.shader"))),
+                          EngineString("Hidden/Internal-Halo"));
+    GameManager* savedMapper = GetManagerPtrFromContext(kScriptMapperSlot);
+    SetManagerPtrInContext(kScriptMapperSlot, mapper);
+    Texture2D* falloff = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillWhite, false);
+    ASSERT_NE(falloff, nullptr);
+    Track(*falloff);
+    const int falloffName = FastPropertyName("_HaloFalloff").index;
+    ShaderKit::g_GlobalProperties->SetTexture(falloffName, falloff);
+
+    HaloManager* halos = CreateObjectFromCode<HaloManager>(); // registers at queue 3000 as it loads
+    Track(*halos);
+    const int shown = halos->AddHalo(), hidden = halos->AddHalo();
+    halos->UpdateHalo(shown, Vector3f(0, 0, 5), ColorRGBA32(200, 100, 50, 255), 1.0f, 1u << 0);
+    halos->UpdateHalo(hidden, Vector3f(2, 0, 5), ColorRGBA32(200, 100, 50, 255), 1.0f, 1u << 3);
+    Frame(camera);
+    const std::vector<UInt8> pixels = ReadDisplay();
+    ShaderKit::g_GlobalProperties->SetTexture(falloffName, nullptr);
+    SetManagerPtrInContext(kScriptMapperSlot, savedMapper);
+    if (Material* material = GetHaloMaterial())
+        DestroyObjectChecked(material);
+
+    // x on the plane 5 away is at 0.5 + x / (5 tan 30 x aspect) / 2 of the width.
+    const float aspect = float(m_Width) / float(m_Height);
+    ExpectAt(pixels, 0.5f, 0.5f, {200, 100, 255}, "the halo over the clear");
+    ExpectAt(pixels, 0.5f + 2.0f / (5.0f * 0.57735f * aspect) * 0.5f, 0.5f, {0, 0, 255}, "the halo on layer 3");
+    ExpectAt(pixels, 0.02f, 0.02f, {0, 0, 255}, "the clear");
 }
