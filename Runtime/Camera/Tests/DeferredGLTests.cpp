@@ -287,10 +287,11 @@ TEST_F(DeferredGLTest, OneLightLightsTheWallThroughTheDeferredPath)
     ExpectCentre(pixels, want, "lit wall");
 }
 
-// A point light 0.8 in front of the wall, range 1.5, its volume clear of the
-// camera's planes and taller than a quarter of the screen (the icosphere):
-// the wall is lit by N.L and the attenuation of the squared distance over
-// the squared range, and not at all beyond the range.
+// A point light 0.8 in front of the wall, range 1.5: the wall is lit by N.L
+// and the attenuation of the squared distance over the squared range, and
+// not at all beyond the range; alike through its volume (clear of the
+// camera's planes and taller than a quarter of the screen: the icosphere) and
+// as a screen quad (when the light culling finds the volume over both planes).
 TEST_F(DeferredGLTest, PointLightFallsOffOverItsRange)
 {
     if (IsSkipped())
@@ -301,47 +302,65 @@ TEST_F(DeferredGLTest, PointLightFallsOffOverItsRange)
     MakeOctahedronVolume(volume);
     LightVolumes volumes;
     volumes.volume = &volume;
-    SetBuiltinResourceHooks(&volumes);
     Texture2D* attenuation = CreateBuiltinTexture2D(256, 1, kTexFormatAlpha8, &FillLinearAttenuation, false);
     ASSERT_NE(attenuation, nullptr);
     Track(*attenuation);
+    SetBuiltinResourceHooks(&volumes);
     attenuation->SetWrapMode(kTexWrapClamp);
-    ShaderKit::g_GlobalProperties->SetTexture(FastPropertyName("_LightTextureB0").index, attenuation);
+    const int attenuationName = FastPropertyName("_LightTextureB0").index;
+    ShaderKit::g_GlobalProperties->SetTexture(attenuationName, attenuation);
 
     const float range = 1.5f, distance = 0.8f;
     Light& light = MakeLight(kLightPoint, Vector3f(0, 0, 5 - distance));
     light.SetRange(range);
-    ActiveLights lights;
-    ActiveLight active;
-    active.light = &light;
-    active.type = kLightPoint;
-    active.hasScreenRect = true;
     // The sphere's outline: tan of its angular radius over tan 30 of the half height.
     const float halfHeight = range / std::sqrt((5 - distance) * (5 - distance) - range * range) / 0.57735f;
     const float aspect = float(m_Width) / float(m_Height);
-    active.screenRect = Rectf(0.5f - halfHeight / aspect * 0.5f, 0.5f - halfHeight * 0.5f, halfHeight / aspect,
-                              halfHeight);
-    ASSERT_GT(active.screenRect.height, 0.25f);
-    active.cullingMask = ~0u;
-    lights.lights.push_back(active);
-    lights.pointCount = 1;
-    const std::vector<UInt8> pixels = RenderLitWall(lights);
-    SetBuiltinResourceHooks(nullptr);
-    ShaderKit::g_GlobalProperties->SetTexture(FastPropertyName("_LightTextureB0").index, nullptr);
-    ASSERT_FALSE(volumes.asked.empty());
-    for (const std::string& name : volumes.asked)
-        EXPECT_EQ(name, "icosphere.fbx");
-
-    // Across the wall's middle row: x on the wall, 5 away, is at 0.5 + x / (5 tan 30 x aspect) / 2 of the width.
-    for (float x : {0.0f, 0.6f, -0.9f, 1.3f, 2.5f})
+    const struct
     {
-        const float squared = x * x + distance * distance, nDotL = distance / std::sqrt(squared);
-        const float atten = std::max(0.0f, 1.0f - squared / (range * range));
-        const int want = LitWallValue(2.0f * nDotL * atten);
-        const float fx = 0.5f + x / (5.0f * 0.57735f * aspect) * 0.5f;
-        for (int c = 0; c < 3; ++c)
-            EXPECT_LE(std::abs(int(PixelAt(pixels, fx, c)) - want), 2)
-                << "wall at x " << x << " component " << c << ": " << int(PixelAt(pixels, fx, c)) << ", want " << want;
+        bool overBothPlanes;
+        const char* volume;
+    } cases[] = {{false, "icosphere.fbx"}, {true, nullptr}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.overBothPlanes ? "as a screen quad" : "through its volume");
+        ActiveLights lights;
+        ActiveLight active;
+        active.light = &light;
+        active.type = kLightPoint;
+        active.hasScreenRect = true;
+        active.screenRect = Rectf(0.5f - halfHeight / aspect * 0.5f, 0.5f - halfHeight * 0.5f, halfHeight / aspect,
+                                  halfHeight);
+        EXPECT_GT(active.screenRect.height, 0.25f);
+        active.touchesNearPlane = active.touchesFarPlane = c.overBothPlanes;
+        active.cullingMask = ~0u;
+        lights.lights.push_back(active);
+        lights.pointCount = 1;
+        volumes.asked.clear();
+        const std::vector<UInt8> pixels = RenderLitWall(lights);
+        if (c.volume != nullptr)
+        {
+            EXPECT_FALSE(volumes.asked.empty());
+            for (const std::string& name : volumes.asked)
+                EXPECT_EQ(name, c.volume);
+        }
+        else
+            EXPECT_TRUE(volumes.asked.empty());
+
+        // Across the wall's middle row: x on the wall, 5 away, is at 0.5 + x / (5 tan 30 x aspect) / 2 of the width.
+        for (float x : {0.0f, 0.6f, -0.9f, 1.3f, 2.5f})
+        {
+            const float squared = x * x + distance * distance, nDotL = distance / std::sqrt(squared);
+            const float atten = std::max(0.0f, 1.0f - squared / (range * range));
+            const int want = LitWallValue(2.0f * nDotL * atten);
+            const float fx = 0.5f + x / (5.0f * 0.57735f * aspect) * 0.5f;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_LE(std::abs(int(PixelAt(pixels, fx, i)) - want), 2)
+                    << "wall at x " << x << " component " << i << ": " << int(PixelAt(pixels, fx, i)) << ", want "
+                    << want;
+        }
     }
+    SetBuiltinResourceHooks(nullptr);
+    ShaderKit::g_GlobalProperties->SetTexture(attenuationName, nullptr);
 }
 } // namespace
