@@ -2,6 +2,7 @@
 // normals buffer (world normals) and the depth texture. Pass 0 (LDR) multiplies
 // exp2(-light) into a buffer cleared to white; pass 1 (HDR) adds the light into
 // a buffer cleared to black. The engine sets the stencil, depth and cull state.
+// The built-in attenuation ramp is an alpha texture: its alpha is read.
 Shader "Hidden/Internal-PrePassLighting" {
   SubShader {
     Pass {
@@ -63,7 +64,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -134,7 +135,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -204,7 +205,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -275,7 +276,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -345,7 +346,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -416,7 +417,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -486,7 +487,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -557,7 +558,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -627,7 +628,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -698,7 +699,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -787,7 +788,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -858,7 +859,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -928,7 +929,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -999,7 +1000,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -1069,7 +1070,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -1140,7 +1141,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -1210,7 +1211,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -1281,7 +1282,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -1351,7 +1352,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture2D(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);
@@ -1422,7 +1423,7 @@ void main()
 #else
     highp vec3 offset = _LightPos.xyz - world;
     highp vec3 toLight = normalize(offset);
-    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).r;
+    highp float atten = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w)).w;
 #endif
 #if defined(SPOT)
     highp vec4 cookie = _LightMatrix0 * vec4(world, 1.0);

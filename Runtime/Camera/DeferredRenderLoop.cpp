@@ -826,7 +826,9 @@ RenderTexture* RenderLight(LightPassContext& context, const ActiveLight& active,
     SetGlobalVector(names.lightDir, Vector4f(worldToLight.Get(2, 0), worldToLight.Get(2, 1), worldToLight.Get(2, 2), 0));
     const bool quad = ChooseDeferredLightShape(type, active.touchesNearPlane, active.touchesFarPlane,
                                                active.screenRect.height) == kLightShapeQuad;
-    SetGlobalVector(names.lightAsQuad, Vector4f(quad ? 1.0f : 0.0f, 0, 0, 0));
+    // A float in the shader: a vector of that name would never reach it.
+    if (ShaderKit::g_GlobalProperties != nullptr)
+        ShaderKit::g_GlobalProperties->SetFloat(names.lightAsQuad.index, quad ? 1.0f : 0.0f);
     Matrix4x4f lightMatrix;
     light.SetupLightTextureMatrix(worldToLight, lightMatrix);
     GetBuiltinShaderParamValues().SetMatrixParam(kShaderMatLightMatrix, lightMatrix);

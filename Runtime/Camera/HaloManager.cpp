@@ -134,7 +134,8 @@ void HaloManager::DeleteHalo(int handle)
 Material* GetHaloMaterial()
 {
     if (Material* material = PPtr<Material>::Dereference(s_HaloMaterialID))
-        return material;
+        if (material->GetShader() != nullptr) // an unloaded shader gets a new material
+            return material;
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* shader = mapper != nullptr ? mapper->LookupShader("Hidden/Internal-Halo") : nullptr;
     if (shader == nullptr)

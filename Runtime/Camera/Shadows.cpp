@@ -863,7 +863,7 @@ Material* GetBlurMaterial(const char* shaderName, SInt32& instanceID)
 {
     if (instanceID != 0)
         if (Material* material = dynamic_cast<Material*>(Object::IDToPointer(instanceID)))
-            if (material->GetShader() != nullptr) // its shader may have gone with a level
+            if (material->GetShader() != nullptr) // an unloaded shader gets a new material
                 return material;
     instanceID = 0;
     ScriptMapper* mapper = GetScriptMapperPtr();

@@ -37,18 +37,7 @@ protected:
     }
 };
 
-std::vector<std::string> TreeFields(const TypeTree& node)
-{
-    std::vector<std::string> out;
-    for (const TypeTree& child : node.m_Children)
-    {
-        char flags[16];
-        std::snprintf(flags, sizeof(flags), "%X",
-                      child.m_MetaFlag & ~UInt32(kFieldFlagAlignAfter | kFieldFlagDescendantAligns));
-        out.push_back(std::string(child.m_Name.c_str()) + ":" + child.m_Type.c_str() + ":" + flags);
-    }
-    return out;
-}
+using cameratest::TreeFields;
 
 float FloatAt(const dynamic_array<UInt8>& bytes, size_t at)
 {

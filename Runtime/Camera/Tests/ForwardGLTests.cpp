@@ -3,47 +3,24 @@
 // gives the camera manager its window, cameras sit on game objects, meshes on
 // mesh renderers. Pixels read back within 2.
 #include <gtest/gtest.h>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraManager.h"
-#include "Runtime/Camera/CameraModuleHooksInstall.h"
-#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Shadows.h"
-#include "Runtime/Camera/Tests/CameraTestSupport.h"
-#include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Camera/Tests/GLTestSupport.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
-#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
-#include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshRenderer.h"
-#include "Runtime/Mesh/Tests/MeshTestSupport.h"
-#include "Runtime/Scene/CameraModuleHooks.h"
-#include "Runtime/Scene/GameObjectUtility.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
-#include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
-std::string LoadContentShader(const char* name)
-{
-    std::ifstream file(std::string(VELMO_CONTENT_SHADERS) + "/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // A forward base pass lit by the main directional light alone (no ambient):
 // colour x light x N.L x 2, times the hard shadow term under SHADOWS_SCREEN
 // (the map read directly through _World2Shadow: level 3's map compares
@@ -116,96 +93,17 @@ void SwapFrameChannels(Object*, Object* source, Object* destination)
     Blit(static_cast<Texture*>(source), static_cast<RenderTexture*>(destination), s_FrameSwapMaterial, -1, true);
 }
 
-// The quality answers the frame reads: forward rendering, hard shadows, one pixel light.
-class FrameQueries final : public PlayerSettingsQueries
-{
-public:
-    int GetRenderingPath() override { return 1; }
-    int GetShadows() override { return shadows; }
-    int GetPixelLightCount() override { return 1; }
-    float GetShadowDistance() override { return 50.0f; }
-    int shadows = 0;
-};
+using cameratest::Rgb;
 
-struct Rgb
-{
-    int r, g, b;
-};
-
-class ForwardGLTest : public GfxDeviceGLESTest, public meshtest::MeshObjects
+class ForwardGLTest : public cameratest::GLFrameTest
 {
 protected:
-    void SetUp() override
-    {
-        cameratest::EnsureCameraRuntime();
-        GfxDeviceGLESTest::SetUp();
-        if (IsSkipped())
-            return;
-        m_Caps = gGraphicsCaps;
-        m_OwnPool = GetTempRenderTexturePool() == nullptr;
-        CreateTempRenderTexturePool();
-        m_OwnSheet = ShaderKit::g_GlobalProperties == nullptr;
-        ShaderKit::CreateGlobalProperties();
-        SetPlayerSettingsQueries(&m_Queries);
-        const HeadlessDisplay& display = *GetGfxTestDisplay();
-        m_Width = display.GetWidth();
-        m_Height = display.GetHeight();
-        // As the shell does once its surface exists.
-        InstallCameraModuleHooks();
-        m_SavedWindow = GetCameraManager().GetWindowRect();
-        GetCameraModuleHooks().SetCameraWindowRect(0, 0, m_Width, m_Height);
-    }
-    void TearDown() override
-    {
-        if (GetGfxTestLevel() == 0)
-            return;
-        RenderTexture::SetActive(nullptr);
-        DestroyAll();
-        GetCameraManager().SetWindowRect(m_SavedWindow);
-        SetPlayerSettingsQueries(nullptr);
-        if (m_OwnPool)
-        {
-            GetTempRenderTexturePool()->ReleaseAll();
-            DestroyTempRenderTexturePool();
-        }
-        if (m_OwnSheet)
-            ShaderKit::DestroyGlobalProperties();
-        gGraphicsCaps = m_Caps;
-        GfxDeviceGLESTest::TearDown();
-    }
-
-    GameObject& MakeObject(const char* name, const Vector3f& position, const char* component = nullptr,
-                           const char* more = nullptr, const char* last = nullptr)
-    {
-        GameObject* go = CreateGameObject(EngineString(name), "Transform", component, more, last, nullptr);
-        Track(*go);
-        static_cast<Transform*>(go->GetTransformComponent())->SetPosition(position);
-        return *go;
-    }
-    Camera& MakeCamera(const Vector3f& position, const Quaternionf& rotation, UInt32 clearFlags, const ColorRGBAf& background)
-    {
-        GameObject& go = MakeObject("Camera", position, "Camera");
-        static_cast<Transform*>(go.GetTransformComponent())->SetRotation(rotation);
-        Camera& camera = *static_cast<Camera*>(go.QueryComponentExactClassID(kCameraClassID));
-        camera.SetClearFlags(clearFlags);
-        camera.SetBackgroundColor(background);
-        camera.SetRenderingPathSetting(kRenderPathForward);
-        return camera;
-    }
-    Shader* MakeShader(const std::string& text)
-    {
-        Shader* shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
-        Track(*shader);
-        shader->SetScript(EngineString(text.c_str()));
-        EXPECT_TRUE(shader->IsSupported());
-        return shader;
-    }
     Material* MakeLitMaterial(const ColorRGBAf& color, Shader* shader = nullptr)
     {
         if (shader == nullptr)
         {
             if (m_LitShader == nullptr)
-                m_LitShader = MakeShader(LoadContentShader("Demo-Lit.shader"));
+                m_LitShader = MakeShader(cameratest::ContentShader("Demo-Lit.shader"));
             shader = m_LitShader;
         }
         Material* material = Material::CreateForShader(shader, 0);
@@ -271,36 +169,7 @@ protected:
         light->SetIntensity(intensity);
         return *light;
     }
-    // One full frame of the camera, as the camera manager runs it.
-    static void Frame(Camera& camera)
-    {
-        CameraCullingResults results;
-        camera.Cull(results);
-        camera.Render(results, kRenderFlagSetRenderTarget);
-    }
-    void Fill(float r, float g, float b)
-    {
-        const float color[4] = {r, g, b, 1.0f};
-        Device().Clear(kClearAll, color, 1.0f, 0);
-    }
-    void ExpectAt(const std::vector<UInt8>& pixels, float fx, float fy, Rgb want, const char* what)
-    {
-        ASSERT_EQ(pixels.size(), size_t(m_Width) * m_Height * 4);
-        const int x = int(fx * m_Width), y = int(fy * m_Height);
-        const UInt8* at = &pixels[(size_t(y) * m_Width + x) * 4];
-        const int expected[3] = {want.r, want.g, want.b};
-        for (int c = 0; c < 3; ++c)
-            EXPECT_LE(std::abs(int(at[c]) - expected[c]), 2)
-                << what << " at " << x << ", " << y << " component " << c << ": " << int(at[c]) << ", want "
-                << expected[c];
-    }
-
     Shader* m_LitShader = nullptr;
-    GraphicsCaps m_Caps;
-    FrameQueries m_Queries;
-    Rectf m_SavedWindow;
-    bool m_OwnPool = false, m_OwnSheet = false;
-    int m_Width = 0, m_Height = 0;
 };
 } // namespace
 
@@ -460,4 +329,48 @@ TEST_F(ForwardGLTest, FinalImageFilterSwapsTheFramesChannels)
     ExpectAt(pixels, 0.5f, 0.5f, {128, 32, 64}, "swapped plane");
     if (Material* material = GetBlitCopyMaterial())
         DestroyObjectChecked(material);
+}
+
+void FillWhite(Texture2D&, UInt8* pixel, int, int, int, int)
+{
+    pixel[0] = pixel[1] = pixel[2] = pixel[3] = 255;
+}
+
+// The scene's halo manager draws at queue 3000 of the camera's frame, with
+// the built-in halo shader added onto the clear (a white falloff: the halo's
+// own colour); a halo on a layer that the camera leaves out is not drawn.
+TEST_F(ForwardGLTest, HalosAreDrawnInTheCamerasFrame)
+{
+    Fill(1.0f, 0.0f, 0.0f);
+    Camera& camera = MakeCamera(Vector3f(0, 0, 0), Quaternionf(), kCameraClearSolidColor, ColorRGBAf(0, 0, 1, 1));
+    camera.SetCullingMask(~(1u << 3));
+    ScriptMapper* mapper = CreateObjectFromCode<ScriptMapper>();
+    Track(*mapper);
+    mapper->m_Shaders.Add(PPtr<Shader>(MakeShader(cameratest::ContentShader("Internal-Halo.shader"))),
+                          EngineString("Hidden/Internal-Halo"));
+    GameManager* savedMapper = GetManagerPtrFromContext(kScriptMapperSlot);
+    SetManagerPtrInContext(kScriptMapperSlot, mapper);
+    Texture2D* falloff = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillWhite, false);
+    ASSERT_NE(falloff, nullptr);
+    Track(*falloff);
+    const int falloffName = FastPropertyName("_HaloFalloff").index;
+    ShaderKit::g_GlobalProperties->SetTexture(falloffName, falloff);
+
+    HaloManager* halos = CreateObjectFromCode<HaloManager>(); // registers at queue 3000 as it loads
+    Track(*halos);
+    const int shown = halos->AddHalo(), hidden = halos->AddHalo();
+    halos->UpdateHalo(shown, Vector3f(0, 0, 5), ColorRGBA32(200, 100, 50, 255), 1.0f, 1u << 0);
+    halos->UpdateHalo(hidden, Vector3f(2, 0, 5), ColorRGBA32(200, 100, 50, 255), 1.0f, 1u << 3);
+    Frame(camera);
+    const std::vector<UInt8> pixels = ReadDisplay();
+    ShaderKit::g_GlobalProperties->SetTexture(falloffName, nullptr);
+    SetManagerPtrInContext(kScriptMapperSlot, savedMapper);
+    if (Material* material = GetHaloMaterial())
+        DestroyObjectChecked(material);
+
+    // x on the plane 5 away is at 0.5 + x / (5 tan 30 x aspect) / 2 of the width.
+    const float aspect = float(m_Width) / float(m_Height);
+    ExpectAt(pixels, 0.5f, 0.5f, {200, 100, 255}, "the halo over the clear");
+    ExpectAt(pixels, 0.5f + 2.0f / (5.0f * 0.57735f * aspect) * 0.5f, 0.5f, {0, 0, 255}, "the halo on layer 3");
+    ExpectAt(pixels, 0.02f, 0.02f, {0, 0, 255}, "the clear");
 }

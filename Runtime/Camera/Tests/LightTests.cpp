@@ -119,18 +119,7 @@ protected:
     }
 };
 
-std::vector<std::string> LightTreeFields(const TypeTree& node)
-{
-    std::vector<std::string> out;
-    for (const TypeTree& child : node.m_Children)
-    {
-        char flags[16];
-        std::snprintf(flags, sizeof(flags), "%X",
-                      child.m_MetaFlag & ~UInt32(kFieldFlagAlignAfter | kFieldFlagDescendantAligns));
-        out.push_back(std::string(child.m_Name.c_str()) + ":" + child.m_Type.c_str() + ":" + flags);
-    }
-    return out;
-}
+using cameratest::TreeFields;
 } // namespace
 
 TEST_F(LightTest, IsDeclaredAsABehaviour)
@@ -250,7 +239,7 @@ TEST_F(LightTest, TypeTreeNamesTheFieldsInOrderWithTheirFlags)
     TypeTreeBuilder builder(tree, 0);
     light.TransferTypeTree(builder);
     EXPECT_EQ(tree.m_Type, "Light");
-    std::vector<std::string> fields = LightTreeFields(tree);
+    std::vector<std::string> fields = TreeFields(tree);
     ASSERT_GE(fields.size(), 15u);
     fields.erase(fields.begin(), fields.end() - 15);
     const std::vector<std::string> expected = {
@@ -274,7 +263,7 @@ TEST_F(LightTest, TypeTreeNamesTheFieldsInOrderWithTheirFlags)
     const TypeTree* shadowType = TypeTree::FindByPath(tree, "m_Shadows.m_Type");
     ASSERT_NE(shadowType, nullptr);
     EXPECT_EQ(shadowType->m_MetaFlag & 0x800u, 0x800u);
-    const std::vector<std::string> shadowFields = LightTreeFields(*TypeTree::FindByPath(tree, "m_Shadows"));
+    const std::vector<std::string> shadowFields = TreeFields(*TypeTree::FindByPath(tree, "m_Shadows"));
     const std::vector<std::string> expectedShadows = {
         "m_Type:int:800",   "m_Resolution:int:0", "m_Strength:float:0",
         "m_Bias:float:0",   "m_Softness:float:0", "m_SoftnessFade:float:0",

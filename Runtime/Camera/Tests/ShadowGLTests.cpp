@@ -9,19 +9,18 @@
 #include <vector>
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Shadows.h"
-#include "Runtime/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Camera/Tests/GLTestSupport.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
-#include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshRenderer.h"
-#include "Runtime/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
+<<<<<<< HEAD
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+=======
+>>>>>>> sh-gltests
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 
@@ -69,41 +68,18 @@ void main() { _glesFragColor = vec4(30.0, 200.0, 60.0, 255.0) / 255.0; }
   Fallback Off
 })";
 
-class ShadowGLTest : public GfxDeviceGLESTest, public meshtest::MeshObjects
+class ShadowGLTest : public cameratest::GLTest
 {
 protected:
     void SetUp() override
     {
-        cameratest::EnsureCameraRuntime();
-        GfxDeviceGLESTest::SetUp();
+        GLTest::SetUp();
         if (IsSkipped())
             return;
-        m_Caps = gGraphicsCaps;
-        m_OwnPool = GetTempRenderTexturePool() == nullptr;
-        CreateTempRenderTexturePool();
-        m_OwnSheet = ShaderKit::g_GlobalProperties == nullptr;
-        ShaderKit::CreateGlobalProperties();
-        m_Shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
-        Track(*m_Shader);
-        m_Shader->SetScript(EngineString(kGLCasterShader));
+        m_Shader = MakeShader(kGLCasterShader);
         ASSERT_TRUE(m_Shader->IsSupported());
         m_Material = Material::CreateForShader(m_Shader, 0);
         Track(*m_Material);
-    }
-    void TearDown() override
-    {
-        if (GetGfxTestLevel() == 0)
-            return;
-        if (m_OwnPool)
-        {
-            GetTempRenderTexturePool()->ReleaseAll();
-            DestroyTempRenderTexturePool();
-        }
-        DestroyAll();
-        if (m_OwnSheet)
-            ShaderKit::DestroyGlobalProperties();
-        gGraphicsCaps = m_Caps;
-        GfxDeviceGLESTest::TearDown();
     }
 
     // A 2 x 2 square in the xz plane at the position.
@@ -139,10 +115,8 @@ protected:
         return *light;
     }
 
-    GraphicsCaps m_Caps;
     Shader* m_Shader = nullptr;
     Material* m_Material = nullptr;
-    bool m_OwnPool = false, m_OwnSheet = false;
 };
 
 void ExpectPixel(const std::vector<UInt8>& pixels, int size, int x, int y, const UInt8 want[4], const char* what)

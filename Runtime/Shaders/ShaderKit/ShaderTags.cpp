@@ -70,7 +70,11 @@ int GetShaderTagCount() { return static_cast<int>(GetShaderTagRegistry().size())
 void InitShaderKit()
 {
     if (s_ShaderKitInitialized)
+    {
+        // The sheet may have been released on its own since: running means having one.
+        CreateGlobalProperties();
         return;
+    }
     s_ShaderKitInitialized = true;
     s_GlobalMaximumShaderLOD = INT_MAX;
     CreateGlobalProperties();

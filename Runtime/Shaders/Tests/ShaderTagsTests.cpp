@@ -96,4 +96,13 @@ TEST_F(ShaderTagsTest, InitMakesTheGlobalsOnceAndCleanupReleasesThem)
     InitShaderKit();
     EXPECT_NE(g_GlobalProperties, nullptr);
 }
+
+TEST_F(ShaderTagsTest, InitWhileRunningMakesASheetReleasedOnItsOwn)
+{
+    InitShaderKit();
+    DestroyGlobalProperties();
+    ASSERT_TRUE(IsShaderKitInitialized());
+    InitShaderKit();
+    EXPECT_NE(g_GlobalProperties, nullptr);
+}
 } // namespace
