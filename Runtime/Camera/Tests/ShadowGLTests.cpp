@@ -16,11 +16,8 @@
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
-<<<<<<< HEAD
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-=======
->>>>>>> sh-gltests
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 
