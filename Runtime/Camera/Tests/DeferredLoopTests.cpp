@@ -702,10 +702,12 @@ TEST_F(DeferredPathTest, FinalPassAmbientAndTheGlobalsByName)
     AddRecord(MakeMaterial(kDeferredShader), 0, 255);
     AddLight(kLightPoint, 0.2f, false, false);
     ShaderKit::PropertySheet& sheet = *ShaderKit::g_GlobalProperties;
-    const char* const vectors[] = {"_LightPos", "_LightDir", "_LightColor", "_LightAsQuad"};
+    const char* const vectors[] = {"_LightPos", "_LightDir", "_LightColor"};
     const float sentinel[4] = {-7.0f, -7.0f, -7.0f, -7.0f};
     for (const char* name : vectors)
         sheet.SetVector(FastPropertyName(name).index, sentinel);
+    // The shader declares it a float, so it goes in as one.
+    sheet.SetFloat(FastPropertyName("_LightAsQuad").index, -7.0f);
     const char* const builtins[] = {"velmo_LightmapFade", "velmo_ShadowFadeCenterAndType", "velmo_Ambient",
                                     "velmo_SHAr", "velmo_SHAg", "velmo_SHAb"};
     for (const char* name : builtins)
@@ -733,7 +735,9 @@ TEST_F(DeferredPathTest, FinalPassAmbientAndTheGlobalsByName)
         EXPECT_NE(it->second.x, -7.0f) << name;
     }
     EXPECT_EQ(sheet.GetVectors().find(FastPropertyName("_LightPos").index)->second, Vector4f(0, 0, 5, 0.25f));
-    EXPECT_EQ(sheet.GetVectors().find(FastPropertyName("_LightAsQuad").index)->second.x, 0.0f);
+    const auto asQuad = sheet.GetFloats().find(FastPropertyName("_LightAsQuad").index);
+    ASSERT_NE(asQuad, sheet.GetFloats().end());
+    EXPECT_EQ(asQuad->second, 0.0f);
     EXPECT_FALSE(g_ShaderKeywords.IsEnabled(ShaderKeywordRegistry::GetKeywordIndex("HDR_LIGHT_PREPASS_ON")));
 
     // The normals buffer, the depth texture and the light buffer, in the order recorded.
