@@ -324,8 +324,8 @@ TEST_F(RendererSceneTest, MeshDrawsComeFromTheirPool)
     EXPECT_EQ(pool->GetBubbleSize(), 65536);
     EXPECT_GE(pool->GetBlockSize(), int(sizeof(MeshIntermediateRenderer)));
     const size_t before = pool->GetBubbleCount();
-    // More draws than one bubble holds: the pool grows instead of the heap serving them.
-    const int count = pool->GetBlocksPerBubble() + 1;
+    // More draws than the bubbles kept from earlier tests hold: the pool grows instead of the heap serving them.
+    const int count = int(before + 1) * pool->GetBlocksPerBubble() + 1;
     for (int i = 0; i < count; ++i)
         AddMeshIntermediateRenderer(Matrix4x4f(), nullptr, PPtr<Material>(), 0, true, true, 0, nullptr);
     EXPECT_GT(pool->GetBubbleCount(), before);
