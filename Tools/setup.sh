@@ -9,6 +9,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libjpeg62-turbo-dev libx11-dev xvfb
   zlib1g-dev lzma-dev xz-utils libcurl4-openssl-dev libssl-dev openssl
   libbox2d-dev libglu1-mesa-dev libbullet-dev flex bison
+  libfreetype-dev fonts-liberation2 fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,5 @@
+#pragma once
+// The module's registration (its entry in the build's module list).
+// Declares the font module's classes for the engine start. Once per process;
+// later calls do nothing.
+void DeclareFontsClasses();

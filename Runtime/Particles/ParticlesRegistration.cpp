@@ -1,0 +1,9 @@
+#include "Runtime/Particles/ParticlesRegistration.h"
+
+void DeclareParticlesClasses()
+{
+    static bool declared = false;
+    if (declared)
+        return;
+    declared = true;
+}
