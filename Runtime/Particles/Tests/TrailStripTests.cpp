@@ -5,6 +5,7 @@
 #include <vector>
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/Particles/TrailStrip.h"
 
@@ -87,6 +88,36 @@ TEST(TrailStrip, TwoPointsWriteFourVerticesByteForByte)
         bytes[15] = colors[i].a;
         std::memcpy(bytes + 16, &expected[i][3], 8);
         EXPECT_EQ(std::memcmp(&s.vertices[i], bytes, 24), 0) << "vertex " << i;
+    }
+}
+
+TEST(TrailStrip, StripFillsADynamicBufferChunk)
+{
+    RecordingGfxDevice device;
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    const std::vector<Vector3f> points = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(2, 1, 0)};
+    void* memory = nullptr;
+    ASSERT_TRUE(vbo.GetChunk(kTrailStripChannelMask, 2 * points.size(), 0, kDrawTriangleStrip, &memory, nullptr));
+    MinMaxAABB bounds;
+    const int written = BuildTrailStrip(points.data(), int(points.size()), static_cast<TrailStripVertex*>(memory),
+                                        bounds, kColors, CameraBack10(), 1.0f, 1.0f);
+    vbo.ReleaseChunk(written, 0);
+
+    // Read back the way the device reads its streaming layout.
+    const RecordingDynamicVBO& chunk = device.GetRecordingDynamicVBO();
+    ASSERT_EQ(chunk.releasedVertices, 6u);
+    ASSERT_EQ(chunk.vertices.size(), 6u * GetStreamingStride(kTrailStripChannelMask));
+    const int stride = GetStreamingStride(kTrailStripChannelMask);
+    for (int v = 0; v < 6; ++v)
+    {
+        const UInt8* bytes = chunk.vertices.data() + v * stride;
+        ColorRGBA32 color;
+        std::memcpy(&color, bytes + GetStreamingChannelOffset(kTrailStripChannelMask, kShaderChannelColor), 4);
+        EXPECT_EQ(color, TrailColorAt(kColors, (v / 2) / 2.0f)) << v;
+        float uv[2];
+        std::memcpy(uv, bytes + GetStreamingChannelOffset(kTrailStripChannelMask, kShaderChannelTexCoord0), 8);
+        EXPECT_EQ(uv[0], (v / 2) / 2.0f) << v;
+        EXPECT_EQ(uv[1], v % 2 == 0 ? 1.0f : 0.0f) << v;
     }
 }
 
