@@ -3,7 +3,8 @@
 #include <cmath>
 #include "Runtime/Core/Log/Log.h"
 
-namespace
+// Named after the file: the library compiles in jumbo batches.
+namespace trailstrip
 {
 bool IsFinite(const Vector3f& v)
 {
@@ -49,6 +50,7 @@ ColorRGBA32 TrailColorAt(const ColorRGBA32 (&colors)[kTrailColorCount], float t)
     const int w = int((q >> 8) & 0xFF);
     const ColorRGBA32& a = colors[k];
     const ColorRGBA32& b = colors[k + 1];
+    using trailstrip::LerpChannel;
     return ColorRGBA32(LerpChannel(a.r, b.r, w), LerpChannel(a.g, b.g, w), LerpChannel(a.b, b.b, w),
                        LerpChannel(a.a, b.a, w));
 }
@@ -77,7 +79,7 @@ int BuildTrailStrip(const Vector3f* points, int pointCount, TrailStripVertex* ve
         ErrorString("Trail strip not built: a width is not finite.");
         return 0;
     }
-    if (!IsUpper3x4Finite(worldToCamera))
+    if (!trailstrip::IsUpper3x4Finite(worldToCamera))
     {
         ErrorString("Trail strip not built: the camera matrix is not finite.");
         return 0;
@@ -86,7 +88,7 @@ int BuildTrailStrip(const Vector3f* points, int pointCount, TrailStripVertex* ve
     // caller's vertices and bounds as they were.
     for (int i = 0; i < pointCount; ++i)
     {
-        if (!IsFinite(points[i]))
+        if (!trailstrip::IsFinite(points[i]))
         {
             ErrorString("Trail strip not built: a point is not finite.");
             return 0;
@@ -106,7 +108,7 @@ int BuildTrailStrip(const Vector3f* points, int pointCount, TrailStripVertex* ve
             next = worldToCamera.MultiplyPoint3(points[i + 1]);
             direction = p - next;
         }
-        const Vector2f side = SideVector(p, direction);
+        const Vector2f side = trailstrip::SideVector(p, direction);
         const float halfWidth = ((1.0f - t) * startWidth + t * endWidth) * 0.5f;
         const ColorRGBA32 color = TrailColorAt(colors, t);
 

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/Particles/TrailStrip.h"
 
-namespace
+namespace trailstriptests
 {
 const ColorRGBA32 kColors[kTrailColorCount] = {
     ColorRGBA32(10, 20, 30, 40), ColorRGBA32(200, 100, 0, 255), ColorRGBA32(0, 255, 128, 64),
@@ -56,6 +56,7 @@ bool AllFinite(const Strip& s)
     return true;
 }
 }
+using namespace trailstriptests;
 
 TEST(TrailStrip, VertexLayoutIsTheDevicesStreamingLayout)
 {
