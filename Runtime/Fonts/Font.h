@@ -164,6 +164,9 @@ public:
     // the character.
     const UInt8* RenderGlyph(UInt32 code, int size, UInt32 style, unsigned& width, unsigned& rows, int& pitch,
                              Rectf& vert, float& advance);
+    // Opens a face of m_FontData under (name, 0) for each of m_FontNames
+    // that has none (the built-in font: its data's family is not its name).
+    void EnterFacesUnderNames();
     FontFaceTable& GetFaceTable() { return m_FaceTable; }
     const dynamic_array<PPtr<Font>>& GetFallbackFonts() const { return m_FallbackFonts; }
     void SetFallbackFonts(const dynamic_array<PPtr<Font>>& fonts) { m_FallbackFonts = fonts; }
@@ -232,9 +235,10 @@ public:
     SInt32 m_ConvertCase = 0;
 
 private:
-    // The entry of the shared search (null: none), after the override check.
-    const CharacterInfo* FindEntry(UInt32 code, int size, UInt32 style, bool& fromDirectTable) const;
-    CharacterInfo* FindSortedEntry(UInt32 index, SInt32 size, UInt32 style);
+    // The shared search: the lookup copy (null: none) after the override
+    // check, and its slot in the sorted entries (-1: the direct table).
+    const CharacterInfo* FindEntry(UInt32 code, int size, UInt32 style, SInt32& sortedSlot) const;
+    void AddToCharacterLookup(const CharacterInfo& entry, SInt32 sourcePosition);
     void ConvertOlderData();
 
     PPtr<Material> m_DefaultMaterial;
@@ -245,6 +249,10 @@ private:
     // (index, size signed, style); and the 256-slot table.
     dynamic_array<CharacterInfo> m_SortedEntries{kMemFont};
     CharacterInfo m_DirectTable[256];
+    // Where each lookup copy came from in m_CharacterRects (-1: nowhere), so
+    // a hit can mark the entry itself used.
+    dynamic_array<SInt32> m_SortedSources{kMemFont};
+    SInt32 m_DirectSources[256];
     dynamic_array<UInt8> m_FontData{kMemFont};
     std::vector<EngineString> m_FontNames;
     dynamic_array<PPtr<Font>> m_FallbackFonts{kMemFont};
