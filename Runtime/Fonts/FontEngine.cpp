@@ -42,7 +42,15 @@ void* FontRealloc(FT_Memory, long, long newSize, void* block)
 }
 
 const FT_MemoryRec_ s_MemoryRecord = {nullptr, &FontAlloc, &FontFree, &FontRealloc};
+const FT_MemoryRec_* s_StartupRecord = &s_MemoryRecord;
+bool s_FailNextRecord = false;
 } // namespace
+
+void SetFontEngineMemoryRecordForTests(const FT_MemoryRec_* record)
+{
+    s_StartupRecord = record != nullptr ? record : &s_MemoryRecord;
+}
+void FailNextFreeTypeRecordAllocationForTests() { s_FailNextRecord = true; }
 
 UInt32 FontStyleFromFaceFlags(FT_Long styleFlags)
 {
@@ -62,8 +70,11 @@ bool IsFontEngineStarted() { return s_Started; }
 int InitFreeTypeLibrary(FT_Library& library, const FT_MemoryRec_& memory)
 {
     library = nullptr;
-    FT_Memory record = static_cast<FT_Memory>(
-        MallocWithLabel(sizeof(FT_MemoryRec_), 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    FT_Memory record = nullptr;
+    if (!s_FailNextRecord)
+        record = static_cast<FT_Memory>(MallocWithLabel(sizeof(FT_MemoryRec_), 16, kMemFont,
+                                                        kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    s_FailNextRecord = false;
     if (record == nullptr)
     {
         ErrorString("FT_Init_FreeType: cannot allocate memory manager");
@@ -105,7 +116,7 @@ void InitializeFontEngine()
     if (s_Started)
         return;
     CreateSystemFontContainers();
-    if (InitFreeTypeLibrary(s_Library, s_MemoryRecord) != 0)
+    if (InitFreeTypeLibrary(s_Library, *s_StartupRecord) != 0)
         ErrorString("Could not initialize FreeType");
     s_Started = true;
 }

@@ -66,6 +66,10 @@ FT_Library GetFreeTypeLibrary();
 const FT_MemoryRec_& GetFontEngineMemoryRecord();
 // Blocks FreeType holds right now through those callbacks (tests).
 size_t GetFreeTypeLiveBlockCount();
+// Tests only: the callbacks the next start-up uses (null: the engine's), and
+// a failure of the next memory-record allocation.
+void SetFontEngineMemoryRecordForTests(const FT_MemoryRec_* record);
+void FailNextFreeTypeRecordAllocationForTests();
 
 // FreeType load flags of a rendering mode: 0 and 3 unhinted, 1 default,
 // 2 monochrome; others report "Unknown font rendering mode." and go unhinted.

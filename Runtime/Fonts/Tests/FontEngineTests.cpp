@@ -345,3 +345,38 @@ TEST_F(FontEngineTest, LibraryStartsOnGivenMemoryAndReportsFailures)
     EXPECT_EQ(0, DoneFreeTypeLibrary(library));
     EXPECT_EQ(base, GetFreeTypeLiveBlockCount());
 }
+
+TEST_F(FontEngineTest, StartUpFailuresAreReportedExactly)
+{
+    // No font of this test holds faces: the engine restarts under it.
+    static FT_MemoryRec_ failing = GetFontEngineMemoryRecord();
+    failing.alloc = [](FT_Memory, long) -> void* { return nullptr; };
+    const struct
+    {
+        bool failRecord;
+        const FT_MemoryRec_* record;
+        std::vector<std::string> errors;
+    } rows[] = {
+        {false, &failing, {"Could not initialize FreeType"}},
+        {true, nullptr, {"FT_Init_FreeType: cannot allocate memory manager", "Could not initialize FreeType"}},
+        {false, nullptr, {}},
+    };
+    for (const auto& row : rows)
+    {
+        CleanupFontEngine();
+        EXPECT_FALSE(IsFontEngineStarted());
+        EXPECT_EQ(nullptr, GetFreeTypeLibrary());
+        SetFontEngineMemoryRecordForTests(row.record);
+        if (row.failRecord)
+            FailNextFreeTypeRecordAllocationForTests();
+        LogCapture log;
+        InitializeFontEngine();
+        SetFontEngineMemoryRecordForTests(nullptr);
+        EXPECT_EQ(row.errors, Errors(log));
+        EXPECT_TRUE(IsFontEngineStarted()); // set after a failure too
+        EXPECT_EQ(row.errors.empty(), GetFreeTypeLibrary() != nullptr);
+    }
+    // The working engine back for the tests that follow.
+    CleanupFontEngine();
+    InitializeFontEngine();
+}
