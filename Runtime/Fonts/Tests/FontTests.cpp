@@ -375,3 +375,44 @@ TEST_F(FontAssetTest, ChangedFontNamesResetTheDynamicTexture)
     EXPECT_TRUE(font.GetCharacterInfo().empty());
     EXPECT_EQ((std::vector<EngineString>{"Arial", "Liberation Sans"}), font.GetFontNames());
 }
+
+TEST_F(FontAssetTest, RemappingVisitsTheMaterialTheTextureAndEveryFallback)
+{
+    struct Recorder : GenerateIDFunctor
+    {
+        SInt32 GenerateInstanceID(SInt32 id, UInt32 flags) override
+        {
+            seen.push_back({id, flags & kFieldFlagHidden});
+            return id + 1000;
+        }
+        std::vector<std::pair<SInt32, UInt32>> seen;
+    };
+    Font& font = MakeFont();
+    font.SetMaterial(PPtr<Material>(11));
+    font.SetTexture(PPtr<Texture>(12));
+    dynamic_array<PPtr<Font>> fallbacks(kMemFont);
+    fallbacks.push_back(PPtr<Font>(13));
+    fallbacks.push_back(PPtr<Font>(14));
+    font.SetFallbackFonts(fallbacks);
+    const struct
+    {
+        bool writeBack;
+        SInt32 material, texture, first, second;
+    } rows[] = {{false, 11, 12, 13, 14}, {true, 1011, 1012, 1013, 1014}};
+    for (const auto& row : rows)
+    {
+        Recorder recorder;
+        ReferenceRemapper remapper(0, row.writeBack);
+        remapper.SetFunctor(&recorder);
+        font.TransferRemap(remapper);
+        const std::vector<std::pair<SInt32, UInt32>> want = {{11, 0}, {12, 1}, {13, 1}, {14, 1}};
+        EXPECT_EQ(want, recorder.seen);
+        EXPECT_EQ(row.material, font.GetMaterial().GetInstanceID());
+        EXPECT_EQ(row.texture, font.GetTexture().GetInstanceID());
+        EXPECT_EQ(row.first, font.GetFallbackFonts()[0].GetInstanceID());
+        EXPECT_EQ(row.second, font.GetFallbackFonts()[1].GetInstanceID());
+    }
+    font.SetMaterial(PPtr<Material>());
+    font.SetTexture(PPtr<Texture>());
+    font.SetFallbackFonts(dynamic_array<PPtr<Font>>(kMemFont));
+}
