@@ -416,3 +416,29 @@ TEST_F(FontAssetTest, RemappingVisitsTheMaterialTheTextureAndEveryFallback)
     font.SetTexture(PPtr<Texture>());
     font.SetFallbackFonts(dynamic_array<PPtr<Font>>(kMemFont));
 }
+
+TEST_F(FontAssetTest, TruncatedAndDamagedStreamsReadWithoutHarm)
+{
+    const dynamic_array<UInt8> stream = BuildFontStream(StoredFont());
+    LogCapture log; // the reader's corrupt-data reports
+    for (size_t cut = 0; cut < stream.size(); cut += 3)
+    {
+        for (int damage = 0; damage < 2; ++damage)
+        {
+            dynamic_array<UInt8> bytes(kMemTempAlloc);
+            bytes.assign(stream.begin(), stream.begin() + cut);
+            if (damage && cut > 0)
+                bytes[cut / 2] ^= 0xA5;
+            Font& font = MakeFont();
+            ReadObjectFromBytes(font, bytes);
+            font.PostLoad(1);
+            for (UInt32 code : {0u, 'A' + 0u, 332u, 0xFFFFu})
+            {
+                font.HasCharacterInTexture(code, 0, 0);
+                font.GetAdvanceWidth(code, 0, 0);
+            }
+            font.GetLineSpacing(13);
+            font.GetFontSizeForLineHeight(10.0f);
+        }
+    }
+}
