@@ -19,28 +19,29 @@
 #include "Runtime/Core/Memory/STLAllocator.h"
 
 // A box in cell coordinates.
-struct FontPackedBox
+struct FontPackRect
 {
-    SInt32 x, y, width, height;
+    SInt32 x = 0, y = 0, width = 0, height = 0;
 };
 
 // A position where a box may be tried, in cell coordinates.
-struct FontFreePosition
+struct FontPackPoint
 {
-    SInt32 x, y;
+    SInt32 x = 0, y = 0;
+    bool operator==(const FontPackPoint& o) const { return x == o.x && y == o.y; }
 };
 
 // Nearest to the cell's corner first: x + y ascending, then x ascending.
-struct FontFreePositionOrder
+struct FontPackPointOrder
 {
-    bool operator()(const FontFreePosition& a, const FontFreePosition& b) const
+    bool operator()(const FontPackPoint& a, const FontPackPoint& b) const
     {
         const SInt64 sumA = SInt64(a.x) + a.y, sumB = SInt64(b.x) + b.y;
         return sumA != sumB ? sumA < sumB : a.x < b.x;
     }
 };
 
-typedef std::set<FontFreePosition, FontFreePositionOrder, stl_allocator<FontFreePosition, kMemFont>>
+typedef std::set<FontPackPoint, FontPackPointOrder, stl_allocator<FontPackPoint, kMemFont>>
     FontFreePositions;
 
 // The smallest power of two at or above value (0 for value <= 0), at most 2^31.
@@ -82,7 +83,7 @@ public:
     UInt32 textureHeight = 256;
     UInt32 cellSize = 1;
     UInt32 cellIndex = 0;
-    dynamic_array<FontPackedBox> usedRects;
+    dynamic_array<FontPackRect> usedRects;
     FontFreePositions freePositions;
     FontFreePositions::iterator searchPosition;
 

@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
+#include "Runtime/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Fonts/DynamicFontTexture.h"
+#include "Runtime/Fonts/Font.h"
+#include "Runtime/Fonts/FontHooks.h"
+#include "Runtime/Fonts/FontsRegistration.h"
+#include "Runtime/Textures/Tests/TextureTestSupport.h"
 
 namespace
 {
 std::vector<std::pair<int, int>> Positions(const FontTexturePacker& packer)
 {
     std::vector<std::pair<int, int>> out;
-    for (const FontFreePosition& p : packer.freePositions)
+    for (const FontPackPoint& p : packer.freePositions)
         out.push_back({p.x, p.y});
     return out;
 }
@@ -115,8 +124,8 @@ TEST(FontTexturePacker, ABoxSlidesLeftThenUpButNotOntoTheEdge)
 {
     const struct
     {
-        FontFreePosition start;
-        std::vector<FontPackedBox> used;
+        FontPackPoint start;
+        std::vector<FontPackRect> used;
         SInt32 x, y;
     } cases[] = {
         {{50, 20}, {}, 1, 1},
@@ -131,7 +140,7 @@ TEST(FontTexturePacker, ABoxSlidesLeftThenUpButNotOntoTheEdge)
         WithCell(packer, 128);
         packer.freePositions.clear();
         packer.searchPosition = packer.freePositions.insert(c.start).first;
-        for (const FontPackedBox& box : c.used)
+        for (const FontPackRect& box : c.used)
             packer.usedRects.push_back(box);
         SInt32 tx = 0, ty = 0;
         ASSERT_TRUE(packer.Place(10, 10, tx, ty));
@@ -199,4 +208,315 @@ TEST(FontTexturePacker, TurnedGlyphIsTallAndReadsColumnsBottomUp)
     // 2 wide, 3 tall: out[2 * (2 - i) + (1 - j)] = in[j * 4 + i].
     const UInt8 expected[6] = {6, 3, 5, 2, 4, 1};
     EXPECT_EQ(std::vector<UInt8>(out, out + 6), std::vector<UInt8>(expected, expected + 6));
+}
+
+// ---- The font's texture on the recording device ----
+
+namespace
+{
+void DeclareFontTextureTestModules()
+{
+    cameratest::DeclareCameraTestModules();
+    DeclareFontsClasses();
+}
+
+const char kTextureError[] = "Failed to generate dynamic font texture, because all the needed characters do not fit "
+                             "onto a single texture. Try using less text or a smaller font size.";
+
+// Counts the calls up; a rebuild of the text meshes may run a nested caching call.
+struct CountingHooks : TextLayoutHooks, FontScriptingHooks
+{
+    CountingHooks()
+    {
+        SetTextLayoutHooks(this);
+        SetFontScriptingHooks(this);
+    }
+    ~CountingHooks()
+    {
+        SetTextLayoutHooks(nullptr);
+        SetFontScriptingHooks(nullptr);
+    }
+    void FlushCache() override { trace += "flush "; }
+    void RebuildAllTextMeshes() override
+    {
+        trace += "rebuild ";
+        if (nested)
+        {
+            auto run = std::move(nested);
+            run();
+        }
+    }
+    void InvokeFontTextureRebuildCallback(Font& font) override
+    {
+        trace += "callback ";
+        callbackFont = &font;
+    }
+    std::string trace;
+    std::function<void()> nested;
+    Font* callbackFont = nullptr;
+};
+
+// Codes past the direct table: a glyph no face draws is found there once entered.
+std::vector<UInt16> Codes(int count, UInt16 first = 0x4E00)
+{
+    std::vector<UInt16> text;
+    for (int i = 0; i < count; ++i)
+        text.push_back(UInt16(first + i));
+    return text;
+}
+} // namespace
+
+class DynamicFontTextureTest : public ::testing::Test, public texturetest::TextureObjects
+{
+protected:
+    void SetUp() override
+    {
+        scenetest::EnsureModuleRuntime<&DeclareFontTextureTestModules>();
+        m_State = std::make_unique<texturetest::TextureStateGuard>();
+        m_Device = std::make_unique<ScopedRecordingGfxDevice>();
+        gGraphicsCaps.maxTextureSize = 4096;
+    }
+    void TearDown() override
+    {
+        DestroyAll();
+        m_Device.reset();
+        m_State.reset();
+    }
+    // A dynamic font without data over a fresh texture: every glyph it is
+    // asked for has no pixels and no advance, and takes a box of spacing plus
+    // twice the padding on each side.
+    Font& MakeFont(int fontSize, int spacing = 1, int padding = 0)
+    {
+        Font& font = Make<Font>();
+        font.SetConvertCase(kDynamicFontConvertCase);
+        font.SetFontSize(fontSize);
+        font.SetCharacterSpacing(spacing);
+        font.SetCharacterPadding(padding);
+        m_Texture = &Make<Texture2D>();
+        font.SetTexture(m_Texture);
+        return font;
+    }
+    RecordingGfxDevice& Device() { return **m_Device; }
+    std::vector<std::string> Uploads()
+    {
+        std::vector<std::string> out;
+        for (const RecordedCall& call : Device().GetCalls())
+            if (call.name == "UploadTextureSubData2D")
+                out.push_back(call.arguments);
+        return out;
+    }
+    // The recorded arguments of a glyph-sized Alpha8 upload into the font's texture.
+    std::string Sub(int x, int y, int w, int h) const
+    {
+        return std::to_string(m_Texture->GetTextureID()) + ", 0, " + std::to_string(x) + ", " + std::to_string(y) +
+               ", " + std::to_string(w) + ", " + std::to_string(h) + ", 1, 0";
+    }
+    static bool Cache(Font& font, const std::vector<UInt16>& text, int size = 0, UInt32 style = 0,
+                      const std::vector<FormatChange>& changes = {})
+    {
+        return font.CacheFontForText(text.data(), int(text.size()), size, style, changes);
+    }
+
+    std::unique_ptr<texturetest::TextureStateGuard> m_State;
+    std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
+    Texture2D* m_Texture = nullptr;
+};
+
+TEST_F(DynamicFontTextureTest, FirstResetMakesTheTextureAndItsCells)
+{
+    const struct
+    {
+        int fontSize;
+        UInt32 cellSize;
+    } cases[] = {{16, 128}, {40, 256}};
+    for (auto c : cases)
+    {
+        Font& font = MakeFont(c.fontSize);
+        Device().ClearCalls();
+        ASSERT_TRUE(font.ResetCachedTexture());
+        EXPECT_EQ(font.GetCellSize(), c.cellSize) << c.fontSize;
+        EXPECT_EQ(font.GetCellIndex(), 0u);
+        EXPECT_EQ(m_Texture->GetDataWidth(), 256);
+        EXPECT_EQ(m_Texture->GetDataHeight(), 256);
+        EXPECT_EQ(m_Texture->GetTextureFormat(), kTexFormatAlpha8);
+        EXPECT_FALSE(m_Texture->HasMipMap());
+        EXPECT_TRUE(m_Texture->IsUploadOnce());
+        EXPECT_FALSE(m_Texture->IsReadable());
+        // Created, then cleared over the whole texture.
+        EXPECT_EQ(Device().CountCalls("UploadTexture2D"), 1u);
+        EXPECT_EQ(Uploads(), std::vector<std::string>{Sub(0, 0, 256, 256)});
+        // A second reset keeps the texture and only clears it.
+        Device().ClearCalls();
+        ASSERT_TRUE(font.ResetCachedTexture());
+        EXPECT_EQ(Device().CountCalls("UploadTexture2D"), 0u);
+        EXPECT_EQ(Uploads().size(), 1u);
+    }
+}
+
+TEST_F(DynamicFontTextureTest, ResetWithoutATextureOrForAStaticFont)
+{
+    Font& font = MakeFont(16);
+    font.SetTexture(PPtr<Texture>());
+    EXPECT_FALSE(font.ResetCachedTexture());
+    EXPECT_FALSE(Cache(font, Codes(3)));
+    Font& fixed = Make<Font>();
+    EXPECT_TRUE(fixed.ResetCachedTexture());
+    EXPECT_TRUE(Cache(fixed, Codes(3)));
+    EXPECT_TRUE(Uploads().empty());
+}
+
+TEST_F(DynamicFontTextureTest, ATurnedGlyphAndItsRectangles)
+{
+    // 20 wide, 10 tall: stored 10 wide and 20 tall; uv box (10 + 2 pad) x (20 + 2 pad),
+    // vert keeps 20 + 2 pad by -(10 + 2 pad).
+    const int pad = 2;
+    Font& font = MakeFont(16, 1, pad);
+    ASSERT_TRUE(font.ResetCachedTexture());
+    Device().ClearCalls();
+    std::vector<UInt8> bitmap(24 * 10, 7); // pitch 24
+    ASSERT_TRUE(font.PlaceGlyphInTexture(bitmap.data(), 20, 10, 24, Rectf(3, 12, 20, -10), 21.0f, 'W', 0, 0));
+    ASSERT_EQ(font.GetCharacterInfo().size(), 1u);
+    const CharacterInfo& info = font.GetCharacterInfo()[0];
+    EXPECT_TRUE(info.flipped);
+    EXPECT_EQ(info.index, UInt32('W'));
+    EXPECT_FLOAT_EQ(info.width, 21.0f);
+    EXPECT_FLOAT_EQ(info.vert.x, 3.0f - pad);
+    EXPECT_FLOAT_EQ(info.vert.y, 12.0f + pad);
+    EXPECT_FLOAT_EQ(info.vert.width, 20.0f + 2 * pad);
+    EXPECT_FLOAT_EQ(info.vert.height, -(10.0f + 2 * pad));
+    EXPECT_FLOAT_EQ(info.uv.x, 0.0f);
+    EXPECT_FLOAT_EQ(info.uv.y, (20.0f + 2 * pad) / 256.0f);
+    EXPECT_FLOAT_EQ(info.uv.width, (10.0f + 2 * pad) / 256.0f);
+    EXPECT_FLOAT_EQ(info.uv.height, -(20.0f + 2 * pad) / 256.0f);
+    // Only the glyph's own pixels, inside its padding, rows of its new width.
+    EXPECT_EQ(Uploads(), std::vector<std::string>{Sub(2, 2, 10, 20)});
+}
+
+TEST_F(DynamicFontTextureTest, GlyphsGoToCornerPositionsAndUploadOnlyTheirRectangles)
+{
+    Font& font = MakeFont(16, 1, 0);
+    ASSERT_TRUE(font.ResetCachedTexture());
+    Device().ClearCalls();
+    std::vector<UInt8> bitmap(64 * 64, 200);
+    // 5 x 9 at (0, 0): box 6 x 10; then 4 x 4 (box 5 x 5) tries (6, 0) before (0, 10).
+    ASSERT_TRUE(font.PlaceGlyphInTexture(bitmap.data(), 5, 9, 5, Rectf(0, 9, 5, -9), 6, 'a', 0, 0));
+    ASSERT_TRUE(font.PlaceGlyphInTexture(bitmap.data(), 4, 4, 4, Rectf(0, 4, 4, -4), 5, 'b', 0, 0));
+    // A space: its advance, a box of the spacing alone, no upload.
+    ASSERT_TRUE(font.PlaceGlyphInTexture(nullptr, 0, 0, 0, Rectf(0, 0, 0, 0), 4, ' ', 0, 0));
+    EXPECT_EQ(Uploads(), (std::vector<std::string>{Sub(0, 0, 5, 9), Sub(6, 0, 4, 4)}));
+    ASSERT_EQ(font.GetCharacterInfo().size(), 3u);
+    const CharacterInfo& space = font.GetCharacterInfo()[2];
+    EXPECT_FLOAT_EQ(space.width, 4.0f);
+    EXPECT_FLOAT_EQ(space.uv.width, 0.0f);
+    EXPECT_TRUE(font.HasCharacterInTexture(' ', 0, 0));
+}
+
+TEST_F(DynamicFontTextureTest, AnOverflowRebuildsWithThisFramesGlyphsThenGrows)
+{
+    // Boxes of 60 x 60: four to a 128 cell, sixteen to 256 x 256.
+    Font& font = MakeFont(16, 60);
+    ASSERT_TRUE(font.ResetCachedTexture());
+    CountingHooks hooks;
+    ASSERT_TRUE(Cache(font, Codes(16)));
+    EXPECT_EQ(hooks.trace, "");
+    EXPECT_EQ(font.GetTexHeight(), 256u);
+    // Seventeen: the rebuild with the sixteen used this frame still overflows, so it grows.
+    ASSERT_TRUE(Cache(font, Codes(17)));
+    EXPECT_EQ(font.GetTexWidth(), 256u);
+    EXPECT_EQ(font.GetTexHeight(), 512u);
+    EXPECT_EQ(m_Texture->GetDataHeight(), 512);
+    EXPECT_EQ(font.GetCharacterInfo().size(), 17u);
+    for (UInt16 code : Codes(17))
+        EXPECT_TRUE(font.HasCharacterInTexture(code, 0, 0)) << code;
+    EXPECT_EQ(hooks.trace, "flush rebuild callback ");
+    EXPECT_EQ(hooks.callbackFont, &font);
+}
+
+TEST_F(DynamicFontTextureTest, ANestedRebuildCallsTheScriptOnce)
+{
+    Font& font = MakeFont(16, 60);
+    ASSERT_TRUE(font.ResetCachedTexture());
+    CountingHooks hooks;
+    bool nestedResult = false;
+    hooks.nested = [&] { nestedResult = Cache(font, Codes(40, 0x5000)); };
+    ASSERT_TRUE(Cache(font, Codes(17)));
+    EXPECT_TRUE(nestedResult);
+    EXPECT_EQ(hooks.trace, "flush rebuild flush rebuild callback ");
+}
+
+TEST_F(DynamicFontTextureTest, GrowingPastTheDeviceMaximumFails)
+{
+    gGraphicsCaps.maxTextureSize = 2048;
+    Font& font = MakeFont(16, 3000); // a box no cell ever takes
+    for (int i = 0; i < 6; ++i)
+        font.GrowTexture(16);
+    ASSERT_EQ(font.GetTexWidth(), 2048u);
+    ASSERT_EQ(font.GetTexHeight(), 2048u);
+    ASSERT_TRUE(font.ResetCachedTexture());
+    CountingHooks hooks;
+    LogCapture log;
+    EXPECT_FALSE(Cache(font, Codes(1)));
+    EXPECT_EQ(font.GetTexWidth(), 2048u);
+    EXPECT_EQ(font.GetTexHeight(), 2048u);
+    EXPECT_TRUE(font.GetCharacterInfo().empty());
+    EXPECT_EQ(hooks.trace, "");
+    const std::vector<LogCapture::Entry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u) << log.Console();
+    EXPECT_EQ(entries[0].type, kLogTypeError);
+    EXPECT_EQ(entries[0].message, kTextureError);
+}
+
+TEST_F(DynamicFontTextureTest, MarkupIsSkippedAndStylesFollowTheFormatStack)
+{
+    // "<b>A</b>B": the markup itself is not requested; A is bold, B normal again.
+    Font& font = MakeFont(16);
+    ASSERT_TRUE(font.ResetCachedTexture());
+    const std::vector<UInt16> text = {'<', 'b', '>', 0x4E00, '<', '/', 'b', '>', 0x4E01};
+    FormatChange open, close;
+    open.start = 0;
+    open.length = 3;
+    open.flags = kFormatBold;
+    close.start = 4;
+    close.length = 4;
+    close.flags = kFormatClosing | kFormatBold;
+    ASSERT_TRUE(Cache(font, text, 0, 2, {open, close}));
+    ASSERT_EQ(font.GetCharacterInfo().size(), 2u);
+    EXPECT_EQ(font.GetCharacterInfo()[0].index, 0x4E00u);
+    EXPECT_EQ(font.GetCharacterInfo()[0].style, 3u);
+    EXPECT_EQ(font.GetCharacterInfo()[1].index, 0x4E01u);
+    EXPECT_EQ(font.GetCharacterInfo()[1].style, 2u);
+    // Control codes are never rendered.
+    ASSERT_TRUE(Cache(font, {9, 10, 31}));
+    EXPECT_EQ(font.GetCharacterInfo().size(), 2u);
+}
+
+TEST(FontFormatStack, ChangesPushChangedCopiesAndClosingPops)
+{
+    std::vector<FormatEntry> stack(1);
+    stack[0].style = 2;
+    stack[0].size = 12;
+    FormatChange change;
+    change.flags = kFormatBold | kFormatSize | kFormatColor | kFormatMaterial;
+    change.size = 30;
+    change.color = ColorRGBA32(1, 2, 3, 4);
+    change.material = 5;
+    ApplyFormatChange(stack, change);
+    ASSERT_EQ(stack.size(), 2u);
+    EXPECT_EQ(stack[1].style, 3u);
+    EXPECT_EQ(stack[1].size, 30);
+    EXPECT_EQ(stack[1].material, 5);
+    EXPECT_EQ(stack[1].color.r, 1);
+    FormatChange italicOnly;
+    italicOnly.flags = kFormatItalic;
+    italicOnly.size = 99;
+    ApplyFormatChange(stack, italicOnly);
+    EXPECT_EQ(stack[2].size, 30); // not flagged: kept
+    FormatChange close;
+    close.flags = kFormatClosing;
+    for (int i = 0; i < 4; ++i)
+        ApplyFormatChange(stack, close);
+    // A stray closing change keeps the base entry.
+    ASSERT_EQ(stack.size(), 1u);
+    EXPECT_EQ(stack[0].style, 2u);
+    EXPECT_EQ(stack[0].size, 12);
 }
