@@ -3,13 +3,11 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Fonts/DynamicFontTexture.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Fonts/FontHooks.h"
-#include "Runtime/Fonts/FontsRegistration.h"
-#include "Runtime/Textures/Tests/TextureTestSupport.h"
+#include "Runtime/Fonts/Tests/DynamicFontTextureTestSupport.h"
 
 namespace
 {
@@ -214,12 +212,6 @@ TEST(FontTexturePacker, TurnedGlyphIsTallAndReadsColumnsBottomUp)
 
 namespace
 {
-void DeclareFontTextureTestModules()
-{
-    cameratest::DeclareCameraTestModules();
-    DeclareFontsClasses();
-}
-
 const char kTextureError[] = "Failed to generate dynamic font texture, because all the needed characters do not fit "
                              "onto a single texture. Try using less text or a smaller font size.";
 
@@ -266,12 +258,12 @@ std::vector<UInt16> Codes(int count, UInt16 first = 0x4E00)
 }
 } // namespace
 
-class DynamicFontTextureTest : public ::testing::Test, public texturetest::TextureObjects
+class DynamicFontTextureTest : public ::testing::Test, public fonttexturetest::FontTextureObjects
 {
 protected:
     void SetUp() override
     {
-        scenetest::EnsureModuleRuntime<&DeclareFontTextureTestModules>();
+        fonttexturetest::EnsureFontTextureRuntime();
         m_State = std::make_unique<texturetest::TextureStateGuard>();
         m_Device = std::make_unique<ScopedRecordingGfxDevice>();
         gGraphicsCaps.maxTextureSize = 4096;
@@ -281,20 +273,6 @@ protected:
         DestroyAll();
         m_Device.reset();
         m_State.reset();
-    }
-    // A dynamic font without data over a fresh texture: every glyph it is
-    // asked for has no pixels and no advance, and takes a box of spacing plus
-    // twice the padding on each side.
-    Font& MakeFont(int fontSize, int spacing = 1, int padding = 0)
-    {
-        Font& font = Make<Font>();
-        font.SetConvertCase(kDynamicFontConvertCase);
-        font.SetFontSize(fontSize);
-        font.SetCharacterSpacing(spacing);
-        font.SetCharacterPadding(padding);
-        m_Texture = &Make<Texture2D>();
-        font.SetTexture(m_Texture);
-        return font;
     }
     RecordingGfxDevice& Device() { return **m_Device; }
     std::vector<std::string> Uploads()
@@ -319,7 +297,6 @@ protected:
 
     std::unique_ptr<texturetest::TextureStateGuard> m_State;
     std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
-    Texture2D* m_Texture = nullptr;
 };
 
 TEST_F(DynamicFontTextureTest, FirstResetMakesTheTextureAndItsCells)
