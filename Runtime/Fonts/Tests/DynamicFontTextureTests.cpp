@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Fonts/FontHooks.h"
 #include "Runtime/Fonts/Tests/DynamicFontTextureTestSupport.h"
+#include "Runtime/Scene/PlayerFrameCounter.h"
 
 namespace
 {
@@ -496,4 +498,115 @@ TEST(FontFormatStack, ChangesPushChangedCopiesAndClosingPops)
     ASSERT_EQ(stack.size(), 1u);
     EXPECT_EQ(stack[0].style, 2u);
     EXPECT_EQ(stack[0].size, 12);
+}
+
+TEST_F(DynamicFontTextureTest, TheFirstRebuildKeepsOnlyThisFramesGlyphs)
+{
+    Font& font = MakeFont(16, 60); // sixteen boxes to the texture
+    ASSERT_TRUE(font.ResetCachedTexture());
+    CountingHooks hooks;
+    SetPlayerFrameCounterForTests(1);
+    ASSERT_TRUE(Cache(font, Codes(10)));
+    SetPlayerFrameCounterForTests(2);
+    // One old glyph used again, seven new: the seventh new one overflows;
+    // the rebuild holds this frame's eight without growing.
+    std::vector<UInt16> text = Codes(7, 0x5000);
+    text.push_back(0x4E03);
+    ASSERT_TRUE(Cache(font, text));
+    EXPECT_EQ(font.GetTexHeight(), 256u);
+    EXPECT_EQ(font.GetCharacterInfo().size(), 8u);
+    EXPECT_TRUE(font.HasCharacterInTexture(0x4E03, 0, 0));
+    EXPECT_FALSE(font.HasCharacterInTexture(0x4E00, 0, 0));
+    EXPECT_EQ(hooks.trace, "flush rebuild callback ");
+    SetPlayerFrameCounterForTests(0);
+}
+
+TEST_F(DynamicFontTextureTest, CharactersUsedThisFrameFollowTheText)
+{
+    Font& font = MakeFont(16);
+    font.SetAsciiStartOffset(32);
+    ASSERT_TRUE(font.ResetCachedTexture());
+    SetPlayerFrameCounterForTests(5);
+    ASSERT_TRUE(Cache(font, {0x4E00}, 20, 1));
+    SetPlayerFrameCounterForTests(6);
+    ASSERT_TRUE(Cache(font, {0x4E01}, 0, 2));
+    ASSERT_TRUE(Cache(font, {0x4E02}, 30, 0));
+    const UInt16 text[] = {'x', 'y'};
+    dynamic_array<UInt16> combined;
+    dynamic_array<SInt32> sizes, styles;
+    font.CombineWithCharactersUsedThisFrame(text, 2, combined, sizes, styles);
+    EXPECT_EQ(std::vector<UInt16>(combined.begin(), combined.end()),
+              (std::vector<UInt16>{'x', 'y', 0x4E01, 0x4E02}));
+    EXPECT_EQ(std::vector<SInt32>(sizes.begin(), sizes.end()), (std::vector<SInt32>{-1, -1, 0, 30}));
+    EXPECT_EQ(std::vector<SInt32>(styles.begin(), styles.end()), (std::vector<SInt32>{-1, -1, 2, 0}));
+    SetPlayerFrameCounterForTests(0);
+}
+
+TEST_F(DynamicFontTextureTest, SizesAndStylesOfTheRequests)
+{
+    Font& font = MakeFont(16);
+    ASSERT_TRUE(font.ResetCachedTexture());
+    const struct
+    {
+        int size;
+        UInt32 style, defaultStyle;
+        SInt32 entrySize;
+        UInt32 entryStyle;
+    } cases[] = {{0, 0, 0, 0, 0}, {16, 0, 0, 0, 0}, {20, 0, 0, 20, 0}, {0, 3, 0, 0, 3}, {0, 0, 1, 0, 0}};
+    UInt16 code = 0x6000;
+    for (auto c : cases)
+    {
+        font.SetDefaultStyle(c.defaultStyle);
+        ASSERT_TRUE(Cache(font, {code}, c.size, c.style));
+        const CharacterInfo& info = font.GetCharacterInfo().back();
+        EXPECT_EQ(info.index, code);
+        EXPECT_EQ(info.size, c.entrySize) << c.size;
+        EXPECT_EQ(info.style, c.entryStyle) << c.style; // the default style only reaches the renderer
+        ++code;
+    }
+    // A direct-table entry without advance counts as missing: entered again on each request.
+    const size_t before = font.GetCharacterInfo().size();
+    ASSERT_TRUE(Cache(font, {'q'}));
+    ASSERT_TRUE(Cache(font, {'q'}));
+    EXPECT_EQ(font.GetCharacterInfo().size(), before + 2);
+}
+
+TEST_F(DynamicFontTextureTest, ATextureOfAnotherFormatIsMadeAgain)
+{
+    Font& font = MakeFont(16);
+    ASSERT_TRUE(m_Texture->InitTexture(256, 256, kTexFormatRGBA32, 0));
+    m_Texture->UploadTexture(false);
+    Device().ClearCalls();
+    ASSERT_TRUE(font.ResetCachedTexture());
+    EXPECT_EQ(m_Texture->GetTextureFormat(), kTexFormatAlpha8);
+    EXPECT_EQ(Device().CountCalls("UploadTexture2D"), 1u);
+}
+
+TEST_F(DynamicFontTextureTest, SpacingAndPaddingOutOfTheirSenseNeverUploadOutsideTheTexture)
+{
+    const struct
+    {
+        int spacing, padding;
+    } cases[] = {{-5, 0}, {0, -3}, {-100, 0}, {0x7fffffff, 0}, {0, 0x7fffffff}, {int(0x80000000u), 0},
+                 {0, int(0x80000000u)}, {-20, 30}};
+    std::vector<UInt8> bitmap(30 * 30, 9);
+    for (auto c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "spacing " << c.spacing << ", padding " << c.padding);
+        Font& font = MakeFont(16, c.spacing, c.padding);
+        ASSERT_TRUE(font.ResetCachedTexture());
+        Device().ClearCalls();
+        for (int i = 0; i < 40; ++i)
+            font.PlaceGlyphInTexture(bitmap.data(), 10 + i % 20, 12, 30, Rectf(0, 12, 10, -12), 8, 0x4E00 + i, 0, 0);
+        Cache(font, Codes(40, 0x5000));
+        for (const std::string& upload : Uploads())
+        {
+            int id, mip, x, y, w, h;
+            ASSERT_EQ(std::sscanf(upload.c_str(), "%d, %d, %d, %d, %d, %d", &id, &mip, &x, &y, &w, &h), 6);
+            EXPECT_GE(x, 0);
+            EXPECT_GE(y, 0);
+            EXPECT_LE(x + w, int(font.GetTexWidth()));
+            EXPECT_LE(y + h, int(font.GetTexHeight()));
+        }
+    }
 }
