@@ -222,7 +222,7 @@ void Font::SetFontNames(const std::vector<EngineString>& names)
     ResetCachedTexture();
 }
 
-void Font::SetFontData(const dynamic_array<UInt8>& data)
+void Font::SetFontData(const dynamic_array<char>& data)
 {
     CloseFontFaces(m_FaceTable);
     m_FontData = data;

@@ -194,9 +194,9 @@ public:
     void SetTexture(PPtr<Texture> texture) { m_Texture = texture; }
     float GetPixelScale() const { return m_PixelScale; }
     void SetPixelScale(float scale) { m_PixelScale = scale; }
-    const dynamic_array<UInt8>& GetFontData() const { return m_FontData; }
+    const dynamic_array<char>& GetFontData() const { return m_FontData; }
     // Replaces the data; closes the faces first (FreeType reads it in place).
-    void SetFontData(const dynamic_array<UInt8>& data);
+    void SetFontData(const dynamic_array<char>& data);
     UInt32 GetDefaultStyle() const { return m_DefaultStyle; }
     void SetDefaultStyle(UInt32 style) { m_DefaultStyle = style; }
     float GetAscent() const { return m_Ascent; }
@@ -230,18 +230,18 @@ private:
     PPtr<Material> m_DefaultMaterial;
     PPtr<Texture> m_Texture;
     float m_PixelScale = 0.1f;
-    dynamic_array<CharacterInfo> m_CharacterRects{kMemFont};
+    dynamic_array<CharacterInfo> m_CharacterRects = dynamic_array<CharacterInfo>(kMemFont);
     // Lookup copies: the entries outside the direct table, ordered by
     // (index, size signed, style); and the 256-slot table.
-    dynamic_array<CharacterInfo> m_SortedEntries{kMemFont};
+    dynamic_array<CharacterInfo> m_SortedEntries = dynamic_array<CharacterInfo>(kMemFont);
     CharacterInfo m_DirectTable[256];
     // Where each lookup copy came from in m_CharacterRects (-1: nowhere), so
     // a hit can mark the entry itself used.
-    dynamic_array<SInt32> m_SortedSources{kMemFont};
+    dynamic_array<SInt32> m_SortedSources = dynamic_array<SInt32>(kMemFont);
     SInt32 m_DirectSources[256];
-    dynamic_array<UInt8> m_FontData{kMemFont};
+    dynamic_array<char> m_FontData = dynamic_array<char>(kMemFont);
     std::vector<EngineString> m_FontNames;
-    dynamic_array<PPtr<Font>> m_FallbackFonts{kMemFont};
+    dynamic_array<PPtr<Font>> m_FallbackFonts = dynamic_array<PPtr<Font>>(kMemFont);
 
     // Packing state of the dynamic texture (run time only).
     FontTexturePacker m_Packing;

@@ -164,12 +164,12 @@ void StoreFace(FontFaceTable& faces, const FontFaceKey& key, FT_Face face)
     slot = face;
 }
 
-FT_Face OpenMemoryFace(const dynamic_array<UInt8>& data)
+FT_Face OpenMemoryFace(const dynamic_array<char>& data)
 {
     if (s_Library == nullptr || data.empty())
         return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(s_Library, data.data(), static_cast<FT_Long>(data.size()), 0, &face) != 0)
+    if (FT_New_Memory_Face(s_Library, reinterpret_cast<const FT_Byte*>(data.data()), static_cast<FT_Long>(data.size()), 0, &face) != 0)
         return nullptr;
     return face;
 }

@@ -80,7 +80,7 @@ TEST_F(DynamicFontTextureGLTest, GlyphsReadBackFromTheAlpha8Texture)
 {
     // Padding 1 and spacing 2: every glyph sits in cleared texels; 'W' and 'm' are wider than tall.
     const int pad = 1;
-    Font& font = MakeFontWithData(fonttexturetest::kLiberationSans, 16, 2, pad);
+    Font& font = MakeFontWithData(fonttest::kLiberationSans, 16, 2, pad);
     ASSERT_TRUE(m_Texture->IsUploaded());
     const std::vector<UInt16> text = {'W', 'm', 'g', 'A', '1', ' ', '|'};
     ASSERT_TRUE(font.CacheFontForText(text.data(), int(text.size()), 0, 0));
@@ -128,7 +128,7 @@ TEST_F(DynamicFontTextureGLTest, AGrownTextureReadsBackCleared)
 {
     // Spacing 40: four boxes to a cell, so 17 letters grow the texture to 256 x 512; the texels
     // of the glyphs dropped on the way are cleared.
-    Font& font = MakeFontWithData(fonttexturetest::kLiberationSans, 16, 40);
+    Font& font = MakeFontWithData(fonttest::kLiberationSans, 16, 40);
     std::vector<UInt16> text;
     for (UInt16 code = 'A'; code < 'A' + 17; ++code)
         text.push_back(code);

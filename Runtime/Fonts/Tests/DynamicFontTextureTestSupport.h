@@ -1,36 +1,15 @@
 #pragma once
-// Test support of the dynamic font texture: the modules' classes (once per
-// process), dynamic fonts over fresh textures, destroyed after the test.
+// Test support of the dynamic font texture: the font tests' start of the
+// classes, dynamic fonts over fresh textures, destroyed after the test.
 #include <gtest/gtest.h>
-#include <fstream>
-#include <iterator>
-#include <vector>
 #include "Runtime/Fonts/Font.h"
-#include "Runtime/Fonts/FontsRegistration.h"
-#include "Runtime/Scene/Tests/ModuleTestSupport.h"
+#include "Runtime/Fonts/Tests/FontTestSupport.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
-#include "Runtime/Textures/TexturesRegistration.h"
 
 namespace fonttexturetest
 {
-inline void DeclareFontTextureTestModules()
-{
-    DeclareTexturesClasses();
-    DeclareFontsClasses();
-}
-inline void EnsureFontTextureRuntime() { scenetest::EnsureModuleRuntime<&DeclareFontTextureTestModules>(); }
-
-inline const char* const kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-
-inline dynamic_array<UInt8> ReadFontFile(const char* path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    dynamic_array<UInt8> data(kMemFont);
-    data.assign(reinterpret_cast<const UInt8*>(bytes.data()),
-                reinterpret_cast<const UInt8*>(bytes.data()) + bytes.size());
-    return data;
-}
+// One start of the classes for every test of the executable.
+inline void EnsureFontTextureRuntime() { fonttest::EnsureFontsRuntime(); }
 
 // Fonts and textures made by a test.
 class FontTextureObjects : public texturetest::TextureObjects
@@ -54,7 +33,7 @@ public:
     Font& MakeFontWithData(const char* path, int fontSize, int spacing = 1, int padding = 0)
     {
         Font& font = MakeFont(fontSize, spacing, padding);
-        font.SetFontData(ReadFontFile(path));
+        font.SetFontData(fonttest::ReadFile(path));
         font.PostLoad(1);
         return font;
     }
