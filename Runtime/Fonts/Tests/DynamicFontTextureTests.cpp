@@ -464,9 +464,30 @@ TEST_F(DynamicFontTextureTest, MarkupIsSkippedAndStylesFollowTheFormatStack)
     EXPECT_EQ(font.GetCharacterInfo()[0].style, 3u);
     EXPECT_EQ(font.GetCharacterInfo()[1].index, 0x4E01u);
     EXPECT_EQ(font.GetCharacterInfo()[1].style, 2u);
-    // Control codes are never rendered.
-    ASSERT_TRUE(Cache(font, {9, 10, 31}));
-    EXPECT_EQ(font.GetCharacterInfo().size(), 2u);
+    // "<size=30>C</size>D" at size 12: C at 30, D at 12 again.
+    FormatChange sizeOpen, sizeClose;
+    sizeOpen.length = 9;
+    sizeOpen.size = 30;
+    sizeOpen.flags = kFormatSize;
+    sizeClose.start = 10;
+    sizeClose.length = 7;
+    sizeClose.flags = kFormatClosing | kFormatSize;
+    std::vector<UInt16> sized(17, 'x');
+    sized[9] = 0x4E02;
+    sized.push_back(0x4E03);
+    ASSERT_TRUE(Cache(font, sized, 12, 0, {sizeOpen, sizeClose}));
+    ASSERT_EQ(font.GetCharacterInfo().size(), 4u);
+    EXPECT_EQ(font.GetCharacterInfo()[2].size, 30);
+    EXPECT_EQ(font.GetCharacterInfo()[3].size, 12);
+    // Control codes are never rendered; a negative markup length skips nothing.
+    FormatChange negative;
+    negative.length = -5;
+    negative.flags = kFormatItalic;
+    ASSERT_TRUE(Cache(font, {9, 10, 31}, 0, 0, {negative}));
+    EXPECT_EQ(font.GetCharacterInfo().size(), 4u);
+    ASSERT_TRUE(Cache(font, {0x4E04}, 0, 0, {negative}));
+    ASSERT_EQ(font.GetCharacterInfo().size(), 5u);
+    EXPECT_EQ(font.GetCharacterInfo()[4].style, 2u);
 }
 
 TEST(FontFormatStack, ChangesPushChangedCopiesAndClosingPops)
