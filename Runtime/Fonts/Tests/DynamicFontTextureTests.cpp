@@ -631,3 +631,36 @@ TEST_F(DynamicFontTextureTest, SpacingAndPaddingOutOfTheirSenseNeverUploadOutsid
         }
     }
 }
+
+TEST_F(DynamicFontTextureTest, RenderedGlyphsUploadJustTheirBitmaps)
+{
+    // FreeType's own bitmaps decide each upload's size; 'W' is wider than tall and goes up turned.
+    Font& font = MakeFontWithData(fonttest::kLiberationSans, 16);
+    const std::vector<UInt16> text = {'A', 'W', ' ', '.'};
+    std::vector<std::pair<unsigned, unsigned>> sizes;
+    for (UInt16 code : text)
+    {
+        unsigned w = 0, h = 0;
+        int pitch = 0;
+        Rectf vert;
+        float advance = 0;
+        if (font.RenderGlyph(code, 0, 0, w, h, pitch, vert, advance) != nullptr)
+            sizes.push_back(w > h ? std::make_pair(h, w) : std::make_pair(w, h));
+    }
+    ASSERT_EQ(sizes.size(), 3u);
+    ASSERT_GT(sizes[1].second, sizes[1].first); // turned: taller than wide
+    Device().ClearCalls();
+    ASSERT_TRUE(Cache(font, text));
+    const std::vector<std::string> uploads = Uploads();
+    ASSERT_EQ(uploads.size(), sizes.size());
+    for (size_t i = 0; i < uploads.size(); ++i)
+    {
+        int id, mip, x, y, w, h, format;
+        ASSERT_EQ(std::sscanf(uploads[i].c_str(), "%d, %d, %d, %d, %d, %d, %d", &id, &mip, &x, &y, &w, &h, &format),
+                  7);
+        EXPECT_EQ(std::make_pair(unsigned(w), unsigned(h)), sizes[i]) << i;
+        EXPECT_EQ(format, int(kTexFormatAlpha8));
+    }
+    EXPECT_TRUE(font.GetCharacterInfo()[1].flipped);
+    EXPECT_FALSE(font.GetCharacterInfo()[0].flipped);
+}
