@@ -265,8 +265,10 @@ bool Font::AddCharacterToTexture(UInt32 code, int size, UInt32 style)
 bool Font::PlaceGlyphInTexture(const UInt8* bitmap, int width, int rows, int pitch, Rectf vert, float advance,
                                UInt32 code, int size, UInt32 style)
 {
-    int W = std::max(width, 0), H = std::max(rows, 0), P = pitch;
-    if (bitmap == nullptr)
+    int W = std::max(width, 0), H = std::max(rows, 0);
+    const int P = pitch;
+    // Rows shorter than the glyph (or running upward) are no bitmap this packing can read.
+    if (bitmap == nullptr || P < W)
         W = H = 0;
     dynamic_array<UInt8> buffer(kMemFont);
     const UInt8* pixels = bitmap;
@@ -276,7 +278,6 @@ bool Font::PlaceGlyphInTexture(const UInt8* bitmap, int width, int rows, int pit
         buffer.resize_uninitialized(size_t(W) * size_t(H));
         TurnFontGlyph(bitmap, W, H, P, buffer.data());
         std::swap(W, H);
-        P = W;
         pixels = buffer.data();
         flipped = true;
     }
@@ -285,9 +286,9 @@ bool Font::PlaceGlyphInTexture(const UInt8* bitmap, int width, int rows, int pit
         buffer.resize_uninitialized(size_t(W) * size_t(H));
         for (int j = 0; j < H; ++j)
             std::memcpy(buffer.data() + size_t(j) * W, bitmap + size_t(j) * size_t(P), size_t(W));
-        P = W;
         pixels = buffer.data();
     }
+    // From here on the pixels are W x H bytes in rows of W.
 
     const SInt32 pad = m_CharacterPadding;
     vert.x -= float(pad);
@@ -310,7 +311,7 @@ bool Font::PlaceGlyphInTexture(const UInt8* bitmap, int width, int rows, int pit
         // Padding or spacing out of their sense can put the glyph outside the texture: no upload then.
         if (texture != nullptr && uploadX >= 0 && uploadY >= 0 && uploadX + W <= SInt64(m_Packing.textureWidth) &&
             uploadY + H <= SInt64(m_Packing.textureHeight))
-            GetGfxDevice().UploadTextureSubData2D(texture->GetTextureID(), pixels, 0, int(uploadX), int(uploadY), P,
+            GetGfxDevice().UploadTextureSubData2D(texture->GetTextureID(), pixels, 0, int(uploadX), int(uploadY), W,
                                                   H, kTexFormatAlpha8, FontTextureColorSpace(*texture));
     }
 

@@ -388,6 +388,11 @@ TEST_F(DynamicFontTextureTest, GlyphsGoToCornerPositionsAndUploadOnlyTheirRectan
     EXPECT_FLOAT_EQ(space.width, 4.0f);
     EXPECT_FLOAT_EQ(space.uv.width, 0.0f);
     EXPECT_TRUE(font.HasCharacterInTexture(' ', 0, 0));
+    // Rows shorter than the glyph cannot be read: an entry without pixels.
+    Device().ClearCalls();
+    ASSERT_TRUE(font.PlaceGlyphInTexture(bitmap.data(), 8, 4, 2, Rectf(0, 4, 8, -4), 9, 'c', 0, 0));
+    EXPECT_TRUE(Uploads().empty());
+    EXPECT_FLOAT_EQ(font.GetCharacterInfo().back().uv.width, 0.0f);
 }
 
 TEST_F(DynamicFontTextureTest, AnOverflowRebuildsWithThisFramesGlyphsThenGrows)
