@@ -253,6 +253,11 @@ const UInt8* Font::RenderGlyph(UInt32 code, int size, UInt32 style, unsigned& wi
         if (FT_Bitmap_Convert(s_Library, bitmap, &s_ConversionBitmap, 4) != 0)
             return nullptr;
         bitmap = &s_ConversionBitmap;
+        // The shared buffer is reused: clear the row padding the conversion leaves as it was.
+        if (s_ConversionBitmap.pitch > 0 && unsigned(s_ConversionBitmap.pitch) > s_ConversionBitmap.width)
+            for (unsigned row = 0; row < s_ConversionBitmap.rows; ++row)
+                std::memset(s_ConversionBitmap.buffer + size_t(row) * s_ConversionBitmap.pitch + s_ConversionBitmap.width, 0,
+                            s_ConversionBitmap.pitch - s_ConversionBitmap.width);
         if (s_ConversionBitmap.num_grays != 256 && s_ConversionBitmap.num_grays > 1)
         {
             const float scale = (1.0f / static_cast<float>(s_ConversionBitmap.num_grays - 1)) * 255.0f;
