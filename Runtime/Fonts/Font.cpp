@@ -27,7 +27,7 @@ bool InDirectTable(UInt32 index, SInt32 size, UInt32 style) { return index <= 25
 
 SInt32 FontSizeFromFloat(float size) { return FloatToIntSaturated(size); }
 
-Font::Font(MemLabelId label, int mode) : NamedObject(label, mode), m_SearchPosition(m_FreePositions.end())
+Font::Font(MemLabelId label, int mode) : NamedObject(label, mode)
 {
     std::fill(std::begin(m_DirectSources), std::end(m_DirectSources), -1);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/Rectf.h"
+#include "Runtime/Fonts/DynamicFontTexture.h"
 #include "Runtime/Fonts/FontEngine.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture.h"
@@ -84,26 +85,7 @@ struct FormatEntry
 // any other pushes a changed copy of the top.
 void ApplyFormatChange(std::vector<FormatEntry>& stack, const FormatChange& change);
 
-// Packing positions and boxes, in cell coordinates.
-struct FontPackPoint
-{
-    SInt32 x = 0, y = 0;
-    bool operator==(const FontPackPoint& o) const { return x == o.x && y == o.y; }
-};
-// Nearest the cell's corner first: x + y, then x.
-struct FontPackPointOrder
-{
-    bool operator()(const FontPackPoint& a, const FontPackPoint& b) const
-    {
-        const SInt64 sa = SInt64(a.x) + a.y, sb = SInt64(b.x) + b.y;
-        return sa != sb ? sa < sb : a.x < b.x;
-    }
-};
-struct FontPackRect
-{
-    SInt32 x = 0, y = 0, width = 0, height = 0;
-};
-typedef std::set<FontPackPoint, FontPackPointOrder> FontFreePositions;
+// The packing positions and boxes: DynamicFontTexture.h.
 
 enum FontRenderingMode : SInt32
 {
@@ -178,6 +160,10 @@ public:
                           const std::vector<FormatChange>& changes = std::vector<FormatChange>());
     bool ResetCachedTexture();
     bool AddCharacterToTexture(UInt32 code, int size, UInt32 style);
+    // AddCharacterToTexture after the render: packs, uploads and enters one
+    // glyph of width x rows pixels (rows of pitch bytes; null: none).
+    bool PlaceGlyphInTexture(const UInt8* bitmap, int width, int rows, int pitch, Rectf vert, float advance,
+                             UInt32 code, int size, UInt32 style);
     void GrowTexture(int largestSize);
     bool IsRectFree(SInt32 x, SInt32 y, SInt32 width, SInt32 height) const;
     void ResetPacking();
@@ -219,10 +205,10 @@ public:
     void SetFontRenderingMode(int mode) { m_FontRenderingMode = mode; }
 
     // Packing state access.
-    UInt32 GetTexWidth() const { return m_TexWidth; }
-    UInt32 GetTexHeight() const { return m_TexHeight; }
-    UInt32 GetCellSize() const { return m_CellSize; }
-    UInt32 GetCellIndex() const { return m_CellIndex; }
+    UInt32 GetTexWidth() const { return m_Packing.textureWidth; }
+    UInt32 GetTexHeight() const { return m_Packing.textureHeight; }
+    UInt32 GetCellSize() const { return m_Packing.cellSize; }
+    UInt32 GetCellIndex() const { return m_Packing.cellIndex; }
 
     // Kept public for the text layout, which reads them per glyph.
     KerningValues m_KerningValues;
@@ -258,13 +244,7 @@ private:
     dynamic_array<PPtr<Font>> m_FallbackFonts = dynamic_array<PPtr<Font>>(kMemFont);
 
     // Packing state of the dynamic texture (run time only).
-    dynamic_array<FontPackRect> m_UsedRects = dynamic_array<FontPackRect>(kMemFont);
-    FontFreePositions m_FreePositions;
-    FontFreePositions::iterator m_SearchPosition;
-    UInt32 m_TexWidth = 256;
-    UInt32 m_TexHeight = 256;
-    UInt32 m_CellSize = 1;
-    UInt32 m_CellIndex = 0;
+    FontTexturePacker m_Packing;
 
     UInt32 m_DefaultStyle = 0;
     float m_Ascent = 0.0f;

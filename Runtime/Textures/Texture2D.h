@@ -135,6 +135,8 @@ public:
     bool GetReadAllowed() const { return m_ReadAllowed; }
     void SetReadAllowed(bool allowed) { m_ReadAllowed = allowed; }
     bool IsUploadOnce() const { return m_UploadOnce; }
+    // The device copy as the only valid contents: never unloaded (unless forced) nor re-uploaded from the CPU copy.
+    void SetUploadOnce(bool uploadOnce) { m_UploadOnce = uploadOnce; }
     void SetTextureDimension(int dimension) { m_TextureDimension = dimension; }
 
     // ---- Pixel operations (Texture2DPixels.cpp) ----
