@@ -36,7 +36,6 @@ PlayerLoopTimings g_Timings = {};
 bool g_Running = false;
 bool g_FramePending = false;
 bool g_PresentedOnce = false;
-SInt32 g_FrameCounter = 0;
 
 // Below this magnitude the time scale counts as zero.
 const float kZeroTimeScale = 9.99999997e-7f;
@@ -333,7 +332,7 @@ void PlayerLoop()
     if (input != nullptr)                       // 40
         input->InputEndFrame();
     GetInputEventQueue().Clear();
-    g_FrameCounter = SInt32(UInt32(g_FrameCounter) + 1u); // 41 (wraps)
+    AdvancePlayerFrameCounter();                 // 41 (wraps)
     shaders.UpdateDeferredShaders();            // 42
     // 43. Keys typed into a text field focused this frame are not game input.
     if (input != nullptr && !textFieldInputBefore && input->GetTextFieldInput())
@@ -350,4 +349,3 @@ PlayerLoopTimings& GetPlayerLoopTimings() { return g_Timings; }
 bool IsPlayerLoopRunning() { return g_Running; }
 bool IsPlayerFramePending() { return g_FramePending; }
 bool HasPlayerPresentedOnce() { return g_PresentedOnce; }
-SInt32 GetPlayerFrameCounter() { return g_FrameCounter; }

@@ -5,6 +5,7 @@
 // calls PlayerLoop once per display tick on the main thread while the player
 // runs. IssuePluginRenderEvent is the graphics device's (GfxDevice.h).
 #include "Runtime/Core/Misc/BaseTypes.h"
+#include "Runtime/Scene/PlayerFrameCounter.h" // the counter lives below the player
 
 // Per-frame sums of platform absolute-time ticks, zeroed whenever a frame is
 // presented: the device's present reads them first, so each report carries
@@ -37,5 +38,3 @@ void UpdateCursorInsideWindow();
 bool IsPlayerLoopRunning();
 bool IsPlayerFramePending();
 bool HasPlayerPresentedOnce();
-// Incremented once per loop; starts at 0.
-SInt32 GetPlayerFrameCounter();
