@@ -183,6 +183,8 @@ TEST_F(SystemFontLookupTest, FaceInfoFromTheCatalogueOrTheFile)
         {nowhere + "arial.ttf", 0, false, "-", "-", 99, -7},
         {kLiberation + "LiberationSans-Regular.ttf", 0, true, "Liberation Sans", "Regular", 0, 1},
         {kLiberation + "LiberationSans-Regular.ttf", 1, false, "-", "-", 99, -7},
+        // FreeType opens index -1 only to count the faces: no names.
+        {kLiberation + "LiberationSans-Regular.ttf", -1, false, "-", "-", 99, 1},
         {kDejaVu + "DejaVuSans-Bold.ttf", 0, true, "DejaVu Sans", "Bold", 2, 1},
         {kDejaVu + "DejaVuSans-Oblique.ttf", 0, true, "DejaVu Sans", "Oblique", 1, 1},
         {Fonts("junk.ttf"), 0, false, "-", "-", 99, -7},
