@@ -38,6 +38,7 @@
 #include "Platform/Apple/EAGL.h"
 #include "Platform/Apple/GLLayer.h"
 #include "Platform/Apple/Screen.h"
+#include "Platform/Apple/SystemVersion.h"
 #include "Platform/Apple/UserDirectories.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
@@ -266,7 +267,7 @@ bool SetUpChild(int samples)
     std::error_code error;
     std::filesystem::create_directories(home, error);
     apple::SetHomeDirectory(home);
-    ComputeSystemVersionFlags(apple::Device::Current().GetSystemVersion().c_str());
+    apple::ComputeSystemVersionFlags(apple::Device::Current().GetSystemVersion().c_str());
     apple::Screen::ConfigureMainScreen(kWidth, kHeight, 1);
     s_LifeCycle.samples = samples;
     SetEngineLifeCycle(&s_LifeCycle);

@@ -23,6 +23,7 @@
 #include "Runtime/Core/Utilities/VersionUtilities.h"
 #include "Platform/Apple/Device.h"
 #include "Platform/Apple/NotificationCenter.h"
+#include "Platform/Apple/SystemVersion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/LevelLoading.h"
@@ -36,41 +37,6 @@ bool ApplicationReady = false;
 bool ApplicationResigned = false;
 bool GraphicsReady = false;
 bool SkipPresent = false;
-
-// ---- platform versions
-
-static bool s_SystemAtLeast[kSystemVersionFlagCount];
-
-bool IsSystemAtLeast(ShellSystemVersion version)
-{
-    return version >= 0 && version < kSystemVersionFlagCount && s_SystemAtLeast[version];
-}
-
-// Compares dotted versions part by part, numerically ("10.0" > "8.0").
-static int CompareVersions(const char* a, const char* b)
-{
-    while (*a != '\0' || *b != '\0')
-    {
-        char* endA;
-        char* endB;
-        const long partA = std::strtol(a, &endA, 10);
-        const long partB = std::strtol(b, &endB, 10);
-        if (partA != partB)
-            return partA < partB ? -1 : 1;
-        a = *endA == '.' ? endA + 1 : endA;
-        b = *endB == '.' ? endB + 1 : endB;
-        if (endA == a && endB == b && *a != '\0' && *b != '\0')
-            break; // neither is a number any more
-    }
-    return 0;
-}
-
-void ComputeSystemVersionFlags(const char* systemVersion)
-{
-    static const char* const kVersions[kSystemVersionFlagCount] = {"4.2", "4.3", "5.0", "6.0", "7.0", "8.0"};
-    for (int i = 0; i < kSystemVersionFlagCount; ++i)
-        s_SystemAtLeast[i] = systemVersion != nullptr && CompareVersions(systemVersion, kVersions[i]) >= 0;
-}
 
 // ---- environment
 
@@ -88,7 +54,7 @@ static int LogToSystemLog(int, const char* format, va_list args)
 
 void InitShellEnvironment(const char* systemVersion, const std::string& homeFolder)
 {
-    ComputeSystemVersionFlags(systemVersion);
+    apple::ComputeSystemVersionFlags(systemVersion);
     std::fputc('\n', stdout);
     std::fflush(stdout);
     // A file has a position; a terminal or a pipe has none.

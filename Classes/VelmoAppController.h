@@ -17,22 +17,6 @@ extern bool ApplicationResigned; // resigned active, cleared at each activation
 extern bool GraphicsReady;       // the graphics device is up (callbackGfxInited)
 extern bool SkipPresent;         // frames outside the tick are not presented
 
-// The platform versions the shell tests: at least "4.2", "4.3", "5.0", "6.0",
-// "7.0", "8.0" respectively. Computed by InitShellEnvironment.
-enum ShellSystemVersion
-{
-    kSystemAtLeast4_2,
-    kSystemAtLeast4_3,
-    kSystemAtLeast5_0,
-    kSystemAtLeast6_0,
-    kSystemAtLeast7_0,
-    kSystemAtLeast8_0,
-    kSystemVersionFlagCount
-};
-bool IsSystemAtLeast(ShellSystemVersion version);
-// Sets the six flags from a system-version text ("8.0", "7.1.2").
-void ComputeSystemVersionFlags(const char* systemVersion);
-
 // The engine's life-cycle entry points the controller calls. The default
 // object runs the engine; each start step answers false on failure (the
 // controller then prints the step's text and exits with 1).
@@ -83,8 +67,8 @@ public:
 void SetEngineLifeCycle(EngineLifeCycle* lifeCycle); // null: the default
 EngineLifeCycle& GetEngineLifeCycle();
 
-// Installs the uncaught-exception logger, computes the version flags from
-// systemVersion, writes one newline to standard output (and routes the
+// Installs the uncaught-exception logger, computes the platform-version
+// flags (Platform/Apple/SystemVersion.h) from systemVersion, writes one newline to standard output (and routes the
 // console to the system log too when standard output is not a file), sets
 // XDG_CONFIG_HOME to homeFolder/Documents and starts the game controllers.
 void InitShellEnvironment(const char* systemVersion, const std::string& homeFolder);

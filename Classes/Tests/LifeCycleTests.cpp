@@ -120,23 +120,6 @@ TEST_F(ControllerTest, APausedPlayerRunsNoFrame)
     EXPECT_EQ(engine.log, (Log{"forced", "surface", "inputframe"}));
 }
 
-TEST(ShellEnvironment, SystemVersionFlagsCompareNumerically)
-{
-    const struct
-    {
-        const char* version;
-        int flagsSet; // how many of 4.2 .. 8.0 hold
-    } cases[] = {{"8.0", 6}, {"7.1.2", 5}, {"10.0", 6}, {"4.2", 1}, {"4.10", 2}, {"3.0", 0}, {"", 0}};
-    for (const auto& c : cases)
-    {
-        ComputeSystemVersionFlags(c.version);
-        int set = 0;
-        for (int i = 0; i < kSystemVersionFlagCount; ++i)
-            set += IsSystemAtLeast(static_cast<ShellSystemVersion>(i)) ? 1 : 0;
-        EXPECT_EQ(set, c.flagsSet) << c.version;
-    }
-}
-
 TEST(ShellEnvironment, OpenURLPostsOnlyTheGivenKeys)
 {
     EXPECT_EQ(VelmoAppController::OpenURLKeys("velmo://x", nullptr, nullptr), (Log{"url"}));

@@ -17,6 +17,7 @@
 #include "Platform/Apple/Keyboard.h"
 #include "Platform/Apple/RunLoop.h"
 #include "Platform/Apple/Screen.h"
+#include "Platform/Apple/SystemVersion.h"
 #include "Platform/Apple/Tests/ScopedEnvironment.h"
 #include "Platform/Apple/Tests/TemporaryFolder.h"
 
@@ -98,7 +99,7 @@ protected:
             apple::Screen::Disconnect(external);
         apple::Screen::ConfigureMainScreen(320, 480, 2);
         apple::Device::Current().Reset();
-        ComputeSystemVersionFlags("8.0");
+        apple::ComputeSystemVersionFlags("8.0");
         apple::Keyboard::ResetForTests();
         apple::StatusBar::Get() = apple::StatusBar{};
         ResetScreenState();

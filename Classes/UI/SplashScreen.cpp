@@ -8,6 +8,7 @@
 #include "Platform/Apple/Device.h"
 #include "Platform/Apple/InfoPlist.h"
 #include "Platform/Apple/Screen.h"
+#include "Platform/Apple/SystemVersion.h"
 
 namespace
 {
@@ -75,7 +76,7 @@ std::string LaunchImageName(int orientation, const LaunchImageTraits& traits, co
 LaunchImageTraits CurrentLaunchImageTraits()
 {
     LaunchImageTraits traits;
-    traits.system7 = IsSystemAtLeast(kSystemAtLeast7_0);
+    traits.system7 = apple::IsSystemAtLeast(apple::kSystemAtLeast7_0);
     traits.pad = apple::Device::Current().GetUserInterfaceIdiom() == apple::Device::kIdiomPad;
     const apple::Screen* screen = apple::Screen::MainScreen();
     traits.screenHeight = screen->GetBounds().size.height;

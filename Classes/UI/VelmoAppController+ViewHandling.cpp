@@ -14,6 +14,7 @@
 #include "Platform/Apple/InfoPlist.h"
 #include "Platform/Apple/NotificationCenter.h"
 #include "Platform/Apple/Screen.h"
+#include "Platform/Apple/SystemVersion.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -156,7 +157,7 @@ void VelmoView::InitImpl(float scale)
     multipleTouchEnabled = true;
     exclusiveTouch = true;
     SetContentScaleFactor(scale);
-    if (IsSystemAtLeast(kSystemAtLeast5_0))
+    if (apple::IsSystemAtLeast(apple::kSystemAtLeast5_0))
     {
         isAccessibilityElement = true;
         accessibilityTraits = kAccessibilityTraitAllowsDirectInteraction;
