@@ -1,4 +1,6 @@
 #include "Runtime/Fonts/FontsRegistration.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Fonts/Font.h"
 
 void DeclareFontsClasses()
 {
@@ -6,4 +8,5 @@ void DeclareFontsClasses()
     if (declared)
         return;
     declared = true;
+    DeclareClass<Font>();
 }

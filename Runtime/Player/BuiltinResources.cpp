@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Log/Log.h"
@@ -19,7 +20,6 @@ constexpr int kMesh = 43;
 constexpr int kShader = 48;
 constexpr int kMonoBehaviour = 114;
 constexpr int kMonoScript = 115;
-constexpr int kFont = 128;
 
 struct BuiltinResourceRow
 {
@@ -49,7 +49,7 @@ constexpr BuiltinResourceRow kBuiltinResourceRows[] = {
     {"Internal-GUITextureBlit.shader", kShader, 9003},
     {"Arial.ttf", kMaterial, 10100},
     {"Font.shader", kShader, 10101},
-    {"Arial.ttf", kFont, 10102},
+    {"Arial.ttf", kFontClassID, 10102},
     {"Arial.ttf", kTexture2D, 10103},
     {"Cube.fbx", kMesh, 10202},
     {"New-Cylinder.fbx", kMesh, 10206},

@@ -50,7 +50,6 @@ namespace
 {
 constexpr const char* kMainData = "mainData";
 constexpr int kStartupDontSaveHideFlag = 4;
-constexpr int kFontClassID = 128;
 
 struct PlayerState
 {

@@ -85,6 +85,10 @@ constexpr int kSkinnedClothClassID = 163;
 constexpr int kClothClassID = 183;
 constexpr int kLODGroupClassID = 205;
 
+// Fonts and text (Runtime/Fonts).
+constexpr int kTextMeshClassID = 102;
+constexpr int kFontClassID = 128;
+
 // Procedural packages and materials: declared only when the procedural kit is
 // enabled (tests, the demo).
 constexpr int kSubstanceArchiveClassID = 184;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -24,7 +25,6 @@ namespace
 {
 constexpr const char* kBuiltinFile = "Library/velmo default resources";
 constexpr const char* kResourcesFile = "resourcestest.assets";
-constexpr int kFontClassID = 128;
 
 std::string Script(int id, const char* name)
 {
