@@ -295,3 +295,42 @@ TEST(RichTextMarkup, WideTextKeepsUnitPositions)
     EXPECT_EQ(changes[0].start, 2);
     EXPECT_EQ(changes[1].start, 6);
 }
+
+TEST(RichTextMarkup, ArbitraryFragmentsStayInsideTheText)
+{
+    // Texts pieced from tag fragments (a fixed sequence): every record lies in
+    // the text (a tag cut off by the end reaches one unit past it), records
+    // come in text order and what is kept nests.
+    const char* const fragments[] = {"<", ">", "/", "b", "i", "quad", " ", "=", "'", "\"", "color", "size",
+                                     "material", "x", "width", "#f", "1", "-", "e9", "\xC3\xA9", "\xF0\x9F\x98\x80"};
+    const size_t fragmentCount = sizeof(fragments) / sizeof(fragments[0]);
+    UInt32 state = 12345;
+    auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    size_t kept = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string utf8;
+        const UInt32 pieces = next() % 16;
+        for (UInt32 p = 0; p < pieces; ++p)
+            utf8 += fragments[next() % fragmentCount];
+        const UTF16String text(utf8.c_str());
+        std::vector<TextFormatChange> changes;
+        ParseRichTextMarkup(text, 1.0f, changes);
+        int previousStart = 0;
+        for (const TextFormatChange& c : changes)
+        {
+            ASSERT_GE(c.start, previousStart) << utf8;
+            ASSERT_LT(c.start, text.length) << utf8;
+            ASSERT_GE(c.length, 0) << utf8;
+            ASSERT_LE(c.start + c.length, text.length + 1) << utf8;
+            previousStart = c.start;
+        }
+        std::vector<TextFormatChange> copy = changes;
+        EXPECT_TRUE(ValidateTagNesting(copy)) << utf8;
+        kept += changes.size();
+    }
+    EXPECT_GT(kept, 0u); // some of them are markup
+}
