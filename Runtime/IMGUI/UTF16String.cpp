@@ -1,5 +1,5 @@
 #include "Runtime/IMGUI/UTF16String.h"
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"

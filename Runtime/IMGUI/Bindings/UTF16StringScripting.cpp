@@ -1,4 +1,5 @@
 #include "Runtime/IMGUI/Bindings/UTF16StringScripting.h"
+#include <cstdint>
 #include <string>
 #include "Runtime/Mono/ScriptingRuntime.h"
 
