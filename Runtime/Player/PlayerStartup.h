@@ -57,7 +57,3 @@ void SetTargetFrameRate(int framesPerSecond);
 int GetRuntimePlatform();
 int GetDeviceType();
 
-// UTF-8 to UTF-16. output holds at least byteLength units; outputCount gets
-// the units written. False (count 0) for an ill-formed sequence; a sequence
-// cut off by the end ends the decoding with true.
-bool DecodeUTF8ToUTF16(const char* bytes, size_t byteLength, UInt16* output, size_t& outputCount);

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <vector>
 #include "Platform/Apple/StringConversion.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 
@@ -148,4 +149,38 @@ TEST(StringUtilities, CFStringToString)
     broken.push_back(char16_t(0xDC00));
     apple::String bad(broken);
     EXPECT_EQ("", CFStringToString(&bad));
+}
+
+TEST(StringUtilities, DecodeUTF8ToUTF16)
+{
+    struct Case
+    {
+        std::vector<UInt8> bytes;
+        bool ok;
+        std::vector<UInt16> units;
+    };
+    const Case cases[] = {
+        {{'A', 0xC3, 0xA9}, true, {0x41, 0xE9}},
+        {{0xE2, 0x82, 0xAC}, true, {0x20AC}},
+        {{0xF0, 0x9F, 0x98, 0x80}, true, {0xD83D, 0xDE00}},
+        {{0xF4, 0x8F, 0xBF, 0xBF}, true, {0xDBFF, 0xDFFF}},
+        {{0xE0, 0x80, 0x80}, false, {}},       // overlong
+        {{0xED, 0xA0, 0x80}, false, {}},       // a surrogate
+        {{0xF0, 0x80, 0x80, 0x80}, false, {}}, // overlong
+        {{0xF4, 0x90, 0x80, 0x80}, false, {}}, // above 10FFFF
+        {{0xC0, 0x80}, false, {}},             // lead C0
+        {{'a', 0x80}, false, {}},              // a lone continuation
+        {{'a', 0xC3, 'b'}, false, {}},         // a continuation missing
+        {{'a', 0xE2, 0x82}, true, {0x61}},     // cut off by the end
+        {{}, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<UInt16> output(c.bytes.size());
+        size_t count = 99;
+        EXPECT_EQ(DecodeUTF8ToUTF16(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size(), output.data(), count),
+                  c.ok);
+        output.resize(count);
+        EXPECT_EQ(output, c.units) << "case of " << c.bytes.size() << " bytes starting " << (c.bytes.empty() ? 0 : c.bytes[0]);
+    }
 }

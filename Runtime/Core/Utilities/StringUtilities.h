@@ -45,5 +45,10 @@ EngineString BytesToHexString(const void* bytes, size_t count);
 // pair on are then 0.
 bool HexStringToBytes(const char* text, size_t count, void* bytes);
 
+// UTF-8 to UTF-16. output holds at least byteLength units; outputCount gets
+// the units written. False (count 0) for an ill-formed sequence; a sequence
+// cut off by the end ends the decoding with true.
+bool DecodeUTF8ToUTF16(const char* bytes, size_t byteLength, UInt16* output, size_t& outputCount);
+
 // UTF-8 text of a platform string; empty for null or when it cannot convert.
 EngineString CFStringToString(const apple::String* string);
