@@ -112,17 +112,6 @@ std::string ReadTagValue(const UTF16String& text, int& position, bool stopAtBlan
     return value;
 }
 
-static int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 ColorRGBA32 ParseColorValue(const std::string& value)
 {
     if (!value.empty() && value[0] == '#')
@@ -139,8 +128,8 @@ ColorRGBA32 ParseColorValue(const std::string& value)
         UInt8 bytes[4] = {255, 255, 255, 255};
         for (size_t pair = 0; pair * 2 + 1 < digits.size(); ++pair)
         {
-            const int high = HexDigit(digits[1 + pair * 2]);
-            const int low = HexDigit(digits[2 + pair * 2]);
+            const int high = HexDigitToInt(digits[1 + pair * 2]);
+            const int low = HexDigitToInt(digits[2 + pair * 2]);
             // A character that is no hex digit makes the whole value unknown.
             if (high < 0 || low < 0)
                 return kWhite;

@@ -7,6 +7,7 @@
 #include "Tools/ContentBuilder/Internal/ContentPrimitives.h"
 #include "Tools/ContentBuilder/Internal/ContentShaders.h"
 #include "Tools/ContentBuilder/Internal/ContentTextures.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
 
 namespace
 {
@@ -260,20 +261,6 @@ bool ParseContentDescription(const char* text, size_t length, ContentDescription
     return errors.size() == errorsBefore;
 }
 
-namespace
-{
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
-
 const char* ParseHexText(const char* text, size_t length, std::vector<UInt8>& out)
 {
     out.clear();
@@ -283,7 +270,7 @@ const char* ParseHexText(const char* text, size_t length, std::vector<UInt8>& ou
         char c = text[i];
         if (high < 0 && (c == ' ' || c == '\n' || c == '\t' || c == '\r'))
             continue;
-        int digit = HexDigit(c);
+        int digit = HexDigitToInt(c);
         if (digit < 0)
         {
             out.clear();

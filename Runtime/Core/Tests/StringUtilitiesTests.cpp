@@ -184,3 +184,14 @@ TEST(StringUtilities, DecodeUTF8ToUTF16)
         EXPECT_EQ(output, c.units) << "case of " << c.bytes.size() << " bytes starting " << (c.bytes.empty() ? 0 : c.bytes[0]);
     }
 }
+
+TEST(StringUtilities, HexDigitToIntTakesBothCases)
+{
+    const struct
+    {
+        char c;
+        int value;
+    } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15}, {'g', -1}, {'G', -1}, {' ', -1}, {'\0', -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HexDigitToInt(c.c), c.value) << c.c;
+}

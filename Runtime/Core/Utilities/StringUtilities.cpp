@@ -164,6 +164,13 @@ static int HexDigitValue(char c)
     return -1;
 }
 
+int HexDigitToInt(char c)
+{
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return HexDigitValue(c);
+}
+
 bool HexStringToBytes(const char* text, size_t count, void* bytes)
 {
     if (bytes == nullptr)

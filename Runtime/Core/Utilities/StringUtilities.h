@@ -44,6 +44,8 @@ EngineString BytesToHexString(const void* bytes, size_t count);
 // when the text ends early or holds another character: the bytes from that
 // pair on are then 0.
 bool HexStringToBytes(const char* text, size_t count, void* bytes);
+// The value of one hexadecimal digit of either case, -1 for any other character.
+int HexDigitToInt(char c);
 
 // UTF-8 to UTF-16. output holds at least byteLength units; outputCount gets
 // the units written. False (count 0) for an ill-formed sequence; a sequence
