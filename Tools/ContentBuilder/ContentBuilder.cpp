@@ -32,6 +32,7 @@
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"
+#include "Tools/ContentBuilder/Internal/ContentFonts.h"
 #include "Tools/ContentBuilder/Internal/ContentOcclusion.h"
 #include "Tools/ContentBuilder/Internal/ContentPrimitives.h"
 #include "Tools/ContentBuilder/Internal/ContentShaders.h"
@@ -188,6 +189,8 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
             ApplyContentPrimitive(*live, *object.primitive, DescribeContentObject(object), errors);
         if (object.occlusion != nullptr && errors.size() == errorsBefore)
             ApplyContentOcclusion(*live, *object.occlusion, table, DescribeContentObject(object), errors);
+        if (object.fontFile != nullptr && errors.size() == errorsBefore)
+            ApplyContentFontFile(*live, *object.fontFile, DescribeContentObject(object), errors);
         if (errors.size() == errorsBefore && !WriteContentObjectBytes(*live, data.data))
             errors.push_back(DescribeContentObject(object) + ": writing the object's stream failed");
         if (MonoScript* script = dynamic_cast<MonoScript*>(live))

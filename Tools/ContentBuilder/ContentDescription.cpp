@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 #include <rapidjson/error/en.h>
+#include "Tools/ContentBuilder/Internal/ContentFonts.h"
 #include "Tools/ContentBuilder/Internal/ContentOcclusion.h"
 #include "Tools/ContentBuilder/Internal/ContentPrimitives.h"
 #include "Tools/ContentBuilder/Internal/ContentShaders.h"
@@ -142,6 +143,8 @@ bool ParseObject(const rapidjson::Value& value, size_t index, ContentObjectDescr
             out.primitive = &v;
         else if (IsContentOcclusionKey(key))
             out.occlusion = &v;
+        else if (IsContentFontFileKey(key))
+            out.fontFile = &v;
         else if (std::strcmp(key, "destroyed") == 0)
         {
             if (!v.IsBool())
@@ -170,7 +173,7 @@ bool ParseObject(const rapidjson::Value& value, size_t index, ContentObjectDescr
     }
     if (out.hasRawData && out.imageSource != nullptr)
     {
-        errors.push_back(where + ": give either \"png\" or \"data\", not both");
+        errors.push_back(where + ": give either \"png\" (or \"size\") or \"data\", not both");
         ok = false;
     }
     if (out.hasRawData && out.fields)

@@ -81,7 +81,8 @@ const EngineString& GetContentSourceFolder()
 
 bool IsContentImageSourceKey(const char* key)
 {
-    return std::strcmp(key, "png") == 0 || std::strcmp(key, "format") == 0 || std::strcmp(key, "mipmaps") == 0;
+    return std::strcmp(key, "png") == 0 || std::strcmp(key, "size") == 0 || std::strcmp(key, "format") == 0 ||
+           std::strcmp(key, "mipmaps") == 0;
 }
 
 void ApplyContentImageSource(Object& object, const rapidjson::Value& description, const EngineString& where,
@@ -90,7 +91,7 @@ void ApplyContentImageSource(Object& object, const rapidjson::Value& description
     Texture2D* texture = dynamic_cast<Texture2D*>(&object);
     if (texture == nullptr)
     {
-        errors.push_back(where + ": \"png\", \"format\" and \"mipmaps\" are for Texture2D and Cubemap only");
+        errors.push_back(where + ": \"png\", \"size\", \"format\" and \"mipmaps\" are for Texture2D and Cubemap only");
         return;
     }
     const bool cube = dynamic_cast<Cubemap*>(&object) != nullptr;
@@ -98,8 +99,24 @@ void ApplyContentImageSource(Object& object, const rapidjson::Value& description
 
     std::vector<EngineString> paths;
     const auto png = description.FindMember("png");
-    if (png == description.MemberEnd())
-        errors.push_back(where + ": \"format\" and \"mipmaps\" need \"png\"");
+    // A cleared image of a size instead of PNGs (a texture the engine fills at run time).
+    int clearedWidth = 0, clearedHeight = 0;
+    const auto size = description.FindMember("size");
+    if (size != description.MemberEnd())
+    {
+        if (png != description.MemberEnd())
+            errors.push_back(where + ": give either \"png\" or \"size\", not both");
+        else if (!size->value.IsArray() || size->value.Size() != 2 || !size->value[0].IsInt() ||
+                 !size->value[1].IsInt() || size->value[0].GetInt() < 1 || size->value[1].GetInt() < 1)
+            errors.push_back(where + ": \"size\" must be [width, height], both positive");
+        else
+        {
+            clearedWidth = size->value[0].GetInt();
+            clearedHeight = size->value[1].GetInt();
+        }
+    }
+    else if (png == description.MemberEnd())
+        errors.push_back(where + ": \"format\" and \"mipmaps\" need \"png\" or \"size\"");
     else if (!cube && png->value.IsString())
         paths.push_back(png->value.GetString());
     else if (cube && png->value.IsArray() && png->value.Size() == 6)
@@ -134,6 +151,19 @@ void ApplyContentImageSource(Object& object, const rapidjson::Value& description
     }
     if (errors.size() != before)
         return;
+
+    if (clearedWidth > 0)
+    {
+        const int images = cube ? 6 : 1;
+        if (!texture->InitTexture(clearedWidth, clearedHeight, format, mipmaps ? kTextureCreateMipMap : 0, images, 0))
+        {
+            errors.push_back(where + ": the texture refused " + std::to_string(clearedWidth) + "x" +
+                             std::to_string(clearedHeight) + (cube ? " faces" : ""));
+            return;
+        }
+        std::memset(texture->GetRawImageData(), 0, size_t(texture->GetImageDataSize()));
+        return;
+    }
 
     std::vector<Image> images(paths.size());
     for (size_t i = 0; i < paths.size(); ++i)

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Fonts/Font.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
@@ -87,6 +88,7 @@ void RegisterEngineContentClasses()
     RegisterContentClass<Texture3D>();
     RegisterContentClass<RenderTexture>();
     RegisterContentClass<LightmapSettings>();
+    RegisterContentClass<Font>();
     // Meshes have a text form of their own, built through their setters.
     RegisterContentMeshClass();
 }

@@ -19,6 +19,7 @@ struct ContentObjectDescription
     const rapidjson::Value* shaderSource = nullptr; // its "source" (ContentShaders.h)
     const rapidjson::Value* primitive = nullptr;    // its "primitive" (ContentPrimitives.h)
     const rapidjson::Value* occlusion = nullptr;    // its "occlusion" (ContentOcclusion.h)
+    const rapidjson::Value* fontFile = nullptr;     // its "fontFile" (ContentFonts.h)
 };
 
 struct ContentDescription
