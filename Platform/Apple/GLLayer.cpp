@@ -2,6 +2,7 @@
 #include "Platform/Apple/EAGL.h"
 #include "Platform/Apple/GLFunctions.h"
 #include "Platform/Apple/View.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <png.h>
