@@ -374,6 +374,9 @@ TEST(PlayerCommand, TheDemoTextureIsReadAndWrittenToTheDocumentsBesideATwiceSize
     ASSERT_TRUE(ReadPNGPixels(folder + "/home/Documents/shot.png", shot));
     ExpectPixel(shot, 0, 0, {0, 0, 255}, "clear colour");
     EXPECT_GT(shot.At(230, 340)[0] - shot.At(140, 340)[0], 60) << "lit ground, then shadow";
+    ExpectPixel(shot, 60, 80, {148, 148, 148}, "the top view's ground on the screen quad");
+    ExpectPixel(shot, 60, 40, {128, 0, 0}, "the top camera's clear colour on the screen quad");
+    EXPECT_GT(shot.At(244, 198)[0], 100) << "the lamp's halo";
 }
 
 // The demo's levels render through their cameras (160x240 points at scale 1).
