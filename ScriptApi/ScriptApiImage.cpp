@@ -58,6 +58,7 @@ void RegisterEngineApiImage()
         DeclareRendering(image);
         DeclareGUI(image);
         DeclareText(image);
+        DeclareTextGenerator(image);
         DeclareAnimation(image);
         DeclareRandom(image);
         DeclareTime(image);

@@ -114,6 +114,7 @@ void DeclareLight(managed::Image& image);
 void DeclareGeometryUtility(managed::Image& image);
 void DeclareGUI(managed::Image& image);
 void DeclareText(managed::Image& image);
+void DeclareTextGenerator(managed::Image& image);
 void DeclareAnimation(managed::Image& image);
 void DeclareRandom(managed::Image& image);
 void DeclareTime(managed::Image& image);

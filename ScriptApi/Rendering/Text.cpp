@@ -21,20 +21,6 @@ void DeclareText(managed::Image& image)
         .Field<&CharacterInfo::size>("size", managed::kFieldPublic)
         .Field<&CharacterInfo::style>("style", managed::kFieldPublic)
         .Field<&CharacterInfo::flipped>("flipped", managed::kFieldPublic);
-    ClassBuilder<TextGenerator>(image, kNs, "TextGenerator", managed::kClassSealed);
-    ClassBuilder<UIVertex>(image, kNs, "UIVertex")
-        .Field<&UIVertex::position>("position", managed::kFieldPublic)
-        .Field<&UIVertex::normal>("normal", managed::kFieldPublic)
-        .Field<&UIVertex::color>("color", managed::kFieldPublic)
-        .Field<&UIVertex::uv0>("uv0", managed::kFieldPublic)
-        .Field<&UIVertex::uv1>("uv1", managed::kFieldPublic)
-        .Field<&UIVertex::tangent>("tangent", managed::kFieldPublic);
-    ClassBuilder<UICharInfo>(image, kNs, "UICharInfo")
-        .Field<&UICharInfo::cursorPos>("cursorPos", managed::kFieldPublic)
-        .Field<&UICharInfo::charWidth>("charWidth", managed::kFieldPublic);
-    ClassBuilder<UILineInfo>(image, kNs, "UILineInfo")
-        .Field<&UILineInfo::startCharIdx>("startCharIdx", managed::kFieldPublic)
-        .Field<&UILineInfo::height>("height", managed::kFieldPublic);
 }
 
 } // namespace VelmoEngine

@@ -1,6 +1,6 @@
 #pragma once
 
-// Font and text-generation classes the engine looks up by name. Their members come with the text work.
+// Font and text-mesh classes the engine looks up by name.
 
 #include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/Core/Object.h"
@@ -23,34 +23,6 @@ struct CharacterInfo
     int32_t size = 0;
     int32_t style = 0;
     bool flipped = false;
-};
-
-class TextGenerator : public managed::Object
-{
-public:
-    void* m_Ptr = nullptr;  // the native generator; the first member
-};
-
-struct UIVertex
-{
-    Vector3 position;
-    Vector3 normal;
-    Color32 color;
-    Vector2 uv0;
-    Vector2 uv1;
-    Vector4 tangent;
-};
-
-struct UICharInfo
-{
-    Vector2 cursorPos;
-    float charWidth = 0.0f;
-};
-
-struct UILineInfo
-{
-    int32_t startCharIdx = 0;
-    int32_t height = 0;
 };
 
 } // namespace VelmoEngine
