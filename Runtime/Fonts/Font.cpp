@@ -234,8 +234,10 @@ void Font::ConvertOlderData()
     if (texture == nullptr)
         if (Material* material = m_DefaultMaterial)
             texture = material->GetTexture(FastPropertyName("_MainTex").index);
+    // A texture without pixels (nothing loaded yet) counts as none: its zero
+    // width would make the scale infinite and every size zero.
     float scale = 1.0f;
-    if (texture != nullptr)
+    if (texture != nullptr && texture->GetDataWidth() > 0)
         scale = -m_PixelScale / static_cast<float>(texture->GetDataWidth());
     m_PixelScale = scale;
     for (CharacterInfo& entry : m_CharacterRects)

@@ -13,6 +13,7 @@
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Fonts/FontsRegistration.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
 // Reaches the font's stored fields the way a file read would.
@@ -33,6 +34,7 @@ inline const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuS
 inline void DeclareFontTestClasses()
 {
     DeclareTexturesClasses();
+    DeclareShadersClasses();
     DeclareFontsClasses();
 }
 inline void EnsureFontsRuntime() { scenetest::EnsureModuleRuntime<&DeclareFontTestClasses>(); }

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Fonts/Tests/FontTestSupport.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/Scene/PlayerFrameCounter.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -26,6 +27,7 @@ struct StoredEntry
 struct StoredFont
 {
     SInt32 convertCase = 0;
+    SInt32 materialID = 0;
     SInt32 textureID = 0;
     float pixelScale = 0.1f;
     float lineSpacing = 14.5f;
@@ -43,7 +45,7 @@ dynamic_array<UInt8> BuildFontStream(const StoredFont& f, size_t* entriesAt = nu
 {
     StreamBytes s;
     s.String("Tiny");
-    s.Int(32).Float(1.0f).Float(f.lineSpacing).Int(1).Int(0).Int(f.convertCase).Reference(0);
+    s.Int(32).Float(1.0f).Float(f.lineSpacing).Int(1).Int(0).Int(f.convertCase).Reference(f.materialID);
     if (entriesAt)
         *entriesAt = s.Size();
     s.Int(SInt32(f.entries.size()));
@@ -206,16 +208,29 @@ TEST_F(FontAssetTest, OlderDataIsConvertedToPixelUnits)
 {
     Texture2D& texture = Track(CreateObjectFromCode<Texture2D>());
     ASSERT_TRUE(texture.InitTexture(256, 64, kTexFormatAlpha8, 0));
+    Texture2D& narrow = Track(CreateObjectFromCode<Texture2D>());
+    ASSERT_TRUE(narrow.InitTexture(128, 32, kTexFormatAlpha8, 0));
+    Texture2D& unloaded = Track(CreateObjectFromCode<Texture2D>());
+    Material& material = Track(CreateObjectFromCode<Material>());
+    material.GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = &narrow;
     const struct
     {
         SInt32 textureID;
+        SInt32 materialID;
         float stored;
         float scale;
-    } rows[] = {{texture.GetInstanceID(), -1.0f, 1.0f / 256.0f}, {0, -2.0f, 1.0f}};
+    } rows[] = {
+        {texture.GetInstanceID(), 0, -1.0f, 1.0f / 256.0f},
+        {texture.GetInstanceID(), material.GetInstanceID(), -1.0f, 1.0f / 256.0f}, // the font's own texture first
+        {0, material.GetInstanceID(), -2.0f, 2.0f / 128.0f},                       // else the material's
+        {0, 0, -2.0f, 1.0f},                                                       // no texture at all
+        {unloaded.GetInstanceID(), 0, -2.0f, 1.0f},                                // one without pixels
+    };
     for (const auto& row : rows)
     {
         StoredFont stored;
         stored.textureID = row.textureID;
+        stored.materialID = row.materialID;
         stored.pixelScale = row.stored;
         stored.lineSpacing = 0.25f;
         stored.entries[0].width = 0.5f;
