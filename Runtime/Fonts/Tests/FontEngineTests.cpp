@@ -129,7 +129,7 @@ TEST_F(FontEngineTest, CharacterSizeIsTheSizeInPixels)
     {
         int size;
         int ppem;
-    } rows[] = {{12, 12}, {0, 16}, {40, 40}};
+    } rows[] = {{12, 12}, {0, 16}, {40, 40}, {-5, 1}}; // FreeType takes sizes below one pixel as one
     for (const auto& row : rows)
     {
         Render(font, 'A', row.size);
