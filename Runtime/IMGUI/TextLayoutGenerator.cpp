@@ -101,8 +101,7 @@ bool TextLayoutGenerator::Prepare()
     m_CharAdvances.resize_initialized(size_t(m_CharCount) + 1, 0.0f);
     m_CharLineHeights.clear();
     m_CharLineHeights.resize_initialized(size_t(m_CharCount) + 1, 0.0f);
-    if (m_Vertices.size() < size_t(GetReservedVertexCount()))
-        m_Vertices.resize_initialized(size_t(GetReservedVertexCount()), TextVertex());
+    m_Vertices.resize_initialized(size_t(GetReservedVertexCount()), TextVertex());
     m_WritePosition = m_WriteBase = 0;
     m_Pen = Vector3f();
 
@@ -410,7 +409,9 @@ bool TextLayoutGenerator::CharacterStep(int i, UInt16 ch)
         m_Pen.y += m_CurrentLineHeight;
         if (m_Pen.y + m_CurrentLineHeight - m_FirstLineOffset > m_MaxHeight)
         {
-            m_WritePosition = m_WriteBase + 4 * m_WordStart; // the word is withdrawn
+            // The word is withdrawn: its vertices and the triangles over them.
+            m_WritePosition = m_WriteBase + 4 * m_WordStart;
+            WithdrawTriangles(4 * m_WordStart);
             return false;
         }
         MoveCharacters(m_WordStart, i, -m_WordStartX, m_CurrentLineHeight);
@@ -427,6 +428,14 @@ bool TextLayoutGenerator::CharacterStep(int i, UInt16 ch)
     m_BlankRunWidth = 0.0f;
     m_PreviousChar = ch;
     return true;
+}
+
+void TextLayoutGenerator::WithdrawTriangles(int firstVertex)
+{
+    // Each list holds its quads in text order, six indices ending in the quad's first vertex.
+    for (dynamic_array<UInt16>& list : m_IndexLists)
+        while (list.size() >= 6 && int(list.back()) >= firstVertex)
+            list.resize_uninitialized(list.size() - 6);
 }
 
 float TextLayoutGenerator::LargestLineHeight(int first, int last) const

@@ -291,6 +291,40 @@ TEST_F(TextLayoutTest, HeightLimitCutsTheText)
         EXPECT_EQ(laid.generator.Run(row.requireFirstLine), row.result) << row.text << " " << row.maxHeight;
         EXPECT_EQ(laid.generator.GetWrittenVertexCount(), row.written) << row.text << " " << row.maxHeight;
         EXPECT_EQ(laid.generator.GetLineStarts().size(), row.lines) << row.text << " " << row.maxHeight;
+        // No triangle reaches past what was written.
+        for (UInt16 index : laid.generator.GetIndexList(0))
+            EXPECT_LT(int(index), row.written) << row.text << " " << row.maxHeight;
+    }
+}
+
+TEST_F(TextLayoutTest, LineHeightsFollowTheSizesOnTheLine)
+{
+    Font& font = StaticFont();
+    LogCapture log; // a static font answers other sizes at its own, with an error
+    const struct
+    {
+        const char* text;
+        float scale;
+        float base;
+        std::vector<float> heights;
+    } rows[] = {
+        // The base is the smallest size named (5: 6 high). A later line no taller
+        // than the base takes the height of the format at its end.
+        {"a\n<size=5>b</size>", 1, 6, {12, 12}},
+        {"a\n<size=5>b\n</size>", 1, 6, {12, 6, 12}},
+        {"<size=5>a</size>\n\n", 1, 6, {6, 12, 12}},
+        {"a\na", 1, 12, {12, 12}},
+        // Tag sizes come scaled from the markup once: 2 x 5 is 12 high at line spacing 12 per 10.
+        {"<size=5>a</size>", 2, 12, {12}},
+    };
+    for (const auto& row : rows)
+    {
+        Settings s;
+        s.scale = row.scale;
+        Laid laid(row.text, &font, s);
+        ASSERT_TRUE(laid.generator.Run(true)) << row.text;
+        EXPECT_EQ(laid.generator.GetBaseLineHeight(), row.base) << row.text;
+        EXPECT_EQ(laid.LineHeights(), row.heights) << row.text;
     }
 }
 
