@@ -346,6 +346,12 @@ TEST_F(TextLayoutTest, LongTextIsCutToWhatSixteenBitIndicesReach)
         EXPECT_EQ(laid.generator.GetCursorPositions().size(), size_t(row.count) + 1);
         EXPECT_EQ(laid.generator.GetIndexList(0).back(), UInt16(4 * row.count - 4));
     }
+    // A tag the cut runs through: every kept position still has its four vertices.
+    Laid cut((std::string(16380, 'a') + "<color=red>b</color>").c_str(), &font);
+    ASSERT_TRUE(cut.generator.Run(true));
+    EXPECT_EQ(cut.generator.GetCharCount(), 16382);
+    EXPECT_EQ(cut.generator.GetWrittenVertexCount(), 4 * 16383);
+    EXPECT_EQ(cut.generator.GetIndexList(0).size(), 6u * 16380);
 }
 
 TEST_F(TextLayoutTest, KerningMovesThePairScaledToTheSize)
@@ -513,5 +519,17 @@ TEST_F(DynamicTextLayoutTest, SizeTagsSetTheBaseLineAndTheFirstLineOffset)
         EXPECT_NEAR(laid.generator.GetBounds().height, base, 1e-3f) << row.text;
         EXPECT_GT(laid.generator.GetBounds().width, 0.0f) << row.text;
     }
+    // A wrapped first line takes the offset of the part it keeps; the rest moves under it.
+    Settings s;
+    s.fontSize = 20;
+    s.maxWidth = 40;
+    Laid wrapped("<size=40>A</size> bbbbbb", &font, s);
+    ASSERT_TRUE(wrapped.generator.Run(true));
+    const float offset = font.GetAscent() * (40.0f / 16.0f - 1.0f);
+    EXPECT_NEAR(wrapped.generator.GetFirstLineOffset(), offset, 1e-3f);
+    ASSERT_GE(wrapped.LineStarts().size(), 2u);
+    EXPECT_EQ(wrapped.LineStarts()[1], 18); // the word after the blank
+    EXPECT_EQ(wrapped.Cursor(18).x, 0.0f);
+    EXPECT_NEAR(wrapped.Cursor(18).y, offset + font.GetLineSpacing(20), 1e-3f);
 }
 } // namespace
