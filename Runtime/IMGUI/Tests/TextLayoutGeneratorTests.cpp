@@ -459,6 +459,30 @@ TEST_F(TextLayoutTest, QuadsTakeTheAscentAndTheirAspect)
     }
 }
 
+TEST_F(TextLayoutTest, RepeatedCallsGiveTheSameLayout)
+{
+    Font& font = StaticFont();
+    Settings s;
+    s.maxWidth = 20;
+    Laid once("ab ab", &font, s);
+    ASSERT_TRUE(once.generator.Run(true));
+    Laid twice("ab ab", &font, s);
+    ASSERT_TRUE(twice.generator.Run(true));
+    EXPECT_TRUE(twice.generator.Layout()); // a second Layout lays nothing out again
+    ASSERT_TRUE(twice.generator.Run(true)); // a second Run starts over
+    Laid direct("ab ab", &font, s);
+    EXPECT_TRUE(direct.generator.Layout()); // Layout without Prepare prepares first
+    for (const Laid* laid : {&twice, &direct})
+    {
+        EXPECT_EQ(laid->generator.GetWrittenVertexCount(), once.generator.GetWrittenVertexCount());
+        EXPECT_EQ(laid->LineStarts(), once.LineStarts());
+        EXPECT_EQ(laid->generator.GetIndexList(0).size(), once.generator.GetIndexList(0).size());
+        EXPECT_EQ(laid->generator.GetBounds(), once.generator.GetBounds());
+        for (int i = 0; i <= once.generator.GetCharCount(); ++i)
+            EXPECT_EQ(laid->Cursor(i), once.Cursor(i)) << i;
+    }
+}
+
 TEST_F(TextLayoutTest, NoFontLaysOutNothing)
 {
     LogCapture log;
