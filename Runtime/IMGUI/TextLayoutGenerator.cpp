@@ -107,7 +107,7 @@ bool TextLayoutGenerator::Prepare()
         if (change.material < 0 || change.material >= kMaxMaterials)
             change.material = 0;
 
-    m_CharCount = m_Text.IsEmpty() ? 0 : m_Text.length;
+    m_CharCount = m_Text.IsEmpty() || m_Font == nullptr ? 0 : m_Text.length;
     if (4 * static_cast<SInt64>(m_CharCount) + 4 >= 65536)
         m_CharCount = kMaxCharacters;
 
@@ -124,12 +124,11 @@ bool TextLayoutGenerator::Prepare()
     if (m_Font == nullptr)
     {
         ErrorString("The text layout has no font.");
-        m_CharCount = -1; // Layout writes nothing
         return false;
     }
 
     m_Font->CacheFontForText(m_Text.text, m_Text.IsEmpty() ? 0 : m_Text.length, largest,
-                             static_cast<UInt32>(m_FontStyle), std::vector<FormatChange>(m_FormatChanges));
+                             static_cast<UInt32>(m_FontStyle), m_FormatChanges);
 
     m_BaseLineHeight = LineHeightAt(std::min(largest, smallest));
     m_CurrentLineHeight = m_BaseLineHeight;
@@ -147,7 +146,7 @@ bool TextLayoutGenerator::Layout()
 {
     if (!m_Prepared)
         Prepare();
-    if (m_Font == nullptr || m_CharCount < 0)
+    if (m_Font == nullptr)
         return false;
     // Once per Prepare: the pen and the write position have moved on.
     if (m_LaidOut)

@@ -489,6 +489,8 @@ TEST_F(TextLayoutTest, NoFontLaysOutNothing)
     Laid laid("ab", nullptr);
     EXPECT_FALSE(laid.generator.Run(false));
     EXPECT_EQ(laid.generator.GetWrittenVertexCount(), 0);
+    EXPECT_EQ(laid.generator.GetCharCount(), 0);
+    EXPECT_EQ(laid.generator.GetBounds(), Rectf());
     EXPECT_EQ(fonttest::Errors(log), std::vector<std::string>{"The text layout has no font."});
 }
 
