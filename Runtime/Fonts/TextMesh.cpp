@@ -125,7 +125,10 @@ void TextMesh::RebuildMesh()
     std::vector<UInt16> units(m_Text.size() + 1);
     size_t unitCount = 0;
     if (!DecodeUTF8ToUTF16(m_Text.data(), m_Text.size(), units.data(), unitCount))
+    {
+        ErrorStringObject("TextMesh text is not valid UTF-8; it is shown empty.", this);
         unitCount = 0;
+    }
 
     TextLayoutRequest request;
     request.text = units.data();

@@ -36,6 +36,7 @@ namespace
 {
 scenetest::SceneTestClass<TextMeshTestRenderer> s_TestRendererClass;
 
+const char kBadTextError[] = "TextMesh text is not valid UTF-8; it is shown empty.";
 const char kNoLayoutError[] = "TextMesh has no font or no text layout to lay its text out; its mesh is empty.";
 
 // The laid-out text: width 40, height 20 (font pixels); its mesh one quad
@@ -288,6 +289,11 @@ TEST_F(TextMeshTest, SetTextRebuildsOnlyForADifferentTextAndPassesTheSettings)
     EXPECT_EQ(r.fontStyle, 3);
     textMesh.SetText("a");
     EXPECT_EQ(m_Layout->calls, afterFirst + 2); // shorter: different
+    // Ill-formed UTF-8 is laid out as an empty text.
+    LogCapture log;
+    textMesh.SetText("a\xFF");
+    EXPECT_TRUE(m_Layout->lastText.empty());
+    EXPECT_EQ(fonttest::Errors(log), (std::vector<std::string>{kBadTextError}));
 }
 
 TEST_F(TextMeshTest, OneOwnedMeshHiddenAndDestroyedWithTheComponent)
