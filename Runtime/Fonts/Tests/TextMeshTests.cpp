@@ -19,6 +19,7 @@
 #include "Runtime/Mesh/MeshRenderer.h"
 #include "Runtime/Mesh/Renderer.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
+#include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -456,4 +457,20 @@ TEST_F(TextMeshTest, StoredFormIsOneFieldListInOrder)
     // References as (file, path) pairs: the game object, "Hi" (4 + 2, aligned),
     // three floats, two SInt16s, a float, two ints, the bool aligned, the font, the colour.
     EXPECT_EQ(bytes.size(), size_t(8 + 8 + 4 * 3 + 2 * 2 + 4 + 4 * 2 + 4 + 8 + 4));
+}
+
+TEST_F(TextMeshTest, AddedByNameItBringsItsRendererWhichShowsTheMesh)
+{
+    StandInBuiltins builtins;
+    builtins.font = m_Font; // the built-in font: nothing named
+    GameObject& go = MakeGameObject();
+    EngineString error;
+    Component* added = AddComponentByName(go, "TextMesh", &error);
+    ASSERT_NE(added, nullptr) << error;
+    TextMesh& textMesh = static_cast<TextMesh&>(*added);
+    MeshRenderer* renderer = Get<MeshRenderer>(go);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->GetCachedMesh(), textMesh.GetMesh());
+    EXPECT_EQ(m_Layout->last.font, m_Font);
+    EXPECT_EQ(textMesh.GetMesh()->GetVertexCount(), 4);
 }
