@@ -1,6 +1,6 @@
 #pragma once
 // Test support of the font module: the engine's classes with the module's
-// and the textures' (once per process), fonts made from code and destroyed
+// and the textures', shaders' and meshes' (once per process), fonts made from code and destroyed
 // at the end of the test, the installed Debian fonts read into memory, and
 // a hand-built serialized stream.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Fonts/FontsRegistration.h"
+#include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Textures/TexturesRegistration.h"
@@ -33,8 +34,10 @@ inline const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuS
 
 inline void DeclareFontTestClasses()
 {
+    // The modules below the fonts' that text meshes use, then the fonts'.
     DeclareTexturesClasses();
     DeclareShadersClasses();
+    DeclareMeshClasses();
     DeclareFontsClasses();
 }
 inline void EnsureFontsRuntime() { scenetest::EnsureModuleRuntime<&DeclareFontTestClasses>(); }
