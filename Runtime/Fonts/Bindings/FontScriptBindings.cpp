@@ -212,6 +212,7 @@ void RegisterFontCalls()
 void RegisterFontsScriptBindings()
 {
     fontbindings::RegisterFontCalls();
+    fontbindings::RegisterTextMeshCalls();
     // The managed rebuild callback after a dynamic font's texture was rebuilt.
     InstallFontScriptHooks();
 }

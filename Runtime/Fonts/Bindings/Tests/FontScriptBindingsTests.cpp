@@ -19,7 +19,9 @@
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Fonts/FontsRegistration.h"
 #include "Runtime/Fonts/Tests/FontTestSupport.h"
+#include "Runtime/Fonts/TextMesh.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
+#include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -45,6 +47,7 @@ struct FontClassesForScripts
     {
         scenetest::TestClassDeclarations().emplace(kTexture2DClassID, &DeclareTexturesClasses);
         scenetest::TestClassDeclarations().emplace(kShaderClassID, &DeclareShadersClasses);
+        scenetest::TestClassDeclarations().emplace(kMeshClassID, &DeclareMeshClasses);
         scenetest::TestClassDeclarations().emplace(kFontClassID, &DeclareFontsClasses);
     }
 };
@@ -401,6 +404,21 @@ TEST_F(FontScriptBindingsTest, MisusesLogTheirMessagesAndChangeNothing)
     plain->GetCharacterInfo(u'A', info);
     plain->RequestCharactersInTexture(Text(u"A"));
     EXPECT_TRUE(Errors(log).empty());
+}
+
+TEST_F(FontScriptBindingsTest, TextMeshTextArrivesAsUtf8)
+{
+    TextMesh& textMesh = Make<TextMesh>();
+    Ref<VelmoEngine::TextMesh> script = TwinOf<VelmoEngine::TextMesh>(&textMesh);
+    ASSERT_NE(script.Get(), nullptr);
+    LogCapture log; // no layout here: the text mesh reports its empty mesh
+    script->set_text(String::FromUtf16(u"Caf\u00e9 \u4e00"));
+    EXPECT_EQ(textMesh.GetText(), "Caf\xC3\xA9 \xE4\xB8\x80");
+    script->set_text(nullptr);
+    EXPECT_EQ(textMesh.GetText(), "");
+
+    Ref<VelmoEngine::TextMesh> unbound = managed::New<VelmoEngine::TextMesh>();
+    EXPECT_EQ(RaisedBy([&] { unbound->set_text(String::FromUtf8("x")); }), Raised("NullReferenceException", ""));
 }
 
 TEST(FontScriptApi, MaxVerticesForStringIsFourPerCharacterAndFourMore)
