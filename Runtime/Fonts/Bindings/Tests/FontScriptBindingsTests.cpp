@@ -430,3 +430,41 @@ TEST(FontScriptApi, MaxVerticesForStringIsFourPerCharacterAndFourMore)
     EXPECT_EQ(RaisedBy([] { VelmoEngine::Font::MaxVerticesForString(nullptr); }).first, "NullReferenceException");
 }
 } // namespace fontscriptbindingstests
+
+namespace fontscriptbindingstests
+{
+TEST(FontScriptApi, TheImageDeclaresTheMembersScriptsCanCall)
+{
+    VelmoEngine::RegisterEngineApiImage();
+    const managed::Image* image = managed::Image::Find(VelmoEngine::kEngineApiImageName);
+    ASSERT_NE(image, nullptr);
+    const managed::Class* font = image->FindClass("VelmoEngine", "Font");
+    const managed::Class* textMesh = image->FindClass("VelmoEngine", "TextMesh");
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(textMesh, nullptr);
+    EXPECT_EQ(textMesh->GetParent(), image->FindClass("VelmoEngine", "Component"));
+    EXPECT_EQ(managed::ClassOf<VelmoEngine::Font>(), font);
+    struct Member
+    {
+        const managed::Class* klass;
+        const char* name;
+        int parameters;
+        bool declared;
+    };
+    for (const Member& m : {Member{font, ".ctor", 0, true}, Member{font, ".ctor", 1, true},
+                            Member{font, "get_material", 0, true}, Member{font, "set_material", 1, true},
+                            Member{font, "HasCharacter", 1, true}, Member{font, "get_fontNames", 0, true},
+                            Member{font, "set_fontNames", 1, true}, Member{font, "get_characterInfo", 0, true},
+                            Member{font, "set_characterInfo", 1, true},
+                            Member{font, "RequestCharactersInTexture", 1, true},
+                            Member{font, "RequestCharactersInTexture", 2, true},
+                            Member{font, "RequestCharactersInTexture", 3, true}, Member{font, "get_dynamic", 0, true},
+                            Member{font, "add_textureRebuilt", 1, true}, Member{font, "remove_textureRebuilt", 1, true},
+                            Member{font, "get_textureRebuildCallback", 0, true},
+                            Member{font, "set_textureRebuildCallback", 1, true},
+                            Member{font, "InvokeFontTextureRebuildCallback_Internal", 0, true},
+                            Member{font, "MaxVerticesForString", 1, true}, Member{font, "GetCharacterInfo", 2, false},
+                            Member{font, "GetCharacterInfo", 4, false}, Member{textMesh, "set_text", 1, true}})
+        EXPECT_EQ(m.klass->FindMethod(m.name, m.parameters) != nullptr, m.declared) << m.name << "/" << m.parameters;
+}
+} // namespace fontscriptbindingstests
