@@ -250,6 +250,9 @@ TEST_F(FontScriptBindingsTest, GetCharacterInfoAnswersOnlyForGlyphsInTheTexture)
     EXPECT_FALSE(script->GetCharacterInfo(u'A', info));
     EXPECT_EQ(info.index, 77); // untouched
     EXPECT_FALSE(script->GetCharacterInfo(u'A', info, 24, 1));
+    // No record to fill: raised before any work, not written through null.
+    EXPECT_EQ(RaisedBy([&] { ec::Font_GetCharacterInfo(script.Get(), u'A', nullptr, 0, 0); }),
+              Raised("NullReferenceException", "(null)"));
 
     script->RequestCharactersInTexture(Text(u"A"));
     script->RequestCharactersInTexture(Text(u"A"), 24, 1);
