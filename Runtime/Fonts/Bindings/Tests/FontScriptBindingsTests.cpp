@@ -346,6 +346,23 @@ TEST_F(FontScriptBindingsTest, TheRebuildCallbackMakesTheFontsTwin)
     EXPECT_NE(font.GetCachedScriptingObject(), nullptr);
 }
 
+TEST_F(FontScriptBindingsTest, AnExceptionInTheCallbackIsLoggedAndStaysInTheScript)
+{
+    Font& font = MakeDynamicFont(16, 60);
+    ASSERT_TRUE(font.ResetCachedTexture());
+    Ref<VelmoEngine::Font> script = Script(font);
+    using Callback = VelmoEngine::Font::FontTextureRebuildCallback;
+    script->set_textureRebuildCallback(Callback::FromCallable(
+        [] { managed::Throw(managed::New<managed::NullReferenceException>("raised by the listener")); }));
+    LogCapture log;
+    const std::u16string text = Codes(17);
+    EXPECT_TRUE(font.CacheFontForText(reinterpret_cast<const UInt16*>(text.data()), int(text.size())));
+    int reports = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        reports += entry.message.find("raised by the listener") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(reports, 1);
+}
+
 TEST_F(FontScriptBindingsTest, NullAndDestroyedReceiversRaiseNullReferenceException)
 {
     Font& doomed = Make<Font>();
