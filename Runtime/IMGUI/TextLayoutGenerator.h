@@ -67,6 +67,7 @@ public:
     const std::vector<TextFormatChange>& GetFormatChanges() const { return m_FormatChanges; }
 
 private:
+    bool LayoutCharacters();
     float Round(float v) const;
     float LineHeightAt(int size) const;
     float FirstLineOffsetFor(float lineHeight) const;
