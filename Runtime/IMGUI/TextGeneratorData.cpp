@@ -46,8 +46,10 @@ void TextGeneratorData::Populate(const char* text, Font* font, ColorRGBA32 color
         if (!firstTrial && trialSize <= 0)
             return; // no size fits
         const float scale = size == 0 || !search ? 1.0f : float(trialSize) / float(size);
-        const bool requireFirstLineFits = mode == kTextFitShrink || mode == kTextFitBest
-                                          || (mode == kTextFitGrow && !firstTrial);
+        // The trial taken back after a miss is the result, so it is laid out
+        // even when its first line does not fit (a grow that starts too big).
+        const bool requireFirstLineFits = !takeNext && (mode == kTextFitShrink || mode == kTextFitBest
+                                                        || (mode == kTextFitGrow && !firstTrial));
         vertices.resize_uninitialized(vertexRoom);
         TextLayoutGenerator layout(units, font, color, size, maxWidth, maxHeight, richText, fontStyle, 1.0f,
                                    alignment, 4, false, scale, vertices);
