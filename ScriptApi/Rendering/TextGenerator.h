@@ -63,7 +63,13 @@ template <class T>
 class OutputList final : public managed::Object
 {
 public:
-    explicit OutputList(int32_t capacity = 0) : m_Items(managed::Array<T>::Create(capacity < 0 ? 0 : capacity)) {}
+    explicit OutputList(int32_t capacity = 0) { Ctor(capacity); }
+    // The managed constructor: empty, with room for capacity records (none for a negative one).
+    void Ctor(int32_t capacity)
+    {
+        m_Items = managed::Array<T>::Create(capacity < 0 ? 0 : capacity);
+        m_Count = 0;
+    }
 
     int32_t get_Count() const { return m_Count; }
     bool get_IsReadOnly() const { return true; }

@@ -4,6 +4,7 @@
 #include "ScriptApi/Rendering/TextGeneratorCalls.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
+#include "Platform/Managed/GC.h"
 #include "Platform/Managed/Image.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ struct PopulateCall
 
 std::vector<PopulateCall> s_Populates;
 int s_Inits = 0;
+int s_Disposes = 0;
 int s_VertexCountCalls = 0;
 int32_t s_Count = 0;
 bool s_Dynamic = false;
@@ -43,7 +45,7 @@ protected:
     {
         RegisterEngineApiImage();
         s_Populates.clear();
-        s_Inits = s_VertexCountCalls = 0;
+        s_Inits = s_Disposes = s_VertexCountCalls = 0;
         s_Count = 3;
         s_Dynamic = false;
         ec::RegisterEngineCall(ec::TextGenerator_Init, [](managed::Object* self) {
@@ -51,6 +53,7 @@ protected:
             dynamic_cast<TextGenerator*>(self)->m_Ptr = &s_Marker;
         });
         ec::RegisterEngineCall(ec::TextGenerator_Dispose, [](managed::Object* self) {
+            ++s_Disposes;
             dynamic_cast<TextGenerator*>(self)->m_Ptr = nullptr;
         });
         ec::RegisterEngineCall(ec::TextGenerator_INTERNAL_CALL_Populate_Internal,
@@ -122,6 +125,8 @@ TEST_F(TextGeneratorTest, ConstructorsSizeTheListsAndMakeTheRecord)
         EXPECT_EQ(generator->m_Ptr, &s_Marker);
     }
     EXPECT_EQ(s_Inits, 4);
+    managed::RunPendingFinalizers(); // the finalizers hand the records back
+    EXPECT_EQ(s_Disposes, 4);
     const managed::Class* klass = managed::ClassOf<TextGenerator>();
     EXPECT_NE(klass->FindMethod(".ctor", 0, 0), nullptr);
     EXPECT_NE(klass->FindMethod(".ctor", 1, 0), nullptr);
