@@ -3,11 +3,11 @@
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Rendering/FontCalls.h"
 #include "ScriptApi/Rendering/TextGeneratorCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
-#include "Platform/Managed/InternalCall.h"
 
 namespace VelmoEngine {
 
@@ -18,11 +18,9 @@ namespace ec = EngineCall;
 
 namespace {
 
-// The font's own engine call (its bindings register it).
 bool IsDynamicFont(Font* font)
 {
-    static managed::InternalCall<bool(managed::Object*)> s_GetDynamic("VelmoEngine.Font::get_dynamic");
-    return s_GetDynamic(font);
+    return ec::Font_get_dynamic(font);
 }
 
 bool SameColor32(const Color& a, const Color& b)

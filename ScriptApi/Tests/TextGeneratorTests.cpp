@@ -1,5 +1,6 @@
 // The scripts' text generator on a fake engine: regeneration only for changed input, the corrections a static
 // font needs (with their warnings), the output lists read once per generation, and the read-only list itself.
+#include "ScriptApi/Rendering/FontCalls.h"
 #include "ScriptApi/Rendering/TextGenerator.h"
 #include "ScriptApi/Rendering/TextGeneratorCalls.h"
 #include "ScriptApi/Tests/FakeEngine.h"
@@ -85,8 +86,7 @@ protected:
         ec::RegisterEngineCall(ec::TextGenerator_get_rectExtents, [](managed::Object*, Rect* value) {
             *value = Rect(0.0f, 0.0f, 120.0f, 30.0f);
         });
-        managed::RegisterInternalCall<bool(managed::Object*)>("VelmoEngine.Font::get_dynamic",
-                                                              [](managed::Object*) { return s_Dynamic; });
+        ec::RegisterEngineCall(ec::Font_get_dynamic, [](managed::Object*) { return s_Dynamic; });
         m_Font = managed::New<Font>();
         m_Engine.Bind(*m_Font, &m_Engine.AddGameObject("font"));
         m_Settings.color = Color(1.0f, 0.5f, 0.25f, 1.0f);
@@ -130,6 +130,18 @@ TEST_F(TextGeneratorTest, ConstructorsSizeTheListsAndMakeTheRecord)
     const managed::Class* klass = managed::ClassOf<TextGenerator>();
     EXPECT_NE(klass->FindMethod(".ctor", 0, 0), nullptr);
     EXPECT_NE(klass->FindMethod(".ctor", 1, 0), nullptr);
+}
+
+TEST_F(TextGeneratorTest, VertexRoomIsWhatAFontNeedsForTheText)
+{
+    for (int32_t n : {0, 10, 50})
+    {
+        SCOPED_TRACE(n);
+        const Ref<managed::String> text = managed::String::FromUtf8(std::string(size_t(n), 'x'));
+        EXPECT_EQ(TextGenerator::Create(n)->m_Verts->GetCapacity(), Font::MaxVerticesForString(text));
+    }
+    EXPECT_EQ(Font::MaxVerticesForString(S("")), 4);
+    EXPECT_EQ(Font::MaxVerticesForString(S("0123456789")), 44);
 }
 
 TEST_F(TextGeneratorTest, PopulateRegeneratesOnlyForChangedInput)

@@ -20,6 +20,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Textures/TexturesRegistration.h"
+#include "ScriptApi/Rendering/FontCalls.h"
 #include "ScriptApi/Rendering/TextGenerator.h"
 #include "ScriptApi/Rendering/TextGeneratorCalls.h"
 
@@ -60,9 +61,8 @@ protected:
     {
         MonoTest::SetUp();
         RegisterIMGUIScriptBindings();
-        if (managed::GetInternalCallSignature("VelmoEngine.Font::get_dynamic") == nullptr)
-            managed::RegisterInternalCall<bool(managed::Object*)>("VelmoEngine.Font::get_dynamic",
-                                                                  [](managed::Object*) { return false; });
+        // The font's own bindings are another library's.
+        ec::RegisterEngineCall(ec::Font_get_dynamic, [](managed::Object*) { return false; });
         // A static font: size 10, line spacing 10, 'A'..'C' 8 wide with an advance of 10.
         m_Font = CreateObjectFromCode<Font>();
         m_Font->SetFontSize(10);

@@ -1,0 +1,21 @@
+#include "Runtime/Fonts/Bindings/Internal/FontsBindingsSupport.h"
+#include "Runtime/Fonts/TextMesh.h"
+#include "Runtime/Mono/Bindings/BindingConventions.h"
+#include "ScriptApi/Rendering/TextMeshCalls.h"
+
+namespace
+{
+// UTF-8 for the text mesh; an equal text does not rebuild.
+void TextMesh_set_text(managed::Object* self, const managed::String* text)
+{
+    ScriptingObjectToObjectChecked<TextMesh>(self).SetText(BindingStringArgument(text));
+}
+} // namespace
+
+namespace fontbindings
+{
+void RegisterTextMeshCalls()
+{
+    VELMO_BIND(TextMesh, set_text, &TextMesh_set_text);
+}
+} // namespace fontbindings
