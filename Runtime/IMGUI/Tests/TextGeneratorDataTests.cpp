@@ -284,7 +284,7 @@ TEST_F(DynamicTextGeneratorDataTest, SearchesEndWithoutAPositiveSizeOrALimit)
     EXPECT_TRUE(data.valid);
     EXPECT_EQ(data.GetCharacterCount(), 1);
     EXPECT_EQ(data.lines[0].height,
-              int(m_Font->GetLineSpacing(TextGeneratorData::kLargestSearchSize) + m_Font->GetAscent() * 
+              int(m_Font->GetLineSpacing(TextGeneratorData::kLargestSearchSize) + m_Font->GetAscent() *
                   (TextGeneratorData::kLargestSearchSize / 16.0f - 1.0f)));
 
     m_Font->SetFontSize(-12); // nothing to scale: one trial
