@@ -357,6 +357,28 @@ TEST_F(TextGeneratorTest, OutputListIsReadOnlyAndGrowsByDoubling)
     EXPECT_EQ((*target)[0].height, 0);
 }
 
+TEST_F(TextGeneratorTest, ScriptsConstructAndPopulateByReflection)
+{
+    const managed::Class* klass = managed::ClassOf<TextGenerator>();
+    Ref<managed::Object> object = klass->CreateInstance();
+    const managed::Value capacity[] = {managed::Value::Int32(9)};
+    ASSERT_TRUE(klass->FindMethod(".ctor", 1, 0)->Invoke(object.Get(), capacity));
+    auto* generator = dynamic_cast<TextGenerator*>(object.Get());
+    EXPECT_EQ(generator->m_Verts->GetCapacity(), 40);
+
+    s_Dynamic = true;
+    m_Settings.fontSize = 22;
+    const managed::Value args[] = {managed::Value::FromObject(S("by name")),
+                                   managed::Value::Record(&m_Settings, managed::ClassOf<TextGenerationSettings>())};
+    ASSERT_TRUE(klass->FindMethod("Populate", 2, 0)->Invoke(object.Get(), args));
+    ASSERT_EQ(s_Populates.size(), 1u);
+    EXPECT_EQ(s_Populates[0].text, "by name");
+    EXPECT_EQ(s_Populates[0].fontSize, 22);
+    managed::Value count;
+    ASSERT_TRUE(klass->FindMethod("get_vertexCount", 0, 0)->Invoke(object.Get(), {}, &count));
+    EXPECT_EQ(count.int32, 12);
+}
+
 TEST_F(TextGeneratorTest, RecordsHaveTheEngineLayouts)
 {
     managed::Image* image = managed::Image::Find("VelmoEngine");
