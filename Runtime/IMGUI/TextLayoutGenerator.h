@@ -38,16 +38,17 @@ public:
                         float maxHeight, bool richText, int fontStyle, float lineSpacing, int alignment,
                         int tabSize, bool pixelCorrect, float scale, dynamic_array<TextVertex>& vertices);
 
-    // Parses markup, sizes the arrays, asks the font for the glyphs; true
+    // Parses markup, sizes the arrays (vertices to GetReservedVertexCount()), asks the font for the glyphs; true
     // when one line of the base height fits in maxHeight.
     bool Prepare();
-    // Lays out every character; false when the text was cut at maxHeight.
+    // Lays out every character (Prepare first when it has not run; once per
+    // Prepare); false when the text was cut at maxHeight.
     bool Layout();
     // Prepare, then Layout unless Prepare failed and the first line must fit.
     bool Run(bool requireFirstLineFits);
     Rectf GetBounds() const;
 
-    // Before Run: room for count indices in list 0 (its one growth).
+    // Before Layout: room for count indices in list 0 (its one growth).
     void ReserveIndices(size_t count) { m_IndexLists[0].reserve(count); }
 
     int GetMaterialCount() const { return m_MaterialCount; }
@@ -80,6 +81,7 @@ private:
     void MoveCharacters(int first, int last, float dx, float dy);
     void AlignCharacters(int first, int last, float width);
     float LargestLineHeight(int first, int last) const;
+    void WithdrawTriangles(int firstVertex);
     float KerningFor(int previous, UInt16 ch) const;
 
     std::vector<TextFormatChange> m_FormatChanges;
@@ -120,4 +122,5 @@ private:
     dynamic_array<float> m_LineHeights;
     dynamic_array<float> m_CharAdvances;
     int m_WritePosition = 0, m_WriteBase = 0;
+    bool m_Prepared = false, m_LaidOut = false, m_LayoutResult = false;
 };
