@@ -250,6 +250,9 @@ TEST_F(FontScriptBindingsTest, GetCharacterInfoAnswersOnlyForGlyphsInTheTexture)
     EXPECT_FALSE(script->GetCharacterInfo(u'A', info));
     EXPECT_EQ(info.index, 77); // untouched
     EXPECT_FALSE(script->GetCharacterInfo(u'A', info, 24, 1));
+    // No record to fill: raised before any work, not written through null.
+    EXPECT_EQ(RaisedBy([&] { ec::Font_GetCharacterInfo(script.Get(), u'A', nullptr, 0, 0); }),
+              Raised("NullReferenceException", "(null)"));
 
     script->RequestCharactersInTexture(Text(u"A"));
     script->RequestCharactersInTexture(Text(u"A"), 24, 1);
@@ -341,6 +344,23 @@ TEST_F(FontScriptBindingsTest, TheRebuildCallbackMakesTheFontsTwin)
     const std::u16string text = Codes(17);
     ASSERT_TRUE(font.CacheFontForText(reinterpret_cast<const UInt16*>(text.data()), int(text.size())));
     EXPECT_NE(font.GetCachedScriptingObject(), nullptr);
+}
+
+TEST_F(FontScriptBindingsTest, AnExceptionInTheCallbackIsLoggedAndStaysInTheScript)
+{
+    Font& font = MakeDynamicFont(16, 60);
+    ASSERT_TRUE(font.ResetCachedTexture());
+    Ref<VelmoEngine::Font> script = Script(font);
+    using Callback = VelmoEngine::Font::FontTextureRebuildCallback;
+    script->set_textureRebuildCallback(Callback::FromCallable(
+        [] { managed::Throw(managed::New<managed::NullReferenceException>("raised by the listener")); }));
+    LogCapture log;
+    const std::u16string text = Codes(17);
+    EXPECT_TRUE(font.CacheFontForText(reinterpret_cast<const UInt16*>(text.data()), int(text.size())));
+    int reports = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        reports += entry.message.find("raised by the listener") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(reports, 1);
 }
 
 TEST_F(FontScriptBindingsTest, NullAndDestroyedReceiversRaiseNullReferenceException)
