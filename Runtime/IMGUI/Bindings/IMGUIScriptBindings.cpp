@@ -1,5 +1,7 @@
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 
+#include "Runtime/IMGUI/Bindings/TextGeneratorBindings.h"
+
 #include "Platform/Managed/Liveness.h"
 #include "Runtime/Core/Transfer/BinaryStreamReader.h"
 #include "Runtime/Core/Transfer/BinaryStreamWriter.h"
@@ -118,5 +120,6 @@ void RegisterIMGUIScriptBindings()
     VELMO_BIND(GUIStyle, RegisterObjectForAssetGarbageCollection, &GUIStyle_RegisterObjectForAssetGarbageCollection);
     VELMO_BIND(RectOffset, Init, &RectOffset_Init);
     VELMO_BIND(RectOffset, Cleanup, &RectOffset_Cleanup);
+    RegisterTextGeneratorBindings();
     SetScriptFieldNativeObjects(&s_NativeObjects);
 }
