@@ -38,7 +38,7 @@ public:
                         float maxHeight, bool richText, int fontStyle, float lineSpacing, int alignment,
                         int tabSize, bool pixelCorrect, float scale, dynamic_array<TextVertex>& vertices);
 
-    // Parses markup, sizes the arrays, asks the font for the glyphs; true
+    // Parses markup, sizes the arrays (vertices to GetReservedVertexCount()), asks the font for the glyphs; true
     // when one line of the base height fits in maxHeight.
     bool Prepare();
     // Lays out every character; false when the text was cut at maxHeight.
@@ -67,6 +67,7 @@ public:
     const std::vector<TextFormatChange>& GetFormatChanges() const { return m_FormatChanges; }
 
 private:
+    bool LayoutCharacters();
     float Round(float v) const;
     float LineHeightAt(int size) const;
     float FirstLineOffsetFor(float lineHeight) const;
@@ -79,6 +80,7 @@ private:
     void MoveCharacters(int first, int last, float dx, float dy);
     void AlignCharacters(int first, int last, float width);
     float LargestLineHeight(int first, int last) const;
+    void WithdrawTriangles(int firstVertex);
     float KerningFor(int previous, UInt16 ch) const;
 
     std::vector<TextFormatChange> m_FormatChanges;
