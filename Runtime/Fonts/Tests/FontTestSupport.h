@@ -12,6 +12,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Fonts/FontsRegistration.h"
+#include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
@@ -33,6 +34,7 @@ inline const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuS
 inline void DeclareFontTestClasses()
 {
     DeclareTexturesClasses();
+    DeclareMeshClasses(); // text meshes and the layout cache make meshes
     DeclareFontsClasses();
 }
 inline void EnsureFontsRuntime() { scenetest::EnsureModuleRuntime<&DeclareFontTestClasses>(); }

@@ -5,7 +5,9 @@
 #include <vector>
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Fonts/FontHooks.h"
+#include "Runtime/Fonts/Tests/DynamicFontTextureTestSupport.h"
 #include "Runtime/Fonts/Tests/FontTestSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/IMGUI/IMGUIRegistration.h"
@@ -16,9 +18,9 @@
 #include "Runtime/Scene/TextModuleHooks.h"
 #include "Runtime/Scene/TimeManager.h"
 
-namespace
+namespace textmeshlayouttest
 {
-const ColorRGBA32 kWhite(255, 255, 255, 255);
+const ColorRGBA32 kCacheWhite(255, 255, 255, 255);
 const char* const kOverrideWarning = "Font size and style overrides are only supported for dynamic fonts.";
 const char* const kNoFontError =
     "Text cannot be laid out: there is no font, and the built-in font \"Arial.ttf\" is missing.";
@@ -52,7 +54,9 @@ std::vector<std::string> Messages(LogCapture& log, LogType type)
             out.push_back(e.message);
     return out;
 }
-} // namespace
+} // namespace textmeshlayouttest
+
+using namespace textmeshlayouttest;
 
 class TextMeshLayoutTest : public fonttest::FontTest
 {
@@ -98,7 +102,7 @@ protected:
     }
 
     static CachedTextMesh* Get(const char* text, Font* font, int anchor = 0, int alignment = 0,
-                               ColorRGBA32 color = kWhite, int fontSize = 0, int fontStyle = 0)
+                               ColorRGBA32 color = kCacheWhite, int fontSize = 0, int fontStyle = 0)
     {
         return TextMeshLayout::Get(UTF16String(text), font, anchor, alignment, 0.0f, 4.0f, 1.0f, false, false, color,
                                    fontSize, fontStyle);
@@ -127,9 +131,9 @@ TEST_F(TextMeshLayoutTest, SameRequestFindsTheSameEntry)
         ColorRGBA32 color;
     } others[] = {
         {"AB", 0, 0, ColorRGBA32(255, 0, 0, 255)},
-        {"AB", 4, 1, kWhite},
-        {"ABC", 0, 0, kWhite},
-        {"A", 0, 0, kWhite},
+        {"AB", 4, 1, kCacheWhite},
+        {"ABC", 0, 0, kCacheWhite},
+        {"A", 0, 0, kCacheWhite},
     };
     for (const auto& c : others)
         EXPECT_NE(Get(c.text, &font, c.anchor, c.alignment, c.color), first) << c.text << " " << c.anchor;
@@ -168,7 +172,7 @@ TEST_F(TextMeshLayoutTest, GenerationFillsTheMesh)
     EXPECT_EQ(entry->cursorPositions.size(), 3u);
     EXPECT_FLOAT_EQ(entry->textRect.width, 14.0f);
     const std::vector<ColorRGBA32> colors = mesh->GetColors32();
-    EXPECT_EQ(colors[0], kWhite);
+    EXPECT_EQ(colors[0], kCacheWhite);
 
     // The bounds hold the origin and the text's rectangle.
     const AABB& bounds = mesh->GetBounds();
@@ -240,13 +244,13 @@ TEST_F(TextMeshLayoutTest, OverridesOnAStaticFontAreIgnoredWithAWarning)
 {
     Font& font = MakeStaticFont();
     LogCapture log;
-    CachedTextMesh* entry = Get("AB", &font, 0, 0, kWhite, 20, 1);
+    CachedTextMesh* entry = Get("AB", &font, 0, 0, kCacheWhite, 20, 1);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->fontSize, 0);
     EXPECT_EQ(entry->fontStyle, 0);
     EXPECT_EQ(Messages(log, kLogTypeWarning), std::vector<std::string>{kOverrideWarning});
     // Found again (the overrides count as 0): no second warning.
-    EXPECT_EQ(Get("AB", &font, 0, 0, kWhite, 30, 2), entry);
+    EXPECT_EQ(Get("AB", &font, 0, 0, kCacheWhite, 30, 2), entry);
     EXPECT_EQ(Get("AB", &font), entry);
     EXPECT_EQ(Messages(log, kLogTypeWarning).size(), 1u);
 }
@@ -374,7 +378,7 @@ TEST_F(TextMeshLayoutTest, DrawMeshCopiesTheWholeMeshIntoOneChunk)
     SetFrame(7);
     Device().ClearCalls();
     TextMeshLayout::DrawMesh(*entry, ChannelAssigns());
-    EXPECT_EQ(Device().GetCallNames(), "DynamicVBO.GetChunk|DynamicVBO.ReleaseChunk|DynamicVBO.DrawChunk");
+    EXPECT_EQ(Device().GetCallNames(), "DynamicVBO.GetChunk|DynamicVBO.ReleaseChunk|BeforeDrawCall|DynamicVBO.DrawChunk");
     EXPECT_EQ(Device().GetCalls()[0].arguments, "13, 12, 12, 0");
     EXPECT_EQ(Device().GetCalls()[1].arguments, "12, 12");
     EXPECT_EQ(entry->lastUsedFrame, 7);
@@ -384,12 +388,14 @@ TEST_F(TextMeshLayoutTest, DrawMeshCopiesTheWholeMeshIntoOneChunk)
     Mesh* mesh = entry->GetMesh();
     const std::vector<Vector3f> positions = mesh->GetVertices();
     const std::vector<Vector2f> uvs = mesh->GetUv(0);
+    const std::vector<ColorRGBA32> colors = mesh->GetColors32();
+    EXPECT_EQ(colors[0], kCacheWhite);
     const TextVertex* vertices = reinterpret_cast<const TextVertex*>(vbo.vertices.data());
     for (size_t i = 0; i < positions.size(); ++i)
     {
         EXPECT_EQ(vertices[i].position, positions[i]) << i;
         EXPECT_EQ(vertices[i].uv, uvs[i]) << i;
-        EXPECT_EQ(vertices[i].color, kWhite) << i;
+        EXPECT_EQ(vertices[i].color, colors[i]) << i;
     }
     const std::vector<UInt32> triangles = mesh->GetTriangles();
     for (size_t i = 0; i < triangles.size(); ++i)
@@ -455,4 +461,49 @@ TEST_F(TextMeshLayoutTest, HooksReachTheCache)
     EXPECT_EQ(out.entry, nullptr);
     UninstallTextLayout();
     EXPECT_FALSE(GetTextLayoutHooks().GetTextMesh(request, out));
+}
+
+// A dynamic font that rebuilds its texture while the cache lays a new text
+// out: the older entries go, the new one stays.
+class TextMeshLayoutRebuildTest : public ::testing::Test, public fonttexturetest::FontTextureObjects
+{
+protected:
+    void SetUp() override
+    {
+        fonttexturetest::EnsureFontTextureRuntime();
+        m_State = std::make_unique<texturetest::TextureStateGuard>();
+        m_Device = std::make_unique<ScopedRecordingGfxDevice>();
+        gGraphicsCaps.maxTextureSize = 4096;
+        TextMeshLayout::FlushCache();
+        InstallTextLayout();
+    }
+    void TearDown() override
+    {
+        UninstallTextLayout();
+        TextMeshLayout::FlushCache();
+        DestroyAll();
+        m_Device.reset();
+        m_State.reset();
+    }
+    std::unique_ptr<texturetest::TextureStateGuard> m_State;
+    std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
+};
+
+TEST_F(TextMeshLayoutRebuildTest, ATextureRebuildDuringALayoutKeepsTheNewEntry)
+{
+    // Glyph boxes of 81 pixels: a handful fill the first texture.
+    Font& font = MakeFont(16, 1, 40);
+    CachedTextMesh* old = TextMeshLayout::Get(UTF16String("A"), &font, 0, 0, 0.0f, 4.0f, 1.0f, false, false,
+                                              kCacheWhite, 0, 0);
+    ASSERT_NE(old, nullptr);
+    const UInt32 height = font.GetTexHeight();
+    CachedTextMesh* fresh = TextMeshLayout::Get(UTF16String("BCDEFGHIJKLMNOPQRSTU"), &font, 0, 0, 0.0f, 4.0f, 1.0f,
+                                                false, false, kCacheWhite, 0, 0);
+    ASSERT_GT(font.GetTexHeight(), height); // it did rebuild
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(TextMeshLayout::IsCachedEntry(old));
+    ASSERT_EQ(TextMeshLayout::GetCacheSize(), 1);
+    EXPECT_EQ(TextMeshLayout::GetCacheEntry(0), fresh);
+    ASSERT_NE(fresh->GetMesh(), nullptr);
+    EXPECT_EQ(fresh->GetMesh()->GetVertexCount(), 4 * 20 + 4);
 }
