@@ -402,6 +402,23 @@ TEST_F(TextMeshLayoutTest, DrawMeshCopiesTheWholeMeshIntoOneChunk)
         EXPECT_EQ(vbo.indices[i], triangles[i]) << i;
 }
 
+TEST_F(TextMeshLayoutTest, MaterialsBecomeSubMeshesDrawnInOneChunk)
+{
+    Font& font = MakeStaticFont();
+    CachedTextMesh* entry = TextMeshLayout::Get(UTF16String("<material=2>A</material>B"), &font, 0, 0, 0.0f, 4.0f,
+                                                1.0f, true, false, kCacheWhite, 0, 0);
+    ASSERT_NE(entry, nullptr);
+    Mesh* mesh = entry->GetMesh();
+    ASSERT_EQ(mesh->GetSubMeshCount(), 3u);
+    EXPECT_EQ(mesh->GetIndices(0).size(), 6u); // B
+    EXPECT_EQ(mesh->GetIndices(1).size(), 0u);
+    EXPECT_EQ(mesh->GetIndices(2).size(), 6u); // A
+    Device().ClearCalls();
+    TextMeshLayout::DrawMesh(*entry, ChannelAssigns());
+    EXPECT_EQ(Device().CountCalls("DynamicVBO.DrawChunk"), 1u);
+    EXPECT_EQ(Device().GetCalls()[0].arguments, "13, " + std::to_string(4 * 25 + 4) + ", 12, 0");
+}
+
 TEST_F(TextMeshLayoutTest, ARefusedChunkDrawsNothing)
 {
     Font& font = MakeStaticFont();
