@@ -1,5 +1,6 @@
 #include "Runtime/Fonts/Font.h"
 #include <algorithm>
+#include <cmath>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
@@ -141,7 +142,8 @@ float Font::GetLineSpacing(int size) const
 
 float Font::GetFontSizeForLineHeight(float height) const
 {
-    if (m_LineSpacing == 0.0f)
+    // No spacing to measure by: no size (never an infinity or NaN).
+    if (m_LineSpacing == 0.0f || !std::isfinite(m_LineSpacing))
         return 0.0f;
     return height * static_cast<float>(m_FontSize) / m_LineSpacing;
 }

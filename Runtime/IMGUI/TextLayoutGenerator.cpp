@@ -57,6 +57,22 @@ float TextLayoutGenerator::FirstLineOffsetFor(float lineHeight) const
 
 bool TextLayoutGenerator::Prepare()
 {
+    // A second Prepare starts over (the reserved index storage stays).
+    m_FormatStack.resize(1);
+    m_FirstLine = true;
+    m_NextChange = 0;
+    m_CharIndex = 0;
+    m_PreviousChar = -1;
+    m_WordStart = m_LineStart = 0;
+    m_FirstLineOffset = m_LineWidth = m_WordWidth = m_LineWidthBeforeBlanks = 0.0f;
+    m_WordStartX = m_BlankRunWidth = m_MaxLineWidth = 0.0f;
+    for (dynamic_array<UInt16>& list : m_IndexLists)
+        list.clear();
+    m_LineStarts.clear();
+    m_LineHeights.clear();
+    m_Prepared = true;
+    m_LaidOut = false;
+
     m_FormatChanges.clear();
     if (m_RichText)
         ParseRichTextMarkup(m_Text, m_Scale, m_FormatChanges);
@@ -91,7 +107,7 @@ bool TextLayoutGenerator::Prepare()
         if (change.material < 0 || change.material >= kMaxMaterials)
             change.material = 0;
 
-    m_CharCount = m_Text.IsEmpty() ? 0 : m_Text.length;
+    m_CharCount = m_Text.IsEmpty() || m_Font == nullptr ? 0 : m_Text.length;
     if (4 * static_cast<SInt64>(m_CharCount) + 4 >= 65536)
         m_CharCount = kMaxCharacters;
 
@@ -108,12 +124,11 @@ bool TextLayoutGenerator::Prepare()
     if (m_Font == nullptr)
     {
         ErrorString("The text layout has no font.");
-        m_CharCount = -1; // Layout writes nothing
         return false;
     }
 
     m_Font->CacheFontForText(m_Text.text, m_Text.IsEmpty() ? 0 : m_Text.length, largest,
-                             static_cast<UInt32>(m_FontStyle), std::vector<FormatChange>(m_FormatChanges));
+                             static_cast<UInt32>(m_FontStyle), m_FormatChanges);
 
     m_BaseLineHeight = LineHeightAt(std::min(largest, smallest));
     m_CurrentLineHeight = m_BaseLineHeight;
@@ -129,9 +144,15 @@ bool TextLayoutGenerator::Run(bool requireFirstLineFits)
 
 bool TextLayoutGenerator::Layout()
 {
-    if (m_Font == nullptr || m_CharCount < 0)
+    if (!m_Prepared)
+        Prepare();
+    if (m_Font == nullptr)
         return false;
-    const bool result = LayoutCharacters();
+    // Once per Prepare: the pen and the write position have moved on.
+    if (m_LaidOut)
+        return m_LayoutResult;
+    m_LaidOut = true;
+    const bool result = m_LayoutResult = LayoutCharacters();
     // A tag's own units have no cursor position of their own.
     for (size_t c = 0; c < m_NextChange && c < m_FormatChanges.size(); ++c)
     {

@@ -41,13 +41,14 @@ public:
     // Parses markup, sizes the arrays (vertices to GetReservedVertexCount()), asks the font for the glyphs; true
     // when one line of the base height fits in maxHeight.
     bool Prepare();
-    // Lays out every character; false when the text was cut at maxHeight.
+    // Lays out every character (Prepare first when it has not run; once per
+    // Prepare); false when the text was cut at maxHeight.
     bool Layout();
     // Prepare, then Layout unless Prepare failed and the first line must fit.
     bool Run(bool requireFirstLineFits);
     Rectf GetBounds() const;
 
-    // Before Run: room for count indices in list 0 (its one growth).
+    // Before Layout: room for count indices in list 0 (its one growth).
     void ReserveIndices(size_t count) { m_IndexLists[0].reserve(count); }
 
     int GetMaterialCount() const { return m_MaterialCount; }
@@ -121,4 +122,5 @@ private:
     dynamic_array<float> m_LineHeights;
     dynamic_array<float> m_CharAdvances;
     int m_WritePosition = 0, m_WriteBase = 0;
+    bool m_Prepared = false, m_LaidOut = false, m_LayoutResult = false;
 };

@@ -325,8 +325,13 @@ TEST_F(FontAssetTest, LineSpacingAndTheSizeForALineHeight)
     }
     font.SetFontSize(16);
     EXPECT_FLOAT_EQ(24.0f, font.GetFontSizeForLineHeight(30.0f));
-    font.SetLineSpacing(0.0f); // no spacing: no size, not a division by zero
-    EXPECT_EQ(0.0f, font.GetFontSizeForLineHeight(30.0f));
+    // No spacing to measure by: no size, not a division by zero.
+    for (float spacing : {0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity()})
+    {
+        font.SetLineSpacing(spacing);
+        EXPECT_EQ(0.0f, font.GetFontSizeForLineHeight(30.0f)) << spacing;
+    }
 }
 
 TEST_F(FontAssetTest, MessagesAreReportedExactly)

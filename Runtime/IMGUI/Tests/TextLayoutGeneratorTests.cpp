@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -459,12 +460,84 @@ TEST_F(TextLayoutTest, QuadsTakeTheAscentAndTheirAspect)
     }
 }
 
+TEST_F(TextLayoutTest, RepeatedCallsGiveTheSameLayout)
+{
+    Font& font = StaticFont();
+    Settings s;
+    s.maxWidth = 20;
+    Laid once("ab ab", &font, s);
+    ASSERT_TRUE(once.generator.Run(true));
+    Laid twice("ab ab", &font, s);
+    ASSERT_TRUE(twice.generator.Run(true));
+    EXPECT_TRUE(twice.generator.Layout()); // a second Layout lays nothing out again
+    ASSERT_TRUE(twice.generator.Run(true)); // a second Run starts over
+    Laid direct("ab ab", &font, s);
+    EXPECT_TRUE(direct.generator.Layout()); // Layout without Prepare prepares first
+    for (const Laid* laid : {&twice, &direct})
+    {
+        EXPECT_EQ(laid->generator.GetWrittenVertexCount(), once.generator.GetWrittenVertexCount());
+        EXPECT_EQ(laid->LineStarts(), once.LineStarts());
+        EXPECT_EQ(laid->generator.GetIndexList(0).size(), once.generator.GetIndexList(0).size());
+        EXPECT_EQ(laid->generator.GetBounds(), once.generator.GetBounds());
+        for (int i = 0; i <= once.generator.GetCharCount(); ++i)
+            EXPECT_EQ(laid->Cursor(i), once.Cursor(i)) << i;
+    }
+}
+
+TEST_F(TextLayoutTest, OddSettingsKeepTheGeometryWhole)
+{
+    Font& font = StaticFont();
+    LogCapture log;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* text;
+        float maxWidth, maxHeight, scale, lineSpacing;
+        int alignment, tabSize;
+    } rows[] = {
+        {"ab ab\tab\nab", 0.5f, 1e6f, 1, 1, 1, 4},   // every character breaks its line
+        {"ab ab\tab\nab", 20, -1, 1, 1, 2, 4},       // not even the first line fits
+        {"ab <size=0>ab</size> <size=99999999999>a</size>", 30, 1e6f, 1, 1, 1, 4},
+        {"<quad width=1e38 height=1e-38>a<quad size=2147483647>", 10, 1e6f, 1, 1, 0, 4},
+        {"<b><i><color=#f00f>ab</color></i></b> ab", 10, 40, nan, 1, 1, 4},
+        {"a\tb\tc", nan, nan, 1, nan, 2, 2147483647},
+        {"<material=2147483647>a</material><material=3>b", 15, 1e6f, 1, 0, 1, -2147483647 - 1},
+    };
+    for (const auto& row : rows)
+    {
+        Settings s;
+        s.maxWidth = row.maxWidth;
+        s.maxHeight = row.maxHeight;
+        s.scale = row.scale;
+        s.lineSpacing = row.lineSpacing;
+        s.alignment = row.alignment;
+        s.tabSize = row.tabSize;
+        Laid laid(row.text, &font, s);
+        laid.generator.Run(false);
+        const TextLayoutGenerator& g = laid.generator;
+        EXPECT_LE(g.GetWrittenVertexCount(), g.GetReservedVertexCount()) << row.text;
+        EXPECT_EQ(int(laid.vertices.size()), g.GetReservedVertexCount()) << row.text;
+        EXPECT_EQ(g.GetWrittenVertexCount() % 4, 0) << row.text;
+        for (int m = 0; m < TextLayoutGenerator::kMaxMaterials; ++m)
+        {
+            EXPECT_EQ(g.GetIndexList(m).size() % 6, 0u) << row.text;
+            if (m >= g.GetMaterialCount())
+                EXPECT_TRUE(g.GetIndexList(m).empty()) << row.text << " " << m;
+            for (UInt16 index : g.GetIndexList(m))
+                EXPECT_LT(int(index), g.GetWrittenVertexCount()) << row.text;
+        }
+        EXPECT_EQ(g.GetLineStarts().size(), g.GetLineHeights().size()) << row.text;
+    }
+}
+
 TEST_F(TextLayoutTest, NoFontLaysOutNothing)
 {
     LogCapture log;
     Laid laid("ab", nullptr);
     EXPECT_FALSE(laid.generator.Run(false));
     EXPECT_EQ(laid.generator.GetWrittenVertexCount(), 0);
+    EXPECT_EQ(laid.generator.GetCharCount(), 0);
+    EXPECT_EQ(laid.generator.GetBounds(), Rectf());
     EXPECT_EQ(fonttest::Errors(log), std::vector<std::string>{"The text layout has no font."});
 }
 
