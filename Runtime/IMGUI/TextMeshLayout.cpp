@@ -13,7 +13,6 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/IMGUI/TextLayoutGenerator.h"
 #include "Runtime/Mesh/Mesh.h"
-#include "Runtime/Mesh/MeshVertexFormat.h"
 #include "Runtime/Scene/TimeManager.h"
 
 namespace
