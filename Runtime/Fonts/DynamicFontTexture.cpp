@@ -4,6 +4,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Fonts/FontHooks.h"
+#include "Runtime/Fonts/TextMesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
@@ -430,7 +431,7 @@ bool Font::CacheFontForText(const UInt16* text, int length, int size, UInt32 sty
         styles.clear();
         ++s_RebuildDepth;
         GetTextLayoutHooks().FlushCache();
-        GetTextLayoutHooks().RebuildAllTextMeshes();
+        TextMesh::RebuildAll();
         if (--s_RebuildDepth == 0)
             GetFontScriptingHooks().InvokeFontTextureRebuildCallback(*this);
     }

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Fonts/FontHooks.h"
+#include "Runtime/Fonts/TextMesh.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Scene/PlayerFrameCounter.h"
@@ -263,7 +264,7 @@ void Font::PostLoad(int mode)
         ResetCachedTexture();
     }
     if ((mode & 1) == 0)
-        GetTextLayoutHooks().RebuildAllTextMeshes();
+        TextMesh::RebuildAll();
 }
 
 Font* GetBuiltinFont()

@@ -1,7 +1,7 @@
 #pragma once
-// The font's calls up: into the text layout (Runtime/IMGUI installs it), to
-// the text meshes, and into the managed Font (Runtime/Fonts/Bindings installs
-// it). The defaults do nothing: no layout cache, no text meshes, no scripts.
+// The calls up: into the text layout (Runtime/IMGUI installs it), by the
+// font and by the text meshes, and into the managed Font (Runtime/Fonts/
+// Bindings installs it). The defaults do nothing: no layout, no scripts.
 // Installed at start-up on the main thread.
 #include "Runtime/Core/Misc/BaseTypes.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
@@ -49,8 +49,6 @@ public:
     virtual Vector2f GetTextOffset(const LaidOutText& text, const Rectf& rect) { return Vector2f(0.0f, 0.0f); }
     // Destroys every cached laid-out text mesh (after a font texture rebuild).
     virtual void FlushCache() {}
-    // Rebuilds every text mesh (after a texture rebuild or a font load).
-    virtual void RebuildAllTextMeshes() {}
 
 protected:
     TextLayoutHooks() = default;

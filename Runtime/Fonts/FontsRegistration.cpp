@@ -1,6 +1,7 @@
 #include "Runtime/Fonts/FontsRegistration.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Fonts/Font.h"
+#include "Runtime/Fonts/TextMesh.h"
 
 void DeclareFontsClasses()
 {
@@ -9,4 +10,5 @@ void DeclareFontsClasses()
         return;
     declared = true;
     DeclareClass<Font>();
+    DeclareClass<TextMesh>();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Fonts/Font.h"
+#include "Runtime/Fonts/TextMesh.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
@@ -89,6 +90,7 @@ void RegisterEngineContentClasses()
     RegisterContentClass<RenderTexture>();
     RegisterContentClass<LightmapSettings>();
     RegisterContentClass<Font>();
+    RegisterContentClass<TextMesh>();
     // Meshes have a text form of their own, built through their setters.
     RegisterContentMeshClass();
 }

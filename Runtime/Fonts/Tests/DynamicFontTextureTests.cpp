@@ -9,6 +9,8 @@
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Fonts/FontHooks.h"
 #include "Runtime/Fonts/Tests/DynamicFontTextureTestSupport.h"
+#include "Runtime/Fonts/TextMesh.h"
+#include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Scene/PlayerFrameCounter.h"
 
 namespace
@@ -217,21 +219,27 @@ namespace
 const char kTextureError[] = "Failed to generate dynamic font texture, because all the needed characters do not fit "
                              "onto a single texture. Try using less text or a smaller font size.";
 
-// Counts the calls up; a rebuild of the text meshes may run a nested caching call.
+// Counts the calls up; a rebuild of the text meshes reaches the layout
+// through the one text mesh over the font, and may run a nested caching call.
 struct CountingHooks : TextLayoutHooks, FontScriptingHooks
 {
-    CountingHooks()
+    explicit CountingHooks(Font& font)
     {
         SetTextLayoutHooks(this);
         SetFontScriptingHooks(this);
+        layoutMesh = CreateObjectFromCode<Mesh>();
+        textMesh = CreateObjectFromCode<TextMesh>();
+        textMesh->SetFont(&font);
     }
     ~CountingHooks()
     {
+        DeleteObject(textMesh);
+        DeleteObject(layoutMesh);
         SetTextLayoutHooks(nullptr);
         SetFontScriptingHooks(nullptr);
     }
     void FlushCache() override { trace += "flush "; }
-    void RebuildAllTextMeshes() override
+    bool GetTextMesh(const TextLayoutRequest&, LaidOutText& out) override
     {
         trace += "rebuild ";
         if (nested)
@@ -239,6 +247,8 @@ struct CountingHooks : TextLayoutHooks, FontScriptingHooks
             auto run = std::move(nested);
             run();
         }
+        out.mesh = layoutMesh;
+        return true;
     }
     void InvokeFontTextureRebuildCallback(Font& font) override
     {
@@ -248,6 +258,8 @@ struct CountingHooks : TextLayoutHooks, FontScriptingHooks
     std::string trace;
     std::function<void()> nested;
     Font* callbackFont = nullptr;
+    Mesh* layoutMesh = nullptr;
+    TextMesh* textMesh = nullptr;
 };
 
 // Codes past the direct table: a glyph no face draws is found there once entered.
@@ -400,7 +412,7 @@ TEST_F(DynamicFontTextureTest, AnOverflowRebuildsWithThisFramesGlyphsThenGrows)
     // Boxes of 60 x 60: four to a 128 cell, sixteen to 256 x 256.
     Font& font = MakeFont(16, 60);
     ASSERT_TRUE(font.ResetCachedTexture());
-    CountingHooks hooks;
+    CountingHooks hooks(font);
     ASSERT_TRUE(Cache(font, Codes(16)));
     EXPECT_EQ(hooks.trace, "");
     EXPECT_EQ(font.GetTexHeight(), 256u);
@@ -420,7 +432,7 @@ TEST_F(DynamicFontTextureTest, ANestedRebuildCallsTheScriptOnce)
 {
     Font& font = MakeFont(16, 60);
     ASSERT_TRUE(font.ResetCachedTexture());
-    CountingHooks hooks;
+    CountingHooks hooks(font);
     bool nestedResult = false;
     hooks.nested = [&] { nestedResult = Cache(font, Codes(40, 0x5000)); };
     ASSERT_TRUE(Cache(font, Codes(17)));
@@ -437,7 +449,7 @@ TEST_F(DynamicFontTextureTest, GrowingPastTheDeviceMaximumFails)
     ASSERT_EQ(font.GetTexWidth(), 2048u);
     ASSERT_EQ(font.GetTexHeight(), 2048u);
     ASSERT_TRUE(font.ResetCachedTexture());
-    CountingHooks hooks;
+    CountingHooks hooks(font);
     LogCapture log;
     EXPECT_FALSE(Cache(font, Codes(1)));
     EXPECT_EQ(font.GetTexWidth(), 2048u);
@@ -530,7 +542,7 @@ TEST_F(DynamicFontTextureTest, TheFirstRebuildKeepsOnlyThisFramesGlyphs)
 {
     Font& font = MakeFont(16, 60); // sixteen boxes to the texture
     ASSERT_TRUE(font.ResetCachedTexture());
-    CountingHooks hooks;
+    CountingHooks hooks(font);
     SetPlayerFrameCounterForTests(1);
     ASSERT_TRUE(Cache(font, Codes(10)));
     SetPlayerFrameCounterForTests(2);

@@ -1,6 +1,6 @@
 #pragma once
 // Test support of the font module: the engine's classes with the module's
-// and the textures' (once per process), fonts made from code and destroyed
+// and the textures', shaders' and meshes' (once per process), fonts made from code and destroyed
 // at the end of the test, the installed Debian fonts read into memory, and
 // a hand-built serialized stream.
 #include <gtest/gtest.h>
@@ -12,7 +12,9 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Fonts/FontsRegistration.h"
+#include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
 // Reaches the font's stored fields the way a file read would.
@@ -32,7 +34,10 @@ inline const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuS
 
 inline void DeclareFontTestClasses()
 {
+    // The modules below the fonts' that text meshes use, then the fonts'.
     DeclareTexturesClasses();
+    DeclareShadersClasses();
+    DeclareMeshClasses();
     DeclareFontsClasses();
 }
 inline void EnsureFontsRuntime() { scenetest::EnsureModuleRuntime<&DeclareFontTestClasses>(); }

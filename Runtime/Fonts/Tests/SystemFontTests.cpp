@@ -11,6 +11,7 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Fonts/FontsRegistration.h"
+#include "Runtime/Fonts/Tests/FontTestSupport.h"
 #include "Runtime/Fonts/SystemFontCatalogue.h"
 #include "Runtime/Fonts/SystemFonts.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
@@ -74,7 +75,7 @@ class SystemFontLookupTest : public testing::Test
 protected:
     void SetUp() override
     {
-        scenetest::EnsureModuleRuntime<&DeclareFontsClasses>();
+        fonttest::EnsureFontsRuntime(); // one runtime for the whole executable
         if (!IsFontEngineStarted())
             InitializeFontEngine();
         ASSERT_NE(GetFreeTypeLibrary(), nullptr);

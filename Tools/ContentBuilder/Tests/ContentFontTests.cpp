@@ -1,7 +1,7 @@
 // Fonts through the builder: a font file's bytes become the font's data,
 // dump and build agree byte for byte, the bytes follow the font's type tree,
 // the engine reads back what was described, and every refused description.
-// Also the built-in font of the default resources.
+// Also the built-in font of the default resources, and a text mesh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,9 @@
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Fonts/Font.h"
+#include "Runtime/Fonts/TextMesh.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -326,5 +328,45 @@ TEST_F(ContentFontTest, DefaultResourcesHoldTheBuiltinFont)
     EXPECT_EQ(textures[0]["second"]["m_Texture"]["id"].GetInt(), 10103);
     EXPECT_STREQ((*shader)["class"].GetString(), "Shader");
     EXPECT_STREQ((*shader)["fields"]["m_Name"].GetString(), "GUI/Text Shader");
+}
+// A text mesh in a scene description: its fields as described, its font by
+// local identifier, the stored bytes along its type tree, and the engine's
+// own write of the loaded objects gives the built bytes again.
+TEST_F(ContentFontTest, TextMeshComponentRoundTripsByteForByte)
+{
+    if (FindClassInfo(TextMesh::kClassID) == nullptr)
+        GTEST_SKIP() << "TextMesh is not declared in this build";
+    const EngineString description = R"({"objects": [
+        {"class": "Font", "id": 1, "fields": {"m_Name": "Pixel", "m_FontSize": 12, "m_PixelScale": 0.5}},
+        {"class": "TextMesh", "id": 2, "fields": {"m_GameObject": 3, "m_Text": "Wave 3 <b>go</b>",
+         "m_OffsetZ": -0.5, "m_CharacterSize": 0.25, "m_LineSpacing": 1.5, "m_Anchor": 4, "m_Alignment": 1,
+         "m_TabSize": 2, "m_FontSize": 24, "m_FontStyle": 1, "m_RichText": false, "m_Font": 1,
+         "m_Color": {"rgba": 4278255615}}},
+        {"class": "GameObject", "id": 3, "fields": {"m_Name": "Label", "m_Layer": 0, "m_Tag": 0,
+         "m_IsActive": false, "m_Component": [[102, 2]]}}]})";
+    ASSERT_TRUE(BuildDumpAndOpen(description, "text-mesh.assets"));
+    TextMesh* textMesh = Load<TextMesh>("text-mesh.assets", 2);
+    Font* font = Load<Font>("text-mesh.assets", 1);
+    ASSERT_NE(textMesh, nullptr);
+    ASSERT_NE(font, nullptr);
+    GameObject* go = Load<GameObject>("text-mesh.assets", 3);
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(textMesh->GetGameObject(), go);
+    EXPECT_EQ(textMesh->GetText(), "Wave 3 <b>go</b>");
+    EXPECT_EQ(textMesh->GetOffsetZ(), -0.5f);
+    EXPECT_EQ(textMesh->GetCharacterSize(), 0.25f);
+    EXPECT_EQ(textMesh->GetLineSpacing(), 1.5f);
+    EXPECT_EQ(textMesh->GetAnchor(), 4);
+    EXPECT_EQ(textMesh->GetAlignment(), 1);
+    EXPECT_EQ(textMesh->GetTabSize(), 2.0f);
+    EXPECT_EQ(textMesh->GetFontSize(), 24);
+    EXPECT_EQ(textMesh->GetFontStyle(), 1);
+    EXPECT_FALSE(textMesh->GetRichText());
+    EXPECT_EQ(textMesh->GetFont(), font);
+    EXPECT_EQ(textMesh->GetColor(), ColorRGBA32(255, 255, 0, 255)); // r in the low byte
+    ExpectStoredBytesFollowTheTypeTree(*textMesh, 2, {1, 2, 3});
+    std::vector<UInt8> written;
+    ASSERT_TRUE(BuildSerializedFileFromObjects({{1, font}, {2, textMesh}, {3, go}}, {}, written));
+    EXPECT_TRUE(written == m_Bytes);
 }
 } // namespace ContentFontTests
