@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
+#include "Runtime/IMGUI/IMGUIRegistration.h"
 #include "Runtime/Player/AsyncOperationHooks.h"
 #include "Runtime/Player/PlayerStartup.h"
 
@@ -34,6 +35,7 @@ bool PlayerLifeCycle::InitEngineNoGraphics(const std::string& dataFolder, const 
     InstallWWWConnectionFactory();
     InstallPreloadHooks();
     InstallSpriteColliderOutline();
+    InstallTextLayout();
     SetMonoManagerServices(&m_Services); // the preload hooks' services, with the kept list
     return EngineLifeCycle::InitEngineNoGraphics(dataFolder, bundleFolder);
 }

@@ -142,6 +142,8 @@ float Font::GetLineSpacing(int size) const
 
 float Font::GetFontSizeForLineHeight(float height) const
 {
+    if (m_LineSpacing == 0.0f)
+        return 0.0f;
     return height * static_cast<float>(m_FontSize) / m_LineSpacing;
 }
 

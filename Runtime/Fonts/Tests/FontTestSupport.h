@@ -37,7 +37,7 @@ inline void DeclareFontTestClasses()
     // The modules below the fonts' that text meshes use, then the fonts'.
     DeclareTexturesClasses();
     DeclareShadersClasses();
-    DeclareMeshClasses();
+    DeclareMeshClasses(); // text meshes and the layout cache make meshes
     DeclareFontsClasses();
 }
 inline void EnsureFontsRuntime() { scenetest::EnsureModuleRuntime<&DeclareFontTestClasses>(); }

@@ -325,6 +325,8 @@ TEST_F(FontAssetTest, LineSpacingAndTheSizeForALineHeight)
     }
     font.SetFontSize(16);
     EXPECT_FLOAT_EQ(24.0f, font.GetFontSizeForLineHeight(30.0f));
+    font.SetLineSpacing(0.0f); // no spacing: no size, not a division by zero
+    EXPECT_EQ(0.0f, font.GetFontSizeForLineHeight(30.0f));
 }
 
 TEST_F(FontAssetTest, MessagesAreReportedExactly)

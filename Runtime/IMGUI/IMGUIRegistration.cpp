@@ -1,0 +1,60 @@
+#include "Runtime/IMGUI/IMGUIRegistration.h"
+#include "Runtime/Fonts/FontHooks.h"
+#include "Runtime/IMGUI/TextMeshLayout.h"
+#include "Runtime/Scene/TextModuleHooks.h"
+
+namespace
+{
+class CacheLayoutHooks final : public TextLayoutHooks
+{
+public:
+    bool GetTextMesh(const TextLayoutRequest& request, LaidOutText& out) override
+    {
+        out = LaidOutText();
+        UTF16String text;
+        text.Borrow(request.text, request.length);
+        CachedTextMesh* entry = TextMeshLayout::Get(text, request.font, request.anchor, request.alignment,
+                                                    request.wrapWidth, request.tabSize, request.lineSpacing,
+                                                    request.richText, request.pixelCorrect, request.color,
+                                                    request.fontSize, request.fontStyle);
+        if (entry == nullptr)
+            return false;
+        out.entry = entry;
+        out.mesh = entry->GetMesh();
+        out.textRect = entry->textRect;
+        return true;
+    }
+
+    Vector2f GetTextOffset(const LaidOutText& text, const Rectf& rect) override
+    {
+        // The entry may have gone since (a flush): only a live one answers.
+        if (!TextMeshLayout::IsCachedEntry(text.entry))
+            return Vector2f(0.0f, 0.0f);
+        return TextMeshLayout::GetTextOffset(*static_cast<const CachedTextMesh*>(text.entry), rect);
+    }
+
+    void FlushCache() override { TextMeshLayout::FlushCache(); }
+};
+
+class CacheModuleHooks final : public TextModuleHooks
+{
+public:
+    void ReleaseUnusedTextMeshes(int maxAgeInFrames) override { TextMeshLayout::CleanupCache(maxAgeInFrames); }
+    void FlushTextMeshCache() override { TextMeshLayout::FlushCache(); }
+};
+
+CacheLayoutHooks s_LayoutHooks;
+CacheModuleHooks s_ModuleHooks;
+} // namespace
+
+void InstallTextLayout()
+{
+    SetTextLayoutHooks(&s_LayoutHooks);
+    SetTextModuleHooks(&s_ModuleHooks);
+}
+
+void UninstallTextLayout()
+{
+    SetTextLayoutHooks(nullptr);
+    SetTextModuleHooks(nullptr);
+}
