@@ -22,7 +22,8 @@
 # Then the font reader with text caching for FUZZ_FONT_SECONDS (default:
 # FUZZ_SMALL_SECONDS) from fonts the content builder writes here over the
 # installed Debian fonts (dynamic) and a small static font, each behind a text
-# request (size, style, text; see Runtime/Fonts/Fuzz/FontReadFuzzer.cpp).
+# request (size, style, text, rich-text changes; see
+# Runtime/Fonts/Fuzz/FontReadFuzzer.cpp).
 # Inputs that fail are kept in build-fuzz/fuzz-artifacts/.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -161,7 +162,8 @@ echo "fuzz.sh: no crash in the occlusion data reader in $FUZZ_OCCLUSION_SECONDS 
 
 # Font seeds: the files embed the installed fonts, so they are made here and
 # never kept in the repository. Each file sits behind a text request: size
-# (two bytes, 1 + value % 512), style, length n, then n UTF-16 code units.
+# (two bytes, 1 + value % 512), style, length n, n UTF-16 code units, then the
+# count of rich-text changes and 4 bytes each (start, length, flags, size).
 FONT_SEEDS="$BUILD_DIR/fuzz-seeds-fonts"
 FONT_CORPUS="$BUILD_DIR/fuzz-corpus-FontReadFuzzer"
 rm -rf "$FONT_SEEDS"
@@ -188,10 +190,12 @@ EOF
 for name in liberation dejavu-bold static; do
   "$CONTENT_BUILDER" build "$FONT_SEEDS/descriptions/$name.json" "$FONT_SEEDS/$name.assets" > /dev/null
 done
-# "Hello" at 16, plain; "Ab" with the euro sign and u-umlaut at 40, bold; "ABA" at 12, italic.
-{ printf '\x0f\0\0\x05H\0e\0l\0l\0o\0'; cat "$FONT_SEEDS/liberation.assets"; } > "$FONT_SEEDS/liberation-hello"
-{ printf '\x27\0\x01\x04A\0b\0\xac\x20\xfc\0'; cat "$FONT_SEEDS/dejavu-bold.assets"; } > "$FONT_SEEDS/dejavu-bold-mixed"
-{ printf '\x0b\0\x02\x03A\0B\0A\0'; cat "$FONT_SEEDS/static.assets"; } > "$FONT_SEEDS/static-kerned"
+# "Hello" at 16, plain; "Ab" with the euro sign and u-umlaut at 40, bold, its
+# its second and third characters at size 60 and italic; "ABA" at 12, italic.
+{ printf '\x0f\0\0\x05H\0e\0l\0l\0o\0\0'; cat "$FONT_SEEDS/liberation.assets"; } > "$FONT_SEEDS/liberation-hello"
+{ printf '\x27\0\x01\x04A\0b\0\xac\x20\xfc\0\x02\x01\0\x0a\x3c\x03\0\x82\0'
+  cat "$FONT_SEEDS/dejavu-bold.assets"; } > "$FONT_SEEDS/dejavu-bold-mixed"
+{ printf '\x0b\0\x02\x03A\0B\0A\0\0'; cat "$FONT_SEEDS/static.assets"; } > "$FONT_SEEDS/static-kerned"
 rm -r "$FONT_SEEDS/descriptions" "$FONT_SEEDS"/*.assets
 # The seeds are whole font files: a larger input limit than the others'.
 MAX_LEN=1048576 run_fuzzer FontReadFuzzer "$BUILD_DIR/Runtime/Fonts/FontReadFuzzer" "$FUZZ_FONT_SECONDS" \

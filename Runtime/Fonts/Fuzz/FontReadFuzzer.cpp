@@ -4,12 +4,14 @@
 //   byte 2     style (bold 1, italic 2)
 //   byte 3     n, the text's length in UTF-16 code units (n % 65)
 //   2n bytes   the text
+//   byte       m, the rich-text changes (m % 5), then 4 bytes each: start,
+//              length, flags (bits 0-5 bold .. quad, bit 7 closing), size
 //   the rest   the serialized file
 // Every font the file lists is read through its transfer, gets a fresh glyph
 // texture when its own reference does not reach one (references between the
 // file's objects do not resolve here), is post-loaded on a recording device,
-// caches the text at that size and style (glyphs rendered by FreeType and
-// packed into the texture), and answers the glyph queries for it. Any crash,
+// caches the text at that size and style with the changes (glyphs rendered
+// by FreeType and packed into the texture), and answers the glyph queries for it. Any crash,
 // leak, hang or sanitizer report is a fault of the font code.
 // Seeds: fonts the content builder writes over the installed Debian fonts
 // (Tools/fuzz.sh makes them; they are not kept, as they hold the font files).
@@ -50,6 +52,7 @@ struct TextRequest
     int size = 16;
     UInt32 style = 0;
     std::vector<UInt16> text;
+    std::vector<FormatChange> changes;
 };
 
 void Use(Font& font, const TextRequest& request, std::vector<Texture2D*>& textures)
@@ -62,7 +65,7 @@ void Use(Font& font, const TextRequest& request, std::vector<Texture2D*>& textur
     }
     font.PostLoad(0);
     const int length = int(request.text.size());
-    font.CacheFontForText(request.text.data(), length, request.size, request.style);
+    font.CacheFontForText(request.text.data(), length, request.size, request.style, request.changes);
     volatile float sum = font.GetLineSpacing(request.size) + font.GetFontSizeForLineHeight(float(request.size));
     for (UInt16 code : request.text)
     {
@@ -93,7 +96,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     request.text.resize(length);
     if (length > 0)
         std::memcpy(request.text.data(), data + 4, 2 * length);
-    const size_t fileStart = 4 + 2 * length;
+    size_t at = 4 + 2 * length;
+    if (size < at + 1)
+        return 0;
+    const size_t changeCount = data[at++] % 5;
+    if (size < at + 4 * changeCount)
+        return 0;
+    for (size_t i = 0; i < changeCount; ++i, at += 4)
+    {
+        FormatChange change;
+        change.start = data[at];
+        change.length = data[at + 1];
+        change.flags = (data[at + 2] & 0x3Fu) | ((data[at + 2] & 0x80u) != 0 ? UInt32(kFormatClosing) : 0u);
+        change.size = data[at + 3];
+        change.quadWidth = float(data[at + 3]) / 16.0f;
+        request.changes.push_back(change);
+    }
+    const size_t fileStart = at;
 
     // Before the file: the textures let go of their device textures on delete.
     ScopedRecordingGfxDevice device;
