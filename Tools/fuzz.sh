@@ -21,9 +21,9 @@
 # few small blobs written here.
 # Then the font reader with text caching for FUZZ_FONT_SECONDS (default:
 # FUZZ_SMALL_SECONDS) from fonts the content builder writes here over the
-# installed Debian fonts (dynamic) and a small static font, each behind a text
-# request (size, style, text, rich-text changes; see
-# Runtime/Fonts/Fuzz/FontReadFuzzer.cpp).
+# installed Debian fonts (dynamic) and a small static font, as files and as
+# bare font streams, each behind a text request (size, style, text, rich-text
+# changes; see Runtime/Fonts/Fuzz/FontReadFuzzer.cpp).
 # Inputs that fail are kept in build-fuzz/fuzz-artifacts/.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -196,6 +196,17 @@ done
 { printf '\x27\0\x01\x04A\0b\0\xac\x20\xfc\0\x02\x01\0\x0a\x3c\x03\0\x82\0'
   cat "$FONT_SEEDS/dejavu-bold.assets"; } > "$FONT_SEEDS/dejavu-bold-mixed"
 { printf '\x0b\0\x02\x03A\0B\0A\0\0'; cat "$FONT_SEEDS/static.assets"; } > "$FONT_SEEDS/static-kerned"
+# The same fonts as bare streams (the fuzzer also reads its input as one
+# font's stream): the first object's bytes, where the builder's dump places them.
+font_stream() { # FILE
+  local offset size
+  "$CONTENT_BUILDER" dump "$1" > "$FONT_SEEDS/descriptions/dump.json" 2>/dev/null
+  offset=$(sed -n 's/.*"offset": \([0-9]*\).*/\1/p' "$FONT_SEEDS/descriptions/dump.json" | head -n 1)
+  size=$(sed -n 's/.*"size": \([0-9]*\).*/\1/p' "$FONT_SEEDS/descriptions/dump.json" | head -n 1)
+  dd if="$1" bs=1 skip="$offset" count="$size" status=none
+}
+{ printf '\x0f\0\0\x05H\0e\0l\0l\0o\0\0'; font_stream "$FONT_SEEDS/liberation.assets"; } > "$FONT_SEEDS/liberation-stream"
+{ printf '\x0b\0\0\x03A\0B\0!\0\0'; font_stream "$FONT_SEEDS/static.assets"; } > "$FONT_SEEDS/static-stream"
 rm -r "$FONT_SEEDS/descriptions" "$FONT_SEEDS"/*.assets
 # The seeds are whole font files: a larger input limit than the others'.
 MAX_LEN=1048576 run_fuzzer FontReadFuzzer "$BUILD_DIR/Runtime/Fonts/FontReadFuzzer" "$FUZZ_FONT_SECONDS" \

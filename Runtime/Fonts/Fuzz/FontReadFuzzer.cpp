@@ -7,12 +7,14 @@
 //   byte       m, the rich-text changes (m % 5), then 4 bytes each: start,
 //              length, flags (bits 0-5 bold .. quad, bit 7 closing), size
 //   the rest   the serialized file
-// Every font the file lists is read through its transfer, gets a fresh glyph
+// Every font the file lists (and a font read from the same bytes taken as
+// one font's stream) is read through its transfer, gets a fresh glyph
 // texture when its own reference does not reach one (references between the
 // file's objects do not resolve here), is post-loaded on a recording device,
 // caches the text at that size and style with the changes (glyphs rendered
-// by FreeType and packed into the texture), and answers the glyph queries for it. Any crash,
-// leak, hang or sanitizer report is a fault of the font code.
+// by FreeType and packed into the texture), and answers the glyph queries
+// for it. Any crash, leak, hang or sanitizer report is a fault of the font
+// code.
 // Seeds: fonts the content builder writes over the installed Debian fonts
 // (Tools/fuzz.sh makes them; they are not kept, as they hold the font files).
 #include <cstdint>
@@ -23,6 +25,8 @@
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
+#include "Runtime/Core/Transfer/BinaryStreamReader.h"
+#include "Runtime/Core/Transfer/MemoryCacheReader.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Fonts/FontsRegistration.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
@@ -121,6 +125,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (Font* font = dynamic_cast<Font*>(&object))
             Use(*font, request, textures);
     });
+    // The same bytes as one font's stream, read into a font made from code.
+    Font* font = CreateObjectFromCode<Font>();
+    MemoryCacheReader source(data + fileStart, size - fileStart);
+    BinaryStreamReader reader(kTransferSerializedFile | kTransferReadFromSerializedFile, source, 0,
+                              size - fileStart);
+    font->TransferRead(reader);
+    reader.End();
+    Use(*font, request, textures);
+    DeleteObject(font);
     for (Texture2D* texture : textures)
         DeleteObject(texture);
     return 0;
