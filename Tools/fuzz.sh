@@ -19,6 +19,11 @@
 # occlusion build over what it read) the same way.
 # Then the occlusion data reader for FUZZ_OCCLUSION_SECONDS (default 5) from a
 # few small blobs written here.
+# Then the font reader with text caching for FUZZ_FONT_SECONDS (default:
+# FUZZ_SMALL_SECONDS) from fonts the content builder writes here over the
+# installed Debian fonts (dynamic) and a small static font, as files and as
+# bare font streams, each behind a text request (size, style, text, rich-text
+# changes; see Runtime/Fonts/Fuzz/FontReadFuzzer.cpp).
 # Inputs that fail are kept in build-fuzz/fuzz-artifacts/.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -43,8 +48,9 @@ SMALL_FUZZERS=(PVRTCDecoderFuzzer:Runtime/GfxDevice/Image ETC2DecoderFuzzer:Runt
 FUZZ_WEB_SECONDS="${FUZZ_WEB_SECONDS:-20}"
 FUZZ_CODEC_SECONDS="${FUZZ_CODEC_SECONDS:-5}"
 FUZZ_OCCLUSION_SECONDS="${FUZZ_OCCLUSION_SECONDS:-5}"
+FUZZ_FONT_SECONDS="${FUZZ_FONT_SECONDS:-$FUZZ_SMALL_SECONDS}"
 FUZZ_TARGETS=(SerializedFileFuzzer TextureFileFuzzer WebFileFuzzer ImageCodecFuzzer ShaderParseFuzzer MeshReadFuzzer
-              OcclusionDataFuzzer SceneSettingsReadFuzzer)
+              OcclusionDataFuzzer SceneSettingsReadFuzzer FontReadFuzzer)
 for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
 if [ ! -x "$CONTENT_BUILDER" ]; then
   CONTENT_BUILDER="$BUILD_DIR/Tools/ContentBuilder/velmo-content"
@@ -67,7 +73,7 @@ run_fuzzer() {
   local label="$1" binary="$2" seconds="$3" name="$4"
   shift 4
   echo "== fuzzing $label for $seconds s"
-  if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="${MAX_LEN:-65536}" \
        -print_final_stats=1 -artifact_prefix="$ARTIFACTS/$name" "$@"; then
     echo "fuzz.sh: $label failed; failing inputs:" >&2
     ls -l "$ARTIFACTS" >&2
@@ -153,3 +159,56 @@ printf 'VOCC\x02\0\0\0\x01\0\0\0\0\0\0\0' > "$OCCLUSION_SEEDS/outdated.vocc"
 run_fuzzer OcclusionDataFuzzer "$BUILD_DIR/Platform/Occlusion/OcclusionDataFuzzer" "$FUZZ_OCCLUSION_SECONDS" \
   OcclusionDataFuzzer- "$OCCLUSION_CORPUS" "$OCCLUSION_SEEDS"
 echo "fuzz.sh: no crash in the occlusion data reader in $FUZZ_OCCLUSION_SECONDS s"
+
+# Font seeds: the files embed the installed fonts, so they are made here and
+# never kept in the repository. Each file sits behind a text request: size
+# (two bytes, 1 + value % 512), style, length n, n UTF-16 code units, then the
+# count of rich-text changes and 4 bytes each (start, length, flags, size).
+FONT_SEEDS="$BUILD_DIR/fuzz-seeds-fonts"
+FONT_CORPUS="$BUILD_DIR/fuzz-corpus-FontReadFuzzer"
+rm -rf "$FONT_SEEDS"
+mkdir -p "$FONT_SEEDS/descriptions" "$FONT_CORPUS"
+write_font_description() { # NAME FONTFILE FAMILY SIZE
+  cat > "$FONT_SEEDS/descriptions/$1.json" <<EOF
+{"objects": [
+  {"class": "Font", "id": 2, "fontFile": "$2", "fields": {"m_Name": "$1", "m_ConvertCase": -2, "m_FontSize": $4,
+   "m_FontNames": ["$3"], "m_LineSpacing": 18, "m_Ascent": 14, "m_Texture": 3}},
+  {"class": "Texture2D", "id": 3, "size": [256, 256], "format": "Alpha8", "mipmaps": false,
+   "fields": {"m_Name": "Font Texture"}}]}
+EOF
+}
+write_font_description liberation /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf "Liberation Sans" 16
+write_font_description dejavu-bold /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "DejaVu Sans" 24
+cat > "$FONT_SEEDS/descriptions/static.json" <<'EOF'
+{"objects": [{"class": "Font", "id": 2, "fields": {"m_Name": "Static", "m_FontSize": 12, "m_AsciiStartOffset": 32,
+  "m_LineSpacing": 14, "m_KerningValues": [[[65, 66], -1.5]], "m_CharacterRects": [
+  {"index": 33, "uv": {"x": 0, "y": 0, "width": 0.1, "height": 0.1}, "vert": {"x": 0, "y": 0, "width": 8, "height": -10},
+   "width": 8, "flipped": false},
+  {"index": 300, "uv": {"x": 0.1, "y": 0, "width": 0.1, "height": 0.1}, "vert": {"x": 1, "y": -1, "width": 6, "height": -9},
+   "width": 7, "flipped": true}]}}]}
+EOF
+for name in liberation dejavu-bold static; do
+  "$CONTENT_BUILDER" build "$FONT_SEEDS/descriptions/$name.json" "$FONT_SEEDS/$name.assets" > /dev/null
+done
+# "Hello" at 16, plain; "Ab" with the euro sign and u-umlaut at 40, bold, its
+# its second and third characters at size 60 and italic; "ABA" at 12, italic.
+{ printf '\x0f\0\0\x05H\0e\0l\0l\0o\0\0'; cat "$FONT_SEEDS/liberation.assets"; } > "$FONT_SEEDS/liberation-hello"
+{ printf '\x27\0\x01\x04A\0b\0\xac\x20\xfc\0\x02\x01\0\x0a\x3c\x03\0\x82\0'
+  cat "$FONT_SEEDS/dejavu-bold.assets"; } > "$FONT_SEEDS/dejavu-bold-mixed"
+{ printf '\x0b\0\x02\x03A\0B\0A\0\0'; cat "$FONT_SEEDS/static.assets"; } > "$FONT_SEEDS/static-kerned"
+# The same fonts as bare streams (the fuzzer also reads its input as one
+# font's stream): the first object's bytes, where the builder's dump places them.
+font_stream() { # FILE
+  local offset size
+  "$CONTENT_BUILDER" dump "$1" > "$FONT_SEEDS/descriptions/dump.json" 2>/dev/null
+  offset=$(sed -n 's/.*"offset": \([0-9]*\).*/\1/p' "$FONT_SEEDS/descriptions/dump.json" | head -n 1)
+  size=$(sed -n 's/.*"size": \([0-9]*\).*/\1/p' "$FONT_SEEDS/descriptions/dump.json" | head -n 1)
+  dd if="$1" bs=1 skip="$offset" count="$size" status=none
+}
+{ printf '\x0f\0\0\x05H\0e\0l\0l\0o\0\0'; font_stream "$FONT_SEEDS/liberation.assets"; } > "$FONT_SEEDS/liberation-stream"
+{ printf '\x0b\0\0\x03A\0B\0!\0\0'; font_stream "$FONT_SEEDS/static.assets"; } > "$FONT_SEEDS/static-stream"
+rm -r "$FONT_SEEDS/descriptions" "$FONT_SEEDS"/*.assets
+# The seeds are whole font files: a larger input limit than the others'.
+MAX_LEN=1048576 run_fuzzer FontReadFuzzer "$BUILD_DIR/Runtime/Fonts/FontReadFuzzer" "$FUZZ_FONT_SECONDS" \
+  FontReadFuzzer- "$FONT_CORPUS" "$FONT_SEEDS"
+echo "fuzz.sh: no crash in the font reader in $FUZZ_FONT_SECONDS s"

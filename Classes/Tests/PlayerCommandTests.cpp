@@ -1,5 +1,6 @@
 // The player command end to end: its options, a script of every event kind,
 // its log and its dumped frames.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <png.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include "Classes/Tests/CommandTestSupport.h"
 #include "Platform/Apple/Tests/TemporaryFolder.h"
@@ -411,5 +414,121 @@ TEST(PlayerCommand, TheDemoLevelsRenderThroughTheirCameras)
 
     ExpectPixel(level1, 0, 0, {0, 255, 0}, "level 1's clear colour");
     ExpectPixel(level1, 140, 24, {255, 255, 0}, "the overlay camera's square");
+    std::system(("rm -rf " + folder).c_str());
+}
+
+namespace
+{
+// A single-line text of the text level as it should land on the screen: the
+// box of its line (advances by line spacing, in font pixels, scaled by the
+// character size and the font's 0.1 units a pixel) centred on its position
+// (anchor middle centre), projected by the level's camera (at the origin,
+// looking along +z, 60 degrees high) onto the screen.
+struct ScreenBox
+{
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool Contains(double x, double y, double margin) const
+    {
+        return x >= left - margin && x <= right + margin && y >= top - margin && y <= bottom + margin;
+    }
+};
+
+// The sum of the advances of text (rounded to pixels, as the font engine
+// does) at size; 0 when the face does not open.
+double AdvanceSum(const char* fontFile, int size, const char* text)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    double sum = 0;
+    if (FT_Init_FreeType(&library) != 0)
+        return 0;
+    if (FT_New_Face(library, fontFile, 0, &face) == 0 && FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 64, 72, 72) == 0)
+        for (const char* c = text; *c != '\0'; ++c)
+            if (FT_Load_Char(face, FT_ULong(static_cast<unsigned char>(*c)), FT_LOAD_NO_HINTING) == 0)
+                sum += double((face->glyph->advance.x + 32) >> 6);
+    if (face != nullptr)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return sum;
+}
+
+ScreenBox ProjectTextBox(double x, double y, double z, double widthPixels, double lineSpacing, double characterSize,
+                         unsigned screenWidth, unsigned screenHeight)
+{
+    const double scale = characterSize * 0.1;
+    const double halfWidth = widthPixels * scale * 0.5, halfHeight = lineSpacing * scale * 0.5;
+    const double tangent = std::tan(30.0 * 3.14159265358979 / 180.0);
+    const double aspect = double(screenWidth) / double(screenHeight);
+    auto toX = [&](double wx) { return (wx / (z * tangent * aspect) + 1.0) * 0.5 * screenWidth; };
+    auto toY = [&](double wy) { return (1.0 - wy / (z * tangent)) * 0.5 * screenHeight; };
+    return ScreenBox{toX(x - halfWidth), toY(y + halfHeight), toX(x + halfWidth), toY(y - halfHeight)};
+}
+} // namespace
+
+TEST(PlayerCommand, TheTextLevelDrawsEachTextInsideItsProjectedBounds)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const CommandRun run =
+        RunCommand("--home " + folder + "/home --script " + std::string(VELMO_TEXT_SCRIPT) + " --dump " + folder);
+    EXPECT_EQ(run.code, 0) << run.out;
+    const std::string& out = run.out;
+    EXPECT_NE(Find(out, "Loading level 2 (Text)"), std::string::npos) << out;
+    EXPECT_NE(Find(out, "Text stage: Builtin Text drawn with \"builtin text\""), std::string::npos) << out;
+    EXPECT_NE(Find(out, "Text stage: Bold Text drawn with \"bold text\""), std::string::npos) << out;
+    // No error: the engine reports its errors with their source file (the
+    // scripts' logs all come from the one Debug line), and none of the texts'
+    // own messages shows.
+    for (size_t at = Find(out, "(Filename: "); at != std::string::npos; at = Find(out, "(Filename: ", at + 1))
+        EXPECT_EQ(out.compare(at, 27, "(Filename: VelmoEngineDebug"), 0) << out.substr(at > 200 ? at - 200 : 0, 300);
+    for (const char* error : {"TextMesh has no font", "TextMesh text is not valid UTF-8", "Failed to generate dynamic font",
+                              "Font does not contain font names!", "TextStage: no renderer", "could not be loaded"})
+        EXPECT_EQ(Find(out, error), std::string::npos) << error;
+
+    PNGPixels image;
+    ASSERT_TRUE(ReadPNGPixels(folder + "/text.png", image));
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 960u);
+    // The level's two texts (Content/Data/level1.json): the built-in font
+    // (Liberation Sans at 16, line 18.4 pixels) and DejaVu Sans Bold at 32
+    // (line 37.25), the markup taking no room.
+    const double builtinWidth =
+        AdvanceSum("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 16, "Velmo");
+    const double boldWidth = AdvanceSum("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 32, "Bold text");
+    ASSERT_GT(builtinWidth, 0);
+    ASSERT_GT(boldWidth, 0);
+    const ScreenBox boxes[2] = {ProjectTextBox(0, 2.5, 10, builtinWidth, 18.3984375, 1.0, image.width, image.height),
+                                ProjectTextBox(0, -2, 10, boldWidth, 37.25, 0.25, image.width, image.height)};
+    // Glyph ink may overhang its advance a little (and the bold style widens it).
+    const double margin = 4.0;
+    const std::vector<int> background = image.At(0, 0);
+    int covered[2] = {0, 0}, outside = 0;
+    std::string firstOutside;
+    for (unsigned y = 0; y < image.height; ++y)
+        for (unsigned x = 0; x < image.width; ++x)
+        {
+            const std::vector<int> pixel = image.At(x, y);
+            bool isCovered = false;
+            for (int i = 0; i < 3; ++i)
+                isCovered = isCovered || std::abs(pixel[i] - background[i]) > 24;
+            if (!isCovered)
+                continue;
+            bool inside = false;
+            for (int t = 0; t < 2; ++t)
+                if (boxes[t].Contains(x + 0.5, y + 0.5, margin))
+                {
+                    ++covered[t];
+                    inside = true;
+                }
+            if (!inside && outside++ == 0)
+                firstOutside = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    EXPECT_EQ(outside, 0) << "covered pixels outside the texts' bounds, the first at " << firstOutside;
+    // Each text drew: a good share of its box is covered.
+    for (int t = 0; t < 2; ++t)
+    {
+        const double area = (boxes[t].right - boxes[t].left) * (boxes[t].bottom - boxes[t].top);
+        EXPECT_GT(covered[t], int(area * 0.05)) << "text " << t << " covers " << covered[t] << " of " << area;
+    }
     std::system(("rm -rf " + folder).c_str());
 }

@@ -1,6 +1,7 @@
 #include "Game/Demo/DemoScripts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -21,6 +22,7 @@
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Material.h"
 #include "ScriptApi/Rendering/Mesh.h"
+#include "ScriptApi/Rendering/MeshRenderer.h"
 #include "ScriptApi/Rendering/Renderer.h"
 #include "ScriptApi/Rendering/Shader.h"
 #include "ScriptApi/Rendering/Texture.h"
@@ -531,13 +533,59 @@ class Overlay : public MonoBehaviour
         Debug::Log("Overlay square on layer " + std::to_string(square->get_layer()));
     }
 };
+
+// Level 1's door to level 2 ("Text"): a touch that begins with 7 taps loads it
+// (the shell's script gives a touch its taps).
+class TextDoor : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", TextDoor, MonoBehaviour)
+    static constexpr int32_t kDoorTaps = 7;
+    void Update()
+    {
+        using VelmoEngine::Input;
+        for (int32_t i = 0; i < Input::get_touchCount(); ++i)
+        {
+            const VelmoEngine::Touch touch = Input::GetTouch(i);
+            if (touch.get_tapCount() == kDoorTaps && touch.get_phase() == VelmoEngine::TouchPhase::Began)
+            {
+                Debug::Log("Loading level 2 (Text)"_s);
+                VelmoEngine::Application::LoadLevel(2);
+                return;
+            }
+        }
+    }
+};
+
+// Level 2's text objects: a mesh renderer for the object's text mesh (the
+// level file cannot describe one), with the resources' material named as the
+// object in lower case.
+class TextStage : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", TextStage, MonoBehaviour)
+    void Start()
+    {
+        Ref<VelmoEngine::GameObject> object = get_gameObject();
+        std::string material = object->get_name()->ToUtf8();
+        for (char& c : material)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        Ref<VelmoEngine::MeshRenderer> renderer = object->AddComponent<VelmoEngine::MeshRenderer>();
+        Ref<VelmoEngine::Material> shared = VelmoEngine::Resources::Load<VelmoEngine::Material>(String::FromUtf8(material));
+        if (!renderer || !shared)
+        {
+            Debug::LogError("TextStage: no renderer or no material \"" + material + "\" for " + object->get_name()->ToUtf8());
+            return;
+        }
+        renderer->set_sharedMaterial(shared);
+        Debug::Log("Text stage: " + object->get_name()->ToUtf8() + " drawn with \"" + material + "\"");
+    }
+};
 } // namespace
 
 void RegisterDemoScriptsImage()
 {
     static const bool registered = [] {
         VelmoEngine::RegisterEngineApiImage();
-        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot, MeshBuilder, Turner, Stage, Overlay>(managed::Image::Register(kDemoScriptsImageName));
+        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot, MeshBuilder, Turner, Stage, Overlay, TextDoor, TextStage>(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;
