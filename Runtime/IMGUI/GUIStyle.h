@@ -8,21 +8,10 @@
 #include "Runtime/Core/Math/ColorRGBAf.h"
 #include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Core/Transfer/TransferHelpers.h"
+#include "Runtime/Fonts/Font.h"
+#include "Runtime/Textures/Texture2D.h"
 
 class ReferenceRemapper;
-
-// References to the texture and font classes, whose modules are not built
-// yet: an object reference under the type-tree name of its class.
-struct Texture2DReference : PPtr<Object>
-{
-    using PPtr<Object>::PPtr;
-    static const char* GetTypeString() { return "PPtr<Texture2D>"; }
-};
-struct FontReference : PPtr<Object>
-{
-    using PPtr<Object>::PPtr;
-    static const char* GetTypeString() { return "PPtr<Font>"; }
-};
 
 // The node flag of colour and vector fields in type trees.
 constexpr UInt32 kGUIValueNodeFlag = 0x200000;
@@ -53,7 +42,7 @@ template<> struct TransferMinimumStreamSize<RectOffset> { static constexpr size_
 // How a control looks in one state: no background and black text by default.
 struct GUIStyleState
 {
-    Texture2DReference m_Background;
+    PPtr<Texture2D> m_Background;
     ColorRGBAf m_TextColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
 
     static const char* GetTypeString() { return "GUIStyleState"; }
@@ -97,7 +86,7 @@ public:
     RectOffset m_Margin;
     RectOffset m_Padding;
     RectOffset m_Overflow;
-    FontReference m_Font;
+    PPtr<Font> m_Font;
     int m_FontSize = 0;
     int m_FontStyle = 0;
     int m_Alignment = 0;
