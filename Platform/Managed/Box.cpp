@@ -1,9 +1,15 @@
 #include "Platform/Managed/Box.h"
+#include "Platform/Managed/ErrorReport.h"
 
 #include <cstring>
 #include <functional>
 
 namespace managed {
+
+void ReportUndeclaredRecordBox()
+{
+    ReportError("Box: the record's type is not declared");
+}
 
 bool BoxesEqual(const Object* a, const Object* b)
 {

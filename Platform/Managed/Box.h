@@ -8,6 +8,8 @@
 
 namespace managed {
 
+void ReportUndeclaredRecordBox();
+
 // A boxed value: a managed object holding one Boolean, Byte, Int32, Int64, Single, Double or enumeration value.
 // Its class is the value's own ("System.Int32", an enum's class), so type tests and the argument table see it.
 class BoxedValue final : public Object
@@ -19,6 +21,52 @@ public:
 private:
     Value m_Value;
 };
+
+// A boxed record: a managed object holding a copy of one value-type record; its class is the record's.
+class BoxedRecord : public Object
+{
+public:
+    void* GetRecord() const { return m_Record; }
+
+protected:
+    void* m_Record = nullptr;
+};
+
+template <class R>
+class BoxedRecordOf final : public BoxedRecord
+{
+public:
+    explicit BoxedRecordOf(const R& value) : m_Value(value)
+    {
+        m_Record = &m_Value;
+        SetClass(ClassOf<R>());
+    }
+
+private:
+    R m_Value;
+};
+
+// Boxes a copy of a declared record; null, with an error, for an undeclared one.
+template <class R>
+    requires(std::is_class_v<R> && !std::is_base_of_v<Object, R>)
+Ref<Object> BoxRecord(const R& value)
+{
+    if (!ClassOf<R>())
+    {
+        ReportUndeclaredRecordBox();
+        return Ref<Object>();
+    }
+    return Ref<Object>(new BoxedRecordOf<R>(value));
+}
+
+// The record a box of exactly klass holds (the box's own copy), or null.
+inline void* GetBoxedRecord(const Object* object, const Class* klass)
+{
+    if (!object || !klass || object->GetClass() != klass)
+        return nullptr;
+    const BoxedRecord* box = dynamic_cast<const BoxedRecord*>(object);
+    return box ? box->GetRecord() : nullptr;
+}
 
 // The boxed value an object holds, or null when it is no box.
 inline const Value* GetBoxedValue(const Object* object)

@@ -28,6 +28,7 @@ const char* GetValueKindName(ValueKind kind)
     case ValueKind::Double: return "double";
     case ValueKind::Object: return "object";
     case ValueKind::Record: return "record";
+    case ValueKind::ByRef: return "by-reference variable";
     }
     return "unknown";
 }
@@ -168,6 +169,36 @@ bool Method::HasAttribute(const Class* attributeClass) const
 
 bool Method::Invoke(Object* self, std::span<const Value> args, Value* result, Ref<Exception>* exceptionOut) const noexcept
 {
+    if (!m_RecordReceiver)
+        return Call(m_Static ? nullptr : self, nullptr, args, result, exceptionOut);
+    // A record's instance method called on an object: only a box of the record changes.
+    void* record = GetBoxedRecord(self, m_DeclaringClass);
+    if (!record && self)
+    {
+        if (exceptionOut)
+            exceptionOut->Reset();
+        return detail::ReceiverMismatch(*this, false);
+    }
+    return Call(nullptr, record, args, result, exceptionOut);
+}
+
+bool Method::Invoke(const Value& receiver, std::span<const Value> args, Value* result,
+                    Ref<Exception>* exceptionOut) const noexcept
+{
+    if (m_Static || receiver.kind == ValueKind::None || receiver.kind == ValueKind::Object)
+        return Invoke(m_Static ? nullptr : receiver.object.Get(), args, result, exceptionOut);
+    if (exceptionOut)
+        exceptionOut->Reset();
+    if (receiver.kind != ValueKind::Record || !m_RecordReceiver)
+        return detail::ReceiverMismatch(*this, false);
+    if (receiver.recordClass && receiver.recordClass != m_DeclaringClass)
+        return detail::ReceiverMismatch(*this, false);
+    return Call(nullptr, receiver.record, args, result, exceptionOut);
+}
+
+bool Method::Call(Object* self, void* record, std::span<const Value> args, Value* result,
+                  Ref<Exception>* exceptionOut) const noexcept
+{
     if (exceptionOut)
         exceptionOut->Reset();
     if (args.size() != m_Parameters.size())
@@ -175,14 +206,14 @@ bool Method::Invoke(Object* self, std::span<const Value> args, Value* result, Re
         char name[256];
         ReportError("%s: takes %d arguments, given %d", detail::MethodName(*this, name, sizeof(name)),
                     GetParameterCount(), static_cast<int>(args.size()));
-        if (result)
+        if (result && result->kind != ValueKind::Record)
             *result = Value();
         return false;
     }
     FrameScope frame(this);
     try
     {
-        return m_Invoker(*this, m_Static ? nullptr : self, args.data(), result);
+        return m_Invoker(*this, self, record, args.data(), result);
     }
     catch (...)
     {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace managed {
@@ -162,7 +163,8 @@ private:
 };
 
 class Method;
-using MethodInvoker = bool (*)(const Method& method, Object* self, const Value* args, Value* result);
+// self: an object receiver (object types); record: a record receiver's address (record types).
+using MethodInvoker = bool (*)(const Method& method, Object* self, void* record, const Value* args, Value* result);
 
 // Direct entry of an instance method without parameters and without result: calls the method on self with no
 // checks at all (the caller guarantees that self is of the declaring class), pushes its stack frame, and hands a
@@ -187,6 +189,14 @@ public:
     Class* GetParameterClass(int index) const;
     // System.Void for a method without result.
     Class* GetReturnClass() const { return m_Return ? m_Return() : nullptr; }
+    // A non-const T& of a scalar, string or object reference (ref and out): the argument is a ByRef value naming
+    // the caller's variable of exactly that type (RefTo).
+    bool IsParameterByRef(int index) const
+    {
+        return index >= 0 && index < GetParameterCount() && m_ByRef[static_cast<size_t>(index)];
+    }
+    // An instance method of a record class: its receiver is the record's address or a box of it.
+    bool HasRecordReceiver() const { return m_RecordReceiver; }
 
     // The direct entry for instance methods without parameters returning void; null for every other method.
     DirectEntry GetDirectEntry() const { return m_DirectEntry; }
@@ -200,6 +210,17 @@ public:
     const AttributeList& GetAttributes() const { return m_Attributes; }
     bool HasAttribute(const Class* attributeClass) const;
 
+    // The declared function itself, for managed callers: Sig is its exact C++ signature, R(A...) for a static
+    // method, R(C*, A...) for an instance method of C (a record's constructor: void(R*, A...)). Null for any
+    // other signature. The call does no checks, pushes the method's frame and lets exceptions propagate.
+    template <class Sig>
+    Sig* Bind() const
+    {
+        if (!m_Bound || !m_BoundSignature || *m_BoundSignature != typeid(Sig))
+            return nullptr;
+        return reinterpret_cast<Sig*>(m_Bound);
+    }
+
     // Calls the method on self (ignored for static methods) with one Value per parameter: scalars by kind,
     // objects as Object (or None for null), records as Record addresses. Stores the result in *result when given
     // (None for void). Returns false with an error, without calling, when self or an argument does not fit.
@@ -212,6 +233,12 @@ public:
     {
         return Invoke(self, args, result, nullptr);
     }
+    // The same with the receiver as a value: an Object (or None) as above, or for a record class's instance
+    // method a Record of the class (its address: the call changes it) or an Object boxing one (its copy changes).
+    // A record result lands in *result when that is a Record of the return class (the caller's storage), else
+    // *result becomes a box; storage of another class is reported and nothing is called.
+    bool Invoke(const Value& receiver, std::span<const Value> args, Value* result,
+                Ref<Exception>* exceptionOut) const noexcept;
 
 private:
     friend class ClassBuilderBase;
@@ -226,7 +253,14 @@ private:
     ResultEntry m_ResultEntry = nullptr;
     const Method** m_DirectSlot = nullptr;  // where the direct entry finds this method (its stack frame)
     const Method* const* m_FrameSlot = nullptr;  // the function's slot, whichever method owns it
+    void (*m_Bound)() = nullptr;
+    const std::type_info* m_BoundSignature = nullptr;
+    std::vector<bool> m_ByRef;
+    bool m_RecordReceiver = false;
     AttributeList m_Attributes;
+
+    bool Call(Object* self, void* record, std::span<const Value> args, Value* result,
+              Ref<Exception>* exceptionOut) const noexcept;
 };
 
 // A property: its "get_" and "set_" methods (either may be missing).

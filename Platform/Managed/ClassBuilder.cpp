@@ -14,6 +14,83 @@ const char* MethodName(const Method& method, char* buffer, size_t size)
     snprintf(buffer, size, "%s::%s", k ? k->GetFullName().c_str() : "?", method.GetName().c_str());
     return buffer;
 }
+const char* Describe(const Where& where, char* buffer, size_t size)
+{
+    if (!where.method)
+        return where.fixed ? where.fixed : "value";
+    char name[256];
+    snprintf(buffer, size, "%s argument %d", MethodName(*where.method, name, sizeof(name)), where.index);
+    return buffer;
+}
+
+bool Mismatch(const Where& where, ValueKind expected, const Value& v)
+{
+    char what[300];
+    ReportError("%s: expected %s, got %s", Describe(where, what, sizeof(what)), GetValueKindName(expected),
+                GetValueKindName(v.kind));
+    return false;
+}
+
+static std::string NameOf(const Class* klass)
+{
+    return klass ? klass->GetFullName() : "(undeclared)";
+}
+
+bool ObjectMismatch(const Where& where, const Object* object, const Class* want)
+{
+    char what[300];
+    const std::string have = object && object->GetClass() ? object->GetClass()->GetFullName() : "(undeclared)";
+    ReportError("%s: object of class %s is not a %s", Describe(where, what, sizeof(what)), have.c_str(),
+                want ? want->GetFullName().c_str() : "(undeclared)");
+    return false;
+}
+
+bool RecordMismatch(const Where& where, const Value& v, const Class* want)
+{
+    char what[300];
+    if (!v.record)
+        ReportError("%s: null record", Describe(where, what, sizeof(what)));
+    else
+        ReportError("%s: record of class %s is not a %s", Describe(where, what, sizeof(what)),
+                    v.recordClass->GetFullName().c_str(), want ? want->GetFullName().c_str() : "(undeclared)");
+    return false;
+}
+
+bool ByRefMismatch(const Where& where, const Value& v, const Class* want)
+{
+    char what[300];
+    const std::string wanted = want ? want->GetFullName() : "(undeclared)";
+    if (v.kind != ValueKind::ByRef)
+        ReportError("%s: by reference, expected a %s variable, got %s", Describe(where, what, sizeof(what)),
+                    wanted.c_str(), GetValueKindName(v.kind));
+    else if (!v.record)
+        ReportError("%s: by reference, null variable", Describe(where, what, sizeof(what)));
+    else
+        ReportError("%s: by reference, variable of class %s is not a %s", Describe(where, what, sizeof(what)),
+                    v.recordClass ? v.recordClass->GetFullName().c_str() : "(undeclared)", wanted.c_str());
+    return false;
+}
+
+bool ReceiverMismatch(const Method& method, bool isNull)
+{
+    char name[256];
+    ReportError("%s: receiver is %s", MethodName(method, name, sizeof(name)),
+                isNull ? "null" : "not of the declaring class");
+    return false;
+}
+
+bool ResultStorageMismatch(const Method& method, const Value& storage)
+{
+    char name[256];
+    const Class* want = method.GetReturnClass();
+    if (!storage.record)
+        ReportError("%s: null result storage", MethodName(method, name, sizeof(name)));
+    else
+        ReportError("%s: result storage of class %s is not a %s", MethodName(method, name, sizeof(name)),
+                    NameOf(storage.recordClass).c_str(), NameOf(want).c_str());
+    return false;
+}
+
 void StoreCaughtException(const Method* method, Ref<Exception>* exceptionOut) noexcept
 {
     Ref<Exception> exception = CurrentExceptionAsManaged();
@@ -168,7 +245,9 @@ void ClassBuilderBase::AddField(std::string_view name, ClassResolver type, uint3
 
 void ClassBuilderBase::AddMethod(std::string_view name, bool isStatic, std::vector<ClassResolver> parameters,
                                  ClassResolver ret, MethodInvoker invoker, DirectEntry directEntry,
-                                 const Method** directSlot, ResultEntry resultEntry, BareEntry bareEntry)
+                                 const Method** directSlot, ResultEntry resultEntry, BareEntry bareEntry,
+                                 void (*bound)(), const std::type_info* boundSignature, std::vector<bool> byRef,
+                                 bool recordReceiver)
 {
     if (!m_Class)
         return;
@@ -183,6 +262,10 @@ void ClassBuilderBase::AddMethod(std::string_view name, bool isStatic, std::vect
     method.m_ResultEntry = resultEntry;
     method.m_BareEntry = bareEntry;
     method.m_FrameSlot = directSlot;
+    method.m_Bound = bound;
+    method.m_BoundSignature = boundSignature;
+    method.m_ByRef = std::move(byRef);
+    method.m_RecordReceiver = recordReceiver;
     // The first method declared with a function owns its direct entry's frame slot.
     if (directSlot && !*directSlot)
         method.m_DirectSlot = directSlot;

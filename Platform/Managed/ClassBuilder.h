@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Managed/Box.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/ErrorReport.h"
 #include "Platform/Managed/Exception.h"
@@ -8,9 +9,12 @@
 
 #include <cstdio>
 #include <tuple>
+#include <typeinfo>
 #include <utility>
 
 namespace managed {
+
+class IEnumerator;
 
 namespace detail {
 
@@ -44,6 +48,12 @@ constexpr bool kIsRecord = std::is_class_v<D> && !std::is_base_of_v<Object, D> &
 template <class D>
 constexpr bool kIsRecordPointer = std::is_pointer_v<D> && kIsRecord<std::remove_cv_t<std::remove_pointer_t<D>>>;
 
+// A non-const T& of a scalar, an enumeration or a Ref (ref and out parameters): the caller names its variable
+// with a ByRef value (RefTo) and the write lands there. Records by reference stay Record values.
+template <class P>
+constexpr bool kIsByRef = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>> &&
+                          (kIsScalar<std::remove_cvref_t<P>> || IsRef<std::remove_cvref_t<P>>);
+
 // Storage of one converted argument, and what is passed on to the C++ function.
 template <class P>
 struct ArgHolder
@@ -51,25 +61,46 @@ struct ArgHolder
     using D = std::remove_cvref_t<P>;
     static_assert(kIsScalar<D> || IsRef<D> || kIsObjectPointer<D> || kIsRecord<D> || kIsRecordPointer<D>,
                   "parameter type is not a managed type");
-    using Storage = std::conditional_t<kIsRecord<D>, std::remove_reference_t<P>*, D>;
+    static_assert(!(std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>> &&
+                    kIsObjectPointer<D>),
+                  "an object is passed by reference as a Ref<T>&");
+    using Storage = std::conditional_t<kIsRecord<D>, std::remove_reference_t<P>*, std::conditional_t<kIsByRef<P>, D*, D>>;
 };
 
-template <class D>
-bool Mismatch(const char* what, ValueKind expected, const Value& v)
+// Where a value is converted, for the message of a mismatch: a method's argument, or a fixed text. The text is
+// made only when a mismatch is reported.
+struct Where
 {
-    ReportError("%s: expected %s, got %s", what, GetValueKindName(expected), GetValueKindName(v.kind));
-    return false;
-}
+    Where(const char* text) : fixed(text) {}
+    Where(const Method* m, int i) : method(m), index(i) {}
+    const char* fixed = nullptr;
+    const Method* method = nullptr;
+    int index = -1;
+};
+const char* Describe(const Where& where, char* buffer, size_t size);
+bool Mismatch(const Where& where, ValueKind expected, const Value& v);
+bool ObjectMismatch(const Where& where, const Object* object, const Class* want);
+bool RecordMismatch(const Where& where, const Value& v, const Class* want);
+bool ByRefMismatch(const Where& where, const Value& v, const Class* want);
 
 // Converts v into the storage of a D (a scalar, Ref, object pointer or record pointer).
 template <class D, class S>
-bool FromValue(const Value& v, S& out, const char* what)
+bool FromValue(const Value& v, S& out, const Where& where)
 {
-    if constexpr (kIsScalar<D>)
+    if constexpr (std::is_pointer_v<S> && !std::is_pointer_v<D> && !kIsRecord<D>)
+    {
+        // A by-reference parameter: exactly the variable's type.
+        const Class* want = ClassOf<D>();
+        if (v.kind != ValueKind::ByRef || !v.record || v.recordClass != want)
+            return ByRefMismatch(where, v, want);
+        out = static_cast<S>(v.record);
+        return true;
+    }
+    else if constexpr (kIsScalar<D>)
     {
         constexpr ValueKind kind = ScalarKind<D>();
         if (v.kind != kind)
-            return Mismatch<D>(what, kind, v);
+            return Mismatch(where, kind, v);
         if constexpr (kind == ValueKind::Boolean)
             out = static_cast<D>(v.boolean);
         else if constexpr (kind == ValueKind::Int32)
@@ -91,16 +122,10 @@ bool FromValue(const Value& v, S& out, const char* what)
             return true;
         }
         if (v.kind != ValueKind::Object)
-            return Mismatch<D>(what, ValueKind::Object, v);
+            return Mismatch(where, ValueKind::Object, v);
         U* typed = dynamic_cast<U*>(v.object.Get());
         if (!typed)
-        {
-            Class* k = v.object->GetClass();
-            Class* want = ClassOf<U>();
-            ReportError("%s: object of class %s is not a %s", what, k ? k->GetFullName().c_str() : "(undeclared)",
-                        want ? want->GetFullName().c_str() : "(undeclared)");
-            return false;
-        }
+            return ObjectMismatch(where, v.object.Get(), ClassOf<U>());
         if constexpr (IsRef<D>)
             out = D(typed);
         else
@@ -117,19 +142,10 @@ bool FromValue(const Value& v, S& out, const char* what)
             return true;
         }
         if (v.kind != ValueKind::Record)
-            return Mismatch<D>(what, ValueKind::Record, v);
-        if (!v.record)
-        {
-            ReportError("%s: null record", what);
-            return false;
-        }
-        Class* want = ClassOf<R>();
-        if (want && v.recordClass && v.recordClass != want)
-        {
-            ReportError("%s: record of class %s is not a %s", what, v.recordClass->GetFullName().c_str(),
-                        want->GetFullName().c_str());
-            return false;
-        }
+            return Mismatch(where, ValueKind::Record, v);
+        const Class* want = ClassOf<R>();
+        if (!v.record || (want && v.recordClass && v.recordClass != want))
+            return RecordMismatch(where, v, want);
         out = static_cast<S>(v.record);
         return true;
     }
@@ -201,7 +217,7 @@ struct FunctionTraits<R (C::*)(A...) const noexcept> : FunctionTraits<R (C::*)(A
 template <class P, class S>
 decltype(auto) PassOn(S& storage)
 {
-    if constexpr (kIsRecord<std::remove_cvref_t<P>>)
+    if constexpr (kIsRecord<std::remove_cvref_t<P>> || kIsByRef<P>)
         return static_cast<P>(*storage);
     else if constexpr (std::is_lvalue_reference_v<P>)
         return static_cast<P>(storage);
@@ -218,44 +234,89 @@ struct NoMembers
 template <class T>
 using MemberOwner = std::conditional_t<std::is_class_v<T>, T, NoMembers>;
 
+// The object as T: a static_cast when Object is a non-virtual base of T.
+template <class T>
+T* Downcast(Object* object)
+{
+    if constexpr (requires { static_cast<T*>(object); })
+        return static_cast<T*>(object);
+    else
+        return dynamic_cast<T*>(object);
+}
+
+// The object as T, or null when it is none. A class mirrors its C++ type, so an object whose class derives from
+// T's is a T: a walk of the parents and a static_cast instead of a dynamic_cast (fields are read per access).
+template <class T>
+T* CastToDeclared(Object* object)
+{
+    const Class* klass = object ? object->GetClass() : nullptr;
+    const Class* declared = ClassSlot<T>::value;
+    if (klass && (klass == declared || klass->IsSubclassOf(declared, false)))
+        return Downcast<T>(object);
+    return dynamic_cast<T*>(object);
+}
+
+// Reports a receiver that does not fit (null, another class); false.
+bool ReceiverMismatch(const Method& method, bool isNull);
+// Reports result storage of another class than the method's record result; false.
+bool ResultStorageMismatch(const Method& method, const Value& storage);
+
+// Where a record result goes: into the caller's storage when *result is a Record of exactly R's class, else into
+// a new box. Storage of another class is refused (checked before the call).
+template <class R>
+bool ResultStorageFits(const Value* result)
+{
+    return !result || result->kind != ValueKind::Record ||
+           (result->record && result->recordClass == ClassSlot<R>::value);
+}
+
+template <class R, class Call>
+void StoreRecordResult(Value* result, Call&& call)
+{
+    if (result && result->kind == ValueKind::Record)
+        *static_cast<R*>(result->record) = call();
+    else if (result)
+        *result = Value::FromObject(BoxRecord(call()));
+    else
+        (void)call();
+}
+
+// Calls F with converted arguments. C is void for a static function; else the receiver's type: an object type
+// (self) or a record (record, the receiver's address). F is a function of C, or a free function taking C* first.
 template <auto F, class C, class R, class... A, size_t... I>
-bool CallFunction(const Method& method, Object* self, const Value* args, Value* result, std::index_sequence<I...>)
+bool CallFunction(const Method& method, Object* self, void* record, const Value* args, Value* result,
+                  std::index_sequence<I...>)
 {
     using Return = std::remove_cvref_t<R>;
-    static_assert(std::is_void_v<Return> || !kIsRecord<Return>,
-                  "return records through an out parameter: a Value cannot hold a returned record");
-    char name[256];
     C* target = nullptr;
-    if constexpr (!std::is_void_v<C>)
+    if constexpr (std::is_void_v<C>)
+        (void)self, (void)record;
+    else if constexpr (kIsRecord<C>)
     {
-        target = dynamic_cast<C*>(self);
+        target = static_cast<C*>(record);
         if (!target)
-        {
-            ReportError("%s: receiver is %s", MethodName(method, name, sizeof(name)),
-                        self ? "not of the declaring class" : "null");
-            return false;
-        }
+            return ReceiverMismatch(method, true);
     }
+    else
+    {
+        target = CastToDeclared<C>(self);
+        if (!target)
+            return ReceiverMismatch(method, self == nullptr);
+    }
+    if constexpr (kIsRecord<Return>)
+        if (!ResultStorageFits<Return>(result))
+            return ResultStorageMismatch(method, *result);
     std::tuple<typename ArgHolder<A>::Storage...> storage{};
-    bool ok = true;
-    auto convert = [&](auto index, const Value& v, auto& out) {
-        using P = std::tuple_element_t<decltype(index)::value, std::tuple<A...>>;
-        if (!ok)
-            return;
-        char what[300];
-        snprintf(what, sizeof(what), "%s argument %d", MethodName(method, name, sizeof(name)),
-                 static_cast<int>(decltype(index)::value));
-        ok = FromValue<std::remove_cvref_t<P>>(v, out, what);
-    };
-    (void)convert;
-    (convert(std::integral_constant<size_t, I>(), args[I], std::get<I>(storage)), ...);
+    const bool ok = (FromValue<std::remove_cvref_t<A>>(args[I], std::get<I>(storage), Where(&method, static_cast<int>(I))) && ...);
     if (!ok)
         return false;
     auto call = [&]() -> decltype(auto) {
         if constexpr (std::is_void_v<C>)
             return F(PassOn<A>(std::get<I>(storage))...);
-        else
+        else if constexpr (std::is_member_function_pointer_v<decltype(F)>)
             return (target->*F)(PassOn<A>(std::get<I>(storage))...);
+        else
+            return F(target, PassOn<A>(std::get<I>(storage))...);
     };
     if constexpr (std::is_void_v<R>)
     {
@@ -263,6 +324,8 @@ bool CallFunction(const Method& method, Object* self, const Value* args, Value* 
         if (result)
             *result = Value();
     }
+    else if constexpr (kIsRecord<Return>)
+        StoreRecordResult<Return>(result, call);
     else
     {
         Return r = call();
@@ -273,12 +336,27 @@ bool CallFunction(const Method& method, Object* self, const Value* args, Value* 
 }
 
 template <auto F>
-bool InvokeFunction(const Method& method, Object* self, const Value* args, Value* result)
+bool InvokeFunction(const Method& method, Object* self, void* record, const Value* args, Value* result)
 {
     using T = FunctionTraits<decltype(F)>;
-    return []<class... A>(std::tuple<A...>*, const Method& m, Object* s, const Value* a, Value* r) {
-        return CallFunction<F, typename T::Self, typename T::Return, A...>(m, s, a, r, std::index_sequence_for<A...>());
-    }(static_cast<typename T::Args*>(nullptr), method, self, args, result);
+    return []<class... A>(std::tuple<A...>*, const Method& m, Object* s, void* rec, const Value* a, Value* r) {
+        return CallFunction<F, typename T::Self, typename T::Return, A...>(m, s, rec, a, r,
+                                                                         std::index_sequence_for<A...>());
+    }(static_cast<typename T::Args*>(nullptr), method, self, record, args, result);
+}
+
+// A record's constructor overload: fills the receiver.
+template <class T, class... A>
+void ConstructRecord(T* self, A... args)
+{
+    *self = T(args...);
+}
+
+template <class T, class... A>
+bool InvokeConstructor(const Method& method, Object* self, void* record, const Value* args, Value* result)
+{
+    return CallFunction<&ConstructRecord<T, A...>, T, void, A...>(method, self, record, args, result,
+                                                                  std::index_sequence_for<A...>());
 }
 
 // A member that stands for a reference field (an event's storage, EventField): it reads and writes as its
@@ -341,28 +419,6 @@ void TraceValue(D& value, Tracer& tracer)
         if (const Class* record = ClassOf<D>())
             record->TraceRecord(&value, tracer);
     }
-}
-
-// The object as T: a static_cast when Object is a non-virtual base of T.
-template <class T>
-T* Downcast(Object* object)
-{
-    if constexpr (requires { static_cast<T*>(object); })
-        return static_cast<T*>(object);
-    else
-        return dynamic_cast<T*>(object);
-}
-
-// The object as T, or null when it is none. A class mirrors its C++ type, so an object whose class derives from
-// T's is a T: a walk of the parents and a static_cast instead of a dynamic_cast (fields are read per access).
-template <class T>
-T* CastToDeclared(Object* object)
-{
-    const Class* klass = object ? object->GetClass() : nullptr;
-    const Class* declared = ClassSlot<T>::value;
-    if (klass && (klass == declared || klass->IsSubclassOf(declared, false)))
-        return Downcast<T>(object);
-    return dynamic_cast<T*>(object);
 }
 
 template <class D>
@@ -455,10 +511,19 @@ template <auto F, class C>
 void ResultCall(Object* self, Value* result, Ref<Exception>* exceptionOut) noexcept
 {
     using Return = std::remove_cvref_t<typename FunctionTraits<decltype(F)>::Return>;
+    if constexpr (kIsRecord<Return>)
+        if (!ResultStorageFits<Return>(result)) [[unlikely]]
+        {
+            ResultStorageMismatch(*DirectMethodSlot<F>::value, *result);
+            return;
+        }
     FrameScope frame(DirectMethodSlot<F>::value);
     try
     {
-        *result = ToValue<Return>((static_cast<C*>(self)->*F)());
+        if constexpr (kIsRecord<Return>)
+            StoreRecordResult<Return>(result, [&] { return (static_cast<C*>(self)->*F)(); });
+        else
+            *result = ToValue<Return>((static_cast<C*>(self)->*F)());
     }
     catch (...)
     {
@@ -466,6 +531,47 @@ void ResultCall(Object* self, Value* result, Ref<Exception>* exceptionOut) noexc
         StoreCaughtException(DirectMethodSlot<F>::value, exceptionOut);
     }
 }
+
+// The function Method::Bind hands out: F called with no checks, in the method's frame; exceptions propagate.
+template <auto F, class C, class R, class... A>
+struct BoundCall
+{
+    static R Call(C* self, A... args)
+    {
+        FrameScope frame(DirectMethodSlot<F>::value);
+        if constexpr (std::is_member_function_pointer_v<decltype(F)>)
+            return (self->*F)(std::forward<A>(args)...);
+        else
+            return F(self, std::forward<A>(args)...);
+    }
+};
+template <auto F, class R, class... A>
+struct BoundCall<F, void, R, A...>
+{
+    static R Call(A... args)
+    {
+        FrameScope frame(DirectMethodSlot<F>::value);
+        return F(std::forward<A>(args)...);
+    }
+};
+template <auto F, class C, class R, class... A>
+void (*BoundEntry(std::tuple<A...>*))()
+{
+    return reinterpret_cast<void (*)()>(&BoundCall<F, C, R, A...>::Call);
+}
+// The signature Bind asks for: R(A...) for a static function, R(C*, A...) for an instance method.
+template <class C, class R, class... A>
+const std::type_info& BoundSignature(std::tuple<A...>*)
+{
+    if constexpr (std::is_void_v<C>)
+        return typeid(R(A...));
+    else
+        return typeid(R(C*, A...));
+}
+
+// A coroutine's frame outlives the call that made it: it may hold no reference or pointer to the caller's values.
+template <class A>
+constexpr bool kIsCoroutineSafeParameter = !std::is_reference_v<A> && !std::is_pointer_v<A>;
 
 } // namespace detail
 
@@ -485,8 +591,9 @@ protected:
                   bool (*store)(void*, const Value&, const Field&), TraceFunction trace = nullptr,
                   RecordTraceFunction recordTrace = nullptr);
     void AddMethod(std::string_view name, bool isStatic, std::vector<ClassResolver> parameters, ClassResolver ret,
-                   MethodInvoker invoker, DirectEntry directEntry = nullptr, const Method** directSlot = nullptr,
-                   ResultEntry resultEntry = nullptr, BareEntry bareEntry = nullptr);
+                   MethodInvoker invoker, DirectEntry directEntry, const Method** directSlot,
+                   ResultEntry resultEntry, BareEntry bareEntry, void (*bound)(), const std::type_info* boundSignature,
+                   std::vector<bool> byRef, bool recordReceiver);
     void AddStaticField(std::string_view name, ClassResolver type, uint32_t flags, void* address,
                         Value (*load)(const void*), bool (*store)(void*, const Value&, const Field&),
                         RecordTraceFunction trace);
@@ -584,38 +691,62 @@ public:
         return *this;
     }
 
-    // A method given by a member function (instance) or a free function (static), found later by name.
+    // A method given by a member function (instance) or a free function (static), found later by name. A record's
+    // member functions are instance methods taking the record's address (or a box of it) as receiver.
     template <auto F>
     ClassBuilder& Method(std::string_view name)
     {
         using Traits = detail::FunctionTraits<decltype(F)>;
-        constexpr bool isStatic = std::is_void_v<typename Traits::Self>;
+        using Self = typename Traits::Self;
+        using Return = std::remove_cvref_t<typename Traits::Return>;
+        constexpr bool isStatic = std::is_void_v<Self>;
         if constexpr (!isStatic)
-            static_assert(std::is_base_of_v<typename Traits::Self, T> && kIsObject,
-                          "instance methods belong to managed object types");
+            static_assert(std::is_base_of_v<Self, T> && (kIsObject || std::is_same_v<Self, T>),
+                          "instance methods belong to managed object types and records");
+        static_assert(!std::is_same_v<Return, Ref<IEnumerator>> ||
+                          []<class... A>(std::tuple<A...>*) {
+                              return (detail::kIsCoroutineSafeParameter<A> && ...);
+                          }(static_cast<typename Traits::Args*>(nullptr)),
+                      "a coroutine takes no reference or pointer parameter: its frame outlives the caller's values");
         std::vector<ClassResolver> parameters = []<class... A>(std::tuple<A...>*) {
             return std::vector<ClassResolver>{&ClassOf<A>...};
+        }(static_cast<typename Traits::Args*>(nullptr));
+        std::vector<bool> byRef = []<class... A>(std::tuple<A...>*) {
+            return std::vector<bool>{detail::kIsByRef<A>...};
         }(static_cast<typename Traits::Args*>(nullptr));
         DirectEntry direct = nullptr;
         BareEntry bare = nullptr;
         ResultEntry withResult = nullptr;
-        const managed::Method** slot = nullptr;
-        if constexpr (!isStatic && std::tuple_size_v<typename Traits::Args> == 0 &&
+        const managed::Method** slot = &detail::DirectMethodSlot<F>::value;
+        if constexpr (!isStatic && kIsObject && std::tuple_size_v<typename Traits::Args> == 0 &&
                       std::is_void_v<typename Traits::Return>)
         {
-            direct = &detail::DirectCall<F, typename Traits::Self>;
-            bare = &detail::BareCall<F, typename Traits::Self>;
-            slot = &detail::DirectMethodSlot<F>::value;
+            direct = &detail::DirectCall<F, Self>;
+            bare = &detail::BareCall<F, Self>;
         }
-        else if constexpr (!isStatic && std::tuple_size_v<typename Traits::Args> == 0 &&
-                           !detail::kIsRecord<std::remove_cvref_t<typename Traits::Return>> &&
-                           (requires(Object* o) { static_cast<typename Traits::Self*>(o); }))
-        {
-            withResult = &detail::ResultCall<F, typename Traits::Self>;
-            slot = &detail::DirectMethodSlot<F>::value;
-        }
+        else if constexpr (!isStatic && kIsObject && std::tuple_size_v<typename Traits::Args> == 0 &&
+                           (requires(Object* o) { static_cast<Self*>(o); }))
+            withResult = &detail::ResultCall<F, Self>;
         AddMethod(name, isStatic, std::move(parameters), &ClassOf<typename Traits::Return>,
-                  &detail::InvokeFunction<F>, direct, slot, withResult, bare);
+                  &detail::InvokeFunction<F>, direct, slot, withResult, bare,
+                  detail::BoundEntry<F, Self, typename Traits::Return>(static_cast<typename Traits::Args*>(nullptr)),
+                  &detail::BoundSignature<Self, typename Traits::Return>(static_cast<typename Traits::Args*>(nullptr)),
+                  std::move(byRef), !isStatic && !kIsObject);
+        return *this;
+    }
+
+    // A record's constructor overload with parameters A...: instance method ".ctor" filling the receiver with
+    // T(args...). Bound as void(T*, A...).
+    template <class... A>
+    ClassBuilder& Constructor()
+    {
+        static_assert(!kIsObject && std::is_constructible_v<T, A...>, "constructor overloads belong to records");
+        constexpr auto F = &detail::ConstructRecord<T, A...>;
+        std::vector<bool> byRef(sizeof...(A), false);
+        AddMethod(".ctor", false, std::vector<ClassResolver>{&ClassOf<A>...}, &ClassOf<void>,
+                  &detail::InvokeConstructor<T, A...>, nullptr, &detail::DirectMethodSlot<F>::value, nullptr, nullptr,
+                  detail::BoundEntry<F, T, void>(static_cast<std::tuple<A...>*>(nullptr)),
+                  &detail::BoundSignature<T, void>(static_cast<std::tuple<A...>*>(nullptr)), std::move(byRef), true);
         return *this;
     }
 

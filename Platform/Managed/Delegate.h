@@ -85,9 +85,6 @@ class Func;
 template <class R, class... A>
 class Func<R(A...)> : public MulticastDelegate
 {
-    static_assert(std::is_void_v<R> || !detail::kIsRecord<std::remove_cvref_t<R>>,
-                  "delegates return records through an out parameter");
-
     static_assert((!std::is_rvalue_reference_v<A> && ...), "each handler gets the arguments as lvalues");
 
 public:
@@ -193,18 +190,38 @@ private:
     {
         if (entry.callable)
             return (*static_cast<const Function*>(entry.callable.get()))(args...);
-        Value values[sizeof...(A) + 1] = {detail::ToValue<std::remove_cvref_t<A>>(args)...};
-        Value result;
-        const bool called = InvokeMethodEntry(entry, std::span<const Value>(values, sizeof...(A)), &result);
-        if constexpr (!std::is_void_v<R>)
+        // A T& parameter passes the caller's variable, so a handler's write reaches the raiser.
+        Value values[sizeof...(A) + 1] = {ArgumentValue<A>(args)...};
+        using D = std::remove_cvref_t<R>;
+        if constexpr (detail::kIsRecord<D>)
         {
-            if (!called)
-                return R();
-            using D = std::remove_cvref_t<R>;
-            typename detail::ArgHolder<D>::Storage out{};
-            detail::FromValue<D>(result, out, "delegate result");
-            return static_cast<R>(out);
+            D out{};
+            Value result = Value::Record(&out, ClassOf<D>());
+            InvokeMethodEntry(entry, std::span<const Value>(values, sizeof...(A)), &result);
+            return out;
         }
+        else
+        {
+            Value result;
+            const bool called = InvokeMethodEntry(entry, std::span<const Value>(values, sizeof...(A)), &result);
+            if constexpr (!std::is_void_v<R>)
+            {
+                if (!called)
+                    return R();
+                typename detail::ArgHolder<D>::Storage out{};
+                detail::FromValue<D>(result, out, "delegate result");
+                return static_cast<R>(out);
+            }
+        }
+    }
+
+    template <class P>
+    static Value ArgumentValue(std::remove_reference_t<P>& arg)
+    {
+        if constexpr (detail::kIsByRef<P>)
+            return Value::ByRef(&arg, ClassOf<std::remove_cvref_t<P>>());
+        else
+            return detail::ToValue<std::remove_cvref_t<P>>(arg);
     }
 };
 

@@ -16,7 +16,12 @@ enum class ValueKind : uint8_t
     Double,
     Object,  // a reference-type object
     Record,  // a value-type record passed by address; the caller keeps the record alive
+    ByRef,   // the address of a caller's variable (scalar, string or object reference) for a by-reference parameter
 };
+
+class Class;
+template <class T>
+Class* ClassOf();
 
 // One argument or result of a reflective invoke, or the contents of a field.
 struct Value
@@ -32,7 +37,7 @@ struct Value
         void* record;
     };
     Ref<managed::Object> object;          // kind Object
-    const Class* recordClass = nullptr;   // kind Record: the record's class when known
+    const Class* recordClass = nullptr;   // kind Record: the record's class when known; kind ByRef: the variable's
 
     Value() : int64(0) {}
 
@@ -60,7 +65,23 @@ struct Value
         r.recordClass = klass;
         return r;
     }
+    // The variable a by-reference parameter writes to; its class is the variable's exact type (a Ref<T>'s is T's).
+    static Value ByRef(void* address, const Class* klass)
+    {
+        Value r;
+        r.kind = ValueKind::ByRef;
+        r.record = address;
+        r.recordClass = klass;
+        return r;
+    }
 };
+
+// A by-reference argument naming variable (a scalar, an enum, a Ref<T>): the method writes into it.
+template <class T>
+Value RefTo(T& variable)
+{
+    return Value::ByRef(static_cast<void*>(&variable), ClassOf<T>());
+}
 
 // Name of a kind, for messages.
 const char* GetValueKindName(ValueKind kind);
