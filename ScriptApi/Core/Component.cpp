@@ -444,9 +444,10 @@ void DeclareComponent(managed::Image& image)
     ClassBuilder<Space>(image, kNs, "Space").EnumValue("World", Space::World).EnumValue("Self", Space::Self);
     using T = Transform;
     using TR = Ref<Transform>;
-    // Members answering a record reach scripts once records can be returned through the declarations.
+    // position answers its record through the declaration; the other record members follow.
     ClassBuilder<T>(image, kNs, "Transform")
         .Parent<C>()
+        .Property<&T::get_position, &T::set_position>("position")
         .Property<&T::get_parent, &T::set_parent>("parent")
         .Property<&T::get_root>("root")
         .Property<&T::get_childCount>("childCount")

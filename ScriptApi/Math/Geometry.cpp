@@ -113,8 +113,11 @@ void DeclareGeometry(managed::Image& image)
     // Record classes: the fields (see DeclareColors); every member is C++ only.
     ClassBuilder<Bounds>(image, kNs, "Bounds").Field<&Bounds::center>("center")
         .Field<&Bounds::extents>("extents");
-    ClassBuilder<Plane>(image, kNs, "Plane").Field<&Plane::normal>("normal").Field<&Plane::distance>("distance");
-    ClassBuilder<Ray>(image, kNs, "Ray").Field<&Ray::origin>("origin").Field<&Ray::direction>("direction");
+    ClassBuilder<Plane>(image, kNs, "Plane").Field<&Plane::normal>("normal").Field<&Plane::distance>("distance")
+        .Constructor<const Vector3&, const Vector3&>()
+        .Method<&Plane::Raycast>("Raycast");
+    ClassBuilder<Ray>(image, kNs, "Ray").Field<&Ray::origin>("origin").Field<&Ray::direction>("direction")
+        .Constructor<const Vector3&, const Vector3&>();
     using W = BoneWeight;
     ClassBuilder<W>(image, kNs, "BoneWeight")
         .Field<&W::m_Weight0>("m_Weight0").Field<&W::m_Weight1>("m_Weight1")

@@ -161,8 +161,10 @@ void DeclareMathf(managed::Image& image)
     using M = Mathf;
     using managed::ClassBuilder;
     using FloatArray = managed::Ref<managed::Array<float>>;
-    // The SmoothDamp family takes its velocity by reference: a C++-only member for now.
+    // The SmoothDamp family takes its velocity by reference: the caller's variable (managed::RefTo).
     ClassBuilder<M>(image, kEngineApiNamespace, "Mathf", managed::kClassSealed)
+        .Method<float(float, float, float&, float, float, float), &M::SmoothDamp>("SmoothDamp")
+        .Method<float(float, float, float&, float), &M::SmoothDamp>("SmoothDamp")
         .Method<&M::Sin>("Sin")
         .Method<&M::Cos>("Cos")
         .Method<&M::Tan>("Tan")

@@ -439,13 +439,31 @@ void DeclareVectors(managed::Image& image)
 {
     using managed::ClassBuilder;
     using managed::kFieldPublic;
-    // Record classes: fields and the static members the image can name (see DeclareColors).
-    ClassBuilder<Vector2>(image, kNs, "Vector2").Field<&Vector2::x>("x", kFieldPublic)
-        .Field<&Vector2::y>("y", kFieldPublic)
-        .Method<&Vector2::op_Equality>("op_Equality").Method<&Vector2::op_Inequality>("op_Inequality");
-    ClassBuilder<Vector3>(image, kNs, "Vector3").Field<&Vector3::x>("x", kFieldPublic)
-        .Field<&Vector3::y>("y", kFieldPublic).Field<&Vector3::z>("z", kFieldPublic)
-        .Method<&Vector3::op_Equality>("op_Equality").Method<&Vector3::op_Inequality>("op_Inequality");
+    // Record classes: fields, the static members the image can name (see DeclareColors), and the members calls
+    // by name reach (record results, receivers and constructors).
+    using V2 = Vector2;
+    using V3 = Vector3;
+    ClassBuilder<V2>(image, kNs, "Vector2").Field<&V2::x>("x", kFieldPublic)
+        .Field<&V2::y>("y", kFieldPublic)
+        .Constructor<float, float>()
+        .Property<&V2::get_Item, &V2::set_Item>("Item")
+        .Method<&V2::Lerp>("Lerp")
+        .Method<&V2::Normalize>("Normalize")
+        .Property<&V2::get_normalized>("normalized")
+        .Property<&V2::get_magnitude>("magnitude")
+        .Method<&V2::op_Equality>("op_Equality").Method<&V2::op_Inequality>("op_Inequality");
+    ClassBuilder<V3>(image, kNs, "Vector3").Field<&V3::x>("x", kFieldPublic)
+        .Field<&V3::y>("y", kFieldPublic).Field<&V3::z>("z", kFieldPublic)
+        .Constructor<float, float, float>()
+        .Constructor<float, float>()
+        .Property<&V3::get_Item, &V3::set_Item>("Item")
+        .Method<&V3::Lerp>("Lerp")
+        .Method<&V3::Dot>("Dot")
+        .Method<V3(const V3&), &V3::Normalize>("Normalize")
+        .Method<void(), &V3::Normalize>("Normalize")
+        .Property<&V3::get_normalized>("normalized")
+        .Property<&V3::get_magnitude>("magnitude")
+        .Method<&V3::op_Equality>("op_Equality").Method<&V3::op_Inequality>("op_Inequality");
     ClassBuilder<Vector4>(image, kNs, "Vector4").Field<&Vector4::x>("x", kFieldPublic)
         .Field<&Vector4::y>("y", kFieldPublic).Field<&Vector4::z>("z", kFieldPublic)
         .Field<&Vector4::w>("w", kFieldPublic).Method<&Vector4::op_Inequality>("op_Inequality");
