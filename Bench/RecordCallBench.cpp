@@ -8,9 +8,11 @@
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/Transform.h"
 #include "Platform/Managed/Class.h"
+#include "Platform/Managed/Exception.h"
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Math/Vector.h"
 #include "Bench/BenchMain.h"
+#include "Bench/ScriptBenchSupport.h"
 
 namespace
 {
@@ -135,6 +137,7 @@ BENCHMARK(BM_LerpBind)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LerpInvoke)->Unit(benchmark::kMillisecond);
 
 const bool s_Registered = bench::Register({
+    .setUp = [] { return StartScriptBench("RecordCallBench", [](managed::Image&) {}); },
     .report = [](const RatioReporter& reporter) {
         bench::PrintRatio(reporter, "Transform.position at depth 3, result entry / GetPosition (goal <= 1.5)",
                           "BM_PositionResultEntry", "BM_PositionDirect");

@@ -167,6 +167,35 @@ bool Method::HasAttribute(const Class* attributeClass) const
     return HasAttributeIn(m_Attributes, attributeClass);
 }
 
+// Inlined into both Invoke overloads: one call less on every reflective call.
+[[gnu::always_inline]] inline bool Method::Call(Object* self, void* record, std::span<const Value> args, Value* result,
+                  Ref<Exception>* exceptionOut) const noexcept
+{
+    if (exceptionOut)
+        exceptionOut->Reset();
+    if (args.size() != m_Parameters.size())
+    {
+        char name[256];
+        ReportError("%s: takes %d arguments, given %d", detail::MethodName(*this, name, sizeof(name)),
+                    GetParameterCount(), static_cast<int>(args.size()));
+        if (result && result->kind != ValueKind::Record)
+            *result = Value();
+        return false;
+    }
+    FrameScope frame(this);
+    try
+    {
+        return m_Invoker(*this, self, record, args.data(), result);
+    }
+    catch (...)
+    {
+        detail::StoreCaughtException(this, exceptionOut);
+    }
+    if (result)
+        *result = Value();
+    return false;
+}
+
 bool Method::Invoke(Object* self, std::span<const Value> args, Value* result, Ref<Exception>* exceptionOut) const noexcept
 {
     if (!m_RecordReceiver)
@@ -194,34 +223,6 @@ bool Method::Invoke(const Value& receiver, std::span<const Value> args, Value* r
     if (receiver.recordClass && receiver.recordClass != m_DeclaringClass)
         return detail::ReceiverMismatch(*this, false);
     return Call(nullptr, receiver.record, args, result, exceptionOut);
-}
-
-bool Method::Call(Object* self, void* record, std::span<const Value> args, Value* result,
-                  Ref<Exception>* exceptionOut) const noexcept
-{
-    if (exceptionOut)
-        exceptionOut->Reset();
-    if (args.size() != m_Parameters.size())
-    {
-        char name[256];
-        ReportError("%s: takes %d arguments, given %d", detail::MethodName(*this, name, sizeof(name)),
-                    GetParameterCount(), static_cast<int>(args.size()));
-        if (result && result->kind != ValueKind::Record)
-            *result = Value();
-        return false;
-    }
-    FrameScope frame(this);
-    try
-    {
-        return m_Invoker(*this, self, record, args.data(), result);
-    }
-    catch (...)
-    {
-        detail::StoreCaughtException(this, exceptionOut);
-    }
-    if (result)
-        *result = Value();
-    return false;
 }
 
 // Property, Event

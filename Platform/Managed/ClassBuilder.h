@@ -143,7 +143,8 @@ bool FromValue(const Value& v, S& out, const Where& where)
         }
         if (v.kind != ValueKind::Record)
             return Mismatch(where, ValueKind::Record, v);
-        const Class* want = ClassOf<R>();
+        // The declared class itself (a record is declared before calls name it): no core-class guard per call.
+        const Class* want = ClassSlot<R>::value;
         if (!v.record || (want && v.recordClass && v.recordClass != want))
             return RecordMismatch(where, v, want);
         out = static_cast<S>(v.record);
