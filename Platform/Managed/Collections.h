@@ -200,7 +200,7 @@ private:
 
 // System.Collections.ArrayList: a list of objects. Its enumerator walks by index and reads the count at each
 // step, so a list changed during a walk ends the walk early or late, never out of bounds.
-class ArrayList final : public IEnumerable
+class ArrayList final : public Object, public IEnumerable
 {
 public:
     Ref<IEnumerator> GetEnumerator() override;
@@ -228,7 +228,7 @@ private:
 
 // System.Collections.Stack: last in, first out. Pop and Peek of an empty stack raise InvalidOperationException
 // "Stack empty."; the enumerator walks from the top down. Not final: the engine API derives its own stack.
-class Stack : public IEnumerable
+class Stack : public Object, public IEnumerable
 {
 public:
     int32_t GetCount() const { return m_List.GetCount(); }

@@ -4,12 +4,16 @@
 
 namespace managed {
 
+// The core library's interfaces are C++ interfaces (pure virtual members, no managed base): a managed class
+// implements several by deriving from them after its managed base, and Ref<IEnumerator> reaches its object.
+
 // System.Collections.IEnumerator: what the engine steps as a coroutine. Declared in corlib with the methods
 // "MoveNext", "get_Current" and "Reset", whose invokers call these virtuals, so invoking the interface's declared
 // method works on every implementation.
-class IEnumerator : public Object
+class IEnumerator
 {
 public:
+    virtual ~IEnumerator() = default;
     // Advances to the next element; false once the sequence is done. Exceptions of the sequence propagate.
     virtual bool MoveNext() = 0;
     // The element MoveNext moved to; null before the first MoveNext and for null elements.
@@ -19,16 +23,18 @@ public:
 };
 
 // System.Collections.IEnumerable ("GetEnumerator"): a sequence that hands out a fresh enumerator per walk.
-class IEnumerable : public Object
+class IEnumerable
 {
 public:
+    virtual ~IEnumerable() = default;
     virtual Ref<IEnumerator> GetEnumerator() = 0;
 };
 
 // System.IDisposable ("Dispose"): releases what the object holds before its last reference goes.
-class IDisposable : public Object
+class IDisposable
 {
 public:
+    virtual ~IDisposable() = default;
     virtual void Dispose() = 0;
 };
 
