@@ -1,6 +1,7 @@
 #include "Platform/Managed/Tests/ErrorCapture.h"
 
 #include "Platform/Managed/Cast.h"
+#include "Platform/Managed/Collections.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/CycleCollector.h"
 #include "Platform/Managed/Enumerator.h"
@@ -71,6 +72,16 @@ struct Backwards : IShape, Object
 struct NotAnInterface : Object
 {
 };
+struct Weight : Object, IComparable
+{
+    explicit Weight(int32_t grams = 0) : grams(grams) {}
+    int32_t CompareTo(Ref<Object> other) override
+    {
+        Ref<Weight> w = Cast<Weight>(other);
+        return w ? (grams > w->grams) - (grams < w->grams) : 1;  // null sorts first
+    }
+    int32_t grams;
+};
 
 void DeclareTestClasses()
 {
@@ -86,6 +97,7 @@ void DeclareTestClasses()
         ClassBuilder<Cube>(image, "Tests", "Cube").Interface<ISolid>();
         ClassBuilder<Plain>(image, "Tests", "Plain");
         ClassBuilder<Link>(image, "Tests", "Link").Interface<IShape>().Field<&Link::next>("next");
+        ClassBuilder<Weight>(image, "Tests", "Weight").Interface<IComparable>();
         return true;
     }();
     (void)done;
@@ -251,6 +263,33 @@ TEST_F(InterfaceTest, AnInterfaceReferenceOwnsAndTracesItsObject)
     a.Reset();
     CollectGarbage();
     EXPECT_EQ(ClassOf<Link>()->GetLiveCount(), 0);
+}
+
+TEST_F(InterfaceTest, TheCoreLibrarysListAndComparableRunThroughTheirDeclarations)
+{
+    Ref<ArrayList> list = New<ArrayList>();
+    const Class* ilist = ClassOf<IList>();
+    const Class* ifaces[] = {ilist, ClassOf<ICollection>(), ClassOf<IEnumerable>()};
+    for (const Class* iface : ifaces)
+        EXPECT_TRUE(Is<IList>(list) && list->GetClass()->IsSubclassOf(iface, true)) << iface->GetFullName();
+    Value result;
+    Value item = Value::FromObject(New<Weight>(7));
+    ASSERT_TRUE(ilist->FindMethod("Add", 1)->Invoke(list.Get(), {&item, 1}, &result));
+    EXPECT_EQ(result.int32, 0);
+    ASSERT_TRUE(ilist->FindMethod("Add", 1)->Invoke(list.Get(), {&item, 1}, &result));
+    EXPECT_EQ(result.int32, 1);
+    ASSERT_TRUE(ClassOf<ICollection>()->FindMethod("get_Count", 0)->Invoke(list.Get(), {}, &result));
+    EXPECT_EQ(result.int32, 2);
+    Value index = Value::Int32(1);
+    ASSERT_TRUE(ilist->FindMethod("get_Item", 1)->Invoke(list.Get(), {&index, 1}, &result));
+    EXPECT_TRUE(result.object == item.object);
+
+    const Method* compareTo = ClassOf<IComparable>()->FindMethod("CompareTo", 1);
+    ASSERT_NE(compareTo, nullptr);
+    Value heavier = Value::FromObject(New<Weight>(9));
+    ASSERT_TRUE(compareTo->Invoke(item.object.Get(), {&heavier, 1}, &result));
+    EXPECT_EQ(result.int32, -1);
+    EXPECT_EQ(ClassOf<IComparer>()->GetFullName(), "System.Collections.IComparer");
 }
 
 TEST_F(InterfaceTest, DeclarationsThatBreakTheFormAreRefused)
