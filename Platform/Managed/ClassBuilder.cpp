@@ -122,8 +122,14 @@ void StoreCaughtException(const Method* method, Ref<Exception>* exceptionOut) no
 } // namespace detail
 
 ClassBuilderBase::ClassBuilderBase(Image& image, std::string_view nameSpace, std::string_view name, Class** slot,
-                                   uint32_t flags, size_t recordSize, Class* defaultParent, Object* (*factory)())
+                                   uint32_t flags, size_t recordSize, Class* defaultParent, Object* (*factory)(),
+                                   const char* refusal)
 {
+    if (refusal)
+    {
+        ReportError("Class %.*s: %s", static_cast<int>(name.size()), name.data(), refusal);
+        return;
+    }
     if (*slot)
     {
         ReportError("Class %.*s: its C++ type is already declared as %s", static_cast<int>(name.size()), name.data(),

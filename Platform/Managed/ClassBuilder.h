@@ -38,12 +38,16 @@ constexpr ValueKind ScalarKind()
         return ValueKind::Int64;
 }
 
+// A managed object type or an interface type: what Refs and object pointers point at.
 template <class D>
-constexpr bool kIsObjectPointer = std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>;
+constexpr bool kIsReferenceType = std::is_base_of_v<Object, D> || IsInterfaceType<D>;
 
-// A value-type record: a class type that is not a managed object nor a Ref.
 template <class D>
-constexpr bool kIsRecord = std::is_class_v<D> && !std::is_base_of_v<Object, D> && !IsRef<D>;
+constexpr bool kIsObjectPointer = std::is_pointer_v<D> && kIsReferenceType<std::remove_cv_t<std::remove_pointer_t<D>>>;
+
+// A value-type record: a class type that is not a managed object, an interface nor a Ref.
+template <class D>
+constexpr bool kIsRecord = std::is_class_v<D> && !kIsReferenceType<D> && !IsRef<D>;
 
 template <class D>
 constexpr bool kIsRecordPointer = std::is_pointer_v<D> && kIsRecord<std::remove_cv_t<std::remove_pointer_t<D>>>;
@@ -172,7 +176,7 @@ Value ToValue(const D& v)
     else if constexpr (IsRef<D>)
         return Value::FromObject(Ref<Object>(v));
     else if constexpr (kIsObjectPointer<D>)
-        return Value::FromObject(Ref<Object>(const_cast<std::remove_cv_t<std::remove_pointer_t<D>>*>(v)));
+        return Value::FromObject(Ref<Object>(const_cast<Object*>(ObjectOf(v))));
     else if constexpr (kIsRecordPointer<D>)
         return v ? Value::Record(const_cast<void*>(static_cast<const void*>(v)), ClassOf<D>()) : Value();
     else
@@ -463,6 +467,16 @@ Object* CreateObject()
     return new T();
 }
 
+// Whether Object lies at the start of a T, as interface references need (ObjectOf). Only the pointer adjustment
+// of the conversion is computed, on an address where no T lives.
+template <class T>
+__attribute__((no_sanitize("undefined"))) bool ObjectIsFirstBase()
+{
+    alignas(T) static constexpr unsigned char probe[1] = {};
+    T* t = reinterpret_cast<T*>(const_cast<unsigned char*>(probe));
+    return static_cast<void*>(static_cast<Object*>(t)) == static_cast<void*>(t);
+}
+
 // One address per C++ member: &Derived::m and &Base::m are the same member pointer, so the same key. Not const,
 // so that no constant merging can give two keys one address.
 template <auto M>
@@ -580,8 +594,9 @@ constexpr bool kIsCoroutineSafeParameter = !std::is_reference_v<A> && !std::is_p
 class ClassBuilderBase
 {
 protected:
+    // A refusal (the reason the C++ type cannot be declared) is reported and leaves the builder inert.
     ClassBuilderBase(Image& image, std::string_view nameSpace, std::string_view name, Class** slot, uint32_t flags,
-                     size_t recordSize, Class* defaultParent, Object* (*factory)());
+                     size_t recordSize, Class* defaultParent, Object* (*factory)(), const char* refusal = nullptr);
     void SetParent(Class* parent);
     void AddMarks(uint32_t marks);
     void SetEnumUnderlyingClass(Class* underlying);
@@ -624,13 +639,14 @@ template <class T>
 class ClassBuilder : public ClassBuilderBase
 {
     static constexpr bool kIsObject = std::is_base_of_v<Object, T>;
-    static_assert(kIsObject || detail::kIsRecord<T> || std::is_enum_v<T>, "not a managed type");
+    static constexpr bool kIsInterface = detail::IsInterfaceType<T>;
+    static_assert(kIsObject || kIsInterface || detail::kIsRecord<T> || std::is_enum_v<T>, "not a managed type");
 
 public:
     // Extra flags (kClassAbstract, kClassSealed, kClassInterface) add to those implied by T.
     ClassBuilder(Image& image, std::string_view nameSpace, std::string_view name, uint32_t flags = 0)
         : ClassBuilderBase(image, nameSpace, name, &detail::ClassSlot<T>::value, ImpliedFlags() | flags,
-                           kIsObject ? 0 : sizeof(T), DefaultParent(), Factory(flags))
+                           kIsObject || kIsInterface ? 0 : sizeof(T), DefaultParent(), Factory(flags), Refusal(flags))
     {
         if constexpr (std::is_enum_v<T>)
             SetEnumUnderlyingClass(ClassOf<std::underlying_type_t<T>>());
@@ -654,9 +670,14 @@ public:
         return *this;
     }
 
+    // An interface the class implements: T derives from I (a class, or an interface extending I).
     template <class I>
     ClassBuilder& Interface()
     {
+        static_assert(detail::IsInterfaceType<I>,
+                      "an interface is a polymorphic C++ class of pure virtual members, not derived from Object");
+        static_assert(kIsObject || kIsInterface, "records and enumerations implement no interface");
+        static_assert(std::is_base_of_v<I, T> && !std::is_same_v<I, T>, "the class must derive from the interface");
         AddInterface(ClassOf<I>());
         return *this;
     }
@@ -702,8 +723,8 @@ public:
         using Return = std::remove_cvref_t<typename Traits::Return>;
         constexpr bool isStatic = std::is_void_v<Self>;
         if constexpr (!isStatic)
-            static_assert(std::is_base_of_v<Self, T> && (kIsObject || std::is_same_v<Self, T>),
-                          "instance methods belong to managed object types and records");
+            static_assert(std::is_base_of_v<Self, T> && (kIsObject || kIsInterface || std::is_same_v<Self, T>),
+                          "instance methods belong to managed object types, interfaces and records");
         static_assert(!std::is_same_v<Return, Ref<IEnumerator>> ||
                           []<class... A>(std::tuple<A...>*) {
                               return (detail::kIsCoroutineSafeParameter<A> && ...);
@@ -719,20 +740,23 @@ public:
         BareEntry bare = nullptr;
         ResultEntry withResult = nullptr;
         const managed::Method** slot = &detail::DirectMethodSlot<F>::value;
-        if constexpr (!isStatic && kIsObject && std::tuple_size_v<typename Traits::Args> == 0 &&
+        // Entries cast statically from Object: none for a method of an interface (its receiver is reached by a
+        // cross-cast, which Invoke makes) or of a record (its receiver is an address).
+        constexpr bool reachable = std::is_base_of_v<Object, std::remove_cv_t<Self>>;
+        if constexpr (!isStatic && reachable && std::tuple_size_v<typename Traits::Args> == 0 &&
                       std::is_void_v<typename Traits::Return>)
         {
             direct = &detail::DirectCall<F, Self>;
             bare = &detail::BareCall<F, Self>;
         }
-        else if constexpr (!isStatic && kIsObject && std::tuple_size_v<typename Traits::Args> == 0 &&
+        else if constexpr (!isStatic && reachable && std::tuple_size_v<typename Traits::Args> == 0 &&
                            (requires(Object* o) { static_cast<Self*>(o); }))
             withResult = &detail::ResultCall<F, Self>;
         AddMethod(name, isStatic, std::move(parameters), &ClassOf<typename Traits::Return>,
                   &detail::InvokeFunction<F>, direct, slot, withResult, bare,
                   detail::BoundEntry<F, Self, typename Traits::Return>(static_cast<typename Traits::Args*>(nullptr)),
                   &detail::BoundSignature<Self, typename Traits::Return>(static_cast<typename Traits::Args*>(nullptr)),
-                  std::move(byRef), !isStatic && !kIsObject);
+                  std::move(byRef), !isStatic && !kIsObject && !kIsInterface);
         return *this;
     }
 
@@ -843,6 +867,8 @@ private:
     {
         if constexpr (std::is_enum_v<T>)
             return kClassValueType | kClassEnum | kClassSealed;
+        else if constexpr (kIsInterface)
+            return kClassInterface | kClassAbstract;
         else if constexpr (!kIsObject)
             return kClassValueType | kClassSealed;
         else if constexpr (std::is_abstract_v<T>)
@@ -854,10 +880,23 @@ private:
     {
         if constexpr (std::is_enum_v<T>)
             return GetCoreClasses().enumBase;
+        else if constexpr (kIsInterface)
+            return nullptr;
         else if constexpr (!kIsObject)
             return GetCoreClasses().valueType;
         else
             return GetCoreClasses().object;
+    }
+    static const char* Refusal(uint32_t flags)
+    {
+        if constexpr (kIsObject)
+        {
+            if (flags & kClassInterface)
+                return "an interface is not a managed object type (derive it from nothing)";
+            if (!detail::ObjectIsFirstBase<T>())
+                return "managed::Object must be the first base of its C++ type";
+        }
+        return nullptr;
     }
     static auto Factory(uint32_t flags) -> Object* (*)()
     {

@@ -37,7 +37,7 @@ void RegisterCollectionClasses()
         ClassBuilder<ListDefinition>(corlib, "System.Collections.Generic", "List`1", kClassAbstract);
         ClassBuilder<DictionaryDefinition>(corlib, "System.Collections.Generic", "Dictionary`2", kClassAbstract);
         Class* arrayList = ClassBuilder<ArrayList>(corlib, "System.Collections", "ArrayList")
-            .Interface<IEnumerable>()
+            .Interface<IList>()
             .Method<&ArrayList::GetEnumerator>("GetEnumerator")
             .Method<&ArrayList::GetCount>("get_Count")
             .Method<&ArrayList::Add>("Add")
@@ -45,6 +45,7 @@ void RegisterCollectionClasses()
             .Method<&ArrayList::RemoveAt>("RemoveAt")
             .Method<&ArrayList::Clear>("Clear")
             .Method<&ArrayList::Contains>("Contains")
+            .Method<&ArrayList::IndexOf>("IndexOf")
             .Method<&ArrayList::GetItem>("get_Item")
             .Method<&ArrayList::SetItem>("set_Item")
             .GetClass();

@@ -200,21 +200,26 @@ private:
 
 // System.Collections.ArrayList: a list of objects. Its enumerator walks by index and reads the count at each
 // step, so a list changed during a walk ends the walk early or late, never out of bounds.
-class ArrayList final : public IEnumerable
+class ArrayList final : public Object, public IList
 {
 public:
     Ref<IEnumerator> GetEnumerator() override;
-    int32_t GetCount() const { return m_List.GetCount(); }
-    void Add(Ref<Object> value) { m_List.Add(std::move(value)); }
+    int32_t GetCount() const override { return m_List.GetCount(); }
+    // Answers the index of the new element.
+    int32_t Add(Ref<Object> value) override
+    {
+        m_List.Add(std::move(value));
+        return m_List.GetCount() - 1;
+    }
     bool Remove(const Ref<Object>& value) { return m_List.Remove(value); }
-    void RemoveAt(int32_t index) { m_List.RemoveAt(index); }
-    void Clear() { m_List.Clear(); }
-    bool Contains(const Ref<Object>& value) const { return m_List.Contains(value); }
-    int32_t IndexOf(const Ref<Object>& value) const { return m_List.IndexOf(value); }
+    void RemoveAt(int32_t index) override { m_List.RemoveAt(index); }
+    void Clear() override { m_List.Clear(); }
+    bool Contains(const Ref<Object>& value) const override { return m_List.Contains(value); }
+    int32_t IndexOf(const Ref<Object>& value) const override { return m_List.IndexOf(value); }
     Ref<Object>& operator[](int32_t index) { return m_List[index]; }
     const Ref<Object>& operator[](int32_t index) const { return m_List[index]; }
-    Ref<Object> GetItem(int32_t index) const { return m_List[index]; }
-    void SetItem(int32_t index, Ref<Object> value) { m_List.SetItem(index, std::move(value)); }
+    Ref<Object> GetItem(int32_t index) const override { return m_List[index]; }
+    void SetItem(int32_t index, Ref<Object> value) override { m_List.SetItem(index, std::move(value)); }
     Ref<Object>* begin() { return m_List.begin(); }
     Ref<Object>* end() { return m_List.end(); }
     const Ref<Object>* begin() const { return m_List.begin(); }
@@ -228,7 +233,7 @@ private:
 
 // System.Collections.Stack: last in, first out. Pop and Peek of an empty stack raise InvalidOperationException
 // "Stack empty."; the enumerator walks from the top down. Not final: the engine API derives its own stack.
-class Stack : public IEnumerable
+class Stack : public Object, public IEnumerable
 {
 public:
     int32_t GetCount() const { return m_List.GetCount(); }

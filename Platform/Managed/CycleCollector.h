@@ -73,7 +73,7 @@ private:
     template <class T>
     static Object* ObjectOf(const Ref<T>& ref)
     {
-        return const_cast<Object*>(static_cast<const Object*>(ref.Get()));
+        return managed::ObjectOf(ref.Get());
     }
 
     const bool m_Breaking;

@@ -99,7 +99,35 @@ private:
     std::atomic<uint32_t> m_HandleCount{0};  // GC handles holding the object (GCHandle.h)
 };
 
-// Strong pointer to a managed object. Tests false and equals nullptr when empty or when the object is not alive
+namespace detail {
+// An interface: a polymorphic C++ class of pure virtual members, not a managed object. A managed class implements
+// it by deriving from it after its managed base, so an object reaches it without a managed cast.
+template <class T>
+concept IsInterfaceType = std::is_class_v<T> && std::is_polymorphic_v<T> && !std::is_base_of_v<Object, T>;
+} // namespace detail
+
+// The managed object behind a pointer to it or to one of its interfaces (null for null). Object is the first base
+// of every managed type (the class builder checks it), so an interface's complete object is the Object: one load
+// of the offset the vtable keeps, no search.
+template <class T>
+const Object* ObjectOf(const T* pointer) noexcept
+{
+    if constexpr (std::is_base_of_v<Object, T>)
+        return pointer;
+    else
+    {
+        static_assert(detail::IsInterfaceType<T>, "not a managed object or interface type");
+        return static_cast<const Object*>(dynamic_cast<const void*>(pointer));
+    }
+}
+template <class T>
+Object* ObjectOf(T* pointer) noexcept
+{
+    return const_cast<Object*>(ObjectOf(static_cast<const T*>(pointer)));
+}
+
+// Strong pointer to a managed object, or to an interface a managed object implements (one pointer either way:
+// calls through it cast nothing, the count is the object's). Tests false and equals nullptr when empty or when the object is not alive
 // (see Object::IsAlive); two Refs are equal when both are null in that sense or both point at the same object.
 template <class T>
 class Ref
@@ -110,7 +138,7 @@ public:
     explicit Ref(T* object) noexcept : m_Ptr(object)
     {
         if (m_Ptr)
-            m_Ptr->AddRef();
+            ObjectOf(m_Ptr)->AddRef();
     }
     Ref(const Ref& other) noexcept : Ref(other.m_Ptr) {}
     Ref(Ref&& other) noexcept : m_Ptr(std::exchange(other.m_Ptr, nullptr)) {}
@@ -122,10 +150,21 @@ public:
     Ref(Ref<U>&& other) noexcept : m_Ptr(other.Detach())
     {
     }
+    // An interface reference as a reference to its object.
+    template <class U>
+        requires(std::is_same_v<std::remove_cv_t<T>, Object> && detail::IsInterfaceType<U>)
+    Ref(const Ref<U>& other) noexcept : Ref(ObjectOf(other.Get()))
+    {
+    }
+    template <class U>
+        requires(std::is_same_v<std::remove_cv_t<T>, Object> && detail::IsInterfaceType<U>)
+    Ref(Ref<U>&& other) noexcept : m_Ptr(ObjectOf(other.Detach()))
+    {
+    }
     ~Ref()
     {
         if (m_Ptr)
-            m_Ptr->Release();
+            ObjectOf(m_Ptr)->Release();
     }
 
     Ref& operator=(Ref other) noexcept
@@ -139,7 +178,7 @@ public:
     T* operator->() const noexcept { return m_Ptr; }
     T& operator*() const noexcept { return *m_Ptr; }
 
-    explicit operator bool() const noexcept { return m_Ptr != nullptr && m_Ptr->IsAlive(); }
+    explicit operator bool() const noexcept { return m_Ptr != nullptr && ObjectOf(m_Ptr)->IsAlive(); }
 
     void Reset() noexcept { Ref().Swap(*this); }
     void Swap(Ref& other) noexcept { std::swap(m_Ptr, other.m_Ptr); }
@@ -158,7 +197,7 @@ bool operator==(const Ref<T>& a, const Ref<U>& b) noexcept
     const bool aNull = !a, bNull = !b;
     if (aNull || bNull)
         return aNull == bNull;
-    return static_cast<const Object*>(a.Get()) == static_cast<const Object*>(b.Get());
+    return ObjectOf(a.Get()) == ObjectOf(b.Get());
 }
 
 } // namespace managed

@@ -33,7 +33,7 @@ namespace managed {
 class RoutinePromise;
 
 // The enumerator of a coroutine; class "System.<Routine>", implementing IEnumerator and IDisposable.
-class Routine final : public IEnumerator
+class Routine final : public Object, public IEnumerator, public IDisposable
 {
 public:
     using Handle = std::coroutine_handle<RoutinePromise>;
@@ -46,7 +46,7 @@ public:
     // Routines cannot restart: throws a managed NotSupportedException.
     void Reset() override;
     // Destroys the frame now (its locals go); later MoveNext calls answer false. Refused while the body runs.
-    void Dispose();
+    void Dispose() override;
 
     bool IsFinished() const { return !m_Handle; }
 
@@ -90,17 +90,17 @@ public:
         return {};
     }
     template <class T>
-        requires std::is_base_of_v<Object, T>
+        requires(std::is_base_of_v<Object, T> || detail::IsInterfaceType<T>)
     std::suspend_always yield_value(Ref<T> value) noexcept
     {
         m_Current = Ref<Object>(std::move(value));
         return {};
     }
     template <class T>
-        requires std::is_base_of_v<Object, T>
+        requires(std::is_base_of_v<Object, T> || detail::IsInterfaceType<std::remove_cv_t<T>>)
     std::suspend_always yield_value(T* value) noexcept
     {
-        m_Current = Ref<Object>(const_cast<std::remove_cv_t<T>*>(value));
+        m_Current = Ref<Object>(const_cast<Object*>(ObjectOf(value)));
         return {};
     }
 
@@ -112,10 +112,11 @@ private:
     {
         using D = std::remove_cv_t<F>;
         const Object* object = nullptr;
-        if constexpr (std::is_base_of_v<Object, D>)
-            object = &first;
-        else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>)
-            object = first;
+        using P = std::remove_cv_t<std::remove_pointer_t<D>>;
+        if constexpr (std::is_base_of_v<Object, D> || detail::IsInterfaceType<D>)
+            object = ObjectOf(&first);
+        else if constexpr (std::is_pointer_v<D> && (std::is_base_of_v<Object, P> || detail::IsInterfaceType<P>))
+            object = ObjectOf(first);
         // An object nobody owns through a Ref (count 0) is not adopted: the frame's Ref would delete it.
         if (object && object->GetRefCount() > 0)
             m_Self = Ref<Object>(const_cast<Object*>(object));

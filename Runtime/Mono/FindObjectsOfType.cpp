@@ -142,8 +142,9 @@ struct ComponentQuery
     {
         if (classID != -1)
             return true;
+        // A script is found by an interface it implements too.
         const managed::Class* klass = ToManagedClass(static_cast<MonoBehaviour&>(component).GetClass());
-        return IsSubclass(klass, scriptClass);
+        return klass != nullptr && scriptClass != nullptr && klass->IsSubclassOf(scriptClass, true);
     }
 
     void Collect(GameObject& gameObject, dynamic_array<Component*>& out, bool firstOnly) const

@@ -403,8 +403,18 @@ VELMO_TRANSFORM_CONVERSION(InverseTransformPoint)
 
 Ref<managed::IEnumerator> Transform::GetEnumerator()
 {
-    for (int32_t index = 0; index < get_childCount(); ++index)
-        co_yield GetChild(index);
+    return managed::New<Enumerator>(Ref<Transform>(this));
+}
+
+bool Transform::Enumerator::MoveNext()
+{
+    const int32_t count = m_Outer->get_childCount();
+    return ++m_CurrentIndex < count;
+}
+
+Ref<managed::Object> Transform::Enumerator::Current() const
+{
+    return m_Outer->GetChild(m_CurrentIndex);
 }
 
 void DeclareSendMessageOptions(managed::Image& image)
@@ -447,6 +457,7 @@ void DeclareComponent(managed::Image& image)
     // position answers its record through the declaration; the other record members follow.
     ClassBuilder<T>(image, kNs, "Transform")
         .Parent<C>()
+        .Interface<managed::IEnumerable>()
         .Property<&T::get_position, &T::set_position>("position")
         .Property<&T::get_parent, &T::set_parent>("parent")
         .Property<&T::get_root>("root")
@@ -482,6 +493,14 @@ void DeclareComponent(managed::Image& image)
         .Method<void(Vector3, Vector3), &T::LookAt>("LookAt")
         .Method<void(Vector3), &T::LookAt>("LookAt")
         .Method<&T::GetEnumerator>("GetEnumerator");
+    using E = Transform::Enumerator;
+    ClassBuilder<E>(image, kNs, "Transform+Enumerator", managed::kClassSealed)
+        .Interface<managed::IEnumerator>()
+        .Field<&E::m_Outer>("outer")
+        .Field<&E::m_CurrentIndex>("currentIndex")
+        .Method<&E::MoveNext>("MoveNext")
+        .Property<&E::Current>("Current")
+        .Method<&E::Reset>("Reset");
 }
 
 } // namespace VelmoEngine

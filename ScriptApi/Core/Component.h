@@ -87,8 +87,8 @@ enum class Space : int32_t
 };
 
 // VelmoEngine.Transform: a game object's pose and place in the hierarchy. Values live in the engine transform;
-// the moves are composed from its reads and writes. Enumerating it yields the direct children.
-class Transform : public Component
+// the moves are composed from its reads and writes. An IEnumerable: enumerating it yields the direct children.
+class Transform : public Component, public managed::IEnumerable
 {
 public:
     Transform() = default;
@@ -182,8 +182,23 @@ public:
     Vector3 InverseTransformPoint(Vector3 position);
     Vector3 InverseTransformPoint(float x, float y, float z);
 
-    // The children, the count reread at every step: adding or removing children while walking is safe.
-    managed::Ref<managed::IEnumerator> GetEnumerator();
+    // A new Transform.Enumerator over the children.
+    managed::Ref<managed::IEnumerator> GetEnumerator() override;
+
+    // "Transform+Enumerator": an index into the children. MoveNext rereads the child count at every step, so
+    // adding or removing children while walking ends the walk late or early; Current reads the child at each
+    // access.
+    class Enumerator final : public managed::Object, public managed::IEnumerator
+    {
+    public:
+        explicit Enumerator(managed::Ref<Transform> outer) : m_Outer(std::move(outer)) {}
+        bool MoveNext() override;
+        managed::Ref<managed::Object> Current() const override;
+        void Reset() override { m_CurrentIndex = -1; }
+
+        managed::Ref<Transform> m_Outer;
+        int32_t m_CurrentIndex = -1;
+    };
 
 private:
     void RotateAroundInternal(Vector3 axis, float angle);

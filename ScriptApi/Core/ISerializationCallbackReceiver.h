@@ -2,13 +2,13 @@
 
 // Implemented by script classes that want to be told around serialization of their fields.
 
-#include "Platform/Managed/Object.h"
-
 namespace VelmoEngine {
 
-class ISerializationCallbackReceiver : public managed::Object
+// An interface: a script class derives from it after its managed base.
+class ISerializationCallbackReceiver
 {
 public:
+    virtual ~ISerializationCallbackReceiver() = default;
     virtual void OnBeforeSerialize() = 0;
     virtual void OnAfterDeserialize() = 0;
 };

@@ -40,7 +40,7 @@ Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<managed::IEnumerator> routine)
 
 Ref<Coroutine> MonoBehaviour::StartCoroutine_Auto(Ref<managed::IEnumerator> routine)
 {
-    return As<Coroutine>(ec::MonoBehaviour_StartCoroutine_Auto(this, routine.Get()));
+    return As<Coroutine>(ec::MonoBehaviour_StartCoroutine_Auto(this, managed::ObjectOf(routine.Get())));
 }
 
 Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<String> methodName)

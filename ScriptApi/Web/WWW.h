@@ -19,7 +19,7 @@ class WWWForm;
 
 // Layout the engine relies on: m_Ptr, the native download (one reference of its own, null: none), is the first
 // member; the engine reads it from a managed object it has type-tested (dynamic_cast to this class).
-class WWW final : public managed::IDisposable
+class WWW final : public managed::Object, public managed::IDisposable
 {
 public:
     using String = managed::String;

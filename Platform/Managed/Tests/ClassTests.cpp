@@ -32,7 +32,12 @@ struct Damageable : Object
     virtual int32_t Armor() const = 0;
 };
 
-struct Unit : Object
+struct IHittable
+{
+    virtual ~IHittable() = default;
+};
+
+struct Unit : Object, IHittable
 {
     int32_t health = 10;
     Vec3 position{1, 2, 3};
@@ -74,9 +79,6 @@ struct Declared
     Class* noDefault;
 };
 
-struct IHittable : Object
-{
-};
 
 const Declared& Declare()
 {
@@ -89,7 +91,7 @@ const Declared& Declare()
                      .Field<&Vec3::z>("z", kFieldPublic)
                      .GetClass();
         r.mode = ClassBuilder<Mode>(image, "Game", "Mode").GetClass();
-        r.iface = ClassBuilder<IHittable>(image, "Game", "IHittable", kClassInterface).GetClass();
+        r.iface = ClassBuilder<IHittable>(image, "Game", "IHittable").GetClass();
         r.damageable = ClassBuilder<Damageable>(image, "Game", "Damageable").GetClass();
         // Unit names Ref<Unit> before it is declared: resolved lazily.
         r.unit = ClassBuilder<Unit>(image, "Game", "Unit")

@@ -34,8 +34,9 @@ struct Style : Object
 struct Other : Object
 {
 };
-struct IUsable : Object
+struct IUsable
 {
+    virtual ~IUsable() = default;
 };
 struct AbstractThing : Object
 {
@@ -86,7 +87,7 @@ void RegisterTestClasses()
         ClassBuilder<Texture>(image, "Tests", "Texture").Parent<Asset>();
         ClassBuilder<Style>(image, "Tests", "Style");
         ClassBuilder<Other>(image, "Tests", "Other");
-        ClassBuilder<IUsable>(image, "Tests", "IUsable", kClassInterface);
+        ClassBuilder<IUsable>(image, "Tests", "IUsable");
         ClassBuilder<AbstractThing>(image, "Tests", "AbstractThing");
         ClassBuilder<Kind>(image, "Tests", "Kind").EnumValue("A", Kind::A).EnumValue("B", Kind::B);
         ClassBuilder<Pair>(image, "Tests", "Pair").Field<&Pair::target>("target").Field<&Pair::kind>("kind");

@@ -95,7 +95,7 @@ struct Spawner : Object
 };
 
 // A hand-written enumerator: 1, 2, 3.
-struct CountToThree : IEnumerator
+struct CountToThree : Object, IEnumerator
 {
     bool MoveNext() override { return ++n <= 3; }
     Ref<Object> Current() const override { return n >= 1 && n <= 3 ? Ref<Object>(New<Tag>(n)) : Ref<Object>(); }
@@ -219,9 +219,9 @@ TEST_F(RoutineTest, ManagedExceptionReachesTheInvokeBoundary)
     ASSERT_NE(moveNext, nullptr);
     Value result;
     Ref<Exception> exception;
-    EXPECT_TRUE(moveNext->Invoke(routine.Get(), {}, &result, &exception));
+    EXPECT_TRUE(moveNext->Invoke(ObjectOf(routine.Get()), {}, &result, &exception));
     EXPECT_EQ(exception, nullptr);
-    EXPECT_FALSE(moveNext->Invoke(routine.Get(), {}, &result, &exception));
+    EXPECT_FALSE(moveNext->Invoke(ObjectOf(routine.Get()), {}, &result, &exception));
     ASSERT_TRUE(exception);
     EXPECT_NE(dynamic_cast<InvalidOperationException*>(exception.Get()), nullptr);
 }
@@ -255,9 +255,9 @@ TEST_F(RoutineTest, DisposeFreesTheFrameAndEnds)
 {
     Ref<IEnumerator> routine = HoldsLocals();
     ASSERT_TRUE(routine->MoveNext());
-    const Method* dispose = routine->GetClass()->FindMethod("Dispose", 0);
+    const Method* dispose = ObjectOf(routine.Get())->GetClass()->FindMethod("Dispose", 0);
     ASSERT_NE(dispose, nullptr);
-    EXPECT_TRUE(dispose->Invoke(routine.Get(), {}));
+    EXPECT_TRUE(dispose->Invoke(ObjectOf(routine.Get()), {}));
     EXPECT_EQ(Counted::s_Live, 0);
     EXPECT_FALSE(routine->MoveNext());
 }
@@ -292,7 +292,7 @@ TEST_F(RoutineTest, ClassIsACorlibEnumerator)
 {
     bool started = false;
     Ref<IEnumerator> routine = Sequence(1, &started);
-    Class* klass = routine->GetClass();
+    Class* klass = ObjectOf(routine.Get())->GetClass();
     ASSERT_NE(klass, nullptr);
     EXPECT_EQ(klass->GetName(), "<Routine>");
     EXPECT_EQ(klass->GetImage(), ClassOf<Object>()->GetImage());
@@ -342,7 +342,7 @@ TEST_F(RoutineTest, ResetRaisesNotSupported)
     Ref<IEnumerator> routine = Sequence(1, &started);
     const Method* reset = ClassOf<IEnumerator>()->FindMethod("Reset", 0);
     Ref<Exception> exception;
-    EXPECT_FALSE(reset->Invoke(routine.Get(), {}, nullptr, &exception));
+    EXPECT_FALSE(reset->Invoke(ObjectOf(routine.Get()), {}, nullptr, &exception));
     EXPECT_NE(dynamic_cast<NotSupportedException*>(exception.Get()), nullptr);
 }
 

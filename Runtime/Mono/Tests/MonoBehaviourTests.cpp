@@ -590,9 +590,9 @@ TEST_F(MonoBehaviourTest, NestedCoroutineContinuesOuter)
     MonoBehaviour* behaviour = AddScript(*Make(), "CoroutineScript");
     CoroutineScript* script = Script<CoroutineScript>(behaviour);
     script->m_Inner = managed::Ref<VelmoEngine::Coroutine>(
-        dynamic_cast<VelmoEngine::Coroutine*>(behaviour->StartCoroutineManaged(script->Inner().Get()).Get()));
+        dynamic_cast<VelmoEngine::Coroutine*>(behaviour->StartCoroutineManaged(managed::ObjectOf(script->Inner().Get())).Get()));
     ASSERT_TRUE(script->m_Inner.Get() != nullptr);
-    behaviour->StartCoroutineManaged(script->Outer().Get());
+    behaviour->StartCoroutineManaged(managed::ObjectOf(script->Outer().Get()));
     EXPECT_EQ(Joined(), "inner0,outer0");
     RunFrame();
     EXPECT_EQ(Joined(), "inner0,outer0,inner1,outer1");
@@ -669,13 +669,13 @@ TEST_F(MonoBehaviourTest, CoroutineStepThroughTheDirectEntry)
     MonoBehaviour* behaviour = AddScript(*Make(), "CoroutineScript");
     managed::Ref<IEnumerator> routine = Script<CoroutineScript>(behaviour)->Throws();
     ScriptingExceptionRef exception;
-    managed::Value result = InvokeScriptingMethod(step, routine.Get(), {}, &exception);
+    managed::Value result = InvokeScriptingMethod(step, managed::ObjectOf(routine.Get()), {}, &exception);
     EXPECT_EQ(exception.Get(), nullptr);
     EXPECT_EQ(result.kind, managed::ValueKind::Boolean);
     EXPECT_TRUE(result.boolean);
 
     LogCapture capture;
-    result = InvokeScriptingMethod(step, routine.Get(), {}, &exception);
+    result = InvokeScriptingMethod(step, managed::ObjectOf(routine.Get()), {}, &exception);
     ASSERT_NE(exception.Get(), nullptr);
     EXPECT_EQ(result.kind, managed::ValueKind::None);
     LogScriptingException(exception, behaviour, nullptr);

@@ -91,12 +91,12 @@ public:
     Ref<VelmoEngine::Transform> m_Target;
 };
 // A serializable class with its own callbacks.
-class CallbackLeaf : public managed::Object
+class CallbackLeaf : public managed::Object, public VelmoEngine::ISerializationCallbackReceiver
 {
 public:
     int32_t m_Value = 0;
-    void OnBeforeSerialize() {}
-    void OnAfterDeserialize() {}
+    void OnBeforeSerialize() override {}
+    void OnAfterDeserialize() override {}
 };
 
 class FilterScript : public MonoBehaviour
@@ -226,7 +226,7 @@ class EmptyScript : public MonoBehaviour
     int32_t m_Hidden = 0;
 };
 
-class CallbackScript : public MonoBehaviour
+class CallbackScript : public MonoBehaviour, public VelmoEngine::ISerializationCallbackReceiver
 {
     VELMO_SCRIPT("", CallbackScript, MonoBehaviour)
     static void ScriptMembers(managed::ClassBuilder<CallbackScript>& c)
@@ -238,21 +238,23 @@ class CallbackScript : public MonoBehaviour
             .Method<&CallbackScript::OnBeforeSerialize>("OnBeforeSerialize")
             .Method<&CallbackScript::OnAfterDeserialize>("OnAfterDeserialize");
     }
-    void OnBeforeSerialize() { ++before; }
-    void OnAfterDeserialize() { ++after; }
+    void OnBeforeSerialize() override { ++before; }
+    void OnAfterDeserialize() override { ++after; }
     int32_t m_Value = 0;
     Ref<VelmoEngine::Transform> m_Target;
     Ref<CallbackLeaf> m_Leaf;
     int before = 0, after = 0;
 };
-// Implements the interface without overriding its methods: no hooks.
-class SilentCallbackScript : public MonoBehaviour
+// Implements the interface without declaring its methods: no hooks.
+class SilentCallbackScript : public MonoBehaviour, public VelmoEngine::ISerializationCallbackReceiver
 {
     VELMO_SCRIPT("", SilentCallbackScript, MonoBehaviour)
     static void ScriptMembers(managed::ClassBuilder<SilentCallbackScript>& c)
     {
         c.Interface<VelmoEngine::ISerializationCallbackReceiver>();
     }
+    void OnBeforeSerialize() override {}
+    void OnAfterDeserialize() override {}
 };
 
 class RemapScript : public MonoBehaviour
@@ -288,12 +290,13 @@ class RemapScript : public MonoBehaviour
 };
 
 // Its constructor and its callback throw.
-class ThrowingLeaf : public managed::Object
+class ThrowingLeaf : public managed::Object, public VelmoEngine::ISerializationCallbackReceiver
 {
 public:
     int32_t m_Value = 0;
     void Construct() { throw std::runtime_error("leaf constructor failed"); }
-    void OnBeforeSerialize() { throw std::runtime_error("leaf callback failed"); }
+    void OnBeforeSerialize() override { throw std::runtime_error("leaf callback failed"); }
+    void OnAfterDeserialize() override {}
 };
 class ThrowingScript : public MonoBehaviour
 {

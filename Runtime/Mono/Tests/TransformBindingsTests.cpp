@@ -1,4 +1,5 @@
 // The managed Transform on real engine transforms, through the real bindings.
+#include "Platform/Managed/Cast.h"
 #include "Runtime/Mono/Tests/TwinsTestSupport.h"
 
 #include <cmath>
@@ -236,6 +237,39 @@ TEST_F(TransformBindingsTest, EnumerationRereadsTheChildren)
             b->set_parent(parent);
     }
     EXPECT_EQ(seen, (std::vector<managed::Object*>{a.Get(), b.Get()}));
+}
+
+TEST_F(TransformBindingsTest, EnumeratedThroughTheEnumerableDeclaration)
+{
+    GameObject& root = Make("Declared");
+    Ref<VelmoEngine::Transform> parent = Handle(root);
+    Ref<VelmoEngine::Transform> a = MakeHandle("DA", &root);
+    Ref<VelmoEngine::Transform> b = MakeHandle("DB", &root);
+    EXPECT_TRUE(managed::Is<managed::IEnumerable>(parent));
+    const managed::Method* getEnumerator = managed::ClassOf<managed::IEnumerable>()->FindMethod("GetEnumerator", 0);
+    const managed::Class* enumerator = managed::ClassOf<managed::IEnumerator>();
+    const managed::Method* moveNext = enumerator->FindMethod("MoveNext", 0);
+    const managed::Method* current = enumerator->FindMethod("get_Current", 0);
+    const managed::Method* reset = enumerator->FindMethod("Reset", 0);
+    ASSERT_TRUE(getEnumerator && moveNext && current && reset);
+
+    managed::Value walk, result;
+    ASSERT_TRUE(getEnumerator->Invoke(parent.Get(), {}, &walk));
+    ASSERT_EQ(walk.kind, managed::ValueKind::Object);
+    EXPECT_EQ(walk.object->GetClass()->GetFullName(), "VelmoEngine.Transform+Enumerator");
+    auto step = [&] { return moveNext->Invoke(walk.object.Get(), {}, &result) && result.boolean; };
+    auto now = [&] { return current->Invoke(walk.object.Get(), {}, &result) ? result.object.Get() : nullptr; };
+    std::vector<managed::Object*> seen;
+    while (step())
+        seen.push_back(now());
+    EXPECT_EQ(seen, (std::vector<managed::Object*>{a.Get(), b.Get()}));
+
+    // Current is read at each access; Reset starts over.
+    ASSERT_TRUE(reset->Invoke(walk.object.Get(), {}));
+    ASSERT_TRUE(step());
+    EXPECT_EQ(now(), a.Get());
+    b->SetAsFirstSibling();
+    EXPECT_EQ(now(), b.Get());
 }
 
 TEST_F(TransformBindingsTest, HasChangedReadsBackAndIsSetByAChange)

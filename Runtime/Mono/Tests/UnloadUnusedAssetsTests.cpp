@@ -167,7 +167,7 @@ TEST_F(UnloadUnusedAssetsScriptTest, WhatScriptsHoldSurvivesUntilTheyLetGo)
         {"a static", [](SInt32 id) { AssetStatics::s_Asset = TwinOf(id); }, [] { AssetStatics::s_Asset.Reset(); }},
         {"a live script's field", [&](SInt32 id) { holder->m_Asset = TwinOf(id); }, [&] { holder->m_Asset.Reset(); }},
         {"a coroutine's local",
-         [&](SInt32 id) { ASSERT_NE(nullptr, behaviour->CreateCoroutine(holder->HoldInFrame(TwinOf(id)).Get(), nullptr)); },
+         [&](SInt32 id) { ASSERT_NE(nullptr, behaviour->CreateCoroutine(managed::ObjectOf(holder->HoldInFrame(TwinOf(id)).Get()), nullptr)); },
          [&] { behaviour->StopAllCoroutines(); }},
     };
     for (const Case& c : cases)
