@@ -106,6 +106,15 @@ template <class K, class V>
 Class* DeclareDictionaryClass();
 } // namespace detail
 
+// The class library's EqualityComparer<T>.Default, as the collections compare and hash with it: objects by
+// ObjectsEqual, records by their Equals and GetHashCode (else field by field), scalars by value.
+template <class T>
+struct EqualityComparer
+{
+    static bool Equals(const T& a, const T& b) { return detail::ElementsEqual(a, b); }
+    static int32_t GetHashCode(const T& value) { return static_cast<int32_t>(detail::KeyHash<T>()(value)); }
+};
+
 // A growable list over a managed array. The backing array (Capacity elements) and the count are the managed
 // fields "_items" and "_size", so the engine can read and replace them; a count that does not fit the array is
 // clamped to it.

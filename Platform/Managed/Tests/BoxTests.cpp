@@ -270,6 +270,14 @@ TEST(ManagedBox, CollectionsCompareAndHashRecordsByTheirEquality)
     EXPECT_TRUE(list->Contains(Point{0, 1}));
     EXPECT_FALSE(list->Contains(Point{1, 0}));
 
+    using Points = EqualityComparer<Point>;
+    using Spans = EqualityComparer<Span>;
+    EXPECT_TRUE(Points::Equals(Point{0, 1}, Point{-0.0f, 1}));
+    EXPECT_EQ(Points::GetHashCode(Point{0, 1}), (Point{0, 1}.GetHashCode()));
+    EXPECT_TRUE(Spans::Equals(Span{2, 0.0f}, Span{2, -0.0f}));
+    EXPECT_EQ(Spans::GetHashCode(Span{2, 0.0f}), Spans::GetHashCode(Span{2, -0.0f}));
+    EXPECT_TRUE(EqualityComparer<Ref<Object>>::Equals(Box(Point{1, 2}), Box(Point{1, 2})));
+
     Ref<Dictionary<Point, int32_t>> byPoint = New<Dictionary<Point, int32_t>>();
     byPoint->Add(Point{1, 2}, 12);
     byPoint->Set(Point{3, 4}, 34);
