@@ -1,4 +1,5 @@
 #include "Platform/Managed/Class.h"
+#include "Platform/Managed/Box.h"
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Delegate.h"
@@ -139,6 +140,12 @@ void* Field::GetAddressInRecord(void* record) const
         return nullptr;
     }
     return m_RecordAddress(record);
+}
+
+Value Field::GetValueInRecord(void* record) const
+{
+    void* address = GetAddressInRecord(record);
+    return address ? m_Load(address) : Value();
 }
 
 Value Field::GetValue(Object* instance) const
@@ -423,6 +430,13 @@ void Class::SetTrace(TraceFunction trace)
 
 void Class::Trace(Object* object, Tracer& tracer) const
 {
+    // An object of a record class is a box: its copy holds the references.
+    if (m_RecordOps)
+    {
+        if (void* record = GetBoxedRecordAddress(object))
+            TraceRecord(record, tracer);
+        return;
+    }
     for (const Class* k = this; k; k = k->m_Parent)
     {
         for (const Field& field : k->m_Fields)

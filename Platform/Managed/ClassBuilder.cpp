@@ -146,6 +146,12 @@ ClassBuilderBase::ClassBuilderBase(Image& image, std::string_view nameSpace, std
     *slot = m_Class;
 }
 
+void ClassBuilderBase::SetRecordOps(const RecordOps* ops)
+{
+    if (m_Class)
+        m_Class->m_RecordOps = ops;
+}
+
 bool ClassBuilderBase::RefuseInheritedMember(std::string_view name, const void* member, const Class* parent) const
 {
     for (; parent != nullptr && member != nullptr; parent = parent->m_Parent)

@@ -8,6 +8,7 @@
 #include "Platform/Managed/StackTrace.h"
 
 #include <cstdio>
+#include <new>
 #include <tuple>
 #include <typeinfo>
 #include <utility>
@@ -591,6 +592,32 @@ constexpr bool kIsCoroutineSafeParameter = !std::is_reference_v<A> && !std::is_p
 } // namespace detail
 
 // The part of the builder that does not depend on the C++ type.
+namespace detail {
+// What boxes, collections and formatting use of a record type: its copy and, when it declares them, its
+// Equals(const T&), GetHashCode() and ToString().
+template <class T>
+struct RecordOpsOf
+{
+    static constexpr RecordOps Make()
+    {
+        RecordOps ops;
+        ops.alignment = alignof(T);
+        ops.copy = [](void* to, const void* from) { new (to) T(*static_cast<const T*>(from)); };
+        ops.destroy = [](void* record) { static_cast<T*>(record)->~T(); };
+        if constexpr (requires(const T& t) { { t.Equals(t) } -> std::convertible_to<bool>; })
+            ops.equals = [](const void* a, const void* b) {
+                return static_cast<bool>(static_cast<const T*>(a)->Equals(*static_cast<const T*>(b)));
+            };
+        if constexpr (requires(const T& t) { { t.GetHashCode() } -> std::convertible_to<int32_t>; })
+            ops.hash = [](const void* r) { return static_cast<int32_t>(static_cast<const T*>(r)->GetHashCode()); };
+        if constexpr (requires(const T& t) { { t.ToString() } -> std::convertible_to<Ref<String>>; })
+            ops.toString = [](const void* r) { return static_cast<const T*>(r)->ToString(); };
+        return ops;
+    }
+    static constexpr RecordOps value = Make();
+};
+} // namespace detail
+
 class ClassBuilderBase
 {
 protected:
@@ -600,6 +627,7 @@ protected:
     void SetParent(Class* parent);
     void AddMarks(uint32_t marks);
     void SetEnumUnderlyingClass(Class* underlying);
+    void SetRecordOps(const RecordOps* ops);
     void AddInterface(Class* iface);
     // member identifies the C++ member (a parent's member is refused: it would be traced twice).
     void AddField(std::string_view name, ClassResolver type, uint32_t flags, const void* member,
@@ -650,6 +678,8 @@ public:
     {
         if constexpr (std::is_enum_v<T>)
             SetEnumUnderlyingClass(ClassOf<std::underlying_type_t<T>>());
+        else if constexpr (!kIsObject && std::is_copy_constructible_v<T>)
+            SetRecordOps(&detail::RecordOpsOf<T>::value);
     }
 
     Class* GetClass() const { return m_Class; }

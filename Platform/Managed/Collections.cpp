@@ -127,20 +127,14 @@ Image& GetCollectionsImage()
 
 bool ObjectKeysEqual(const Object* a, const Object* b)
 {
-    if (a == b)
-        return true;
-    if (GetBoxedValue(a))
-        return BoxesEqual(a, b);
-    const String* x = dynamic_cast<const String*>(a);
-    const String* y = dynamic_cast<const String*>(b);
-    return x && y && x->GetChars() == y->GetChars();
+    return ObjectsEqual(a, b);
 }
 
 size_t ObjectKeyHash(const Object* a)
 {
     if (const String* s = dynamic_cast<const String*>(a))
         return std::hash<std::u16string_view>()(s->GetChars());
-    if (GetBoxedValue(a))
+    if (GetBoxedValue(a) || GetBoxedRecordAddress(a))
         return BoxHash(a);
     return std::hash<const void*>()(a);
 }

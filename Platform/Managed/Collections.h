@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/Box.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Enumerator.h"
@@ -42,14 +43,22 @@ bool IsGenericListClass(const Class* klass);
 namespace detail {
 bool ObjectKeysEqual(const Object* a, const Object* b);
 size_t ObjectKeyHash(const Object* a);
-// Equality of two elements or keys as the default comparer sees them.
+// Equality of two elements or keys as the default comparer sees them: a record by its Equals(const T&) when it
+// declares one, else field by field through its class.
 template <class T>
 bool ElementsEqual(const T& a, const T& b)
 {
     if constexpr (IsRef<T>)
         return ObjectKeysEqual(a.Get(), b.Get());
     else if constexpr (std::is_class_v<T>)
-        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    {
+        if constexpr (requires { { a.Equals(b) } -> std::convertible_to<bool>; })
+            return a.Equals(b);
+        else if (const Class* klass = ClassOf<T>())
+            return RecordsEqual(klass, &a, &b);
+        else
+            return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(T)) == 0;
+    }
     else
         return a == b;
 }
@@ -60,10 +69,20 @@ struct KeyHash
     {
         if constexpr (IsRef<K>)
             return ObjectKeyHash(key.Get());
+        else if constexpr (std::is_class_v<K>)
+        {
+            if constexpr (requires { { key.GetHashCode() } -> std::convertible_to<int32_t>; })
+                return static_cast<uint32_t>(static_cast<int32_t>(key.GetHashCode()));
+            else
+                return static_cast<uint32_t>(RecordHashCode(ClassOf<K>(), &key));
+        }
         else
             return std::hash<K>()(key);
     }
 };
+// Keys and values the dictionary's class trace follows: references, and records that may hold them.
+template <class T>
+constexpr bool kTracedEntryPart = IsRef<T> || kIsTracedRecord<T>;
 template <class K>
 struct KeyEqual
 {
@@ -86,6 +105,15 @@ Class* DeclareListClass();
 template <class K, class V>
 Class* DeclareDictionaryClass();
 } // namespace detail
+
+// The class library's EqualityComparer<T>.Default, as the collections compare and hash with it: objects by
+// ObjectsEqual, records by their Equals and GetHashCode (else field by field), scalars by value.
+template <class T>
+struct EqualityComparer
+{
+    static bool Equals(const T& a, const T& b) { return detail::ElementsEqual(a, b); }
+    static int32_t GetHashCode(const T& value) { return static_cast<int32_t>(detail::KeyHash<T>()(value)); }
+};
 
 // A growable list over a managed array. The backing array (Capacity elements) and the count are the managed
 // fields "_items" and "_size", so the engine can read and replace them; a count that does not fit the array is
@@ -343,7 +371,8 @@ public:
     typename std::vector<Entry>::const_iterator begin() const { return m_Entries.begin(); }
     typename std::vector<Entry>::const_iterator end() const { return m_Entries.end(); }
 
-    // The class trace when K or V is a Ref: each key is held twice (entry and index), each value once.
+    // The class trace when K or V is a Ref or a record holding Refs: each key is held twice (entry and index),
+    // each value once.
     void TraceReferences(Tracer& tracer)
     {
         if (tracer.IsBreaking())
@@ -354,14 +383,17 @@ public:
         }
         for (Entry& entry : m_Entries)
         {
-            if constexpr (detail::IsRef<K>)
-                tracer(entry.key);
-            if constexpr (detail::IsRef<V>)
-                tracer(entry.value);
+            if constexpr (detail::kTracedEntryPart<K>)
+                detail::TraceValue(entry.key, tracer);
+            if constexpr (detail::kTracedEntryPart<V>)
+                detail::TraceValue(entry.value, tracer);
         }
         if constexpr (detail::IsRef<K>)
             for (const auto& slot : m_Index)
                 tracer(slot.first);
+        else if constexpr (detail::kTracedEntryPart<K>)
+            for (const auto& slot : m_Index)
+                detail::TraceValue(const_cast<K&>(slot.first), tracer);
     }
 
 private:
@@ -460,7 +492,7 @@ Class* DeclareDictionaryClass()
         .template Method<&Dictionary<K, V>::Clear>("Clear")
         .template Method<&Dictionary<K, V>::ContainsKey>("ContainsKey")
         .template Method<&Dictionary<K, V>::Remove>("Remove");
-    if constexpr (IsRef<K> || IsRef<V>)
+    if constexpr (kTracedEntryPart<K> || kTracedEntryPart<V>)
         if (Class* klass = builder.GetClass())
             klass->SetTrace(&TraceObject<Dictionary<K, V>>);
     return builder.GetClass();

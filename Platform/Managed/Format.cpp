@@ -246,7 +246,14 @@ std::u16string FormatScalar(const Value& value, const Class* klass, std::u16stri
     return std::u16string(text.begin(), text.end());
 }
 
-// An object's text: a string itself, a box its value, otherwise its class's "ToString" (an exception it throws
+// A record through its ToString (the class's full name when it declares none); specifiers do not apply.
+std::u16string FormatRecord(const Class* klass, void* record)
+{
+    Ref<String> text = RecordToString(klass, record);
+    return text.Get() ? text->GetChars() : std::u16string();
+}
+
+// An object's text: a string itself, a box its value (a record box its record's ToString), otherwise its class's "ToString" (an exception it throws
 // propagates), else its class's full name.
 std::u16string FormatObject(Object* object, std::u16string_view format)
 {
@@ -254,11 +261,18 @@ std::u16string FormatObject(Object* object, std::u16string_view format)
         return std::u16string();
     if (const String* s = dynamic_cast<const String*>(object))
         return s->GetChars();
-    if (const Value* boxed = GetBoxedValue(object))
-        return FormatScalar(*boxed, object->GetClass(), format);
     const Class* klass = object->GetClass();
+    if (const Value* boxed = GetBoxedValue(object))
+    {
+        // A character is itself, whatever the specifier (characters take no format).
+        if (klass && klass == GetCoreClasses().char16 && boxed->kind == ValueKind::Int32)
+            return std::u16string(1, static_cast<char16_t>(boxed->int32));
+        return FormatScalar(*boxed, klass, format);
+    }
     if (!klass)
         return std::u16string();
+    if (void* record = GetBoxedRecordAddress(object))
+        return FormatRecord(klass, record);
     if (const Method* toString = klass->FindMethod("ToString", 0, kMethodInstanceOnly))
     {
         Value result;
@@ -282,8 +296,9 @@ std::u16string FormatArgument(const Value& arg, std::u16string_view format)
     case ValueKind::Object: return FormatObject(arg.object.Get(), format);
     case ValueKind::Record:
     {
-        const std::string name = arg.recordClass ? arg.recordClass->GetFullName() : std::string();
-        return std::u16string(name.begin(), name.end());
+        if (arg.recordClass)
+            return FormatRecord(arg.recordClass, arg.record);
+        return std::u16string();
     }
     default: return FormatScalar(arg, nullptr, format);
     }

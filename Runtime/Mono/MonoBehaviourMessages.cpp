@@ -111,8 +111,15 @@ bool ConvertArgument(const managed::Class* parameter, const managed::Value& argu
     if (parameter == core.object)
         return out = argument, true;
     if (parameter->IsValueType())
-        return argument.kind == managed::ValueKind::Record && argument.recordClass == parameter ? (out = argument, true)
-                                                                                                : false;
+    {
+        // A record in place, or a box of exactly the parameter's class: the call reads the box's copy.
+        if (argument.kind == managed::ValueKind::Record)
+            return argument.recordClass == parameter ? (out = argument, true) : false;
+        if (argument.kind == managed::ValueKind::Object && argument.object->GetClass() == parameter)
+            if (void* record = managed::GetBoxedRecordAddress(argument.object.Get()))
+                return out = managed::Value::Record(record, parameter), true;
+        return false;
+    }
     if (argument.kind == managed::ValueKind::None)
         return out = argument, true;  // null fits every reference parameter
     if (argument.kind != managed::ValueKind::Object)

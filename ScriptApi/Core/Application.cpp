@@ -8,6 +8,7 @@
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Value.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -105,6 +106,8 @@ Ref<managed::Object> BoxedElement(const managed::ArrayBase& array, int32_t index
         return managed::Box(*static_cast<const double*>(address));
     if (element == managed::ClassOf<bool>())
         return managed::Box(*static_cast<const bool*>(address));
+    if (element == managed::ClassOf<char16_t>())
+        return managed::Box(*static_cast<const char16_t*>(address));
     return nullptr;
 }
 
@@ -135,6 +138,17 @@ void AppendJS(std::u16string& out, managed::Object* value)
     if (const managed::Value* boxed = managed::GetBoxedValue(value))
     {
         const managed::Class* klass = value->GetClass();
+        if (klass != nullptr && klass == managed::ClassOf<char16_t>())
+        {
+            const char16_t c = static_cast<char16_t>(boxed->int32);
+            // Any other character as a one-character string: a backslash or line break left bare would end
+            // the page's literal early.
+            if (c == u'"')
+                out += kEscapedQuoteCharacter;
+            else
+                AppendQuoted(out, std::u16string(1, c));
+            return;
+        }
         const bool isEnum = klass != nullptr && klass->IsEnum();
         if ((boxed->kind == managed::ValueKind::Int32 && !isEnum) || boxed->kind == managed::ValueKind::Float ||
             boxed->kind == managed::ValueKind::Double)
@@ -154,6 +168,23 @@ void AppendJS(std::u16string& out, managed::Object* value)
     if (const auto* list = dynamic_cast<const managed::ArrayList*>(value))
     {
         AppendElements(out, list->GetCount(), [&](int32_t i) { return list->GetItem(i); });
+        return;
+    }
+    if (managed::IsGenericListClass(value->GetClass()))
+    {
+        // Any List<T>: its backing array's first Count elements.
+        const managed::Class* klass = value->GetClass();
+        const managed::Field* items = klass->FindField(managed::kListItemsFieldName);
+        const managed::Field* size = klass->FindField(managed::kListSizeFieldName);
+        const managed::Value array = items ? items->GetValue(value) : managed::Value();
+        const auto* elements = dynamic_cast<const managed::ArrayBase*>(array.object.Get());
+        const managed::Value countValue = size ? size->GetValue(value) : managed::Value();
+        int32_t count = countValue.kind == managed::ValueKind::Int32 ? countValue.int32 : 0;
+        count = elements == nullptr || count < 0 ? 0 : std::min(count, elements->GetLength());
+        if (elements != nullptr && elements->HoldsReferences())
+            AppendElements(out, count, [&](int32_t i) { return elements->GetObjectAt(i); });
+        else
+            AppendElements(out, count, [&](int32_t i) { return elements ? BoxedElement(*elements, i) : nullptr; });
         return;
     }
     // Anything else goes as its text, a string.

@@ -85,6 +85,30 @@ void Coroutine::Finalize()
 
 namespace {
 
+// The argument as a reflective call passes it to a parameter: a box of exactly a value-type parameter's class
+// (an enumeration's box also for its underlying type) is unboxed, a record in place; anything else stays an
+// object, which Invoke then refuses for a value-type parameter.
+managed::Value ArgumentFor(const managed::Class* parameter, managed::Object* argument)
+{
+    if (parameter && argument && parameter->IsValueType())
+    {
+        const managed::Class* klass = argument->GetClass();
+        if (void* record = managed::GetBoxedRecordAddress(argument))
+        {
+            if (klass == parameter)
+                return managed::Value::Record(record, parameter);
+        }
+        else if (const managed::Value* boxed = managed::GetBoxedValue(argument))
+        {
+            const bool enumPair = klass && (klass->GetEnumUnderlyingClass() == parameter ||
+                                            parameter->GetEnumUnderlyingClass() == klass);
+            if (klass == parameter || enumPair)
+                return *boxed;
+        }
+    }
+    return managed::Value::FromObject(Ref<managed::Object>(argument));
+}
+
 // Reflective invocation by name: a null argument selects a method without parameters, another one a method with
 // one parameter. Not found: MissingMethodException; arguments that do not fit: ArgumentException; exceptions of
 // the method propagate.
@@ -107,7 +131,7 @@ Ref<managed::Object> InvokeByName(const managed::Class* klass, managed::Object* 
     }
     std::array<managed::Value, 1> args;
     if (argument)
-        args[0] = managed::Value::FromObject(Ref<managed::Object>(argument));
+        args[0] = ArgumentFor(method->GetParameterClass(0), argument);
     managed::Value result;
     Ref<managed::Exception> exception;
     if (!method->Invoke(target, std::span<const managed::Value>(args.data(), static_cast<size_t>(parameterCount)),

@@ -193,6 +193,12 @@ Ref<String> ToStringOf(managed::Object* object)
         return nullptr;
     if (auto* text = dynamic_cast<String*>(object))
         return Ref<String>(text);
+    // A box is its value's text: a number, a character, a record's own ToString.
+    if (managed::GetBoxedValue(object) || managed::GetBoxedRecordAddress(object))
+    {
+        const managed::Value args[] = {managed::Value::FromObject(Ref<managed::Object>(object))};
+        return managed::Format(Str("{0}").Get(), args);
+    }
     const managed::Class* klass = object->GetClass();
     if (auto* exception = dynamic_cast<managed::Exception*>(object))
     {

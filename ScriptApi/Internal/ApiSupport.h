@@ -4,6 +4,7 @@
 
 #include "ScriptApi/ScriptApiImage.h"
 
+#include "Platform/Managed/Box.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/ErrorReport.h"
 #include "Platform/Managed/Exception.h"
@@ -24,6 +25,14 @@ inline managed::Ref<managed::String> Str(std::string_view utf8)
 inline std::string Utf8(const managed::String* text)
 {
     return text ? text->ToUtf8() : std::string();
+}
+
+// A value type's Equals(object): the typed Equals of a box of exactly T's class, false for anything else.
+template <class T>
+bool EqualsBoxed(const T& self, const managed::Ref<managed::Object>& other)
+{
+    const T* boxed = managed::GetBoxedRecord<T>(other.Get());
+    return boxed != nullptr && self.Equals(*boxed);
 }
 
 template <class E>
@@ -49,7 +58,8 @@ void FinalizeNativeHandle(managed::Object* self, const void* handle, const Clean
     }
 }
 
-// The managed ToString of any object: a string is itself; a class that declares "ToString" answers through it;
+// The managed ToString of any object: a string is itself; a box its value's text (a record's through its
+// ToString); a class that declares "ToString" answers through it;
 // otherwise the class's full name. Exceptions of ToString propagate. Null gives null.
 managed::Ref<managed::String> ToStringOf(managed::Object* object);
 

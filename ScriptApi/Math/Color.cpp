@@ -82,6 +82,11 @@ bool Color::Equals(const Color& other) const
     return op_Implicit(*this).Equals(op_Implicit(other));
 }
 
+bool Color::Equals(const managed::Ref<managed::Object>& other) const
+{
+    return detail::EqualsBoxed(*this, other);
+}
+
 managed::Ref<managed::String> Color::ToString() const
 {
     using managed::Value;

@@ -45,8 +45,10 @@ struct Color
 
     // Vector4's hash of (r, g, b, a).
     int32_t GetHashCode() const;
-    // Channel by channel in order, NaN equal to NaN. (The runtime boxes no records, so the other is a Color.)
+    // Channel by channel in order, NaN equal to NaN.
     bool Equals(const Color& other) const;
+    // Object.Equals: false for null and anything but a boxed Color, else the typed Equals of the box's copy.
+    bool Equals(const managed::Ref<managed::Object>& other) const;
     // "RGBA(r, g, b, a)", three decimals each.
     managed::Ref<managed::String> ToString() const;
 };

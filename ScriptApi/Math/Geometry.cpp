@@ -37,6 +37,11 @@ bool Bounds::Equals(const Bounds& other) const
     return center.Equals(other.center) && extents.Equals(other.extents);
 }
 
+bool Bounds::Equals(const managed::Ref<managed::Object>& other) const
+{
+    return detail::EqualsBoxed(*this, other);
+}
+
 managed::Ref<managed::String> Bounds::ToString() const
 {
     return VelmoString::Format("Center: {0}, Extents: {1}",
@@ -105,6 +110,11 @@ bool BoneWeight::Equals(const BoneWeight& other) const
            m_BoneIndex2 == other.m_BoneIndex2 && m_BoneIndex3 == other.m_BoneIndex3 &&
            Vector4(m_Weight0, m_Weight1, m_Weight2, m_Weight3)
                .Equals(Vector4(other.m_Weight0, other.m_Weight1, other.m_Weight2, other.m_Weight3));
+}
+
+bool BoneWeight::Equals(const managed::Ref<managed::Object>& other) const
+{
+    return detail::EqualsBoxed(*this, other);
 }
 
 void DeclareGeometry(managed::Image& image)

@@ -28,6 +28,8 @@ struct Bounds
     int32_t GetHashCode() const;
     // Vector3.Equals of the centres, then of the extents (exact, NaN equal to NaN).
     bool Equals(const Bounds& other) const;
+    // Object.Equals: false for null and anything but a boxed Bounds, else the typed Equals of the box's copy.
+    bool Equals(const managed::Ref<managed::Object>& other) const;
     // "Center: (x, y, z), Extents: (x, y, z)".
     managed::Ref<managed::String> ToString() const;
 };
@@ -89,6 +91,8 @@ struct BoneWeight
     int32_t GetHashCode() const;
     // The bone indices in order 0..3, then Vector4.Equals of the weights (NaN equal to NaN).
     bool Equals(const BoneWeight& other) const;
+    // Object.Equals: false for null and anything but a boxed BoneWeight, else the typed Equals of the box's copy.
+    bool Equals(const managed::Ref<managed::Object>& other) const;
 };
 
 } // namespace VelmoEngine

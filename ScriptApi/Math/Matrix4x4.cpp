@@ -121,6 +121,11 @@ bool Matrix4x4::Equals(const Matrix4x4& other) const
     return true;
 }
 
+bool Matrix4x4::Equals(const managed::Ref<managed::Object>& other) const
+{
+    return detail::EqualsBoxed(*this, other);
+}
+
 managed::Ref<managed::String> Matrix4x4::ToString() const
 {
     managed::Value elements[16];

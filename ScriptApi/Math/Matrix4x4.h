@@ -41,6 +41,8 @@ struct Matrix4x4
     int32_t GetHashCode() const;
     // Column by column, NaN equal to NaN.
     bool Equals(const Matrix4x4& other) const;
+    // Object.Equals: false for null and anything but a boxed Matrix4x4, else the typed Equals of the box's copy.
+    bool Equals(const managed::Ref<managed::Object>& other) const;
     // The 16 elements in row order, five decimals, a row per line.
     managed::Ref<managed::String> ToString() const;
 };

@@ -130,6 +130,11 @@ bool Quaternion::Equals(const Quaternion& other) const
     return SameFloat(x, other.x) && SameFloat(y, other.y) && SameFloat(z, other.z) && SameFloat(w, other.w);
 }
 
+bool Quaternion::Equals(const managed::Ref<managed::Object>& other) const
+{
+    return detail::EqualsBoxed(*this, other);
+}
+
 managed::Ref<managed::String> Quaternion::ToString() const
 {
     using managed::Value;

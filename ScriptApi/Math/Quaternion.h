@@ -40,8 +40,10 @@ struct Quaternion
     static Quaternion Internal_FromEulerRad(const Vector3& euler);
 
     int32_t GetHashCode() const;
-    // Component by component, NaN equal to NaN (the runtime boxes no records: a Quaternion, not an object).
+    // Component by component, NaN equal to NaN.
     bool Equals(const Quaternion& other) const;
+    // Object.Equals: false for null and anything but a boxed Quaternion, else the typed Equals of the box's copy.
+    bool Equals(const managed::Ref<managed::Object>& other) const;
     managed::Ref<managed::String> ToString() const;
 };
 

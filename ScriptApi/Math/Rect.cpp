@@ -88,6 +88,11 @@ bool Rect::Equals(const Rect& other) const
            SameFloat(height, other.height);
 }
 
+bool Rect::Equals(const managed::Ref<managed::Object>& other) const
+{
+    return detail::EqualsBoxed(*this, other);
+}
+
 managed::Ref<managed::String> Rect::ToString() const
 {
     using managed::Value;

@@ -52,8 +52,10 @@ struct Rect
     static bool op_Inequality(const Rect& a, const Rect& b);
 
     int32_t GetHashCode() const;
-    // Field by field, NaN equal to NaN. (The runtime boxes no records, so the other is a Rect.)
+    // Field by field, NaN equal to NaN.
     bool Equals(const Rect& other) const;
+    // Object.Equals: false for null and anything but a boxed Rect, else the typed Equals of the box's copy.
+    bool Equals(const managed::Ref<managed::Object>& other) const;
     // "(x:0.00, y:0.00, width:0.00, height:0.00)".
     managed::Ref<managed::String> ToString() const;
 };

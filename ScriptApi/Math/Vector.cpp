@@ -212,6 +212,11 @@ bool Vector2::Equals(const Vector2& other) const
     return SameFloat(x, other.x) && SameFloat(y, other.y);
 }
 
+bool Vector2::Equals(const managed::Ref<managed::Object>& other) const
+{
+    return detail::EqualsBoxed(*this, other);
+}
+
 managed::Ref<managed::String> Vector2::ToString() const
 {
     return FormatComponents("({0:F1}, {1:F1})", {x, y});
@@ -375,6 +380,11 @@ bool Vector3::Equals(const Vector3& other) const
     return SameFloat(x, other.x) && SameFloat(y, other.y) && SameFloat(z, other.z);
 }
 
+bool Vector3::Equals(const managed::Ref<managed::Object>& other) const
+{
+    return detail::EqualsBoxed(*this, other);
+}
+
 managed::Ref<managed::String> Vector3::ToString() const
 {
     return FormatComponents("({0:F1}, {1:F1}, {2:F1})", {x, y, z});
@@ -428,6 +438,11 @@ bool Vector4::Equals(const Vector4& other) const
 {
     return SameFloat(x, other.x) && SameFloat(y, other.y) && SameFloat(z, other.z) &&
            SameFloat(w, other.w);
+}
+
+bool Vector4::Equals(const managed::Ref<managed::Object>& other) const
+{
+    return detail::EqualsBoxed(*this, other);
 }
 
 managed::Ref<managed::String> Vector4::ToString() const

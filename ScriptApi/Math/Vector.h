@@ -53,8 +53,10 @@ struct Vector2
     static Vector3 op_Implicit(const Vector2& v);
 
     int32_t GetHashCode() const;
-    // Component by component, NaN equal to NaN. (The runtime boxes no records, so the other is a Vector2.)
+    // Component by component, NaN equal to NaN.
     bool Equals(const Vector2& other) const;
+    // Object.Equals: false for null and anything but a boxed Vector2, else the typed Equals of the box's copy.
+    bool Equals(const managed::Ref<managed::Object>& other) const;
     // "(x, y)", one decimal each.
     managed::Ref<managed::String> ToString() const;
 };
@@ -107,6 +109,8 @@ struct Vector3
 
     int32_t GetHashCode() const;
     bool Equals(const Vector3& other) const;
+    // Object.Equals: false for null and anything but a boxed Vector3, else the typed Equals of the box's copy.
+    bool Equals(const managed::Ref<managed::Object>& other) const;
     // "(x, y, z)", one decimal each.
     managed::Ref<managed::String> ToString() const;
 };
@@ -129,6 +133,8 @@ struct Vector4
 
     int32_t GetHashCode() const;
     bool Equals(const Vector4& other) const;
+    // Object.Equals: false for null and anything but a boxed Vector4, else the typed Equals of the box's copy.
+    bool Equals(const managed::Ref<managed::Object>& other) const;
     // "(x, y, z, w)", one decimal each; Quaternion shares the text (kFourComponentFormat).
     managed::Ref<managed::String> ToString() const;
 };

@@ -51,6 +51,11 @@ bool TextGenerationSettings::Equals(const TextGenerationSettings& other) const
            && Object::CompareBaseObjects(font.Get(), other.font.Get());
 }
 
+bool TextGenerationSettings::Equals(const managed::Ref<managed::Object>& other) const
+{
+    return detail::EqualsBoxed(*this, other);
+}
+
 void TextGenerator::Ctor(int32_t initialCapacity)
 {
     const int64_t characters = int64_t(initialCapacity) + 1;

@@ -55,6 +55,8 @@ struct TextGenerationSettings
     // Colours equal as Color32, the integers and flag equal, extents and pivots by Mathf.Approximately, fonts by
     // object equality (two dead or null fonts are equal).
     bool Equals(const TextGenerationSettings& other) const;
+    // Object.Equals: false for null and anything but a boxed TextGenerationSettings, else the typed Equals of the box's copy.
+    bool Equals(const managed::Ref<managed::Object>& other) const;
 };
 
 // The read-only list of a generator's output: a storage array the engine fills in place and a count. Scripts'

@@ -140,6 +140,11 @@ TEST_F(ApplicationTest, ExternalCallRendersItsArguments)
     Ref<managed::ArrayList> list = managed::New<managed::ArrayList>();
     list->Add(managed::Box(int32_t{1}));
     list->Add(S("two"));
+    Ref<managed::List<int32_t>> numbers = managed::New<managed::List<int32_t>>();
+    numbers->Add(3);
+    numbers->Add(4);
+    Ref<managed::List<Ref<managed::Object>>> objects = managed::New<managed::List<Ref<managed::Object>>>();
+    objects->Add(managed::Box(u'c'));
     struct Case
     {
         Ref<managed::ArrayBase> args;
@@ -158,6 +163,12 @@ TEST_F(ApplicationTest, ExternalCallRendersItsArguments)
         {Objects({Objects({managed::Box(int32_t{1}), Objects({S("x")})}), list}),
          "f(new Array(1, new Array(\"x\")), new Array(1, \"two\"));"},
         {managed::Array<float>::Create({0.1f, 2.0f}), "f(0.1, 2);"},
+        // A character: the escaped-quote literal for '"', else a one-character string, escaped as strings are.
+        {Objects({managed::Box(u'"'), managed::Box(u'a'), managed::Box(u'\\'), managed::Box(u'\n')}),
+         "f('\\\"', \"a\", \"\\\\\", \"\\n\");"},
+        // Any list gives an array; a record goes as its text.
+        {Objects({numbers, objects, managed::New<managed::List<float>>()}), "f(new Array(3, 4), new Array(\"c\"), new Array());"},
+        {Objects({managed::Box(Vector3(1, 2, 3))}), "f(\"(1.0, 2.0, 3.0)\");"},
     };
     for (const Case& c : cases)
     {

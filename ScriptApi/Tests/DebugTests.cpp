@@ -1,6 +1,9 @@
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Math/Vector.h"
 #include "ScriptApi/Tests/FakeEngine.h"
+
+#include "Platform/Managed/Box.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,17 @@ TEST_F(DebugTest, LevelsTextsAndContext)
     EXPECT_EQ(engine.logs[2].level, 2);
     EXPECT_EQ(engine.logs[2].contextID, context->GetInstanceID());
     EXPECT_EQ(engine.logs[3].message, "Tower (VelmoEngine.GameObject)");
+}
+
+TEST_F(DebugTest, BoxesLogTheirValuesText)
+{
+    Debug::Log(managed::Box(Vector3(1, 2, 3)));
+    Debug::Log(managed::Box(u'x'));
+    Debug::Log(managed::Box(int32_t{42}));
+    ASSERT_EQ(engine.logs.size(), 3u);
+    EXPECT_EQ(engine.logs[0].message, "(1.0, 2.0, 3.0)");
+    EXPECT_EQ(engine.logs[1].message, "x");
+    EXPECT_EQ(engine.logs[2].message, "42");
 }
 
 TEST_F(DebugTest, NullMessages)

@@ -1,7 +1,10 @@
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/ScriptApiImage.h"
 #include "ScriptApi/ScriptClass.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
+#include "Platform/Managed/Box.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/GC.h"
 
@@ -23,8 +26,14 @@ class Invokable : public MonoBehaviour
         c.Method<&Invokable::Run>("Run")
             .Method<&Invokable::RunWith>("Run")
             .Method<&Invokable::Fail>("Fail")
-            .Method<&Invokable::Make>("Make");
+            .Method<&Invokable::Make>("Make")
+            .Method<&Invokable::MoveTo>("MoveTo")
+            .Method<&Invokable::Type>("Type")
+            .Method<&Invokable::Count>("Count");
     }
+    void MoveTo(const Vector2& to) { lastCall = "MoveTo(" + U(to.ToString()) + ")"; }
+    void Type(char16_t c) { lastCall = std::string("Type(") + static_cast<char>(c) + ")"; }
+    void Count(int32_t n) { lastCall = "Count(" + std::to_string(n) + ")"; }
     std::string lastCall;
     Ref<managed::Object> Run()
     {
@@ -67,6 +76,27 @@ TEST_F(MonoBehaviourTest, InvokeMemberPicksTheOverloadByArgument)
 
     Ref<managed::Object> made = SetupCoroutine::InvokeStatic(managed::TypeOf<Invokable>(), S("Make"), nullptr);
     EXPECT_EQ(U(Ref<managed::String>(dynamic_cast<managed::String*>(made.Get()))), "made");
+}
+
+TEST_F(MonoBehaviourTest, InvokeMemberUnboxesValueTypeArguments)
+{
+    RegisterEngineApiImage();
+    Ref<Invokable> target = managed::New<Invokable>();
+    SetupCoroutine::InvokeMember(target, S("MoveTo"), managed::Box(Vector2(1, 2)));
+    EXPECT_EQ(target->lastCall, "MoveTo((1.0, 2.0))");
+    SetupCoroutine::InvokeMember(target, S("Type"), managed::Box(u'q'));
+    EXPECT_EQ(target->lastCall, "Type(q)");
+    SetupCoroutine::InvokeMember(target, S("Count"), managed::Box(int32_t{7}));
+    EXPECT_EQ(target->lastCall, "Count(7)");
+    // A box of another class does not fit: nothing is called.
+    target->lastCall.clear();
+    for (Ref<managed::Object> wrong : {managed::Box(Vector3(1, 2, 3)), managed::Box(int32_t{'q'}), Ref<managed::Object>(S("s"))})
+    {
+        Ref<managed::Exception> e = CatchManaged([&] { SetupCoroutine::InvokeMember(target, S("MoveTo"), wrong); });
+        EXPECT_TRUE(dynamic_cast<managed::ArgumentException*>(e.Get()));
+    }
+    EXPECT_TRUE(CatchManaged([&] { SetupCoroutine::InvokeMember(target, S("Type"), managed::Box(int32_t{'q'})); }).Get());
+    EXPECT_EQ(target->lastCall, "");
 }
 
 TEST_F(MonoBehaviourTest, InvokeMemberPropagatesFailures)

@@ -1,7 +1,9 @@
 #include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/ScriptApiImage.h"
 
+#include "Platform/Managed/Box.h"
 #include "Platform/Managed/Class.h"
+#include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/Value.h"
@@ -10,6 +12,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -247,6 +250,83 @@ TEST(Vector, DeclaredInTheImage)
     managed::Value result;
     ASSERT_TRUE(vector3->FindMethod("op_Equality", 2, 0)->Invoke(nullptr, args, &result));
     EXPECT_TRUE(result.boolean);
+}
+
+TEST(Vector, EqualsTakesAnObjectAndBoxesAreTheValues)
+{
+    RegisterEngineApiImage();
+    using managed::Box;
+    using managed::Ref;
+    const Vector3 v(1, 2, 3);
+    Vector3 nan(kNaNf, 0, 0);
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> equals;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"null", [&] { return v.Equals(Ref<managed::Object>()); }, false},
+        {"another class", [&] { return v.Equals(Box(Vector4(1, 2, 3, 0))); }, false},
+        {"a boxed scalar", [&] { return Vector2(1, 0).Equals(Box(1.0f)); }, false},
+        {"the same value", [&] { return v.Equals(Box(Vector3(1, 2, 3))); }, true},
+        {"another value", [&] { return v.Equals(Box(Vector3(1, 2, 4))); }, false},
+        {"NaN equals NaN", [&] { return nan.Equals(Box(nan)); }, true},
+        {"0 and -0", [&] { return Vector2(0, 0).Equals(Box(Vector2(-0.0f, 0))); }, true},
+        {"Vector4", [&] { return Vector4(1, 2, 3, 4).Equals(Box(Vector4(1, 2, 3, 4))); }, true},
+        {"Quaternion", [&] { return Quaternion{0, 0, 0, 1}.Equals(Box(Quaternion{0, 0, 0, 1})); }, true},
+        {"Quaternion and Vector4", [&] { return Quaternion{0, 0, 0, 1}.Equals(Box(Vector4(0, 0, 0, 1))); }, false},
+        {"Color", [&] { return Color(1, 0, 0, 1).Equals(Box(Color(1, 0, 0, 1))); }, true},
+        {"Rect", [&] { return Rect(0, 0, 2, 2).Equals(Box(Rect(0, 0, 2, 3))); }, false},
+        {"Bounds", [&] { return Bounds(v, v).Equals(Box(Bounds(v, v))); }, true},
+        {"Matrix4x4", [&] { return Matrix4x4::get_identity().Equals(Box(Matrix4x4::get_identity())); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.equals(), c.expected);
+    }
+    // (0, 0) and (-0, 0) are equal, but their hashes differ, boxed as unboxed.
+    EXPECT_NE(Vector2(0, 0).GetHashCode(), Vector2(-0.0f, 0).GetHashCode());
+    EXPECT_NE(managed::BoxHash(Box(Vector2(0, 0)).Get()), managed::BoxHash(Box(Vector2(-0.0f, 0)).Get()));
+    EXPECT_TRUE(managed::ObjectsEqual(Box(Vector2(0, 0)).Get(), Box(Vector2(-0.0f, 0)).Get()));
+
+    // A box is a copy of the value's class; composite formatting prints it through its ToString.
+    Ref<managed::Object> box = Box(v);
+    EXPECT_EQ(box->GetClass()->GetFullName(), "VelmoEngine.Vector3");
+    const managed::Value args[] = {managed::Value::FromObject(box), managed::Value::FromObject(Box(u'x'))};
+    EXPECT_EQ(Text(managed::Format(managed::String::FromUtf8("{0} {1}").Get(), args)), "(1.0, 2.0, 3.0) x");
+    managed::GetBoxedRecord<Vector3>(box.Get())->Normalize();
+    EXPECT_TRUE(Same(Vector3(1, 2, 3), v));
+    EXPECT_FALSE(managed::Unbox<Vector3>(box)->Equals(v));
+}
+
+TEST(Vector, CollectionsCompareAndHashVectorsByEquals)
+{
+    RegisterEngineApiImage();
+    using managed::Box;
+    auto list = managed::New<managed::List<Vector3>>();
+    list->Add(Vector3(0, 1, 0));
+    EXPECT_TRUE(list->Contains(Vector3(-0.0f, 1, 0)));
+    EXPECT_EQ(list->IndexOf(Vector3(-0.0f, 1, 0)), 0);
+    EXPECT_TRUE(list->Remove(Vector3(-0.0f, 1, 0)));
+    EXPECT_EQ(list->GetCount(), 0);
+
+    auto costs = managed::New<managed::Dictionary<Vector2, int32_t>>();
+    costs->Add(Vector2(1, 2), 10);
+    costs->Set(Vector2(3, 4), 20);
+    EXPECT_EQ(costs->Get(Vector2(1, 2)), 10);
+    EXPECT_FALSE(costs->ContainsKey(Vector2(2, 1)));
+    EXPECT_TRUE(costs->Remove(Vector2(3, 4)));
+    EXPECT_EQ(costs->GetCount(), 1);
+    EXPECT_NE((managed::ClassOf<managed::Dictionary<Vector2, int32_t>>()), nullptr);
+
+    auto table = managed::New<managed::Hashtable>();
+    table->Set(Box(Vector2(1, 2)), Box(12));
+    table->Set(Box(Vector2(1, 2)), Box(21));
+    EXPECT_EQ(table->GetCount(), 1);
+    EXPECT_EQ(managed::Unbox<int32_t>(table->Get(Box(Vector2(1, 2)))), 21);
+    EXPECT_EQ(table->Get(Box(Vector3(1, 2, 0))).Get(), nullptr);
 }
 
 } // namespace vector_tests

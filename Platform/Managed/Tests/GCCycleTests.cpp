@@ -250,6 +250,23 @@ TEST_F(GCCycleTest, CyclesThroughContainersAndEventsAreFreed)
              (*links)[1].target = a;
              a->other = links;
          }},
+        {"dictionary's record value", [](const Ref<Node>& a) {
+             auto dictionary = New<Dictionary<Ref<String>, Link>>();
+             dictionary->Add(String::FromUtf8("owner"), Link{a, 1});
+             a->other = dictionary;
+         }},
+        {"dictionary's record key", [](const Ref<Node>& a) {
+             auto dictionary = New<Dictionary<Link, int32_t>>();
+             dictionary->Add(Link{a, 1}, 2);
+             a->other = dictionary;
+         }},
+        {"boxed record", [](const Ref<Node>& a) { a->other = Box(Link{a, 1}); }},
+        {"boxed record in a Hashtable", [](const Ref<Node>& a) {
+             auto table = New<Hashtable>();
+             table->Set(String::FromUtf8("link"), Box(Link{a, 1}));
+             table->Set(Box(Link{a, 2}), Box(3));
+             a->other = table;
+         }},
     };
     for (const Case& c : cases)
     {
@@ -297,6 +314,10 @@ TEST_F(GCCycleTest, AReferenceFromOutsideTheCycleKeepsIt)
              auto handler = Node::Changed::FromCallable([held = Ref<Node>(a)](int32_t) {});
              auto keep = std::make_shared<Ref<Node::Changed>>(handler);
              return [keep] { keep->Reset(); };
+         }},
+        {"boxed record held by a local", [](Node* a) {
+             auto box = std::make_shared<Ref<Object>>(Box(Link{Ref<Object>(a), 1}));
+             return [box] { box->Reset(); };
          }},
         {"object waiting for its finalizer", [](Node* a) {
              Ref<FinalNode> finalizable = New<FinalNode>();

@@ -2,6 +2,8 @@
 #include "Platform/Managed/Liveness.h"
 
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/Box.h"
+#include "Platform/Managed/Collections.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/GCHandle.h"
 #include "Platform/Managed/Image.h"
@@ -252,6 +254,21 @@ TEST_F(LivenessTest, RecordsHoldingReferencesAreFollowedStringsAndEnumsNot)
              (*outers)[1].inner.target = target;
              return Ref<Object>(outers);
          }},
+        {"boxed struct holding a struct", [](const Ref<Object>& target) {
+             Outer outer;
+             outer.inner.target = target;
+             return Box(outer);
+         }},
+        {"boxed struct as a Hashtable's key", [](const Ref<Object>& target) {
+             Ref<Hashtable> table = New<Hashtable>();
+             table->Set(Box(Pair{target, Kind::B}), String::FromUtf8("v"));
+             return Ref<Object>(table);
+         }},
+        {"dictionary's struct value", [](const Ref<Object>& target) {
+             Ref<Dictionary<int32_t, Pair>> pairs = New<Dictionary<int32_t, Pair>>();
+             pairs->Add(4, Pair{target, Kind::A});
+             return Ref<Object>(pairs);
+         }},
     };
     for (const Case& c : cases)
     {
@@ -261,6 +278,17 @@ TEST_F(LivenessTest, RecordsHoldingReferencesAreFollowedStringsAndEnumsNot)
         const std::vector<void*> reported = WalkFrom(root.Get(), ClassOf<Asset>());
         EXPECT_EQ(reported, std::vector<void*>{target.Get()});
     }
+
+    // An asset held only by a boxed struct in a static table is reached from the statics.
+    Ref<Texture> kept = New<Texture>();
+    Ref<Hashtable> table = New<Hashtable>();
+    table->Set(String::FromUtf8("pair"), Box(Pair{kept, Kind::A}));
+    Scripts::s_Asset = table;
+    table.Reset();
+    LivenessState* state = Begin(ClassOf<Asset>());
+    LivenessFromStatics(state);
+    LivenessEnd(state);
+    EXPECT_EQ(reports.Take(), std::vector<void*>{kept.Get()});
 
     // Without a filter everything reached is reported: strings and enums lead nowhere.
     Ref<Holder> holder = New<Holder>();

@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/BehaviourTestScripts.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Math/Vector.h"
 #include "ScriptApi/Prelude.h"
 
 using namespace behaviourtest;
@@ -74,7 +75,10 @@ class DamageScript : public VelmoEngine::MonoBehaviour
     {
         c.Method<&DamageScript::TakeDamage>("TakeDamage").Method<&DamageScript::Scale>("Scale");
         c.Method<&DamageScript::Burn>("Burn");
+        c.Method<&DamageScript::MoveTo>("MoveTo").Method<&DamageScript::Letter>("Letter");
     }
+    void MoveTo(const VelmoEngine::Vector3& to) { Log("move " + to.ToString()->ToUtf8()); }
+    void Letter(char16_t c) { Log(std::string("letter ") + static_cast<char>(c)); }
     void TakeDamage(int amount) { Log("damage " + std::to_string(amount)); }
     managed::Ref<managed::IEnumerator> Burn(int amount)
     {
@@ -198,12 +202,24 @@ TEST_F(ScriptClassTest, SendMessageUnboxesNumbersAndReportsAMissingValue)
         {"TakeDamage", managed::Box(7), "damage 7"},
         {"Scale", managed::Box(3), "scale 3.000000"},
         {"Scale", managed::Box(0.5f), "scale 0.500000"},
+        {"MoveTo", managed::Box(VelmoEngine::Vector3(1, 2, 3)), "move (1.0, 2.0, 3.0)"},
+        {"Letter", managed::Box(u'z'), "letter z"},
     };
     for (const Case& c : cases)
     {
         Events().clear();
         EXPECT_TRUE(SendMessageToGameObject(Object(), c.method, c.value.Get()));
         EXPECT_EQ(Joined(), c.logged) << c.method;
+    }
+
+    // A box of another class goes to the managed helper, which refuses it: nothing is called.
+    for (managed::Ref<managed::Object> wrong : {managed::Box(VelmoEngine::Vector2(1, 2)), managed::Box(int32_t{'z'})})
+    {
+        Events().clear();
+        LogCapture refused;
+        EXPECT_TRUE(SendMessageToGameObject(Object(), managed::Unbox<int32_t>(wrong) ? "Letter" : "MoveTo", wrong.Get()));
+        EXPECT_EQ(Joined(), "");
+        EXPECT_TRUE(refused.Contains("ArgumentException")) << refused.Console();
     }
 
     // The managed spelling boxes the number itself.

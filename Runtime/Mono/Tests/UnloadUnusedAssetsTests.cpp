@@ -3,6 +3,8 @@
 // keeps its assets; the script call and its AsyncOperation.
 #include "Runtime/Mono/Tests/TwinsTestSupport.h"
 
+#include "Platform/Managed/Box.h"
+#include "Platform/Managed/Collections.h"
 #include "Platform/Managed/GC.h"
 #include "Platform/Managed/Liveness.h"
 #include "Platform/Managed/Routine.h"
@@ -43,6 +45,12 @@ public:
     Ref<VelmoEngine::Object> m_Asset;
 };
 
+// A record holding an asset, kept boxed.
+struct HeldAsset
+{
+    Ref<VelmoEngine::Object> asset;
+};
+
 class AssetStatics : public managed::Object
 {
 public:
@@ -71,6 +79,7 @@ monotest::ScriptImageRegistration s_UnloadScripts(kImage, [](managed::Image& ima
     managed::ClassBuilder<AssetStatics>(image, "", "AssetStatics")
         .StaticField<&AssetStatics::s_Asset>("s_Asset")
         .StaticField<&AssetStatics::s_Style>("s_Style");
+    managed::ClassBuilder<HeldAsset>(image, "", "HeldAsset").Field<&HeldAsset::asset>("asset");
 });
 
 // A native GUI style as the fake GUI module sees it: eight backgrounds and a font.
@@ -165,6 +174,13 @@ TEST_F(UnloadUnusedAssetsScriptTest, WhatScriptsHoldSurvivesUntilTheyLetGo)
     };
     const Case cases[] = {
         {"a static", [](SInt32 id) { AssetStatics::s_Asset = TwinOf(id); }, [] { AssetStatics::s_Asset.Reset(); }},
+        {"a boxed record in a static Hashtable",
+         [](SInt32 id) {
+             Ref<managed::Hashtable> table = managed::New<managed::Hashtable>();
+             table->Set(managed::String::FromUtf8("held"), managed::Box(HeldAsset{TwinOf(id)}));
+             AssetStatics::s_Style = table;
+         },
+         [] { AssetStatics::s_Style.Reset(); }},
         {"a live script's field", [&](SInt32 id) { holder->m_Asset = TwinOf(id); }, [&] { holder->m_Asset.Reset(); }},
         {"a coroutine's local",
          [&](SInt32 id) { ASSERT_NE(nullptr, behaviour->CreateCoroutine(managed::ObjectOf(holder->HoldInFrame(TwinOf(id)).Get()), nullptr)); },
