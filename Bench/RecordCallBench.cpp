@@ -2,10 +2,6 @@
 // getter's result entry (the record written into the caller's storage) against Transform::GetPosition, and
 // Vector3.Lerp through Method::Bind and through Method::Invoke against the direct call. 1 000 000 of each per run.
 #include <benchmark/benchmark.h>
-#include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Scene/DestroyObject.h"
-#include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/Transform.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Exception.h"
@@ -13,42 +9,16 @@
 #include "ScriptApi/Math/Vector.h"
 #include "Bench/BenchMain.h"
 #include "Bench/ScriptBenchSupport.h"
+#include "Bench/TransformChainBenchSupport.h"
 
 namespace
 {
 constexpr int kCalls = 1000000;
 constexpr float kStep = 1.0f / kCalls;
 
-// A chain root -> a -> b -> leaf, the leaf's twin bound by hand.
-struct Chain
-{
-    Chain()
-    {
-        Transform* parent = nullptr;
-        for (int i = 0; i <= 3; ++i)
-        {
-            GameObject* gameObject = CreateGameObject("BenchLink", "Transform", nullptr);
-            objects.push_back(gameObject);
-            Transform* t = static_cast<Transform*>(gameObject->GetTransformComponent());
-            if (parent != nullptr)
-                t->SetParent(parent);
-            t->SetLocalPosition(Vector3f(1.0f, 0.5f, 0.25f));
-            t->SetLocalEulerAngles(Vector3f(10.0f, 20.0f, 30.0f));
-            parent = t;
-        }
-        leaf = parent;
-        twin = managed::New<VelmoEngine::Transform>();
-        BindScriptingObject(twin.Get(), leaf);
-    }
-    ~Chain() { DestroyObjectChecked(objects.front()); }
-    std::vector<GameObject*> objects;
-    Transform* leaf = nullptr;
-    managed::Ref<VelmoEngine::Transform> twin;
-};
-
 void BM_PositionResultEntry(benchmark::State& state)
 {
-    Chain chain;
+    TransformChain chain(3);
     const managed::Class* klass = managed::ClassOf<VelmoEngine::Transform>();
     const managed::Method* getter = klass->FindProperty("position")->GetGetter();
     const managed::ResultEntry entry = getter->GetResultEntry();
@@ -67,7 +37,7 @@ void BM_PositionResultEntry(benchmark::State& state)
 
 void BM_PositionDirect(benchmark::State& state)
 {
-    Chain chain;
+    TransformChain chain(3);
     Transform* leaf = chain.leaf;
     for (auto _ : state)
         for (int i = 0; i < kCalls; ++i)

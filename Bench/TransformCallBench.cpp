@@ -2,51 +2,19 @@
 // internal calls) against the engine transform's own calls, at depth 3 and
 // at a root (a plain copy: information only). 1 000 000 of each per run.
 #include <benchmark/benchmark.h>
-#include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Scene/DestroyObject.h"
-#include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/Transform.h"
 #include "ScriptApi/Core/Component.h"
 #include "Bench/BenchMain.h"
 #include "Bench/ScriptBenchSupport.h"
+#include "Bench/TransformChainBenchSupport.h"
 
 namespace
 {
 constexpr int kCalls = 1000000;
 
-// A chain root -> a -> b -> leaf (depth 3 for the leaf), each turned and
-// scaled a little; the leaf's twin bound by hand.
-struct Chain
-{
-    explicit Chain(int depth)
-    {
-        Transform* parent = nullptr;
-        for (int i = 0; i <= depth; ++i)
-        {
-            GameObject* gameObject = CreateGameObject("BenchLink", "Transform", nullptr);
-            objects.push_back(gameObject);
-            Transform* t = static_cast<Transform*>(gameObject->GetTransformComponent());
-            if (parent != nullptr)
-                t->SetParent(parent);
-            t->SetLocalPosition(Vector3f(1.0f, 0.5f, 0.25f));
-            t->SetLocalEulerAngles(Vector3f(10.0f, 20.0f, 30.0f));
-            t->SetLocalScale(Vector3f(1.1f, 1.1f, 1.1f));
-            parent = t;
-        }
-        leaf = parent;
-        twin = managed::New<VelmoEngine::Transform>();
-        BindScriptingObject(twin.Get(), leaf);
-    }
-    ~Chain() { DestroyObjectChecked(objects.front()); }
-    std::vector<GameObject*> objects;
-    Transform* leaf = nullptr;
-    managed::Ref<VelmoEngine::Transform> twin;
-};
-
 void ThroughBinding(benchmark::State& state, int depth)
 {
-    Chain chain(depth);
+    TransformChain chain(depth);
     VelmoEngine::Transform* handle = chain.twin.Get();
     for (auto _ : state)
         for (int i = 0; i < kCalls; ++i)
@@ -60,7 +28,7 @@ void ThroughBinding(benchmark::State& state, int depth)
 
 void Direct(benchmark::State& state, int depth)
 {
-    Chain chain(depth);
+    TransformChain chain(depth);
     Transform* leaf = chain.leaf;
     for (auto _ : state)
         for (int i = 0; i < kCalls; ++i)
