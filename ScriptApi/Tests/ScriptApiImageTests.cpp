@@ -113,7 +113,7 @@ TEST(ScriptApiImageTest, ValueTypeMembersExist)
         "Quaternion.AngleAxis/2", "Quaternion.FromToRotation/2", "Quaternion.LookRotation/1", "Quaternion.Lerp/3",
         "Quaternion.Inverse/1", "Quaternion.Internal_ToEulerRad/1", "Quaternion.Internal_FromEulerRad/1",
         "Quaternion.GetHashCode/0", "Quaternion.Equals/1", "Quaternion.ToString/0",
-        "Mathf.SmoothDamp/6", "Mathf.SmoothDamp/4", "Mathf.Clamp01/1", "Mathf.NextPowerOfTwo/1",
+        "Mathf.SmoothDamp/6", "Mathf.SmoothDamp/4", "Mathf.SmoothDampAngle/6", "Mathf.SmoothDampAngle/4", "Mathf.Clamp01/1", "Mathf.NextPowerOfTwo/1",
         "Matrix4x4.get_Item/1", "Matrix4x4.get_Item/2", "Matrix4x4.GetColumn/1", "Matrix4x4.MultiplyPoint/1",
         "Matrix4x4.MultiplyPoint3x4/1", "Matrix4x4.MultiplyVector/1", "Matrix4x4.get_identity/0",
         "Matrix4x4.op_Multiply/2", "Matrix4x4.TRS/3", "Matrix4x4.GetHashCode/0", "Matrix4x4.Equals/1",

@@ -5,6 +5,7 @@
 #include "ScriptApi/Math/Color.h"
 #include "ScriptApi/Math/Geometry.h"
 #include "ScriptApi/Math/MathTypes.h"
+#include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Math/Matrix4x4.h"
 #include "ScriptApi/Math/Matrix4x4Calls.h"
 #include "ScriptApi/Math/QuaternionCalls.h"
@@ -476,6 +477,21 @@ TEST_F(ValueTypeMembers, RandomPointsAndGradientEvaluate)
     const auto* boxed = static_cast<const Color*>(managed::GetBoxedRecord(result.object.Get(), managed::ClassOf<Color>()));
     ASSERT_NE(boxed, nullptr);
     EXPECT_TRUE(Same(*boxed, gradient->Evaluate(time)));
+}
+
+TEST_F(ValueTypeMembers, SmoothDampAngleWritesTheCallersVelocity)
+{
+    float velocity = 0.0f, expectedVelocity = 0.0f;
+    const float inf = std::numeric_limits<float>::infinity();
+    const Value args[] = {Value::Float(350.0f), Value::Float(10.0f), managed::RefTo(velocity), Value::Float(0.3f),
+                          Value::Float(inf), Value::Float(0.02f)};
+    Value moved;
+    const managed::Method* damp = managed::ClassOf<Mathf>()->FindMethod("SmoothDampAngle", 6);
+    ASSERT_NE(damp, nullptr);
+    ASSERT_TRUE(damp->Invoke(nullptr, args, &moved));
+    EXPECT_TRUE(Same(moved.float32, Mathf::SmoothDampAngle(350.0f, 10.0f, expectedVelocity, 0.3f, inf, 0.02f)));
+    EXPECT_TRUE(Same(velocity, expectedVelocity));
+    EXPECT_GT(velocity, 0.0f);  // the short way round, through 360
 }
 
 } // namespace value_type_member_tests
