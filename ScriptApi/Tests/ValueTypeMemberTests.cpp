@@ -29,6 +29,7 @@
 #include <functional>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 using namespace VelmoEngine;
 using managed::Value;
@@ -492,6 +493,39 @@ TEST_F(ValueTypeMembers, SmoothDampAngleWritesTheCallersVelocity)
     EXPECT_TRUE(Same(moved.float32, Mathf::SmoothDampAngle(350.0f, 10.0f, expectedVelocity, 0.3f, inf, 0.02f)));
     EXPECT_TRUE(Same(velocity, expectedVelocity));
     EXPECT_GT(velocity, 0.0f);  // the short way round, through 360
+}
+
+// A bad index through the declared indexers: the exception comes out, the receiver is untouched.
+TEST_F(ValueTypeMembers, BadIndicesRaiseThroughTheDeclarations)
+{
+    Vector2 v2(1, 2);
+    Vector3 v3(1, 2, 3);
+    Matrix4x4 m = Matrix4x4::get_identity();
+    struct Case { Value receiver; const char* klass; const char* name; std::vector<Value> args; const char* message; };
+    const Case cases[] = {
+        {Arg(v2), "Vector2", "get_Item", {Value::Int32(2)}, "Invalid Vector2 index!"},
+        {Arg(v2), "Vector2", "set_Item", {Value::Int32(-1), Value::Float(9)}, "Invalid Vector2 index!"},
+        {Arg(v3), "Vector3", "get_Item", {Value::Int32(-1)}, "Invalid Vector3 index!"},
+        {Arg(v3), "Vector3", "set_Item", {Value::Int32(3), Value::Float(9)}, "Invalid Vector3 index!"},
+        {Arg(m), "Matrix4x4", "get_Item", {Value::Int32(16)}, "Invalid matrix index!"},
+        {Arg(m), "Matrix4x4", "get_Item", {Value::Int32(1), Value::Int32(4)}, "Invalid matrix index!"},
+    };
+    const managed::Image* image = managed::Image::Find(kEngineApiImageName);
+    for (const Case& c : cases)
+    {
+        const managed::Method* method =
+            image->FindClass("VelmoEngine", c.klass)->FindMethod(c.name, static_cast<int>(c.args.size()));
+        ASSERT_NE(method, nullptr) << c.klass << "." << c.name;
+        Value result;
+        managed::Ref<managed::Exception> ex;
+        EXPECT_FALSE(method->Invoke(c.receiver, c.args, &result, &ex));
+        ASSERT_NE(ex.Get(), nullptr) << c.klass << "." << c.name;
+        EXPECT_EQ(ex->GetClass()->GetFullName(), "System.IndexOutOfRangeException");
+        EXPECT_EQ(ex->GetMessageUtf8(), c.message);
+    }
+    EXPECT_TRUE(Same(v2, Vector2(1, 2)));
+    EXPECT_TRUE(Same(v3, Vector3(1, 2, 3)));
+    EXPECT_TRUE(Same(m, Matrix4x4::get_identity()));
 }
 
 } // namespace value_type_member_tests
