@@ -114,7 +114,8 @@ void DeclareAnimation(managed::Image& image)
         .Method<&Gradient::Ctor>(".ctor")
         .Property<&Gradient::get_colorKeys, &Gradient::set_colorKeys>("colorKeys")
         .Property<&Gradient::get_alphaKeys, &Gradient::set_alphaKeys>("alphaKeys")
-        .Method<&Gradient::SetKeys>("SetKeys");
+        .Method<&Gradient::SetKeys>("SetKeys")
+        .Method<&Gradient::Evaluate>("Evaluate");
 }
 
 } // namespace VelmoEngine

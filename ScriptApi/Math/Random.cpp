@@ -45,7 +45,9 @@ void DeclareRandom(managed::Image& image)
     managed::ClassBuilder<R>(image, kNs, "Random", managed::kClassSealed)
         .Method<float(float, float), &R::Range>("Range")
         .Method<int32_t(int32_t, int32_t), &R::Range>("Range")
-        .Property<&R::get_value>("value");
+        .Property<&R::get_value>("value")
+        .Property<&R::get_insideUnitSphere>("insideUnitSphere")
+        .Property<&R::get_insideUnitCircle>("insideUnitCircle");
 }
 
 } // namespace VelmoEngine

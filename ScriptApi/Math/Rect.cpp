@@ -103,10 +103,30 @@ managed::Ref<managed::String> Rect::ToString() const
 void DeclareRect(managed::Image& image)
 {
     using managed::kFieldPublic;
-    // A record class: its fields and the static member the image can name (see DeclareColors).
-    managed::ClassBuilder<Rect>(image, kNs, "Rect").Field<&Rect::x>("x", kFieldPublic)
-        .Field<&Rect::y>("y", kFieldPublic).Field<&Rect::width>("width", kFieldPublic)
-        .Field<&Rect::height>("height", kFieldPublic).Method<&Rect::op_Inequality>("op_Inequality");
+    using R = Rect;
+    // The accessors of the fields are methods, not properties: a property may not share its field's name.
+    managed::ClassBuilder<R>(image, kNs, "Rect").Field<&R::x>("x", kFieldPublic)
+        .Field<&R::y>("y", kFieldPublic).Field<&R::width>("width", kFieldPublic)
+        .Field<&R::height>("height", kFieldPublic)
+        .Constructor<float, float, float, float>()
+        .Constructor<const R&>()
+        .Method<&R::MinMaxRect>("MinMaxRect")
+        .Method<&R::get_x>("get_x").Method<&R::set_x>("set_x")
+        .Method<&R::get_y>("get_y").Method<&R::set_y>("set_y")
+        .Method<&R::get_width>("get_width").Method<&R::set_width>("set_width")
+        .Method<&R::get_height>("get_height").Method<&R::set_height>("set_height")
+        .Property<&R::get_xMin, &R::set_xMin>("xMin")
+        .Property<&R::get_yMin, &R::set_yMin>("yMin")
+        .Property<&R::get_xMax, &R::set_xMax>("xMax")
+        .Property<&R::get_yMax, &R::set_yMax>("yMax")
+        .Property<&R::get_center>("center")
+        .Method<bool(const Vector2&) const, &R::Contains>("Contains")
+        .Method<bool(const Vector3&) const, &R::Contains>("Contains")
+        .Method<&R::op_Inequality>("op_Inequality")
+        .Method<&R::GetHashCode>("GetHashCode")
+        .Method<bool(const R&) const, &R::Equals>("Equals")
+        .Method<bool(const managed::Ref<managed::Object>&) const, &R::Equals>("Equals")
+        .Method<&R::ToString>("ToString");
 }
 
 } // namespace VelmoEngine

@@ -454,34 +454,99 @@ void DeclareVectors(managed::Image& image)
 {
     using managed::ClassBuilder;
     using managed::kFieldPublic;
-    // Record classes: fields, the static members the image can name (see DeclareColors), and the members calls
-    // by name reach (record results, receivers and constructors).
+    using ObjectRef = const managed::Ref<managed::Object>&;
+    using Text = managed::Ref<managed::String>;
+    // Record classes: instance members take the record's address (or a box of it) as receiver; record results
+    // land in the caller's storage or in a new box.
     using V2 = Vector2;
     using V3 = Vector3;
+    using V4 = Vector4;
     ClassBuilder<V2>(image, kNs, "Vector2").Field<&V2::x>("x", kFieldPublic)
         .Field<&V2::y>("y", kFieldPublic)
         .Constructor<float, float>()
         .Property<&V2::get_Item, &V2::set_Item>("Item")
         .Method<&V2::Lerp>("Lerp")
+        .Method<&V2::Scale>("Scale")
         .Method<&V2::Normalize>("Normalize")
         .Property<&V2::get_normalized>("normalized")
+        .Method<&V2::Dot>("Dot")
         .Property<&V2::get_magnitude>("magnitude")
-        .Method<&V2::op_Equality>("op_Equality").Method<&V2::op_Inequality>("op_Inequality");
+        .Property<&V2::get_sqrMagnitude>("sqrMagnitude")
+        .Method<&V2::SqrMagnitude>("SqrMagnitude")
+        .Method<&V2::Angle>("Angle")
+        .Method<&V2::Distance>("Distance")
+        .Method<&V2::Min>("Min")
+        .Method<&V2::Max>("Max")
+        .Property<&V2::get_zero>("zero")
+        .Property<&V2::get_one>("one")
+        .Method<&V2::op_Addition>("op_Addition")
+        .Method<&V2::op_Subtraction>("op_Subtraction")
+        .Method<&V2::op_UnaryNegation>("op_UnaryNegation")
+        .Method<V2(const V2&, float), &V2::op_Multiply>("op_Multiply")
+        .Method<V2(float, const V2&), &V2::op_Multiply>("op_Multiply")
+        .Method<&V2::op_Division>("op_Division")
+        .Method<&V2::op_Equality>("op_Equality").Method<&V2::op_Inequality>("op_Inequality")
+        .Method<V2(const V3&), &V2::op_Implicit>("op_Implicit")
+        .Method<V3(const V2&), &V2::op_Implicit>("op_Implicit")
+        .Method<&V2::GetHashCode>("GetHashCode")
+        .Method<bool(const V2&) const, &V2::Equals>("Equals")
+        .Method<bool(ObjectRef) const, &V2::Equals>("Equals")
+        .Method<Text() const, &V2::ToString>("ToString");
     ClassBuilder<V3>(image, kNs, "Vector3").Field<&V3::x>("x", kFieldPublic)
         .Field<&V3::y>("y", kFieldPublic).Field<&V3::z>("z", kFieldPublic)
         .Constructor<float, float, float>()
         .Constructor<float, float>()
         .Property<&V3::get_Item, &V3::set_Item>("Item")
         .Method<&V3::Lerp>("Lerp")
-        .Method<&V3::Dot>("Dot")
+        .Method<V3(const V3&, const V3&), &V3::Scale>("Scale")
+        .Method<void(const V3&), &V3::Scale>("Scale")
+        .Method<&V3::Cross>("Cross")
         .Method<V3(const V3&), &V3::Normalize>("Normalize")
         .Method<void(), &V3::Normalize>("Normalize")
         .Property<&V3::get_normalized>("normalized")
+        .Method<&V3::Dot>("Dot")
+        .Method<&V3::Angle>("Angle")
+        .Method<&V3::Distance>("Distance")
+        .Method<&V3::Magnitude>("Magnitude")
         .Property<&V3::get_magnitude>("magnitude")
-        .Method<&V3::op_Equality>("op_Equality").Method<&V3::op_Inequality>("op_Inequality");
-    ClassBuilder<Vector4>(image, kNs, "Vector4").Field<&Vector4::x>("x", kFieldPublic)
-        .Field<&Vector4::y>("y", kFieldPublic).Field<&Vector4::z>("z", kFieldPublic)
-        .Field<&Vector4::w>("w", kFieldPublic).Method<&Vector4::op_Inequality>("op_Inequality");
+        .Method<&V3::SqrMagnitude>("SqrMagnitude")
+        .Property<&V3::get_sqrMagnitude>("sqrMagnitude")
+        .Method<&V3::Min>("Min")
+        .Method<&V3::Max>("Max")
+        .Property<&V3::get_zero>("zero")
+        .Property<&V3::get_one>("one")
+        .Property<&V3::get_forward>("forward")
+        .Property<&V3::get_back>("back")
+        .Property<&V3::get_up>("up")
+        .Property<&V3::get_down>("down")
+        .Property<&V3::get_left>("left")
+        .Property<&V3::get_right>("right")
+        .Method<&V3::op_Addition>("op_Addition")
+        .Method<&V3::op_Subtraction>("op_Subtraction")
+        .Method<&V3::op_UnaryNegation>("op_UnaryNegation")
+        .Method<V3(const V3&, float), &V3::op_Multiply>("op_Multiply")
+        .Method<V3(float, const V3&), &V3::op_Multiply>("op_Multiply")
+        .Method<&V3::op_Division>("op_Division")
+        .Method<&V3::op_Equality>("op_Equality").Method<&V3::op_Inequality>("op_Inequality")
+        .Method<&V3::GetHashCode>("GetHashCode")
+        .Method<bool(const V3&) const, &V3::Equals>("Equals")
+        .Method<bool(ObjectRef) const, &V3::Equals>("Equals")
+        .Method<Text() const, &V3::ToString>("ToString");
+    ClassBuilder<V4>(image, kNs, "Vector4").Field<&V4::x>("x", kFieldPublic)
+        .Field<&V4::y>("y", kFieldPublic).Field<&V4::z>("z", kFieldPublic)
+        .Field<&V4::w>("w", kFieldPublic)
+        .Constructor<float, float, float, float>()
+        .Method<&V4::Lerp>("Lerp")
+        .Method<&V4::Dot>("Dot")
+        .Method<&V4::SqrMagnitude>("SqrMagnitude")
+        .Method<&V4::op_Addition>("op_Addition")
+        .Method<&V4::op_Subtraction>("op_Subtraction")
+        .Method<&V4::op_Inequality>("op_Inequality")
+        .Method<&V4::op_Implicit>("op_Implicit")
+        .Method<&V4::GetHashCode>("GetHashCode")
+        .Method<bool(const V4&) const, &V4::Equals>("Equals")
+        .Method<bool(ObjectRef) const, &V4::Equals>("Equals")
+        .Method<Text() const, &V4::ToString>("ToString");
 }
 
 } // namespace VelmoEngine
