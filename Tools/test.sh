@@ -68,11 +68,8 @@ phase_done "build-asan: build"
 echo "== build-asan: tests"
 # The software rasterizer draws on the caller's thread: its worker threads hold
 # a loaded driver's thread-local data, which the leak checker's stop-the-world
-# at a test's exit can trip over on a busy machine. That checker can still
-# crash at exit on a busy machine ("Tracer caught signal 11", after every test
-# passed), so a failed entry runs once more: a real failure fails twice.
-(cd "$VELMO_ROOT/build-asan" &&
-  LP_NUM_THREADS="${LP_NUM_THREADS:-0}" ctest --output-on-failure -j "$JOBS" --repeat until-pass:2)
+# at a test's exit can trip over on a busy machine.
+(cd "$VELMO_ROOT/build-asan" && LP_NUM_THREADS="${LP_NUM_THREADS:-0}" ctest --output-on-failure -j "$JOBS")
 phase_done "build-asan: tests"
 
 # A short fuzz run of the serialized-file reader (clang, libFuzzer).
