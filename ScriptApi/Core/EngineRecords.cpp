@@ -24,7 +24,11 @@ void DeclareEngineRecords(managed::Image& image)
         .Field<&P::m_Point>("m_Point")
         .Field<&P::m_Normal>("m_Normal")
         .Field<&P::m_ThisCollider>("m_ThisCollider")
-        .Field<&P::m_OtherCollider>("m_OtherCollider");
+        .Field<&P::m_OtherCollider>("m_OtherCollider")
+        .Property<&P::get_point>("point")
+        .Property<&P::get_normal>("normal")
+        .Property<&P::get_thisCollider>("thisCollider")
+        .Property<&P::get_otherCollider>("otherCollider");
     using H = ControllerColliderHit;
     ClassBuilder<H>(image, kNs, "ControllerColliderHit")
         .Field<&H::m_Controller>("m_Controller")

@@ -39,7 +39,7 @@ Ref<Rigidbody2D> RaycastHit2D::get_rigidbody() const
 void DeclareRaycastHits(managed::Image& image)
 {
     using managed::ClassBuilder;
-    // Record classes: the fields; the getters are C++ only (record classes have no instance methods).
+    // Record classes: the fields and the getters (a record receiver: the hit's address or a box of it).
     using H = RaycastHit;
     ClassBuilder<H>(image, kNs, "RaycastHit")
         .Field<&H::m_Point>("m_Point")
@@ -47,7 +47,12 @@ void DeclareRaycastHits(managed::Image& image)
         .Field<&H::m_FaceID>("m_FaceID")
         .Field<&H::m_Distance>("m_Distance")
         .Field<&H::m_UV>("m_UV")
-        .Field<&H::m_Collider>("m_Collider");
+        .Field<&H::m_Collider>("m_Collider")
+        .Property<&H::get_point>("point")
+        .Property<&H::get_distance>("distance")
+        .Property<&H::get_collider>("collider")
+        .Property<&H::get_rigidbody>("rigidbody")
+        .Property<&H::get_transform>("transform");
     using H2 = RaycastHit2D;
     ClassBuilder<H2>(image, kNs, "RaycastHit2D")
         .Field<&H2::m_Centroid>("m_Centroid")
@@ -55,7 +60,9 @@ void DeclareRaycastHits(managed::Image& image)
         .Field<&H2::m_Normal>("m_Normal")
         .Field<&H2::m_Distance>("m_Distance")
         .Field<&H2::m_Fraction>("m_Fraction")
-        .Field<&H2::m_Collider>("m_Collider");
+        .Field<&H2::m_Collider>("m_Collider")
+        .Property<&H2::get_collider>("collider")
+        .Property<&H2::get_rigidbody>("rigidbody");
 }
 
 } // namespace VelmoEngine

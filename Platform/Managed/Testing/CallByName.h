@@ -85,19 +85,38 @@ std::vector<std::byte> BytesOf(const T& value)
     return std::vector<std::byte>(p, p + sizeof(T));
 }
 
-// Calls name on self with args and answers the bytes of the boxed record result; empty when the method is
-// missing, the call fails or the result is no record.
-inline std::vector<std::byte> CallForBytes(Object* self, std::string_view name, std::span<const Value> args)
+// Calls name, declared by klass or a parent, on receiver (None for a static method, an Object, or a Record of a
+// record class) with args; the result value (a record result comes boxed). None when the method is missing or the
+// call fails.
+inline Value CallOn(const Class* klass, const Value& receiver, std::string_view name, std::span<const Value> args)
 {
-    const Method* m = self ? FindDeclared(self->GetClass(), name, args) : nullptr;
+    const Method* m = klass ? FindDeclared(klass, name, args) : nullptr;
     Value result;
-    if (!m || !m->Invoke(self, args, &result) || result.kind != ValueKind::Object)
+    if (!m || !m->Invoke(receiver, args, &result, nullptr))
+        return Value();
+    return result;
+}
+
+// The bytes of the record a call answers (boxed, of the method's return class); empty when the method is missing,
+// the call fails or the result is no record.
+inline std::vector<std::byte> CallForBytes(const Class* klass, const Value& receiver, std::string_view name,
+                                           std::span<const Value> args)
+{
+    const Method* m = klass ? FindDeclared(klass, name, args) : nullptr;
+    Value result = CallOn(klass, receiver, name, args);
+    if (!m || result.kind != ValueKind::Object)
         return {};
-    const Class* klass = result.object->GetClass();
-    const void* record = GetBoxedRecord(result.object.Get(), klass);
-    if (!record || klass != m->GetReturnClass())
+    const Class* resultClass = result.object->GetClass();
+    const void* record = GetBoxedRecord(result.object.Get(), resultClass);
+    if (!record || resultClass != m->GetReturnClass())
         return {};
     const auto* p = static_cast<const std::byte*>(record);
-    return std::vector<std::byte>(p, p + klass->GetRecordSize());
+    return std::vector<std::byte>(p, p + resultClass->GetRecordSize());
+}
+
+inline std::vector<std::byte> CallForBytes(Object* self, std::string_view name, std::span<const Value> args)
+{
+    return self ? CallForBytes(self->GetClass(), Value::FromObject(Ref<Object>(self)), name, args)
+                : std::vector<std::byte>();
 }
 } // namespace managed::testing
