@@ -221,7 +221,9 @@ void DeclareTextGenerator(managed::Image& image)
         .Field<&TextGenerationSettings::wrapMode>("wrapMode", managed::kFieldPublic)
         .Field<&TextGenerationSettings::extents>("extents", managed::kFieldPublic)
         .Field<&TextGenerationSettings::pivot>("pivot", managed::kFieldPublic)
-        .Field<&TextGenerationSettings::font>("font", managed::kFieldPublic);
+        .Field<&TextGenerationSettings::font>("font", managed::kFieldPublic)
+        .Method<bool(const TextGenerationSettings&) const, &TextGenerationSettings::Equals>("Equals")
+        .Method<bool(const Ref<managed::Object>&) const, &TextGenerationSettings::Equals>("Equals");
     ClassBuilder<OutputListDefinition>(image, kNs, "OutputList`1", managed::kClassAbstract);
     DeclareOutputList<UIVertex>(image);
     DeclareOutputList<UICharInfo>(image);
@@ -245,7 +247,9 @@ void DeclareTextGenerator(managed::Image& image)
         .Property<&G::get_lines>("lines")
         .Property<&G::get_vertexCount>("vertexCount")
         .Property<&G::get_characterCount>("characterCount")
-        .Property<&G::get_lineCount>("lineCount");
+        .Property<&G::get_lineCount>("lineCount")
+        .Property<&G::get_rectExtents>("rectExtents")
+        .Property<&G::get_extentsSize>("extentsSize");
 }
 
 } // namespace VelmoEngine
