@@ -103,8 +103,7 @@ void LocalNotification::Finalize()
 
 managed::DateTime SystemClock::get_now() { return managed::DateTime::get_Now(); }
 
-// The date-time members (fireDate, SystemClock.now) and the record-taking movie call are C++ only: the runtime
-// declares no date-time class.
+// The date-time members (fireDate, SystemClock.now) are C++ only: the runtime declares no date-time class.
 void DeclareDevice(managed::Image& image)
 {
     managed::ClassBuilder<DeviceType>(image, kNs, "DeviceType")
@@ -138,7 +137,8 @@ void DeclareDevice(managed::Image& image)
         .EnumValue("AspectFit", FullScreenMovieScalingMode::AspectFit)
         .EnumValue("AspectFill", FullScreenMovieScalingMode::AspectFill)
         .EnumValue("Fill", FullScreenMovieScalingMode::Fill);
-    managed::ClassBuilder<Handheld>(image, kNs, "Handheld", managed::kClassSealed);
+    managed::ClassBuilder<Handheld>(image, kNs, "Handheld", managed::kClassSealed)
+        .Method<&Handheld::PlayFullScreenMovie>("PlayFullScreenMovie");
     managed::ClassBuilder<TouchScreenKeyboardType>(image, kNs, "TouchScreenKeyboardType")
         .EnumValue("Default", TouchScreenKeyboardType::Default)
         .EnumValue("ASCIICapable", TouchScreenKeyboardType::ASCIICapable)
