@@ -37,7 +37,13 @@ void DeclareEngineRecords(managed::Image& image)
         .Field<&H::m_Normal>("m_Normal")
         .Field<&H::m_MoveDirection>("m_MoveDirection")
         .Field<&H::m_MoveLength>("m_MoveLength")
-        .Field<&H::m_Push>("m_Push");
+        .Field<&H::m_Push>("m_Push")
+        .Property<&H::get_controller>("controller")
+        .Property<&H::get_collider>("collider")
+        .Property<&H::get_point>("point")
+        .Property<&H::get_normal>("normal")
+        .Property<&H::get_moveDirection>("moveDirection")
+        .Property<&H::get_moveLength>("moveLength");
 }
 
 } // namespace VelmoEngine

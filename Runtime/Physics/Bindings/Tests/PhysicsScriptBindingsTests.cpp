@@ -550,6 +550,17 @@ TEST_F(PhysicsScriptBindingsTest, HitArraysThroughTheModuleInterfaceAndControlle
     EXPECT_EQ(made->get_moveDirection().x, 1.0f);
     EXPECT_EQ(made->get_moveLength(), 2.0f);
     EXPECT_EQ(made->get_normal().x, -1.0f);
+    // The getters through their declarations, called by name.
+    using managed::testing::BytesOf;
+    using managed::testing::CallForBytes;
+    using managed::testing::CallOn;
+    const managed::Value self = managed::Value::FromObject(converted);
+    for (const auto& [name, member] : {std::pair{"get_point", made->get_point()}, std::pair{"get_normal", made->get_normal()},
+                                       std::pair{"get_moveDirection", made->get_moveDirection()}})
+        EXPECT_EQ(CallForBytes(made->GetClass(), self, name, {}), BytesOf(member)) << name;
+    EXPECT_EQ(CallOn(made->GetClass(), self, "get_moveLength", {}).float32, 2.0f);
+    EXPECT_EQ(CallOn(made->GetClass(), self, "get_controller", {}).object.Get(), made->get_controller().Get());
+    EXPECT_EQ(CallOn(made->GetClass(), self, "get_collider", {}).object.Get(), made->get_collider().Get());
 }
 
 // The real message path: the module asks the bindings for the collision of
