@@ -216,6 +216,21 @@ TEST_F(TextGeneratorBindingsTest, TheManagedGeneratorReadsTheLayout)
     const std::vector<std::byte> rect = CallForBytes(generator.Get(), "get_rectExtents", {});
     ASSERT_FALSE(rect.empty());
     EXPECT_EQ(rect, BytesOf(generator->get_rectExtents()));
+    // The output lists' indexer through its declaration; outside the count the call fails with the exception.
+    auto* characters = generator->get_characters().Get();
+    for (int32_t i : {0, 2, 3})
+    {
+        const managed::Value index[] = {managed::Value::Int32(i)};
+        EXPECT_EQ(CallForBytes(characters, "get_Item", index), BytesOf(characters->get_Item(i))) << i;
+    }
+    const managed::Value outside[] = {managed::Value::Int32(4)};
+    managed::Ref<managed::Exception> exception;
+    managed::Value result;
+    EXPECT_FALSE(managed::testing::FindDeclared(characters->GetClass(), "get_Item", outside)
+                     ->Invoke(managed::Value::FromObject(managed::Ref<managed::Object>(characters)), outside, &result,
+                              &exception));
+    ASSERT_TRUE(exception);
+    EXPECT_EQ(exception->GetClass()->GetName(), "IndexOutOfRangeException");
 }
 
 // TextGenerationSettings.Equals through its two declarations (typed and object), on the record's address.
