@@ -9,6 +9,7 @@
 #include "Classes/Tests/DeviceInfoTestSupport.h"
 #include "Classes/UI/Keyboard.h"
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Testing/CallByName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Mono/Tests/TwinsTestSupport.h"
@@ -95,6 +96,21 @@ TEST_F(DeviceBindingsTest, MovieAnswersTrueAndConvertsTheBackground)
     EXPECT_EQ(edges.g, 255);
     EXPECT_EQ(edges.b, 255);
     EXPECT_EQ(edges.a, 255); // 0.999 x 255 + 0.5 = 255.2
+
+    // Through the declaration, called by name: the colour record, the modes as numbers.
+    VelmoEngine::Color tint{1.0f, 0.0f, 0.2f, 1.0f};
+    const managed::Value args[] = {managed::Value::FromObject(managed::String::FromUtf8("outro.mp4")),
+                                   managed::testing::RecordArg(tint), managed::Value::Int32(1), managed::Value::Int32(2)};
+    const managed::Value answer = managed::testing::CallOn(managed::ClassOf<VelmoEngine::Handheld>(), managed::Value(),
+                                                           "PlayFullScreenMovie", args);
+    EXPECT_EQ(answer.kind, managed::ValueKind::Boolean);
+    EXPECT_TRUE(answer.boolean);
+    ASSERT_EQ(s_Movies.size(), 2u);
+    EXPECT_EQ(s_Movies[1].path, "outro.mp4");
+    EXPECT_EQ(s_Movies[1].controlMode, 1);
+    EXPECT_EQ(s_Movies[1].scalingMode, 2);
+    EXPECT_EQ(s_Movies[1].color.r, 255);
+    EXPECT_EQ(s_Movies[1].color.b, 51);
 }
 
 TEST_F(DeviceBindingsTest, NotificationsWithoutAPlatformNotificationClass)

@@ -2,11 +2,14 @@
 // ScriptDisplays, and the display list reaching the managed Display class.
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
+#include <cstring>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 #include "Classes/Bindings/DisplayBindings.h"
 #include "Classes/Tests/SurfaceTestSupport.h"
+#include "Platform/Managed/Testing/CallByName.h"
 #include "ScriptApi/Device/Screen.h"
 
 using VelmoEngine::Display;
@@ -89,6 +92,32 @@ TEST_F(DisplayBindingsTest, TheEnginesListReachesTheScriptsMainFirst)
     (*list)[1]->SetRenderingResolution(1280, 720);
     Display::get_main()->Activate();  // every connected screen is active: nothing happens
     EXPECT_EQ(displays.requests, std::vector<std::string>{"32 1280x720"});
+}
+
+// The buffers called by name through their declarations answer what the C++ members answer.
+TEST_F(DisplayBindingsTest, BuffersByNameAnswerAsTheMembers)
+{
+    void* const screens[] = {Screen(0x10), Screen(0x20)};
+    ASSERT_TRUE(RecreateDisplayListInScripts(screens));
+    managed::Ref<managed::Array<managed::Ref<Display>>> list = Display::get_displays();
+    ASSERT_EQ(list->GetLength(), 2);
+    managed::Ref<Display> unknown = managed::New<Display>(0x99);
+    for (Display* display : {(*list)[0].Get(), (*list)[1].Get(), unknown.Get()})
+    {
+        SCOPED_TRACE(display->m_NativeDisplay);
+        // Field by field: the record has padding after the instance number.
+        const std::pair<const char*, VelmoEngine::RenderBuffer> buffers[] = {{"get_colorBuffer", display->get_colorBuffer()},
+                                                                {"get_depthBuffer", display->get_depthBuffer()}};
+        for (const auto& [name, member] : buffers)
+        {
+            const std::vector<std::byte> bytes = managed::testing::CallForBytes(display, name, {});
+            ASSERT_EQ(bytes.size(), sizeof(VelmoEngine::RenderBuffer)) << name;
+            VelmoEngine::RenderBuffer declared;
+            std::memcpy(&declared, bytes.data(), sizeof declared);
+            EXPECT_EQ(declared.m_RenderTextureInstanceID, member.m_RenderTextureInstanceID) << name;
+            EXPECT_EQ(declared.m_BufferPtr, member.m_BufferPtr) << name;
+        }
+    }
 }
 
 TEST_F(DisplayBindingsTest, UnknownScreensAndNoDisplayManagerAnswerZeros)

@@ -1,5 +1,7 @@
 #include "Platform/Managed/DateTime.h"
 
+#include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Collections.h"
 #include "Platform/Managed/ErrorReport.h"
 
 #include <chrono>
@@ -91,5 +93,36 @@ DateTime DateTime::ToLocalTime() const
     const int64_t offset = LocalOffsetSeconds(static_cast<std::time_t>(UnixSeconds(ticks)));
     return DateTime(ticks + offset * kTicksPerSecond, DateTimeKind::Local);
 }
+
+namespace detail {
+
+Class* DeclareDateTimeKindClass()
+{
+    if (ClassSlot<DateTimeKind>::value)
+        return ClassSlot<DateTimeKind>::value;
+    return ClassBuilder<DateTimeKind>(GetCollectionsImage(), "System", "DateTimeKind")
+        .EnumValue("Unspecified", DateTimeKind::Unspecified)
+        .EnumValue("Utc", DateTimeKind::Utc)
+        .EnumValue("Local", DateTimeKind::Local)
+        .GetClass();
+}
+
+Class* DeclareDateTimeClass()
+{
+    if (ClassSlot<DateTime>::value)
+        return ClassSlot<DateTime>::value;
+    DeclareDateTimeKindClass();
+    using D = DateTime;
+    return ClassBuilder<DateTime>(GetCollectionsImage(), "System", "DateTime")
+        .Property<&D::get_Ticks>("Ticks")
+        .Property<&D::get_Kind>("Kind")
+        .Property<&D::get_Now>("Now")
+        .Property<&D::get_UtcNow>("UtcNow")
+        .Method<&D::ToUniversalTime>("ToUniversalTime")
+        .Method<&D::ToLocalTime>("ToLocalTime")
+        .GetClass();
+}
+
+} // namespace detail
 
 } // namespace managed

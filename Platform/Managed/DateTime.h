@@ -3,6 +3,8 @@
 // The class library's date-time subset: ticks (100 ns since 1 January 0001 00:00:00), the kind (universal or
 // local time), the current time in either, and the conversions between them through the system's time zone.
 
+#include "Platform/Managed/Class.h"
+
 #include <cstdint>
 
 namespace managed {
@@ -39,5 +41,21 @@ struct DateTime
     // Local time: a universal (or unspecified) value is converted through the system's time zone.
     DateTime ToLocalTime() const;
 };
+
+// "System.DateTime" and "System.DateTimeKind" in the core library, declared on first use of their classes.
+namespace detail {
+Class* DeclareDateTimeClass();
+Class* DeclareDateTimeKindClass();
+template <>
+struct ClassSlot<DateTimeKind>
+{
+    static inline Class* value = DeclareDateTimeKindClass();
+};
+template <>
+struct ClassSlot<DateTime>
+{
+    static inline Class* value = DeclareDateTimeClass();
+};
+} // namespace detail
 
 } // namespace managed

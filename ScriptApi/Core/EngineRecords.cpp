@@ -24,7 +24,11 @@ void DeclareEngineRecords(managed::Image& image)
         .Field<&P::m_Point>("m_Point")
         .Field<&P::m_Normal>("m_Normal")
         .Field<&P::m_ThisCollider>("m_ThisCollider")
-        .Field<&P::m_OtherCollider>("m_OtherCollider");
+        .Field<&P::m_OtherCollider>("m_OtherCollider")
+        .Property<&P::get_point>("point")
+        .Property<&P::get_normal>("normal")
+        .Property<&P::get_thisCollider>("thisCollider")
+        .Property<&P::get_otherCollider>("otherCollider");
     using H = ControllerColliderHit;
     ClassBuilder<H>(image, kNs, "ControllerColliderHit")
         .Field<&H::m_Controller>("m_Controller")
@@ -33,7 +37,13 @@ void DeclareEngineRecords(managed::Image& image)
         .Field<&H::m_Normal>("m_Normal")
         .Field<&H::m_MoveDirection>("m_MoveDirection")
         .Field<&H::m_MoveLength>("m_MoveLength")
-        .Field<&H::m_Push>("m_Push");
+        .Field<&H::m_Push>("m_Push")
+        .Property<&H::get_controller>("controller")
+        .Property<&H::get_collider>("collider")
+        .Property<&H::get_point>("point")
+        .Property<&H::get_normal>("normal")
+        .Property<&H::get_moveDirection>("moveDirection")
+        .Property<&H::get_moveLength>("moveLength");
 }
 
 } // namespace VelmoEngine

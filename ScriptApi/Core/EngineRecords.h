@@ -25,7 +25,6 @@ struct ContactPoint
     managed::Ref<Collider> m_ThisCollider;
     managed::Ref<Collider> m_OtherCollider;
 
-    // C++ only (record classes have no instance methods).
     Vector3 get_point() const { return m_Point; }
     Vector3 get_normal() const { return m_Normal; }
     managed::Ref<Collider> get_thisCollider() const { return m_ThisCollider; }

@@ -103,8 +103,6 @@ void LocalNotification::Finalize()
 
 managed::DateTime SystemClock::get_now() { return managed::DateTime::get_Now(); }
 
-// The date-time members (fireDate, SystemClock.now) and the record-taking movie call are C++ only: the runtime
-// declares no date-time class.
 void DeclareDevice(managed::Image& image)
 {
     managed::ClassBuilder<DeviceType>(image, kNs, "DeviceType")
@@ -138,7 +136,8 @@ void DeclareDevice(managed::Image& image)
         .EnumValue("AspectFit", FullScreenMovieScalingMode::AspectFit)
         .EnumValue("AspectFill", FullScreenMovieScalingMode::AspectFill)
         .EnumValue("Fill", FullScreenMovieScalingMode::Fill);
-    managed::ClassBuilder<Handheld>(image, kNs, "Handheld", managed::kClassSealed);
+    managed::ClassBuilder<Handheld>(image, kNs, "Handheld", managed::kClassSealed)
+        .Method<&Handheld::PlayFullScreenMovie>("PlayFullScreenMovie");
     managed::ClassBuilder<TouchScreenKeyboardType>(image, kNs, "TouchScreenKeyboardType")
         .EnumValue("Default", TouchScreenKeyboardType::Default)
         .EnumValue("ASCIICapable", TouchScreenKeyboardType::ASCIICapable)
@@ -170,8 +169,10 @@ void DeclareDevice(managed::Image& image)
     using L = LocalNotification;
     managed::ClassBuilder<L>(image, kNs, "LocalNotification", managed::kClassSealed)
         .Method<&L::ctor>(".ctor")
+        .Property<nullptr, &L::set_fireDate>("fireDate")
         .Property<nullptr, &L::set_alertBody>("alertBody");
-    managed::ClassBuilder<SystemClock>(image, kNs, "SystemClock", managed::kClassSealed);
+    managed::ClassBuilder<SystemClock>(image, kNs, "SystemClock", managed::kClassSealed)
+        .Property<&SystemClock::get_now>("now");
 }
 
 } // namespace VelmoEngine

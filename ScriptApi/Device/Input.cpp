@@ -58,7 +58,6 @@ Ref<managed::Array<Touch>> Input::get_touches()
     return touches;
 }
 
-// Members answering a record (mousePosition, GetTouch) are C++ only: a reflective call cannot return one.
 void DeclareInput(managed::Image& image)
 {
     managed::ClassBuilder<TouchPhase>(image, kNs, "TouchPhase")
@@ -74,7 +73,13 @@ void DeclareInput(managed::Image& image)
         .Field<&Touch::m_PositionDelta>("m_PositionDelta")
         .Field<&Touch::m_TimeDelta>("m_TimeDelta")
         .Field<&Touch::m_TapCount>("m_TapCount")
-        .Field<&Touch::m_Phase>("m_Phase");
+        .Field<&Touch::m_Phase>("m_Phase")
+        .Property<&Touch::get_fingerId>("fingerId")
+        .Property<&Touch::get_position>("position")
+        .Property<&Touch::get_deltaPosition>("deltaPosition")
+        .Property<&Touch::get_deltaTime>("deltaTime")
+        .Property<&Touch::get_tapCount>("tapCount")
+        .Property<&Touch::get_phase>("phase");
     using I = Input;
     managed::ClassBuilder<I>(image, kNs, "Input", managed::kClassSealed)
         .Method<bool(int32_t), &I::GetKey>("GetKey")
@@ -92,7 +97,10 @@ void DeclareInput(managed::Image& image)
         .Property<&I::get_inputString>("inputString")
         .Property<&I::get_compositionString>("compositionString")
         .Property<&I::get_touchCount>("touchCount")
-        .Property<&I::get_touches>("touches");
+        .Property<&I::get_touches>("touches")
+        .Property<&I::get_mousePosition>("mousePosition")
+        .Property<nullptr, &I::set_compositionCursorPos>("compositionCursorPos")
+        .Method<&I::GetTouch>("GetTouch");
 }
 
 } // namespace VelmoEngine

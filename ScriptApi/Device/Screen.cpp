@@ -119,7 +119,6 @@ void Display::FireDisplaysUpdated()
         callback->Invoke();
 }
 
-// Members answering a record (the buffers) are C++ only.
 void DeclareScreen(managed::Image& image)
 {
     using S = Screen;
@@ -147,6 +146,8 @@ void DeclareScreen(managed::Image& image)
         .Property<&D::get_renderingHeight>("renderingHeight")
         .Property<&D::get_systemWidth>("systemWidth")
         .Property<&D::get_systemHeight>("systemHeight")
+        .Property<&D::get_colorBuffer>("colorBuffer")
+        .Property<&D::get_depthBuffer>("depthBuffer")
         .Method<&D::Activate>("Activate")
         .Method<&D::SetRenderingResolution>("SetRenderingResolution")
         .Event<&D::add_onDisplaysUpdated, &D::remove_onDisplaysUpdated>("onDisplaysUpdated")

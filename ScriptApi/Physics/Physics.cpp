@@ -144,11 +144,14 @@ void DeclarePhysics(managed::Image& image)
         .Property<&C::get_attachedRigidbody>("attachedRigidbody")
         .Property<&C::get_enabled, &C::set_enabled>("enabled")
         .Property<&C::get_isTrigger, &C::set_isTrigger>("isTrigger")
+        .Property<&C::get_bounds>("bounds")
         .Method<&C::Raycast>("Raycast")
         .Method<&C::Internal_Raycast>("Internal_Raycast");
     ClassBuilder<Collider2D>(image, kNs, "Collider2D").Parent<Behaviour>()
         .Property<&Collider2D::get_attachedRigidbody>("attachedRigidbody");
-    ClassBuilder<BoxCollider>(image, kNs, "BoxCollider").Parent<Collider>();
+    ClassBuilder<BoxCollider>(image, kNs, "BoxCollider").Parent<Collider>()
+        .Property<&BoxCollider::get_center, &BoxCollider::set_center>("center")
+        .Property<&BoxCollider::get_size, &BoxCollider::set_size>("size");
     ClassBuilder<SphereCollider>(image, kNs, "SphereCollider").Parent<Collider>();
     ClassBuilder<CapsuleCollider>(image, kNs, "CapsuleCollider").Parent<Collider>();
     ClassBuilder<MeshCollider>(image, kNs, "MeshCollider").Parent<Collider>();
@@ -180,7 +183,8 @@ void DeclarePhysicsWorld(managed::Image& image)
         .Method<HitArray(const Ray&, float, int32_t), &P::RaycastAll>("RaycastAll")
         .Method<HitArray(const Vector3&, const Vector3&, float, int32_t), &P::RaycastAll>("RaycastAll")
         .Method<HitArray(const Vector3&, const Vector3&, float), &P::RaycastAll>("RaycastAll")
-        .Method<&P::Internal_Raycast>("Internal_Raycast");
+        .Method<&P::Internal_Raycast>("Internal_Raycast")
+        .Property<&P::get_gravity>("gravity");
     using K = Collision;
     ClassBuilder<K>(image, kNs, "Collision")
         .Field<&K::m_Rigidbody>("m_Rigidbody")
@@ -190,6 +194,7 @@ void DeclarePhysicsWorld(managed::Image& image)
         .Property<&K::get_rigidbody>("rigidbody")
         .Property<&K::get_collider>("collider")
         .Property<&K::get_contacts>("contacts")
+        .Property<&K::get_relativeVelocity>("relativeVelocity")
         .Property<&K::get_gameObject>("gameObject")
         .Property<&K::get_transform>("transform");
 }

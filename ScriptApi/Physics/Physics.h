@@ -39,7 +39,7 @@ public:
     void set_enabled(bool value);
     bool get_isTrigger();
     void set_isTrigger(bool value);
-    // The world bounds of the collider's shape (C++ only: a record result).
+    // The world bounds of the collider's shape.
     Bounds get_bounds();
     // This collider alone; on a hit, hitInfo's collider is this very object.
     bool Raycast(const Ray& ray, RaycastHit& hitInfo, float distance);
@@ -56,7 +56,6 @@ public:
 class BoxCollider : public Collider
 {
 public:
-    // C++ only (record results and arguments).
     Vector3 get_center();
     void set_center(Vector3 value);
     Vector3 get_size();
@@ -69,7 +68,6 @@ public:
     static constexpr int32_t kDefaultRaycastLayers = -5;  // all layers but layer 2
     static constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-    // C++ only (a record result).
     static Vector3 get_gravity();
 
     static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hitInfo, float distance,

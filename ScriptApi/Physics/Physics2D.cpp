@@ -61,7 +61,11 @@ void DeclarePhysics2D(managed::Image& image)
         .Field<&C::m_Point>("m_Point")
         .Field<&C::m_Normal>("m_Normal")
         .Field<&C::m_Collider>("m_Collider")
-        .Field<&C::m_OtherCollider>("m_OtherCollider");
+        .Field<&C::m_OtherCollider>("m_OtherCollider")
+        .Property<&C::get_point>("point")
+        .Property<&C::get_normal>("normal")
+        .Property<&C::get_collider>("collider")
+        .Property<&C::get_otherCollider>("otherCollider");
     using K = Collision2D;
     ClassBuilder<K>(image, kNs, "Collision2D")
         .Field<&K::m_Rigidbody>("m_Rigidbody")
@@ -71,6 +75,7 @@ void DeclarePhysics2D(managed::Image& image)
         .Property<&K::get_rigidbody>("rigidbody")
         .Property<&K::get_collider>("collider")
         .Property<&K::get_contacts>("contacts")
+        .Property<&K::get_relativeVelocity>("relativeVelocity")
         .Property<&K::get_gameObject>("gameObject")
         .Property<&K::get_transform>("transform");
 }

@@ -39,7 +39,7 @@ Ref<Rigidbody2D> RaycastHit2D::get_rigidbody() const
 void DeclareRaycastHits(managed::Image& image)
 {
     using managed::ClassBuilder;
-    // Record classes: the fields and their getters (instance methods on the record's address).
+    // Record classes: the fields and the getters (a record receiver: the hit's address or a box of it).
     using H = RaycastHit;
     ClassBuilder<H>(image, kNs, "RaycastHit")
         .Field<&H::m_Point>("m_Point")

@@ -107,7 +107,14 @@ void DeclareCamera(managed::Image& image)
         .Property<&C::get_targetTexture>("targetTexture")
         .Property<&C::get_main>("main")
         .Property<&C::get_allCamerasCount>("allCamerasCount")
-        .Method<&C::GetAllCameras>("GetAllCameras");
+        .Method<&C::GetAllCameras>("GetAllCameras")
+        .Property<&C::get_pixelRect>("pixelRect")
+        .Property<&C::get_worldToCameraMatrix>("worldToCameraMatrix")
+        .Property<&C::get_projectionMatrix>("projectionMatrix")
+        .Method<&C::WorldToScreenPoint>("WorldToScreenPoint")
+        .Method<&C::WorldToViewportPoint>("WorldToViewportPoint")
+        .Method<&C::ScreenToWorldPoint>("ScreenToWorldPoint")
+        .Method<&C::ScreenPointToRay>("ScreenPointToRay");
 }
 
 } // namespace VelmoEngine

@@ -2,7 +2,7 @@
 
 // The camera behaviour's script side: projection settings, masks, clearing, the target texture, the main camera and
 // the list of every camera, all the engine's (CameraCalls.h). The projection setters have the camera recompute its
-// projection. `pixelRect`, the two matrices and the four conversions answer records and are C++ only.
+// projection. `pixelRect`, the two matrices and the four conversions answer records.
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Math/MathTypes.h"
@@ -44,7 +44,6 @@ public:
     // Null when the camera draws to the screen.
     managed::Ref<RenderTexture> get_targetTexture();
 
-    // C++ only (record results).
     Rect get_pixelRect();
     Matrix4x4 get_worldToCameraMatrix();
     Matrix4x4 get_projectionMatrix();

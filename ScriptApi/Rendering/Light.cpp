@@ -25,7 +25,7 @@ void DeclareLight(managed::Image& image)
     using L = Light;
     managed::ClassBuilder<Light>(image, kNs, "Light")
         .Parent<Behaviour>()
-        .Property<nullptr, &L::set_color>("color")
+        .Property<&L::get_color, &L::set_color>("color")
         .Property<&L::get_intensity, &L::set_intensity>("intensity");
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The light behaviour's script side: colour and intensity, both the engine's (LightCalls.h). Setting either
-// refreshes the light; the intensity is kept within 0..8. Reading `color` answers a record and is C++ only.
+// refreshes the light; the intensity is kept within 0..8.
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Math/MathTypes.h"
@@ -11,7 +11,6 @@ namespace VelmoEngine {
 class Light : public Behaviour
 {
 public:
-    // C++ only (a record result).
     Color get_color();
     void set_color(Color value);
     float get_intensity();

@@ -3,7 +3,6 @@
 // The material handle: a shader with the values of its properties (colours, floats, textures with their scale,
 // matrices). Members taking a name turn it into its property number (Shader.PropertyToID) first, except the
 // texture-scale pair, which hands the name to the engine; everything else is the engine's (MaterialCalls.h).
-// `color`, GetColor and GetTextureScale answer records and are C++ only.
 
 #include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Math/MathTypes.h"
@@ -34,7 +33,7 @@ public:
     managed::Ref<Shader> get_shader();
     void set_shader(managed::Ref<Shader> value);
 
-    // "_Color" (C++ only: a record result).
+    // "_Color".
     Color get_color();
     void set_color(Color value);
     // "_MainTex".
@@ -45,13 +44,13 @@ public:
     // A colour in gamma space (the engine converts it for linear rendering).
     void SetColor(managed::Ref<managed::String> propertyName, Color color);
     void SetColor(int32_t nameID, Color color);
-    // C++ only (a record result); (0, 0, 0, 0) for a property the material lacks.
+    // (0, 0, 0, 0) for a property the material lacks.
     Color GetColor(managed::Ref<managed::String> propertyName);
     // Null clears the property's texture; GetTexture answers null when none is set.
     void SetTexture(managed::Ref<managed::String> propertyName, managed::Ref<Texture> texture);
     managed::Ref<Texture> GetTexture(managed::Ref<managed::String> propertyName);
     void SetTextureScale(managed::Ref<managed::String> propertyName, Vector2 scale);
-    // C++ only (a record result); (1, 1) for a name the material does not know.
+    // (1, 1) for a name the material does not know.
     Vector2 GetTextureScale(managed::Ref<managed::String> propertyName);
     void SetMatrix(managed::Ref<managed::String> propertyName, Matrix4x4 matrix);
     void SetMatrix(int32_t nameID, Matrix4x4 matrix);

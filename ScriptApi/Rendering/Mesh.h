@@ -2,7 +2,7 @@
 
 // The mesh handle: vertex channels, sub-meshes of indices with their topology, skin weights, bind poses and blend
 // shape names, all the engine's (MeshCalls.h). The managed code adds the constructor, the overload defaults and the
-// older name of the second texture coordinate set. `bounds` answers a record and is C++ only.
+// older name of the second texture coordinate set.
 
 #include "ScriptApi/Core/EngineRecords.h"
 #include "ScriptApi/Core/Object.h"
@@ -62,7 +62,6 @@ public:
     ArrayRef<Color32> get_colors32();
     void set_colors32(ArrayRef<Color32> value);
 
-    // C++ only (a record result).
     Bounds get_bounds();
     void set_bounds(Bounds value);
     void RecalculateBounds();

@@ -2,8 +2,7 @@
 
 // The renderer that deforms its mesh by bones and blend shapes each frame: bones, root bone, quality, mesh,
 // off-screen updates, local bounds, baking and blend-shape weights, all the engine's (SkinnedMeshRendererCalls.h).
-// Made through GameObject.AddComponent (its constructor does nothing). `localBounds` answers a record and is
-// C++ only.
+// Made through GameObject.AddComponent (its constructor does nothing).
 
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Math/Geometry.h"
@@ -47,7 +46,6 @@ public:
     // Kept for old scripts: always true, setting changes nothing.
     bool get_skinNormals() { return true; }
     void set_skinNormals(bool) {}
-    // C++ only (a record result).
     Bounds get_localBounds();
     void set_localBounds(Bounds value);
     // Writes the current deformed mesh into mesh (NullReferenceException for null).

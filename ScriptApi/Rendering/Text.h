@@ -2,7 +2,7 @@
 
 // Fonts and text meshes for scripts. `Font` is the handle of a font asset: its names, material, character records
 // and the dynamic font's texture, all the engine's (FontCalls.h), plus a callback the engine invokes after the
-// font's texture was rebuilt. `GetCharacterInfo` fills a record by reference and is C++ only. `TextMesh` sets
+// font's texture was rebuilt. `GetCharacterInfo` fills a record by reference. `TextMesh` sets
 // its text (TextMeshCalls.h). The generator's records are in TextGenerator.h.
 
 #include "ScriptApi/Core/Component.h"
@@ -56,7 +56,7 @@ public:
     void RequestCharactersInTexture(managed::Ref<managed::String> characters);
     void RequestCharactersInTexture(managed::Ref<managed::String> characters, int32_t size);
     void RequestCharactersInTexture(managed::Ref<managed::String> characters, int32_t size, int32_t style);
-    // C++ only (a record by reference): false, info untouched, when the glyph is not in the texture.
+    // False, info untouched, when the glyph is not in the texture.
     bool GetCharacterInfo(char16_t ch, CharacterInfo& info);
     bool GetCharacterInfo(char16_t ch, CharacterInfo& info, int32_t size);
     bool GetCharacterInfo(char16_t ch, CharacterInfo& info, int32_t size, int32_t style);

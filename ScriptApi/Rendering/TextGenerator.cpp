@@ -186,6 +186,7 @@ void DeclareOutputList(managed::Image& image)
         .template Method<&L::Ctor>(".ctor")
         .template Property<&L::get_Count>("Count")
         .template Property<&L::get_IsReadOnly>("IsReadOnly")
+        .template Method<&L::get_Item>("get_Item")
         .template Method<&L::set_Item>("set_Item")
         .template Method<&L::IndexOf>("IndexOf")
         .template Method<&L::Contains>("Contains")
@@ -221,7 +222,9 @@ void DeclareTextGenerator(managed::Image& image)
         .Field<&TextGenerationSettings::wrapMode>("wrapMode", managed::kFieldPublic)
         .Field<&TextGenerationSettings::extents>("extents", managed::kFieldPublic)
         .Field<&TextGenerationSettings::pivot>("pivot", managed::kFieldPublic)
-        .Field<&TextGenerationSettings::font>("font", managed::kFieldPublic);
+        .Field<&TextGenerationSettings::font>("font", managed::kFieldPublic)
+        .Method<bool(const TextGenerationSettings&) const, &TextGenerationSettings::Equals>("Equals")
+        .Method<bool(const Ref<managed::Object>&) const, &TextGenerationSettings::Equals>("Equals");
     ClassBuilder<OutputListDefinition>(image, kNs, "OutputList`1", managed::kClassAbstract);
     DeclareOutputList<UIVertex>(image);
     DeclareOutputList<UICharInfo>(image);
@@ -245,7 +248,9 @@ void DeclareTextGenerator(managed::Image& image)
         .Property<&G::get_lines>("lines")
         .Property<&G::get_vertexCount>("vertexCount")
         .Property<&G::get_characterCount>("characterCount")
-        .Property<&G::get_lineCount>("lineCount");
+        .Property<&G::get_lineCount>("lineCount")
+        .Property<&G::get_rectExtents>("rectExtents")
+        .Property<&G::get_extentsSize>("extentsSize");
 }
 
 } // namespace VelmoEngine

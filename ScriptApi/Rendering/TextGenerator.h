@@ -3,8 +3,7 @@
 // Text generation for scripts: TextGenerator lays a string out with a font through the engine (TextGeneratorCalls.h)
 // and reads back the vertices, characters and lines into three OutputLists it keeps; TextGenerationSettings
 // describes one request. A generator regenerates only when the string or the settings change, and copies each
-// list from the engine at most once per generation. `extentsSize`, `rectExtents` and TextGenerationSettings.Equals
-// are C++ only (records).
+// list from the engine at most once per generation.
 
 #include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Math/MathTypes.h"

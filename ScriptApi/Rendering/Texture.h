@@ -76,7 +76,6 @@ public:
 
     // Level 0 of the CPU copy; Apply sends the changes to the device.
     void SetPixel(int32_t x, int32_t y, Color color);
-    // C++ only: a reflective call cannot return a record.
     Color GetPixel(int32_t x, int32_t y);
     // The whole level (the level's size: width and height shifted by the level's low 5 bits, at least 1).
     void SetPixels(managed::Ref<ColorArray> colors);

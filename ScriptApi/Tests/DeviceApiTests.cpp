@@ -9,11 +9,13 @@
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Testing/CallByName.h"
 #include "Platform/Managed/Image.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -214,7 +216,49 @@ TEST(DeviceApi, FireDatesAreSecondsSince2001InUniversalTime)
     else
         unsetenv("TZ");
     tzset();
+
+    // Through the declaration, called by name with the date-time record.
+    RegisterEngineApiImage();
+    DateTime later(2001, 1, 1, 0, 0, 30, DateTimeKind::Utc);
+    const managed::Value date[] = {managed::testing::RecordArg(later)};
+    const managed::Method* setter = managed::testing::FindDeclared(managed::ClassOf<LocalNotification>(), "set_fireDate", date);
+    ASSERT_NE(setter, nullptr);
+    ASSERT_TRUE(setter->Invoke(&notification, date));
+    EXPECT_EQ(g_FireDate, 30.0);
     notification.SuppressFinalize();
+}
+
+// SystemClock.now and the date-time record's members through their declarations answer as the C++ members.
+TEST(DeviceApi, NowAndTheDateTimeMembersByName)
+{
+    using managed::DateTime;
+    using managed::Value;
+    using managed::testing::CallForBytes;
+    using managed::testing::CallOn;
+    RegisterEngineApiImage();
+    const managed::Class* dateTime = managed::ClassOf<DateTime>();
+    ASSERT_NE(dateTime, nullptr);
+    EXPECT_EQ(dateTime->GetFullName(), "System.DateTime");
+    const int64_t before = DateTime::get_Now().get_Ticks();
+    const std::vector<std::byte> bytes = CallForBytes(managed::ClassOf<SystemClock>(), Value(), "get_now", {});
+    const int64_t after = DateTime::get_Now().get_Ticks();
+    ASSERT_EQ(bytes.size(), sizeof(DateTime));
+    DateTime now;
+    std::memcpy(&now, bytes.data(), sizeof now);
+    EXPECT_EQ(now.get_Kind(), managed::DateTimeKind::Local);
+    EXPECT_LE(before, now.get_Ticks());
+    EXPECT_LE(now.get_Ticks(), after);
+
+    DateTime stamp(2001, 1, 1, 0, 0, 1, managed::DateTimeKind::Utc);
+    const Value self = managed::testing::RecordArg(stamp);
+    EXPECT_EQ(CallOn(dateTime, self, "get_Ticks", {}).int64, stamp.get_Ticks());
+    EXPECT_EQ(CallOn(dateTime, self, "get_Kind", {}).int32, static_cast<int32_t>(managed::DateTimeKind::Utc));
+    const std::vector<std::byte> universal = CallForBytes(dateTime, self, "ToUniversalTime", {});
+    ASSERT_EQ(universal.size(), sizeof(DateTime));
+    DateTime converted;
+    std::memcpy(&converted, universal.data(), sizeof converted);
+    EXPECT_EQ(converted.get_Ticks(), stamp.ToUniversalTime().get_Ticks());
+    EXPECT_EQ(converted.get_Kind(), stamp.ToUniversalTime().get_Kind());
 }
 
 struct KeyboardCall

@@ -165,7 +165,7 @@ TEST_F(MaterialTest, ConstructorsAndFindCallTheEngine)
                                                  "find Nothing", "find Diffuse", "find Odd"}));
 }
 
-TEST_F(MaterialTest, TheImageDeclaresTheMembersWithoutRecordResults)
+TEST_F(MaterialTest, TheImageDeclaresTheMembersWithTheirRecordResults)
 {
     const managed::Image* image = managed::Image::Find(kEngineApiImageName);
     ASSERT_NE(image, nullptr);
@@ -188,8 +188,8 @@ TEST_F(MaterialTest, TheImageDeclaresTheMembersWithoutRecordResults)
                             Member{material, "SetTexture", 2, true}, Member{material, "GetTexture", 1, true},
                             Member{material, "SetTextureScale", 2, true}, Member{material, "SetMatrix", 2, true},
                             Member{material, "SetFloat", 2, true}, Member{material, "HasProperty", 1, true},
-                            Member{material, "set_renderQueue", 1, true}, Member{material, "get_color", 0, false},
-                            Member{material, "GetColor", 1, false}, Member{material, "GetTextureScale", 1, false}})
+                            Member{material, "set_renderQueue", 1, true}, Member{material, "get_color", 0, true},
+                            Member{material, "GetColor", 1, true}, Member{material, "GetTextureScale", 1, true}})
         EXPECT_EQ(m.klass->FindMethod(m.name, m.parameters) != nullptr, m.declared) << m.name;
 }
 

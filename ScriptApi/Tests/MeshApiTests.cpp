@@ -177,11 +177,11 @@ TEST_F(MeshApiTest, TheImageDeclaresTheClassesWithTheirParentsAndMembers)
          {Member{"Mesh", ".ctor", 0, true}, Member{"Mesh", "Clear", 0, true}, Member{"Mesh", "Clear", 1, true},
           Member{"Mesh", "get_uv1", 0, true}, Member{"Mesh", "set_uv2", 1, true}, Member{"Mesh", "SetIndices", 3, true},
           Member{"Mesh", "CombineMeshes", 1, true}, Member{"Mesh", "CombineMeshes", 3, true},
-          Member{"Mesh", "get_blendShapeCount", 0, true}, Member{"Mesh", "get_bounds", 0, false},
+          Member{"Mesh", "get_blendShapeCount", 0, true}, Member{"Mesh", "get_bounds", 0, true},
           Member{"MeshFilter", "get_sharedMesh", 0, true}, Member{"Renderer", "set_sharedMaterials", 1, true},
           Member{"Renderer", "get_sharedMaterials", 0, false}, Member{"Renderer", "get_materials", 0, true},
           Member{"SkinnedMeshRenderer", "get_skinNormals", 0, true}, Member{"SkinnedMeshRenderer", "BakeMesh", 1, true},
-          Member{"SkinnedMeshRenderer", "get_localBounds", 0, false}, Member{"MeshRenderer", ".ctor", 0, true},
+          Member{"SkinnedMeshRenderer", "get_localBounds", 0, true}, Member{"MeshRenderer", ".ctor", 0, true},
           Member{"SpriteRenderer", ".ctor", 0, true}})
         EXPECT_EQ(find(m.klass)->FindMethod(m.name, m.parameters) != nullptr, m.declared) << m.klass << "." << m.name;
 }

@@ -4,6 +4,10 @@
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
 #include <cstring>
+#include <functional>
+#include <vector>
+#include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Testing/CallByName.h"
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/ScreenManager.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -173,6 +177,63 @@ TEST_F(InputBindingsTest, TouchesComeWholeFromTheInputManagerAndIndicesAreChecke
         EXPECT_EQ(Raised([&] { Input::GetTouch(index); }),
                   std::make_pair(std::string("VelmoException"), std::string("Index out of bounds.")));
     }
+}
+
+// The record members called by name through their declarations answer what the C++ members answer; a bad touch
+// index fails the call with the member's exception.
+TEST_F(InputBindingsTest, RecordMembersByNameAnswerAsTheMembers)
+{
+    using managed::Value;
+    using managed::testing::BytesOf;
+    using managed::testing::CallForBytes;
+    using managed::testing::CallOn;
+    const Touch first = {3, {10.0f, 20.0f}, {5.0f, 6.0f}, {1.0f, -2.0f}, 0.25f, 2, kTouchMoved};
+    const Touch second = {7, {30.0f, 40.0f}, {15.0f, 16.0f}, {0.5f, 0.0f}, 0.125f, 1, kTouchEnded};
+    const Touch pushed[] = {first, second};
+    GetInputManager().SetTouches(pushed);
+    GetInputManager().SetMousePosition(Vector2f(12.5f, -3.0f));
+    const managed::Class* input = managed::ClassOf<Input>();
+    const Value index[][1] = {{Value::Int32(0)}, {Value::Int32(1)}};
+    struct Row
+    {
+        const char* name;
+        std::span<const Value> args;
+        std::function<std::vector<std::byte>()> member;
+    };
+    const Row rows[] = {
+        {"get_mousePosition", {}, [] { return BytesOf(Input::get_mousePosition()); }},
+        {"GetTouch", index[0], [] { return BytesOf(Input::GetTouch(0)); }},
+        {"GetTouch", index[1], [] { return BytesOf(Input::GetTouch(1)); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::byte> declared = CallForBytes(input, Value(), row.name, row.args);
+        ASSERT_FALSE(declared.empty());
+        EXPECT_EQ(declared, row.member());
+    }
+
+    VelmoEngine::Touch touch = Input::GetTouch(1);
+    const managed::Class* touchClass = managed::ClassOf<VelmoEngine::Touch>();
+    const Value record = managed::testing::RecordArg(touch);
+    EXPECT_EQ(CallForBytes(touchClass, record, "get_position", {}), BytesOf(touch.get_position()));
+    EXPECT_EQ(CallForBytes(touchClass, record, "get_deltaPosition", {}), BytesOf(touch.get_deltaPosition()));
+    EXPECT_EQ(CallOn(touchClass, record, "get_fingerId", {}).int32, touch.get_fingerId());
+    EXPECT_EQ(CallOn(touchClass, record, "get_tapCount", {}).int32, touch.get_tapCount());
+    EXPECT_EQ(CallOn(touchClass, record, "get_deltaTime", {}).float32, touch.get_deltaTime());
+    EXPECT_EQ(CallOn(touchClass, record, "get_phase", {}).int32, static_cast<int32_t>(touch.get_phase()));
+
+    VelmoEngine::Vector2 cursor(4.0f, 5.0f);
+    const Value cursorArg[] = {managed::testing::RecordArg(cursor)};
+    ASSERT_TRUE(managed::testing::FindDeclared(input, "set_compositionCursorPos", cursorArg)->Invoke(nullptr, cursorArg));
+    EXPECT_EQ(GetInputManager().GetCompositionCursorPos(), Vector2f(4.0f, 5.0f));
+
+    const Value bad[] = {Value::Int32(2)};
+    Value result;
+    managed::Ref<managed::Exception> exception;
+    EXPECT_FALSE(managed::testing::FindDeclared(input, "GetTouch", bad)->Invoke(Value(), bad, &result, &exception));
+    ASSERT_TRUE(exception);
+    EXPECT_EQ(exception->GetMessageUtf8(), "Index out of bounds.");
 }
 
 TEST_F(InputBindingsTest, TimeReadsTheTimeManagerAndRefusesScalesOutOfRange)

@@ -1,8 +1,11 @@
 // The managed Transform on real engine transforms, through the real bindings.
 #include "Platform/Managed/Cast.h"
+#include "Platform/Managed/Testing/CallByName.h"
 #include "Runtime/Mono/Tests/TwinsTestSupport.h"
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "Runtime/Mono/Tests/BehaviourTestScripts.h"
 #include "ScriptApi/Core/Component.h"
@@ -94,6 +97,92 @@ TEST_F(TransformBindingsTest, PosesInBothSpaces)
     VelmoEngine::Matrix4x4 toWorld = child->get_localToWorldMatrix();
     EXPECT_NEAR(toWorld.m03, 3.0f, 1e-5f); // translation column
     EXPECT_NEAR(child->get_worldToLocalMatrix().m03 * toWorld.m00 + toWorld.m03, 0.0f, 1e-5f);
+}
+
+// The record members called by name through their declarations answer what the C++ members answer.
+TEST_F(TransformBindingsTest, RecordMembersByNameAnswerAsTheMembers)
+{
+    using managed::Value;
+    using managed::testing::BytesOf;
+    using managed::testing::CallForBytes;
+    using managed::testing::RecordArg;
+    GameObject& root = Make("DeclaredRoot");
+    Ref<VelmoEngine::Transform> parent = Handle(root);
+    Ref<VelmoEngine::Transform> t = MakeHandle("DeclaredChild", &root);
+    parent->set_position(Vector3{1, 2, 3});
+    parent->set_localEulerAngles(Vector3{0, 90, 0});
+    parent->set_localScale(Vector3{2, 1, 3});
+    t->set_localPosition(Vector3{0.5f, -1, 2});
+    t->set_localEulerAngles(Vector3{10, 20, 30});
+    Vector3 v{1, 2, -3};
+    const Value one[] = {RecordArg(v)};
+    const Value three[] = {Value::Float(1), Value::Float(2), Value::Float(-3)};
+    struct Row
+    {
+        const char* name;
+        std::span<const Value> args;
+        std::function<std::vector<std::byte>()> member;
+    };
+    const Row rows[] = {
+        {"get_position", {}, [&] { return BytesOf(t->get_position()); }},
+        {"get_localPosition", {}, [&] { return BytesOf(t->get_localPosition()); }},
+        {"get_eulerAngles", {}, [&] { return BytesOf(t->get_eulerAngles()); }},
+        {"get_localEulerAngles", {}, [&] { return BytesOf(t->get_localEulerAngles()); }},
+        {"get_right", {}, [&] { return BytesOf(t->get_right()); }},
+        {"get_up", {}, [&] { return BytesOf(t->get_up()); }},
+        {"get_forward", {}, [&] { return BytesOf(t->get_forward()); }},
+        {"get_rotation", {}, [&] { return BytesOf(t->get_rotation()); }},
+        {"get_localRotation", {}, [&] { return BytesOf(t->get_localRotation()); }},
+        {"get_localScale", {}, [&] { return BytesOf(t->get_localScale()); }},
+        {"get_lossyScale", {}, [&] { return BytesOf(t->get_lossyScale()); }},
+        {"get_worldToLocalMatrix", {}, [&] { return BytesOf(t->get_worldToLocalMatrix()); }},
+        {"get_localToWorldMatrix", {}, [&] { return BytesOf(t->get_localToWorldMatrix()); }},
+        {"TransformDirection", one, [&] { return BytesOf(t->TransformDirection(v)); }},
+        {"TransformDirection", three, [&] { return BytesOf(t->TransformDirection(1, 2, -3)); }},
+        {"InverseTransformDirection", one, [&] { return BytesOf(t->InverseTransformDirection(v)); }},
+        {"InverseTransformDirection", three, [&] { return BytesOf(t->InverseTransformDirection(1, 2, -3)); }},
+        {"TransformPoint", one, [&] { return BytesOf(t->TransformPoint(v)); }},
+        {"TransformPoint", three, [&] { return BytesOf(t->TransformPoint(1, 2, -3)); }},
+        {"InverseTransformPoint", one, [&] { return BytesOf(t->InverseTransformPoint(v)); }},
+        {"InverseTransformPoint", three, [&] { return BytesOf(t->InverseTransformPoint(1, 2, -3)); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.name << "/" << row.args.size());
+        std::vector<std::byte> declared = CallForBytes(t.Get(), row.name, row.args);
+        ASSERT_FALSE(declared.empty());
+        EXPECT_EQ(declared, row.member());
+    }
+
+    // The setters through their declarations land in the engine transform.
+    Quaternion turn{0, 0.6f, 0, 0.8f};
+    struct SetRow
+    {
+        const char* name;
+        Value value;
+        std::function<void()> check;
+    };
+    Vector3 place{4, 5, 6}, scale{1, 2, 0.5f}, angles{0, 45, 0}, axis{0, 0, 1};
+    const SetRow sets[] = {
+        {"set_position", RecordArg(place), [&] { ExpectNear(t->get_position(), place); }},
+        {"set_localPosition", RecordArg(place), [&] { ExpectNear(t->get_localPosition(), place); }},
+        {"set_localScale", RecordArg(scale), [&] { ExpectNear(t->get_localScale(), scale); }},
+        {"set_eulerAngles", RecordArg(angles), [&] { ExpectNear(t->get_eulerAngles(), angles); }},
+        {"set_localEulerAngles", RecordArg(angles), [&] { ExpectNear(t->get_localEulerAngles(), angles); }},
+        {"set_rotation", RecordArg(turn), [&] { ExpectSameRotation(t->get_rotation(), turn); }},
+        {"set_localRotation", RecordArg(turn), [&] { ExpectSameRotation(t->get_localRotation(), turn); }},
+        {"set_right", RecordArg(axis), [&] { ExpectNear(t->get_right(), axis); }},
+        {"set_up", RecordArg(axis), [&] { ExpectNear(t->get_up(), axis); }},
+        {"set_forward", RecordArg(axis), [&] { ExpectNear(t->get_forward(), axis); }},
+    };
+    for (const SetRow& row : sets)
+    {
+        SCOPED_TRACE(row.name);
+        const managed::Method* m = managed::testing::FindDeclared(t->GetClass(), row.name, {&row.value, 1});
+        ASSERT_NE(m, nullptr);
+        ASSERT_TRUE(m->Invoke(t.Get(), {&row.value, 1}));
+        row.check();
+    }
 }
 
 // Translate moves along the own axes for every space but 0; Rotate turns about the own axes only for 1.

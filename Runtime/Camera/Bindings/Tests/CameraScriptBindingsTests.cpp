@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Testing/CallByName.h"
 #include "Runtime/Camera/Bindings/CameraScriptBindings.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
@@ -228,6 +229,45 @@ TEST_F(CameraScriptBindingsTest, RecordMembersAnswerTheCamerasOwn)
                                   ray.direction.z}),
               std::vector<float>({expected.GetOrigin().x, expected.GetOrigin().y, expected.GetOrigin().z,
                                   expected.GetDirection().x, expected.GetDirection().y, expected.GetDirection().z}));
+}
+
+// The record members called by name through their declarations answer what the C++ members answer.
+TEST_F(CameraScriptBindingsTest, RecordMembersByNameAnswerAsTheMembers)
+{
+    using managed::testing::BytesOf;
+    using managed::testing::CallForBytes;
+    Camera& camera = MakeCamera("Declared");
+    camera.SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 1.0f));
+    Ref<VelmoEngine::Camera> script = TwinOf<VelmoEngine::Camera>(&camera);
+    Light& light = MakeLight();
+    Ref<VelmoEngine::Light> lamp = TwinOf<VelmoEngine::Light>(&light);
+    lamp->set_color(VelmoEngine::Color(0.1f, 0.2f, 0.3f, 0.4f));
+    VelmoEngine::Vector3 in(1.0f, 2.0f, 10.0f);
+    const managed::Value point[] = {managed::testing::RecordArg(in)};
+    struct Row
+    {
+        managed::Object* self;
+        const char* name;
+        std::span<const managed::Value> args;
+        std::function<std::vector<std::byte>()> member;
+    };
+    const Row rows[] = {
+        {script.Get(), "get_pixelRect", {}, [&] { return BytesOf(script->get_pixelRect()); }},
+        {script.Get(), "get_worldToCameraMatrix", {}, [&] { return BytesOf(script->get_worldToCameraMatrix()); }},
+        {script.Get(), "get_projectionMatrix", {}, [&] { return BytesOf(script->get_projectionMatrix()); }},
+        {script.Get(), "WorldToScreenPoint", point, [&] { return BytesOf(script->WorldToScreenPoint(in)); }},
+        {script.Get(), "WorldToViewportPoint", point, [&] { return BytesOf(script->WorldToViewportPoint(in)); }},
+        {script.Get(), "ScreenToWorldPoint", point, [&] { return BytesOf(script->ScreenToWorldPoint(in)); }},
+        {script.Get(), "ScreenPointToRay", point, [&] { return BytesOf(script->ScreenPointToRay(in)); }},
+        {lamp.Get(), "get_color", {}, [&] { return BytesOf(lamp->get_color()); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::byte> declared = CallForBytes(row.self, row.name, row.args);
+        ASSERT_FALSE(declared.empty());
+        EXPECT_EQ(declared, row.member());
+    }
 }
 
 TEST_F(CameraScriptBindingsTest, TargetTextureAnswersItsTwin)

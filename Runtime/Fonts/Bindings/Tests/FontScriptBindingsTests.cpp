@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Testing/CallByName.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Fonts/Bindings/FontsScriptBindings.h"
@@ -278,6 +279,47 @@ TEST_F(FontScriptBindingsTest, GetCharacterInfoAnswersOnlyForGlyphsInTheTexture)
         EXPECT_EQ(entry.lastUsedInFrame, GetPlayerFrameCounter());
 }
 
+// GetCharacterInfo called by name through its declarations fills the caller's record as the C++ member does; a
+// glyph not in the texture answers false and leaves it untouched.
+TEST_F(FontScriptBindingsTest, GetCharacterInfoByNameFillsTheCallersRecord)
+{
+    using managed::Value;
+    Font& font = MakeDynamicFont(16, 1, fonttest::kLiberationSans);
+    Ref<VelmoEngine::Font> script = Script(font);
+    script->RequestCharactersInTexture(Text(u"A"));
+    script->RequestCharactersInTexture(Text(u"A"), 24, 1);
+    struct Row
+    {
+        char16_t ch;
+        std::vector<int32_t> sizeAndStyle;
+        bool found;
+    };
+    const Row rows[] = {{u'A', {}, true}, {u'A', {16}, true}, {u'A', {24, 1}, true}, {u'Z', {}, false},
+                        {u'A', {30}, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << char(row.ch) << "/" << row.sizeAndStyle.size());
+        VelmoEngine::CharacterInfo declared, member;
+        declared.index = member.index = 77;
+        std::vector<Value> args = {Value::Int32(row.ch), managed::testing::RecordArg(declared)};
+        for (int32_t n : row.sizeAndStyle)
+            args.push_back(Value::Int32(n));
+        const managed::Method* m = managed::testing::FindDeclared(script->GetClass(), "GetCharacterInfo", args);
+        ASSERT_NE(m, nullptr);
+        Value result;
+        ASSERT_TRUE(m->Invoke(script.Get(), args, &result));
+        const bool answer = row.sizeAndStyle.empty()       ? script->GetCharacterInfo(row.ch, member)
+                            : row.sizeAndStyle.size() == 1 ? script->GetCharacterInfo(row.ch, member, row.sizeAndStyle[0])
+                                                           : script->GetCharacterInfo(row.ch, member, row.sizeAndStyle[0],
+                                                                                      row.sizeAndStyle[1]);
+        EXPECT_EQ(result.boolean, row.found);
+        EXPECT_EQ(answer, row.found);
+        EXPECT_EQ(managed::testing::BytesOf(declared), managed::testing::BytesOf(member));
+        if (!row.found)
+            EXPECT_EQ(declared.index, 77);
+    }
+}
+
 TEST_F(FontScriptBindingsTest, FontNamesRoundTripOnADynamicFont)
 {
     Font& font = MakeDynamicFont(16);
@@ -483,8 +525,9 @@ TEST(FontScriptApi, TheImageDeclaresTheMembersScriptsCanCall)
                             Member{font, "get_textureRebuildCallback", 0, true},
                             Member{font, "set_textureRebuildCallback", 1, true},
                             Member{font, "InvokeFontTextureRebuildCallback_Internal", 0, true},
-                            Member{font, "MaxVerticesForString", 1, true}, Member{font, "GetCharacterInfo", 2, false},
-                            Member{font, "GetCharacterInfo", 4, false}, Member{textMesh, "set_text", 1, true}})
+                            Member{font, "MaxVerticesForString", 1, true}, Member{font, "GetCharacterInfo", 2, true},
+                            Member{font, "GetCharacterInfo", 3, true},
+                            Member{font, "GetCharacterInfo", 4, true}, Member{textMesh, "set_text", 1, true}})
         EXPECT_EQ(m.klass->FindMethod(m.name, m.parameters) != nullptr, m.declared) << m.name << "/" << m.parameters;
 }
 } // namespace fontscriptbindingstests

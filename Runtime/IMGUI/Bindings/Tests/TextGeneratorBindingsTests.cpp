@@ -9,6 +9,7 @@
 #include <utility>
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Testing/CallByName.h"
 #include "Platform/Managed/GC.h"
 #include "Platform/Managed/InternalCall.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
@@ -207,5 +208,68 @@ TEST_F(TextGeneratorBindingsTest, TheManagedGeneratorReadsTheLayout)
     EXPECT_EQ(generator->get_lines()->get_Count(), 1);
     EXPECT_EQ(generator->get_characters()->get_Item(2).cursorPos.x, 20.0f);
     EXPECT_EQ(generator->get_extentsSize().x, 100.0f);
+
+    // The record members through their declarations, called by name, answer as the C++ members.
+    using managed::testing::BytesOf;
+    using managed::testing::CallForBytes;
+    EXPECT_EQ(CallForBytes(generator.Get(), "get_extentsSize", {}), BytesOf(generator->get_extentsSize()));
+    const std::vector<std::byte> rect = CallForBytes(generator.Get(), "get_rectExtents", {});
+    ASSERT_FALSE(rect.empty());
+    EXPECT_EQ(rect, BytesOf(generator->get_rectExtents()));
+    // The output lists' indexer through its declaration; outside the count the call fails with the exception.
+    auto* characters = generator->get_characters().Get();
+    for (int32_t i : {0, 2, 3})
+    {
+        const managed::Value index[] = {managed::Value::Int32(i)};
+        EXPECT_EQ(CallForBytes(characters, "get_Item", index), BytesOf(characters->get_Item(i))) << i;
+    }
+    const managed::Value outside[] = {managed::Value::Int32(4)};
+    managed::Ref<managed::Exception> exception;
+    managed::Value result;
+    EXPECT_FALSE(managed::testing::FindDeclared(characters->GetClass(), "get_Item", outside)
+                     ->Invoke(managed::Value::FromObject(managed::Ref<managed::Object>(characters)), outside, &result,
+                              &exception));
+    ASSERT_TRUE(exception);
+    EXPECT_EQ(exception->GetClass()->GetName(), "IndexOutOfRangeException");
+}
+
+// TextGenerationSettings.Equals through its two declarations (typed and object), on the record's address.
+TEST_F(TextGeneratorBindingsTest, SettingsEqualsByNameAnswersAsTheMember)
+{
+    using managed::Value;
+    VelmoEngine::TextGenerationSettings settings, same, other;
+    settings.fontSize = same.fontSize = 12;
+    other.fontSize = 13;
+    const managed::Class* klass = managed::ClassOf<VelmoEngine::TextGenerationSettings>();
+    const Value receiver = managed::testing::RecordArg(settings);
+    struct Row
+    {
+        Value argument;
+        bool expected;
+    };
+    const Row rows[] = {
+        {managed::testing::RecordArg(same), settings.Equals(same)},
+        {managed::testing::RecordArg(other), settings.Equals(other)},
+        {Value::FromObject(managed::BoxRecord(same)), settings.Equals(managed::BoxRecord(same))},
+        {Value::FromObject(managed::BoxRecord(other)), settings.Equals(managed::BoxRecord(other))},
+        {Value::FromObject(managed::String::FromUtf8("x")), false},
+        {Value(), false},
+    };
+    EXPECT_TRUE(rows[0].expected);
+    EXPECT_FALSE(rows[1].expected);
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        SCOPED_TRACE(i);
+        const managed::Method* m = nullptr;
+        for (const managed::Method& candidate : klass->GetMethods())
+            if (candidate.GetName() == "Equals" && candidate.GetParameterCount() == 1 &&
+                (rows[i].argument.kind == managed::ValueKind::Record) ==
+                    (candidate.GetParameterClass(0) == klass))
+                m = &candidate;
+        ASSERT_NE(m, nullptr);
+        Value result;
+        ASSERT_TRUE(m->Invoke(receiver, {&rows[i].argument, 1}, &result, nullptr));
+        EXPECT_EQ(result.boolean, rows[i].expected);
+    }
 }
 } // namespace textgeneratorbindingstests

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Testing/CallByName.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
@@ -131,4 +132,39 @@ TEST_F(SkinnedScriptBindingsTest, QualityMeshBoundsAndBaking)
     renderer->set_sharedMesh(nullptr);
     DeleteObject(static_cast<Object*>(mesh->m_CachedPtr));
 }
+// Mesh.bounds and localBounds called by name through their declarations: the setter stores, the getter answers
+// what the C++ member answers.
+TEST_F(SkinnedScriptBindingsTest, BoundsByNameAnswerAsTheMembers)
+{
+    using managed::testing::BytesOf;
+    using managed::testing::CallForBytes;
+    using managed::testing::FindDeclared;
+    Ref<VelmoEngine::SkinnedMeshRenderer> renderer = TwinOf<VelmoEngine::SkinnedMeshRenderer>(m_Renderer);
+    Ref<VelmoEngine::Mesh> mesh = VelmoEngine::Mesh::Create();
+    VelmoEngine::Bounds bounds;
+    bounds.center = VelmoEngine::Vector3(1, -2, 3);
+    bounds.extents = VelmoEngine::Vector3(0.5f, 5, 6);
+    const managed::Value value[] = {managed::testing::RecordArg(bounds)};
+    struct Row
+    {
+        managed::Object* self;
+        std::function<VelmoEngine::Bounds()> member;
+        const char* getter;
+        const char* setter;
+    };
+    const Row rows[] = {
+        {mesh.Get(), [&] { return mesh->get_bounds(); }, "get_bounds", "set_bounds"},
+        {renderer.Get(), [&] { return renderer->get_localBounds(); }, "get_localBounds", "set_localBounds"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.getter);
+        const managed::Method* set = FindDeclared(row.self->GetClass(), row.setter, value);
+        ASSERT_NE(set, nullptr);
+        ASSERT_TRUE(set->Invoke(row.self, value));
+        EXPECT_EQ(BytesOf(row.member()), BytesOf(bounds));
+        EXPECT_EQ(CallForBytes(row.self, row.getter, {}), BytesOf(row.member()));
+    }
+}
+
 } // namespace skinnedscriptbindingstests

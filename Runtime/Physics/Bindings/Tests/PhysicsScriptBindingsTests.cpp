@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Testing/CallByName.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
@@ -311,6 +312,102 @@ TEST_F(PhysicsScriptBindingsTest, ComponentMembersReachTheEngine)
     EXPECT_EQ(VE::Physics::get_gravity().z, 1.0f);
 }
 
+// The record members called by name through their declarations answer what the C++ members answer: the
+// components', the world's gravity, the collision's relative velocity and the records' own getters.
+TEST_F(PhysicsScriptBindingsTest, RecordMembersByNameAnswerAsTheMembers)
+{
+    using managed::Value;
+    using managed::testing::BytesOf;
+    using managed::testing::CallForBytes;
+    using managed::testing::CallOn;
+    using managed::testing::RecordArg;
+    GameObject& go = MakeGameObject("Declared", Vector3f(1.0f, 3.0f, 0.0f));
+    Rigidbody& body = AddComponent<Rigidbody>(go);
+    BoxCollider& box = AddComponent<BoxCollider>(go);
+    BoxCollider& floor = MakeBox("DeclaredFloor", Vector3f(0.0f, -2.0f, 0.0f));
+    Ref<VE::BoxCollider> boxTwin = TwinOf<VE::BoxCollider>(box);
+    GetPhysicsManager().SetGravity(Vector3f(0.5f, -4.0f, 1.0f));
+
+    VE::Vector3 size(2.0f, 4.0f, 6.0f), center(0.0f, 1.0f, -1.0f);
+    for (const auto& [setter, value] : {std::pair{"set_size", RecordArg(size)}, std::pair{"set_center", RecordArg(center)}})
+    {
+        const managed::Method* m = managed::testing::FindDeclared(boxTwin->GetClass(), setter, {&value, 1});
+        ASSERT_NE(m, nullptr) << setter;
+        ASSERT_TRUE(m->Invoke(boxTwin.Get(), {&value, 1})) << setter;
+    }
+    EXPECT_EQ(box.GetSize(), Vector3f(2.0f, 4.0f, 6.0f));
+
+    Collision record;
+    record.events = 2;
+    record.rigidbodies[0] = &body;
+    record.colliders[0] = &box;
+    record.colliders[1] = &floor;
+    record.relativeVelocity = Vector3f(0.25f, -3.0f, 0.0f);
+    record.contacts.push_back(ContactPoint{&box, &floor, Vector3f(0.5f, -1.5f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)});
+    Ref<VE::Collision> collision = MakeScriptCollision(record);
+    ASSERT_TRUE(collision);
+    VE::ContactPoint point = (*collision->get_contacts())[0];
+    VE::RaycastHit hit;
+    hit.m_Point = VE::Vector3(1, 2, 3);
+    hit.m_Distance = 2.5f;
+    hit.m_Collider = boxTwin;
+
+    const managed::Class* physics = managed::ClassOf<VE::Physics>();
+    const managed::Class* contact = managed::ClassOf<VE::ContactPoint>();
+    const managed::Class* hitClass = managed::ClassOf<VE::RaycastHit>();
+    const Value boxValue = Value::FromObject(boxTwin);
+    const Value collisionValue = Value::FromObject(collision);
+    const Value pointValue = RecordArg(point);
+    const Value hitValue = RecordArg(hit);
+    struct Row
+    {
+        const managed::Class* klass;
+        const Value& receiver;
+        const char* name;
+        std::function<std::vector<std::byte>()> member;
+    };
+    const Row records[] = {
+        {boxTwin->GetClass(), boxValue, "get_center", [&] { return BytesOf(boxTwin->get_center()); }},
+        {boxTwin->GetClass(), boxValue, "get_size", [&] { return BytesOf(boxTwin->get_size()); }},
+        {boxTwin->GetClass(), boxValue, "get_bounds", [&] { return BytesOf(boxTwin->get_bounds()); }},
+        {physics, Value(), "get_gravity", [] { return BytesOf(VE::Physics::get_gravity()); }},
+        {collision->GetClass(), collisionValue, "get_relativeVelocity",
+         [&] { return BytesOf(collision->get_relativeVelocity()); }},
+        {contact, pointValue, "get_point", [&] { return BytesOf(point.get_point()); }},
+        {contact, pointValue, "get_normal", [&] { return BytesOf(point.get_normal()); }},
+        {hitClass, hitValue, "get_point", [&] { return BytesOf(hit.get_point()); }},
+    };
+    for (const Row& row : records)
+    {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::byte> declared = CallForBytes(row.klass, row.receiver, row.name, {});
+        ASSERT_FALSE(declared.empty());
+        EXPECT_EQ(declared, row.member());
+    }
+    // The records' getters answering objects and numbers.
+    struct ObjectRow
+    {
+        const managed::Class* klass;
+        const Value& receiver;
+        const char* name;
+        managed::Object* expected;
+    };
+    const ObjectRow objects[] = {
+        {contact, pointValue, "get_thisCollider", point.get_thisCollider().Get()},
+        {contact, pointValue, "get_otherCollider", point.get_otherCollider().Get()},
+        {hitClass, hitValue, "get_collider", hit.get_collider().Get()},
+        {hitClass, hitValue, "get_rigidbody", hit.get_rigidbody().Get()},
+        {hitClass, hitValue, "get_transform", managed::ObjectOf(hit.get_transform().Get())},
+    };
+    for (const ObjectRow& row : objects)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.expected, nullptr);
+        EXPECT_EQ(CallOn(row.klass, row.receiver, row.name, {}).object.Get(), row.expected);
+    }
+    EXPECT_EQ(CallOn(hitClass, hitValue, "get_distance", {}).float32, 2.5f);
+}
+
 TEST_F(PhysicsScriptBindingsTest, KinematicMovesArriveWithTheNextStep)
 {
     GameObject& go = MakeGameObject("Mover");
@@ -453,6 +550,17 @@ TEST_F(PhysicsScriptBindingsTest, HitArraysThroughTheModuleInterfaceAndControlle
     EXPECT_EQ(made->get_moveDirection().x, 1.0f);
     EXPECT_EQ(made->get_moveLength(), 2.0f);
     EXPECT_EQ(made->get_normal().x, -1.0f);
+    // The getters through their declarations, called by name.
+    using managed::testing::BytesOf;
+    using managed::testing::CallForBytes;
+    using managed::testing::CallOn;
+    const managed::Value self = managed::Value::FromObject(converted);
+    for (const auto& [name, member] : {std::pair{"get_point", made->get_point()}, std::pair{"get_normal", made->get_normal()},
+                                       std::pair{"get_moveDirection", made->get_moveDirection()}})
+        EXPECT_EQ(CallForBytes(made->GetClass(), self, name, {}), BytesOf(member)) << name;
+    EXPECT_EQ(CallOn(made->GetClass(), self, "get_moveLength", {}).float32, 2.0f);
+    EXPECT_EQ(CallOn(made->GetClass(), self, "get_controller", {}).object.Get(), made->get_controller().Get());
+    EXPECT_EQ(CallOn(made->GetClass(), self, "get_collider", {}).object.Get(), made->get_collider().Get());
 }
 
 // The real message path: the module asks the bindings for the collision of

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Testing/CallByName.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Mono/MessageArgumentConverters.h"
@@ -254,5 +255,19 @@ TEST_F(Physics2DScriptBindingsTest, OnCollisionEnter2DGetsTheOtherSideSeenFromEa
     EXPECT_EQ(boxPoint.m_Collider.Get(), onBox->get_collider().Get());
     EXPECT_EQ(boxPoint.m_OtherCollider.Get(), TwinOf<VelmoEngine::BoxCollider2D>(box));
     EXPECT_EQ(static_cast<managed::Object*>(onBox->get_gameObject().Get()), GetOrCreateScriptingObject(&groundObject));
+
+    // The same through the declarations, called by name: the relative velocity and the contact's getters.
+    using managed::testing::BytesOf;
+    using managed::testing::CallForBytes;
+    using managed::testing::CallOn;
+    auto* receiver = const_cast<VelmoEngine::Collision2D*>(onBox);
+    EXPECT_EQ(CallForBytes(receiver, "get_relativeVelocity", {}), BytesOf(onBox->get_relativeVelocity()));
+    VelmoEngine::ContactPoint2D point = boxPoint;
+    const managed::Class* contact = managed::ClassOf<VelmoEngine::ContactPoint2D>();
+    const managed::Value record = managed::testing::RecordArg(point);
+    EXPECT_EQ(CallForBytes(contact, record, "get_point", {}), BytesOf(point.get_point()));
+    EXPECT_EQ(CallForBytes(contact, record, "get_normal", {}), BytesOf(point.get_normal()));
+    EXPECT_EQ(CallOn(contact, record, "get_collider", {}).object.Get(), point.get_collider().Get());
+    EXPECT_EQ(CallOn(contact, record, "get_otherCollider", {}).object.Get(), point.get_otherCollider().Get());
 }
 } // namespace physics2dscriptbindingstests

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Testing/CallByName.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
@@ -267,6 +268,34 @@ TEST_F(ShadersScriptBindingsTest, PropertyCallsReachTheMaterial)
     matrix.m03 = 7.0f;
     material->SetMatrix(S("_Rotation"), matrix);
     EXPECT_TRUE(native.HasProperty(FastPropertyName("_Rotation").index));
+}
+
+// The record members called by name through their declarations answer what the C++ members answer, for a known
+// and a missing property.
+TEST_F(ShadersScriptBindingsTest, RecordMembersByNameAnswerAsTheMembers)
+{
+    using managed::testing::BytesOf;
+    using managed::testing::CallForBytes;
+    Shader& plain = MakeShader(kPlainShader);
+    Ref<ScriptMaterial> material = MaterialFor(plain);
+    material->set_color(Color(0.5f, 0.25f, 0.125f, 0.75f));
+    material->SetTextureScale(S("_MainTex"), VelmoEngine::Vector2(2.0f, 3.0f));
+    for (const char* name : {"_MainTex", "_Color", "_NotThere"})
+    {
+        SCOPED_TRACE(name);
+        const managed::Value property[] = {managed::Value::FromObject(S(name))};
+        EXPECT_EQ(CallForBytes(material.Get(), "GetColor", property), BytesOf(material->GetColor(S(name))));
+        EXPECT_EQ(CallForBytes(material.Get(), "GetTextureScale", property),
+                  BytesOf(material->GetTextureScale(S(name))));
+    }
+    const std::vector<std::byte> color = CallForBytes(material.Get(), "get_color", {});
+    ASSERT_FALSE(color.empty());
+    EXPECT_EQ(color, BytesOf(material->get_color()));
+
+    Color set(0.125f, 1.0f, 0.5f, 1.0f);
+    const managed::Value value[] = {managed::testing::RecordArg(set)};
+    ASSERT_TRUE(managed::testing::FindDeclared(material->GetClass(), "set_color", value)->Invoke(material.Get(), value));
+    EXPECT_EQ(BytesOf(material->get_color()), BytesOf(set));
 }
 
 TEST_F(ShadersScriptBindingsTest, ColorOfAShaderWithoutTheMainColourIsTheMissingPropertysValue)

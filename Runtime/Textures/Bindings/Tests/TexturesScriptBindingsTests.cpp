@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Testing/CallByName.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -207,6 +208,24 @@ TEST_F(TexturesScriptBindingsTest, ApplyThatDropsReadabilityMakesLaterPixelCalls
     EXPECT_EQ(Raised([&] { texture->GetPixel(1, 0); }).second, std::string("Texture 'Sign") + kNotReadableTail);
     EXPECT_EQ(Raised([&] { texture->SetPixel(0, 0, Color()); }).first, "VelmoException");
     EXPECT_EQ(Raised([&] { texture->Apply(); }).first, "VelmoException");
+}
+
+// GetPixel called by name through its declaration answers what the C++ member answers, inside and outside the
+// texture (clamped).
+TEST_F(TexturesScriptBindingsTest, GetPixelByNameAnswersAsTheMember)
+{
+    Ref<ScriptTexture2D> texture = MakeTexture("Declared", 2, 2);
+    texture->SetPixel(1, 0, Color(0, 1, 0, 1));
+    texture->SetPixel(0, 1, Color(1, 0, 0.5f, 1));
+    const std::pair<int32_t, int32_t> points[] = {{1, 0}, {0, 1}, {0, 0}, {5, -3}};
+    for (const auto& [x, y] : points)
+    {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        const managed::Value args[] = {managed::Value::Int32(x), managed::Value::Int32(y)};
+        const std::vector<std::byte> declared = managed::testing::CallForBytes(texture.Get(), "GetPixel", args);
+        ASSERT_FALSE(declared.empty());
+        EXPECT_EQ(declared, managed::testing::BytesOf(texture->GetPixel(x, y)));
+    }
 }
 
 TEST_F(TexturesScriptBindingsTest, SetPixelsOfALevelTakesThatLevelsWholeSize)
