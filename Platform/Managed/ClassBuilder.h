@@ -355,8 +355,16 @@ bool InvokeFunction(const Method& method, Object* self, void* record, const Valu
 template <class T, class... A>
 void ConstructRecord(T* self, A... args)
 {
-    *self = T(args...);
+    // Braces for a plain aggregate: not every compiler takes parentheses for one.
+    if constexpr (std::is_constructible_v<T, A...>)
+        *self = T(args...);
+    else
+        *self = T{args...};
 }
+
+template <class T, class... A>
+constexpr bool kIsRecordConstructible =
+    std::is_constructible_v<T, A...> || (std::is_aggregate_v<T> && requires(A... a) { T{a...}; });
 
 template <class T, class... A>
 bool InvokeConstructor(const Method& method, Object* self, void* record, const Value* args, Value* result)
@@ -795,7 +803,7 @@ public:
     template <class... A>
     ClassBuilder& Constructor()
     {
-        static_assert(!kIsObject && std::is_constructible_v<T, A...>, "constructor overloads belong to records");
+        static_assert(!kIsObject && detail::kIsRecordConstructible<T, A...>, "constructor overloads belong to records");
         constexpr auto F = &detail::ConstructRecord<T, A...>;
         std::vector<bool> byRef(sizeof...(A), false);
         AddMethod(".ctor", false, std::vector<ClassResolver>{&ClassOf<A>...}, &ClassOf<void>,
