@@ -42,11 +42,13 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 #include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
@@ -215,4 +217,19 @@ protected:
     void SetUp() override { EnsureMonoRuntime(); }
     MonoManager& Manager() { return *State().mainManager; }
 };
+// The class name and message of the managed exception call raises; empty when none.
+using Raised = std::pair<std::string, std::string>;
+inline Raised RaisedBy(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const managed::ThrownException& thrown)
+    {
+        return {std::string(thrown.GetException()->GetClass()->GetName()), thrown.GetException()->GetMessageUtf8()};
+    }
+    return {};
+}
+
 } // namespace monotest

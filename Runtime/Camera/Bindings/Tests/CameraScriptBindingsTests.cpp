@@ -58,20 +58,8 @@ struct CameraClassesForScripts
 };
 CameraClassesForScripts s_CameraClasses;
 
-using Raised = std::pair<std::string, std::string>;
-
-Raised RaisedBy(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const managed::ThrownException& thrown)
-    {
-        return {std::string(thrown.GetException()->GetClass()->GetName()), thrown.GetException()->GetMessageUtf8()};
-    }
-    return {};
-}
+using monotest::Raised;
+using monotest::RaisedBy;
 
 const char* const kShortCameraArray = "Passed in array to fill with cameras is to small to hold the number of "
                                       "cameras. Use Camera.allCamerasCount to get the needed size.";

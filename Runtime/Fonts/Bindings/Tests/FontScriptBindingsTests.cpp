@@ -67,20 +67,8 @@ monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](mana
         .Method<&FontListener::OnFontRebuilt>("OnFontRebuilt");
 });
 
-using Raised = std::pair<std::string, std::string>;
-
-Raised RaisedBy(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const managed::ThrownException& thrown)
-    {
-        return {std::string(thrown.GetException()->GetClass()->GetName()), thrown.GetException()->GetMessageUtf8()};
-    }
-    return {};
-}
+using monotest::Raised;
+using monotest::RaisedBy;
 
 std::vector<std::string> Errors(LogCapture& log) { return fonttest::Errors(log); }
 

@@ -40,20 +40,8 @@ struct FontClassesForScripts
 };
 FontClassesForScripts s_FontClasses;
 
-using Raised = std::pair<std::string, std::string>;
-
-Raised RaisedBy(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const managed::ThrownException& thrown)
-    {
-        return {std::string(thrown.GetException()->GetClass()->GetName()), thrown.GetException()->GetMessageUtf8()};
-    }
-    return {};
-}
+using monotest::Raised;
+using monotest::RaisedBy;
 
 class TextGeneratorBindingsTest : public monotest::MonoTest
 {

@@ -48,18 +48,8 @@ struct RendererClassesForScripts
 };
 RendererClassesForScripts s_RendererClasses;
 
-std::pair<std::string, std::string> RaisedBy(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const managed::ThrownException& thrown)
-    {
-        return {std::string(thrown.GetException()->GetClass()->GetName()), thrown.GetException()->GetMessageUtf8()};
-    }
-    return {};
-}
+using monotest::Raised;
+using monotest::RaisedBy;
 
 class RendererScriptBindingsTest : public monotest::MonoTest
 {
