@@ -2,8 +2,11 @@
 // Test support of the dynamic font texture: the font tests' start of the
 // classes, dynamic fonts over fresh textures, destroyed after the test.
 #include <gtest/gtest.h>
+#include <memory>
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Fonts/Tests/FontTestSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
 namespace fonttexturetest
@@ -39,5 +42,29 @@ public:
     }
 
     Texture2D* m_Texture = nullptr;
+};
+
+// A test of dynamic fonts on the recording device (textures up to 4096 on a
+// side); its fonts and textures are destroyed after it.
+class FontTextureTest : public ::testing::Test, public FontTextureObjects
+{
+protected:
+    void SetUp() override
+    {
+        EnsureFontTextureRuntime();
+        m_State = std::make_unique<texturetest::TextureStateGuard>();
+        m_Device = std::make_unique<ScopedRecordingGfxDevice>();
+        gGraphicsCaps.maxTextureSize = 4096;
+    }
+    void TearDown() override
+    {
+        DestroyAll();
+        m_Device.reset();
+        m_State.reset();
+    }
+    RecordingGfxDevice& Device() { return **m_Device; }
+
+    std::unique_ptr<texturetest::TextureStateGuard> m_State;
+    std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
 };
 } // namespace fonttexturetest

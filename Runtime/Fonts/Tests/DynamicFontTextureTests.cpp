@@ -272,23 +272,9 @@ std::vector<UInt16> Codes(int count, UInt16 first = 0x4E00)
 }
 } // namespace
 
-class DynamicFontTextureTest : public ::testing::Test, public fonttexturetest::FontTextureObjects
+class DynamicFontTextureTest : public fonttexturetest::FontTextureTest
 {
 protected:
-    void SetUp() override
-    {
-        fonttexturetest::EnsureFontTextureRuntime();
-        m_State = std::make_unique<texturetest::TextureStateGuard>();
-        m_Device = std::make_unique<ScopedRecordingGfxDevice>();
-        gGraphicsCaps.maxTextureSize = 4096;
-    }
-    void TearDown() override
-    {
-        DestroyAll();
-        m_Device.reset();
-        m_State.reset();
-    }
-    RecordingGfxDevice& Device() { return **m_Device; }
     std::vector<std::string> Uploads()
     {
         std::vector<std::string> out;
@@ -308,9 +294,6 @@ protected:
     {
         return font.CacheFontForText(text.data(), int(text.size()), size, style, changes);
     }
-
-    std::unique_ptr<texturetest::TextureStateGuard> m_State;
-    std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
 };
 
 TEST_F(DynamicFontTextureTest, FirstResetMakesTheTextureAndItsCells)

@@ -8,6 +8,7 @@
 #include "Runtime/Fonts/Tests/DynamicFontTextureTestSupport.h"
 #include "Runtime/Fonts/Tests/FontTestSupport.h"
 #include "Runtime/IMGUI/TextGeneratorData.h"
+#include "Runtime/IMGUI/Tests/StaticTestFont.h"
 
 namespace textgeneratordatatests
 {
@@ -52,23 +53,7 @@ std::vector<float> Positions(const TextGeneratorData& data)
     return out;
 }
 
-// A static font: size 10, line spacing 12, ascent 8.
-class TextGeneratorDataTest : public fonttest::FontTest
-{
-protected:
-    Font& StaticFont()
-    {
-        Font& font = MakeFont();
-        font.SetFontSize(10);
-        font.SetLineSpacing(12.0f);
-        font.SetAscent(8.0f);
-        font.AddCharacterInfoEntry(Rectf(0.1f, 0.2f, 0.3f, 0.4f), Rectf(1, -1, 5, -8), 7.0f, 'a', false, 0, 0);
-        font.AddCharacterInfoEntry(Rectf(0.5f, 0.5f, 0.25f, 0.25f), Rectf(0, -2, 4, -7), 6.0f, 'b', false, 0, 0);
-        font.AddCharacterInfoEntry(Rectf(), Rectf(0.4f, -0.6f, 2.5f, -3.4f), 4.6f, 'r', false, 0, 0);
-        font.AddCharacterInfoEntry(Rectf(), Rectf(), 3.0f, ' ', false, 0, 0);
-        return font;
-    }
-};
+using TextGeneratorDataTest = imguitest::StaticFontTest;
 
 TEST_F(TextGeneratorDataTest, TheBoxPivotAndAnchorPlaceTheFlippedText)
 {
@@ -207,15 +192,12 @@ TEST_F(TextGeneratorDataTest, NoFontLeavesNothingValid)
 }
 
 // A dynamic font over Liberation Sans on the recording device.
-class DynamicTextGeneratorDataTest : public ::testing::Test, public fonttexturetest::FontTextureObjects
+class DynamicTextGeneratorDataTest : public fonttexturetest::FontTextureTest
 {
 protected:
     void SetUp() override
     {
-        fonttexturetest::EnsureFontTextureRuntime();
-        m_State = std::make_unique<texturetest::TextureStateGuard>();
-        m_Device = std::make_unique<ScopedRecordingGfxDevice>();
-        gGraphicsCaps.maxTextureSize = 4096;
+        FontTextureTest::SetUp();
         m_Font = &MakeFont(16);
         m_Font->SetFontData(fonttest::ReadFile(fonttest::kLiberationSans));
         FontTestAccess::Names(*m_Font) = {"Liberation Sans"};
@@ -223,18 +205,10 @@ protected:
         m_Font->SetAscent(14.0f);
         m_Font->PostLoad(1);
     }
-    void TearDown() override
-    {
-        DestroyAll();
-        m_Device.reset();
-        m_State.reset();
-    }
     // The size a search lands on: the advance of its first glyph tells it.
     float AdvanceAt(int size) { return m_Font->GetAdvanceWidth('A', size, 0); }
 
     Font* m_Font = nullptr;
-    std::unique_ptr<texturetest::TextureStateGuard> m_State;
-    std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
 };
 
 TEST_F(DynamicTextGeneratorDataTest, SizeSearchFindsTheLargestSizeThatFits)

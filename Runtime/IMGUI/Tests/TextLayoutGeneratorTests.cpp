@@ -8,6 +8,7 @@
 #include "Runtime/Fonts/Tests/DynamicFontTextureTestSupport.h"
 #include "Runtime/Fonts/Tests/FontTestSupport.h"
 #include "Runtime/IMGUI/TextLayoutGenerator.h"
+#include "Runtime/IMGUI/Tests/StaticTestFont.h"
 
 namespace
 {
@@ -64,25 +65,7 @@ std::vector<float> Ys(const dynamic_array<TextVertex>& v, int character)
     return out;
 }
 
-// A static font from code: size 10, line spacing 12, ascent 8, and glyphs
-// with known boxes and advances.
-class TextLayoutTest : public fonttest::FontTest
-{
-protected:
-    Font& StaticFont()
-    {
-        Font& font = MakeFont();
-        font.SetFontSize(10);
-        font.SetLineSpacing(12.0f);
-        font.SetAscent(8.0f);
-        font.AddCharacterInfoEntry(Rectf(0.1f, 0.2f, 0.3f, 0.4f), Rectf(1, -1, 5, -8), 7.0f, 'a', false, 0, 0);
-        font.AddCharacterInfoEntry(Rectf(0.5f, 0.5f, 0.25f, 0.25f), Rectf(0, -2, 4, -7), 6.0f, 'b', false, 0, 0);
-        font.AddCharacterInfoEntry(Rectf(0.0f, 0.0f, 0.5f, 0.5f), Rectf(0, 0, 11, -9), 11.0f, 'W', true, 0, 0);
-        font.AddCharacterInfoEntry(Rectf(), Rectf(0.4f, -0.6f, 2.5f, -3.4f), 4.6f, 'r', false, 0, 0);
-        font.AddCharacterInfoEntry(Rectf(), Rectf(), 3.0f, ' ', false, 0, 0);
-        return font;
-    }
-};
+using TextLayoutTest = imguitest::StaticFontTest;
 
 TEST(TextVertexLayout, IsTwentyFourBytesInMeshOrder)
 {
@@ -542,25 +525,7 @@ TEST_F(TextLayoutTest, NoFontLaysOutNothing)
 }
 
 // A dynamic font over Liberation Sans on the recording device.
-class DynamicTextLayoutTest : public ::testing::Test, public fonttexturetest::FontTextureObjects
-{
-protected:
-    void SetUp() override
-    {
-        fonttexturetest::EnsureFontTextureRuntime();
-        m_State = std::make_unique<texturetest::TextureStateGuard>();
-        m_Device = std::make_unique<ScopedRecordingGfxDevice>();
-        gGraphicsCaps.maxTextureSize = 4096;
-    }
-    void TearDown() override
-    {
-        DestroyAll();
-        m_Device.reset();
-        m_State.reset();
-    }
-    std::unique_ptr<texturetest::TextureStateGuard> m_State;
-    std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
-};
+using DynamicTextLayoutTest = fonttexturetest::FontTextureTest;
 
 TEST_F(DynamicTextLayoutTest, SizeTagsSetTheBaseLineAndTheFirstLineOffset)
 {

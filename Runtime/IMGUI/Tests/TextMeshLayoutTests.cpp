@@ -482,15 +482,12 @@ TEST_F(TextMeshLayoutTest, HooksReachTheCache)
 
 // A dynamic font that rebuilds its texture while the cache lays a new text
 // out: the older entries go, the new one stays.
-class TextMeshLayoutRebuildTest : public ::testing::Test, public fonttexturetest::FontTextureObjects
+class TextMeshLayoutRebuildTest : public fonttexturetest::FontTextureTest
 {
 protected:
     void SetUp() override
     {
-        fonttexturetest::EnsureFontTextureRuntime();
-        m_State = std::make_unique<texturetest::TextureStateGuard>();
-        m_Device = std::make_unique<ScopedRecordingGfxDevice>();
-        gGraphicsCaps.maxTextureSize = 4096;
+        FontTextureTest::SetUp();
         TextMeshLayout::FlushCache();
         InstallTextLayout();
     }
@@ -498,12 +495,8 @@ protected:
     {
         UninstallTextLayout();
         TextMeshLayout::FlushCache();
-        DestroyAll();
-        m_Device.reset();
-        m_State.reset();
+        FontTextureTest::TearDown();
     }
-    std::unique_ptr<texturetest::TextureStateGuard> m_State;
-    std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
 };
 
 TEST_F(TextMeshLayoutRebuildTest, ATextureRebuildDuringALayoutKeepsTheNewEntry)
