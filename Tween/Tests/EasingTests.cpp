@@ -64,7 +64,7 @@ static_assert(std::size(kEasingTable) == Tweener::kEaseTypeCount);
 
 constexpr float kEaseTolerance = 2e-6f;
 
-float Ease(Tweener& tween, Tweener::EasingFunction f, float start, float end, float value)
+float EaseWith(Tweener& tween, Tweener::EasingFunction f, float start, float end, float value)
 {
     return (tween.*f)(start, end, value);
 }
@@ -81,9 +81,9 @@ TEST_F(TweenTest, EachKindSelectsItsRowAndRunsFromStartToEnd)
         tween->easeKind = r.kind;
         tween->SelectEasing();
         ASSERT_TRUE(tween->easing == r.function);
-        EXPECT_NEAR(Ease(*tween, tween->easing, 0.0f, 1.0f, 0.0f), r.at0, kEaseTolerance);
-        EXPECT_NEAR(Ease(*tween, tween->easing, 0.0f, 1.0f, 0.5f), r.atHalf, kEaseTolerance);
-        EXPECT_NEAR(Ease(*tween, tween->easing, 0.0f, 1.0f, 1.0f), r.at1, kEaseTolerance);
+        EXPECT_NEAR(EaseWith(*tween, tween->easing, 0.0f, 1.0f, 0.0f), r.at0, kEaseTolerance);
+        EXPECT_NEAR(EaseWith(*tween, tween->easing, 0.0f, 1.0f, 0.5f), r.atHalf, kEaseTolerance);
+        EXPECT_NEAR(EaseWith(*tween, tween->easing, 0.0f, 1.0f, 1.0f), r.at1, kEaseTolerance);
     }
 }
 
@@ -95,8 +95,8 @@ TEST_F(TweenTest, EachKindScalesWithTheChangeAndShiftsWithTheStart)
         SCOPED_TRACE(r.name);
         for (float v : {0.0f, 0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 1.0f})
         {
-            const float unit = Ease(*tween, r.function, 0.0f, 1.0f, v);
-            EXPECT_NEAR(Ease(*tween, r.function, 5.0f, 1.0f, v), 5.0f - 4.0f * unit, 1e-5f) << "v " << v;
+            const float unit = EaseWith(*tween, r.function, 0.0f, 1.0f, v);
+            EXPECT_NEAR(EaseWith(*tween, r.function, 5.0f, 1.0f, v), 5.0f - 4.0f * unit, 1e-5f) << "v " << v;
         }
     }
 }
@@ -136,8 +136,8 @@ TEST_F(TweenTest, OnlyLinearAndSpringClampTheProgress)
 {
     for (Tweener::EasingFunction f : {&Tweener::Linear, &Tweener::Spring})
     {
-        EXPECT_EQ(Ease(*tween, f, 2.0f, 6.0f, -0.5f), Ease(*tween, f, 2.0f, 6.0f, 0.0f));
-        EXPECT_EQ(Ease(*tween, f, 2.0f, 6.0f, 1.5f), Ease(*tween, f, 2.0f, 6.0f, 1.0f));
+        EXPECT_EQ(EaseWith(*tween, f, 2.0f, 6.0f, -0.5f), EaseWith(*tween, f, 2.0f, 6.0f, 0.0f));
+        EXPECT_EQ(EaseWith(*tween, f, 2.0f, 6.0f, 1.5f), EaseWith(*tween, f, 2.0f, 6.0f, 1.0f));
     }
     EXPECT_NEAR(tween->Linear(2.0f, 6.0f, 1.5f), 6.0f, 1e-6f);
     EXPECT_NEAR(tween->Spring(2.0f, 6.0f, -0.5f), 2.0f, 1e-6f);
@@ -189,10 +189,10 @@ TEST_F(TweenTest, ElasticKindsEndExactly)
 {
     for (Tweener::EasingFunction f : {&Tweener::ElasticIn, &Tweener::ElasticOut, &Tweener::ElasticInOut})
     {
-        EXPECT_EQ(Ease(*tween, f, 3.0f, 7.3f, 0.0f), 3.0f);
-        EXPECT_EQ(Ease(*tween, f, 3.0f, 7.3f, 1.0f), 3.0f + (7.3f - 3.0f));
+        EXPECT_EQ(EaseWith(*tween, f, 3.0f, 7.3f, 0.0f), 3.0f);
+        EXPECT_EQ(EaseWith(*tween, f, 3.0f, 7.3f, 1.0f), 3.0f + (7.3f - 3.0f));
         // Between, they swing past the ends.
-        EXPECT_NE(Ease(*tween, f, 3.0f, 7.3f, 0.95f), 7.3f);
+        EXPECT_NE(EaseWith(*tween, f, 3.0f, 7.3f, 0.95f), 7.3f);
     }
 }
 

@@ -33,7 +33,7 @@ Vector3 OneSidedTangent(const Ref<Points>& c, float t, float h)
 }
 
 // The engine's approximate equality, with the vectors printed when it fails.
-::testing::AssertionResult Near(const Vector3& actual, const Vector3& expected)
+::testing::AssertionResult PathNear(const Vector3& actual, const Vector3& expected)
 {
     if (Vector3::op_Equality(actual, expected))
         return ::testing::AssertionSuccess();
@@ -49,17 +49,17 @@ TEST_F(TweenTest, TwoPointPathIsAStraightLine)
     Ref<Points> c = Tweener::MakeControlPoints(Points::Create({p0, p1}));
     ASSERT_TRUE(c);
     ASSERT_EQ(c->GetLength(), 4);
-    EXPECT_TRUE(Near((*c)[0], PathLerp(p1, p0, 2.0f)));  // 2p0 - p1
-    EXPECT_TRUE(Near((*c)[1], p0));
-    EXPECT_TRUE(Near((*c)[2], p1));
-    EXPECT_TRUE(Near((*c)[3], PathLerp(p0, p1, 2.0f)));  // 2p1 - p0
+    EXPECT_TRUE(PathNear((*c)[0], PathLerp(p1, p0, 2.0f)));  // 2p0 - p1
+    EXPECT_TRUE(PathNear((*c)[1], p0));
+    EXPECT_TRUE(PathNear((*c)[2], p1));
+    EXPECT_TRUE(PathNear((*c)[3], PathLerp(p0, p1, 2.0f)));  // 2p1 - p0
     for (int i = 0; i <= 10; ++i)
     {
         const float t = static_cast<float>(i) / 10.0f;
-        EXPECT_TRUE(Near(Tweener::CurvePoint(c, t), PathLerp(p0, p1, t))) << "t " << t;
+        EXPECT_TRUE(PathNear(Tweener::CurvePoint(c, t), PathLerp(p0, p1, t))) << "t " << t;
     }
     // Past the end the last section goes on along the line.
-    EXPECT_TRUE(Near(Tweener::CurvePoint(c, 1.5f), PathLerp(p0, p1, 1.5f)));
+    EXPECT_TRUE(PathNear(Tweener::CurvePoint(c, 1.5f), PathLerp(p0, p1, 1.5f)));
     EXPECT_TRUE(LoggedErrors().empty());
 }
 
@@ -70,12 +70,12 @@ TEST_F(TweenTest, CurvePassesThroughEveryPathPoint)
     ASSERT_TRUE(c);
     ASSERT_EQ(c->GetLength(), 6);
     // The open path's ends are mirrored.
-    EXPECT_TRUE(Near((*c)[0], PathLerp(path[1], path[0], 2.0f)));
-    EXPECT_TRUE(Near((*c)[5], PathLerp(path[2], path[3], 2.0f)));
+    EXPECT_TRUE(PathNear((*c)[0], PathLerp(path[1], path[0], 2.0f)));
+    EXPECT_TRUE(PathNear((*c)[5], PathLerp(path[2], path[3], 2.0f)));
     // Section i starts at path point i; t = 1 holds the last section at its end.
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(Near(Tweener::CurvePoint(c, static_cast<float>(i) / 3.0f), path[i])) << "point " << i;
-    EXPECT_TRUE(Near(Tweener::CurvePoint(c, 1.0f), path[3]));
+        EXPECT_TRUE(PathNear(Tweener::CurvePoint(c, static_cast<float>(i) / 3.0f), path[i])) << "point " << i;
+    EXPECT_TRUE(PathNear(Tweener::CurvePoint(c, 1.0f), path[3]));
 }
 
 TEST_F(TweenTest, ClosedPathRunsThroughTheJointWithoutAKink)
@@ -86,8 +86,8 @@ TEST_F(TweenTest, ClosedPathRunsThroughTheJointWithoutAKink)
     Ref<Points> c = Tweener::MakeControlPoints(Points::Create({p0, p1, p2, p3, closing}));
     ASSERT_TRUE(c);
     ASSERT_EQ(c->GetLength(), 7);
-    EXPECT_TRUE(Near((*c)[0], p3));  // the point before the joint
-    EXPECT_TRUE(Near((*c)[6], p1));  // the point after it
+    EXPECT_TRUE(PathNear((*c)[0], p3));  // the point before the joint
+    EXPECT_TRUE(PathNear((*c)[6], p1));  // the point after it
     const Vector3 leaving = OneSidedTangent(c, 0.0f, 1e-3f);
     const Vector3 arriving = OneSidedTangent(c, 1.0f, -1e-3f);
     // Mirrored ends, as for an open path, would turn a right angle here.
@@ -142,6 +142,6 @@ TEST_F(TweenTest, PathFaultsAreLoggedAndRefused)
 
     // Minus zero is no fault: it is the start.
     LoggedErrors().clear();
-    EXPECT_TRUE(Near(Tweener::CurvePoint(c, -0.0f), Vector3(0.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(PathNear(Tweener::CurvePoint(c, -0.0f), Vector3(0.0f, 0.0f, 0.0f)));
     EXPECT_TRUE(LoggedErrors().empty());
 }
