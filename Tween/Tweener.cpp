@@ -1,0 +1,109 @@
+#include "Tween/Tweener.h"
+
+#include "ScriptApi/ScriptApiImage.h"
+
+#include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Image.h"
+
+namespace Tween {
+
+namespace {
+
+constexpr const char* kTweenNs = "";
+
+void DeclareEaseType(managed::Image& image)
+{
+    using E = Tweener::EaseType;
+    managed::ClassBuilder<E>(image, kTweenNs, "Tweener+EaseType")
+        .EnumValue("QuadIn", E::QuadIn)
+        .EnumValue("QuadOut", E::QuadOut)
+        .EnumValue("QuadInOut", E::QuadInOut)
+        .EnumValue("CubicIn", E::CubicIn)
+        .EnumValue("CubicOut", E::CubicOut)
+        .EnumValue("CubicInOut", E::CubicInOut)
+        .EnumValue("QuartIn", E::QuartIn)
+        .EnumValue("QuartOut", E::QuartOut)
+        .EnumValue("QuartInOut", E::QuartInOut)
+        .EnumValue("QuintIn", E::QuintIn)
+        .EnumValue("QuintOut", E::QuintOut)
+        .EnumValue("QuintInOut", E::QuintInOut)
+        .EnumValue("SineIn", E::SineIn)
+        .EnumValue("SineOut", E::SineOut)
+        .EnumValue("SineInOut", E::SineInOut)
+        .EnumValue("ExpoIn", E::ExpoIn)
+        .EnumValue("ExpoOut", E::ExpoOut)
+        .EnumValue("ExpoInOut", E::ExpoInOut)
+        .EnumValue("CircIn", E::CircIn)
+        .EnumValue("CircOut", E::CircOut)
+        .EnumValue("CircInOut", E::CircInOut)
+        .EnumValue("Linear", E::Linear)
+        .EnumValue("Spring", E::Spring)
+        .EnumValue("BounceIn", E::BounceIn)
+        .EnumValue("BounceOut", E::BounceOut)
+        .EnumValue("BounceInOut", E::BounceInOut)
+        .EnumValue("BackIn", E::BackIn)
+        .EnumValue("BackOut", E::BackOut)
+        .EnumValue("BackInOut", E::BackInOut)
+        .EnumValue("ElasticIn", E::ElasticIn)
+        .EnumValue("ElasticOut", E::ElasticOut)
+        .EnumValue("ElasticInOut", E::ElasticInOut);
+}
+
+// Read-only: nothing writes the settings after start-up.
+void DeclareDefaults(managed::Image& image)
+{
+    using D = Tweener::Defaults;
+    constexpr uint32_t kReadOnly = managed::kFieldPublic | managed::kFieldInitOnly;
+    managed::ClassBuilder<D>(image, kTweenNs, "Tweener+Defaults", managed::kClassAbstract | managed::kClassSealed)
+        .StaticField<&D::defaultDuration>("defaultDuration", kReadOnly)
+        .StaticField<&D::defaultDelay>("defaultDelay", kReadOnly)
+        .StaticField<&D::defaultColorProperty>("defaultColorProperty", kReadOnly)
+        .StaticField<&D::defaultEaseKind>("defaultEaseKind", kReadOnly)
+        .StaticField<&D::defaultLocal>("defaultLocal", kReadOnly)
+        .StaticField<&D::defaultSpace>("defaultSpace", kReadOnly)
+        .StaticField<&D::defaultColor>("defaultColor", kReadOnly)
+        .StaticField<&D::updateTimeFraction>("updateTimeFraction", kReadOnly)
+        .StaticField<&D::updateTime>("updateTime", kReadOnly)
+        .StaticField<&D::fadeDepth>("fadeDepth", kReadOnly)
+        .StaticField<&D::lookAheadAmount>("lookAheadAmount", kReadOnly)
+        .StaticField<&D::defaultRealTime>("defaultRealTime", kReadOnly)
+        .StaticField<&D::defaultUp>("defaultUp", kReadOnly);
+}
+
+void DeclareCRSpline(managed::Image& image)
+{
+    using S = Tweener::CRSpline;
+    managed::ClassBuilder<S>(image, kTweenNs, "Tweener+CRSpline")
+        .Field<&S::points>("points", managed::kFieldPublic)
+        .Method<&S::Interp>("Interp");
+}
+
+} // namespace
+
+void Tweener::ScriptMembers(managed::ClassBuilder<Tweener>& c)
+{
+    // The record is runtime state of a launched tween: not serialized.
+    c.Field<&Tweener::easeKind>("easeKind")
+        .Method<&Tweener::SelectEasing>("SelectEasing")
+        .Method<&Tweener::AngleLerp>("AngleLerp")
+        .Method<&Tweener::Punch>("Punch")
+        .Method<&Tweener::MakeControlPoints>("MakeControlPoints")
+        .Method<&Tweener::CurvePoint>("CurvePoint");
+}
+
+void RegisterTweenImage()
+{
+    static const bool registered = [] {
+        VelmoEngine::RegisterEngineApiImage();
+        managed::Image& image = managed::Image::Register(kTweenImageName);
+        // The nested types first: the component's members name them.
+        DeclareEaseType(image);
+        DeclareDefaults(image);
+        DeclareCRSpline(image);
+        managed::DeclareScriptClasses<Tweener>(image);
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace Tween

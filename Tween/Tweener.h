@@ -1,0 +1,160 @@
+#pragma once
+// The tween kit's component: one Tweener on a game object is one running tween. For now it holds the easing
+// (ease kinds, the 32 easing functions, their selection), the angle and punch curves, the kit's fixed defaults and
+// the path curve (control points, Catmull-Rom points, the spline a path tween keeps).
+
+#include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Math/Color.h"
+#include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/ScriptClass.h"
+
+#include "Platform/Managed/Array.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace Tween {
+
+class Tweener : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", Tweener, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Tweener>& c);
+
+    using Vector3Array = managed::Array<VelmoEngine::Vector3>;
+
+    // Managed "Tweener+EaseType": the rows of the easing table.
+    enum class EaseType : int32_t
+    {
+        QuadIn = 0,
+        QuadOut = 1,
+        QuadInOut = 2,
+        CubicIn = 3,
+        CubicOut = 4,
+        CubicInOut = 5,
+        QuartIn = 6,
+        QuartOut = 7,
+        QuartInOut = 8,
+        QuintIn = 9,
+        QuintOut = 10,
+        QuintInOut = 11,
+        SineIn = 12,
+        SineOut = 13,
+        SineInOut = 14,
+        ExpoIn = 15,
+        ExpoOut = 16,
+        ExpoInOut = 17,
+        CircIn = 18,
+        CircOut = 19,
+        CircInOut = 20,
+        Linear = 21,
+        Spring = 22,
+        BounceIn = 23,
+        BounceOut = 24,
+        BounceInOut = 25,
+        BackIn = 26,
+        BackOut = 27,
+        BackInOut = 28,
+        ElasticIn = 29,
+        ElasticOut = 30,
+        ElasticInOut = 31,
+    };
+    static constexpr int32_t kEaseTypeCount = 32;
+
+    // easing(start, end, value), called on the component: (this->*easing)(start, end, value). A member-function
+    // pointer rather than a delegate: it is chosen once and called per component and frame, and holding no
+    // reference to the component it makes no cycle. Null until SelectEasing finds a kind of 0..31.
+    using EasingFunction = float (Tweener::*)(float start, float end, float value);
+
+    // Managed "Tweener+Defaults": the kit's fixed settings, read where a parameter table gives no value.
+    class Defaults : public managed::Object
+    {
+    public:
+        static inline const float defaultDuration = 1.0f;
+        static inline const float defaultDelay = 0.0f;
+        static inline const int32_t defaultColorProperty = 0;  // Tweener+NamedValueColor
+        static inline const EaseType defaultEaseKind = EaseType::ExpoOut;
+        static inline const bool defaultLocal = false;
+        static inline const VelmoEngine::Space defaultSpace = VelmoEngine::Space::Self;
+        static inline const VelmoEngine::Color defaultColor = VelmoEngine::Color::get_white();
+        static inline const float updateTimeFraction = 0.05f;
+        static inline const float updateTime = 1.0f * updateTimeFraction;
+        static inline const int32_t fadeDepth = 999999;
+        static inline const float lookAheadAmount = 0.05f;
+        static inline const bool defaultRealTime = false;
+        static inline const VelmoEngine::Vector3 defaultUp = VelmoEngine::Vector3::get_up();
+    };
+
+    // Managed "Tweener+CRSpline": a Catmull-Rom spline over its own copy of a control-point array, kept by a path
+    // tween so that it does not rebuild the array every frame.
+    class CRSpline : public managed::Object
+    {
+    public:
+        CRSpline();
+        // Copies the points (null gives an empty spline, which Interp refuses).
+        explicit CRSpline(managed::Ref<Vector3Array> points);
+        CRSpline(std::initializer_list<VelmoEngine::Vector3> points);
+
+        // CurvePoint over the spline's points.
+        VelmoEngine::Vector3 Interp(float t) const;
+
+        managed::Ref<Vector3Array> points;
+    };
+
+    // Sets easing from easeKind; a kind outside 0..31 leaves it as it is.
+    void SelectEasing();
+
+    float QuadIn(float start, float end, float value);
+    float QuadOut(float start, float end, float value);
+    float QuadInOut(float start, float end, float value);
+    float CubicIn(float start, float end, float value);
+    float CubicOut(float start, float end, float value);
+    float CubicInOut(float start, float end, float value);
+    float QuartIn(float start, float end, float value);
+    float QuartOut(float start, float end, float value);
+    float QuartInOut(float start, float end, float value);
+    float QuintIn(float start, float end, float value);
+    float QuintOut(float start, float end, float value);
+    float QuintInOut(float start, float end, float value);
+    float SineIn(float start, float end, float value);
+    float SineOut(float start, float end, float value);
+    float SineInOut(float start, float end, float value);
+    float ExpoIn(float start, float end, float value);
+    float ExpoOut(float start, float end, float value);
+    float ExpoInOut(float start, float end, float value);
+    float CircIn(float start, float end, float value);
+    float CircOut(float start, float end, float value);
+    float CircInOut(float start, float end, float value);
+    float Linear(float start, float end, float value);
+    float Spring(float start, float end, float value);
+    float BounceIn(float start, float end, float value);
+    float BounceOut(float start, float end, float value);
+    float BounceInOut(float start, float end, float value);
+    float BackIn(float start, float end, float value);
+    float BackOut(float start, float end, float value);
+    float BackInOut(float start, float end, float value);
+    float ElasticIn(float start, float end, float value);
+    float ElasticOut(float start, float end, float value);
+    float ElasticInOut(float start, float end, float value);
+
+    // Degrees, the short way round; value is not clamped and the result not wrapped into 0..360.
+    float AngleLerp(float start, float end, float value);
+    // 0 at value 0 and 1; between, a swing of period 0.3 that dies away.
+    float Punch(float amplitude, float value);
+
+    // The path's points with one mirrored point before and after (for a closed path, the points across the
+    // joint). Null, with an error, for a path of fewer than 2 points.
+    static managed::Ref<Vector3Array> MakeControlPoints(managed::Ref<Vector3Array> path);
+    // The uniform Catmull-Rom point at fraction t of the whole curve; above 1 the last section is extrapolated.
+    // Zero, with an error, for t below 0 or not a number and for fewer than 4 control points.
+    static VelmoEngine::Vector3 CurvePoint(managed::Ref<Vector3Array> controlPoints, float t);
+
+    EasingFunction easing = nullptr;
+    EaseType easeKind = Defaults::defaultEaseKind;
+};
+
+// Declares the kit's classes in image "Tween" (after the engine API image). Idempotent.
+inline constexpr const char* kTweenImageName = "Tween";
+void RegisterTweenImage();
+
+} // namespace Tween
