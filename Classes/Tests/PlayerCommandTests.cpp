@@ -343,6 +343,31 @@ TEST(PlayerCommand, TheDemoBuildsAMeshFromAScriptAndLogsItsBounds)
     std::system(("rm -rf " + folder).c_str());
 }
 
+// Level 0's Patrol sends the tower boxed waypoints from a table ("MoveTo"), reads its position back through the
+// getter found by name and lists its children through the Transform's enumerator; the tower ends where it began.
+TEST(PlayerCommand, TheDemoPatrolMovesTheTowerByMessageAndReadsItBackByName)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const CommandRun run = RunCommand("--home " + folder + "/home --frames 5 --screen 160x240@1");
+    EXPECT_EQ(run.code, 0) << run.out;
+    const size_t a = Find(run.out, "Patrol: waypoint A (0.0, 1.0, 2.0) reached, tower at (0.0, 1.0, 2.0) by name");
+    const size_t b = Find(run.out, "Patrol: waypoint B (0.0, 1.0, 4.0) reached, tower at (0.0, 1.0, 4.0) by name");
+    const size_t home =
+        Find(run.out, "Patrol: waypoint Home (-2.0, 1.0, 2.0) reached, tower at (-2.0, 1.0, 2.0) by name");
+    const size_t children = Find(run.out, "Patrol: the tower's children: Muzzle");
+    ASSERT_NE(a, std::string::npos) << run.out;
+    ASSERT_NE(b, std::string::npos) << run.out;
+    ASSERT_NE(home, std::string::npos) << run.out;
+    ASSERT_NE(children, std::string::npos) << run.out;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, home);
+    EXPECT_LT(home, children);
+    EXPECT_EQ(Find(run.out, "Patrol: waypoint A", a + 1), std::string::npos) << "the patrol runs once";
+    EXPECT_EQ(Find(run.out, " missed, tower at "), std::string::npos) << run.out;
+    std::system(("rm -rf " + folder).c_str());
+}
+
 // Level 0's TextureShot reads the builder-made texture (bottom-left blue,
 // top-right green: the PNG's rows are top first, the texture's bottom first),
 // writes it to the documents folder as PNG and asks for a screenshot at twice

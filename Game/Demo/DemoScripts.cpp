@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
+#include "Platform/Managed/Cast.h"
+#include "Platform/Managed/Class.h"
+#include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/Core/Application.h"
@@ -469,6 +473,108 @@ class Turner : public MonoBehaviour
     void Update() { get_transform()->Rotate(0, 1, 0); }
 };
 
+// On level 0's tower: goes where the "MoveTo" message says (the patrol's waypoints).
+class TowerMover : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", TowerMover, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<TowerMover>& c) { c.Method<&TowerMover::MoveTo>("MoveTo"); }
+    void MoveTo(VelmoEngine::Vector3 to) { get_transform()->set_position(to); }
+};
+
+// Level 0's patrol, in its first Update once the Stage has built the tower: sends the tower to each waypoint of
+// its table (boxed vectors by name), reads the tower's position back through the declared property found by name,
+// and lists the tower's children by enumerating its Transform. The last waypoint is where the tower started, and
+// all of it happens within one frame, so no rendered frame sees the tower elsewhere.
+class Patrol : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Patrol, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<Patrol>& c)
+    {
+        c.Field<&Patrol::m_Frames>("m_Frames").Field<&Patrol::m_Done>("m_Done");
+    }
+    static constexpr int kFramesToFindTheTower = 10;
+    void Update()
+    {
+        if (m_Done)
+            return;
+        Ref<GameObject> tower = GameObject::Find("Tower"_s);
+        if (!tower)
+        {
+            if (++m_Frames == kFramesToFindTheTower)
+            {
+                Debug::LogError("Patrol: no \"Tower\" after " + std::to_string(kFramesToFindTheTower) + " frames");
+                m_Done = true;
+            }
+            return;
+        }
+        m_Done = true;
+        Walk(tower->get_transform());
+        ListChildren(tower->get_transform());
+    }
+
+    void Walk(const Ref<VelmoEngine::Transform>& tower)
+    {
+        using VelmoEngine::Vector3;
+        // Iterating a table has no set order: the route is the list of names.
+        static constexpr const char* kRoute[] = {"A", "B", "Home"};
+        Ref<managed::Hashtable> waypoints = managed::New<managed::Hashtable>();
+        waypoints->Set(String::FromUtf8("A"), Box(Vector3{0, 1, 2}));
+        waypoints->Set(String::FromUtf8("B"), Box(Vector3{0, 1, 4}));
+        waypoints->Set(String::FromUtf8("Home"), Box(tower->get_position()));
+
+        const managed::Property* position = managed::ClassOf<VelmoEngine::Transform>()->FindProperty("position");
+        const managed::Method* getter = position ? position->GetGetter() : nullptr;
+        if (!getter)
+        {
+            Debug::LogError("Patrol: Transform declares no \"position\" getter"_s);
+            return;
+        }
+        for (const char* name : kRoute)
+        {
+            Ref<managed::Object> waypoint = waypoints->Get(String::FromUtf8(name));
+            const std::optional<Vector3> target = Unbox<Vector3>(waypoint);
+            if (!target)
+            {
+                Debug::LogError(std::string("Patrol: waypoint ") + name + " is no boxed Vector3");
+                continue;
+            }
+            tower->SendMessage("MoveTo"_s, waypoint);
+
+            Vector3 reached{};
+            managed::Value result = managed::Value::Record(&reached, managed::ClassOf<Vector3>());
+            Ref<managed::Exception> exception;
+            if (!getter->Invoke(tower.Get(), {}, &result, &exception))
+            {
+                Debug::LogError("Patrol: reading the tower's position failed" +
+                                (exception && exception->GetMessage() ? ": " + exception->GetMessage()->ToUtf8()
+                                                                       : std::string()));
+                return;
+            }
+            const std::string text = std::string("Patrol: waypoint ") + name + " " + Text(*target);
+            if (Vector3::op_Equality(reached, *target))
+                Debug::Log(text + " reached, tower at " + Text(reached) + " by name");
+            else
+                Debug::LogError(text + " missed, tower at " + Text(reached) + " by name");
+        }
+    }
+
+    void ListChildren(const Ref<VelmoEngine::Transform>& tower)
+    {
+        Ref<managed::IEnumerable> children = tower;
+        Ref<managed::IEnumerator> it = children->GetEnumerator();
+        std::string names;
+        while (it->MoveNext())
+        {
+            Ref<VelmoEngine::Transform> child = managed::As<VelmoEngine::Transform>(it->Current());
+            names += (names.empty() ? "" : ", ") + (child ? child->get_gameObject()->get_name()->ToUtf8()
+                                                          : std::string("(not a Transform)"));
+        }
+        Debug::Log("Patrol: the tower's children: " + (names.empty() ? std::string("none") : names));
+    }
+    int m_Frames = 0;
+    bool m_Done = false;
+};
+
 // Level 0's stage: the ground plane and the turning tower, built from the
 // built-in primitives and given the lit materials of the resources (the level
 // file cannot describe mesh renderers).
@@ -485,6 +591,11 @@ class Stage : public MonoBehaviour
         Ref<VelmoEngine::GameObject> tower =
             Place(PrimitiveType::Cube, "Tower", "tower", Vector3{-2, 1, 2}, Vector3{1, 2, 1});
         tower->AddComponent<Turner>();
+        tower->AddComponent<TowerMover>();
+        // An empty mark at the top of the tower, where its shots will leave; it draws nothing.
+        Ref<VelmoEngine::Transform> muzzle = GameObject::Create("Muzzle"_s)->get_transform();
+        muzzle->set_parent(tower->get_transform());
+        muzzle->set_localPosition(Vector3{0, 0.5f, 0});
         // The top camera's image, on a screen of its own layer (the top camera leaves that layer out).
         Ref<VelmoEngine::GameObject> screen = Place(PrimitiveType(kQuadPrimitive), "Top View Screen", "top view",
                                                     Vector3{-3.6f, 8.8f, 5}, Vector3{3, 3, 1});
@@ -585,7 +696,7 @@ void RegisterDemoScriptsImage()
 {
     static const bool registered = [] {
         VelmoEngine::RegisterEngineApiImage();
-        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot, MeshBuilder, Turner, Stage, Overlay, TextDoor, TextStage>(managed::Image::Register(kDemoScriptsImageName));
+        managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot, MeshBuilder, Turner, TowerMover, Patrol, Stage, Overlay, TextDoor, TextStage>(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;
