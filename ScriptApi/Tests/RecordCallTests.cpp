@@ -10,6 +10,7 @@
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/Testing/CallByName.h"
 #include "Platform/Managed/Tests/ErrorCapture.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,11 @@ TEST_F(RecordCalls, SmoothDampAndRaycastWriteTheCallersVariables)
     ASSERT_TRUE(Find("Plane", "Raycast", 2)->Invoke(Value::Record(&plane, planeClass), cast, &hit, nullptr));
     EXPECT_TRUE(hit.boolean);
     EXPECT_EQ(enter, 5.0f);
+    // On a box of the plane the distance reaches the caller's variable all the same.
+    enter = -1.0f;
+    ASSERT_TRUE(Find("Plane", "Raycast", 2)->Invoke(Value::FromObject(managed::BoxRecord(plane)), cast, &hit, nullptr));
+    EXPECT_EQ(enter, 5.0f);
+    EXPECT_EQ(managed::testing::CallOnRecordAndBox(Find("Plane", "Raycast", 2), &plane, cast).difference, "");
 }
 
 } // namespace record_call_tests

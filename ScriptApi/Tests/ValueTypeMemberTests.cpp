@@ -193,6 +193,14 @@ void CheckRows(std::initializer_list<Row> rows)
             return Same(declared, direct);                                                                          \
         }}
 
+// A constructor overload: the declared one fills the record (and a box of it) as the C++ one builds it.
+#define CONSTRUCTOR(T, ...)                                                                                         \
+    Row{#T, [&] {                                                                                                   \
+            T built{};                                                                                              \
+            Construct(built, __VA_ARGS__);                                                                          \
+            return Same(built, T(__VA_ARGS__));                                                                     \
+        }}
+
 using Text = managed::Ref<managed::String>;
 using ObjectRef = managed::Ref<managed::Object>;
 
@@ -465,6 +473,17 @@ TEST_F(ValueTypeMembers, BoundsPlanesRaysAndBoneWeights)
             INSTANCE(bool, Equals, a, none),
         });
     }
+}
+
+TEST_F(ValueTypeMembers, Constructors)
+{
+    const float x = 1.5f, y = -2.0f, z = 0.25f, w = 8.0f;
+    const Vector3 up(0.0f, 2.0f, 0.0f), point(1.0f, 1.0f, -1.0f);
+    CheckRows({
+        CONSTRUCTOR(Vector3, x, y, z), CONSTRUCTOR(Vector3, x, y), CONSTRUCTOR(Vector4, x, y, z, w),
+        CONSTRUCTOR(Color, x, y, z, w), CONSTRUCTOR(Rect, x, y, z, w), CONSTRUCTOR(Plane, up, point),
+        CONSTRUCTOR(Ray, point, up),
+    });
 }
 
 TEST_F(ValueTypeMembers, HitsWithoutACollider)
