@@ -575,4 +575,10 @@ TEST_F(ValueTypeMembers, BadIndicesRaiseThroughTheDeclarations)
     EXPECT_TRUE(Same(m, Matrix4x4::get_identity()));
 }
 
+// The row macros end with this file: jumbo units put other tests after it.
+#undef STATIC
+#undef INSTANCE
+#undef MUTATOR
+#undef CONSTRUCTOR
+
 } // namespace value_type_member_tests
