@@ -8,6 +8,7 @@
 #include "Platform/Managed/Value.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <span>
@@ -162,8 +163,14 @@ inline std::string Describe(const Value& v)
     case ValueKind::Boolean: return v.boolean ? "true" : "false";
     case ValueKind::Int32: return std::to_string(v.int32);
     case ValueKind::Int64: return std::to_string(v.int64);
-    case ValueKind::Float: return std::to_string(v.float32);
-    case ValueKind::Double: return std::to_string(v.float64);
+    case ValueKind::Float:
+    case ValueKind::Double:
+    {
+        // Enough digits to tell apart any two values that differ.
+        char digits[32];
+        std::snprintf(digits, sizeof(digits), "%.17g", v.kind == ValueKind::Float ? double(v.float32) : v.float64);
+        return digits;
+    }
     case ValueKind::Record: return "a record of " + (v.recordClass ? v.recordClass->GetFullName() : "no class");
     case ValueKind::ByRef: return "a reference";
     case ValueKind::Object: break;
