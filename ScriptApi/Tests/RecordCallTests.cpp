@@ -9,8 +9,15 @@
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
+#include "Platform/Managed/String.h"
+#include "Platform/Managed/Testing/CallByName.h"
+#include "Platform/Managed/Tests/ErrorCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+#include <vector>
 
 using namespace VelmoEngine;
 using managed::Value;
@@ -78,6 +85,78 @@ TEST_F(RecordCalls, NormalizeOnABoxChangesOnlyTheBox)
     EXPECT_FLOAT_EQ(magnitude.float32, 1.0f);
 }
 
+// A receiver that is neither a Vector3 record nor a box of one is reported and nothing is called: no exception,
+// no result, and the box or record of another class keeps its value. Objects are refused through both Invoke
+// overloads.
+TEST_F(RecordCalls, ABadReceiverIsReportedAndNotCalled)
+{
+    struct Capture
+    {
+        Capture() { managed::SetErrorHandler(&managedtest::CaptureError); }
+        ~Capture() { managed::SetErrorHandler(nullptr); }
+    } capture;
+    const Vector2 flat(3, 4);
+    Vector2 flatRecord = flat;
+    Vector3 scale(2, 2, 2);
+    const managed::Ref<managed::Object> otherBox = managed::BoxRecord(flat);
+    const managed::Ref<managed::Object> boxedInt = managed::Box(int32_t(7));
+    const managed::Ref<managed::Object> text = managed::String::FromUtf8("(3.0, 4.0, 0.0)");
+    struct Receiver
+    {
+        const char* what;
+        Value value;
+        const char* report;
+    };
+    const Receiver receivers[] = {
+        {"a box of Vector2", Value::FromObject(otherBox), "not of the declaring class"},
+        {"a boxed Int32", Value::FromObject(boxedInt), "not of the declaring class"},
+        {"a string", Value::FromObject(text), "not of the declaring class"},
+        {"a Vector2 record", Value::Record(&flatRecord, managed::ClassOf<Vector2>()), "not of the declaring class"},
+        {"null", Value(), "null"},
+        {"a null record", Value::Record(nullptr, vector3), "null"},
+    };
+    struct Call
+    {
+        const char* name;
+        std::vector<Value> args;
+    };
+    const Call calls[] = {
+        {"Normalize", {}},
+        {"Scale", {Value::Record(&scale, vector3)}},
+        {"set_Item", {Value::Int32(0), Value::Float(9)}},
+        {"get_magnitude", {}},
+        {".ctor", {Value::Float(1), Value::Float(2), Value::Float(3)}},
+    };
+    for (const Call& call : calls)
+    {
+        const managed::Method* method = Find("Vector3", call.name, static_cast<int>(call.args.size()));
+        ASSERT_NE(method, nullptr);
+        for (const Receiver& receiver : receivers)
+        {
+            SCOPED_TRACE(std::string(call.name) + " on " + receiver.what);
+            const bool isObject = receiver.value.kind != managed::ValueKind::Record;
+            for (int overload = 0; overload < (isObject ? 2 : 1); ++overload)
+            {
+                managedtest::g_Errors.clear();
+                Value result;
+                managed::Ref<managed::Exception> ex;
+                const bool called = overload == 0
+                                        ? method->Invoke(receiver.value, call.args, &result, &ex)
+                                        : method->Invoke(receiver.value.object.Get(), call.args, &result, &ex);
+                EXPECT_FALSE(called);
+                EXPECT_EQ(ex.Get(), nullptr);
+                EXPECT_EQ(result.kind, managed::ValueKind::None);
+                ASSERT_EQ(managedtest::g_Errors.size(), 1u);
+                EXPECT_NE(managedtest::g_Errors[0].find(std::string("receiver is ") + receiver.report), std::string::npos)
+                    << managedtest::g_Errors[0];
+            }
+        }
+    }
+    EXPECT_EQ(std::bit_cast<uint64_t>(*managed::Unbox<Vector2>(otherBox)), std::bit_cast<uint64_t>(flat));
+    EXPECT_EQ(std::bit_cast<uint64_t>(flatRecord), std::bit_cast<uint64_t>(flat));
+    EXPECT_EQ(managed::Unbox<int32_t>(boxedInt), 7);
+}
+
 TEST_F(RecordCalls, ConstructorsFillTheRecordAndABadIndexWritesNothing)
 {
     Vector3 v(9, 9, 9);
@@ -138,6 +217,11 @@ TEST_F(RecordCalls, SmoothDampAndRaycastWriteTheCallersVariables)
     ASSERT_TRUE(Find("Plane", "Raycast", 2)->Invoke(Value::Record(&plane, planeClass), cast, &hit, nullptr));
     EXPECT_TRUE(hit.boolean);
     EXPECT_EQ(enter, 5.0f);
+    // On a box of the plane the distance reaches the caller's variable all the same.
+    enter = -1.0f;
+    ASSERT_TRUE(Find("Plane", "Raycast", 2)->Invoke(Value::FromObject(managed::BoxRecord(plane)), cast, &hit, nullptr));
+    EXPECT_EQ(enter, 5.0f);
+    EXPECT_EQ(managed::testing::CallOnRecordAndBox(Find("Plane", "Raycast", 2), &plane, cast).difference, "");
 }
 
 } // namespace record_call_tests

@@ -1,5 +1,6 @@
 // The value types' members called by name through their declarations, each against the C++ member's answer:
-// a table per type. Records go in as Record values, come back in the caller's storage.
+// a table per type. Records go in as Record values, come back in the caller's storage; instance members are
+// also called on a box of the receiver, which must answer and change alike.
 #include "ScriptApi/Animation/Animation.h"
 #include "ScriptApi/Animation/GradientCalls.h"
 #include "ScriptApi/Math/Color.h"
@@ -21,6 +22,7 @@
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/Testing/CallByName.h"
 
 #include <gtest/gtest.h>
 
@@ -72,17 +74,19 @@ const managed::Method* Declared(const managed::Class* klass, const char* name, b
     return nullptr;
 }
 
+// Where a call's R result lands: a record in out, the rest in the result value.
 template <class R>
-R Invoke(const managed::Method* method, const Value& receiver, std::span<const Value> args)
+Value StorageFor(R& out)
 {
-    R out{};
-    if (!method)
-        return out;
-    Value result;
     if constexpr (std::is_class_v<R> && !requires { out.Get(); })
-        result = Value::Record(&out, managed::ClassOf<R>());
-    managed::Ref<managed::Exception> ex;
-    EXPECT_TRUE(method->Invoke(receiver, args, &result, &ex)) << method->GetName();
+        return Value::Record(&out, managed::ClassOf<R>());
+    else
+        return Value();
+}
+
+template <class R>
+void Read(const Value& result, R& out)
+{
     if constexpr (std::is_same_v<R, float>)
         out = result.float32;
     else if constexpr (std::is_same_v<R, bool>)
@@ -91,7 +95,37 @@ R Invoke(const managed::Method* method, const Value& receiver, std::span<const V
         out = static_cast<R>(result.int32);
     else if constexpr (requires { out.Get(); })
         out = R(static_cast<typename managed::detail::RefElement<R>::type*>(result.object.Get()));
+}
+
+template <class R>
+R Invoke(const managed::Method* method, const Value& receiver, std::span<const Value> args)
+{
+    R out{};
+    if (!method)
+        return out;
+    Value result = StorageFor(out);
+    managed::Ref<managed::Exception> ex;
+    EXPECT_TRUE(method->Invoke(receiver, args, &result, &ex)) << method->GetName();
+    Read(result, out);
     return out;
+}
+
+// A record member on self and on a box of a copy of self: the box must answer and change alike, self alone
+// changing the caller's record. The answer is self's call's.
+template <class R, class T>
+R OnRecordAndBox(const managed::Method* method, T& self, std::span<const Value> args)
+{
+    std::conditional_t<std::is_void_v<R>, bool, R> out{};
+    if (method)
+    {
+        const managed::testing::RecordAndBoxCall call =
+            managed::testing::CallOnRecordAndBox(method, &self, args, StorageFor(out));
+        EXPECT_TRUE(call.called) << method->GetName();
+        EXPECT_EQ(call.difference, "") << method->GetName();
+        Read(call.result, out);
+    }
+    if constexpr (!std::is_void_v<R>)
+        return out;
 }
 
 // T's static member by name.
@@ -102,29 +136,20 @@ R Static(const char* name, const A&... args)
     return Invoke<R>(Declared<A...>(managed::ClassOf<T>(), name, true), Value(), std::span(values, sizeof...(A)));
 }
 
-// An instance member by name on the record self (its address: the call may change it).
+// An instance member by name on the record self (its address: the call may change it), also through a box.
 template <class R, class T, class... A>
 R On(T& self, const char* name, const A&... args)
 {
     const Value values[] = {Arg(args)..., Value()};
-    const Value receiver = Value::Record(&self, managed::ClassOf<T>());
-    if constexpr (std::is_void_v<R>)
-    {
-        if (const managed::Method* m = Declared<A...>(managed::ClassOf<T>(), name, false))
-            EXPECT_TRUE(m->Invoke(receiver, std::span(values, sizeof...(A)), nullptr, nullptr)) << name;
-    }
-    else
-        return Invoke<R>(Declared<A...>(managed::ClassOf<T>(), name, false), receiver,
-                         std::span(values, sizeof...(A)));
+    return OnRecordAndBox<R>(Declared<A...>(managed::ClassOf<T>(), name, false), self, std::span(values, sizeof...(A)));
 }
 
-// The declared constructor with parameters A... filling self.
+// The declared constructor with parameters A... filling self, and a box of a copy alike.
 template <class T, class... A>
 void Construct(T& self, const A&... args)
 {
-    const Value values[] = {Arg(args)...};
-    if (const managed::Method* ctor = Declared<A...>(managed::ClassOf<T>(), ".ctor", false))
-        EXPECT_TRUE(ctor->Invoke(Value::Record(&self, managed::ClassOf<T>()), values, nullptr, nullptr));
+    const Value values[] = {Arg(args)..., Value()};
+    OnRecordAndBox<void>(Declared<A...>(managed::ClassOf<T>(), ".ctor", false), self, std::span(values, sizeof...(A)));
 }
 
 // The same answer: records and floats bit for bit, strings by text, references by identity.
@@ -166,6 +191,14 @@ void CheckRows(std::initializer_list<Row> rows)
             On<void>(declared, #name __VA_OPT__(, ) __VA_ARGS__);                                                   \
             direct.name(__VA_ARGS__);                                                                               \
             return Same(declared, direct);                                                                          \
+        }}
+
+// A constructor overload: the declared one fills the record (and a box of it) as the C++ one builds it.
+#define CONSTRUCTOR(T, ...)                                                                                         \
+    Row{#T, [&] {                                                                                                   \
+            T built{};                                                                                              \
+            Construct(built, __VA_ARGS__);                                                                          \
+            return Same(built, T(__VA_ARGS__));                                                                     \
         }}
 
 using Text = managed::Ref<managed::String>;
@@ -442,6 +475,17 @@ TEST_F(ValueTypeMembers, BoundsPlanesRaysAndBoneWeights)
     }
 }
 
+TEST_F(ValueTypeMembers, Constructors)
+{
+    const float x = 1.5f, y = -2.0f, z = 0.25f, w = 8.0f;
+    const Vector3 up(0.0f, 2.0f, 0.0f), point(1.0f, 1.0f, -1.0f);
+    CheckRows({
+        CONSTRUCTOR(Vector3, x, y, z), CONSTRUCTOR(Vector3, x, y), CONSTRUCTOR(Vector4, x, y, z, w),
+        CONSTRUCTOR(Color, x, y, z, w), CONSTRUCTOR(Rect, x, y, z, w), CONSTRUCTOR(Plane, up, point),
+        CONSTRUCTOR(Ray, point, up),
+    });
+}
+
 TEST_F(ValueTypeMembers, HitsWithoutACollider)
 {
     Tests::FakeEngine engine;  // the null test of the collider
@@ -495,7 +539,8 @@ TEST_F(ValueTypeMembers, SmoothDampAngleWritesTheCallersVelocity)
     EXPECT_GT(velocity, 0.0f);  // the short way round, through 360
 }
 
-// A bad index through the declared indexers: the exception comes out, the receiver is untouched.
+// A bad index through the declared indexers: the exception comes out, the receiver (a record or a box) is
+// untouched.
 TEST_F(ValueTypeMembers, BadIndicesRaiseThroughTheDeclarations)
 {
     Vector2 v2(1, 2);
@@ -522,10 +567,18 @@ TEST_F(ValueTypeMembers, BadIndicesRaiseThroughTheDeclarations)
         ASSERT_NE(ex.Get(), nullptr) << c.klass << "." << c.name;
         EXPECT_EQ(ex->GetClass()->GetFullName(), "System.IndexOutOfRangeException");
         EXPECT_EQ(ex->GetMessageUtf8(), c.message);
+        EXPECT_EQ(managed::testing::CallOnRecordAndBox(method, c.receiver.record, c.args).difference, "")
+            << c.klass << "." << c.name;
     }
     EXPECT_TRUE(Same(v2, Vector2(1, 2)));
     EXPECT_TRUE(Same(v3, Vector3(1, 2, 3)));
     EXPECT_TRUE(Same(m, Matrix4x4::get_identity()));
 }
+
+// The row macros end with this file: jumbo units put other tests after it.
+#undef STATIC
+#undef INSTANCE
+#undef MUTATOR
+#undef CONSTRUCTOR
 
 } // namespace value_type_member_tests

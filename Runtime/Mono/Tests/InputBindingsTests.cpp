@@ -179,8 +179,8 @@ TEST_F(InputBindingsTest, TouchesComeWholeFromTheInputManagerAndIndicesAreChecke
     }
 }
 
-// The record members called by name through their declarations answer what the C++ members answer; a bad touch
-// index fails the call with the member's exception.
+// The record members called by name through their declarations answer what the C++ members answer (a touch's
+// also on a box of it); a bad touch index fails the call with the member's exception.
 TEST_F(InputBindingsTest, RecordMembersByNameAnswerAsTheMembers)
 {
     using managed::Value;
@@ -222,6 +222,9 @@ TEST_F(InputBindingsTest, RecordMembersByNameAnswerAsTheMembers)
     EXPECT_EQ(CallOn(touchClass, record, "get_tapCount", {}).int32, touch.get_tapCount());
     EXPECT_EQ(CallOn(touchClass, record, "get_deltaTime", {}).float32, touch.get_deltaTime());
     EXPECT_EQ(CallOn(touchClass, record, "get_phase", {}).int32, static_cast<int32_t>(touch.get_phase()));
+    for (const char* name : {"get_fingerId", "get_position", "get_deltaPosition", "get_deltaTime", "get_tapCount",
+                             "get_phase"})
+        EXPECT_EQ(managed::testing::BoxReceiverDifference(touchClass, record, name, {}), "") << name << " on a box";
 
     VelmoEngine::Vector2 cursor(4.0f, 5.0f);
     const Value cursorArg[] = {managed::testing::RecordArg(cursor)};

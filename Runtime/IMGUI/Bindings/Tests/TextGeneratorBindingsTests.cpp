@@ -221,7 +221,8 @@ TEST_F(TextGeneratorBindingsTest, TheManagedGeneratorReadsTheLayout)
     EXPECT_EQ(exception->GetClass()->GetName(), "IndexOutOfRangeException");
 }
 
-// TextGenerationSettings.Equals through its two declarations (typed and object), on the record's address.
+// TextGenerationSettings.Equals through its two declarations (typed and object), on the record's address and on
+// a box of the record.
 TEST_F(TextGeneratorBindingsTest, SettingsEqualsByNameAnswersAsTheMember)
 {
     using managed::Value;
@@ -258,6 +259,7 @@ TEST_F(TextGeneratorBindingsTest, SettingsEqualsByNameAnswersAsTheMember)
         Value result;
         ASSERT_TRUE(m->Invoke(receiver, {&rows[i].argument, 1}, &result, nullptr));
         EXPECT_EQ(result.boolean, rows[i].expected);
+        EXPECT_EQ(managed::testing::CallOnRecordAndBox(m, &settings, {&rows[i].argument, 1}).difference, "");
     }
 }
 } // namespace textgeneratorbindingstests

@@ -313,10 +313,12 @@ TEST_F(PhysicsScriptBindingsTest, ComponentMembersReachTheEngine)
 }
 
 // The record members called by name through their declarations answer what the C++ members answer: the
-// components', the world's gravity, the collision's relative velocity and the records' own getters.
+// components', the world's gravity, the collision's relative velocity and the records' own getters, which
+// answer alike on a box of the record.
 TEST_F(PhysicsScriptBindingsTest, RecordMembersByNameAnswerAsTheMembers)
 {
     using managed::Value;
+    using managed::testing::BoxReceiverDifference;
     using managed::testing::BytesOf;
     using managed::testing::CallForBytes;
     using managed::testing::CallOn;
@@ -383,6 +385,8 @@ TEST_F(PhysicsScriptBindingsTest, RecordMembersByNameAnswerAsTheMembers)
         const std::vector<std::byte> declared = CallForBytes(row.klass, row.receiver, row.name, {});
         ASSERT_FALSE(declared.empty());
         EXPECT_EQ(declared, row.member());
+        if (row.receiver.kind == managed::ValueKind::Record)
+            EXPECT_EQ(BoxReceiverDifference(row.klass, row.receiver, row.name, {}), "");
     }
     // The records' getters answering objects and numbers.
     struct ObjectRow
@@ -404,8 +408,10 @@ TEST_F(PhysicsScriptBindingsTest, RecordMembersByNameAnswerAsTheMembers)
         SCOPED_TRACE(row.name);
         ASSERT_NE(row.expected, nullptr);
         EXPECT_EQ(CallOn(row.klass, row.receiver, row.name, {}).object.Get(), row.expected);
+        EXPECT_EQ(BoxReceiverDifference(row.klass, row.receiver, row.name, {}), "");
     }
     EXPECT_EQ(CallOn(hitClass, hitValue, "get_distance", {}).float32, 2.5f);
+    EXPECT_EQ(BoxReceiverDifference(hitClass, hitValue, "get_distance", {}), "");
 }
 
 TEST_F(PhysicsScriptBindingsTest, KinematicMovesArriveWithTheNextStep)

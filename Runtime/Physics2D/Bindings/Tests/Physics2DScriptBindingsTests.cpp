@@ -256,7 +256,8 @@ TEST_F(Physics2DScriptBindingsTest, OnCollisionEnter2DGetsTheOtherSideSeenFromEa
     EXPECT_EQ(boxPoint.m_OtherCollider.Get(), TwinOf<VelmoEngine::BoxCollider2D>(box));
     EXPECT_EQ(static_cast<managed::Object*>(onBox->get_gameObject().Get()), GetOrCreateScriptingObject(&groundObject));
 
-    // The same through the declarations, called by name: the relative velocity and the contact's getters.
+    // The same through the declarations, called by name: the relative velocity and the contact's getters, also on
+    // a box of the contact.
     using managed::testing::BytesOf;
     using managed::testing::CallForBytes;
     using managed::testing::CallOn;
@@ -269,5 +270,7 @@ TEST_F(Physics2DScriptBindingsTest, OnCollisionEnter2DGetsTheOtherSideSeenFromEa
     EXPECT_EQ(CallForBytes(contact, record, "get_normal", {}), BytesOf(point.get_normal()));
     EXPECT_EQ(CallOn(contact, record, "get_collider", {}).object.Get(), point.get_collider().Get());
     EXPECT_EQ(CallOn(contact, record, "get_otherCollider", {}).object.Get(), point.get_otherCollider().Get());
+    for (const char* name : {"get_point", "get_normal", "get_collider", "get_otherCollider"})
+        EXPECT_EQ(managed::testing::BoxReceiverDifference(contact, record, name, {}), "") << name << " on a box";
 }
 } // namespace physics2dscriptbindingstests
