@@ -259,6 +259,10 @@ TEST(DeviceApi, NowAndTheDateTimeMembersByName)
     std::memcpy(&converted, universal.data(), sizeof converted);
     EXPECT_EQ(converted.get_Ticks(), stamp.ToUniversalTime().get_Ticks());
     EXPECT_EQ(converted.get_Kind(), stamp.ToUniversalTime().get_Kind());
+
+    // The same members on a box of the record answer alike and leave the record alone.
+    for (const char* member : {"get_Ticks", "get_Kind", "ToUniversalTime", "ToLocalTime"})
+        EXPECT_EQ(managed::testing::BoxReceiverDifference(dateTime, self, member, {}), "") << member;
 }
 
 struct KeyboardCall
