@@ -247,8 +247,9 @@ template <class D, class S>
             out = nullptr;
             return true;
         }
+        // FromValue's test, the usual case (the declared class itself) first.
         const Class* want = ClassSlot<R>::value;
-        if (v.kind != ValueKind::Record || !v.record || (want && v.recordClass && v.recordClass != want))
+        if (v.kind != ValueKind::Record || !v.record || !(v.recordClass == want || !want || !v.recordClass))
             return false;
         out = static_cast<S>(v.record);
         return true;
