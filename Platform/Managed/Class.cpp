@@ -188,7 +188,7 @@ bool Method::HasAttribute(const Class* attributeClass) const
     return false;
 }
 
-// Inlined into both Invoke overloads: one call less on every reflective call.
+// Inlined into every Invoke: one call less on every reflective call.
 [[gnu::always_inline]] inline bool Method::Call(Object* self, void* record, std::span<const Value> args, Value* result,
                   Ref<Exception>* exceptionOut) const noexcept
 {
