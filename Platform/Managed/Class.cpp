@@ -174,39 +174,41 @@ bool Method::HasAttribute(const Class* attributeClass) const
     return HasAttributeIn(m_Attributes, attributeClass);
 }
 
-// Inlined into both Invoke overloads: one call less on every reflective call.
-[[gnu::always_inline]] inline bool Method::Call(Object* self, void* record, std::span<const Value> args, Value* result,
-                  Ref<Exception>* exceptionOut) const noexcept
+// Out of line, so that the usual call keeps a small frame.
+[[gnu::noinline, gnu::cold]] static bool CountMismatch(const Method& method, size_t given, Value* result,
+                                                      Ref<Exception>* exceptionOut)
 {
     if (exceptionOut)
         exceptionOut->Reset();
-    if (args.size() != m_Parameters.size())
-    {
-        char name[256];
-        ReportError("%s: takes %d arguments, given %d", detail::MethodName(*this, name, sizeof(name)),
-                    GetParameterCount(), static_cast<int>(args.size()));
-        if (result && result->kind != ValueKind::Record)
-            *result = Value();
-        return false;
-    }
-    FrameScope frame(this);
-    try
-    {
-        return m_Invoker(*this, self, record, args.data(), result);
-    }
-    catch (...)
-    {
-        detail::StoreCaughtException(this, exceptionOut);
-    }
-    if (result)
+    char name[256];
+    ReportError("%s: takes %d arguments, given %d", detail::MethodName(method, name, sizeof(name)),
+                method.GetParameterCount(), static_cast<int>(given));
+    if (result && result->kind != ValueKind::Record)
         *result = Value();
     return false;
 }
 
+// Inlined into every Invoke: one call less on every reflective call.
+[[gnu::always_inline]] inline bool Method::Call(Object* self, void* record, std::span<const Value> args, Value* result,
+                  Ref<Exception>* exceptionOut) const noexcept
+{
+    if (args.size() != m_Parameters.size()) [[unlikely]]
+        return CountMismatch(*this, args.size(), result, exceptionOut);
+    // The invoker clears *exceptionOut, pushes the frame and catches: this call is a plain jump to it.
+    return m_Invoker(*this, self, record, args.data(), result, exceptionOut);
+}
+
 bool Method::Invoke(Object* self, std::span<const Value> args, Value* result, Ref<Exception>* exceptionOut) const noexcept
 {
-    if (!m_RecordReceiver)
+    if (!m_RecordReceiver) [[likely]]
         return Call(m_Static ? nullptr : self, nullptr, args, result, exceptionOut);
+    return InvokeOnBox(self, args, result, exceptionOut);
+}
+
+// Out of line, so that Invoke on objects keeps no frame of its own.
+bool Method::InvokeOnBox(Object* self, std::span<const Value> args, Value* result,
+                         Ref<Exception>* exceptionOut) const noexcept
+{
     // A record's instance method called on an object: only a box of the record changes.
     void* record = GetBoxedRecord(self, m_DeclaringClass);
     if (!record && self)

@@ -181,8 +181,11 @@ private:
 };
 
 class Method;
-// self: an object receiver (object types); record: a record receiver's address (record types).
-using MethodInvoker = bool (*)(const Method& method, Object* self, void* record, const Value* args, Value* result);
+// self: an object receiver (object types); record: a record receiver's address (record types). Clears
+// *exceptionOut, runs in the method's frame and catches what escapes, as Invoke promises; the caller has checked
+// the argument count.
+using MethodInvoker = bool (*)(const Method& method, Object* self, void* record, const Value* args, Value* result,
+                               Ref<Exception>* exceptionOut) noexcept;
 
 // Direct entry of an instance method without parameters and without result: calls the method on self with no
 // checks at all (the caller guarantees that self is of the declaring class), pushes its stack frame, and hands a
@@ -279,6 +282,8 @@ private:
 
     bool Call(Object* self, void* record, std::span<const Value> args, Value* result,
               Ref<Exception>* exceptionOut) const noexcept;
+    [[gnu::noinline]] bool InvokeOnBox(Object* self, std::span<const Value> args, Value* result,
+                                       Ref<Exception>* exceptionOut) const noexcept;
 };
 
 // A property: its "get_" and "set_" methods (either may be missing).

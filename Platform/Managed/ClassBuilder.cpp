@@ -119,6 +119,14 @@ void StoreCaughtException(const Method* method, Ref<Exception>* exceptionOut) no
         ReportError("%s: unknown exception", name);
     }
 }
+
+bool CaughtInInvoke(const Method& method, Value* result, Ref<Exception>* exceptionOut) noexcept
+{
+    StoreCaughtException(&method, exceptionOut);
+    if (result)
+        *result = Value();
+    return false;
+}
 } // namespace detail
 
 ClassBuilderBase::ClassBuilderBase(Image& image, std::string_view nameSpace, std::string_view name, Class** slot,

@@ -7,6 +7,8 @@
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/StackTrace.h"
 
+#include <atomic>
+#include <concepts>
 #include <cstdio>
 #include <new>
 #include <tuple>
@@ -157,6 +159,103 @@ bool FromValue(const Value& v, S& out, const Where& where)
     }
 }
 
+// The class ClassOf<D>() answers, kept once known for the scalars and for object types declared by a builder (a
+// declared class never changes); other types ask ClassOf each time.
+template <class D>
+const Class* KnownClassOf()
+{
+    if constexpr (kIsScalar<D> || (IsRef<D> && requires { { &ClassSlot<typename RefElement<D>::type>::value } -> std::same_as<Class**>; }))
+    {
+        static constinit std::atomic<const Class*> known{nullptr};
+        const Class* klass = known.load(std::memory_order_relaxed);
+        if (!klass) [[unlikely]]
+        {
+            klass = ClassOf<D>();
+            known.store(klass, std::memory_order_relaxed);
+        }
+        return klass;
+    }
+    else
+        return ClassOf<D>();
+}
+
+// The object as a U when that needs no search: U is Object, or the object's dynamic type is exactly U (one
+// compare of type identities). Null otherwise (a subclass, an interface's cross-cast): FromValue decides then.
+template <class U>
+U* ExactObject(Object* object)
+{
+    if constexpr (std::is_same_v<U, Object>)
+        return object;
+    else if constexpr (std::is_base_of_v<Object, U>)
+        return object && &typeid(*object) == &typeid(U) ? static_cast<U*>(object) : nullptr;
+    else
+        return nullptr;
+}
+
+// FromValue without its report: the same tests where they need no search (kinds, null addresses, one class
+// pointer compare), so the usual call is a straight run of compares. False leaves the argument to FromValue,
+// which converts it the long way or reports it.
+template <class D, class S>
+[[gnu::always_inline]] inline bool QuickFromValue(const Value& v, S& out)
+{
+    if constexpr (std::is_pointer_v<S> && !std::is_pointer_v<D> && !kIsRecord<D>)
+    {
+        if (v.kind != ValueKind::ByRef || !v.record || v.recordClass != KnownClassOf<D>())
+            return false;
+        out = static_cast<S>(v.record);
+        return true;
+    }
+    else if constexpr (kIsScalar<D>)
+    {
+        constexpr ValueKind kind = ScalarKind<D>();
+        if (v.kind != kind)
+            return false;
+        if constexpr (kind == ValueKind::Boolean)
+            out = static_cast<D>(v.boolean);
+        else if constexpr (kind == ValueKind::Int32)
+            out = static_cast<D>(v.int32);
+        else if constexpr (kind == ValueKind::Int64)
+            out = static_cast<D>(v.int64);
+        else if constexpr (kind == ValueKind::Float)
+            out = static_cast<D>(v.float32);
+        else
+            out = static_cast<D>(v.float64);
+        return true;
+    }
+    else if constexpr (IsRef<D> || kIsObjectPointer<D>)
+    {
+        using U = std::remove_cv_t<typename std::conditional_t<IsRef<D>, RefElement<D>, std::remove_pointer<D>>::type>;
+        if (v.kind == ValueKind::None)
+        {
+            out = S();
+            return true;
+        }
+        U* typed = v.kind == ValueKind::Object ? ExactObject<U>(v.object.Get()) : nullptr;
+        if (!typed)
+            return false;
+        if constexpr (IsRef<D>)
+            out = D(typed);
+        else
+            out = typed;
+        return true;
+    }
+    else
+    {
+        using R = std::remove_cv_t<std::remove_pointer_t<S>>;
+        if (v.kind == ValueKind::None && kIsRecordPointer<D>)
+        {
+            out = nullptr;
+            return true;
+        }
+        // FromValue's test, the usual case (the declared class itself) first.
+        const Class* want = ClassSlot<R>::value;
+        if (v.kind != ValueKind::Record || !v.record || !(v.recordClass == want || !want || !v.recordClass))
+            return false;
+        out = static_cast<S>(v.record);
+        return true;
+    }
+}
+
 template <class D>
 Value ToValue(const D& v)
 {
@@ -270,14 +369,14 @@ bool ResultStorageMismatch(const Method& method, const Value& storage);
 // Where a record result goes: into the caller's storage when *result is a Record of exactly R's class, else into
 // a new box. Storage of another class is refused (checked before the call).
 template <class R>
-bool ResultStorageFits(const Value* result)
+[[gnu::always_inline]] inline bool ResultStorageFits(const Value* result)
 {
     return !result || result->kind != ValueKind::Record ||
            (result->record && result->recordClass == ClassSlot<R>::value);
 }
 
 template <class R, class Call>
-void StoreRecordResult(Value* result, Call&& call)
+[[gnu::always_inline]] inline void StoreRecordResult(Value* result, Call&& call)
 {
     if (result && result->kind == ValueKind::Record)
         *static_cast<R*>(result->record) = call();
@@ -287,35 +386,11 @@ void StoreRecordResult(Value* result, Call&& call)
         (void)call();
 }
 
-// Calls F with converted arguments. C is void for a static function; else the receiver's type: an object type
-// (self) or a record (record, the receiver's address). F is a function of C, or a free function taking C* first.
-template <auto F, class C, class R, class... A, size_t... I>
-bool CallFunction(const Method& method, Object* self, void* record, const Value* args, Value* result,
-                  std::index_sequence<I...>)
+// Calls F on target with the converted arguments and stores the result.
+template <auto F, class C, class R, class... A, class Storage, size_t... I>
+[[gnu::always_inline]] inline bool CallConverted(C* target, Storage& storage, Value* result, std::index_sequence<I...>)
 {
     using Return = std::remove_cvref_t<R>;
-    C* target = nullptr;
-    if constexpr (std::is_void_v<C>)
-        (void)self, (void)record;
-    else if constexpr (kIsRecord<C>)
-    {
-        target = static_cast<C*>(record);
-        if (!target)
-            return ReceiverMismatch(method, true);
-    }
-    else
-    {
-        target = CastToDeclared<C>(self);
-        if (!target)
-            return ReceiverMismatch(method, self == nullptr);
-    }
-    if constexpr (kIsRecord<Return>)
-        if (!ResultStorageFits<Return>(result))
-            return ResultStorageMismatch(method, *result);
-    std::tuple<typename ArgHolder<A>::Storage...> storage{};
-    const bool ok = (FromValue<std::remove_cvref_t<A>>(args[I], std::get<I>(storage), Where(&method, static_cast<int>(I))) && ...);
-    if (!ok)
-        return false;
     auto call = [&]() -> decltype(auto) {
         if constexpr (std::is_void_v<C>)
             return F(PassOn<A>(std::get<I>(storage))...);
@@ -338,17 +413,77 @@ bool CallFunction(const Method& method, Object* self, void* record, const Value*
         if (result)
             *result = ToValue<Return>(r);
     }
+    (void)target;
     return true;
 }
 
+// Every argument through FromValue, in order (the first that does not fit is reported), then the call. Out of
+// the usual call's way: it runs when a quick conversion did not decide.
+template <auto F, class C, class R, class... A, size_t... I>
+[[gnu::noinline, gnu::cold]] bool ConvertAndCall(const Method& method, C* target, const Value* args, Value* result,
+                                                 std::index_sequence<I...> sequence)
+{
+    std::tuple<typename ArgHolder<A>::Storage...> storage{};
+    if (!(FromValue<std::remove_cvref_t<A>>(args[I], std::get<I>(storage), Where(&method, static_cast<int>(I))) && ...))
+        return false;
+    return CallConverted<F, C, R, A...>(target, storage, result, sequence);
+}
+
+// Calls F with converted arguments. C is void for a static function; else the receiver's type: an object type
+// (self) or a record (record, the receiver's address). F is a function of C, or a free function taking C* first.
+template <auto F, class C, class R, class... A, size_t... I>
+bool CallFunction(const Method& method, Object* self, void* record, const Value* args, Value* result,
+                  std::index_sequence<I...> sequence)
+{
+    using Return = std::remove_cvref_t<R>;
+    C* target = nullptr;
+    if constexpr (std::is_void_v<C>)
+        (void)self, (void)record;
+    else if constexpr (kIsRecord<C>)
+    {
+        target = static_cast<C*>(record);
+        if (!target)
+            return ReceiverMismatch(method, true);
+    }
+    else
+    {
+        target = CastToDeclared<C>(self);
+        if (!target)
+            return ReceiverMismatch(method, self == nullptr);
+    }
+    if constexpr (kIsRecord<Return>)
+        if (!ResultStorageFits<Return>(result)) [[unlikely]]
+            return ResultStorageMismatch(method, *result);
+    std::tuple<typename ArgHolder<A>::Storage...> storage{};
+    if (!(QuickFromValue<std::remove_cvref_t<A>>(args[I], std::get<I>(storage)) && ...)) [[unlikely]]
+        return ConvertAndCall<F, C, R, A...>(method, target, args, result, sequence);
+    return CallConverted<F, C, R, A...>(target, storage, result, sequence);
+}
+
+// Hands the exception being handled to *exceptionOut (or reports it) and clears *result; false. In a catch
+// block only.
+bool CaughtInInvoke(const Method& method, Value* result, Ref<Exception>* exceptionOut) noexcept;
+
+// The invoker of F (Method::Invoke): its frame, its conversions and call, and the exception guard in one function.
 template <auto F>
-bool InvokeFunction(const Method& method, Object* self, void* record, const Value* args, Value* result)
+bool InvokeFunction(const Method& method, Object* self, void* record, const Value* args, Value* result,
+                    Ref<Exception>* exceptionOut) noexcept
 {
     using T = FunctionTraits<decltype(F)>;
-    return []<class... A>(std::tuple<A...>*, const Method& m, Object* s, void* rec, const Value* a, Value* r) {
-        return CallFunction<F, typename T::Self, typename T::Return, A...>(m, s, rec, a, r,
-                                                                         std::index_sequence_for<A...>());
-    }(static_cast<typename T::Args*>(nullptr), method, self, record, args, result);
+    if (exceptionOut)
+        exceptionOut->Reset();
+    FrameScope frame(&method);
+    try
+    {
+        return []<class... A>(std::tuple<A...>*, const Method& m, Object* s, void* rec, const Value* a, Value* r) {
+            return CallFunction<F, typename T::Self, typename T::Return, A...>(m, s, rec, a, r,
+                                                                             std::index_sequence_for<A...>());
+        }(static_cast<typename T::Args*>(nullptr), method, self, record, args, result);
+    }
+    catch (...)
+    {
+        return CaughtInInvoke(method, result, exceptionOut);
+    }
 }
 
 // A record's constructor overload: fills the receiver.
@@ -367,10 +502,21 @@ constexpr bool kIsRecordConstructible =
     std::is_constructible_v<T, A...> || (std::is_aggregate_v<T> && requires(A... a) { T{a...}; });
 
 template <class T, class... A>
-bool InvokeConstructor(const Method& method, Object* self, void* record, const Value* args, Value* result)
+bool InvokeConstructor(const Method& method, Object* self, void* record, const Value* args, Value* result,
+                       Ref<Exception>* exceptionOut) noexcept
 {
-    return CallFunction<&ConstructRecord<T, A...>, T, void, A...>(method, self, record, args, result,
-                                                                  std::index_sequence_for<A...>());
+    if (exceptionOut)
+        exceptionOut->Reset();
+    FrameScope frame(&method);
+    try
+    {
+        return CallFunction<&ConstructRecord<T, A...>, T, void, A...>(method, self, record, args, result,
+                                                                      std::index_sequence_for<A...>());
+    }
+    catch (...)
+    {
+        return CaughtInInvoke(method, result, exceptionOut);
+    }
 }
 
 // A member that stands for a reference field (an event's storage, EventField): it reads and writes as its

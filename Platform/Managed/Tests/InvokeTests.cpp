@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace managed;
 
@@ -56,11 +57,40 @@ struct Holder : Object
     static int32_t Throws(int32_t) { Raise(CreateException(FindExceptionClass("System", "InvalidOperationException"), "no")); }
 };
 
+// Object arguments: the exact class, a subclass, an interface, a stranger.
+class IStamp
+{
+public:
+    virtual ~IStamp() = default;
+    virtual int32_t Stamp() const = 0;
+};
+
+struct Token : Object
+{
+    int32_t tag = 1;
+};
+
+struct SpecialToken : Token, IStamp
+{
+    SpecialToken() { tag = 2; }
+    int32_t Stamp() const override { return 70; }
+};
+
+struct Stranger : Object
+{
+};
+
+int32_t TagOf(Ref<Token> token) { ++g_Calls; return token ? token->tag : -1; }
+int32_t TagOfPointer(const Token* token) { ++g_Calls; return token ? token->tag : -1; }
+int32_t StampOf(Ref<IStamp> stamp) { ++g_Calls; return stamp.Get() ? stamp->Stamp() : -1; }
+int32_t TagPlus(Ref<Token> token, int32_t add) { ++g_Calls; return token->tag + add; }
+
 struct Declared
 {
     Class* pair;
     Class* other;
     Class* holder;
+    Class* token;
 };
 
 const Declared& Declare()
@@ -89,6 +119,15 @@ const Declared& Declare()
                        .Method<&Holder::Origin>("Origin")
                        .Method<&Holder::Throws>("Throws")
                        .GetClass();
+        ClassBuilder<IStamp>(image, "Game", "IStamp");
+        r.token = ClassBuilder<Token>(image, "Game", "Token")
+                      .Method<&TagOf>("TagOf")
+                      .Method<&TagOfPointer>("TagOfPointer")
+                      .Method<&StampOf>("StampOf")
+                      .Method<&TagPlus>("TagPlus")
+                      .GetClass();
+        ClassBuilder<SpecialToken>(image, "Game", "SpecialToken").Parent<Token>().Interface<IStamp>();
+        ClassBuilder<Stranger>(image, "Game", "Stranger");
         return r;
     }();
     return d;
@@ -391,4 +430,95 @@ TEST_F(ManagedInvoke, DelegatesPassVariablesByReferenceAndAnswerRecords)
     const Pair p = origin->Invoke();
     EXPECT_EQ(p.x, 3.0f);
     EXPECT_EQ(p.y, 4.0f);
+}
+
+TEST_F(ManagedInvoke, ObjectArgumentsOfTheClassASubclassOrAnInterfaceAndStrangersReported)
+{
+    const Declared& d = Declare();
+    const Method* tagOf = Find(d.token, "TagOf");
+    const Method* tagOfPointer = Find(d.token, "TagOfPointer");
+    const Method* stampOf = Find(d.token, "StampOf");
+    Ref<Object> token = New<Token>();
+    Ref<Object> special = New<SpecialToken>();
+    Ref<Object> stranger = New<Stranger>();
+    struct Case
+    {
+        const Method* method;
+        Value arg;
+        int32_t answer;  // -2: refused with error
+        const char* error;
+    } cases[] = {
+        {tagOf, Value::FromObject(token), 1, nullptr},
+        {tagOf, Value::FromObject(special), 2, nullptr},
+        {tagOf, Value(), -1, nullptr},
+        {tagOfPointer, Value::FromObject(special), 2, nullptr},
+        {tagOfPointer, Value(), -1, nullptr},
+        {stampOf, Value::FromObject(special), 70, nullptr},
+        {tagOf, Value::FromObject(stranger), -2, "Game.Token::TagOf argument 0: object of class Game.Stranger is not a Game.Token"},
+        {tagOfPointer, Value::FromObject(stranger), -2, "Game.Token::TagOfPointer argument 0: object of class Game.Stranger is not a Game.Token"},
+        {stampOf, Value::FromObject(token), -2, "Game.Token::StampOf argument 0: object of class Game.Token is not a Game.IStamp"},
+        {tagOf, Value::Int32(1), -2, "Game.Token::TagOf argument 0: expected object, got int32"},
+        {tagOf, Value::Record(&g_Calls, ClassOf<int32_t>()), -2, "Game.Token::TagOf argument 0: expected object, got record"},
+    };
+    for (const Case& c : cases)
+    {
+        g_Errors.clear();
+        g_Calls = 0;
+        Value result;
+        const bool ok = c.method->Invoke(nullptr, std::span<const Value>(&c.arg, 1), &result);
+        if (c.error)
+        {
+            EXPECT_FALSE(ok) << c.error;
+            EXPECT_EQ(g_Calls, 0) << c.error;
+            ASSERT_EQ(g_Errors.size(), 1u) << c.error;
+            EXPECT_EQ(g_Errors[0], c.error);
+            EXPECT_EQ(result.kind, ValueKind::None);
+        }
+        else
+        {
+            ASSERT_TRUE(ok) << c.answer;
+            EXPECT_EQ(g_Calls, 1);
+            EXPECT_TRUE(g_Errors.empty());
+            ASSERT_EQ(result.kind, ValueKind::Int32);
+            EXPECT_EQ(result.int32, c.answer);
+        }
+    }
+}
+
+TEST_F(ManagedInvoke, ALaterArgumentThatDoesNotFitIsReportedAfterEarlierOnesFit)
+{
+    const Declared& d = Declare();
+    Ref<Object> token = New<Token>();
+    Pair p{1, 2};
+    Other other;
+    int32_t found = 3;
+    struct Case
+    {
+        const Method* method;
+        std::vector<Value> args;
+        const char* error;
+    } cases[] = {
+        {Find(d.token, "TagPlus"), {Value::FromObject(token), Value::Float(1.0f)}, "Game.Token::TagPlus argument 1: expected int32, got float"},
+        {Find(d.pair, "Add"), {Value::Record(&p, d.pair), Value::Record(&other, d.other)}, "Game.Pair::Add argument 1: record of class Game.Other is not a Game.Pair"},
+        {Find(d.pair, "Add"), {Value::Record(&p, d.pair), Value::Record(nullptr, d.pair)}, "Game.Pair::Add argument 1: null record"},
+        {Find(d.holder, "TryFind"), {Value::Int32(4), Value::Int32(0)}, "Game.Holder::TryFind argument 1: by reference, expected a System.Int32 variable, got int32"},
+        {Find(d.holder, "TryFind"), {Value::Int32(4), RefTo(p.x)}, "Game.Holder::TryFind argument 1: by reference, variable of class System.Single is not a System.Int32"},
+    };
+    const int32_t count = token->GetRefCount();
+    for (const Case& c : cases)
+    {
+        g_Errors.clear();
+        g_Calls = 0;
+        Ref<Exception> stale = CreateException(FindExceptionClass("System", "InvalidOperationException"), "stale");
+        Value result = Value::Int32(9);
+        EXPECT_FALSE(c.method->Invoke(nullptr, c.args, &result, &stale)) << c.error;
+        EXPECT_EQ(g_Calls, 0) << c.error;
+        ASSERT_EQ(g_Errors.size(), 1u) << c.error;
+        EXPECT_EQ(g_Errors[0], c.error);
+        EXPECT_EQ(stale.Get(), nullptr) << c.error;
+        EXPECT_EQ(result.kind, ValueKind::Int32) << c.error;  // nothing written
+    }
+    EXPECT_EQ(found, 3);
+    EXPECT_EQ(p.x, 1.0f);
+    EXPECT_EQ(token->GetRefCount(), count);  // the arguments converted before the refusal are let go
 }
