@@ -1,24 +1,56 @@
 #include "Platform/Managed/Array.h"
 
+#include "Platform/Managed/Box.h"
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/ErrorReport.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
+#include "Platform/Managed/Routine.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace managed {
 
+// Array classes are made per element class at run time, so they learn their IList<T> from the declarations of
+// the generic interfaces (RegisterArrayListInterface) rather than from a C++ type.
+struct ArrayClassAccess
+{
+    static void AddInterface(Class* klass, Class* iface) { klass->m_Interfaces.push_back(iface); }
+};
+
 namespace {
+struct ArrayListInterface
+{
+    ClassResolver argument;
+    Class* listInterface;
+};
 struct ArrayClasses
 {
     std::mutex mutex;
     std::map<const Class*, Class*> byElement;
     std::map<const Class*, Class*> elementOf;
     std::map<const Class*, detail::ArrayFactory> factories;
+    std::vector<ArrayListInterface> listInterfaces;  // in declaration order
+    std::map<const Class*, bool> typed;               // array classes that list an IList`1
 };
+// Gives arrayClass the first IList`1 declared for its element class; under the lock.
+void AddListInterface(ArrayClasses& classes, Class* arrayClass, const Class* elementClass)
+{
+    bool& typed = classes.typed[arrayClass];
+    if (typed)
+        return;
+    for (const ArrayListInterface& entry : classes.listInterfaces)
+        if (entry.argument() == elementClass)
+        {
+            ArrayClassAccess::AddInterface(arrayClass, entry.listInterface);
+            typed = true;
+            return;
+        }
+}
 ArrayClasses& GetArrayClasses()
 {
     static ArrayClasses* classes = new ArrayClasses;
@@ -43,10 +75,27 @@ Class* GetArrayClass(Class* elementClass)
         arrayClass->SetTrace(&TraceObject<ArrayBase>);
     classes.byElement.emplace(elementClass, arrayClass);
     classes.elementOf.emplace(arrayClass, elementClass);
+    AddListInterface(classes, arrayClass, elementClass);
     return arrayClass;
 }
 
 namespace detail {
+void RegisterArrayListInterface(ClassResolver argument, Class* listInterface)
+{
+    if (!argument || !listInterface)
+        return;
+    ArrayClasses& classes = GetArrayClasses();
+    std::lock_guard<std::mutex> lock(classes.mutex);
+    classes.listInterfaces.push_back(ArrayListInterface{argument, listInterface});
+    // An array class made before (start-up) learns it now.
+    if (const Class* element = argument())
+    {
+        auto it = classes.byElement.find(element);
+        if (it != classes.byElement.end())
+            AddListInterface(classes, it->second, element);
+    }
+}
+
 Class* GetArrayClassWithFactory(Class* elementClass, ArrayFactory factory)
 {
     Class* arrayClass = GetArrayClass(elementClass);
@@ -104,6 +153,35 @@ void* ArrayBase::GetElementAddress(int32_t index) const
     return static_cast<char*>(m_Data) + static_cast<size_t>(index) * m_ElementSize;
 }
 
+Ref<IEnumerator> ArrayBase::GetEnumerator()
+{
+    for (int32_t i = 0; i < GetLength(); ++i)
+        co_yield GetItemObject(i);
+}
+
+Ref<Object> ArrayBase::GetItemObject(int32_t index) const
+{
+    if (index < 0 || index >= m_Length)
+        detail::ThrowIndexOutOfRange(index, m_Length);
+    if (m_HoldsReferences)
+        return GetObjectAt(index);
+    return detail::BoxElement(m_ElementClass, static_cast<char*>(m_Data) + static_cast<size_t>(index) * m_ElementSize);
+}
+
+int32_t ArrayBase::AddObject(Ref<Object> value)
+{
+    (void)value;
+    detail::ThrowFixedSize();
+}
+
+int32_t ArrayBase::IndexOfObject(const Ref<Object>& value) const
+{
+    for (int32_t i = 0; i < m_Length; ++i)
+        if (ObjectsEqual(GetItemObject(i).Get(), value.Get()))
+            return i;
+    return -1;
+}
+
 bool ArrayBase::CheckObjectSlot(int32_t index, const Object* value) const
 {
     (void)value;
@@ -132,6 +210,143 @@ void ThrowIndexOutOfRange(int32_t index, int32_t length)
     snprintf(message, sizeof(message), "Index %ld was outside the bounds of the array (length %ld).",
              static_cast<long>(index), static_cast<long>(length));
     Raise(New<IndexOutOfRangeException>(message));
+}
+
+void ThrowFixedSize()
+{
+    Raise(New<NotSupportedException>("Collection was of a fixed size."));
+}
+
+void ThrowReadOnly()
+{
+    Raise(New<NotSupportedException>("Collection is read-only."));
+}
+
+void ThrowArrayCannotStore(const Object* value, const Class* elementClass)
+{
+    (void)value, (void)elementClass;
+    Raise(New<InvalidCastException>("Object cannot be stored in an array of this type."));
+}
+
+void CheckCopyTo(const Object* array, int32_t arrayLength, int32_t index, int32_t count)
+{
+    if (!array)
+        Raise(New<ArgumentNullException>("Value cannot be null.\nParameter name: array"));
+    if (index < 0)
+    {
+        RegisterCollectionClasses();
+        Raise(New<ArgumentOutOfRangeException>("Non-negative number required.\nParameter name: arrayIndex"));
+    }
+    if (count > arrayLength - index)
+        Raise(New<ArgumentException>("Destination array was not long enough. Check destIndex and length, and the "
+                                     "array's lower bounds."));
+}
+
+namespace {
+// The scalar class an element of klass is stored as: an enumeration's underlying class, else klass.
+const Class* ScalarClassOf(const Class* klass)
+{
+    return klass && klass->IsEnum() && klass->GetEnumUnderlyingClass() ? klass->GetEnumUnderlyingClass() : klass;
+}
+template <class S>
+S Read(const void* address)
+{
+    S value;
+    std::memcpy(&value, address, sizeof(S));
+    return value;
+}
+template <class S>
+void Write(void* address, S value)
+{
+    std::memcpy(address, &value, sizeof(S));
+}
+} // namespace
+
+Ref<Object> BoxElement(const Class* elementClass, const void* address)
+{
+    const Class* scalar = ScalarClassOf(elementClass);
+    const CoreClasses& c = GetCoreClasses();
+    Value v;
+    if (!scalar || !address)
+    {
+        ReportError("An element of an undeclared class cannot be boxed");
+        return Ref<Object>();
+    }
+    if (scalar == c.boolean)
+        v = Value::Boolean(Read<bool>(address));
+    else if (scalar == c.char16)
+        v = Value::Int32(Read<char16_t>(address));
+    else if (scalar == c.sbyte)
+        v = Value::Int32(Read<int8_t>(address));
+    else if (scalar == c.byte)
+        v = Value::Int32(Read<uint8_t>(address));
+    else if (scalar == c.int16)
+        v = Value::Int32(Read<int16_t>(address));
+    else if (scalar == c.uint16)
+        v = Value::Int32(Read<uint16_t>(address));
+    else if (scalar == c.int32)
+        v = Value::Int32(Read<int32_t>(address));
+    else if (scalar == c.uint32)
+        v = Value::Int32(static_cast<int32_t>(Read<uint32_t>(address)));
+    else if (scalar == c.int64)
+        v = Value::Int64(Read<int64_t>(address));
+    else if (scalar == c.uint64)
+        v = Value::Int64(static_cast<int64_t>(Read<uint64_t>(address)));
+    else if (scalar == c.single)
+        v = Value::Float(Read<float>(address));
+    else if (scalar == c.doubleType)
+        v = Value::Double(Read<double>(address));
+    else
+        return BoxRecord(elementClass, address);
+    return Ref<Object>(new BoxedValue(v, const_cast<Class*>(elementClass)));
+}
+
+bool UnboxElement(const Class* elementClass, const Object* box, void* address)
+{
+    if (!box || !elementClass || !address)
+        return false;
+    const Class* klass = box->GetClass();
+    if (const Value* v = GetBoxedValue(box))
+    {
+        const Class* scalar = ScalarClassOf(elementClass);
+        // An enumeration and its underlying type unbox as each other.
+        if (klass != elementClass && ScalarClassOf(klass) != elementClass && klass != scalar)
+            return false;
+        const CoreClasses& c = GetCoreClasses();
+        if (scalar == c.boolean && v->kind == ValueKind::Boolean)
+            Write<bool>(address, v->boolean);
+        else if (v->kind == ValueKind::Int32 && (scalar == c.char16 || scalar == c.uint16))
+            Write<uint16_t>(address, static_cast<uint16_t>(v->int32));
+        else if (v->kind == ValueKind::Int32 && (scalar == c.sbyte || scalar == c.byte))
+            Write<uint8_t>(address, static_cast<uint8_t>(v->int32));
+        else if (v->kind == ValueKind::Int32 && scalar == c.int16)
+            Write<int16_t>(address, static_cast<int16_t>(v->int32));
+        else if (v->kind == ValueKind::Int32 && (scalar == c.int32 || scalar == c.uint32))
+            Write<int32_t>(address, v->int32);
+        else if (v->kind == ValueKind::Int64 && (scalar == c.int64 || scalar == c.uint64))
+            Write<int64_t>(address, v->int64);
+        else if (v->kind == ValueKind::Float && scalar == c.single)
+            Write<float>(address, v->float32);
+        else if (v->kind == ValueKind::Double && scalar == c.doubleType)
+            Write<double>(address, v->float64);
+        else
+            return false;
+        return true;
+    }
+    const RecordOps* ops = elementClass->GetRecordOps();
+    const void* record = GetBoxedRecord(box, elementClass);
+    if (!record || !ops || !ops->copy || !ops->destroy)
+        return false;
+    ops->destroy(address);
+    ops->copy(address, record);
+    return true;
+}
+
+bool RecordKeysEqual(const Class* klass, const void* a, const void* b, size_t size)
+{
+    if (klass)
+        return RecordsEqual(klass, a, b);
+    return std::memcmp(a, b, size) == 0;
 }
 
 void ReportBadArrayLength(long long length)
