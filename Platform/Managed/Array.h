@@ -168,17 +168,19 @@ public:
         m_Index = count;
         return false;
     }
-    T GetCurrent() const override
+    T GetCurrent() const override { return InRange() ? m_List->GetItem(m_Index) : T(); }
+    // Null outside the walk, as every enumerator's object form.
+    Ref<Object> Current() const override
     {
-        return m_List.Get() && m_Index >= 0 && m_Index < m_List->GetCount() ? m_List->GetItem(m_Index) : T();
+        return InRange() ? detail::ElementToObject(m_List->GetItem(m_Index)) : Ref<Object>();
     }
-    Ref<Object> Current() const override { return detail::ElementToObject(GetCurrent()); }
     void Reset() override { m_Index = -1; }
     void Dispose() override {}
 
 private:
     template <class U>
     friend struct detail::GenericInterfaceDeclaration;
+    bool InRange() const { return m_List.Get() && m_Index >= 0 && m_Index < m_List->GetCount(); }
     Ref<generic::IList<T>> m_List;  // declared field "_list": traced
     int32_t m_Index = -1;
 };

@@ -256,8 +256,9 @@ private:
         m_Items = std::move(items);
     }
 
-    int32_t m_Version = 0;    // field 0: changes with every modification
+    // Declared as fields 0, 1, 2 (_version, _items, _size); the counts sit together to save padding.
     Ref<Array<T>> m_Items;    // field 1: the backing array
+    int32_t m_Version = 0;    // field 0: changes with every modification
     int32_t m_Size = 0;       // field 2: elements in use
 };
 
