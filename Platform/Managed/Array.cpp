@@ -38,7 +38,7 @@ struct ArrayClasses
     std::map<const Class*, bool> typed;               // array classes that list an IList`1
 };
 // Gives arrayClass the first IList`1 declared for its element class; under the lock.
-void AddListInterface(ArrayClasses& classes, Class* arrayClass, const Class* elementClass)
+void AddArrayListInterface(ArrayClasses& classes, Class* arrayClass, const Class* elementClass)
 {
     bool& typed = classes.typed[arrayClass];
     if (typed)
@@ -75,7 +75,7 @@ Class* GetArrayClass(Class* elementClass)
         arrayClass->SetTrace(&TraceObject<ArrayBase>);
     classes.byElement.emplace(elementClass, arrayClass);
     classes.elementOf.emplace(arrayClass, elementClass);
-    AddListInterface(classes, arrayClass, elementClass);
+    AddArrayListInterface(classes, arrayClass, elementClass);
     return arrayClass;
 }
 
@@ -92,7 +92,7 @@ void RegisterArrayListInterface(ClassResolver argument, Class* listInterface)
     {
         auto it = classes.byElement.find(element);
         if (it != classes.byElement.end())
-            AddListInterface(classes, it->second, element);
+            AddArrayListInterface(classes, it->second, element);
     }
 }
 
@@ -244,19 +244,19 @@ void CheckCopyTo(const Object* array, int32_t arrayLength, int32_t index, int32_
 
 namespace {
 // The scalar class an element of klass is stored as: an enumeration's underlying class, else klass.
-const Class* ScalarClassOf(const Class* klass)
+const Class* ElementScalarClass(const Class* klass)
 {
     return klass && klass->IsEnum() && klass->GetEnumUnderlyingClass() ? klass->GetEnumUnderlyingClass() : klass;
 }
 template <class S>
-S Read(const void* address)
+S ReadScalar(const void* address)
 {
     S value;
     std::memcpy(&value, address, sizeof(S));
     return value;
 }
 template <class S>
-void Write(void* address, S value)
+void WriteScalar(void* address, S value)
 {
     std::memcpy(address, &value, sizeof(S));
 }
@@ -264,7 +264,7 @@ void Write(void* address, S value)
 
 Ref<Object> BoxElement(const Class* elementClass, const void* address)
 {
-    const Class* scalar = ScalarClassOf(elementClass);
+    const Class* scalar = ElementScalarClass(elementClass);
     const CoreClasses& c = GetCoreClasses();
     Value v;
     if (!scalar || !address)
@@ -273,29 +273,29 @@ Ref<Object> BoxElement(const Class* elementClass, const void* address)
         return Ref<Object>();
     }
     if (scalar == c.boolean)
-        v = Value::Boolean(Read<bool>(address));
+        v = Value::Boolean(ReadScalar<bool>(address));
     else if (scalar == c.char16)
-        v = Value::Int32(Read<char16_t>(address));
+        v = Value::Int32(ReadScalar<char16_t>(address));
     else if (scalar == c.sbyte)
-        v = Value::Int32(Read<int8_t>(address));
+        v = Value::Int32(ReadScalar<int8_t>(address));
     else if (scalar == c.byte)
-        v = Value::Int32(Read<uint8_t>(address));
+        v = Value::Int32(ReadScalar<uint8_t>(address));
     else if (scalar == c.int16)
-        v = Value::Int32(Read<int16_t>(address));
+        v = Value::Int32(ReadScalar<int16_t>(address));
     else if (scalar == c.uint16)
-        v = Value::Int32(Read<uint16_t>(address));
+        v = Value::Int32(ReadScalar<uint16_t>(address));
     else if (scalar == c.int32)
-        v = Value::Int32(Read<int32_t>(address));
+        v = Value::Int32(ReadScalar<int32_t>(address));
     else if (scalar == c.uint32)
-        v = Value::Int32(static_cast<int32_t>(Read<uint32_t>(address)));
+        v = Value::Int32(static_cast<int32_t>(ReadScalar<uint32_t>(address)));
     else if (scalar == c.int64)
-        v = Value::Int64(Read<int64_t>(address));
+        v = Value::Int64(ReadScalar<int64_t>(address));
     else if (scalar == c.uint64)
-        v = Value::Int64(static_cast<int64_t>(Read<uint64_t>(address)));
+        v = Value::Int64(static_cast<int64_t>(ReadScalar<uint64_t>(address)));
     else if (scalar == c.single)
-        v = Value::Float(Read<float>(address));
+        v = Value::Float(ReadScalar<float>(address));
     else if (scalar == c.doubleType)
-        v = Value::Double(Read<double>(address));
+        v = Value::Double(ReadScalar<double>(address));
     else
         return BoxRecord(elementClass, address);
     return Ref<Object>(new BoxedValue(v, const_cast<Class*>(elementClass)));
@@ -308,27 +308,27 @@ bool UnboxElement(const Class* elementClass, const Object* box, void* address)
     const Class* klass = box->GetClass();
     if (const Value* v = GetBoxedValue(box))
     {
-        const Class* scalar = ScalarClassOf(elementClass);
+        const Class* scalar = ElementScalarClass(elementClass);
         // An enumeration and its underlying type unbox as each other.
-        if (klass != elementClass && ScalarClassOf(klass) != elementClass && klass != scalar)
+        if (klass != elementClass && ElementScalarClass(klass) != elementClass && klass != scalar)
             return false;
         const CoreClasses& c = GetCoreClasses();
         if (scalar == c.boolean && v->kind == ValueKind::Boolean)
-            Write<bool>(address, v->boolean);
+            WriteScalar<bool>(address, v->boolean);
         else if (v->kind == ValueKind::Int32 && (scalar == c.char16 || scalar == c.uint16))
-            Write<uint16_t>(address, static_cast<uint16_t>(v->int32));
+            WriteScalar<uint16_t>(address, static_cast<uint16_t>(v->int32));
         else if (v->kind == ValueKind::Int32 && (scalar == c.sbyte || scalar == c.byte))
-            Write<uint8_t>(address, static_cast<uint8_t>(v->int32));
+            WriteScalar<uint8_t>(address, static_cast<uint8_t>(v->int32));
         else if (v->kind == ValueKind::Int32 && scalar == c.int16)
-            Write<int16_t>(address, static_cast<int16_t>(v->int32));
+            WriteScalar<int16_t>(address, static_cast<int16_t>(v->int32));
         else if (v->kind == ValueKind::Int32 && (scalar == c.int32 || scalar == c.uint32))
-            Write<int32_t>(address, v->int32);
+            WriteScalar<int32_t>(address, v->int32);
         else if (v->kind == ValueKind::Int64 && (scalar == c.int64 || scalar == c.uint64))
-            Write<int64_t>(address, v->int64);
+            WriteScalar<int64_t>(address, v->int64);
         else if (v->kind == ValueKind::Float && scalar == c.single)
-            Write<float>(address, v->float32);
+            WriteScalar<float>(address, v->float32);
         else if (v->kind == ValueKind::Double && scalar == c.doubleType)
-            Write<double>(address, v->float64);
+            WriteScalar<double>(address, v->float64);
         else
             return false;
         return true;
