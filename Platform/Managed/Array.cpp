@@ -174,6 +174,50 @@ int32_t ArrayBase::AddObject(Ref<Object> value)
     detail::ThrowFixedSize();
 }
 
+void ArrayBase::SetItemObject(int32_t index, Ref<Object> value)
+{
+    if (index < 0 || index >= m_Length)
+        detail::ThrowIndexOutOfRange(index, m_Length);
+    void* address = static_cast<char*>(m_Data) + static_cast<size_t>(index) * m_ElementSize;
+    if (m_HoldsReferences)
+    {
+        const Class* klass = value.Get() ? value->GetClass() : nullptr;
+        if (value.Get() && (!klass || !m_ElementClass || !klass->IsSubclassOf(m_ElementClass, true)))
+            detail::ThrowArrayCannotStore(value.Get(), m_ElementClass);
+        if (!SetObjectAt(index, std::move(value)))
+            detail::ThrowArrayCannotStore(nullptr, m_ElementClass);
+    }
+    else if (!value.Get())
+        ResetValueElement(address);
+    else if (!detail::UnboxElement(m_ElementClass, value.Get(), address))
+        detail::ThrowArrayCannotStore(value.Get(), m_ElementClass);
+}
+
+void ArrayBase::RemoveAt(int32_t index)
+{
+    (void)index;
+    detail::ThrowFixedSize();
+}
+
+void ArrayBase::ClearObjects()
+{
+    for (int32_t i = 0; i < m_Length; ++i)
+    {
+        if (m_HoldsReferences)
+            SetObjectAt(i, Ref<Object>());
+        else
+            ResetValueElement(static_cast<char*>(m_Data) + static_cast<size_t>(i) * m_ElementSize);
+    }
+}
+
+void ArrayBase::ResetValueElement(void* address)
+{
+    const RecordOps* ops = m_ElementClass ? m_ElementClass->GetRecordOps() : nullptr;
+    if (ops && ops->destroy)
+        ops->destroy(address);
+    std::memset(address, 0, m_ElementSize);
+}
+
 int32_t ArrayBase::IndexOfObject(const Ref<Object>& value) const
 {
     for (int32_t i = 0; i < m_Length; ++i)

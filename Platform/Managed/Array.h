@@ -126,12 +126,18 @@ public:
     // elements opaquely (they are kept as if held from outside).
     virtual void TraceReferences(Tracer& tracer) { (void)tracer; }
 
-    // IList: a bad index raises IndexOutOfRangeException; the enumerator walks by index.
+    // IList over the element class, for every array type (Array<T> stores through T): a bad index raises
+    // IndexOutOfRangeException, a value the array cannot hold InvalidCastException, a change of length
+    // NotSupportedException; null stores a value element's default (zero bytes). The enumerator walks by index.
     Ref<IEnumerator> GetEnumerator() override;
+    int32_t GetCount() const override { return m_Length; }
     Ref<Object> GetItemObject(int32_t index) const override;
+    void SetItemObject(int32_t index, Ref<Object> value) override;
     int32_t AddObject(Ref<Object> value) override;
     bool ContainsObject(const Ref<Object>& value) const override { return IndexOfObject(value) >= 0; }
     int32_t IndexOfObject(const Ref<Object>& value) const override;
+    void RemoveAt(int32_t index) override;
+    void ClearObjects() override;
 
 protected:
     ArrayBase(void* data, int32_t length, size_t elementSize, bool holdsReferences, Class* elementClass)
@@ -142,6 +148,8 @@ protected:
     bool CheckObjectSlot(int32_t index, const Object* value) const;
 
 private:
+    void ResetValueElement(void* address);
+
     void* m_Data;
     size_t m_ElementSize;
     Class* m_ElementClass;

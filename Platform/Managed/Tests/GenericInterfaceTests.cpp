@@ -54,6 +54,42 @@ struct Holder : Object
     Ref<generic::IList<Ref<Object>>> items;
 };
 
+// An array type of the engine's kind: reference slots of an element class chosen at run time.
+class HolderSlots final : public ArrayBase
+{
+public:
+    static Ref<HolderSlots> Create(int32_t length)
+    {
+        Ref<HolderSlots> array(new HolderSlots(new Ref<Object>[static_cast<size_t>(length)](), length));
+        array->SetClass(GetArrayClass(ClassOf<Holder>()));
+        return array;
+    }
+    Ref<Object> GetObjectAt(int32_t index) const override
+    {
+        return CheckObjectSlot(index, nullptr) ? m_Items[index] : Ref<Object>();
+    }
+    bool SetObjectAt(int32_t index, Ref<Object> value) override
+    {
+        if (!CheckObjectSlot(index, value.Get()))
+            return false;
+        m_Items[index] = std::move(value);
+        return true;
+    }
+    void TraceReferences(Tracer& tracer) override
+    {
+        for (int32_t i = 0; i < GetLength(); ++i)
+            tracer(m_Items[i]);
+    }
+    ~HolderSlots() override { delete[] m_Items; }
+
+private:
+    HolderSlots(Ref<Object>* items, int32_t length)
+        : ArrayBase(items, length, sizeof(Ref<Object>), true, ClassOf<Holder>()), m_Items(items)
+    {
+    }
+    Ref<Object>* m_Items;
+};
+
 void DeclareGenericTestClasses()
 {
     static const bool done = [] {
@@ -284,6 +320,32 @@ TEST_F(GenericInterfaceTest, IListMembersBoxValuesAndRefuseOtherClasses)
               "System.InvalidCastException");
 }
 
+TEST_F(GenericInterfaceTest, AnyArrayTypeIsAnIListOfItsElementClass)
+{
+    Ref<HolderSlots> slots = HolderSlots::Create(2);
+    Ref<IList> list = slots;
+    Ref<Holder> holder = New<Holder>();
+    EXPECT_TRUE(Is<IList>(slots));
+    EXPECT_EQ(list->GetCount(), 2);
+    list->SetItemObject(1, holder);
+    EXPECT_EQ(list->GetItemObject(1), holder);
+    EXPECT_EQ(list->IndexOfObject(holder), 1);
+    EXPECT_EQ(list->IndexOfObject(nullptr), 0);
+    EXPECT_EQ(RaisedClass([&] { list->SetItemObject(0, Box(1)); }), "System.InvalidCastException");
+    EXPECT_EQ(RaisedClass([&] { list->GetItemObject(2); }), "System.IndexOutOfRangeException");
+    EXPECT_EQ(RaisedClass([&] { list->AddObject(holder); }), "System.NotSupportedException");
+    EXPECT_EQ(RaisedClass([&] { list->RemoveAt(0); }), "System.NotSupportedException");
+    std::vector<Object*> walked;
+    Ref<IEnumerator> walk = list->GetEnumerator();
+    while (walk->MoveNext())
+        walked.push_back(walk->Current().Get());
+    EXPECT_EQ(walked, (std::vector<Object*>{nullptr, holder.Get()}));
+    walk.Reset();  // it holds its current element
+    list->ClearObjects();
+    EXPECT_EQ(list->GetItemObject(1), nullptr);
+    EXPECT_EQ(holder->GetRefCount(), 1);
+}
+
 TEST_F(GenericInterfaceTest, ArraysAreFixedSizeCollectionsOfTheirElements)
 {
     Ref<Array<int32_t>> array = Array<int32_t>::Create({5, 6, 7});
@@ -415,7 +477,8 @@ TEST_F(GenericInterfaceTest, DeclaredMethodsRunEachImplementation)
     EXPECT_FALSE(ilist->FindMethod("get_Item", 1)->Invoke(floats.Get(), {&index, 1}));
     Value wrongKind = Value::Float(1.0f);
     EXPECT_FALSE(icollection->FindMethod("Add", 1)->Invoke(list.Get(), {&wrongKind, 1}));
-    EXPECT_EQ(g_Errors.size(), 2u);
+    EXPECT_FALSE(icollection->FindMethod("get_Count", 0)->Invoke(nullptr, {}));
+    EXPECT_EQ(g_Errors.size(), 3u);
     EXPECT_EQ(list->GetCount(), 3);
 }
 
@@ -495,5 +558,13 @@ TEST_F(GenericInterfaceTest, ACycleThroughAGenericListFieldIsCollected)
     holder.Reset();
     CollectGarbage();
     EXPECT_EQ(ClassOf<Holder>()->GetLiveCount(), 0);
+    EXPECT_EQ(ClassOf<List<Ref<Object>>>()->GetLiveCount(), 0);
+
+    // An interface reference alone keeps its list.
+    Ref<IList> only = ListOf<Ref<Object>>({nullptr});
+    CollectGarbage();
+    EXPECT_EQ(ClassOf<List<Ref<Object>>>()->GetLiveCount(), 1);
+    EXPECT_EQ(only->GetCount(), 1);
+    only.Reset();
     EXPECT_EQ(ClassOf<List<Ref<Object>>>()->GetLiveCount(), 0);
 }
