@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace managed {
@@ -27,6 +28,7 @@ struct ArrayListInterface
 {
     ClassResolver argument;
     Class* listInterface;
+    const Class* element;  // the argument's class once resolved
 };
 struct ArrayClasses
 {
@@ -37,24 +39,53 @@ struct ArrayClasses
     std::vector<ArrayListInterface> listInterfaces;  // in declaration order
     std::map<const Class*, bool> typed;               // array classes that list an IList`1
 };
-// Gives arrayClass the first IList`1 declared for its element class; under the lock.
-void AddArrayListInterface(ArrayClasses& classes, Class* arrayClass, const Class* elementClass)
-{
-    bool& typed = classes.typed[arrayClass];
-    if (typed)
-        return;
-    for (const ArrayListInterface& entry : classes.listInterfaces)
-        if (entry.argument() == elementClass)
-        {
-            ArrayClassAccess::AddInterface(arrayClass, entry.listInterface);
-            typed = true;
-            return;
-        }
-}
 ArrayClasses& GetArrayClasses()
 {
     static ArrayClasses* classes = new ArrayClasses;
     return *classes;
+}
+// Gives the array class of elementClass, when made, the first IList`1 resolved to that class; under the lock.
+void AddArrayListInterface(ArrayClasses& classes, const Class* elementClass)
+{
+    auto it = classes.byElement.find(elementClass);
+    if (it == classes.byElement.end())
+        return;
+    bool& typed = classes.typed[it->second];
+    for (const ArrayListInterface& entry : classes.listInterfaces)
+        if (!typed && entry.element == elementClass)
+        {
+            ArrayClassAccess::AddInterface(it->second, entry.listInterface);
+            typed = true;
+        }
+}
+// Resolves the arguments not resolved yet (records declared after their interfaces). Outside the lock: an
+// argument that is an array resolves through GetArrayClass. Not again on a thread already resolving.
+thread_local bool t_ResolvingArguments = false;
+void ResolveListInterfaceArguments(ArrayClasses& classes)
+{
+    if (t_ResolvingArguments)
+        return;
+    std::vector<std::pair<size_t, ClassResolver>> pending;
+    {
+        std::lock_guard<std::mutex> lock(classes.mutex);
+        for (size_t i = 0; i < classes.listInterfaces.size(); ++i)
+            if (!classes.listInterfaces[i].element)
+                pending.emplace_back(i, classes.listInterfaces[i].argument);
+    }
+    if (pending.empty())
+        return;
+    std::vector<const Class*> resolved;
+    t_ResolvingArguments = true;
+    for (const auto& entry : pending)
+        resolved.push_back(entry.second());
+    t_ResolvingArguments = false;
+    std::lock_guard<std::mutex> lock(classes.mutex);
+    for (size_t i = 0; i < pending.size(); ++i)
+        if (resolved[i])
+        {
+            classes.listInterfaces[pending[i].first].element = resolved[i];
+            AddArrayListInterface(classes, resolved[i]);
+        }
 }
 } // namespace
 
@@ -64,10 +95,17 @@ Class* GetArrayClass(Class* elementClass)
         return nullptr;
     RegisterCollectionClasses();
     ArrayClasses& classes = GetArrayClasses();
+    {
+        std::lock_guard<std::mutex> lock(classes.mutex);
+        auto it = classes.byElement.find(elementClass);
+        if (it != classes.byElement.end())
+            return it->second;
+    }
+    ResolveListInterfaceArguments(classes);
     std::lock_guard<std::mutex> lock(classes.mutex);
     auto it = classes.byElement.find(elementClass);
     if (it != classes.byElement.end())
-        return it->second;
+        return it->second;  // made meanwhile
     Class* arrayClass = elementClass->GetImage()->CreateUnlistedClass(
         elementClass->GetNamespace(), elementClass->GetName() + "[]", ClassOf<ArrayBase>(), kClassSealed);
     // Records holding references are traced element by element (declared before their first array).
@@ -75,7 +113,7 @@ Class* GetArrayClass(Class* elementClass)
         arrayClass->SetTrace(&TraceObject<ArrayBase>);
     classes.byElement.emplace(elementClass, arrayClass);
     classes.elementOf.emplace(arrayClass, elementClass);
-    AddArrayListInterface(classes, arrayClass, elementClass);
+    AddArrayListInterface(classes, elementClass);
     return arrayClass;
 }
 
@@ -84,16 +122,14 @@ void RegisterArrayListInterface(ClassResolver argument, Class* listInterface)
 {
     if (!argument || !listInterface)
         return;
+    // Outside the lock: an array argument resolves through GetArrayClass.
+    const Class* element = argument();
     ArrayClasses& classes = GetArrayClasses();
     std::lock_guard<std::mutex> lock(classes.mutex);
-    classes.listInterfaces.push_back(ArrayListInterface{argument, listInterface});
+    classes.listInterfaces.push_back(ArrayListInterface{argument, listInterface, element});
     // An array class made before (start-up) learns it now.
-    if (const Class* element = argument())
-    {
-        auto it = classes.byElement.find(element);
-        if (it != classes.byElement.end())
-            AddArrayListInterface(classes, it->second, element);
-    }
+    if (element)
+        AddArrayListInterface(classes, element);
 }
 
 Class* GetArrayClassWithFactory(Class* elementClass, ArrayFactory factory)

@@ -48,6 +48,20 @@ struct Descending : Object, generic::IComparer<int32_t>
     int32_t Compare(const int32_t& x, const int32_t& y) override { return (y > x) - (y < x); }
 };
 
+// A second typed enumerator: counts down from its start to 1.
+struct Countdown : Object, generic::IEnumerator<int32_t>
+{
+    explicit Countdown(int32_t from = 3) : next(from) {}
+    bool MoveNext() override { return (current = next--) > 0; }
+    int32_t GetCurrent() const override { return current > 0 ? current : 0; }
+    Ref<Object> Current() const override { return current > 0 ? Box(current) : Ref<Object>(); }
+    void Reset() override {}
+    void Dispose() override { disposed = true; }
+    int32_t next;
+    int32_t current = 0;
+    bool disposed = false;
+};
+
 // Holds a list through a field typed by the generic interface.
 struct Holder : Object
 {
@@ -99,6 +113,7 @@ void DeclareGenericTestClasses()
         ClassBuilder<Distance>(image, "Tests", "Distance").Interface<generic::IComparable<int32_t>>();
         ClassBuilder<Ascending>(image, "Tests", "Ascending").Interface<generic::IComparer<int32_t>>();
         ClassBuilder<Descending>(image, "Tests", "Descending").Interface<generic::IComparer<int32_t>>();
+        ClassBuilder<Countdown>(image, "Tests", "Countdown").Interface<generic::IEnumerator<int32_t>>();
         ClassBuilder<Holder>(image, "Tests", "Holder").Field<&Holder::items>("items");
         return true;
     }();
@@ -456,20 +471,27 @@ TEST_F(GenericInterfaceTest, DeclaredMethodsRunEachImplementation)
     EXPECT_EQ(WalkTyped<int32_t>(list), (std::vector<int32_t>{10, 20, 30}));
     EXPECT_TRUE(g_Errors.empty());
 
-    // The enumerable's and enumerator's declared methods, on both.
+    // The enumerable's declared method on both; the enumerator's on the one they give and on a countdown.
+    const Class* ienumerator = ClassOf<generic::IEnumerator<int32_t>>();
     for (Object* receiver : {static_cast<Object*>(list.Get()), static_cast<Object*>(array.Get())})
     {
         Value walk;
         ASSERT_TRUE(ClassOf<generic::IEnumerable<int32_t>>()->FindMethod("GetEnumerator", 0)->Invoke(receiver, {},
                                                                                                      &walk));
         ASSERT_EQ(walk.kind, ValueKind::Object);
-        const Class* ienumerator = ClassOf<generic::IEnumerator<int32_t>>();
         Value moved, current;
         ASSERT_TRUE(ClassOf<IEnumerator>()->FindMethod("MoveNext", 0)->Invoke(walk.object.Get(), {}, &moved));
         EXPECT_TRUE(moved.boolean);
         ASSERT_TRUE(ienumerator->FindMethod("get_Current", 0)->Invoke(walk.object.Get(), {}, &current));
         EXPECT_EQ(current.int32, 10);
     }
+    Ref<Countdown> countdown = New<Countdown>(3);
+    Value moved, current;
+    ASSERT_TRUE(ClassOf<IEnumerator>()->FindMethod("MoveNext", 0)->Invoke(countdown.Get(), {}, &moved));
+    ASSERT_TRUE(ienumerator->FindMethod("get_Current", 0)->Invoke(countdown.Get(), {}, &current));
+    EXPECT_EQ(current.int32, 3);
+    ASSERT_TRUE(ClassOf<IDisposable>()->FindMethod("Dispose", 0)->Invoke(countdown.Get(), {}));
+    EXPECT_TRUE(countdown->disposed);
 
     // A receiver of another element type and an argument of the wrong kind are reported, nothing is called.
     Ref<List<float>> floats = ListOf<float>({1.0f});
@@ -541,6 +563,10 @@ TEST_F(GenericInterfaceTest, TypeTestsAgreeForListsAndArrays)
     EXPECT_EQ(ClassOf<generic::IEnumerator<Vec2>>()->GetFullName(), "System.Collections.Generic.IEnumerator`1");
     EXPECT_TRUE(ClassOf<generic::IEnumerator<Vec2>>()->IsSubclassOf(ClassOf<IDisposable>(), true));
     EXPECT_TRUE(GetArrayClass(ClassOf<Vec2>())->IsSubclassOf(ClassOf<generic::IList<Vec2>>(), true));
+    // An argument that is itself an array resolves through the array classes.
+    using Bytes = Ref<Array<uint8_t>>;
+    EXPECT_TRUE(Is<generic::IList<Bytes>>(Array<Bytes>::Create(1)));
+    EXPECT_TRUE(Is<generic::IList<Bytes>>(ListOf<Bytes>({Array<uint8_t>::Create(2)})));
 }
 
 TEST_F(GenericInterfaceTest, ACycleThroughAGenericListFieldIsCollected)
