@@ -235,15 +235,15 @@ TEST_F(GenericInterfaceTest, ListsAndArraysWalkThroughBothEnumerables)
 
     // References and records come out as themselves and as boxes of their class.
     Ref<List<Ref<String>>> names = ListOf<Ref<String>>({S("a"), nullptr});
-    Ref<IEnumerator> names_walk = Ref<IEnumerable>(names)->GetEnumerator();
-    ASSERT_TRUE(names_walk->MoveNext());
-    EXPECT_TRUE(ObjectsEqual(names_walk->Current().Get(), S("a").Get()));
-    ASSERT_TRUE(names_walk->MoveNext());
-    EXPECT_EQ(names_walk->Current(), nullptr);
+    Ref<IEnumerator> namesWalk = Ref<IEnumerable>(names)->GetEnumerator();
+    ASSERT_TRUE(namesWalk->MoveNext());
+    EXPECT_TRUE(ObjectsEqual(namesWalk->Current().Get(), S("a").Get()));
+    ASSERT_TRUE(namesWalk->MoveNext());
+    EXPECT_EQ(namesWalk->Current(), nullptr);
     Ref<Array<Vec2>> points = Array<Vec2>::Create({Vec2{1, 2}});
-    Ref<IEnumerator> points_walk = Ref<IEnumerable>(points)->GetEnumerator();
-    ASSERT_TRUE(points_walk->MoveNext());
-    EXPECT_EQ(points_walk->Current()->GetClass(), ClassOf<Vec2>());
+    Ref<IEnumerator> pointsWalk = Ref<IEnumerable>(points)->GetEnumerator();
+    ASSERT_TRUE(pointsWalk->MoveNext());
+    EXPECT_EQ(pointsWalk->Current()->GetClass(), ClassOf<Vec2>());
     EXPECT_EQ(WalkTyped<Vec2>(points).at(0).y, 2.0f);
 }
 
