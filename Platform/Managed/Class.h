@@ -432,6 +432,7 @@ private:
     friend class ClassBuilderBase;
     friend class Image;
     friend struct CollectorAccess;
+    friend struct ArrayClassAccess;
     friend void SetReportToAssetCollection(Class* klass);
     friend const CoreClasses& GetCoreClasses();
     Class(Image* image, std::string_view nameSpace, std::string_view name);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace managed {
@@ -29,7 +30,7 @@ void RegisterCollectionClasses()
     std::call_once(once, [] {
         Image& corlib = detail::GetCollectionsImage();
         RegisterEnumeratorClasses();
-        ClassBuilder<ArrayBase>(corlib, "System", "Array");
+        ClassBuilder<ArrayBase>(corlib, "System", "Array").Interface<IList>();
         ClassBuilder<ArgumentOutOfRangeException>(corlib, "System", "ArgumentOutOfRangeException")
             .Parent<ArgumentException>();
         ClassBuilder<KeyNotFoundException>(corlib, "System.Collections.Generic", "KeyNotFoundException")
@@ -146,6 +147,19 @@ void ThrowArgumentOutOfRange(int32_t index, int32_t count)
              static_cast<long>(count));
     RegisterCollectionClasses();
     Raise(New<ArgumentOutOfRangeException>(message));
+}
+
+void ThrowWrongValueType(const Object* value, const Class* klass)
+{
+    if (!value)
+        Raise(New<ArgumentNullException>("Value cannot be null.\nParameter name: value"));
+    const Class* from = value->GetClass();
+    std::string message = "The value \"";
+    message += from ? from->GetFullName() : std::string("(undeclared class)");
+    message += "\" is not of type \"";
+    message += klass ? klass->GetFullName() : std::string("(undeclared class)");
+    message += "\" and cannot be used in this generic collection.\nParameter name: value";
+    Raise(New<ArgumentException>(message));
 }
 
 void ThrowNullKey()

@@ -41,27 +41,7 @@ inline constexpr const char* kListSizeFieldName = "_size";
 bool IsGenericListClass(const Class* klass);
 
 namespace detail {
-bool ObjectKeysEqual(const Object* a, const Object* b);
 size_t ObjectKeyHash(const Object* a);
-// Equality of two elements or keys as the default comparer sees them: a record by its Equals(const T&) when it
-// declares one, else field by field through its class.
-template <class T>
-bool ElementsEqual(const T& a, const T& b)
-{
-    if constexpr (IsRef<T>)
-        return ObjectKeysEqual(a.Get(), b.Get());
-    else if constexpr (std::is_class_v<T>)
-    {
-        if constexpr (requires { { a.Equals(b) } -> std::convertible_to<bool>; })
-            return a.Equals(b);
-        else if (const Class* klass = ClassOf<T>())
-            return RecordsEqual(klass, &a, &b);
-        else
-            return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(T)) == 0;
-    }
-    else
-        return a == b;
-}
 template <class K>
 struct KeyHash
 {
@@ -100,6 +80,8 @@ bool IsNullKey(const K& key)
 [[noreturn]] void ThrowNullKey();
 [[noreturn]] void ThrowDuplicateKey();
 [[noreturn]] void ThrowKeyNotFound();
+// Raises ArgumentNullException for null, else ArgumentException: value is no element of a collection of klass.
+[[noreturn]] void ThrowWrongValueType(const Object* value, const Class* klass);
 template <class T>
 Class* DeclareListClass();
 template <class K, class V>
@@ -117,21 +99,21 @@ struct EqualityComparer
 
 // A growable list over a managed array. The backing array (Capacity elements) and the count are the managed
 // fields "_items" and "_size", so the engine can read and replace them; a count that does not fit the array is
-// clamped to it.
+// clamped to it. As IList, values go in and out as boxes; a value of another class raises ArgumentException.
 template <class T>
-class List final : public Object
+class List final : public Object, public IList, public generic::IList<T>
 {
 public:
     List() = default;
 
-    int32_t GetCount() const
+    int32_t GetCount() const override
     {
         const int32_t capacity = GetCapacity();
         return m_Size < 0 ? 0 : m_Size > capacity ? capacity : m_Size;
     }
     int32_t GetCapacity() const { return m_Items.Get() ? m_Items->GetLength() : 0; }
 
-    void Add(T value)
+    void Add(T value) override
     {
         const int32_t count = GetCount();
         if (count == GetCapacity())
@@ -140,8 +122,23 @@ public:
         m_Size = count + 1;
         ++m_Version;
     }
+    // Raises ArgumentOutOfRangeException for an index outside [0, Count].
+    void Insert(int32_t index, T value) override
+    {
+        const int32_t count = GetCount();
+        if (index < 0 || index > count)
+            detail::ThrowArgumentOutOfRange(index, count);
+        if (count == GetCapacity())
+            Grow(count + 1);
+        T* items = m_Items->begin();
+        for (int32_t i = count; i > index; --i)
+            items[i] = std::move(items[i - 1]);
+        items[index] = std::move(value);
+        m_Size = count + 1;
+        ++m_Version;
+    }
     // Removes the first element equal to value; false when there is none.
-    bool Remove(const T& value)
+    bool Remove(const T& value) override
     {
         const int32_t index = IndexOf(value);
         if (index < 0)
@@ -150,7 +147,7 @@ public:
         return true;
     }
     // Raises ArgumentOutOfRangeException for a bad index.
-    void RemoveAt(int32_t index)
+    void RemoveAt(int32_t index) override
     {
         const int32_t count = GetCount();
         if (index < 0 || index >= count)
@@ -162,7 +159,7 @@ public:
         m_Size = count - 1;
         ++m_Version;
     }
-    void Clear()
+    void Clear() override
     {
         T* items = begin();
         for (int32_t i = 0; i < GetCount(); ++i)
@@ -170,7 +167,7 @@ public:
         m_Size = 0;
         ++m_Version;
     }
-    int32_t IndexOf(const T& value) const
+    int32_t IndexOf(const T& value) const override
     {
         const T* items = begin();
         for (int32_t i = 0; i < GetCount(); ++i)
@@ -178,7 +175,7 @@ public:
                 return i;
         return -1;
     }
-    bool Contains(const T& value) const { return IndexOf(value) >= 0; }
+    bool Contains(const T& value) const override { return IndexOf(value) >= 0; }
 
     // The indexer; raises ArgumentOutOfRangeException for an index outside [0, Count).
     T& operator[](int32_t index)
@@ -188,8 +185,38 @@ public:
         return m_Items->begin()[index];
     }
     const T& operator[](int32_t index) const { return const_cast<List&>(*this)[index]; }
-    T GetItem(int32_t index) const { return (*this)[index]; }
-    void SetItem(int32_t index, T value) { (*this)[index] = std::move(value); ++m_Version; }
+    T GetItem(int32_t index) const override { return (*this)[index]; }
+    void SetItem(int32_t index, T value) override { (*this)[index] = std::move(value); ++m_Version; }
+
+    // Raises the argument exceptions of the class library: a null array, a negative index, too little room.
+    void CopyTo(Ref<Array<T>> array, int32_t index) const override
+    {
+        detail::CheckCopyTo(array.Get(), array.Get() ? array->GetLength() : 0, index, GetCount());
+        for (int32_t i = 0; i < GetCount(); ++i)
+            array->begin()[index + i] = begin()[i];
+    }
+    // A fresh enumerator walking by index (IEnumerable and IEnumerable<T>).
+    Ref<generic::IEnumerator<T>> GetTypedEnumerator() override
+    {
+        return New<IndexEnumerator<T>>(Ref<generic::IList<T>>(this));
+    }
+    Ref<IEnumerator> GetEnumerator() override { return GetTypedEnumerator(); }
+
+    // IList: objects that are no T raise ArgumentException where they would be stored, and are absent otherwise.
+    Ref<Object> GetItemObject(int32_t index) const override { return detail::ElementToObject((*this)[index]); }
+    void SetItemObject(int32_t index, Ref<Object> value) override { SetItem(index, ElementOf(value)); }
+    int32_t AddObject(Ref<Object> value) override
+    {
+        Add(ElementOf(value));
+        return GetCount() - 1;
+    }
+    bool ContainsObject(const Ref<Object>& value) const override { return IndexOfObject(value) >= 0; }
+    int32_t IndexOfObject(const Ref<Object>& value) const override
+    {
+        T item{};
+        return detail::ElementFromObject(value, item) ? IndexOf(item) : -1;
+    }
+    void ClearObjects() override { Clear(); }
 
     T* begin() { return m_Items.Get() ? m_Items->begin() : nullptr; }
     T* end() { return begin() + GetCount(); }
@@ -208,6 +235,14 @@ private:
     template <class U>
     friend Class* detail::DeclareListClass();
 
+    static T ElementOf(const Ref<Object>& value)
+    {
+        T item{};
+        if (!detail::ElementFromObject(value, item))
+            detail::ThrowWrongValueType(value.Get(), ClassOf<T>());
+        return item;
+    }
+
     void Grow(int32_t needed)
     {
         int32_t capacity = GetCapacity() < 4 ? 4 : GetCapacity() * 2;
@@ -221,8 +256,9 @@ private:
         m_Items = std::move(items);
     }
 
-    int32_t m_Version = 0;    // field 0: changes with every modification
+    // Declared as fields 0, 1, 2 (_version, _items, _size); the counts sit together to save padding.
     Ref<Array<T>> m_Items;    // field 1: the backing array
+    int32_t m_Version = 0;    // field 0: changes with every modification
     int32_t m_Size = 0;       // field 2: elements in use
 };
 
@@ -234,20 +270,27 @@ public:
     Ref<IEnumerator> GetEnumerator() override;
     int32_t GetCount() const override { return m_List.GetCount(); }
     // Answers the index of the new element.
-    int32_t Add(Ref<Object> value) override
+    int32_t Add(Ref<Object> value)
     {
         m_List.Add(std::move(value));
         return m_List.GetCount() - 1;
     }
     bool Remove(const Ref<Object>& value) { return m_List.Remove(value); }
     void RemoveAt(int32_t index) override { m_List.RemoveAt(index); }
-    void Clear() override { m_List.Clear(); }
-    bool Contains(const Ref<Object>& value) const override { return m_List.Contains(value); }
-    int32_t IndexOf(const Ref<Object>& value) const override { return m_List.IndexOf(value); }
+    void Clear() { m_List.Clear(); }
+    bool Contains(const Ref<Object>& value) const { return m_List.Contains(value); }
+    int32_t IndexOf(const Ref<Object>& value) const { return m_List.IndexOf(value); }
     Ref<Object>& operator[](int32_t index) { return m_List[index]; }
     const Ref<Object>& operator[](int32_t index) const { return m_List[index]; }
-    Ref<Object> GetItem(int32_t index) const override { return m_List[index]; }
-    void SetItem(int32_t index, Ref<Object> value) override { m_List.SetItem(index, std::move(value)); }
+    Ref<Object> GetItem(int32_t index) const { return m_List[index]; }
+    void SetItem(int32_t index, Ref<Object> value) { m_List.SetItem(index, std::move(value)); }
+
+    Ref<Object> GetItemObject(int32_t index) const override { return GetItem(index); }
+    void SetItemObject(int32_t index, Ref<Object> value) override { SetItem(index, std::move(value)); }
+    int32_t AddObject(Ref<Object> value) override { return Add(std::move(value)); }
+    bool ContainsObject(const Ref<Object>& value) const override { return Contains(value); }
+    int32_t IndexOfObject(const Ref<Object>& value) const override { return IndexOf(value); }
+    void ClearObjects() override { Clear(); }
     Ref<Object>* begin() { return m_List.begin(); }
     Ref<Object>* end() { return m_List.end(); }
     const Ref<Object>* begin() const { return m_List.begin(); }
@@ -442,6 +485,136 @@ private:
 
 namespace detail {
 
+// The generic interfaces of one argument, and the enumerator class of List<T> and Array<T>: declared together on
+// the first request for any of them, so an array of T finds its IList<T> whichever was named first.
+struct GenericInterfaceClasses
+{
+    Class* enumerator;
+    Class* enumerable;
+    Class* collection;
+    Class* list;
+    Class* comparable;
+    Class* comparer;
+};
+template <class T>
+const GenericInterfaceClasses& DeclareGenericInterfaceClasses()
+{
+    static const GenericInterfaceClasses classes = GenericInterfaceDeclaration<T>::Declare();
+    return classes;
+}
+
+template <class T>
+struct ClassSlot<generic::IEnumerator<T>>
+{
+    static inline Class* value = DeclareGenericInterfaceClasses<T>().enumerator;
+};
+template <class T>
+struct ClassSlot<generic::IEnumerable<T>>
+{
+    static inline Class* value = DeclareGenericInterfaceClasses<T>().enumerable;
+};
+template <class T>
+struct ClassSlot<generic::ICollection<T>>
+{
+    static inline Class* value = DeclareGenericInterfaceClasses<T>().collection;
+};
+template <class T>
+struct ClassSlot<generic::IList<T>>
+{
+    static inline Class* value = DeclareGenericInterfaceClasses<T>().list;
+};
+template <class T>
+struct ClassSlot<generic::IComparable<T>>
+{
+    static inline Class* value = DeclareGenericInterfaceClasses<T>().comparable;
+};
+template <class T>
+struct ClassSlot<generic::IComparer<T>>
+{
+    static inline Class* value = DeclareGenericInterfaceClasses<T>().comparer;
+};
+
+Image& GetCollectionsImage();
+
+template <class T>
+struct GenericInterfaceDeclaration
+{
+    static constexpr const char* kGeneric = "System.Collections.Generic";
+
+    // Each builder sets its class slot, so the next one's Interface<> finds it.
+    static GenericInterfaceClasses Declare()
+    {
+        RegisterCollectionClasses();
+        Image& corlib = GetCollectionsImage();
+        GenericInterfaceClasses classes{};
+        {
+            Image::GenericInstanceScope scope(kGeneric, "IEnumerator`1");
+            classes.enumerator = ClassBuilder<generic::IEnumerator<T>>(corlib, kGeneric, "IEnumerator`1")
+                                     .template Interface<IEnumerator>()
+                                     .template Interface<IDisposable>()
+                                     .template Property<&generic::IEnumerator<T>::GetCurrent>("Current")
+                                     .GetClass();
+        }
+        {
+            Image::GenericInstanceScope scope(kGeneric, "IEnumerable`1");
+            classes.enumerable = ClassBuilder<generic::IEnumerable<T>>(corlib, kGeneric, "IEnumerable`1")
+                                     .template Interface<IEnumerable>()
+                                     .template Method<&generic::IEnumerable<T>::GetTypedEnumerator>("GetEnumerator")
+                                     .GetClass();
+        }
+        {
+            using C = generic::ICollection<T>;
+            Image::GenericInstanceScope scope(kGeneric, "ICollection`1");
+            classes.collection = ClassBuilder<C>(corlib, kGeneric, "ICollection`1")
+                                     .template Interface<generic::IEnumerable<T>>()
+                                     .template Property<&C::GetCount>("Count")
+                                     .template Method<&C::Add>("Add")
+                                     .template Method<&C::Clear>("Clear")
+                                     .template Method<&C::Contains>("Contains")
+                                     .template Method<&C::Remove>("Remove")
+                                     .template Method<&C::CopyTo>("CopyTo")
+                                     .GetClass();
+        }
+        {
+            using L = generic::IList<T>;
+            Image::GenericInstanceScope scope(kGeneric, "IList`1");
+            classes.list = ClassBuilder<L>(corlib, kGeneric, "IList`1")
+                               .template Interface<generic::ICollection<T>>()
+                               .template Property<&L::GetItem, &L::SetItem>("Item")
+                               .template Method<&L::IndexOf>("IndexOf")
+                               .template Method<&L::Insert>("Insert")
+                               .template Method<&L::RemoveAt>("RemoveAt")
+                               .GetClass();
+        }
+        {
+            Image::GenericInstanceScope scope("System", "IComparable`1");
+            classes.comparable = ClassBuilder<generic::IComparable<T>>(corlib, "System", "IComparable`1")
+                                     .template Method<&generic::IComparable<T>::CompareTo>("CompareTo")
+                                     .GetClass();
+        }
+        {
+            Image::GenericInstanceScope scope(kGeneric, "IComparer`1");
+            classes.comparer = ClassBuilder<generic::IComparer<T>>(corlib, kGeneric, "IComparer`1")
+                                   .template Method<&generic::IComparer<T>::Compare>("Compare")
+                                   .GetClass();
+        }
+        {
+            // Method lookups on an object's class do not search its interfaces: the enumerator declares its own.
+            using E = IndexEnumerator<T>;
+            Image::GenericInstanceScope scope(kGeneric, "<IndexEnumerator>`1");
+            ClassBuilder<E>(corlib, kGeneric, "<IndexEnumerator>`1", kClassSealed)
+                .template Interface<generic::IEnumerator<T>>()
+                .template Field<&E::m_List>("_list")
+                .template Method<&E::MoveNext>("MoveNext")
+                .template Property<&E::GetCurrent>("Current")
+                .template Method<&E::Reset>("Reset")
+                .template Method<&E::Dispose>("Dispose");
+        }
+        RegisterArrayListInterface(&ClassOf<T>, classes.list);
+        return classes;
+    }
+};
+
 // Each List<T> and Dictionary<K,V> has its own class, an instance of the generic class in corlib, declared when
 // its class is first asked for (or at start-up for the instantiations that code names).
 template <class T>
@@ -455,17 +628,18 @@ struct ClassSlot<Dictionary<K, V>>
     static inline Class* value = DeclareDictionaryClass<K, V>();
 };
 
-Image& GetCollectionsImage();
-
 template <class T>
 Class* DeclareListClass()
 {
     if (ClassSlot<List<T>>::value)
         return ClassSlot<List<T>>::value;
     RegisterCollectionClasses();
+    DeclareGenericInterfaceClasses<T>();
     Image::GenericInstanceScope scope("System.Collections.Generic", "List`1");
     ClassBuilder<List<T>> builder(GetCollectionsImage(), "System.Collections.Generic", "List`1");
-    builder.template Field<&List<T>::m_Version>("_version")
+    builder.template Interface<IList>()
+        .template Interface<generic::IList<T>>()
+        .template Field<&List<T>::m_Version>("_version")
         .template Field<&List<T>::m_Items>(kListItemsFieldName)
         .template Field<&List<T>::m_Size>(kListSizeFieldName)
         .template Method<&List<T>::GetCount>("get_Count")
