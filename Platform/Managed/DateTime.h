@@ -24,6 +24,8 @@ struct DateTime
 
     int64_t ticks = 0;
     DateTimeKind kind = DateTimeKind::Unspecified;
+    // The padding after the kind as a member, so every copy carries zeros there and equal values have equal bytes.
+    int32_t reserved = 0;
 
     DateTime() = default;
     DateTime(int64_t ticks, DateTimeKind kind) : ticks(ticks), kind(kind) {}

@@ -4,6 +4,7 @@
 #include "ScriptApi/Core/ApplicationCalls.h"
 
 #include "Platform/Managed/Box.h"
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Value.h"
@@ -89,28 +90,6 @@ void AppendElements(std::u16string& out, int32_t count, const Element& element)
     out += u')';
 }
 
-// A scalar array's element boxed, null for element kinds page script does not take as numbers.
-Ref<managed::Object> BoxedElement(const managed::ArrayBase& array, int32_t index)
-{
-    const void* address = array.GetElementAddress(index);
-    const managed::Class* element = array.GetElementClass();
-    if (address == nullptr)
-        return nullptr;
-    if (element == managed::ClassOf<int32_t>())
-        return managed::Box(*static_cast<const int32_t*>(address));
-    if (element == managed::ClassOf<uint8_t>())
-        return managed::Box(*static_cast<const uint8_t*>(address));
-    if (element == managed::ClassOf<float>())
-        return managed::Box(*static_cast<const float*>(address));
-    if (element == managed::ClassOf<double>())
-        return managed::Box(*static_cast<const double*>(address));
-    if (element == managed::ClassOf<bool>())
-        return managed::Box(*static_cast<const bool*>(address));
-    if (element == managed::ClassOf<char16_t>())
-        return managed::Box(*static_cast<const char16_t*>(address));
-    return nullptr;
-}
-
 // The runtime's text of a value; its formatting is the invariant culture's ('.' whatever the device's locale).
 std::u16string TextOf(managed::Object* value)
 {
@@ -157,34 +136,10 @@ void AppendJS(std::u16string& out, managed::Object* value)
             return;
         }
     }
-    if (const auto* array = dynamic_cast<const managed::ArrayBase*>(value))
+    // Any list (arrays, ArrayList, every List<T>): its elements, boxed where they are values.
+    if (const Ref<managed::IList> list = managed::As<managed::IList>(Ref<managed::Object>(value)))
     {
-        if (array->HoldsReferences())
-            AppendElements(out, array->GetLength(), [&](int32_t i) { return array->GetObjectAt(i); });
-        else
-            AppendElements(out, array->GetLength(), [&](int32_t i) { return BoxedElement(*array, i); });
-        return;
-    }
-    if (const auto* list = dynamic_cast<const managed::ArrayList*>(value))
-    {
-        AppendElements(out, list->GetCount(), [&](int32_t i) { return list->GetItem(i); });
-        return;
-    }
-    if (managed::IsGenericListClass(value->GetClass()))
-    {
-        // Any List<T>: its backing array's first Count elements.
-        const managed::Class* klass = value->GetClass();
-        const managed::Field* items = klass->FindField(managed::kListItemsFieldName);
-        const managed::Field* size = klass->FindField(managed::kListSizeFieldName);
-        const managed::Value array = items ? items->GetValue(value) : managed::Value();
-        const auto* elements = dynamic_cast<const managed::ArrayBase*>(array.object.Get());
-        const managed::Value countValue = size ? size->GetValue(value) : managed::Value();
-        int32_t count = countValue.kind == managed::ValueKind::Int32 ? countValue.int32 : 0;
-        count = elements == nullptr || count < 0 ? 0 : std::min(count, elements->GetLength());
-        if (elements != nullptr && elements->HoldsReferences())
-            AppendElements(out, count, [&](int32_t i) { return elements->GetObjectAt(i); });
-        else
-            AppendElements(out, count, [&](int32_t i) { return elements ? BoxedElement(*elements, i) : nullptr; });
+        AppendElements(out, list->GetCount(), [&](int32_t i) { return list->GetItemObject(i); });
         return;
     }
     // Anything else goes as its text, a string.
@@ -308,7 +263,7 @@ Ref<String> Application::BuildInvocationForArguments(Ref<String> functionName, R
     {
         if (i > 0)
             out += kSeparator;
-        AppendJS(out, (args->HoldsReferences() ? args->GetObjectAt(i) : BoxedElement(*args, i)).Get());
+        AppendJS(out, args->GetItemObject(i).Get());
     }
     out += u");";
     return String::FromUtf16(out);

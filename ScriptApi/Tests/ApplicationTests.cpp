@@ -169,6 +169,9 @@ TEST_F(ApplicationTest, ExternalCallRendersItsArguments)
         // Any list gives an array; a record goes as its text.
         {Objects({numbers, objects, managed::New<managed::List<float>>()}), "f(new Array(3, 4), new Array(\"c\"), new Array());"},
         {Objects({managed::Box(Vector3(1, 2, 3))}), "f(\"(1.0, 2.0, 3.0)\");"},
+        // An array of records is a list too: each element as its text.
+        {Objects({managed::Array<Vector3>::Create({Vector3(1, 2, 3), Vector3(0, 0, 1)})}),
+         "f(new Array(\"(1.0, 2.0, 3.0)\", \"(0.0, 0.0, 1.0)\"));"},
     };
     for (const Case& c : cases)
     {
