@@ -41,7 +41,8 @@ trap 'rm -rf "$fetch_library"' EXIT
 VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle" --cache
 VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$demo_bundle" --cache
 # The player: level 0 (its MeshBuilder script builds a mesh and logs its
-# bounds), then level 1, whose 2D scene logs its collision,
+# bounds; its Patrol sends the tower boxed waypoints by message and reads its
+# position back by name), then level 1, whose 2D scene logs its collision,
 # trigger and pick messages, and whose 3D scene drops boxes on a plane,
 # logging their collision messages and the Physics.RaycastAll pick along
 # their row (Game/README.md).

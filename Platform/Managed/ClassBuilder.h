@@ -90,6 +90,23 @@ bool ObjectMismatch(const Where& where, const Object* object, const Class* want)
 bool RecordMismatch(const Where& where, const Value& v, const Class* want);
 bool ByRefMismatch(const Where& where, const Value& v, const Class* want);
 
+// The scalar a Value of D's kind holds, as D (the caller has checked the kind).
+template <class D>
+[[gnu::always_inline]] inline D ScalarFromValue(const Value& v)
+{
+    constexpr ValueKind kind = ScalarKind<D>();
+    if constexpr (kind == ValueKind::Boolean)
+        return static_cast<D>(v.boolean);
+    else if constexpr (kind == ValueKind::Int32)
+        return static_cast<D>(v.int32);
+    else if constexpr (kind == ValueKind::Int64)
+        return static_cast<D>(v.int64);
+    else if constexpr (kind == ValueKind::Float)
+        return static_cast<D>(v.float32);
+    else
+        return static_cast<D>(v.float64);
+}
+
 // Converts v into the storage of a D (a scalar, Ref, object pointer or record pointer).
 template <class D, class S>
 bool FromValue(const Value& v, S& out, const Where& where)
@@ -108,16 +125,7 @@ bool FromValue(const Value& v, S& out, const Where& where)
         constexpr ValueKind kind = ScalarKind<D>();
         if (v.kind != kind)
             return Mismatch(where, kind, v);
-        if constexpr (kind == ValueKind::Boolean)
-            out = static_cast<D>(v.boolean);
-        else if constexpr (kind == ValueKind::Int32)
-            out = static_cast<D>(v.int32);
-        else if constexpr (kind == ValueKind::Int64)
-            out = static_cast<D>(v.int64);
-        else if constexpr (kind == ValueKind::Float)
-            out = static_cast<D>(v.float32);
-        else
-            out = static_cast<D>(v.float64);
+        out = ScalarFromValue<D>(v);
         return true;
     }
     else if constexpr (IsRef<D> || kIsObjectPointer<D>)
@@ -210,16 +218,7 @@ template <class D, class S>
         constexpr ValueKind kind = ScalarKind<D>();
         if (v.kind != kind)
             return false;
-        if constexpr (kind == ValueKind::Boolean)
-            out = static_cast<D>(v.boolean);
-        else if constexpr (kind == ValueKind::Int32)
-            out = static_cast<D>(v.int32);
-        else if constexpr (kind == ValueKind::Int64)
-            out = static_cast<D>(v.int64);
-        else if constexpr (kind == ValueKind::Float)
-            out = static_cast<D>(v.float32);
-        else
-            out = static_cast<D>(v.float64);
+        out = ScalarFromValue<D>(v);
         return true;
     }
     else if constexpr (IsRef<D> || kIsObjectPointer<D>)
