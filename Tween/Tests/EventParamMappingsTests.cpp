@@ -281,8 +281,13 @@ TEST_F(TweenTest, ImageDeclaresTheCatalogueAndItsTypes)
     EXPECT_EQ(managed::GetClassFromType(static_cast<const managed::Type*>(result.object.Get())),
               managed::ClassOf<String>());
 
-    const Value missing[] = {Value::Int32(12), Value::FromObject(ParamText("waypoints"))};
-    lookup->Invoke(nullptr, missing, &result, &raised);
-    ASSERT_NE(raised, nullptr);
-    EXPECT_EQ(raised->GetClass()->GetFullName(), "System.Collections.Generic.KeyNotFoundException");
+    // A name outside the kind's list, a kind outside 0..35: raised to the script.
+    for (int32_t kind : {12, 36})
+    {
+        const Value missing[] = {Value::Int32(kind), Value::FromObject(ParamText("waypoints"))};
+        raised = nullptr;
+        EXPECT_FALSE(lookup->Invoke(nullptr, missing, &result, &raised)) << kind;
+        ASSERT_NE(raised, nullptr) << kind;
+        EXPECT_EQ(raised->GetClass()->GetFullName(), "System.Collections.Generic.KeyNotFoundException") << kind;
+    }
 }
