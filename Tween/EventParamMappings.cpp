@@ -26,7 +26,6 @@ using managed::Ref;
 using managed::String;
 using managed::Type;
 using TweenType = TweenerEvent::TweenType;
-namespace P = Params;
 
 // Which of the timing names a kind takes after its own.
 enum class CatalogueTiming
@@ -46,6 +45,7 @@ struct CatalogueRow
 
 std::vector<const char*> CatalogueTimingNames(CatalogueTiming timing)
 {
+    namespace P = Params;
     const std::vector<const char*> messages = {P::kOnBegin,  P::kOnBeginHost,  P::kOnBeginArg,
                                                P::kOnStep,   P::kOnStepHost,   P::kOnStepArg,
                                                P::kOnFinish, P::kOnFinishHost, P::kOnFinishArg};
@@ -72,6 +72,7 @@ std::vector<const char*> CatalogueTimingNames(CatalogueTiming timing)
 
 std::vector<CatalogueRow> CatalogueRows()
 {
+    namespace P = Params;
     using T = TweenType;
     using enum CatalogueTiming;
     const std::vector<const char*> sound = {P::kSoundSource, P::kLoudness, P::kPitchLevel};
@@ -146,6 +147,7 @@ std::vector<CatalogueRow> CatalogueRows()
 // The declared type of a name; extent is an alpha (float) for the fades and a vector for every other kind.
 Ref<Type> CatalogueTypeOf(TweenType type, const std::string& name)
 {
+    namespace P = Params;
     using VelmoEngine::Color;
     using VelmoEngine::GameObject;
     using VelmoEngine::Space;
