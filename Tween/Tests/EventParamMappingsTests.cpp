@@ -22,27 +22,27 @@ using TweenType = Tween::TweenerEvent::TweenType;
 
 namespace {
 
-Ref<String> ParamText(const char* text)
+Ref<String> CatalogueText(const char* text)
 {
     return String::FromUtf8(text);
 }
 
-TweenType KindAt(int32_t value)
+TweenType CatalogueKindAt(int32_t value)
 {
     return static_cast<TweenType>(value);
 }
 
 // The declared type's full class name; "" when none.
-std::string DeclaredTypeName(TweenType type, const char* name)
+std::string CatalogueTypeName(TweenType type, const char* name)
 {
-    Ref<managed::Type> declared = EventParamMappings::GetParamType(type, ParamText(name));
+    Ref<managed::Type> declared = EventParamMappings::GetParamType(type, CatalogueText(name));
     const managed::Class* klass = managed::GetClassFromType(declared.Get());
     return klass ? klass->GetFullName() : std::string();
 }
 
-bool Lists(TweenType type, const char* name)
+bool CatalogueLists(TweenType type, const char* name)
 {
-    return EventParamMappings::GetParamTypes(type).ContainsKey(ParamText(name));
+    return EventParamMappings::GetParamTypes(type).ContainsKey(CatalogueText(name));
 }
 
 // The full class name of the managed exception f raises ("" when none).
@@ -60,8 +60,8 @@ std::string CatalogueRaise(F&& f)
     return "";
 }
 
-constexpr int32_t kStepKinds[] = {2, 7, 10, 13, 18, 26, 31};
-constexpr int32_t kPunchAndShakeKinds[] = {19, 20, 21, 32, 33, 34};
+constexpr int32_t kCatalogueStepKinds[] = {2, 7, 10, 13, 18, 26, 31};
+constexpr int32_t kCataloguePunchAndShakeKinds[] = {19, 20, 21, 32, 33, 34};
 
 } // namespace
 
@@ -76,7 +76,7 @@ TEST_F(TweenTest, CatalogueHoldsEveryKindWithItsCountsAndTypes)
     std::set<const managed::Class*> types;
     for (int32_t kind = 0; kind < Tween::TweenerEvent::kTweenTypeCount; ++kind)
     {
-        const EventParamMappings::ParamTypes& params = EventParamMappings::GetParamTypes(KindAt(kind));
+        const EventParamMappings::ParamTypes& params = EventParamMappings::GetParamTypes(CatalogueKindAt(kind));
         EXPECT_EQ(params.GetCount(), perKind[kind]) << "kind " << kind;
         entries += params.GetCount();
         for (const auto& entry : params)
@@ -123,7 +123,7 @@ TEST_F(TweenTest, CatalogueDeclaresEachNamesType)
         {TweenType::Sound, P::kSoundClip, "VelmoEngine.AudioClip"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(DeclaredTypeName(row.type, row.name), row.typeName)
+        EXPECT_EQ(CatalogueTypeName(row.type, row.name), row.typeName)
             << static_cast<int32_t>(row.type) << " " << row.name;
 }
 
@@ -132,11 +132,11 @@ TEST_F(TweenTest, ExtentIsAFloatForTheFadesAndAVectorElsewhere)
     int32_t listing = 0;
     for (int32_t kind = 0; kind < Tween::TweenerEvent::kTweenTypeCount; ++kind)
     {
-        if (!Lists(KindAt(kind), Tween::Params::kExtent))
+        if (!CatalogueLists(CatalogueKindAt(kind), Tween::Params::kExtent))
             continue;
         ++listing;
         const bool fade = kind == 3 || kind == 4 || kind == 8 || kind == 9;
-        EXPECT_EQ(DeclaredTypeName(KindAt(kind), Tween::Params::kExtent),
+        EXPECT_EQ(CatalogueTypeName(CatalogueKindAt(kind), Tween::Params::kExtent),
                   fade ? "System.Single" : "VelmoEngine.Vector3")
             << "kind " << kind;
     }
@@ -147,30 +147,30 @@ TEST_F(TweenTest, TimingNamesFollowTheKindsShape)
 {
     namespace P = Tween::Params;
     // The one-shot sound: a delay and messages, but no duration and no easing.
-    EXPECT_FALSE(Lists(TweenType::Sound, P::kDuration));
-    EXPECT_FALSE(Lists(TweenType::Sound, P::kEasing));
-    EXPECT_FALSE(Lists(TweenType::Sound, P::kRepeatMode));
-    EXPECT_TRUE(Lists(TweenType::Sound, P::kStartDelay));
-    EXPECT_TRUE(Lists(TweenType::Sound, P::kOnFinishHost));
+    EXPECT_FALSE(CatalogueLists(TweenType::Sound, P::kDuration));
+    EXPECT_FALSE(CatalogueLists(TweenType::Sound, P::kEasing));
+    EXPECT_FALSE(CatalogueLists(TweenType::Sound, P::kRepeatMode));
+    EXPECT_TRUE(CatalogueLists(TweenType::Sound, P::kStartDelay));
+    EXPECT_TRUE(CatalogueLists(TweenType::Sound, P::kOnFinishHost));
     // The single steps: a duration and nothing else of the timing.
-    for (int32_t kind : kStepKinds)
+    for (int32_t kind : kCatalogueStepKinds)
     {
-        EXPECT_TRUE(Lists(KindAt(kind), P::kDuration)) << kind;
+        EXPECT_TRUE(CatalogueLists(CatalogueKindAt(kind), P::kDuration)) << kind;
         for (const char* name :
              {P::kStartDelay, P::kEasing, P::kRepeatMode, P::kOnBegin, P::kOnStepArg, P::kSharedFlag})
-            EXPECT_FALSE(Lists(KindAt(kind), name)) << kind << " " << name;
+            EXPECT_FALSE(CatalogueLists(CatalogueKindAt(kind), name)) << kind << " " << name;
     }
     // Punch and shake have their own curve: every timing name but the easing.
-    for (int32_t kind : kPunchAndShakeKinds)
+    for (int32_t kind : kCataloguePunchAndShakeKinds)
     {
-        EXPECT_FALSE(Lists(KindAt(kind), P::kEasing)) << kind;
+        EXPECT_FALSE(CatalogueLists(CatalogueKindAt(kind), P::kEasing)) << kind;
         for (const char* name : {P::kDuration, P::kStartDelay, P::kRepeatMode, P::kOnStepHost, P::kSharedFlag})
-            EXPECT_TRUE(Lists(KindAt(kind), name)) << kind << " " << name;
+            EXPECT_TRUE(CatalogueLists(CatalogueKindAt(kind), name)) << kind << " " << name;
     }
     // The punch kinds list the destination, though their tweens do not read it.
     for (TweenType type : {TweenType::PunchPosition, TweenType::PunchRotation, TweenType::PunchScale})
-        EXPECT_TRUE(Lists(type, P::kPlace)) << static_cast<int32_t>(type);
-    EXPECT_FALSE(Lists(TweenType::ShakePosition, P::kPlace));
+        EXPECT_TRUE(CatalogueLists(type, P::kPlace)) << static_cast<int32_t>(type);
+    EXPECT_FALSE(CatalogueLists(TweenType::ShakePosition, P::kPlace));
 }
 
 TEST_F(TweenTest, CatalogueLookupsOfWhatItLacksRaiseTheMissingKeyError)
@@ -183,13 +183,15 @@ TEST_F(TweenTest, CatalogueLookupsOfWhatItLacksRaiseTheMissingKeyError)
         const char* name;
     } missingNames[] = {{TweenType::MoveTo, "tint"}, {TweenType::ColorTo, "Tint"}, {TweenType::ColorTo, ""}};
     for (const Lookup& lookup : missingNames)
-        EXPECT_EQ(CatalogueRaise([&] { EventParamMappings::GetParamType(lookup.type, ParamText(lookup.name)); }),
+        EXPECT_EQ(CatalogueRaise([&] { EventParamMappings::GetParamType(lookup.type, CatalogueText(lookup.name)); }),
                   kMissing)
             << lookup.name;
     for (int32_t kind : {-1, 36, 1000})
     {
-        EXPECT_EQ(CatalogueRaise([&] { EventParamMappings::GetParamTypes(KindAt(kind)); }), kMissing) << kind;
-        EXPECT_EQ(CatalogueRaise([&] { EventParamMappings::GetParamType(KindAt(kind), ParamText("duration")); }),
+        EXPECT_EQ(CatalogueRaise([&] { EventParamMappings::GetParamTypes(CatalogueKindAt(kind)); }), kMissing) << kind;
+        EXPECT_EQ(CatalogueRaise([&] {
+                      EventParamMappings::GetParamType(CatalogueKindAt(kind), CatalogueText("duration"));
+                  }),
                   kMissing)
             << kind;
     }
@@ -198,7 +200,7 @@ TEST_F(TweenTest, CatalogueLookupsOfWhatItLacksRaiseTheMissingKeyError)
     // The message names the key.
     try
     {
-        EventParamMappings::GetParamType(TweenType::MoveTo, ParamText("tint"));
+        EventParamMappings::GetParamType(TweenType::MoveTo, CatalogueText("tint"));
         ADD_FAILURE() << "no exception";
     }
     catch (const managed::ThrownException& e)
@@ -213,9 +215,9 @@ TEST_F(TweenTest, CatalogueIsBuiltOnce)
 {
     EXPECT_EQ(&EventParamMappings::GetParamTypes(TweenType::MoveTo),
               &EventParamMappings::GetParamTypes(TweenType::MoveTo));
-    EXPECT_EQ(EventParamMappings::GetParamType(TweenType::MoveTo, ParamText("place")),
-              EventParamMappings::GetParamType(TweenType::RotateTo, ParamText("orientation")));
-    EXPECT_EQ(EventParamMappings::GetParamType(TweenType::MoveTo, ParamText("duration")), managed::TypeOf<float>());
+    EXPECT_EQ(EventParamMappings::GetParamType(TweenType::MoveTo, CatalogueText("place")),
+              EventParamMappings::GetParamType(TweenType::RotateTo, CatalogueText("orientation")));
+    EXPECT_EQ(EventParamMappings::GetParamType(TweenType::MoveTo, CatalogueText("duration")), managed::TypeOf<float>());
 }
 
 // Scripts reach the catalogue, the kinds and the markers by name.
@@ -272,7 +274,7 @@ TEST_F(TweenTest, ImageDeclaresTheCatalogueAndItsTypes)
     const managed::Method* lookup = catalogue->FindMethod("GetParamType", 2, managed::kMethodStaticOnly);
     ASSERT_NE(lookup, nullptr);
 
-    const Value found[] = {Value::Int32(12), Value::FromObject(ParamText("onlyaxis"))};
+    const Value found[] = {Value::Int32(12), Value::FromObject(CatalogueText("onlyaxis"))};
     Value result;
     Ref<managed::Exception> raised;
     ASSERT_TRUE(lookup->Invoke(nullptr, found, &result, &raised));
@@ -284,7 +286,7 @@ TEST_F(TweenTest, ImageDeclaresTheCatalogueAndItsTypes)
     // A name outside the kind's list, a kind outside 0..35: raised to the script.
     for (int32_t kind : {12, 36})
     {
-        const Value missing[] = {Value::Int32(kind), Value::FromObject(ParamText("waypoints"))};
+        const Value missing[] = {Value::Int32(kind), Value::FromObject(CatalogueText("waypoints"))};
         raised = nullptr;
         EXPECT_FALSE(lookup->Invoke(nullptr, missing, &result, &raised)) << kind;
         ASSERT_NE(raised, nullptr) << kind;
