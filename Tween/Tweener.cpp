@@ -1,5 +1,7 @@
 #include "Tween/Tweener.h"
 
+#include "Tween/EventParamMappings.h"
+
 #include "ScriptApi/ScriptApiImage.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -70,6 +72,57 @@ void DeclareDefaults(managed::Image& image)
         .StaticField<&D::defaultUp>("defaultUp", kReadOnly);
 }
 
+void DeclareLoopType(managed::Image& image)
+{
+    using L = Tweener::LoopType;
+    managed::ClassBuilder<L>(image, kTweenNs, "Tweener+LoopType")
+        .EnumValue("None", L::None)
+        .EnumValue("Loop", L::Loop)
+        .EnumValue("PingPong", L::PingPong);
+}
+
+void DeclareTweenType(managed::Image& image)
+{
+    using T = TweenerEvent::TweenType;
+    managed::ClassBuilder<T>(image, kTweenNs, "TweenerEvent+TweenType")
+        .EnumValue("AudioFrom", T::AudioFrom)
+        .EnumValue("AudioTo", T::AudioTo)
+        .EnumValue("AudioUpdate", T::AudioUpdate)
+        .EnumValue("CameraFadeFrom", T::CameraFadeFrom)
+        .EnumValue("CameraFadeTo", T::CameraFadeTo)
+        .EnumValue("ColorFrom", T::ColorFrom)
+        .EnumValue("ColorTo", T::ColorTo)
+        .EnumValue("ColorUpdate", T::ColorUpdate)
+        .EnumValue("FadeFrom", T::FadeFrom)
+        .EnumValue("FadeTo", T::FadeTo)
+        .EnumValue("FadeUpdate", T::FadeUpdate)
+        .EnumValue("LookFrom", T::LookFrom)
+        .EnumValue("LookTo", T::LookTo)
+        .EnumValue("LookUpdate", T::LookUpdate)
+        .EnumValue("MoveAdd", T::MoveAdd)
+        .EnumValue("MoveBy", T::MoveBy)
+        .EnumValue("MoveFrom", T::MoveFrom)
+        .EnumValue("MoveTo", T::MoveTo)
+        .EnumValue("MoveUpdate", T::MoveUpdate)
+        .EnumValue("PunchPosition", T::PunchPosition)
+        .EnumValue("PunchRotation", T::PunchRotation)
+        .EnumValue("PunchScale", T::PunchScale)
+        .EnumValue("RotateAdd", T::RotateAdd)
+        .EnumValue("RotateBy", T::RotateBy)
+        .EnumValue("RotateFrom", T::RotateFrom)
+        .EnumValue("RotateTo", T::RotateTo)
+        .EnumValue("RotateUpdate", T::RotateUpdate)
+        .EnumValue("ScaleAdd", T::ScaleAdd)
+        .EnumValue("ScaleBy", T::ScaleBy)
+        .EnumValue("ScaleFrom", T::ScaleFrom)
+        .EnumValue("ScaleTo", T::ScaleTo)
+        .EnumValue("ScaleUpdate", T::ScaleUpdate)
+        .EnumValue("ShakePosition", T::ShakePosition)
+        .EnumValue("ShakeRotation", T::ShakeRotation)
+        .EnumValue("ShakeScale", T::ShakeScale)
+        .EnumValue("Sound", T::Sound);
+}
+
 void DeclareCRSpline(managed::Image& image)
 {
     using S = Tweener::CRSpline;
@@ -99,8 +152,11 @@ void RegisterTweenImage()
         // The nested types first: the component's members name them.
         DeclareEaseType(image);
         DeclareDefaults(image);
+        DeclareLoopType(image);
         DeclareCRSpline(image);
         managed::DeclareScriptClasses<Tweener>(image);
+        DeclareTweenType(image);
+        DeclareEventParamMappings(image);
         return true;
     }();
     (void)registered;

@@ -61,6 +61,15 @@ class Tweener : public VelmoEngine::MonoBehaviour
     };
     static constexpr int32_t kEaseTypeCount = 32;
 
+    // Managed "Tweener+LoopType": what a tween does once it completes: stop, restart from the beginning, or run
+    // back and forth.
+    enum class LoopType : int32_t
+    {
+        None = 0,
+        Loop = 1,
+        PingPong = 2,
+    };
+
     // easing(start, end, value), called on the component: (this->*easing)(start, end, value). A member-function
     // pointer rather than a delegate: it is chosen once and called per component and frame, and holding no
     // reference to the component it makes no cycle. Null until SelectEasing finds a kind of 0..31.

@@ -1,0 +1,54 @@
+#pragma once
+// The parameter names of the kit's argument tables, one constant per name: the entry points, the tween component,
+// the tween-event component and the catalogue (EventParamMappings) spell each name through these.
+
+namespace Tween::Params {
+
+// The timing names shared by the timed kinds.
+inline constexpr const char* kDuration = "duration";
+inline constexpr const char* kStartDelay = "startdelay";
+inline constexpr const char* kEasing = "easing";
+inline constexpr const char* kRepeatMode = "repeatmode";
+inline constexpr const char* kOnBegin = "onbegin";
+inline constexpr const char* kOnBeginHost = "onbeginhost";
+inline constexpr const char* kOnBeginArg = "onbeginarg";
+inline constexpr const char* kOnStep = "onstep";
+inline constexpr const char* kOnStepHost = "onstephost";
+inline constexpr const char* kOnStepArg = "onsteparg";
+inline constexpr const char* kOnFinish = "onfinish";
+inline constexpr const char* kOnFinishHost = "onfinishhost";
+inline constexpr const char* kOnFinishArg = "onfinisharg";
+inline constexpr const char* kSharedFlag = "sharedflag";
+
+// The kinds' own names.
+inline constexpr const char* kSoundSource = "soundsource";
+inline constexpr const char* kLoudness = "loudness";
+inline constexpr const char* kPitchLevel = "pitchlevel";
+inline constexpr const char* kSoundClip = "soundclip";
+inline constexpr const char* kTint = "tint";
+inline constexpr const char* kRedPart = "redpart";
+inline constexpr const char* kGreenPart = "greenpart";
+inline constexpr const char* kBluePart = "bluepart";
+inline constexpr const char* kAlphaPart = "alphapart";
+inline constexpr const char* kColorHint = "colorhint";
+inline constexpr const char* kWithChildren = "withchildren";
+inline constexpr const char* kOpacity = "opacity";
+inline constexpr const char* kExtent = "extent";
+inline constexpr const char* kAxisX = "axisx";
+inline constexpr const char* kAxisY = "axisy";
+inline constexpr const char* kAxisZ = "axisz";
+inline constexpr const char* kPlace = "place";
+inline constexpr const char* kOrientation = "orientation";
+inline constexpr const char* kSize = "size";
+inline constexpr const char* kWaypoints = "waypoints";
+inline constexpr const char* kFromCurrent = "fromcurrent";
+inline constexpr const char* kLeadFraction = "leadfraction";
+inline constexpr const char* kFaceAlong = "facealong";
+inline constexpr const char* kInLocal = "inlocal";
+inline constexpr const char* kPace = "pace";
+inline constexpr const char* kWatchPoint = "watchpoint";
+inline constexpr const char* kOnlyAxis = "onlyaxis";
+inline constexpr const char* kTurnTime = "turntime";
+inline constexpr const char* kCoordSpace = "coordspace";
+
+} // namespace Tween::Params
