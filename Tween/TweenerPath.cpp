@@ -18,11 +18,8 @@ using PathRegistry = managed::Dictionary<Ref<String>, Ref<TweenerPath>>;
 // Made on first use and never freed, so no component is released during static destruction.
 PathRegistry& Paths()
 {
-    static PathRegistry* const s_Paths = [] {
-        auto* holder = new Ref<PathRegistry>(managed::New<PathRegistry>());
-        return holder->Get();
-    }();
-    return *s_Paths;
+    static Ref<PathRegistry>* const s_Paths = new Ref<PathRegistry>(managed::New<PathRegistry>());
+    return **s_Paths;
 }
 
 char16_t LowerPathChar(char16_t c)
