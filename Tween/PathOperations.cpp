@@ -16,7 +16,7 @@ using VelmoEngine::Vector3;
 
 namespace {
 
-constexpr float kMeasureSamplesPerNode = 20.0f;
+constexpr int32_t kMeasureSamplesPerNode = 20;
 
 // Checked here rather than left to MakeControlPoints, so the error names the operation the script called.
 bool NodeCountUsable(int32_t count, const char* caller)
@@ -27,10 +27,12 @@ bool NodeCountUsable(int32_t count, const char* caller)
     return false;
 }
 
-bool FractionUsable(float fraction, const char* caller)
+bool FractionUsable(const Tweener::Vector3Array& control, float fraction, const char* caller)
 {
-    // Below 0 the curve index would fall before the first point; NaN fails the test too.
-    if (fraction >= 0.0f && std::isfinite(fraction))
+    // Below 0 the curve index would fall before the first point; NaN fails the test too. Scaled to the curve's
+    // sections it must stay finite, or the curve has no point to give.
+    const float sections = static_cast<float>(control.GetLength() - 3);
+    if (fraction >= 0.0f && std::isfinite(fraction * sections))
         return true;
     Debug::LogError(std::string(caller) + ": the fraction must be a finite number of 0 or more, got " +
                     std::to_string(fraction));
@@ -76,7 +78,7 @@ float MeasureControl(const Ref<Tweener::Vector3Array>& control, int32_t nodeCoun
 {
     if (!control)
         return 0.0f;
-    const int32_t samples = nodeCount * static_cast<int32_t>(kMeasureSamplesPerNode);
+    const int32_t samples = nodeCount * kMeasureSamplesPerNode;
     Vector3 previous = Tweener::CurvePoint(control, 0.0f);
     float length = 0.0f;
     for (int32_t i = 1; i <= samples; ++i)
@@ -90,7 +92,7 @@ float MeasureControl(const Ref<Tweener::Vector3Array>& control, int32_t nodeCoun
 
 Vector3 ControlPointAt(const Ref<Tweener::Vector3Array>& control, float fraction, const char* caller)
 {
-    if (!control || !FractionUsable(fraction, caller))
+    if (!control || !FractionUsable(*control, fraction, caller))
         return Vector3::get_zero();
     return Tweener::CurvePoint(control, fraction);
 }
@@ -112,7 +114,7 @@ Ref<Transform> PlacedTransform(const Ref<GameObject>& target, const char* caller
 void PlaceAt(const Ref<Transform>& target, const Ref<Tweener::Vector3Array>& control, float fraction,
              const char* caller)
 {
-    if (!control || !FractionUsable(fraction, caller))
+    if (!control || !FractionUsable(*control, fraction, caller))
         return;
     target->set_position(Tweener::CurvePoint(control, fraction));
 }

@@ -180,6 +180,9 @@ TEST_F(PathSceneTest, BadPathInputIsLoggedAndChangesNothing)
     Ref<Tweener::TransformArray> withDestroyed = TransformsOf({&a, &gone});
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    // Finite, but times the two sections of three nodes it is not.
+    const float huge = std::numeric_limits<float>::max();
+    Ref<PointNodes> threeNodes = PointNodes::Create({{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {2.0f, 1.0f, 0.0f}});
 
     struct Case
     {
@@ -216,6 +219,9 @@ TEST_F(PathSceneTest, BadPathInputIsLoggedAndChangesNothing)
          "the fraction must be a finite number of 0 or more"},
         {"infinite fraction", nullptr, [&] { return Tweener::PathPoint(good, inf); },
          [&](PathFakeNode& t) { Tweener::PlaceOnPath(t.transform, good, inf); },
+         "the fraction must be a finite number of 0 or more"},
+        {"fraction beyond any section", nullptr, [&] { return Tweener::PathPoint(threeNodes, huge); },
+         [&](PathFakeNode& t) { Tweener::PlaceOnPath(t.transform, threeNodes, huge); },
          "the fraction must be a finite number of 0 or more"},
         {"null game object", nullptr, nullptr,
          [&](PathFakeNode&) { Tweener::PlaceOnPath(Ref<VelmoEngine::GameObject>(), good, 0.5f); },
