@@ -162,7 +162,8 @@ class Tweener : public VelmoEngine::MonoBehaviour
 
     // Path operations over nodes given as points or as transforms (their world positions, read at the call).
     // Each builds the control points afresh. A path of fewer than 2 nodes, a null or destroyed node transform,
-    // a fraction below 0 or not finite (also scaled to the curve's sections), a null target: an error, and 0, the zero vector or no move.
+    // a fraction below 0 or not finite (also scaled to the curve's sections), a null target: an error, and 0,
+    // the zero vector or no move.
     // The curve's length, summed over 20 straight samples per node.
     static float MeasurePath(managed::Ref<Vector3Array> nodes);
     static float MeasurePath(managed::Ref<TransformArray> nodes);

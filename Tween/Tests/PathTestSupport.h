@@ -53,9 +53,10 @@ protected:
                                [](managed::Object* self, const VelmoEngine::Vector3* value) {
                                    NodeOf(self)->position = *value;
                                });
-        ec::RegisterEngineCall(ec::GameObject_get_transform, [](managed::Object* self) -> managed::Ref<managed::Object> {
-            return managed::Ref<managed::Object>(NodeOf(self)->transform);
-        });
+        ec::RegisterEngineCall(ec::GameObject_get_transform,
+                               [](managed::Object* self) -> managed::Ref<managed::Object> {
+                                   return managed::Ref<managed::Object>(NodeOf(self)->transform);
+                               });
         PathLogs().clear();
     }
 
@@ -74,7 +75,8 @@ protected:
 
     managed::Ref<Tweener::TransformArray> TransformsOf(std::initializer_list<PathFakeNode*> nodes)
     {
-        managed::Ref<Tweener::TransformArray> array = Tweener::TransformArray::Create(static_cast<int32_t>(nodes.size()));
+        managed::Ref<Tweener::TransformArray> array =
+            Tweener::TransformArray::Create(static_cast<int32_t>(nodes.size()));
         int32_t i = 0;
         for (PathFakeNode* node : nodes)
             (*array)[i++] = node ? node->transform : nullptr;
