@@ -212,7 +212,7 @@ TEST_F(TweenerPathTest, NullNameIsNotRegistered)
     ASSERT_EQ(LoggedErrors().size(), 1u);
     EXPECT_EQ(LoggedErrors()[0], "TweenerPath.OnEnable: the path's name is null; it is not registered");
     path->OnDisable();
-    EXPECT_TRUE(LoggedErrors().size() == 1u);
+    EXPECT_EQ(LoggedErrors().size(), 1u);  // disabling an unregistered path is quiet
 }
 
 TEST_F(TweenerPathTest, GetPathIsCalledByNameFromScripts)
