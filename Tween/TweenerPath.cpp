@@ -83,23 +83,16 @@ void TweenerPath::OnEnable()
     Ref<String> key = LowerPathName(*pathName);
     PathRegistry& paths = Paths();
     Ref<TweenerPath> holder;
-    // A second path of the name, or this one enabled again without a disabling between: the first entry stays.
+    // A second path of the name, or this one enabled again: the first entry stays.
     if (paths.TryGetValue(key, holder))
         managed::Raise(managed::New<managed::ArgumentException>("TweenerPath.OnEnable: a path named '" +
                                                                 key->ToUtf8() + "' is already registered"));
     paths.Add(key, Ref<TweenerPath>(this));
-    m_RegisteredKey = std::move(key);
 }
 
-void TweenerPath::OnDisable()
+void TweenerPath::ResetRegistry()
 {
-    if (!m_RegisteredKey)
-        return;
-    PathRegistry& paths = Paths();
-    Ref<TweenerPath> holder;
-    if (paths.TryGetValue(m_RegisteredKey, holder) && holder.Get() == this)
-        paths.Remove(m_RegisteredKey);
-    m_RegisteredKey.Reset();
+    Paths().Clear();
 }
 
 Ref<TweenerPath::Vector3Array> TweenerPath::GetPath(Ref<String> name)

@@ -23,14 +23,13 @@ Ref<String> PathText(const char* utf8)
     return String::FromUtf8(utf8);
 }
 
-// Path components made by a test leave the registry (which outlives tests) when it ends.
+// The registry outlives its components: each test starts with it empty.
 class TweenerPathTest : public PathSceneTest
 {
 protected:
     void TearDown() override
     {
-        for (const Ref<TweenerPath>& path : m_Paths)
-            path->OnDisable();
+        TweenerPath::ResetRegistry();
         PathSceneTest::TearDown();
     }
 
@@ -71,7 +70,7 @@ protected:
         return true;
     }
 
-private:
+    // The test's own references to its paths.
     std::vector<Ref<TweenerPath>> m_Paths;
 };
 
@@ -97,7 +96,6 @@ TEST_F(TweenerPathTest, DeclaresItsSerializedFieldsInOrder)
     ASSERT_NE(getPath, nullptr);
     EXPECT_EQ(getPath->GetParameterClass(0), managed::ClassOf<String>());
     EXPECT_NE(klass->FindMethod("OnEnable", 0, managed::kMethodInstanceOnly), nullptr);
-    EXPECT_NE(klass->FindMethod("OnDisable", 0, managed::kMethodInstanceOnly), nullptr);
 }
 
 TEST_F(TweenerPathTest, NewPathIsTwoPointsAtTheOriginInCyan)
@@ -181,26 +179,24 @@ TEST_F(TweenerPathTest, SecondPathOfANameIsRefusedAndTheFirstStays)
         EXPECT_TRUE(managed::Is<managed::ArgumentException>(refused));
         EXPECT_EQ(refused->GetMessage()->ToUtf8(), "TweenerPath.OnEnable: a path named 'lane' is already registered");
     }
-    // Disabling the refused one leaves the first's entry.
-    second->OnDisable();
     EXPECT_TRUE(HoldsPoints(TweenerPath::GetPath(PathText("lane")), {{1.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}}));
 }
 
-TEST_F(TweenerPathTest, DisablingUnregistersUnderTheNameItWasEnabledWith)
+TEST_F(TweenerPathTest, APathStaysRegisteredWhenItsComponentGoes)
 {
-    Ref<TweenerPath> path = MakePath("Gate", {{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 2.0f}});
-    path->OnEnable();
-    path->pathName = PathText("renamed");
-    path->OnDisable();
-    EXPECT_FALSE(TweenerPath::GetPath(PathText("gate")));
+    {
+        Ref<TweenerPath> path = MakePath("Gate", {{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 2.0f}});
+        path->OnEnable();
+        // A later rename changes nothing: the entry keeps the name it was enabled with.
+        path->pathName = PathText("renamed");
+        m_Paths.clear();
+    }
     EXPECT_FALSE(TweenerPath::GetPath(PathText("renamed")));
-
-    // Enabled again, it registers under its current name; another path may now take the old one.
-    EXPECT_FALSE(EnableByEngine(path));
-    EXPECT_TRUE(TweenerPath::GetPath(PathText("RENAMED")));
+    EXPECT_TRUE(HoldsPoints(TweenerPath::GetPath(PathText("gate")), {{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 2.0f}}));
+    // Another path of the name, as a reloaded level would make, is refused; the first one's points stay.
     Ref<TweenerPath> other = MakePath("gate", {{3.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}});
-    EXPECT_FALSE(EnableByEngine(other));
-    EXPECT_TRUE(HoldsPoints(TweenerPath::GetPath(PathText("Gate")), {{3.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}}));
+    EXPECT_TRUE(EnableByEngine(other));
+    EXPECT_TRUE(HoldsPoints(TweenerPath::GetPath(PathText("Gate")), {{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 2.0f}}));
     EXPECT_TRUE(LoggedErrors().empty());
 }
 
@@ -211,8 +207,6 @@ TEST_F(TweenerPathTest, NullNameIsNotRegistered)
     EXPECT_FALSE(EnableByEngine(path));
     ASSERT_EQ(LoggedErrors().size(), 1u);
     EXPECT_EQ(LoggedErrors()[0], "TweenerPath.OnEnable: the path's name is null; it is not registered");
-    path->OnDisable();
-    EXPECT_EQ(LoggedErrors().size(), 1u);  // disabling an unregistered path is quiet
 }
 
 TEST_F(TweenerPathTest, GetPathIsCalledByNameFromScripts)
