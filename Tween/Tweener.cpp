@@ -2,6 +2,9 @@
 
 #include "Tween/EventParamMappings.h"
 
+#include "Tween/TweenerPath.h"
+
+#include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/ScriptApiImage.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -142,6 +145,19 @@ void Tweener::ScriptMembers(managed::ClassBuilder<Tweener>& c)
         .Method<&Tweener::Punch>("Punch")
         .Method<&Tweener::MakeControlPoints>("MakeControlPoints")
         .Method<&Tweener::CurvePoint>("CurvePoint");
+
+    using Points = managed::Ref<Vector3Array>;
+    using Nodes = managed::Ref<TransformArray>;
+    using Object = managed::Ref<VelmoEngine::GameObject>;
+    using Target = managed::Ref<VelmoEngine::Transform>;
+    c.Method<float(Points), &Tweener::MeasurePath>("MeasurePath")
+        .Method<float(Nodes), &Tweener::MeasurePath>("MeasurePath")
+        .Method<VelmoEngine::Vector3(Nodes, float), &Tweener::PathPoint>("PathPoint")
+        .Method<VelmoEngine::Vector3(Points, float), &Tweener::PathPoint>("PathPoint")
+        .Method<void(Object, Points, float), &Tweener::PlaceOnPath>("PlaceOnPath")
+        .Method<void(Object, Nodes, float), &Tweener::PlaceOnPath>("PlaceOnPath")
+        .Method<void(Target, Points, float), &Tweener::PlaceOnPath>("PlaceOnPath")
+        .Method<void(Target, Nodes, float), &Tweener::PlaceOnPath>("PlaceOnPath");
 }
 
 void RegisterTweenImage()
@@ -154,7 +170,7 @@ void RegisterTweenImage()
         DeclareDefaults(image);
         DeclareLoopType(image);
         DeclareCRSpline(image);
-        managed::DeclareScriptClasses<Tweener>(image);
+        managed::DeclareScriptClasses<Tweener, TweenerPath>(image);
         DeclareTweenType(image);
         DeclareEventParamMappings(image);
         return true;

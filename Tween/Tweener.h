@@ -1,7 +1,8 @@
 #pragma once
 // The tween kit's component: one Tweener on a game object is one running tween. For now it holds the easing
 // (ease kinds, the 32 easing functions, their selection), the angle and punch curves, the kit's fixed defaults and
-// the path curve (control points, Catmull-Rom points, the spline a path tween keeps).
+// the path curve (control points, Catmull-Rom points, the spline a path tween keeps) and the path operations
+// outside a tween (length, point at a fraction, placing an object there).
 
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
@@ -22,6 +23,7 @@ class Tweener : public VelmoEngine::MonoBehaviour
     static void ScriptMembers(managed::ClassBuilder<Tweener>& c);
 
     using Vector3Array = managed::Array<VelmoEngine::Vector3>;
+    using TransformArray = managed::Array<managed::Ref<VelmoEngine::Transform>>;
 
     // Managed "Tweener+EaseType": the rows of the easing table.
     enum class EaseType : int32_t
@@ -157,6 +159,26 @@ class Tweener : public VelmoEngine::MonoBehaviour
     // The uniform Catmull-Rom point at fraction t of the whole curve; above 1 the last section is extrapolated.
     // Zero, with an error, for t below 0 or not a number and for fewer than 4 control points.
     static VelmoEngine::Vector3 CurvePoint(managed::Ref<Vector3Array> controlPoints, float t);
+
+    // Path operations over nodes given as points or as transforms (their world positions, read at the call).
+    // Each builds the control points afresh. A path of fewer than 2 nodes, a null or destroyed node transform,
+    // a fraction below 0 or not finite (also scaled to the curve's sections), a null target: an error, and 0,
+    // the zero vector or no move.
+    // The curve's length, summed over 20 straight samples per node.
+    static float MeasurePath(managed::Ref<Vector3Array> nodes);
+    static float MeasurePath(managed::Ref<TransformArray> nodes);
+    // The curve point at fraction (0 the first node, 1 the last; above 1 the last section goes on).
+    static VelmoEngine::Vector3 PathPoint(managed::Ref<Vector3Array> nodes, float fraction);
+    static VelmoEngine::Vector3 PathPoint(managed::Ref<TransformArray> nodes, float fraction);
+    // Sets the target's world position to PathPoint(nodes, fraction); a game object moves by its transform.
+    static void PlaceOnPath(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<Vector3Array> nodes,
+                            float fraction);
+    static void PlaceOnPath(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<TransformArray> nodes,
+                            float fraction);
+    static void PlaceOnPath(managed::Ref<VelmoEngine::Transform> target, managed::Ref<Vector3Array> nodes,
+                            float fraction);
+    static void PlaceOnPath(managed::Ref<VelmoEngine::Transform> target, managed::Ref<TransformArray> nodes,
+                            float fraction);
 
     EasingFunction easing = nullptr;
     EaseType easeKind = Defaults::defaultEaseKind;
