@@ -213,6 +213,9 @@ class Tweener : public VelmoEngine::MonoBehaviour
     void LoopTween();
     void Discard();
     void RestartDelay();
+    // Against the running tweens of this object of the same kind: one with other settings is discarded, a
+    // duplicate of one discards this tween; the first value tween in component order ends the check.
+    void CheckConflicts();
     // Sends the callback named under callbackKey ("onbegin", "onstep", "onfinish") unless the table is a child's.
     void InvokeCallback(managed::Ref<managed::String> callbackKey);
     // The target generation: fills the work arrays of the kind and variant and installs applyStep; a kind or

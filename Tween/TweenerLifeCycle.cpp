@@ -178,8 +178,60 @@ void Tweener::BeginTween()
 {
     InvokeCallback(String::FromUtf8(Params::kOnBegin));
     if (!looping)
+    {
+        CheckConflicts();
         GenerateTargets();
+    }
     running = true;
+}
+
+// Whether the two tables hold the same keys with equal values, the ids apart.
+static bool SameSettings(const Ref<Hashtable>& mine, const Ref<Hashtable>& theirs)
+{
+    if (!mine || !theirs)
+        return mine.Get() == theirs.Get();
+    const Ref<managed::Object> uid = TableKey(Params::kUid);
+    for (const auto& entry : *mine)
+    {
+        if (!theirs->ContainsKey(entry.key))
+            return false;
+        if (!managed::ObjectsEqual(theirs->Get(entry.key).Get(), entry.value.Get()) &&
+            !managed::ObjectsEqual(entry.key.Get(), uid.Get()))
+            return false;
+    }
+    return true;
+}
+
+void Tweener::CheckConflicts()
+{
+    Ref<VelmoEngine::GameObject> self = get_gameObject();
+    if (!self)
+        return;
+    Ref<VelmoEngine::ObjectArray> tweens = self->GetComponents<Tweener>();
+    const int32_t count = tweens ? tweens->GetCount() : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<Tweener> other(dynamic_cast<Tweener*>(tweens->GetItemObject(i).Get()));
+        if (!other)
+            continue;
+        // Value tweens never conflict, and one on the object ends the check.
+        if (IsText(other->kind, Kinds::kNumeric))
+            return;
+        if (!other->running || !SameText(other->kind, kind))
+            continue;
+        if (!SameText(other->variant, variant))
+            return;
+        const int32_t mine = table ? table->GetCount() : 0;
+        const int32_t theirs = other->table ? other->table->GetCount() : 0;
+        if (mine != theirs || !SameSettings(table, other->table))
+        {
+            // New settings replace the running tween.
+            other->Discard();
+            return;
+        }
+        // A duplicate of a running tween is dropped.
+        Discard();
+    }
 }
 
 void Tweener::GenerateTargets()

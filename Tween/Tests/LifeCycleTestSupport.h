@@ -75,6 +75,19 @@ protected:
             Bind(*body, 3);
             return managed::Ref<managed::Object>(body);
         });
+        // The object's tween components in the order they were added.
+        ec::RegisterEngineCall(ec::GameObject_GetComponentsInternal,
+                               [](managed::Object* self, managed::Object*, bool, bool, bool, bool) {
+                                   std::vector<managed::Ref<Tweener>> found;
+                                   for (const managed::Ref<Tweener>& component : Engine().added)
+                                       if (Engine().hosts[component.Get()].Get() == self)
+                                           found.push_back(component);
+                                   auto array = managed::Array<managed::Ref<Tweener>>::Create(
+                                       static_cast<int32_t>(found.size()));
+                                   for (size_t i = 0; i < found.size(); ++i)
+                                       (*array)[static_cast<int32_t>(i)] = found[i];
+                                   return managed::Ref<managed::Object>(array);
+                               });
         ec::RegisterEngineCall(ec::GameObject_SendMessage, [](managed::Object* self, const managed::String* method,
                                                               managed::Object* value, int32_t options) {
             Engine().messages.push_back(
@@ -118,11 +131,14 @@ protected:
         twin.m_CachedPtr = &twin;
     }
 
-    static managed::Ref<managed::Object> Key(const char* key) { return managed::Ref<managed::Object>(managed::String::FromUtf8(key)); }
+public:
+    static managed::Ref<managed::Object> Key(const char* key) { return Text(key); }
     static managed::Ref<managed::Object> Text(const char* text)
     {
         return managed::Ref<managed::Object>(managed::String::FromUtf8(text));
     }
+
+protected:
 
     // A scalar value tween from origin to toward; Linear, so the handed values are easy to read.
     static managed::Ref<managed::Hashtable> ValueTable(float origin, float toward, float duration)

@@ -423,6 +423,68 @@ TEST_F(LifeCycleTest, LaunchRefusesANullTargetOrTable)
     EXPECT_TRUE(Engine().added.empty());
 }
 
+Ref<managed::Hashtable> MoveTable(const char* variant, float duration)
+{
+    Ref<managed::Hashtable> table = managed::New<managed::Hashtable>();
+    table->Set(LifeCycleTest::Key(Params::kKind), LifeCycleTest::Text("motion"));
+    table->Set(LifeCycleTest::Key(Params::kVariant), LifeCycleTest::Text(variant));
+    table->Set(LifeCycleTest::Key(Params::kDuration), managed::Box(duration));
+    return table;
+}
+
+// A running move tween meets a new one at its start.
+TEST_F(LifeCycleTest, ANewTweenReplacesARunningOneOfOtherSettingsAndADuplicateIsDropped)
+{
+    struct Case
+    {
+        const char* what;
+        Ref<managed::Hashtable> second;
+        bool firstDiscarded;
+        bool secondDiscarded;
+    };
+    Ref<managed::Hashtable> extraKey = MoveTable("toward", 1.0f);
+    extraKey->Set(Key(Params::kPace), managed::Box(2.0f));
+    for (const Case& c : {Case{"duplicate", MoveTable("toward", 1.0f), false, true},
+                          Case{"other duration", MoveTable("toward", 2.0f), true, false},
+                          Case{"one more entry", extraKey, true, false},
+                          Case{"other variant", MoveTable("plus", 1.0f), false, false}})
+    {
+        SCOPED_TRACE(c.what);
+        Engine().destroyed.clear();
+        Engine().added.clear();
+        Tweener::tweenList->Clear();
+        Ref<Tweener> first = LaunchOn(host, MoveTable("toward", 1.0f));
+        RunStart(*first);
+        Ref<Tweener> second = LaunchOn(host, c.second);
+        RunStart(*second);
+        EXPECT_EQ(Destroyed(*first), c.firstDiscarded);
+        EXPECT_EQ(Destroyed(*second), c.secondDiscarded);
+        EXPECT_EQ(Tweener::tweenList->GetCount(), 2 - int(c.firstDiscarded) - int(c.secondDiscarded));
+    }
+}
+
+TEST_F(LifeCycleTest, TheConflictCheckSkipsTweensNotRunningAndStopsAtAValueTween)
+{
+    // Not running: not compared.
+    Ref<Tweener> waiting = LaunchOn(host, MoveTable("toward", 1.0f));
+    Ref<Tweener> duplicate = LaunchOn(host, MoveTable("toward", 1.0f));
+    RunStart(*duplicate);
+    EXPECT_FALSE(Destroyed(*waiting));
+    EXPECT_FALSE(Destroyed(*duplicate));
+
+    // A value tween first in component order ends the check before the running move.
+    Engine().added.clear();
+    Tweener::tweenList->Clear();
+    Ref<Tweener> value = LaunchOn(host, ValueTable(0.0f, 1.0f, 1.0f));
+    RunStart(*value);
+    Ref<Tweener> move = LaunchOn(host, MoveTable("toward", 1.0f));
+    RunStart(*move);
+    Ref<Tweener> replacement = LaunchOn(host, MoveTable("toward", 3.0f));
+    RunStart(*replacement);
+    EXPECT_TRUE(Engine().destroyed.empty());
+    EXPECT_EQ(Tweener::tweenList->GetCount(), 3);
+}
+
 // Scripts and the engine's by-name calls see the record in its order, as runtime state (not serialized).
 TEST_F(LifeCycleTest, TheRecordIsDeclaredInOrder)
 {
