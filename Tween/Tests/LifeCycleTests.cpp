@@ -54,9 +54,15 @@ TEST_F(LifeCycleTest, AbsentEntriesTakeTheDefaultsAndGivenIdAndHostStay)
     table->Set(Key(Params::kHost), Ref<managed::Object>(host));
     Ref<Tweener> tween = LaunchOn(elsewhere, table);
     ASSERT_TRUE(tween);
-    // The host entry names another object: this component finds no table of its own.
+    // The given entries stay; the host names another object, so this component finds no table of its own,
+    // says so, and its Start does nothing.
+    EXPECT_EQ(static_cast<managed::String*>(table->Get(Key(Params::kUid)).Get())->ToUtf8(), "mine");
+    EXPECT_EQ(table->Get(Key(Params::kHost)).Get(), host.Get());
     EXPECT_FALSE(tween->table);
-    EXPECT_EQ(table->Get(Key(Params::kUid)).Get() != nullptr, true);
+    ASSERT_EQ(LoggedErrors().size(), 1u);
+    EXPECT_NE(LoggedErrors()[0].find("Tweener.LoadTable"), std::string::npos);
+    RunStart(*tween);
+    EXPECT_FALSE(tween->running);
 
     Engine().hosts[tween.Get()] = host;
     tween->LoadTable();
