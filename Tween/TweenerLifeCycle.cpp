@@ -70,6 +70,8 @@ bool IsText(const Ref<String>& text, const char* expected)
 
 void Tweener::Launch(Ref<VelmoEngine::GameObject> target, Ref<Hashtable> table)
 {
+    // tweenList comes with the image; a launch from C++ may be the kit's first use.
+    RegisterTweenImage();
     if (!target || !table)
     {
         VelmoEngine::Debug::LogError(String::FromUtf8(!target ? "Tweener.Launch: the target object is null"

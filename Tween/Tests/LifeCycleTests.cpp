@@ -127,6 +127,19 @@ TEST_F(LifeCycleTest, ATweenShorterThanAFrameStepsOnceAtZeroThenCompletesAtOne)
     EXPECT_TRUE(Destroyed(*tween));
 }
 
+TEST_F(LifeCycleTest, APaceGivesTheValueTweenItsDuration)
+{
+    Ref<managed::Hashtable> table = ValueTable(8.0f, 2.0f, 1.0f);
+    table->Set(Key(Params::kPace), managed::Box(3.0f));
+    Ref<Tweener> tween = LaunchOn(host, table);
+    EXPECT_EQ(tween->duration, 1.0f);
+    RunStart(*tween);
+    EXPECT_EQ(tween->duration, 2.0f);  // |8 - 2| / 3
+    Frame(*tween, 0.5f);
+    Frame(*tween, 0.5f);
+    EXPECT_EQ(FloatsSent("OnValue"), (std::vector<float>{8.0f, 6.5f}));
+}
+
 TEST_F(LifeCycleTest, CompletionSnapsTheProgressToTheNearerEnd)
 {
     struct Case
