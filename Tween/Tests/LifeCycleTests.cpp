@@ -524,7 +524,8 @@ TEST_F(LifeCycleTest, TheRecordIsDeclaredInOrder)
     const managed::Field* list = klass->FindStaticField("tweenList");
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->IsStatic());
-    for (const char* routine : {"DelayRoutine", "RestartRoutine"})
+    for (const char* routine : {"DelayRoutine", "RestartRoutine", "Awake", "Start", "Update", "FixedUpdate",
+                                "OnEnable", "OnDisable"})
         EXPECT_NE(klass->FindMethod(routine, 0, managed::kMethodInstanceOnly), nullptr) << routine;
     EXPECT_NE(klass->FindMethod("Launch", 2, managed::kMethodStaticOnly), nullptr);
     EXPECT_NE(klass->FindMethod("InvokeCallback", 1, managed::kMethodInstanceOnly), nullptr);
