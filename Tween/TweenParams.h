@@ -51,4 +51,27 @@ inline constexpr const char* kOnlyAxis = "onlyaxis";
 inline constexpr const char* kTurnTime = "turntime";
 inline constexpr const char* kCoordSpace = "coordspace";
 
+
+// The names the entry points and the tween component write or read besides the catalogue's.
+inline constexpr const char* kUid = "uid";
+inline constexpr const char* kHost = "host";
+inline constexpr const char* kKind = "kind";
+inline constexpr const char* kVariant = "variant";
+inline constexpr const char* kName = "name";
+inline constexpr const char* kAsChild = "aschild";
+inline constexpr const char* kOrigin = "origin";
+inline constexpr const char* kToward = "toward";
+// A callback's receiver and argument keys are its key followed by these texts ("onbegin" + "host").
+inline constexpr const char* kHostSuffix = "host";
+inline constexpr const char* kArgSuffix = "arg";
+
 } // namespace Tween::Params
+
+// The values of the "kind" and "variant" entries that select a tween's preparation and step.
+namespace Tween::Kinds {
+
+inline constexpr const char* kNumeric = "numeric";
+inline constexpr const char* kClipShot = "clipshot";
+inline constexpr const char* kScalar = "scalar";
+
+} // namespace Tween::Kinds

@@ -11,6 +11,9 @@
 #include "ScriptApi/ScriptClass.h"
 
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/Collections.h"
+#include "Platform/Managed/Enumerator.h"
+#include "Platform/Managed/String.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -76,6 +79,10 @@ class Tweener : public VelmoEngine::MonoBehaviour
     // pointer rather than a delegate: it is chosen once and called per component and frame, and holding no
     // reference to the component it makes no cycle. Null until SelectEasing finds a kind of 0..31.
     using EasingFunction = float (Tweener::*)(float start, float end, float value);
+    // The kind's per-frame application, installed by the target generation: (this->*applyStep)().
+    using ApplyTween = void (Tweener::*)();
+    // The launched tweens' parameter tables, newest first.
+    using TweenTableList = managed::List<managed::Ref<managed::Hashtable>>;
 
     // Managed "Tweener+Defaults": the kit's fixed settings, read where a parameter table gives no value.
     class Defaults : public managed::Object
@@ -180,8 +187,87 @@ class Tweener : public VelmoEngine::MonoBehaviour
     static void PlaceOnPath(managed::Ref<VelmoEngine::Transform> target, managed::Ref<TransformArray> nodes,
                             float fraction);
 
+    // Life cycle (TweenerLifeCycle.cpp). The engine's messages:
+    // The record from the newest table of this object, the easing chosen, the real-time clock read.
+    void Awake();
+    // Waits out the delay (through DelayRoutine), then BeginTween.
+    managed::Ref<managed::IEnumerator> Start();
+    void Update();
+    void FixedUpdate();
+    // Re-enabled after a pause: the remaining delay is waited out again.
+    void OnEnable();
+    void OnDisable();
+    // Update's and FixedUpdate's common step.
+    void FrameStep();
+
+    // Routines started by name.
+    managed::Ref<managed::IEnumerator> DelayRoutine();
+    managed::Ref<managed::IEnumerator> RestartRoutine();
+
+    // Steps.
+    void LoadTable();
+    void BeginTween();
+    void StepTween();
+    void AdvanceProgress();
+    void CompleteTween();
+    void LoopTween();
+    void Discard();
+    void RestartDelay();
+    // Against the running tweens of this object of the same kind: one with other settings is discarded, a
+    // duplicate of one discards this tween; the first value tween in component order ends the check.
+    void CheckConflicts();
+    // Sends the callback named under callbackKey ("onbegin", "onstep", "onfinish") unless the table is a child's.
+    void InvokeCallback(managed::Ref<managed::String> callbackKey);
+    // The target generation: fills the work arrays of the kind and variant and installs applyStep; a kind or
+    // variant it does not know leaves applyStep empty, and the tween then applies nothing.
+    void GenerateTargets();
+
+    // Value tween of one float: floatValues = start, end, current; the current value goes to the table under
+    // "onsteparg", the end value itself once percentage is exactly 1.
+    void PrepareScalarValue();
+    void StepScalarValue();
+
+    // Puts the table at the front of tweenList and adds a component to the target; the table gets "uid" and
+    // "host" when it lacks them.
+    static void Launch(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);
+    // The target's instance id in decimal and two characters drawn from kIdAlphabet.
+    static managed::Ref<managed::String> NewId(managed::Ref<VelmoEngine::GameObject> target);
+    // 61 characters; Random.Range(0, 60) never draws the last.
+    static constexpr const char* kIdAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ012345678";
+
+    // Made when the image is declared; never replaced.
+    static managed::Ref<TweenTableList> tweenList;
+
+    // The record, in this order.
+    managed::Ref<managed::String> id;
+    managed::Ref<managed::String> kind;
+    managed::Ref<managed::String> variant;
+    managed::Ref<managed::String> tweenName;
+    managed::Ref<managed::Hashtable> table;
     EasingFunction easing = nullptr;
+    ApplyTween applyStep = nullptr;
+    managed::Ref<Vector3Array> vec3Work;
+    managed::Ref<managed::Array<float>> floatValues;
     EaseType easeKind = Defaults::defaultEaseKind;
+    float duration = 0.0f;
+    float delay = 0.0f;
+    LoopType loopKind = LoopType::None;
+    bool running = false;
+    bool paused = false;
+    float runningTime = 0.0f;
+    float percentage = 0.0f;
+    float delayStarted = 0.0f;
+    bool useLocal = false;
+    bool looping = false;
+    bool reverse = false;
+    bool startAfterDelay = false;
+    bool usePhysics = false;
+    VelmoEngine::Space space = VelmoEngine::Space::Self;
+    VelmoEngine::Vector3 poseBefore;
+    VelmoEngine::Vector3 poseAfter;
+    int32_t colorProperty = 0;
+    float lastRealTime = 0.0f;
+    bool useRealTime = false;
 };
 
 // Declares the kit's classes in image "Tween" (after the engine API image). Idempotent.
