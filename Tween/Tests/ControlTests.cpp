@@ -247,6 +247,38 @@ TEST_F(ControlTest, WithChildrenTheWholeHierarchyIsTreatedDepthFirst)
     }
 }
 
+TEST_F(ControlTest, PauseAndResumeOnAnObjectTakeTheFilterAndTheHierarchy)
+{
+    Ref<GameObject> root = NewNode(100);
+    Ref<GameObject> child = NewNode(200, root);
+    Ref<GameObject> grandchild = NewNode(300, child);
+    std::vector<Ref<Tweener>> tweens = {LaunchOn(root, KindTable("motion", "toward")),
+                                        LaunchOn(child, KindTable("turn", "toward")),
+                                        LaunchOn(grandchild, KindTable("motion", "plus"))};
+    const auto paused = [&] {
+        std::vector<bool> flags;
+        for (const Ref<Tweener>& tween : tweens)
+        {
+            EXPECT_EQ(tween->paused, !Enabled(*tween));
+            flags.push_back(tween->paused);
+        }
+        return flags;
+    };
+    Tweener::Pause(root, S("motion"));
+    EXPECT_EQ(paused(), (std::vector<bool>{true, false, false}));
+    Tweener::Pause(root, S("Motion"), true);
+    EXPECT_EQ(paused(), (std::vector<bool>{true, false, true}));
+    Tweener::Pause(child, true);
+    EXPECT_EQ(paused(), (std::vector<bool>{true, true, true}));
+    Tweener::Resume(root, S("turn"), true);
+    EXPECT_EQ(paused(), (std::vector<bool>{true, false, true}));
+    Tweener::Resume(root, S("motion"));
+    EXPECT_EQ(paused(), (std::vector<bool>{false, false, true}));
+    Tweener::Resume(root, true);
+    EXPECT_EQ(paused(), (std::vector<bool>{false, false, false}));
+    EXPECT_TRUE(LoggedErrors().empty());
+}
+
 TEST_F(ControlTest, PausingDuringTheDelayKeepsWhatIsLeftOfItForTheResume)
 {
     Ref<managed::Hashtable> table = ValueTable(0.0f, 1.0f, 1.0f);
