@@ -268,6 +268,50 @@ class Tweener : public VelmoEngine::MonoBehaviour
     int32_t colorProperty = 0;
     float lastRealTime = 0.0f;
     bool useRealTime = false;
+
+    // Control of launched tweens: stop, pause, resume, count, and tables from argument lists (TweenerControl.cpp).
+    // filter matches the start of kind + variant without regard to case; name matches tweenName exactly. A null
+    // target, filter or name is an error; a destroyed target has no tweens. With includeChildren, the whole
+    // hierarchy below the target too, depth first.
+    using HashValues = managed::Array<managed::Ref<managed::Object>>;
+    // Discards every launched tween, then empties tweenList.
+    static void Stop();
+    static void Stop(managed::Ref<managed::String> filter);
+    static void StopByName(managed::Ref<managed::String> name);
+    static void Stop(managed::Ref<VelmoEngine::GameObject> target);
+    static void Stop(managed::Ref<VelmoEngine::GameObject> target, bool includeChildren);
+    static void Stop(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> filter);
+    static void StopByName(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> name);
+    static void Stop(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> filter,
+                     bool includeChildren);
+    static void StopByName(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> name,
+                           bool includeChildren);
+    // Disables the tweens; a pending delay is shortened by the time waited and its routine stopped.
+    static void Pause();
+    static void Pause(managed::Ref<managed::String> filter);
+    static void Pause(managed::Ref<VelmoEngine::GameObject> target);
+    static void Pause(managed::Ref<VelmoEngine::GameObject> target, bool includeChildren);
+    static void Pause(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> filter);
+    static void Pause(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> filter,
+                      bool includeChildren);
+    // Enables the tweens; OnEnable waits out what is left of a delay.
+    static void Resume();
+    static void Resume(managed::Ref<managed::String> filter);
+    static void Resume(managed::Ref<VelmoEngine::GameObject> target);
+    static void Resume(managed::Ref<VelmoEngine::GameObject> target, bool includeChildren);
+    static void Resume(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> filter);
+    static void Resume(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> filter,
+                       bool includeChildren);
+    // Without a target: tables in tweenList; with one: tween components on it.
+    static int32_t Count();
+    static int32_t Count(managed::Ref<managed::String> filter);
+    static int32_t Count(managed::Ref<VelmoEngine::GameObject> target);
+    static int32_t Count(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> filter);
+    // A table of the (key, value) pairs in order. Null, with an error, for a null array, an odd count or a key
+    // that is not a string; a repeated key raises ArgumentException to the caller.
+    static managed::Ref<managed::Hashtable> Hash(managed::Ref<HashValues> values);
+    // Declares the operations above for scripts; called from ScriptMembers.
+    static void DeclareTweenControl(managed::ClassBuilder<Tweener>& c);
 };
 
 // Declares the kit's classes in image "Tween" (after the engine API image). Idempotent.
