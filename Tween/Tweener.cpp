@@ -199,6 +199,7 @@ void Tweener::ScriptMembers(managed::ClassBuilder<Tweener>& c)
         .Method<void(Object, Nodes, float), &Tweener::PlaceOnPath>("PlaceOnPath")
         .Method<void(Target, Points, float), &Tweener::PlaceOnPath>("PlaceOnPath")
         .Method<void(Target, Nodes, float), &Tweener::PlaceOnPath>("PlaceOnPath");
+    DeclareTweenFollowers(c);
 }
 
 void RegisterTweenImage()
