@@ -66,7 +66,8 @@ FollowGoal FollowGoalOf(const Ref<Hashtable>& table, const char* key)
 {
     FollowGoal goal;
     Ref<managed::Object> value = table->Get(FollowKey(key));
-    if (!value)
+    // A destroyed transform is still a value (it is not looked at); only a null one is an error.
+    if (!value.Get())
         managed::RaiseNullReference();
     if (value->GetClass() == managed::ClassOf<Transform>())
         goal.transform = Ref<Transform>(static_cast<Transform*>(value.Get()));

@@ -243,5 +243,30 @@ TEST_F(FollowerTest, BadInput)
                  managed::ThrownException);
 }
 
+TEST_F(FollowerTest, TheFollowersAndPunchStepsAreDeclaredForScripts)
+{
+    const managed::Class* klass = managed::ClassOf<Tweener>();
+    for (const char* name : {"UpdateRotation", "UpdateScale", "UpdatePosition", "UpdateLook"})
+    {
+        // The table form and the short form.
+        EXPECT_NE(klass->FindMethod(name, 2, managed::kMethodStaticOnly), nullptr) << name;
+        EXPECT_NE(klass->FindMethod(name, 3, managed::kMethodStaticOnly), nullptr) << name;
+    }
+    EXPECT_NE(klass->FindMethod("ApplyPunchRotation", 0, managed::kMethodInstanceOnly), nullptr);
+    EXPECT_NE(klass->FindMethod("ApplyPunchScale", 0, managed::kMethodInstanceOnly), nullptr);
+}
+
+TEST_F(FollowerTest, ADestroyedWatchedTransformIsNotLookedAt)
+{
+    FollowFakeObject& o = AddObject();
+    FollowFakeObject& seen = AddObject(Vector3(10.0f, 0.0f, 0.0f));
+    seen.transform->m_InstanceID = 0;
+    seen.transform->m_CachedPtr = nullptr;
+    SetEuler(o, Vector3(0.0f, 20.0f, 0.0f));
+    Tweener::UpdateLook(o.gameObject, Table({{Params::kWatchPoint, Ref<managed::Object>(seen.transform)}}));
+    EXPECT_NEAR(EulerOf(o).y, 20.0f, 1e-3f);
+    EXPECT_TRUE(LoggedErrors().empty());
+}
+
 } // namespace
 } // namespace Tween::Tests
