@@ -200,6 +200,7 @@ void Tweener::ScriptMembers(managed::ClassBuilder<Tweener>& c)
         .Method<void(Target, Points, float), &Tweener::PlaceOnPath>("PlaceOnPath")
         .Method<void(Target, Nodes, float), &Tweener::PlaceOnPath>("PlaceOnPath");
     DeclareTweenControl(c);
+    DeclareTweenFollowers(c);
 }
 
 void RegisterTweenImage()

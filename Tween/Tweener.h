@@ -312,10 +312,31 @@ class Tweener : public VelmoEngine::MonoBehaviour
     static managed::Ref<managed::Hashtable> Hash(managed::Ref<HashValues> values);
     // Declares the operations above for scripts; called from ScriptMembers.
     static void DeclareTweenControl(managed::ClassBuilder<Tweener>& c);
+
+    // Punch rotation and scale steps, and the transform followers (TweenerPunch.cpp, TweenerFollowers.cpp).
+    // vec3Work for the punch steps: rotation [0] start world Euler angles, [1] amplitude, [2] offset, [3] offset
+    // applied; scale [0] start local scale, [1] amplitude, [2] offset. amplitude is the table's "extent".
+    void PreparePunchRotation();
+    void PreparePunchScale();
+    void ApplyPunchRotation();
+    void ApplyPunchScale();
+    // Called once per frame: each moves the target part of the way toward the table's goal, keeping nothing.
+    static void UpdateRotation(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);
+    static void UpdateRotation(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 rotation,
+                               float duration);
+    static void UpdateScale(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);
+    static void UpdateScale(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 scale, float duration);
+    static void UpdatePosition(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);
+    static void UpdatePosition(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 position,
+                               float duration);
+    static void UpdateLook(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);
+    static void UpdateLook(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 point, float duration);
 };
 
 // Declares the kit's classes in image "Tween" (after the engine API image). Idempotent.
 inline constexpr const char* kTweenImageName = "Tween";
 void RegisterTweenImage();
+// The followers' and punch steps' script declarations (TweenerFollowers.cpp).
+void DeclareTweenFollowers(managed::ClassBuilder<Tweener>& c);
 
 } // namespace Tween

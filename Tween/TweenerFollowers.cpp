@@ -1,0 +1,328 @@
+// The transform followers: called once per frame, each moves a rotation, scale, position or facing part of the
+// way toward a goal with critically damped smoothing, and remembers nothing between calls.
+
+#include "Tween/Tweener.h"
+
+#include "Tween/TweenParams.h"
+
+#include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Math/Quaternion.h"
+#include "ScriptApi/Physics/Physics.h"
+
+#include "Platform/Managed/Box.h"
+#include "Platform/Managed/Cast.h"
+
+#include <string>
+
+namespace Tween {
+
+using managed::Hashtable;
+using managed::Ref;
+using managed::String;
+using VelmoEngine::GameObject;
+using VelmoEngine::Mathf;
+using VelmoEngine::Transform;
+using VelmoEngine::Vector3;
+
+namespace {
+
+// The facing's up direction has no catalogue name: no tween kind declares it.
+constexpr const char* kFollowUp = "up";
+// The facing's share of a tween's duration when no turn time is given.
+constexpr float kFollowLookShare = 0.15f;
+
+Ref<managed::Object> FollowKey(const char* key)
+{
+    return Ref<managed::Object>(String::FromUtf8(key));
+}
+
+bool FollowHas(const Ref<Hashtable>& table, const char* key)
+{
+    return table->ContainsKey(FollowKey(key));
+}
+
+// A given key's value of another type (or null) raises to the caller.
+float FollowFloat(const Ref<Hashtable>& table, const char* key)
+{
+    return managed::UnboxChecked<float>(table->Get(FollowKey(key)));
+}
+
+bool FollowBool(const Ref<Hashtable>& table, const char* key)
+{
+    return managed::UnboxChecked<bool>(table->Get(FollowKey(key)));
+}
+
+// A goal value: exactly a Transform, exactly a Vector3, or neither (derived classes included).
+struct FollowGoal
+{
+    Ref<Transform> transform;
+    bool isPoint = false;
+    Vector3 point;
+};
+
+FollowGoal FollowGoalOf(const Ref<Hashtable>& table, const char* key)
+{
+    FollowGoal goal;
+    Ref<managed::Object> value = table->Get(FollowKey(key));
+    // A destroyed transform is still a value (it is not looked at); only a null one is an error.
+    if (!value.Get())
+        managed::RaiseNullReference();
+    if (value->GetClass() == managed::ClassOf<Transform>())
+        goal.transform = Ref<Transform>(static_cast<Transform*>(value.Get()));
+    else if (std::optional<Vector3> point = managed::Unbox<Vector3>(value))
+    {
+        goal.isPoint = true;
+        goal.point = *point;
+    }
+    return goal;
+}
+
+// duration × the fraction when given, else the default update time.
+float FollowSmoothTime(const Ref<Hashtable>& table)
+{
+    if (FollowHas(table, Params::kDuration))
+        return FollowFloat(table, Params::kDuration) * Tweener::Defaults::updateTimeFraction;
+    return Tweener::Defaults::updateTime;
+}
+
+bool FollowLocal(const Ref<Hashtable>& table)
+{
+    return FollowHas(table, Params::kInLocal) ? FollowBool(table, Params::kInLocal) : Tweener::Defaults::defaultLocal;
+}
+
+// The velocity starts at 0 on every call: nothing is carried between frames.
+Vector3 FollowSmooth(Vector3 start, Vector3 goal, float time)
+{
+    float vx = 0.0f, vy = 0.0f, vz = 0.0f;
+    const float x = Mathf::SmoothDamp(start.x, goal.x, vx, time);
+    const float y = Mathf::SmoothDamp(start.y, goal.y, vy, time);
+    const float z = Mathf::SmoothDamp(start.z, goal.z, vz, time);
+    return Vector3(x, y, z);
+}
+
+Vector3 FollowSmoothAngles(Vector3 start, Vector3 goal, float time)
+{
+    float vx = 0.0f, vy = 0.0f, vz = 0.0f;
+    const float x = Mathf::SmoothDampAngle(start.x, goal.x, vx, time);
+    const float y = Mathf::SmoothDampAngle(start.y, goal.y, vy, time);
+    const float z = Mathf::SmoothDampAngle(start.z, goal.z, vz, time);
+    return Vector3(x, y, z);
+}
+
+// Each of axisx, axisy, axisz that is given replaces that axis of the goal.
+void FollowAxisKeys(const Ref<Hashtable>& table, Vector3& goal)
+{
+    if (FollowHas(table, Params::kAxisX))
+        goal.x = FollowFloat(table, Params::kAxisX);
+    if (FollowHas(table, Params::kAxisY))
+        goal.y = FollowFloat(table, Params::kAxisY);
+    if (FollowHas(table, Params::kAxisZ))
+        goal.z = FollowFloat(table, Params::kAxisZ);
+}
+
+// The target's transform, or an error naming the follower.
+Ref<Transform> FollowTransform(const Ref<GameObject>& target, const Ref<Hashtable>& table, const char* operation)
+{
+    if (!target)
+    {
+        VelmoEngine::Debug::LogError(String::FromUtf8(std::string(operation) + ": the target is null or destroyed"));
+        return nullptr;
+    }
+    if (!table)
+    {
+        VelmoEngine::Debug::LogError(String::FromUtf8(std::string(operation) + ": the parameter table is null"));
+        return nullptr;
+    }
+    return target->get_transform();
+}
+
+Ref<Hashtable> FollowShortTable(const char* goalKey, Vector3 goal, float duration)
+{
+    Ref<Hashtable> table = managed::New<Hashtable>();
+    table->Set(FollowKey(goalKey), managed::BoxRecord(goal));
+    table->Set(FollowKey(Params::kDuration), managed::Box(duration));
+    return table;
+}
+
+} // namespace
+
+void Tweener::UpdateRotation(Ref<GameObject> target, Ref<Hashtable> table)
+{
+    Ref<Transform> transform = FollowTransform(target, table, "Tweener.UpdateRotation");
+    if (!transform)
+        return;
+    const Vector3 before = transform->get_eulerAngles();
+    const float time = FollowSmoothTime(table);
+    const bool local = FollowLocal(table);
+    const Vector3 start = local ? transform->get_localEulerAngles() : before;
+    Vector3 goal;
+    if (FollowHas(table, Params::kOrientation))
+    {
+        const FollowGoal given = FollowGoalOf(table, Params::kOrientation);
+        if (given.transform)
+            goal = given.transform->get_eulerAngles();
+        else if (given.isPoint)
+            goal = given.point;
+    }
+    const Vector3 result = FollowSmoothAngles(start, goal, time);
+    if (local)
+        transform->set_localEulerAngles(result);
+    else
+        transform->set_eulerAngles(result);
+    if (Ref<VelmoEngine::Rigidbody> body = target->GetComponent<VelmoEngine::Rigidbody>())
+    {
+        const Vector3 after = transform->get_eulerAngles();
+        transform->set_eulerAngles(before);
+        body->MoveRotation(VelmoEngine::Quaternion::Euler(after));
+    }
+}
+
+void Tweener::UpdateRotation(Ref<GameObject> target, Vector3 rotation, float duration)
+{
+    UpdateRotation(target, FollowShortTable(Params::kOrientation, rotation, duration));
+}
+
+void Tweener::UpdateScale(Ref<GameObject> target, Ref<Hashtable> table)
+{
+    Ref<Transform> transform = FollowTransform(target, table, "Tweener.UpdateScale");
+    if (!transform)
+        return;
+    const float time = FollowSmoothTime(table);
+    const Vector3 start = transform->get_localScale();
+    Vector3 goal = start;
+    if (FollowHas(table, Params::kSize))
+    {
+        const FollowGoal given = FollowGoalOf(table, Params::kSize);
+        if (given.transform)
+            goal = given.transform->get_localScale();
+        else if (given.isPoint)
+            goal = given.point;
+    }
+    else
+        FollowAxisKeys(table, goal);
+    transform->set_localScale(FollowSmooth(start, goal, time));
+}
+
+void Tweener::UpdateScale(Ref<GameObject> target, Vector3 scale, float duration)
+{
+    UpdateScale(target, FollowShortTable(Params::kSize, scale, duration));
+}
+
+void Tweener::UpdatePosition(Ref<GameObject> target, Ref<Hashtable> table)
+{
+    Ref<Transform> transform = FollowTransform(target, table, "Tweener.UpdatePosition");
+    if (!transform)
+        return;
+    const Vector3 before = transform->get_position();
+    const float time = FollowSmoothTime(table);
+    const bool local = FollowLocal(table);
+    const Vector3 start = local ? transform->get_localPosition() : before;
+    Vector3 goal = start;
+    if (FollowHas(table, Params::kPlace))
+    {
+        const FollowGoal given = FollowGoalOf(table, Params::kPlace);
+        // A transform goal is its world position, also for a local follow.
+        if (given.transform)
+            goal = given.transform->get_position();
+        else if (given.isPoint)
+            goal = given.point;
+    }
+    else
+        FollowAxisKeys(table, goal);
+    const Vector3 result = FollowSmooth(start, goal, time);
+    if (FollowHas(table, Params::kFaceAlong) && FollowBool(table, Params::kFaceAlong))
+        table->Set(FollowKey(Params::kWatchPoint), managed::BoxRecord(result));
+    // Turn from where the object stands, before it moves.
+    if (FollowHas(table, Params::kWatchPoint))
+        UpdateLook(target, table);
+    if (local)
+        transform->set_localPosition(result);
+    else
+        transform->set_position(result);
+    if (Ref<VelmoEngine::Rigidbody> body = target->GetComponent<VelmoEngine::Rigidbody>())
+    {
+        const Vector3 after = transform->get_position();
+        transform->set_position(before);
+        body->MovePosition(after);
+    }
+}
+
+void Tweener::UpdatePosition(Ref<GameObject> target, Vector3 position, float duration)
+{
+    UpdatePosition(target, FollowShortTable(Params::kPlace, position, duration));
+}
+
+void Tweener::UpdateLook(Ref<GameObject> target, Ref<Hashtable> table)
+{
+    Ref<Transform> transform = FollowTransform(target, table, "Tweener.UpdateLook");
+    if (!transform)
+        return;
+    float time = 0.05f;
+    if (FollowHas(table, Params::kTurnTime))
+        time = FollowFloat(table, Params::kTurnTime) * Defaults::updateTimeFraction;
+    else if (FollowHas(table, Params::kDuration))
+        time = FollowFloat(table, Params::kDuration) * kFollowLookShare * Defaults::updateTimeFraction;
+    const Vector3 start = transform->get_eulerAngles();
+    if (!FollowHas(table, Params::kWatchPoint))
+    {
+        VelmoEngine::Debug::LogError(
+            String::FromUtf8("Tweener.UpdateLook: the table names no look target under 'watchpoint'"));
+        return;
+    }
+    Vector3 up = Defaults::defaultUp;
+    if (FollowHas(table, kFollowUp))
+    {
+        // A null up is the default one.
+        Ref<managed::Object> value = table->Get(FollowKey(kFollowUp));
+        if (value)
+            up = managed::UnboxChecked<Vector3>(value);
+    }
+    const FollowGoal given = FollowGoalOf(table, Params::kWatchPoint);
+    if (given.transform)
+        transform->LookAt(given.transform, up);
+    else if (given.isPoint)
+        transform->LookAt(given.point, up);
+    const Vector3 goal = transform->get_eulerAngles();
+    transform->set_eulerAngles(start);
+    transform->set_eulerAngles(FollowSmoothAngles(start, goal, time));
+    if (!FollowHas(table, Params::kOnlyAxis))
+        return;
+    Ref<managed::Object> axisValue = table->Get(FollowKey(Params::kOnlyAxis));
+    if (!axisValue)
+        return;
+    Ref<String> axis = managed::Cast<String>(axisValue);
+    const std::string name = axis->ToUtf8();
+    Vector3 limited = transform->get_eulerAngles();
+    if (name == "x")
+        limited = Vector3(limited.x, start.y, start.z);
+    else if (name == "y")
+        limited = Vector3(start.x, limited.y, start.z);
+    else if (name == "z")
+        limited = Vector3(start.x, start.y, limited.z);
+    transform->set_eulerAngles(limited);
+}
+
+void Tweener::UpdateLook(Ref<GameObject> target, Vector3 point, float duration)
+{
+    UpdateLook(target, FollowShortTable(Params::kWatchPoint, point, duration));
+}
+
+void DeclareTweenFollowers(managed::ClassBuilder<Tweener>& c)
+{
+    using Object = Ref<GameObject>;
+    using Table = Ref<Hashtable>;
+    c.Method<&Tweener::ApplyPunchRotation>("ApplyPunchRotation")
+        .Method<&Tweener::ApplyPunchScale>("ApplyPunchScale")
+        .Method<void(Object, Table), &Tweener::UpdateRotation>("UpdateRotation")
+        .Method<void(Object, Vector3, float), &Tweener::UpdateRotation>("UpdateRotation")
+        .Method<void(Object, Table), &Tweener::UpdateScale>("UpdateScale")
+        .Method<void(Object, Vector3, float), &Tweener::UpdateScale>("UpdateScale")
+        .Method<void(Object, Table), &Tweener::UpdatePosition>("UpdatePosition")
+        .Method<void(Object, Vector3, float), &Tweener::UpdatePosition>("UpdatePosition")
+        .Method<void(Object, Table), &Tweener::UpdateLook>("UpdateLook")
+        .Method<void(Object, Vector3, float), &Tweener::UpdateLook>("UpdateLook");
+}
+
+} // namespace Tween
