@@ -129,6 +129,8 @@ void Tweener::LoadTable()
     duration = TableFloat(table, Params::kDuration, Defaults::defaultDuration);
     usePhysics = self && self->GetComponent<VelmoEngine::Rigidbody>();
     delay = TableFloat(table, Params::kStartDelay, Defaults::defaultDelay);
+    // The delay counts from the launch until its routine starts, so a pause before the start step waits it out.
+    delayStarted = VelmoEngine::Time::get_time();
     colorProperty = Defaults::defaultColorProperty;
     loopKind = LoopType::None;
     easeKind = TableHas(table, Params::kEasing)

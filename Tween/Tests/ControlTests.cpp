@@ -326,6 +326,18 @@ TEST_F(ControlTest, PausingDuringTheDelayKeepsWhatIsLeftOfItForTheResume)
     EXPECT_EQ(MethodsSent(), (std::vector<std::string>{"OnBegin"}));
 }
 
+// Paused in the frame of its launch, before its start step: the delay counts from the launch.
+TEST_F(ControlTest, PausingBeforeTheStartStepKeepsTheWholeDelay)
+{
+    Engine().time = 4.0f;
+    Ref<managed::Hashtable> table = ValueTable(0.0f, 1.0f, 1.0f);
+    table->Set(Key(Params::kStartDelay), managed::Box(1.5f));
+    Ref<Tweener> tween = LaunchOn(host, table);
+    Tweener::Pause(host);
+    EXPECT_TRUE(tween->paused);
+    EXPECT_FLOAT_EQ(tween->delay, 1.5f);
+}
+
 TEST_F(ControlTest, APausedRunningTweenStandsStillAndGoesOnFromThereOnResume)
 {
     Ref<Tweener> tween = LaunchOn(host, ValueTable(0.0f, 8.0f, 1.0f));
