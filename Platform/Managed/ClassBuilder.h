@@ -78,8 +78,8 @@ struct ArgHolder
 // made only when a mismatch is reported.
 struct Where
 {
-    Where(const char* text) : fixed(text) {}
-    Where(const Method* m, int i) : method(m), index(i) {}
+    constexpr Where(const char* text) : fixed(text) {}
+    constexpr Where(const Method* m, int i) : method(m), index(i) {}
     const char* fixed = nullptr;
     const Method* method = nullptr;
     int index = -1;
@@ -105,66 +105,6 @@ template <class D>
         return static_cast<D>(v.float32);
     else
         return static_cast<D>(v.float64);
-}
-
-// Converts v into the storage of a D (a scalar, Ref, object pointer or record pointer).
-template <class D, class S>
-bool FromValue(const Value& v, S& out, const Where& where)
-{
-    if constexpr (std::is_pointer_v<S> && !std::is_pointer_v<D> && !kIsRecord<D>)
-    {
-        // A by-reference parameter: exactly the variable's type.
-        const Class* want = ClassOf<D>();
-        if (v.kind != ValueKind::ByRef || !v.record || v.recordClass != want)
-            return ByRefMismatch(where, v, want);
-        out = static_cast<S>(v.record);
-        return true;
-    }
-    else if constexpr (kIsScalar<D>)
-    {
-        constexpr ValueKind kind = ScalarKind<D>();
-        if (v.kind != kind)
-            return Mismatch(where, kind, v);
-        out = ScalarFromValue<D>(v);
-        return true;
-    }
-    else if constexpr (IsRef<D> || kIsObjectPointer<D>)
-    {
-        using U = std::remove_cv_t<typename std::conditional_t<IsRef<D>, RefElement<D>, std::remove_pointer<D>>::type>;
-        if (v.kind == ValueKind::None)
-        {
-            out = S();
-            return true;
-        }
-        if (v.kind != ValueKind::Object)
-            return Mismatch(where, ValueKind::Object, v);
-        U* typed = dynamic_cast<U*>(v.object.Get());
-        if (!typed)
-            return ObjectMismatch(where, v.object.Get(), ClassOf<U>());
-        if constexpr (IsRef<D>)
-            out = D(typed);
-        else
-            out = typed;
-        return true;
-    }
-    else
-    {
-        // Record by value or reference (S is R*), or record pointer (D is R*; may be null).
-        using R = std::remove_cv_t<std::remove_pointer_t<S>>;
-        if (v.kind == ValueKind::None && kIsRecordPointer<D>)
-        {
-            out = nullptr;
-            return true;
-        }
-        if (v.kind != ValueKind::Record)
-            return Mismatch(where, ValueKind::Record, v);
-        // The declared class itself (a record is declared before calls name it): no core-class guard per call.
-        const Class* want = ClassSlot<R>::value;
-        if (!v.record || (want && v.recordClass && v.recordClass != want))
-            return RecordMismatch(where, v, want);
-        out = static_cast<S>(v.record);
-        return true;
-    }
 }
 
 // The class ClassOf<D>() answers, kept once known for the scalars and for object types declared by a builder (a
@@ -200,16 +140,20 @@ U* ExactObject(Object* object)
         return nullptr;
 }
 
-// FromValue without its report: the same tests where they need no search (kinds, null addresses, one class
-// pointer compare), so the usual call is a straight run of compares. False leaves the argument to FromValue,
-// which converts it the long way or reports it.
-template <class D, class S>
-[[gnu::always_inline]] inline bool QuickFromValue(const Value& v, S& out)
+// Converts v into the storage of a D (a scalar, Ref, object pointer or record pointer), reporting a mismatch
+// at where. kQuick: only the tests that need no search (kinds, null addresses, one class pointer compare, the
+// object's exact type), reporting nothing; false leaves the argument to the full conversion, which converts it
+// the long way (a subclass, an interface's cross-cast) or reports it. So the usual call is a straight run of
+// compares, and both forms take the same decisions.
+template <class D, bool kQuick = false, class S>
+[[gnu::always_inline]] inline bool FromValue(const Value& v, S& out, const Where& where)
 {
     if constexpr (std::is_pointer_v<S> && !std::is_pointer_v<D> && !kIsRecord<D>)
     {
-        if (v.kind != ValueKind::ByRef || !v.record || v.recordClass != KnownClassOf<D>())
-            return false;
+        // A by-reference parameter: exactly the variable's type.
+        const Class* want = KnownClassOf<D>();
+        if (v.kind != ValueKind::ByRef || !v.record || v.recordClass != want)
+            return kQuick ? false : ByRefMismatch(where, v, want);
         out = static_cast<S>(v.record);
         return true;
     }
@@ -217,7 +161,7 @@ template <class D, class S>
     {
         constexpr ValueKind kind = ScalarKind<D>();
         if (v.kind != kind)
-            return false;
+            return kQuick ? false : Mismatch(where, kind, v);
         out = ScalarFromValue<D>(v);
         return true;
     }
@@ -229,9 +173,15 @@ template <class D, class S>
             out = S();
             return true;
         }
-        U* typed = v.kind == ValueKind::Object ? ExactObject<U>(v.object.Get()) : nullptr;
+        if (v.kind != ValueKind::Object)
+            return kQuick ? false : Mismatch(where, ValueKind::Object, v);
+        U* typed = nullptr;
+        if constexpr (kQuick)
+            typed = ExactObject<U>(v.object.Get());
+        else
+            typed = dynamic_cast<U*>(v.object.Get());
         if (!typed)
-            return false;
+            return kQuick ? false : ObjectMismatch(where, v.object.Get(), ClassOf<U>());
         if constexpr (IsRef<D>)
             out = D(typed);
         else
@@ -240,19 +190,30 @@ template <class D, class S>
     }
     else
     {
+        // Record by value or reference (S is R*), or record pointer (D is R*; may be null).
         using R = std::remove_cv_t<std::remove_pointer_t<S>>;
         if (v.kind == ValueKind::None && kIsRecordPointer<D>)
         {
             out = nullptr;
             return true;
         }
-        // FromValue's test, the usual case (the declared class itself) first.
+        if (v.kind != ValueKind::Record)
+            return kQuick ? false : Mismatch(where, ValueKind::Record, v);
+        // The declared class itself (a record is declared before calls name it): no core-class guard per call.
         const Class* want = ClassSlot<R>::value;
-        if (v.kind != ValueKind::Record || !v.record || !(v.recordClass == want || !want || !v.recordClass))
-            return false;
+        if (!v.record || (want && v.recordClass && v.recordClass != want))
+            return kQuick ? false : RecordMismatch(where, v, want);
         out = static_cast<S>(v.record);
         return true;
     }
+}
+
+// The quick form of FromValue, for the invoker's first pass.
+template <class D, class S>
+[[gnu::always_inline]] inline bool QuickFromValue(const Value& v, S& out)
+{
+    static constexpr Where kNowhere{static_cast<const char*>(nullptr)};
+    return FromValue<D, true>(v, out, kNowhere);
 }
 
 template <class D>
