@@ -82,6 +82,19 @@ function(velmo_test_fixtures folder)
   endforeach()
 endfunction()
 
+# velmo_compile_fail_test(NAME FILE EXPECTED): a declaration that must not compile. The compiler checks
+# Tests/CompileFail/FILE of the calling folder alone; the test passes when its output matches EXPECTED (the
+# static assertion's text).
+function(velmo_compile_fail_test name file expected)
+  if(NOT VELMO_BUILD_TESTS)
+    return()
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${PROJECT_SOURCE_DIR}
+                   ${CMAKE_CURRENT_SOURCE_DIR}/Tests/CompileFail/${file})
+  set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
+endfunction()
+
 function(velmo_tests name)
   if(NOT VELMO_BUILD_TESTS)
     return()
