@@ -181,15 +181,11 @@ protected:
 private:
     void Bind(VelmoEngine::Object& twin, FollowFakeObject* o)
     {
-        twin.m_InstanceID = m_NextID;
+        BindTwin(twin, o, m_NextID);
         m_NextID += 2;
-        twin.m_CachedPtr = o;
     }
 
-    static FollowFakeObject* Of(managed::Object* self)
-    {
-        return static_cast<FollowFakeObject*>(static_cast<VelmoEngine::Object*>(self)->m_CachedPtr);
-    }
+    static FollowFakeObject* Of(managed::Object* self) { return FakeNativeOf<FollowFakeObject>(self); }
 
     std::vector<std::unique_ptr<FollowFakeObject>> m_Objects;
     int32_t m_NextID = 2;

@@ -260,8 +260,7 @@ TEST_F(FollowerTest, ADestroyedWatchedTransformIsNotLookedAt)
 {
     FollowFakeObject& o = AddObject();
     FollowFakeObject& seen = AddObject(Vector3(10.0f, 0.0f, 0.0f));
-    seen.transform->m_InstanceID = 0;
-    seen.transform->m_CachedPtr = nullptr;
+    DestroyTwin(*seen.transform);
     SetEuler(o, Vector3(0.0f, 20.0f, 0.0f));
     Tweener::UpdateLook(o.gameObject, Table({{Params::kWatchPoint, Ref<managed::Object>(seen.transform)}}));
     EXPECT_NEAR(EulerOf(o).y, 20.0f, 1e-3f);

@@ -125,11 +125,7 @@ protected:
     }
 
     // A live engine object: a handle without a native object tests as null.
-    static void Bind(VelmoEngine::Object& twin, int32_t instanceId)
-    {
-        twin.m_InstanceID = instanceId;
-        twin.m_CachedPtr = &twin;
-    }
+    static void Bind(VelmoEngine::Object& twin, int32_t instanceId) { BindTwin(twin, &twin, instanceId); }
 
 public:
     static managed::Ref<managed::Object> Key(const char* key) { return Text(key); }

@@ -84,24 +84,16 @@ protected:
     }
 
     // The native object is gone: the handle tests as null.
-    static void Destroy(VelmoEngine::Object& twin)
-    {
-        twin.m_InstanceID = 0;
-        twin.m_CachedPtr = nullptr;
-    }
+    static void Destroy(VelmoEngine::Object& twin) { DestroyTwin(twin); }
 
 private:
     void Bind(VelmoEngine::Object& twin, PathFakeNode* node)
     {
-        twin.m_InstanceID = m_NextID;
+        BindTwin(twin, node, m_NextID);
         m_NextID += 2;
-        twin.m_CachedPtr = node;
     }
 
-    static PathFakeNode* NodeOf(managed::Object* self)
-    {
-        return static_cast<PathFakeNode*>(static_cast<VelmoEngine::Object*>(self)->m_CachedPtr);
-    }
+    static PathFakeNode* NodeOf(managed::Object* self) { return FakeNativeOf<PathFakeNode>(self); }
 
     std::vector<std::unique_ptr<PathFakeNode>> m_Nodes;
     int32_t m_NextID = 2;

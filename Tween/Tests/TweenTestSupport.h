@@ -5,6 +5,7 @@
 #include "Tween/Tweener.h"
 
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Core/DebugCalls.h"
 
 #include "Platform/Managed/Object.h"
@@ -15,6 +16,24 @@
 #include <vector>
 
 namespace Tween::Tests {
+
+// An engine twin bound to a fake native object: a live handle with that instance ID.
+inline void BindTwin(VelmoEngine::Object& twin, void* native, int32_t instanceId)
+{
+    twin.m_InstanceID = instanceId;
+    twin.m_CachedPtr = native;
+}
+// The native object is gone: the handle tests as null.
+inline void DestroyTwin(VelmoEngine::Object& twin)
+{
+    BindTwin(twin, nullptr, 0);
+}
+// The fake native object a twin was bound to.
+template <class Native>
+Native* FakeNativeOf(managed::Object* twin)
+{
+    return static_cast<Native*>(static_cast<VelmoEngine::Object*>(twin)->m_CachedPtr);
+}
 
 inline std::vector<std::string>& LoggedErrors()
 {
