@@ -1,6 +1,6 @@
 #include "Tween/EventParamMappings.h"
 
-#include "Tween/TweenParams.h"
+#include "Tween/TweenNames.h"
 #include "Tween/Tweener.h"
 
 #include "ScriptApi/Core/Component.h"
@@ -297,11 +297,6 @@ void DeclareEventParamMappings(managed::Image& image)
         .StaticField<&PS::asVector3Array>("asVector3Array", kReadOnly)
         .StaticField<&PS::asTransformArray>("asTransformArray", kReadOnly)
         .StaticField<&PS::asPathName>("asPathName", kReadOnly);
-
-    managed::ClassBuilder<AudioSource>(image, "VelmoEngine", "AudioSource", managed::kClassAbstract)
-        .Parent<VelmoEngine::Behaviour>();
-    managed::ClassBuilder<AudioClip>(image, "VelmoEngine", "AudioClip", managed::kClassAbstract)
-        .Parent<VelmoEngine::Object>();
 
     managed::ClassBuilder<EventParamMappings>(image, "", "EventParamMappings", kStaticClass)
         .Method<&EventParamMappings::GetParamType>("GetParamType");

@@ -4,6 +4,7 @@
 // caller's table against it. Beside it, the types that only the catalogue names: the two either-or markers and,
 // until the engine API has audio, stand-ins for its audio classes.
 
+#include "Tween/AudioStandIns.h"
 #include "Tween/TweenerEvent.h"
 
 #include "ScriptApi/Core/MonoBehaviour.h"
@@ -63,16 +64,6 @@ public:
     static inline const int32_t asPathName = 2;
     // "Vector3 array", "Transform array", "Path name"; set when the image is declared.
     static managed::Ref<MarkerLabels> labels;
-};
-
-// Stand-ins, named "VelmoEngine.AudioSource" and "VelmoEngine.AudioClip" as the engine's, for the declared types of
-// the sound parameters while the engine API has no audio. Abstract: never made. They go when the engine API
-// declares its own.
-class AudioSource : public VelmoEngine::Behaviour
-{
-};
-class AudioClip : public VelmoEngine::Object
-{
 };
 
 // Declares the catalogue, the markers and the stand-ins in image (called by RegisterTweenImage, after the enums

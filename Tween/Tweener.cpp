@@ -144,8 +144,13 @@ void Tweener::ScriptMembers(managed::ClassBuilder<Tweener>& c)
         .Field<&Tweener::variant>("variant")
         .Field<&Tweener::tweenName>("tweenName")
         .Field<&Tweener::table>("table")
+        .Field<&Tweener::audioSource>("audioSource")
         .Field<&Tweener::vec3Work>("vec3Work")
+        .Field<&Tweener::pairValues>("pairValues")
+        .Field<&Tweener::colorValues>("colorValues")
         .Field<&Tweener::floatValues>("floatValues")
+        .Field<&Tweener::rectValues>("rectValues")
+        .Field<&Tweener::spline>("spline")
         .Field<&Tweener::easeKind>("easeKind")
         .Field<&Tweener::duration>("duration")
         .Field<&Tweener::delay>("delay")
@@ -201,6 +206,9 @@ void Tweener::ScriptMembers(managed::ClassBuilder<Tweener>& c)
         .Method<void(Target, Nodes, float), &Tweener::PlaceOnPath>("PlaceOnPath");
     DeclareTweenControl(c);
     DeclareTweenFollowers(c);
+    DeclareEntryPoints(c);
+    DeclareValueFollowers(c);
+    DeclareScreenFade(c);
 }
 
 void RegisterTweenImage()
@@ -213,6 +221,7 @@ void RegisterTweenImage()
         DeclareDefaults(image);
         DeclareLoopType(image);
         DeclareCRSpline(image);
+        DeclareAudioStandIns(image);
         managed::DeclareScriptClasses<Tweener, TweenerPath>(image);
         // The class-wide initialisation: the list every launch and discard works on.
         Tweener::tweenList = managed::New<Tweener::TweenTableList>();

@@ -4,9 +4,12 @@
 // the path curve (control points, Catmull-Rom points, the spline a path tween keeps) and the path operations
 // outside a tween (length, point at a fraction, placing an object there).
 
+#include "Tween/AudioStandIns.h"
+
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Math/Color.h"
+#include "ScriptApi/Math/Rect.h"
 #include "ScriptApi/Math/Vector.h"
 #include "ScriptApi/ScriptClass.h"
 
@@ -218,14 +221,72 @@ class Tweener : public VelmoEngine::MonoBehaviour
     void CheckConflicts();
     // Sends the callback named under callbackKey ("onbegin", "onstep", "onfinish") unless the table is a child's.
     void InvokeCallback(managed::Ref<managed::String> callbackKey);
-    // The target generation: fills the work arrays of the kind and variant and installs applyStep; a kind or
-    // variant it does not know leaves applyStep empty, and the tween then applies nothing.
-    void GenerateTargets();
+    // The preparation dispatch (TweenerDispatch.cpp): from kind and variant, runs the preparation, which fills the
+    // work arrays, then installs the step as applyStep. A kind or variant it does not know, or a preparation that
+    // fails, leaves applyStep as it was, and the tween then applies nothing.
+    void PrepareTween();
+    // kind / variant texts to their numbers; -1 for a text (or null) the map lacks.
+    static int32_t KindNumber(const managed::Ref<managed::String>& kindText);
+    static int32_t VariantNumber(int32_t kindNumber, const managed::Ref<managed::String>& variantText);
 
-    // Value tween of one float: floatValues = start, end, current; the current value goes to the table under
-    // "onsteparg", the end value itself once percentage is exactly 1.
+    // Value tweens (TweenerValues.cpp): floatValues, pairValues, vec3Work, colorValues (row 0), rectValues hold
+    // start, end, current; the current value goes to the table under "onsteparg".
     void PrepareScalarValue();
+    void PreparePairValue();
+    void PrepareTripleValue();
+    void PrepareTintValue();
+    void PrepareAreaValue();
     void StepScalarValue();
+    void StepPairValue();
+    void StepTripleValue();
+    void StepTintValue();
+    void StepAreaValue();
+
+    // Colour tween (TweenerColor.cpp): colorValues, one row of start, end, current per coloured target.
+    void PrepareColorTo();
+    void StepColorTo();
+
+    // Sound and clip tweens (TweenerSound.cpp).
+    void PrepareSoundTo();
+    void StepSoundTo();
+    void PreparePlayClip();
+    void StepPlayClip();
+
+    // Face tween (TweenerFace.cpp).
+    void PrepareFaceTo();
+    void StepFaceTo();
+
+    // Path move (TweenerPathMove.cpp): spline over the path's control points.
+    void PreparePathMove();
+    void StepPathMove();
+
+    // Move tweens (TweenerMoves.cpp).
+    void PrepareMoveTo();
+    void StepMoveTo();
+    void PrepareMoveBy();
+    void StepMoveBy();
+
+    // Scale and rotate tweens (TweenerScaleRotate.cpp).
+    void PrepareScaleTo();
+    void PrepareScaleBy();
+    void PrepareScaleAdd();
+    void StepScale();
+    void PrepareRotateTo();
+    void StepRotateTo();
+    void PrepareRotateAdd();
+    void PrepareRotateBy();
+    void StepRotateAdd();
+
+    // Shake and recoil tweens (TweenerShake.cpp; the rotation and scale recoil steps are ApplyPunchRotation and
+    // ApplyPunchScale, TweenerPunch.cpp).
+    void PrepareShakePosition();
+    void PrepareShakeScale();
+    void PrepareShakeRotation();
+    void StepShakePosition();
+    void StepShakeScale();
+    void StepShakeRotation();
+    void PrepareRecoilPosition();
+    void StepRecoilPosition();
 
     // Puts the table at the front of tweenList and adds a component to the target; the table gets "uid" and
     // "host" when it lacks them.
@@ -246,8 +307,14 @@ class Tweener : public VelmoEngine::MonoBehaviour
     managed::Ref<managed::Hashtable> table;
     EasingFunction easing = nullptr;
     ApplyTween applyStep = nullptr;
+    managed::Ref<AudioSource> audioSource;
     managed::Ref<Vector3Array> vec3Work;
+    managed::Ref<managed::Array<VelmoEngine::Vector2>> pairValues;
+    // Rows of three (start, end, current), one row per coloured target, row r at 3r.
+    managed::Ref<managed::Array<VelmoEngine::Color>> colorValues;
     managed::Ref<managed::Array<float>> floatValues;
+    managed::Ref<managed::Array<VelmoEngine::Rect>> rectValues;
+    managed::Ref<CRSpline> spline;
     EaseType easeKind = Defaults::defaultEaseKind;
     float duration = 0.0f;
     float delay = 0.0f;
@@ -316,8 +383,8 @@ class Tweener : public VelmoEngine::MonoBehaviour
     // Punch rotation and scale steps, and the transform followers (TweenerPunch.cpp, TweenerFollowers.cpp).
     // vec3Work for the punch steps: rotation [0] start world Euler angles, [1] amplitude, [2] offset, [3] offset
     // applied; scale [0] start local scale, [1] amplitude, [2] offset. amplitude is the table's "extent".
-    void PreparePunchRotation();
-    void PreparePunchScale();
+    void PrepareRecoilRotation();
+    void PrepareRecoilScale();
     void ApplyPunchRotation();
     void ApplyPunchScale();
     // Called once per frame: each moves the target part of the way toward the table's goal, keeping nothing.
@@ -331,6 +398,81 @@ class Tweener : public VelmoEngine::MonoBehaviour
                                float duration);
     static void UpdateLook(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);
     static void UpdateLook(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 point, float duration);
+
+    // Entry points (TweenerEntryPoints.cpp; the move, scale, rotate and face ones TweenerTransformEntry.cpp). Each
+    // completes the caller's table in place and launches it; the convenience forms build the table with Hash.
+    using Target = managed::Ref<VelmoEngine::GameObject>;
+    using Args = managed::Ref<managed::Hashtable>;
+    using V3 = VelmoEngine::Vector3;
+    static void ValueTo(Target target, Args table);
+    static void ColorTo(Target target, Args table);
+    static void ColorTo(Target target, VelmoEngine::Color color, float time);
+    static void ColorFrom(Target target, Args table);
+    static void ColorFrom(Target target, VelmoEngine::Color color, float time);
+    static void FadeTo(Target target, Args table);
+    static void FadeTo(Target target, float alpha, float time);
+    static void FadeFrom(Target target, Args table);
+    static void FadeFrom(Target target, float alpha, float time);
+    static void ScreenFadeTo(Args table);
+    static void ScreenFadeTo(float amount, float time);
+    static void ScreenFadeFrom(Args table);
+    static void ScreenFadeFrom(float amount, float time);
+    static void SoundTo(Target target, Args table);
+    static void SoundTo(Target target, float volume, float pitch, float time);
+    static void SoundFrom(Target target, Args table);
+    static void SoundFrom(Target target, float volume, float pitch, float time);
+    static void PlayClip(Target target, Args table);
+    static void PlayClip(Target target, managed::Ref<AudioClip> clip, float delay);
+    static void MoveTo(Target target, Args table);
+    static void MoveTo(Target target, V3 position, float time);
+    static void MoveFrom(Target target, Args table);
+    static void MoveFrom(Target target, V3 position, float time);
+    static void MoveAdd(Target target, Args table);
+    static void MoveAdd(Target target, V3 amount, float time);
+    static void MoveBy(Target target, Args table);
+    static void MoveBy(Target target, V3 amount, float time);
+    static void ScaleTo(Target target, Args table);
+    static void ScaleTo(Target target, V3 scale, float time);
+    static void ScaleFrom(Target target, Args table);
+    static void ScaleFrom(Target target, V3 scale, float time);
+    static void ScaleAdd(Target target, Args table);
+    static void ScaleAdd(Target target, V3 amount, float time);
+    static void ScaleBy(Target target, Args table);
+    static void ScaleBy(Target target, V3 amount, float time);
+    static void RotateTo(Target target, Args table);
+    static void RotateTo(Target target, V3 eulerAngles, float time);
+    static void RotateFrom(Target target, Args table);
+    static void RotateFrom(Target target, V3 eulerAngles, float time);
+    static void RotateAdd(Target target, Args table);
+    static void RotateAdd(Target target, V3 amount, float time);
+    static void RotateBy(Target target, Args table);
+    static void RotateBy(Target target, V3 amount, float time);
+    static void FaceTo(Target target, Args table);
+    static void FaceTo(Target target, V3 point, float time);
+    static void FaceFrom(Target target, Args table);
+    static void FaceFrom(Target target, V3 point, float time);
+    static void ShakePosition(Target target, Args table);
+    static void ShakePosition(Target target, V3 amount, float time);
+    static void ShakeRotation(Target target, Args table);
+    static void ShakeRotation(Target target, V3 amount, float time);
+    static void ShakeScale(Target target, Args table);
+    static void ShakeScale(Target target, V3 amount, float time);
+    static void RecoilPosition(Target target, Args table);
+    static void RecoilPosition(Target target, V3 amount, float time);
+    static void RecoilRotation(Target target, Args table);
+    static void RecoilRotation(Target target, V3 amount, float time);
+    static void RecoilScale(Target target, Args table);
+    static void RecoilScale(Target target, V3 amount, float time);
+    // A relative move of zero length and duration.
+    static void Warmup(Target target);
+
+    // Value, colour, fade and audio followers (TweenerValueFollowers.cpp).
+
+    // Camera fade overlay (TweenerFade.cpp): the kit's full-screen fade object, null until it is set up.
+    static managed::Ref<VelmoEngine::GameObject> screenFadeObject;
+
+    // Late-frame facing of moving, shaking and recoiling tweens (TweenerFace.cpp).
+    void LateUpdate();
 };
 
 // Declares the kit's classes in image "Tween" (after the engine API image). Idempotent.
@@ -338,5 +480,10 @@ inline constexpr const char* kTweenImageName = "Tween";
 void RegisterTweenImage();
 // The followers' and punch steps' script declarations (TweenerFollowers.cpp).
 void DeclareTweenFollowers(managed::ClassBuilder<Tweener>& c);
+// The entry points' (TweenerEntryPoints.cpp), the value followers' (TweenerValueFollowers.cpp) and the screen
+// fade's (TweenerFade.cpp).
+void DeclareEntryPoints(managed::ClassBuilder<Tweener>& c);
+void DeclareValueFollowers(managed::ClassBuilder<Tweener>& c);
+void DeclareScreenFade(managed::ClassBuilder<Tweener>& c);
 
 } // namespace Tween

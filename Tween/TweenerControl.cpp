@@ -3,7 +3,7 @@
 
 #include "Tween/Tweener.h"
 
-#include "Tween/TweenParams.h"
+#include "Tween/TweenNames.h"
 #include "Tween/TweenerPath.h"
 
 #include "ScriptApi/Core/Debug.h"

@@ -3,7 +3,8 @@
 
 #include "Tween/Tweener.h"
 
-#include "Tween/TweenParams.h"
+#include "Tween/TableAccess.h"
+#include "Tween/TweenNames.h"
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -26,47 +27,8 @@ using managed::String;
 
 managed::Ref<Tweener::TweenTableList> Tweener::tweenList;
 
-namespace {
-
-Ref<managed::Object> TableKey(const char* key)
-{
-    return Ref<managed::Object>(String::FromUtf8(key));
-}
-
-bool TableHas(const Ref<Hashtable>& table, const char* key)
-{
-    return table && table->ContainsKey(TableKey(key));
-}
-
-// A string entry, null when absent; another type raises InvalidCastException to the caller.
-Ref<String> TableString(const Ref<Hashtable>& table, const char* key)
-{
-    Ref<managed::Object> value = table->Get(TableKey(key));
-    if (value && !dynamic_cast<String*>(value.Get()))
-        managed::RaiseInvalidCast(value.Get(), managed::ClassOf<String>());
-    return Ref<String>(static_cast<String*>(value.Get()));
-}
-
-float TableFloat(const Ref<Hashtable>& table, const char* key, float fallback)
-{
-    if (!table->ContainsKey(TableKey(key)))
-        return fallback;
-    return managed::UnboxChecked<float>(table->Get(TableKey(key)));
-}
-
-bool SameText(const Ref<String>& a, const Ref<String>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return managed::ObjectsEqual(a.Get(), b.Get());
-}
-
-bool IsText(const Ref<String>& text, const char* expected)
-{
-    return text && text->ToUtf8() == expected;
-}
-
-} // namespace
+using Table::IsText;
+using Table::SameText;
 
 void Tweener::Launch(Ref<VelmoEngine::GameObject> target, Ref<Hashtable> table)
 {
@@ -78,10 +40,10 @@ void Tweener::Launch(Ref<VelmoEngine::GameObject> target, Ref<Hashtable> table)
                                                               : "Tweener.Launch: the parameter table is null"));
         return;
     }
-    if (!table->ContainsKey(TableKey(Params::kUid)))
-        table->Set(TableKey(Params::kUid), Ref<managed::Object>(NewId(target)));
-    if (!table->ContainsKey(TableKey(Params::kHost)))
-        table->Set(TableKey(Params::kHost), Ref<managed::Object>(target));
+    if (!table->ContainsKey(Table::Key(Params::kUid)))
+        table->Set(Table::Key(Params::kUid), Ref<managed::Object>(NewId(target)));
+    if (!table->ContainsKey(Table::Key(Params::kHost)))
+        table->Set(Table::Key(Params::kHost), Ref<managed::Object>(target));
     tweenList->Insert(0, table);
     // The engine wakes the new component during this call: it finds the table just inserted.
     target->AddComponent(String::FromUtf8("Tweener"));
@@ -109,7 +71,7 @@ void Tweener::LoadTable()
     {
         const Ref<Hashtable>& candidate = (*tweenList)[i];
         Ref<VelmoEngine::GameObject> host = VelmoEngine::Cast<VelmoEngine::GameObject>(
-            candidate->Get(TableKey(Params::kHost)));
+            candidate->Get(Table::Key(Params::kHost)));
         if (VelmoEngine::Object::op_Equality(host.Get(), self.Get()))
         {
             table = candidate;
@@ -122,19 +84,19 @@ void Tweener::LoadTable()
         VelmoEngine::Debug::LogError(String::FromUtf8("Tweener.LoadTable: no launched tween names this object"));
         return;
     }
-    id = TableString(table, Params::kUid);
-    kind = TableString(table, Params::kKind);
-    tweenName = TableString(table, Params::kName);
-    variant = TableString(table, Params::kVariant);
-    duration = TableFloat(table, Params::kDuration, Defaults::defaultDuration);
+    id = Table::ReadString(table, Params::kUid);
+    kind = Table::ReadString(table, Params::kKind);
+    tweenName = Table::ReadString(table, Params::kName);
+    variant = Table::ReadString(table, Params::kVariant);
+    duration = Table::ReadOr<float>(table, Params::kDuration, Defaults::defaultDuration);
     usePhysics = self && self->GetComponent<VelmoEngine::Rigidbody>();
-    delay = TableFloat(table, Params::kStartDelay, Defaults::defaultDelay);
+    delay = Table::ReadOr<float>(table, Params::kStartDelay, Defaults::defaultDelay);
     // The delay counts from the launch until its routine starts, so a pause before the start step waits it out.
     delayStarted = VelmoEngine::Time::get_time();
     colorProperty = Defaults::defaultColorProperty;
     loopKind = LoopType::None;
-    easeKind = TableHas(table, Params::kEasing)
-                   ? managed::UnboxChecked<EaseType>(table->Get(TableKey(Params::kEasing)))
+    easeKind = Table::Has(table, Params::kEasing)
+                   ? managed::UnboxChecked<EaseType>(table->Get(Table::Key(Params::kEasing)))
                    : Defaults::defaultEaseKind;
     space = Defaults::defaultSpace;
     useLocal = Defaults::defaultLocal;
@@ -184,7 +146,7 @@ void Tweener::BeginTween()
     if (!looping)
     {
         CheckConflicts();
-        GenerateTargets();
+        PrepareTween();
     }
     running = true;
 }
@@ -194,7 +156,7 @@ static bool SameSettings(const Ref<Hashtable>& mine, const Ref<Hashtable>& their
 {
     if (!mine || !theirs)
         return mine.Get() == theirs.Get();
-    const Ref<managed::Object> uid = TableKey(Params::kUid);
+    const Ref<managed::Object> uid = Table::Key(Params::kUid);
     for (const auto& entry : *mine)
     {
         if (!theirs->ContainsKey(entry.key))
@@ -235,23 +197,6 @@ void Tweener::CheckConflicts()
         }
         // A duplicate of a running tween is dropped.
         Discard();
-    }
-}
-
-void Tweener::GenerateTargets()
-{
-    if (!easing)
-    {
-        // An ease kind outside 0..31 chose no function: the step would have nothing to call.
-        VelmoEngine::Debug::LogError(String::FromUtf8("Tweener.GenerateTargets: the ease kind " +
-                                                      std::to_string(static_cast<int32_t>(easeKind)) +
-                                                      " selects no easing function"));
-        return;
-    }
-    if (IsText(kind, Kinds::kNumeric) && IsText(variant, Kinds::kScalar))
-    {
-        PrepareScalarValue();
-        applyStep = &Tweener::StepScalarValue;
     }
 }
 
@@ -348,7 +293,7 @@ void Tweener::Discard()
 {
     for (int32_t i = 0; i < tweenList->GetCount(); ++i)
     {
-        if (SameText(TableString((*tweenList)[i], Params::kUid), id))
+        if (SameText(Table::ReadString((*tweenList)[i], Params::kUid), id))
         {
             tweenList->RemoveAt(i);
             break;
@@ -362,13 +307,13 @@ void Tweener::InvokeCallback(Ref<String> callbackKey)
     if (!table || !callbackKey)
         return;
     const std::string key = callbackKey->ToUtf8();
-    if (!TableHas(table, key.c_str()) || TableHas(table, Params::kAsChild))
+    if (!Table::Has(table, key.c_str()) || Table::Has(table, Params::kAsChild))
         return;
     Ref<VelmoEngine::GameObject> receiver = get_gameObject();
     const std::string hostKey = key + Params::kHostSuffix;
-    if (TableHas(table, hostKey.c_str()))
-        receiver = VelmoEngine::Cast<VelmoEngine::GameObject>(table->Get(TableKey(hostKey.c_str())));
-    Ref<managed::Object> method = table->Get(TableKey(key.c_str()));
+    if (Table::Has(table, hostKey.c_str()))
+        receiver = VelmoEngine::Cast<VelmoEngine::GameObject>(table->Get(Table::Key(hostKey.c_str())));
+    Ref<managed::Object> method = table->Get(Table::Key(key.c_str()));
     if (!method || !dynamic_cast<String*>(method.Get()))
     {
         VelmoEngine::Debug::LogError(
@@ -379,27 +324,8 @@ void Tweener::InvokeCallback(Ref<String> callbackKey)
     if (!receiver)
         return;
     const std::string argKey = key + Params::kArgSuffix;
-    receiver->SendMessage(Ref<String>(static_cast<String*>(method.Get())), table->Get(TableKey(argKey.c_str())),
+    receiver->SendMessage(Ref<String>(static_cast<String*>(method.Get())), table->Get(Table::Key(argKey.c_str())),
                           VelmoEngine::SendMessageOptions::DontRequireReceiver);
-}
-
-void Tweener::PrepareScalarValue()
-{
-    floatValues = managed::Array<float>::Create(3);
-    (*floatValues)[0] = managed::UnboxChecked<float>(table->Get(TableKey(Params::kOrigin)));
-    (*floatValues)[1] = managed::UnboxChecked<float>(table->Get(TableKey(Params::kToward)));
-    if (TableHas(table, Params::kPace))
-        duration = std::abs((*floatValues)[0] - (*floatValues)[1]) /
-                   managed::UnboxChecked<float>(table->Get(TableKey(Params::kPace)));
-}
-
-void Tweener::StepScalarValue()
-{
-    (*floatValues)[2] = (this->*easing)((*floatValues)[0], (*floatValues)[1], percentage);
-    table->Set(TableKey(Params::kOnStepArg), managed::Box((*floatValues)[2]));
-    // The last value a receiver sees is the end value itself, whatever the curve gives at 1.
-    if (percentage == 1.0f)
-        table->Set(TableKey(Params::kOnStepArg), managed::Box((*floatValues)[1]));
 }
 
 } // namespace Tween

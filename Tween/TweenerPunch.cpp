@@ -2,7 +2,7 @@
 
 #include "Tween/Tweener.h"
 
-#include "Tween/TweenParams.h"
+#include "Tween/TweenNames.h"
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -61,7 +61,7 @@ bool PunchWorkUsable(const Ref<Tweener::Vector3Array>& work, int32_t count, cons
 
 } // namespace
 
-void Tweener::PreparePunchRotation()
+void Tweener::PrepareRecoilRotation()
 {
     Ref<Transform> transform = get_transform();
     if (!transform)
@@ -72,7 +72,7 @@ void Tweener::PreparePunchRotation()
     applyStep = &Tweener::ApplyPunchRotation;
 }
 
-void Tweener::PreparePunchScale()
+void Tweener::PrepareRecoilScale()
 {
     Ref<Transform> transform = get_transform();
     if (!transform)

@@ -1,7 +1,7 @@
 #include "Tween/Tests/TweenTestSupport.h"
 
 #include "Tween/EventParamMappings.h"
-#include "Tween/TweenParams.h"
+#include "Tween/TweenNames.h"
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Collections.h"

@@ -3,7 +3,7 @@
 
 #include "Tween/Tests/FollowTestSupport.h"
 
-#include "Tween/TweenParams.h"
+#include "Tween/TweenNames.h"
 
 #include "ScriptApi/Math/Mathf.h"
 

@@ -3,7 +3,7 @@
 // started by name, components added by class name (woken at once, as the engine does) and their game objects.
 
 #include "Tween/Tests/TweenTestSupport.h"
-#include "Tween/TweenParams.h"
+#include "Tween/TweenNames.h"
 
 #include "ScriptApi/Core/ComponentCalls.h"
 #include "ScriptApi/Core/GameObject.h"

@@ -517,7 +517,8 @@ TEST_F(LifeCycleTest, TheRecordIsDeclaredInOrder)
         EXPECT_FALSE(field.GetFlags() & (managed::kFieldPublic | managed::kFieldSerializeField)) << field.GetName();
     }
     EXPECT_EQ(declared, (std::vector<std::string>{
-                            "id", "kind", "variant", "tweenName", "table", "vec3Work", "floatValues", "easeKind",
+                            "id", "kind", "variant", "tweenName", "table", "audioSource", "vec3Work", "pairValues",
+                            "colorValues", "floatValues", "rectValues", "spline", "easeKind",
                             "duration", "delay", "loopKind", "running", "paused", "runningTime", "percentage",
                             "delayStarted", "useLocal", "looping", "reverse", "startAfterDelay", "usePhysics",
                             "space", "poseBefore", "poseAfter", "colorProperty", "lastRealTime", "useRealTime"}));

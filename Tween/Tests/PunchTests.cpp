@@ -3,7 +3,7 @@
 
 #include "Tween/Tests/FollowTestSupport.h"
 
-#include "Tween/TweenParams.h"
+#include "Tween/TweenNames.h"
 
 #include "Platform/Managed/Box.h"
 
@@ -33,9 +33,9 @@ protected:
         tween->table->Set(managed::Ref<managed::Object>(managed::String::FromUtf8(Params::kExtent)),
                           managed::BoxRecord(amplitude));
         if (rotation)
-            tween->PreparePunchRotation();
+            tween->PrepareRecoilRotation();
         else
-            tween->PreparePunchScale();
+            tween->PrepareRecoilScale();
         return o;
     }
 
@@ -54,7 +54,7 @@ TEST_F(PunchTest, ScaleSwingsPerAxisAndMirrorsNegativeAmplitudes)
     tween->table = managed::New<managed::Hashtable>();
     tween->table->Set(managed::Ref<managed::Object>(managed::String::FromUtf8(Params::kExtent)),
                       managed::BoxRecord(Vector3(1.5f, 0.0f, -1.5f)));
-    tween->PreparePunchScale();
+    tween->PrepareRecoilScale();
     ASSERT_EQ(tween->applyStep, &Tweener::ApplyPunchScale);
     ASSERT_EQ(tween->vec3Work->GetCount(), 3);
     ExpectVector((*tween->vec3Work)[0], Vector3(2.0f, 3.0f, 4.0f));

@@ -67,11 +67,32 @@ inline constexpr const char* kArgSuffix = "arg";
 
 } // namespace Tween::Params
 
-// The values of the "kind" and "variant" entries that select a tween's preparation and step.
+// The values of the "kind" and "variant" entries that select a tween's preparation and step. Several are the same
+// text as a parameter name ("tint", "size", "place", "orientation", "toward").
 namespace Tween::Kinds {
 
 inline constexpr const char* kNumeric = "numeric";
+inline constexpr const char* kTint = "tint";
+inline constexpr const char* kSound = "sound";
 inline constexpr const char* kClipShot = "clipshot";
+inline constexpr const char* kMotion = "motion";
+inline constexpr const char* kSize = "size";
+inline constexpr const char* kTurning = "turning";
+inline constexpr const char* kFacing = "facing";
+inline constexpr const char* kJitter = "jitter";
+inline constexpr const char* kRecoil = "recoil";
+
+// Variants.
+inline constexpr const char* kToward = "toward";
+inline constexpr const char* kPlus = "plus";
+inline constexpr const char* kRelative = "relative";
+inline constexpr const char* kPlace = "place";
+inline constexpr const char* kOrientation = "orientation";
+inline constexpr const char* kSizeVariant = "size";
 inline constexpr const char* kScalar = "scalar";
+inline constexpr const char* kPair = "pair";
+inline constexpr const char* kTriple = "triple";
+inline constexpr const char* kTintVariant = "tint";
+inline constexpr const char* kArea = "area";
 
 } // namespace Tween::Kinds

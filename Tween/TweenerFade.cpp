@@ -1,0 +1,11 @@
+// The camera fade overlay (to be built).
+
+#include "Tween/Tweener.h"
+
+namespace Tween {
+
+managed::Ref<VelmoEngine::GameObject> Tweener::screenFadeObject;
+
+void DeclareScreenFade(managed::ClassBuilder<Tweener>& /*c*/) {}
+
+} // namespace Tween
