@@ -468,8 +468,8 @@ class Tweener : public VelmoEngine::MonoBehaviour
 
     // Value, colour, fade and audio followers (TweenerValueFollowers.cpp).
 
-    // Camera fade overlay (TweenerFade.cpp): the kit's full-screen fade object, null until it is set up.
-    static managed::Ref<VelmoEngine::GameObject> screenFadeObject;
+    // Camera fade overlay (TweenerFade.cpp): the kit's full-screen fade object, null until AddCameraFade makes it.
+    static managed::Ref<VelmoEngine::GameObject> fadeOverlay;
 
     // Late-frame facing of moving, shaking and recoiling tweens (TweenerFace.cpp).
     void LateUpdate();

@@ -4,7 +4,7 @@
 
 namespace Tween {
 
-managed::Ref<VelmoEngine::GameObject> Tweener::screenFadeObject;
+managed::Ref<VelmoEngine::GameObject> Tweener::fadeOverlay;
 
 void DeclareScreenFade(managed::ClassBuilder<Tweener>& /*c*/) {}
 
