@@ -6,10 +6,16 @@ namespace Tween {
 
 void DeclareAudioStandIns(managed::Image& image)
 {
-    managed::ClassBuilder<AudioSource>(image, "VelmoEngine", "AudioSource", managed::kClassAbstract)
-        .Parent<VelmoEngine::Behaviour>();
-    managed::ClassBuilder<AudioClip>(image, "VelmoEngine", "AudioClip", managed::kClassAbstract)
-        .Parent<VelmoEngine::Object>();
+    managed::ClassBuilder<AudioClip>(image, "VelmoEngine", "AudioClip")
+        .Parent<VelmoEngine::Object>()
+        .Field<&AudioClip::length>("length");
+    managed::ClassBuilder<AudioSource>(image, "VelmoEngine", "AudioSource")
+        .Parent<VelmoEngine::Behaviour>()
+        .Field<&AudioSource::clip>("clip")
+        .Field<&AudioSource::lastOneShot>("lastOneShot")
+        .Field<&AudioSource::volume>("volume")
+        .Field<&AudioSource::pitch>("pitch")
+        .Field<&AudioSource::oneShots>("oneShots");
 }
 
 } // namespace Tween

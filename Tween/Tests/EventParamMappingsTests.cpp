@@ -265,7 +265,6 @@ TEST_F(TweenTest, ImageDeclaresTheCatalogueAndItsTypes)
 
     const managed::Class* source = image->FindClass("VelmoEngine", "AudioSource");
     ASSERT_NE(source, nullptr);
-    EXPECT_TRUE(source->IsAbstract());
     EXPECT_TRUE(source->IsSubclassOf(managed::ClassOf<VelmoEngine::Behaviour>(), false));
     EXPECT_NE(image->FindClass("VelmoEngine", "AudioClip"), nullptr);
 
