@@ -3,6 +3,7 @@
 
 #include "Tween/Tweener.h"
 
+#include "Tween/TableAccess.h"
 #include "Tween/TweenNames.h"
 
 #include "ScriptApi/Core/Debug.h"
@@ -33,63 +34,27 @@ constexpr const char* kFollowUp = "up";
 // The facing's share of a tween's duration when no turn time is given.
 constexpr float kFollowLookShare = 0.15f;
 
-Ref<managed::Object> FollowKey(const char* key)
+// A goal value: exactly a Transform, exactly a Vector3, or neither. A destroyed transform is still a value (it is
+// not looked at); only a null one is an error.
+Table::PointOrTransform FollowGoalOf(const Ref<Hashtable>& table, const char* key)
 {
-    return Ref<managed::Object>(String::FromUtf8(key));
-}
-
-bool FollowHas(const Ref<Hashtable>& table, const char* key)
-{
-    return table->ContainsKey(FollowKey(key));
-}
-
-// A given key's value of another type (or null) raises to the caller.
-float FollowFloat(const Ref<Hashtable>& table, const char* key)
-{
-    return managed::UnboxChecked<float>(table->Get(FollowKey(key)));
-}
-
-bool FollowBool(const Ref<Hashtable>& table, const char* key)
-{
-    return managed::UnboxChecked<bool>(table->Get(FollowKey(key)));
-}
-
-// A goal value: exactly a Transform, exactly a Vector3, or neither (derived classes included).
-struct FollowGoal
-{
-    Ref<Transform> transform;
-    bool isPoint = false;
-    Vector3 point;
-};
-
-FollowGoal FollowGoalOf(const Ref<Hashtable>& table, const char* key)
-{
-    FollowGoal goal;
-    Ref<managed::Object> value = table->Get(FollowKey(key));
-    // A destroyed transform is still a value (it is not looked at); only a null one is an error.
+    Ref<managed::Object> value = Table::Get(table, key);
     if (!value.Get())
         managed::RaiseNullReference();
-    if (value->GetClass() == managed::ClassOf<Transform>())
-        goal.transform = Ref<Transform>(static_cast<Transform*>(value.Get()));
-    else if (std::optional<Vector3> point = managed::Unbox<Vector3>(value))
-    {
-        goal.isPoint = true;
-        goal.point = *point;
-    }
-    return goal;
+    return Table::ReadPointOrTransform(value);
 }
 
 // duration × the fraction when given, else the default update time.
 float FollowSmoothTime(const Ref<Hashtable>& table)
 {
-    if (FollowHas(table, Params::kDuration))
-        return FollowFloat(table, Params::kDuration) * Tweener::Defaults::updateTimeFraction;
+    if (Table::Has(table, Params::kDuration))
+        return Table::Read<float>(table, Params::kDuration) * Tweener::Defaults::updateTimeFraction;
     return Tweener::Defaults::updateTime;
 }
 
 bool FollowLocal(const Ref<Hashtable>& table)
 {
-    return FollowHas(table, Params::kInLocal) ? FollowBool(table, Params::kInLocal) : Tweener::Defaults::defaultLocal;
+    return Table::Has(table, Params::kInLocal) ? Table::Read<bool>(table, Params::kInLocal) : Tweener::Defaults::defaultLocal;
 }
 
 // The velocity starts at 0 on every call: nothing is carried between frames.
@@ -114,12 +79,12 @@ Vector3 FollowSmoothAngles(Vector3 start, Vector3 goal, float time)
 // Each of axisx, axisy, axisz that is given replaces that axis of the goal.
 void FollowAxisKeys(const Ref<Hashtable>& table, Vector3& goal)
 {
-    if (FollowHas(table, Params::kAxisX))
-        goal.x = FollowFloat(table, Params::kAxisX);
-    if (FollowHas(table, Params::kAxisY))
-        goal.y = FollowFloat(table, Params::kAxisY);
-    if (FollowHas(table, Params::kAxisZ))
-        goal.z = FollowFloat(table, Params::kAxisZ);
+    if (Table::Has(table, Params::kAxisX))
+        goal.x = Table::Read<float>(table, Params::kAxisX);
+    if (Table::Has(table, Params::kAxisY))
+        goal.y = Table::Read<float>(table, Params::kAxisY);
+    if (Table::Has(table, Params::kAxisZ))
+        goal.z = Table::Read<float>(table, Params::kAxisZ);
 }
 
 // The target's transform, or an error naming the follower.
@@ -141,8 +106,8 @@ Ref<Transform> FollowTransform(const Ref<GameObject>& target, const Ref<Hashtabl
 Ref<Hashtable> FollowShortTable(const char* goalKey, Vector3 goal, float duration)
 {
     Ref<Hashtable> table = managed::New<Hashtable>();
-    table->Set(FollowKey(goalKey), managed::BoxRecord(goal));
-    table->Set(FollowKey(Params::kDuration), managed::Box(duration));
+    table->Set(Table::Key(goalKey), managed::BoxRecord(goal));
+    table->Set(Table::Key(Params::kDuration), managed::Box(duration));
     return table;
 }
 
@@ -158,13 +123,13 @@ void Tweener::UpdateRotation(Ref<GameObject> target, Ref<Hashtable> table)
     const bool local = FollowLocal(table);
     const Vector3 start = local ? transform->get_localEulerAngles() : before;
     Vector3 goal;
-    if (FollowHas(table, Params::kOrientation))
+    if (Table::Has(table, Params::kOrientation))
     {
-        const FollowGoal given = FollowGoalOf(table, Params::kOrientation);
+        const Table::PointOrTransform given = FollowGoalOf(table, Params::kOrientation);
         if (given.transform)
             goal = given.transform->get_eulerAngles();
-        else if (given.isPoint)
-            goal = given.point;
+        else if (given.point)
+            goal = *given.point;
     }
     const Vector3 result = FollowSmoothAngles(start, goal, time);
     if (local)
@@ -192,13 +157,13 @@ void Tweener::UpdateScale(Ref<GameObject> target, Ref<Hashtable> table)
     const float time = FollowSmoothTime(table);
     const Vector3 start = transform->get_localScale();
     Vector3 goal = start;
-    if (FollowHas(table, Params::kSize))
+    if (Table::Has(table, Params::kSize))
     {
-        const FollowGoal given = FollowGoalOf(table, Params::kSize);
+        const Table::PointOrTransform given = FollowGoalOf(table, Params::kSize);
         if (given.transform)
             goal = given.transform->get_localScale();
-        else if (given.isPoint)
-            goal = given.point;
+        else if (given.point)
+            goal = *given.point;
     }
     else
         FollowAxisKeys(table, goal);
@@ -220,22 +185,22 @@ void Tweener::UpdatePosition(Ref<GameObject> target, Ref<Hashtable> table)
     const bool local = FollowLocal(table);
     const Vector3 start = local ? transform->get_localPosition() : before;
     Vector3 goal = start;
-    if (FollowHas(table, Params::kPlace))
+    if (Table::Has(table, Params::kPlace))
     {
-        const FollowGoal given = FollowGoalOf(table, Params::kPlace);
+        const Table::PointOrTransform given = FollowGoalOf(table, Params::kPlace);
         // A transform goal is its world position, also for a local follow.
         if (given.transform)
             goal = given.transform->get_position();
-        else if (given.isPoint)
-            goal = given.point;
+        else if (given.point)
+            goal = *given.point;
     }
     else
         FollowAxisKeys(table, goal);
     const Vector3 result = FollowSmooth(start, goal, time);
-    if (FollowHas(table, Params::kFaceAlong) && FollowBool(table, Params::kFaceAlong))
-        table->Set(FollowKey(Params::kWatchPoint), managed::BoxRecord(result));
+    if (Table::Has(table, Params::kFaceAlong) && Table::Read<bool>(table, Params::kFaceAlong))
+        table->Set(Table::Key(Params::kWatchPoint), managed::BoxRecord(result));
     // Turn from where the object stands, before it moves.
-    if (FollowHas(table, Params::kWatchPoint))
+    if (Table::Has(table, Params::kWatchPoint))
         UpdateLook(target, table);
     if (local)
         transform->set_localPosition(result);
@@ -260,36 +225,36 @@ void Tweener::UpdateLook(Ref<GameObject> target, Ref<Hashtable> table)
     if (!transform)
         return;
     float time = 0.05f;
-    if (FollowHas(table, Params::kTurnTime))
-        time = FollowFloat(table, Params::kTurnTime) * Defaults::updateTimeFraction;
-    else if (FollowHas(table, Params::kDuration))
-        time = FollowFloat(table, Params::kDuration) * kFollowLookShare * Defaults::updateTimeFraction;
+    if (Table::Has(table, Params::kTurnTime))
+        time = Table::Read<float>(table, Params::kTurnTime) * Defaults::updateTimeFraction;
+    else if (Table::Has(table, Params::kDuration))
+        time = Table::Read<float>(table, Params::kDuration) * kFollowLookShare * Defaults::updateTimeFraction;
     const Vector3 start = transform->get_eulerAngles();
-    if (!FollowHas(table, Params::kWatchPoint))
+    if (!Table::Has(table, Params::kWatchPoint))
     {
         VelmoEngine::Debug::LogError(
             String::FromUtf8("Tweener.UpdateLook: the table names no look target under 'watchpoint'"));
         return;
     }
     Vector3 up = Defaults::defaultUp;
-    if (FollowHas(table, kFollowUp))
+    if (Table::Has(table, kFollowUp))
     {
         // A null up is the default one.
-        Ref<managed::Object> value = table->Get(FollowKey(kFollowUp));
+        Ref<managed::Object> value = table->Get(Table::Key(kFollowUp));
         if (value)
             up = managed::UnboxChecked<Vector3>(value);
     }
-    const FollowGoal given = FollowGoalOf(table, Params::kWatchPoint);
+    const Table::PointOrTransform given = FollowGoalOf(table, Params::kWatchPoint);
     if (given.transform)
         transform->LookAt(given.transform, up);
-    else if (given.isPoint)
-        transform->LookAt(given.point, up);
+    else if (given.point)
+        transform->LookAt(*given.point, up);
     const Vector3 goal = transform->get_eulerAngles();
     transform->set_eulerAngles(start);
     transform->set_eulerAngles(FollowSmoothAngles(start, goal, time));
-    if (!FollowHas(table, Params::kOnlyAxis))
+    if (!Table::Has(table, Params::kOnlyAxis))
         return;
-    Ref<managed::Object> axisValue = table->Get(FollowKey(Params::kOnlyAxis));
+    Ref<managed::Object> axisValue = table->Get(Table::Key(Params::kOnlyAxis));
     if (!axisValue)
         return;
     Ref<String> axis = managed::Cast<String>(axisValue);
