@@ -22,48 +22,11 @@ PathRegistry& Paths()
     return **s_Paths;
 }
 
-char16_t LowerPathChar(char16_t c)
-{
-    if ((c >= u'A' && c <= u'Z') || (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7))
-        return static_cast<char16_t>(c + 0x20);
-    if (c < 0x0100)
-        return c;
-    if (c == 0x0130)
-        return u'i';
-    if (c == 0x0178)
-        return 0x00FF;
-    // Latin Extended-A: capitals on the even code of each pair, but on the odd one in 0139-0148 and 0179-017E.
-    if ((c <= 0x012F) || (c >= 0x0132 && c <= 0x0137) || (c >= 0x014A && c <= 0x0177))
-        return (c & 1) ? c : static_cast<char16_t>(c + 1);
-    if ((c >= 0x0139 && c <= 0x0148) || (c >= 0x0179 && c <= 0x017E))
-        return (c & 1) ? static_cast<char16_t>(c + 1) : c;
-    // Greek.
-    if (c >= 0x0391 && c <= 0x03A9 && c != 0x03A2)
-        return static_cast<char16_t>(c + 0x20);
-    if (c == 0x0386)
-        return 0x03AC;
-    if (c >= 0x0388 && c <= 0x038A)
-        return static_cast<char16_t>(c + 0x25);
-    if (c == 0x038C)
-        return 0x03CC;
-    if (c == 0x038E || c == 0x038F)
-        return static_cast<char16_t>(c + 0x3F);
-    // Cyrillic.
-    if (c >= 0x0410 && c <= 0x042F)
-        return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x0400 && c <= 0x040F)
-        return static_cast<char16_t>(c + 0x50);
-    return c;
-}
-
 } // namespace
 
 Ref<String> LowerPathName(const String& name)
 {
-    std::u16string chars = name.GetChars();
-    for (char16_t& c : chars)
-        c = LowerPathChar(c);
-    return managed::New<String>(std::move(chars));
+    return name.ToLower();
 }
 
 TweenerPath::TweenerPath()

@@ -68,6 +68,7 @@ void RegisterCollectionClasses()
             .Method<&Hashtable::Contains>("Contains")
             .Method<&Hashtable::Remove>("Remove")
             .Method<&Hashtable::Clear>("Clear")
+            .Method<&Hashtable::Clone>("Clone")
             .GetClass();
         // Their elements are kept in plain members, traced by the classes.
         if (arrayList)
@@ -77,6 +78,14 @@ void RegisterCollectionClasses()
         if (hashtable)
             hashtable->SetTrace(&TraceObject<Hashtable>);
     });
+}
+
+Ref<Hashtable> Hashtable::Clone() const
+{
+    Ref<Hashtable> copy = New<Hashtable>();
+    for (const Entry& entry : m_Table)
+        copy->m_Table.Add(entry.key, entry.value);
+    return copy;
 }
 
 Ref<IEnumerator> ArrayList::GetEnumerator()

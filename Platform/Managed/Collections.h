@@ -474,6 +474,8 @@ public:
     // Removing a missing key does nothing.
     void Remove(const Ref<Object>& key) { m_Table.Remove(key); }
     void Clear() { m_Table.Clear(); }
+    // A shallow copy: the same keys and values, in the same order.
+    Ref<Hashtable> Clone() const;
     auto begin() const { return m_Table.begin(); }
     auto end() const { return m_Table.end(); }
 

@@ -22,6 +22,11 @@ public:
     // UTF-8 text; an unpaired surrogate becomes U+FFFD.
     std::string ToUtf8() const;
 
+    // Lower-cased by a fixed table, the same on every device whatever its culture: ASCII, Latin-1, Latin
+    // Extended-A, Greek and Cyrillic capitals (U+0130 becomes 'i'); every other unit stays. One UTF-16 unit at a time.
+    Ref<String> ToLower() const;
+    static char16_t ToLowerChar(char16_t c);
+
     // Conversions used by the above, for text that need not become an object.
     static bool Utf8ToUtf16(std::string_view utf8, std::u16string& out);
     static std::string Utf16ToUtf8(std::u16string_view utf16);

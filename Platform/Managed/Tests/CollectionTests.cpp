@@ -212,6 +212,24 @@ TEST(ManagedDictionary, MapsKeysInInsertionOrder)
     EXPECT_EQ(a->GetRefCount(), 1);
 }
 
+TEST(ManagedHashtable, CloneIsAShallowCopyInOrder)
+{
+    Ref<Hashtable> table = New<Hashtable>();
+    Ref<Object> shared = New<Object>();
+    table->Set(S("b"), shared);
+    table->Set(S("a"), S("first"));
+    Ref<Hashtable> copy = table->Clone();
+    copy->Set(S("c"), nullptr);
+    table->Remove(S("a"));
+    std::vector<std::string> keys;
+    for (const Hashtable::Entry& entry : *copy)
+        keys.push_back(static_cast<String*>(entry.key.Get())->ToUtf8());
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(copy->Get(S("b")).Get(), shared.Get()); // the same value object
+    EXPECT_EQ(table->GetCount(), 1);
+    EXPECT_NE(table->GetClass()->FindMethod("Clone", 0), nullptr);
+}
+
 TEST(ManagedHashtable, ReadsMissingKeysAsNull)
 {
     Ref<Hashtable> table = New<Hashtable>();

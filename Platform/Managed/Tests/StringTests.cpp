@@ -44,3 +44,10 @@ TEST(ManagedString, UnpairedSurrogateBecomesReplacementCharacter)
     const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0};
     EXPECT_EQ(String::FromUtf16(lone)->ToUtf8(), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
+
+TEST(ManagedString, LowersByItsFixedTableAndKeepsTheOriginal)
+{
+    Ref<String> mixed = String::FromUtf16(u"Path \u00C9\u0130\u0391\u0416 \u01C4 Z");
+    EXPECT_EQ(mixed->ToLower()->GetChars(), u"path \u00E9i\u03B1\u0436 \u01C4 z");
+    EXPECT_EQ(mixed->GetChars(), u"Path \u00C9\u0130\u0391\u0416 \u01C4 Z");
+}
