@@ -42,7 +42,7 @@ void Tweener::SelectEasing()
 {
     const int32_t kind = static_cast<int32_t>(easeKind);
     if (kind >= 0 && kind < kEaseTypeCount)
-        easing = kEasingRows[kind];
+        easeFunction = kEasingRows[kind];
 }
 
 float Tweener::QuadIn(float start, float end, float value)
@@ -313,7 +313,7 @@ float Tweener::ElasticInOut(float start, float end, float value)
     return c * Exp2(-10.0f * u) * Mathf::Sin((u - kElasticPhase) * kEasingTwoPi / kElasticPeriod) * 0.5f + c + start;
 }
 
-float Tweener::AngleLerp(float start, float end, float value)
+float Tweener::shortestTurn(float start, float end, float value)
 {
     constexpr float kHalf = 180.0f;
     if (end - start < -kHalf)
@@ -323,7 +323,7 @@ float Tweener::AngleLerp(float start, float end, float value)
     return start + (end - start) * value;
 }
 
-float Tweener::Punch(float amplitude, float value)
+float Tweener::recoilCurve(float amplitude, float value)
 {
     if (value == 0.0f || value == 1.0f)
         return 0.0f;

@@ -90,20 +90,20 @@ std::vector<CatalogueRow> CatalogueRows()
     const std::vector<const char*> scaleAdd = {P::kExtent, P::kAxisX, P::kAxisY, P::kAxisZ, P::kPace};
     const std::vector<const char*> scaleTo = {P::kSize, P::kAxisX, P::kAxisY, P::kAxisZ, P::kPace};
     return {
-        {T::AudioFrom, sound, All},
-        {T::AudioTo, sound, All},
-        {T::AudioUpdate, sound, DurationOnly},
-        {T::CameraFadeFrom, {P::kExtent}, All},
-        {T::CameraFadeTo, {P::kExtent}, All},
+        {T::SoundFrom, sound, All},
+        {T::SoundTo, sound, All},
+        {T::SoundStep, sound, DurationOnly},
+        {T::ScreenFadeFrom, {P::kExtent}, All},
+        {T::ScreenFadeTo, {P::kExtent}, All},
         {T::ColorFrom, colour, All},
         {T::ColorTo, colour, All},
-        {T::ColorUpdate, colour, DurationOnly},
+        {T::ColorStep, colour, DurationOnly},
         {T::FadeFrom, fade, All},
         {T::FadeTo, fade, All},
-        {T::FadeUpdate, {P::kOpacity, P::kWithChildren}, DurationOnly},
-        {T::LookFrom, look, All},
-        {T::LookTo, look, All},
-        {T::LookUpdate, {P::kWatchPoint, P::kOnlyAxis}, DurationOnly},
+        {T::FadeStep, {P::kOpacity, P::kWithChildren}, DurationOnly},
+        {T::FaceFrom, look, All},
+        {T::FaceTo, look, All},
+        {T::FaceStep, {P::kWatchPoint, P::kOnlyAxis}, DurationOnly},
         {T::MoveAdd,
          {P::kExtent, P::kAxisX, P::kAxisY, P::kAxisZ, P::kFaceAlong, P::kWatchPoint, P::kTurnTime, P::kOnlyAxis,
           P::kCoordSpace, P::kPace},
@@ -114,33 +114,33 @@ std::vector<CatalogueRow> CatalogueRows()
          All},
         {T::MoveFrom, moveTo, All},
         {T::MoveTo, moveTo, All},
-        {T::MoveUpdate,
+        {T::MoveStep,
          {P::kPlace, P::kAxisX, P::kAxisY, P::kAxisZ, P::kFaceAlong, P::kWatchPoint, P::kTurnTime, P::kOnlyAxis,
           P::kInLocal},
          DurationOnly},
-        {T::PunchPosition,
+        {T::RecoilPosition,
          {P::kPlace, P::kExtent, P::kAxisX, P::kAxisY, P::kAxisZ, P::kCoordSpace, P::kWatchPoint, P::kTurnTime,
           P::kOnlyAxis},
          AllButEasing},
-        {T::PunchRotation, {P::kPlace, P::kExtent, P::kAxisX, P::kAxisY, P::kAxisZ, P::kCoordSpace}, AllButEasing},
-        {T::PunchScale, {P::kPlace, P::kExtent, P::kAxisX, P::kAxisY, P::kAxisZ}, AllButEasing},
+        {T::RecoilRotation, {P::kPlace, P::kExtent, P::kAxisX, P::kAxisY, P::kAxisZ, P::kCoordSpace}, AllButEasing},
+        {T::RecoilScale, {P::kPlace, P::kExtent, P::kAxisX, P::kAxisY, P::kAxisZ}, AllButEasing},
         {T::RotateAdd, rotateAdd, All},
         {T::RotateBy, rotateAdd, All},
         {T::RotateFrom, rotateTo, All},
         {T::RotateTo, rotateTo, All},
-        {T::RotateUpdate, {P::kOrientation, P::kAxisX, P::kAxisY, P::kAxisZ, P::kInLocal}, DurationOnly},
+        {T::RotateStep, {P::kOrientation, P::kAxisX, P::kAxisY, P::kAxisZ, P::kInLocal}, DurationOnly},
         {T::ScaleAdd, scaleAdd, All},
         {T::ScaleBy, scaleAdd, All},
         {T::ScaleFrom, scaleTo, All},
         {T::ScaleTo, scaleTo, All},
-        {T::ScaleUpdate, {P::kSize, P::kAxisX, P::kAxisY, P::kAxisZ}, DurationOnly},
+        {T::ScaleStep, {P::kSize, P::kAxisX, P::kAxisY, P::kAxisZ}, DurationOnly},
         {T::ShakePosition,
          {P::kExtent, P::kAxisX, P::kAxisY, P::kAxisZ, P::kCoordSpace, P::kFaceAlong, P::kWatchPoint, P::kTurnTime,
           P::kOnlyAxis},
          AllButEasing},
         {T::ShakeRotation, {P::kExtent, P::kAxisX, P::kAxisY, P::kAxisZ, P::kCoordSpace}, AllButEasing},
         {T::ShakeScale, {P::kExtent, P::kAxisX, P::kAxisY, P::kAxisZ}, AllButEasing},
-        {T::Sound, {P::kSoundClip, P::kSoundSource, P::kLoudness, P::kPitchLevel}, DelayAndMessages},
+        {T::PlayClip, {P::kSoundClip, P::kSoundSource, P::kLoudness, P::kPitchLevel}, DelayAndMessages},
     };
 }
 
@@ -206,8 +206,8 @@ Ref<Type> CatalogueTypeOf(TweenType type, const std::string& name)
     {
         switch (type)
         {
-        case TweenType::CameraFadeFrom:
-        case TweenType::CameraFadeTo:
+        case TweenType::ScreenFadeFrom:
+        case TweenType::ScreenFadeTo:
         case TweenType::FadeFrom:
         case TweenType::FadeTo: return managed::TypeOf<float>();
         default: break;

@@ -1,6 +1,6 @@
 #pragma once
 // The tween kit's component: one Tweener on a game object is one running tween. For now it holds the easing
-// (ease kinds, the 32 easing functions, their selection), the angle and punch curves, the kit's fixed defaults and
+// (ease kinds, the 32 easing functions, their selection), the angle and recoil curves, the kit's fixed defaults and
 // the path curve (control points, Catmull-Rom points, the spline a path tween keeps) and the path operations
 // outside a tween (length, point at a fraction, placing an object there).
 
@@ -159,9 +159,9 @@ class Tweener : public VelmoEngine::MonoBehaviour
     float ElasticInOut(float start, float end, float value);
 
     // Degrees, the short way round; value is not clamped and the result not wrapped into 0..360.
-    float AngleLerp(float start, float end, float value);
+    float shortestTurn(float start, float end, float value);
     // 0 at value 0 and 1; between, a swing of period 0.3 that dies away.
-    float Punch(float amplitude, float value);
+    float recoilCurve(float amplitude, float value);
 
     // The path's points with one mirrored point before and after (for a closed path, the points across the
     // joint). Null, with an error, for a path of fewer than 2 points.
@@ -214,7 +214,7 @@ class Tweener : public VelmoEngine::MonoBehaviour
     void AdvanceProgress();
     void CompleteTween();
     void LoopTween();
-    void Discard();
+    void Dispose();
     void RestartDelay();
     // Against the running tweens of this object of the same kind: one with other settings is discarded, a
     // duplicate of one discards this tween; the first value tween in component order ends the check.
@@ -229,7 +229,7 @@ class Tweener : public VelmoEngine::MonoBehaviour
     static int32_t KindNumber(const managed::Ref<managed::String>& kindText);
     static int32_t VariantNumber(int32_t kindNumber, const managed::Ref<managed::String>& variantText);
 
-    // Value tweens (TweenerValues.cpp): floatValues, pairValues, vec3Work, colorValues (row 0), rectValues hold
+    // Value tweens (TweenerValues.cpp): floatValues, pairValues, vectorValues, colorValues (row 0), rectValues hold
     // start, end, current; the current value goes to the table under "onsteparg".
     void PrepareScalarValue();
     void PreparePairValue();
@@ -277,8 +277,8 @@ class Tweener : public VelmoEngine::MonoBehaviour
     void PrepareRotateBy();
     void StepRotateAdd();
 
-    // Shake and recoil tweens (TweenerShake.cpp; the rotation and scale recoil steps are ApplyPunchRotation and
-    // ApplyPunchScale, TweenerPunch.cpp).
+    // Shake and recoil tweens (TweenerShake.cpp; the rotation and scale recoil steps are StepRecoilRotation and
+    // StepRecoilScale, TweenerRecoil.cpp).
     void PrepareShakePosition();
     void PrepareShakeScale();
     void PrepareShakeRotation();
@@ -300,15 +300,15 @@ class Tweener : public VelmoEngine::MonoBehaviour
     static managed::Ref<TweenTableList> tweenList;
 
     // The record, in this order.
-    managed::Ref<managed::String> id;
-    managed::Ref<managed::String> kind;
-    managed::Ref<managed::String> variant;
+    managed::Ref<managed::String> tweenId;
+    managed::Ref<managed::String> kindName;
+    managed::Ref<managed::String> variantName;
     managed::Ref<managed::String> tweenName;
-    managed::Ref<managed::Hashtable> table;
-    EasingFunction easing = nullptr;
+    managed::Ref<managed::Hashtable> arguments;
+    EasingFunction easeFunction = nullptr;
     ApplyTween applyStep = nullptr;
-    managed::Ref<AudioSource> audioSource;
-    managed::Ref<Vector3Array> vec3Work;
+    managed::Ref<AudioSource> audioTarget;
+    managed::Ref<Vector3Array> vectorValues;
     managed::Ref<managed::Array<VelmoEngine::Vector2>> pairValues;
     // Rows of three (start, end, current), one row per coloured target, row r at 3r.
     managed::Ref<managed::Array<VelmoEngine::Color>> colorValues;
@@ -316,23 +316,23 @@ class Tweener : public VelmoEngine::MonoBehaviour
     managed::Ref<managed::Array<VelmoEngine::Rect>> rectValues;
     managed::Ref<CRSpline> spline;
     EaseType easeKind = Defaults::defaultEaseKind;
-    float duration = 0.0f;
-    float delay = 0.0f;
+    float tweenDuration = 0.0f;
+    float tweenDelay = 0.0f;
     LoopType loopKind = LoopType::None;
     bool running = false;
     bool paused = false;
-    float runningTime = 0.0f;
-    float percentage = 0.0f;
-    float delayStarted = 0.0f;
+    float elapsed = 0.0f;
+    float fraction = 0.0f;
+    float delayBegan = 0.0f;
     bool useLocal = false;
     bool looping = false;
     bool reverse = false;
-    bool startAfterDelay = false;
-    bool usePhysics = false;
-    VelmoEngine::Space space = VelmoEngine::Space::Self;
-    VelmoEngine::Vector3 poseBefore;
-    VelmoEngine::Vector3 poseAfter;
-    int32_t colorProperty = 0;
+    bool resumedFromPause = false;
+    bool usesPhysics = false;
+    VelmoEngine::Space translateSpace = VelmoEngine::Space::Self;
+    VelmoEngine::Vector3 positionBefore;
+    VelmoEngine::Vector3 positionAfter;
+    int32_t namedColor = 0;
     float lastRealTime = 0.0f;
     bool useRealTime = false;
 
@@ -344,14 +344,14 @@ class Tweener : public VelmoEngine::MonoBehaviour
     // Discards every launched tween, then empties tweenList.
     static void Stop();
     static void Stop(managed::Ref<managed::String> filter);
-    static void StopByName(managed::Ref<managed::String> name);
+    static void StopByLabel(managed::Ref<managed::String> name);
     static void Stop(managed::Ref<VelmoEngine::GameObject> target);
     static void Stop(managed::Ref<VelmoEngine::GameObject> target, bool includeChildren);
     static void Stop(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> filter);
-    static void StopByName(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> name);
+    static void StopByLabel(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> name);
     static void Stop(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> filter,
                      bool includeChildren);
-    static void StopByName(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> name,
+    static void StopByLabel(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> name,
                            bool includeChildren);
     // Disables the tweens; a pending delay is shortened by the time waited and its routine stopped.
     static void Pause();
@@ -380,24 +380,24 @@ class Tweener : public VelmoEngine::MonoBehaviour
     // Declares the operations above for scripts; called from ScriptMembers.
     static void DeclareTweenControl(managed::ClassBuilder<Tweener>& c);
 
-    // Punch rotation and scale steps, and the transform followers (TweenerPunch.cpp, TweenerFollowers.cpp).
-    // vec3Work for the punch steps: rotation [0] start world Euler angles, [1] amplitude, [2] offset, [3] offset
+    // Recoil rotation and scale steps, and the transform followers (TweenerRecoil.cpp, TweenerFollowers.cpp).
+    // vectorValues for the recoil steps: rotation [0] start world Euler angles, [1] amplitude, [2] offset, [3] offset
     // applied; scale [0] start local scale, [1] amplitude, [2] offset. amplitude is the table's "extent".
     void PrepareRecoilRotation();
     void PrepareRecoilScale();
-    void ApplyPunchRotation();
-    void ApplyPunchScale();
+    void StepRecoilRotation();
+    void StepRecoilScale();
     // Called once per frame: each moves the target part of the way toward the table's goal, keeping nothing.
-    static void UpdateRotation(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);
-    static void UpdateRotation(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 rotation,
+    static void RotateStep(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);
+    static void RotateStep(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 rotation,
                                float duration);
-    static void UpdateScale(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);
-    static void UpdateScale(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 scale, float duration);
-    static void UpdatePosition(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);
-    static void UpdatePosition(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 position,
+    static void ScaleStep(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);
+    static void ScaleStep(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 scale, float duration);
+    static void MoveStep(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);
+    static void MoveStep(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 position,
                                float duration);
-    static void UpdateLook(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);
-    static void UpdateLook(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 point, float duration);
+    static void FaceStep(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);
+    static void FaceStep(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 point, float duration);
 
     // Entry points (TweenerEntryPoints.cpp; the move, scale, rotate and face ones TweenerTransformEntry.cpp). Each
     // completes the caller's table in place and launches it; the convenience forms build the table with Hash.
@@ -468,8 +468,8 @@ class Tweener : public VelmoEngine::MonoBehaviour
 
     // Value, colour, fade and audio followers (TweenerValueFollowers.cpp).
 
-    // Camera fade overlay (TweenerFade.cpp): the kit's full-screen fade object, null until AddCameraFade makes it.
-    static managed::Ref<VelmoEngine::GameObject> fadeOverlay;
+    // Screen fade overlay (TweenerFade.cpp): the kit's full-screen fade object, null until AddScreenFade makes it.
+    static managed::Ref<VelmoEngine::GameObject> screenFadeObject;
 
     // Late-frame facing of moving, shaking and recoiling tweens (TweenerFace.cpp).
     void LateUpdate();
@@ -478,7 +478,7 @@ class Tweener : public VelmoEngine::MonoBehaviour
 // Declares the kit's classes in image "Tween" (after the engine API image). Idempotent.
 inline constexpr const char* kTweenImageName = "Tween";
 void RegisterTweenImage();
-// The followers' and punch steps' script declarations (TweenerFollowers.cpp).
+// The followers' and recoil steps' script declarations (TweenerFollowers.cpp).
 void DeclareTweenFollowers(managed::ClassBuilder<Tweener>& c);
 // The entry points' (TweenerEntryPoints.cpp), the value followers' (TweenerValueFollowers.cpp) and the screen
 // fade's (TweenerFade.cpp).

@@ -27,7 +27,7 @@ namespace {
 
 enum class ControlAction
 {
-    Discard,
+    Dispose,
     Pause,
     Resume,
 };
@@ -80,7 +80,7 @@ struct ControlSelector
     bool Accepts(const Tweener& tween) const
     {
         if (byFilter)
-            return MatchesKind(ControlJoin(tween.kind, tween.variant));
+            return MatchesKind(ControlJoin(tween.kindName, tween.variantName));
         if (byName)
             return tween.tweenName && tween.tweenName->GetChars() == text;
         return true;
@@ -91,16 +91,16 @@ void ControlApply(Tweener& tween, ControlAction action)
 {
     switch (action)
     {
-    case ControlAction::Discard:
-        tween.Discard();
+    case ControlAction::Dispose:
+        tween.Dispose();
         break;
     case ControlAction::Pause:
         // Paused twice: the delay was already shortened.
         if (tween.paused)
             return;
-        if (tween.delay > 0.0f)
+        if (tween.tweenDelay > 0.0f)
         {
-            tween.delay -= VelmoEngine::Time::get_time() - tween.delayStarted;
+            tween.tweenDelay -= VelmoEngine::Time::get_time() - tween.delayBegan;
             tween.StopCoroutine(String::FromUtf8("DelayRoutine"));
         }
         tween.paused = true;
@@ -191,7 +191,7 @@ void ControlTarget(const char* operation, const Ref<GameObject>& target, Control
 void Tweener::Stop()
 {
     for (const Ref<GameObject>& target : ControlTargets())
-        ControlObject(target, ControlAction::Discard, ControlSelector::All(), false);
+        ControlObject(target, ControlAction::Dispose, ControlSelector::All(), false);
     // Tables whose object is gone, or whose component never found them, go too.
     tweenList->Clear();
 }
@@ -199,23 +199,23 @@ void Tweener::Stop()
 void Tweener::Stop(Ref<String> filter)
 {
     if (!ControlRefuseNull(filter.Get(), "Stop", "kind filter"))
-        ControlEveryTarget(ControlAction::Discard, ControlSelector::Filter(*filter));
+        ControlEveryTarget(ControlAction::Dispose, ControlSelector::Filter(*filter));
 }
 
-void Tweener::StopByName(Ref<String> name)
+void Tweener::StopByLabel(Ref<String> name)
 {
-    if (!ControlRefuseNull(name.Get(), "StopByName", "tween name"))
-        ControlEveryTarget(ControlAction::Discard, ControlSelector::Name(*name));
+    if (!ControlRefuseNull(name.Get(), "StopByLabel", "tween name"))
+        ControlEveryTarget(ControlAction::Dispose, ControlSelector::Name(*name));
 }
 
 void Tweener::Stop(Ref<GameObject> target)
 {
-    ControlTarget("Stop", target, ControlAction::Discard, nullptr, nullptr, false);
+    ControlTarget("Stop", target, ControlAction::Dispose, nullptr, nullptr, false);
 }
 
 void Tweener::Stop(Ref<GameObject> target, bool includeChildren)
 {
-    ControlTarget("Stop", target, ControlAction::Discard, nullptr, nullptr, includeChildren);
+    ControlTarget("Stop", target, ControlAction::Dispose, nullptr, nullptr, includeChildren);
 }
 
 void Tweener::Stop(Ref<GameObject> target, Ref<String> filter)
@@ -223,21 +223,21 @@ void Tweener::Stop(Ref<GameObject> target, Ref<String> filter)
     Stop(std::move(target), std::move(filter), false);
 }
 
-void Tweener::StopByName(Ref<GameObject> target, Ref<String> name)
+void Tweener::StopByLabel(Ref<GameObject> target, Ref<String> name)
 {
-    StopByName(std::move(target), std::move(name), false);
+    StopByLabel(std::move(target), std::move(name), false);
 }
 
 void Tweener::Stop(Ref<GameObject> target, Ref<String> filter, bool includeChildren)
 {
     if (!ControlRefuseNull(filter.Get(), "Stop", "kind filter"))
-        ControlTarget("Stop", target, ControlAction::Discard, filter.Get(), nullptr, includeChildren);
+        ControlTarget("Stop", target, ControlAction::Dispose, filter.Get(), nullptr, includeChildren);
 }
 
-void Tweener::StopByName(Ref<GameObject> target, Ref<String> name, bool includeChildren)
+void Tweener::StopByLabel(Ref<GameObject> target, Ref<String> name, bool includeChildren)
 {
-    if (!ControlRefuseNull(name.Get(), "StopByName", "tween name"))
-        ControlTarget("StopByName", target, ControlAction::Discard, nullptr, name.Get(), includeChildren);
+    if (!ControlRefuseNull(name.Get(), "StopByLabel", "tween name"))
+        ControlTarget("StopByLabel", target, ControlAction::Dispose, nullptr, name.Get(), includeChildren);
 }
 
 void Tweener::Pause()
@@ -387,13 +387,13 @@ void Tweener::DeclareTweenControl(managed::ClassBuilder<Tweener>& c)
     using Text = Ref<String>;
     c.Method<void(), &Tweener::Stop>("Stop")
         .Method<void(Text), &Tweener::Stop>("Stop")
-        .Method<void(Text), &Tweener::StopByName>("StopByName")
+        .Method<void(Text), &Tweener::StopByLabel>("StopByLabel")
         .Method<void(Object), &Tweener::Stop>("Stop")
         .Method<void(Object, bool), &Tweener::Stop>("Stop")
         .Method<void(Object, Text), &Tweener::Stop>("Stop")
-        .Method<void(Object, Text), &Tweener::StopByName>("StopByName")
+        .Method<void(Object, Text), &Tweener::StopByLabel>("StopByLabel")
         .Method<void(Object, Text, bool), &Tweener::Stop>("Stop")
-        .Method<void(Object, Text, bool), &Tweener::StopByName>("StopByName")
+        .Method<void(Object, Text, bool), &Tweener::StopByLabel>("StopByLabel")
         .Method<void(), &Tweener::Pause>("Pause")
         .Method<void(Text), &Tweener::Pause>("Pause")
         .Method<void(Object), &Tweener::Pause>("Pause")

@@ -98,15 +98,15 @@ int32_t Tweener::VariantNumber(int32_t kindNumber, const Ref<String>& variantTex
 
 void Tweener::PrepareTween()
 {
-    const int32_t kindNumber = KindNumber(kind);
+    const int32_t kindNumber = KindNumber(kindName);
     if (kindNumber < 0)
         return;
     // A clip plays whatever its variant says.
-    const int32_t variantNumber = kindNumber == kClipShotKind ? 0 : VariantNumber(kindNumber, variant);
+    const int32_t variantNumber = kindNumber == kClipShotKind ? 0 : VariantNumber(kindNumber, variantName);
     if (variantNumber < 0)
         return;
     // The recoil curve and the clip use no easing function; every other step calls it.
-    if (!easing && kindNumber != kRecoilKind && kindNumber != kClipShotKind)
+    if (!easeFunction && kindNumber != kRecoilKind && kindNumber != kClipShotKind)
     {
         VelmoEngine::Debug::LogError(String::FromUtf8("Tweener.PrepareTween: the ease kind " +
                                                       std::to_string(static_cast<int32_t>(easeKind)) +
@@ -134,7 +134,7 @@ void Tweener::PrepareTween()
     case kMotionKind:
         if (variantNumber == 1)
             pairing = {&Tweener::PrepareMoveBy, &Tweener::StepMoveBy};
-        else if (Table::Has(table, Params::kWaypoints))
+        else if (Table::Has(arguments, Params::kWaypoints))
             pairing = {&Tweener::PreparePathMove, &Tweener::StepPathMove};
         else
             pairing = {&Tweener::PrepareMoveTo, &Tweener::StepMoveTo};
@@ -167,8 +167,8 @@ void Tweener::PrepareTween()
     {
         static constexpr Pairing recoils[] = {
             {&Tweener::PrepareRecoilPosition, &Tweener::StepRecoilPosition},
-            {&Tweener::PrepareRecoilRotation, &Tweener::ApplyPunchRotation},
-            {&Tweener::PrepareRecoilScale, &Tweener::ApplyPunchScale},
+            {&Tweener::PrepareRecoilRotation, &Tweener::StepRecoilRotation},
+            {&Tweener::PrepareRecoilScale, &Tweener::StepRecoilScale},
         };
         pairing = recoils[variantNumber];
         break;
@@ -180,7 +180,7 @@ void Tweener::PrepareTween()
     // A preparation that fails raises, or logs and discards the tween: the step is stored only after it ran
     // through and left the tween listed.
     (this->*pairing.prepare)();
-    if (tweenList->Contains(table))
+    if (tweenList->Contains(arguments))
         applyStep = pairing.step;
 }
 

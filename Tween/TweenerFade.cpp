@@ -2,9 +2,11 @@
 
 #include "Tween/Tweener.h"
 
+#include "ScriptApi/Core/GameObject.h"
+
 namespace Tween {
 
-managed::Ref<VelmoEngine::GameObject> Tweener::fadeOverlay;
+managed::Ref<VelmoEngine::GameObject> Tweener::screenFadeObject;
 
 void DeclareScreenFade(managed::ClassBuilder<Tweener>& /*c*/) {}
 

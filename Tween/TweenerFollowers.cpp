@@ -113,9 +113,9 @@ Ref<Hashtable> FollowShortTable(const char* goalKey, Vector3 goal, float duratio
 
 } // namespace
 
-void Tweener::UpdateRotation(Ref<GameObject> target, Ref<Hashtable> table)
+void Tweener::RotateStep(Ref<GameObject> target, Ref<Hashtable> table)
 {
-    Ref<Transform> transform = FollowTransform(target, table, "Tweener.UpdateRotation");
+    Ref<Transform> transform = FollowTransform(target, table, "Tweener.RotateStep");
     if (!transform)
         return;
     const Vector3 before = transform->get_eulerAngles();
@@ -144,14 +144,14 @@ void Tweener::UpdateRotation(Ref<GameObject> target, Ref<Hashtable> table)
     }
 }
 
-void Tweener::UpdateRotation(Ref<GameObject> target, Vector3 rotation, float duration)
+void Tweener::RotateStep(Ref<GameObject> target, Vector3 rotation, float duration)
 {
-    UpdateRotation(target, FollowShortTable(Params::kOrientation, rotation, duration));
+    RotateStep(target, FollowShortTable(Params::kOrientation, rotation, duration));
 }
 
-void Tweener::UpdateScale(Ref<GameObject> target, Ref<Hashtable> table)
+void Tweener::ScaleStep(Ref<GameObject> target, Ref<Hashtable> table)
 {
-    Ref<Transform> transform = FollowTransform(target, table, "Tweener.UpdateScale");
+    Ref<Transform> transform = FollowTransform(target, table, "Tweener.ScaleStep");
     if (!transform)
         return;
     const float time = FollowSmoothTime(table);
@@ -170,14 +170,14 @@ void Tweener::UpdateScale(Ref<GameObject> target, Ref<Hashtable> table)
     transform->set_localScale(FollowSmooth(start, goal, time));
 }
 
-void Tweener::UpdateScale(Ref<GameObject> target, Vector3 scale, float duration)
+void Tweener::ScaleStep(Ref<GameObject> target, Vector3 scale, float duration)
 {
-    UpdateScale(target, FollowShortTable(Params::kSize, scale, duration));
+    ScaleStep(target, FollowShortTable(Params::kSize, scale, duration));
 }
 
-void Tweener::UpdatePosition(Ref<GameObject> target, Ref<Hashtable> table)
+void Tweener::MoveStep(Ref<GameObject> target, Ref<Hashtable> table)
 {
-    Ref<Transform> transform = FollowTransform(target, table, "Tweener.UpdatePosition");
+    Ref<Transform> transform = FollowTransform(target, table, "Tweener.MoveStep");
     if (!transform)
         return;
     const Vector3 before = transform->get_position();
@@ -201,7 +201,7 @@ void Tweener::UpdatePosition(Ref<GameObject> target, Ref<Hashtable> table)
         table->Set(Table::Key(Params::kWatchPoint), managed::BoxRecord(result));
     // Turn from where the object stands, before it moves.
     if (Table::Has(table, Params::kWatchPoint))
-        UpdateLook(target, table);
+        FaceStep(target, table);
     if (local)
         transform->set_localPosition(result);
     else
@@ -214,14 +214,14 @@ void Tweener::UpdatePosition(Ref<GameObject> target, Ref<Hashtable> table)
     }
 }
 
-void Tweener::UpdatePosition(Ref<GameObject> target, Vector3 position, float duration)
+void Tweener::MoveStep(Ref<GameObject> target, Vector3 position, float duration)
 {
-    UpdatePosition(target, FollowShortTable(Params::kPlace, position, duration));
+    MoveStep(target, FollowShortTable(Params::kPlace, position, duration));
 }
 
-void Tweener::UpdateLook(Ref<GameObject> target, Ref<Hashtable> table)
+void Tweener::FaceStep(Ref<GameObject> target, Ref<Hashtable> table)
 {
-    Ref<Transform> transform = FollowTransform(target, table, "Tweener.UpdateLook");
+    Ref<Transform> transform = FollowTransform(target, table, "Tweener.FaceStep");
     if (!transform)
         return;
     float time = 0.05f;
@@ -233,7 +233,7 @@ void Tweener::UpdateLook(Ref<GameObject> target, Ref<Hashtable> table)
     if (!Table::Has(table, Params::kWatchPoint))
     {
         VelmoEngine::Debug::LogError(
-            String::FromUtf8("Tweener.UpdateLook: the table names no look target under 'watchpoint'"));
+            String::FromUtf8("Tweener.FaceStep: the table names no look target under 'watchpoint'"));
         return;
     }
     Vector3 up = Defaults::defaultUp;
@@ -269,25 +269,25 @@ void Tweener::UpdateLook(Ref<GameObject> target, Ref<Hashtable> table)
     transform->set_eulerAngles(limited);
 }
 
-void Tweener::UpdateLook(Ref<GameObject> target, Vector3 point, float duration)
+void Tweener::FaceStep(Ref<GameObject> target, Vector3 point, float duration)
 {
-    UpdateLook(target, FollowShortTable(Params::kWatchPoint, point, duration));
+    FaceStep(target, FollowShortTable(Params::kWatchPoint, point, duration));
 }
 
 void DeclareTweenFollowers(managed::ClassBuilder<Tweener>& c)
 {
     using Object = Ref<GameObject>;
     using Table = Ref<Hashtable>;
-    c.Method<&Tweener::ApplyPunchRotation>("ApplyPunchRotation")
-        .Method<&Tweener::ApplyPunchScale>("ApplyPunchScale")
-        .Method<void(Object, Table), &Tweener::UpdateRotation>("UpdateRotation")
-        .Method<void(Object, Vector3, float), &Tweener::UpdateRotation>("UpdateRotation")
-        .Method<void(Object, Table), &Tweener::UpdateScale>("UpdateScale")
-        .Method<void(Object, Vector3, float), &Tweener::UpdateScale>("UpdateScale")
-        .Method<void(Object, Table), &Tweener::UpdatePosition>("UpdatePosition")
-        .Method<void(Object, Vector3, float), &Tweener::UpdatePosition>("UpdatePosition")
-        .Method<void(Object, Table), &Tweener::UpdateLook>("UpdateLook")
-        .Method<void(Object, Vector3, float), &Tweener::UpdateLook>("UpdateLook");
+    c.Method<&Tweener::StepRecoilRotation>("StepRecoilRotation")
+        .Method<&Tweener::StepRecoilScale>("StepRecoilScale")
+        .Method<void(Object, Table), &Tweener::RotateStep>("RotateStep")
+        .Method<void(Object, Vector3, float), &Tweener::RotateStep>("RotateStep")
+        .Method<void(Object, Table), &Tweener::ScaleStep>("ScaleStep")
+        .Method<void(Object, Vector3, float), &Tweener::ScaleStep>("ScaleStep")
+        .Method<void(Object, Table), &Tweener::MoveStep>("MoveStep")
+        .Method<void(Object, Vector3, float), &Tweener::MoveStep>("MoveStep")
+        .Method<void(Object, Table), &Tweener::FaceStep>("FaceStep")
+        .Method<void(Object, Vector3, float), &Tweener::FaceStep>("FaceStep");
 }
 
 } // namespace Tween

@@ -66,7 +66,7 @@ void Tweener::Awake()
 void Tweener::LoadTable()
 {
     Ref<VelmoEngine::GameObject> self = get_gameObject();
-    table = nullptr;
+    arguments = nullptr;
     for (int32_t i = 0; i < tweenList->GetCount(); ++i)
     {
         const Ref<Hashtable>& candidate = (*tweenList)[i];
@@ -74,31 +74,31 @@ void Tweener::LoadTable()
             candidate->Get(Table::Key(Params::kHost)));
         if (VelmoEngine::Object::op_Equality(host.Get(), self.Get()))
         {
-            table = candidate;
+            arguments = candidate;
             break;
         }
     }
-    if (!table)
+    if (!arguments)
     {
         // Added by hand, not launched: nothing to run.
         VelmoEngine::Debug::LogError(String::FromUtf8("Tweener.LoadTable: no launched tween names this object"));
         return;
     }
-    id = Table::ReadString(table, Params::kUid);
-    kind = Table::ReadString(table, Params::kKind);
-    tweenName = Table::ReadString(table, Params::kName);
-    variant = Table::ReadString(table, Params::kVariant);
-    duration = Table::ReadOr<float>(table, Params::kDuration, Defaults::defaultDuration);
-    usePhysics = self && self->GetComponent<VelmoEngine::Rigidbody>();
-    delay = Table::ReadOr<float>(table, Params::kStartDelay, Defaults::defaultDelay);
+    tweenId = Table::ReadString(arguments, Params::kUid);
+    kindName = Table::ReadString(arguments, Params::kKind);
+    tweenName = Table::ReadString(arguments, Params::kLabel);
+    variantName = Table::ReadString(arguments, Params::kVariant);
+    tweenDuration = Table::ReadOr<float>(arguments, Params::kDuration, Defaults::defaultDuration);
+    usesPhysics = self && self->GetComponent<VelmoEngine::Rigidbody>();
+    tweenDelay = Table::ReadOr<float>(arguments, Params::kStartDelay, Defaults::defaultDelay);
     // The delay counts from the launch until its routine starts, so a pause before the start step waits it out.
-    delayStarted = VelmoEngine::Time::get_time();
-    colorProperty = Defaults::defaultColorProperty;
+    delayBegan = VelmoEngine::Time::get_time();
+    namedColor = Defaults::defaultColorProperty;
     loopKind = LoopType::None;
-    easeKind = Table::Has(table, Params::kEasing)
-                   ? managed::UnboxChecked<EaseType>(table->Get(Table::Key(Params::kEasing)))
+    easeKind = Table::Has(arguments, Params::kEasing)
+                   ? managed::UnboxChecked<EaseType>(arguments->Get(Table::Key(Params::kEasing)))
                    : Defaults::defaultEaseKind;
-    space = Defaults::defaultSpace;
+    translateSpace = Defaults::defaultSpace;
     useLocal = Defaults::defaultLocal;
     useRealTime = Defaults::defaultRealTime;
     SelectEasing();
@@ -106,30 +106,30 @@ void Tweener::LoadTable()
 
 Ref<managed::IEnumerator> Tweener::Start()
 {
-    if (!table)
+    if (!arguments)
         co_return;
-    if (delay > 0.0f)
+    if (tweenDelay > 0.0f)
         co_yield StartCoroutine(String::FromUtf8("DelayRoutine"));
     BeginTween();
 }
 
 Ref<managed::IEnumerator> Tweener::DelayRoutine()
 {
-    delayStarted = VelmoEngine::Time::get_time();
-    co_yield VelmoEngine::WaitForSeconds::Create(delay);
-    if (startAfterDelay)
+    delayBegan = VelmoEngine::Time::get_time();
+    co_yield VelmoEngine::WaitForSeconds::Create(tweenDelay);
+    if (resumedFromPause)
     {
-        startAfterDelay = false;
+        resumedFromPause = false;
         BeginTween();
     }
 }
 
 Ref<managed::IEnumerator> Tweener::RestartRoutine()
 {
-    if (delay > 0.0f)
+    if (tweenDelay > 0.0f)
     {
-        delayStarted = VelmoEngine::Time::get_time();
-        co_yield VelmoEngine::WaitForSeconds::Create(delay);
+        delayBegan = VelmoEngine::Time::get_time();
+        co_yield VelmoEngine::WaitForSeconds::Create(tweenDelay);
     }
     looping = true;
     BeginTween();
@@ -181,29 +181,29 @@ void Tweener::CheckConflicts()
         if (!other)
             continue;
         // Value tweens never conflict, and one on the object ends the check.
-        if (IsText(other->kind, Kinds::kNumeric))
+        if (IsText(other->kindName, Kinds::kNumeric))
             return;
-        if (!other->running || !SameText(other->kind, kind))
+        if (!other->running || !SameText(other->kindName, kindName))
             continue;
-        if (!SameText(other->variant, variant))
+        if (!SameText(other->variantName, variantName))
             return;
-        const int32_t mine = table ? table->GetCount() : 0;
-        const int32_t theirs = other->table ? other->table->GetCount() : 0;
-        if (mine != theirs || !SameSettings(table, other->table))
+        const int32_t mine = arguments ? arguments->GetCount() : 0;
+        const int32_t theirs = other->arguments ? other->arguments->GetCount() : 0;
+        if (mine != theirs || !SameSettings(arguments, other->arguments))
         {
             // New settings replace the running tween.
-            other->Discard();
+            other->Dispose();
             return;
         }
         // A duplicate of a running tween is dropped.
-        Discard();
+        Dispose();
     }
 }
 
 // A step while the end is not reached, else the completion: it follows the last step a frame later.
 void Tweener::FrameStep()
 {
-    if (reverse ? percentage > 0.0f : percentage < 1.0f)
+    if (reverse ? fraction > 0.0f : fraction < 1.0f)
         StepTween();
     else
         CompleteTween();
@@ -211,13 +211,13 @@ void Tweener::FrameStep()
 
 void Tweener::Update()
 {
-    if (running && !usePhysics)
+    if (running && !usesPhysics)
         FrameStep();
 }
 
 void Tweener::FixedUpdate()
 {
-    if (running && usePhysics)
+    if (running && usesPhysics)
         FrameStep();
 }
 
@@ -226,9 +226,9 @@ void Tweener::OnEnable()
     if (!paused)
         return;
     paused = false;
-    if (delay > 0.0f)
+    if (tweenDelay > 0.0f)
     {
-        startAfterDelay = true;
+        resumedFromPause = true;
         RestartDelay();
     }
 }
@@ -246,23 +246,23 @@ void Tweener::StepTween()
 void Tweener::AdvanceProgress()
 {
     if (useRealTime)
-        runningTime += VelmoEngine::Time::get_realtimeSinceStartup() - lastRealTime;
+        elapsed += VelmoEngine::Time::get_realtimeSinceStartup() - lastRealTime;
     else
-        runningTime += VelmoEngine::Time::get_deltaTime();
-    percentage = reverse ? 1.0f - runningTime / duration : runningTime / duration;
+        elapsed += VelmoEngine::Time::get_deltaTime();
+    fraction = reverse ? 1.0f - elapsed / tweenDuration : elapsed / tweenDuration;
     lastRealTime = VelmoEngine::Time::get_realtimeSinceStartup();
 }
 
 void Tweener::CompleteTween()
 {
     running = false;
-    percentage = percentage > 0.5f ? 1.0f : 0.0f;
+    fraction = fraction > 0.5f ? 1.0f : 0.0f;
     if (applyStep)
         (this->*applyStep)();
-    if (IsText(kind, Kinds::kNumeric))
+    if (IsText(kindName, Kinds::kNumeric))
         InvokeCallback(String::FromUtf8(Params::kOnStep));
     if (loopKind == LoopType::None)
-        Discard();
+        Dispose();
     else
         LoopTween();
     InvokeCallback(String::FromUtf8(Params::kOnFinish));
@@ -273,15 +273,15 @@ void Tweener::LoopTween()
     switch (loopKind)
     {
     case LoopType::Loop:
-        percentage = 0.0f;
-        runningTime = 0.0f;
+        fraction = 0.0f;
+        elapsed = 0.0f;
         if (applyStep)
             (this->*applyStep)();
         StartCoroutine(String::FromUtf8("RestartRoutine"));
         break;
     case LoopType::PingPong:
         reverse = !reverse;
-        runningTime = 0.0f;
+        elapsed = 0.0f;
         StartCoroutine(String::FromUtf8("RestartRoutine"));
         break;
     default:
@@ -289,11 +289,11 @@ void Tweener::LoopTween()
     }
 }
 
-void Tweener::Discard()
+void Tweener::Dispose()
 {
     for (int32_t i = 0; i < tweenList->GetCount(); ++i)
     {
-        if (SameText(Table::ReadString((*tweenList)[i], Params::kUid), id))
+        if (SameText(Table::ReadString((*tweenList)[i], Params::kUid), tweenId))
         {
             tweenList->RemoveAt(i);
             break;
@@ -304,16 +304,16 @@ void Tweener::Discard()
 
 void Tweener::InvokeCallback(Ref<String> callbackKey)
 {
-    if (!table || !callbackKey)
+    if (!arguments || !callbackKey)
         return;
     const std::string key = callbackKey->ToUtf8();
-    if (!Table::Has(table, key.c_str()) || Table::Has(table, Params::kAsChild))
+    if (!Table::Has(arguments, key.c_str()) || Table::Has(arguments, Params::kAsChild))
         return;
     Ref<VelmoEngine::GameObject> receiver = get_gameObject();
     const std::string hostKey = key + Params::kHostSuffix;
-    if (Table::Has(table, hostKey.c_str()))
-        receiver = VelmoEngine::Cast<VelmoEngine::GameObject>(table->Get(Table::Key(hostKey.c_str())));
-    Ref<managed::Object> method = table->Get(Table::Key(key.c_str()));
+    if (Table::Has(arguments, hostKey.c_str()))
+        receiver = VelmoEngine::Cast<VelmoEngine::GameObject>(arguments->Get(Table::Key(hostKey.c_str())));
+    Ref<managed::Object> method = arguments->Get(Table::Key(key.c_str()));
     if (!method || !dynamic_cast<String*>(method.Get()))
     {
         VelmoEngine::Debug::LogError(
@@ -324,7 +324,7 @@ void Tweener::InvokeCallback(Ref<String> callbackKey)
     if (!receiver)
         return;
     const std::string argKey = key + Params::kArgSuffix;
-    receiver->SendMessage(Ref<String>(static_cast<String*>(method.Get())), table->Get(Table::Key(argKey.c_str())),
+    receiver->SendMessage(Ref<String>(static_cast<String*>(method.Get())), arguments->Get(Table::Key(argKey.c_str())),
                           VelmoEngine::SendMessageOptions::DontRequireReceiver);
 }
 

@@ -13,20 +13,20 @@ namespace Tween {
 void Tweener::PrepareScalarValue()
 {
     floatValues = managed::Array<float>::Create(3);
-    (*floatValues)[0] = managed::UnboxChecked<float>(table->Get(Table::Key(Params::kOrigin)));
-    (*floatValues)[1] = managed::UnboxChecked<float>(table->Get(Table::Key(Params::kToward)));
-    if (Table::Has(table, Params::kPace))
-        duration = std::abs((*floatValues)[0] - (*floatValues)[1]) /
-                   managed::UnboxChecked<float>(table->Get(Table::Key(Params::kPace)));
+    (*floatValues)[0] = managed::UnboxChecked<float>(arguments->Get(Table::Key(Params::kOrigin)));
+    (*floatValues)[1] = managed::UnboxChecked<float>(arguments->Get(Table::Key(Params::kToward)));
+    if (Table::Has(arguments, Params::kPace))
+        tweenDuration = std::abs((*floatValues)[0] - (*floatValues)[1]) /
+                   managed::UnboxChecked<float>(arguments->Get(Table::Key(Params::kPace)));
 }
 
 void Tweener::StepScalarValue()
 {
-    (*floatValues)[2] = (this->*easing)((*floatValues)[0], (*floatValues)[1], percentage);
-    table->Set(Table::Key(Params::kOnStepArg), managed::Box((*floatValues)[2]));
+    (*floatValues)[2] = (this->*easeFunction)((*floatValues)[0], (*floatValues)[1], fraction);
+    arguments->Set(Table::Key(Params::kOnStepArg), managed::Box((*floatValues)[2]));
     // The last value a receiver sees is the end value itself, whatever the curve gives at 1.
-    if (percentage == 1.0f)
-        table->Set(Table::Key(Params::kOnStepArg), managed::Box((*floatValues)[1]));
+    if (fraction == 1.0f)
+        arguments->Set(Table::Key(Params::kOnStepArg), managed::Box((*floatValues)[1]));
 }
 
 

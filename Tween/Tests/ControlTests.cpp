@@ -99,7 +99,7 @@ protected:
         if (variant)
             table->Set(Key(Params::kVariant), Text(variant));
         if (name)
-            table->Set(Key(Params::kName), Text(name));
+            table->Set(Key(Params::kLabel), Text(name));
         return table;
     }
 
@@ -198,13 +198,13 @@ TEST_F(ControlTest, TheNameMatchesExactly)
     Ref<Tweener> unnamed = LaunchOn(host, KindTable("motion", "toward"));
     Ref<Tweener> elsewhere = LaunchOn(other, KindTable("motion", "toward", "swing"));
 
-    Tweener::StopByName(host, S("swing"));
+    Tweener::StopByLabel(host, S("swing"));
     EXPECT_TRUE(Destroyed(*swing));
     EXPECT_FALSE(Destroyed(*capital));
     EXPECT_FALSE(Destroyed(*unnamed));
     EXPECT_FALSE(Destroyed(*elsewhere));
 
-    Tweener::StopByName(S("swing"));
+    Tweener::StopByLabel(S("swing"));
     EXPECT_TRUE(Destroyed(*elsewhere));
     EXPECT_FALSE(Destroyed(*capital));
     EXPECT_EQ(Tweener::Count(), 2);
@@ -223,7 +223,7 @@ TEST_F(ControlTest, WithChildrenTheWholeHierarchyIsTreatedDepthFirst)
         {"object only", [](const Ref<GameObject>& r) { Tweener::Stop(r, false); }, {0}},
         {"with children", [](const Ref<GameObject>& r) { Tweener::Stop(r, true); }, {0, 1, 2, 3}},
         {"filter", [](const Ref<GameObject>& r) { Tweener::Stop(r, S("motion"), true); }, {0, 2}},
-        {"name", [](const Ref<GameObject>& r) { Tweener::StopByName(r, S("n"), true); }, {1, 3}},
+        {"name", [](const Ref<GameObject>& r) { Tweener::StopByLabel(r, S("n"), true); }, {1, 3}},
     };
     for (const Case& c : cases)
     {
@@ -295,7 +295,7 @@ TEST_F(ControlTest, PausingDuringTheDelayKeepsWhatIsLeftOfItForTheResume)
     Tweener::Pause(host);
     EXPECT_TRUE(tween->paused);
     EXPECT_FALSE(Enabled(*tween));
-    EXPECT_FLOAT_EQ(tween->delay, 0.7f);
+    EXPECT_FLOAT_EQ(tween->tweenDelay, 0.7f);
     ASSERT_EQ(Control().stopped.size(), 1u);
     EXPECT_EQ(Control().stopped[0].first, tween.Get());
     EXPECT_EQ(Control().stopped[0].second, "DelayRoutine");
@@ -303,7 +303,7 @@ TEST_F(ControlTest, PausingDuringTheDelayKeepsWhatIsLeftOfItForTheResume)
     // Paused again: the delay is shortened once only.
     Engine().time = 2.6f;
     Tweener::Pause(host);
-    EXPECT_FLOAT_EQ(tween->delay, 0.7f);
+    EXPECT_FLOAT_EQ(tween->tweenDelay, 0.7f);
     EXPECT_EQ(Control().stopped.size(), 1u);
 
     Engine().time = 5.0f;
@@ -316,7 +316,7 @@ TEST_F(ControlTest, PausingDuringTheDelayKeepsWhatIsLeftOfItForTheResume)
     // The restarted routine waits the 0.7 s left, then starts the tween.
     Ref<managed::IEnumerator> rest = tween->DelayRoutine();
     ASSERT_TRUE(rest->MoveNext());
-    EXPECT_EQ(tween->delayStarted, 5.0f);
+    EXPECT_EQ(tween->delayBegan, 5.0f);
     auto* seconds = dynamic_cast<VelmoEngine::WaitForSeconds*>(rest->Current().Get());
     ASSERT_NE(seconds, nullptr);
     EXPECT_FLOAT_EQ(seconds->m_Seconds, 0.7f);
@@ -335,7 +335,7 @@ TEST_F(ControlTest, PausingBeforeTheStartStepKeepsTheWholeDelay)
     Ref<Tweener> tween = LaunchOn(host, table);
     Tweener::Pause(host);
     EXPECT_TRUE(tween->paused);
-    EXPECT_FLOAT_EQ(tween->delay, 1.5f);
+    EXPECT_FLOAT_EQ(tween->tweenDelay, 1.5f);
 }
 
 TEST_F(ControlTest, APausedRunningTweenStandsStillAndGoesOnFromThereOnResume)
@@ -348,7 +348,7 @@ TEST_F(ControlTest, APausedRunningTweenStandsStillAndGoesOnFromThereOnResume)
     EXPECT_TRUE(tween->paused);
     EXPECT_FALSE(Enabled(*tween));
     EXPECT_TRUE(Control().stopped.empty());  // no delay pending
-    EXPECT_EQ(tween->percentage, 0.5f);
+    EXPECT_EQ(tween->fraction, 0.5f);
 
     Tweener::Resume(S("NUMERIC"));
     EXPECT_TRUE(Enabled(*tween));
@@ -356,7 +356,7 @@ TEST_F(ControlTest, APausedRunningTweenStandsStillAndGoesOnFromThereOnResume)
     EXPECT_TRUE(Engine().routines.empty());
     Frame(*tween, 0.25f);
     EXPECT_EQ(FloatsSent("OnValue"), (std::vector<float>{0.0f, 2.0f, 4.0f}));
-    EXPECT_EQ(tween->percentage, 0.75f);
+    EXPECT_EQ(tween->fraction, 0.75f);
 }
 
 TEST_F(ControlTest, PauseAndResumeWithoutATargetTreatEveryTweenOnce)
@@ -368,7 +368,7 @@ TEST_F(ControlTest, PauseAndResumeWithoutATargetTreatEveryTweenOnce)
         Ref<managed::Hashtable> table = KindTable("motion", "toward");
         table->Set(Key(Params::kStartDelay), managed::Box(1.0f));
         tweens.push_back(LaunchOn(target, table));
-        tweens.back()->delayStarted = 0.0f;
+        tweens.back()->delayBegan = 0.0f;
     }
     Engine().time = 0.25f;
     Tweener::Pause();
@@ -376,7 +376,7 @@ TEST_F(ControlTest, PauseAndResumeWithoutATargetTreatEveryTweenOnce)
     {
         EXPECT_TRUE(tween->paused);
         EXPECT_FALSE(Enabled(*tween));
-        EXPECT_EQ(tween->delay, 0.75f);  // host's two tweens are met twice; shortened once
+        EXPECT_EQ(tween->tweenDelay, 0.75f);  // host's two tweens are met twice; shortened once
     }
     EXPECT_EQ(Control().stopped.size(), 3u);
 
@@ -385,7 +385,7 @@ TEST_F(ControlTest, PauseAndResumeWithoutATargetTreatEveryTweenOnce)
     {
         EXPECT_TRUE(Enabled(*tween));
         EXPECT_FALSE(tween->paused);
-        EXPECT_TRUE(tween->startAfterDelay);
+        EXPECT_TRUE(tween->resumedFromPause);
     }
     EXPECT_EQ(Engine().routines.size(), 3u);
 
@@ -435,12 +435,12 @@ TEST_F(ControlTest, ANullTargetFilterOrNameIsLoggedAndChangesNothing)
     Ref<managed::String> noText;
     const std::vector<std::pair<const char*, std::function<void()>>> calls = {
         {"Tweener.Stop", [&] { Tweener::Stop(noText); }},
-        {"Tweener.StopByName", [&] { Tweener::StopByName(noText); }},
+        {"Tweener.StopByLabel", [&] { Tweener::StopByLabel(noText); }},
         {"Tweener.Stop", [&] { Tweener::Stop(none); }},
         {"Tweener.Stop", [&] { Tweener::Stop(none, true); }},
         {"Tweener.Stop", [&] { Tweener::Stop(host, noText, true); }},
-        {"Tweener.StopByName", [&] { Tweener::StopByName(host, noText); }},
-        {"Tweener.StopByName", [&] { Tweener::StopByName(none, S("n"), true); }},
+        {"Tweener.StopByLabel", [&] { Tweener::StopByLabel(host, noText); }},
+        {"Tweener.StopByLabel", [&] { Tweener::StopByLabel(none, S("n"), true); }},
         {"Tweener.Pause", [&] { Tweener::Pause(noText); }},
         {"Tweener.Pause", [&] { Tweener::Pause(none, S("motion")); }},
         {"Tweener.Resume", [&] { Tweener::Resume(none); }},
@@ -482,7 +482,7 @@ TEST_F(ControlTest, HashBuildsATableFromPairs)
     // A table made by Hash launches like any other.
     Ref<Tweener> tween = LaunchOn(host, Tweener::Hash(Values::Create({Text("kind"), Text("motion")})));
     ASSERT_TRUE(tween);
-    EXPECT_EQ(tween->kind->ToUtf8(), "motion");
+    EXPECT_EQ(tween->kindName->ToUtf8(), "motion");
 }
 
 TEST_F(ControlTest, HashRefusesWhatIsNoListOfStringKeyedPairs)
@@ -521,7 +521,7 @@ TEST_F(ControlTest, ScriptsSeeEveryOverload)
         const char* name;
         std::vector<int> arities;
     };
-    for (const Case& c : {Case{"Stop", {0, 1, 2, 3}}, Case{"StopByName", {1, 2, 3}}, Case{"Pause", {0, 1, 2, 3}},
+    for (const Case& c : {Case{"Stop", {0, 1, 2, 3}}, Case{"StopByLabel", {1, 2, 3}}, Case{"Pause", {0, 1, 2, 3}},
                           Case{"Resume", {0, 1, 2, 3}}, Case{"Count", {0, 1, 2}}, Case{"Hash", {1}}})
         for (int arity : c.arities)
             EXPECT_NE(klass->FindMethod(c.name, arity, managed::kMethodStaticOnly), nullptr) << c.name << arity;

@@ -80,10 +80,10 @@ TEST_F(TweenTest, EachKindSelectsItsRowAndRunsFromStartToEnd)
         EXPECT_EQ(static_cast<size_t>(r.kind), row);
         tween->easeKind = r.kind;
         tween->SelectEasing();
-        ASSERT_TRUE(tween->easing == r.function);
-        EXPECT_NEAR(EaseWith(*tween, tween->easing, 0.0f, 1.0f, 0.0f), r.at0, kEaseTolerance);
-        EXPECT_NEAR(EaseWith(*tween, tween->easing, 0.0f, 1.0f, 0.5f), r.atHalf, kEaseTolerance);
-        EXPECT_NEAR(EaseWith(*tween, tween->easing, 0.0f, 1.0f, 1.0f), r.at1, kEaseTolerance);
+        ASSERT_TRUE(tween->easeFunction == r.function);
+        EXPECT_NEAR(EaseWith(*tween, tween->easeFunction, 0.0f, 1.0f, 0.0f), r.at0, kEaseTolerance);
+        EXPECT_NEAR(EaseWith(*tween, tween->easeFunction, 0.0f, 1.0f, 0.5f), r.atHalf, kEaseTolerance);
+        EXPECT_NEAR(EaseWith(*tween, tween->easeFunction, 0.0f, 1.0f, 1.0f), r.at1, kEaseTolerance);
     }
 }
 
@@ -117,18 +117,18 @@ TEST_F(TweenTest, ManagedEaseTypeNamesTheRows)
 
 TEST_F(TweenTest, KindOutsideTheTableLeavesEasingAsItIs)
 {
-    EXPECT_TRUE(tween->easing == nullptr);  // a new component has none
+    EXPECT_TRUE(tween->easeFunction == nullptr);  // a new component has none
     for (int32_t kind : {-1, 32, 1000})
     {
         tween->easeKind = static_cast<E>(kind);
         tween->SelectEasing();
-        EXPECT_TRUE(tween->easing == nullptr) << kind;
+        EXPECT_TRUE(tween->easeFunction == nullptr) << kind;
     }
     tween->easeKind = E::CubicInOut;
     tween->SelectEasing();
     tween->easeKind = static_cast<E>(Tweener::kEaseTypeCount);
     tween->SelectEasing();
-    EXPECT_TRUE(tween->easing == &Tweener::CubicInOut);
+    EXPECT_TRUE(tween->easeFunction == &Tweener::CubicInOut);
     EXPECT_TRUE(LoggedErrors().empty());
 }
 
@@ -212,21 +212,21 @@ TEST_F(TweenTest, AngleLerpTakesTheShortWayAndDoesNotWrap)
         {30.0f, 90.0f, 2.0f, 150.0f},   // value not clamped
     };
     for (const AngleCase& c : cases)
-        EXPECT_FLOAT_EQ(tween->AngleLerp(c.start, c.end, c.value), c.expected)
+        EXPECT_FLOAT_EQ(tween->shortestTurn(c.start, c.end, c.value), c.expected)
             << c.start << " to " << c.end << " at " << c.value;
 }
 
-TEST_F(TweenTest, PunchIsZeroAtBothEndsAndSwingsBetween)
+TEST_F(TweenTest, RecoilIsZeroAtBothEndsAndSwingsBetween)
 {
     for (float amplitude : {0.5f, 3.0f, -2.0f})
     {
-        EXPECT_EQ(tween->Punch(amplitude, 0.0f), 0.0f);
-        EXPECT_EQ(tween->Punch(amplitude, 1.0f), 0.0f);
+        EXPECT_EQ(tween->recoilCurve(amplitude, 0.0f), 0.0f);
+        EXPECT_EQ(tween->recoilCurve(amplitude, 1.0f), 0.0f);
     }
     // A quarter period in: the sine is at its top, the decay 2^-0.75.
-    EXPECT_NEAR(tween->Punch(3.0f, 0.075f), 3.0f * std::pow(2.0f, -0.75f), 1e-5f);
+    EXPECT_NEAR(tween->recoilCurve(3.0f, 0.075f), 3.0f * std::pow(2.0f, -0.75f), 1e-5f);
     // Three quarters of a period: the swing back.
-    EXPECT_LT(tween->Punch(3.0f, 0.225f), 0.0f);
+    EXPECT_LT(tween->recoilCurve(3.0f, 0.225f), 0.0f);
 }
 
 TEST_F(TweenTest, NotANumberPassesThroughTheEasing)

@@ -61,7 +61,7 @@ std::string CatalogueRaise(F&& f)
 }
 
 constexpr int32_t kCatalogueStepKinds[] = {2, 7, 10, 13, 18, 26, 31};
-constexpr int32_t kCataloguePunchAndShakeKinds[] = {19, 20, 21, 32, 33, 34};
+constexpr int32_t kCatalogueRecoilAndShakeKinds[] = {19, 20, 21, 32, 33, 34};
 
 } // namespace
 
@@ -92,7 +92,7 @@ TEST_F(TweenTest, CatalogueHoldsEveryKindWithItsCountsAndTypes)
     EXPECT_EQ(types.size(), 13u);
 }
 
-// A sample per kind group: sound, fades, colours, facing, moves, punch, rotation, scale, shake, the one-shot sound.
+// A sample per kind group: sound, fades, colours, facing, moves, recoil, rotation, scale, shake, the one-shot sound.
 TEST_F(TweenTest, CatalogueDeclaresEachNamesType)
 {
     namespace P = Tween::Params;
@@ -102,25 +102,25 @@ TEST_F(TweenTest, CatalogueDeclaresEachNamesType)
         const char* name;
         const char* typeName;
     } rows[] = {
-        {TweenType::AudioFrom, P::kSoundSource, "VelmoEngine.AudioSource"},
-        {TweenType::AudioUpdate, P::kPitchLevel, "System.Single"},
-        {TweenType::CameraFadeTo, P::kOnFinishArg, "System.String"},
+        {TweenType::SoundFrom, P::kSoundSource, "VelmoEngine.AudioSource"},
+        {TweenType::SoundStep, P::kPitchLevel, "System.Single"},
+        {TweenType::ScreenFadeTo, P::kOnFinishArg, "System.String"},
         {TweenType::ColorTo, P::kTint, "VelmoEngine.Color"},
-        {TweenType::ColorUpdate, P::kColorHint, "System.String"},
-        {TweenType::FadeUpdate, P::kWithChildren, "System.Boolean"},
-        {TweenType::LookTo, P::kWatchPoint, "PointOrTransform"},
-        {TweenType::LookFrom, P::kEasing, "Tweener+EaseType"},
+        {TweenType::ColorStep, P::kColorHint, "System.String"},
+        {TweenType::FadeStep, P::kWithChildren, "System.Boolean"},
+        {TweenType::FaceTo, P::kWatchPoint, "PointOrTransform"},
+        {TweenType::FaceFrom, P::kEasing, "Tweener+EaseType"},
         {TweenType::MoveBy, P::kCoordSpace, "VelmoEngine.Space"},
         {TweenType::MoveTo, P::kWaypoints, "PathSpec"},
         {TweenType::MoveTo, P::kPlace, "PointOrTransform"},
-        {TweenType::MoveUpdate, P::kInLocal, "System.Boolean"},
-        {TweenType::PunchPosition, P::kOnBeginHost, "VelmoEngine.GameObject"},
+        {TweenType::MoveStep, P::kInLocal, "System.Boolean"},
+        {TweenType::RecoilPosition, P::kOnBeginHost, "VelmoEngine.GameObject"},
         {TweenType::RotateTo, P::kOrientation, "PointOrTransform"},
         {TweenType::ScaleFrom, P::kSize, "PointOrTransform"},
-        {TweenType::ScaleUpdate, P::kDuration, "System.Single"},
+        {TweenType::ScaleStep, P::kDuration, "System.Single"},
         {TweenType::ShakePosition, P::kRepeatMode, "Tweener+LoopType"},
         {TweenType::ShakeScale, P::kSharedFlag, "System.Boolean"},
-        {TweenType::Sound, P::kSoundClip, "VelmoEngine.AudioClip"},
+        {TweenType::PlayClip, P::kSoundClip, "VelmoEngine.AudioClip"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(CatalogueTypeName(row.type, row.name), row.typeName)
@@ -147,11 +147,11 @@ TEST_F(TweenTest, TimingNamesFollowTheKindsShape)
 {
     namespace P = Tween::Params;
     // The one-shot sound: a delay and messages, but no duration and no easing.
-    EXPECT_FALSE(CatalogueLists(TweenType::Sound, P::kDuration));
-    EXPECT_FALSE(CatalogueLists(TweenType::Sound, P::kEasing));
-    EXPECT_FALSE(CatalogueLists(TweenType::Sound, P::kRepeatMode));
-    EXPECT_TRUE(CatalogueLists(TweenType::Sound, P::kStartDelay));
-    EXPECT_TRUE(CatalogueLists(TweenType::Sound, P::kOnFinishHost));
+    EXPECT_FALSE(CatalogueLists(TweenType::PlayClip, P::kDuration));
+    EXPECT_FALSE(CatalogueLists(TweenType::PlayClip, P::kEasing));
+    EXPECT_FALSE(CatalogueLists(TweenType::PlayClip, P::kRepeatMode));
+    EXPECT_TRUE(CatalogueLists(TweenType::PlayClip, P::kStartDelay));
+    EXPECT_TRUE(CatalogueLists(TweenType::PlayClip, P::kOnFinishHost));
     // The single steps: a duration and nothing else of the timing.
     for (int32_t kind : kCatalogueStepKinds)
     {
@@ -160,15 +160,15 @@ TEST_F(TweenTest, TimingNamesFollowTheKindsShape)
              {P::kStartDelay, P::kEasing, P::kRepeatMode, P::kOnBegin, P::kOnStepArg, P::kSharedFlag})
             EXPECT_FALSE(CatalogueLists(CatalogueKindAt(kind), name)) << kind << " " << name;
     }
-    // Punch and shake have their own curve: every timing name but the easing.
-    for (int32_t kind : kCataloguePunchAndShakeKinds)
+    // Recoil and shake have their own curve: every timing name but the easing.
+    for (int32_t kind : kCatalogueRecoilAndShakeKinds)
     {
         EXPECT_FALSE(CatalogueLists(CatalogueKindAt(kind), P::kEasing)) << kind;
         for (const char* name : {P::kDuration, P::kStartDelay, P::kRepeatMode, P::kOnStepHost, P::kSharedFlag})
             EXPECT_TRUE(CatalogueLists(CatalogueKindAt(kind), name)) << kind << " " << name;
     }
-    // The punch kinds list the destination, though their tweens do not read it.
-    for (TweenType type : {TweenType::PunchPosition, TweenType::PunchRotation, TweenType::PunchScale})
+    // The recoil kinds list the destination, though their tweens do not read it.
+    for (TweenType type : {TweenType::RecoilPosition, TweenType::RecoilRotation, TweenType::RecoilScale})
         EXPECT_TRUE(CatalogueLists(type, P::kPlace)) << static_cast<int32_t>(type);
     EXPECT_FALSE(CatalogueLists(TweenType::ShakePosition, P::kPlace));
 }
@@ -233,7 +233,7 @@ TEST_F(TweenTest, ImageDeclaresTheCatalogueAndItsTypes)
     ASSERT_EQ(values.size(), 36u);
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ(values[i].value, static_cast<int64_t>(i)) << values[i].name;
-    EXPECT_EQ(values[0].name, "AudioFrom");
+    EXPECT_EQ(values[0].name, "SoundFrom");
     EXPECT_EQ(values[17].name, "MoveTo");
     EXPECT_EQ(values[35].name, "Sound");
 

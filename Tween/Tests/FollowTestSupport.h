@@ -1,5 +1,5 @@
 #pragma once
-// Scene objects for the punch and follower tests: game objects whose transform the fake engine keeps (position,
+// Scene objects for the recoil and follower tests: game objects whose transform the fake engine keeps (position,
 // rotation, scale; no parent, so local equals world), Euler conversions in the engine's order (z, then x, then y),
 // LookAt, the frame time, an optional rigid body recording its moves, and a tween component on an object.
 

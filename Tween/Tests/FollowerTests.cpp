@@ -87,8 +87,8 @@ TEST_F(FollowerTest, ScaleAndPositionGoalsByKey)
         SCOPED_TRACE(std::string(c.name) + (c.scale ? " (scale)" : " (position)"));
         FollowFakeObject& o = AddObject(start);
         o.scale = start;
-        const Follow follow = c.scale ? static_cast<Follow>(&Tweener::UpdateScale)
-                                      : static_cast<Follow>(&Tweener::UpdatePosition);
+        const Follow follow = c.scale ? static_cast<Follow>(&Tweener::ScaleStep)
+                                      : static_cast<Follow>(&Tweener::MoveStep);
         follow(o.gameObject, c.table());
         const Vector3 moved = c.scale ? o.scale : o.position;
         ExpectVector(moved, Vector3(Smoothed(start.x, c.goal.x, c.time), Smoothed(start.y, c.goal.y, c.time),
@@ -104,16 +104,16 @@ TEST_F(FollowerTest, TransformGoalsAndTheShortForms)
     FollowFakeObject& o = AddObject();
 
     // A local follow still goes toward the goal transform's world position.
-    Tweener::UpdatePosition(o.gameObject, Table({{Params::kPlace, Ref<managed::Object>(goal.transform)},
+    Tweener::MoveStep(o.gameObject, Table({{Params::kPlace, Ref<managed::Object>(goal.transform)},
                                                  {Params::kInLocal, B(true)}}));
     EXPECT_EQ(o.position.x, Smoothed(0.0f, 10.0f, 0.05f));
-    Tweener::UpdateScale(o.gameObject, Table({{Params::kSize, Ref<managed::Object>(goal.transform)}}));
+    Tweener::ScaleStep(o.gameObject, Table({{Params::kSize, Ref<managed::Object>(goal.transform)}}));
     EXPECT_EQ(o.scale.y, Smoothed(1.0f, 5.0f, 0.05f));
 
     FollowFakeObject& p = AddObject();
-    Tweener::UpdatePosition(p.gameObject, Vector3(0.0f, 0.0f, 4.0f), 3.0f);
+    Tweener::MoveStep(p.gameObject, Vector3(0.0f, 0.0f, 4.0f), 3.0f);
     EXPECT_EQ(p.position.z, Smoothed(0.0f, 4.0f, 3.0f * 0.05f));
-    Tweener::UpdateScale(p.gameObject, Vector3(2.0f, 1.0f, 1.0f), 1.0f);
+    Tweener::ScaleStep(p.gameObject, Vector3(2.0f, 1.0f, 1.0f), 1.0f);
     EXPECT_EQ(p.scale.x, Smoothed(1.0f, 2.0f, 0.05f));
 }
 
@@ -121,7 +121,7 @@ TEST_F(FollowerTest, RotationTurnsTheShortWayAndTowardZeroWithoutAGoal)
 {
     FollowFakeObject& o = AddObject();
     SetEuler(o, Vector3(0.0f, 350.0f, 0.0f));
-    Tweener::UpdateRotation(o.gameObject, Vector3(0.0f, 10.0f, 0.0f), 1.0f);
+    Tweener::RotateStep(o.gameObject, Vector3(0.0f, 10.0f, 0.0f), 1.0f);
     const float y = EulerOf(o).y;
     // Through 360, not back through 180.
     EXPECT_TRUE(y > 350.0f || y < 10.0f) << y;
@@ -130,7 +130,7 @@ TEST_F(FollowerTest, RotationTurnsTheShortWayAndTowardZeroWithoutAGoal)
 
     FollowFakeObject& q = AddObject();
     SetEuler(q, Vector3(0.0f, 0.0f, 40.0f));
-    Tweener::UpdateRotation(q.gameObject, Table({}));
+    Tweener::RotateStep(q.gameObject, Table({}));
     EXPECT_NEAR(EulerOf(q).z, SmoothedAngle(40.0f, 0.0f, 0.05f), 1e-3f);
     EXPECT_LT(EulerOf(q).z, 40.0f);
 }
@@ -140,13 +140,13 @@ TEST_F(FollowerTest, ARigidBodyGetsTheMoveAndTheTransformStays)
     FollowFakeObject& o = AddObject(Vector3(1.0f, 1.0f, 1.0f));
     o.hasRigidbody = true;
     const Quaternion before = o.rotation;
-    Tweener::UpdateRotation(o.gameObject, Vector3(0.0f, 90.0f, 0.0f), 1.0f);
+    Tweener::RotateStep(o.gameObject, Vector3(0.0f, 90.0f, 0.0f), 1.0f);
     EXPECT_EQ(o.rotation.y, before.y);
     EXPECT_EQ(o.rotation.w, before.w);
     ASSERT_TRUE(o.movedRotation.has_value());
     EXPECT_GT(o.movedRotation->y, 0.0f);
 
-    Tweener::UpdatePosition(o.gameObject, Vector3(5.0f, 1.0f, 1.0f), 1.0f);
+    Tweener::MoveStep(o.gameObject, Vector3(5.0f, 1.0f, 1.0f), 1.0f);
     ExpectVector(o.position, Vector3(1.0f, 1.0f, 1.0f));
     ASSERT_TRUE(o.movedPosition.has_value());
     EXPECT_EQ(o.movedPosition->x, Smoothed(1.0f, 5.0f, 0.05f));
@@ -156,7 +156,7 @@ TEST_F(FollowerTest, MovingWithFaceAlongFacesTheNewPointFromWhereItStands)
 {
     FollowFakeObject& o = AddObject();
     Ref<Hashtable> table = Table({{Params::kPlace, V(Vector3(10.0f, 0.0f, 0.0f))}, {Params::kFaceAlong, B(true)}});
-    Tweener::UpdatePosition(o.gameObject, table);
+    Tweener::MoveStep(o.gameObject, table);
     const Vector3 result(Smoothed(0.0f, 10.0f, 0.05f), 0.0f, 0.0f);
     ExpectVector(o.position, result);
     const std::optional<Vector3> watched = managed::Unbox<Vector3>(table->Get(Key(Params::kWatchPoint)));
@@ -197,7 +197,7 @@ TEST_F(FollowerTest, FacingSmoothingTimeAndAxisLimit)
         // Up and along +x: the full goal is (-45, 90, 0), i.e. 315 about x.
         Ref<Hashtable> table = Table({{Params::kWatchPoint, Ref<managed::Object>(seen.transform)}});
         c.add(table);
-        Tweener::UpdateLook(o.gameObject, table);
+        Tweener::FaceStep(o.gameObject, table);
         const Vector3 angles = EulerOf(o);
         EXPECT_NEAR(angles.y, SmoothedAngle(0.0f, 90.0f, c.time), 2e-3f);
         const float x = std::fmod(angles.x + 360.0f, 360.0f);
@@ -213,9 +213,9 @@ TEST_F(FollowerTest, FacingWithoutAWatchPointLogsAndLeavesTheObject)
     FollowFakeObject& o = AddObject();
     SetEuler(o, Vector3(0.0f, 30.0f, 0.0f));
     const Quaternion before = o.rotation;
-    Tweener::UpdateLook(o.gameObject, Table({{Params::kDuration, F(1.0f)}}));
+    Tweener::FaceStep(o.gameObject, Table({{Params::kDuration, F(1.0f)}}));
     ASSERT_EQ(LoggedErrors().size(), 1u);
-    EXPECT_NE(LoggedErrors()[0].find("Tweener.UpdateLook"), std::string::npos);
+    EXPECT_NE(LoggedErrors()[0].find("Tweener.FaceStep"), std::string::npos);
     EXPECT_EQ(o.rotation.y, before.y);
     EXPECT_EQ(o.rotation.w, before.w);
 }
@@ -224,36 +224,36 @@ TEST_F(FollowerTest, BadInput)
 {
     FollowFakeObject& o = AddObject();
     // Null target or table: an error each, nothing done.
-    Tweener::UpdatePosition(nullptr, Table({}));
-    Tweener::UpdateScale(o.gameObject, nullptr);
-    Tweener::UpdateRotation(nullptr, Vector3(), 1.0f);
-    Tweener::UpdateLook(o.gameObject, nullptr);
+    Tweener::MoveStep(nullptr, Table({}));
+    Tweener::ScaleStep(o.gameObject, nullptr);
+    Tweener::RotateStep(nullptr, Vector3(), 1.0f);
+    Tweener::FaceStep(o.gameObject, nullptr);
     EXPECT_EQ(LoggedErrors().size(), 4u);
     ExpectVector(o.scale, Vector3(1.0f, 1.0f, 1.0f));
 
     // A value of another type than its key's is raised to the caller.
-    EXPECT_THROW(Tweener::UpdateScale(o.gameObject, Table({{Params::kDuration, managed::Box(int32_t{2})}})),
+    EXPECT_THROW(Tweener::ScaleStep(o.gameObject, Table({{Params::kDuration, managed::Box(int32_t{2})}})),
                  managed::ThrownException);
-    EXPECT_THROW(Tweener::UpdatePosition(o.gameObject, Table({{Params::kInLocal, S("yes")}})),
+    EXPECT_THROW(Tweener::MoveStep(o.gameObject, Table({{Params::kInLocal, S("yes")}})),
                  managed::ThrownException);
-    EXPECT_THROW(Tweener::UpdateLook(o.gameObject, Table({{Params::kWatchPoint, V(Vector3(1, 0, 0))},
+    EXPECT_THROW(Tweener::FaceStep(o.gameObject, Table({{Params::kWatchPoint, V(Vector3(1, 0, 0))},
                                                            {Params::kOnlyAxis, F(1.0f)}})),
                  managed::ThrownException);
-    EXPECT_THROW(Tweener::UpdateRotation(o.gameObject, Table({{Params::kOrientation, nullptr}})),
+    EXPECT_THROW(Tweener::RotateStep(o.gameObject, Table({{Params::kOrientation, nullptr}})),
                  managed::ThrownException);
 }
 
-TEST_F(FollowerTest, TheFollowersAndPunchStepsAreDeclaredForScripts)
+TEST_F(FollowerTest, TheFollowersAndRecoilStepsAreDeclaredForScripts)
 {
     const managed::Class* klass = managed::ClassOf<Tweener>();
-    for (const char* name : {"UpdateRotation", "UpdateScale", "UpdatePosition", "UpdateLook"})
+    for (const char* name : {"RotateStep", "ScaleStep", "MoveStep", "FaceStep"})
     {
         // The table form and the short form.
         EXPECT_NE(klass->FindMethod(name, 2, managed::kMethodStaticOnly), nullptr) << name;
         EXPECT_NE(klass->FindMethod(name, 3, managed::kMethodStaticOnly), nullptr) << name;
     }
-    EXPECT_NE(klass->FindMethod("ApplyPunchRotation", 0, managed::kMethodInstanceOnly), nullptr);
-    EXPECT_NE(klass->FindMethod("ApplyPunchScale", 0, managed::kMethodInstanceOnly), nullptr);
+    EXPECT_NE(klass->FindMethod("StepRecoilRotation", 0, managed::kMethodInstanceOnly), nullptr);
+    EXPECT_NE(klass->FindMethod("StepRecoilScale", 0, managed::kMethodInstanceOnly), nullptr);
 }
 
 TEST_F(FollowerTest, ADestroyedWatchedTransformIsNotLookedAt)
@@ -262,7 +262,7 @@ TEST_F(FollowerTest, ADestroyedWatchedTransformIsNotLookedAt)
     FollowFakeObject& seen = AddObject(Vector3(10.0f, 0.0f, 0.0f));
     DestroyTwin(*seen.transform);
     SetEuler(o, Vector3(0.0f, 20.0f, 0.0f));
-    Tweener::UpdateLook(o.gameObject, Table({{Params::kWatchPoint, Ref<managed::Object>(seen.transform)}}));
+    Tweener::FaceStep(o.gameObject, Table({{Params::kWatchPoint, Ref<managed::Object>(seen.transform)}}));
     EXPECT_NEAR(EulerOf(o).y, 20.0f, 1e-3f);
     EXPECT_TRUE(LoggedErrors().empty());
 }

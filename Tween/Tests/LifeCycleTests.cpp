@@ -18,7 +18,7 @@ TEST_F(LifeCycleTest, LaunchCompletesTheTableAndTheComponentLoadsItsRecord)
 
     Ref<managed::Hashtable> table = ValueTable(0.0f, 1.0f, 2.5f);
     table->Set(Key(Params::kStartDelay), managed::Box(0.75f));
-    table->Set(Key(Params::kName), Text("swing"));
+    table->Set(Key(Params::kLabel), Text("swing"));
     Engine().realtime = 3.0f;
     Engine().nextRandom = 1;
     Ref<Tweener> tween = LaunchOn(host, table);
@@ -28,20 +28,20 @@ TEST_F(LifeCycleTest, LaunchCompletesTheTableAndTheComponentLoadsItsRecord)
     ASSERT_EQ(Tweener::tweenList->GetCount(), 2);
     EXPECT_EQ((*Tweener::tweenList)[0].Get(), table.Get());
     EXPECT_EQ((*Tweener::tweenList)[1].Get(), older.Get());
-    EXPECT_EQ(tween->table.Get(), table.Get());
+    EXPECT_EQ(tween->arguments.Get(), table.Get());
     EXPECT_EQ(table->Get(Key(Params::kHost)).Get(), host.Get());
     // Instance id, then alphabet[1] and alphabet[2].
-    EXPECT_EQ(tween->id->ToUtf8(), "42bc");
-    EXPECT_EQ(tween->kind->ToUtf8(), Kinds::kNumeric);
-    EXPECT_EQ(tween->variant->ToUtf8(), Kinds::kScalar);
+    EXPECT_EQ(tween->tweenId->ToUtf8(), "42bc");
+    EXPECT_EQ(tween->kindName->ToUtf8(), Kinds::kNumeric);
+    EXPECT_EQ(tween->variantName->ToUtf8(), Kinds::kScalar);
     EXPECT_EQ(tween->tweenName->ToUtf8(), "swing");
-    EXPECT_EQ(tween->duration, 2.5f);
-    EXPECT_EQ(tween->delay, 0.75f);
+    EXPECT_EQ(tween->tweenDuration, 2.5f);
+    EXPECT_EQ(tween->tweenDelay, 0.75f);
     EXPECT_EQ(tween->easeKind, Tweener::EaseType::Linear);
-    EXPECT_TRUE(tween->easing == &Tweener::Linear);
+    EXPECT_TRUE(tween->easeFunction == &Tweener::Linear);
     EXPECT_EQ(tween->lastRealTime, 3.0f);
-    EXPECT_FALSE(tween->usePhysics);
-    EXPECT_EQ(tween->space, VelmoEngine::Space::Self);
+    EXPECT_FALSE(tween->usesPhysics);
+    EXPECT_EQ(tween->translateSpace, VelmoEngine::Space::Self);
     EXPECT_EQ(tween->loopKind, Tweener::LoopType::None);
     EXPECT_FALSE(tween->running);
 }
@@ -58,7 +58,7 @@ TEST_F(LifeCycleTest, AbsentEntriesTakeTheDefaultsAndGivenIdAndHostStay)
     // says so, and its Start does nothing.
     EXPECT_EQ(static_cast<managed::String*>(table->Get(Key(Params::kUid)).Get())->ToUtf8(), "mine");
     EXPECT_EQ(table->Get(Key(Params::kHost)).Get(), host.Get());
-    EXPECT_FALSE(tween->table);
+    EXPECT_FALSE(tween->arguments);
     ASSERT_EQ(LoggedErrors().size(), 1u);
     EXPECT_NE(LoggedErrors()[0].find("Tweener.LoadTable"), std::string::npos);
     RunStart(*tween);
@@ -66,14 +66,14 @@ TEST_F(LifeCycleTest, AbsentEntriesTakeTheDefaultsAndGivenIdAndHostStay)
 
     Engine().hosts[tween.Get()] = host;
     tween->LoadTable();
-    EXPECT_EQ(tween->id->ToUtf8(), "mine");
-    EXPECT_FALSE(tween->kind);
-    EXPECT_FALSE(tween->variant);
+    EXPECT_EQ(tween->tweenId->ToUtf8(), "mine");
+    EXPECT_FALSE(tween->kindName);
+    EXPECT_FALSE(tween->variantName);
     EXPECT_FALSE(tween->tweenName);
-    EXPECT_EQ(tween->duration, 1.0f);
-    EXPECT_EQ(tween->delay, 0.0f);
+    EXPECT_EQ(tween->tweenDuration, 1.0f);
+    EXPECT_EQ(tween->tweenDelay, 0.0f);
     EXPECT_EQ(tween->easeKind, Tweener::EaseType::ExpoOut);
-    EXPECT_TRUE(tween->easing == &Tweener::ExpoOut);
+    EXPECT_TRUE(tween->easeFunction == &Tweener::ExpoOut);
 }
 
 TEST_F(LifeCycleTest, ValueTweenRunsFromStartToCompletion)
@@ -91,7 +91,7 @@ TEST_F(LifeCycleTest, ValueTweenRunsFromStartToCompletion)
         Frame(*tween, 0.25f);
     // Each step applies the previous frame's progress: the first sees 0.
     EXPECT_EQ(FloatsSent("OnValue"), (std::vector<float>{10.0f, 12.5f, 15.0f, 17.5f}));
-    EXPECT_EQ(tween->percentage, 1.0f);
+    EXPECT_EQ(tween->fraction, 1.0f);
     EXPECT_TRUE(tween->running);
     EXPECT_FALSE(Destroyed(*tween));
 
@@ -120,10 +120,10 @@ TEST_F(LifeCycleTest, ATweenShorterThanAFrameStepsOnceAtZeroThenCompletesAtOne)
     RunStart(*tween);
     Frame(*tween, 0.02f);
     EXPECT_EQ(FloatsSent("OnValue"), (std::vector<float>{3.0f}));
-    EXPECT_EQ(tween->percentage, 2.0f);  // not clamped
+    EXPECT_EQ(tween->fraction, 2.0f);  // not clamped
     Frame(*tween, 0.02f);
     EXPECT_EQ(FloatsSent("OnValue"), (std::vector<float>{3.0f, 5.0f}));
-    EXPECT_EQ(tween->percentage, 1.0f);
+    EXPECT_EQ(tween->fraction, 1.0f);
     EXPECT_TRUE(Destroyed(*tween));
 }
 
@@ -132,9 +132,9 @@ TEST_F(LifeCycleTest, APaceGivesTheValueTweenItsDuration)
     Ref<managed::Hashtable> table = ValueTable(8.0f, 2.0f, 1.0f);
     table->Set(Key(Params::kPace), managed::Box(3.0f));
     Ref<Tweener> tween = LaunchOn(host, table);
-    EXPECT_EQ(tween->duration, 1.0f);
+    EXPECT_EQ(tween->tweenDuration, 1.0f);
     RunStart(*tween);
-    EXPECT_EQ(tween->duration, 2.0f);  // |8 - 2| / 3
+    EXPECT_EQ(tween->tweenDuration, 2.0f);  // |8 - 2| / 3
     Frame(*tween, 0.5f);
     Frame(*tween, 0.5f);
     EXPECT_EQ(FloatsSent("OnValue"), (std::vector<float>{8.0f, 6.5f}));
@@ -154,9 +154,9 @@ TEST_F(LifeCycleTest, CompletionSnapsTheProgressToTheNearerEnd)
         Engine().messages.clear();
         Ref<Tweener> tween = LaunchOn(host, ValueTable(0.0f, 8.0f, 1.0f));
         RunStart(*tween);
-        tween->percentage = c.progress;
+        tween->fraction = c.progress;
         tween->CompleteTween();
-        EXPECT_EQ(tween->percentage, c.snapped);
+        EXPECT_EQ(tween->fraction, c.snapped);
         EXPECT_EQ(FloatsSent("OnValue"), (std::vector<float>{8.0f * c.snapped}));
     }
 }
@@ -177,7 +177,7 @@ TEST_F(LifeCycleTest, APositiveDelayWaitsOnTheDelayRoutine)
     Engine().time = 4.0f;
     Ref<managed::IEnumerator> wait = tween->DelayRoutine();
     ASSERT_TRUE(wait->MoveNext());
-    EXPECT_EQ(tween->delayStarted, 4.0f);
+    EXPECT_EQ(tween->delayBegan, 4.0f);
     auto* seconds = dynamic_cast<VelmoEngine::WaitForSeconds*>(wait->Current().Get());
     ASSERT_NE(seconds, nullptr);
     EXPECT_EQ(seconds->m_Seconds, 0.5f);
@@ -200,21 +200,21 @@ TEST_F(LifeCycleTest, ReEnablingAPausedTweenWaitsOutTheRemainingDelay)
     EXPECT_TRUE(Engine().routines.empty());
 
     tween->paused = true;
-    tween->delay = 0.2f;
+    tween->tweenDelay = 0.2f;
     tween->OnEnable();
     EXPECT_FALSE(tween->paused);
-    EXPECT_TRUE(tween->startAfterDelay);
+    EXPECT_TRUE(tween->resumedFromPause);
     EXPECT_EQ(Engine().routines, (std::vector<std::string>{"DelayRoutine"}));
 
     Ref<managed::IEnumerator> wait = tween->DelayRoutine();
     ASSERT_TRUE(wait->MoveNext());
     EXPECT_FALSE(wait->MoveNext());
     EXPECT_TRUE(tween->running);
-    EXPECT_FALSE(tween->startAfterDelay);
+    EXPECT_FALSE(tween->resumedFromPause);
 
     // Paused with no delay left: only the flag clears.
     tween->paused = true;
-    tween->delay = 0.0f;
+    tween->tweenDelay = 0.0f;
     tween->OnEnable();
     EXPECT_FALSE(tween->paused);
     EXPECT_EQ(Engine().routines.size(), 1u);
@@ -274,14 +274,14 @@ TEST_F(LifeCycleTest, LoopRestartsFromTheBeginningAndPingPongRunsBack)
     Ref<Tweener> tween = LaunchOn(host, table);
     RunStart(*tween);
     tween->loopKind = Tweener::LoopType::Loop;
-    tween->percentage = 1.0f;
-    tween->runningTime = 1.0f;
+    tween->fraction = 1.0f;
+    tween->elapsed = 1.0f;
     tween->CompleteTween();
     // The end is sent; the loop's step applies the start again (no message); the table stays.
     EXPECT_EQ(FloatsSent("OnValue"), (std::vector<float>{4.0f}));
     EXPECT_EQ(managed::Unbox<float>(table->Get(Key(Params::kOnStepArg)).Get()), 0.0f);
-    EXPECT_EQ(tween->percentage, 0.0f);
-    EXPECT_EQ(tween->runningTime, 0.0f);
+    EXPECT_EQ(tween->fraction, 0.0f);
+    EXPECT_EQ(tween->elapsed, 0.0f);
     EXPECT_EQ((*tween->floatValues)[2], 0.0f);
     EXPECT_EQ(Engine().routines, (std::vector<std::string>{"RestartRoutine"}));
     EXPECT_FALSE(Destroyed(*tween));
@@ -290,12 +290,12 @@ TEST_F(LifeCycleTest, LoopRestartsFromTheBeginningAndPingPongRunsBack)
 
     // Ping-pong keeps the completion value and runs backwards after the restart.
     tween->loopKind = Tweener::LoopType::PingPong;
-    tween->percentage = 1.0f;
-    tween->runningTime = 1.0f;
+    tween->fraction = 1.0f;
+    tween->elapsed = 1.0f;
     tween->CompleteTween();
     EXPECT_TRUE(tween->reverse);
-    EXPECT_EQ(tween->percentage, 1.0f);
-    EXPECT_EQ(tween->runningTime, 0.0f);
+    EXPECT_EQ(tween->fraction, 1.0f);
+    EXPECT_EQ(tween->elapsed, 0.0f);
 
     Ref<managed::Array<float>> prepared = tween->floatValues;
     Ref<managed::IEnumerator> restart = tween->RestartRoutine();
@@ -307,7 +307,7 @@ TEST_F(LifeCycleTest, LoopRestartsFromTheBeginningAndPingPongRunsBack)
     Engine().messages.clear();
     Frame(*tween, 0.25f);
     Frame(*tween, 0.25f);
-    EXPECT_EQ(tween->percentage, 0.5f);
+    EXPECT_EQ(tween->fraction, 0.5f);
     EXPECT_EQ(FloatsSent("OnValue"), (std::vector<float>{4.0f, 3.0f}));
 }
 
@@ -319,7 +319,7 @@ TEST_F(LifeCycleTest, RestartRoutineWaitsTheDelay)
     Engine().time = 2.0f;
     Ref<managed::IEnumerator> restart = tween->RestartRoutine();
     ASSERT_TRUE(restart->MoveNext());
-    EXPECT_EQ(tween->delayStarted, 2.0f);
+    EXPECT_EQ(tween->delayBegan, 2.0f);
     EXPECT_FALSE(tween->running);
     EXPECT_FALSE(restart->MoveNext());
     EXPECT_TRUE(tween->looping);
@@ -339,7 +339,7 @@ TEST_F(LifeCycleTest, DiscardRemovesTheFirstTableOfItsId)
     Ref<Tweener> a = LaunchOn(host, first);
     LaunchOn(host, second);  // newest first: second, first, unrelated
 
-    a->Discard();
+    a->Dispose();
     ASSERT_EQ(Tweener::tweenList->GetCount(), 2);
     EXPECT_EQ((*Tweener::tweenList)[0].Get(), first.Get());
     EXPECT_EQ((*Tweener::tweenList)[1].Get(), unrelated.Get());
@@ -348,7 +348,7 @@ TEST_F(LifeCycleTest, DiscardRemovesTheFirstTableOfItsId)
     // No table of its id is left: only the component goes.
     Engine().destroyed.clear();
     Tweener::tweenList->Clear();
-    a->Discard();
+    a->Dispose();
     EXPECT_TRUE(Destroyed(*a));
 }
 
@@ -361,28 +361,28 @@ TEST_F(LifeCycleTest, RealTimeAdvancesByTheClockSinceTheLastUpdate)
     tween->lastRealTime = 1.0f;
     Engine().deltaTime = 0.01f;  // ignored
     tween->AdvanceProgress();
-    EXPECT_EQ(tween->runningTime, 0.5f);
-    EXPECT_EQ(tween->percentage, 0.25f);
+    EXPECT_EQ(tween->elapsed, 0.5f);
+    EXPECT_EQ(tween->fraction, 0.25f);
     EXPECT_EQ(tween->lastRealTime, 1.5f);
 
     tween->reverse = true;
     Engine().realtime = 2.0f;
     tween->AdvanceProgress();
-    EXPECT_EQ(tween->percentage, 0.5f);  // 1 - 1.0 / 2
+    EXPECT_EQ(tween->fraction, 0.5f);  // 1 - 1.0 / 2
 }
 
 TEST_F(LifeCycleTest, APhysicsTweenStepsOnlyInTheFixedUpdate)
 {
     Engine().hasRigidbody = true;
     Ref<Tweener> tween = LaunchOn(host, ValueTable(0.0f, 1.0f, 1.0f));
-    EXPECT_TRUE(tween->usePhysics);
+    EXPECT_TRUE(tween->usesPhysics);
     RunStart(*tween);
     Frame(*tween, 0.25f);
     EXPECT_TRUE(Engine().messages.empty());
-    EXPECT_EQ(tween->percentage, 0.0f);
+    EXPECT_EQ(tween->fraction, 0.0f);
     tween->FixedUpdate();
     EXPECT_EQ(Engine().messages.size(), 1u);
-    EXPECT_EQ(tween->percentage, 0.25f);
+    EXPECT_EQ(tween->fraction, 0.25f);
 }
 
 TEST_F(LifeCycleTest, AnEaseKindOutsideTheTableInstallsNoStep)
@@ -517,11 +517,11 @@ TEST_F(LifeCycleTest, TheRecordIsDeclaredInOrder)
         EXPECT_FALSE(field.GetFlags() & (managed::kFieldPublic | managed::kFieldSerializeField)) << field.GetName();
     }
     EXPECT_EQ(declared, (std::vector<std::string>{
-                            "id", "kind", "variant", "tweenName", "table", "audioSource", "vec3Work", "pairValues",
+                            "tweenId", "kindName", "variantName", "tweenName", "arguments", "audioTarget", "vectorValues", "pairValues",
                             "colorValues", "floatValues", "rectValues", "spline", "easeKind",
-                            "duration", "delay", "loopKind", "running", "paused", "runningTime", "percentage",
-                            "delayStarted", "useLocal", "looping", "reverse", "startAfterDelay", "usePhysics",
-                            "space", "poseBefore", "poseAfter", "colorProperty", "lastRealTime", "useRealTime"}));
+                            "tweenDuration", "tweenDelay", "loopKind", "running", "paused", "elapsed", "fraction",
+                            "delayBegan", "useLocal", "looping", "reverse", "resumedFromPause", "usesPhysics",
+                            "translateSpace", "positionBefore", "positionAfter", "namedColor", "lastRealTime", "useRealTime"}));
     const managed::Field* list = klass->FindStaticField("tweenList");
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->IsStatic());

@@ -28,8 +28,8 @@ TEST_F(TweenTest, ImageDeclaresTheComponentAndItsNestedTypes)
     EXPECT_FALSE(easeKind->GetFlags() & (managed::kFieldPublic | managed::kFieldSerializeField));
 
     EXPECT_NE(klass->FindMethod("SelectEasing", 0, managed::kMethodInstanceOnly), nullptr);
-    EXPECT_NE(klass->FindMethod("AngleLerp", 3, managed::kMethodInstanceOnly), nullptr);
-    EXPECT_NE(klass->FindMethod("Punch", 2, managed::kMethodInstanceOnly), nullptr);
+    EXPECT_NE(klass->FindMethod("shortestTurn", 3, managed::kMethodInstanceOnly), nullptr);
+    EXPECT_NE(klass->FindMethod("recoilCurve", 2, managed::kMethodInstanceOnly), nullptr);
     EXPECT_NE(klass->FindMethod("MakeControlPoints", 1, managed::kMethodStaticOnly), nullptr);
     EXPECT_NE(klass->FindMethod("CurvePoint", 2, managed::kMethodStaticOnly), nullptr);
 }
@@ -38,8 +38,8 @@ TEST_F(TweenTest, MembersCalledByNameDoWhatTheirFunctionsDo)
 {
     tween->easeKind = Tweener::EaseType::BounceOut;
     managed::testing::CallValue(tween.Get(), "SelectEasing");
-    EXPECT_TRUE(tween->easing == &Tweener::BounceOut);
-    EXPECT_EQ(managed::testing::CallValue(tween.Get(), "AngleLerp",
+    EXPECT_TRUE(tween->easeFunction == &Tweener::BounceOut);
+    EXPECT_EQ(managed::testing::CallValue(tween.Get(), "shortestTurn",
                                           {Value::Float(350.0f), Value::Float(10.0f), Value::Float(0.5f)})
                   .float32,
               360.0f);

@@ -1,4 +1,4 @@
-// The punch kind's rotation and scale: the work arrays they start from and their per-frame steps.
+// The recoil kind's rotation and scale: the work arrays they start from and their per-frame steps.
 
 #include "Tween/Tweener.h"
 
@@ -21,7 +21,7 @@ using VelmoEngine::Vector3;
 namespace {
 
 // The amplitude under "extent"; absent gives no swing on any axis.
-Vector3 PunchAmplitude(const Ref<managed::Hashtable>& table)
+Vector3 RecoilAmplitude(const Ref<managed::Hashtable>& table)
 {
     if (!table)
         return Vector3();
@@ -32,29 +32,29 @@ Vector3 PunchAmplitude(const Ref<managed::Hashtable>& table)
 }
 
 // One axis of [2]: an amplitude of 0 leaves it as it is; a negative one mirrors the positive swing.
-void PunchAxis(Tweener& tween, float amplitude, float progress, float& offset)
+void RecoilAxis(Tweener& tween, float amplitude, float progress, float& offset)
 {
     if (amplitude > 0.0f)
-        offset = tween.Punch(amplitude, progress);
+        offset = tween.recoilCurve(amplitude, progress);
     else if (amplitude < 0.0f)
-        offset = -tween.Punch(-amplitude, progress);
+        offset = -tween.recoilCurve(-amplitude, progress);
 }
 
-void PunchOffsets(Tweener& tween, Tweener::Vector3Array& work)
+void RecoilOffsets(Tweener& tween, Tweener::Vector3Array& work)
 {
     const Vector3 amplitude = work[1];
     Vector3& offset = work[2];
-    PunchAxis(tween, amplitude.x, tween.percentage, offset.x);
-    PunchAxis(tween, amplitude.y, tween.percentage, offset.y);
-    PunchAxis(tween, amplitude.z, tween.percentage, offset.z);
+    RecoilAxis(tween, amplitude.x, tween.fraction, offset.x);
+    RecoilAxis(tween, amplitude.y, tween.fraction, offset.y);
+    RecoilAxis(tween, amplitude.z, tween.fraction, offset.z);
 }
 
 // The step runs on a record its target generation filled; anything else is refused, not read out of bounds.
-bool PunchWorkUsable(const Ref<Tweener::Vector3Array>& work, int32_t count, const char* operation)
+bool RecoilWorkUsable(const Ref<Tweener::Vector3Array>& work, int32_t count, const char* operation)
 {
     if (work && work->GetCount() >= count)
         return true;
-    VelmoEngine::Debug::LogError(String::FromUtf8(std::string(operation) + ": vec3Work holds fewer than " +
+    VelmoEngine::Debug::LogError(String::FromUtf8(std::string(operation) + ": vectorValues holds fewer than " +
                                                   std::to_string(count) + " vectors"));
     return false;
 }
@@ -66,10 +66,10 @@ void Tweener::PrepareRecoilRotation()
     Ref<Transform> transform = get_transform();
     if (!transform)
         return;
-    vec3Work = Vector3Array::Create(4);
-    (*vec3Work)[0] = transform->get_eulerAngles();
-    (*vec3Work)[1] = PunchAmplitude(table);
-    applyStep = &Tweener::ApplyPunchRotation;
+    vectorValues = Vector3Array::Create(4);
+    (*vectorValues)[0] = transform->get_eulerAngles();
+    (*vectorValues)[1] = RecoilAmplitude(arguments);
+    applyStep = &Tweener::StepRecoilRotation;
 }
 
 void Tweener::PrepareRecoilScale()
@@ -77,42 +77,42 @@ void Tweener::PrepareRecoilScale()
     Ref<Transform> transform = get_transform();
     if (!transform)
         return;
-    vec3Work = Vector3Array::Create(3);
-    (*vec3Work)[0] = transform->get_localScale();
-    (*vec3Work)[1] = PunchAmplitude(table);
-    applyStep = &Tweener::ApplyPunchScale;
+    vectorValues = Vector3Array::Create(3);
+    (*vectorValues)[0] = transform->get_localScale();
+    (*vectorValues)[1] = RecoilAmplitude(arguments);
+    applyStep = &Tweener::StepRecoilScale;
 }
 
-void Tweener::ApplyPunchRotation()
+void Tweener::StepRecoilRotation()
 {
-    if (!PunchWorkUsable(vec3Work, 4, "Tweener.ApplyPunchRotation"))
+    if (!RecoilWorkUsable(vectorValues, 4, "Tweener.StepRecoilRotation"))
         return;
     Ref<Transform> transform = get_transform();
     if (!transform)
         return;
-    Vector3Array& work = *vec3Work;
-    poseBefore = transform->get_eulerAngles();
-    PunchOffsets(*this, work);
+    Vector3Array& work = *vectorValues;
+    positionBefore = transform->get_eulerAngles();
+    RecoilOffsets(*this, work);
     // Relative: only the change since the last step, so turns made by other code stay.
-    transform->Rotate(Vector3::op_Subtraction(work[2], work[3]), space);
+    transform->Rotate(Vector3::op_Subtraction(work[2], work[3]), translateSpace);
     work[3] = work[2];
-    poseAfter = transform->get_eulerAngles();
-    if (!usePhysics)
+    positionAfter = transform->get_eulerAngles();
+    if (!usesPhysics)
         return;
-    transform->set_eulerAngles(poseBefore);
+    transform->set_eulerAngles(positionBefore);
     if (Ref<VelmoEngine::Rigidbody> body = get_gameObject()->GetComponent<VelmoEngine::Rigidbody>())
-        body->MoveRotation(VelmoEngine::Quaternion::Euler(poseAfter));
+        body->MoveRotation(VelmoEngine::Quaternion::Euler(positionAfter));
 }
 
-void Tweener::ApplyPunchScale()
+void Tweener::StepRecoilScale()
 {
-    if (!PunchWorkUsable(vec3Work, 3, "Tweener.ApplyPunchScale"))
+    if (!RecoilWorkUsable(vectorValues, 3, "Tweener.StepRecoilScale"))
         return;
     Ref<Transform> transform = get_transform();
     if (!transform)
         return;
-    Vector3Array& work = *vec3Work;
-    PunchOffsets(*this, work);
+    Vector3Array& work = *vectorValues;
+    RecoilOffsets(*this, work);
     transform->set_localScale(Vector3::op_Addition(work[0], work[2]));
 }
 
