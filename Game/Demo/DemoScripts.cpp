@@ -697,6 +697,7 @@ void RegisterDemoScriptsImage()
     static const bool registered = [] {
         VelmoEngine::RegisterEngineApiImage();
         managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot, MeshBuilder, Turner, TowerMover, Patrol, Stage, Overlay, TextDoor, TextStage>(managed::Image::Register(kDemoScriptsImageName));
+        DeclareTweenShow(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

@@ -2,12 +2,18 @@
 // The demo's scripts: managed classes in their own image ("DemoScripts"),
 // written against the managed engine API only.
 
+namespace managed {
+class Image;
+}
+
 namespace Game {
 
 inline constexpr const char* kDemoScriptsImageName = "DemoScripts";
 
 // Declares the demo's script classes (after the engine API image).
 void RegisterDemoScriptsImage();
+// The tween show's class (TweenShow.cpp), declared into the demo's image by RegisterDemoScriptsImage.
+void DeclareTweenShow(managed::Image& image);
 
 // What the scripts did, for the main program's summary.
 struct DemoScriptStats

@@ -1,0 +1,150 @@
+// Level 1's tween show: a value tween reporting through its step and finish messages, a relative move that faces
+// along its way, and a recoil of scale paused and resumed, each logging where it ended.
+#include "Game/Demo/DemoScripts.h"
+
+#include <cstdio>
+#include <string>
+#include "Platform/Managed/Box.h"
+#include "Platform/Managed/Collections.h"
+#include "Platform/Managed/Image.h"
+#include "ScriptApi/Core/Time.h"
+#include "ScriptApi/Prelude.h"
+#include "Tween/TweenNames.h"
+#include "Tween/Tweener.h"
+
+namespace Game {
+using namespace VelmoEngine::prelude;
+
+namespace {
+using Tween::Tweener;
+
+std::string Text(const VelmoEngine::Vector3& value)
+{
+    return value.ToString()->ToUtf8();
+}
+
+std::string Text(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+class TweenTable
+{
+public:
+    TweenTable& Set(const char* key, Ref<managed::Object> value)
+    {
+        table->Set(Ref<managed::Object>(String::FromUtf8(key)), value);
+        return *this;
+    }
+    template <typename T>
+    TweenTable& Put(const char* key, T value)
+    {
+        return Set(key, managed::Box(value));
+    }
+    TweenTable& Message(const char* key, const char* method)
+    {
+        return Set(key, Ref<managed::Object>(String::FromUtf8(method)));
+    }
+    Ref<managed::Hashtable> table = managed::New<managed::Hashtable>();
+};
+
+class TweenShow : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", TweenShow, MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<TweenShow>& c)
+    {
+        c.Method<&TweenShow::OnValue>("OnValue")
+            .Method<&TweenShow::OnValueDone>("OnValueDone")
+            .Method<&TweenShow::OnMoved>("OnMoved")
+            .Method<&TweenShow::OnRecoiled>("OnRecoiled")
+            .Field<&TweenShow::m_Frames>("m_Frames")
+            .Field<&TweenShow::m_Steps>("m_Steps")
+            .Field<&TweenShow::m_LastValue>("m_LastValue");
+    }
+    // The recoil is paused this many frames after the start and resumed this many later.
+    static constexpr int kPauseAt = 10;
+    static constexpr int kPausedFrames = 30;
+
+    void Start()
+    {
+        using namespace Tween::Params;
+        Ref<GameObject> self = get_gameObject();
+        Tweener::ValueTo(self, TweenTable()
+                                   .Put(kOrigin, 0.0f)
+                                   .Put(kToward, 10.0f)
+                                   .Put(kDuration, 1.0f)
+                                   .Message(kOnStep, "OnValue")
+                                   .Message(kOnFinish, "OnValueDone")
+                                   .table);
+
+        m_Mover = GameObject::Create("TweenMover"_s);
+        m_Mover->get_transform()->set_position(VelmoEngine::Vector3(0.0f, 0.0f, 40.0f));
+        Tweener::MoveBy(m_Mover, TweenTable()
+                                     .Put(kExtent, VelmoEngine::Vector3(3.0f, 0.0f, 4.0f))
+                                     .Put(kDuration, 1.5f)
+                                     .Put(kFaceAlong, true)
+                                     .Message(kOnFinish, "OnMoved")
+                                     .Set(kOnFinishHost, Ref<managed::Object>(self))
+                                     .table);
+
+        m_Bouncer = GameObject::Create("TweenBouncer"_s);
+        m_Bouncer->get_transform()->set_position(VelmoEngine::Vector3(4.0f, 0.0f, 40.0f));
+        Tweener::RecoilScale(m_Bouncer, TweenTable()
+                                            .Put(kExtent, VelmoEngine::Vector3(1.0f, 1.0f, 1.0f))
+                                            .Put(kDuration, 0.5f)
+                                            .Message(kOnFinish, "OnRecoiled")
+                                            .Set(kOnFinishHost, Ref<managed::Object>(self))
+                                            .table);
+        Debug::Log("Tween show: " + std::to_string(Tweener::Count()) + " tweens launched");
+    }
+
+    void Update()
+    {
+        ++m_Frames;
+        if (m_Frames == kPauseAt)
+        {
+            Tweener::Pause(m_Bouncer);
+            Debug::Log("Tween show: recoil paused at scale " + Text(m_Bouncer->get_transform()->get_localScale()));
+        }
+        else if (m_Frames == kPauseAt + kPausedFrames)
+        {
+            Debug::Log("Tween show: recoil resumed at scale " + Text(m_Bouncer->get_transform()->get_localScale()));
+            Tweener::Resume(m_Bouncer);
+        }
+    }
+
+    void OnValue(float value)
+    {
+        ++m_Steps;
+        m_LastValue = value;
+    }
+    void OnValueDone()
+    {
+        Debug::Log("Tween show: value reached " + Text(m_LastValue) + " after " + std::to_string(m_Steps) + " steps");
+    }
+    void OnMoved()
+    {
+        Ref<VelmoEngine::Transform> moved = m_Mover->get_transform();
+        Debug::Log("Tween show: mover at " + Text(moved->get_position()) + ", facing " + Text(moved->get_eulerAngles()));
+    }
+    void OnRecoiled()
+    {
+        Debug::Log("Tween show: recoil ended at scale " + Text(m_Bouncer->get_transform()->get_localScale()));
+    }
+
+    int m_Frames = 0;
+    int m_Steps = 0;
+    float m_LastValue = 0.0f;
+    Ref<GameObject> m_Mover;
+    Ref<GameObject> m_Bouncer;
+};
+} // namespace
+
+void DeclareTweenShow(managed::Image& image)
+{
+    managed::DeclareScriptClasses<TweenShow>(image);
+}
+
+} // namespace Game
