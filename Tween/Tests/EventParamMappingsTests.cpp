@@ -235,7 +235,7 @@ TEST_F(TweenTest, ImageDeclaresTheCatalogueAndItsTypes)
         EXPECT_EQ(values[i].value, static_cast<int64_t>(i)) << values[i].name;
     EXPECT_EQ(values[0].name, "SoundFrom");
     EXPECT_EQ(values[17].name, "MoveTo");
-    EXPECT_EQ(values[35].name, "Sound");
+    EXPECT_EQ(values[35].name, "PlayClip");
 
     const managed::Class* loops = image->FindClass("", "Tweener+LoopType");
     ASSERT_NE(loops, nullptr);
