@@ -4,6 +4,7 @@
 // jitter, added up with a recoil) and the rigid-body hand-over.
 
 #include "Tween/Tests/FollowTestSupport.h"
+#include "Tween/Tests/LifeCycleTestSupport.h"
 
 #include "Tween/TweenNames.h"
 
@@ -386,6 +387,101 @@ TEST_F(JitterRecoilTest, MovesAndTurnsOfAnObjectWithARigidBodyGoToTheBody)
             ExpectVector(*o.movedPosition, tween->positionAfter);
             EXPECT_NE(tween->positionAfter.x, 3.0f);
         }
+    }
+}
+
+// The whole cycle, launched: one object's place, its transform and the moves its rigid body was given.
+struct JitterCycleState
+{
+    Vector3 position;
+    std::vector<Vector3> bodyMoves;
+    managed::Ref<VelmoEngine::Transform> transform;
+};
+
+JitterCycleState& JitterCycle()
+{
+    static JitterCycleState s_State;
+    return s_State;
+}
+
+class JitterCycleTest : public LifeCycleTest
+{
+protected:
+    void SetUp() override
+    {
+        LifeCycleTest::SetUp();
+        namespace ec = VelmoEngine::EngineCall;
+        JitterCycle() = JitterCycleState();
+        JitterCycle().transform = managed::New<VelmoEngine::Transform>();
+        Bind(*JitterCycle().transform, 44);
+        JitterGenerator() = JitterRandom{std::mt19937(7u), {}};
+        ec::RegisterEngineCall(ec::Random_Range, [](float min, float max) { return JitterGenerator().Range(min, max); });
+        ec::RegisterEngineCall(ec::GameObject_get_transform,
+                               [](managed::Object*) { return managed::Ref<managed::Object>(JitterCycle().transform); });
+        ec::RegisterEngineCall(ec::Component_InternalGetTransform,
+                               [](managed::Object*) { return managed::Ref<managed::Object>(JitterCycle().transform); });
+        ec::RegisterEngineCall(ec::Transform_INTERNAL_get_position,
+                               [](managed::Object*, Vector3* v) { *v = JitterCycle().position; });
+        ec::RegisterEngineCall(ec::Transform_INTERNAL_set_position,
+                               [](managed::Object*, const Vector3* v) { JitterCycle().position = *v; });
+        ec::RegisterEngineCall(ec::Rigidbody_INTERNAL_CALL_MovePosition,
+                               [](managed::Object*, const Vector3* v) { JitterCycle().bodyMoves.push_back(*v); });
+    }
+
+    void TearDown() override
+    {
+        LifeCycleTest::TearDown();
+        JitterCycle() = JitterCycleState();
+    }
+};
+
+TEST_F(JitterCycleTest, ALaunchedJitterEndsAtItsStartAndAnObjectWithARigidBodyIsMovedByIt)
+{
+    for (bool body : {false, true})
+    {
+        SCOPED_TRACE(body ? "rigid body" : "no rigid body");
+        Engine().hasRigidbody = body;
+        const Vector3 start(1, 2, 3);
+        JitterCycle().position = start;
+        JitterCycle().bodyMoves.clear();
+        managed::Ref<Hashtable> table = managed::New<Hashtable>();
+        table->Set(Key(Params::kKind), Text(Kinds::kJitter));
+        table->Set(Key(Params::kVariant), Text(Kinds::kPlace));
+        table->Set(Key(Params::kExtent), managed::BoxRecord(Vector3(0, 0.5f, 0)));
+        table->Set(Key(Params::kDuration), managed::Box(0.25f));
+        table->Set(Key(Params::kOnFinish), Text("OnShaken"));
+        managed::Ref<Tweener> shaking = LaunchOn(host, table);
+        ASSERT_TRUE(shaking);
+        EXPECT_EQ(shaking->usesPhysics, body);
+        RunStart(*shaking);
+        ASSERT_EQ(shaking->applyStep, &Tweener::StepShakePosition);
+
+        bool moved = false;
+        for (int frame = 0; frame < 100 && !Destroyed(*shaking); ++frame)
+        {
+            Frame(*shaking, 1.0f / 60.0f);
+            shaking->FixedUpdate();
+            moved = moved || JitterCycle().position.y != start.y;
+            // x and z never move; with a rigid body the transform does not move at all.
+            EXPECT_EQ(JitterCycle().position.x, start.x);
+            EXPECT_EQ(JitterCycle().position.z, start.z);
+        }
+        ASSERT_TRUE(Destroyed(*shaking));
+        EXPECT_EQ(Tweener::tweenList->GetCount(), 0);
+        EXPECT_EQ(MethodsSent().back(), "OnShaken");
+        if (body)
+        {
+            EXPECT_FALSE(moved);
+            ASSERT_GE(JitterCycle().bodyMoves.size(), 15u);
+            ExpectVector(JitterCycle().bodyMoves.back(), start);
+        }
+        else
+        {
+            EXPECT_TRUE(moved);
+            EXPECT_TRUE(JitterCycle().bodyMoves.empty());
+        }
+        ExpectVector(JitterCycle().position, start);
+        Engine().messages.clear();
     }
 }
 
