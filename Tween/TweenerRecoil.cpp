@@ -11,7 +11,6 @@
 #include "ScriptApi/Math/Quaternion.h"
 #include "ScriptApi/Physics/Physics.h"
 
-
 namespace Tween {
 
 using managed::Hashtable;
