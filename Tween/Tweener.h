@@ -266,7 +266,8 @@ class Tweener : public VelmoEngine::MonoBehaviour
     void PrepareMoveBy();
     void StepMoveBy();
 
-    // Scale and rotate tweens (TweenerScaleRotate.cpp).
+    // Scale and rotate tweens (TweenerScaleRotate.cpp). vectorValues: [0] start, [1] end, [2] current (local
+    // scale, or world Euler angles in degrees); RotateAdd and RotateBy add [3], the angles their last step reached.
     void PrepareScaleTo();
     void PrepareScaleBy();
     void PrepareScaleAdd();
@@ -277,8 +278,10 @@ class Tweener : public VelmoEngine::MonoBehaviour
     void PrepareRotateBy();
     void StepRotateAdd();
 
-    // Shake and recoil tweens (TweenerShake.cpp; the rotation and scale recoil steps are StepRecoilRotation and
-    // StepRecoilScale, TweenerRecoil.cpp).
+    // Shake tweens (TweenerShake.cpp). vectorValues: [0] start (world position, local scale or world Euler
+    // angles), [1] amount, [2] current offset. Position recoil (TweenerRecoil.cpp, with the rotation and scale
+    // recoils below): [0] start world position, [1] amplitude, [2] displacement, [3] displacement applied, [4] world
+    // Euler angles at the start.
     void PrepareShakePosition();
     void PrepareShakeScale();
     void PrepareShakeRotation();
@@ -382,7 +385,8 @@ class Tweener : public VelmoEngine::MonoBehaviour
 
     // Recoil rotation and scale steps, and the transform followers (TweenerRecoil.cpp, TweenerFollowers.cpp).
     // vectorValues for the recoil steps: rotation [0] start world Euler angles, [1] amplitude, [2] offset, [3] offset
-    // applied; scale [0] start local scale, [1] amplitude, [2] offset. amplitude is the table's "extent".
+    // applied; scale [0] start local scale, [1] amplitude, [2] offset. The amplitude is the table's "extent", else
+    // its axisx, axisy, axisz.
     void PrepareRecoilRotation();
     void PrepareRecoilScale();
     void StepRecoilRotation();

@@ -1,7 +1,9 @@
-// The recoil kind's rotation and scale: the work arrays they start from and their per-frame steps.
+// The recoil kind: a kick that swings back and forth and dies out by the end. The work arrays the three variants
+// start from and their per-frame steps; none eases, the recoil curve is applied to the fraction itself.
 
 #include "Tween/Tweener.h"
 
+#include "Tween/TableAccess.h"
 #include "Tween/TweenNames.h"
 
 #include "ScriptApi/Core/Debug.h"
@@ -9,10 +11,9 @@
 #include "ScriptApi/Math/Quaternion.h"
 #include "ScriptApi/Physics/Physics.h"
 
-#include "Platform/Managed/Box.h"
-
 namespace Tween {
 
+using managed::Hashtable;
 using managed::Ref;
 using managed::String;
 using VelmoEngine::Transform;
@@ -20,15 +21,19 @@ using VelmoEngine::Vector3;
 
 namespace {
 
-// The amplitude under "extent"; absent gives no swing on any axis.
-Vector3 RecoilAmplitude(const Ref<managed::Hashtable>& table)
+// The amplitude under "extent", else from the single-axis keys given; an axis given by neither does not swing.
+Vector3 RecoilAmplitude(const Ref<Hashtable>& table)
 {
-    if (!table)
-        return Vector3();
-    const Ref<managed::Object> key(String::FromUtf8(Params::kExtent));
-    if (!table->ContainsKey(key))
-        return Vector3();
-    return managed::UnboxChecked<Vector3>(table->Get(key));
+    if (Table::Has(table, Params::kExtent))
+        return Table::Read<Vector3>(table, Params::kExtent);
+    Vector3 amplitude;
+    if (Table::Has(table, Params::kAxisX))
+        amplitude.x = Table::Read<float>(table, Params::kAxisX);
+    if (Table::Has(table, Params::kAxisY))
+        amplitude.y = Table::Read<float>(table, Params::kAxisY);
+    if (Table::Has(table, Params::kAxisZ))
+        amplitude.z = Table::Read<float>(table, Params::kAxisZ);
+    return amplitude;
 }
 
 // One axis of [2]: an amplitude of 0 leaves it as it is; a negative one mirrors the positive swing.
@@ -61,6 +66,18 @@ bool RecoilWorkUsable(const Ref<Tweener::Vector3Array>& work, int32_t count, con
 
 } // namespace
 
+void Tweener::PrepareRecoilPosition()
+{
+    Ref<Transform> transform = get_transform();
+    if (!transform)
+        return;
+    vectorValues = Vector3Array::Create(5);
+    (*vectorValues)[0] = transform->get_position();
+    (*vectorValues)[1] = RecoilAmplitude(arguments);
+    (*vectorValues)[4] = transform->get_eulerAngles();
+    applyStep = &Tweener::StepRecoilPosition;
+}
+
 void Tweener::PrepareRecoilRotation()
 {
     Ref<Transform> transform = get_transform();
@@ -81,6 +98,35 @@ void Tweener::PrepareRecoilScale()
     (*vectorValues)[0] = transform->get_localScale();
     (*vectorValues)[1] = RecoilAmplitude(arguments);
     applyStep = &Tweener::StepRecoilScale;
+}
+
+void Tweener::StepRecoilPosition()
+{
+    if (!RecoilWorkUsable(vectorValues, 5, "Tweener.StepRecoilPosition"))
+        return;
+    Ref<Transform> transform = get_transform();
+    if (!transform)
+        return;
+    Vector3Array& work = *vectorValues;
+    positionBefore = transform->get_position();
+    // The late-frame facing turns the object toward the watch point: its own axes are taken as they were at
+    // the start, so the swing keeps its direction while the object turns.
+    const bool facing = Table::Has(arguments, Params::kWatchPoint);
+    const Vector3 facingAngles = facing ? transform->get_eulerAngles() : Vector3();
+    if (facing)
+        transform->set_eulerAngles(work[4]);
+    RecoilOffsets(*this, work);
+    // Relative: only the change since the last step, so moves made by other code stay.
+    transform->Translate(Vector3::op_Subtraction(work[2], work[3]), translateSpace);
+    work[3] = work[2];
+    if (facing)
+        transform->set_eulerAngles(facingAngles);
+    positionAfter = transform->get_position();
+    if (!usesPhysics)
+        return;
+    transform->set_position(positionBefore);
+    if (Ref<VelmoEngine::Rigidbody> body = get_gameObject()->GetComponent<VelmoEngine::Rigidbody>())
+        body->MovePosition(positionAfter);
 }
 
 void Tweener::StepRecoilRotation()
