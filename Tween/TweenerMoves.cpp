@@ -117,7 +117,12 @@ void Tweener::PrepareMoveBy()
         work[1] = Vector3::op_Addition(work[0], Table::Read<Vector3>(arguments, Params::kExtent));
     else
         work[1] = MovesAxisKeys(arguments, work[1], work[0], true);
-    MovesFaceDestination(arguments, work[1]);
+    // The point to face is where the translations lead: along the object's own axes (those of now, which the
+    // step keeps while facing), start + offset only in world space.
+    const Vector3 offset = Vector3::op_Subtraction(work[1], work[0]);
+    MovesFaceDestination(arguments, translateSpace == VelmoEngine::Space::World
+                                         ? work[1]
+                                         : Vector3::op_Addition(work[0], transform->TransformDirection(offset)));
     tweenDuration = MovesPacedDuration(arguments, work[0], work[1], tweenDuration);
 }
 

@@ -139,6 +139,13 @@ TEST_F(FaceTweenTest, AWatchedTransformIsLookedAtOnceWithTheUpDirectionGiven)
     RunToEnd(*t);
     ExpectSameRotation(o.rotation, Quaternion::Euler(0.0f, 90.0f, 0.0f));
 
+    // A point of another type turns nothing: the end is the start.
+    FollowFakeObject& q = AddObject();
+    SetEuler(q, Vector3(0.0f, 20.0f, 0.0f));
+    Prepared(q, Facing({{Params::kWatchPoint, F(1.0f)}}));
+    ExpectNear((*tween->vectorValues)[1], (*tween->vectorValues)[0], 1e-4f);
+    EXPECT_NEAR((*tween->vectorValues)[1].y, 20.0f, 1e-3f);
+
     // Without upward the default up, and an upward of another type raises.
     FollowFakeObject& p = AddObject();
     Prepared(p, Facing({{Params::kWatchPoint, V(Vector3(0, 0, 5))}}));

@@ -248,6 +248,43 @@ TEST_F(MoveTweenTest, MoveByKeepsItsAxesWhileTheFacingTurnsTheObject)
     EXPECT_NEAR(yaw, 90.0f, 1.0f);
 }
 
+// A turned object moving by an offset along its own axes faces where it goes, not start + offset in world terms.
+TEST_F(MoveTweenTest, MoveByFacesWhereItsTranslationsLead)
+{
+    struct Case
+    {
+        VelmoEngine::Space space;
+        Vector3 destination;
+    };
+    for (Case c : {Case{VelmoEngine::Space::Self, {10, 0, 0}}, Case{VelmoEngine::Space::World, {0, 0, 10}}})
+    {
+        FollowFakeObject& o = AddObject();
+        SetEuler(o, Vector3(0.0f, 90.0f, 0.0f));
+        Host(o);
+        tween->arguments = Motion(Kinds::kRelative, {{Params::kExtent, V(Vector3(0, 0, 10))},
+                                                     {Params::kFaceAlong, B(true)}});
+        tween->easeFunction = &Tweener::Linear;
+        tween->translateSpace = c.space;
+        tween->PrepareMoveBy();
+        ExpectNear(Table::Read<Vector3>(tween->arguments, Params::kWatchPoint), c.destination, 1e-5f);
+        ExpectVector((*tween->vectorValues)[1], Vector3(0.0f, 0.0f, 10.0f));
+        tween->running = true;
+        tween->kindName = managed::String::FromUtf8(Kinds::kMotion);
+        for (float progress : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
+        {
+            StepAt(progress, true);
+            if (progress < 1.0f)
+                tween->LateUpdate();
+        }
+        ExpectNear(o.position, c.destination, 1e-4f);
+        // On its own axes it already faces where it goes and keeps its heading; in world space it turns to +z.
+        if (c.space == VelmoEngine::Space::Self)
+            EXPECT_NEAR(EulerOf(o).y, 90.0f, 1e-2f);
+        else
+            EXPECT_LT(EulerOf(o).y, 80.0f);
+    }
+}
+
 // The step moves the transform, reads the result, then puts the transform back and hands the result to the body.
 TEST_F(MoveTweenTest, ARigidBodyIsMovedInTheFixedUpdateAndTheTransformKept)
 {
