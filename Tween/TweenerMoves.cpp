@@ -34,11 +34,11 @@ Vector3 MovesAxisKeys(const Ref<Hashtable>& table, Vector3 goal, const Vector3& 
     return goal;
 }
 
-// With facealong, the late-frame facing turns the object toward the destination.
-void MovesFaceDestination(const Ref<Hashtable>& table, const Vector3& destination)
+// With facealong the preparation writes the destination under watchpoint, which the late-frame facing turns the
+// object toward.
+bool MovesFaceAlong(const Ref<Hashtable>& table)
 {
-    if (Table::Has(table, Params::kFaceAlong) && Table::Read<bool>(table, Params::kFaceAlong))
-        Table::Write(table, Params::kWatchPoint, destination);
+    return Table::Has(table, Params::kFaceAlong) && Table::Read<bool>(table, Params::kFaceAlong);
 }
 
 float MovesPacedDuration(const Ref<Hashtable>& table, const Vector3& from, const Vector3& to, float duration)
@@ -81,7 +81,8 @@ void Tweener::PrepareMoveTo()
     }
     else
         work[1] = MovesAxisKeys(arguments, work[1], work[0], false);
-    MovesFaceDestination(arguments, work[1]);
+    if (MovesFaceAlong(arguments))
+        Table::Write(arguments, Params::kWatchPoint, work[1]);
     tweenDuration = MovesPacedDuration(arguments, work[0], work[1], tweenDuration);
 }
 
@@ -117,12 +118,16 @@ void Tweener::PrepareMoveBy()
         work[1] = Vector3::op_Addition(work[0], Table::Read<Vector3>(arguments, Params::kExtent));
     else
         work[1] = MovesAxisKeys(arguments, work[1], work[0], true);
-    // The point to face is where the translations lead: along the object's own axes (those of now, which the
-    // step keeps while facing), start + offset only in world space.
-    const Vector3 offset = Vector3::op_Subtraction(work[1], work[0]);
-    MovesFaceDestination(arguments, translateSpace == VelmoEngine::Space::World
-                                         ? work[1]
-                                         : Vector3::op_Addition(work[0], transform->TransformDirection(offset)));
+    // The point to face is where the translations lead: start + offset in world space, else the offset along the
+    // object's own axes (those of now, which the step keeps while facing).
+    if (MovesFaceAlong(arguments))
+    {
+        const Vector3 offset = Vector3::op_Subtraction(work[1], work[0]);
+        Table::Write(arguments, Params::kWatchPoint,
+                     translateSpace == VelmoEngine::Space::World
+                         ? work[1]
+                         : Vector3::op_Addition(work[0], transform->TransformDirection(offset)));
+    }
     tweenDuration = MovesPacedDuration(arguments, work[0], work[1], tweenDuration);
 }
 
