@@ -166,7 +166,7 @@ TEST_F(MoveTweenTest, TheDefaultCurveEndsAUnitShortOf1024OnlyForMoveBy)
         EXPECT_GE(frames, 60);
         EXPECT_LE(frames, 62);
         EXPECT_EQ(t->fraction, 1.0f);
-        EXPECT_NEAR(o.position.x, c.end, 1e-3f);
+        EXPECT_EQ(o.position.x, c.end);
         EXPECT_EQ(o.position.y, 0.0f);
         EXPECT_EQ(o.position.z, 0.0f);
         EXPECT_FALSE(Tweener::tweenList->Contains(t->arguments));
