@@ -61,6 +61,8 @@ inline constexpr const char* kLabel = "label";
 inline constexpr const char* kAsChild = "aschild";
 inline constexpr const char* kOrigin = "origin";
 inline constexpr const char* kToward = "toward";
+// The facing's up direction (the face tween and FaceFrom); no kind of the catalogue declares it.
+inline constexpr const char* kUpward = "upward";
 // A callback's receiver and argument keys are its key followed by these texts ("onbegin" + "host").
 inline constexpr const char* kHostSuffix = "host";
 inline constexpr const char* kArgSuffix = "arg";

@@ -192,3 +192,140 @@ private:
 };
 
 } // namespace Tween::Tests
+
+// Tweens launched on the scene's objects and run frame by frame (the move, path and face tests): translation
+// along an object's own axes, components added by class name and woken at once, the object's tween components,
+// the clock and destroyed objects recorded.
+#include "ScriptApi/Core/ObjectCalls.h"
+#include "ScriptApi/Math/RandomCalls.h"
+
+#include "Platform/Managed/Box.h"
+
+namespace Tween::Tests {
+
+class FollowTweenTest : public FollowSceneTest
+{
+protected:
+    struct Added
+    {
+        managed::Ref<Tweener> tween;
+        managed::Object* gameObject;
+    };
+    static std::vector<Added>& AddedTweens()
+    {
+        static std::vector<Added> s_Added;
+        return s_Added;
+    }
+    static std::vector<managed::Object*>& DestroyedObjects()
+    {
+        static std::vector<managed::Object*> s_Destroyed;
+        return s_Destroyed;
+    }
+
+    void SetUp() override
+    {
+        FollowSceneTest::SetUp();
+        namespace ec = VelmoEngine::EngineCall;
+        using VelmoEngine::Vector3;
+        Tweener::tweenList->Clear();
+        AddedTweens().clear();
+        DestroyedObjects().clear();
+        ec::RegisterEngineCall(ec::Transform_INTERNAL_CALL_TransformDirection, [](managed::Object* self,
+                                                                                  const Vector3* v) {
+            return VelmoEngine::Quaternion::op_Multiply(FakeNativeOf<FollowFakeObject>(self)->rotation, *v);
+        });
+        ec::RegisterEngineCall(ec::Time_get_time, [] { return 0.0f; });
+        ec::RegisterEngineCall(ec::Time_get_realtimeSinceStartup, [] { return 0.0f; });
+        ec::RegisterEngineCall(ec::Random_RandomRangeInt, [](int32_t min, int32_t) { return min; });
+        ec::RegisterEngineCall(ec::Object_CompareBaseObjectsInternal,
+                               [](managed::Object* a, managed::Object* b) { return a == b; });
+        ec::RegisterEngineCall(ec::Object_Destroy,
+                               [](managed::Object* obj, float) { DestroyedObjects().push_back(obj); });
+        ec::RegisterEngineCall(ec::GameObject_AddComponent, [](managed::Object* self, const managed::String*) {
+            FollowFakeObject* o = FakeNativeOf<FollowFakeObject>(self);
+            managed::Ref<Tweener> component = managed::New<Tweener>();
+            BindTwin(*component, o, 5000 + 2 * static_cast<int32_t>(AddedTweens().size()));
+            AddedTweens().push_back({component, self});
+            component->Awake();
+            return managed::Ref<managed::Object>(component);
+        });
+        ec::RegisterEngineCall(ec::GameObject_GetComponentsInternal,
+                               [](managed::Object* self, managed::Object*, bool, bool, bool, bool) {
+                                   std::vector<managed::Ref<Tweener>> found;
+                                   for (const Added& added : AddedTweens())
+                                       if (added.gameObject == self)
+                                           found.push_back(added.tween);
+                                   auto array = managed::Array<managed::Ref<Tweener>>::Create(
+                                       static_cast<int32_t>(found.size()));
+                                   for (size_t i = 0; i < found.size(); ++i)
+                                       (*array)[static_cast<int32_t>(i)] = found[i];
+                                   return managed::Ref<managed::Object>(array);
+                               });
+    }
+
+    void TearDown() override { Tweener::tweenList->Clear(); }
+
+    // Table keys and boxed values.
+    static managed::Ref<managed::Object> K(const char* text)
+    {
+        return managed::Ref<managed::Object>(managed::String::FromUtf8(text));
+    }
+    static managed::Ref<managed::Object> V(VelmoEngine::Vector3 v) { return managed::BoxRecord(v); }
+    static managed::Ref<managed::Object> F(float f) { return managed::Box(f); }
+    static managed::Ref<managed::Object> B(bool b) { return managed::Box(b); }
+    static managed::Ref<managed::Hashtable> MakeTable(
+        std::initializer_list<std::pair<const char*, managed::Ref<managed::Object>>> entries)
+    {
+        managed::Ref<managed::Hashtable> table = managed::New<managed::Hashtable>();
+        for (const auto& [key, value] : entries)
+            table->Set(K(key), value);
+        return table;
+    }
+
+    static void ExpectNear(VelmoEngine::Vector3 actual, VelmoEngine::Vector3 expected, float tolerance)
+    {
+        EXPECT_NEAR(actual.x, expected.x, tolerance);
+        EXPECT_NEAR(actual.y, expected.y, tolerance);
+        EXPECT_NEAR(actual.z, expected.z, tolerance);
+    }
+
+    // Launches the table on the object and runs the start step: the tween is running (or disposed).
+    managed::Ref<Tweener> Started(FollowFakeObject& o, managed::Ref<managed::Hashtable> table)
+    {
+        const size_t before = AddedTweens().size();
+        Tweener::Launch(o.gameObject, table);
+        if (AddedTweens().size() == before)
+            return nullptr;
+        managed::Ref<Tweener> started = AddedTweens().back().tween;
+        managed::Ref<managed::IEnumerator> routine = started->Start();
+        while (routine->MoveNext())
+        {
+        }
+        return started;
+    }
+
+    static bool WasDestroyed(const Tweener& t)
+    {
+        for (managed::Object* object : DestroyedObjects())
+            if (object == &t)
+                return true;
+        return false;
+    }
+
+    // Frames of the frame time until the tween completes (at most limit); the frame and fixed updates, then the
+    // late update, as the player loop calls them. Answers the frames run.
+    static int RunToEnd(Tweener& t, int limit = 100000)
+    {
+        int frames = 0;
+        while (!WasDestroyed(t) && frames < limit)
+        {
+            t.FixedUpdate();
+            t.Update();
+            t.LateUpdate();
+            ++frames;
+        }
+        return frames;
+    }
+};
+
+} // namespace Tween::Tests
