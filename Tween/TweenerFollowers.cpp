@@ -29,8 +29,6 @@ using VelmoEngine::Vector3;
 
 namespace {
 
-// The facing's up direction has no catalogue name: no tween kind declares it.
-constexpr const char* kFollowUp = "up";
 // The facing's share of a tween's duration when no turn time is given.
 constexpr float kFollowLookShare = 0.15f;
 
@@ -237,10 +235,10 @@ void Tweener::FaceStep(Ref<GameObject> target, Ref<Hashtable> table)
         return;
     }
     Vector3 up = Defaults::defaultUp;
-    if (Table::Has(table, kFollowUp))
+    if (Table::Has(table, Params::kUpward))
     {
         // A null up is the default one.
-        Ref<managed::Object> value = table->Get(Table::Key(kFollowUp));
+        Ref<managed::Object> value = table->Get(Table::Key(Params::kUpward));
         if (value)
             up = managed::UnboxChecked<Vector3>(value);
     }
@@ -260,11 +258,11 @@ void Tweener::FaceStep(Ref<GameObject> target, Ref<Hashtable> table)
     Ref<String> axis = managed::Cast<String>(axisValue);
     const std::string name = axis->ToUtf8();
     Vector3 limited = transform->get_eulerAngles();
-    if (name == "x")
+    if (name == Params::kAxisX)
         limited = Vector3(limited.x, start.y, start.z);
-    else if (name == "y")
+    else if (name == Params::kAxisY)
         limited = Vector3(start.x, limited.y, start.z);
-    else if (name == "z")
+    else if (name == Params::kAxisZ)
         limited = Vector3(start.x, start.y, limited.z);
     transform->set_eulerAngles(limited);
 }

@@ -185,7 +185,7 @@ TEST_F(FollowerTest, FacingSmoothingTimeAndAxisLimit)
              t->Set(Key(Params::kTurnTime), F(2.0f));
          },
          0.1f, false},
-        {"about y only", [](Ref<Hashtable>& t) { t->Set(Key(Params::kOnlyAxis), S("y")); }, 0.05f, true},
+        {"about y only", [](Ref<Hashtable>& t) { t->Set(Key(Params::kOnlyAxis), S(Params::kAxisY)); }, 0.05f, true},
         {"an unknown axis", [](Ref<Hashtable>& t) { t->Set(Key(Params::kOnlyAxis), S("w")); }, 0.05f, false},
         {"an empty axis", [](Ref<Hashtable>& t) { t->Set(Key(Params::kOnlyAxis), nullptr); }, 0.05f, false},
     };
