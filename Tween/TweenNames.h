@@ -61,6 +61,8 @@ inline constexpr const char* kLabel = "label";
 inline constexpr const char* kAsChild = "aschild";
 inline constexpr const char* kOrigin = "origin";
 inline constexpr const char* kToward = "toward";
+// The up direction of a turn toward a point; no kind of the catalogue lists it.
+inline constexpr const char* kUpward = "upward";
 // A callback's receiver and argument keys are its key followed by these texts ("onbegin" + "host").
 inline constexpr const char* kHostSuffix = "host";
 inline constexpr const char* kArgSuffix = "arg";
