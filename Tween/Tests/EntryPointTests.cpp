@@ -355,13 +355,15 @@ std::vector<EntryCase> LabelCases()
     {"Warmup is a zero relative move of no duration", [](Scene& t) { Tweener::Warmup(t.object->gameObject); },
      {{"kind", Txt("motion")}, {"variant", Txt("relative")}, {"extent", Vec(0, 0, 0)}, {"duration", Flt(0.0f)}},
      1, "", {}, nullptr, true},
-    {"a second launch of one table keeps its uid and host",
+    {"a second launch of one table keeps the uid and host of the first",
      [](Scene& t) {
          Tweener::MoveBy(t.object->gameObject, t.table);
-         t.table->Set(LifeCycleTest::Key("uid"), Txt("kept"));
-         Tweener::MoveBy(t.other->gameObject, t.table);
+         Ref<managed::Object> uid = t.table->Get(LifeCycleTest::Key("uid"));
+         Tweener::MoveBy(t.object->gameObject, t.table);
+         EXPECT_EQ(t.table->Get(LifeCycleTest::Key("uid")).Get(), uid.Get());
+         EXPECT_EQ((*Tweener::tweenList)[1].Get(), t.table.Get());
      },
-     {{"uid", Txt("kept")}}, 2, "", {},
+     {}, 2, "", {},
      [](Scene& t) {
          EXPECT_EQ(t.table->Get(LifeCycleTest::Key("host")).Get(), t.object->gameObject.Get());
      }},
@@ -515,13 +517,14 @@ std::vector<EntryCase> ColorCases()
          Tweener::ColorFrom(t.object->gameObject, t.table);
      },
      {{"tint", Col(0, 0, 0, 0)}}},
-    {"ColorFrom with a channel that is no float raises with the children's tweens already launched",
+    {"ColorFrom with a channel that is no float raises before the colour changes",
      [](Scene& t) {
-         t.AddObject({}, t.object);
+         t.AddRenderer(*t.object, kMaterial);
          t.Put("redpart", Int(1));
          Tweener::ColorFrom(t.object->gameObject, t.table);
      },
-     {{"kind", kAbsent}}, 1, "System.InvalidCastException"},
+     {{"kind", kAbsent}}, 0, "System.InvalidCastException", {},
+     [](Scene& t) { ExpectColor(t.object->materialColor, kMaterial, "material"); }},
     {"ColorTo convenience form", [](Scene& t) { Tweener::ColorTo(t.object->gameObject, Color(1, 0, 0, 1), 3.0f); },
      {{"tint", Col(1, 0, 0, 1)}, {"duration", Flt(3.0f)}, {"kind", Txt("tint")}}, 1, "", {}, nullptr, true},
     {"FadeFrom convenience form",
