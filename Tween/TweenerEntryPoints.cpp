@@ -9,6 +9,8 @@
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/GUI/GUIText.h"
+#include "ScriptApi/GUI/GUITexture.h"
 #include "ScriptApi/Rendering/Light.h"
 #include "ScriptApi/Rendering/Renderer.h"
 
@@ -117,14 +119,18 @@ void ForEachChild(const Target& target, const Args& table, void (*entry)(Target,
     }
 }
 
-// The object's colour source, first found of: a renderer's material, a light. Zeros without one, written nowhere.
+// The object's colour source, the first found of: a GUI texture, a GUI text's material, a renderer's material, a
+// light. Zeros without one, written nowhere.
 struct ColorSource
 {
+    Ref<VelmoEngine::GUITexture> texture;
     Ref<VelmoEngine::Material> material;
     Ref<VelmoEngine::Light> light;
 
     Color Read() const
     {
+        if (texture)
+            return texture->get_color();
         if (material)
             return material->get_color();
         if (light)
@@ -134,22 +140,30 @@ struct ColorSource
 
     void Write(const Color& color) const
     {
-        if (material)
+        if (texture)
+            texture->set_color(color);
+        else if (material)
             material->set_color(color);
         else if (light)
             light->set_color(color);
     }
 };
 
+// A text or renderer without a material has no colour to read: the next source is looked for.
 ColorSource ColorSourceOf(const Target& target)
 {
     ColorSource source;
+    source.texture = target->GetComponent<VelmoEngine::GUITexture>();
+    if (source.texture)
+        return source;
+    if (Ref<VelmoEngine::GUIText> text = target->GetComponent<VelmoEngine::GUIText>())
+        source.material = text->get_material();
+    if (source.material)
+        return source;
     if (Ref<VelmoEngine::Renderer> renderer = target->GetComponent<VelmoEngine::Renderer>())
-    {
         source.material = renderer->get_material();
-        if (source.material)
-            return source;
-    }
+    if (source.material)
+        return source;
     source.light = target->GetComponent<VelmoEngine::Light>();
     return source;
 }
@@ -160,17 +174,12 @@ void ReadChannel(const Args& table, const char* key, float& channel)
         channel = Table::Read<float>(table, key);
 }
 
-// The table's AudioSource, else the object's; the stand-ins have no engine object, so only null counts as none.
+// The table's AudioSource when it gives one, else the object's; a destroyed one counts as none.
 Ref<AudioSource> SoundSourceOf(const Target& target, const Args& table)
 {
     if (Table::Has(table, Params::kSoundSource))
-    {
-        Ref<managed::Object> value = Table::Get(table, Params::kSoundSource);
-        if (value.Get() && !dynamic_cast<AudioSource*>(value.Get()))
-            managed::RaiseInvalidCast(value.Get(), managed::ClassOf<AudioSource>());
-        return Ref<AudioSource>(static_cast<AudioSource*>(value.Get()));
-    }
-    return Ref<AudioSource>(dynamic_cast<AudioSource*>(target->GetComponent(managed::TypeOf<AudioSource>()).Get()));
+        return managed::Cast<AudioSource>(Table::Get(table, Params::kSoundSource));
+    return target->GetComponent<AudioSource>();
 }
 
 // The screen fade drives the fade object's colour; a destroyed one counts as none.
@@ -351,7 +360,7 @@ void Tweener::SoundFrom(Target target, Args table)
     if (Refuse("SoundFrom", target, table))
         return;
     Ref<AudioSource> source = SoundSourceOf(target, table);
-    if (!source.Get())
+    if (!source)
     {
         VelmoEngine::Debug::LogError(String::FromUtf8(Messages::kSoundFromNoSource));
         return;

@@ -1,3 +1,4 @@
+#include "Tween/Tests/EngineStandIns.h"
 #include "Tween/Tests/FollowTestSupport.h"
 #include "Tween/Tests/TweenTestSupport.h"
 
@@ -83,10 +84,10 @@ protected:
         put(Params::kExtent, V3(1, 1, 1));
         put(Params::kWatchPoint, V3(0, 0, 10));
         put(Params::kTint, managed::BoxRecord(VelmoEngine::Color(1, 0, 0, 1)));
-        managed::Ref<AudioSource> source = managed::New<AudioSource>();
-        source->clip = managed::New<AudioClip>();
-        put(Params::kSoundSource, Value(source));
-        put(Params::kSoundClip, Value(source->clip));
+        AudioSourceStandIn& source = standIns.NewSource();
+        source.clip = standIns.NewClip(1.0f).twin;
+        put(Params::kSoundSource, Value(source.twin));
+        put(Params::kSoundClip, Value(source.clip));
         put(Params::kLoudness, managed::Box(0.5f));
         put(Params::kPitchLevel, managed::Box(1.0f));
         if (kind)
@@ -117,6 +118,8 @@ protected:
             table.Set(Text(Params::kToward), toward);
         };
     }
+
+    EngineStandIns standIns;
 };
 
 TEST_F(DispatchTest, EveryKindAndVariantInstallsItsStep)

@@ -1,10 +1,13 @@
 // The entry points: the table each writes, the object state it leaves, what it launches and what it refuses.
 
+#include "Tween/Tests/EngineStandIns.h"
 #include "Tween/Tests/FollowTestSupport.h"
 #include "Tween/Tests/LifeCycleTestSupport.h"
 
 #include "Tween/TweenMessages.h"
 
+#include "ScriptApi/GUI/GUIText.h"
+#include "ScriptApi/GUI/GUITexture.h"
 #include "ScriptApi/Rendering/Light.h"
 #include "ScriptApi/Rendering/LightCalls.h"
 #include "ScriptApi/Rendering/Material.h"
@@ -48,6 +51,8 @@ struct EntryObject
     Ref<VelmoEngine::Renderer> renderer;
     Ref<VelmoEngine::Material> material;
     Ref<VelmoEngine::Light> light;
+    Ref<VelmoEngine::GUITexture> guiTexture;
+    Ref<VelmoEngine::GUIText> guiText;
     Ref<AudioSource> audio;
 };
 
@@ -128,6 +133,10 @@ protected:
                 return Ref<managed::Object>(o->light);
             if (type == managed::TypeOf<AudioSource>().Get())
                 return Ref<managed::Object>(o->audio);
+            if (type == managed::TypeOf<VelmoEngine::GUITexture>().Get())
+                return Ref<managed::Object>(o->guiTexture);
+            if (type == managed::TypeOf<VelmoEngine::GUIText>().Get())
+                return Ref<managed::Object>(o->guiText);
             return Ref<managed::Object>();
         });
         ec::RegisterEngineCall(ec::Renderer_get_material,
@@ -185,13 +194,23 @@ public:
         o.lightColor = color;
     }
 
-    static Ref<AudioSource> NewSource(float volume, float pitch)
+    Ref<AudioSource> NewSource(float volume, float pitch)
     {
-        Ref<AudioSource> source = managed::New<AudioSource>();
-        source->volume = volume;
-        source->pitch = pitch;
-        return source;
+        AudioSourceStandIn& source = standIns.NewSource();
+        source.volume = volume;
+        source.pitch = pitch;
+        return source.twin;
     }
+
+    // A material of its own, read and written through the object's material colour.
+    void AddGUIText(EntryObject& o, Color color)
+    {
+        AddRenderer(o, color);
+        o.renderer = nullptr;
+        o.guiText = standIns.NewGUIText(o.material).twin;
+    }
+
+    EngineStandIns standIns;
 
     void Put(const char* key, Ref<managed::Object> value) { table->Set(Key(key), std::move(value)); }
 
@@ -503,6 +522,30 @@ std::vector<EntryCase> ColorCases()
          ExpectColor(t.object->materialColor, Color(0, 0, 0, 0), "material");
          ExpectColor(t.object->lightColor, Color(1, 1, 1, 1), "light");
      }},
+    {"ColorFrom on a GUI texture with a renderer: only the texture's colour",
+     [](Scene& t) {
+         t.AddRenderer(*t.object, kMaterial);
+         t.object->guiTexture = t.standIns.NewGUITexture().twin;
+         t.Put("alphapart", Flt(1.0f));
+         Tweener::ColorFrom(t.object->gameObject, t.table);
+     },
+     {{"tint", Col(0.5f, 0.5f, 0.5f, 0.5f)}}, 1, "", {},
+     [](Scene& t) {
+         ExpectColor(t.object->guiTexture->get_color(), Color(0.5f, 0.5f, 0.5f, 1.0f), "texture");
+         ExpectColor(t.object->materialColor, kMaterial, "material");
+     }},
+    {"ColorFrom on a GUI text and a light: the text's material",
+     [](Scene& t) {
+         t.AddGUIText(*t.object, kMaterial);
+         t.AddLight(*t.object, Color(1, 1, 1, 1));
+         t.Put("redpart", Flt(0.0f));
+         Tweener::ColorFrom(t.object->gameObject, t.table);
+     },
+     {{"tint", Col(0.25f, 0.5f, 0.75f, 1.0f)}}, 1, "", {},
+     [](Scene& t) {
+         ExpectColor(t.object->materialColor, Color(0.0f, 0.5f, 0.75f, 1.0f), "material");
+         ExpectColor(t.object->lightColor, Color(1, 1, 1, 1), "light");
+     }},
     {"ColorFrom on a light",
      [](Scene& t) {
          t.AddLight(*t.object, Color(1, 1, 1, 1));
@@ -547,21 +590,21 @@ std::vector<EntryCase> SoundCases()
     return {
     {"SoundFrom sets the table's source and keeps its old values in the table",
      [](Scene& t) {
-         Ref<AudioSource> source = EntryTest::NewSource(0.5f, 2.0f);
+         Ref<AudioSource> source = t.NewSource(0.5f, 2.0f);
          t.Put("soundsource", Ref<managed::Object>(source));
          t.Put("loudness", Flt(0.125f));
          Tweener::SoundFrom(t.object->gameObject, t.table);
-         EXPECT_EQ(source->volume, 0.125f);
-         EXPECT_EQ(source->pitch, 2.0f);
+         EXPECT_EQ(source->get_volume(), 0.125f);
+         EXPECT_EQ(source->get_pitch(), 2.0f);
      },
      {{"loudness", Flt(0.5f)}, {"pitchlevel", Flt(2.0f)}, {"kind", Txt("sound")}, {"variant", Txt("toward")},
       {"easing", Ease(21)}}},
     {"SoundFrom falls back to the object's source",
      [](Scene& t) {
-         t.object->audio = EntryTest::NewSource(1.0f, 1.0f);
+         t.object->audio = t.NewSource(1.0f, 1.0f);
          t.Put("pitchlevel", Flt(0.5f));
          Tweener::SoundFrom(t.object->gameObject, t.table);
-         EXPECT_EQ(t.object->audio->pitch, 0.5f);
+         EXPECT_EQ(t.object->audio->get_pitch(), 0.5f);
      },
      {{"loudness", Flt(1.0f)}, {"pitchlevel", Flt(1.0f)}}},
     {"SoundFrom without any source launches nothing",
@@ -570,6 +613,14 @@ std::vector<EntryCase> SoundCases()
          Tweener::SoundFrom(t.object->gameObject, t.table);
      },
      {{"kind", kAbsent}, {"loudness", Flt(0.0f)}}, 0, "", {Messages::kSoundFromNoSource}},
+    {"SoundFrom with a destroyed source launches nothing",
+     [](Scene& t) {
+         Ref<AudioSource> source = t.NewSource(1.0f, 1.0f);
+         DestroyTwin(*source);
+         t.Put("soundsource", Ref<managed::Object>(source));
+         Tweener::SoundFrom(t.object->gameObject, t.table);
+     },
+     {{"kind", kAbsent}}, 0, "", {Messages::kSoundFromNoSource}},
     {"SoundFrom with a source of another class raises",
      [](Scene& t) {
          t.Put("soundsource", Txt("speaker"));
@@ -581,7 +632,7 @@ std::vector<EntryCase> SoundCases()
      nullptr, true},
     {"PlayClip convenience form",
      [](Scene& t) {
-         Ref<AudioClip> clip = managed::New<AudioClip>();
+         Ref<AudioClip> clip = t.standIns.NewClip(1.0f).twin;
          Tweener::PlayClip(t.object->gameObject, clip, 0.5f);
          EXPECT_EQ(EntryTest::Launched()->Get(LifeCycleTest::Key("soundclip")).Get(), clip.Get());
      },
