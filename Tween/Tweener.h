@@ -404,7 +404,8 @@ class Tweener : public VelmoEngine::MonoBehaviour
     static void FaceStep(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 point, float duration);
 
     // Entry points (TweenerEntryPoints.cpp; the move, scale, rotate and face ones TweenerTransformEntry.cpp). Each
-    // completes the caller's table in place and launches it; the convenience forms build the table with Hash.
+    // completes the caller's table in place and launches it; the convenience forms build the table with Hash. A
+    // null table or a null or destroyed target logs an error and nothing is changed or launched.
     using Target = managed::Ref<VelmoEngine::GameObject>;
     using Args = managed::Ref<managed::Hashtable>;
     using V3 = VelmoEngine::Vector3;

@@ -268,7 +268,7 @@ void Tweener::ColorFrom(Target target, Args table)
         ReadChannel(table, Params::kBluePart, start.b);
         ReadChannel(table, Params::kAlphaPart, start.a);
     }
-    // The tween back reads its alpha from "tint": an alpha key left in the table would pull it elsewhere.
+    // The given alpha is the start's: left in the table, the colour tween would take it for its end.
     if (Table::Has(table, Params::kExtent))
     {
         start.a = Table::Read<float>(table, Params::kExtent);

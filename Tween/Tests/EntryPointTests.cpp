@@ -1106,6 +1106,35 @@ TEST_F(EntryTest, ScaleRotateAndFaceEntryPointsSetTheStartAndWriteTheEnd)
     RunAll(ScaleRotateCases());
 }
 
+// The component wakes from what the entry point wrote: the value tween's default linear easing, the recoil's
+// member without a curve.
+TEST_F(EntryTest, LaunchedTweensRunFromTheTablesTheEntryPointsWrote)
+{
+    Put("onstep", Txt("OnValue"));
+    Put("origin", Flt(0.0f));
+    Put("toward", Flt(10.0f));
+    Put("duration", Flt(1.0f));
+    Tweener::ValueTo(object->gameObject, table);
+    ASSERT_EQ(Engine().added.size(), 1u);
+    Tweener& value = *Engine().added.back();
+    RunStart(value);
+    for (int i = 0; i < 3; ++i)
+        Frame(value, 0.5f);
+    EXPECT_EQ(FloatsSent("OnValue"), (std::vector<float>{0.0f, 5.0f, 10.0f}));
+    EXPECT_TRUE(Destroyed(value));
+
+    Tweener::RecoilScale(other->gameObject, Vector3(1, 0, 0), 1.0f);
+    ASSERT_EQ(Engine().added.size(), 2u);
+    Tweener& recoil = *Engine().added.back();
+    RunStart(recoil);
+    EXPECT_TRUE(recoil.applyStep == &Tweener::StepRecoilScale);
+    Frame(recoil, 0.25f);
+    Frame(recoil, 0.25f);
+    EXPECT_NE(other->scale.x, 1.0f);
+    EXPECT_EQ(other->scale.y, 1.0f);
+    EXPECT_TRUE(LoggedErrors().empty());
+}
+
 TEST_F(EntryTest, EveryEntryPointIsDeclaredForScriptsInBothForms)
 {
     const managed::Class* tweener = managed::ClassOf<Tweener>();
