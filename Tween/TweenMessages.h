@@ -5,6 +5,19 @@
 namespace Tween::Messages {
 
 // Entry points.
+// The null checks follow "Tweener.<operation>: ".
+inline constexpr const char* kEntryTargetNull = "the target object is null or destroyed";
+inline constexpr const char* kEntryTableNull = "the parameter table is null";
+inline constexpr const char* kEntryScreenFadeMissing =
+    "there is no screen fade object; AddScreenFade makes one";
+inline constexpr const char* kValueToNeedsKeys = "Tweener.ValueTo: the table needs 'onstep', 'origin' and 'toward'";
+inline constexpr const char* kValueToOriginType =
+    "Tweener.ValueTo: 'origin' must be a float, a Vector2, a Vector3, a Color or a Rect";
+inline constexpr const char* kSoundFromNoSource =
+    "Tweener.SoundFrom: the table gives no 'soundsource' and the object has no AudioSource";
+inline constexpr const char* kFaceFromNoWatchPoint = "Tweener.FaceFrom: the table needs 'watchpoint'";
+inline constexpr const char* kMoveFromNoPoints = "Tweener.MoveFrom: 'waypoints' holds no point";
+inline constexpr const char* kMoveFromDeadNode = "Tweener.MoveFrom: a transform of 'waypoints' is null or destroyed";
 
 // Value, colour and sound tweens, and their followers.
 

@@ -4,8 +4,8 @@
 // the path curve (control points, Catmull-Rom points, the spline a path tween keeps) and the path operations
 // outside a tween (length, point at a fraction, placing an object there).
 
-#include "Tween/AudioStandIns.h"
-
+#include "ScriptApi/Audio/AudioClip.h"
+#include "ScriptApi/Audio/AudioSource.h"
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Math/Color.h"
@@ -22,6 +22,10 @@
 #include <initializer_list>
 
 namespace Tween {
+
+// The sound tweens name the engine's audio classes unqualified.
+using VelmoEngine::AudioClip;
+using VelmoEngine::AudioSource;
 
 class Tweener : public VelmoEngine::MonoBehaviour
 {
@@ -404,7 +408,8 @@ class Tweener : public VelmoEngine::MonoBehaviour
     static void FaceStep(managed::Ref<VelmoEngine::GameObject> target, VelmoEngine::Vector3 point, float duration);
 
     // Entry points (TweenerEntryPoints.cpp; the move, scale, rotate and face ones TweenerTransformEntry.cpp). Each
-    // completes the caller's table in place and launches it; the convenience forms build the table with Hash.
+    // completes the caller's table in place and launches it; the convenience forms build the table with Hash. A
+    // null table or a null or destroyed target logs an error and nothing is changed or launched.
     using Target = managed::Ref<VelmoEngine::GameObject>;
     using Args = managed::Ref<managed::Hashtable>;
     using V3 = VelmoEngine::Vector3;
