@@ -51,7 +51,8 @@ void DeclareEaseType(managed::Image& image)
         .EnumValue("BackInOut", E::BackInOut)
         .EnumValue("ElasticIn", E::ElasticIn)
         .EnumValue("ElasticOut", E::ElasticOut)
-        .EnumValue("ElasticInOut", E::ElasticInOut);
+        .EnumValue("ElasticInOut", E::ElasticInOut)
+        .EnumValue("Recoil", E::Recoil);
 }
 
 // Read-only: nothing writes the settings after start-up.

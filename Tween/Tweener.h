@@ -70,7 +70,10 @@ class Tweener : public VelmoEngine::MonoBehaviour
         ElasticIn = 29,
         ElasticOut = 30,
         ElasticInOut = 31,
+        // The recoil tweens' own curve (recoilCurve): no easing function, which only they accept.
+        Recoil = 32,
     };
+    // The kinds with an easing function: 0..31.
     static constexpr int32_t kEaseTypeCount = 32;
 
     // Managed "Tweener+LoopType": what a tween does once it completes: stop, restart from the beginning, or run

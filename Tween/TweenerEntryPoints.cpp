@@ -35,7 +35,7 @@ using V3 = Tweener::V3;
 namespace {
 
 // The recoil steps swing by their own curve: a kind beyond the easing table, so the component selects no easing.
-constexpr Tweener::EaseType kRecoilEase = static_cast<Tweener::EaseType>(32);
+constexpr Tweener::EaseType kRecoilEase = Tweener::EaseType::Recoil;
 
 void LogEntryError(const char* operation, const char* text)
 {
