@@ -106,13 +106,17 @@ TEST_F(TweenTest, ManagedEaseTypeNamesTheRows)
     const managed::Class* klass = managed::Image::Find(Tween::kTweenImageName)->FindClass("", "Tweener+EaseType");
     ASSERT_NE(klass, nullptr);
     ASSERT_TRUE(klass->IsEnum());
-    ASSERT_EQ(klass->GetEnumValues().size(), std::size(kEasingTable));
+    // The curves' rows, then the recoil kind, which has none.
+    ASSERT_EQ(klass->GetEnumValues().size(), std::size(kEasingTable) + 1);
     for (const EasingRow& r : kEasingTable)
     {
         int64_t value = -1;
         EXPECT_TRUE(klass->FindEnumValue(r.name, &value)) << r.name;
         EXPECT_EQ(value, static_cast<int64_t>(r.kind)) << r.name;
     }
+    int64_t recoil = -1;
+    EXPECT_TRUE(klass->FindEnumValue("Recoil", &recoil));
+    EXPECT_EQ(recoil, 32);
 }
 
 TEST_F(TweenTest, KindOutsideTheTableLeavesEasingAsItIs)
