@@ -7,6 +7,8 @@
 #include "Tween/TweenNames.h"
 
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/GUI/GUIText.h"
+#include "ScriptApi/GUI/GUITexture.h"
 #include "ScriptApi/Rendering/Light.h"
 #include "ScriptApi/Rendering/Renderer.h"
 
@@ -31,6 +33,8 @@ constexpr int32_t kTintSlots = 3;
 // What carries the object's colour: the first of these it has, tested in this order on every use.
 struct TintHolder
 {
+    Ref<VelmoEngine::GUITexture> guiTexture;
+    Ref<VelmoEngine::GUIText> guiText;
     Ref<Renderer> renderer;
     Ref<Light> light;
 };
@@ -40,13 +44,18 @@ TintHolder TintHolderOf(const Ref<GameObject>& object)
     TintHolder holder;
     if (!object)
         return holder;
+    if ((holder.guiTexture = object->GetComponent<VelmoEngine::GUITexture>()))
+        return holder;
+    if ((holder.guiText = object->GetComponent<VelmoEngine::GUIText>()))
+        return holder;
     if ((holder.renderer = object->GetComponent<Renderer>()))
         return holder;
     holder.light = object->GetComponent<Light>();
     return holder;
 }
 
-// A slot the renderer leaves empty (or a destroyed material) has no colour to read or write.
+// A slot the renderer leaves empty, a GUI text without a material, a destroyed material: no colour to read or
+// write.
 bool TintUsable(const Ref<Material>& material)
 {
     return static_cast<bool>(material);
@@ -86,11 +95,19 @@ void Tweener::PrepareColorTo()
     {
         // Without any holder the one row stays (0, 0, 0, 0).
         colorValues = managed::Array<Color>::Create(kTintSlots);
-        if (holder.light)
+        Color start;
+        if (holder.guiTexture)
+            start = holder.guiTexture->get_color();
+        else if (holder.guiText)
         {
-            (*colorValues)[kTintStart] = holder.light->get_color();
-            (*colorValues)[kTintEnd] = holder.light->get_color();
+            Ref<Material> material = holder.guiText->get_material();
+            if (TintUsable(material))
+                start = material->get_color();
         }
+        else if (holder.light)
+            start = holder.light->get_color();
+        (*colorValues)[kTintStart] = start;
+        (*colorValues)[kTintEnd] = start;
     }
 
     const int32_t rows = colorValues->GetCount() / kTintSlots;
@@ -134,7 +151,17 @@ void Tweener::StepColorTo()
     const Ref<managed::String> property = managed::String::FromUtf8(NamedColorProperty(namedColor));
     // The current colours, then at the end the end colours themselves, whatever the curve gave at 1.
     auto apply = [&](int32_t slot) {
-        if (holder.renderer)
+        if (rows == 0)
+            return;
+        if (holder.guiTexture)
+            holder.guiTexture->set_color(v[slot]);
+        else if (holder.guiText)
+        {
+            Ref<Material> material = holder.guiText->get_material();
+            if (TintUsable(material))
+                material->set_color(v[slot]);
+        }
+        else if (holder.renderer)
         {
             Ref<Renderer::MaterialArray> materials = holder.renderer->get_materials();
             const int32_t count = materials ? materials->GetCount() : 0;
@@ -143,7 +170,7 @@ void Tweener::StepColorTo()
                 if (TintUsable((*materials)[row]))
                     (*materials)[row]->SetColor(property, v[row * kTintSlots + slot]);
         }
-        else if (holder.light && rows > 0)
+        else if (holder.light)
             holder.light->set_color(v[slot]);
     };
     apply(kTintCurrent);

@@ -89,7 +89,8 @@ void Tweener::PreparePlayClip()
     {
         // Made for the clip: it plays when the tween starts, not when it wakes.
         audioTarget = object->AddComponent<AudioSource>();
-        // PENDING-API if (audioTarget) audioTarget->set_playOnAwake(false);
+        if (audioTarget)
+            audioTarget->set_playOnAwake(false);
     }
     if (!audioTarget)
     {

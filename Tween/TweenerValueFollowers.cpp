@@ -10,6 +10,8 @@
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Time.h"
+#include "ScriptApi/GUI/GUIText.h"
+#include "ScriptApi/GUI/GUITexture.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Rendering/Light.h"
 #include "ScriptApi/Rendering/Renderer.h"
@@ -44,50 +46,45 @@ float FollowValueSmoothTime(const Ref<Hashtable>& table)
     return Tweener::Defaults::updateTime;
 }
 
-// The object's colour holder, tested in this order on every read and write: the renderer's colour is that of its
-// material, and a renderer without a live material has none to read or write.
+// The object's colour holder, tested in this order on every read and write: a GUI texture's own colour, the colour
+// of a GUI text's or a renderer's material, a light's. A holder whose material is missing or destroyed has no
+// colour to read or write.
 struct FollowColorHolder
 {
-    Ref<VelmoEngine::Renderer> renderer;
+    Ref<VelmoEngine::GUITexture> guiTexture;
     Ref<VelmoEngine::Material> material;
     Ref<VelmoEngine::Light> light;
+    bool held = false;
 
     static FollowColorHolder Of(const Ref<GameObject>& object)
     {
         FollowColorHolder holder;
-        if ((holder.renderer = object->GetComponent<VelmoEngine::Renderer>()))
-        {
-            holder.material = holder.renderer->get_material();
-            return holder;
-        }
-        holder.light = object->GetComponent<VelmoEngine::Light>();
+        if ((holder.guiTexture = object->GetComponent<VelmoEngine::GUITexture>()))
+            holder.held = true;
+        else if (Ref<VelmoEngine::GUIText> text = object->GetComponent<VelmoEngine::GUIText>())
+            holder.held = static_cast<bool>(holder.material = text->get_material());
+        else if (Ref<VelmoEngine::Renderer> renderer = object->GetComponent<VelmoEngine::Renderer>())
+            holder.held = static_cast<bool>(holder.material = renderer->get_material());
+        else
+            holder.held = static_cast<bool>(holder.light = object->GetComponent<VelmoEngine::Light>());
         return holder;
     }
 
-    bool Read(Color& color) const
+    Color Read() const
     {
-        if (renderer)
-        {
-            if (!material)
-                return false;
-            color = material->get_color();
-            return true;
-        }
-        if (light)
-        {
-            color = light->get_color();
-            return true;
-        }
-        return false;
+        if (guiTexture)
+            return guiTexture->get_color();
+        if (material)
+            return material->get_color();
+        return light ? light->get_color() : Color();
     }
 
     void Write(const Color& color) const
     {
-        if (renderer)
-        {
-            if (material)
-                material->set_color(color);
-        }
+        if (guiTexture)
+            guiTexture->set_color(color);
+        else if (material)
+            material->set_color(color);
         else if (light)
             light->set_color(color);
     }
@@ -106,8 +103,7 @@ void FollowColor(const Ref<GameObject>& target, const Ref<Hashtable>& table)
     }
     const float time = FollowValueSmoothTime(table);
     const FollowColorHolder holder = FollowColorHolder::Of(target);
-    Color start;
-    const bool held = holder.Read(start);
+    const Color start = holder.held ? holder.Read() : Color();
     Color goal = start;
     if (Table::Has(table, Params::kTint))
         goal = Table::Read<Color>(table, Params::kTint);
@@ -118,7 +114,7 @@ void FollowColor(const Ref<GameObject>& target, const Ref<Hashtable>& table)
         goal.b = Table::ReadOr<float>(table, Params::kBluePart, goal.b);
         goal.a = Table::ReadOr<float>(table, Params::kAlphaPart, goal.a);
     }
-    if (!held)
+    if (!holder.held)
         return;
     float vr = 0.0f, vg = 0.0f, vb = 0.0f, va = 0.0f;
     const float r = Mathf::SmoothDamp(start.r, goal.r, vr, time);

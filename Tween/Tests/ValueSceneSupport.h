@@ -1,8 +1,10 @@
 #pragma once
 // Scene objects for the colour, sound and value-follower tests, on top of the life-cycle fakes: game objects whose
-// components the fake engine finds by type (a renderer with its materials, a light), materials holding colours
-// by property number, transform children, and tables built from (key, value) lists.
+// components the fake engine finds by type (a renderer with its materials, a light, the recording audio and GUI
+// stand-ins) and adds by type, materials holding colours by property number, transform children, and tables
+// built from (key, value) lists.
 
+#include "Tween/Tests/EngineStandIns.h"
 #include "Tween/Tests/LifeCycleTestSupport.h"
 
 #include "ScriptApi/Rendering/Light.h"
@@ -32,7 +34,8 @@ struct ValueFakeObject
     managed::Ref<VelmoEngine::GameObject> gameObject;
     managed::Ref<VelmoEngine::Transform> transform;
     std::vector<ValueFakeObject*> children;
-    // Null when the object has none.
+    // In the order they were added; GetComponent answers the first of a type.
+    std::vector<managed::Ref<VelmoEngine::Component>> components;
     managed::Ref<VelmoEngine::Renderer> renderer;
     // The renderer's slots; a null entry is an empty slot.
     std::vector<ValueFakeMaterial*> materials;
@@ -63,17 +66,19 @@ protected:
     void SetUp() override
     {
         LifeCycleTest::SetUp();
+        Scene() = this;
         namespace ec = VelmoEngine::EngineCall;
         using VelmoEngine::Color;
         ec::RegisterEngineCall(ec::GameObject_GetComponent, [](managed::Object* self, managed::Object* type) {
-            const managed::Class* want = managed::GetClassFromType(static_cast<managed::Type*>(type));
-            ValueFakeObject* o = Of(self);
-            if (want == managed::ClassOf<VelmoEngine::Renderer>())
-                return managed::Ref<managed::Object>(o->renderer);
-            if (want == managed::ClassOf<VelmoEngine::Light>())
-                return managed::Ref<managed::Object>(o->light);
-            return managed::Ref<managed::Object>();
+            return managed::Ref<managed::Object>(EngineStandIns::FirstOfType(Of(self)->components, type));
         });
+        ec::RegisterEngineCall(ec::GameObject_Internal_AddComponentWithType,
+                               [](managed::Object* self, managed::Object* type) {
+                                   managed::Ref<VelmoEngine::Component> added = Scene()->standIns.AddByType(type);
+                                   if (added)
+                                       Of(self)->components.push_back(added);
+                                   return managed::Ref<managed::Object>(added);
+                               });
         // The tween components' objects are the life-cycle engine's; every other twin's is its fake object's.
         ec::RegisterEngineCall(ec::Component_InternalGetGameObject, [](managed::Object* self) {
             auto host = Engine().hosts.find(self);
@@ -130,6 +135,12 @@ protected:
         return *m_Objects.back();
     }
 
+    // A stand-in component on the object.
+    void AddComponent(ValueFakeObject& o, managed::Ref<VelmoEngine::Component> component)
+    {
+        o.components.push_back(std::move(component));
+    }
+
     void AddChild(ValueFakeObject& parent, ValueFakeObject& child) { parent.children.push_back(&child); }
 
     // A renderer with one material per colour (held under the property name given).
@@ -138,6 +149,7 @@ protected:
     {
         o.renderer = managed::New<VelmoEngine::MeshRenderer>();
         BindFake(*o.renderer, &o);
+        o.components.push_back(o.renderer);
         for (const VelmoEngine::Color& color : colors)
             o.materials.push_back(&AddMaterial(property, color));
     }
@@ -156,6 +168,7 @@ protected:
     {
         o.light = managed::New<VelmoEngine::Light>();
         BindFake(*o.light, &o);
+        o.components.push_back(o.light);
         o.lightColor = color;
     }
 
@@ -166,7 +179,7 @@ protected:
     }
 
     using Entry = std::pair<const char*, managed::Ref<managed::Object>>;
-    static managed::Ref<managed::Hashtable> Table(std::initializer_list<Entry> entries)
+    static managed::Ref<managed::Hashtable> Table(const std::vector<Entry>& entries)
     {
         managed::Ref<managed::Hashtable> table = managed::New<managed::Hashtable>();
         for (const auto& [key, value] : entries)
@@ -186,6 +199,20 @@ protected:
         EXPECT_EQ(actual.b, expected.b);
         EXPECT_EQ(actual.a, expected.a);
     }
+
+    void TearDown() override
+    {
+        LifeCycleTest::TearDown();
+        Scene() = nullptr;
+    }
+
+    static ValueSceneTest*& Scene()
+    {
+        static ValueSceneTest* s_Scene = nullptr;
+        return s_Scene;
+    }
+
+    EngineStandIns standIns;
 
     static ValueFakeObject* Of(managed::Object* self) { return FakeNativeOf<ValueFakeObject>(self); }
 
