@@ -8,9 +8,11 @@ namespace Tween::Messages {
 
 // Value, colour and sound tweens, and their followers.
 inline constexpr const char* kPrepareSoundToNoSource =
-    "Tweener.PrepareSoundTo: the object has no AudioSource and the table gives none under 'soundsource'";
+    "Tweener.PrepareSoundTo: the table's 'soundsource' is empty or destroyed, or it gives none and the object has no "
+    "AudioSource";
 inline constexpr const char* kPlayClipNoClip = "Tweener.PlayClip: the table gives no clip under 'soundclip'";
-inline constexpr const char* kPlayClipNoSource = "Tweener.PlayClip: the object has no AudioSource and none could be added";
+inline constexpr const char* kPlayClipNoSource =
+    "Tweener.PlayClip: the source under 'soundsource' is empty or destroyed, or none could be added";
 inline constexpr const char* kPlayClipZeroPitch = "Tweener.PlayClip: the source's pitch is 0, so the clip never ends";
 inline constexpr const char* kColorStepNullTarget = "Tweener.ColorStep: the target object is null or destroyed";
 inline constexpr const char* kColorStepNullTable = "Tweener.ColorStep: the parameter table is null";

@@ -23,16 +23,12 @@ constexpr int32_t kSoundStart = 0;
 constexpr int32_t kSoundEnd = 1;
 constexpr int32_t kSoundCurrent = 2;
 
-// The table's source when it names one (an empty one raises, as reading its volume would), else the object's.
-Ref<AudioSource> SoundSourceOf(const Ref<managed::Hashtable>& arguments, const Ref<VelmoEngine::GameObject>& object)
+// The table's source when it names one (an empty or destroyed one tests as none), else the object's.
+Ref<AudioSource> SoundTweenSourceOf(const Ref<managed::Hashtable>& arguments,
+                                    const Ref<VelmoEngine::GameObject>& object)
 {
     if (Table::Has(arguments, Params::kSoundSource))
-    {
-        Ref<AudioSource> given = managed::Cast<AudioSource>(Table::Get(arguments, Params::kSoundSource));
-        if (!given.Get())
-            managed::RaiseNullReference();
-        return given;
-    }
+        return managed::Cast<AudioSource>(Table::Get(arguments, Params::kSoundSource));
     return object ? object->GetComponent<AudioSource>() : Ref<AudioSource>();
 }
 
@@ -41,7 +37,7 @@ Ref<AudioSource> SoundSourceOf(const Ref<managed::Hashtable>& arguments, const R
 void Tweener::PrepareSoundTo()
 {
     pairValues = managed::Array<Vector2>::Create(3);
-    audioTarget = SoundSourceOf(arguments, get_gameObject());
+    audioTarget = SoundTweenSourceOf(arguments, get_gameObject());
     if (!audioTarget)
     {
         VelmoEngine::Debug::LogError(managed::String::FromUtf8(Messages::kPrepareSoundToNoSource));
@@ -84,8 +80,9 @@ void Tweener::PreparePlayClip()
         return;
     }
     Ref<VelmoEngine::GameObject> object = get_gameObject();
-    audioTarget = SoundSourceOf(arguments, object);
-    if (!audioTarget && object)
+    audioTarget = SoundTweenSourceOf(arguments, object);
+    // A source the table names is used or refused, never replaced.
+    if (!audioTarget && object && !Table::Has(arguments, Params::kSoundSource))
     {
         // Made for the clip: it plays when the tween starts, not when it wakes.
         audioTarget = object->AddComponent<AudioSource>();

@@ -277,12 +277,25 @@ TEST_F(SoundTweenTest, TheTablesSourceComesBeforeTheObjectsOwn)
 
 TEST_F(SoundTweenTest, SoundToWithoutASourceLogsOneErrorAndDisposesTheTween)
 {
-    ValueFakeObject& o = AddObject();
-    Ref<Tweener> tween = Started(o, SoundTable({{Params::kLoudness, B(0.0f)}}));
-    EXPECT_EQ(LoggedErrors(), (std::vector<std::string>{Messages::kPrepareSoundToNoSource}));
-    EXPECT_TRUE(Destroyed(*tween));
-    EXPECT_EQ(Tweener::tweenList->GetCount(), 0);
-    EXPECT_EQ(tween->applyStep, nullptr);
+    for (const bool emptyGiven : {false, true})
+    {
+        SCOPED_TRACE(emptyGiven ? "an empty source given" : "no source");
+        LoggedErrors().clear();
+        ValueFakeObject& o = AddObject();
+        // A source on the object is not taken in place of an empty one the table names.
+        AudioSourceStandIn& own = standIns.NewSource();
+        if (emptyGiven)
+            AddComponent(o, own.twin);
+        Ref<Hashtable> table = SoundTable({{Params::kLoudness, B(0.0f)}});
+        if (emptyGiven)
+            table->Set(Key(Params::kSoundSource), Ref<managed::Object>());
+        Ref<Tweener> tween = Started(o, table);
+        EXPECT_EQ(LoggedErrors(), (std::vector<std::string>{Messages::kPrepareSoundToNoSource}));
+        EXPECT_TRUE(Destroyed(*tween));
+        EXPECT_EQ(Tweener::tweenList->GetCount(), 0);
+        EXPECT_EQ(tween->applyStep, nullptr);
+        EXPECT_EQ(own.volume, 1.0f);
+    }
 }
 
 TEST_F(SoundTweenTest, APlayedClipLastsItsLengthOverThePitch)
@@ -386,6 +399,16 @@ TEST_F(SoundTweenTest, PlayClipWithoutAClipOrAtPitchZeroLogsOneErrorAndDisposes)
         EXPECT_EQ(source.pitch, c.sourcePitch);
         EXPECT_EQ(source.volume, 0.4f);
     }
+}
+
+TEST_F(SoundTweenTest, PlayClipWithAnEmptyGivenSourceAddsNoneAndDisposes)
+{
+    ValueFakeObject& o = AddObject();
+    Ref<Tweener> tween = Started(o, ClipTable({{Params::kSoundClip, standIns.NewClip(1.0f).twin},
+                                               {Params::kSoundSource, Ref<managed::Object>()}}));
+    EXPECT_EQ(LoggedErrors(), (std::vector<std::string>{Messages::kPlayClipNoSource}));
+    EXPECT_TRUE(Destroyed(*tween));
+    EXPECT_TRUE(o.components.empty());
 }
 
 TEST_F(SoundTweenTest, ASourceOrClipOfAnotherTypeRaises)
