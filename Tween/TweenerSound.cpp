@@ -100,6 +100,8 @@ void Tweener::PreparePlayClip()
     if (pitch == 0.0f)
     {
         VelmoEngine::Debug::LogError(managed::String::FromUtf8(Messages::kPlayClipZeroPitch));
+        // No source to play through: the start step plays nothing.
+        audioTarget = nullptr;
         Dispose();
         return;
     }

@@ -394,6 +394,7 @@ TEST_F(SoundTweenTest, PlayClipWithoutAClipOrAtPitchZeroLogsOneErrorAndDisposes)
         EXPECT_EQ(LoggedErrors(), (std::vector<std::string>{c.error}));
         EXPECT_TRUE(Destroyed(*tween));
         EXPECT_EQ(tween->applyStep, nullptr);
+        EXPECT_FALSE(tween->audioTarget);
         // The source is left as it was.
         EXPECT_FALSE(source.clip);
         EXPECT_EQ(source.pitch, c.sourcePitch);
