@@ -12,6 +12,8 @@
 
 #include "Platform/Managed/Cast.h"
 
+#include <cmath>
+
 namespace Tween {
 
 using managed::Ref;
@@ -110,7 +112,8 @@ void Tweener::PreparePlayClip()
         audioTarget->set_pitch(pitch);
     if (Table::Has(arguments, Params::kLoudness))
         audioTarget->set_volume(Table::Read<float>(arguments, Params::kLoudness));
-    tweenDuration = clip->get_length() / audioTarget->get_pitch();
+    // A negative pitch plays the clip backward, as long as the positive one: a negative duration would never end.
+    tweenDuration = clip->get_length() / std::fabs(audioTarget->get_pitch());
 }
 
 // The clip plays on its own from the start step.

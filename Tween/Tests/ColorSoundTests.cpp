@@ -308,7 +308,9 @@ TEST_F(SoundTweenTest, APlayedClipLastsItsLengthOverThePitch)
         float duration;
     };
     const Case cases[] = {{1.0f, std::nullopt, 3.0f, 3.0f}, {1.0f, 2.0f, 3.0f, 1.5f}, {0.5f, std::nullopt, 3.0f, 6.0f},
-                          {0.0f, 4.0f, 2.0f, 0.5f}};
+                          {0.0f, 4.0f, 2.0f, 0.5f},
+                          // Backward at twice the speed: as long as forward, not a duration below 0 that never ends.
+                          {1.0f, -2.0f, 3.0f, 1.5f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.duration);
