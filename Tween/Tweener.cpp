@@ -55,6 +55,15 @@ void DeclareEaseType(managed::Image& image)
         .EnumValue("Recoil", E::Recoil);
 }
 
+// Named after the shader properties they select.
+void DeclareNamedValueColor(managed::Image& image)
+{
+    using N = Tweener::NamedValueColor;
+    managed::ClassBuilder<N>(image, kTweenNs, "Tweener+NamedValueColor")
+        .EnumValue(Tweener::NamedColorProperty(N::MainColor), N::MainColor)
+        .EnumValue(Tweener::NamedColorProperty(N::TintColor), N::TintColor);
+}
+
 // Read-only: nothing writes the settings after start-up.
 void DeclareDefaults(managed::Image& image)
 {
@@ -219,6 +228,7 @@ void RegisterTweenImage()
         managed::Image& image = managed::Image::Register(kTweenImageName);
         // The nested types first: the component's members name them.
         DeclareEaseType(image);
+        DeclareNamedValueColor(image);
         DeclareDefaults(image);
         DeclareLoopType(image);
         DeclareCRSpline(image);

@@ -94,13 +94,24 @@ class Tweener : public VelmoEngine::MonoBehaviour
     // The launched tweens' parameter tables, newest first.
     using TweenTableList = managed::List<managed::Ref<managed::Hashtable>>;
 
+    // Managed "Tweener+NamedValueColor": the material colour property a colour tween drives on a renderer; for
+    // scripts each member is named after its shader property ("_Color", "_TintColor"). Unscoped, so that it reads
+    // as the int32 it is declared as.
+    enum NamedValueColor : int32_t
+    {
+        MainColor = 0,
+        TintColor = 1,
+    };
+    // The shader property name of a member; "_Color" for a number outside the enumeration.
+    static const char* NamedColorProperty(NamedValueColor member);
+
     // Managed "Tweener+Defaults": the kit's fixed settings, read where a parameter table gives no value.
     class Defaults : public managed::Object
     {
     public:
         static inline const float defaultDuration = 1.0f;
         static inline const float defaultDelay = 0.0f;
-        static inline const int32_t defaultColorProperty = 0;  // Tweener+NamedValueColor
+        static inline const NamedValueColor defaultColorProperty = MainColor;
         static inline const EaseType defaultEaseKind = EaseType::ExpoOut;
         static inline const bool defaultLocal = false;
         static inline const VelmoEngine::Space defaultSpace = VelmoEngine::Space::Self;
@@ -342,7 +353,7 @@ class Tweener : public VelmoEngine::MonoBehaviour
     VelmoEngine::Space translateSpace = VelmoEngine::Space::Self;
     VelmoEngine::Vector3 positionBefore;
     VelmoEngine::Vector3 positionAfter;
-    int32_t namedColor = 0;
+    NamedValueColor namedColor = MainColor;
     float lastRealTime = 0.0f;
     bool useRealTime = false;
 
@@ -478,7 +489,23 @@ class Tweener : public VelmoEngine::MonoBehaviour
     // A relative move of zero length and duration.
     static void Warmup(Target target);
 
-    // Value, colour, fade and audio followers (TweenerValueFollowers.cpp).
+    // Value, colour, fade and audio followers (TweenerValueFollowers.cpp), called once per frame. The value ones
+    // answer current + (goal - current) × speed × the frame time, per component.
+    static float FloatStep(float current, float goal, float speed);
+    static VelmoEngine::Vector2 Vector2Step(VelmoEngine::Vector2 current, VelmoEngine::Vector2 goal, float speed);
+    static VelmoEngine::Vector3 Vector3Step(VelmoEngine::Vector3 current, VelmoEngine::Vector3 goal, float speed);
+    static VelmoEngine::Rect RectStep(VelmoEngine::Rect current, VelmoEngine::Rect goal, float speed);
+    // Smooths the colour of the target's GUI texture, GUI text, renderer or light toward "tint" (else the
+    // channels given); with the children first unless "withchildren" is false.
+    static void ColorStep(Target target, Args table);
+    static void ColorStep(Target target, VelmoEngine::Color color, float duration);
+    // ColorStep toward the alpha "opacity", which it copies into the table's "alphapart".
+    static void FadeStep(Target target, Args table);
+    static void FadeStep(Target target, float alpha, float duration);
+    // Smooths the volume and pitch of "soundsource", else the target's audio source, toward "loudness" and
+    // "pitchlevel".
+    static void SoundStep(Target target, Args table);
+    static void SoundStep(Target target, float volume, float pitch, float duration);
 
     // Screen fade overlay (TweenerFade.cpp): the kit's full-screen fade object, null until AddScreenFade makes it.
     static managed::Ref<VelmoEngine::GameObject> screenFadeObject;
