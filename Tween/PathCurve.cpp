@@ -128,7 +128,8 @@ Vector3 Tweener::CurvePoint(managed::Ref<Vector3Array> controlPoints, float t)
     return CatmullRomPoint(controlPoints.Get(), t, "Tweener.CurvePoint");
 }
 
-void Tweener::DrawPolyline(managed::Ref<Vector3Array> points, VelmoEngine::Color color, managed::Ref<managed::String> mode)
+void Tweener::DrawPolyline(managed::Ref<Vector3Array> points, VelmoEngine::Color color,
+                           managed::Ref<managed::String> mode)
 {
     constexpr const char* kCaller = "Tweener.DrawPolyline";
     const DrawMode drawMode = DrawModeOf(mode);

@@ -200,7 +200,8 @@ class Tweener : public VelmoEngine::MonoBehaviour
                              managed::Ref<managed::String> mode);
     // The curve through the path in 20 straight samples per point, each drawn from its end back to its start. Fewer
     // than 2 points: an error, and nothing drawn.
-    static void DrawCurve(managed::Ref<Vector3Array> path, VelmoEngine::Color color, managed::Ref<managed::String> mode);
+    static void DrawCurve(managed::Ref<Vector3Array> path, VelmoEngine::Color color,
+                          managed::Ref<managed::String> mode);
     // The six families over them, for points or transforms (world positions read at the call), in the colour given
     // or Defaults::defaultColor: DrawLine and DrawLineGizmo (polyline, gizmo), DrawLineHandle (polyline, handle),
     // DrawPath and DrawPathGizmo (curve, gizmo), DrawPathHandle (curve, handle). No nodes (or null) draw nothing;

@@ -58,7 +58,8 @@ std::string DrawnText(const Vector3& v)
 // Distance of p from the line through a and b.
 float DrawnOffLine(const Vector3& p, const Vector3& a, const Vector3& b)
 {
-    return Vector3::Magnitude(Vector3::Cross(Vector3::op_Subtraction(p, a), Vector3::Normalize(Vector3::op_Subtraction(b, a))));
+    const Vector3 along = Vector3::Normalize(Vector3::op_Subtraction(b, a));
+    return Vector3::Magnitude(Vector3::Cross(Vector3::op_Subtraction(p, a), along));
 }
 
 // The drawing forms of one family: points or transforms, with a colour or without.
@@ -94,8 +95,8 @@ struct DrawForm
     Color color;
 };
 
-std::vector<DrawForm> DrawFormsOf(const DrawFamily& family, const Ref<PointNodes>& points, const Ref<TransformNodes>& transforms,
-                          const Color& color)
+std::vector<DrawForm> DrawFormsOf(const DrawFamily& family, const Ref<PointNodes>& points,
+                                  const Ref<TransformNodes>& transforms, const Color& color)
 {
     const Color white = Tweener::Defaults::defaultColor;
     const std::string name = family.name;
@@ -138,7 +139,8 @@ protected:
 // Every form of the polyline families: one gizmo line per pair of neighbours, in order, in the form's colour.
 TEST_F(PathDrawingTest, PolylineFamiliesDrawEachSegmentInTheirColour)
 {
-    const std::vector<Vector3> nodes = {{0.0f, 0.0f, 0.0f}, {3.0f, 0.0f, 0.0f}, {3.0f, 4.0f, -1.0f}, {0.0f, 4.0f, 2.0f}};
+    const std::vector<Vector3> nodes = {
+        {0.0f, 0.0f, 0.0f}, {3.0f, 0.0f, 0.0f}, {3.0f, 4.0f, -1.0f}, {0.0f, 4.0f, 2.0f}};
     Ref<PointNodes> points = PointNodes::Create(std::span<const Vector3>(nodes));
     Ref<TransformNodes> transforms = TransformsAt(nodes);
     const Color orange(1.0f, 0.5f, 0.0f, 0.75f);
@@ -181,7 +183,8 @@ TEST_F(PathDrawingTest, CurveFamiliesDrawTwentySamplesPerNode)
             EXPECT_TRUE(DrawnSameVector(lines.front().to, nodes.front())) << form.what;
             EXPECT_TRUE(DrawnSameVector(lines.back().from, nodes.back())) << form.what;
             // The middle node is sample 30 of 60: fraction 1/2, the end of the first of the two sections.
-            EXPECT_TRUE(Vector3::op_Equality(lines[29].from, nodes[1])) << form.what << " " << DrawnText(lines[29].from);
+            EXPECT_TRUE(Vector3::op_Equality(lines[29].from, nodes[1]))
+                << form.what << " " << DrawnText(lines[29].from);
             for (size_t i = 1; i < lines.size(); ++i)
                 EXPECT_TRUE(DrawnSameVector(lines[i].to, lines[i - 1].from)) << form.what << " line " << i;
             EXPECT_TRUE(DrawnSameVector(lines[29].from, Tweener::CurvePoint(control, 30.0f / 60.0f))) << form.what;
