@@ -1,7 +1,10 @@
 #include "Tween/Tweener.h"
 
+#include "Tween/TweenMessages.h"
+
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Rendering/Gizmos.h"
 
 #include <cmath>
 
@@ -65,6 +68,36 @@ Vector3 CatmullRomPoint(const Tweener::Vector3Array* c, float t, const char* cal
     return PathScale(0.5f, sum);
 }
 
+constexpr int32_t kDrawSamplesPerPoint = 20;
+
+enum class DrawMode
+{
+    Gizmo,
+    Handle,
+    None,
+};
+
+DrawMode DrawModeOf(const managed::Ref<managed::String>& mode)
+{
+    if (!mode)
+        return DrawMode::None;
+    const std::string text = mode->ToUtf8();
+    if (text == Tweener::kDrawGizmo)
+        return DrawMode::Gizmo;
+    if (text == Tweener::kDrawHandle)
+        return DrawMode::Handle;
+    return DrawMode::None;
+}
+
+// One segment in the mode: a gizmo line, or the handle error.
+void DrawSegment(DrawMode mode, const Vector3& from, const Vector3& to, const char* caller)
+{
+    if (mode == DrawMode::Gizmo)
+        VelmoEngine::Gizmos::DrawLine(from, to);
+    else if (mode == DrawMode::Handle)
+        Debug::LogError(std::string(caller) + ": " + Messages::kHandleDrawingUnavailable);
+}
+
 } // namespace
 
 managed::Ref<Tweener::Vector3Array> Tweener::MakeControlPoints(managed::Ref<Vector3Array> path)
@@ -93,6 +126,40 @@ managed::Ref<Tweener::Vector3Array> Tweener::MakeControlPoints(managed::Ref<Vect
 Vector3 Tweener::CurvePoint(managed::Ref<Vector3Array> controlPoints, float t)
 {
     return CatmullRomPoint(controlPoints.Get(), t, "Tweener.CurvePoint");
+}
+
+void Tweener::DrawPolyline(managed::Ref<Vector3Array> points, VelmoEngine::Color color,
+                           managed::Ref<managed::String> mode)
+{
+    constexpr const char* kCaller = "Tweener.DrawPolyline";
+    const DrawMode drawMode = DrawModeOf(mode);
+    VelmoEngine::Gizmos::set_color(color);
+    const int32_t count = points ? points->GetLength() : 0;
+    for (int32_t i = 0; i + 1 < count; ++i)
+        DrawSegment(drawMode, (*points)[i], (*points)[i + 1], kCaller);
+}
+
+void Tweener::DrawCurve(managed::Ref<Vector3Array> path, VelmoEngine::Color color, managed::Ref<managed::String> mode)
+{
+    constexpr const char* kCaller = "Tweener.DrawCurve";
+    // A single point would leave the curve no section: its index would fall before the first control point.
+    const int32_t n = path ? path->GetLength() : 0;
+    if (n < 2)
+    {
+        Debug::LogError(std::string(kCaller) + ": " + Messages::kDrawingNeedsTwoNodes + std::to_string(n));
+        return;
+    }
+    const DrawMode drawMode = DrawModeOf(mode);
+    managed::Ref<Vector3Array> control = MakeControlPoints(path);
+    Vector3 previous = CurvePoint(control, 0.0f);
+    VelmoEngine::Gizmos::set_color(color);
+    const int32_t samples = kDrawSamplesPerPoint * n;
+    for (int32_t i = 1; i <= samples; ++i)
+    {
+        const Vector3 current = CurvePoint(control, static_cast<float>(i) / static_cast<float>(samples));
+        DrawSegment(drawMode, current, previous, kCaller);
+        previous = current;
+    }
 }
 
 Tweener::CRSpline::CRSpline() : points(Vector3Array::Create(0)) {}

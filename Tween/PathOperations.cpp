@@ -1,7 +1,11 @@
 #include "Tween/Tweener.h"
 
+#include "Tween/TweenMessages.h"
+
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
+
+#include "Platform/Managed/ClassBuilder.h"
 
 #include <cmath>
 #include <string>
@@ -131,6 +135,57 @@ constexpr const char* kMeasurePath = "Tweener.MeasurePath";
 constexpr const char* kPathPoint = "Tweener.PathPoint";
 constexpr const char* kPlaceOnPath = "Tweener.PlaceOnPath";
 
+enum class DrawShape
+{
+    Polyline,
+    Curve,
+};
+
+// Point nodes to the family's drawing operation; no nodes draw nothing. A curve is checked here, so that the error
+// names the family the script called.
+void DrawNodePoints(const Ref<Tweener::Vector3Array>& points, VelmoEngine::Color color, DrawShape shape,
+                    const char* mode, const char* caller)
+{
+    const int32_t count = points ? points->GetLength() : 0;
+    if (count == 0)
+        return;
+    if (shape == DrawShape::Curve && count < 2)
+    {
+        Debug::LogError(std::string(caller) + ": " + Messages::kDrawingNeedsTwoNodes + std::to_string(count));
+        return;
+    }
+    if (shape == DrawShape::Polyline)
+        Tweener::DrawPolyline(points, color, managed::String::FromUtf8(mode));
+    else
+        Tweener::DrawCurve(points, color, managed::String::FromUtf8(mode));
+}
+
+// Transform nodes: their world positions, read now, in order; a null or destroyed one draws nothing.
+void DrawNodeTransforms(const Ref<Tweener::TransformArray>& nodes, VelmoEngine::Color color, DrawShape shape,
+                        const char* mode, const char* caller)
+{
+    const int32_t count = nodes ? nodes->GetLength() : 0;
+    if (count == 0)
+        return;
+    Ref<Tweener::Vector3Array> points = Tweener::Vector3Array::Create(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const Ref<Transform>& node = (*nodes)[i];
+        if (!node)
+        {
+            Debug::LogError(std::string(caller) + ": node " + std::to_string(i) + " " + Messages::kDrawingNodeGone);
+            return;
+        }
+        (*points)[i] = node->get_position();
+    }
+    DrawNodePoints(points, color, shape, mode, caller);
+}
+
+VelmoEngine::Color DefaultDrawColor()
+{
+    return Tweener::Defaults::defaultColor;
+}
+
 } // namespace
 
 float Tweener::MeasurePath(Ref<Vector3Array> nodes)
@@ -175,6 +230,158 @@ void Tweener::PlaceOnPath(Ref<Transform> target, Ref<TransformArray> nodes, floa
 {
     if (TargetUsable(target, kPlaceOnPath))
         PlaceAt(target, TransformNodesControl(nodes, kPlaceOnPath), fraction, kPlaceOnPath);
+}
+
+void Tweener::DrawLine(Ref<Vector3Array> nodes)
+{
+    DrawNodePoints(nodes, DefaultDrawColor(), DrawShape::Polyline, kDrawGizmo, "Tweener.DrawLine");
+}
+
+void Tweener::DrawLine(Ref<Vector3Array> nodes, VelmoEngine::Color color)
+{
+    DrawNodePoints(nodes, color, DrawShape::Polyline, kDrawGizmo, "Tweener.DrawLine");
+}
+
+void Tweener::DrawLine(Ref<TransformArray> nodes)
+{
+    DrawNodeTransforms(nodes, DefaultDrawColor(), DrawShape::Polyline, kDrawGizmo, "Tweener.DrawLine");
+}
+
+void Tweener::DrawLine(Ref<TransformArray> nodes, VelmoEngine::Color color)
+{
+    DrawNodeTransforms(nodes, color, DrawShape::Polyline, kDrawGizmo, "Tweener.DrawLine");
+}
+
+void Tweener::DrawLineGizmo(Ref<Vector3Array> nodes)
+{
+    DrawNodePoints(nodes, DefaultDrawColor(), DrawShape::Polyline, kDrawGizmo, "Tweener.DrawLineGizmo");
+}
+
+void Tweener::DrawLineGizmo(Ref<Vector3Array> nodes, VelmoEngine::Color color)
+{
+    DrawNodePoints(nodes, color, DrawShape::Polyline, kDrawGizmo, "Tweener.DrawLineGizmo");
+}
+
+void Tweener::DrawLineGizmo(Ref<TransformArray> nodes)
+{
+    DrawNodeTransforms(nodes, DefaultDrawColor(), DrawShape::Polyline, kDrawGizmo, "Tweener.DrawLineGizmo");
+}
+
+void Tweener::DrawLineGizmo(Ref<TransformArray> nodes, VelmoEngine::Color color)
+{
+    DrawNodeTransforms(nodes, color, DrawShape::Polyline, kDrawGizmo, "Tweener.DrawLineGizmo");
+}
+
+void Tweener::DrawLineHandle(Ref<Vector3Array> nodes)
+{
+    DrawNodePoints(nodes, DefaultDrawColor(), DrawShape::Polyline, kDrawHandle, "Tweener.DrawLineHandle");
+}
+
+void Tweener::DrawLineHandle(Ref<Vector3Array> nodes, VelmoEngine::Color color)
+{
+    DrawNodePoints(nodes, color, DrawShape::Polyline, kDrawHandle, "Tweener.DrawLineHandle");
+}
+
+void Tweener::DrawLineHandle(Ref<TransformArray> nodes)
+{
+    DrawNodeTransforms(nodes, DefaultDrawColor(), DrawShape::Polyline, kDrawHandle, "Tweener.DrawLineHandle");
+}
+
+void Tweener::DrawLineHandle(Ref<TransformArray> nodes, VelmoEngine::Color color)
+{
+    DrawNodeTransforms(nodes, color, DrawShape::Polyline, kDrawHandle, "Tweener.DrawLineHandle");
+}
+
+void Tweener::DrawPath(Ref<Vector3Array> nodes)
+{
+    DrawNodePoints(nodes, DefaultDrawColor(), DrawShape::Curve, kDrawGizmo, "Tweener.DrawPath");
+}
+
+void Tweener::DrawPath(Ref<Vector3Array> nodes, VelmoEngine::Color color)
+{
+    DrawNodePoints(nodes, color, DrawShape::Curve, kDrawGizmo, "Tweener.DrawPath");
+}
+
+void Tweener::DrawPath(Ref<TransformArray> nodes)
+{
+    DrawNodeTransforms(nodes, DefaultDrawColor(), DrawShape::Curve, kDrawGizmo, "Tweener.DrawPath");
+}
+
+void Tweener::DrawPath(Ref<TransformArray> nodes, VelmoEngine::Color color)
+{
+    DrawNodeTransforms(nodes, color, DrawShape::Curve, kDrawGizmo, "Tweener.DrawPath");
+}
+
+void Tweener::DrawPathGizmo(Ref<Vector3Array> nodes)
+{
+    DrawNodePoints(nodes, DefaultDrawColor(), DrawShape::Curve, kDrawGizmo, "Tweener.DrawPathGizmo");
+}
+
+void Tweener::DrawPathGizmo(Ref<Vector3Array> nodes, VelmoEngine::Color color)
+{
+    DrawNodePoints(nodes, color, DrawShape::Curve, kDrawGizmo, "Tweener.DrawPathGizmo");
+}
+
+void Tweener::DrawPathGizmo(Ref<TransformArray> nodes)
+{
+    DrawNodeTransforms(nodes, DefaultDrawColor(), DrawShape::Curve, kDrawGizmo, "Tweener.DrawPathGizmo");
+}
+
+void Tweener::DrawPathGizmo(Ref<TransformArray> nodes, VelmoEngine::Color color)
+{
+    DrawNodeTransforms(nodes, color, DrawShape::Curve, kDrawGizmo, "Tweener.DrawPathGizmo");
+}
+
+void Tweener::DrawPathHandle(Ref<Vector3Array> nodes)
+{
+    DrawNodePoints(nodes, DefaultDrawColor(), DrawShape::Curve, kDrawHandle, "Tweener.DrawPathHandle");
+}
+
+void Tweener::DrawPathHandle(Ref<Vector3Array> nodes, VelmoEngine::Color color)
+{
+    DrawNodePoints(nodes, color, DrawShape::Curve, kDrawHandle, "Tweener.DrawPathHandle");
+}
+
+void Tweener::DrawPathHandle(Ref<TransformArray> nodes)
+{
+    DrawNodeTransforms(nodes, DefaultDrawColor(), DrawShape::Curve, kDrawHandle, "Tweener.DrawPathHandle");
+}
+
+void Tweener::DrawPathHandle(Ref<TransformArray> nodes, VelmoEngine::Color color)
+{
+    DrawNodeTransforms(nodes, color, DrawShape::Curve, kDrawHandle, "Tweener.DrawPathHandle");
+}
+
+void Tweener::DeclarePathDrawing(managed::ClassBuilder<Tweener>& c)
+{
+    using Points = Ref<Vector3Array>;
+    using Nodes = Ref<TransformArray>;
+    using VelmoEngine::Color;
+    c.Method<&Tweener::DrawPolyline>("DrawPolyline").Method<&Tweener::DrawCurve>("DrawCurve");
+    c.Method<void(Points), &Tweener::DrawLine>("DrawLine")
+        .Method<void(Points, Color), &Tweener::DrawLine>("DrawLine")
+        .Method<void(Nodes), &Tweener::DrawLine>("DrawLine")
+        .Method<void(Nodes, Color), &Tweener::DrawLine>("DrawLine");
+    c.Method<void(Points), &Tweener::DrawLineGizmo>("DrawLineGizmo")
+        .Method<void(Points, Color), &Tweener::DrawLineGizmo>("DrawLineGizmo")
+        .Method<void(Nodes), &Tweener::DrawLineGizmo>("DrawLineGizmo")
+        .Method<void(Nodes, Color), &Tweener::DrawLineGizmo>("DrawLineGizmo");
+    c.Method<void(Points), &Tweener::DrawLineHandle>("DrawLineHandle")
+        .Method<void(Points, Color), &Tweener::DrawLineHandle>("DrawLineHandle")
+        .Method<void(Nodes), &Tweener::DrawLineHandle>("DrawLineHandle")
+        .Method<void(Nodes, Color), &Tweener::DrawLineHandle>("DrawLineHandle");
+    c.Method<void(Points), &Tweener::DrawPath>("DrawPath")
+        .Method<void(Points, Color), &Tweener::DrawPath>("DrawPath")
+        .Method<void(Nodes), &Tweener::DrawPath>("DrawPath")
+        .Method<void(Nodes, Color), &Tweener::DrawPath>("DrawPath");
+    c.Method<void(Points), &Tweener::DrawPathGizmo>("DrawPathGizmo")
+        .Method<void(Points, Color), &Tweener::DrawPathGizmo>("DrawPathGizmo")
+        .Method<void(Nodes), &Tweener::DrawPathGizmo>("DrawPathGizmo")
+        .Method<void(Nodes, Color), &Tweener::DrawPathGizmo>("DrawPathGizmo");
+    c.Method<void(Points), &Tweener::DrawPathHandle>("DrawPathHandle")
+        .Method<void(Points, Color), &Tweener::DrawPathHandle>("DrawPathHandle")
+        .Method<void(Nodes), &Tweener::DrawPathHandle>("DrawPathHandle")
+        .Method<void(Nodes, Color), &Tweener::DrawPathHandle>("DrawPathHandle");
 }
 
 } // namespace Tween

@@ -50,5 +50,11 @@ inline constexpr const char* kPathMoveMissingNode =
 // Screen fade and the tween-event component.
 
 // Path drawing.
+// After the drawing operation's name: in the player, which has no editor handles.
+inline constexpr const char* kHandleDrawingUnavailable = "handle drawing is not available; nothing is drawn";
+// After the operation's name; the count follows.
+inline constexpr const char* kDrawingNeedsTwoNodes = "a path needs at least 2 nodes to be drawn, got ";
+// After the operation's name and "node <index> ".
+inline constexpr const char* kDrawingNodeGone = "is null or destroyed; nothing is drawn";
 
 } // namespace Tween::Messages

@@ -208,6 +208,49 @@ class Tweener : public VelmoEngine::MonoBehaviour
     static void PlaceOnPath(managed::Ref<VelmoEngine::Transform> target, managed::Ref<TransformArray> nodes,
                             float fraction);
 
+    // Path drawing (PathCurve.cpp, PathOperations.cpp), in gizmo lines: mode kDrawGizmo draws, kDrawHandle logs an
+    // error per segment or sample instead (the player has no handles), any other text draws nothing. The colour is
+    // set first, in every mode.
+    static constexpr const char* kDrawGizmo = "gizmo";
+    static constexpr const char* kDrawHandle = "handle";
+    // The straight segments between consecutive points.
+    static void DrawPolyline(managed::Ref<Vector3Array> points, VelmoEngine::Color color,
+                             managed::Ref<managed::String> mode);
+    // The curve through the path in 20 straight samples per point, each drawn from its end back to its start. Fewer
+    // than 2 points: an error, and nothing drawn.
+    static void DrawCurve(managed::Ref<Vector3Array> path, VelmoEngine::Color color,
+                          managed::Ref<managed::String> mode);
+    // The six families over them, for points or transforms (world positions read at the call), in the colour given
+    // or Defaults::defaultColor: DrawLine and DrawLineGizmo (polyline, gizmo), DrawLineHandle (polyline, handle),
+    // DrawPath and DrawPathGizmo (curve, gizmo), DrawPathHandle (curve, handle). No nodes (or null) draw nothing;
+    // a null or destroyed node transform, and a curve of one node, are errors and draw nothing.
+    static void DrawLine(managed::Ref<Vector3Array> nodes);
+    static void DrawLine(managed::Ref<Vector3Array> nodes, VelmoEngine::Color color);
+    static void DrawLine(managed::Ref<TransformArray> nodes);
+    static void DrawLine(managed::Ref<TransformArray> nodes, VelmoEngine::Color color);
+    static void DrawLineGizmo(managed::Ref<Vector3Array> nodes);
+    static void DrawLineGizmo(managed::Ref<Vector3Array> nodes, VelmoEngine::Color color);
+    static void DrawLineGizmo(managed::Ref<TransformArray> nodes);
+    static void DrawLineGizmo(managed::Ref<TransformArray> nodes, VelmoEngine::Color color);
+    static void DrawLineHandle(managed::Ref<Vector3Array> nodes);
+    static void DrawLineHandle(managed::Ref<Vector3Array> nodes, VelmoEngine::Color color);
+    static void DrawLineHandle(managed::Ref<TransformArray> nodes);
+    static void DrawLineHandle(managed::Ref<TransformArray> nodes, VelmoEngine::Color color);
+    static void DrawPath(managed::Ref<Vector3Array> nodes);
+    static void DrawPath(managed::Ref<Vector3Array> nodes, VelmoEngine::Color color);
+    static void DrawPath(managed::Ref<TransformArray> nodes);
+    static void DrawPath(managed::Ref<TransformArray> nodes, VelmoEngine::Color color);
+    static void DrawPathGizmo(managed::Ref<Vector3Array> nodes);
+    static void DrawPathGizmo(managed::Ref<Vector3Array> nodes, VelmoEngine::Color color);
+    static void DrawPathGizmo(managed::Ref<TransformArray> nodes);
+    static void DrawPathGizmo(managed::Ref<TransformArray> nodes, VelmoEngine::Color color);
+    static void DrawPathHandle(managed::Ref<Vector3Array> nodes);
+    static void DrawPathHandle(managed::Ref<Vector3Array> nodes, VelmoEngine::Color color);
+    static void DrawPathHandle(managed::Ref<TransformArray> nodes);
+    static void DrawPathHandle(managed::Ref<TransformArray> nodes, VelmoEngine::Color color);
+    // Declares the drawing operations above for scripts; for ScriptMembers.
+    static void DeclarePathDrawing(managed::ClassBuilder<Tweener>& c);
+
     // Life cycle (TweenerLifeCycle.cpp). The engine's messages:
     // The record from the newest table of this object, the easing chosen, the real-time clock read.
     void Awake();

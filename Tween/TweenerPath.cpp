@@ -1,5 +1,7 @@
 #include "Tween/TweenerPath.h"
 
+#include "Tween/Tweener.h"
+
 #include "ScriptApi/Core/Debug.h"
 
 #include "Platform/Managed/Exception.h"
@@ -51,6 +53,14 @@ void TweenerPath::OnEnable()
         managed::Raise(managed::New<managed::ArgumentException>("TweenerPath.OnEnable: a path named '" +
                                                                 key->ToUtf8() + "' is already registered"));
     paths.Add(key, Ref<TweenerPath>(this));
+}
+
+void TweenerPath::OnDrawGizmos()
+{
+    // Called every gizmo frame: a path being edited down to one node is left undrawn, without an error each frame.
+    if (!get_enabled() || !nodes || nodes->GetCount() < 2)
+        return;
+    Tweener::DrawPath(nodes->ToArray(), pathColor);
 }
 
 void TweenerPath::ResetRegistry()

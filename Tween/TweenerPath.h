@@ -27,6 +27,10 @@ class TweenerPath : public VelmoEngine::MonoBehaviour
     // twice) raises ArgumentException to the caller and keeps the first; a null name is logged, not registered.
     void OnEnable();
 
+    // While gizmos are drawn: the path's curve in pathColor, when the component is enabled and has 2 nodes or more
+    // (one node has no curve to draw).
+    void OnDrawGizmos();
+
     // A new array of the registered path's nodes (the caller may change it), or null: a null name is an error, a
     // name not registered an informational message. A path disabled or destroyed stays registered.
     static managed::Ref<Vector3Array> GetPath(managed::Ref<managed::String> name);

@@ -23,4 +23,5 @@ void RegisterScriptBindings()
     RegisterInputBindings();
     RegisterPlayerPrefsBindings();
     RegisterScreenBindings();
+    RegisterGizmosBindings();
 }

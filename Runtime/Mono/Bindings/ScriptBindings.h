@@ -27,3 +27,4 @@ void RegisterTimeBindings();
 void RegisterInputBindings();
 void RegisterPlayerPrefsBindings();
 void RegisterScreenBindings();
+void RegisterGizmosBindings();
