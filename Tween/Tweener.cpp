@@ -219,6 +219,7 @@ void Tweener::ScriptMembers(managed::ClassBuilder<Tweener>& c)
     DeclareEntryPoints(c);
     DeclareValueFollowers(c);
     DeclareScreenFade(c);
+    DeclarePathDrawing(c);
 }
 
 void RegisterTweenImage()

@@ -399,6 +399,8 @@ class Tweener : public VelmoEngine::MonoBehaviour
     NamedValueColor namedColor = MainColor;
     float lastRealTime = 0.0f;
     bool useRealTime = false;
+    // Set by Dispose: the engine destroys the component at the end of the frame, and nothing may step it before.
+    bool disposed = false;
 
     // Control of launched tweens: stop, pause, resume, count, and tables from argument lists (TweenerControl.cpp).
     // filter matches the start of kind + variant without regard to case; name matches tweenName exactly. A null

@@ -6,6 +6,8 @@
 #include "Tween/TableAccess.h"
 #include "Tween/TweenNames.h"
 
+#include "ScriptApi/Audio/AudioClip.h"
+#include "ScriptApi/Audio/AudioSource.h"
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Time.h"
@@ -148,6 +150,11 @@ void Tweener::BeginTween()
         CheckConflicts();
         PrepareTween();
     }
+    // A duplicate or a refused preparation disposed the tween: it never runs.
+    if (disposed)
+        return;
+    if (IsText(kindName, Kinds::kClipShot) && audioTarget)
+        audioTarget->PlayOneShot(audioTarget->get_clip());
     running = true;
 }
 
@@ -291,6 +298,8 @@ void Tweener::LoopTween()
 
 void Tweener::Dispose()
 {
+    disposed = true;
+    running = false;
     for (int32_t i = 0; i < tweenList->GetCount(); ++i)
     {
         if (SameText(Table::ReadString((*tweenList)[i], Params::kUid), tweenId))

@@ -122,6 +122,7 @@ void DeclareRendering(managed::Image& image);
 void DeclareCamera(managed::Image& image);
 void DeclareLight(managed::Image& image);
 void DeclareGeometryUtility(managed::Image& image);
+void DeclareGizmos(managed::Image& image);
 void DeclareGUI(managed::Image& image);
 void DeclareGUIElements(managed::Image& image);
 void DeclareAudio(managed::Image& image);

@@ -13,6 +13,7 @@ void DeclareRendering(managed::Image& image)
     DeclareCamera(image);
     DeclareLight(image);
     DeclareGeometryUtility(image);
+    DeclareGizmos(image);
     ClassBuilder<Resolution>(image, kNs, "Resolution")
         .Field<&Resolution::m_Width>("m_Width")
         .Field<&Resolution::m_Height>("m_Height")

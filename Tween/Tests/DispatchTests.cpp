@@ -148,7 +148,9 @@ TEST_F(DispatchTest, EveryKindAndVariantInstallsItsStep)
          &Tweener::StepTintValue},
         {"numeric", "area", Values(managed::BoxRecord(Rect(0, 0, 1, 1)), managed::BoxRecord(Rect(1, 1, 2, 2))),
          &Tweener::StepAreaValue},
-        {"tint", "toward", nullptr, &Tweener::StepColorTo},
+        // The colour tween's extent is the fades' alpha, a float.
+        {"tint", "toward", [](managed::Hashtable& table) { table.Set(Text(Params::kExtent), managed::Box(0.5f)); },
+         &Tweener::StepColorTo},
         {"sound", "toward", nullptr, &Tweener::StepSoundTo},
         {"motion", "toward", nullptr, &Tweener::StepMoveTo},
         // A path wins over the place.
