@@ -57,6 +57,8 @@ void RegisterEngineApiImage()
         DeclareWWW(image);
         DeclareRendering(image);
         DeclareGUI(image);
+        DeclareGUIElements(image);
+        DeclareAudio(image);
         DeclareText(image);
         DeclareTextGenerator(image);
         DeclareAnimation(image);

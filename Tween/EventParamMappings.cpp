@@ -3,6 +3,8 @@
 #include "Tween/TweenNames.h"
 #include "Tween/Tweener.h"
 
+#include "ScriptApi/Audio/AudioClip.h"
+#include "ScriptApi/Audio/AudioSource.h"
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Math/Color.h"
@@ -172,10 +174,10 @@ Ref<Type> CatalogueTypeOf(TweenType type, const std::string& name)
         {P::kOnFinish, &managed::TypeOf<String>},
         {P::kOnFinishHost, &managed::TypeOf<GameObject>},
         {P::kOnFinishArg, &managed::TypeOf<String>},
-        {P::kSoundSource, &managed::TypeOf<AudioSource>},
+        {P::kSoundSource, &managed::TypeOf<VelmoEngine::AudioSource>},
         {P::kLoudness, &managed::TypeOf<float>},
         {P::kPitchLevel, &managed::TypeOf<float>},
-        {P::kSoundClip, &managed::TypeOf<AudioClip>},
+        {P::kSoundClip, &managed::TypeOf<VelmoEngine::AudioClip>},
         {P::kTint, &managed::TypeOf<Color>},
         {P::kRedPart, &managed::TypeOf<float>},
         {P::kGreenPart, &managed::TypeOf<float>},

@@ -1,10 +1,8 @@
 #pragma once
 // The kit's parameter catalogue: for each tween kind, the names its argument table accepts and the type each value
 // must have. The tween-event component reads it to know which typed store holds a stored value; nothing checks a
-// caller's table against it. Beside it, the types that only the catalogue names: the two either-or markers and,
-// until the engine API has audio, stand-ins for its audio classes.
+// caller's table against it. Beside it, the types that only the catalogue names: the two either-or markers.
 
-#include "Tween/AudioStandIns.h"
 #include "Tween/TweenerEvent.h"
 
 #include "ScriptApi/Core/MonoBehaviour.h"

@@ -221,7 +221,6 @@ void RegisterTweenImage()
         DeclareDefaults(image);
         DeclareLoopType(image);
         DeclareCRSpline(image);
-        DeclareAudioStandIns(image);
         managed::DeclareScriptClasses<Tweener, TweenerPath>(image);
         // The class-wide initialisation: the list every launch and discard works on.
         Tweener::tweenList = managed::New<Tweener::TweenTableList>();

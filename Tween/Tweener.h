@@ -4,8 +4,8 @@
 // the path curve (control points, Catmull-Rom points, the spline a path tween keeps) and the path operations
 // outside a tween (length, point at a fraction, placing an object there).
 
-#include "Tween/AudioStandIns.h"
-
+#include "ScriptApi/Audio/AudioClip.h"
+#include "ScriptApi/Audio/AudioSource.h"
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Math/Color.h"
@@ -22,6 +22,10 @@
 #include <initializer_list>
 
 namespace Tween {
+
+// The sound tweens name the engine's audio classes unqualified.
+using VelmoEngine::AudioClip;
+using VelmoEngine::AudioSource;
 
 class Tweener : public VelmoEngine::MonoBehaviour
 {

@@ -123,6 +123,8 @@ void DeclareCamera(managed::Image& image);
 void DeclareLight(managed::Image& image);
 void DeclareGeometryUtility(managed::Image& image);
 void DeclareGUI(managed::Image& image);
+void DeclareGUIElements(managed::Image& image);
+void DeclareAudio(managed::Image& image);
 void DeclareText(managed::Image& image);
 void DeclareTextGenerator(managed::Image& image);
 void DeclareAnimation(managed::Image& image);

@@ -3,6 +3,8 @@
 #include "Tween/EventParamMappings.h"
 #include "Tween/TweenNames.h"
 
+#include "ScriptApi/ScriptApiImage.h"
+
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Exception.h"
@@ -235,7 +237,7 @@ TEST_F(TweenTest, ImageDeclaresTheCatalogueAndItsTypes)
         EXPECT_EQ(values[i].value, static_cast<int64_t>(i)) << values[i].name;
     EXPECT_EQ(values[0].name, "SoundFrom");
     EXPECT_EQ(values[17].name, "MoveTo");
-    EXPECT_EQ(values[35].name, "Sound");
+    EXPECT_EQ(values[35].name, "PlayClip");
 
     const managed::Class* loops = image->FindClass("", "Tweener+LoopType");
     ASSERT_NE(loops, nullptr);
@@ -263,10 +265,15 @@ TEST_F(TweenTest, ImageDeclaresTheCatalogueAndItsTypes)
                 << marker.constants[i];
     }
 
-    const managed::Class* source = image->FindClass("VelmoEngine", "AudioSource");
+    // The sound types the catalogue names are the engine API's own, not the kit's.
+    const managed::Image* engine = managed::Image::Find(VelmoEngine::kEngineApiImageName);
+    ASSERT_NE(engine, nullptr);
+    const managed::Class* source = engine->FindClass("VelmoEngine", "AudioSource");
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(source->IsSubclassOf(managed::ClassOf<VelmoEngine::Behaviour>(), false));
-    EXPECT_NE(image->FindClass("VelmoEngine", "AudioClip"), nullptr);
+    EXPECT_NE(engine->FindClass("VelmoEngine", "AudioClip"), nullptr);
+    EXPECT_EQ(image->FindClass("VelmoEngine", "AudioSource"), nullptr);
+    EXPECT_EQ(image->FindClass("VelmoEngine", "AudioClip"), nullptr);
 
     const managed::Class* catalogue = image->FindClass("", "EventParamMappings");
     ASSERT_NE(catalogue, nullptr);

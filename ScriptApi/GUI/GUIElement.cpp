@@ -1,0 +1,54 @@
+#include "ScriptApi/GUI/GUIElement.h"
+#include "ScriptApi/GUI/GUIText.h"
+#include "ScriptApi/GUI/GUITextCalls.h"
+#include "ScriptApi/GUI/GUITexture.h"
+#include "ScriptApi/GUI/GUITextureCalls.h"
+
+#include "ScriptApi/Internal/ApiSupport.h"
+
+#include "Platform/Managed/ClassBuilder.h"
+
+namespace VelmoEngine {
+
+namespace ec = EngineCall;
+using managed::Ref;
+
+Color GUITexture::get_color()
+{
+    Color value;
+    ec::GUITexture_INTERNAL_get_color(this, &value);
+    return value;
+}
+
+void GUITexture::set_color(Color value) { ec::GUITexture_INTERNAL_set_color(this, &value); }
+Ref<Texture> GUITexture::get_texture() { return As<Texture>(ec::GUITexture_get_texture(this)); }
+void GUITexture::set_texture(Ref<Texture> value) { ec::GUITexture_set_texture(this, value.Get()); }
+
+Rect GUITexture::get_pixelInset()
+{
+    Rect value;
+    ec::GUITexture_INTERNAL_get_pixelInset(this, &value);
+    return value;
+}
+
+void GUITexture::set_pixelInset(Rect value) { ec::GUITexture_INTERNAL_set_pixelInset(this, &value); }
+
+Ref<Material> GUIText::get_material() { return As<Material>(ec::GUIText_get_material(this)); }
+void GUIText::set_text(Ref<managed::String> value) { ec::GUIText_set_text(this, value.Get()); }
+
+void DeclareGUIElements(managed::Image& image)
+{
+    managed::ClassBuilder<GUIElement>(image, kNs, "GUIElement").Parent<Behaviour>();
+    using T = GUITexture;
+    managed::ClassBuilder<GUITexture>(image, kNs, "GUITexture", managed::kClassSealed)
+        .Parent<GUIElement>()
+        .Property<&T::get_color, &T::set_color>("color")
+        .Property<&T::get_texture, &T::set_texture>("texture")
+        .Property<&T::get_pixelInset, &T::set_pixelInset>("pixelInset");
+    managed::ClassBuilder<GUIText>(image, kNs, "GUIText", managed::kClassSealed)
+        .Parent<GUIElement>()
+        .Property<&GUIText::get_material>("material")
+        .Property<nullptr, &GUIText::set_text>("text");
+}
+
+} // namespace VelmoEngine

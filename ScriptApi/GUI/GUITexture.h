@@ -1,0 +1,24 @@
+#pragma once
+
+// A texture drawn flat onto the screen: its tint, its texture and its pixel inset (the rectangle's offsets from
+// the element's screen placement), all the engine's (GUITextureCalls.h). The colour and the inset travel through
+// pointers.
+
+#include "ScriptApi/GUI/GUIElement.h"
+#include "ScriptApi/Math/MathTypes.h"
+#include "ScriptApi/Rendering/Texture.h"
+
+namespace VelmoEngine {
+
+class GUITexture : public GUIElement
+{
+public:
+    Color get_color();
+    void set_color(Color value);
+    managed::Ref<Texture> get_texture();
+    void set_texture(managed::Ref<Texture> value);
+    Rect get_pixelInset();
+    void set_pixelInset(Rect value);
+};
+
+} // namespace VelmoEngine
