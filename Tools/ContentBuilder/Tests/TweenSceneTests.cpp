@@ -1,7 +1,7 @@
 // A scene written by the content builder with the kit's components, loaded and run as the player runs a level:
 // the path registers on enabling, the stored tween rebuilds its values from the serialized arrays and launches at
-// its start, with the path's points found by name. The engine runs here, so this is a program of its own beside
-// the kit's tests, which fake the engine calls.
+// its start, with the path's points found by name. Scripting starts with the kit's image "Tween" as the player
+// starts it, so this is a program of its own beside the builder's tests, which start it with theirs.
 
 #include "Tween/EventParamMappings.h"
 #include "Tween/TableAccess.h"
@@ -17,6 +17,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Scene/BehaviourManager.h"
 #include "Runtime/Scene/DelayedCallManager.h"
@@ -47,6 +48,7 @@ monotest::ScriptImageRegistration s_TweenImage(Tween::kTweenImageName, [](manage
 struct Launched
 {
     std::string target;
+    Ref<VelmoEngine::GameObject> object;
     Ref<managed::Hashtable> table;
 };
 
@@ -60,7 +62,7 @@ std::vector<Launched>& LaunchedMoves()
 void RecordMoveTo(Ref<VelmoEngine::GameObject> target, Ref<managed::Hashtable> table)
 {
     Ref<managed::String> name = target ? target->get_name() : Ref<managed::String>();
-    LaunchedMoves().push_back({name ? name->ToUtf8() : std::string(), table});
+    LaunchedMoves().push_back({name ? name->ToUtf8() : std::string(), target, table});
     TweenerEvent::KitOperations()[static_cast<size_t>(TweenerEvent::TweenType::MoveTo)](target, table);
 }
 
@@ -160,11 +162,9 @@ protected:
     {
         m_Path = monotest::State().dataFolder + "/tween.level";
         std::vector<EngineString> errors;
-        {
-            LogCapture quiet;
-            ASSERT_TRUE(BuildSerializedFile(EngineString(description), EngineString(m_Path.c_str()), &errors))
-                << (errors.empty() ? "" : errors[0].c_str());
-        }
+        // The caller's log capture takes the builder's lines (captures do not nest).
+        ASSERT_TRUE(BuildSerializedFile(EngineString(description), EngineString(m_Path.c_str()), &errors))
+            << (errors.empty() ? "" : errors[0].c_str());
         RunOnLoadingThread([&] {
             dynamic_array<SInt32> ids;
             GetPersistentManager().LoadFileCompletelyThreaded(EngineString(m_Path.c_str()), nullptr, -1, ids, true,
@@ -231,6 +231,48 @@ TEST_F(TweenSceneTest, StoredTweenFollowsThePathOfTheScene)
     RunFrame();
     EXPECT_EQ(LaunchedMoves().size(), 1u);
     EXPECT_EQ(log.Console().find("missing"), std::string::npos) << log.Console();
+}
+
+// The kit's component added by type to a scene object (as a launch must: by name the engine finds only the classes
+// of script assets) wakes with the table that names the object, starts in the next frame and, stopped by its
+// label, is gone once the engine destroys it.
+TEST_F(TweenSceneTest, TheKitsComponentAddedByTypeRunsOnASceneObject)
+{
+    LogCapture log;
+    LoadScene(kScene);
+    RunFrame();
+    ASSERT_EQ(LaunchedMoves().size(), 1u) << log.Console();
+    Ref<VelmoEngine::GameObject> mover = LaunchedMoves()[0].object;
+    ASSERT_TRUE(mover);
+
+    Ref<managed::Hashtable> table = managed::New<managed::Hashtable>();
+    Tween::Table::Set(table, P::kKind, Ref<managed::Object>(managed::String::FromUtf8(Tween::Kinds::kNumeric)));
+    Tween::Table::Set(table, P::kVariant, Ref<managed::Object>(managed::String::FromUtf8(Tween::Kinds::kScalar)));
+    Tween::Table::Write(table, P::kOrigin, 0.0f);
+    Tween::Table::Write(table, P::kToward, 1.0f);
+    Tween::Table::Write(table, P::kDuration, 1.0f);
+    Tween::Table::Set(table, P::kLabel, Ref<managed::Object>(managed::String::FromUtf8("fade")));
+    Tween::Table::Set(table, P::kUid, Ref<managed::Object>(Tweener::NewId(mover)));
+    Tween::Table::Set(table, P::kHost, Ref<managed::Object>(mover));
+    Tweener::tweenList->Insert(0, table);
+    mover->AddComponent(managed::TypeOf<Tweener>());
+    Ref<Tweener> tween = mover->GetComponent<Tweener>();
+    ASSERT_TRUE(tween) << log.Console();
+    EXPECT_EQ(tween->arguments.Get(), table.Get());
+    EXPECT_TRUE(Tween::Table::IsText(tween->tweenName, "fade"));
+    EXPECT_EQ(Tweener::Count(mover), 1);
+    // The script asset the engine made for the class stays after the scene: the fixture destroys it.
+    if (auto* native = static_cast<MonoBehaviour*>(static_cast<VelmoEngine::Object*>(tween.Get())->m_CachedPtr))
+        if (native->GetScript() != nullptr)
+            m_IDs.push_back(native->GetScript()->GetInstanceID());
+
+    RunFrame();
+    EXPECT_TRUE(tween->running);
+    Tweener::StopByLabel(mover, managed::String::FromUtf8("fade"));
+    RunFrame();
+    EXPECT_EQ(Tweener::Count(mover), 0) << log.Console();
+    EXPECT_FALSE(VelmoEngine::Object::op_Implicit(tween.Get()));
+    EXPECT_FALSE(log.Contains("Tweener.")) << log.Console();
 }
 
 } // namespace
