@@ -17,6 +17,7 @@
 #include "Runtime/Player/Bindings/WWWBindings.h"
 #include "Runtime/Textures/Bindings/TexturesScriptBindings.h"
 #include "ScriptApi/ScriptApiImage.h"
+#include "Tween/Tweener.h"
 
 bool RegisterScriptModules(const char* managedFolder)
 {
@@ -26,11 +27,13 @@ bool RegisterScriptModules(const char* managedFolder)
     // The module table's start hooks run when the scripting runtime starts.
     InstallBuiltModules();
     Game::RegisterDemoScriptsImage();
+    Tween::RegisterTweenImage();
     const std::string managed = managedFolder;
     return CreateDirectoryRecursive(EngineString(managedFolder)) &&
            WriteScriptAssemblyFile(managed + "/" + VelmoEngine::kEngineApiAssemblyFileName,
                                    VelmoEngine::kEngineApiImageName) &&
-           WriteScriptAssemblyFile(managed + "/" + Game::kDemoScriptsImageName + ".dll", Game::kDemoScriptsImageName);
+           WriteScriptAssemblyFile(managed + "/" + Game::kDemoScriptsImageName + ".dll", Game::kDemoScriptsImageName) &&
+           WriteScriptAssemblyFile(managed + "/" + Tween::kTweenImageName + ".dll", Tween::kTweenImageName);
 }
 
 void RegisterKeptInternalCalls()

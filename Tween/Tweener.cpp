@@ -237,6 +237,7 @@ void RegisterTweenImage()
         // The class-wide initialisation: the list every launch and discard works on.
         Tweener::tweenList = managed::New<Tweener::TweenTableList>();
         DeclareTweenType(image);
+        DeclareTweenerEvent(image);
         DeclareEventParamMappings(image);
         return true;
     }();

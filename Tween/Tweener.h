@@ -11,6 +11,7 @@
 #include "ScriptApi/Math/Color.h"
 #include "ScriptApi/Math/Rect.h"
 #include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/Rendering/Texture.h"
 #include "ScriptApi/ScriptClass.h"
 
 #include "Platform/Managed/Array.h"
@@ -554,6 +555,19 @@ class Tweener : public VelmoEngine::MonoBehaviour
 
     // Screen fade overlay (TweenerFade.cpp): the kit's full-screen fade object, null until AddScreenFade makes it.
     static managed::Ref<VelmoEngine::GameObject> screenFadeObject;
+    // A screen-sized texture of one colour (ARGB32, no mip maps).
+    static managed::Ref<VelmoEngine::Texture2D> MakeScreenTexture(VelmoEngine::Color color);
+    // A new overlay object "TweenCameraFade" at (0.5, 0.5, depth) with a GUITexture of texture, tinted
+    // (0.5, 0.5, 0.5, 0); null, changing nothing, while one is present. Without a texture: a black one; without a
+    // depth: Defaults::fadeDepth.
+    static managed::Ref<VelmoEngine::GameObject> AddScreenFade(managed::Ref<VelmoEngine::Texture2D> texture,
+                                                               int32_t depth);
+    static managed::Ref<VelmoEngine::GameObject> AddScreenFade(managed::Ref<VelmoEngine::Texture2D> texture);
+    static managed::Ref<VelmoEngine::GameObject> AddScreenFade();
+    // Without an overlay these do nothing; the destruction is the engine's deferred one.
+    static void SwapScreenFadeTexture(managed::Ref<VelmoEngine::Texture2D> texture);
+    static void SetScreenFadeDepth(int32_t depth);
+    static void DestroyScreenFade();
 
     // Late-frame facing of moving, shaking and recoiling tweens (TweenerFace.cpp).
     void LateUpdate();

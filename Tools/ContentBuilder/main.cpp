@@ -15,6 +15,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
 #include "Tools/ContentBuilder/WebFileWriter.h"
+#include "Tween/Tweener.h"
 
 namespace
 {
@@ -109,10 +110,11 @@ int main(int argc, char** argv)
     {
         // Script components of the game's scripts get their fields.
         Game::RegisterDemoScriptsImage();
+        Tween::RegisterTweenImage(); // scenes hold the kit's paths and stored tweens
         // Declared with the engine's classes, so the scripts' 3D and 2D message parameters are known when they load.
         // No start hooks: the tool runs no module's script bindings.
         InstallBuiltModules(false);
-        if (StartContentBuilderScripting(EngineString(folder) + "/Data", {Game::kDemoScriptsImageName}))
+        if (StartContentBuilderScripting(EngineString(folder) + "/Data", {Game::kDemoScriptsImageName, Tween::kTweenImageName}))
             RegisterIMGUIScriptBindings(); // GUI styles and offsets in script fields, as in the player
         else
             std::fprintf(stderr, "velmo-content: scripting did not start; script components keep their own fields only\n");
