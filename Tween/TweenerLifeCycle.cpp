@@ -48,7 +48,8 @@ void Tweener::Launch(Ref<VelmoEngine::GameObject> target, Ref<Hashtable> table)
         table->Set(Table::Key(Params::kHost), Ref<managed::Object>(target));
     tweenList->Insert(0, table);
     // The engine wakes the new component during this call: it finds the table just inserted.
-    target->AddComponent(String::FromUtf8("Tweener"));
+    // By type: the engine finds a script class by name only in the images its script list names.
+    target->AddComponent(managed::TypeOf<Tweener>());
 }
 
 Ref<String> Tweener::NewId(Ref<VelmoEngine::GameObject> target)

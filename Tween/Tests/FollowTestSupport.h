@@ -241,7 +241,8 @@ protected:
                                [](managed::Object* a, managed::Object* b) { return a == b; });
         ec::RegisterEngineCall(ec::Object_Destroy,
                                [](managed::Object* obj, float) { DestroyedObjects().push_back(obj); });
-        ec::RegisterEngineCall(ec::GameObject_AddComponent, [](managed::Object* self, const managed::String*) {
+        ec::RegisterEngineCall(ec::GameObject_Internal_AddComponentWithType, [](managed::Object* self,
+                                                                                 managed::Object*) {
             FollowFakeObject* o = FakeNativeOf<FollowFakeObject>(self);
             managed::Ref<Tweener> component = managed::New<Tweener>();
             BindTwin(*component, o, 5000 + 2 * static_cast<int32_t>(AddedTweens().size()));

@@ -98,16 +98,11 @@ protected:
                                    Engine().routines.push_back(method->ToUtf8());
                                    return managed::Ref<managed::Object>();
                                });
-        ec::RegisterEngineCall(ec::GameObject_AddComponent, [](managed::Object* self, const managed::String* name) {
-            EXPECT_EQ(name->ToUtf8(), "Tweener");
-            managed::Ref<Tweener> component = managed::New<Tweener>();
-            Bind(*component, 1000 + 2 * static_cast<int32_t>(Engine().added.size()));
-            Engine().hosts[component.Get()] =
-                managed::Ref<VelmoEngine::GameObject>(static_cast<VelmoEngine::GameObject*>(self));
-            Engine().added.push_back(component);
-            component->Awake();
-            return managed::Ref<managed::Object>(component);
-        });
+        ec::RegisterEngineCall(ec::GameObject_Internal_AddComponentWithType,
+                               [](managed::Object* self, managed::Object* type) {
+                                   EXPECT_EQ(type, managed::TypeOf<Tweener>().Get());
+                                   return AddTweenerTo(self);
+                               });
         host = NewObject(42);
     }
 
@@ -115,6 +110,18 @@ protected:
     {
         Tweener::tweenList->Clear();
         Engine() = LifeCycleEngine();
+    }
+
+    // What the engine does when the kit adds its component: a new Tweener on self, awake.
+    static managed::Ref<managed::Object> AddTweenerTo(managed::Object* self)
+    {
+        managed::Ref<Tweener> component = managed::New<Tweener>();
+        Bind(*component, 1000 + 2 * static_cast<int32_t>(Engine().added.size()));
+        Engine().hosts[component.Get()] =
+            managed::Ref<VelmoEngine::GameObject>(static_cast<VelmoEngine::GameObject*>(self));
+        Engine().added.push_back(component);
+        component->Awake();
+        return managed::Ref<managed::Object>(component);
     }
 
     static managed::Ref<VelmoEngine::GameObject> NewObject(int32_t instanceId)

@@ -3,6 +3,7 @@
 // uploads, a screen size, and destruction that is only asked for until the test carries it out.
 
 #include "Tween/Tests/EngineStandIns.h"
+#include "Tween/Tests/TweenTestSupport.h"
 
 #include "Tween/Tweener.h"
 
@@ -27,6 +28,7 @@ using managed::Ref;
 using Tween::Tweener;
 using Tween::Tests::EngineStandIns;
 using Tween::Tests::GUITextureStandIn;
+using Tween::Tests::LoggedErrors;
 using VelmoEngine::Color;
 using VelmoEngine::GameObject;
 using VelmoEngine::Texture2D;

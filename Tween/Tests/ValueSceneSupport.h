@@ -74,6 +74,8 @@ protected:
         });
         ec::RegisterEngineCall(ec::GameObject_Internal_AddComponentWithType,
                                [](managed::Object* self, managed::Object* type) {
+                                   if (type == managed::TypeOf<Tweener>().Get())
+                                       return AddTweenerTo(self);
                                    managed::Ref<VelmoEngine::Component> added = Scene()->standIns.AddByType(type);
                                    if (added)
                                        Of(self)->components.push_back(added);
