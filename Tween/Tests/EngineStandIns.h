@@ -97,7 +97,8 @@ public:
         using VelmoEngine::Color;
         using VelmoEngine::Rect;
 
-        ec::RegisterEngineCall(ec::AudioClip_get_length, [](Object* self) { return Of<AudioClipStandIn>(self)->length; });
+        ec::RegisterEngineCall(ec::AudioClip_get_length,
+                               [](Object* self) { return Of<AudioClipStandIn>(self)->length; });
 
         ec::RegisterEngineCall(ec::AudioSource_get_volume,
                                [](Object* self) { return Of<AudioSourceStandIn>(self)->volume; });
