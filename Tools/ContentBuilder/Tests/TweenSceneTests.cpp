@@ -10,6 +10,8 @@
 #include "Tween/TweenerEvent.h"
 #include "Tween/TweenerPath.h"
 
+#include "ScriptApi/Core/GameObject.h"
+
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/File.h"
@@ -231,6 +233,20 @@ TEST_F(TweenSceneTest, StoredTweenFollowsThePathOfTheScene)
     RunFrame();
     EXPECT_EQ(LaunchedMoves().size(), 1u);
     EXPECT_EQ(log.Console().find("missing"), std::string::npos) << log.Console();
+
+    // Frames of 0.02 s: the 3 s move ends on the path's last node and the tween is gone.
+    Ref<VelmoEngine::GameObject> mover = launched.object;
+    for (int frame = 0; frame < 160; ++frame)
+    {
+        GetTimeManager().ResyncNextFrame();
+        RunFrame();
+    }
+    const VelmoEngine::Vector3 end = mover->get_transform()->get_position();
+    EXPECT_NEAR(end.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(end.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(end.z, 0.0f, 1e-4f);
+    EXPECT_EQ(Tweener::Count(mover), 0) << log.Console();
+    EXPECT_FALSE(log.Contains("Tweener.")) << log.Console();
 }
 
 // The kit's component added by type to a scene object (as a launch must: by name the engine finds only the classes
@@ -244,6 +260,10 @@ TEST_F(TweenSceneTest, TheKitsComponentAddedByTypeRunsOnASceneObject)
     ASSERT_EQ(LaunchedMoves().size(), 1u) << log.Console();
     Ref<VelmoEngine::GameObject> mover = LaunchedMoves()[0].object;
     ASSERT_TRUE(mover);
+    // The stored tween's own move goes first: this test adds one of its own.
+    Tweener::Stop(mover);
+    RunFrame();
+    ASSERT_EQ(Tweener::Count(mover), 0);
 
     Ref<managed::Hashtable> table = managed::New<managed::Hashtable>();
     Tween::Table::Set(table, P::kKind, Ref<managed::Object>(managed::String::FromUtf8(Tween::Kinds::kNumeric)));
