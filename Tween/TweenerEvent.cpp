@@ -7,15 +7,17 @@
 #include "Tween/TweenerPath.h"
 
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Rendering/Gizmos.h"
 
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Guid.h"
 #include "Platform/Managed/Routine.h"
 #include "Platform/Managed/Type.h"
 
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -269,21 +271,6 @@ Ref<Array<T>> ArrayFrom(const std::vector<T>& list)
     return array;
 }
 
-// A new identifier in its standard text form (version 4: random).
-std::string NewIdentifierText()
-{
-    static std::mt19937_64 s_Random{std::random_device{}()};
-    uint64_t high = s_Random();
-    uint64_t low = s_Random();
-    high = (high & ~0xF000ull) | 0x4000ull;
-    low = (low & ~(0xC000ull << 48)) | (0x8000ull << 48);
-    char text[40];
-    std::snprintf(text, sizeof(text), "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(high >> 32),
-                  static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
-                  static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
-    return text;
-}
-
 } // namespace
 
 const TweenerEvent::OperationTable& TweenerEvent::KitOperations()
@@ -323,6 +310,12 @@ void TweenerEvent::Start()
         Play();
 }
 
+void TweenerEvent::OnDrawGizmos()
+{
+    if (showIcon)
+        VelmoEngine::Gizmos::DrawIcon(get_transform()->get_position(), String::FromUtf8(kIconName));
+}
+
 void TweenerEvent::Play()
 {
     if (runningName && runningName->GetLength() > 0)
@@ -356,7 +349,7 @@ Ref<managed::IEnumerator> TweenerEvent::StartEvent()
         table->Set(AsObject(entry.key), value);
     }
     runningName = String::FromUtf8(std::string(kRunningNamePrefix) + (tweenName ? tweenName->ToUtf8() : "") +
-                                   NewIdentifierText());
+                                   managed::Guid::NewGuid().ToString()->ToUtf8());
     Table::Set(table, Params::kLabel, AsObject(runningName));
     const int32_t kind = static_cast<int32_t>(type);
     if (kind < 0 || kind >= kTweenTypeCount)

@@ -112,6 +112,9 @@ class TweenerEvent : public VelmoEngine::MonoBehaviour
 
     // Messages.
     void Start();
+    // The kit's icon at the object, where the engine draws gizmos.
+    void OnDrawGizmos();
+    static constexpr const char* kIconName = "TweenerEvent.png";
 
     // Waits the delay, then launches the tween: its table is the values (a path name under "waypoints" becomes
     // the registered path's points) and a label of its own.

@@ -9,6 +9,10 @@
 #include "Tween/TweenerEvent.h"
 #include "Tween/TweenerPath.h"
 
+#include "ScriptApi/Core/ComponentCalls.h"
+#include "ScriptApi/Core/GameObjectCalls.h"
+#include "ScriptApi/Rendering/GizmosCalls.h"
+
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
@@ -562,6 +566,37 @@ TEST_F(TweenerEventTest, ImageDeclaresTheComponentAndItsSerializedFields)
     for (const char* method : {"Play", "Stop", "StartEvent", "get_Values"})
         EXPECT_NE(klass->FindMethod(method, 0, managed::kMethodInstanceOnly), nullptr) << method;
     EXPECT_NE(klass->FindMethod("GetEvent", 2, managed::kMethodStaticOnly), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TweenerEventTest, GizmosShowTheKitsIconAtTheObjectUnlessHidden)
+{
+    namespace ec = VelmoEngine::EngineCall;
+    static std::vector<std::pair<VelmoEngine::Vector3, std::string>> s_Icons;
+    s_Icons.clear();
+    static Ref<Transform> s_Place;
+    s_Place = managed::New<Transform>();
+    ec::RegisterEngineCall(ec::Component_InternalGetTransform,
+                           [](managed::Object*) { return Ref<managed::Object>(s_Place); });
+    ec::RegisterEngineCall(ec::Transform_INTERNAL_get_position,
+                           [](managed::Object*, VelmoEngine::Vector3* value) { *value = VelmoEngine::Vector3(1, 2, 3); });
+    ec::RegisterEngineCall(ec::Gizmos_INTERNAL_CALL_DrawIcon,
+                           [](const VelmoEngine::Vector3* center, const managed::String* name, bool) {
+                               s_Icons.push_back({*center, name->ToUtf8()});
+                           });
+    Ref<TweenerEvent> event = NewEvent("icon");
+    event->OnDrawGizmos();
+    ASSERT_EQ(s_Icons.size(), 1u);
+    EXPECT_EQ(s_Icons[0].first.x, 1.0f);
+    EXPECT_EQ(s_Icons[0].first.z, 3.0f);
+    EXPECT_EQ(s_Icons[0].second, TweenerEvent::kIconName);
+    event->showIcon = false;
+    event->OnDrawGizmos();
+    EXPECT_EQ(s_Icons.size(), 1u);
+    s_Place = nullptr;
 }
 
 } // namespace
