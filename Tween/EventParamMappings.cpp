@@ -225,7 +225,9 @@ Ref<Type> CatalogueTypeOf(TweenType type, const std::string& name)
 
 const EventParamMappings::Mappings& EventParamMappings::GetMappings()
 {
-    static Ref<Mappings> s_Mappings;
+    // Held for the process's life and never freed: no static destruction releases managed objects after the
+    // runtime has shut down.
+    static Ref<Mappings>* const s_Mappings = new Ref<Mappings>();
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
         // The types are the image's classes (the enums, the markers) and the engine API's.
@@ -241,9 +243,9 @@ const EventParamMappings::Mappings& EventParamMappings::GetMappings()
             for (const char* name : names)
                 params->Add(String::FromUtf8(name), CatalogueTypeOf(row.type, name));
         }
-        s_Mappings = std::move(mappings);
+        *s_Mappings = std::move(mappings);
     });
-    return *s_Mappings;
+    return **s_Mappings;
 }
 
 const EventParamMappings::ParamTypes& EventParamMappings::GetParamTypes(TweenType type)

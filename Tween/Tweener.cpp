@@ -236,6 +236,11 @@ void RegisterTweenImage()
         managed::DeclareScriptClasses<Tweener, TweenerPath>(image);
         // The class-wide initialisation: the list every launch and discard works on.
         Tweener::tweenList = managed::New<Tweener::TweenTableList>();
+        // Also held from a never-destroyed reference: tables still listed at exit (tweens of a level left running)
+        // stay reachable instead of being released during static destruction, after the memory manager is gone.
+        static managed::Ref<Tweener::TweenTableList>* const s_KeptList =
+            new managed::Ref<Tweener::TweenTableList>(Tweener::tweenList);
+        (void)s_KeptList;
         DeclareTweenType(image);
         DeclareTweenerEvent(image);
         DeclareEventParamMappings(image);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -365,6 +367,28 @@ TEST(PlayerCommand, TheDemoPatrolMovesTheTowerByMessageAndReadsItBackByName)
     EXPECT_LT(home, children);
     EXPECT_EQ(Find(run.out, "Patrol: waypoint A", a + 1), std::string::npos) << "the patrol runs once";
     EXPECT_EQ(Find(run.out, " missed, tower at "), std::string::npos) << run.out;
+    std::system(("rm -rf " + folder).c_str());
+}
+
+// Level 1's tween show, in the order the frames bring it: the stored tween along the path "intro" and the
+// TweenShow script's value tween, relative move facing along and paused recoil log where they ended, as the
+// fixture has it.
+TEST(PlayerCommand, TheDemoTweensEndWhereTheFixtureSays)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const CommandRun run = RunCommand("--home " + folder + "/home --frames 300 --screen 160x240@1");
+    EXPECT_EQ(run.code, 0) << run.out;
+    std::string shown;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Tween show: ", 0) == 0)
+            shown += line + "\n";
+    std::ifstream fixture(std::string(VELMO_TEST_FIXTURES) + "/tween-show.txt");
+    ASSERT_TRUE(fixture) << "no fixture";
+    const std::string expected((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(shown, expected) << run.out;
+    EXPECT_EQ(Find(run.out, "Tweener."), std::string::npos) << run.out;
     std::system(("rm -rf " + folder).c_str());
 }
 

@@ -1,5 +1,6 @@
 // Level 1's tween show: a value tween reporting through its step and finish messages, a relative move that faces
-// along its way, and a recoil of scale paused and resumed, each logging where it ended.
+// along its way, and a recoil of scale paused and resumed, each logging where it ended; and the report of the
+// level's stored tween along the path "intro".
 #include "Game/Demo/DemoScripts.h"
 
 #include <cstdio>
@@ -18,12 +19,12 @@ using namespace VelmoEngine::prelude;
 namespace {
 using Tween::Tweener;
 
-std::string Text(const VelmoEngine::Vector3& value)
+std::string ShowText(const VelmoEngine::Vector3& value)
 {
     return value.ToString()->ToUtf8();
 }
 
-std::string Text(float value)
+std::string ShowText(float value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
@@ -59,6 +60,7 @@ class TweenShow : public MonoBehaviour
             .Method<&TweenShow::OnValueDone>("OnValueDone")
             .Method<&TweenShow::OnMoved>("OnMoved")
             .Method<&TweenShow::OnRecoiled>("OnRecoiled")
+            .Method<&TweenShow::OnIntroWalked>("OnIntroWalked")
             .Field<&TweenShow::m_Frames>("m_Frames")
             .Field<&TweenShow::m_Steps>("m_Steps")
             .Field<&TweenShow::m_LastValue>("m_LastValue");
@@ -106,11 +108,11 @@ class TweenShow : public MonoBehaviour
         if (m_Frames == kPauseAt)
         {
             Tweener::Pause(m_Bouncer);
-            Debug::Log("Tween show: recoil paused at scale " + Text(m_Bouncer->get_transform()->get_localScale()));
+            Debug::Log("Tween show: recoil paused at scale " + ShowText(m_Bouncer->get_transform()->get_localScale()));
         }
         else if (m_Frames == kPauseAt + kPausedFrames)
         {
-            Debug::Log("Tween show: recoil resumed at scale " + Text(m_Bouncer->get_transform()->get_localScale()));
+            Debug::Log("Tween show: recoil resumed at scale " + ShowText(m_Bouncer->get_transform()->get_localScale()));
             Tweener::Resume(m_Bouncer);
         }
     }
@@ -122,16 +124,23 @@ class TweenShow : public MonoBehaviour
     }
     void OnValueDone()
     {
-        Debug::Log("Tween show: value reached " + Text(m_LastValue) + " after " + std::to_string(m_Steps) + " steps");
+        Debug::Log("Tween show: value reached " + ShowText(m_LastValue) + " after " + std::to_string(m_Steps) + " steps");
     }
     void OnMoved()
     {
         Ref<VelmoEngine::Transform> moved = m_Mover->get_transform();
-        Debug::Log("Tween show: mover at " + Text(moved->get_position()) + ", facing " + Text(moved->get_eulerAngles()));
+        Debug::Log("Tween show: mover at " + ShowText(moved->get_position()) + ", facing " + ShowText(moved->get_eulerAngles()));
+    }
+    // The level's stored tween along the path "intro" reports here.
+    void OnIntroWalked()
+    {
+        Ref<GameObject> walker = GameObject::Find("IntroWalker"_s);
+        Debug::Log("Tween show: intro walk ended at " +
+                   (walker ? ShowText(walker->get_transform()->get_position()) : std::string("(no walker)")));
     }
     void OnRecoiled()
     {
-        Debug::Log("Tween show: recoil ended at scale " + Text(m_Bouncer->get_transform()->get_localScale()));
+        Debug::Log("Tween show: recoil ended at scale " + ShowText(m_Bouncer->get_transform()->get_localScale()));
     }
 
     int m_Frames = 0;
