@@ -14,9 +14,13 @@
 
 namespace Tween::Table {
 
-inline managed::Ref<managed::Object> Key(const char* key)
+// The key's string, made once per text and shared: every step reads its table by key, and making the string
+// afresh each time was most of a tween's frame. Main thread only, as the kit is.
+managed::Ref<managed::Object> Key(const char* key);
+// The same shared string, typed.
+inline managed::Ref<managed::String> KeyString(const char* key)
 {
-    return managed::Ref<managed::Object>(managed::String::FromUtf8(key));
+    return managed::Ref<managed::String>(static_cast<managed::String*>(Key(key).Get()));
 }
 
 inline bool Has(const managed::Ref<managed::Hashtable>& table, const char* key)

@@ -145,7 +145,7 @@ void Tweener::RestartDelay()
 
 void Tweener::BeginTween()
 {
-    InvokeCallback(String::FromUtf8(Params::kOnBegin));
+    InvokeCallback(Table::KeyString(Params::kOnBegin));
     if (!looping)
     {
         CheckConflicts();
@@ -247,7 +247,7 @@ void Tweener::StepTween()
 {
     if (applyStep)
         (this->*applyStep)();
-    InvokeCallback(String::FromUtf8(Params::kOnStep));
+    InvokeCallback(Table::KeyString(Params::kOnStep));
     AdvanceProgress();
 }
 
@@ -258,7 +258,9 @@ void Tweener::AdvanceProgress()
     else
         elapsed += VelmoEngine::Time::get_deltaTime();
     fraction = reverse ? 1.0f - elapsed / tweenDuration : elapsed / tweenDuration;
-    lastRealTime = VelmoEngine::Time::get_realtimeSinceStartup();
+    // Only the real-time clock reads it; the clock costs a system call per tween and frame.
+    if (useRealTime)
+        lastRealTime = VelmoEngine::Time::get_realtimeSinceStartup();
 }
 
 void Tweener::CompleteTween()
@@ -268,12 +270,12 @@ void Tweener::CompleteTween()
     if (applyStep)
         (this->*applyStep)();
     if (IsText(kindName, Kinds::kNumeric))
-        InvokeCallback(String::FromUtf8(Params::kOnStep));
+        InvokeCallback(Table::KeyString(Params::kOnStep));
     if (loopKind == LoopType::None)
         Dispose();
     else
         LoopTween();
-    InvokeCallback(String::FromUtf8(Params::kOnFinish));
+    InvokeCallback(Table::KeyString(Params::kOnFinish));
 }
 
 void Tweener::LoopTween()
@@ -314,11 +316,11 @@ void Tweener::Dispose()
 
 void Tweener::InvokeCallback(Ref<String> callbackKey)
 {
-    if (!arguments || !callbackKey)
+    // Most tables name no callback: that answer needs no text made.
+    if (!arguments || !callbackKey || !arguments->ContainsKey(Ref<managed::Object>(callbackKey)) ||
+        Table::Has(arguments, Params::kAsChild))
         return;
     const std::string key = callbackKey->ToUtf8();
-    if (!Table::Has(arguments, key.c_str()) || Table::Has(arguments, Params::kAsChild))
-        return;
     Ref<VelmoEngine::GameObject> receiver = get_gameObject();
     const std::string hostKey = key + Params::kHostSuffix;
     if (Table::Has(arguments, hostKey.c_str()))
