@@ -353,6 +353,11 @@ class Tweener : public VelmoEngine::MonoBehaviour
     void PrepareRecoilPosition();
     void StepRecoilPosition();
 
+    // The rigid-body hand-over of the moving and turning steps: positionAfter is the transform's position (world
+    // Euler angles); with a rigid body the transform goes back to positionBefore and the body carries out the move.
+    void HandOverMove(VelmoEngine::Transform& transform);
+    void HandOverTurn(VelmoEngine::Transform& transform);
+
     // Puts the table at the front of tweenList and adds a component to the target; the table gets "uid" and
     // "host" when it lacks them.
     static void Launch(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::Hashtable> table);

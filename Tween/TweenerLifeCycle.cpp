@@ -11,6 +11,7 @@
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Time.h"
+#include "ScriptApi/Math/Quaternion.h"
 #include "ScriptApi/Math/Random.h"
 #include "ScriptApi/Physics/Physics.h"
 
@@ -249,6 +250,26 @@ void Tweener::StepTween()
         (this->*applyStep)();
     InvokeCallback(Table::KeyString(Params::kOnStep));
     AdvanceProgress();
+}
+
+void Tweener::HandOverMove(VelmoEngine::Transform& transform)
+{
+    positionAfter = transform.get_position();
+    if (!usesPhysics)
+        return;
+    transform.set_position(positionBefore);
+    if (Ref<VelmoEngine::Rigidbody> body = get_gameObject()->GetComponent<VelmoEngine::Rigidbody>())
+        body->MovePosition(positionAfter);
+}
+
+void Tweener::HandOverTurn(VelmoEngine::Transform& transform)
+{
+    positionAfter = transform.get_eulerAngles();
+    if (!usesPhysics)
+        return;
+    transform.set_eulerAngles(positionBefore);
+    if (Ref<VelmoEngine::Rigidbody> body = get_gameObject()->GetComponent<VelmoEngine::Rigidbody>())
+        body->MoveRotation(VelmoEngine::Quaternion::Euler(positionAfter));
 }
 
 void Tweener::AdvanceProgress()

@@ -48,17 +48,6 @@ float MovesPacedDuration(const Ref<Hashtable>& table, const Vector3& from, const
     return std::fabs(Vector3::Distance(from, to)) / Table::Read<float>(table, Params::kPace);
 }
 
-// Shared by the move tweens: the step's result goes to the rigid body, which carries it out, and the transform
-// goes back to where the step found it.
-void MovesHandOver(Tweener& tween, Transform& transform)
-{
-    tween.positionAfter = transform.get_position();
-    if (!tween.usesPhysics)
-        return;
-    transform.set_position(tween.positionBefore);
-    if (Ref<VelmoEngine::Rigidbody> body = tween.get_gameObject()->GetComponent<VelmoEngine::Rigidbody>())
-        body->MovePosition(tween.positionAfter);
-}
 
 } // namespace
 
@@ -100,7 +89,7 @@ void Tweener::StepMoveTo()
     // A curve that stops short of 1 still ends on the destination.
     if (fraction == 1.0f)
         transform->set_position(work[1]);
-    MovesHandOver(*this, *transform);
+    HandOverMove(*transform);
 }
 
 void Tweener::PrepareMoveBy()
@@ -155,7 +144,7 @@ void Tweener::StepMoveBy()
     work[3] = work[2];
     if (facing)
         transform->set_eulerAngles(turned);
-    MovesHandOver(*this, *transform);
+    HandOverMove(*transform);
 }
 
 } // namespace Tween

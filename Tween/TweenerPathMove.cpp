@@ -53,15 +53,6 @@ Ref<Tweener::Vector3Array> PathMoveSuppliedPoints(const Ref<managed::Object>& va
     return points;
 }
 
-void PathMoveHandOver(Tweener& tween, Transform& transform)
-{
-    tween.positionAfter = transform.get_position();
-    if (!tween.usesPhysics)
-        return;
-    transform.set_position(tween.positionBefore);
-    if (Ref<VelmoEngine::Rigidbody> body = tween.get_gameObject()->GetComponent<VelmoEngine::Rigidbody>())
-        body->MovePosition(tween.positionAfter);
-}
 
 } // namespace
 
@@ -129,7 +120,7 @@ void Tweener::StepPathMove()
         // The late-frame facing turns the object toward it.
         Table::Write(arguments, Params::kWatchPoint, spline->Interp(Mathf::Clamp(ahead, 0.0f, 1.0f)));
     }
-    PathMoveHandOver(*this, *transform);
+    HandOverMove(*transform);
 }
 
 } // namespace Tween

@@ -121,12 +121,7 @@ void Tweener::StepRecoilPosition()
     work[3] = work[2];
     if (facing)
         transform->set_eulerAngles(facingAngles);
-    positionAfter = transform->get_position();
-    if (!usesPhysics)
-        return;
-    transform->set_position(positionBefore);
-    if (Ref<VelmoEngine::Rigidbody> body = get_gameObject()->GetComponent<VelmoEngine::Rigidbody>())
-        body->MovePosition(positionAfter);
+    HandOverMove(*transform);
 }
 
 void Tweener::StepRecoilRotation()
@@ -142,12 +137,7 @@ void Tweener::StepRecoilRotation()
     // Relative: only the change since the last step, so turns made by other code stay.
     transform->Rotate(Vector3::op_Subtraction(work[2], work[3]), translateSpace);
     work[3] = work[2];
-    positionAfter = transform->get_eulerAngles();
-    if (!usesPhysics)
-        return;
-    transform->set_eulerAngles(positionBefore);
-    if (Ref<VelmoEngine::Rigidbody> body = get_gameObject()->GetComponent<VelmoEngine::Rigidbody>())
-        body->MoveRotation(VelmoEngine::Quaternion::Euler(positionAfter));
+    HandOverTurn(*transform);
 }
 
 void Tweener::StepRecoilScale()

@@ -107,16 +107,6 @@ Vector3 ScaleTurnEased(Tweener& tween, const Vector3& start, const Vector3& end)
     return Vector3(x, y, z);
 }
 
-// The turn goes to the rigid body: the transform is put back and the body turns to the step's result.
-void ScaleTurnToBody(Tweener& tween, Transform& transform)
-{
-    tween.positionAfter = transform.get_eulerAngles();
-    if (!tween.usesPhysics)
-        return;
-    transform.set_eulerAngles(tween.positionBefore);
-    if (Ref<VelmoEngine::Rigidbody> body = tween.get_gameObject()->GetComponent<VelmoEngine::Rigidbody>())
-        body->MoveRotation(Quaternion::Euler(tween.positionAfter));
-}
 
 } // namespace
 
@@ -216,7 +206,7 @@ void Tweener::StepRotateTo()
     transform->set_rotation(Quaternion::Euler(work[2]));
     if (fraction == 1.0f)
         transform->set_rotation(Quaternion::Euler(work[1]));
-    ScaleTurnToBody(*this, *transform);
+    HandOverTurn(*transform);
 }
 
 void Tweener::StepRotateAdd()
@@ -230,7 +220,7 @@ void Tweener::StepRotateAdd()
     // Only the change since the last step: rotation made by other code stays, and no end snap undoes it.
     transform->Rotate(Vector3::op_Subtraction(work[2], work[3]), translateSpace);
     work[3] = work[2];
-    ScaleTurnToBody(*this, *transform);
+    HandOverTurn(*transform);
 }
 
 } // namespace Tween

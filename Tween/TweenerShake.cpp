@@ -54,10 +54,6 @@ void ShakeOffsets(const Tweener& tween, Tweener::Vector3Array& work)
     offset.z = VelmoEngine::Random::Range(-(amount.z * decay), amount.z * decay);
 }
 
-Ref<VelmoEngine::Rigidbody> ShakeBody(Tweener& tween)
-{
-    return tween.get_gameObject()->GetComponent<VelmoEngine::Rigidbody>();
-}
 
 } // namespace
 
@@ -89,12 +85,7 @@ void Tweener::StepShakePosition()
     transform->set_position(work[0]);
     ShakeOffsets(*this, work);
     transform->set_position(Vector3::op_Addition(transform->get_position(), work[2]));
-    positionAfter = transform->get_position();
-    if (!usesPhysics)
-        return;
-    transform->set_position(positionBefore);
-    if (Ref<VelmoEngine::Rigidbody> body = ShakeBody(*this))
-        body->MovePosition(positionAfter);
+    HandOverMove(*transform);
 }
 
 void Tweener::StepShakeScale()
@@ -118,12 +109,7 @@ void Tweener::StepShakeRotation()
     transform->set_eulerAngles(work[0]);
     ShakeOffsets(*this, work);
     transform->Rotate(work[2], translateSpace);
-    positionAfter = transform->get_eulerAngles();
-    if (!usesPhysics)
-        return;
-    transform->set_eulerAngles(positionBefore);
-    if (Ref<VelmoEngine::Rigidbody> body = ShakeBody(*this))
-        body->MoveRotation(VelmoEngine::Quaternion::Euler(positionAfter));
+    HandOverTurn(*transform);
 }
 
 } // namespace Tween
