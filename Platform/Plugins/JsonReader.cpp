@@ -139,7 +139,7 @@ private:
             Fail("a text is not well-formed UTF-8 (an unpaired surrogate)");
             return {};
         }
-        return Ref<managed::String>(managed::New<managed::String>(std::move(chars)));
+        return managed::New<managed::String>(std::move(chars));
     }
 
     bool Open(Ref<managed::Object> container, managed::ArrayList* list)
