@@ -19,6 +19,8 @@
 # occlusion build over what it read) the same way.
 # Then the occlusion data reader for FUZZ_OCCLUSION_SECONDS (default 5) from a
 # few small blobs written here.
+# Then the JSON reader for FUZZ_JSON_SECONDS (default 5) from its seed
+# documents (Platform/Plugins/Fuzz/Seeds) and the content's atlas documents.
 # Then the font reader with text caching for FUZZ_FONT_SECONDS (default:
 # FUZZ_SMALL_SECONDS) from fonts the content builder writes here over the
 # installed Debian fonts (dynamic) and a small static font, as files and as
@@ -49,8 +51,9 @@ FUZZ_WEB_SECONDS="${FUZZ_WEB_SECONDS:-20}"
 FUZZ_CODEC_SECONDS="${FUZZ_CODEC_SECONDS:-5}"
 FUZZ_OCCLUSION_SECONDS="${FUZZ_OCCLUSION_SECONDS:-5}"
 FUZZ_FONT_SECONDS="${FUZZ_FONT_SECONDS:-$FUZZ_SMALL_SECONDS}"
+FUZZ_JSON_SECONDS="${FUZZ_JSON_SECONDS:-5}"
 FUZZ_TARGETS=(SerializedFileFuzzer TextureFileFuzzer WebFileFuzzer ImageCodecFuzzer ShaderParseFuzzer MeshReadFuzzer
-              OcclusionDataFuzzer SceneSettingsReadFuzzer FontReadFuzzer)
+              OcclusionDataFuzzer SceneSettingsReadFuzzer FontReadFuzzer JsonReaderFuzzer)
 for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
 if [ ! -x "$CONTENT_BUILDER" ]; then
   CONTENT_BUILDER="$BUILD_DIR/Tools/ContentBuilder/velmo-content"
@@ -159,6 +162,18 @@ printf 'VOCC\x02\0\0\0\x01\0\0\0\0\0\0\0' > "$OCCLUSION_SEEDS/outdated.vocc"
 run_fuzzer OcclusionDataFuzzer "$BUILD_DIR/Platform/Occlusion/OcclusionDataFuzzer" "$FUZZ_OCCLUSION_SECONDS" \
   OcclusionDataFuzzer- "$OCCLUSION_CORPUS" "$OCCLUSION_SEEDS"
 echo "fuzz.sh: no crash in the occlusion data reader in $FUZZ_OCCLUSION_SECONDS s"
+
+JSON_SEEDS="$BUILD_DIR/fuzz-seeds-json"
+JSON_CORPUS="$BUILD_DIR/fuzz-corpus-JsonReaderFuzzer"
+rm -rf "$JSON_SEEDS"
+mkdir -p "$JSON_SEEDS" "$JSON_CORPUS"
+cp "$VELMO_ROOT"/Platform/Plugins/Fuzz/Seeds/JsonReaderFuzzer/*.json "$JSON_SEEDS/"
+if compgen -G "$VELMO_ROOT/Content/Textures/*.json" > /dev/null; then
+  cp "$VELMO_ROOT"/Content/Textures/*.json "$JSON_SEEDS/"
+fi
+run_fuzzer JsonReaderFuzzer "$BUILD_DIR/Platform/Plugins/JsonReaderFuzzer" "$FUZZ_JSON_SECONDS" JsonReaderFuzzer- \
+  "$JSON_CORPUS" "$JSON_SEEDS"
+echo "fuzz.sh: no crash in the JSON reader in $FUZZ_JSON_SECONDS s"
 
 # Font seeds: the files embed the installed fonts, so they are made here and
 # never kept in the repository. Each file sits behind a text request: size
