@@ -19,6 +19,7 @@
 
 using Game::BetterList;
 using Game::BetterListEnumerator;
+using Game::Tests::RaisedClass;
 using Game::Tests::SpritesTest;
 using managed::Ref;
 using managed::Value;
@@ -67,20 +68,6 @@ std::vector<float> Xs(Vector3List& list)
     for (int32_t i = 0; i < list.count; ++i)
         xs.push_back(list.items->begin()[i].x);
     return xs;
-}
-
-// The class of the managed exception fn raises; null when it raises none.
-const managed::Class* RaisedClass(const std::function<void()>& fn)
-{
-    try
-    {
-        fn();
-    }
-    catch (const managed::ThrownException& e)
-    {
-        return e.GetException()->GetClass();
-    }
-    return nullptr;
 }
 
 class BetterListTest : public SpritesTest
