@@ -370,8 +370,8 @@ TEST_F(BetterListTest, ACountWrittenOutOfRangeRaisesInsteadOfReachingPastTheStor
     list->Sort(nullptr);
     list->Release();
     list->count = 5;
-    EXPECT_EQ(RaisedClass([&] { list->Sort(Vector3List::CompareFunc::FromCallable([](Vector3, Vector3) { return 0; })); }),
-              managed::ClassOf<managed::NullReferenceException>());
+    const auto keep = Vector3List::CompareFunc::FromCallable([](Vector3, Vector3) { return 0; });
+    EXPECT_EQ(RaisedClass([&] { list->Sort(keep); }), managed::ClassOf<managed::NullReferenceException>());
 }
 
 TEST_F(BetterListTest, ContainsAndRemoveCompareEveryComponentExactly)

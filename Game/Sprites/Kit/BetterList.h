@@ -278,7 +278,10 @@ public:
     // A value element comes boxed (a copy).
     managed::Ref<managed::Object> Current() const override { return managed::detail::ElementToObject(current); }
     void Dispose() override { state = kFinished; }
-    void Reset() override { managed::Throw(managed::New<managed::NotSupportedException>("Specified method is not supported.")); }
+    void Reset() override
+    {
+        managed::Throw(managed::New<managed::NotSupportedException>("Specified method is not supported."));
+    }
 
     int32_t GetState() const { return state; }
     int32_t GetPosition() const { return position; }
