@@ -1,0 +1,23 @@
+#pragma once
+// The sprite kit's image: the atlas family, the kit's utilities and the mesh sprites, one compiled-in assembly.
+
+namespace managed {
+class Image;
+}
+
+namespace Game {
+
+inline constexpr const char* kSpritesImageName = "Sprites";
+// The managed namespace of the kit's classes.
+inline constexpr const char* kSpritesNamespace = "Game";
+
+// Declares the kit's classes into the image "Sprites" (after the engine API image). Idempotent.
+void RegisterSpritesImage();
+
+// Each family declares its own classes (called by RegisterSpritesImage).
+// Kit/BetterList.cpp: the pooled lists of the four engine value types the kit builds.
+void DeclareBetterLists(managed::Image& image);
+// Kit/ByteReader.cpp.
+void DeclareByteReader(managed::Image& image);
+
+} // namespace Game
