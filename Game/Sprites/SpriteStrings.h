@@ -16,4 +16,8 @@ inline constexpr char16_t kLineBreak = u'\n';
 // Byte reader: the separator of key and value.
 inline constexpr char16_t kKeyValueSeparator = u'=';
 
+// Atlas documents.
+
+// Bitmap font data.
+
 } // namespace Game::SpriteStrings

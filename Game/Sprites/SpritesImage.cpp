@@ -12,6 +12,8 @@ void RegisterSpritesImage()
         managed::Image& image = managed::Image::Register(kSpritesImageName);
         DeclareBetterLists(image);
         DeclareByteReader(image);
+        // Atlases.
+        // Bitmap fonts.
         return true;
     }();
     (void)registered;
