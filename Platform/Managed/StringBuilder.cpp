@@ -110,9 +110,10 @@ Ref<StringBuilder> StringBuilder::Append(int32_t value)
 
 Ref<StringBuilder> StringBuilder::Append(float value)
 {
-    static const Ref<String> s_General = String::FromUtf8("{0}");
+    // Kept for the process: no string to release after the runtime's classes at exit.
+    static const String* const s_General = String::FromUtf8("{0}").Detach();
     const Value argument = Value::Float(value);
-    return Append(Format(s_General.Get(), std::span<const Value>(&argument, 1)));
+    return Append(Format(s_General, std::span<const Value>(&argument, 1)));
 }
 
 Ref<StringBuilder> StringBuilder::Remove(int32_t startIndex, int32_t length)
