@@ -189,7 +189,8 @@ Ref<managed::String> TextForm(const Ref<managed::Object>& value)
     }
     if (std::optional<bool> flag = managed::Unbox<bool>(value))
         return managed::String::FromUtf16(*flag ? Keys::kAtlasTrueText : Keys::kAtlasFalseText);
-    static const Ref<managed::String> general = managed::String::FromUtf16(u"{0}");
+    // Made per call: a static managed text would outlive the runtime.
+    const Ref<managed::String> general = managed::String::FromUtf16(u"{0}");
     const managed::Value argument = managed::Value::FromObject(value);
     return managed::Format(general.Get(), std::span<const managed::Value>(&argument, 1));
 }
