@@ -37,7 +37,7 @@ bool AtlasDocReads(const std::string& text, AtlasDocument& out, std::string& err
     return AtlasJson::Read(std::string_view(text), out, error);
 }
 
-std::string Utf8(const Ref<managed::String>& text)
+std::string AtlasDocUtf8(const Ref<managed::String>& text)
 {
     return text ? text->ToUtf8() : "<null>";
 }
@@ -58,11 +58,11 @@ TEST_F(SpritesTest, AtlasDocumentReadsMetaFramesAndEntriesInDocumentOrder)
     EXPECT_EQ(doc.width, 256.0f);
     EXPECT_EQ(doc.height, 128.0f);
     EXPECT_EQ(doc.scale, 0.5f);
-    EXPECT_EQ(Utf8(doc.format), "RGBA8888");
+    EXPECT_EQ(AtlasDocUtf8(doc.format), "RGBA8888");
     ASSERT_EQ(doc.frames.size(), 3u);
-    EXPECT_EQ(Utf8(doc.frames[0].name), "c.png");
-    EXPECT_EQ(Utf8(doc.frames[1].name), "a.png");
-    EXPECT_EQ(Utf8(doc.frames[2].name), "b");
+    EXPECT_EQ(AtlasDocUtf8(doc.frames[0].name), "c.png");
+    EXPECT_EQ(AtlasDocUtf8(doc.frames[1].name), "a.png");
+    EXPECT_EQ(AtlasDocUtf8(doc.frames[2].name), "b");
 
     const Game::AtlasFrameEntry& rotated = doc.frames[0];
     EXPECT_TRUE(rotated.rotated);
@@ -97,7 +97,7 @@ TEST_F(SpritesTest, AtlasDocumentReadsMetaFramesAndEntriesInDocumentOrder)
     EXPECT_EQ(meta->size.width, 256.0f);
     EXPECT_EQ(meta->textureSize.height, 256.0f);
     EXPECT_EQ(meta->scale, 0.5f);
-    EXPECT_EQ(Utf8(meta->format), "RGBA8888");
+    EXPECT_EQ(AtlasDocUtf8(meta->format), "RGBA8888");
 }
 
 TEST_F(SpritesTest, AtlasDocumentWithNoFramesOrFormat)
@@ -106,11 +106,11 @@ TEST_F(SpritesTest, AtlasDocumentWithNoFramesOrFormat)
     std::string error;
     ASSERT_TRUE(AtlasDocReads(R"({"frames":{},"meta":{"size":{"w":4,"h":4},"scale":2}})", doc, error)) << error;
     EXPECT_TRUE(doc.frames.empty());
-    EXPECT_EQ(Utf8(doc.format), "");
+    EXPECT_EQ(AtlasDocUtf8(doc.format), "");
     // A null format is the empty text too.
     ASSERT_TRUE(AtlasDocReads(R"({"frames":{},"meta":{"size":{"w":4,"h":4},"scale":2,"format":null}})", doc,
                               error));
-    EXPECT_EQ(Utf8(doc.format), "");
+    EXPECT_EQ(AtlasDocUtf8(doc.format), "");
 }
 
 struct AtlasBadDocCase
@@ -319,14 +319,14 @@ TEST_F(SpritesTest, AtlasDocumentFormatTextForms)
         const std::string text =
             AtlasDocText(kAtlasPlainEntry, std::string(R"("size":{"w":4,"h":4},"scale":1,"format":)") + c.json);
         ASSERT_TRUE(AtlasDocReads(text, doc, error)) << c.json << ": " << error;
-        EXPECT_EQ(Utf8(doc.format), c.text) << c.json;
+        EXPECT_EQ(AtlasDocUtf8(doc.format), c.text) << c.json;
     }
     // A container's text form is its class's.
     AtlasDocument doc;
     std::string error;
     ASSERT_TRUE(AtlasDocReads(AtlasDocText(kAtlasPlainEntry, R"("size":{"w":4,"h":4},"scale":1,"format":[1])"), doc,
                               error));
-    EXPECT_FALSE(Utf8(doc.format).empty());
+    EXPECT_FALSE(AtlasDocUtf8(doc.format).empty());
 }
 
 TEST_F(SpritesTest, AtlasDocumentRecordsAreDeclared)
@@ -341,6 +341,43 @@ TEST_F(SpritesTest, AtlasDocumentRecordsAreDeclared)
     const managed::Class* meta = image->FindClass(Game::kSpritesNamespace, "TPMeta");
     for (const char* field : {"format", "size", "textureSize", "scale"})
         EXPECT_NE(meta->FindField(field), nullptr) << field;
+}
+
+TEST_F(SpritesTest, AtlasConversionsOnBoxedValues)
+{
+    using managed::Box;
+    int32_t integer = 5;
+    EXPECT_FALSE(AtlasJson::ToInt32(Box<int64_t>(int64_t{1} << 40), integer));
+    EXPECT_EQ(integer, 5) << "a failed conversion writes nothing";
+    ASSERT_TRUE(AtlasJson::ToInt32(Box<int64_t>(-12), integer));
+    EXPECT_EQ(integer, -12);
+    EXPECT_FALSE(AtlasJson::ToInt32(Box<double>(std::numeric_limits<double>::quiet_NaN()), integer));
+    EXPECT_FALSE(AtlasJson::ToInt32(Box<double>(std::numeric_limits<double>::infinity()), integer));
+
+    float number = 1.0f;
+    ASSERT_TRUE(AtlasJson::ToFloat(Ref<managed::Object>(), number));
+    EXPECT_EQ(number, 0.0f);
+    ASSERT_TRUE(AtlasJson::ToFloat(Box<double>(1e300), number));
+    EXPECT_TRUE(std::isinf(number) && number > 0);
+    ASSERT_TRUE(AtlasJson::ToFloat(Box<double>(-1e300), number));
+    EXPECT_TRUE(std::isinf(number) && number < 0);
+    ASSERT_TRUE(AtlasJson::ToFloat(managed::String::FromUtf8("1e-400"), number));
+    EXPECT_EQ(number, 0.0f);
+    ASSERT_TRUE(AtlasJson::ToFloat(managed::String::FromUtf8("1e400"), number));
+    EXPECT_TRUE(std::isinf(number));
+    EXPECT_FALSE(AtlasJson::ToFloat(Box<bool>(true), number));
+    EXPECT_FALSE(AtlasJson::ToFloat(managed::String::FromUtf8("1,5"), number));
+
+    bool flag = false;
+    EXPECT_FALSE(AtlasJson::ToFlag(Box<int64_t>(1), flag));
+    EXPECT_FALSE(AtlasJson::ToFlag(Ref<managed::Object>(), flag));
+    ASSERT_TRUE(AtlasJson::ToFlag(managed::String::FromUtf8("\u00a0TRUE "), flag));
+    EXPECT_TRUE(flag);
+
+    EXPECT_EQ(AtlasDocUtf8(AtlasJson::TextForm(Box<double>(2147483647.0))), "2147483647");
+    EXPECT_EQ(AtlasDocUtf8(AtlasJson::TextForm(Box<double>(-2147483648.0))), "-2147483648");
+    EXPECT_EQ(AtlasDocUtf8(AtlasJson::TextForm(Box<int64_t>(-5))), "-5");
+    EXPECT_EQ(AtlasDocUtf8(AtlasJson::TextForm(Ref<managed::Object>())), "");
 }
 
 } // namespace

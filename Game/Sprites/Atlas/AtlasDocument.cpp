@@ -21,7 +21,7 @@ namespace Game {
 using managed::Ref;
 
 namespace {
-namespace Keys = SpriteStrings;
+namespace AtlasKeys = SpriteStrings;
 
 // The class library's white space, which its number and boolean parsing skip around the text.
 bool AtlasJsonIsWhiteSpace(char16_t c)
@@ -188,7 +188,7 @@ Ref<managed::String> TextForm(const Ref<managed::Object>& value)
             return managed::String::FromUtf8(std::to_string(*integral));
     }
     if (std::optional<bool> flag = managed::Unbox<bool>(value))
-        return managed::String::FromUtf16(*flag ? Keys::kAtlasTrueText : Keys::kAtlasFalseText);
+        return managed::String::FromUtf16(*flag ? AtlasKeys::kAtlasTrueText : AtlasKeys::kAtlasFalseText);
     // Made per call: a static managed text would outlive the runtime.
     const Ref<managed::String> general = managed::String::FromUtf16(u"{0}");
     const managed::Value argument = managed::Value::FromObject(value);
@@ -225,9 +225,9 @@ bool ToFlag(const Ref<managed::Object>& value, bool& out)
     if (!text)
         return false;
     const std::u16string_view word = AtlasJsonTrim(text->GetChars());
-    if (AtlasJsonEqualsIgnoringCase(word, Keys::kAtlasTrueText))
+    if (AtlasJsonEqualsIgnoringCase(word, AtlasKeys::kAtlasTrueText))
         out = true;
-    else if (AtlasJsonEqualsIgnoringCase(word, Keys::kAtlasFalseText))
+    else if (AtlasJsonEqualsIgnoringCase(word, AtlasKeys::kAtlasFalseText))
         out = false;
     else
         return false;
@@ -278,13 +278,13 @@ bool AtlasJsonReadComponents(const Ref<managed::Object>& value, int32_t* x, int3
     {
         int32_t* component = nullptr;
         const char* name = nullptr;
-        if (x && AtlasJsonKeyIs(entry.key, Keys::kAtlasXKey))
+        if (x && AtlasJsonKeyIs(entry.key, AtlasKeys::kAtlasXKey))
             component = x, name = "x";
-        else if (y && AtlasJsonKeyIs(entry.key, Keys::kAtlasYKey))
+        else if (y && AtlasJsonKeyIs(entry.key, AtlasKeys::kAtlasYKey))
             component = y, name = "y";
-        else if (AtlasJsonKeyIs(entry.key, Keys::kAtlasWKey))
+        else if (AtlasJsonKeyIs(entry.key, AtlasKeys::kAtlasWKey))
             component = &w, name = "w";
-        else if (AtlasJsonKeyIs(entry.key, Keys::kAtlasHKey))
+        else if (AtlasJsonKeyIs(entry.key, AtlasKeys::kAtlasHKey))
             component = &h, name = "h";
         if (component && !ToInt32(entry.value, *component))
         {
@@ -330,30 +330,30 @@ bool ReadFrameEntry(const Ref<managed::String>& key, const Ref<managed::Object>&
     std::string reason;
     for (const auto& member : *table)
     {
-        if (AtlasJsonKeyIs(member.key, Keys::kAtlasFrameKey))
+        if (AtlasJsonKeyIs(member.key, AtlasKeys::kAtlasFrameKey))
         {
             if (!AtlasJsonReadComponents(member.value, &entry.frame.x, &entry.frame.y, entry.frame.w, entry.frame.h, reason))
                 return AtlasJsonFail(error, where + ": frame: " + reason);
             hasFrame = true;
         }
-        else if (AtlasJsonKeyIs(member.key, Keys::kAtlasSourceSizeKey))
+        else if (AtlasJsonKeyIs(member.key, AtlasKeys::kAtlasSourceSizeKey))
         {
             if (!AtlasJsonReadComponents(member.value, nullptr, nullptr, entry.sourceSize.w, entry.sourceSize.h, reason))
                 return AtlasJsonFail(error, where + ": sourceSize: " + reason);
             hasSourceSize = true;
         }
-        else if (AtlasJsonKeyIs(member.key, Keys::kAtlasSpriteSourceSizeKey))
+        else if (AtlasJsonKeyIs(member.key, AtlasKeys::kAtlasSpriteSourceSizeKey))
         {
             if (!AtlasJsonReadComponents(member.value, &entry.spriteSourceSize.x, &entry.spriteSourceSize.y, entry.spriteSourceSize.w, entry.spriteSourceSize.h, reason))
                 return AtlasJsonFail(error, where + ": spriteSourceSize: " + reason);
             entry.hasSpriteSourceSize = true;
         }
-        else if (AtlasJsonKeyIs(member.key, Keys::kAtlasTrimmedKey))
+        else if (AtlasJsonKeyIs(member.key, AtlasKeys::kAtlasTrimmedKey))
         {
             if (!ToFlag(member.value, entry.trimmed))
                 return AtlasJsonFail(error, where + ": trimmed is no boolean");
         }
-        else if (AtlasJsonKeyIs(member.key, Keys::kAtlasRotatedKey))
+        else if (AtlasJsonKeyIs(member.key, AtlasKeys::kAtlasRotatedKey))
         {
             if (!ToFlag(member.value, entry.rotated))
                 return AtlasJsonFail(error, where + ": rotated is no boolean");
@@ -376,12 +376,12 @@ bool Read(const Ref<managed::Object>& tree, AtlasDocument& out, std::string& err
     const managed::Hashtable* meta = nullptr;
     for (const auto& member : *root)
     {
-        if (AtlasJsonKeyIs(member.key, Keys::kAtlasFramesKey))
+        if (AtlasJsonKeyIs(member.key, AtlasKeys::kAtlasFramesKey))
         {
             if (!(frames = managed::AsPointer<managed::Hashtable>(member.value.Get())))
                 return AtlasJsonFail(error, "frames is not an object");
         }
-        else if (AtlasJsonKeyIs(member.key, Keys::kAtlasMetaKey))
+        else if (AtlasJsonKeyIs(member.key, AtlasKeys::kAtlasMetaKey))
         {
             if (!(meta = managed::AsPointer<managed::Hashtable>(member.value.Get())))
                 return AtlasJsonFail(error, "meta is not an object");
@@ -398,11 +398,11 @@ bool Read(const Ref<managed::Object>& tree, AtlasDocument& out, std::string& err
     bool hasSize = false;
     for (const auto& member : *meta)
     {
-        if (AtlasJsonKeyIs(member.key, Keys::kAtlasSizeKey))
+        if (AtlasJsonKeyIs(member.key, AtlasKeys::kAtlasSizeKey))
             size = member.value, hasSize = true;
-        else if (AtlasJsonKeyIs(member.key, Keys::kAtlasScaleKey))
+        else if (AtlasJsonKeyIs(member.key, AtlasKeys::kAtlasScaleKey))
             scale = member.value;
-        else if (AtlasJsonKeyIs(member.key, Keys::kAtlasFormatKey))
+        else if (AtlasJsonKeyIs(member.key, AtlasKeys::kAtlasFormatKey))
             format = member.value;
     }
     const managed::Hashtable* sizeTable = managed::AsPointer<managed::Hashtable>(size.Get());
@@ -416,9 +416,9 @@ bool Read(const Ref<managed::Object>& tree, AtlasDocument& out, std::string& err
     Ref<managed::Object> h;
     for (const auto& member : *sizeTable)
     {
-        if (AtlasJsonKeyIs(member.key, Keys::kAtlasWKey))
+        if (AtlasJsonKeyIs(member.key, AtlasKeys::kAtlasWKey))
             w = member.value;
-        else if (AtlasJsonKeyIs(member.key, Keys::kAtlasHKey))
+        else if (AtlasJsonKeyIs(member.key, AtlasKeys::kAtlasHKey))
             h = member.value;
     }
     // Height first, then width, then scale: the order the reasons come in.
