@@ -20,7 +20,9 @@
 # Then the occlusion data reader for FUZZ_OCCLUSION_SECONDS (default 5) from a
 # few small blobs written here.
 # Then the JSON reader for FUZZ_JSON_SECONDS (default 5) from its seed
-# documents (Platform/Plugins/Fuzz/Seeds) and the content's atlas documents.
+# documents (Platform/Plugins/Fuzz/Seeds) and the content's atlas documents,
+# and the atlas document reading over it for as long, from its own seeds
+# (Game/Fuzz/Seeds: a demo document and edge cases) and the same documents.
 # Then the font reader with text caching for FUZZ_FONT_SECONDS (default:
 # FUZZ_SMALL_SECONDS) from fonts the content builder writes here over the
 # installed Debian fonts (dynamic) and a small static font, as files and as
@@ -53,7 +55,7 @@ FUZZ_OCCLUSION_SECONDS="${FUZZ_OCCLUSION_SECONDS:-5}"
 FUZZ_FONT_SECONDS="${FUZZ_FONT_SECONDS:-$FUZZ_SMALL_SECONDS}"
 FUZZ_JSON_SECONDS="${FUZZ_JSON_SECONDS:-5}"
 FUZZ_TARGETS=(SerializedFileFuzzer TextureFileFuzzer WebFileFuzzer ImageCodecFuzzer ShaderParseFuzzer MeshReadFuzzer
-              OcclusionDataFuzzer SceneSettingsReadFuzzer FontReadFuzzer JsonReaderFuzzer)
+              OcclusionDataFuzzer SceneSettingsReadFuzzer FontReadFuzzer JsonReaderFuzzer AtlasDocumentFuzzer)
 for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
 if [ ! -x "$CONTENT_BUILDER" ]; then
   CONTENT_BUILDER="$BUILD_DIR/Tools/ContentBuilder/velmo-content"
@@ -174,6 +176,17 @@ fi
 run_fuzzer JsonReaderFuzzer "$BUILD_DIR/Platform/Plugins/JsonReaderFuzzer" "$FUZZ_JSON_SECONDS" JsonReaderFuzzer- \
   "$JSON_CORPUS" "$JSON_SEEDS"
 echo "fuzz.sh: no crash in the JSON reader in $FUZZ_JSON_SECONDS s"
+ATLAS_SEEDS="$BUILD_DIR/fuzz-seeds-atlas"
+ATLAS_CORPUS="$BUILD_DIR/fuzz-corpus-AtlasDocumentFuzzer"
+rm -rf "$ATLAS_SEEDS"
+mkdir -p "$ATLAS_SEEDS" "$ATLAS_CORPUS"
+cp "$VELMO_ROOT"/Game/Fuzz/Seeds/AtlasDocumentFuzzer/*.json "$ATLAS_SEEDS/"
+if compgen -G "$VELMO_ROOT/Content/Textures/*.json" > /dev/null; then
+  cp "$VELMO_ROOT"/Content/Textures/*.json "$ATLAS_SEEDS/"
+fi
+run_fuzzer AtlasDocumentFuzzer "$BUILD_DIR/Game/AtlasDocumentFuzzer" "$FUZZ_JSON_SECONDS" AtlasDocumentFuzzer- \
+  "$ATLAS_CORPUS" "$ATLAS_SEEDS"
+echo "fuzz.sh: no crash in the atlas document reading in $FUZZ_JSON_SECONDS s"
 
 # Font seeds: the files embed the installed fonts, so they are made here and
 # never kept in the repository. Each file sits behind a text request: size

@@ -17,6 +17,40 @@ inline constexpr char16_t kLineBreak = u'\n';
 inline constexpr char16_t kKeyValueSeparator = u'=';
 
 // Atlas documents.
+// Keys, case-sensitive.
+inline constexpr std::u16string_view kAtlasFramesKey = u"frames";
+static_assert(kAtlasFramesKey.size() == 6);
+inline constexpr std::u16string_view kAtlasMetaKey = u"meta";
+static_assert(kAtlasMetaKey.size() == 4);
+inline constexpr std::u16string_view kAtlasSizeKey = u"size";
+static_assert(kAtlasSizeKey.size() == 4);
+inline constexpr std::u16string_view kAtlasScaleKey = u"scale";
+static_assert(kAtlasScaleKey.size() == 5);
+inline constexpr std::u16string_view kAtlasFormatKey = u"format";
+static_assert(kAtlasFormatKey.size() == 6);
+inline constexpr std::u16string_view kAtlasFrameKey = u"frame";
+static_assert(kAtlasFrameKey.size() == 5);
+inline constexpr std::u16string_view kAtlasSourceSizeKey = u"sourceSize";
+static_assert(kAtlasSourceSizeKey.size() == 10);
+inline constexpr std::u16string_view kAtlasSpriteSourceSizeKey = u"spriteSourceSize";
+static_assert(kAtlasSpriteSourceSizeKey.size() == 16);
+inline constexpr std::u16string_view kAtlasTrimmedKey = u"trimmed";
+static_assert(kAtlasTrimmedKey.size() == 7);
+inline constexpr std::u16string_view kAtlasRotatedKey = u"rotated";
+static_assert(kAtlasRotatedKey.size() == 7);
+inline constexpr std::u16string_view kAtlasXKey = u"x";
+static_assert(kAtlasXKey.size() == 1);
+inline constexpr std::u16string_view kAtlasYKey = u"y";
+static_assert(kAtlasYKey.size() == 1);
+inline constexpr std::u16string_view kAtlasWKey = u"w";
+static_assert(kAtlasWKey.size() == 1);
+inline constexpr std::u16string_view kAtlasHKey = u"h";
+static_assert(kAtlasHKey.size() == 1);
+// A Boolean's text form; a flag reads either word in any letter case.
+inline constexpr std::u16string_view kAtlasTrueText = u"True";
+static_assert(kAtlasTrueText.size() == 4);
+inline constexpr std::u16string_view kAtlasFalseText = u"False";
+static_assert(kAtlasFalseText.size() == 5);
 
 // Bitmap font data.
 

@@ -13,6 +13,7 @@ void RegisterSpritesImage()
         DeclareBetterLists(image);
         DeclareByteReader(image);
         // Atlases.
+        DeclareAtlasDocument(image);
         // Bitmap fonts.
         return true;
     }();

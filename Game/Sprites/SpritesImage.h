@@ -19,5 +19,7 @@ void RegisterSpritesImage();
 void DeclareBetterLists(managed::Image& image);
 // Kit/ByteReader.cpp.
 void DeclareByteReader(managed::Image& image);
+// Atlas/AtlasDocument.cpp: the atlas document's records and TPMeta.
+void DeclareAtlasDocument(managed::Image& image);
 
 } // namespace Game
