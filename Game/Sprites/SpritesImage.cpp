@@ -1,5 +1,6 @@
 #include "Game/Sprites/SpritesImage.h"
 
+#include "Game/Core/GameCore.h"
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/ScriptApiImage.h"
 
@@ -14,6 +15,7 @@ void RegisterSpritesImage()
         DeclareByteReader(image);
         // Atlases.
         // Bitmap fonts.
+        DeclareGameCore(image);
         return true;
     }();
     (void)registered;
