@@ -30,7 +30,7 @@ void DeclareGameCore(managed::Image& image)
         .StaticField<&SoundManager::playedClips>("playedClips")
         .Method<&SoundManager::PlayOneShotDefault>("PlayOneShotDefault");
 
-    Language::Clear();
+    Language::GetSections();
     managed::ClassBuilder<Language>(image, kGameCoreNamespace, "Language", managed::kClassSealed)
         .StaticField<&Language::sections>("sections")
         .Method<&Language::GetText>("GetText")

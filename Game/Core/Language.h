@@ -31,11 +31,9 @@ public:
     // Empties the table.
     static void Clear();
 
-    // Made by the class's initialisation (or the first use) and never released.
-    static inline managed::Ref<Sections> sections;
-
-private:
+    // The table: section to key to text. Made by the class's initialisation (or the first use), never released.
     static const managed::Ref<Sections>& GetSections();
+    static inline managed::Ref<Sections> sections;
 };
 
 } // namespace Game

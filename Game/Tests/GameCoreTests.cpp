@@ -276,6 +276,27 @@ TEST_F(GameCoreTest, ANaNDurationIsRefusedAndCountsZero)
     EXPECT_EQ(LinesAt(VelmoEngine::Debug::kLevelError), 1u);
 }
 
+TEST_F(GameCoreTest, ScriptsDriveTheCountdownByName)
+{
+    // As a script or the engine reaches it: the forced start through its metadata, the frame through the direct
+    // entry of its per-frame message.
+    Ref<CountdownTimer> timer = managed::New<CountdownTimer>();
+    int calls = 0;
+    const Ref<CountdownTimer::Callback> done = CountdownTimer::Callback::FromCallable([&] { ++calls; });
+    const managed::Class* klass = managed::ClassOf<CountdownTimer>();
+    const managed::Value args[] = {managed::Value::Float(0.5f), managed::Value::FromObject(done),
+                                   managed::Value::Boolean(true)};
+    ASSERT_TRUE(klass->FindMethod("StartCountdownForced", 3)->Invoke(timer.Get(), args));
+    const managed::Method* update = klass->FindMethod("Update", 0);
+    ASSERT_NE(update->GetDirectEntry(), nullptr);
+    CoreEngine().deltaTime = 0.5f;
+    Ref<managed::Exception> raised;
+    update->GetDirectEntry()(timer.Get(), &raised);
+    EXPECT_EQ(raised, nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(timer->get_IsRunning());
+}
+
 // ---- Quality ----
 
 TEST_F(GameCoreTest, QualityPerDeviceGeneration)
@@ -459,7 +480,7 @@ TEST_F(GameCoreTest, LanguageFillRefusesNullNamesAndClears)
     Language::SetText(nullptr, S("menu"), S("x"));
     Language::SetText(S("title"), nullptr, S("x"));
     EXPECT_EQ(LinesAt(VelmoEngine::Debug::kLevelError), 2u);
-    EXPECT_EQ(Language::sections->GetCount(), 0);
+    EXPECT_EQ(Language::GetSections()->GetCount(), 0);
 
     Language::SetText(S("title"), S("menu"), S("Play"));
     EXPECT_EQ(Language::GetText(S("title"), S("menu"))->ToUtf8(), "Play");
