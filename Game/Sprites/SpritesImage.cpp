@@ -1,5 +1,6 @@
 #include "Game/Sprites/SpritesImage.h"
 
+#include "Game/Core/GameCore.h"
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/ScriptApiImage.h"
 
@@ -15,6 +16,7 @@ void RegisterSpritesImage()
         // Atlases.
         DeclareAtlasDocument(image);
         // Bitmap fonts.
+        DeclareGameCore(image);
         return true;
     }();
     (void)registered;

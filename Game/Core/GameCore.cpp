@@ -1,0 +1,43 @@
+#include "Game/Core/GameCore.h"
+
+#include "Game/Core/CountdownTimer.h"
+#include "Game/Core/Language.h"
+#include "Game/Core/MathUtil.h"
+#include "Game/Core/Quality.h"
+#include "Game/Core/SoundManager.h"
+
+#include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Image.h"
+
+namespace Game {
+
+void DeclareGameCore(managed::Image& image)
+{
+    managed::DeclareScriptClasses<CountdownTimer>(image);
+
+    // The class-wide initialisation of each static class: its suffix, record or table.
+    Quality::assetSuffix = managed::String::FromUtf16(Quality::kAssetSuffix);
+    managed::ClassBuilder<Quality>(image, kGameCoreNamespace, "Quality", managed::kClassSealed)
+        .StaticField<&Quality::assetSuffix>("assetSuffix")
+        .Method<&Quality::IsHighEndDevice>("IsHighEndDevice")
+        .Method<&Quality::GetAssetSuffix>("GetAssetSuffix");
+
+    managed::ClassBuilder<MathUtil>(image, kGameCoreNamespace, "MathUtil", managed::kClassSealed)
+        .Method<&MathUtil::RoundToDecimals>("RoundToDecimals");
+
+    SoundManager::GetPlayedClips();
+    managed::ClassBuilder<SoundManager>(image, kGameCoreNamespace, "SoundManager", managed::kClassSealed)
+        .StaticField<&SoundManager::playedClips>("playedClips")
+        .Method<&SoundManager::PlayOneShotDefault>("PlayOneShotDefault");
+
+    Language::GetSections();
+    managed::ClassBuilder<Language>(image, kGameCoreNamespace, "Language", managed::kClassSealed)
+        .StaticField<&Language::sections>("sections")
+        .Method<&Language::GetText>("GetText")
+        .Method<&Language::GetFloat>("GetFloat")
+        .Method<&Language::GetInt>("GetInt")
+        .Method<&Language::SetText>("SetText")
+        .Method<&Language::Clear>("Clear");
+}
+
+} // namespace Game
