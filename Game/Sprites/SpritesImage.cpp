@@ -14,6 +14,7 @@ void RegisterSpritesImage()
         DeclareByteReader(image);
         // Atlases.
         // Bitmap fonts.
+        DeclareBMFont(image);
         return true;
     }();
     (void)registered;

@@ -19,5 +19,7 @@ void RegisterSpritesImage();
 void DeclareBetterLists(managed::Image& image);
 // Kit/ByteReader.cpp.
 void DeclareByteReader(managed::Image& image);
+// Kit/BMFont.cpp: the bitmap font data (sBMFont, sBMGlyph and its Kerning, sBMSymbol).
+void DeclareBMFont(managed::Image& image);
 
 } // namespace Game
