@@ -222,6 +222,30 @@ TEST_F(SpritesTest, BMFontStoredGlyphsAreMendedOnFirstUse)
         }
 }
 
+TEST_F(SpritesTest, BMFontLoadIntoALiveFontMapsTheNewGlyphs)
+{
+    Ref<sBMGlyph> old = GlyphOf(65);
+    Ref<sBMFont> font = LoadedFont({old});
+    ASSERT_EQ(font->GetGlyph(65), old);
+    // Loading replaces the stored list; the map over the old one is not used again.
+    Ref<sBMGlyph> first = GlyphOf(66);
+    font->glyphs = managed::New<sBMFont::GlyphList>();
+    font->glyphs->Add(nullptr);
+    font->glyphs->Add(first);
+    font->glyphs->Add(GlyphOf(66));
+    EXPECT_EQ(font->GetGlyph(65), nullptr);
+    EXPECT_EQ(font->GetGlyph(66), first);
+    EXPECT_EQ(CodesOf(*font), (std::vector<int32_t>{66}));
+    EXPECT_EQ(font->glyphMap->GetCount(), 1);
+    // A stored font without a list at all has no glyphs.
+    font->glyphs = nullptr;
+    EXPECT_FALSE(font->get_isValid());
+    EXPECT_EQ(font->get_glyphCount(), 0);
+    EXPECT_EQ(font->GetGlyph(66), nullptr);
+    EXPECT_NE(font->GetGlyph(67, true), nullptr);
+    EXPECT_EQ(font->get_glyphCount(), 1);
+}
+
 TEST_F(SpritesTest, BMFontAbsentStoredGlyphsFallBackToTheLegacyArray)
 {
     Ref<sBMGlyph> b = GlyphOf(0);
@@ -452,6 +476,7 @@ TEST_F(SpritesTest, BMFontDeclaresItsStoredFields)
         {font, "legacyGlyphs", true},  {font, "auxiliaryReference", true}, {font, "glyphs", true},
         {font, "symbols", true},       {font, "size", true},               {font, "baseOffset", true},
         {font, "textureWidth", true},  {font, "textureHeight", true},      {font, "glyphMap", false},
+        {font, "mappedGlyphs", false},
         {glyph, "kerning", true},      {glyph, "index", true},             {glyph, "channel", true},
         {glyph, "advance", true},      {kerning, "previousChar", true},    {kerning, "amount", true},
         {symbol, "sequence", true},    {symbol, "width", true},            {symbol, "cachedLength", false},

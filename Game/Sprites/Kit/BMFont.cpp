@@ -71,8 +71,18 @@ int32_t sBMSymbol::get_length()
 }
 
 sBMFont::sBMFont()
-    : glyphs(managed::New<GlyphList>()), symbols(managed::New<SymbolList>()), glyphMap(managed::New<GlyphMap>())
+    : glyphs(managed::New<GlyphList>()), symbols(managed::New<SymbolList>()), glyphMap(managed::New<GlyphMap>()),
+      mappedGlyphs(glyphs)
 {
+}
+
+void sBMFont::ForgetStaleMap()
+{
+    if (mappedGlyphs == glyphs)
+        return;
+    if (glyphMap)
+        glyphMap->Clear();
+    mappedGlyphs = glyphs;
 }
 
 void sBMFont::MendGlyphs()
@@ -104,6 +114,7 @@ void sBMFont::BuildGlyphMap()
 
 bool sBMFont::get_isValid()
 {
+    ForgetStaleMap();
     MendGlyphs();
     if (glyphs && glyphs->GetCount() > 0)
         return true;
@@ -123,6 +134,7 @@ bool sBMFont::ConvertLegacyGlyphs()
         glyphs = managed::New<GlyphList>();
     if (!glyphMap)
         glyphMap = managed::New<GlyphMap>();
+    ForgetStaleMap();
     // Glyphs already held keep their codes: the map must know them before the older ones join.
     if (glyphMap->GetCount() == 0 && glyphs->GetCount() > 0)
         BuildGlyphMap();
@@ -160,6 +172,7 @@ managed::Ref<sBMGlyph> sBMFont::GetGlyph(int32_t code, bool createIfMissing)
         glyphs = managed::New<GlyphList>();
     if (!glyphMap)
         glyphMap = managed::New<GlyphMap>();
+    ForgetStaleMap();
     if (glyphMap->GetCount() == 0)
     {
         MendGlyphs();
@@ -301,6 +314,7 @@ void DeclareBMFont(managed::Image& image)
         .Field<&F::textureWidth>("textureWidth", kStored)
         .Field<&F::textureHeight>("textureHeight", kStored)
         .Field<&F::glyphMap>("glyphMap", managed::kFieldNotSerialized)
+        .Field<&F::mappedGlyphs>("mappedGlyphs", managed::kFieldNotSerialized)
         .Property<&F::get_isValid>("isValid")
         .Property<&F::get_glyphCount>("glyphCount")
         .Method<&F::ConvertLegacyGlyphs>("ConvertLegacyGlyphs")

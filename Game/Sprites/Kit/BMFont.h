@@ -3,8 +3,8 @@
 // which it comes second), symbols (sequences drawn as one picture) and four font-wide integers. Nothing parses a
 // font description at run time: the font arrives filled by the engine's loading of the component's fields.
 //
-// Stored data may break the glyph invariants (an absent entry, a code twice); the first use after loading mends
-// them: absent entries are dropped and a repeated code keeps its first glyph. Every sum over stored values wraps
+// Stored data may break the glyph invariants (an absent entry, a code twice); the first use after loading (also
+// into a live font) mends them: absent entries are dropped and a repeated code keeps its first glyph. Every sum over stored values wraps
 // as the managed runtime's int32 does.
 
 #include "Game/Sprites/SpritesImage.h"
@@ -122,8 +122,12 @@ public:
     int32_t textureHeight = 0;
     // Not stored: the index over glyphs.
     managed::Ref<GlyphMap> glyphMap;
+    // Not stored: the list the map indexes. Loading into a live font replaces glyphs; the map is then built again.
+    managed::Ref<GlyphList> mappedGlyphs;
 
 private:
+    // Forgets the map when glyphs is another list than the one it was built over.
+    void ForgetStaleMap();
     // Before the map exists: drops absent glyphs and a repeated code's later ones.
     void MendGlyphs();
     void BuildGlyphMap();
