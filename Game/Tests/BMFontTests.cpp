@@ -24,10 +24,10 @@ using managed::Value;
 
 namespace {
 
-constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
-constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kFontIntMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t kFontIntMin = std::numeric_limits<int32_t>::min();
 
-Ref<sBMGlyph> GlyphOf(int32_t code, int32_t advance = 0)
+Ref<sBMGlyph> FontGlyphOf(int32_t code, int32_t advance = 0)
 {
     Ref<sBMGlyph> glyph = managed::New<sBMGlyph>();
     glyph->index = code;
@@ -35,13 +35,13 @@ Ref<sBMGlyph> GlyphOf(int32_t code, int32_t advance = 0)
     return glyph;
 }
 
-Ref<managed::String> Text(std::u16string_view text)
+Ref<managed::String> FontText(std::u16string_view text)
 {
     return managed::String::FromUtf16(text);
 }
 
 // A font as loading leaves it: the stored glyph list (nulls for absent entries), map not built.
-Ref<sBMFont> LoadedFont(const std::vector<Ref<sBMGlyph>>& stored)
+Ref<sBMFont> FontLoadedWith(const std::vector<Ref<sBMGlyph>>& stored)
 {
     Ref<sBMFont> font = managed::New<sBMFont>();
     for (const Ref<sBMGlyph>& glyph : stored)
@@ -49,7 +49,7 @@ Ref<sBMFont> LoadedFont(const std::vector<Ref<sBMGlyph>>& stored)
     return font;
 }
 
-Ref<sBMFont> LegacyFont(const std::vector<Ref<sBMGlyph>>& positions)
+Ref<sBMFont> FontWithLegacyArray(const std::vector<Ref<sBMGlyph>>& positions)
 {
     Ref<sBMFont> font = managed::New<sBMFont>();
     font->legacyGlyphs = sBMFont::GlyphArray::Create(static_cast<int32_t>(positions.size()));
@@ -58,7 +58,7 @@ Ref<sBMFont> LegacyFont(const std::vector<Ref<sBMGlyph>>& positions)
     return font;
 }
 
-std::vector<int32_t> CodesOf(const sBMFont& font)
+std::vector<int32_t> FontCodesOf(const sBMFont& font)
 {
     std::vector<int32_t> codes;
     for (int32_t i = 0; i < font.glyphs->GetCount(); ++i)
@@ -70,7 +70,7 @@ Ref<sBMFont> FontWithSymbols(std::initializer_list<std::u16string_view> sequence
 {
     Ref<sBMFont> font = managed::New<sBMFont>();
     for (std::u16string_view sequence : sequences)
-        font->GetSymbol(Text(sequence), true);
+        font->GetSymbol(FontText(sequence), true);
     return font;
 }
 
@@ -92,10 +92,10 @@ TEST_F(SpritesTest, BMFontEmptyFontHasNothingToLookUp)
 
 TEST_F(SpritesTest, BMFontGlyphLookupTable)
 {
-    Ref<sBMGlyph> a = GlyphOf(65, 7);
-    Ref<sBMGlyph> v = GlyphOf(86, 9);
-    Ref<sBMGlyph> hi = GlyphOf(0xFFFF, 3);
-    Ref<sBMFont> font = LoadedFont({a, v, hi});
+    Ref<sBMGlyph> a = FontGlyphOf(65, 7);
+    Ref<sBMGlyph> v = FontGlyphOf(86, 9);
+    Ref<sBMGlyph> hi = FontGlyphOf(0xFFFF, 3);
+    Ref<sBMFont> font = FontLoadedWith({a, v, hi});
     struct Case
     {
         int32_t code;
@@ -112,7 +112,7 @@ TEST_F(SpritesTest, BMFontGlyphLookupTable)
 
 TEST_F(SpritesTest, BMFontCreateIfMissingAppendsOnce)
 {
-    Ref<sBMFont> font = LoadedFont({GlyphOf(65)});
+    Ref<sBMFont> font = FontLoadedWith({FontGlyphOf(65)});
     Ref<sBMGlyph> made = font->GetGlyph(66, true);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->index, 66);
@@ -120,21 +120,21 @@ TEST_F(SpritesTest, BMFontCreateIfMissingAppendsOnce)
     EXPECT_EQ(made->kerning, nullptr);
     EXPECT_EQ(font->GetGlyph(66, true), made);
     EXPECT_EQ(font->GetGlyph(66), made);
-    EXPECT_EQ(CodesOf(*font), (std::vector<int32_t>{65, 66}));
+    EXPECT_EQ(FontCodesOf(*font), (std::vector<int32_t>{65, 66}));
 }
 
 TEST_F(SpritesTest, BMFontMapIsBuiltOnceUntilClear)
 {
-    Ref<sBMFont> font = LoadedFont({GlyphOf(65)});
+    Ref<sBMFont> font = FontLoadedWith({FontGlyphOf(65)});
     ASSERT_NE(font->GetGlyph(65), nullptr);
     // Added past the map: not seen until the map is emptied.
-    font->glyphs->Add(GlyphOf(66));
+    font->glyphs->Add(FontGlyphOf(66));
     EXPECT_EQ(font->GetGlyph(66), nullptr);
     font->glyphMap->Clear();
     EXPECT_NE(font->GetGlyph(66), nullptr);
 
     font->symbols->Add(managed::New<sBMSymbol>());
-    font->GetSymbol(Text(u"ab"), true);
+    font->GetSymbol(FontText(u"ab"), true);
     font->size = 32;
     font->textureWidth = 256;
     font->Clear();
@@ -143,39 +143,39 @@ TEST_F(SpritesTest, BMFontMapIsBuiltOnceUntilClear)
     EXPECT_FALSE(font->get_isValid());
     EXPECT_EQ(font->size, 32);
     EXPECT_EQ(font->textureWidth, 256);
-    EXPECT_NE(font->MatchSymbol(Text(u"ab"), 0, 2), nullptr);
+    EXPECT_NE(font->MatchSymbol(FontText(u"ab"), 0, 2), nullptr);
 }
 
 TEST_F(SpritesTest, BMFontLegacyArrayMovesIntoGlyphs)
 {
-    Ref<sBMGlyph> a = GlyphOf(0);
-    Ref<sBMGlyph> b = GlyphOf(0);
-    Ref<sBMFont> font = LegacyFont({nullptr, a, nullptr, b});
+    Ref<sBMGlyph> a = FontGlyphOf(0);
+    Ref<sBMGlyph> b = FontGlyphOf(0);
+    Ref<sBMFont> font = FontWithLegacyArray({nullptr, a, nullptr, b});
     EXPECT_TRUE(font->get_isValid());
     EXPECT_EQ(font->legacyGlyphs, nullptr);
-    EXPECT_EQ(CodesOf(*font), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(FontCodesOf(*font), (std::vector<int32_t>{1, 3}));
     EXPECT_EQ(font->GetGlyph(3), b);
     EXPECT_EQ(font->GetGlyph(1), a);
     EXPECT_EQ(font->get_glyphCount(), 2);
 
     // The first lookup converts too; a second conversion has nothing left.
-    Ref<sBMFont> looked = LegacyFont({nullptr, a, nullptr, b});
+    Ref<sBMFont> looked = FontWithLegacyArray({nullptr, a, nullptr, b});
     EXPECT_EQ(looked->GetGlyph(3), b);
     EXPECT_FALSE(looked->ConvertLegacyGlyphs());
 }
 
 TEST_F(SpritesTest, BMFontLegacyConversionKeepsHeldGlyphs)
 {
-    Ref<sBMGlyph> held = GlyphOf(1);
-    Ref<sBMGlyph> older = GlyphOf(0);
-    Ref<sBMGlyph> twice = GlyphOf(0);
-    Ref<sBMFont> font = LoadedFont({held});
+    Ref<sBMGlyph> held = FontGlyphOf(1);
+    Ref<sBMGlyph> older = FontGlyphOf(0);
+    Ref<sBMGlyph> twice = FontGlyphOf(0);
+    Ref<sBMFont> font = FontLoadedWith({held});
     font->legacyGlyphs = sBMFont::GlyphArray::Create(5);
     (*font->legacyGlyphs)[1] = older;  // code 1 is held already
     (*font->legacyGlyphs)[2] = twice;
     (*font->legacyGlyphs)[4] = twice;  // one glyph at two positions keeps the first
     EXPECT_TRUE(font->ConvertLegacyGlyphs());
-    EXPECT_EQ(CodesOf(*font), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(FontCodesOf(*font), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(font->GetGlyph(1), held);
     EXPECT_EQ(font->GetGlyph(2), twice);
     EXPECT_EQ(font->GetGlyph(4), nullptr);
@@ -204,8 +204,8 @@ TEST_F(SpritesTest, BMFontStoredGlyphsAreMendedOnFirstUse)
         {
             std::vector<Ref<sBMGlyph>> stored;
             for (int32_t code : c.stored)
-                stored.push_back(code < 0 ? nullptr : GlyphOf(code, static_cast<int32_t>(stored.size())));
-            Ref<sBMFont> font = LoadedFont(stored);
+                stored.push_back(code < 0 ? nullptr : FontGlyphOf(code, static_cast<int32_t>(stored.size())));
+            Ref<sBMFont> font = FontLoadedWith(stored);
             if (lookupFirst)
                 font->GetGlyph(0);
             EXPECT_EQ(font->get_isValid(), !c.kept.empty()) << c.name;
@@ -224,18 +224,18 @@ TEST_F(SpritesTest, BMFontStoredGlyphsAreMendedOnFirstUse)
 
 TEST_F(SpritesTest, BMFontLoadIntoALiveFontMapsTheNewGlyphs)
 {
-    Ref<sBMGlyph> old = GlyphOf(65);
-    Ref<sBMFont> font = LoadedFont({old});
+    Ref<sBMGlyph> old = FontGlyphOf(65);
+    Ref<sBMFont> font = FontLoadedWith({old});
     ASSERT_EQ(font->GetGlyph(65), old);
     // Loading replaces the stored list; the map over the old one is not used again.
-    Ref<sBMGlyph> first = GlyphOf(66);
+    Ref<sBMGlyph> first = FontGlyphOf(66);
     font->glyphs = managed::New<sBMFont::GlyphList>();
     font->glyphs->Add(nullptr);
     font->glyphs->Add(first);
-    font->glyphs->Add(GlyphOf(66));
+    font->glyphs->Add(FontGlyphOf(66));
     EXPECT_EQ(font->GetGlyph(65), nullptr);
     EXPECT_EQ(font->GetGlyph(66), first);
-    EXPECT_EQ(CodesOf(*font), (std::vector<int32_t>{66}));
+    EXPECT_EQ(FontCodesOf(*font), (std::vector<int32_t>{66}));
     EXPECT_EQ(font->glyphMap->GetCount(), 1);
     // A stored font without a list at all has no glyphs.
     font->glyphs = nullptr;
@@ -248,19 +248,19 @@ TEST_F(SpritesTest, BMFontLoadIntoALiveFontMapsTheNewGlyphs)
 
 TEST_F(SpritesTest, BMFontAbsentStoredGlyphsFallBackToTheLegacyArray)
 {
-    Ref<sBMGlyph> b = GlyphOf(0);
-    Ref<sBMFont> font = LegacyFont({nullptr, b});
+    Ref<sBMGlyph> b = FontGlyphOf(0);
+    Ref<sBMFont> font = FontWithLegacyArray({nullptr, b});
     font->glyphs->Add(nullptr);
     EXPECT_TRUE(font->get_isValid());
-    EXPECT_EQ(CodesOf(*font), (std::vector<int32_t>{1}));
+    EXPECT_EQ(FontCodesOf(*font), (std::vector<int32_t>{1}));
 }
 
 TEST_F(SpritesTest, BMFontTrimSkipsAbsentAndClipsAll)
 {
-    Ref<sBMGlyph> a = GlyphOf(65);
+    Ref<sBMGlyph> a = FontGlyphOf(65);
     a->width = 30;
     a->height = 30;
-    Ref<sBMFont> font = LoadedFont({nullptr, a});
+    Ref<sBMFont> font = FontLoadedWith({nullptr, a});
     font->Trim(5, 5, 20, 20);
     EXPECT_EQ(a->x, 5);
     EXPECT_EQ(a->width, 15);
@@ -273,12 +273,12 @@ TEST_F(SpritesTest, BMFontTrimSkipsAbsentAndClipsAll)
 
 TEST_F(SpritesTest, BMFontKerningTable)
 {
-    Ref<sBMGlyph> glyph = GlyphOf(65);
+    Ref<sBMGlyph> glyph = FontGlyphOf(65);
     EXPECT_EQ(glyph->GetKerning(86), 0);
     glyph->SetKerning(86, -2);
     glyph->SetKerning(86, -3);
     glyph->SetKerning(87, 4);
-    glyph->SetKerning(0, kIntMin);
+    glyph->SetKerning(0, kFontIntMin);
     ASSERT_NE(glyph->kerning, nullptr);
     ASSERT_EQ(glyph->kerning->GetCount(), 3);
     EXPECT_EQ((*glyph->kerning)[0].previousChar, 86);
@@ -292,7 +292,7 @@ TEST_F(SpritesTest, BMFontKerningTable)
         int32_t previous;
         int32_t amount;
     };
-    for (const Case& c : {Case{86, -3}, Case{87, 5}, Case{0, kIntMin}, Case{88, 0}, Case{-86, 0}})
+    for (const Case& c : {Case{86, -3}, Case{87, 5}, Case{0, kFontIntMin}, Case{88, 0}, Case{-86, 0}})
         EXPECT_EQ(glyph->GetKerning(c.previous), c.amount) << c.previous;
 }
 
@@ -318,13 +318,13 @@ TEST_F(SpritesTest, BMFontGlyphTrimTable)
         {"wholly right of the region", {50, 0, 10, 10, 0, 0}, 0, 0, 40, 40, {50, 0, -10, 10, 0, 0}},
         {"wholly left of the region", {0, 0, 10, 10, 0, 0}, 20, 0, 40, 40, {20, 0, -10, 10, 20, 0}},
         // Sums fed by data wrap as int32 does.
-        {"right edge wraps", {kIntMax, 0, 1, 1, 0, 0}, 0, 0, 100, 100, {kIntMax, 0, 1, 1, 0, 0}},
-        {"offset wraps", {0, 0, 4, 4, kIntMax, 0}, 1, 0, 100, 100, {1, 0, 3, 4, kIntMin, 0}},
-        {"cut wraps", {kIntMin, 0, 0, 0, 0, 0}, kIntMax, 0, kIntMax, 0, {kIntMax, 0, 1, 0, -1, 0}},
+        {"right edge wraps", {kFontIntMax, 0, 1, 1, 0, 0}, 0, 0, 100, 100, {kFontIntMax, 0, 1, 1, 0, 0}},
+        {"offset wraps", {0, 0, 4, 4, kFontIntMax, 0}, 1, 0, 100, 100, {1, 0, 3, 4, kFontIntMin, 0}},
+        {"cut wraps", {kFontIntMin, 0, 0, 0, 0, 0}, kFontIntMax, 0, kFontIntMax, 0, {kFontIntMax, 0, 1, 0, -1, 0}},
     };
     for (const Case& c : cases)
     {
-        Ref<sBMGlyph> glyph = GlyphOf(65);
+        Ref<sBMGlyph> glyph = FontGlyphOf(65);
         glyph->x = c.before.x;
         glyph->y = c.before.y;
         glyph->width = c.before.width;
@@ -344,8 +344,8 @@ TEST_F(SpritesTest, BMFontCollectionSizeTable)
         int32_t maximum;
         int32_t size;
     };
-    const Case cases[] = {{kIntMin, 256}, {-1, 256},        {0, 256},         {255, 256},    {256, 65536},
-                          {65535, 65536}, {65536, 262144}, {262143, 262144}, {262144, 0}, {kIntMax, 0}};
+    const Case cases[] = {{kFontIntMin, 256}, {-1, 256},        {0, 256},         {255, 256},    {256, 65536},
+                          {65535, 65536}, {65536, 262144}, {262143, 262144}, {262144, 0}, {kFontIntMax, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(sBMFont::GetCollectionSize(c.maximum), c.size) << c.maximum;
 }
@@ -381,10 +381,10 @@ TEST_F(SpritesTest, BMFontSymbolMatchTable)
         for (std::u16string_view sequence : c.symbols)
         {
             Ref<sBMSymbol> symbol = managed::New<sBMSymbol>();
-            symbol->sequence = Text(sequence);
+            symbol->sequence = FontText(sequence);
             font->symbols->Add(symbol);
         }
-        Ref<sBMSymbol> matched = font->MatchSymbol(Text(c.text), c.offset, c.textLength);
+        Ref<sBMSymbol> matched = font->MatchSymbol(FontText(c.text), c.offset, c.textLength);
         EXPECT_EQ(matched.Get(), c.matched < 0 ? nullptr : (*font->symbols)[c.matched].Get()) << c.name;
     }
 }
@@ -394,11 +394,11 @@ TEST_F(SpritesTest, BMFontSymbolLengthIsCached)
     Ref<sBMFont> font = FontWithSymbols({u"", u"abc"});
     Ref<sBMSymbol> empty = (*font->symbols)[0];
     Ref<sBMSymbol> abc = (*font->symbols)[1];
-    EXPECT_EQ(font->MatchSymbol(Text(u"abc"), 0, 3), abc);
+    EXPECT_EQ(font->MatchSymbol(FontText(u"abc"), 0, 3), abc);
     EXPECT_EQ(empty->cachedLength, 0);
     EXPECT_EQ(abc->cachedLength, 3);
     // The cache is the length from then on.
-    abc->sequence = Text(u"abcdef");
+    abc->sequence = FontText(u"abcdef");
     EXPECT_EQ(abc->get_length(), 3);
     EXPECT_EQ(managed::New<sBMSymbol>()->get_length(), 0);
 }
@@ -406,14 +406,14 @@ TEST_F(SpritesTest, BMFontSymbolLengthIsCached)
 TEST_F(SpritesTest, BMFontGetSymbolFindsOrAppends)
 {
     Ref<sBMFont> font = managed::New<sBMFont>();
-    EXPECT_EQ(font->GetSymbol(Text(u"ab"), false), nullptr);
-    Ref<sBMSymbol> ab = font->GetSymbol(Text(u"ab"), true);
+    EXPECT_EQ(font->GetSymbol(FontText(u"ab"), false), nullptr);
+    Ref<sBMSymbol> ab = font->GetSymbol(FontText(u"ab"), true);
     ASSERT_NE(ab, nullptr);
     EXPECT_EQ(ab->sequence->GetChars(), u"ab");
     EXPECT_EQ(ab->width + ab->height + ab->x + ab->y, 0);
-    EXPECT_EQ(font->GetSymbol(Text(u"ab"), true), ab);
-    EXPECT_EQ(font->GetSymbol(Text(u"a"), false), nullptr);
-    EXPECT_EQ(font->GetSymbol(Text(u"abc"), false), nullptr);
+    EXPECT_EQ(font->GetSymbol(FontText(u"ab"), true), ab);
+    EXPECT_EQ(font->GetSymbol(FontText(u"a"), false), nullptr);
+    EXPECT_EQ(font->GetSymbol(FontText(u"abc"), false), nullptr);
     EXPECT_EQ(font->symbols->GetCount(), 1);
 }
 
@@ -423,8 +423,8 @@ TEST_F(SpritesTest, BMFontBadSymbolInput)
     Ref<sBMFont> font = managed::New<sBMFont>();
     font->symbols->Add(nullptr);
     font->symbols->Add(managed::New<sBMSymbol>());
-    Ref<sBMSymbol> a = font->GetSymbol(Text(u"a"), true);
-    EXPECT_EQ(font->MatchSymbol(Text(u"a"), 0, 1), a);
+    Ref<sBMSymbol> a = font->GetSymbol(FontText(u"a"), true);
+    EXPECT_EQ(font->MatchSymbol(FontText(u"a"), 0, 1), a);
     EXPECT_EQ(font->GetSymbol(nullptr, false), (*font->symbols)[1]);
 
     const managed::Class* outOfRange = managed::FindExceptionClass("System", "IndexOutOfRangeException");
@@ -439,10 +439,10 @@ TEST_F(SpritesTest, BMFontBadSymbolInput)
     };
     const Case cases[] = {
         {"null text", nullptr, 0, 1, nullReference},
-        {"negative offset", Text(u"ab"), -1, 1, outOfRange},
-        {"length past the text", Text(u"ab"), 2, 3, outOfRange},
-        {"remaining wraps negative", Text(u"ab"), kIntMin, kIntMax, nullptr},
-        {"remaining wraps positive", Text(u"ab"), kIntMax, kIntMin, outOfRange},
+        {"negative offset", FontText(u"ab"), -1, 1, outOfRange},
+        {"length past the text", FontText(u"ab"), 2, 3, outOfRange},
+        {"remaining wraps negative", FontText(u"ab"), kFontIntMin, kFontIntMax, nullptr},
+        {"remaining wraps positive", FontText(u"ab"), kFontIntMax, kFontIntMin, outOfRange},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RaisedClass([&] { font->MatchSymbol(c.text, c.offset, c.textLength); }), c.raised) << c.name;
@@ -493,7 +493,7 @@ TEST_F(SpritesTest, BMFontDeclaresItsStoredFields)
 
 TEST_F(SpritesTest, BMFontCallsThroughItsDeclaration)
 {
-    Ref<sBMFont> font = LoadedFont({GlyphOf(65, 7)});
+    Ref<sBMFont> font = FontLoadedWith({FontGlyphOf(65, 7)});
     using managed::testing::CallValue;
     EXPECT_TRUE(CallValue(font.Get(), "get_isValid").boolean);
     EXPECT_EQ(CallValue(font.Get(), "get_glyphCount").int32, 1);

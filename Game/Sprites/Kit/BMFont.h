@@ -4,8 +4,8 @@
 // font description at run time: the font arrives filled by the engine's loading of the component's fields.
 //
 // Stored data may break the glyph invariants (an absent entry, a code twice); the first use after loading (also
-// into a live font) mends them: absent entries are dropped and a repeated code keeps its first glyph. Every sum over stored values wraps
-// as the managed runtime's int32 does.
+// into a live font) mends them: absent entries are dropped and a repeated code keeps its first glyph. Every sum
+// over stored values wraps as the managed runtime's int32 does.
 
 #include "Game/Sprites/SpritesImage.h"
 
