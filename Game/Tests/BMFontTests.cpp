@@ -180,6 +180,17 @@ TEST_F(SpritesTest, BMFontLegacyConversionKeepsHeldGlyphs)
     EXPECT_EQ(font->GetGlyph(2), twice);
     EXPECT_EQ(font->GetGlyph(4), nullptr);
     EXPECT_EQ(older->index, 0);
+
+    // A glyph added past the built map keeps its code against an older one too.
+    Ref<sBMFont> mapped = FontLoadedWith({FontGlyphOf(0)});
+    ASSERT_NE(mapped->GetGlyph(0), nullptr);
+    Ref<sBMGlyph> added = FontGlyphOf(1);
+    mapped->glyphs->Add(added);
+    mapped->legacyGlyphs = sBMFont::GlyphArray::Create(3);
+    (*mapped->legacyGlyphs)[1] = FontGlyphOf(0);
+    (*mapped->legacyGlyphs)[2] = FontGlyphOf(0);
+    EXPECT_TRUE(mapped->ConvertLegacyGlyphs());
+    EXPECT_EQ(FontCodesOf(*mapped), (std::vector<int32_t>{0, 1, 2}));
 }
 
 TEST_F(SpritesTest, BMFontStoredGlyphsAreMendedOnFirstUse)

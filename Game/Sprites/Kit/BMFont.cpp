@@ -138,14 +138,20 @@ bool sBMFont::ConvertLegacyGlyphs()
     // Glyphs already held keep their codes: the map must know them before the older ones join.
     if (glyphMap->GetCount() == 0 && glyphs->GetCount() > 0)
         BuildGlyphMap();
+    // Also those added to glyphs past the map.
     std::unordered_set<const sBMGlyph*> taken;
+    std::unordered_set<int32_t> codes;
     for (int32_t i = 0; i < glyphs->GetCount(); ++i)
-        taken.insert((*glyphs)[i].Get());
+        if (const managed::Ref<sBMGlyph>& held = (*glyphs)[i])
+        {
+            taken.insert(held.Get());
+            codes.insert(held->index);
+        }
     const managed::Ref<GlyphArray> legacy = legacyGlyphs;
     for (int32_t i = 0; i < legacy->GetLength(); ++i)
     {
         managed::Ref<sBMGlyph> glyph = (*legacy)[i];
-        if (!glyph || glyphMap->ContainsKey(i) || !taken.insert(glyph.Get()).second)
+        if (!glyph || glyphMap->ContainsKey(i) || codes.contains(i) || !taken.insert(glyph.Get()).second)
             continue;
         glyph->index = i;
         glyphs->Add(glyph);
