@@ -52,6 +52,14 @@ static_assert(kAtlasTrueText.size() == 4);
 inline constexpr std::u16string_view kAtlasFalseText = u"False";
 static_assert(kAtlasFalseText.size() == 5);
 
-// Bitmap font data.
+// Bitmap font data: the managed class names (the stored data names them).
+inline constexpr std::string_view kFontClassName = "sBMFont";
+static_assert(kFontClassName.size() == 7);
+inline constexpr std::string_view kGlyphClassName = "sBMGlyph";
+static_assert(kGlyphClassName.size() == 8);
+inline constexpr std::string_view kKerningClassName = "sBMGlyph+Kerning";
+static_assert(kKerningClassName.size() == 16);
+inline constexpr std::string_view kSymbolClassName = "sBMSymbol";
+static_assert(kSymbolClassName.size() == 9);
 
 } // namespace Game::SpriteStrings

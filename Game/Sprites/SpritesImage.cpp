@@ -16,6 +16,8 @@ void RegisterSpritesImage()
         // Atlases.
         DeclareAtlasDocument(image);
         // Bitmap fonts.
+        DeclareBMFont(image);
+        // The game core's pieces the kit uses.
         DeclareGameCore(image);
         return true;
     }();

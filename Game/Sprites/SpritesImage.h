@@ -21,5 +21,7 @@ void DeclareBetterLists(managed::Image& image);
 void DeclareByteReader(managed::Image& image);
 // Atlas/AtlasDocument.cpp: the atlas document's records and TPMeta.
 void DeclareAtlasDocument(managed::Image& image);
+// Kit/BMFont.cpp: the bitmap font data (sBMFont, sBMGlyph and its Kerning, sBMSymbol).
+void DeclareBMFont(managed::Image& image);
 
 } // namespace Game
