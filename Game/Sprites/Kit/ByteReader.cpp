@@ -15,18 +15,12 @@
 namespace Game {
 
 namespace {
-// The class library's white space (what String.Trim removes); a byte-order mark is not white space.
-bool ByteReaderIsWhiteSpace(char16_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
+// String.Trim on a view: the class library's white space (a byte-order mark is none), nothing allocated.
 std::u16string_view ByteReaderTrim(std::u16string_view text)
 {
-    while (!text.empty() && ByteReaderIsWhiteSpace(text.front()))
+    while (!text.empty() && managed::String::IsWhiteSpace(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && ByteReaderIsWhiteSpace(text.back()))
+    while (!text.empty() && managed::String::IsWhiteSpace(text.back()))
         text.remove_suffix(1);
     return text;
 }
