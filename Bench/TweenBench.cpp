@@ -27,6 +27,14 @@ constexpr int kTweenCount = 1000;
 // Long enough that no tween completes while the benchmark runs.
 constexpr float kDuration = 1.0e9f;
 
+// Tween i's position at t: from (0, i, 0) to (100, i, 0), as its MoveTo goes.
+Vector3f LerpOf(int i, float t)
+{
+    const Vector3f start(0.0f, static_cast<float>(i), 0.0f);
+    const Vector3f end(100.0f, static_cast<float>(i), 0.0f);
+    return start + (end - start) * t;
+}
+
 struct Population
 {
     std::vector<GameObject*> objects;
@@ -107,11 +115,7 @@ void BM_NativeLerpFrame(benchmark::State& state)
     {
         t += 1.0e-9f;
         for (int i = 0; i < kTweenCount; ++i)
-        {
-            const Vector3f start(0.0f, static_cast<float>(i), 0.0f);
-            const Vector3f end(100.0f, static_cast<float>(i), 0.0f);
-            population->transforms[i]->SetPosition(start + (end - start) * t);
-        }
+            population->transforms[i]->SetPosition(LerpOf(i, t));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kTweenCount);
@@ -126,9 +130,7 @@ void BM_LerpMathOnly(benchmark::State& state)
         t += 1.0e-9f;
         for (int i = 0; i < kTweenCount; ++i)
         {
-            const Vector3f start(0.0f, static_cast<float>(i), 0.0f);
-            const Vector3f end(100.0f, static_cast<float>(i), 0.0f);
-            Vector3f p = start + (end - start) * t;
+            Vector3f p = LerpOf(i, t);
             benchmark::DoNotOptimize(p);
         }
     }

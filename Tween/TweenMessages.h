@@ -51,7 +51,6 @@ inline constexpr const char* kPathMoveMissingNode =
 inline constexpr const char* kEventNotFound = "TweenerEvent.GetEvent: no event named '%s' on '%s'";
 inline constexpr const char* kEventObjectNull = "TweenerEvent.GetEvent: the object is null";
 inline constexpr const char* kEventTypeUnknown = "TweenerEvent.StartEvent: no operation for the tween type %d";
-inline constexpr const char* kEventOperationMissing = "TweenerEvent.StartEvent: the operation of '%s' is not available";
 
 // Path drawing.
 // After the drawing operation's name: in the player, which has no editor handles.

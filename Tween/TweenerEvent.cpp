@@ -45,33 +45,6 @@ std::string Format(const char* format, A... arguments)
     return text;
 }
 
-// The value followers of the sound, colour and fade kinds come from another file; until Tweener declares them
-// an event of those kinds reports that its operation is missing.
-template <class T>
-void CallSoundStep(Ref<GameObject> target, Ref<Hashtable> table)
-{
-    if constexpr (requires { T::SoundStep(target, table); })
-        T::SoundStep(target, table);
-    else
-        VelmoEngine::Debug::LogError(String::FromUtf8(Format(Messages::kEventOperationMissing, "SoundStep")));
-}
-template <class T>
-void CallColorStep(Ref<GameObject> target, Ref<Hashtable> table)
-{
-    if constexpr (requires { T::ColorStep(target, table); })
-        T::ColorStep(target, table);
-    else
-        VelmoEngine::Debug::LogError(String::FromUtf8(Format(Messages::kEventOperationMissing, "ColorStep")));
-}
-template <class T>
-void CallFadeStep(Ref<GameObject> target, Ref<Hashtable> table)
-{
-    if constexpr (requires { T::FadeStep(target, table); })
-        T::FadeStep(target, table);
-    else
-        VelmoEngine::Debug::LogError(String::FromUtf8(Format(Messages::kEventOperationMissing, "FadeStep")));
-}
-
 TweenerEvent::OperationTable MakeKitOperations()
 {
     using T = Tweener;
@@ -79,16 +52,16 @@ TweenerEvent::OperationTable MakeKitOperations()
     return {
         op(&T::SoundFrom),
         op(&T::SoundTo),
-        &CallSoundStep<T>,
+        op(&T::SoundStep),
         // The screen fades have no target: they tween the kit's overlay.
         [](Ref<GameObject>, Ref<Hashtable> table) { T::ScreenFadeFrom(table); },
         [](Ref<GameObject>, Ref<Hashtable> table) { T::ScreenFadeTo(table); },
         op(&T::ColorFrom),
         op(&T::ColorTo),
-        &CallColorStep<T>,
+        op(&T::ColorStep),
         op(&T::FadeFrom),
         op(&T::FadeTo),
-        &CallFadeStep<T>,
+        op(&T::FadeStep),
         op(&T::FaceFrom),
         op(&T::FaceTo),
         op(&T::FaceStep),
