@@ -19,6 +19,8 @@ managed::Ref<managed::Object> Key(const char* key)
 {
     // Never destroyed: the strings stay reachable after the runtime has shut down.
     static KeyCache* const s_Keys = new KeyCache();
+    if (!key)
+        return nullptr;
     const std::string_view text(key);
     auto found = s_Keys->find(text);
     if (found == s_Keys->end())

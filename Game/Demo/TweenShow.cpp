@@ -63,7 +63,9 @@ class TweenShow : public MonoBehaviour
             .Method<&TweenShow::OnIntroWalked>("OnIntroWalked")
             .Field<&TweenShow::m_Frames>("m_Frames")
             .Field<&TweenShow::m_Steps>("m_Steps")
-            .Field<&TweenShow::m_LastValue>("m_LastValue");
+            .Field<&TweenShow::m_LastValue>("m_LastValue")
+            .Field<&TweenShow::m_Mover>("m_Mover", managed::kFieldNotSerialized)
+            .Field<&TweenShow::m_Bouncer>("m_Bouncer", managed::kFieldNotSerialized);
     }
     // The recoil is paused this many frames after the start and resumed this many later.
     static constexpr int kPauseAt = 10;
