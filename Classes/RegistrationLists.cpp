@@ -6,6 +6,7 @@
 #include "Classes/Bindings/SystemInfoBindings.h"
 #include "Classes/Velmo/MotionSensors.h"
 #include "Game/Demo/DemoScripts.h"
+#include "Game/Sprites/SpritesImage.h"
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Files/CreateDirectoryRecursive.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
@@ -28,12 +29,14 @@ bool RegisterScriptModules(const char* managedFolder)
     InstallBuiltModules();
     Game::RegisterDemoScriptsImage();
     Tween::RegisterTweenImage();
+    Game::RegisterSpritesImage();
     const std::string managed = managedFolder;
     return CreateDirectoryRecursive(EngineString(managedFolder)) &&
            WriteScriptAssemblyFile(managed + "/" + VelmoEngine::kEngineApiAssemblyFileName,
                                    VelmoEngine::kEngineApiImageName) &&
            WriteScriptAssemblyFile(managed + "/" + Game::kDemoScriptsImageName + ".dll", Game::kDemoScriptsImageName) &&
-           WriteScriptAssemblyFile(managed + "/" + Tween::kTweenImageName + ".dll", Tween::kTweenImageName);
+           WriteScriptAssemblyFile(managed + "/" + Tween::kTweenImageName + ".dll", Tween::kTweenImageName) &&
+           WriteScriptAssemblyFile(managed + "/" + Game::kSpritesImageName + ".dll", Game::kSpritesImageName);
 }
 
 void RegisterKeptInternalCalls()

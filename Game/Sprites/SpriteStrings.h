@@ -62,4 +62,25 @@ static_assert(kKerningClassName.size() == 16);
 inline constexpr std::string_view kSymbolClassName = "sBMSymbol";
 static_assert(kSymbolClassName.size() == 9);
 
+// Atlases, frames, the registry, shaders and the frame components on meshes.
+// (end of atlas texts)
+
+// Quad sprites, frame players, frame-name tables, switchers and variants.
+// (end of frames texts)
+
+// Sprite tools, colour codes, the text font component and its geometry buffer.
+// (end of text texts)
+
+// Mesh sprites and their screen layout.
+// (end of meshsprite texts)
+
+// Touchable sprites, touch picking and tween event buttons.
+// (end of touch texts)
+
+// Text sprites.
+// (end of textsprite texts)
+
+// The engine API members the kit calls.
+// (end of api texts)
+
 } // namespace Game::SpriteStrings

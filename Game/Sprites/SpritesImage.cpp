@@ -19,6 +19,24 @@ void RegisterSpritesImage()
         DeclareBMFont(image);
         // The game core's pieces the kit uses.
         DeclareGameCore(image);
+
+        // Atlases, frames, the registry, shaders and the frame components on meshes.
+        // (end of atlas)
+
+        // Quad sprites, frame players, frame-name tables, switchers and variants.
+        // (end of frames)
+
+        // Sprite tools, colour codes, the text font component and its geometry buffer.
+        // (end of text)
+
+        // Mesh sprites and their screen layout.
+        // (end of meshsprite)
+
+        // Touchable sprites, touch picking and tween event buttons.
+        // (end of touch)
+
+        // Text sprites.
+        // (end of textsprite)
         return true;
     }();
     (void)registered;

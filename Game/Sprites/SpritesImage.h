@@ -24,4 +24,22 @@ void DeclareAtlasDocument(managed::Image& image);
 // Kit/BMFont.cpp: the bitmap font data (sBMFont, sBMGlyph and its Kerning, sBMSymbol).
 void DeclareBMFont(managed::Image& image);
 
+// Atlases, frames, the registry, shaders and the frame components on meshes.
+// (end of atlas declarations)
+
+// Quad sprites, frame players, frame-name tables, switchers and variants.
+// (end of frames declarations)
+
+// Sprite tools, colour codes, the text font component and its geometry buffer.
+// (end of text declarations)
+
+// Mesh sprites and their screen layout.
+// (end of meshsprite declarations)
+
+// Touchable sprites, touch picking and tween event buttons.
+// (end of touch declarations)
+
+// Text sprites.
+// (end of textsprite declarations)
+
 } // namespace Game

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Game/Demo/DemoScripts.h"
+#include "Game/Sprites/SpritesImage.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Tools/ContentBuilder/BundleCommand.h"
@@ -111,10 +112,12 @@ int main(int argc, char** argv)
         // Script components of the game's scripts get their fields.
         Game::RegisterDemoScriptsImage();
         Tween::RegisterTweenImage(); // scenes hold the kit's paths and stored tweens
+        Game::RegisterSpritesImage(); // and the sprite kit's components
         // Declared with the engine's classes, so the scripts' 3D and 2D message parameters are known when they load.
         // No start hooks: the tool runs no module's script bindings.
         InstallBuiltModules(false);
-        if (StartContentBuilderScripting(EngineString(folder) + "/Data", {Game::kDemoScriptsImageName, Tween::kTweenImageName}))
+        if (StartContentBuilderScripting(EngineString(folder) + "/Data", {Game::kDemoScriptsImageName, Tween::kTweenImageName,
+                                                                         Game::kSpritesImageName}))
             RegisterIMGUIScriptBindings(); // GUI styles and offsets in script fields, as in the player
         else
             std::fprintf(stderr, "velmo-content: scripting did not start; script components keep their own fields only\n");

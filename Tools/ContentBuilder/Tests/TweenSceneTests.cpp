@@ -12,24 +12,9 @@
 
 #include "ScriptApi/Core/GameObject.h"
 
-#include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/Tests/MonoTestSupport.h"
-#include "Runtime/Scene/BehaviourManager.h"
-#include "Runtime/Scene/DelayedCallManager.h"
-#include "Runtime/Scene/DestroyObject.h"
-#include "Runtime/Scene/TimeManager.h"
-#include "Runtime/Serialize/PersistentManager.h"
-#include "Tools/ContentBuilder/ContentBuilder.h"
-#include "Tools/ContentBuilder/ContentClass.h"
-
-#include "Platform/Managed/Runtime.h"
+#include "Tools/ContentBuilder/Tests/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -92,51 +77,14 @@ const char* kScene = R"({"objects": [
     "playAutomatically": true, "delay": 0, "type": "MoveTo", "showIcon": false}}
 ]})";
 
-// Runs function on an engine thread standing in for the loading thread, attached to the scripting runtime.
-void RunOnLoadingThread(const std::function<void()>& function)
-{
-    struct Context
-    {
-        const std::function<void()>* function;
-        managed::Domain* domain;
-    } context{&function, managed::GetRootDomain()};
-    Thread thread;
-    thread.StartThread(
-        [](void* data) -> SInt32 {
-            Context& context = *static_cast<Context*>(data);
-            managed::Thread* attached = managed::AttachThread(context.domain);
-            (*context.function)();
-            managed::DetachThread(attached);
-            return 0;
-        },
-        &context);
-    thread.WaitForExit(false);
-}
+using builderscene::RunFrame;
 
-// One player-loop frame of the behaviours and their delayed calls.
-void RunFrame()
-{
-    GetTimeManager().Update();
-    DelayedCallManager& delayed = GetDelayedCallManager();
-    delayed.Update(DelayedCallManager::kRunStartupFrame);
-    GetFixedBehaviourManager().Update();
-    delayed.Update(DelayedCallManager::kRunFixedFrameRate);
-    GetBehaviourManager().Update();
-    delayed.Update(DelayedCallManager::kRunDynamicFrameRate);
-    GetLateBehaviourManager().Update();
-    delayed.Update(DelayedCallManager::kRunDynamicFrameRate);
-    delayed.Update(DelayedCallManager::kEndOfFrame);
-}
-
-class TweenSceneTest : public monotest::MonoTest
+class TweenSceneTest : public builderscene::SceneTest
 {
 protected:
     void SetUp() override
     {
-        monotest::MonoTest::SetUp();
-        RegisterEngineContentClasses();
-        m_OwnsPersistentManager = GetPersistentManagerPtr() == nullptr;
-        InitPersistentManager();
+        builderscene::SceneTest::SetUp();
         Tween::TweenerPath::ResetRegistry();
         LaunchedMoves().clear();
         TweenerEvent::Operations()[static_cast<size_t>(TweenerEvent::TweenType::MoveTo)] = &RecordMoveTo;
@@ -144,57 +92,17 @@ protected:
     void TearDown() override
     {
         TweenerEvent::Operations() = TweenerEvent::KitOperations();
-        // The game objects (each takes its components), then the script assets.
-        for (bool gameObjects : {true, false})
-            for (SInt32 id : m_IDs)
-                if (Object* object = Object::IDToPointer(id);
-                    object != nullptr && (dynamic_cast<GameObject*>(object) != nullptr) == gameObjects)
-                    DestroyObjectChecked(object);
-        if (m_OwnsPersistentManager)
-            CleanupPersistentManager();
-        if (!m_Path.empty())
-            DeleteFileOrDirectory(EngineString(m_Path.c_str()));
+        builderscene::SceneTest::TearDown();
         Tween::TweenerPath::ResetRegistry();
         Tweener::tweenList->Clear();
         LaunchedMoves().clear();
     }
-
-    // Builds the scene into the data folder and loads it as a level (on the loading thread, then integrated).
-    void LoadScene(const char* description)
-    {
-        m_Path = monotest::State().dataFolder + "/tween.level";
-        std::vector<EngineString> errors;
-        // The caller's log capture takes the builder's lines (captures do not nest).
-        ASSERT_TRUE(BuildSerializedFile(EngineString(description), EngineString(m_Path.c_str()), &errors))
-            << (errors.empty() ? "" : errors[0].c_str());
-        RunOnLoadingThread([&] {
-            dynamic_array<SInt32> ids;
-            GetPersistentManager().LoadFileCompletelyThreaded(EngineString(m_Path.c_str()), nullptr, -1, ids, true,
-                                                              nullptr);
-            m_IDs.assign(ids.begin(), ids.end());
-        });
-        GetPersistentManager().IntegrateAllThreadedObjects();
-    }
-
-    // The managed component of the object at the file's local identifier.
-    template <class T>
-    T* Script(SInt32 local)
-    {
-        if (local < 1 || static_cast<size_t>(local) > m_IDs.size())
-            return nullptr;
-        auto* behaviour = dynamic_cast<MonoBehaviour*>(Object::IDToPointer(m_IDs[static_cast<size_t>(local - 1)]));
-        return behaviour ? dynamic_cast<T*>(behaviour->GetInstance()) : nullptr;
-    }
-
-    std::string m_Path;
-    std::vector<SInt32> m_IDs;
-    bool m_OwnsPersistentManager = false;
 };
 
 TEST_F(TweenSceneTest, StoredTweenFollowsThePathOfTheScene)
 {
     LogCapture log;
-    LoadScene(kScene);
+    LoadScene(kScene, "tween.level");
     Tween::TweenerPath* path = Script<Tween::TweenerPath>(kPathLocal);
     TweenerEvent* event = Script<TweenerEvent>(kEventLocal);
     ASSERT_NE(path, nullptr) << log.Console();
@@ -255,7 +163,7 @@ TEST_F(TweenSceneTest, StoredTweenFollowsThePathOfTheScene)
 TEST_F(TweenSceneTest, TheKitsComponentAddedByTypeRunsOnASceneObject)
 {
     LogCapture log;
-    LoadScene(kScene);
+    LoadScene(kScene, "tween.level");
     RunFrame();
     ASSERT_EQ(LaunchedMoves().size(), 1u) << log.Console();
     Ref<VelmoEngine::GameObject> mover = LaunchedMoves()[0].object;
@@ -284,7 +192,7 @@ TEST_F(TweenSceneTest, TheKitsComponentAddedByTypeRunsOnASceneObject)
     // The script asset the engine made for the class stays after the scene: the fixture destroys it.
     if (auto* native = static_cast<MonoBehaviour*>(static_cast<VelmoEngine::Object*>(tween.Get())->m_CachedPtr))
         if (native->GetScript() != nullptr)
-            m_IDs.push_back(native->GetScript()->GetInstanceID());
+            KeepForTearDown(native->GetScript()->GetInstanceID());
 
     RunFrame();
     EXPECT_TRUE(tween->running);
