@@ -46,6 +46,7 @@
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentCameraClasses.h"
 #include "Tools/ContentBuilder/Internal/ContentMeshes.h"
+#include "Tools/ContentBuilder/Internal/ContentRenderers.h"
 
 void RegisterEngineContentClasses()
 {
@@ -93,4 +94,5 @@ void RegisterEngineContentClasses()
     RegisterContentClass<TextMesh>();
     // Meshes have a text form of their own, built through their setters.
     RegisterContentMeshClass();
+    RegisterContentRendererClasses();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshCompression.h"
@@ -112,6 +113,32 @@ TEST_F(ContentMeshTest, DumpBuildsBackTheSameBytes)
     // The uncompressed mesh dumps as its channels.
     EXPECT_NE(EngineString::npos, dump.find("\"boneWeights\""));
     EXPECT_NE(EngineString::npos, dump.find("\"subMeshes\""));
+    std::vector<UInt8> second;
+    ASSERT_TRUE(BuildSerializedFileInMemory(dump, second, &errors)) << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(first, second);
+}
+
+// Filters and renderers keep their game object, mesh and materials through build, dump and build again.
+TEST_F(ContentMeshTest, FiltersAndRenderersKeepTheirReferences)
+{
+    const EngineString description = R"({"externals": ["library"], "objects": [
+      {"class": "GameObject", "id": 1, "fields": {"m_Name": "Quad", "m_IsActive": true,
+        "m_Component": [[4, 2], [33, 3], [23, 4]]}},
+      {"class": "Transform", "id": 2, "fields": {"m_GameObject": 1}},
+      {"class": "MeshFilter", "id": 3, "fields": {"m_GameObject": 1, "m_Mesh": {"file": 1, "id": 10}}},
+      {"class": "MeshRenderer", "id": 4, "fields": {"m_GameObject": 1, "m_Enabled": false,
+        "m_Materials": [{"file": 1, "id": 12}, null]}}]})";
+    std::vector<UInt8> first;
+    std::vector<EngineString> errors;
+    ASSERT_TRUE(BuildSerializedFileInMemory(description, first, &errors)) << (errors.empty() ? "" : errors[0]);
+    EngineString dump;
+    ASSERT_TRUE(DumpSerializedFileBytes(first.data(), first.size(), dump, &errors));
+    std::string text(dump.c_str());
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }), text.end());
+    EXPECT_NE(std::string::npos, text.find(R"("m_GameObject":{"id":1},"m_Mesh":{"file":"library","id":10})")) << text;
+    EXPECT_NE(std::string::npos,
+              text.find(R"("m_GameObject":{"id":1},"m_Enabled":false,"m_Materials":[{"file":"library","id":12},null])"))
+        << text;
     std::vector<UInt8> second;
     ASSERT_TRUE(BuildSerializedFileInMemory(dump, second, &errors)) << (errors.empty() ? "" : errors[0]);
     EXPECT_EQ(first, second);
