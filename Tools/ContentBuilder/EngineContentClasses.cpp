@@ -47,6 +47,7 @@
 #include "Tools/ContentBuilder/Internal/ContentCameraClasses.h"
 #include "Tools/ContentBuilder/Internal/ContentMeshes.h"
 #include "Tools/ContentBuilder/Internal/ContentRenderers.h"
+#include "Tools/ContentBuilder/Internal/ContentTagManager.h"
 
 void RegisterEngineContentClasses()
 {
@@ -95,4 +96,5 @@ void RegisterEngineContentClasses()
     // Meshes have a text form of their own, built through their setters.
     RegisterContentMeshClass();
     RegisterContentRendererClasses();
+    RegisterContentTagManagerClass();
 }

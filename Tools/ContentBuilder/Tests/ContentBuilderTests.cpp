@@ -10,6 +10,7 @@
 #include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Tests/LogCapture.h"
@@ -290,6 +291,24 @@ TEST_F(ContentBuilderTest, DumpOfAGameObjectShowsItsComponentsAndBuildsBack)
     EXPECT_NE(text.find("\"m_Speed\": 2.5"), EngineString::npos) << text;
     EXPECT_EQ(text.find("\"data\""), EngineString::npos) << text; // every object by its fields
     EXPECT_EQ(BuildOrFail(text), bytes);
+}
+
+// The tag manager's user tags and layers are written as the engine reads them, and dumped back by name.
+TEST_F(ContentBuilderTest, TagManagerKeepsItsUserTagsAndLayers)
+{
+    std::vector<UInt8> bytes = BuildOrFail(R"({"objects": [{"class": "TagManager", "id": 1,
+        "fields": {"tags": ["SpriteCamera", "Other"], "User Layer 9": "Sprites"}}]})");
+    // Building registered them in this process, as loading the manager does in the player.
+    EXPECT_EQ(StringToTag(EngineString("SpriteCamera")), static_cast<int>(kFirstUserTag));
+    EXPECT_EQ(StringToTag(EngineString("Other")), static_cast<int>(kFirstUserTag) + 1);
+    EXPECT_STREQ(LayerToString(9).c_str(), "Sprites");
+    EngineString text;
+    ASSERT_TRUE(DumpSerializedFileBytes(bytes.data(), bytes.size(), text));
+    EXPECT_NE(text.find("\"SpriteCamera\""), EngineString::npos) << text;
+    EXPECT_NE(text.find("\"User Layer 9\": \"Sprites\""), EngineString::npos) << text;
+    EXPECT_EQ(text.find("\"data\""), EngineString::npos) << text;
+    EXPECT_EQ(BuildOrFail(text), bytes);
+    RegisterDefaultTagsAndLayers();
 }
 
 TEST_F(ContentBuilderTest, HeaderAndMetadataFollowTheFormatChoices)
