@@ -124,12 +124,44 @@ def soft(x, y, size=32):
     return (v, v, v, v)
 
 
+# The sprite demo's atlas page, 64x32: four 16x16 frames "spin0.png" .. "spin3.png" along the top row, each a
+# flat colour with a white 8x8 marker in another quarter (clockwise from the top left), so each frame of the
+# animation is told apart by its colour; the bottom row is empty (transparent).
+SPIN_COLOURS = [(220, 40, 40, 255), (40, 200, 40, 255), (40, 80, 220, 255), (230, 200, 30, 255)]
+SPIN_MARKERS = [(0, 0), (8, 0), (8, 8), (0, 8)]  # file coordinates (top first)
+
+
+def spin_page(x, y):
+    if y >= 16:
+        return (0, 0, 0, 0)
+    frame = x // 16
+    mx, my = SPIN_MARKERS[frame]
+    if mx <= x % 16 < mx + 8 and my <= y < my + 8:
+        return (255, 255, 255, 255)
+    return SPIN_COLOURS[frame]
+
+
+def spin_document():
+    frames = ",\n".join(
+        '    "spin%d.png": {"frame": {"x": %d, "y": 0, "w": 16, "h": 16}, "rotated": false, "trimmed": false,\n'
+        '      "spriteSourceSize": {"x": 0, "y": 0, "w": 16, "h": 16}, "sourceSize": {"w": 16, "h": 16}}' % (i, 16 * i)
+        for i in range(4))
+    return ('{\n  "frames": {\n%s\n  },\n  "meta": {"image": "sprite-atlas.png", "format": "RGBA8888",\n'
+            '    "size": {"w": 64, "h": 32}, "scale": "1"}\n}\n' % frames)
+
+
 def main():
     png(os.path.join(HERE, "quadrants.png"), 16, 16, lambda x, y: QUADRANTS[y // 8][x // 8], True)
     for i, colour in enumerate(CUBE_FACES):
         png(os.path.join(HERE, "face%d.png" % i), 8, 8, lambda x, y, c=colour: c, False)
     jpeg(os.path.join(HERE, "blocks.jpg"), JPEG_BLOCKS)
     png(os.path.join(HERE, "soft.png"), 32, 32, soft, True)
+    png(os.path.join(HERE, "sprite-atlas.png"), 64, 32, spin_page, True)
+    with open(os.path.join(HERE, "sprite-atlas.json"), "w") as f:
+        f.write(spin_document())
+    # The demo button's textures: grey when up, orange while pressed.
+    png(os.path.join(HERE, "button-up.png"), 32, 16, lambda x, y: (150, 150, 150, 255), True)
+    png(os.path.join(HERE, "button-down.png"), 32, 16, lambda x, y: (255, 140, 0, 255), True)
 
 
 if __name__ == "__main__":

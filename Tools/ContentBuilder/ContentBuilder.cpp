@@ -33,6 +33,7 @@
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"
 #include "Tools/ContentBuilder/Internal/ContentFonts.h"
+#include "Tools/ContentBuilder/Internal/ContentTextAssets.h"
 #include "Tools/ContentBuilder/Internal/ContentOcclusion.h"
 #include "Tools/ContentBuilder/Internal/ContentPrimitives.h"
 #include "Tools/ContentBuilder/Internal/ContentShaders.h"
@@ -191,6 +192,8 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
             ApplyContentOcclusion(*live, *object.occlusion, table, DescribeContentObject(object), errors);
         if (object.fontFile != nullptr && errors.size() == errorsBefore)
             ApplyContentFontFile(*live, *object.fontFile, DescribeContentObject(object), errors);
+        if (object.textFile != nullptr && errors.size() == errorsBefore)
+            ApplyContentTextFile(*live, *object.textFile, DescribeContentObject(object), errors);
         if (errors.size() == errorsBefore && !WriteContentObjectBytes(*live, data.data))
             errors.push_back(DescribeContentObject(object) + ": writing the object's stream failed");
         if (MonoScript* script = dynamic_cast<MonoScript*>(live))

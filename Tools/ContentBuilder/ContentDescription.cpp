@@ -4,6 +4,7 @@
 #include <set>
 #include <rapidjson/error/en.h>
 #include "Tools/ContentBuilder/Internal/ContentFonts.h"
+#include "Tools/ContentBuilder/Internal/ContentTextAssets.h"
 #include "Tools/ContentBuilder/Internal/ContentOcclusion.h"
 #include "Tools/ContentBuilder/Internal/ContentPrimitives.h"
 #include "Tools/ContentBuilder/Internal/ContentShaders.h"
@@ -145,6 +146,8 @@ bool ParseObject(const rapidjson::Value& value, size_t index, ContentObjectDescr
             out.occlusion = &v;
         else if (IsContentFontFileKey(key))
             out.fontFile = &v;
+        else if (IsContentTextFileKey(key))
+            out.textFile = &v;
         else if (std::strcmp(key, "destroyed") == 0)
         {
             if (!v.IsBool())

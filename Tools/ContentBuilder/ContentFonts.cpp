@@ -3,10 +3,9 @@
 // checked, so a wrong path fails at build time rather than in the player.
 #include "Tools/ContentBuilder/Internal/ContentFonts.h"
 #include <cstring>
-#include "Runtime/Core/Files/File.h"
-#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Fonts/Font.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
+#include "Tools/ContentBuilder/Internal/ContentTextAssets.h"
 
 namespace
 {
@@ -37,20 +36,9 @@ void ApplyContentFontFile(Object& object, const rapidjson::Value& value, const E
         errors.push_back(where + ": \"fontFile\" belongs to a Font");
         return;
     }
-    if (!value.IsString() || value.GetStringLength() == 0)
-    {
-        errors.push_back(where + ": \"fontFile\" must be a path");
+    EngineString bytes, path;
+    if (!ReadContentSourceFile(value, "fontFile", "the font file", where, errors, bytes, path))
         return;
-    }
-    EngineString path(value.GetString());
-    if (path[0] != '/' && !GetContentSourceFolder().empty())
-        path = AppendPathName(GetContentSourceFolder(), path);
-    EngineString bytes;
-    if (!IsFileCreated(path) || !ReadStringFromFile(&bytes, path))
-    {
-        errors.push_back(where + ": cannot read the font file \"" + path + "\"");
-        return;
-    }
     if (!HasFontSignature(bytes))
     {
         errors.push_back(where + ": \"" + path + "\" is not a TrueType or OpenType file");

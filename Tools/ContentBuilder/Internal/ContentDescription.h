@@ -20,6 +20,7 @@ struct ContentObjectDescription
     const rapidjson::Value* primitive = nullptr;    // its "primitive" (ContentPrimitives.h)
     const rapidjson::Value* occlusion = nullptr;    // its "occlusion" (ContentOcclusion.h)
     const rapidjson::Value* fontFile = nullptr;     // its "fontFile" (ContentFonts.h)
+    const rapidjson::Value* textFile = nullptr;     // its "textFile" (ContentTextAssets.h)
 };
 
 struct ContentDescription

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Fonts/TextMesh.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
@@ -269,11 +270,27 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"EmptyPath", R"("fontFile": "")", "Font", "\"fontFile\" must be a path"},
         RefusedCase{"NotAFontObject", R"("fontFile": "garbage.ttf")", "Texture2D",
                     "\"fontFile\" belongs to a Font"},
+        RefusedCase{"MissingTextFile", R"("textFile": "absent.json")", "TextAsset",
+                    "cannot read the text file \"FOLDER/absent.json\""},
+        RefusedCase{"TextFileNotAPath", R"("textFile": [])", "TextAsset", "\"textFile\" must be a path"},
+        RefusedCase{"NotATextAsset", R"("textFile": "garbage.ttf")", "Font", "\"textFile\" belongs to a TextAsset"},
         RefusedCase{"SizeAndPng", R"("size": [4, 4], "png": "source.png")", "Texture2D",
                     "give either \"png\" or \"size\", not both"},
         RefusedCase{"SizeNotAPair", R"("size": [4])", "Texture2D", "\"size\" must be [width, height], both positive"},
         RefusedCase{"SizeZero", R"("size": [0, 4])", "Texture2D", "\"size\" must be [width, height], both positive"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// A text asset's text from a file: the bytes as they are, the path relative to the description.
+TEST_F(ContentFontTest, TextAssetTakesItsTextFromAFile)
+{
+    SetContentSourceFolder(s_Folder->Path());
+    ASSERT_TRUE(BuildDumpAndOpen(R"({"objects": [{"class": "TextAsset", "id": 1, "textFile": "garbage.ttf",
+        "fields": {"m_Name": "notes"}}]})", "text-asset.assets"));
+    TextAsset* asset = Load<TextAsset>("text-asset.assets", 1);
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->GetName(), EngineString("notes"));
+    EXPECT_EQ(asset->GetScript(), EngineString("not a font at all", sizeof("not a font at all")));
+}
 
 // The default resources' font rows: the font over its material, shader and texture (the
 // shader and material as dumped: their programs need a real device to load).
