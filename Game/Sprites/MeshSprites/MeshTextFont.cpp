@@ -312,13 +312,13 @@ managed::Ref<managed::String> MeshTextFont::WrapText(managed::Ref<managed::Strin
         }
         if (encoding && c == SS::kColorCodeOpen)
         {
-            if (i + 2 < length && chars[static_cast<size_t>(i + 1)] == SS::kColorCodePop &&
+            if (int64_t{i} + 2 < length && chars[static_cast<size_t>(i + 1)] == SS::kColorCodePop &&
                 chars[static_cast<size_t>(i + 2)] == SS::kColorCodeClose)
             {
                 i += 2;
                 continue;
             }
-            if (i + 7 < length && chars[static_cast<size_t>(i + 7)] == SS::kColorCodeClose)
+            if (int64_t{i} + 7 < length && chars[static_cast<size_t>(i + 7)] == SS::kColorCodeClose)
             {
                 i += 7;
                 continue;
