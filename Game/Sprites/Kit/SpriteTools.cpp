@@ -290,7 +290,7 @@ void DeclareSpriteTools(managed::Image& image)
 {
     managed::DeclareScriptClasses<SpriteTools>(image);
     using M = SpriteMath;
-    managed::ClassBuilder<M>(image, kSpritesNamespace, "SpriteMath", managed::kClassSealed)
+    managed::ClassBuilder<M>(image, kSpritesNamespace, SS::kSpriteMathClassName, managed::kClassSealed)
         .Method<&M::HexDigitValue>("HexDigitValue")
         .Method<&M::ConvertToPixels>("ConvertToPixels")
         .Method<&M::ConvertToTexCoords>("ConvertToTexCoords")

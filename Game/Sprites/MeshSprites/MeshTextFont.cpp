@@ -543,16 +543,16 @@ void MeshTextFont::ScriptMembers(managed::ClassBuilder<MeshTextFont>& c)
 void DeclareMeshTextFont(managed::Image& image)
 {
     using I = IMeshTextFontUser;
-    managed::ClassBuilder<MeshTextFont::LineAlignment>(image, kSpritesNamespace, "MeshTextFont+LineAlignment")
+    managed::ClassBuilder<MeshTextFont::LineAlignment>(image, kSpritesNamespace, SS::kLineAlignmentClassName)
         .EnumValue("Left", MeshTextFont::LineAlignment::Left)
         .EnumValue("Center", MeshTextFont::LineAlignment::Center)
         .EnumValue("Right", MeshTextFont::LineAlignment::Right);
-    managed::ClassBuilder<MeshTextFont::SymbolTint>(image, kSpritesNamespace, "MeshTextFont+SymbolTint")
+    managed::ClassBuilder<MeshTextFont::SymbolTint>(image, kSpritesNamespace, SS::kSymbolTintClassName)
         .EnumValue("None", MeshTextFont::SymbolTint::None)
         .EnumValue("Plain", MeshTextFont::SymbolTint::Plain)
         .EnumValue("Tinted", MeshTextFont::SymbolTint::Tinted);
     // Before the font, whose owner field names it.
-    managed::ClassBuilder<I>(image, kSpritesNamespace, "IMeshTextFontUser")
+    managed::ClassBuilder<I>(image, kSpritesNamespace, SS::kTextFontUserClassName)
         .Method<&I::GetLayoutLineHeight>("GetLayoutLineHeight")
         .Property<&I::get_Font, &I::set_Font>("Font");
     managed::DeclareScriptClasses<MeshTextFont>(image);
