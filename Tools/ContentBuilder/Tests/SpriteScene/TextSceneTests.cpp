@@ -450,3 +450,26 @@ TEST_F(TextFontPageTest, MissingOrWrongKindOfPageLeavesTheMaterialWithoutOne)
 }
 
 } // namespace TextSceneTests
+
+namespace TextSceneTests {
+
+TEST_F(TextFontPageTest, MaterialWritesRefreshOnlyWhenTheMaterialDiffers)
+{
+    Ref<TextProbe> probe = Add<TextProbe>(Make("Sprite"));
+    ASSERT_TRUE(probe);
+    probe->font = m_Font;
+    const Ref<VelmoEngine::Material> material = m_Font->get_material();
+    m_Font->set_material(material);
+    EXPECT_TRUE(probe->writes.empty());
+    m_Font->set_material(nullptr);
+    ASSERT_EQ(probe->writes.size(), 2u);
+    EXPECT_EQ(probe->writes[1], m_Font.Get());
+    EXPECT_FALSE(m_Font->get_material());
+    EXPECT_FALSE(m_Font->get_texture());  // without a material
+    m_Font->set_material(material);
+    EXPECT_EQ(probe->writes.size(), 4u);
+    EXPECT_EQ(m_Font->get_material().Get(), material.Get());
+    probe->font = nullptr;
+}
+
+} // namespace TextSceneTests
