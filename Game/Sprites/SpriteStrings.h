@@ -69,6 +69,40 @@ static_assert(kSymbolClassName.size() == 9);
 // (end of frames texts)
 
 // Sprite tools, colour codes, the text font component and its geometry buffer.
+// Colour codes: "[RRGGBB]" opens, "[-]" closes.
+inline constexpr char16_t kColorCodeOpen = u'[';
+inline constexpr char16_t kColorCodeClose = u']';
+inline constexpr char16_t kColorCodePop = u'-';
+inline constexpr int kColorCodeLength = 8;
+inline constexpr int kColorPopLength = 3;
+// TypeLabel drops the first of these that a class's full name starts with.
+inline constexpr std::u16string_view kTypeLabelPrefix = u"Sys.";
+static_assert(kTypeLabelPrefix.size() == 4);
+inline constexpr std::u16string_view kTypeLabelEnginePrefix = u"VelmoEngine.";
+static_assert(kTypeLabelEnginePrefix.size() == 12);
+// HierarchyPath: between names, and around the whole path.
+inline constexpr char16_t kHierarchySeparator = u'/';
+inline constexpr char16_t kHierarchyQuote = u'"';
+// The font's default high-quality page (at most 36 characters; the quality suffix is added at load).
+inline constexpr std::u16string_view kFontTextureName = u"Fonts/SpriteFont";
+static_assert(kFontTextureName.size() <= 36);
+// MeshTextFont.LogNotice's line (at most 13 characters).
+inline constexpr std::string_view kFontNotice = "MeshTextFont";
+static_assert(kFontNotice.size() <= 13);
+// EmitGlyphs over font data without glyphs.
+inline constexpr std::string_view kFontInvalidError = "MeshTextFont.EmitGlyphs: the bitmap font has no glyphs";
+static_assert(kFontInvalidError.size() == 54);
+// Managed class names declared by name (the script classes name themselves).
+inline constexpr std::string_view kSpriteMathClassName = "SpriteMath";
+static_assert(kSpriteMathClassName.size() == 10);
+inline constexpr std::string_view kTextFontUserClassName = "IMeshTextFontUser";
+static_assert(kTextFontUserClassName.size() == 17);
+inline constexpr std::string_view kLineAlignmentClassName = "MeshTextFont+LineAlignment";
+static_assert(kLineAlignmentClassName.size() == 26);
+inline constexpr std::string_view kSymbolTintClassName = "MeshTextFont+SymbolTint";
+static_assert(kSymbolTintClassName.size() == 23);
+inline constexpr std::string_view kTextGeometryClassName = "MeshTextGeometry";
+static_assert(kTextGeometryClassName.size() == 16);
 // (end of text texts)
 
 // Mesh sprites and their screen layout.
