@@ -359,6 +359,7 @@ TEST_F(MeshSpriteSceneTest, TheStretchCoversTheScreenFractionsOnce)
     {
         Ref<Game::MeshSprite> sprite = MakeSprite<Game::MeshSprite>("Backdrop", {1.0f, -1.0f, kDepth},
                                                                     MeshSceneQuad(0.5f, 0.5f));
+        sprite->uvs = MeshSceneUvs(4);
         sprite->stretchToScreen = true;
         sprite->screenWidthFraction = c.width;
         sprite->screenHeightFraction = c.height;
@@ -391,6 +392,35 @@ TEST_F(MeshSpriteSceneTest, TheStretchCoversTheScreenFractionsOnce)
         sprite->screenWidthFraction = 1.0f;
         RunFrame();
         EXPECT_EQ((*sprite->vertices)[3].x, before.x);
+        VE::Object::DestroyImmediate(Ref<VE::Object>(sprite->get_gameObject()));
+    }
+    EXPECT_FALSE(log.Contains("Exception")) << log.Console();
+}
+
+// A stretch request on a sprite stored without a whole quad makes one (the stored corners kept where they fit).
+TEST_F(MeshSpriteSceneTest, TheStretchMakesTheFirstQuadWhenTheVerticesAreShort)
+{
+    struct Case
+    {
+        int32_t stored;
+    };
+    LogCapture log;
+    WithCameras();
+    for (const Case& c : {Case{0}, Case{2}})
+    {
+        Ref<Game::MeshSprite> sprite = MakeSprite<Game::MeshSprite>("Short", {0.0f, 0.0f, kDepth},
+                                                                    Array<Vector3>::Create(c.stored));
+        sprite->uvs = MeshSceneUvs(4);
+        sprite->stretchToScreen = true;
+        sprite->screenWidthFraction = sprite->screenHeightFraction = 1.0f;
+        sprite->get_gameObject()->SetActive(true);
+        RunFrame();
+        ASSERT_EQ(sprite->vertices->GetLength(), 4) << c.stored;
+        EXPECT_FALSE(sprite->stretchToScreen);
+        // The whole screen at depth 10: 2 * 10 tan 30 high.
+        EXPECT_NEAR((*sprite->vertices)[3].y - (*sprite->vertices)[0].y,
+                    2.0f * kDepth * std::tan(30.0f * 3.14159265f / 180.0f), 1e-3f);
+        EXPECT_EQ(sprite->get_Mesh()->get_triangles()->GetLength(), 6);
         VE::Object::DestroyImmediate(Ref<VE::Object>(sprite->get_gameObject()));
     }
     EXPECT_FALSE(log.Contains("Exception")) << log.Console();
@@ -509,10 +539,14 @@ TEST_F(MeshSpriteSceneTest, TheTextureGoesOnTheRenderersOwnMaterial)
     Ref<VE::Texture2D> second = Keep(VE::Texture2D::Create(2, 2));
     sprite->set_Texture(second);
     EXPECT_EQ(own->get_mainTexture().Get(), second.Get());
-    // None, with no default sprite texture among the resources: one warning, no texture on the material.
+    // None: no texture on the material, and no lazy load on the way.
     log.Clear();
     sprite->set_Texture(nullptr);
     EXPECT_FALSE(own->get_mainTexture());
+    EXPECT_FALSE(sprite->texture);
+    EXPECT_FALSE(log.Contains(std::string(Game::SpriteStrings::kNoSpriteTextureWarning))) << log.Console();
+    // Read with none set and no default sprite texture among the resources: one warning, none.
+    EXPECT_FALSE(sprite->get_Texture());
     EXPECT_TRUE(log.Contains(std::string(Game::SpriteStrings::kNoSpriteTextureWarning))) << log.Console();
     // A material written as none keeps the current one.
     sprite->material = NativeMaterial();
