@@ -652,6 +652,24 @@ TEST_F(MeshSpriteSceneTest, WithoutASpriteCameraTheLayoutLogsAndLeavesTheSprite)
     EXPECT_EQ(sprite->get_transform()->get_position().x, 2.0f);
 }
 
+// A project without the sprite camera's tag: the engine refuses the search, the sprite treats it as no camera.
+TEST_F(MeshSpriteSceneTest, AnUndefinedCameraTagIsNoCamera)
+{
+    LogCapture log;
+    m_Main = MakeCamera("Main Camera", u"MainCamera");
+    RegisterDefaultTagsAndLayers();  // the built-in tags only
+    ASSERT_LT(StringToTag(String::Utf16ToUtf8(Game::SpriteStrings::kSpriteCameraTag).c_str()), 0);
+    Ref<Game::MeshSprite> sprite = MakeSprite<Game::MeshSprite>("Untagged", {2.0f, 1.0f, kDepth}, MeshSceneQuad(1, 1));
+    sprite->aspectMode = Game::AspectMode::Always;
+    sprite->get_gameObject()->SetActive(true);
+    RunFrame();
+    EXPECT_FALSE(sprite->get_CameraObject());
+    EXPECT_FALSE(sprite->fittedVertices);
+    EXPECT_TRUE(log.Contains(std::string(Game::SpriteStrings::kNoSpriteCameraError) + "Untagged")) << log.Console();
+    EXPECT_FALSE(log.Contains("Exception")) << log.Console();
+    RegisterTag(kFirstUserTag, String::Utf16ToUtf8(Game::SpriteStrings::kSpriteCameraTag).c_str());
+}
+
 // The plain sprites are the base under their own names: the same stored fields give the same result.
 TEST_F(MeshSpriteSceneTest, ThePlainSpritesBehaveAsTheBase)
 {
