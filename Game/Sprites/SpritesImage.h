@@ -40,6 +40,8 @@ void DeclareMeshTextGeometry(managed::Image& image);
 // (end of text declarations)
 
 // Mesh sprites and their screen layout.
+// MeshSprites/MeshSpriteBase.cpp: AspectMode, ScreenSizeTable, MeshSpriteBase, MeshSprite and MeshImage.
+void DeclareMeshSprites(managed::Image& image);
 // (end of meshsprite declarations)
 
 // Touchable sprites, touch picking and tween event buttons.
