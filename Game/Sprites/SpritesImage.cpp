@@ -21,6 +21,10 @@ void RegisterSpritesImage()
         DeclareGameCore(image);
 
         // Atlases, frames, the registry, shaders and the frame components on meshes.
+        DeclareAtlas(image);
+        DeclareAtlasLoader(image);
+        DeclareAtlasUtilities(image);
+        DeclareAtlasComponents(image);
         // (end of atlas)
 
         // Quad sprites, frame players, frame-name tables, switchers and variants.

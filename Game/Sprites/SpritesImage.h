@@ -25,6 +25,14 @@ void DeclareAtlasDocument(managed::Image& image);
 void DeclareBMFont(managed::Image& image);
 
 // Atlases, frames, the registry, shaders and the frame components on meshes.
+// Atlas/TPAtlas.cpp: TPAtlasTexture and TPAtlas.
+void DeclareAtlas(managed::Image& image);
+// Atlas/TPAtlasLoader.cpp: the atlas registry.
+void DeclareAtlasLoader(managed::Image& image);
+// Atlas/TPUtils.cpp: TPShaders, TPUtils, MeshUtil, StringUtil.
+void DeclareAtlasUtilities(managed::Image& image);
+// Atlas/AtlasComponents.cpp: the frame-on-mesh components and the frame animations.
+void DeclareAtlasComponents(managed::Image& image);
 // (end of atlas declarations)
 
 // Quad sprites, frame players, frame-name tables, switchers and variants.

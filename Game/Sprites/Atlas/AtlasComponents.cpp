@@ -1,0 +1,16 @@
+// The atlas family's script classes, declared in start-up order (parents first).
+#include "Game/Sprites/Atlas/TPBaseAnimation.h"
+#include "Game/Sprites/Atlas/TPMeshTexture.h"
+#include "Game/Sprites/Atlas/TPTextureBase.h"
+#include "Game/Sprites/SpritesImage.h"
+
+#include "ScriptApi/ScriptClass.h"
+
+namespace Game {
+
+void DeclareAtlasComponents(managed::Image& image)
+{
+    managed::DeclareScriptClasses<TPTextureBase, TPMeshTexture, TPSkinnedMeshTexture, TPBaseAnimation>(image);
+}
+
+} // namespace Game
