@@ -119,6 +119,37 @@ static_assert(kFrameRoutineName.size() == 12);
 // (end of atlas texts)
 
 // Quad sprites, frame players, frame-name tables, switchers and variants.
+// Material colour properties a sprite tints: the main colour, else the tint colour.
+inline constexpr std::u16string_view kMainColorProperty = u"_Color";
+static_assert(kMainColorProperty.size() == 6);
+inline constexpr std::u16string_view kTintColorProperty = u"_TintColor";
+static_assert(kTintColorProperty.size() == 10);
+// Quad sprite: a frame index past the list (index, count, object name), then the atlas of entry 0.
+inline constexpr std::string_view kSpriteFrameOutOfRangeStart = "TPSprite.SetFrame: frame ";
+static_assert(kSpriteFrameOutOfRangeStart.size() == 25);
+inline constexpr std::string_view kSpriteFrameOutOfRangeMiddle = " is out of range: ";
+static_assert(kSpriteFrameOutOfRangeMiddle.size() == 18);
+inline constexpr std::string_view kSpriteFrameOutOfRangeObject = " frames on '";
+static_assert(kSpriteFrameOutOfRangeObject.size() == 12);
+inline constexpr std::string_view kSpriteFrameOutOfRangeEnd = "'";
+static_assert(kSpriteFrameOutOfRangeEnd.size() == 1);
+inline constexpr std::string_view kSpriteAtlasOfFramesStart = "TPSprite.SetFrame: the frames' atlas is '";
+static_assert(kSpriteAtlasOfFramesStart.size() == 41);
+inline constexpr std::string_view kSpriteAtlasOfFramesEnd = "'";
+static_assert(kSpriteAtlasOfFramesEnd.size() == 1);
+// Quad sprite: the frame shown is not in the mesh component's atlas (frame name, atlas name).
+inline constexpr std::string_view kSpriteNoFrameStart = "TPSprite.SetFrame: no frame '";
+static_assert(kSpriteNoFrameStart.size() == 29);
+inline constexpr std::string_view kSpriteNoFrameMiddle = "' in the atlas '";
+static_assert(kSpriteNoFrameMiddle.size() == 16);
+inline constexpr std::string_view kSpriteNoFrameEnd = "'; the sprite keeps its size and place";
+static_assert(kSpriteNoFrameEnd.size() == 38);
+// Frame players: the name their timer routine is started and stopped by.
+inline constexpr std::string_view kFramePlayerRoutineName = "FrameTimer";
+static_assert(kFramePlayerRoutineName.size() == 10);
+// TPAnimation.Create: the name of the game object it makes.
+inline constexpr std::u16string_view kFrameAnimationObjectName = u"TPAnimation";
+static_assert(kFrameAnimationObjectName.size() == 11);
 // (end of frames texts)
 
 // Sprite tools, colour codes, the text font component and its geometry buffer.

@@ -28,6 +28,10 @@ void RegisterSpritesImage()
         // (end of atlas)
 
         // Quad sprites, frame players, frame-name tables, switchers and variants.
+        DeclareSprites(image);
+        DeclareFramePlayers(image);
+        DeclareFrameSwitching(image);
+        DeclareFrameVariants(image);
         // (end of frames)
 
         // Sprite tools, colour codes, the text font component and its geometry buffer.

@@ -36,6 +36,14 @@ void DeclareAtlasComponents(managed::Image& image);
 // (end of atlas declarations)
 
 // Quad sprites, frame players, frame-name tables, switchers and variants.
+// Atlas/TPSprite.cpp: TPSpriteFrame, ITPFrameTarget, TPSprite, TPStaticSprite.
+void DeclareSprites(managed::Image& image);
+// Atlas/TPFramePlayers.cpp: TPMeshAnimation, TPAnimation.
+void DeclareFramePlayers(managed::Image& image);
+// Atlas/TPMeshTextureSwitcher.cpp: TPFrameNameTable, TPMeshTextureSwitcher.
+void DeclareFrameSwitching(managed::Image& image);
+// Atlas/TPFrameVariants.cpp: the variant component types (after the classes they derive from).
+void DeclareFrameVariants(managed::Image& image);
 // (end of frames declarations)
 
 // Sprite tools, colour codes, the text font component and its geometry buffer.
