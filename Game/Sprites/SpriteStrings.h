@@ -63,9 +63,93 @@ inline constexpr std::string_view kSymbolClassName = "sBMSymbol";
 static_assert(kSymbolClassName.size() == 9);
 
 // Atlases, frames, the registry, shaders and the frame components on meshes.
+// Frame-name endings a lookup by name tries after the bare name, and the separator a short name needs.
+inline constexpr std::u16string_view kFrameEndingPng = u".png";
+static_assert(kFrameEndingPng.size() == 4);
+inline constexpr std::u16string_view kFrameEndingJpg = u".jpg";
+static_assert(kFrameEndingJpg.size() == 4);
+inline constexpr std::u16string_view kFrameEndingTga = u".tga";
+static_assert(kFrameEndingTga.size() == 4);
+inline constexpr char16_t kFrameNameSeparator = u'.';
+// Registry: an atlas's document is the text asset at the atlas name plus this.
+inline constexpr std::u16string_view kAtlasDocumentSuffix = u".json";
+static_assert(kAtlasDocumentSuffix.size() == 5);
+// Registry log lines: a failed load (followed directly by the atlas name), and a frame drawn from an atlas that
+// is not loaded (pieces around the frame key and the atlas name).
+inline constexpr std::string_view kAtlasLoadFailed = "TPAtlasLoader: could not load the atlas ";
+static_assert(kAtlasLoadFailed.size() == 40);
+inline constexpr std::string_view kDrawFrameNotLoadedStart = "TPAtlasLoader: cannot draw the frame '";
+static_assert(kDrawFrameNotLoadedStart.size() == 38);
+inline constexpr std::string_view kDrawFrameNotLoadedMiddle = "': the atlas '";
+static_assert(kDrawFrameNotLoadedMiddle.size() == 14);
+inline constexpr std::string_view kDrawFrameNotLoadedEnd = "' is not loaded";
+static_assert(kDrawFrameNotLoadedEnd.size() == 15);
+// Atlas: GetFrameIndex's miss (the frame, then the atlas name).
+inline constexpr std::string_view kFrameNotFoundStart = "TPAtlas: no frame '";
+static_assert(kFrameNotFoundStart.size() == 19);
+inline constexpr std::string_view kFrameNotFoundMiddle = "' in the atlas '";
+static_assert(kFrameNotFoundMiddle.size() == 16);
+inline constexpr std::string_view kFrameNotFoundEnd = "'";
+static_assert(kFrameNotFoundEnd.size() == 1);
+// Shaders: the five sprite shaders by kind (0 to 4), and the prefix the name list leaves out.
+inline constexpr std::u16string_view kSpriteShaderName0 = u"TP/Sprite Opaque";
+static_assert(kSpriteShaderName0.size() == 16);
+inline constexpr std::u16string_view kSpriteShaderName1 = u"TP/Sprite Cutout";
+static_assert(kSpriteShaderName1.size() == 16);
+inline constexpr std::u16string_view kSpriteShaderName2 = u"TP/Sprite Transparent";
+static_assert(kSpriteShaderName2.size() == 21);
+inline constexpr std::u16string_view kSpriteShaderName3 = u"TP/Sprite Additive";
+static_assert(kSpriteShaderName3.size() == 18);
+inline constexpr std::u16string_view kSpriteShaderName4 = u"Hidden/TP/Sprite Tinted";
+static_assert(kSpriteShaderName4.size() == 23);
+inline constexpr std::u16string_view kHiddenShaderPrefix = u"Hidden/";
+static_assert(kHiddenShaderPrefix.size() == 7);
+// Materials: an atlas's material resource is its name plus this.
+inline constexpr std::u16string_view kMaterialSuffix = u"Material";
+static_assert(kMaterialSuffix.size() == 8);
+// Frame components: the marker ending the name of a component's own mesh copy.
+inline constexpr std::u16string_view kMeshCopyMarker = u"(cp)";
+static_assert(kMeshCopyMarker.size() == 4);
+// The name of the centred quad mesh asset (origin at its centre, not its top-left corner).
+inline constexpr std::u16string_view kCentredQuadMeshName = u"QuadCentered";
+static_assert(kCentredQuadMeshName.size() == 12);
+// Frame animation: the name the timer routine is started and stopped by.
+inline constexpr std::u16string_view kFrameRoutineName = u"FrameRoutine";
+static_assert(kFrameRoutineName.size() == 12);
 // (end of atlas texts)
 
 // Quad sprites, frame players, frame-name tables, switchers and variants.
+// Material colour properties a sprite tints: the main colour, else the tint colour.
+inline constexpr std::u16string_view kMainColorProperty = u"_Color";
+static_assert(kMainColorProperty.size() == 6);
+inline constexpr std::u16string_view kTintColorProperty = u"_TintColor";
+static_assert(kTintColorProperty.size() == 10);
+// Quad sprite: a frame index past the list (index, count, object name), then the atlas of entry 0.
+inline constexpr std::string_view kSpriteFrameOutOfRangeStart = "TPSprite.SetFrame: frame ";
+static_assert(kSpriteFrameOutOfRangeStart.size() == 25);
+inline constexpr std::string_view kSpriteFrameOutOfRangeMiddle = " is out of range: ";
+static_assert(kSpriteFrameOutOfRangeMiddle.size() == 18);
+inline constexpr std::string_view kSpriteFrameOutOfRangeObject = " frames on '";
+static_assert(kSpriteFrameOutOfRangeObject.size() == 12);
+inline constexpr std::string_view kSpriteFrameOutOfRangeEnd = "'";
+static_assert(kSpriteFrameOutOfRangeEnd.size() == 1);
+inline constexpr std::string_view kSpriteAtlasOfFramesStart = "TPSprite.SetFrame: the frames' atlas is '";
+static_assert(kSpriteAtlasOfFramesStart.size() == 41);
+inline constexpr std::string_view kSpriteAtlasOfFramesEnd = "'";
+static_assert(kSpriteAtlasOfFramesEnd.size() == 1);
+// Quad sprite: the frame shown is not in the mesh component's atlas (frame name, atlas name).
+inline constexpr std::string_view kSpriteNoFrameStart = "TPSprite.SetFrame: no frame '";
+static_assert(kSpriteNoFrameStart.size() == 29);
+inline constexpr std::string_view kSpriteNoFrameMiddle = "' in the atlas '";
+static_assert(kSpriteNoFrameMiddle.size() == 16);
+inline constexpr std::string_view kSpriteNoFrameEnd = "'; the sprite keeps its size and place";
+static_assert(kSpriteNoFrameEnd.size() == 38);
+// Frame players: the name their timer routine is started and stopped by.
+inline constexpr std::string_view kFramePlayerRoutineName = "FrameTimer";
+static_assert(kFramePlayerRoutineName.size() == 10);
+// TPAnimation.Create: the name of the game object it makes.
+inline constexpr std::u16string_view kFrameAnimationObjectName = u"TPAnimation";
+static_assert(kFrameAnimationObjectName.size() == 11);
 // (end of frames texts)
 
 // Sprite tools, colour codes, the text font component and its geometry buffer.

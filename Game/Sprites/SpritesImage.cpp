@@ -21,9 +21,17 @@ void RegisterSpritesImage()
         DeclareGameCore(image);
 
         // Atlases, frames, the registry, shaders and the frame components on meshes.
+        DeclareAtlas(image);
+        DeclareAtlasLoader(image);
+        DeclareAtlasUtilities(image);
+        DeclareAtlasComponents(image);
         // (end of atlas)
 
         // Quad sprites, frame players, frame-name tables, switchers and variants.
+        DeclareSprites(image);
+        DeclareFramePlayers(image);
+        DeclareFrameSwitching(image);
+        DeclareFrameVariants(image);
         // (end of frames)
 
         // Sprite tools, colour codes, the text font component and its geometry buffer.

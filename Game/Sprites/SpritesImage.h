@@ -25,9 +25,25 @@ void DeclareAtlasDocument(managed::Image& image);
 void DeclareBMFont(managed::Image& image);
 
 // Atlases, frames, the registry, shaders and the frame components on meshes.
+// Atlas/TPAtlas.cpp: TPAtlasTexture and TPAtlas.
+void DeclareAtlas(managed::Image& image);
+// Atlas/TPAtlasLoader.cpp: the atlas registry.
+void DeclareAtlasLoader(managed::Image& image);
+// Atlas/TPUtils.cpp: TPShaders, TPUtils, MeshUtil, StringUtil.
+void DeclareAtlasUtilities(managed::Image& image);
+// Atlas/AtlasComponents.cpp: the frame-on-mesh components and the frame animations.
+void DeclareAtlasComponents(managed::Image& image);
 // (end of atlas declarations)
 
 // Quad sprites, frame players, frame-name tables, switchers and variants.
+// Atlas/TPSprite.cpp: TPSpriteFrame, ITPFrameTarget, TPSprite, TPStaticSprite.
+void DeclareSprites(managed::Image& image);
+// Atlas/TPFramePlayers.cpp: TPMeshAnimation, TPAnimation.
+void DeclareFramePlayers(managed::Image& image);
+// Atlas/TPMeshTextureSwitcher.cpp: TPFrameNameTable, TPMeshTextureSwitcher.
+void DeclareFrameSwitching(managed::Image& image);
+// Atlas/TPFrameVariants.cpp: the variant component types (after the classes they derive from).
+void DeclareFrameVariants(managed::Image& image);
 // (end of frames declarations)
 
 // Sprite tools, colour codes, the text font component and its geometry buffer.

@@ -1,0 +1,16 @@
+#include "Game/Sprites/Atlas/TPFrameVariants.h"
+
+#include "Game/Sprites/SpritesImage.h"
+
+#include "Platform/Managed/Image.h"
+
+namespace Game {
+
+void DeclareFrameVariants(managed::Image& image)
+{
+    managed::DeclareScriptClasses<TPEmptyBehaviour, TPMeshAnimationVariant, TPMeshTextureVariantA,
+                                  TPMeshTextureVariantB, TPSkinnedMeshTextureVariant, TPSpriteVariant,
+                                  TPStaticSpriteVariant>(image);
+}
+
+} // namespace Game

@@ -1,0 +1,120 @@
+#include "Game/Sprites/Atlas/TPMeshTexture.h"
+
+#include "ScriptApi/Rendering/Renderer.h"
+#include "ScriptApi/Rendering/SkinnedMeshRenderer.h"
+
+#include "Platform/Managed/ClassBuilder.h"
+
+namespace Game {
+
+using managed::Ref;
+using managed::String;
+using VelmoEngine::Mesh;
+
+namespace {
+
+bool MeshTextureHasText(const Ref<String>& text)
+{
+    return text && text->GetLength() != 0;
+}
+
+} // namespace
+
+// ---- TPMeshTexture
+
+void TPMeshTexture::Awake()
+{
+    TPTextureBase::Awake();
+    if (MeshTextureHasText(frameName))
+        ShowNamedFrame();
+}
+
+void TPMeshTexture::ShowNamedFrame()
+{
+    Ref<TPAtlasTexture> frame = GetFrame(frameName);
+    if (frame)
+        SetTexture(frame->get_atlas() ? frame->get_atlas()->get_texture() : Ref<VelmoEngine::Texture>());
+    ApplyFrame(frame);
+}
+
+void TPMeshTexture::EditorUpdate()
+{
+    if (IsPlaying())
+        return;
+    if (VelmoEngine::Object::op_Equality(GetMesh().Get(), nullptr))
+        ShowNamedFrame();
+}
+
+void TPMeshTexture::ShowFrameAt(int32_t index)
+{
+    Ref<TPAtlasTexture> frame = GetFrame(index);
+    if (frame)
+        SetTexture(frame->get_atlas() ? frame->get_atlas()->get_texture() : Ref<VelmoEngine::Texture>());
+    ApplyFrame(frame);
+}
+
+int32_t TPMeshTexture::SetFrameName(Ref<String> name)
+{
+    frameName = name;
+    frameIndex = GetFrameIndex(std::move(name));
+    return frameIndex;
+}
+
+void TPMeshTexture::SetTexture(Ref<VelmoEngine::Texture> texture)
+{
+    if (!IsPlaying() || VelmoEngine::Object::op_Equality(texture.Get(), nullptr))
+        return;
+    Ref<VelmoEngine::Renderer> renderer = GetComponent<VelmoEngine::Renderer>();
+    if (!renderer)
+        return;
+    Ref<VelmoEngine::Material> material = renderer->get_material();
+    if (material)
+        material->set_mainTexture(std::move(texture));
+}
+
+void TPMeshTexture::ScriptMembers(managed::ClassBuilder<TPMeshTexture>& c)
+{
+    using T = TPMeshTexture;
+    c.Field<&T::frameName>("frameName", managed::kFieldPublic)
+        .Field<&T::frameIndex>("frameIndex", managed::kFieldPublic)
+        .Method<&T::ShowNamedFrame>("ShowNamedFrame")
+        .Method<&T::EditorUpdate>("EditorUpdate")
+        .Method<&T::ShowFrameAt>("ShowFrameAt")
+        .Method<&T::SetFrameName>("SetFrameName")
+        .Method<&T::Refresh>("Refresh")
+        .Method<&T::SetTexture>("SetTexture");
+}
+
+// ---- TPSkinnedMeshTexture
+
+void TPSkinnedMeshTexture::SetMesh(Ref<Mesh> mesh)
+{
+    if (Ref<VelmoEngine::SkinnedMeshRenderer> skinned = GetComponent<VelmoEngine::SkinnedMeshRenderer>())
+        skinned->set_sharedMesh(std::move(mesh));
+}
+
+Ref<Mesh> TPSkinnedMeshTexture::GetMesh()
+{
+    Ref<VelmoEngine::SkinnedMeshRenderer> skinned = GetComponent<VelmoEngine::SkinnedMeshRenderer>();
+    return skinned ? skinned->get_sharedMesh() : nullptr;
+}
+
+Ref<Mesh> TPSkinnedMeshTexture::GetSourceMesh()
+{
+    if (VelmoEngine::Object::op_Equality(sourceMesh.Get(), nullptr))
+        if (Ref<VelmoEngine::SkinnedMeshRenderer> skinned = GetComponent<VelmoEngine::SkinnedMeshRenderer>())
+            sourceMesh = skinned->get_sharedMesh();
+    return sourceMesh;
+}
+
+void TPSkinnedMeshTexture::Awake()
+{
+    TPMeshTexture::Awake();
+}
+
+void TPSkinnedMeshTexture::ShowNamedFrame()
+{
+    TPMeshTexture::ShowNamedFrame();
+}
+
+} // namespace Game
