@@ -1,7 +1,17 @@
-// libFuzzer target: any bytes through the JSON reader into the atlas document reading. A document either fails
-// with a reason and leaves the result alone, or reads with usable sizes and scale and one entry per frame; every
-// leaf of the tree also goes through the kit's conversions. A crash or a sanitizer report is a fault.
+// libFuzzer target: any bytes through the JSON reader into the atlas document reading and the atlas constructor. A
+// document either fails with a reason and leaves the result alone, or reads with usable sizes and scale and one
+// entry per frame; the atlas built from the same text then answers every frame by index and by name, and its
+// failures are the runtime's exceptions (never a crash). Every leaf of the tree also goes through the kit's
+// conversions. A crash or a sanitizer report is a fault.
 #include "Game/Sprites/Atlas/AtlasDocument.h"
+#include "Game/Sprites/Atlas/TPAtlas.h"
+#include "Game/Sprites/SpritesImage.h"
+
+#include "ScriptApi/Core/DebugCalls.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "ScriptApi/Rendering/TextureCalls.h"
+
+#include "Platform/Managed/Exception.h"
 
 #include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Collections.h"
@@ -52,6 +62,65 @@ void AtlasFuzzConvertAll(const Ref<managed::Object>& root)
     }
 }
 
+// The engine calls the atlas makes: the texture's size, the log.
+Ref<VelmoEngine::Texture2D> AtlasFuzzTexture()
+{
+    static Ref<VelmoEngine::Texture2D> s_Texture = [] {
+        Game::RegisterSpritesImage();
+        namespace ec = VelmoEngine::EngineCall;
+        ec::RegisterEngineCall(ec::Texture_Internal_GetWidth, [](managed::Object*) { return 256; });
+        ec::RegisterEngineCall(ec::Texture_Internal_GetHeight, [](managed::Object*) { return 128; });
+        ec::RegisterEngineCall(ec::Debug_Internal_Log, [](int32_t, const managed::String*, managed::Object*) {});
+        static char s_Native;
+        Ref<VelmoEngine::Texture2D> texture = managed::New<VelmoEngine::Texture2D>();
+        texture->m_InstanceID = 2;
+        texture->m_CachedPtr = &s_Native;
+        return texture;
+    }();
+    return s_Texture;
+}
+
+// The atlas from the text: built exactly when the document reads, then every frame found by index and name.
+void AtlasFuzzBuild(std::string_view text, bool documentReads, size_t frameCount)
+{
+    Ref<managed::String> document = managed::String::FromUtf8(text);
+    Ref<Game::TPAtlas> atlas;
+    try
+    {
+        atlas = Game::TPAtlas::Create(document, AtlasFuzzTexture(), managed::String::FromUtf8("fuzz"));
+    }
+    catch (const managed::ThrownException&)
+    {
+        // Text that is no UTF-8 reads differently once decoded; only valid text must agree.
+        if (documentReads && document->ToUtf8() == text)
+            abort();
+        return;
+    }
+    if (!documentReads && document->ToUtf8() == text)
+        abort();
+    const int32_t count = atlas->GetFrameCount();
+    if (document->ToUtf8() == text && static_cast<size_t>(count) != frameCount)
+        abort();
+    if (atlas->GetCapacity() <= count || atlas->GetAllFrames()->GetLength() != count)
+        abort();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<Game::TPAtlasTexture> frame = atlas->GetFrame(i);
+        if (!frame || !frame->name || frame->get_atlas().Get() != atlas.Get())
+            abort();
+        if (atlas->GetFrameExact(frame->name).Get() != frame.Get() || atlas->IndexOfFrameName(frame->name) != i ||
+            atlas->GetFrameIndex(frame->name) != i || !atlas->FindFrame(frame->name))
+            abort();
+        (void)frame->DrawRect(VelmoEngine::Rect(0.0f, 0.0f, 100.0f, 100.0f));
+        (void)frame->get_uv();
+    }
+    if (atlas->GetFrame(count) || atlas->GetFrame(-1))
+        abort();
+    atlas->Unload();
+    if (atlas->GetAllFrames()->GetLength() != 0 || (count > 0 && !atlas->GetFrame(0)))
+        abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -60,7 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Game::AtlasDocument doc;
     doc.width = -1.0f;
     std::string error;
-    if (Game::AtlasJson::Read(text, doc, error))
+    const bool reads = Game::AtlasJson::Read(text, doc, error);
+    AtlasFuzzBuild(text, reads, reads ? doc.frames.size() : 0);
+    if (reads)
     {
         if (!AtlasFuzzUsable(doc.width) || !AtlasFuzzUsable(doc.height) || !AtlasFuzzUsable(doc.scale) ||
             !doc.format)

@@ -1,6 +1,9 @@
 // The atlas family's script classes, declared in start-up order (parents first).
 #include "Game/Sprites/Atlas/TPBaseAnimation.h"
+#include "Game/Sprites/Atlas/TPMeshSpriteAnimation.h"
 #include "Game/Sprites/Atlas/TPMeshTexture.h"
+#include "Game/Sprites/Atlas/TPSprite.h"
+#include "Game/Sprites/Atlas/TPSpriteAnimation.h"
 #include "Game/Sprites/Atlas/TPTextureBase.h"
 #include "Game/Sprites/SpritesImage.h"
 
@@ -10,7 +13,8 @@ namespace Game {
 
 void DeclareAtlasComponents(managed::Image& image)
 {
-    managed::DeclareScriptClasses<TPTextureBase, TPMeshTexture, TPSkinnedMeshTexture, TPBaseAnimation>(image);
+    managed::DeclareScriptClasses<TPTextureBase, TPMeshTexture, TPSkinnedMeshTexture, TPBaseAnimation, TPSpriteAnimation,
+                                     TPSpriteTexture, TPMeshSpriteAnimation>(image);
 }
 
 } // namespace Game

@@ -1,0 +1,70 @@
+// The atlas sprites' additive shader (kind 3): the atlas texture times the
+// tint colour, added to what is drawn (glows, sparks), no depth writes.
+// The quads' texture coordinates come from the atlas frame.
+Shader "TP/Sprite Additive" {
+  Properties {
+    _MainTex ("Atlas Texture", 2D) = "white" {}
+    _TintColor ("Tint Color", Color) = (1, 1, 1, 1)
+  }
+  SubShader {
+    Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
+    Pass {
+      Cull Off
+      Lighting Off
+      ZWrite Off
+      Fog { Mode Off }
+      Blend SrcAlpha One
+      Program "vp" {
+        SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+varying mediump vec2 xlv_TEXCOORD0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+uniform lowp vec4 _TintColor;
+varying mediump vec2 xlv_TEXCOORD0;
+void main() { gl_FragColor = texture2D(_MainTex, xlv_TEXCOORD0) * _TintColor; }
+#endif
+"
+        }
+        SubProgram "gles3 " {
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+out mediump vec2 xlv_TEXCOORD0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform lowp vec4 _TintColor;
+in mediump vec2 xlv_TEXCOORD0;
+out lowp vec4 _glesFragColor;
+void main() { _glesFragColor = texture(_MainTex, xlv_TEXCOORD0) * _TintColor; }
+#endif
+"
+        }
+      }
+      Program "fp" {
+        SubProgram "gles " { "!!GLES" SetTexture 0 [_MainTex] 2D }
+        SubProgram "gles3 " { "!!GLES3" SetTexture 0 [_MainTex] 2D }
+      }
+    }
+  }
+  Fallback Off
+}
