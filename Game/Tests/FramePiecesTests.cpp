@@ -213,10 +213,13 @@ TEST_F(FramePiecesTest, ScenesFindEachComponentClassWithItsParent)
         {"TPMeshTextureSwitcher", "MonoBehaviour"},
         {"TPEmptyBehaviour", "MonoBehaviour"},
         {"TPMeshAnimationVariant", "TPMeshAnimation"},
+        {"TPMeshSpriteAnimationVariant", "TPMeshSpriteAnimation"},
         {"TPMeshTextureVariantA", "TPMeshTexture"},
         {"TPMeshTextureVariantB", "TPMeshTexture"},
         {"TPSkinnedMeshTextureVariant", "TPSkinnedMeshTexture"},
+        {"TPSpriteAnimationVariant", "TPSpriteAnimation"},
         {"TPSpriteVariant", "TPSprite"},
+        {"TPSpriteTextureVariant", "TPSpriteTexture"},
         {"TPStaticSpriteVariant", "TPStaticSprite"},
     };
     for (const Case& c : cases)

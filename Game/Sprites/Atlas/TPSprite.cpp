@@ -186,7 +186,9 @@ Ref<Material> TPSprite::MaterialFor(Ref<String> atlasName)
         Ref<VelmoEngine::Shader> shader = GetShader();
         Ref<Material> source = TPUtils::LoadMaterial(key);
         // Without the atlas's material asset the copy starts from the shader alone: the frame's texture is put on
-        // the renderer's own material when the frame is shown.
+        // the renderer's own material when the frame is shown. Without either there is nothing to copy.
+        if (!source && !shader)
+            return nullptr;
         Ref<Material> copy = source ? Material::Create(source) : Material::Create(shader);
         copy->set_shader(shader);
         materials->Set(key, copy);

@@ -9,6 +9,7 @@
 #include "Game/Sprites/Atlas/TPMeshTexture.h"
 #include "Game/Sprites/Atlas/TPMeshTextureSwitcher.h"
 #include "Game/Sprites/Atlas/TPSprite.h"
+#include "Game/Sprites/Atlas/TPSpriteAnimation.h"
 #include "Game/Sprites/Atlas/TPUtils.h"
 #include "Game/Sprites/SpriteStrings.h"
 
@@ -420,6 +421,78 @@ TEST_F(FramesSceneTest, WithoutAColourPropertyTheTintReadsWhiteAndWritesNothing)
     sprite->SetColor(VelmoEngine::Color(1.0f, 0.0f, 0.0f, 0.5f));
     EXPECT_TRUE(Game::TPSprite::ColorOf(nullptr).Equals(VelmoEngine::Color::get_white()));
     EXPECT_EQ(log.Count(), 0u) << log.Console();
+}
+
+TEST_F(FramesSceneTest, UnderAFrameAnimationTheSpriteTakesItsPivotAndItsAtlasNames)
+{
+    Ref<VelmoEngine::GameObject> parent = VelmoEngine::GameObject::Create(FramesText("Animation"));
+    m_Objects.push_back(parent);
+    Ref<Game::TPSpriteAnimation> animation = Add<Game::TPSpriteAnimation>(parent);
+    ASSERT_TRUE(animation);
+    animation->playOnStart = false;
+    animation->renameObject = false;
+    Ref<Game::TPSprite> sprite = MakeSprite("Child", "frames1x", {"trim.png"});
+    sprite->get_transform()->set_parent(parent->get_transform());
+    animation->sprite = sprite;
+    struct Case
+    {
+        float pivotX, pivotY;
+        Vector3 expectedPosition;
+    };
+    // trim.png: 20 x 10 at (4, 6) inside 32 x 32, scale 1.
+    const Case cases[] = {
+        {0.0f, 0.0f, {4, -6, 0}},
+        {0.5f, 0.5f, {-12, 10, 0}},
+        {1.0f, 0.0f, {-28, -6, 0}},
+        {0.0f, 1.0f, {4, 26, 0}},
+    };
+    LogCapture log;
+    for (const Case& c : cases)
+    {
+        animation->pivotX = c.pivotX;
+        animation->pivotY = c.pivotY;
+        animation->ShowFrame(0);
+        EXPECT_EQ(sprite->GetParentAnimation().Get(), static_cast<Game::TPBaseAnimation*>(animation.Get()));
+        EXPECT_TRUE(FramesSameVector(sprite->get_transform()->get_localScale(), Vector3(20.0f, 10.0f, 20.0f)));
+        EXPECT_TRUE(FramesSameVector(sprite->get_transform()->get_localPosition(), c.expectedPosition))
+            << c.pivotX << ", " << c.pivotY << ": " << FramesShow(sprite->get_transform()->get_localPosition());
+    }
+
+    // The entry's atlas name is written into the mesh component directly: the atlas bound before stays in use.
+    (*sprite->frames)[0]->atlasName = FramesText("elsewhere");
+    animation->ShowFrame(0);
+    Ref<Game::TPMeshTexture> mesh = sprite->GetMeshTexture();
+    EXPECT_EQ(mesh->atlasName->ToUtf8(), "elsewhere");
+    ASSERT_TRUE(mesh->GetAtlas());
+    EXPECT_EQ(mesh->GetAtlas()->get_name()->ToUtf8(), "frames1x");
+    EXPECT_TRUE(FramesSameVector(sprite->get_transform()->get_localScale(), Vector3(20.0f, 10.0f, 20.0f)));
+    // No material asset for the atlas: the renderer's material was replaced (removed, then the frame's texture
+    // went onto a material of the renderer's own).
+    Ref<VelmoEngine::Renderer> renderer = VelmoEngine::As<VelmoEngine::Renderer>(sprite->get_renderer());
+    EXPECT_NE(renderer->get_sharedMaterial().Get(), m_ColorMaterial.Get());
+
+    // The shader kind indexes the five sprite shaders.
+    animation->shaderIndex = 7;
+    EXPECT_EQ(monotest::RaisedBy([&] { sprite->GetShader(); }).first, "IndexOutOfRangeException");
+    animation->shaderIndex = 4;
+    EXPECT_EQ(sprite->GetShader().Get(), (*Game::TPShaders::GetShaders())[4].Get());
+    EXPECT_FALSE(log.Contains("rror")) << log.Console();
+}
+
+TEST_F(FramesSceneTest, WithoutAParentTheAnimationIsSearchedOnlyWhileThereIsNone)
+{
+    Ref<Game::TPSprite> sprite = MakeSprite("Alone", "frames1x", {"a.png"});
+    EXPECT_FALSE(sprite->GetParentAnimation());
+    EXPECT_FALSE(sprite->parentSearched);  // a root: searched again later
+    Ref<VelmoEngine::GameObject> parent = VelmoEngine::GameObject::Create(FramesText("Plain parent"));
+    m_Objects.push_back(parent);
+    sprite->get_transform()->set_parent(parent->get_transform());
+    EXPECT_FALSE(sprite->GetParentAnimation());
+    EXPECT_TRUE(sprite->parentSearched);
+    // Found once searched: an animation added later is not seen.
+    Ref<Game::TPSpriteAnimation> late = Add<Game::TPSpriteAnimation>(parent);
+    EXPECT_FALSE(sprite->GetParentAnimation());
+    EXPECT_EQ(monotest::RaisedBy([&] { sprite->GetShader(); }).first, "NullReferenceException");
 }
 
 TEST_F(FramesSceneTest, APreferredMeshComponentIsUsedInsteadOfAddingOne)
