@@ -14,6 +14,8 @@
 #include "Game/Sprites/SpriteStrings.h"
 
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Device/DeviceCalls.h"
+#include "ScriptApi/EngineCallTable.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Rendering/Material.h"
 #include "ScriptApi/Rendering/Mesh.h"
@@ -114,6 +116,10 @@ protected:
         m_Texture1x = VelmoEngine::Texture2D::Create(128, 32);
         Game::TPAtlasLoader::Register(FramesText(kAtlas2x), m_Texture2x, FramesText("frames2x"));
         Game::TPAtlasLoader::Register(FramesText(kAtlas1x), m_Texture1x, FramesText("frames1x"));
+        Game::TPAtlasLoader::Register(FramesText(kAtlas1x), m_Texture1x, FramesText("frames1x@2x"));
+        s_Generation = kOlderGeneration;
+        VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::iPhone_get_generation,
+                                                    [] { return s_Generation; });
         m_ColorMaterial = DefaultMaterialCopy();
     }
     void TearDown() override
@@ -189,6 +195,11 @@ protected:
         GetTimeManager().ResyncNextFrame();
         RunFrame();
     }
+
+    // The device's generation code: an older device (no quality suffix) unless a test says otherwise.
+    static constexpr int32_t kOlderGeneration = 7;
+    static constexpr int32_t kHighEndGeneration = 0;
+    static inline int32_t s_Generation = kOlderGeneration;
 
     Ref<VelmoEngine::Texture2D> m_Texture2x;
     Ref<VelmoEngine::Texture2D> m_Texture1x;
@@ -495,6 +506,38 @@ TEST_F(FramesSceneTest, WithoutAParentTheAnimationIsSearchedOnlyWhileThereIsNone
     EXPECT_EQ(monotest::RaisedBy([&] { sprite->GetShader(); }).first, "NullReferenceException");
 }
 
+TEST_F(FramesSceneTest, WithQualityNamesAFramesAtlasLosesItsFoldersExtensionAndSuffix)
+{
+    struct Case
+    {
+        int32_t generation;
+        const char* entryAtlas;
+        const char* expectedBound;  // the atlas the mesh component then uses (prefix + name + device suffix)
+    };
+    const Case cases[] = {
+        {kOlderGeneration, "Atlases/frames1x@2x.png", "frames1x"},
+        {kHighEndGeneration, "Atlases/frames1x@2x.png", "frames1x@2x"},
+        {kOlderGeneration, "frames1x", "frames1x"},
+        {kHighEndGeneration, "frames1x.png", "frames1x@2x"},
+    };
+    for (const Case& c : cases)
+    {
+        s_Generation = c.generation;
+        Ref<Game::TPSprite> sprite = MakeSprite("Quality", "frames2x", {});
+        sprite->AddFrame(Game::TPSpriteFrame::Create(FramesText("b.png"), FramesText(c.entryAtlas)));
+        sprite->atlasPerFrame = true;
+        Ref<Game::TPMeshTexture> mesh = sprite->GetMeshTexture();
+        mesh->useQualityNames = true;
+        LogCapture log;
+        sprite->SetFrame(0);
+        EXPECT_EQ(mesh->atlasName->ToUtf8(), "frames1x") << c.entryAtlas;
+        ASSERT_TRUE(mesh->GetAtlas()) << c.entryAtlas << "\n" << log.Console();
+        EXPECT_EQ(mesh->GetAtlas()->get_name()->ToUtf8(), c.expectedBound) << c.entryAtlas;
+        EXPECT_TRUE(FramesSameVector(sprite->get_transform()->get_localScale(), Vector3(32.0f, 32.0f, 32.0f)));
+        EXPECT_EQ(log.Count(), 0u) << log.Console();
+    }
+}
+
 TEST_F(FramesSceneTest, APreferredMeshComponentIsUsedInsteadOfAddingOne)
 {
     Ref<VelmoEngine::GameObject> object = MakeQuadObject("Preferred");
@@ -628,6 +671,27 @@ TEST_F(FramePlayerSceneTest, AMeshPlayerNotPlayingOnStartShowsFrameOneAndWaits)
     const auto later = FramesRuns(Play(*player, 12));
     for (size_t i = 1; i + 1 < later.size(); ++i)
         EXPECT_EQ(later[i].second, 2) << i;
+}
+
+TEST_F(FramePlayerSceneTest, AtZeroFramesASecondBothPlayersWaitForEver)
+{
+    LogCapture log;
+    Ref<Game::TPMeshAnimation> mesh = MakeMeshAnimation(true, true);
+    mesh->fps = 0.0f;
+    Ref<Game::TPAnimation> gui = Game::TPAnimation::Create();
+    KeepScript(gui);
+    m_Objects.push_back(gui->get_gameObject());
+    gui->fps = 0;
+    gui->loop = true;
+    gui->ClearFrames();
+    gui->AddFrames(Game::TPAtlasLoader::GetAtlas(FramesText("frames1x"))->GetAllFrames());
+    gui->Play();
+    const std::vector<int> shown = Play(*mesh, 30);
+    EXPECT_EQ(FramesRuns(shown), (std::vector<std::pair<int, int>>{{1, 30}}));
+    EXPECT_TRUE(mesh->IsPlaying());
+    EXPECT_EQ(gui->currentFrame, 1);
+    EXPECT_TRUE(gui->IsPlaying());
+    EXPECT_EQ(log.Count(), 0u) << log.Console();
 }
 
 TEST_F(FramePlayerSceneTest, TheGuiPlayerSkipsTheLastFrameWhenLooping)
