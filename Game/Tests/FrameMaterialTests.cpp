@@ -212,7 +212,8 @@ protected:
         m_Sprite->parentAnimation = m_Animation;
         // The atlases' material assets: "ui" has one, "hud" has none.
         m_Asset = MakeMaterial({kMain});
-        Game::Tests::AtlasEngine().resources["ui" + String::Utf16ToUtf8(Game::SpriteStrings::kMaterialSuffix)] = m_Asset;
+        const std::string suffix = String::Utf16ToUtf8(Game::SpriteStrings::kMaterialSuffix);
+        Game::Tests::AtlasEngine().resources["ui" + suffix] = m_Asset;
     }
 
     void TearDown() override

@@ -352,7 +352,8 @@ void TPSprite::SetFrame(int32_t index)
     }
     const TPIntSize src = frame->get_sourceSize();
     // A frame written without its trimmed rectangle is its whole source.
-    const TPIntRect s = frame->get_hasSpriteSourceSize() ? frame->get_spriteSourceSize() : TPIntRect{0, 0, src.w, src.h};
+    const TPIntRect s =
+        frame->get_hasSpriteSourceSize() ? frame->get_spriteSourceSize() : TPIntRect{0, 0, src.w, src.h};
     const float k = frame->get_scale();
 
     Ref<VelmoEngine::Transform> transform = get_transform();

@@ -217,7 +217,8 @@ protected:
     void KeepScript(const Ref<T>& component)
     {
         if (component)
-            if (auto* native = static_cast<::MonoBehaviour*>(static_cast<VelmoEngine::Object*>(component.Get())->m_CachedPtr))
+            if (auto* native =
+                    static_cast<::MonoBehaviour*>(static_cast<VelmoEngine::Object*>(component.Get())->m_CachedPtr))
                 if (native->GetScript() != nullptr)
                     KeepForTearDown(native->GetScript()->GetInstanceID());
     }
@@ -249,10 +250,12 @@ TEST_F(FramesSceneTest, SetFrameScalesTheQuadToPointsAndPlacesItByPivotAndMesh)
         {"keep width", "frames2x", "hero.png", "SpriteQuad", false, false, true, false, {10, 5, 10}, {0, 0, 0}},
         {"keep position", "frames2x", "hero.png", "SpriteQuad", true, false, false, true, {32, 16, 32}, preset},
         // Trimmed: the trimming offset is not applied without a pivot.
-        {"trimmed, no pivot", "frames1x", "trim.png", "SpriteQuad", false, false, false, false, {20, 10, 20}, {0, 0, 0}},
+        {"trimmed, no pivot", "frames1x", "trim.png", "SpriteQuad", false, false, false, false, {20, 10, 20},
+         {0, 0, 0}},
         {"trimmed, centred x", "frames1x", "trim.png", "SpriteQuad", false, true, false, false, {20, 10, 20},
          {-12, 0, 0}},
-        {"trimmed, centred", "frames1x", "trim.png", "SpriteQuad", true, false, false, false, {20, 10, 20}, {-12, 10, 0}},
+        {"trimmed, centred", "frames1x", "trim.png", "SpriteQuad", true, false, false, false, {20, 10, 20},
+         {-12, 10, 0}},
         // A centred quad mesh moves by half the scale: right, and down unless only x is centred.
         {"centred mesh", "frames2x", "hero.png", centred, false, false, false,
          false, {32, 16, 32}, {16, -8, 0}},
@@ -381,7 +384,8 @@ TEST_F(FramesSceneTest, AFrameTheAtlasLacksShowsTheWholeTextureAndKeepsTheTransf
     EXPECT_TRUE(FramesSameVector(transform->get_localPosition(), Vector3(1.0f, 2.0f, 3.0f)));
     const std::vector<Vector2> uvs = UVs(ShownMesh(*sprite));
     ASSERT_EQ(uvs.size(), 4u);
-    EXPECT_TRUE(FramesNear(uvs[0].x, 0.0f) && FramesNear(uvs[0].y, 0.0f) && FramesNear(uvs[2].x, 1.0f) && FramesNear(uvs[2].y, 1.0f));
+    EXPECT_TRUE(FramesNear(uvs[0].x, 0.0f) && FramesNear(uvs[0].y, 0.0f));
+    EXPECT_TRUE(FramesNear(uvs[2].x, 1.0f) && FramesNear(uvs[2].y, 1.0f));
 }
 
 TEST_F(FramesSceneTest, StartLooksEachFrameUpAndAtlasPerFrameSwitchesTheMeshComponentsAtlas)
