@@ -562,6 +562,54 @@ TEST_F(FramesSceneTest, APreferredMeshComponentIsUsedInsteadOfAddingOne)
     EXPECT_FALSE(sprite->meshTexture);
 }
 
+// A quad sprite and a mesh frame player stored in a scene: their settings and frame lists come back as written.
+const char* kFramesScene = R"({"objects": [
+  {"class": "MonoScript", "id": 1, "fields": {"m_Name": "TPStaticSprite", "m_ClassName": "TPStaticSprite",
+    "m_Namespace": "Game", "m_AssemblyName": "Sprites.dll"}},
+  {"class": "MonoScript", "id": 2, "fields": {"m_Name": "TPMeshAnimation", "m_ClassName": "TPMeshAnimation",
+    "m_Namespace": "Game", "m_AssemblyName": "Sprites.dll"}},
+  {"class": "GameObject", "id": 3, "fields": {"m_Name": "Stored", "m_IsActive": true,
+    "m_Component": [[4, 4], [114, 5], [114, 6]]}},
+  {"class": "Transform", "id": 4, "fields": {"m_GameObject": 3}},
+  {"class": "MonoBehaviour", "id": 5, "fields": {"m_GameObject": 3, "m_Enabled": 1, "m_Script": 1,
+    "frames": [{"frameName": "b.png", "atlasName": "frames1x", "frameIndex": 0},
+               {"frameName": "c.png", "atlasName": "frames1x", "frameIndex": 7}],
+    "pivotCenter": true, "keepWidth": true, "startFrame": 1}},
+  {"class": "MonoBehaviour", "id": 6, "fields": {"m_GameObject": 3, "m_Enabled": 0, "m_Script": 2,
+    "atlasName": "frames1x", "frameNames": ["a.png", "c.png"], "fps": 12.5, "playOnStart": false, "loop": false}}
+]})";
+
+TEST_F(FramesSceneTest, StoredSpritesAndPlayersComeBackWithTheirSettings)
+{
+    LogCapture log;
+    LoadScene(kFramesScene, "frames.level");
+    Game::TPStaticSprite* sprite = Script<Game::TPStaticSprite>(5);
+    Game::TPMeshAnimation* player = Script<Game::TPMeshAnimation>(6);
+    ASSERT_NE(sprite, nullptr) << log.Console();
+    ASSERT_NE(player, nullptr) << log.Console();
+    ASSERT_TRUE(sprite->frames);
+    ASSERT_EQ(sprite->frames->GetCount(), 2);
+    EXPECT_EQ((*sprite->frames)[0]->frameName->ToUtf8(), "b.png");
+    EXPECT_EQ((*sprite->frames)[1]->atlasName->ToUtf8(), "frames1x");
+    EXPECT_EQ((*sprite->frames)[1]->frameIndex, 7);
+    EXPECT_TRUE(sprite->pivotCenter);
+    EXPECT_TRUE(sprite->keepWidth);
+    EXPECT_FALSE(sprite->keepPosition);
+    EXPECT_EQ(sprite->startFrame, 1);
+    EXPECT_EQ(sprite->alpha, 1.0f);
+    ASSERT_TRUE(player->frameNames);
+    ASSERT_EQ(player->frameNames->GetLength(), 2);
+    EXPECT_EQ((*player->frameNames)[1]->ToUtf8(), "c.png");
+    EXPECT_EQ(player->atlasName->ToUtf8(), "frames1x");
+    EXPECT_EQ(player->fps, 12.5f);
+    EXPECT_FALSE(player->playOnStart);
+    EXPECT_FALSE(player->loop);
+    // The static sprite keeps one frame from then on.
+    sprite->AddFrame(Game::TPSpriteFrame::Create(FramesText("a.png"), FramesText("frames1x")));
+    EXPECT_EQ(sprite->frames->GetCount(), 2);
+    EXPECT_EQ((*sprite->frames)[0]->frameName->ToUtf8(), "a.png");
+}
+
 // Which of frames1x's a, b, c the mesh shows (by its first UV's u), 1 based; 0 for anything else.
 int FramesShownFrame(const Ref<VelmoEngine::Mesh>& mesh)
 {
