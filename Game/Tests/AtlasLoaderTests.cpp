@@ -235,12 +235,6 @@ TEST_F(AtlasLoaderTest, DrawingAFrameOfAnAtlasNotLoadedLogsOneLine)
     EXPECT_EQ(AtlasEngine().log[0].text, std::string(Game::SpriteStrings::kDrawFrameNotLoadedStart) + "hero.png" +
                                              std::string(Game::SpriteStrings::kDrawFrameNotLoadedMiddle) + "nothere" +
                                              std::string(Game::SpriteStrings::kDrawFrameNotLoadedEnd));
-    Add("ui");
-    Id("ui");
-    AtlasEngine().log.clear();
-    TPAtlasLoader::DrawFrame(VelmoEngine::Rect(0, 0, 10, 10), S("ui"), S("a.png"));
-    TPAtlasLoader::DrawFrame(VelmoEngine::Rect(0, 0, 10, 10), S("ui"), S("missing"));
-    EXPECT_TRUE(AtlasEngine().log.empty());
 }
 
 // ---- utilities

@@ -5,6 +5,9 @@
 #include "Game/Sprites/Atlas/TPTextureBase.h"
 
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/GUI/GUICalls.h"
+#include "ScriptApi/Math/Matrix4x4Calls.h"
+#include "ScriptApi/Math/QuaternionCalls.h"
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Collections.h"
@@ -22,6 +25,7 @@ using Game::Tests::AtlasTest;
 using managed::Ref;
 using VelmoEngine::Debug;
 using VelmoEngine::Rect;
+using VelmoEngine::Vector2;
 
 std::string AtlasFrame(const std::string& key, const std::string& body)
 {
@@ -329,6 +333,122 @@ TEST_F(AtlasFramesTest, ExtractTextureCopiesTheFrameAtItsUntrimmedSize)
     atlas->ReleaseTexture();
     EXPECT_EQ(Game::Tests::RaisedClass([&] { atlas->GetFrame(S("t"))->ExtractTexture(); }),
               managed::ClassOf<managed::InvalidOperationException>());
+}
+
+// The GUI's calls recorded: the matrix (a marker in m23), the regions drawn, the pivots and angles rotated about.
+struct AtlasGuiRecord
+{
+    VelmoEngine::Matrix4x4 matrix;
+    int matrixSets = 0;
+    struct Drawn
+    {
+        Rect position;
+        const managed::Object* texture;
+        Rect uv;
+    };
+    std::vector<Drawn> drawn;
+    std::vector<Vector2> pivots;
+    std::vector<float> angles;
+};
+
+AtlasGuiRecord& AtlasGui()
+{
+    static AtlasGuiRecord s_Record;
+    return s_Record;
+}
+
+class AtlasDrawTest : public AtlasFramesTest
+{
+protected:
+    void SetUp() override
+    {
+        AtlasFramesTest::SetUp();
+        AtlasGui() = AtlasGuiRecord();
+        AtlasGui().matrix.m23 = 7.0f;
+        namespace ec = VelmoEngine::EngineCall;
+        using VelmoEngine::Matrix4x4;
+        ec::RegisterEngineCall(ec::GUI_INTERNAL_get_matrix, [](Matrix4x4* out) { *out = AtlasGui().matrix; });
+        ec::RegisterEngineCall(ec::GUI_INTERNAL_set_matrix, [](const Matrix4x4* value) {
+            AtlasGui().matrix = *value;
+            ++AtlasGui().matrixSets;
+        });
+        ec::RegisterEngineCall(ec::GUI_INTERNAL_CALL_DrawTextureRegion,
+                               [](const Rect* position, managed::Object* texture, const Rect* uv) {
+                                   AtlasGui().drawn.push_back({*position, texture, *uv});
+                               });
+        ec::RegisterEngineCall(ec::GUIClip_INTERNAL_CALL_Unclip, [](const Vector2* pos, Vector2* out) {
+            AtlasGui().pivots.push_back(*pos);
+            *out = *pos;
+        });
+        ec::RegisterEngineCall(ec::Quaternion_INTERNAL_CALL_Internal_FromEulerRad,
+                               [](const VelmoEngine::Vector3* euler, VelmoEngine::Quaternion* out) {
+                                   AtlasGui().angles.push_back(euler->z);
+                                   *out = VelmoEngine::Quaternion{0, 0, 0, 1};
+                               });
+        ec::RegisterEngineCall(ec::Matrix4x4_INTERNAL_CALL_TRS,
+                               [](const VelmoEngine::Vector3*, const VelmoEngine::Quaternion*,
+                                  const VelmoEngine::Vector3*, Matrix4x4* out) { *out = Matrix4x4::get_identity(); });
+    }
+};
+
+TEST_F(AtlasDrawTest, FramesDrawTheirUvRegionTurnedBackWhenRotated)
+{
+    Ref<VelmoEngine::Texture2D> page = MakeTexture(256, 128);
+    Ref<TPAtlas> atlas = TPAtlas::Create(
+        S(AtlasDocumentOf({AtlasFrame("turn.png", R"({"frame":{"x":0,"y":0,"w":20,"h":10},"rotated":true,
+                                                     "sourceSize":{"w":20,"h":10}})"),
+                           AtlasFrame("plain.png", PlainFrame())})),
+        page, S("ui"));
+    Ref<TPAtlasTexture> plain = atlas->GetFrame(S("plain"));
+    Ref<TPAtlasTexture> turn = atlas->GetFrame(S("turn"));
+
+    plain->Draw(1, 2, 3, 4);
+    ASSERT_EQ(AtlasGui().drawn.size(), 1u);
+    EXPECT_EQ(AtlasGui().drawn[0].position.x, 1.0f);
+    EXPECT_EQ(AtlasGui().drawn[0].position.height, 4.0f);
+    EXPECT_EQ(AtlasGui().drawn[0].texture, page.Get());
+    EXPECT_EQ(AtlasGui().drawn[0].uv.width, plain->get_uv().width);
+    EXPECT_EQ(AtlasGui().matrixSets, 0);
+
+    // Rotated: swapped about its centre (10, 5), turned by -90 degrees about it, the matrix put back.
+    turn->Draw(Rect(0, 0, 20, 10));
+    ASSERT_EQ(AtlasGui().drawn.size(), 2u);
+    EXPECT_EQ(AtlasGui().drawn[1].position.x, 5.0f);
+    EXPECT_EQ(AtlasGui().drawn[1].position.y, -5.0f);
+    EXPECT_EQ(AtlasGui().drawn[1].position.width, 10.0f);
+    EXPECT_EQ(AtlasGui().drawn[1].position.height, 20.0f);
+    ASSERT_EQ(AtlasGui().pivots.size(), 1u);
+    EXPECT_EQ(AtlasGui().pivots[0].x, 10.0f);
+    EXPECT_EQ(AtlasGui().pivots[0].y, 5.0f);
+    ASSERT_EQ(AtlasGui().angles.size(), 1u);
+    EXPECT_NEAR(AtlasGui().angles[0], -1.5707964f, 1e-6f);
+    EXPECT_EQ(AtlasGui().matrix.m23, 7.0f) << "the saved matrix is back";
+
+    // skipRotation: the same rectangle, no turn, the matrix still put back.
+    const int sets = AtlasGui().matrixSets;
+    turn->Draw(Rect(0, 0, 20, 10), true);
+    ASSERT_EQ(AtlasGui().drawn.size(), 3u);
+    EXPECT_EQ(AtlasGui().drawn[2].position.width, 10.0f);
+    EXPECT_EQ(AtlasGui().pivots.size(), 1u);
+    EXPECT_EQ(AtlasGui().matrixSets, sets + 1);
+    EXPECT_EQ(AtlasGui().matrix.m23, 7.0f);
+
+    // By exact key through the atlas (no trimming or rotation) and through the registry.
+    atlas->DrawFrame(Rect(0, 0, 20, 10), S("turn.png"));
+    ASSERT_EQ(AtlasGui().drawn.size(), 4u);
+    EXPECT_EQ(AtlasGui().drawn[3].position.width, 20.0f);
+    atlas->DrawFrame(Rect(0, 0, 20, 10), S("turn"));
+    EXPECT_EQ(AtlasGui().drawn.size(), 4u);
+    Game::TPAtlasLoader::Register(S(AtlasDocumentOf({AtlasFrame("a.png", PlainFrame())})), page, S("reg"));
+    Game::TPAtlasLoader::DrawFrame(Rect(0, 0, 8, 8), S("reg"), S("a.png"));
+    EXPECT_EQ(AtlasGui().drawn.size(), 5u);
+
+    // Without a texture nothing is drawn.
+    atlas->ReleaseTexture();
+    plain->Draw(Rect(0, 0, 1, 1));
+    turn->Draw(Rect(0, 0, 1, 1));
+    atlas->DrawFrame(Rect(0, 0, 1, 1), S("plain.png"));
+    EXPECT_EQ(AtlasGui().drawn.size(), 5u);
 }
 
 } // namespace

@@ -37,20 +37,22 @@ float AtlasUnitProduct(float size, int32_t value)
     return static_cast<float>((1.0 / static_cast<double>(size)) * static_cast<double>(value));
 }
 
-// The immediate-mode GUI's calls (bound with the GUI module).
-void AtlasDrawRegion(Rect position, const Ref<VelmoEngine::Texture>& texture, Rect uv)
-{
-    (void)position, (void)texture, (void)uv;
-}
+// The GUI matrix, put back when the scope ends (a raising draw included).
 struct AtlasGuiMatrixScope
 {
-    AtlasGuiMatrixScope() {}
-    ~AtlasGuiMatrixScope() {}
+    AtlasGuiMatrixScope() : saved(VelmoEngine::GUI::get_matrix()) {}
+    ~AtlasGuiMatrixScope()
+    {
+        try
+        {
+            VelmoEngine::GUI::set_matrix(saved);
+        }
+        catch (...)
+        {
+        }
+    }
+    VelmoEngine::Matrix4x4 saved;
 };
-void AtlasRotateAround(float angle, float x, float y)
-{
-    (void)angle, (void)x, (void)y;
-}
 
 } // namespace
 
@@ -149,11 +151,12 @@ void TPAtlasTexture::Draw(Rect position, bool skipRotation)
     {
         const AtlasGuiMatrixScope saved;
         if (!skipRotation)
-            AtlasRotateAround(-90.0f, position.x + position.width / 2.0f, position.y + position.height / 2.0f);
-        AtlasDrawRegion(position, texture, uv);
+            VelmoEngine::GUIUtility::RotateAroundPoint(
+                -90.0f, VelmoEngine::Vector2(position.x + position.width / 2.0f, position.y + position.height / 2.0f));
+        VelmoEngine::GUI::DrawTextureRegion(position, texture, uv);
         return;
     }
-    AtlasDrawRegion(position, texture, uv);
+    VelmoEngine::GUI::DrawTextureRegion(position, texture, uv);
 }
 
 Ref<VelmoEngine::Texture2D> TPAtlasTexture::ExtractTexture()
@@ -284,7 +287,7 @@ void TPAtlas::DrawFrame(Rect position, Ref<String> key)
     Ref<TPAtlasTexture> frame = GetFrameExact(key);
     if (!frame || !texture)
         return;
-    AtlasDrawRegion(position, texture, frame->get_uv());
+    VelmoEngine::GUI::DrawTextureRegion(position, texture, frame->get_uv());
 }
 
 void TPAtlas::Unload()

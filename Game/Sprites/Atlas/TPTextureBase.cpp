@@ -71,7 +71,7 @@ void TPTextureBase::SetMesh(Ref<Mesh> mesh)
 {
     if (!meshFilter)
         return;
-    if (IsPlaying())
+    if (IsPlaying() && !shareMesh)
         meshFilter->set_mesh(std::move(mesh));
     else
         meshFilter->set_sharedMesh(std::move(mesh));
@@ -81,7 +81,9 @@ Ref<Mesh> TPTextureBase::GetMesh()
 {
     if (!meshFilter)
         return nullptr;
-    return IsPlaying() ? meshFilter->get_mesh() : meshFilter->get_sharedMesh();
+    // The filter's own mesh copies any mesh the filter does not own, so shared mode, which writes the source mesh
+    // itself, reads and writes the shared one.
+    return IsPlaying() && !shareMesh ? meshFilter->get_mesh() : meshFilter->get_sharedMesh();
 }
 
 Ref<Mesh> TPTextureBase::GetSourceMesh()

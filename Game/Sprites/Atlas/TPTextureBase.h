@@ -30,7 +30,7 @@ class TPTextureBase : public VelmoEngine::MonoBehaviour
     TPTextureBase();
 
     // Virtual operations (in slot order).
-    // In play the filter's own mesh, else its shared mesh.
+    // In play the filter's own mesh, else (and in shared mode) its shared mesh.
     virtual void SetMesh(managed::Ref<VelmoEngine::Mesh> mesh);
     virtual managed::Ref<VelmoEngine::Mesh> GetMesh();
     virtual managed::Ref<VelmoEngine::Mesh> GetSourceMesh();
