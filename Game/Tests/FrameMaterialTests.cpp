@@ -141,8 +141,8 @@ protected:
     }
 };
 
-constexpr std::u16string_view kMain = Game::SpriteStrings::kMainColorProperty;
-constexpr std::u16string_view kTint = Game::SpriteStrings::kTintColorProperty;
+constexpr std::u16string_view kFrameMainColor = Game::SpriteStrings::kMainColorProperty;
+constexpr std::u16string_view kFrameTintColor = Game::SpriteStrings::kTintColorProperty;
 
 TEST_F(FrameMaterialTest, TheTintGoesToTheMainColourElseTheTintColourElseNowhere)
 {
@@ -156,9 +156,9 @@ TEST_F(FrameMaterialTest, TheTintGoesToTheMainColourElseTheTintColourElseNowhere
         bool writesTint;
     };
     const Case cases[] = {
-        {"both", {kMain, kTint}, true, true, true, false},
-        {"main only", {kMain}, true, true, true, false},
-        {"tint only", {kTint}, true, true, false, true},
+        {"both", {kFrameMainColor, kFrameTintColor}, true, true, true, false},
+        {"main only", {kFrameMainColor}, true, true, true, false},
+        {"tint only", {kFrameTintColor}, true, true, false, true},
         {"neither", {}, true, true, false, false},
         {"no material", {}, false, true, false, false},
         {"no renderer", {}, false, false, false, false},
@@ -186,8 +186,8 @@ TEST_F(FrameMaterialTest, TheTintGoesToTheMainColourElseTheTintColourElseNowhere
         sprite->SetColor(written);
         if (!material)
             continue;
-        EXPECT_EQ(ColorOf(material, kMain).Equals(written), c.writesMain) << c.label;
-        EXPECT_EQ(ColorOf(material, kTint).Equals(written), c.writesTint) << c.label;
+        EXPECT_EQ(ColorOf(material, kFrameMainColor).Equals(written), c.writesMain) << c.label;
+        EXPECT_EQ(ColorOf(material, kFrameTintColor).Equals(written), c.writesTint) << c.label;
     }
     EXPECT_TRUE(TPSprite::ColorOf(nullptr).Equals(Color::get_white()));
 }
@@ -211,7 +211,7 @@ protected:
         Bind(*m_Animation);
         m_Sprite->parentAnimation = m_Animation;
         // The atlases' material assets: "ui" has one, "hud" has none.
-        m_Asset = MakeMaterial({kMain});
+        m_Asset = MakeMaterial({kFrameMainColor});
         const std::string suffix = String::Utf16ToUtf8(Game::SpriteStrings::kMaterialSuffix);
         Game::Tests::AtlasEngine().resources["ui" + suffix] = m_Asset;
     }
