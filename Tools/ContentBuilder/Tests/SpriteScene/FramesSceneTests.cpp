@@ -424,10 +424,14 @@ TEST_F(FramesSceneTest, StartLooksEachFrameUpAndAtlasPerFrameSwitchesTheMeshComp
 TEST_F(FramesSceneTest, WithoutAColourPropertyTheTintReadsWhiteAndWritesNothing)
 {
     Ref<Game::TPSprite> sprite = MakeSprite("Tinted", "frames1x", {"a.png"});
-    sprite->alpha = 0.5f;
     LogCapture log;
+    // An opacity of exactly 1 leaves the tint (and the material) alone; another one takes the tint's alpha.
+    sprite->tint = VelmoEngine::Color(0.5f, 0.5f, 0.5f, 0.25f);
     sprite->SetFrame(0);
-    EXPECT_EQ(sprite->tint.a, 0.5f);
+    EXPECT_TRUE(sprite->tint.Equals(VelmoEngine::Color(0.5f, 0.5f, 0.5f, 0.25f)));
+    sprite->alpha = 0.5f;
+    sprite->SetFrame(0);
+    EXPECT_TRUE(sprite->tint.Equals(VelmoEngine::Color(0.5f, 0.5f, 0.5f, 0.5f)));
     sprite->RefreshColor();
     EXPECT_TRUE(sprite->tint.Equals(VelmoEngine::Color::get_white()));
     Ref<VelmoEngine::Renderer> renderer = VelmoEngine::As<VelmoEngine::Renderer>(sprite->get_renderer());
