@@ -24,12 +24,12 @@ using Game::Tests::SpritesTest;
 using managed::Ref;
 using managed::String;
 
-Ref<String> Text(const char* text)
+Ref<String> FramePieceText(const char* text)
 {
     return String::FromUtf8(text);
 }
 
-std::string Utf8(const Ref<String>& text)
+std::string FramePieceUtf8(const Ref<String>& text)
 {
     return text ? text->ToUtf8() : std::string("<null>");
 }
@@ -68,12 +68,13 @@ TEST_F(FramePiecesTest, FrameNameTableAnswersTheLastNameSetForAKey)
     for (const Step& step : steps)
     {
         if (step.setKey)
-            TPFrameNameTable::Set(Text(step.setKey), step.setName ? Text(step.setName) : Ref<String>());
-        Ref<String> got = TPFrameNameTable::Get(step.getKey ? Text(step.getKey) : Ref<String>());
+            TPFrameNameTable::Set(FramePieceText(step.setKey),
+                                  step.setName ? FramePieceText(step.setName) : Ref<String>());
+        Ref<String> got = TPFrameNameTable::Get(step.getKey ? FramePieceText(step.getKey) : Ref<String>());
         ASSERT_TRUE(got);
         EXPECT_EQ(got->ToUtf8(), step.expected) << (step.getKey ? step.getKey : "<null>");
     }
-    EXPECT_EQ(RaisedClass([] { TPFrameNameTable::Set(nullptr, Text("x")); }),
+    EXPECT_EQ(RaisedClass([] { TPFrameNameTable::Set(nullptr, FramePieceText("x")); }),
               managed::ClassOf<managed::ArgumentNullException>());
     EXPECT_EQ(TPFrameNameTable::GetTable()->GetCount(), 4);
 }
@@ -97,8 +98,10 @@ TEST_F(FramePiecesTest, StripQualitySuffixRemovesOnlyATrailingHighQualitySuffix)
         {nullptr, "<null>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Utf8(Game::TPSprite::StripQualitySuffix(c.text ? Text(c.text) : Ref<String>())), c.expected)
-            << (c.text ? c.text : "<null>");
+    {
+        const Ref<String> text = c.text ? FramePieceText(c.text) : Ref<String>();
+        EXPECT_EQ(FramePieceUtf8(Game::TPSprite::StripQualitySuffix(text)), c.expected) << (c.text ? c.text : "<null>");
+    }
 }
 
 TEST_F(FramePiecesTest, AStaticSpriteKeepsTheLastFrameAddedAQuadSpriteKeepsThemAll)
@@ -109,8 +112,8 @@ TEST_F(FramePiecesTest, AStaticSpriteKeepsTheLastFrameAddedAQuadSpriteKeepsThemA
     {
         // Through the interface, as frame sources add them.
         Ref<Game::ITPFrameTarget> stillTarget(static_cast<Game::ITPFrameTarget*>(still.Get()));
-        stillTarget->AddFrame(Game::TPSpriteFrame::Create(Text(name), Text("ui")));
-        sprite->AddFrame(Game::TPSpriteFrame::Create(Text(name), Text("ui")));
+        stillTarget->AddFrame(Game::TPSpriteFrame::Create(FramePieceText(name), FramePieceText("ui")));
+        sprite->AddFrame(Game::TPSpriteFrame::Create(FramePieceText(name), FramePieceText("ui")));
     }
     ASSERT_EQ(still->frames->GetCount(), 1);
     EXPECT_EQ((*still->frames)[0]->frameName->ToUtf8(), "c.png");
@@ -120,7 +123,8 @@ TEST_F(FramePiecesTest, AStaticSpriteKeepsTheLastFrameAddedAQuadSpriteKeepsThemA
     // By name through the runtime, as scripts call it: the static sprite's own.
     const managed::Method* add = managed::ClassOf<Game::TPSprite>()->FindMethod("AddFrame", 1, 0);
     ASSERT_NE(add, nullptr);
-    const managed::Value argument = managed::Value::FromObject(Game::TPSpriteFrame::Create(Text("d.png"), Text("ui")));
+    const managed::Value argument =
+        managed::Value::FromObject(Game::TPSpriteFrame::Create(FramePieceText("d.png"), FramePieceText("ui")));
     add->Invoke(still.Get(), std::span<const managed::Value>(&argument, 1), nullptr);
     ASSERT_EQ(still->frames->GetCount(), 1);
     EXPECT_EQ((*still->frames)[0]->frameName->ToUtf8(), "d.png");
@@ -213,10 +217,13 @@ TEST_F(FramePiecesTest, ScenesFindEachComponentClassWithItsParent)
         {"TPMeshTextureSwitcher", "MonoBehaviour"},
         {"TPEmptyBehaviour", "MonoBehaviour"},
         {"TPMeshAnimationVariant", "TPMeshAnimation"},
+        {"TPMeshSpriteAnimationVariant", "TPMeshSpriteAnimation"},
         {"TPMeshTextureVariantA", "TPMeshTexture"},
         {"TPMeshTextureVariantB", "TPMeshTexture"},
         {"TPSkinnedMeshTextureVariant", "TPSkinnedMeshTexture"},
+        {"TPSpriteAnimationVariant", "TPSpriteAnimation"},
         {"TPSpriteVariant", "TPSprite"},
+        {"TPSpriteTextureVariant", "TPSpriteTexture"},
         {"TPStaticSpriteVariant", "TPStaticSprite"},
     };
     for (const Case& c : cases)

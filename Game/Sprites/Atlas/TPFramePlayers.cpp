@@ -20,7 +20,7 @@ using managed::String;
 
 namespace {
 
-const Ref<String>& PlayerRoutineName()
+const Ref<String>& FramePlayerRoutineName()
 {
     static const Ref<String>* const s_Name = new Ref<String>(String::FromUtf8(SpriteStrings::kFramePlayerRoutineName));
     return *s_Name;
@@ -91,7 +91,7 @@ void TPMeshAnimation::Play()
     if (playing)
         return;
     playing = true;
-    StartCoroutine(PlayerRoutineName());
+    StartCoroutine(FramePlayerRoutineName());
 }
 
 void TPMeshAnimation::GotoAndPlay(int32_t n)
@@ -105,7 +105,7 @@ void TPMeshAnimation::Stop()
     if (!playing)
         return;
     playing = false;
-    StopCoroutine(PlayerRoutineName());
+    StopCoroutine(FramePlayerRoutineName());
 }
 
 Ref<managed::IEnumerator> TPMeshAnimation::FrameTimer()
@@ -184,7 +184,7 @@ void TPAnimation::Play()
     if (playing)
         return;
     playing = true;
-    StartCoroutine(PlayerRoutineName());
+    StartCoroutine(FramePlayerRoutineName());
 }
 
 void TPAnimation::Stop()
@@ -192,7 +192,7 @@ void TPAnimation::Stop()
     if (!playing)
         return;
     playing = false;
-    StopCoroutine(PlayerRoutineName());
+    StopCoroutine(FramePlayerRoutineName());
 }
 
 void TPAnimation::SetPosition(float newX, float newY)

@@ -8,8 +8,9 @@ namespace Game {
 
 void DeclareFrameVariants(managed::Image& image)
 {
-    managed::DeclareScriptClasses<TPEmptyBehaviour, TPMeshAnimationVariant, TPMeshTextureVariantA,
-                                  TPMeshTextureVariantB, TPSkinnedMeshTextureVariant, TPSpriteVariant,
+    managed::DeclareScriptClasses<TPEmptyBehaviour, TPMeshAnimationVariant, TPMeshSpriteAnimationVariant,
+                                  TPMeshTextureVariantA, TPMeshTextureVariantB, TPSkinnedMeshTextureVariant,
+                                  TPSpriteAnimationVariant, TPSpriteVariant, TPSpriteTextureVariant,
                                   TPStaticSpriteVariant>(image);
 }
 

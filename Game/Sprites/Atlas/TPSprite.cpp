@@ -186,7 +186,9 @@ Ref<Material> TPSprite::MaterialFor(Ref<String> atlasName)
         Ref<VelmoEngine::Shader> shader = GetShader();
         Ref<Material> source = TPUtils::LoadMaterial(key);
         // Without the atlas's material asset the copy starts from the shader alone: the frame's texture is put on
-        // the renderer's own material when the frame is shown.
+        // the renderer's own material when the frame is shown. Without either there is nothing to copy.
+        if (!source && !shader)
+            return nullptr;
         Ref<Material> copy = source ? Material::Create(source) : Material::Create(shader);
         copy->set_shader(shader);
         materials->Set(key, copy);
@@ -350,7 +352,8 @@ void TPSprite::SetFrame(int32_t index)
     }
     const TPIntSize src = frame->get_sourceSize();
     // A frame written without its trimmed rectangle is its whole source.
-    const TPIntRect s = frame->get_hasSpriteSourceSize() ? frame->get_spriteSourceSize() : TPIntRect{0, 0, src.w, src.h};
+    const TPIntRect s =
+        frame->get_hasSpriteSourceSize() ? frame->get_spriteSourceSize() : TPIntRect{0, 0, src.w, src.h};
     const float k = frame->get_scale();
 
     Ref<VelmoEngine::Transform> transform = get_transform();
