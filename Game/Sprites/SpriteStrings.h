@@ -72,6 +72,35 @@ static_assert(kSymbolClassName.size() == 9);
 // (end of text texts)
 
 // Mesh sprites and their screen layout.
+// The tag of the object that carries the sprite camera (the touch picker finds it by the same tag).
+inline constexpr std::u16string_view kSpriteCameraTag = u"SpriteCamera";
+static_assert(kSpriteCameraTag.size() == 12);
+// The texture resource a mesh sprite shows when it was given none.
+inline constexpr std::u16string_view kDefaultSpriteTexture = u"SpriteDefault";
+static_assert(kDefaultSpriteTexture.size() == 13);
+// Edit mode: a sprite's material and mesh resources are these prefixes + its object's name.
+inline constexpr std::u16string_view kSpriteMaterialPrefix = u"Materials/";
+static_assert(kSpriteMaterialPrefix.size() == 10);
+inline constexpr std::u16string_view kSpriteMeshPrefix = u"Meshes/";
+static_assert(kSpriteMeshPrefix.size() == 7);
+// Component class names the sprites look their parts up by.
+inline constexpr std::u16string_view kMeshFilterClassName = u"MeshFilter";
+static_assert(kMeshFilterClassName.size() == 10);
+inline constexpr std::u16string_view kBoxColliderClassName = u"BoxCollider";
+static_assert(kBoxColliderClassName.size() == 11);
+inline constexpr std::u16string_view kTouchPickerClassName = u"TouchPicker";
+static_assert(kTouchPickerClassName.size() == 11);
+// Log lines (each followed by the object's name where it ends in a space).
+inline constexpr std::string_view kNoSpriteMaterialLog = "Mesh sprite: no material resource for ";
+static_assert(kNoSpriteMaterialLog.size() == 38);
+inline constexpr std::string_view kNoSpriteMeshLog = "Mesh sprite: no mesh resource for ";
+static_assert(kNoSpriteMeshLog.size() == 34);
+inline constexpr std::string_view kNoSpriteTextureWarning = "Mesh sprite: no texture and no default sprite texture";
+static_assert(kNoSpriteTextureWarning.size() == 53);
+inline constexpr std::string_view kNoSpriteCameraError = "Mesh sprite: no object tagged SpriteCamera, layout skipped for ";
+static_assert(kNoSpriteCameraError.size() == 63);
+inline constexpr std::string_view kBadScreenKindError = "Screen size table: unknown screen kind ";
+static_assert(kBadScreenKindError.size() == 39);
 // (end of meshsprite texts)
 
 // Touchable sprites, touch picking and tween event buttons.

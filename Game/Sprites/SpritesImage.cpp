@@ -30,6 +30,7 @@ void RegisterSpritesImage()
         // (end of text)
 
         // Mesh sprites and their screen layout.
+        DeclareMeshSprites(image);
         // (end of meshsprite)
 
         // Touchable sprites, touch picking and tween event buttons.

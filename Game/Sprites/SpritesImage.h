@@ -34,6 +34,8 @@ void DeclareBMFont(managed::Image& image);
 // (end of text declarations)
 
 // Mesh sprites and their screen layout.
+// MeshSprites/MeshSpriteBase.cpp: AspectMode, ScreenSizeTable, MeshSpriteBase, MeshSprite and MeshImage.
+void DeclareMeshSprites(managed::Image& image);
 // (end of meshsprite declarations)
 
 // Touchable sprites, touch picking and tween event buttons.

@@ -1,0 +1,604 @@
+#include "Game/Sprites/MeshSprites/MeshSpriteBase.h"
+
+#include "Game/Core/Quality.h"
+#include "Game/Sprites/MeshSprites/MeshImage.h"
+#include "Game/Sprites/MeshSprites/MeshSprite.h"
+#include "Game/Sprites/SpriteStrings.h"
+#include "Game/Sprites/SpritesImage.h"
+
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Core/Resources.h"
+#include "ScriptApi/Rendering/Camera.h"
+#include "ScriptApi/Rendering/MeshFilter.h"
+#include "ScriptApi/Rendering/Renderer.h"
+
+#include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Image.h"
+#include "Platform/Managed/Type.h"
+
+#include <cmath>
+#include <string>
+
+namespace Game {
+
+using managed::Ref;
+using managed::String;
+using VelmoEngine::Vector2;
+using VelmoEngine::Vector3;
+
+namespace {
+
+Ref<String> MeshSpriteText(std::u16string_view text)
+{
+    return String::FromUtf16(text);
+}
+
+// The object's name as text for a log line ("" without one).
+std::string MeshSpriteObjectName(VelmoEngine::Component& component)
+{
+    Ref<VelmoEngine::GameObject> go = component.get_gameObject();
+    if (!go)
+        return {};
+    Ref<String> name = go->get_name();
+    return name ? name->ToUtf8() : std::string();
+}
+
+bool MeshSpriteSameText(const Ref<String>& a, const Ref<String>& b)
+{
+    const std::u16string empty;
+    return (a ? a->GetChars() : empty) == (b ? b->GetChars() : empty);
+}
+
+bool MeshSpriteDiffers(VelmoEngine::Object* a, VelmoEngine::Object* b)
+{
+    return VelmoEngine::Object::op_Inequality(a, b);
+}
+
+bool MeshSpriteIsNone(VelmoEngine::Object* a)
+{
+    return VelmoEngine::Object::op_Equality(a, nullptr);
+}
+
+} // namespace
+
+// ----- ScreenSizeTable
+
+ScreenSizeTable::ScreenSizeTable()
+    : phoneSize(320.0f, 480.0f),
+      phoneRetinaSize(640.0f, 960.0f),
+      phoneTallSize(640.0f, 1136.0f),
+      tabletSize(768.0f, 1024.0f),
+      tabletRetinaSize(1536.0f, 2048.0f)
+{
+}
+
+int32_t ScreenSizeTable::Clear()
+{
+    kind = 0;
+    return 0;
+}
+
+void ScreenSizeTable::Select(int32_t newKind)
+{
+    switch (newKind)
+    {
+    case 0:
+        size = Vector2(0.0f, 0.0f);
+        extra = Vector2(0.0f, 0.0f);
+        break;
+    case 1:
+        size = phoneRetinaSize;
+        break;
+    case 2:
+        size = phoneSize;
+        break;
+    case 3:
+        size = phoneTallSize;
+        break;
+    case 4:
+        size = tabletSize;
+        break;
+    case 5:
+        size = tabletRetinaSize;
+        break;
+    default:
+        VelmoEngine::Debug::LogError(std::string(SpriteStrings::kBadScreenKindError) + std::to_string(newKind));
+        return;
+    }
+    kind = newKind;
+}
+
+// ----- MeshSpriteBase
+
+MeshSpriteBase::MeshSpriteBase()
+    : screenSizes(managed::New<ScreenSizeTable>()), referenceResolution(640.0f, 960.0f)
+{
+}
+
+MeshSpriteBase::~MeshSpriteBase() = default;
+
+bool MeshSpriteBase::HasRenderer()
+{
+    Ref<VelmoEngine::Component> renderer = get_renderer();
+    return !MeshSpriteIsNone(renderer.Get());
+}
+
+Ref<VelmoEngine::MeshFilter> MeshSpriteBase::FindMeshFilter()
+{
+    Ref<VelmoEngine::MeshFilter> filter =
+        VelmoEngine::As<VelmoEngine::MeshFilter>(GetComponent(MeshSpriteText(SpriteStrings::kMeshFilterClassName)));
+    return MeshSpriteIsNone(filter.Get()) ? Ref<VelmoEngine::MeshFilter>() : filter;
+}
+
+// ----- Virtual operations
+
+void MeshSpriteBase::CommitLayout()
+{
+    AdoptVertices(fittedVertices);
+    layoutPending = false;
+}
+
+void MeshSpriteBase::LoadMaterialByName()
+{
+    const std::string name = MeshSpriteObjectName(*this);
+    std::u16string path(SpriteStrings::kSpriteMaterialPrefix);
+    Ref<String> objectName = get_gameObject() ? get_gameObject()->get_name() : Ref<String>();
+    if (objectName)
+        path += objectName->GetChars();
+    material = VelmoEngine::As<VelmoEngine::Material>(
+        VelmoEngine::Resources::Load(String::FromUtf16(path), managed::TypeOf<VelmoEngine::Material>()));
+    if (MeshSpriteIsNone(material.Get()))
+        VelmoEngine::Debug::Log(std::string(SpriteStrings::kNoSpriteMaterialLog) + name);
+}
+
+void MeshSpriteBase::ClearDirty()
+{
+    dirty = false;
+}
+
+Vector3 MeshSpriteBase::ComputeSize(ArrayOf<Vector3> source)
+{
+    if (!source || source->GetLength() == 0)
+        return Vector3();
+    const Vector3& first = (*source)[0];
+    return Vector3(2.0f * std::fabs(first.x), 2.0f * std::fabs(first.y), 0.0f);
+}
+
+void MeshSpriteBase::ApplyTexture()
+{
+    if (!HasRenderer())
+        return;
+    Ref<VelmoEngine::Material> target = get_Material();
+    if (MeshSpriteIsNone(target.Get()))
+        return;
+    target->set_mainTexture(get_Texture());
+    AssignSharedMaterial();
+}
+
+void MeshSpriteBase::Activate()
+{
+    CommitLayout();
+    ClearDirty();
+}
+
+void MeshSpriteBase::Tick()
+{
+}
+
+void MeshSpriteBase::Relayout()
+{
+    UpdateLayout();
+}
+
+void MeshSpriteBase::Initialize()
+{
+    const bool playing = VelmoEngine::Application::get_isPlaying();
+    if (HasRenderer() && playing)
+    {
+        std::u16string name = textureName ? textureName->GetChars() : std::u16string();
+        if (Ref<String> suffix = Quality::GetAssetSuffix())
+            name += suffix->GetChars();
+        Ref<String> wanted = String::FromUtf16(name);
+        Ref<VelmoEngine::Texture> current = get_Texture();
+        if (MeshSpriteIsNone(current.Get()) || !MeshSpriteSameText(wanted, current->get_name()))
+        {
+            Ref<VelmoEngine::Texture> loaded =
+                VelmoEngine::As<VelmoEngine::Texture>(VelmoEngine::Resources::Load(wanted));
+            if (!MeshSpriteIsNone(loaded.Get()))
+            {
+                applyTextureOnLoad = true;
+                set_Texture(loaded);
+                applyTextureOnLoad = false;
+            }
+        }
+        normalTexture = get_Texture();
+    }
+    if (playing)
+    {
+        Ref<VelmoEngine::Camera> main = VelmoEngine::Camera::get_main();
+        if (!MeshSpriteIsNone(main.Get()))
+        {
+            const float aspect = main->get_aspect();
+            const bool relayout = aspectMode == AspectMode::Always ||
+                                  (aspectMode == AspectMode::WhenNarrower && aspect < designAspect) ||
+                                  (aspectMode == AspectMode::WhenWider && designAspect < aspect);
+            if (relayout)
+                Relayout();
+        }
+    }
+    if (HasRenderer())
+        (void)get_Material();
+}
+
+void MeshSpriteBase::UploadVertices(ArrayOf<Vector3> source)
+{
+    if (!FindMeshFilter())
+        return;
+    BuildTriangles();
+    Ref<VelmoEngine::Mesh> target = get_Mesh();
+    if (MeshSpriteIsNone(target.Get()))
+        return;
+    target->set_vertices(source);
+    target->set_triangles(triangles);
+    target->set_uv(uvs);
+    // The normals of the last full upload fit only the same vertex count; without them the mesh keeps its own.
+    if (normals && source && normals->GetLength() == source->GetLength())
+        target->set_normals(normals);
+    target->RecalculateBounds();
+    AssignSharedMesh();
+}
+
+void MeshSpriteBase::UploadMesh()
+{
+    if (!FindMeshFilter())
+        return;
+    Ref<VelmoEngine::Mesh> target = get_Mesh();
+    if (MeshSpriteIsNone(target.Get()))
+        return;
+    target->set_vertices(vertices);
+    BuildTriangles();
+    target = get_Mesh();
+    target->set_triangles(triangles);
+    target->set_uv(uvs);
+    target->RecalculateBounds();
+    target->RecalculateNormals();
+    normals = target->get_normals();
+    AssignSharedMesh();
+}
+
+void MeshSpriteBase::BuildTriangles()
+{
+    const int32_t n = vertices ? vertices->GetLength() : 0;
+    if (n <= 0 || !uvs || uvs->GetLength() != n || n % 4 != 0 || n >= kMaxVertices)
+        return;
+    ArrayOf<int32_t> built = managed::Array<int32_t>::Create(n / 2 * 3);
+    int32_t* out = built->begin();
+    for (int32_t q = 0; q < n; q += 4)
+    {
+        *out++ = q;
+        *out++ = q + 3;
+        *out++ = q + 1;
+        *out++ = q + 2;
+        *out++ = q + 3;
+        *out++ = q;
+    }
+    triangles = built;
+}
+
+// PlaceOnScreen and UpdateLayout: MeshSpriteLayout.cpp.
+
+// ----- Properties
+
+Ref<VelmoEngine::Texture> MeshSpriteBase::get_Texture()
+{
+    if (MeshSpriteIsNone(texture.Get()))
+    {
+        texture = VelmoEngine::As<VelmoEngine::Texture>(VelmoEngine::Resources::Load(
+            MeshSpriteText(SpriteStrings::kDefaultSpriteTexture), managed::TypeOf<VelmoEngine::Texture>()));
+        if (MeshSpriteIsNone(texture.Get()))
+            VelmoEngine::Debug::LogWarning(SpriteStrings::kNoSpriteTextureWarning);
+        else if (applyTextureOnLoad)
+            ApplyTexture();
+    }
+    return MeshSpriteIsNone(texture.Get()) ? Ref<VelmoEngine::Texture>() : texture;
+}
+
+void MeshSpriteBase::set_Texture(Ref<VelmoEngine::Texture> value)
+{
+    if (!MeshSpriteDiffers(value.Get(), texture.Get()))
+        return;
+    texture = value;
+    if (VelmoEngine::Application::get_isPlaying())
+        ApplyTexture();
+}
+
+Ref<VelmoEngine::Material> MeshSpriteBase::get_Material()
+{
+    if (VelmoEngine::Application::get_isPlaying())
+    {
+        Ref<VelmoEngine::Renderer> renderer = VelmoEngine::As<VelmoEngine::Renderer>(get_renderer());
+        if (MeshSpriteIsNone(renderer.Get()))
+            return nullptr;
+        Ref<VelmoEngine::Material> own = renderer->get_material();
+        return MeshSpriteIsNone(own.Get()) ? Ref<VelmoEngine::Material>() : own;
+    }
+    Ref<String> objectName = get_gameObject() ? get_gameObject()->get_name() : Ref<String>();
+    if (MeshSpriteIsNone(material.Get()) || !MeshSpriteSameText(material->get_name(), objectName))
+        LoadMaterialByName();
+    AssignSharedMaterial();
+    return MeshSpriteIsNone(material.Get()) ? Ref<VelmoEngine::Material>() : material;
+}
+
+void MeshSpriteBase::set_Material(Ref<VelmoEngine::Material> value)
+{
+    if (MeshSpriteDiffers(value.Get(), material.Get()) && !MeshSpriteIsNone(value.Get()))
+        material = value;
+    AssignSharedMaterial();
+}
+
+Ref<VelmoEngine::Mesh> MeshSpriteBase::get_Mesh()
+{
+    if (VelmoEngine::Application::get_isPlaying())
+    {
+        Ref<VelmoEngine::MeshFilter> filter = FindMeshFilter();
+        if (!filter)
+            return nullptr;
+        Ref<VelmoEngine::Mesh> own = filter->get_mesh();
+        return MeshSpriteIsNone(own.Get()) ? Ref<VelmoEngine::Mesh>() : own;
+    }
+    Ref<String> objectName = get_gameObject() ? get_gameObject()->get_name() : Ref<String>();
+    if (MeshSpriteIsNone(mesh.Get()) || !MeshSpriteSameText(mesh->get_name(), objectName))
+        LoadMeshByName();
+    if (!MeshSpriteIsNone(mesh.Get()))
+        mesh->RecalculateNormals();
+    AssignSharedMesh();
+    return MeshSpriteIsNone(mesh.Get()) ? Ref<VelmoEngine::Mesh>() : mesh;
+}
+
+void MeshSpriteBase::set_Mesh(Ref<VelmoEngine::Mesh> value)
+{
+    if (MeshSpriteDiffers(value.Get(), mesh.Get()) && !MeshSpriteIsNone(value.Get()))
+        mesh = value;
+    AssignSharedMesh();
+}
+
+Ref<VelmoEngine::GameObject> MeshSpriteBase::get_CameraObject()
+{
+    if (MeshSpriteIsNone(cameraObject.Get()))
+    {
+        // An undefined tag raises in the engine: then there is no camera object either.
+        try
+        {
+            cameraObject = VelmoEngine::GameObject::FindWithTag(MeshSpriteText(SpriteStrings::kSpriteCameraTag));
+        }
+        catch (const managed::ThrownException&)
+        {
+            cameraObject = nullptr;
+        }
+    }
+    return MeshSpriteIsNone(cameraObject.Get()) ? Ref<VelmoEngine::GameObject>() : cameraObject;
+}
+
+Ref<VelmoEngine::Camera> MeshSpriteBase::SpriteCamera()
+{
+    Ref<VelmoEngine::GameObject> holder = get_CameraObject();
+    Ref<VelmoEngine::Camera> camera =
+        holder ? VelmoEngine::As<VelmoEngine::Camera>(holder->get_camera()) : Ref<VelmoEngine::Camera>();
+    if (MeshSpriteIsNone(camera.Get()))
+    {
+        VelmoEngine::Debug::LogError(std::string(SpriteStrings::kNoSpriteCameraError) + MeshSpriteObjectName(*this));
+        return nullptr;
+    }
+    return camera;
+}
+
+Ref<VelmoEngine::MonoBehaviour> MeshSpriteBase::get_Picker()
+{
+    if (MeshSpriteIsNone(picker.Get()))
+    {
+        Ref<String> className = MeshSpriteText(SpriteStrings::kTouchPickerClassName);
+        Ref<VelmoEngine::Transform> self = get_transform();
+        for (Ref<VelmoEngine::Transform> at = self ? self->get_parent() : Ref<VelmoEngine::Transform>(); at;
+             at = at->get_parent())
+        {
+            Ref<VelmoEngine::MonoBehaviour> found =
+                VelmoEngine::As<VelmoEngine::MonoBehaviour>(at->GetComponent(className));
+            if (!MeshSpriteIsNone(found.Get()))
+            {
+                picker = found;
+                break;
+            }
+        }
+        if (MeshSpriteIsNone(picker.Get()))
+        {
+            managed::Image* image = managed::Image::Find(kSpritesImageName);
+            managed::Class* klass = image ? image->FindClass(kSpritesNamespace, "TouchPicker") : nullptr;
+            picker = klass ? VelmoEngine::As<VelmoEngine::MonoBehaviour>(
+                                 VelmoEngine::Object::FindObjectOfType(managed::GetTypeObject(klass)))
+                           : Ref<VelmoEngine::MonoBehaviour>();
+        }
+    }
+    return MeshSpriteIsNone(picker.Get()) ? Ref<VelmoEngine::MonoBehaviour>() : picker;
+}
+
+// ----- Other operations
+
+void MeshSpriteBase::AssignSharedMaterial()
+{
+    if (VelmoEngine::Application::get_isPlaying())
+        return;
+    Ref<VelmoEngine::Renderer> renderer = VelmoEngine::As<VelmoEngine::Renderer>(get_renderer());
+    if (MeshSpriteIsNone(renderer.Get()))
+        return;
+    Ref<VelmoEngine::Material> shared = renderer->get_sharedMaterial();
+    if (MeshSpriteIsNone(shared.Get()) || MeshSpriteDiffers(shared.Get(), material.Get()))
+        renderer->set_sharedMaterial(material);
+}
+
+void MeshSpriteBase::AssignSharedMesh()
+{
+    if (VelmoEngine::Application::get_isPlaying())
+        return;
+    Ref<VelmoEngine::MeshFilter> filter = FindMeshFilter();
+    if (!filter)
+        return;
+    Ref<VelmoEngine::Mesh> shared = filter->get_sharedMesh();
+    if (MeshSpriteIsNone(shared.Get()) || MeshSpriteDiffers(shared.Get(), mesh.Get()))
+        filter->set_sharedMesh(mesh);
+}
+
+void MeshSpriteBase::LoadMeshByName()
+{
+    std::u16string path(SpriteStrings::kSpriteMeshPrefix);
+    Ref<String> objectName = get_gameObject() ? get_gameObject()->get_name() : Ref<String>();
+    if (objectName)
+        path += objectName->GetChars();
+    mesh = VelmoEngine::As<VelmoEngine::Mesh>(
+        VelmoEngine::Resources::Load(String::FromUtf16(path), managed::TypeOf<VelmoEngine::Mesh>()));
+    if (MeshSpriteIsNone(mesh.Get()))
+        VelmoEngine::Debug::Log(std::string(SpriteStrings::kNoSpriteMeshLog) + MeshSpriteObjectName(*this));
+}
+
+void MeshSpriteBase::ReleaseTexture()
+{
+    if (!VelmoEngine::Application::get_isPlaying())
+        return;
+    set_Texture(nullptr);
+    normalTexture = nullptr;
+}
+
+// ----- Engine messages
+
+void MeshSpriteBase::OnEnable()
+{
+    Activate();
+}
+
+void MeshSpriteBase::Start()
+{
+    Initialize();
+}
+
+void MeshSpriteBase::Update()
+{
+    Tick();
+}
+
+void MeshSpriteBase::LateUpdate()
+{
+    StretchToScreen();
+}
+
+void MeshSpriteBase::OnDestroy()
+{
+    ReleaseTexture();
+}
+
+void MeshSpriteBase::OnValidate()
+{
+    AssignSharedMesh();
+}
+
+void MeshSpriteBase::Reset()
+{
+    AssignSharedMesh();
+}
+
+// ----- Declaration
+
+void MeshSpriteBase::ScriptMembers(managed::ClassBuilder<MeshSpriteBase>& c)
+{
+    using B = MeshSpriteBase;
+    constexpr uint32_t kStored = managed::kFieldPublic;
+    constexpr uint32_t kCached = managed::kFieldPublic | managed::kFieldNotSerialized;
+    c.Field<&B::worldVertices>("worldVertices", kStored)
+        .Field<&B::picker>("picker", kCached)
+        .Field<&B::textureName>("textureName", kStored)
+        .Field<&B::texture>("texture", kStored)
+        .Field<&B::normalTexture>("normalTexture", kStored)
+        .Field<&B::cameraObject>("cameraObject", kCached)
+        .Field<&B::screenSizes>("screenSizes", kCached)
+        .Field<&B::material>("material", kStored)
+        .Field<&B::mesh>("mesh", kStored)
+        .Field<&B::fittedVertices>("fittedVertices", kStored)
+        .Field<&B::vertices>("vertices", kStored)
+        .Field<&B::triangles>("triangles", kStored)
+        .Field<&B::uvs>("uvs", kStored)
+        .Field<&B::normals>("normals", kStored)
+        .Field<&B::viewportVertices>("viewportVertices", kStored)
+        .Field<&B::stretchToScreen>("stretchToScreen", kStored)
+        .Field<&B::screenWidthFraction>("screenWidthFraction", kStored)
+        .Field<&B::screenHeightFraction>("screenHeightFraction", kStored)
+        .Field<&B::referenceResolution>("referenceResolution", kStored)
+        .Field<&B::layoutPending>("layoutPending", kStored)
+        .Field<&B::dirty>("dirty", kStored)
+        .Field<&B::designPosition>("designPosition", kStored)
+        .Field<&B::edgeMargin>("edgeMargin", kStored)
+        .Field<&B::designAspect>("designAspect", kStored)
+        .Field<&B::fitCollider>("fitCollider", kStored)
+        .Field<&B::applyTextureOnLoad>("applyTextureOnLoad", kStored)
+        .Field<&B::aspectMode>("aspectMode", kStored)
+        .Field<&B::pinToScreenEdge>("pinToScreenEdge", kStored)
+        .Field<&B::verticalAspectCorrection>("verticalAspectCorrection", kStored)
+        // The virtual operations, in slot order.
+        .Method<&B::CommitLayout>("CommitLayout")
+        .Method<&B::LoadMaterialByName>("LoadMaterialByName")
+        .Method<&B::ClearDirty>("ClearDirty")
+        .Method<&B::ComputeSize>("ComputeSize")
+        .Method<&B::ApplyTexture>("ApplyTexture")
+        .Method<&B::Activate>("Activate")
+        .Method<&B::Tick>("Tick")
+        .Method<&B::Relayout>("Relayout")
+        .Method<&B::Initialize>("Initialize")
+        .Method<&B::UploadVertices>("UploadVertices")
+        .Method<&B::UploadMesh>("UploadMesh")
+        .Method<&B::BuildTriangles>("BuildTriangles")
+        .Method<&B::PlaceOnScreen>("PlaceOnScreen")
+        .Method<&B::UpdateLayout>("UpdateLayout")
+        .Property<&B::get_Texture, &B::set_Texture>("Texture")
+        .Property<&B::get_Material, &B::set_Material>("Material")
+        .Property<&B::get_Mesh, &B::set_Mesh>("Mesh")
+        .Property<&B::get_CameraObject>("CameraObject")
+        .Property<&B::get_Picker>("Picker")
+        .Method<&B::AssignSharedMaterial>("AssignSharedMaterial")
+        .Method<&B::AssignSharedMesh>("AssignSharedMesh")
+        .Method<&B::LoadMeshByName>("LoadMeshByName")
+        .Method<&B::ReleaseTexture>("ReleaseTexture")
+        .Method<&B::SetPivot>("SetPivot")
+        .Method<&B::RecenterVertices>("RecenterVertices")
+        .Method<&B::StretchToScreen>("StretchToScreen")
+        .Method<&B::CaptureDesign>("CaptureDesign")
+        .Method<&B::AdoptVertices>("AdoptVertices")
+        .Method<&B::ComputeWorldVertices>("ComputeWorldVertices")
+        .Method<&B::ComputeViewportVertices>("ComputeViewportVertices")
+        .Method<&B::ComputeCenter>("ComputeCenter")
+        .Method<&B::RoundLocalPosition>("RoundLocalPosition")
+        .Method<&B::Reset>("Reset");
+}
+
+void DeclareMeshSprites(managed::Image& image)
+{
+    using A = AspectMode;
+    managed::ClassBuilder<A>(image, kSpritesNamespace, "AspectMode")
+        .EnumValue("None", A::None)
+        .EnumValue("WhenNarrower", A::WhenNarrower)
+        .EnumValue("WhenWider", A::WhenWider)
+        .EnumValue("Always", A::Always);
+    using S = ScreenSizeTable;
+    managed::ClassBuilder<S>(image, kSpritesNamespace, "ScreenSizeTable")
+        .Field<&S::kind>("kind", managed::kFieldPublic)
+        .Field<&S::size>("size", managed::kFieldPublic)
+        .Field<&S::extra>("extra", managed::kFieldPublic)
+        .Field<&S::phoneSize>("phoneSize", managed::kFieldPublic)
+        .Field<&S::phoneRetinaSize>("phoneRetinaSize", managed::kFieldPublic)
+        .Field<&S::phoneTallSize>("phoneTallSize", managed::kFieldPublic)
+        .Field<&S::tabletSize>("tabletSize", managed::kFieldPublic)
+        .Field<&S::tabletRetinaSize>("tabletRetinaSize", managed::kFieldPublic)
+        .Method<&S::Clear>("Clear")
+        .Method<&S::Select>("Select");
+    managed::DeclareScriptClasses<MeshSpriteBase, MeshSprite, MeshImage>(image);
+}
+
+} // namespace Game
