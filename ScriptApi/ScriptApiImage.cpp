@@ -62,6 +62,7 @@ void RegisterEngineApiImage()
         DeclareText(image);
         DeclareTextGenerator(image);
         DeclareAnimation(image);
+        DeclareLegacyAnimation(image);
         DeclareRandom(image);
         DeclareTime(image);
         DeclareInput(image);

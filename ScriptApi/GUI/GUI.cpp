@@ -1,8 +1,10 @@
 #include "ScriptApi/GUI/GUI.h"
 
+#include "ScriptApi/GUI/GUICalls.h"
 #include "ScriptApi/GUI/GUIStyleCalls.h"
 #include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/GUI/RectOffsetCalls.h"
+#include "ScriptApi/Rendering/Texture.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 
@@ -31,6 +33,46 @@ void GUIStyle::Finalize()
     detail::FinalizeNativeHandle(this, m_Ptr, ec::GUIStyle_Cleanup, "GUIStyle");
 }
 
+Matrix4x4 GUI::get_matrix()
+{
+    Matrix4x4 value;
+    ec::GUI_INTERNAL_get_matrix(&value);
+    return value;
+}
+
+void GUI::set_matrix(Matrix4x4 value) { ec::GUI_INTERNAL_set_matrix(&value); }
+
+void GUI::DrawTextureRegion(Rect position, managed::Ref<Texture> texture, Rect texCoords)
+{
+    ec::GUI_INTERNAL_CALL_DrawTextureRegion(&position, texture.Get(), &texCoords);
+}
+
+Vector2 GUIClip::Unclip(Vector2 pos)
+{
+    Vector2 value;
+    ec::GUIClip_INTERNAL_CALL_Unclip(&pos, &value);
+    return value;
+}
+
+// The pivot is unclipped under the identity matrix, then the rotation about it goes in front of the old matrix.
+void GUIUtility::RotateAroundPoint(float angle, Vector2 pivotPoint)
+{
+    const Matrix4x4 previous = GUI::get_matrix();
+    GUI::set_matrix(Matrix4x4::get_identity());
+    const Vector2 pivot = GUIClip::Unclip(pivotPoint);
+    const Vector3 at = Vector2::op_Implicit(pivot);
+    const Matrix4x4 rotation =
+        Matrix4x4::op_Multiply(Matrix4x4::TRS(at, Quaternion::Euler(0.0f, 0.0f, angle), Vector3::get_one()),
+                               Matrix4x4::TRS(Vector3::op_UnaryNegation(at), Quaternion::get_identity(),
+                                              Vector3::get_one()));
+    GUI::set_matrix(Matrix4x4::op_Multiply(rotation, previous));
+}
+
+bool GUILayout::Button(managed::Ref<managed::String> text, managed::Ref<OptionArray> options)
+{
+    return ec::GUILayout_DoButton(text.Get(), options.Get());
+}
+
 void DeclareGUI(managed::Image& image)
 {
     ClassBuilder<Event>(image, kNs, "Event", managed::kClassSealed)
@@ -41,8 +83,17 @@ void DeclareGUI(managed::Image& image)
     ClassBuilder<GUIStyle>(image, kNs, "GUIStyle").Method<&GUIStyle::Ctor>(".ctor");
     ClassBuilder<GUIUtility>(image, kNs, "GUIUtility")
         .Method<&GUIUtility::BeginGUI>("BeginGUI")
-        .Method<&GUIUtility::EndGUI>("EndGUI");
-    ClassBuilder<GUI>(image, kNs, "GUI").Method<&GUI::CallWindowDelegate>("CallWindowDelegate");
+        .Method<&GUIUtility::EndGUI>("EndGUI")
+        .Method<&GUIUtility::RotateAroundPoint>("RotateAroundPoint");
+    ClassBuilder<GUI>(image, kNs, "GUI")
+        .Method<&GUI::CallWindowDelegate>("CallWindowDelegate")
+        .Property<&GUI::get_matrix, &GUI::set_matrix>("matrix")
+        .Method<&GUI::DrawTextureRegion>("DrawTextureRegion");
+    ClassBuilder<GUIClip>(image, kNs, "GUIClip", managed::kClassSealed).Method<&GUIClip::Unclip>("Unclip");
+    ClassBuilder<GUILayoutOption>(image, kNs, "GUILayoutOption", managed::kClassSealed)
+        .Field<&GUILayoutOption::type>("type")
+        .Field<&GUILayoutOption::value>("value");
+    ClassBuilder<GUILayout>(image, kNs, "GUILayout").Method<&GUILayout::Button>("Button");
     ClassBuilder<SendMouseEvents>(image, kNs, "SendMouseEvents")
         .Method<&SendMouseEvents::DoSendMouseEvents>("DoSendMouseEvents");
 }

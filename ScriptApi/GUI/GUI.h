@@ -1,12 +1,15 @@
 #pragma once
 
 // Immediate-mode GUI classes the engine looks up (and calls) by name. Their members come with the GUI work; the
-// entry points the engine calls exist now and do nothing. RectOffset and GUIStyle own a native record: their
+// entry points the engine calls exist now and do nothing. The GUI matrix, the texture-region drawing, the clip
+// conversion and the layout button are the engine's (GUICalls.h); RotateAroundPoint is composed from them. RectOffset and GUIStyle own a native record: their
 // parameterless constructors make it (the engine's Init) and their finalizers free it (Cleanup).
 
 #include "ScriptApi/Math/MathTypes.h"
 
+#include "Platform/Managed/Array.h"
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/String.h"
 
 namespace VelmoEngine {
 
@@ -48,9 +51,15 @@ protected:
     void Finalize() override;
 };
 
+class Texture;
+
 class GUIUtility : public managed::Object
 {
 public:
+    // Multiplies the GUI matrix by a rotation of angle degrees about point (a GUI point, taken through the
+    // current clipping).
+    static void RotateAroundPoint(float angle, Vector2 pivotPoint);
+
     static void BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout)
     {
         (void)skinMode, (void)instanceID, (void)useGUILayout;
@@ -61,11 +70,41 @@ public:
 class GUI : public managed::Object
 {
 public:
+    // The GUI's current transform.
+    static Matrix4x4 get_matrix();
+    static void set_matrix(Matrix4x4 value);
+    // Draws the texCoords part of texture into position (repaint events only), alpha-blended, tinted by the GUI
+    // colour and through the GUI matrix.
+    static void DrawTextureRegion(Rect position, managed::Ref<Texture> texture, Rect texCoords);
+
     static void CallWindowDelegate(managed::Ref<managed::Object> func, int32_t id, managed::Ref<managed::Object> skin,
                                    int32_t forceRect, float width, float height, managed::Ref<managed::Object> style)
     {
         (void)func, (void)id, (void)skin, (void)forceRect, (void)width, (void)height, (void)style;
     }
+};
+
+// Clipping of the GUI: a point of the current clip rectangle to screen space.
+class GUIClip : public managed::Object
+{
+public:
+    static Vector2 Unclip(Vector2 pos);
+};
+
+// A size or stretch option of a layout element.
+class GUILayoutOption : public managed::Object
+{
+public:
+    int32_t type = 0;
+    managed::Ref<managed::Object> value;
+};
+
+class GUILayout : public managed::Object
+{
+public:
+    using OptionArray = managed::Array<managed::Ref<GUILayoutOption>>;
+    // A button in the automatic layout; true in the event in which it is clicked.
+    static bool Button(managed::Ref<managed::String> text, managed::Ref<OptionArray> options);
 };
 
 // Sends the pointer messages (OnMouseDown...) to scene objects; called by the engine every frame.

@@ -129,6 +129,7 @@ void DeclareAudio(managed::Image& image);
 void DeclareText(managed::Image& image);
 void DeclareTextGenerator(managed::Image& image);
 void DeclareAnimation(managed::Image& image);
+void DeclareLegacyAnimation(managed::Image& image);
 void DeclareRandom(managed::Image& image);
 void DeclareTime(managed::Image& image);
 void DeclareResources(managed::Image& image);
