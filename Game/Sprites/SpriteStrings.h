@@ -143,6 +143,9 @@ static_assert(kTouchDragSuffix.size() == 5);
 // A touchable sprite without a countdown timer completes its events at once; said once at start-up.
 inline constexpr std::string_view kTouchNoTimerWarning = "Touchable sprite: no CountdownTimer, events complete at once on ";
 static_assert(kTouchNoTimerWarning.size() == 64);
+// A clip whose animation component could not be added; followed by the clip's name.
+inline constexpr std::string_view kTouchNoAnimationError = "Touchable sprite: no Animation to play the clip ";
+static_assert(kTouchNoAnimationError.size() == 48);
 // Tween event buttons: the two tween events they drive and the four labels (play, stop; play, stop).
 inline constexpr std::u16string_view kTweenButtonsFirstEvent = u"show";
 static_assert(kTweenButtonsFirstEvent.size() <= 6);

@@ -10,6 +10,7 @@
 #include "ScriptApi/Physics/RaycastHit.h"
 #include "ScriptApi/Rendering/Camera.h"
 
+#include "Platform/Managed/Class.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
@@ -99,7 +100,7 @@ void TouchPicker::Pick(VelmoEngine::Vector3 point)
     const VelmoEngine::Vector3 farPoint =
         camera->ScreenToWorldPoint(VelmoEngine::Vector3(point.x, point.y, camera->get_farClipPlane()));
     Ref<managed::Array<VelmoEngine::RaycastHit>> hits = VelmoEngine::Physics::RaycastAll(
-        nearPoint, farPoint - nearPoint, std::numeric_limits<float>::infinity(),
+        nearPoint, VelmoEngine::Vector3::op_Subtraction(farPoint, nearPoint), std::numeric_limits<float>::infinity(),
         VelmoEngine::Physics::kDefaultRaycastLayers);
     if (!hits)
         return;
@@ -204,6 +205,7 @@ void TouchPicker::ScriptMembers(managed::ClassBuilder<TouchPicker>& c)
 
 void DeclareTouchPicker(managed::Image& image)
 {
+    managed::DeclareScriptClasses<TouchPicker>(image);
     using R = ::Game::ResumeAfterDelayRoutine;
     managed::ClassBuilder<R>(image, kSpritesNamespace, SpriteStrings::kResumeAfterDelayClassName,
                              managed::kClassSealed)
@@ -216,7 +218,6 @@ void DeclareTouchPicker(managed::Image& image)
         .Property<&R::Current>("Current")
         .Method<&R::Reset>("Reset")
         .Method<&R::Dispose>("Dispose");
-    managed::DeclareScriptClasses<TouchPicker>(image);
 }
 
 } // namespace Game

@@ -13,6 +13,7 @@
 #include "ScriptApi/Physics/RaycastHit.h"
 #include "ScriptApi/Rendering/Camera.h"
 
+#include "Platform/Managed/Class.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/Exception.h"
@@ -237,7 +238,7 @@ void TouchableSprite::Fire(Kind kind)
             animation = self->AddComponent<VelmoEngine::Animation>();
         Ref<String> clipName = record->clip->get_name();
         if (!animation)
-            VelmoEngine::Debug::LogError(std::string("Touchable sprite: no animation for clip ") +
+            VelmoEngine::Debug::LogError(std::string(SpriteStrings::kTouchNoAnimationError) +
                                          (clipName ? clipName->ToUtf8() : std::string()));
         else
         {
@@ -297,7 +298,7 @@ TouchableSprite::PickResult TouchableSprite::Pick(float x, float y, Ref<Touchabl
     const VelmoEngine::Vector3 farPoint =
         camera->ScreenToWorldPoint(VelmoEngine::Vector3(x, y, camera->get_farClipPlane()));
     Ref<managed::Array<VelmoEngine::RaycastHit>> hits = VelmoEngine::Physics::RaycastAll(
-        nearPoint, farPoint - nearPoint, std::numeric_limits<float>::infinity(),
+        nearPoint, VelmoEngine::Vector3::op_Subtraction(farPoint, nearPoint), std::numeric_limits<float>::infinity(),
         VelmoEngine::Physics::kDefaultRaycastLayers);
     Ref<TouchableSprite> best;
     float bestZ = 0.0f;
@@ -318,7 +319,7 @@ TouchableSprite::PickResult TouchableSprite::Pick(float x, float y, Ref<Touchabl
     }
     if (!best)
         return PickResult::None;
-    if (best.Get() == this)
+    if (Object::op_Equality(best->get_gameObject().Get(), get_gameObject().Get()))
         return PickResult::Self;
     other = best;
     return PickResult::Other;
@@ -399,7 +400,7 @@ void TouchableSprite::UpdatePointer()
         if (mouse)
         {
             const VelmoEngine::Vector3 position = VelmoEngine::Input::get_mousePosition();
-            if (VelmoEngine::Input::GetMouseButton(0) && position != lastPointerPosition)
+            if (VelmoEngine::Input::GetMouseButton(0) && VelmoEngine::Vector3::op_Inequality(position, lastPointerPosition))
                 Follow(position.x, position.y, Kind::Drag);
             else if (VelmoEngine::Input::GetMouseButtonUp(0))
             {
