@@ -42,7 +42,8 @@ bool ResumeAfterDelayRoutine::MoveNext()
         state = kWaited;
         return true;
     }
-    if (was == kWaited && picker)
+    // A plain field write: it also reaches a picker whose engine object is gone.
+    if (was == kWaited && picker.Get() != nullptr)
         picker->ready = true;
     return false;
 }

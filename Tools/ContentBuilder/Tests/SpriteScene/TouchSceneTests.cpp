@@ -7,10 +7,13 @@
 #include "Game/Core/CountdownTimer.h"
 #include "Game/Sprites/MeshSprites/TouchPicker.h"
 #include "Game/Sprites/MeshSprites/TouchableSprite.h"
+#include "Game/Sprites/MeshSprites/TweenEventButtons.h"
 #include "Game/Sprites/SpriteStrings.h"
 
 #include "ScriptApi/Core/ApplicationCalls.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/GUI/GUICalls.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Texture.h"
@@ -33,6 +36,8 @@
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/ScreenManager.h"
 #include "Tools/ContentBuilder/Tests/SceneTestSupport.h"
+#include "Tween/Tweener.h"
+#include "Tween/TweenerEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +99,11 @@ void TouchReceiver::ScriptMembers(managed::ClassBuilder<TouchReceiver>& c)
 
 monotest::ScriptImageRegistration s_TouchScripts("TouchSceneScripts", [](managed::Image& image) {
     managed::DeclareScriptClasses<TouchReceiver>(image);
+});
+
+// The tween kit's image, "Tween.dll", for the tween event buttons' events.
+monotest::ScriptImageRegistration s_TouchTweenImage(Tween::kTweenImageName, [](managed::Image&) {
+    Tween::RegisterTweenImage();
 });
 
 // The camera, physics and texture modules join the engine start of the scene tests.
@@ -616,6 +626,143 @@ TEST_F(TouchSceneTest, OnAnotherPlatformAPressedSpriteDoesNothing)
     EXPECT_TRUE(Heard().empty());
     EXPECT_TRUE(play->pressed);
     EXPECT_EQ(play->pointerState, TouchableSprite::Idle);
+}
+
+// The layout button, faked: the labels asked in order, and the one that is clicked.
+struct TweenButtonsGui
+{
+    std::vector<std::string> asked;
+    std::string clicked;
+};
+
+TweenButtonsGui& ButtonsGui()
+{
+    static TweenButtonsGui s_Gui;
+    return s_Gui;
+}
+
+bool FakeLayoutButton(const String* text, managed::Object* options)
+{
+    const std::string label = text ? text->ToUtf8() : std::string();
+    auto* array = dynamic_cast<VE::GUILayout::OptionArray*>(options);
+    EXPECT_TRUE(array && array->GetLength() == 0) << "an empty option array";
+    ButtonsGui().asked.push_back(label);
+    return label == ButtonsGui().clicked;
+}
+
+std::vector<std::string>& LaunchedTweens()
+{
+    static std::vector<std::string> s_Launched;
+    return s_Launched;
+}
+
+// The MoveTo slot: records the launch's label, launches nothing.
+void RecordTweenLaunch(Ref<VE::GameObject> target, Ref<managed::Hashtable> table)
+{
+    LaunchedTweens().push_back(TouchNameOf(target.Get()));
+}
+
+class TweenButtonsSceneTest : public TouchSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        TouchSceneTest::SetUp();
+        namespace ec = VE::EngineCall;
+        ec::RegisterEngineCall(ec::GUILayout_DoButton, &FakeLayoutButton);
+        ButtonsGui() = TweenButtonsGui();
+        LaunchedTweens().clear();
+        Tween::TweenerEvent::Operations()[static_cast<size_t>(Tween::TweenerEvent::TweenType::MoveTo)] =
+            &RecordTweenLaunch;
+    }
+    void TearDown() override
+    {
+        Tween::TweenerEvent::Operations() = Tween::TweenerEvent::KitOperations();
+        TouchSceneTest::TearDown();
+        Tween::Tweener::tweenList->Clear();
+    }
+
+    // A tween event named name on target, started only by a script.
+    Ref<Tween::TweenerEvent> AddEvent(const Ref<VE::GameObject>& target, std::u16string_view name)
+    {
+        Ref<Tween::TweenerEvent> event = AddScript<Tween::TweenerEvent>(target);
+        event->tweenName = String::FromUtf16(name);
+        event->type = Tween::TweenerEvent::TweenType::MoveTo;
+        event->playAutomatically = false;
+        return event;
+    }
+};
+
+std::string U8(std::u16string_view text)
+{
+    return String::Utf16ToUtf8(text);
+}
+
+TEST_F(TweenButtonsSceneTest, EachButtonPlaysOrStopsItsEventOnce)
+{
+    namespace S = Game::SpriteStrings;
+    const std::vector<std::string> labels = {U8(S::kTweenButtonsPlayFirst), U8(S::kTweenButtonsStopFirst),
+                                             U8(S::kTweenButtonsPlaySecond), U8(S::kTweenButtonsStopSecond)};
+    struct Case
+    {
+        std::string clicked;  // none: no button clicked in this GUI event
+        Lines launched;       // in the frame after
+        bool firstStopped;
+        bool secondStopped;
+    };
+    const Case cases[] = {
+        {"", {}, false, false},
+        {labels[0], {"Mover"}, false, false},
+        {labels[1], {}, true, false},
+        {labels[2], {"Mover"}, false, false},
+        {labels[3], {}, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.clicked);
+        LogCapture log;
+        Ref<VE::GameObject> mover = Make("Mover");
+        Ref<Tween::TweenerEvent> first = AddEvent(mover, S::kTweenButtonsFirstEvent);
+        Ref<Tween::TweenerEvent> second = AddEvent(mover, S::kTweenButtonsSecondEvent);
+        Ref<VE::GameObject> panel = Make("Panel");
+        Ref<Game::TweenEventButtons> buttons = AddScript<Game::TweenEventButtons>(panel);
+        buttons->target = mover;
+        Frame();
+        ButtonsGui() = TweenButtonsGui{{}, c.clicked};
+        LaunchedTweens().clear();
+        buttons->OnGUI();
+        EXPECT_EQ(ButtonsGui().asked, labels);
+        Frame();
+        EXPECT_EQ(LaunchedTweens(), c.launched) << log.Console();
+        EXPECT_EQ(first->stopped, c.firstStopped);
+        EXPECT_EQ(second->stopped, c.secondStopped);
+        // A later GUI event without a click does nothing more.
+        ButtonsGui().clicked.clear();
+        buttons->OnGUI();
+        Frame();
+        EXPECT_EQ(LaunchedTweens(), c.launched);
+        for (Ref<VE::GameObject>* made : {&mover, &panel})
+            VE::Object::DestroyImmediate(Ref<VE::Object>(*made));
+    }
+}
+
+// A target without the second event: its button's click raises the tween kit's error, and the buttons after it
+// are not laid out in that GUI event.
+TEST_F(TweenButtonsSceneTest, AMissingEventEndsTheGuiEvent)
+{
+    namespace S = Game::SpriteStrings;
+    Ref<VE::GameObject> mover = Make("Mover");
+    AddEvent(mover, S::kTweenButtonsFirstEvent);
+    Ref<Game::TweenEventButtons> buttons = AddScript<Game::TweenEventButtons>(Make("Panel"));
+    buttons->target = mover;
+    Frame();
+    ButtonsGui() = TweenButtonsGui{{}, U8(S::kTweenButtonsPlaySecond)};
+    const monotest::Raised raised = monotest::RaisedBy([&] { buttons->OnGUI(); });
+    EXPECT_EQ(raised.first, "ArgumentException");
+    EXPECT_EQ(ButtonsGui().asked, (Lines{U8(S::kTweenButtonsPlayFirst), U8(S::kTweenButtonsStopFirst),
+                                         U8(S::kTweenButtonsPlaySecond)}));
+    Frame();
+    EXPECT_TRUE(LaunchedTweens().empty());
 }
 
 } // namespace
