@@ -7,7 +7,19 @@
 #include "Game/Sprites/MeshSprites/TweenEventButtons.h"
 #include "Game/Sprites/SpriteStrings.h"
 
+#include "Game/Core/CountdownTimer.h"
+#include "Game/Core/SoundManager.h"
+
+#include "ScriptApi/Animation/AnimationCalls.h"
+#include "ScriptApi/Animation/LegacyAnimation.h"
+#include "ScriptApi/Audio/AudioClip.h"
+#include "ScriptApi/Core/ApplicationCalls.h"
+#include "ScriptApi/Core/ComponentCalls.h"
+#include "ScriptApi/Core/GameObjectCalls.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Core/ObjectCalls.h"
+#include "ScriptApi/Core/TimeCalls.h"
+#include "ScriptApi/Device/InputCalls.h"
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Exception.h"
@@ -161,3 +173,123 @@ TEST_F(TouchTest, TheImageDeclaresTheStoredFields)
 }
 
 } // namespace
+
+// The clip and sound path against a recording fake engine (this build's engine has neither legacy animations nor
+// native audio clips): a sprite on a touch platform whose Down and Hold both have clips starts both clips in the
+// first frame of its press; the second clip's countdown replaces the first's, so only Hold completes.
+namespace touchfake {
+
+namespace ec = VelmoEngine::EngineCall;
+using managed::String;
+using VelmoEngine::Animation;
+using VelmoEngine::AnimationClip;
+using VelmoEngine::GameObject;
+
+struct Engine
+{
+    Ref<GameObject> gameObject;
+    Ref<Animation> animation;  // none until added
+    std::vector<std::string> calls;
+    float deltaTime = 0.0f;
+};
+
+Engine& Fake()
+{
+    static Engine s_Engine;
+    return s_Engine;
+}
+
+bool Alive(managed::Object* object)
+{
+    auto* engineObject = dynamic_cast<VelmoEngine::Object*>(object);
+    return engineObject && engineObject->m_InstanceID != 0;
+}
+
+template <class T>
+Ref<T> Live(int32_t id)
+{
+    Ref<T> made = managed::New<T>();
+    made->m_InstanceID = id;
+    return made;
+}
+
+std::string Text(const String* text)
+{
+    return text ? text->ToUtf8() : std::string("null");
+}
+
+void Bind()
+{
+    ec::RegisterEngineCall(ec::Object_CompareBaseObjectsInternal, [](managed::Object* a, managed::Object* b) {
+        return Alive(a) && Alive(b) ? a == b : !Alive(a) && !Alive(b);
+    });
+    ec::RegisterEngineCall(ec::Object_get_name, [](managed::Object* self) -> Ref<String> {
+        const int32_t id = dynamic_cast<VelmoEngine::Object*>(self)->m_InstanceID;
+        return String::FromUtf8(id == 11 ? "open" : id == 12 ? "press" : "sprite");
+    });
+    ec::RegisterEngineCall(ec::Application_get_platform, [] { return int32_t{8}; });
+    ec::RegisterEngineCall(ec::Input_get_touchCount, [] { return int32_t{0}; });
+    ec::RegisterEngineCall(ec::Time_get_deltaTime, [] { return Fake().deltaTime; });
+    ec::RegisterEngineCall(ec::Component_InternalGetGameObject,
+                           [](managed::Object*) -> Ref<managed::Object> { return Fake().gameObject; });
+    ec::RegisterEngineCall(ec::GameObject_GetComponent, [](managed::Object*, managed::Object*) -> Ref<managed::Object> {
+        return Fake().animation;
+    });
+    ec::RegisterEngineCall(ec::GameObject_Internal_AddComponentWithType,
+                           [](managed::Object*, managed::Object*) -> Ref<managed::Object> {
+                               Fake().calls.push_back("AddComponent");
+                               Fake().animation = Live<Animation>(30);
+                               return Fake().animation;
+                           });
+    ec::RegisterEngineCall(ec::Animation_GetClip, [](managed::Object*, const String* name) -> Ref<managed::Object> {
+        Fake().calls.push_back("GetClip " + Text(name));
+        return nullptr;
+    });
+    ec::RegisterEngineCall(ec::Animation_AddClip, [](managed::Object*, managed::Object*, const String* name) {
+        Fake().calls.push_back("AddClip " + Text(name));
+    });
+    ec::RegisterEngineCall(ec::Animation_Play, [](managed::Object*, const String* name, int32_t) {
+        Fake().calls.push_back("Play " + Text(name));
+        return true;
+    });
+    ec::RegisterEngineCall(ec::AnimationClip_get_length, [](managed::Object* self) {
+        return dynamic_cast<VelmoEngine::Object*>(self)->m_InstanceID == 11 ? 0.25f : 0.5f;
+    });
+}
+
+} // namespace touchfake
+
+TEST_F(TouchTest, ClipsOnDownAndHoldPlayBothAndOnlyHoldCompletes)
+{
+    using namespace touchfake;
+    touchfake::Bind();
+    Fake() = Engine();
+    Fake().gameObject = Live<GameObject>(20);
+    Game::SoundManager::ClearPlayedClips();
+
+    Ref<Game::TouchableSprite> sprite = Live<Game::TouchableSprite>(21);
+    sprite->timer = Live<Game::CountdownTimer>(22);
+    sprite->down->clip = Live<AnimationClip>(11);
+    sprite->hold->clip = Live<AnimationClip>(12);
+    Ref<VelmoEngine::AudioClip> click = Live<VelmoEngine::AudioClip>(13);
+    sprite->hold->sound = click;
+    sprite->Press();
+    sprite->UpdatePointer();
+
+    EXPECT_EQ(Fake().calls, (std::vector<std::string>{"AddComponent", "GetClip open", "AddClip open", "Play open",
+                                                      "GetClip press", "AddClip press", "Play press"}));
+    EXPECT_EQ(sprite->pointerState, Game::TouchableSprite::Holding);
+    EXPECT_TRUE(sprite->started);
+    ASSERT_EQ(Game::SoundManager::GetPlayedClips()->GetCount(), 1);
+    EXPECT_EQ((*Game::SoundManager::GetPlayedClips())[0].Get(), click.Get());
+    EXPECT_EQ(sprite->stateName->GetLength(), 0u) << "nothing completed yet";
+    // The running countdown is Hold's clip (0.5 s), not Down's (0.25 s).
+    EXPECT_FLOAT_EQ(sprite->timer->get_RemainingTime(), 0.5f);
+
+    Fake().deltaTime = 0.3f;
+    sprite->timer->Update();
+    EXPECT_EQ(sprite->stateName->GetLength(), 0u) << "Down's completion was dropped";
+    sprite->timer->Update();
+    EXPECT_EQ(sprite->stateName->ToUtf8(), String::Utf16ToUtf8(Game::SpriteStrings::kTouchHoldKey));
+    Game::SoundManager::ClearPlayedClips();
+}

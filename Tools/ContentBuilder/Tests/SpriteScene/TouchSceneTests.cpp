@@ -195,8 +195,8 @@ protected:
                 VE::Object::DestroyImmediate(Ref<VE::Object>(made));
         m_Made.clear();
         builderscene::SceneTest::TearDown();
+        // The kit stays up (the other scene tests of this program add colliders too); only its bindings go.
         UnregisterPhysicsScriptBindings();
-        CleanupPhysics();
         TouchHeard().clear();
     }
 
