@@ -233,14 +233,14 @@ protected:
     }
 
     // A picker on a new group object, with a receiver; its Update runs before the sprites'.
-    Ref<TouchPicker> MakePicker(const char* name)
+    Ref<TouchPicker> MakePicker(const char* name, SInt32 executionOrder = -10)
     {
         Ref<VE::GameObject> holder = Make(name);
         holder->SetActive(false);
         Ref<TouchPicker> picker = AddScript<TouchPicker>(holder);
         if (auto* native = static_cast<::MonoBehaviour*>(static_cast<VE::Object*>(picker.Get())->m_CachedPtr))
             if (native->GetScript() != nullptr)
-                native->GetScript()->SetExecutionOrder(-10);
+                native->GetScript()->SetExecutionOrder(executionOrder);
         AddScript<TouchReceiver>(holder);
         holder->SetActive(true);
         return picker;
@@ -531,6 +531,124 @@ TEST_F(TouchSceneTest, ResumeAfterDelayMakesASuspendedPickerReadyHalfASecondLate
     EXPECT_FALSE(menu->ready);
     Frame(10);  // 0.6 s
     EXPECT_TRUE(menu->ready) << log.Console();
+    EXPECT_TRUE(Heard().empty());
+    EXPECT_FALSE(log.Contains("Exception")) << log.Console();
+}
+
+// Why the picker runs first: run after the sprites, it picks a tap's ended touch again in the frame the sprite
+// let it go, and the press sticks until the next tap anywhere ends it.
+TEST_F(TouchSceneTest, ThePickerRunsBeforeTheSprites)
+{
+    struct Case
+    {
+        const char* name;
+        SInt32 order;
+        Lines tap;        // heard over the tap's two frames and the frame after
+        bool stuck;       // the sprite still pressed after the finger lifted
+        Lines nextTap;    // a tap on empty space afterwards
+    };
+    const Case cases[] = {
+        {"before", -10, {"Menu: Play_Down(Target)", "Menu: Play_Hold(Target)", "Menu: Play_Up(Target)"}, false, {}},
+        {"after", 10,
+         {"Menu: Play_Down(Target)", "Menu: Play_Hold(Target)", "Menu: Play_Up(Target)", "Menu: Play_Down(Target)",
+          "Menu: Play_Hold(Target)"},
+         true, {"Menu: Play_Up(Target)"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        Ref<TouchPicker> menu = MakePicker("Menu", c.order);
+        Ref<TouchableSprite> play = MakeSprite("Play", menu, 0, 0, 5);
+        Frame();
+        Touch({{0, 0, kTouchBegan}});
+        Frame();
+        Touch({{0, 0, kTouchEnded}});
+        Frame();
+        Lift();
+        Frame(2);
+        EXPECT_EQ(Heard(), c.tap) << log.Console();
+        EXPECT_EQ(play->pressed, c.stuck);
+        Touch({{-4, 4, kTouchBegan}});
+        Frame();
+        Touch({{-4, 4, kTouchEnded}});
+        Frame();
+        Lift();
+        Frame();
+        EXPECT_EQ(Heard(), c.nextTap);
+        for (Ref<VE::GameObject>& made : m_Made)
+            if (made.Get() != m_Target.Get() && TouchNameOf(made.Get()) != "Sprite Camera")
+                VE::Object::DestroyImmediate(Ref<VE::Object>(made));
+    }
+}
+
+// A cancelled touch leaves the press on; a later touch's end raises its Up. A finger back on the sprite after
+// sliding off presses it again.
+TEST_F(TouchSceneTest, ACancelledTouchAndAFingerComingBack)
+{
+    LogCapture log;
+    Ref<TouchPicker> menu = MakePicker("Menu");
+    Ref<TouchableSprite> play = MakeSprite("Play", menu, 0, 0, 5);
+    Frame();
+    Touch({{0, 0, kTouchBegan}});
+    Frame();
+    Touch({{0, 0, kTouchCancelled}});
+    Frame();
+    Lift();
+    Frame(2);
+    EXPECT_TRUE(play->pressed);
+    EXPECT_FALSE(menu->ready);
+    EXPECT_EQ(Heard(), (Lines{"Menu: Play_Down(Target)", "Menu: Play_Hold(Target)"}));
+    Touch({{-4, 4, kTouchEnded}});
+    Frame();
+    EXPECT_EQ(Heard(), (Lines{"Menu: Play_Up(Target)"}));
+    EXPECT_FALSE(play->pressed);
+    EXPECT_TRUE(menu->ready);
+    Lift();
+    Frame();
+
+    // Slid off, then back on while still touching: picked again, and the moving finger drags in that same frame.
+    Touch({{0, 0, kTouchBegan}});
+    Frame();
+    Touch({{0, 3, kTouchMoved}});
+    Frame();
+    Touch({{0, 0, kTouchMoved}});
+    Frame();
+    EXPECT_EQ(Heard(), (Lines{"Menu: Play_Down(Target)", "Menu: Play_Hold(Target)", "Menu: Play_Exit(Target)",
+                              "Menu: Play_Down(Target)", "Menu: Play_Hold(Target)", "Menu: Play_Drag(Target)"}))
+        << log.Console();
+    EXPECT_TRUE(play->pressed);
+}
+
+// The ignore-raycast layer is never picked; a held sprite whose component has gone is only forgotten.
+TEST_F(TouchSceneTest, IgnoredLayerAndAGoneSprite)
+{
+    LogCapture log;
+    Ref<TouchPicker> menu = MakePicker("Menu");
+    Ref<TouchableSprite> hidden = MakeSprite("Shop", menu, 3, 0, 5);
+    hidden->get_gameObject()->set_layer(2);
+    Ref<TouchableSprite> play = MakeSprite("Play", menu, 0, 0, 5);
+    Frame();
+    Touch({{3, 0, kTouchBegan}});
+    Frame();
+    EXPECT_FALSE(hidden->pressed);
+    EXPECT_TRUE(menu->ready);
+    Lift();
+    Frame();
+
+    Touch({{0, 0, kTouchBegan}});
+    Frame();
+    ASSERT_TRUE(play->pressed);
+    Heard();
+    Ref<VE::GameObject> holder = play->get_gameObject();
+    VE::Object::DestroyImmediate(Ref<VE::Object>(play));
+    menu->Release();
+    EXPECT_FALSE(VE::Object::op_Implicit(menu->pickedObject.Get()));
+    EXPECT_TRUE(menu->waitingForRelease);
+    EXPECT_TRUE(VE::Object::op_Implicit(holder.Get()));
+    Lift();
+    Frame();
+    EXPECT_TRUE(menu->ready);
     EXPECT_TRUE(Heard().empty());
     EXPECT_FALSE(log.Contains("Exception")) << log.Console();
 }
