@@ -4,6 +4,7 @@
 #include <set>
 #include <rapidjson/error/en.h>
 #include "Tools/ContentBuilder/Internal/ContentFonts.h"
+#include "Tools/ContentBuilder/Internal/ContentJsonFiles.h"
 #include "Tools/ContentBuilder/Internal/ContentOcclusion.h"
 #include "Tools/ContentBuilder/Internal/ContentPrimitives.h"
 #include "Tools/ContentBuilder/Internal/ContentShaders.h"
@@ -216,6 +217,7 @@ bool ParseContentDescription(const char* text, size_t length, ContentDescription
         errors.push_back("The description must be a JSON object");
         return false;
     }
+    ExpandContentJsonFiles(out.document, errors);
     for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it)
     {
         const char* key = it->name.GetString();

@@ -19,6 +19,7 @@
 namespace
 {
 EngineString s_SourceFolder;
+EngineString s_GeneratedFolder;
 
 // The formats a PNG can be converted into (the pixel formats the blitter writes).
 struct FormatName
@@ -46,9 +47,7 @@ bool ParseFormat(const rapidjson::Value& value, TextureFormat& format)
 
 EngineString SourcePath(const EngineString& path)
 {
-    if (path.empty() || path[0] == '/' || s_SourceFolder.empty())
-        return path;
-    return AppendPathName(s_SourceFolder, path);
+    return ResolveContentSourcePath(path);
 }
 
 bool LoadPNG(const EngineString& path, Image& image, EngineString& problem)
@@ -77,6 +76,25 @@ void SetContentSourceFolder(const EngineString& folder)
 const EngineString& GetContentSourceFolder()
 {
     return s_SourceFolder;
+}
+
+void SetContentGeneratedFolder(const EngineString& folder)
+{
+    s_GeneratedFolder = folder;
+}
+
+EngineString ResolveContentSourcePath(const EngineString& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    const EngineString beside = s_SourceFolder.empty() ? path : AppendPathName(s_SourceFolder, path);
+    if (!s_GeneratedFolder.empty() && !IsFileCreated(beside))
+    {
+        const EngineString generated = AppendPathName(s_GeneratedFolder, path);
+        if (IsFileCreated(generated))
+            return generated;
+    }
+    return beside;
 }
 
 bool IsContentImageSourceKey(const char* key)

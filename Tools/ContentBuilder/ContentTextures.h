@@ -12,3 +12,10 @@
 // folder); empty: the working directory.
 void SetContentSourceFolder(const EngineString& folder);
 const EngineString& GetContentSourceFolder();
+
+// Where sources the build makes lie (bitmap-font pages and their JSON, never in the source tree): a relative
+// path with no file beside the description is looked for there. Empty (the default): nowhere else.
+void SetContentGeneratedFolder(const EngineString& folder);
+// A source path as the builder opens it: absolute as given, else under the source folder, else (no file there)
+// under the generated folder when a file is there.
+EngineString ResolveContentSourcePath(const EngineString& path);

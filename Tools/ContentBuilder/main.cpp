@@ -1,5 +1,6 @@
 // velmo-content: builds serialized files from JSON descriptions, dumps them
-// back as JSON, packs files into web files and writes the fuzzer's seed corpus.
+// back as JSON, packs files into web files, writes the fuzzer's seed corpus
+// and renders bitmap fonts.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "Game/Sprites/SpritesImage.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
+#include "Tools/ContentBuilder/BMFontCommand.h"
 #include "Tools/ContentBuilder/BundleCommand.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
@@ -43,11 +45,14 @@ int PrintToStandardError(int, const char* format, va_list args)
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: velmo-content build DESCRIPTION.json OUTPUT\n"
-                 "       velmo-content bundle MANIFEST.json FOLDER\n"
+                 "usage: velmo-content build DESCRIPTION.json OUTPUT [GENERATED]\n"
+                 "       velmo-content bundle MANIFEST.json FOLDER [GENERATED]\n"
                  "       velmo-content dump FILE\n"
                  "       velmo-content seeds FOLDER\n"
-                 "       velmo-content webfile [--raw] OUTPUT NAME=PATH|NAME=@DESCRIPTION.json...\n");
+                 "       velmo-content webfile [--raw] OUTPUT NAME=PATH|NAME=@DESCRIPTION.json...\n"
+                 "       velmo-content bmfont TTF SIZE CHARS OUT\n"
+                 "GENERATED: the folder of sources the build made (bitmap fonts), looked in for a relative\n"
+                 "source path that has no file beside its description.\n");
     return 2;
 }
 
@@ -55,7 +60,10 @@ int Run(int argc, char** argv)
 {
     const char* command = argv[1];
 
-    if (std::strcmp(command, "build") == 0 && argc == 4)
+    const bool withGenerated = (std::strcmp(command, "build") == 0 || std::strcmp(command, "bundle") == 0) && argc == 5;
+    if (withGenerated)
+        SetContentGeneratedFolder(AbsoluteArgument(argv[4]));
+    if (std::strcmp(command, "build") == 0 && (argc == 4 || withGenerated))
     {
         EngineString description;
         if (!ReadStringFromFile(&description, AbsoluteArgument(argv[2])))
@@ -66,7 +74,7 @@ int Run(int argc, char** argv)
         SetContentSourceFolder(DeleteLastPathNameComponent(AbsoluteArgument(argv[2]))); // texture sources
         return BuildSerializedFile(description, AbsoluteArgument(argv[3])) ? 0 : 1;
     }
-    if (std::strcmp(command, "bundle") == 0 && argc == 4)
+    if (std::strcmp(command, "bundle") == 0 && (argc == 4 || withGenerated))
         return BuildBundle(AbsoluteArgument(argv[2]), AbsoluteArgument(argv[3])) ? 0 : 1;
     if (std::strcmp(command, "dump") == 0 && argc == 3)
     {
@@ -82,6 +90,14 @@ int Run(int argc, char** argv)
         std::printf("velmo-content: %d seed files in %s\n", count, argv[2]);
         return count > 0 ? 0 : 1;
     }
+    if (std::strcmp(command, "bmfont") == 0)
+    {
+        if (argc != 6)
+            return Usage();
+        const int result =
+            RunBMFontCommand({AbsoluteArgument(argv[2]), argv[3], argv[4], AbsoluteArgument(argv[5])});
+        return result == 2 ? Usage() : result;
+    }
     if (std::strcmp(command, "webfile") == 0)
     {
         const int result = RunWebFileCommand(std::vector<EngineString>(argv + 2, argv + argc), &AbsoluteArgument);
@@ -96,7 +112,8 @@ int main(int argc, char** argv)
     if (argc < 3)
         return Usage();
     const char* command = argv[1];
-    if (std::strcmp(command, "webfile") != 0 && argc > 4)
+    const bool build = std::strcmp(command, "build") == 0 || std::strcmp(command, "bundle") == 0;
+    if (std::strcmp(command, "webfile") != 0 && std::strcmp(command, "bmfont") != 0 && argc > (build ? 5 : 4))
         return Usage();
     SetConsolePrintHook(&PrintToStandardError);
     RuntimeInitialize();
