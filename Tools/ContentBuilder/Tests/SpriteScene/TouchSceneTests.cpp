@@ -195,8 +195,7 @@ protected:
                 VE::Object::DestroyImmediate(Ref<VE::Object>(made));
         m_Made.clear();
         builderscene::SceneTest::TearDown();
-        // The kit stays up (the other scene tests of this program add colliders too); only its bindings go.
-        UnregisterPhysicsScriptBindings();
+        // The kit and its bindings stay: the other scene tests of this program use them too.
         TouchHeard().clear();
     }
 
