@@ -37,7 +37,7 @@ class TouchTest : public Game::Tests::SpritesTest
 {
 };
 
-float WaitedSeconds(const Ref<managed::Object>& yielded)
+float TouchWaitedSeconds(const Ref<managed::Object>& yielded)
 {
     auto* wait = dynamic_cast<VelmoEngine::WaitForSeconds*>(yielded.Get());
     return wait ? wait->m_Seconds : -1.0f;
@@ -54,7 +54,7 @@ TEST_F(TouchTest, ResumeAfterDelayWaitsHalfASecondThenMakesThePickerReady)
     EXPECT_FALSE(routine->Current()) << "not started";
 
     ASSERT_TRUE(routine->MoveNext());
-    EXPECT_FLOAT_EQ(WaitedSeconds(routine->Current()), 0.5f);
+    EXPECT_FLOAT_EQ(TouchWaitedSeconds(routine->Current()), 0.5f);
     EXPECT_EQ(steps->state, 1);
     EXPECT_FALSE(picker->ready);
 
@@ -87,7 +87,7 @@ TEST_F(TouchTest, ADisposedOrResetRoutine)
         picker->ready = false;
         Ref<managed::IEnumerator> routine = c.make();
         ASSERT_TRUE(routine->MoveNext());
-        EXPECT_FLOAT_EQ(WaitedSeconds(routine->Current()), c.wait);
+        EXPECT_FLOAT_EQ(TouchWaitedSeconds(routine->Current()), c.wait);
         dynamic_cast<managed::IDisposable*>(routine.Get())->Dispose();
         EXPECT_FALSE(routine->MoveNext());
         EXPECT_FALSE(picker->ready);

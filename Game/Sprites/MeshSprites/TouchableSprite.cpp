@@ -29,7 +29,7 @@ namespace Game {
 using managed::Ref;
 using managed::String;
 using VelmoEngine::Object;
-using Kind = TouchableSprite::TouchEventKind;
+using TouchKind = TouchableSprite::TouchEventKind;
 
 namespace {
 
@@ -56,52 +56,52 @@ constexpr std::array<TouchEventTexts, TouchableSprite::kEventCount> kTouchEventT
     {SpriteStrings::kTouchDragKey, SpriteStrings::kTouchDragSuffix},
 }};
 
-const TouchEventTexts& TextsOf(Kind kind)
+const TouchEventTexts& TouchTextsOf(TouchKind kind)
 {
     return kTouchEventTexts[static_cast<size_t>(kind)];
 }
 
 // The event a state key names; false for none and unknown keys.
-bool TouchEventOfKey(const String* key, Kind& kind)
+bool TouchEventOfKey(const String* key, TouchKind& kind)
 {
     if (!key)
         return false;
     for (size_t i = 0; i < kTouchEventTexts.size(); ++i)
         if (key->GetChars() == kTouchEventTexts[i].key)
         {
-            kind = static_cast<Kind>(i);
+            kind = static_cast<TouchKind>(i);
             return true;
         }
     return false;
 }
 
-using Completion = void (TouchableSprite::*)();
-constexpr std::array<Completion, TouchableSprite::kEventCount> kCompletions = {
+using TouchCompletion = void (TouchableSprite::*)();
+constexpr std::array<TouchCompletion, TouchableSprite::kEventCount> kCompletions = {
     &TouchableSprite::CompleteHold,  &TouchableSprite::CompleteUp,   &TouchableSprite::CompleteDown,
     &TouchableSprite::CompleteHover, &TouchableSprite::CompleteExit, &TouchableSprite::CompleteDrag,
 };
-constexpr std::array<Completion, TouchableSprite::kEventCount> kSends = {
+constexpr std::array<TouchCompletion, TouchableSprite::kEventCount> kSends = {
     &TouchableSprite::SendHold,  &TouchableSprite::SendUp,   &TouchableSprite::SendDown,
     &TouchableSprite::SendHover, &TouchableSprite::SendExit, &TouchableSprite::SendDrag,
 };
 
 // The delegate a countdown calls: a member bound to the sprite.
-template <Completion F>
-Ref<CountdownTimer::Callback> BindCompletion(TouchableSprite* sprite)
+template <TouchCompletion F>
+Ref<CountdownTimer::Callback> TouchBindCompletion(TouchableSprite* sprite)
 {
     return CountdownTimer::Callback::Bind<F>(Ref<TouchableSprite>(sprite));
 }
 
-using Binder = Ref<CountdownTimer::Callback> (*)(TouchableSprite*);
-constexpr std::array<Binder, TouchableSprite::kEventCount> kCompletionBinders = {
-    &BindCompletion<&TouchableSprite::CompleteHold>,  &BindCompletion<&TouchableSprite::CompleteUp>,
-    &BindCompletion<&TouchableSprite::CompleteDown>,  &BindCompletion<&TouchableSprite::CompleteHover>,
-    &BindCompletion<&TouchableSprite::CompleteExit>,  &BindCompletion<&TouchableSprite::CompleteDrag>,
+using TouchBinder = Ref<CountdownTimer::Callback> (*)(TouchableSprite*);
+constexpr std::array<TouchBinder, TouchableSprite::kEventCount> kCompletionBinders = {
+    &TouchBindCompletion<&TouchableSprite::CompleteHold>,  &TouchBindCompletion<&TouchableSprite::CompleteUp>,
+    &TouchBindCompletion<&TouchableSprite::CompleteDown>,  &TouchBindCompletion<&TouchableSprite::CompleteHover>,
+    &TouchBindCompletion<&TouchableSprite::CompleteExit>,  &TouchBindCompletion<&TouchableSprite::CompleteDrag>,
 };
-constexpr std::array<Binder, TouchableSprite::kEventCount> kSendBinders = {
-    &BindCompletion<&TouchableSprite::SendHold>,  &BindCompletion<&TouchableSprite::SendUp>,
-    &BindCompletion<&TouchableSprite::SendDown>,  &BindCompletion<&TouchableSprite::SendHover>,
-    &BindCompletion<&TouchableSprite::SendExit>,  &BindCompletion<&TouchableSprite::SendDrag>,
+constexpr std::array<TouchBinder, TouchableSprite::kEventCount> kSendBinders = {
+    &TouchBindCompletion<&TouchableSprite::SendHold>,  &TouchBindCompletion<&TouchableSprite::SendUp>,
+    &TouchBindCompletion<&TouchableSprite::SendDown>,  &TouchBindCompletion<&TouchableSprite::SendHover>,
+    &TouchBindCompletion<&TouchableSprite::SendExit>,  &TouchBindCompletion<&TouchableSprite::SendDrag>,
 };
 
 } // namespace
@@ -149,16 +149,16 @@ bool TouchableSprite::IsTouchPlatform(int32_t platform)
     return platform == 8 || platform == 11 || platform == 22;
 }
 
-const Ref<TouchEvent>& TouchableSprite::EventRecord(Kind kind) const
+const Ref<TouchEvent>& TouchableSprite::EventRecord(TouchKind kind) const
 {
     switch (kind)
     {
-    case Kind::Hold: return hold;
-    case Kind::Up: return up;
-    case Kind::Down: return down;
-    case Kind::Hover: return hover;
-    case Kind::Exit: return exit;
-    case Kind::Drag: break;
+    case TouchKind::Hold: return hold;
+    case TouchKind::Up: return up;
+    case TouchKind::Down: return down;
+    case TouchKind::Hover: return hover;
+    case TouchKind::Exit: return exit;
+    case TouchKind::Drag: break;
     }
     return drag;
 }
@@ -181,7 +181,7 @@ void TouchableSprite::Initialize()
     }
     for (int32_t i = 0; i < kEventCount; ++i)
     {
-        const Ref<TouchEvent>& record = EventRecord(static_cast<Kind>(i));
+        const Ref<TouchEvent>& record = EventRecord(static_cast<TouchKind>(i));
         if (record && record->targetName && record->targetName->GetLength() > 0)
             record->target = VelmoEngine::GameObject::Find(record->targetName);
     }
@@ -203,7 +203,7 @@ void TouchableSprite::ResetTouchState()
 
 void TouchableSprite::ShowStateTexture()
 {
-    Kind kind;
+    TouchKind kind;
     if (!TouchEventOfKey(stateName.Get(), kind))
         return;
     const Ref<TouchEvent>& record = EventRecord(kind);
@@ -213,7 +213,7 @@ void TouchableSprite::ShowStateTexture()
     ApplyTexture();
 }
 
-void TouchableSprite::Countdown(float seconds, Kind kind, bool sending)
+void TouchableSprite::Countdown(float seconds, TouchKind kind, bool sending)
 {
     const size_t index = static_cast<size_t>(kind);
     if (TouchIsNone(timer.Get()))
@@ -225,7 +225,7 @@ void TouchableSprite::Countdown(float seconds, Kind kind, bool sending)
     timer->StartCountdownForced(seconds, (sending ? kSendBinders : kCompletionBinders)[index](this), true);
 }
 
-void TouchableSprite::Fire(Kind kind)
+void TouchableSprite::Fire(TouchKind kind)
 {
     const Ref<TouchEvent> record = EventRecord(kind);
     if (!record)
@@ -254,9 +254,9 @@ void TouchableSprite::Fire(Kind kind)
         SoundManager::PlayOneShotDefault(record->sound);
 }
 
-void TouchableSprite::Complete(Kind kind)
+void TouchableSprite::Complete(TouchKind kind)
 {
-    stateName = String::FromUtf16(TextsOf(kind).key);
+    stateName = String::FromUtf16(TouchTextsOf(kind).key);
     ShowStateTexture();
     const Ref<TouchEvent>& record = EventRecord(kind);
     if (record && !TouchIsNone(record->texture.Get()))
@@ -265,7 +265,7 @@ void TouchableSprite::Complete(Kind kind)
         Send(kind);
 }
 
-void TouchableSprite::Send(Kind kind)
+void TouchableSprite::Send(TouchKind kind)
 {
     const Ref<TouchEvent> record = EventRecord(kind);
     if (!record || !record->sendMessage)
@@ -275,7 +275,7 @@ void TouchableSprite::Send(Kind kind)
         return;
     Ref<String> name = get_gameObject()->get_name();
     std::u16string method = name ? name->GetChars() : std::u16string();
-    method += TextsOf(kind).suffix;
+    method += TouchTextsOf(kind).suffix;
     Ref<managed::Object> argument = TouchIsNone(record->target.Get()) ? Ref<managed::Object>() : record->target;
     picker->SendMessage(String::FromUtf16(method), argument, VelmoEngine::SendMessageOptions::DontRequireReceiver);
 }
@@ -327,7 +327,7 @@ TouchableSprite::PickResult TouchableSprite::Pick(float x, float y, Ref<Touchabl
 
 void TouchableSprite::Leave()
 {
-    Fire(Kind::Exit);
+    Fire(TouchKind::Exit);
     started = false;
     if (Ref<TouchPicker> picker = FindPicker())
         picker->ready = true;
@@ -339,14 +339,14 @@ void TouchableSprite::HandOver(const Ref<TouchableSprite>& other)
 {
     if (Ref<TouchPicker> picker = FindPicker())
         picker->set_PickedObject(other->get_gameObject());
-    Fire(Kind::Exit);
+    Fire(TouchKind::Exit);
     started = false;
     pressed = false;
     pointerState = Idle;
     other->Press();
 }
 
-void TouchableSprite::Follow(float x, float y, Kind onSelf)
+void TouchableSprite::Follow(float x, float y, TouchKind onSelf)
 {
     Ref<TouchableSprite> other;
     switch (Pick(x, y, other))
@@ -367,8 +367,8 @@ void TouchableSprite::UpdatePointer()
     if (touch && !started)
     {
         started = true;
-        Fire(Kind::Down);
-        Fire(Kind::Hold);
+        Fire(TouchKind::Down);
+        Fire(TouchKind::Hold);
         pointerState = Holding;
     }
     switch (pointerState)
@@ -376,7 +376,7 @@ void TouchableSprite::UpdatePointer()
     case Idle:
         if (mouse)
         {
-            Fire(Kind::Down);
+            Fire(TouchKind::Down);
             pointerState = Armed;
         }
         break;
@@ -385,11 +385,11 @@ void TouchableSprite::UpdatePointer()
             break;
         {
             const VelmoEngine::Vector3 position = VelmoEngine::Input::get_mousePosition();
-            Follow(position.x, position.y, Kind::Hover);
+            Follow(position.x, position.y, TouchKind::Hover);
         }
         if (VelmoEngine::Input::GetMouseButtonDown(0) || VelmoEngine::Input::GetMouseButton(0))
         {
-            Fire(Kind::Hold);
+            Fire(TouchKind::Hold);
             lastPointerPosition = VelmoEngine::Input::get_mousePosition();
             // A press that just ended (left or handed over) stays idle, so its next press starts with Down.
             if (pressed)
@@ -401,10 +401,10 @@ void TouchableSprite::UpdatePointer()
         {
             const VelmoEngine::Vector3 position = VelmoEngine::Input::get_mousePosition();
             if (VelmoEngine::Input::GetMouseButton(0) && VelmoEngine::Vector3::op_Inequality(position, lastPointerPosition))
-                Follow(position.x, position.y, Kind::Drag);
+                Follow(position.x, position.y, TouchKind::Drag);
             else if (VelmoEngine::Input::GetMouseButtonUp(0))
             {
-                Fire(Kind::Up);
+                Fire(TouchKind::Up);
                 pointerState = Armed;
             }
         }
@@ -412,10 +412,10 @@ void TouchableSprite::UpdatePointer()
         {
             const VelmoEngine::Touch first = VelmoEngine::Input::GetTouch(0);
             if (first.get_phase() == VelmoEngine::TouchPhase::Moved)
-                Follow(first.get_position().x, first.get_position().y, Kind::Drag);
+                Follow(first.get_position().x, first.get_position().y, TouchKind::Drag);
             else if (first.get_phase() == VelmoEngine::TouchPhase::Ended)
             {
-                Fire(Kind::Up);
+                Fire(TouchKind::Up);
                 started = false;
                 if (Ref<TouchPicker> picker = FindPicker())
                     picker->ready = true;
