@@ -225,7 +225,8 @@ protected:
         Ref<VE::Camera> camera = VE::As<VE::Camera>(holder->AddComponent(managed::TypeOf<VE::Camera>()));
         ASSERT_TRUE(camera);
         // The managed camera has no orthographic setter: the engine's own.
-        static_cast<::Camera*>(static_cast<VE::Object*>(camera.Get())->m_CachedPtr)->SetOrthographic(true);
+        m_Camera = static_cast<::Camera*>(static_cast<VE::Object*>(camera.Get())->m_CachedPtr);
+        m_Camera->SetOrthographic(true);
         camera->set_orthographicSize(kTouchOrthoSize);
         camera->set_nearClipPlane(0.3f);
         camera->set_farClipPlane(100.0f);
@@ -310,6 +311,7 @@ protected:
 
     std::vector<Ref<VE::GameObject>> m_Made;
     Ref<VE::GameObject> m_Target;
+    ::Camera* m_Camera = nullptr;
 };
 
 using Lines = std::vector<std::string>;
@@ -319,8 +321,13 @@ TEST_F(TouchSceneTest, TapRaisesDownHoldAndUpOnceAndThePickerIsReadyAgain)
     LogCapture log;
     Ref<TouchPicker> menu = MakePicker("Menu");
     Ref<TouchableSprite> play = MakeSprite("Play", menu, 0, 0, 5);
+    ASSERT_NE(m_Camera, nullptr);
+    m_Camera->SetTransparencySortMode(0);
     Frame();
     ASSERT_TRUE(Heard().empty()) << log.Console();
+    // Started: the sprite camera sorts orthographically, nothing picked.
+    EXPECT_EQ(m_Camera->GetTransparencySortMode(), TouchPicker::kOrthographicSortMode);
+    EXPECT_TRUE(menu->ready);
 
     Touch({{0, 0, kTouchBegan}});
     Frame();
@@ -649,6 +656,27 @@ TEST_F(TouchSceneTest, IgnoredLayerAndAGoneSprite)
     Frame();
     EXPECT_TRUE(menu->ready);
     EXPECT_TRUE(Heard().empty());
+    EXPECT_FALSE(log.Contains("Exception")) << log.Console();
+}
+
+// Without the tagged camera nothing is picked; the picker looks for it again on each pick.
+TEST_F(TouchSceneTest, NoSpriteCameraPicksNothingUntilOneComes)
+{
+    LogCapture log;
+    for (Ref<VE::GameObject>& made : m_Made)
+        if (TouchNameOf(made.Get()) == "Sprite Camera")
+            VE::Object::DestroyImmediate(Ref<VE::Object>(made));
+    Ref<TouchPicker> menu = MakePicker("Menu");
+    Ref<TouchableSprite> play = MakeSprite("Play", menu, 0, 0, 5);
+    Frame();
+    Touch({{0, 0, kTouchBegan}});
+    Frame(2);
+    EXPECT_FALSE(play->pressed);
+    EXPECT_TRUE(menu->ready);
+    MakeCamera();
+    Frame();
+    EXPECT_TRUE(play->pressed);
+    EXPECT_EQ(Heard(), (Lines{"Menu: Play_Down(Target)", "Menu: Play_Hold(Target)"}));
     EXPECT_FALSE(log.Contains("Exception")) << log.Console();
 }
 
