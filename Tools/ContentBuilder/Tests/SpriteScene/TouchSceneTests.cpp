@@ -248,14 +248,16 @@ protected:
 
     // A touchable sprite of the picker's group at (x, y, z), a unit box; every event sends its message with the
     // object "Target".
-    Ref<TouchableSprite> MakeSprite(const char* name, const Ref<TouchPicker>& picker, float x, float y, float z)
+    Ref<TouchableSprite> MakeSprite(const char* name, const Ref<TouchPicker>& picker, float x, float y, float z,
+                                    bool withTimer = true)
     {
         Ref<VE::GameObject> holder = Make(name);
         holder->SetActive(false);
         holder->get_transform()->set_parent(picker->get_transform());
         holder->get_transform()->set_position(Vector3(x, y, z));
         holder->AddComponent(managed::TypeOf<VE::BoxCollider>());
-        AddScript<Game::CountdownTimer>(holder);
+        if (withTimer)
+            AddScript<Game::CountdownTimer>(holder);
         Ref<TouchableSprite> sprite = AddScript<TouchableSprite>(holder);
         for (int32_t i = 0; i < TouchableSprite::kEventCount; ++i)
         {
@@ -360,7 +362,7 @@ TEST_F(TouchSceneTest, TapRaisesDownHoldAndUpOnceAndThePickerIsReadyAgain)
     Touch({{0.2f, -0.2f, kTouchEnded}});
     Frame();
     EXPECT_EQ(Heard(), (Lines{"Menu: Play_Down(Target)", "Menu: Play_Hold(Target)", "Menu: Play_Up(Target)"}));
-    EXPECT_FALSE(log.Contains("Exception")) << log.Console();
+    EXPECT_EQ(log.Console(), "") << "no warning or error on the way";
 }
 
 TEST_F(TouchSceneTest, AFingerSlidingOffOrOntoAnotherSprite)
@@ -707,6 +709,28 @@ TEST_F(TouchSceneTest, StateTexturesShareTheCountdown)
     EXPECT_EQ(play->texture.Get(), normal.Get());
     for (Ref<VE::Texture2D>* made : {&normal, &downTexture, &holdTexture})
         VE::Object::DestroyImmediate(Ref<VE::Object>(*made));
+}
+
+// Without a countdown timer: one warning at start-up, and a state texture's message comes at once.
+TEST_F(TouchSceneTest, WithoutATimerEventsCompleteAtOnce)
+{
+    LogCapture log;
+    Ref<TouchPicker> menu = MakePicker("Menu");
+    Ref<TouchableSprite> play = MakeSprite("Play", menu, 0, 0, 5, false);
+    Ref<VE::Texture2D> upTexture = VE::Texture2D::Create(2, 2);
+    play->up->texture = upTexture;
+    Frame(2);
+    const std::string warning = std::string(Game::SpriteStrings::kTouchNoTimerWarning) + "Play";
+    EXPECT_TRUE(log.Contains(warning.c_str())) << log.Console();
+    Touch({{0, 0, kTouchBegan}});
+    Frame();
+    Touch({{0, 0, kTouchEnded}});
+    Frame();
+    EXPECT_EQ(Heard(), (Lines{"Menu: Play_Down(Target)", "Menu: Play_Hold(Target)", "Menu: Play_Up(Target)"}));
+    EXPECT_EQ(play->texture.Get(), upTexture.Get());
+    const std::string console = log.Console();
+    EXPECT_EQ(console.find(warning), console.rfind(warning)) << "said once";
+    VE::Object::DestroyImmediate(Ref<VE::Object>(upTexture));
 }
 
 // The mouse platforms, faked: the sprite follows the mouse once pressed.
