@@ -141,7 +141,8 @@ static_assert(kTouchExitSuffix.size() == 5);
 inline constexpr std::u16string_view kTouchDragSuffix = u"_Drag";
 static_assert(kTouchDragSuffix.size() == 5);
 // A touchable sprite without a countdown timer completes its events at once; said once at start-up.
-inline constexpr std::string_view kTouchNoTimerWarning = "Touchable sprite: no CountdownTimer, events complete at once on ";
+inline constexpr std::string_view kTouchNoTimerWarning =
+    "Touchable sprite: no CountdownTimer, events complete at once on ";
 static_assert(kTouchNoTimerWarning.size() == 64);
 // A clip whose animation component could not be added; followed by the clip's name.
 inline constexpr std::string_view kTouchNoAnimationError = "Touchable sprite: no Animation to play the clip ";

@@ -400,7 +400,8 @@ void TouchableSprite::UpdatePointer()
         if (mouse)
         {
             const VelmoEngine::Vector3 position = VelmoEngine::Input::get_mousePosition();
-            if (VelmoEngine::Input::GetMouseButton(0) && VelmoEngine::Vector3::op_Inequality(position, lastPointerPosition))
+            if (VelmoEngine::Input::GetMouseButton(0) &&
+                VelmoEngine::Vector3::op_Inequality(position, lastPointerPosition))
                 Follow(position.x, position.y, TouchKind::Drag);
             else if (VelmoEngine::Input::GetMouseButtonUp(0))
             {

@@ -139,7 +139,8 @@ constexpr float kTouchPixelsPerUnit = kTouchScreenHeight / (2.0f * kTouchOrthoSi
 // The screen point of a world point (x, y) seen by the sprite camera at the origin.
 VE::Vector2 TouchScreenPoint(float x, float y)
 {
-    return VE::Vector2(kTouchScreenWidth / 2 + x * kTouchPixelsPerUnit, kTouchScreenHeight / 2 + y * kTouchPixelsPerUnit);
+    return VE::Vector2(kTouchScreenWidth / 2 + x * kTouchPixelsPerUnit,
+                       kTouchScreenHeight / 2 + y * kTouchPixelsPerUnit);
 }
 
 struct Finger
