@@ -203,7 +203,7 @@ void TouchableSprite::ResetTouchState()
 
 void TouchableSprite::ShowStateTexture()
 {
-    TouchKind kind;
+    TouchKind kind = TouchKind::Hold;
     if (!TouchEventOfKey(stateName.Get(), kind))
         return;
     const Ref<TouchEvent>& record = EventRecord(kind);
