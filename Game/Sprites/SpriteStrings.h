@@ -222,6 +222,62 @@ static_assert(kBadScreenKindError.size() == 39);
 // (end of meshsprite texts)
 
 // Touchable sprites, touch picking and tween event buttons.
+// Class names (the picker's is the mesh sprites' kTouchPickerClassName).
+inline constexpr std::string_view kTouchableSpriteClassName = "TouchableSprite";
+static_assert(kTouchableSpriteClassName.size() == 15);
+// A touch event's stored record.
+inline constexpr std::string_view kTouchEventClassName = "TouchableSprite+TouchEvent";
+static_assert(kTouchEventClassName.size() == 26);
+inline constexpr std::string_view kWaitOneSecondClassName = "TouchableSprite+WaitOneSecondRoutine";
+static_assert(kWaitOneSecondClassName.size() == 36);
+inline constexpr std::string_view kResumeAfterDelayClassName = "TouchPicker+ResumeAfterDelayRoutine";
+static_assert(kResumeAfterDelayClassName.size() == 35);
+// The six touch events' state keys (stateName) and message suffixes (object name + suffix), in event order
+// Hold, Up, Down, Hover, Exit, Drag.
+inline constexpr std::u16string_view kTouchHoldKey = u"hold";
+static_assert(kTouchHoldKey.size() == 4);
+inline constexpr std::u16string_view kTouchUpKey = u"up";
+static_assert(kTouchUpKey.size() == 2);
+inline constexpr std::u16string_view kTouchDownKey = u"down";
+static_assert(kTouchDownKey.size() == 4);
+inline constexpr std::u16string_view kTouchHoverKey = u"hover";
+static_assert(kTouchHoverKey.size() == 5);
+inline constexpr std::u16string_view kTouchExitKey = u"exit";
+static_assert(kTouchExitKey.size() == 4);
+inline constexpr std::u16string_view kTouchDragKey = u"drag";
+static_assert(kTouchDragKey.size() == 4);
+inline constexpr std::u16string_view kTouchHoldSuffix = u"_Hold";
+static_assert(kTouchHoldSuffix.size() == 5);
+inline constexpr std::u16string_view kTouchUpSuffix = u"_Up";
+static_assert(kTouchUpSuffix.size() == 3);
+inline constexpr std::u16string_view kTouchDownSuffix = u"_Down";
+static_assert(kTouchDownSuffix.size() == 5);
+inline constexpr std::u16string_view kTouchHoverSuffix = u"_Hover";
+static_assert(kTouchHoverSuffix.size() == 6);
+inline constexpr std::u16string_view kTouchExitSuffix = u"_Exit";
+static_assert(kTouchExitSuffix.size() == 5);
+inline constexpr std::u16string_view kTouchDragSuffix = u"_Drag";
+static_assert(kTouchDragSuffix.size() == 5);
+// A touchable sprite without a countdown timer completes its events at once; said once at start-up.
+inline constexpr std::string_view kTouchNoTimerWarning =
+    "Touchable sprite: no CountdownTimer, events complete at once on ";
+static_assert(kTouchNoTimerWarning.size() == 64);
+// A clip whose animation component could not be added; followed by the clip's name.
+inline constexpr std::string_view kTouchNoAnimationError = "Touchable sprite: no Animation to play the clip ";
+static_assert(kTouchNoAnimationError.size() == 48);
+// Tween event buttons: the two tween events they drive and the four labels (play, stop; play, stop).
+inline constexpr std::u16string_view kTweenButtonsFirstEvent = u"show";
+static_assert(kTweenButtonsFirstEvent.size() <= 6);
+inline constexpr std::u16string_view kTweenButtonsSecondEvent = u"highlight";
+static_assert(kTweenButtonsSecondEvent.size() <= 10);
+inline constexpr std::u16string_view kTweenButtonsPlayFirst = u"Play show";
+static_assert(kTweenButtonsPlayFirst.size() <= 12);
+inline constexpr std::u16string_view kTweenButtonsStopFirst = u"Stop show";
+static_assert(kTweenButtonsStopFirst.size() <= 11);
+inline constexpr std::u16string_view kTweenButtonsPlaySecond = u"Play highlight";
+static_assert(kTweenButtonsPlaySecond.size() <= 16);
+inline constexpr std::u16string_view kTweenButtonsStopSecond = u"Stop highlight";
+static_assert(kTweenButtonsStopSecond.size() <= 15);
 // (end of touch texts)
 
 // Text sprites.

@@ -1,6 +1,7 @@
 #include "Game/Sprites/SpritesImage.h"
 
 #include "Game/Core/GameCore.h"
+#include "Platform/Managed/Class.h"
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/ScriptApiImage.h"
 
@@ -45,6 +46,9 @@ void RegisterSpritesImage()
         // (end of meshsprite)
 
         // Touchable sprites, touch picking and tween event buttons.
+        DeclareTouchableSprite(image);
+        DeclareTouchPicker(image);
+        DeclareTweenEventButtons(image);
         // (end of touch)
 
         // Text sprites.

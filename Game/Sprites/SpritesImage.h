@@ -61,6 +61,12 @@ void DeclareMeshSprites(managed::Image& image);
 // (end of meshsprite declarations)
 
 // Touchable sprites, touch picking and tween event buttons.
+// MeshSprites/TouchableSprite.cpp: the touch event record, TouchableSprite and its routine.
+void DeclareTouchableSprite(managed::Image& image);
+// MeshSprites/TouchPicker.cpp: TouchPicker and its routine.
+void DeclareTouchPicker(managed::Image& image);
+// MeshSprites/TweenEventButtons.cpp.
+void DeclareTweenEventButtons(managed::Image& image);
 // (end of touch declarations)
 
 // Text sprites.

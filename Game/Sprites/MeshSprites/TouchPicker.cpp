@@ -1,0 +1,224 @@
+#include "Game/Sprites/MeshSprites/TouchPicker.h"
+
+#include "Game/Sprites/MeshSprites/TouchableSprite.h"
+#include "Game/Sprites/SpriteStrings.h"
+#include "Game/Sprites/SpritesImage.h"
+
+#include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Device/Input.h"
+#include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Physics/RaycastHit.h"
+#include "ScriptApi/Rendering/Camera.h"
+
+#include "Platform/Managed/Class.h"
+#include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Image.h"
+
+#include <limits>
+
+namespace Game {
+
+using managed::Ref;
+using VelmoEngine::GameObject;
+using VelmoEngine::Object;
+
+namespace {
+
+bool PickerIsNone(Object* object)
+{
+    return Object::op_Equality(object, nullptr);
+}
+
+} // namespace
+
+bool ResumeAfterDelayRoutine::MoveNext()
+{
+    const int32_t was = state;
+    state = kFinished;
+    if (was == kStart)
+    {
+        current = VelmoEngine::WaitForSeconds::Create(kDelaySeconds);
+        state = kWaited;
+        return true;
+    }
+    // A plain field write: it also reaches a picker whose engine object is gone.
+    if (was == kWaited && picker.Get() != nullptr)
+        picker->ready = true;
+    return false;
+}
+
+void ResumeAfterDelayRoutine::Reset()
+{
+    managed::Throw(managed::New<managed::NotSupportedException>("Specified method is not supported."));
+}
+
+void TouchPicker::Start()
+{
+    if (Ref<VelmoEngine::Camera> camera = PickCamera())
+        camera->set_transparencySortMode(kOrthographicSortMode);
+    pickedObject.Reset();
+    ready = true;
+}
+
+void TouchPicker::Update()
+{
+    if (waitingForRelease)
+    {
+        if (VelmoEngine::Input::get_touchCount() == 0)
+        {
+            waitingForRelease = false;
+            ready = true;
+        }
+        return;
+    }
+    ProcessTouches();
+}
+
+void TouchPicker::ProcessTouches()
+{
+    if (ready)
+    {
+        if (VelmoEngine::Input::get_touchCount() > 0)
+        {
+            const VelmoEngine::Vector2 position = VelmoEngine::Input::GetTouch(0).get_position();
+            Pick(VelmoEngine::Vector3(position.x, position.y, 0.0f));
+        }
+        return;
+    }
+    // A press on an object that was hidden ends here.
+    if (Object::op_Implicit(pickedObject.Get()) && !pickedObject->get_activeInHierarchy())
+        Release();
+}
+
+void TouchPicker::Pick(VelmoEngine::Vector3 point)
+{
+    Ref<VelmoEngine::Camera> camera = PickCamera();
+    if (!camera)
+        return;
+    const VelmoEngine::Vector3 nearPoint =
+        camera->ScreenToWorldPoint(VelmoEngine::Vector3(point.x, point.y, camera->get_nearClipPlane()));
+    const VelmoEngine::Vector3 farPoint =
+        camera->ScreenToWorldPoint(VelmoEngine::Vector3(point.x, point.y, camera->get_farClipPlane()));
+    Ref<managed::Array<VelmoEngine::RaycastHit>> hits = VelmoEngine::Physics::RaycastAll(
+        nearPoint, VelmoEngine::Vector3::op_Subtraction(farPoint, nearPoint), std::numeric_limits<float>::infinity(),
+        VelmoEngine::Physics::kDefaultRaycastLayers);
+    if (!hits)
+        return;
+    int32_t best = -1;
+    float bestZ = 0.0f;
+    for (int32_t i = 0; i < hits->GetLength(); ++i)
+    {
+        const Ref<VelmoEngine::Collider>& collider = (*hits)[i].m_Collider;
+        if (PickerIsNone(collider.Get()))
+            continue;
+        Ref<TouchableSprite> sprite = collider->GetComponent<TouchableSprite>();
+        if (PickerIsNone(sprite.Get()))
+            continue;
+        const float z = sprite->get_gameObject()->get_transform()->get_position().z;
+        if (best == -1 || z < bestZ)
+        {
+            best = i;
+            bestZ = z;
+        }
+    }
+    if (best == -1)
+        return;
+    Ref<VelmoEngine::Collider> collider = (*hits)[best].m_Collider;
+    // A nearer sprite of another group hides this group's sprites under it.
+    if (!collider->get_transform()->IsChildOf(get_transform()))
+        return;
+    ready = false;
+    pickedObject = collider->get_gameObject();
+    if (Ref<TouchableSprite> sprite = pickedObject->GetComponent<TouchableSprite>())
+        sprite->Press();
+}
+
+void TouchPicker::Release()
+{
+    if (Object::op_Implicit(pickedObject.Get()))
+    {
+        if (Ref<TouchableSprite> sprite = pickedObject->GetComponent<TouchableSprite>();
+            Object::op_Implicit(sprite.Get()))
+            sprite->ResetTouchState();
+        pickedObject.Reset();
+    }
+    waitingForRelease = true;
+}
+
+void TouchPicker::Suspend()
+{
+    ready = false;
+    if (Object::op_Implicit(pickedObject.Get()))
+    {
+        if (Ref<TouchableSprite> sprite = pickedObject->GetComponent<TouchableSprite>();
+            Object::op_Implicit(sprite.Get()))
+            sprite->ResetTouchState();
+        pickedObject.Reset();
+    }
+}
+
+void TouchPicker::ResumeAfterDelay()
+{
+    StartCoroutine(ResumeAfterDelayRoutine());
+}
+
+Ref<managed::IEnumerator> TouchPicker::ResumeAfterDelayRoutine()
+{
+    return managed::New<::Game::ResumeAfterDelayRoutine>(Ref<TouchPicker>(this));
+}
+
+Ref<GameObject> TouchPicker::get_CameraObject()
+{
+    if (PickerIsNone(cameraObject.Get()))
+        cameraObject = GameObject::FindWithTag(managed::String::FromUtf16(SpriteStrings::kSpriteCameraTag));
+    return cameraObject;
+}
+
+Ref<VelmoEngine::Camera> TouchPicker::PickCamera()
+{
+    Ref<GameObject> holder = get_CameraObject();
+    if (PickerIsNone(holder.Get()))
+        return {};
+    Ref<VelmoEngine::Camera> camera = VelmoEngine::As<VelmoEngine::Camera>(holder->get_camera());
+    return PickerIsNone(camera.Get()) ? Ref<VelmoEngine::Camera>() : camera;
+}
+
+void TouchPicker::ScriptMembers(managed::ClassBuilder<TouchPicker>& c)
+{
+    using T = TouchPicker;
+    constexpr uint32_t kStored = managed::kFieldPublic;
+    // Run-time state: not stored with the scene.
+    constexpr uint32_t kRunTime = managed::kFieldPublic | managed::kFieldNotSerialized;
+    c.Field<&T::pickedObject>("pickedObject", kRunTime)
+        .Field<&T::cameraObject>("cameraObject", kRunTime)
+        .Field<&T::ready>("ready", kStored)
+        .Field<&T::waitingForRelease>("waitingForRelease", kStored)
+        .Method<&T::ProcessTouches>("ProcessTouches")
+        .Method<&T::Pick>("Pick")
+        .Method<&T::Release>("Release")
+        .Method<&T::Suspend>("Suspend")
+        .Method<&T::ResumeAfterDelay>("ResumeAfterDelay")
+        .Method<&T::ResumeAfterDelayRoutine>("ResumeAfterDelayRoutine")
+        .Property<nullptr, &T::set_PickedObject>("PickedObject")
+        .Property<&T::get_CameraObject>("CameraObject");
+}
+
+void DeclareTouchPicker(managed::Image& image)
+{
+    managed::DeclareScriptClasses<TouchPicker>(image);
+    using R = ::Game::ResumeAfterDelayRoutine;
+    managed::ClassBuilder<R>(image, kSpritesNamespace, SpriteStrings::kResumeAfterDelayClassName,
+                             managed::kClassSealed)
+        .Interface<managed::IEnumerator>()
+        .Interface<managed::IDisposable>()
+        .Field<&R::state>("state")
+        .Field<&R::current>("current")
+        .Field<&R::picker>("picker")
+        .Method<&R::MoveNext>("MoveNext")
+        .Property<&R::Current>("Current")
+        .Method<&R::Reset>("Reset")
+        .Method<&R::Dispose>("Dispose");
+}
+
+} // namespace Game
