@@ -69,6 +69,31 @@ static_assert(kSymbolClassName.size() == 9);
 // (end of frames texts)
 
 // Sprite tools, colour codes, the text font component and its geometry buffer.
+// Colour codes: "[RRGGBB]" opens, "[-]" closes.
+inline constexpr char16_t kColorCodeOpen = u'[';
+inline constexpr char16_t kColorCodeClose = u']';
+inline constexpr char16_t kColorCodePop = u'-';
+inline constexpr int kColorCodeLength = 8;
+inline constexpr int kColorPopLength = 3;
+// TypeLabel drops the first of these that a class's full name starts with.
+inline constexpr std::u16string_view kTypeLabelPrefix = u"Sys.";
+static_assert(kTypeLabelPrefix.size() == 4);
+inline constexpr std::u16string_view kTypeLabelEnginePrefix = u"VelmoEngine.";
+static_assert(kTypeLabelEnginePrefix.size() == 12);
+// HierarchyPath: between names, and around the whole path.
+inline constexpr char16_t kHierarchySeparator = u'/';
+inline constexpr char16_t kHierarchyQuote = u'"';
+// The text sprite class the font refreshes (found by name: it is declared after the font).
+inline constexpr std::string_view kTextSpriteClassName = "MeshTextSprite";
+static_assert(kTextSpriteClassName.size() == 14);
+// The font's default high-quality page (at most 36 characters; the quality suffix is added at load).
+inline constexpr std::u16string_view kFontTextureName = u"Fonts/SpriteFont";
+static_assert(kFontTextureName.size() <= 36);
+// MeshTextFont.LogNotice's line (at most 13 characters).
+inline constexpr std::string_view kFontNotice = "MeshTextFont";
+static_assert(kFontNotice.size() <= 13);
+// EmitGlyphs over font data without glyphs.
+inline constexpr std::string_view kFontInvalidError = "MeshTextFont.EmitGlyphs: the bitmap font has no glyphs";
 // (end of text texts)
 
 // Mesh sprites and their screen layout.

@@ -27,6 +27,9 @@ void RegisterSpritesImage()
         // (end of frames)
 
         // Sprite tools, colour codes, the text font component and its geometry buffer.
+        DeclareSpriteTools(image);
+        DeclareMeshTextFont(image);
+        DeclareMeshTextGeometry(image);
         // (end of text)
 
         // Mesh sprites and their screen layout.

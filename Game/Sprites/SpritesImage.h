@@ -31,6 +31,12 @@ void DeclareBMFont(managed::Image& image);
 // (end of frames declarations)
 
 // Sprite tools, colour codes, the text font component and its geometry buffer.
+// Kit/SpriteTools.cpp: SpriteTools and SpriteMath.
+void DeclareSpriteTools(managed::Image& image);
+// MeshSprites/MeshTextFont.cpp: IMeshTextFontUser, MeshTextFont with its two enumerations.
+void DeclareMeshTextFont(managed::Image& image);
+// MeshSprites/MeshTextGeometry.cpp.
+void DeclareMeshTextGeometry(managed::Image& image);
 // (end of text declarations)
 
 // Mesh sprites and their screen layout.
