@@ -48,6 +48,8 @@ void DeclareMeshSprites(managed::Image& image);
 // (end of touch declarations)
 
 // Text sprites.
+// MeshSprites/MeshTextSprite.cpp: MeshTextSprite and its Effect enumeration (after the fonts and the mesh sprites).
+void DeclareMeshTextSprite(managed::Image& image);
 // (end of textsprite declarations)
 
 } // namespace Game
