@@ -1,0 +1,694 @@
+// Text sprites against the real engine, headless: objects made through the managed API (a mesh filter, a mesh
+// renderer with a material, a box collider), a main camera whose aspect the tests set, and the sprite camera.
+// Frames run as the player runs them; the text-filled notification, counted by a script on the text's object,
+// tells how often the text was rebuilt.
+
+#include "Game/Sprites/Kit/BMFont.h"
+#include "Game/Sprites/MeshSprites/MeshTextFont.h"
+#include "Game/Sprites/MeshSprites/MeshTextSprite.h"
+#include "Game/Sprites/SpriteStrings.h"
+
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Rendering/Camera.h"
+#include "ScriptApi/Rendering/Material.h"
+#include "ScriptApi/Rendering/MeshFilter.h"
+#include "ScriptApi/Rendering/MeshRenderer.h"
+#include "ScriptApi/Rendering/Texture.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/BaseClasses/TagManager.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertyNameHooks.h"
+#include "Runtime/Core/Misc/ModuleRegistry.h"
+#include "Runtime/Player/Bindings/PlayerScriptBindings.h"
+#include "ScriptApi/Device/DeviceCalls.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tools/ContentBuilder/Tests/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Game::MeshTextFont;
+using Game::MeshTextSprite;
+using managed::Ref;
+using VelmoEngine::Color;
+using VelmoEngine::Vector2;
+using VelmoEngine::Vector3;
+using Effect = MeshTextSprite::Effect;
+using LineAlignment = MeshTextFont::LineAlignment;
+
+// The build's modules (cameras, meshes, renderers, physics) with their script bindings, installed before scripting
+// starts, as the player installs them.
+const bool s_TextSpriteModules = [] {
+    InstallBuiltModules();
+    return true;
+}();
+
+// An older device: resource names get no quality suffix.
+int32_t TextSpriteGeneration()
+{
+    return 2;
+}
+
+// Counts the text-filled notifications its object receives.
+class TextFilledCounter : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", TextFilledCounter, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<TextFilledCounter>& c)
+    {
+        c.Field<&TextFilledCounter::fills>("fills", managed::kFieldPublic)
+            .Method<&TextFilledCounter::OnTextFilled>("OnTextFilled");
+    }
+    void OnTextFilled() { ++fills; }
+    int32_t fills = 0;
+};
+
+monotest::ScriptImageRegistration s_TextSpriteScripts("TextSpriteTestScripts", [](managed::Image& image) {
+    managed::DeclareScriptClasses<TextFilledCounter>(image);
+});
+
+Ref<managed::String> TextSpriteText(const char* text)
+{
+    return managed::String::FromUtf8(text);
+}
+
+std::string TextSpriteUtf8(const Ref<managed::String>& text)
+{
+    return text ? text->ToUtf8() : std::string("<null>");
+}
+
+// One quad of the text's corner order at (x, y) of the given size.
+void TextSpriteAddQuad(MeshTextSprite& sprite, float x, float y, float w, float h)
+{
+    const Vector3 corners[4] = {{x, y, 0}, {x + w, y, 0}, {x + w, y - h, 0}, {x, y - h, 0}};
+    for (const Vector3& corner : corners)
+    {
+        sprite.vertexList->Add(corner);
+        sprite.uvList->Add(Vector2(0, 0));
+        sprite.colorList->Add(Color(1, 1, 1, 1));
+    }
+}
+
+class TextSpriteSceneTest : public builderscene::SceneTest
+{
+protected:
+    void SetUp() override
+    {
+        builderscene::SceneTest::SetUp();
+        const EngineString spriteTag(std::string(Game::SpriteStrings::kSpriteCameraTag.begin(),
+                                                 Game::SpriteStrings::kSpriteCameraTag.end())
+                                         .c_str());
+        if (StringToTag(EngineString("MainCamera")) < 0)
+            RegisterDefaultTagsAndLayers();
+        static const bool s_Bound = [] {
+            RegisterPlayerScriptBindings();
+            // Material property names by number, as the graphics device interns them.
+            InstallPropertyNameHooks();
+            return true;
+        }();
+        (void)s_Bound;
+        VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::iPhone_get_generation,
+                                                    &TextSpriteGeneration);
+        if (StringToTag(spriteTag) < 0)
+        {
+            UInt32 tag = kFirstUserTag;
+            while (!TagToString(tag).empty())
+                ++tag;
+            RegisterTag(tag, spriteTag);
+        }
+        m_MainCamera = MakeObject("Main Camera");
+        m_MainCamera->set_tag(TextSpriteText("MainCamera"));
+        m_Camera = m_MainCamera->AddComponent<VelmoEngine::Camera>();
+        SetAspect(4.0f / 3.0f);
+        Ref<VelmoEngine::GameObject> spriteCamera = MakeObject("Sprite Camera");
+        spriteCamera->set_tag(managed::String::FromUtf16(Game::SpriteStrings::kSpriteCameraTag));
+        spriteCamera->AddComponent<VelmoEngine::Camera>();
+
+        // Without a shader the material keeps only the texture slots it was given.
+        ::Material* native = ::Material::CreateForShader(nullptr, 0);
+        KeepForTearDown(native->GetInstanceID());
+        native->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")];
+        m_Material = VelmoEngine::As<VelmoEngine::Material>(Ref<managed::Object>(GetOrCreateScriptingObject(native)));
+        m_Page = VelmoEngine::Texture2D::Create(8, 8);
+        KeepForTearDown(m_Page->GetInstanceID());
+        m_Page->set_name(TextSpriteText("font page"));
+        m_Material->set_mainTexture(m_Page);
+
+        Ref<VelmoEngine::GameObject> fontObject = MakeObject("Font");
+        m_Font = fontObject->AddComponent<MeshTextFont>();
+        ASSERT_TRUE(m_Font);
+        KeepScript(m_Font.Get());
+        m_Font->material = m_Material;
+        m_Font->bitmapFont->size = 10;
+        m_Font->bitmapFont->textureWidth = 64;
+        m_Font->bitmapFont->textureHeight = 64;
+        for (char16_t code : std::u16string(u"ABCDEFGHIJ "))
+        {
+            Ref<Game::sBMGlyph> glyph = managed::New<Game::sBMGlyph>();
+            glyph->index = code;
+            glyph->width = code == u' ' ? 0 : 8;
+            glyph->height = code == u' ' ? 0 : 10;
+            glyph->advance = 10;
+            m_Font->bitmapFont->glyphs->Add(glyph);
+        }
+    }
+
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            VelmoEngine::Object::DestroyImmediate(*it);
+        m_Objects.clear();
+        builderscene::SceneTest::TearDown();
+    }
+
+    Ref<VelmoEngine::GameObject> MakeObject(const char* name)
+    {
+        Ref<VelmoEngine::GameObject> object = VelmoEngine::GameObject::Create(TextSpriteText(name));
+        m_Objects.push_back(object);
+        return object;
+    }
+
+    // The script asset the engine makes for a class added by type goes with the scene.
+    void KeepScript(VelmoEngine::Object* script)
+    {
+        if (auto* native = static_cast<MonoBehaviour*>(script->m_CachedPtr))
+            if (native->GetScript() != nullptr)
+                KeepForTearDown(native->GetScript()->GetInstanceID());
+    }
+
+    void SetAspect(float aspect)
+    {
+        static_cast<::Camera*>(m_Camera->m_CachedPtr)->SetAspect(aspect);
+    }
+
+    // A text object: mesh filter, mesh renderer with the font's material, box collider, the text sprite and the
+    // notification counter. The sprite starts (Start) in the next frame.
+    Ref<MeshTextSprite> MakeText(const char* text, Vector3 position = Vector3())
+    {
+        Ref<VelmoEngine::GameObject> object = MakeObject("Text");
+        object->get_transform()->set_position(position);
+        object->AddComponent<VelmoEngine::MeshFilter>();
+        Ref<VelmoEngine::MeshRenderer> renderer = object->AddComponent<VelmoEngine::MeshRenderer>();
+        renderer->set_sharedMaterial(m_Material);
+        object->AddComponent<VelmoEngine::BoxCollider>();
+        Ref<MeshTextSprite> sprite = object->AddComponent<MeshTextSprite>();
+        KeepScript(sprite.Get());
+        m_Counter = object->AddComponent<TextFilledCounter>();
+        KeepScript(m_Counter.Get());
+        sprite->set_Font(m_Font);
+        sprite->set_Text(TextSpriteText(text));
+        return sprite;
+    }
+
+    Ref<VelmoEngine::Mesh> MeshOf(MeshTextSprite& sprite)
+    {
+        return sprite.get_gameObject()->GetComponent<VelmoEngine::MeshFilter>()->get_mesh();
+    }
+
+    int32_t Fills() const { return m_Counter ? m_Counter->fills : -1; }
+
+    std::vector<Ref<VelmoEngine::GameObject>> m_Objects;
+    Ref<VelmoEngine::GameObject> m_MainCamera;
+    Ref<VelmoEngine::Camera> m_Camera;
+    Ref<VelmoEngine::Material> m_Material;
+    Ref<VelmoEngine::Texture2D> m_Page;
+    Ref<MeshTextFont> m_Font;
+    Ref<TextFilledCounter> m_Counter;
+};
+
+using builderscene::RunFrame;
+
+// ----- Change tracking
+
+TEST_F(TextSpriteSceneTest, WritesInOneFrameCostOneRebuild)
+{
+    LogCapture log;
+    Ref<MeshTextSprite> sprite = MakeText("ABC");
+    RunFrame();
+    ASSERT_EQ(Fills(), 1) << log.Console();
+    // The processing inside the rebuild raises no second one.
+    RunFrame();
+    EXPECT_EQ(Fills(), 1);
+
+    sprite->set_Text(TextSpriteText("ABCD"));
+    sprite->set_Color(Color(1, 0, 0, 1));
+    sprite->set_EffectStyle(Effect::Shadow);
+    sprite->set_LineWidth(300);
+    sprite->SetCharacterScale(40.0f);
+    RunFrame();
+    EXPECT_EQ(Fills(), 2);
+    RunFrame();
+    EXPECT_EQ(Fills(), 2);
+    EXPECT_FALSE(sprite->changed);
+    EXPECT_FALSE(sprite->get_HasChanged());
+    EXPECT_EQ(sprite->vertexList->count, 0);
+}
+
+TEST_F(TextSpriteSceneTest, WritesThatChangeNothingDoNotRebuild)
+{
+    Ref<MeshTextSprite> sprite = MakeText("ABC");
+    RunFrame();
+    ASSERT_EQ(Fills(), 1);
+    struct Case
+    {
+        const char* name;
+        void (*write)(MeshTextSprite&);
+        bool rebuilds;
+    };
+    const Case cases[] = {
+        {"the same text", [](MeshTextSprite& s) { s.set_Text(TextSpriteText("ABC")); }, false},
+        {"a null text", [](MeshTextSprite& s) { s.set_Text(nullptr); }, false},
+        {"the same colour", [](MeshTextSprite& s) { s.set_Color(Color(1, 1, 1, 1)); }, false},
+        {"the same line width", [](MeshTextSprite& s) { s.set_LineWidth(0); }, false},
+        {"an effect colour without effect", [](MeshTextSprite& s) { s.set_EffectColor(Color(0, 0, 1, 1)); },
+         false},
+        {"another colour", [](MeshTextSprite& s) { s.set_Color(Color(0, 1, 0, 1)); }, true},
+        {"another text", [](MeshTextSprite& s) { s.set_Text(TextSpriteText("ABCD")); }, true},
+        {"the line height", [](MeshTextSprite& s) { s.set_LineHeight(14); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        const int32_t before = Fills();
+        c.write(*sprite);
+        RunFrame();
+        EXPECT_EQ(Fills() - before, c.rebuilds ? 1 : 0) << c.name;
+    }
+    EXPECT_EQ(TextSpriteUtf8(sprite->text), "ABCD");
+}
+
+// An effect colour written while no effect is drawn asks for nothing; the next rebuild for another reason
+// processes the text again, as the tracked colour differs.
+TEST_F(TextSpriteSceneTest, EffectColourWithoutEffectIsProcessedWithTheNextRebuild)
+{
+    Ref<MeshTextSprite> sprite = MakeText("ABC");
+    RunFrame();
+    sprite->set_EffectColor(Color(0, 0, 1, 1));
+    EXPECT_FALSE(sprite->changed);
+    EXPECT_FALSE(sprite->shouldProcess);
+    EXPECT_TRUE(sprite->get_HasChanged());
+    sprite->set_Color(Color(0.5f, 0.5f, 0.5f, 1));
+    RunFrame();
+    EXPECT_FALSE(sprite->get_HasChanged());
+    EXPECT_FALSE(Color::op_Inequality(sprite->lastEffectColor, Color(0, 0, 1, 1)));
+}
+
+// ----- Processing
+
+TEST_F(TextSpriteSceneTest, PasswordMasksEveryCharacterOrAllButTheLast)
+{
+    Ref<MeshTextSprite> sprite = MakeText("");
+    RunFrame();
+    struct Case
+    {
+        const char* text;
+        bool showLast;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"ABCDE", false, "*****"},
+        {"ABCDE", true, "****E"},
+        {"A", true, "A"},
+        {"", false, ""},
+        {"", true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        sprite->set_Password(true);
+        sprite->set_ShowLastPasswordChar(c.showLast);
+        sprite->set_Text(TextSpriteText(c.text));
+        EXPECT_EQ(TextSpriteUtf8(sprite->get_ProcessedText()), c.shown) << c.text << " " << c.showLast;
+        if (std::string(c.text).empty())
+        {
+            EXPECT_EQ(sprite->get_PrintedSize().x, 1.0f);
+            EXPECT_EQ(sprite->get_PrintedSize().y, 1.0f);
+        }
+    }
+}
+
+TEST_F(TextSpriteSceneTest, PasswordWrittenFalseStillTurnsMultiLineAndEncodingOff)
+{
+    Ref<MeshTextSprite> sprite = MakeText("AB");
+    sprite->set_Password(true);
+    sprite->set_Password(false);
+    EXPECT_FALSE(sprite->password);
+    EXPECT_FALSE(sprite->multiLine);
+    EXPECT_FALSE(sprite->supportEncoding);
+    sprite->set_Password(true);
+    sprite->set_MultiLine(true);
+    EXPECT_FALSE(sprite->password);
+    sprite->set_Password(true);
+    sprite->set_SupportEncoding(true);
+    EXPECT_FALSE(sprite->password);
+}
+
+TEST_F(TextSpriteSceneTest, ZeroLineWidthFallsBackToTheDefaultWidth)
+{
+    Ref<MeshTextSprite> sprite = MakeText("AB");
+    struct Case
+    {
+        int32_t defaultWidth;
+        int32_t start;
+        int32_t written;
+        int32_t stored;
+    };
+    const Case cases[] = {{120, 50, 0, 120}, {-1, 50, 0, 0}, {120, 50, 80, 80}, {-1, 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        sprite->defaultLineWidth = c.defaultWidth;
+        sprite->lineWidth = c.start;
+        sprite->set_LineWidth(c.written);
+        EXPECT_EQ(sprite->lineWidth, c.stored) << c.defaultWidth << " " << c.written;
+    }
+}
+
+TEST_F(TextSpriteSceneTest, TheEscapeBecomesALineBreak)
+{
+    Ref<MeshTextSprite> sprite = MakeText("AB\\nCD");
+    EXPECT_EQ(TextSpriteUtf8(sprite->get_ProcessedText()), "AB\nCD");
+}
+
+// The printed width is at least the line width over the object's x scale when that scale is above 1.
+TEST_F(TextSpriteSceneTest, PrintedWidthKeepsTheScaledLineWidthAsMinimum)
+{
+    Ref<MeshTextSprite> sprite = MakeText("A");
+    struct Case
+    {
+        float scale;
+        float least;
+    };
+    const Case cases[] = {{2.0f, 150.0f}, {1.0f, 1.0f}, {0.5f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        sprite->get_transform()->set_localScale(Vector3(c.scale, 1, 1));
+        sprite->set_LineWidth(300);
+        sprite->MarkAsChanged();
+        EXPECT_GE(sprite->get_PrintedSize().x, c.least) << c.scale;
+        EXPECT_GE(sprite->get_PrintedSize().y, 1.0f) << c.scale;
+        if (c.scale <= 1.0f)
+            EXPECT_LT(sprite->get_PrintedSize().x, 150.0f) << c.scale;
+    }
+}
+
+TEST_F(TextSpriteSceneTest, WithoutAFontThePrintedSizeIsOne)
+{
+    Ref<MeshTextSprite> sprite = MakeText("ABC");
+    sprite->set_Font(nullptr);
+    EXPECT_EQ(sprite->get_PrintedSize().x, 1.0f);
+    EXPECT_EQ(sprite->get_PrintedSize().y, 1.0f);
+    LogCapture log;
+    RunFrame();
+    EXPECT_EQ(Fills(), 0);
+    EXPECT_FALSE(log.Contains("Exception")) << log.Console();
+}
+
+// ----- Scales and the aspect correction
+
+TEST_F(TextSpriteSceneTest, CharacterScaleInThousandths)
+{
+    Ref<MeshTextSprite> sprite = MakeText("AB");
+    RunFrame();
+    sprite->baseGlyphScale = Vector2(0.1f, 0.1f);
+    sprite->SetCharacterScale(40.0f);
+    EXPECT_FLOAT_EQ(sprite->glyphScale.x, 0.04f);
+    EXPECT_FLOAT_EQ(sprite->glyphScale.y, 0.04f);
+    EXPECT_TRUE(sprite->changed);
+    sprite->SetCharacterScale(0.0f);
+    EXPECT_FLOAT_EQ(sprite->glyphScale.x, 0.1f);
+}
+
+TEST_F(TextSpriteSceneTest, FirstUpdateTakesTheFontIntoUse)
+{
+    Ref<MeshTextSprite> sprite = MakeText("AB");
+    RunFrame();
+    // One font pixel per unit of character size; the line height from the font.
+    EXPECT_FLOAT_EQ(sprite->glyphScale.x, 0.1f);
+    EXPECT_FLOAT_EQ(sprite->glyphScale.y, 0.1f);
+    EXPECT_EQ(sprite->lineHeight, 10);
+    EXPECT_EQ(sprite->defaultLineHeight, 10);
+    EXPECT_EQ(managed::ObjectOf(m_Font->owner.Get()), static_cast<managed::Object*>(sprite.Get()));
+    EXPECT_EQ(sprite->normalTexture.Get(), static_cast<VelmoEngine::Texture*>(m_Page.Get()));
+    EXPECT_EQ(sprite->defaultFont.Get(), m_Font.Get());
+}
+
+TEST_F(TextSpriteSceneTest, AspectModeTurnsTheCorrectionOnAgainstFourThirds)
+{
+    struct Case
+    {
+        Game::AspectMode mode;
+        float aspect;
+        bool corrected;
+    };
+    const Case cases[] = {
+        {Game::AspectMode::WhenNarrower, 16.0f / 9.0f, false}, {Game::AspectMode::WhenNarrower, 4.0f / 3.0f, false},
+        {Game::AspectMode::WhenNarrower, 3.0f / 4.0f, true},   {Game::AspectMode::WhenWider, 16.0f / 9.0f, true},
+        {Game::AspectMode::WhenWider, 4.0f / 3.0f, false},     {Game::AspectMode::Always, 4.0f / 3.0f, true},
+        {Game::AspectMode::None, 16.0f / 9.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SetAspect(c.aspect);
+        Ref<MeshTextSprite> sprite = MakeText("AB", Vector3(3, 2, 0));
+        sprite->aspectMode = c.mode;
+        RunFrame();
+        EXPECT_EQ(sprite->aspectCorrect, c.corrected) << static_cast<int>(c.mode) << " " << c.aspect;
+    }
+}
+
+// 16:9 against 4:3: positions and glyph scales times 1.3333.
+TEST_F(TextSpriteSceneTest, CorrectionScalesPositionAndGlyphScale)
+{
+    SetAspect(16.0f / 9.0f);
+    Ref<MeshTextSprite> sprite = MakeText("AB", Vector3(3, 2, 0));
+    sprite->aspectCorrect = true;
+    sprite->verticalAspectCorrection = true;
+    sprite->baseGlyphScale = Vector2(0.03f, 0.03f);
+    sprite->ReapplyAspectCorrection();
+    const Vector3 moved = sprite->get_transform()->get_position();
+    EXPECT_NEAR(moved.x, 4.0f, 1e-4f);
+    EXPECT_NEAR(moved.y, 2.6666667f, 1e-4f);
+    EXPECT_NEAR(sprite->glyphScale.x, 0.04f, 1e-6f);
+    EXPECT_TRUE(sprite->aspectApplied);
+    // Once only: a second call changes nothing.
+    sprite->ApplyAspectCorrectionOnce();
+    EXPECT_NEAR(sprite->get_transform()->get_position().x, 4.0f, 1e-4f);
+    sprite->SetCharacterScale(30.0f);
+    EXPECT_NEAR(sprite->glyphScale.x, 0.04f, 1e-6f);
+}
+
+// ----- Mesh building, from quads put into the lists as the glyph emission appends them
+
+TEST_F(TextSpriteSceneTest, UploadCentresTheTextAndSizesTheCollider)
+{
+    Ref<MeshTextSprite> sprite = MakeText("", Vector3(1, 1, 0));
+    RunFrame();
+    TextSpriteAddQuad(*sprite, 2, 1, 2, 2);
+    TextSpriteAddQuad(*sprite, 4, 1, 2, 2);
+    sprite->FillAndUpload(nullptr);
+    Ref<VelmoEngine::Mesh> mesh = MeshOf(*sprite);
+    ASSERT_EQ(mesh->get_vertexCount(), 8);
+    const VelmoEngine::Bounds box = mesh->get_bounds();
+    EXPECT_NEAR(box.center.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(box.center.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(box.extents.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(box.extents.y, 1.0f, 1e-5f);
+    const Vector3 size = sprite->get_gameObject()->GetComponent<VelmoEngine::BoxCollider>()->get_size();
+    EXPECT_NEAR(size.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(size.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(size.z, 0.0f, 1e-5f);
+    // Centred text stays where it stands; the lists are empty again.
+    EXPECT_NEAR(sprite->get_transform()->get_position().x, 1.0f, 1e-5f);
+    EXPECT_EQ(sprite->vertexList->count, 0);
+    ASSERT_TRUE(sprite->fittedVertices);
+    EXPECT_NEAR((*sprite->fittedVertices)[0].x, -2.0f, 1e-5f);
+    // The text's index order, two triangles per quad.
+    Ref<managed::Array<int32_t>> triangles = mesh->get_triangles();
+    const std::vector<int32_t> expected{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4};
+    EXPECT_EQ(std::vector<int32_t>(triangles->begin(), triangles->end()), expected);
+}
+
+// The right edge stays at its world x whatever the text's length; the left edge likewise; an edge recorded at
+// exactly 0 is no anchor.
+TEST_F(TextSpriteSceneTest, AnchoredEdgeStaysWhateverTheLength)
+{
+    struct Case
+    {
+        LineAlignment alignment;
+        float edge;
+        int quads;
+        float x;  // the object's world x after the upload
+    };
+    const Case cases[] = {
+        {LineAlignment::Right, 5.0f, 1, 4.0f},  {LineAlignment::Right, 5.0f, 3, 2.0f},
+        {LineAlignment::Right, 5.0f, 6, -1.0f}, {LineAlignment::Left, -5.0f, 1, -4.0f},
+        {LineAlignment::Left, -5.0f, 4, -1.0f}, {LineAlignment::Right, 0.0f, 3, 1.5f},
+        {LineAlignment::Center, 5.0f, 3, 1.5f},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<MeshTextSprite> sprite = MakeText("", Vector3(1.5f, 0, 0));
+        RunFrame();
+        sprite->alignment = c.alignment;
+        sprite->rightEdgeX = c.alignment == LineAlignment::Right || c.alignment == LineAlignment::Center ? c.edge : 0;
+        sprite->leftEdgeX = c.alignment == LineAlignment::Left ? c.edge : 0;
+        for (int q = 0; q < c.quads; ++q)
+            TextSpriteAddQuad(*sprite, static_cast<float>(q) * 2, 0, 2, 1);
+        sprite->FillAndUpload(nullptr);
+        EXPECT_NEAR(sprite->get_transform()->get_position().x, c.x, 1e-4f)
+            << static_cast<int>(c.alignment) << " " << c.edge << " " << c.quads;
+    }
+}
+
+// 16 249 quads (64 996 vertices) are one mesh; 16 250 (65 000) are refused: the mesh is cleared, one error ends in
+// the count, and the previous text's indices do not come back with the new vertices.
+TEST_F(TextSpriteSceneTest, SixtyFiveThousandVerticesAreRefused)
+{
+    Ref<MeshTextSprite> sprite = MakeText("");
+    RunFrame();
+    for (int q = 0; q < 100; ++q)
+        TextSpriteAddQuad(*sprite, static_cast<float>(q), 0, 1, 1);
+    sprite->FillAndUpload(nullptr);
+    Ref<VelmoEngine::Mesh> mesh = MeshOf(*sprite);
+    ASSERT_EQ(mesh->get_triangles()->GetLength(), 600);
+
+    struct Case
+    {
+        int quads;
+        bool uploads;
+    };
+    for (const Case c : {Case{16250, false}, Case{16249, true}, Case{16300, false}})
+    {
+        LogCapture log;
+        for (int q = 0; q < c.quads; ++q)
+            TextSpriteAddQuad(*sprite, static_cast<float>(q % 100), static_cast<float>(q / 100), 1, 1);
+        sprite->FillAndUpload(nullptr);
+        const int vertices = c.quads * 4;
+        if (c.uploads)
+        {
+            EXPECT_EQ(mesh->get_vertexCount(), vertices);
+            EXPECT_EQ(mesh->get_triangles()->GetLength(), c.quads * 6);
+            EXPECT_FALSE(log.Contains(std::string(Game::SpriteStrings::kTextSpriteTooManyVertices)))
+                << log.Console();
+        }
+        else
+        {
+            EXPECT_EQ(mesh->get_vertexCount(), 0) << c.quads;
+            EXPECT_EQ(mesh->get_triangles()->GetLength(), 0) << c.quads;
+            EXPECT_TRUE(log.Contains(std::string(Game::SpriteStrings::kTextSpriteTooManyVertices) +
+                                     std::to_string(vertices)))
+                << log.Console();
+        }
+        EXPECT_EQ(sprite->vertexList->count, 0);
+    }
+}
+
+// Lists that are not whole quads with as many texture coordinates and colours are not uploaded.
+TEST_F(TextSpriteSceneTest, BrokenListsAreNotUploaded)
+{
+    Ref<MeshTextSprite> sprite = MakeText("");
+    RunFrame();
+    TextSpriteAddQuad(*sprite, 0, 0, 1, 1);
+    sprite->FillAndUpload(nullptr);
+    Ref<VelmoEngine::Mesh> mesh = MeshOf(*sprite);
+    ASSERT_EQ(mesh->get_vertexCount(), 4);
+    struct Case
+    {
+        const char* name;
+        int vertices, uvs, colors;
+    };
+    const Case cases[] = {{"six vertices", 6, 6, 6}, {"fewer uvs", 8, 7, 8}, {"fewer colours", 8, 8, 4}};
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < c.vertices; ++i)
+            sprite->vertexList->Add(Vector3(static_cast<float>(i), 0, 0));
+        for (int i = 0; i < c.uvs; ++i)
+            sprite->uvList->Add(Vector2());
+        for (int i = 0; i < c.colors; ++i)
+            sprite->colorList->Add(Color());
+        EXPECT_FALSE(sprite->UploadBuffers(sprite->vertexList, nullptr, nullptr, sprite->uvList, sprite->colorList))
+            << c.name;
+        EXPECT_EQ(mesh->get_vertexCount(), 4) << c.name;
+        sprite->vertexList->Clear();
+        sprite->uvList->Clear();
+        sprite->colorList->Clear();
+    }
+}
+
+// Nothing to draw with a font set: the mesh shows nothing rather than the previous text.
+TEST_F(TextSpriteSceneTest, NothingToDrawClearsTheMesh)
+{
+    Ref<MeshTextSprite> sprite = MakeText("");
+    RunFrame();
+    TextSpriteAddQuad(*sprite, 0, 0, 1, 1);
+    sprite->FillAndUpload(nullptr);
+    Ref<VelmoEngine::Mesh> mesh = MeshOf(*sprite);
+    ASSERT_EQ(mesh->get_vertexCount(), 4);
+    sprite->set_Text(TextSpriteText(" "));
+    RunFrame();
+    EXPECT_EQ(mesh->get_vertexCount(), 0);
+}
+
+TEST_F(TextSpriteSceneTest, IndicesFollowTheFont)
+{
+    Ref<MeshTextSprite> sprite = MakeText("");
+    sprite->vertices = managed::Array<Vector3>::Create(8);
+    sprite->uvs = managed::Array<Vector2>::Create(8);
+    sprite->BuildTriangles();
+    EXPECT_EQ(std::vector<int32_t>(sprite->triangles->begin(), sprite->triangles->end()),
+              (std::vector<int32_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}));
+    sprite->set_Font(nullptr);
+    sprite->BuildTriangles();
+    EXPECT_EQ(std::vector<int32_t>(sprite->triangles->begin(), sprite->triangles->end()),
+              (std::vector<int32_t>{0, 3, 1, 2, 3, 0, 4, 7, 5, 6, 7, 4}));
+    // Not whole quads: the indices stay.
+    sprite->vertices = managed::Array<Vector3>::Create(6);
+    sprite->uvs = managed::Array<Vector2>::Create(6);
+    sprite->BuildTriangles();
+    EXPECT_EQ(sprite->triangles->GetLength(), 12);
+}
+
+TEST_F(TextSpriteSceneTest, ComputeSizeIsTheBoxAroundEveryVertex)
+{
+    Ref<MeshTextSprite> sprite = MakeText("");
+    Ref<managed::Array<Vector3>> corners = managed::Array<Vector3>::Create(3);
+    (*corners)[0] = Vector3(-2, -1, 0);
+    (*corners)[1] = Vector3(4, 3, 1);
+    (*corners)[2] = Vector3(0, 0, 0);
+    const Vector3 size = sprite->ComputeSize(corners);
+    EXPECT_FLOAT_EQ(size.x, 6.0f);
+    EXPECT_FLOAT_EQ(size.y, 4.0f);
+    EXPECT_FLOAT_EQ(size.z, 1.0f);
+    EXPECT_FLOAT_EQ(sprite->ComputeSize(nullptr).x, 0.0f);
+}
+
+TEST_F(TextSpriteSceneTest, ScreenLayoutOnlyLogsItsLine)
+{
+    Ref<MeshTextSprite> sprite = MakeText("AB", Vector3(2, 0, 0));
+    LogCapture log;
+    sprite->Relayout();
+    EXPECT_TRUE(log.Contains(std::string(Game::SpriteStrings::kTextSpriteLayoutNotice))) << log.Console();
+    EXPECT_NEAR(sprite->get_transform()->get_position().x, 2.0f, 1e-6f);
+    EXPECT_FALSE(sprite->ExtraFlag());
+}
+
+TEST_F(TextSpriteSceneTest, MaxAndMinXRaiseForNoVertices)
+{
+    Ref<MeshTextSprite> sprite = MakeText("");
+    Ref<managed::Array<Vector3>> corners = managed::Array<Vector3>::Create(2);
+    (*corners)[0] = Vector3(-2, 0, 0);
+    (*corners)[1] = Vector3(3, 0, 0);
+    EXPECT_FLOAT_EQ(sprite->MaxX(corners), 3.0f);
+    EXPECT_FLOAT_EQ(sprite->MinX(corners), -2.0f);
+    EXPECT_EQ(monotest::RaisedBy([&] { sprite->MaxX(managed::Array<Vector3>::Create(0)); }).first,
+              "IndexOutOfRangeException");
+    EXPECT_EQ(monotest::RaisedBy([&] { sprite->MinX(nullptr); }).first, "NullReferenceException");
+}
+
+} // namespace
