@@ -3,6 +3,7 @@
 // Frames run as the player runs them; the text-filled notification, counted by a script on the text's object,
 // tells how often the text was rebuilt.
 
+#include "Game/Core/Language.h"
 #include "Game/Sprites/Kit/BMFont.h"
 #include "Game/Sprites/MeshSprites/MeshTextFont.h"
 #include "Game/Sprites/MeshSprites/MeshTextSprite.h"
@@ -689,6 +690,151 @@ TEST_F(TextSpriteSceneTest, MaxAndMinXRaiseForNoVertices)
     EXPECT_EQ(monotest::RaisedBy([&] { sprite->MaxX(managed::Array<Vector3>::Create(0)); }).first,
               "IndexOutOfRangeException");
     EXPECT_EQ(monotest::RaisedBy([&] { sprite->MinX(nullptr); }).first, "NullReferenceException");
+}
+
+// ----- Through the font's layout
+
+// The layout-space quads of a rebuild (the geometry buffer keeps them) and their colours.
+struct TextSpriteQuads
+{
+    std::vector<Vector3> corners;
+    std::vector<Color> colors;
+};
+
+TextSpriteQuads TextSpriteBuilt(MeshTextSprite& sprite)
+{
+    TextSpriteQuads out;
+    for (int32_t i = 0; i < sprite.geometry->vertices->count; ++i)
+    {
+        out.corners.push_back((*sprite.geometry->vertices)[i]);
+        out.colors.push_back((*sprite.geometry->colors)[i]);
+    }
+    return out;
+}
+
+// A shadow is one copy, an outline four, each offset by one font pixel and in the effect colour (its alpha times
+// the text's), drawn before the glyphs, which come last as they are without an effect.
+TEST_F(TextSpriteSceneTest, ShadowAndOutlineCopiesComeFirstThenTheGlyphs)
+{
+    Ref<MeshTextSprite> sprite = MakeText("AB");
+    sprite->set_Color(Color(1, 1, 1, 0.5f));
+    sprite->set_EffectColor(Color(0, 0, 1, 1));
+    RunFrame();
+    const TextSpriteQuads plain = TextSpriteBuilt(*sprite);
+    ASSERT_EQ(plain.corners.size(), 8u);
+    const float p = 0.1f;  // one font pixel at the character size 10
+    struct Case
+    {
+        Effect effect;
+        std::vector<Vector2> offsets;
+    };
+    const Case cases[] = {
+        {Effect::Shadow, {{p, -p}}},
+        {static_cast<Effect>(7), {{p, -p}}},
+        {Effect::Outline, {{p, -p}, {-p, p}, {p, p}, {-p, -p}}},
+    };
+    for (const Case& c : cases)
+    {
+        sprite->set_EffectStyle(c.effect);
+        RunFrame();
+        const TextSpriteQuads built = TextSpriteBuilt(*sprite);
+        const size_t n = plain.corners.size();
+        ASSERT_EQ(built.corners.size(), n * (c.offsets.size() + 1)) << static_cast<int>(c.effect);
+        for (size_t copy = 0; copy < c.offsets.size(); ++copy)
+            for (size_t i = 0; i < n; ++i)
+            {
+                const Vector3& got = built.corners[copy * n + i];
+                EXPECT_NEAR(got.x, plain.corners[i].x + c.offsets[copy].x, 1e-5f) << copy << " " << i;
+                EXPECT_NEAR(got.y, plain.corners[i].y + c.offsets[copy].y, 1e-5f) << copy << " " << i;
+                EXPECT_FALSE(Color::op_Inequality(built.colors[copy * n + i], Color(0, 0, 1, 0.5f))) << copy;
+            }
+        for (size_t i = 0; i < n; ++i)
+        {
+            const size_t at = c.offsets.size() * n + i;
+            EXPECT_NEAR(built.corners[at].x, plain.corners[i].x, 1e-6f) << i;
+            EXPECT_NEAR(built.corners[at].y, plain.corners[i].y, 1e-6f) << i;
+            EXPECT_FALSE(Color::op_Inequality(built.colors[at], plain.colors[i])) << i;
+        }
+        EXPECT_EQ(MeshOf(*sprite)->get_vertexCount(), static_cast<int32_t>(built.corners.size()));
+    }
+    // A zero scale draws no effect.
+    sprite->get_transform()->set_localScale(Vector3(0, 1, 1));
+    sprite->MarkAsChanged();
+    RunFrame();
+    EXPECT_EQ(TextSpriteBuilt(*sprite).corners.size(), plain.corners.size());
+}
+
+// A centred text's box sits on the object's origin; a right-aligned one keeps its right edge at the recorded world
+// x whatever its length; the collider takes the box's size.
+TEST_F(TextSpriteSceneTest, LaidOutTextIsCentredOrKeepsItsRightEdge)
+{
+    for (const char* text : {"A", "ABCD", "ABCDEFGHIJ"})
+    {
+        Ref<MeshTextSprite> centred = MakeText(text, Vector3(2, 1, 0));
+        Ref<MeshTextSprite> right = MakeText(text, Vector3(2, 1, 0));
+        right->alignment = LineAlignment::Right;
+        right->rightEdgeX = 3.0f;
+        RunFrame();
+        const VelmoEngine::Bounds box = MeshOf(*centred)->get_bounds();
+        EXPECT_NEAR(box.center.x, 0.0f, 1e-5f) << text;
+        EXPECT_NEAR(box.center.y, 0.0f, 1e-5f) << text;
+        EXPECT_GT(box.extents.x, 0.0f) << text;
+        EXPECT_NEAR(centred->get_transform()->get_position().x, 2.0f, 1e-5f) << text;
+        const Vector3 size = centred->get_gameObject()->GetComponent<VelmoEngine::BoxCollider>()->get_size();
+        EXPECT_NEAR(size.x, 2 * box.extents.x, 1e-5f) << text;
+        EXPECT_NEAR(size.y, 2 * box.extents.y, 1e-5f) << text;
+
+        const VelmoEngine::Bounds rightBox = MeshOf(*right)->get_bounds();
+        const float edge = right->get_transform()->get_position().x + rightBox.center.x + rightBox.extents.x;
+        EXPECT_NEAR(edge, 3.0f, 1e-4f) << text;
+    }
+}
+
+TEST_F(TextSpriteSceneTest, OnlyTheFirstLineWithoutMultiLineOrInPasswordMode)
+{
+    Ref<MeshTextSprite> sprite = MakeText("AB\nCD");
+    RunFrame();
+    EXPECT_EQ(TextSpriteUtf8(sprite->get_ProcessedText()), "AB\nCD");
+    sprite->set_MultiLine(false);
+    EXPECT_EQ(TextSpriteUtf8(sprite->get_ProcessedText()), "AB");
+    sprite->set_Password(true);
+    EXPECT_EQ(TextSpriteUtf8(sprite->get_ProcessedText()), "**");
+}
+
+// The wrapping width is the line width over the object's x scale.
+TEST_F(TextSpriteSceneTest, WrapsAtTheLineWidthOverTheScale)
+{
+    std::string words;
+    for (int i = 0; i < 40; ++i)
+        words += i == 0 ? "ABCD" : " ABCD";  // 1990 font pixels
+    Ref<MeshTextSprite> sprite = MakeText(words.c_str());
+    RunFrame();
+    sprite->set_LineWidth(300);  // 3000 font pixels at the character size 10
+    EXPECT_EQ(TextSpriteUtf8(sprite->get_ProcessedText()).find('\n'), std::string::npos);
+    sprite->get_transform()->set_localScale(Vector3(2, 2, 1));  // 1500
+    sprite->MarkAsChanged();
+    const std::string wrapped = TextSpriteUtf8(sprite->get_ProcessedText());
+    ASSERT_NE(wrapped.find('\n'), std::string::npos) << wrapped;
+    EXPECT_LE(wrapped.find('\n'), 150u);
+    EXPECT_GE(sprite->get_PrintedSize().x, 150.0f);
+    EXPECT_FLOAT_EQ(sprite->get_PrintedSize().y, 20.0f);  // two lines of the font's line height
+}
+
+TEST_F(TextSpriteSceneTest, LocalizedEntryGivesTextScaleAndWidth)
+{
+    Game::Language::Clear();
+    Game::Language::SetText(TextSpriteText("size"), TextSpriteText("menu"), TextSpriteText("40"));
+    Ref<MeshTextSprite> sprite = MakeText("AB");
+    RunFrame();
+    sprite->SetLocalizedText(TextSpriteText("size"), TextSpriteText("menu"));
+    EXPECT_EQ(TextSpriteUtf8(sprite->text), "40");
+    EXPECT_FLOAT_EQ(sprite->glyphScale.x, 0.04f);
+    EXPECT_EQ(sprite->lineWidth, 40);
+    LogCapture log;
+    sprite->SetLocalizedText(TextSpriteText("missing"), TextSpriteText("menu"));
+    EXPECT_EQ(TextSpriteUtf8(sprite->text), "");
+    EXPECT_EQ(sprite->lineWidth, 0);
+    Game::Language::Clear();
 }
 
 } // namespace
