@@ -837,4 +837,53 @@ TEST_F(TextSpriteSceneTest, LocalizedEntryGivesTextScaleAndWidth)
     Game::Language::Clear();
 }
 
+// The double buffer hands out its two meshes in turn, made when missing and cleared for another vertex count or
+// when a rebuild is already asked for.
+TEST_F(TextSpriteSceneTest, NextMeshAlternatesItsTwoMeshes)
+{
+    Ref<MeshTextSprite> sprite = MakeText("");
+    bool rebuild = false;
+    Ref<VelmoEngine::Mesh> first = sprite->NextMesh(rebuild, 4);
+    EXPECT_TRUE(rebuild);
+    EXPECT_EQ(first.Get(), sprite->meshB.Get());
+    EXPECT_EQ(first->get_hideFlags(), VelmoEngine::HideFlags::DontSave);
+    rebuild = false;
+    Ref<VelmoEngine::Mesh> second = sprite->NextMesh(rebuild, 4);
+    EXPECT_TRUE(rebuild);
+    EXPECT_EQ(second.Get(), sprite->meshA.Get());
+    struct Case
+    {
+        int32_t count;
+        bool asked;
+        bool rebuilds;
+    };
+    first->set_vertices(managed::Array<Vector3>::Create(4));
+    for (const Case c : {Case{4, false, false}, Case{8, false, true}, Case{0, true, true}})
+    {
+        first->set_vertices(managed::Array<Vector3>::Create(4));
+        sprite->useMeshA = true;  // the next call takes meshB, the first one
+        rebuild = c.asked;
+        EXPECT_EQ(sprite->NextMesh(rebuild, c.count).Get(), first.Get());
+        EXPECT_EQ(rebuild, c.rebuilds) << c.count;
+        EXPECT_EQ(first->get_vertexCount(), c.rebuilds ? 0 : 4) << c.count;
+    }
+    KeepForTearDown(first->GetInstanceID());
+    KeepForTearDown(second->GetInstanceID());
+}
+
+TEST_F(TextSpriteSceneTest, AlignToPointScalesTheDesignX)
+{
+    Ref<MeshTextSprite> sprite = MakeText("", Vector3(0, 0, 0));
+    sprite->designPosition = Vector3(4, 1, 2);
+    sprite->vertices = managed::Array<Vector3>::Create(1);
+    (*sprite->vertices)[0] = Vector3(0, -1, 0);
+    sprite->AlignToPoint(Vector3(0, 2, 0), 3.0f, 2.0f);
+    const Vector3 placed = sprite->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(placed.x, 6.0f);
+    EXPECT_FLOAT_EQ(placed.y, 4.0f);
+    EXPECT_FLOAT_EQ(placed.z, 2.0f);
+    sprite->vertices = nullptr;
+    EXPECT_EQ(monotest::RaisedBy([&] { sprite->AlignToPoint(Vector3(), 1, 1); }).first, "NullReferenceException");
+}
+
 } // namespace
