@@ -83,9 +83,6 @@ static_assert(kTypeLabelEnginePrefix.size() == 12);
 // HierarchyPath: between names, and around the whole path.
 inline constexpr char16_t kHierarchySeparator = u'/';
 inline constexpr char16_t kHierarchyQuote = u'"';
-// The text sprite class the font refreshes (found by name: it is declared after the font).
-inline constexpr std::string_view kTextSpriteClassName = "MeshTextSprite";
-static_assert(kTextSpriteClassName.size() == 14);
 // The font's default high-quality page (at most 36 characters; the quality suffix is added at load).
 inline constexpr std::u16string_view kFontTextureName = u"Fonts/SpriteFont";
 static_assert(kFontTextureName.size() <= 36);

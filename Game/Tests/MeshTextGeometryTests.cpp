@@ -51,7 +51,7 @@ void GeometryFill(MeshTextGeometry& g, int n)
     }
 }
 
-void ExpectVector3(const Vector3& got, const Vector3& want, const char* where)
+void GeometryExpectVector3(const Vector3& got, const Vector3& want, const char* where)
 {
     EXPECT_NEAR(got.x, want.x, 1e-6f) << where;
     EXPECT_NEAR(got.y, want.y, 1e-6f) << where;
@@ -107,12 +107,12 @@ TEST_F(SpritesTest, GeometryNormalAndTangentByMatrix)
         Ref<MeshTextGeometry> g = managed::New<MeshTextGeometry>();
         GeometryFill(*g, 2);
         g->TransformVertices(c.matrix, true);
-        ExpectVector3(g->normal, c.normal, c.what);
+        GeometryExpectVector3(g->normal, c.normal, c.what);
         EXPECT_NEAR(g->tangent.x, c.tangent.x, 1e-6f) << c.what;
         EXPECT_NEAR(g->tangent.y, c.tangent.y, 1e-6f) << c.what;
         EXPECT_NEAR(g->tangent.z, c.tangent.z, 1e-6f) << c.what;
         EXPECT_EQ(g->tangent.w, -1.0f) << c.what;
-        ExpectVector3((*g->transformed)[1], c.firstPoint, c.what);
+        GeometryExpectVector3((*g->transformed)[1], c.firstPoint, c.what);
     }
 }
 
@@ -148,14 +148,14 @@ TEST_F(SpritesTest, GeometryAppendTo)
     EXPECT_EQ(uv->count, 4);
     EXPECT_EQ(c->count, 4);
     EXPECT_EQ(n->count, 0);
-    ExpectVector3((*v)[2], {1, -1, 1}, "moved");
+    GeometryExpectVector3((*v)[2], {1, -1, 1}, "moved");
     EXPECT_FLOAT_EQ((*uv)[1].x, 0.1f);
     EXPECT_FLOAT_EQ((*c)[3].a, 0.3f);
 
     g->AppendTo(v, uv, c, n, t);
     EXPECT_EQ(n->count, 4);
     EXPECT_EQ(t->count, 4);
-    ExpectVector3((*n)[3], {0, 0, -1}, "normal");
+    GeometryExpectVector3((*n)[3], {0, 0, -1}, "normal");
     EXPECT_EQ((*t)[0].w, -1.0f);
 
     // A normal list without a tangent list, or fewer UVs than vertices, raise.

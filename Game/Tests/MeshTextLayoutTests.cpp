@@ -79,7 +79,7 @@ protected:
     Ref<MeshTextFont::ColorList> cols;
 };
 
-void ExpectColor(const Color& got, const Color& want, const std::string& where)
+void LayoutExpectColor(const Color& got, const Color& want, const std::string& where)
 {
     EXPECT_FLOAT_EQ(got.r, want.r) << where;
     EXPECT_FLOAT_EQ(got.g, want.g) << where;
@@ -245,7 +245,7 @@ TEST_F(MeshTextLayoutTest, EmitOneGlyphQuad)
         EXPECT_EQ((*verts)[i].z, 0.0f) << i;
         EXPECT_NEAR((*uvs)[i].x, wantUv[i].x, 1e-6f) << i;
         EXPECT_NEAR((*uvs)[i].y, wantUv[i].y, 1e-6f) << i;
-        ExpectColor((*cols)[i], Color::get_white(), "colour");
+        LayoutExpectColor((*cols)[i], Color::get_white(), "colour");
     }
 }
 
@@ -314,7 +314,7 @@ TEST_F(MeshTextLayoutTest, ChannelColours)
         Emit(c.glyph, c.current);
         ASSERT_EQ(Quads(), 1);
         for (int i = 0; i < 4; ++i)
-            ExpectColor((*cols)[i], c.want, String::Utf16ToUtf8(c.glyph));
+            LayoutExpectColor((*cols)[i], c.want, String::Utf16ToUtf8(c.glyph));
     }
 }
 
@@ -324,11 +324,11 @@ TEST_F(MeshTextLayoutTest, ColourCodesSetTheCurrentColour)
     const Color halfWhite(1.0f, 1.0f, 1.0f, 0.5f);
     Emit(u"[FF0000]a[00FF00]b[-]c[-]d[-]e", halfWhite);
     ASSERT_EQ(Quads(), 5);
-    ExpectColor(QuadColor(0), Color(1, 0, 0, 0.5f), "red with the base alpha");
-    ExpectColor(QuadColor(1), Color(0, 1, 0, 0.5f), "green");
-    ExpectColor(QuadColor(2), Color(1, 0, 0, 0.5f), "popped to red");
-    ExpectColor(QuadColor(3), halfWhite, "popped to the base");
-    ExpectColor(QuadColor(4), halfWhite, "the base is never popped");
+    LayoutExpectColor(QuadColor(0), Color(1, 0, 0, 0.5f), "red with the base alpha");
+    LayoutExpectColor(QuadColor(1), Color(0, 1, 0, 0.5f), "green");
+    LayoutExpectColor(QuadColor(2), Color(1, 0, 0, 0.5f), "popped to red");
+    LayoutExpectColor(QuadColor(3), halfWhite, "popped to the base");
+    LayoutExpectColor(QuadColor(4), halfWhite, "the base is never popped");
     ASSERT_EQ(font->colorStack->GetCount(), 1);
 
     // Codes take no room: 'b' follows 'a' directly.
@@ -337,7 +337,7 @@ TEST_F(MeshTextLayoutTest, ColourCodesSetTheCurrentColour)
     // The stack is refilled on every call and left with the colours in force at the end.
     Emit(u"[0000FF]x", white);
     ASSERT_EQ(font->colorStack->GetCount(), 2);
-    ExpectColor((*font->colorStack)[0], white, "base");
+    LayoutExpectColor((*font->colorStack)[0], white, "base");
 
     // A '[' among the last two characters, or a malformed code, is drawn.
     Emit(u"a[-");
@@ -350,7 +350,7 @@ TEST_F(MeshTextLayoutTest, WithoutEncodingCodesAreCharacters)
 {
     Emit(u"[FF0000]a", Color::get_white(), false);
     EXPECT_EQ(Quads(), 9);
-    ExpectColor(QuadColor(8), Color::get_white(), "no colour change");
+    LayoutExpectColor(QuadColor(8), Color::get_white(), "no colour change");
 }
 
 TEST_F(MeshTextLayoutTest, SymbolsByTint)
@@ -358,7 +358,7 @@ TEST_F(MeshTextLayoutTest, SymbolsByTint)
     const Color halfRed(1.0f, 0.0f, 0.0f, 0.5f);
     Emit(u"a:)b", halfRed, true, Tint::Plain);
     ASSERT_EQ(Quads(), 3);
-    ExpectColor(QuadColor(1), Color(1, 1, 1, 0.5f), "plain: white with the alpha");
+    LayoutExpectColor(QuadColor(1), Color(1, 1, 1, 0.5f), "plain: white with the alpha");
     // The symbol's quad sits at the pen (no offset), is its own size, and advances by its width.
     EXPECT_FLOAT_EQ(QuadTopLeft(1).x, 10.0f);
     EXPECT_FLOAT_EQ((*verts)[4].x, 22.0f);
@@ -367,7 +367,7 @@ TEST_F(MeshTextLayoutTest, SymbolsByTint)
     EXPECT_NEAR((*uvs)[7].y, 0.6f, 1e-6f);
 
     Emit(u"a:)b", halfRed, true, Tint::Tinted);
-    ExpectColor(QuadColor(1), halfRed, "tinted");
+    LayoutExpectColor(QuadColor(1), halfRed, "tinted");
     Emit(u"a:)b", halfRed, true, Tint::None);
     EXPECT_EQ(Quads(), 2);
 }

@@ -32,7 +32,7 @@ Ref<SpriteTools::ColorList> ToolsStack(std::initializer_list<Color> colors)
     return stack;
 }
 
-void ExpectColor(const Color& got, const Color& want, const std::string& where)
+void ToolsExpectColor(const Color& got, const Color& want, const std::string& where)
 {
     EXPECT_FLOAT_EQ(got.r, want.r) << where;
     EXPECT_FLOAT_EQ(got.g, want.g) << where;
@@ -40,7 +40,7 @@ void ExpectColor(const Color& got, const Color& want, const std::string& where)
     EXPECT_FLOAT_EQ(got.a, want.a) << where;
 }
 
-void ExpectRect(const Rect& got, const Rect& want, const std::string& where)
+void ToolsExpectRect(const Rect& got, const Rect& want, const std::string& where)
 {
     EXPECT_FLOAT_EQ(got.x, want.x) << where;
     EXPECT_FLOAT_EQ(got.y, want.y) << where;
@@ -87,12 +87,12 @@ TEST_F(SpritesTest, ParseColorCodePushesAndPopsAboveTheBaseColour)
 
     EXPECT_EQ(SpriteTools::ParseColorCode(text, 0, stack), 8);
     ASSERT_EQ(stack->GetCount(), 2);
-    ExpectColor((*stack)[1], Color(1.0f, 0.0f, 0.0f, 0.5f), "pushed with the top's alpha");
+    ToolsExpectColor((*stack)[1], Color(1.0f, 0.0f, 0.0f, 0.5f), "pushed with the top's alpha");
     EXPECT_EQ(SpriteTools::ParseColorCode(text, 8, stack), 3);
     EXPECT_EQ(stack->GetCount(), 1);
     EXPECT_EQ(SpriteTools::ParseColorCode(text, 11, stack), 3);  // the base colour stays
     ASSERT_EQ(stack->GetCount(), 1);
-    ExpectColor((*stack)[0], halfWhite, "base");
+    ToolsExpectColor((*stack)[0], halfWhite, "base");
 
     // Without a stack the lengths are the same.
     EXPECT_EQ(SpriteTools::ParseColorCode(text, 0, nullptr), 8);
@@ -102,7 +102,7 @@ TEST_F(SpritesTest, ParseColorCodePushesAndPopsAboveTheBaseColour)
     Ref<SpriteTools::ColorList> empty = ToolsStack({});
     EXPECT_EQ(SpriteTools::ParseColorCode(ToolsText(u"[00FF00]"), 0, empty), 8);
     ASSERT_EQ(empty->GetCount(), 1);
-    ExpectColor((*empty)[0], Color::get_green(), "empty stack");
+    ToolsExpectColor((*empty)[0], Color::get_green(), "empty stack");
     (void)white;
 }
 
@@ -154,7 +154,7 @@ TEST_F(SpritesTest, ParseHexColorTable)
     for (const Case& c : cases)
     {
         const Color got = SpriteTools::ParseHexColor(ToolsText(c.text), c.offset);
-        ExpectColor(got, c.want, String::Utf16ToUtf8(c.text));
+        ToolsExpectColor(got, c.want, String::Utf16ToUtf8(c.text));
         EXPECT_EQ(got.a, 1.0f);
     }
     EXPECT_NE(RaisedClass([] { SpriteTools::ParseHexColor(ToolsText(u"FF00"), 0); }), nullptr);
@@ -222,20 +222,20 @@ TEST_F(SpritesTest, FormatClockTable)
 TEST_F(SpritesTest, RectangleConversions)
 {
     const Rect pixels = SpriteMath::ConvertToPixels(Rect(0.0f, 0.0f, 0.5f, 0.25f), 256, 128, false);
-    ExpectRect(pixels, Rect(0.0f, 96.0f, 128.0f, 32.0f), "to pixels");
-    ExpectRect(SpriteMath::ConvertToTexCoords(pixels, 256, 128), Rect(0.0f, 0.0f, 0.5f, 0.25f), "back");
-    ExpectRect(SpriteMath::ConvertToTexCoords(Rect(3.0f, 4.0f, 5.0f, 6.0f), 0, 128), Rect(3, 4, 5, 6), "width 0");
-    ExpectRect(SpriteMath::ConvertToTexCoords(Rect(3.0f, 4.0f, 5.0f, 6.0f), 128, 0), Rect(3, 4, 5, 6), "height 0");
+    ToolsExpectRect(pixels, Rect(0.0f, 96.0f, 128.0f, 32.0f), "to pixels");
+    ToolsExpectRect(SpriteMath::ConvertToTexCoords(pixels, 256, 128), Rect(0.0f, 0.0f, 0.5f, 0.25f), "back");
+    ToolsExpectRect(SpriteMath::ConvertToTexCoords(Rect(3.0f, 4.0f, 5.0f, 6.0f), 0, 128), Rect(3, 4, 5, 6), "width 0");
+    ToolsExpectRect(SpriteMath::ConvertToTexCoords(Rect(3.0f, 4.0f, 5.0f, 6.0f), 128, 0), Rect(3, 4, 5, 6), "height 0");
 
     // Rounding each edge, halves to even: 0.25 * 10 = 2.5 -> 2, 0.35 * 10 = 3.5 -> 4.
     const Rect rounded = SpriteMath::ConvertToPixels(Rect(0.25f, 0.0f, 0.1f, 0.25f), 10, 10, true);
-    ExpectRect(rounded, Rect(2.0f, 8.0f, 2.0f, 2.0f), "rounded");
+    ToolsExpectRect(rounded, Rect(2.0f, 8.0f, 2.0f, 2.0f), "rounded");
     const Rect unrounded = SpriteMath::ConvertToPixels(Rect(0.25f, 0.0f, 0.1f, 0.25f), 10, 10, false);
     EXPECT_FLOAT_EQ(unrounded.x, 2.5f);
     EXPECT_NEAR(unrounded.width, 1.0f, 1e-5f);
 
-    ExpectRect(SpriteMath::MakePixelPerfect(Rect(0.5f, 1.5f, 2.0f, 2.0f)), Rect(0.0f, 2.0f, 2.0f, 2.0f), "halves");
-    ExpectRect(SpriteMath::MakePixelPerfect(Rect(1.4f, -0.6f, 2.2f, 1.0f)), Rect(1.0f, -1.0f, 3.0f, 1.0f), "edges");
+    ToolsExpectRect(SpriteMath::MakePixelPerfect(Rect(0.5f, 1.5f, 2.0f, 2.0f)), Rect(0.0f, 2.0f, 2.0f, 2.0f), "halves");
+    ToolsExpectRect(SpriteMath::MakePixelPerfect(Rect(1.4f, -0.6f, 2.2f, 1.0f)), Rect(1.0f, -1.0f, 3.0f, 1.0f), "edges");
     // Saturated edges: no integer overflow in the size.
     const Rect huge = SpriteMath::MakePixelPerfect(Rect(-3e9f, 0.0f, 6e9f, 0.0f));
     EXPECT_GT(huge.width, 4e9f);

@@ -166,13 +166,10 @@ managed::Ref<VelmoEngine::Texture> MeshTextFont::get_texture()
 
 void MeshTextFont::RefreshTextSprites()
 {
-    // The text sprite class is declared after the font: found by name, absent until then.
-    const managed::Image* image = managed::Image::Find(kSpritesImageName);
-    managed::Class* spriteClass = image ? image->FindClass(kSpritesNamespace, SS::kTextSpriteClassName) : nullptr;
-    if (!spriteClass)
-        return;
+    // Every loaded text sprite, in the engine's order: the behaviours that use a font (the text sprite class is
+    // declared after the font and reached through the interface it implements).
     const managed::Ref<VelmoEngine::ObjectArray> sprites =
-        SpriteTools::FindAllOfType(managed::GetTypeObject(spriteClass));
+        SpriteTools::FindAllOfType(managed::TypeOf<VelmoEngine::MonoBehaviour>());
     const managed::Ref<MeshTextFont> self(this);
     for (int32_t i = 0; i < sprites->GetLength(); ++i)
     {
