@@ -310,8 +310,22 @@ void MeshSpriteBase::set_Texture(Ref<VelmoEngine::Texture> value)
     if (!MeshSpriteDiffers(value.Get(), texture.Get()))
         return;
     texture = value;
-    if (VelmoEngine::Application::get_isPlaying())
+    if (!VelmoEngine::Application::get_isPlaying())
+        return;
+    if (!MeshSpriteIsNone(texture.Get()))
+    {
         ApplyTexture();
+        return;
+    }
+    // Written none: the material shows none. ApplyTexture would read Texture, whose lazy load would put the default
+    // sprite texture back (and a released sprite would keep it).
+    if (!HasRenderer())
+        return;
+    Ref<VelmoEngine::Material> target = get_Material();
+    if (MeshSpriteIsNone(target.Get()))
+        return;
+    target->set_mainTexture(nullptr);
+    AssignSharedMaterial();
 }
 
 Ref<VelmoEngine::Material> MeshSpriteBase::get_Material()

@@ -19,17 +19,17 @@ using VelmoEngine::Vector3;
 
 namespace {
 
-Vector3 LayoutSub(const Vector3& a, const Vector3& b)
+Vector3 MeshLayoutSub(const Vector3& a, const Vector3& b)
 {
     return Vector3::op_Subtraction(a, b);
 }
 
-Vector3 LayoutAdd(const Vector3& a, const Vector3& b)
+Vector3 MeshLayoutAdd(const Vector3& a, const Vector3& b)
 {
     return Vector3::op_Addition(a, b);
 }
 
-int32_t LayoutLength(const MeshSpriteBase::ArrayOf<Vector3>& array)
+int32_t MeshLayoutLength(const MeshSpriteBase::ArrayOf<Vector3>& array)
 {
     return array ? array->GetLength() : 0;
 }
@@ -69,7 +69,7 @@ void MeshSpriteBase::AdoptVertices(ArrayOf<Vector3> source)
 
 void MeshSpriteBase::ComputeWorldVertices(ArrayOf<Vector3> source)
 {
-    const int32_t count = LayoutLength(source);
+    const int32_t count = MeshLayoutLength(source);
     ArrayOf<Vector3> world = managed::Array<Vector3>::Create(count);
     Ref<VelmoEngine::Transform> self = get_transform();
     for (int32_t i = 0; i < count; ++i)
@@ -79,12 +79,12 @@ void MeshSpriteBase::ComputeWorldVertices(ArrayOf<Vector3> source)
 
 void MeshSpriteBase::ComputeViewportVertices(ArrayOf<Vector3> world)
 {
-    const int32_t length = LayoutLength(world);
+    const int32_t length = MeshLayoutLength(world);
     Ref<VelmoEngine::Camera> camera = SpriteCamera();
     if (!camera)
         return;
     ArrayOf<Vector3> viewport = managed::Array<Vector3>::Create(length);
-    const int32_t count = std::min(length, LayoutLength(vertices));
+    const int32_t count = std::min(length, MeshLayoutLength(vertices));
     for (int32_t i = 0; i < count; ++i)
         (*viewport)[i] = camera->WorldToViewportPoint((*world)[i]);
     viewportVertices = viewport;
@@ -92,7 +92,7 @@ void MeshSpriteBase::ComputeViewportVertices(ArrayOf<Vector3> world)
 
 Vector3 MeshSpriteBase::ComputeCenter(ArrayOf<Vector3> source)
 {
-    if (LayoutLength(source) < 3)
+    if (MeshLayoutLength(source) < 3)
         return Vector3();
     const Vector3& c0 = (*source)[0];
     const Vector3& c1 = (*source)[1];
@@ -125,7 +125,7 @@ void MeshSpriteBase::UpdateLayout()
 {
     if (pinToScreenEdge)
     {
-        if (LayoutLength(vertices) > 0)
+        if (MeshLayoutLength(vertices) > 0)
             PlaceOnScreen();
         return;
     }
@@ -157,11 +157,11 @@ void MeshSpriteBase::RecenterVertices(Vector3 pivot, ArrayOf<Vector3> target)
 {
     Ref<VelmoEngine::Transform> self = get_transform();
     const Vector3 centre = ComputeCenter(target);
-    const Vector3 delta = LayoutSub(centre, pivot);
-    const Vector3 shift = LayoutSub(self->TransformPoint(centre), self->TransformPoint(pivot));
-    for (int32_t i = 0; i < LayoutLength(target); ++i)
-        (*target)[i] = LayoutSub((*target)[i], delta);
-    self->set_position(LayoutAdd(self->get_position(), shift));
+    const Vector3 delta = MeshLayoutSub(centre, pivot);
+    const Vector3 shift = MeshLayoutSub(self->TransformPoint(centre), self->TransformPoint(pivot));
+    for (int32_t i = 0; i < MeshLayoutLength(target); ++i)
+        (*target)[i] = MeshLayoutSub((*target)[i], delta);
+    self->set_position(MeshLayoutAdd(self->get_position(), shift));
     if (!fitCollider)
         return;
     Ref<VelmoEngine::BoxCollider> box = VelmoEngine::As<VelmoEngine::BoxCollider>(
@@ -197,10 +197,10 @@ void MeshSpriteBase::StretchToScreen()
     const float sy = screenHeightFraction * (bl.y - tr.y);
 
     // The first quad is rewritten; a shorter array grows to one quad, keeping what it held.
-    if (LayoutLength(vertices) < 4)
+    if (MeshLayoutLength(vertices) < 4)
     {
         ArrayOf<Vector3> grown = managed::Array<Vector3>::Create(4);
-        for (int32_t i = 0; i < LayoutLength(vertices); ++i)
+        for (int32_t i = 0; i < MeshLayoutLength(vertices); ++i)
             (*grown)[i] = (*vertices)[i];
         vertices = grown;
     }

@@ -7,6 +7,7 @@
 #include "Game/Sprites/MeshSprites/MeshSpriteBase.h"
 #include "Game/Sprites/SpriteStrings.h"
 #include "Game/Core/MathUtil.h"
+#include "Game/Core/Quality.h"
 
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Physics/Physics.h"
@@ -18,6 +19,8 @@
 #include "ScriptApi/Rendering/Shader.h"
 
 #include "Runtime/Core/BaseClasses/TagManager.h"
+#include "Runtime/Player/PlayerScriptBindingHooks.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
@@ -359,6 +362,7 @@ TEST_F(MeshSpriteSceneTest, TheStretchCoversTheScreenFractionsOnce)
     {
         Ref<Game::MeshSprite> sprite = MakeSprite<Game::MeshSprite>("Backdrop", {1.0f, -1.0f, kDepth},
                                                                     MeshSceneQuad(0.5f, 0.5f));
+        sprite->uvs = MeshSceneUvs(4);
         sprite->stretchToScreen = true;
         sprite->screenWidthFraction = c.width;
         sprite->screenHeightFraction = c.height;
@@ -391,6 +395,35 @@ TEST_F(MeshSpriteSceneTest, TheStretchCoversTheScreenFractionsOnce)
         sprite->screenWidthFraction = 1.0f;
         RunFrame();
         EXPECT_EQ((*sprite->vertices)[3].x, before.x);
+        VE::Object::DestroyImmediate(Ref<VE::Object>(sprite->get_gameObject()));
+    }
+    EXPECT_FALSE(log.Contains("Exception")) << log.Console();
+}
+
+// A stretch request on a sprite stored without a whole quad makes one (the stored corners kept where they fit).
+TEST_F(MeshSpriteSceneTest, TheStretchMakesTheFirstQuadWhenTheVerticesAreShort)
+{
+    struct Case
+    {
+        int32_t stored;
+    };
+    LogCapture log;
+    WithCameras();
+    for (const Case& c : {Case{0}, Case{2}})
+    {
+        Ref<Game::MeshSprite> sprite = MakeSprite<Game::MeshSprite>("Short", {0.0f, 0.0f, kDepth},
+                                                                    Array<Vector3>::Create(c.stored));
+        sprite->uvs = MeshSceneUvs(4);
+        sprite->stretchToScreen = true;
+        sprite->screenWidthFraction = sprite->screenHeightFraction = 1.0f;
+        sprite->get_gameObject()->SetActive(true);
+        RunFrame();
+        ASSERT_EQ(sprite->vertices->GetLength(), 4) << c.stored;
+        EXPECT_FALSE(sprite->stretchToScreen);
+        // The whole screen at depth 10: 2 * 10 tan 30 high.
+        EXPECT_NEAR((*sprite->vertices)[3].y - (*sprite->vertices)[0].y,
+                    2.0f * kDepth * std::tan(30.0f * 3.14159265f / 180.0f), 1e-3f);
+        EXPECT_EQ(sprite->get_Mesh()->get_triangles()->GetLength(), 6);
         VE::Object::DestroyImmediate(Ref<VE::Object>(sprite->get_gameObject()));
     }
     EXPECT_FALSE(log.Contains("Exception")) << log.Console();
@@ -509,10 +542,14 @@ TEST_F(MeshSpriteSceneTest, TheTextureGoesOnTheRenderersOwnMaterial)
     Ref<VE::Texture2D> second = Keep(VE::Texture2D::Create(2, 2));
     sprite->set_Texture(second);
     EXPECT_EQ(own->get_mainTexture().Get(), second.Get());
-    // None, with no default sprite texture among the resources: one warning, no texture on the material.
+    // None: no texture on the material, and no lazy load on the way.
     log.Clear();
     sprite->set_Texture(nullptr);
     EXPECT_FALSE(own->get_mainTexture());
+    EXPECT_FALSE(sprite->texture);
+    EXPECT_FALSE(log.Contains(std::string(Game::SpriteStrings::kNoSpriteTextureWarning))) << log.Console();
+    // Read with none set and no default sprite texture among the resources: one warning, none.
+    EXPECT_FALSE(sprite->get_Texture());
     EXPECT_TRUE(log.Contains(std::string(Game::SpriteStrings::kNoSpriteTextureWarning))) << log.Console();
     // A material written as none keeps the current one.
     sprite->material = NativeMaterial();
@@ -522,24 +559,75 @@ TEST_F(MeshSpriteSceneTest, TheTextureGoesOnTheRenderersOwnMaterial)
     EXPECT_FALSE(log.Contains("Exception")) << log.Console();
 }
 
-TEST_F(MeshSpriteSceneTest, StartUpKeepsTheTextureWhenTheNamedOneIsMissingAndTeardownDropsIt)
+// The start-up texture by device class: high-end devices ask for the name with the quality suffix.
+TEST_F(MeshSpriteSceneTest, StartUpSwapsInTheTextureOfTheDeviceClass)
 {
+    int32_t older = -1;
+    for (int32_t generation = 1; generation < 200 && older < 0; ++generation)
+        if (!Game::Quality::IsHighEndGeneration(generation))
+            older = generation;
+    ASSERT_GE(older, 0);
+    const int32_t highEnd = 0;  // unknown devices count as high-end
+    ASSERT_TRUE(Game::Quality::IsHighEndGeneration(highEnd));
+    // The player's resource table (no main data here: one made from code) and its lookup hooks, for this test.
+    ASSERT_EQ(GetResourceManagerPtr(), nullptr);
+    ResourceManager* resources = CreateObjectFromCode<ResourceManager>();
+    ASSERT_NE(resources, nullptr);
+    SetManagerPtrInContext(kResourceManagerSlot, resources);
+    InstallPlayerScriptBindingHooks();
+    struct Restore
+    {
+        ResourceManager* resources;
+        ~Restore()
+        {
+            UninstallPlayerScriptBindingHooks();
+            SetManagerPtrInContext(kResourceManagerSlot, nullptr);
+            DestroyObjectChecked(resources);
+        }
+    } restore{resources};
+    struct Case
+    {
+        int32_t generation;
+        const char* textureName;
+        const char* expected;  // the resource the sprite shows, or "current"
+    };
+    const Case cases[] = {
+        {older, "msbutton", "msbutton"},
+        {highEnd, "msbutton", "msbutton@2x"},
+        {highEnd, "msplain", "current"},  // no high-quality texture: the current one stays
+        {older, "msmissing", "current"},
+        {older, "current", "current"},    // already shown: nothing is loaded
+    };
     LogCapture log;
     WithCameras();
-    Ref<Game::MeshSprite> sprite = MakeSprite<Game::MeshSprite>("Start", {0.0f, 0.0f, kDepth}, MeshSceneQuad(1, 1));
-    sprite->get_gameObject()->GetComponent<VE::Renderer>()->set_sharedMaterial(NativeMaterial());
-    Ref<VE::Texture2D> current = Keep(VE::Texture2D::Create(4, 4));
-    current->set_name(MeshSceneText("current"));
-    sprite->texture = current;
-    sprite->textureName = MeshSceneText("NoSuchSpriteTexture");
-    sprite->get_gameObject()->SetActive(true);
-    RunFrame();
-    EXPECT_EQ(sprite->texture.Get(), current.Get());
-    EXPECT_EQ(sprite->normalTexture.Get(), current.Get());
-    EXPECT_TRUE(sprite->applyTextureOnLoad);
-    sprite->ReleaseTexture();
-    EXPECT_FALSE(sprite->texture);
-    EXPECT_FALSE(sprite->normalTexture);
+    for (const char* name : {"msbutton", "msbutton@2x", "msplain"})
+    {
+        Ref<VE::Texture2D> made = Keep(VE::Texture2D::Create(2, 2));
+        made->set_name(MeshSceneText(name));
+        resources->AddResource(name, PPtr<Object>(static_cast<::Object*>(static_cast<VE::Object*>(made.Get())->m_CachedPtr)));
+    }
+    for (const Case& c : cases)
+    {
+        m_Generation = c.generation;
+        Ref<Game::MeshSprite> sprite = MakeSprite<Game::MeshSprite>("Start", {0.0f, 0.0f, kDepth}, MeshSceneQuad(1, 1));
+        sprite->get_gameObject()->GetComponent<VE::Renderer>()->set_sharedMaterial(NativeMaterial());
+        Ref<VE::Texture2D> current = Keep(VE::Texture2D::Create(4, 4));
+        current->set_name(MeshSceneText("current"));
+        sprite->texture = current;
+        sprite->textureName = MeshSceneText(c.textureName);
+        sprite->get_gameObject()->SetActive(true);
+        RunFrame();
+        ASSERT_TRUE(sprite->texture) << c.textureName;
+        EXPECT_EQ(sprite->texture->get_name()->ToUtf8(), c.expected) << c.generation << " " << c.textureName;
+        EXPECT_EQ(sprite->normalTexture.Get(), sprite->texture.Get());
+        // A swap leaves the lazy application off.
+        EXPECT_EQ(sprite->applyTextureOnLoad, std::string(c.expected) == "current") << c.textureName;
+        sprite->ReleaseTexture();
+        EXPECT_FALSE(sprite->texture);
+        EXPECT_FALSE(sprite->normalTexture);
+        VE::Object::DestroyImmediate(Ref<VE::Object>(sprite->get_gameObject()));
+    }
+    m_Generation = 1;
     EXPECT_FALSE(log.Contains("Exception")) << log.Console();
 }
 
