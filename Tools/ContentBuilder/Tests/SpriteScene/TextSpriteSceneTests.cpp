@@ -886,4 +886,48 @@ TEST_F(TextSpriteSceneTest, AlignToPointScalesTheDesignX)
     EXPECT_EQ(monotest::RaisedBy([&] { sprite->AlignToPoint(Vector3(), 1, 1); }).first, "NullReferenceException");
 }
 
+// A changed font property rebuilds, in the next frame, the enabled text sprites on active objects that use it.
+TEST_F(TextSpriteSceneTest, ChangedFontRebuildsItsEnabledSprites)
+{
+    Ref<MeshTextSprite> shown = MakeText("AB");
+    Ref<TextFilledCounter> shownFills = m_Counter;
+    Ref<MeshTextSprite> disabled = MakeText("AB");
+    Ref<TextFilledCounter> disabledFills = m_Counter;
+    RunFrame();
+    ASSERT_EQ(shownFills->fills, 1);
+    ASSERT_EQ(disabledFills->fills, 1);
+    disabled->set_enabled(false);
+    m_Font->set_spacingX(2);
+    RunFrame();
+    EXPECT_EQ(shownFills->fills, 2);
+    EXPECT_EQ(disabledFills->fills, 1);
+    // The same value again changes nothing.
+    m_Font->set_spacingX(2);
+    RunFrame();
+    EXPECT_EQ(shownFills->fills, 2);
+}
+
+// With normals asked for, every vertex gets the quads' one normal and tangent.
+TEST_F(TextSpriteSceneTest, GeneratedNormalsAndTangentsReachTheMesh)
+{
+    Ref<MeshTextSprite> sprite = MakeText("ABC");
+    sprite->generateNormals = true;
+    RunFrame();
+    Ref<VelmoEngine::Mesh> mesh = MeshOf(*sprite);
+    const int32_t count = mesh->get_vertexCount();
+    ASSERT_EQ(count, 12);
+    Ref<managed::Array<Vector3>> normals = mesh->get_normals();
+    Ref<managed::Array<VelmoEngine::Vector4>> tangents = mesh->get_tangents();
+    ASSERT_EQ(normals->GetLength(), count);
+    ASSERT_EQ(tangents->GetLength(), count);
+    EXPECT_NEAR((*normals)[5].z, -1.0f, 1e-6f);
+    EXPECT_NEAR((*tangents)[5].x, 1.0f, 1e-6f);
+    EXPECT_NEAR((*tangents)[5].w, -1.0f, 1e-6f);
+    // Without them the next rebuild leaves the mesh no tangents.
+    sprite->generateNormals = false;
+    sprite->MarkAsChanged();
+    RunFrame();
+    EXPECT_EQ(mesh->get_tangents()->GetLength(), 0);
+}
+
 } // namespace
