@@ -930,4 +930,32 @@ TEST_F(TextSpriteSceneTest, GeneratedNormalsAndTangentsReachTheMesh)
     EXPECT_EQ(mesh->get_tangents()->GetLength(), 0);
 }
 
+// Start-up settles what depends on the font: the defaults take the stored values, and an older float line width
+// becomes the line width (rounded half to even) and is cleared.
+TEST_F(TextSpriteSceneTest, StartUpSettlesTheDefaults)
+{
+    struct Case
+    {
+        float legacy;
+        int32_t lineWidth;
+        int32_t expected;
+    };
+    for (const Case c : {Case{2.5f, 7, 2}, Case{120.6f, 7, 121}, Case{0.0f, 7, 7}, Case{-3.0f, 7, 7}})
+    {
+        Ref<MeshTextSprite> sprite = MakeText("AB");
+        sprite->legacyLineWidth = c.legacy;
+        sprite->lineWidth = c.lineWidth;
+        sprite->glyphScale = Vector2(0.2f, 0.2f);
+        sprite->lineHeight = 12;
+        RunFrame();
+        EXPECT_EQ(sprite->lineWidth, c.expected) << c.legacy;
+        EXPECT_EQ(sprite->legacyLineWidth, c.legacy > 0 ? 0.0f : c.legacy) << c.legacy;
+        // Taken before the upgrade.
+        EXPECT_EQ(sprite->defaultLineWidth, c.lineWidth) << c.legacy;
+        EXPECT_FLOAT_EQ(sprite->baseGlyphScale.x, 0.2f);
+        EXPECT_EQ(sprite->lineHeight, 12);
+        EXPECT_EQ(sprite->defaultLineHeight, 12);
+    }
+}
+
 } // namespace
