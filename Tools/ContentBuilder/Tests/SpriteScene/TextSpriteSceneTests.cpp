@@ -958,4 +958,23 @@ TEST_F(TextSpriteSceneTest, StartUpSettlesTheDefaults)
     }
 }
 
+// A destroyed font counts as none: the text is not rebuilt and nothing raises.
+TEST_F(TextSpriteSceneTest, DestroyedFontCountsAsNone)
+{
+    Ref<MeshTextSprite> sprite = MakeText("AB");
+    RunFrame();
+    ASSERT_EQ(Fills(), 1);
+    VelmoEngine::Object::DestroyImmediate(m_Font->get_gameObject());
+    LogCapture log;
+    sprite->set_Text(TextSpriteText("CD"));
+    RunFrame();
+    EXPECT_EQ(Fills(), 1);
+    EXPECT_EQ(sprite->get_PrintedSize().x, 1.0f);
+    EXPECT_FALSE(log.Contains("Exception")) << log.Console();
+    // Writing the destroyed font again is no change.
+    sprite->set_Font(m_Font);
+    RunFrame();
+    EXPECT_EQ(Fills(), 1);
+}
+
 } // namespace
