@@ -91,6 +91,18 @@ inline constexpr std::string_view kFontNotice = "MeshTextFont";
 static_assert(kFontNotice.size() <= 13);
 // EmitGlyphs over font data without glyphs.
 inline constexpr std::string_view kFontInvalidError = "MeshTextFont.EmitGlyphs: the bitmap font has no glyphs";
+static_assert(kFontInvalidError.size() == 54);
+// Managed class names declared by name (the script classes name themselves).
+inline constexpr std::string_view kSpriteMathClassName = "SpriteMath";
+static_assert(kSpriteMathClassName.size() == 10);
+inline constexpr std::string_view kTextFontUserClassName = "IMeshTextFontUser";
+static_assert(kTextFontUserClassName.size() == 17);
+inline constexpr std::string_view kLineAlignmentClassName = "MeshTextFont+LineAlignment";
+static_assert(kLineAlignmentClassName.size() == 26);
+inline constexpr std::string_view kSymbolTintClassName = "MeshTextFont+SymbolTint";
+static_assert(kSymbolTintClassName.size() == 23);
+inline constexpr std::string_view kTextGeometryClassName = "MeshTextGeometry";
+static_assert(kTextGeometryClassName.size() == 16);
 // (end of text texts)
 
 // Mesh sprites and their screen layout.

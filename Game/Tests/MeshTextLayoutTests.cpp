@@ -5,6 +5,7 @@
 
 #include "Platform/Managed/String.h"
 #include "Platform/Managed/StringBuilder.h"
+#include "Platform/Managed/Value.h"
 
 #include <string>
 #include <vector>
@@ -426,6 +427,33 @@ TEST_F(MeshTextLayoutTest, DataSumsWrapInsteadOfOverflowing)
     Emit(u"aab");
     EXPECT_EQ(Quads(), 3);
     EXPECT_TRUE(font->WrapText(S(u"aab"), 3.0f, true));
+}
+
+} // namespace
+
+namespace {
+
+// Through the runtime, as a script calls them: the builder by reference, the wrap with its overloads.
+TEST_F(MeshTextLayoutTest, ScriptsCallTheLayoutByName)
+{
+    const managed::Class* klass = managed::ClassOf<MeshTextFont>();
+    const managed::Method* terminate = klass->FindMethod("TerminateLine", 1);
+    ASSERT_NE(terminate, nullptr);
+    EXPECT_TRUE(terminate->IsParameterByRef(0));
+    Ref<managed::StringBuilder> builder = managed::New<managed::StringBuilder>(std::u16string_view(u"ab "));
+    const managed::Value byRef[] = {managed::RefTo(builder)};
+    ASSERT_TRUE(terminate->Invoke(nullptr, byRef));
+    EXPECT_EQ(builder->GetChars(), u"ab\n");
+
+    const managed::Method* wrap = klass->FindMethod("WrapText", 3);
+    ASSERT_NE(wrap, nullptr);
+    managed::Value result;
+    const managed::Value args[] = {managed::Value::FromObject(S(u"ab cd")), managed::Value::Float(4.4f),
+                                   managed::Value::Boolean(true)};
+    ASSERT_TRUE(wrap->Invoke(font.Get(), args, &result));
+    auto* wrapped = dynamic_cast<String*>(result.object.Get());
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(wrapped->GetChars(), u"ab\ncd");
 }
 
 } // namespace

@@ -158,6 +158,10 @@ TEST_F(SpritesTest, ParseHexColorTable)
         EXPECT_EQ(got.a, 1.0f);
     }
     EXPECT_NE(RaisedClass([] { SpriteTools::ParseHexColor(ToolsText(u"FF00"), 0); }), nullptr);
+    // Offsets near the int range raise rather than overflow.
+    EXPECT_NE(RaisedClass([] { SpriteTools::ParseHexColor(ToolsText(u"FF0000"), 2147483647); }), nullptr);
+    EXPECT_NE(RaisedClass([] { SpriteTools::ParseHexColor(ToolsText(u"FF0000"), -2147483647 - 1); }), nullptr);
+    EXPECT_EQ(SpriteTools::ParseColorCode(ToolsText(u"[-]"), 2147483647, nullptr), 0);
 }
 
 TEST_F(SpritesTest, HexDigitValueTable)

@@ -11,6 +11,8 @@
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/Type.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace Game {
@@ -26,21 +28,25 @@ namespace SS = SpriteStrings;
 // The managed division and products: double within the expression, float at the store.
 float SpriteToolsF(double value) { return static_cast<float>(value); }
 
-char16_t SpriteToolsCharAt(const std::u16string& chars, int32_t index)
+// The string indexer: outside the text IndexOutOfRangeException. Positions are summed in 64 bits, so an offset
+// near the int range cannot overflow.
+char16_t SpriteToolsCharAt(const std::u16string& chars, int64_t index)
 {
-    if (index < 0 || index >= static_cast<int32_t>(chars.size()))
-        managed::detail::ThrowIndexOutOfRange(index, static_cast<int32_t>(chars.size()));
+    const int32_t length = static_cast<int32_t>(chars.size());
+    if (index < 0 || index >= length)
+        managed::detail::ThrowIndexOutOfRange(static_cast<int32_t>(std::clamp<int64_t>(index, INT32_MIN, INT32_MAX)),
+                                              length);
     return chars[static_cast<size_t>(index)];
 }
 
-int32_t SpriteToolsHexPair(const std::u16string& chars, int32_t offset)
+int32_t SpriteToolsHexPair(const std::u16string& chars, int64_t offset)
 {
     const int32_t high = SpriteMath::HexDigitValue(SpriteToolsCharAt(chars, offset));
     const int32_t low = SpriteMath::HexDigitValue(SpriteToolsCharAt(chars, offset + 1));
     return high * 16 + low;
 }
 
-Color SpriteToolsHexColor(const std::u16string& chars, int32_t offset)
+Color SpriteToolsHexColor(const std::u16string& chars, int64_t offset)
 {
     // The float nearest 1/255, so that 255 gives exactly 1.
     constexpr double kInverse255 = static_cast<double>(0.003921568859368563f);
@@ -58,19 +64,19 @@ int32_t SpriteToolsParseCode(const std::u16string& chars, int32_t index, SpriteT
     const int64_t at = index;
     if (at + 2 >= length)
         return 0;
-    if (SpriteToolsCharAt(chars, index + 1) == SS::kColorCodePop)
+    if (SpriteToolsCharAt(chars, at + 1) == SS::kColorCodePop)
     {
-        if (SpriteToolsCharAt(chars, index + 2) != SS::kColorCodeClose)
+        if (SpriteToolsCharAt(chars, at + 2) != SS::kColorCodeClose)
             return 0;
         if (colors && colors->GetCount() > 1)
             colors->RemoveAt(colors->GetCount() - 1);
         return SS::kColorPopLength;
     }
-    if (at + 7 < length && SpriteToolsCharAt(chars, index + 7) == SS::kColorCodeClose)
+    if (at + 7 < length && SpriteToolsCharAt(chars, at + 7) == SS::kColorCodeClose)
     {
         if (colors)
         {
-            Color c = SpriteToolsHexColor(chars, index + 1);
+            Color c = SpriteToolsHexColor(chars, at + 1);
             // An empty stack has no alpha to lend: the code's colour is opaque.
             c.a = colors->GetCount() > 0 ? (*colors)[colors->GetCount() - 1].a : 1.0f;
             colors->Add(c);
@@ -284,7 +290,7 @@ void DeclareSpriteTools(managed::Image& image)
 {
     managed::DeclareScriptClasses<SpriteTools>(image);
     using M = SpriteMath;
-    managed::ClassBuilder<M>(image, kSpritesNamespace, "SpriteMath", managed::kClassSealed)
+    managed::ClassBuilder<M>(image, kSpritesNamespace, SS::kSpriteMathClassName, managed::kClassSealed)
         .Method<&M::HexDigitValue>("HexDigitValue")
         .Method<&M::ConvertToPixels>("ConvertToPixels")
         .Method<&M::ConvertToTexCoords>("ConvertToTexCoords")

@@ -312,13 +312,13 @@ managed::Ref<managed::String> MeshTextFont::WrapText(managed::Ref<managed::Strin
         }
         if (encoding && c == SS::kColorCodeOpen)
         {
-            if (i + 2 < length && chars[static_cast<size_t>(i + 1)] == SS::kColorCodePop &&
+            if (int64_t{i} + 2 < length && chars[static_cast<size_t>(i + 1)] == SS::kColorCodePop &&
                 chars[static_cast<size_t>(i + 2)] == SS::kColorCodeClose)
             {
                 i += 2;
                 continue;
             }
-            if (i + 7 < length && chars[static_cast<size_t>(i + 7)] == SS::kColorCodeClose)
+            if (int64_t{i} + 7 < length && chars[static_cast<size_t>(i + 7)] == SS::kColorCodeClose)
             {
                 i += 7;
                 continue;
@@ -543,16 +543,16 @@ void MeshTextFont::ScriptMembers(managed::ClassBuilder<MeshTextFont>& c)
 void DeclareMeshTextFont(managed::Image& image)
 {
     using I = IMeshTextFontUser;
-    managed::ClassBuilder<MeshTextFont::LineAlignment>(image, kSpritesNamespace, "MeshTextFont+LineAlignment")
+    managed::ClassBuilder<MeshTextFont::LineAlignment>(image, kSpritesNamespace, SS::kLineAlignmentClassName)
         .EnumValue("Left", MeshTextFont::LineAlignment::Left)
         .EnumValue("Center", MeshTextFont::LineAlignment::Center)
         .EnumValue("Right", MeshTextFont::LineAlignment::Right);
-    managed::ClassBuilder<MeshTextFont::SymbolTint>(image, kSpritesNamespace, "MeshTextFont+SymbolTint")
+    managed::ClassBuilder<MeshTextFont::SymbolTint>(image, kSpritesNamespace, SS::kSymbolTintClassName)
         .EnumValue("None", MeshTextFont::SymbolTint::None)
         .EnumValue("Plain", MeshTextFont::SymbolTint::Plain)
         .EnumValue("Tinted", MeshTextFont::SymbolTint::Tinted);
     // Before the font, whose owner field names it.
-    managed::ClassBuilder<I>(image, kSpritesNamespace, "IMeshTextFontUser")
+    managed::ClassBuilder<I>(image, kSpritesNamespace, SS::kTextFontUserClassName)
         .Method<&I::GetLayoutLineHeight>("GetLayoutLineHeight")
         .Property<&I::get_Font, &I::set_Font>("Font");
     managed::DeclareScriptClasses<MeshTextFont>(image);

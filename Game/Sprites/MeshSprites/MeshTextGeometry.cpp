@@ -1,5 +1,7 @@
 #include "Game/Sprites/MeshSprites/MeshTextGeometry.h"
 
+#include "Game/Sprites/SpriteStrings.h"
+
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 
@@ -82,7 +84,7 @@ void DeclareMeshTextGeometry(managed::Image& image)
     using G = MeshTextGeometry;
     // Run-time data only: the buffer is made with its text sprite, never stored.
     constexpr uint32_t kRunTime = managed::kFieldPublic | managed::kFieldNotSerialized;
-    managed::ClassBuilder<G>(image, kSpritesNamespace, "MeshTextGeometry", managed::kClassSealed)
+    managed::ClassBuilder<G>(image, kSpritesNamespace, SpriteStrings::kTextGeometryClassName, managed::kClassSealed)
         .Field<&G::vertices>("vertices", kRunTime)
         .Field<&G::uvs>("uvs", kRunTime)
         .Field<&G::colors>("colors", kRunTime)

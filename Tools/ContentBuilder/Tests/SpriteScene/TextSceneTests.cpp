@@ -255,6 +255,59 @@ TEST_F(TextSceneTest, FreshFontDefaults)
     EXPECT_TRUE(log.Contains(std::string(Game::SpriteStrings::kFontNotice))) << log.Console();
 }
 
+// A font as the scene stores it: its bitmap data (glyphs with kerning, a symbol), the page's rectangle, spacings
+// and material, read into the component's stored fields.
+const char* kFontScene = R"json({"objects": [
+  {"class": "MonoScript", "id": 1, "fields": {"m_Name": "MeshTextFont", "m_ClassName": "MeshTextFont",
+    "m_Namespace": "Game", "m_AssemblyName": "Sprites.dll"}},
+  {"class": "GameObject", "id": 2, "fields": {"m_Name": "Font", "m_IsActive": true, "m_Component": [[4, 3], [114, 4]]}},
+  {"class": "Transform", "id": 3, "fields": {"m_GameObject": 2}},
+  {"class": "MonoBehaviour", "id": 4, "fields": {"m_GameObject": 2, "m_Enabled": 1, "m_Script": 1,
+    "material": 5, "textureName": "Fonts/Stored",
+    "bitmapFont": {"size": 10, "baseOffset": 8, "textureWidth": 100, "textureHeight": 50,
+      "glyphs": [
+        {"index": 97, "x": 0, "y": 0, "width": 8, "height": 10, "offsetX": 1, "offsetY": 0, "advance": 10,
+         "channel": 0},
+        {"index": 118, "x": 10, "y": 0, "width": 8, "height": 10, "offsetX": 1, "offsetY": 0, "advance": 10,
+         "channel": 2, "kerning": [{"previousChar": 97, "amount": -2}]}],
+      "symbols": [{"sequence": ":)", "x": 50, "y": 20, "width": 12, "height": 10}]},
+    "uvRect": {"x": 0, "y": 0.5, "width": 1, "height": 0.5}, "spacingX": 2, "spacingY": 3}},
+  {"class": "Material", "id": 5, "fields": {"m_Name": "FontMaterial"}}
+]})json";
+
+TEST_F(TextSceneTest, StoredFontIsReadFromTheScene)
+{
+    LogCapture log;
+    LoadScene(kFontScene, "text-font.level");
+    MeshTextFont* font = Script<MeshTextFont>(4);
+    ASSERT_NE(font, nullptr) << log.Console();
+    EXPECT_TRUE(font->get_material()) << log.Console();
+    EXPECT_EQ(font->textureName->ToUtf8(), "Fonts/Stored");
+    EXPECT_EQ(font->get_size(), 10);
+    EXPECT_EQ(font->get_textureWidth(), 100);
+    EXPECT_EQ(font->get_textureHeight(), 50);
+    EXPECT_EQ(font->get_spacingX(), 2);
+    EXPECT_EQ(font->get_spacingY(), 3);
+    EXPECT_EQ(font->get_uvRect().y, 0.5f);
+    EXPECT_EQ(font->get_uvRect().height, 0.5f);
+    ASSERT_TRUE(font->get_bitmapFont()->get_isValid());
+    EXPECT_EQ(font->get_bitmapFont()->get_glyphCount(), 2);
+    // The run-time fields start empty, the colour stack made.
+    EXPECT_FALSE(font->owner);
+    EXPECT_FALSE(font->loadedTexture);
+    ASSERT_TRUE(font->colorStack);
+
+    // Laid out with the stored data: 'v' kerned after 'a' and spaced by 2; the symbol matched.
+    Ref<TextProbe> probe = Add<TextProbe>(Make("Sprite"));
+    ASSERT_TRUE(probe);
+    font->owner = Ref<Game::IMeshTextFontUser>(probe.Get());
+    const VelmoEngine::Vector2 size =
+        font->MeasureText(String::FromUtf8("av:)"), true, MeshTextFont::SymbolTint::Plain);
+    EXPECT_EQ(size.x, 12.0f + 10.0f + 14.0f);
+    EXPECT_EQ(size.y, 10.0f);
+    font->owner = nullptr;
+}
+
 // ---- SpriteTools against the engine ----
 
 TEST_F(TextSceneTest, FindAllAnswersTheLoadedActiveObjectsOfTheType)
@@ -394,6 +447,29 @@ TEST_F(TextFontPageTest, MissingOrWrongKindOfPageLeavesTheMaterialWithoutOne)
     // Tried again on the next read: now found.
     m_Font->textureName = String::FromUtf16(Game::SpriteStrings::kFontTextureName);
     EXPECT_EQ(m_Font->get_texture().Get(), Twin<VelmoEngine::Texture>(kHighPage).Get());
+}
+
+} // namespace TextSceneTests
+
+namespace TextSceneTests {
+
+TEST_F(TextFontPageTest, MaterialWritesRefreshOnlyWhenTheMaterialDiffers)
+{
+    Ref<TextProbe> probe = Add<TextProbe>(Make("Sprite"));
+    ASSERT_TRUE(probe);
+    probe->font = m_Font;
+    const Ref<VelmoEngine::Material> material = m_Font->get_material();
+    m_Font->set_material(material);
+    EXPECT_TRUE(probe->writes.empty());
+    m_Font->set_material(nullptr);
+    ASSERT_EQ(probe->writes.size(), 2u);
+    EXPECT_EQ(probe->writes[1], m_Font.Get());
+    EXPECT_FALSE(m_Font->get_material());
+    EXPECT_FALSE(m_Font->get_texture());  // without a material
+    m_Font->set_material(material);
+    EXPECT_EQ(probe->writes.size(), 4u);
+    EXPECT_EQ(m_Font->get_material().Get(), material.Get());
+    probe->font = nullptr;
 }
 
 } // namespace TextSceneTests
