@@ -150,6 +150,9 @@ void MeshTextSprite::Initialize()
             {
                 own->set_mainTexture(page);
                 set_Texture(own->get_mainTexture());
+                normalTexture = get_Texture();
+                // Shown in place of the font's page: the update must not put that page back.
+                followedPage = FontPage();
             }
         }
     }
@@ -466,6 +469,14 @@ float MeshTextSprite::AspectFactor()
     return main->get_aspect() / kReferenceAspect;
 }
 
+Ref<VelmoEngine::Texture> MeshTextSprite::FontPage()
+{
+    Ref<VelmoEngine::Material> fontMaterial = font ? font->material : Ref<VelmoEngine::Material>();
+    Ref<VelmoEngine::Texture> page =
+        TextSpriteIsNone(fontMaterial.Get()) ? Ref<VelmoEngine::Texture>() : fontMaterial->get_mainTexture();
+    return TextSpriteIsNone(page.Get()) ? Ref<VelmoEngine::Texture>() : page;
+}
+
 int32_t MeshTextSprite::FontSize()
 {
     return font && font->bitmapFont ? font->get_size() : 0;
@@ -487,13 +498,14 @@ void MeshTextSprite::LateUpdate()
         // A font without a character size leaves the glyph scale alone: its quads would be infinite.
         if (Vector2::op_Equality(glyphScale, Vector2::get_zero()) && FontPixel() > 0.0f)
             glyphScale = Vector2(FontPixel(), FontPixel());
-        Ref<VelmoEngine::Material> fontMaterial = font->material;
-        Ref<VelmoEngine::Texture> page =
-            TextSpriteIsNone(fontMaterial.Get()) ? Ref<VelmoEngine::Texture>() : fontMaterial->get_mainTexture();
-        if (TextSpriteDiffers(normalTexture.Get(), page.Get()))
+        // A new page of the font; the first one is taken unless the start-up showed its high-quality page.
+        Ref<VelmoEngine::Texture> page = FontPage();
+        if (TextSpriteDiffers(followedPage.Get(), page.Get()) ||
+            (TextSpriteIsNone(followedPage.Get()) && TextSpriteDiffers(normalTexture.Get(), page.Get())))
         {
             set_Texture(page);
             normalTexture = page;
+            followedPage = page;
         }
         font->owner = Ref<IMeshTextFontUser>(this);
     }
@@ -567,6 +579,7 @@ void MeshTextSprite::ScriptMembers(managed::ClassBuilder<MeshTextSprite>& c)
         .Field<&T::meshA>("meshA", kRunTime)
         .Field<&T::meshB>("meshB", kRunTime)
         .Field<&T::useMeshA>("useMeshA", kRunTime)
+        .Field<&T::followedPage>("followedPage", kRunTime)
         .Property<&T::get_Font, &T::set_Font>("Font")
         .Property<&T::get_DefaultFont, &T::set_DefaultFont>("DefaultFont")
         .Property<&T::get_Text, &T::set_Text>("Text")

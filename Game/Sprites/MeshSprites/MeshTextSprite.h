@@ -233,10 +233,15 @@ class MeshTextSprite : public MeshSpriteBase, public IMeshTextFontUser
     managed::Ref<VelmoEngine::Mesh> meshA;
     managed::Ref<VelmoEngine::Mesh> meshB;
     bool useMeshA = true;
+    // The font's page the sprite last followed (its material's main texture): the update follows a new page, so
+    // the high-quality page the start-up put in its place stays until the font's page changes.
+    managed::Ref<VelmoEngine::Texture> followedPage;
 
 private:
     // Main camera aspect over 4:3; 1 without a main camera.
     float AspectFactor();
+    // The main texture of the font's material; none without either.
+    managed::Ref<VelmoEngine::Texture> FontPage();
     // The font's character size; 0 without a font or its data.
     int32_t FontSize();
     // Local units of one font pixel at the default glyph scale; 0 for a font without a character size.

@@ -25,7 +25,10 @@
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
 #include "ScriptApi/Device/DeviceCalls.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Player/PlayerScriptBindingHooks.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tools/ContentBuilder/Tests/SceneTestSupport.h"
 
@@ -53,10 +56,17 @@ const bool s_TextSpriteModules = [] {
     return true;
 }();
 
-// An older device: resource names get no quality suffix.
+// The device generation the quality settings read; 2 is an older device (no quality suffix), 0 (unknown) is
+// high-end.
+int32_t& TextSpriteGenerationValue()
+{
+    static int32_t s_Generation = 2;
+    return s_Generation;
+}
+
 int32_t TextSpriteGeneration()
 {
-    return 2;
+    return TextSpriteGenerationValue();
 }
 
 // Counts the text-filled notifications its object receives.
@@ -975,6 +985,68 @@ TEST_F(TextSpriteSceneTest, DestroyedFontCountsAsNone)
     sprite->set_Font(m_Font);
     RunFrame();
     EXPECT_EQ(Fills(), 1);
+}
+
+// On a high-end device the start-up shows the font's high-quality page on the sprite's own material, and the
+// update keeps it until the font's page changes; an older device without a page of the plain name shows the font's.
+TEST_F(TextSpriteSceneTest, HighQualityPageStaysUntilTheFontChangesItsPage)
+{
+    ResourceManager* resources = GetResourceManagerPtr();
+    const bool madeHere = resources == nullptr;
+    if (madeHere)
+    {
+        resources = CreateObjectFromCode<ResourceManager>();
+        ASSERT_NE(resources, nullptr);
+        SetManagerPtrInContext(kResourceManagerSlot, resources);
+    }
+    ScriptBindingHooks* previousHooks = &GetScriptBindingHooks();
+    InstallPlayerScriptBindingHooks();
+    struct Restore
+    {
+        ResourceManager* resources;
+        ScriptBindingHooks* hooks;
+        ~Restore()
+        {
+            TextSpriteGenerationValue() = 2;
+            SetScriptBindingHooks(hooks);
+            if (resources != nullptr)
+            {
+                SetManagerPtrInContext(kResourceManagerSlot, nullptr);
+                DestroyObjectChecked(resources);
+            }
+        }
+    } restore{madeHere ? resources : nullptr, previousHooks};
+    // A name no other test's resource has (the table may be shared).
+    Ref<VelmoEngine::Texture2D> high = VelmoEngine::Texture2D::Create(4, 4);
+    KeepForTearDown(high->GetInstanceID());
+    high->set_name(TextSpriteText("TextSpritePage@2x"));
+    resources->AddResource("fonts/textspritepage@2x", PPtr<Object>(static_cast<::Object*>(high->m_CachedPtr)));
+    m_Font->textureName = TextSpriteText("Fonts/TextSpritePage");
+
+    LogCapture log;
+    TextSpriteGenerationValue() = 0;
+    Ref<MeshTextSprite> sprite = MakeText("AB");
+    RunFrame();
+    RunFrame();
+    Ref<VelmoEngine::Renderer> renderer = sprite->get_gameObject()->GetComponent<VelmoEngine::Renderer>();
+    EXPECT_EQ(renderer->get_material()->get_mainTexture().Get(), static_cast<VelmoEngine::Texture*>(high.Get()));
+    EXPECT_EQ(sprite->texture.Get(), static_cast<VelmoEngine::Texture*>(high.Get()));
+    EXPECT_EQ(m_Material->get_mainTexture().Get(), static_cast<VelmoEngine::Texture*>(m_Page.Get()));
+
+    // The font's page changes: the sprite follows it.
+    Ref<VelmoEngine::Texture2D> other = VelmoEngine::Texture2D::Create(4, 4);
+    KeepForTearDown(other->GetInstanceID());
+    m_Material->set_mainTexture(other);
+    RunFrame();
+    EXPECT_EQ(sprite->texture.Get(), static_cast<VelmoEngine::Texture*>(other.Get()));
+    EXPECT_EQ(renderer->get_material()->get_mainTexture().Get(), static_cast<VelmoEngine::Texture*>(other.Get()));
+
+    // An older device asks for the plain name, which is missing: the font's page.
+    TextSpriteGenerationValue() = 2;
+    Ref<MeshTextSprite> older = MakeText("AB");
+    RunFrame();
+    EXPECT_EQ(older->texture.Get(), static_cast<VelmoEngine::Texture*>(other.Get()));
+    EXPECT_FALSE(log.Contains("Exception")) << log.Console();
 }
 
 } // namespace
