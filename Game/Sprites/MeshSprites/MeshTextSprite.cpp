@@ -150,7 +150,7 @@ void MeshTextSprite::Initialize()
             {
                 own->set_mainTexture(page);
                 set_Texture(own->get_mainTexture());
-                normalTexture = get_Texture();
+                normalTexture = texture;
                 // Shown in place of the font's page: the update must not put that page back.
                 followedPage = FontPage();
             }
