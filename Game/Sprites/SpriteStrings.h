@@ -281,6 +281,23 @@ static_assert(kTweenButtonsStopSecond.size() <= 15);
 // (end of touch texts)
 
 // Text sprites.
+// The escape a text may hold for a line break, and what processing expands it to.
+inline constexpr std::u16string_view kTextSpriteEscape = u"\\n";
+static_assert(kTextSpriteEscape.size() == 2);
+inline constexpr std::u16string_view kTextSpriteEscapeExpansion = u"\n";
+static_assert(kTextSpriteEscapeExpansion.size() == 1);
+// A password text shows this once per character.
+inline constexpr std::u16string_view kTextSpritePasswordMask = u"*";
+static_assert(kTextSpritePasswordMask.size() == 1);
+// Broadcast to the text's object and its children after each glyph emission (no receiver required).
+inline constexpr std::u16string_view kTextSpriteFilledMessage = u"OnTextFilled";
+static_assert(kTextSpriteFilledMessage.size() == 12 && kTextSpriteFilledMessage.size() <= 14);
+// The screen layout's line: a text is placed by its centring and anchoring instead.
+inline constexpr std::string_view kTextSpriteLayoutNotice = "Text sprite: not laid out by the screen layout";
+static_assert(kTextSpriteLayoutNotice.size() == 46);
+// Followed by the vertex count.
+inline constexpr std::string_view kTextSpriteTooManyVertices = "Text sprite: too many vertices for one mesh: ";
+static_assert(kTextSpriteTooManyVertices.size() == 45);
 // (end of textsprite texts)
 
 // The engine API members the kit calls.

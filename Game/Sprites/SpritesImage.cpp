@@ -52,6 +52,7 @@ void RegisterSpritesImage()
         // (end of touch)
 
         // Text sprites.
+        DeclareMeshTextSprite(image);
         // (end of textsprite)
         return true;
     }();

@@ -70,6 +70,8 @@ void DeclareTweenEventButtons(managed::Image& image);
 // (end of touch declarations)
 
 // Text sprites.
+// MeshSprites/MeshTextSprite.cpp: MeshTextSprite and its Effect enumeration (after the fonts and the mesh sprites).
+void DeclareMeshTextSprite(managed::Image& image);
 // (end of textsprite declarations)
 
 } // namespace Game
