@@ -13,7 +13,8 @@ constexpr char kJsonFileKey[] = "jsonFile";
 
 bool IsJsonFileReference(const rapidjson::Value& value)
 {
-    return value.IsObject() && value.MemberCount() == 1 && std::strcmp(value.MemberBegin()->name.GetString(), kJsonFileKey) == 0;
+    return value.IsObject() && value.MemberCount() == 1 &&
+           std::strcmp(value.MemberBegin()->name.GetString(), kJsonFileKey) == 0;
 }
 
 void ExpandJsonFileValue(rapidjson::Value& value, rapidjson::Document& document, const EngineString& where,
@@ -35,8 +36,8 @@ void ExpandJsonFileValue(rapidjson::Value& value, rapidjson::Document& document,
             return;
         }
         rapidjson::Document included;
-        included.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag | rapidjson::kParseNanAndInfFlag |
-                       rapidjson::kParseFullPrecisionFlag>(text.c_str(), text.size());
+        included.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
+                       rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag>(text.c_str(), text.size());
         if (included.HasParseError())
         {
             errors.push_back(where + ": \"" + full + "\" is not JSON (" +

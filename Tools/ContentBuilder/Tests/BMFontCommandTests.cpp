@@ -290,8 +290,9 @@ TEST_F(BMFontCommandTest, JsonFileProblemsAreReportedWithTheirPlace)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.value);
-        const EngineString description = R"({"objects": [{"class": "ContentTestThing", "id": 1, "fields": {"m_Point": )" +
-                                         EngineString(c.value) + "}}]}";
+        const EngineString description =
+            R"({"objects": [{"class": "ContentTestThing", "id": 1, "fields": {"m_Point": )" + EngineString(c.value) +
+            "}}]}";
         std::vector<UInt8> bytes;
         std::vector<EngineString> errors;
         LogCapture log;
