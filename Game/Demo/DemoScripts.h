@@ -14,6 +14,8 @@ inline constexpr const char* kDemoScriptsImageName = "DemoScripts";
 void RegisterDemoScriptsImage();
 // The tween show's class (TweenShow.cpp), declared into the demo's image by RegisterDemoScriptsImage.
 void DeclareTweenShow(managed::Image& image);
+// Level 3's sprite show (SpriteShow.cpp).
+void DeclareSpriteShow(managed::Image& image);
 
 // What the scripts did, for the main program's summary.
 struct DemoScriptStats

@@ -3,7 +3,6 @@
 #include <cstring>
 #include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Core/Files/File.h"
-#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
 
 bool ReadContentSourceFile(const rapidjson::Value& value, const char* key, const char* what, const EngineString& where,
@@ -14,9 +13,7 @@ bool ReadContentSourceFile(const rapidjson::Value& value, const char* key, const
         errors.push_back(where + ": \"" + EngineString(key) + "\" must be a path");
         return false;
     }
-    path = value.GetString();
-    if (path[0] != '/' && !GetContentSourceFolder().empty())
-        path = AppendPathName(GetContentSourceFolder(), path);
+    path = ResolveContentSourcePath(EngineString(value.GetString(), value.GetStringLength()));
     if (!IsFileCreated(path) || !ReadStringFromFile(&bytes, path))
     {
         errors.push_back(where + ": cannot read " + EngineString(what) + " \"" + path + "\"");
