@@ -41,18 +41,18 @@ std::string AtlasDocumentOf(const std::vector<std::string>& frames, const std::s
     return text + R"(},"meta":{)" + meta + "}}";
 }
 
-std::string PlainFrame(int x = 0, int y = 0, int w = 8, int h = 8)
+std::string AtlasPlainFrame(int x = 0, int y = 0, int w = 8, int h = 8)
 {
     return R"({"frame":{"x":)" + std::to_string(x) + R"(,"y":)" + std::to_string(y) + R"(,"w":)" +
            std::to_string(w) + R"(,"h":)" + std::to_string(h) + R"(},"sourceSize":{"w":)" + std::to_string(w) +
            R"(,"h":)" + std::to_string(h) + "}}";
 }
 
-std::string ManyFrames(int count)
+std::string AtlasManyFrames(int count)
 {
     std::vector<std::string> frames;
     for (int i = 0; i < count; ++i)
-        frames.push_back(AtlasFrame("f" + std::to_string(i) + ".png", PlainFrame(i, 0)));
+        frames.push_back(AtlasFrame("f" + std::to_string(i) + ".png", AtlasPlainFrame(i, 0)));
     return AtlasDocumentOf(frames);
 }
 
@@ -94,7 +94,7 @@ TEST_F(AtlasFramesTest, TheFrameListGrowsWhenItsLastSlotIsFilled)
     for (const Row& row : {Row{0, 100}, Row{1, 100}, Row{99, 100}, Row{100, 200}, Row{101, 200}, Row{199, 200},
                            Row{200, 400}})
     {
-        Ref<TPAtlas> atlas = Build(ManyFrames(row.frames));
+        Ref<TPAtlas> atlas = Build(AtlasManyFrames(row.frames));
         EXPECT_EQ(atlas->GetCapacity(), row.capacity) << row.frames;
         EXPECT_EQ(atlas->GetFrameCount(), row.frames);
         EXPECT_EQ(atlas->GetAllFrames()->GetLength(), row.frames);
@@ -103,7 +103,7 @@ TEST_F(AtlasFramesTest, TheFrameListGrowsWhenItsLastSlotIsFilled)
 
 TEST_F(AtlasFramesTest, FramesByIndexAndTheirEmptySlots)
 {
-    Ref<TPAtlas> atlas = Build(ManyFrames(120));
+    Ref<TPAtlas> atlas = Build(AtlasManyFrames(120));
     ASSERT_TRUE(atlas->GetFrame(119));
     EXPECT_EQ(Utf8(atlas->GetFrame(119)->name), "f119.png");
     EXPECT_EQ(Utf8(atlas->GetFrame(0)->name), "f0.png");
@@ -114,7 +114,7 @@ TEST_F(AtlasFramesTest, FramesByIndexAndTheirEmptySlots)
 TEST_F(AtlasFramesTest, DocumentOrderGivesTheIndicesAndTheNameOrder)
 {
     Ref<TPAtlas> atlas = Build(AtlasDocumentOf(
-        {AtlasFrame("c.png", PlainFrame()), AtlasFrame("a.png", PlainFrame()), AtlasFrame("b.png", PlainFrame())}));
+        {AtlasFrame("c.png", AtlasPlainFrame()), AtlasFrame("a.png", AtlasPlainFrame()), AtlasFrame("b.png", AtlasPlainFrame())}));
     Ref<TPAtlas::StringArray> names = atlas->GetFrameNames();
     ASSERT_EQ(names->GetLength(), 3);
     EXPECT_EQ(Utf8((*names)[0]), "c.png");
@@ -130,11 +130,11 @@ TEST_F(AtlasFramesTest, DocumentOrderGivesTheIndicesAndTheNameOrder)
 
 TEST_F(AtlasFramesTest, LookupsByNameTryTheEndingsAfterTheBareName)
 {
-    Ref<TPAtlas> atlas = Build(AtlasDocumentOf({AtlasFrame("hero.png", PlainFrame(0)),
-                                                AtlasFrame("coin", PlainFrame(1)),
-                                                AtlasFrame("coin.png", PlainFrame(2)),
-                                                AtlasFrame("gem.jpg", PlainFrame(3)),
-                                                AtlasFrame("bomb.tga", PlainFrame(4))}));
+    Ref<TPAtlas> atlas = Build(AtlasDocumentOf({AtlasFrame("hero.png", AtlasPlainFrame(0)),
+                                                AtlasFrame("coin", AtlasPlainFrame(1)),
+                                                AtlasFrame("coin.png", AtlasPlainFrame(2)),
+                                                AtlasFrame("gem.jpg", AtlasPlainFrame(3)),
+                                                AtlasFrame("bomb.tga", AtlasPlainFrame(4))}));
     struct Row
     {
         const char* name;
@@ -180,7 +180,7 @@ TEST_F(AtlasFramesTest, ShortNamesNeedMoreThanFourCharactersAndTheSeparator)
     for (const Row& row : {Row{"hero.png", "hero"}, Row{"a.png", "a"}, Row{".png", nullptr}, Row{"abcde", nullptr},
                            Row{"x.y.zzzz", "x.y."}, Row{"ab.c", nullptr}, Row{"walk_01.png", "walk_01"}})
     {
-        Ref<TPAtlas> atlas = Build(AtlasDocumentOf({AtlasFrame(row.key, PlainFrame())}));
+        Ref<TPAtlas> atlas = Build(AtlasDocumentOf({AtlasFrame(row.key, AtlasPlainFrame())}));
         Ref<TPAtlasTexture> frame = atlas->GetFrameExact(S(row.key));
         ASSERT_TRUE(frame) << row.key;
         EXPECT_EQ(Utf8(frame->shortName), row.shortName ? row.shortName : "<none>") << row.key;
@@ -232,7 +232,7 @@ TEST_F(AtlasFramesTest, GuiRectanglesOfTrimmedAndRotatedFrames)
          AtlasFrame("turn.png", R"({"frame":{"x":0,"y":0,"w":20,"h":10},"rotated":true,"sourceSize":{"w":20,"h":10}})"),
          AtlasFrame("both.png", R"({"frame":{"x":0,"y":0,"w":40,"h":30},"trimmed":true,"rotated":true,
                                    "sourceSize":{"w":50,"h":50},"spriteSourceSize":{"x":5,"y":10,"w":40,"h":30}})"),
-         AtlasFrame("plain.png", PlainFrame())}));
+         AtlasFrame("plain.png", AtlasPlainFrame())}));
     struct Row
     {
         const char* frame;
@@ -260,7 +260,7 @@ TEST_F(AtlasFramesTest, GuiRectanglesOfTrimmedAndRotatedFrames)
 
 TEST_F(AtlasFramesTest, UnloadForgetsNamesButKeepsTheFrameList)
 {
-    Ref<TPAtlas> atlas = Build(ManyFrames(3));
+    Ref<TPAtlas> atlas = Build(AtlasManyFrames(3));
     Ref<TPAtlasTexture> second = atlas->GetFrame(1);
     atlas->Unload();
     EXPECT_FALSE(atlas->get_texture());
@@ -270,7 +270,7 @@ TEST_F(AtlasFramesTest, UnloadForgetsNamesButKeepsTheFrameList)
     EXPECT_EQ(atlas->GetAllFrames()->GetLength(), 0);
     EXPECT_EQ(atlas->GetFrameNames()->GetLength(), 0);
 
-    Ref<TPAtlas> other = Build(ManyFrames(1));
+    Ref<TPAtlas> other = Build(AtlasManyFrames(1));
     other->ReleaseTexture();
     EXPECT_FALSE(other->get_texture());
     EXPECT_TRUE(other->GetFrame(S("f0")));
@@ -286,12 +286,12 @@ TEST_F(AtlasFramesTest, BuildingFailsForABadDocumentOrNoTexture)
     EXPECT_EQ(Game::Tests::RaisedClass([&] { Build(R"({"frames":{}})"); }), argument);
     EXPECT_EQ(Game::Tests::RaisedClass([&] { Build(AtlasDocumentOf({AtlasFrame("a.png", R"({"frame":{}})")})); }),
               argument);
-    EXPECT_EQ(Game::Tests::RaisedClass([&] { TPAtlas::Create(S(ManyFrames(1)), nullptr, S("ui")); }), argumentNull);
+    EXPECT_EQ(Game::Tests::RaisedClass([&] { TPAtlas::Create(S(AtlasManyFrames(1)), nullptr, S("ui")); }), argumentNull);
     // A destroyed texture counts as none.
     Ref<VelmoEngine::Texture2D> gone = MakeTexture(4, 4);
     gone->m_InstanceID = 0;
     gone->m_CachedPtr = nullptr;
-    EXPECT_EQ(Game::Tests::RaisedClass([&] { TPAtlas::Create(S(ManyFrames(1)), gone, S("ui")); }), argumentNull);
+    EXPECT_EQ(Game::Tests::RaisedClass([&] { TPAtlas::Create(S(AtlasManyFrames(1)), gone, S("ui")); }), argumentNull);
     EXPECT_EQ(Game::Tests::RaisedClass([&] { TPAtlas::Create(nullptr, MakeTexture(4, 4), S("ui")); }), argument);
     // An empty frames object is an atlas without frames.
     Ref<TPAtlas> empty = Build(AtlasDocumentOf({}));
@@ -309,7 +309,7 @@ TEST_F(AtlasFramesTest, ExtractTextureCopiesTheFrameAtItsUntrimmedSize)
     Ref<TPAtlas> atlas = TPAtlas::Create(
         S(AtlasDocumentOf({AtlasFrame("t.png", R"({"frame":{"x":2,"y":3,"w":2,"h":2},"trimmed":true,
                                                  "sourceSize":{"w":4,"h":3},"spriteSourceSize":{"x":1,"y":1,"w":2,"h":2}})"),
-                           AtlasFrame("bare.png", PlainFrame())},
+                           AtlasFrame("bare.png", AtlasPlainFrame())},
                           R"("size":{"w":8,"h":8},"scale":1)")),
         page, S("ui"));
     Ref<VelmoEngine::Texture2D> out = atlas->GetFrame(S("t"))->ExtractTexture();
@@ -397,7 +397,7 @@ TEST_F(AtlasDrawTest, FramesDrawTheirUvRegionTurnedBackWhenRotated)
     Ref<TPAtlas> atlas = TPAtlas::Create(
         S(AtlasDocumentOf({AtlasFrame("turn.png", R"({"frame":{"x":0,"y":0,"w":20,"h":10},"rotated":true,
                                                      "sourceSize":{"w":20,"h":10}})"),
-                           AtlasFrame("plain.png", PlainFrame())})),
+                           AtlasFrame("plain.png", AtlasPlainFrame())})),
         page, S("ui"));
     Ref<TPAtlasTexture> plain = atlas->GetFrame(S("plain"));
     Ref<TPAtlasTexture> turn = atlas->GetFrame(S("turn"));
@@ -439,7 +439,7 @@ TEST_F(AtlasDrawTest, FramesDrawTheirUvRegionTurnedBackWhenRotated)
     EXPECT_EQ(AtlasGui().drawn[3].position.width, 20.0f);
     atlas->DrawFrame(Rect(0, 0, 20, 10), S("turn"));
     EXPECT_EQ(AtlasGui().drawn.size(), 4u);
-    Game::TPAtlasLoader::Register(S(AtlasDocumentOf({AtlasFrame("a.png", PlainFrame())})), page, S("reg"));
+    Game::TPAtlasLoader::Register(S(AtlasDocumentOf({AtlasFrame("a.png", AtlasPlainFrame())})), page, S("reg"));
     Game::TPAtlasLoader::DrawFrame(Rect(0, 0, 8, 8), S("reg"), S("a.png"));
     EXPECT_EQ(AtlasGui().drawn.size(), 5u);
 
