@@ -148,8 +148,15 @@ Ref<TPMeshTexture> TPSprite::GetMeshTexture()
 Ref<TPBaseAnimation> TPSprite::GetParentAnimation()
 {
     if (!parentAnimation && !parentSearched)
+        return ParentAnimationOf(*get_transform());
+    return parentAnimation;
+}
+
+Ref<TPBaseAnimation> TPSprite::ParentAnimationOf(VelmoEngine::Transform& transform)
+{
+    if (!parentAnimation && !parentSearched)
     {
-        if (Ref<VelmoEngine::Transform> parent = get_transform()->get_parent())
+        if (Ref<VelmoEngine::Transform> parent = transform.get_parent())
         {
             parentAnimation = parent->GetComponent<TPBaseAnimation>();
             if (!parentAnimation)
@@ -316,7 +323,9 @@ void TPSprite::SetFrame(int32_t index)
     if (!entry)
         SpriteThrowNull("the frame entry is null");
     Ref<TPMeshTexture> mesh = GetMeshTexture();
-    Ref<TPBaseAnimation> parent = GetParentAnimation();
+    // One transform handle serves the parent search, the scale and the position.
+    Ref<VelmoEngine::Transform> transform = get_transform();
+    Ref<TPBaseAnimation> parent = ParentAnimationOf(*transform);
     if (parent)
     {
         mesh->atlasName = entry->atlasName;
@@ -356,7 +365,6 @@ void TPSprite::SetFrame(int32_t index)
         frame->get_hasSpriteSourceSize() ? frame->get_spriteSourceSize() : TPIntRect{0, 0, src.w, src.h};
     const float k = frame->get_scale();
 
-    Ref<VelmoEngine::Transform> transform = get_transform();
     Vector3 size = Vector3::op_Division(
         Vector3(static_cast<float>(s.w), static_cast<float>(s.h), static_cast<float>(s.w)), k);
     if (keepWidth)

@@ -4,6 +4,7 @@
 // quad for trimmed frames and pivots, and tints the material. A frame animation on the parent lends it its pivot,
 // shader and material policy. TPStaticSprite keeps a single frame.
 
+#include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Math/Color.h"
 #include "ScriptApi/Math/Vector.h"
@@ -121,6 +122,8 @@ private:
     // component uses quality names); built once per entry text.
     managed::Ref<managed::String> EntryAtlasName(TPSpriteFrame& entry, TPMeshTexture& mesh);
     bool IsCentredQuad(TPMeshTexture& mesh);
+    // GetParentAnimation with the sprite's transform at hand.
+    managed::Ref<TPBaseAnimation> ParentAnimationOf(VelmoEngine::Transform& transform);
     void LogOutOfRange(int32_t index);
 
     // The last material asset loaded for an atlas name, so a frame change does not load it again.

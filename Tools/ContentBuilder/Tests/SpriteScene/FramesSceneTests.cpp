@@ -546,6 +546,40 @@ TEST_F(FramesSceneTest, WithQualityNamesAFramesAtlasLosesItsFoldersExtensionAndS
     }
 }
 
+TEST_F(FramesSceneTest, AKeptPositionFollowsTheCollidersHeight)
+{
+    Ref<Game::TPSprite> sprite = MakeSprite("Follower", "frames1x", {"a.png"});
+    Ref<VelmoEngine::GameObject> object = sprite->get_gameObject();
+    Ref<VelmoEngine::BoxCollider> box =
+        VelmoEngine::As<VelmoEngine::BoxCollider>(object->AddComponent(managed::TypeOf<VelmoEngine::BoxCollider>()));
+    ASSERT_TRUE(box);
+    Ref<VelmoEngine::Transform> transform = sprite->get_transform();
+    transform->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
+    transform->set_localPosition(Vector3(3.0f, 5.0f, 0.0f));
+    box->set_size(Vector3(2.0f, 4.0f, 1.0f));
+    box->set_enabled(false);
+    sprite->StoreColliderHeight();
+    EXPECT_TRUE(box->get_enabled());
+    const float stored = sprite->colliderHalfHeight;
+    EXPECT_TRUE(FramesNear(stored, 2.0f)) << stored;
+
+    // The frame makes the object 32 points tall: the box's half height becomes 64, the position rises by the
+    // difference and x stays.
+    sprite->keepPosition = true;
+    sprite->followCollider = true;
+    box->set_enabled(false);
+    sprite->SetFrame(0);
+    EXPECT_TRUE(box->get_enabled());
+    const float now = box->get_bounds().extents.y;
+    EXPECT_TRUE(FramesNear(now, 64.0f)) << now;
+    EXPECT_TRUE(FramesSameVector(transform->get_localPosition(), Vector3(3.0f, 5.0f + now - stored, 0.0f)))
+        << FramesShow(transform->get_localPosition());
+    // Without followCollider a kept position stays.
+    sprite->followCollider = false;
+    sprite->SetFrame(0);
+    EXPECT_TRUE(FramesSameVector(transform->get_localPosition(), Vector3(3.0f, 5.0f + now - stored, 0.0f)));
+}
+
 TEST_F(FramesSceneTest, APreferredMeshComponentIsUsedInsteadOfAddingOne)
 {
     Ref<VelmoEngine::GameObject> object = MakeQuadObject("Preferred");
