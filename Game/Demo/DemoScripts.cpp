@@ -645,22 +645,32 @@ class Overlay : public MonoBehaviour
     }
 };
 
-// Level 1's door to level 2 ("Text"): a touch that begins with 7 taps loads it
-// (the shell's script gives a touch its taps).
+// Level 1's doors: a touch that begins with `taps` taps loads `level` (the shell's script gives a touch its taps).
+// The scene has two: 7 taps to level 2 ("Text"), 5 taps to level 3 ("Sprites").
 class TextDoor : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", TextDoor, MonoBehaviour)
-    static constexpr int32_t kDoorTaps = 7;
+    static void ScriptMembers(managed::ClassBuilder<TextDoor>& c)
+    {
+        c.Field<&TextDoor::taps>("taps").Field<&TextDoor::level>("level").Field<&TextDoor::levelName>("levelName");
+    }
+
+public:
+    int32_t taps = 7;
+    int32_t level = 2;
+    Ref<String> levelName = String::FromUtf8("Text");
+
+private:
     void Update()
     {
         using VelmoEngine::Input;
         for (int32_t i = 0; i < Input::get_touchCount(); ++i)
         {
             const VelmoEngine::Touch touch = Input::GetTouch(i);
-            if (touch.get_tapCount() == kDoorTaps && touch.get_phase() == VelmoEngine::TouchPhase::Began)
+            if (touch.get_tapCount() == taps && touch.get_phase() == VelmoEngine::TouchPhase::Began)
             {
-                Debug::Log("Loading level 2 (Text)"_s);
-                VelmoEngine::Application::LoadLevel(2);
+                Debug::Log("Loading level " + std::to_string(level) + " (" + (levelName ? levelName->ToUtf8() : "") + ")");
+                VelmoEngine::Application::LoadLevel(level);
                 return;
             }
         }
