@@ -652,7 +652,9 @@ class TextDoor : public MonoBehaviour
     VELMO_SCRIPT("Game", TextDoor, MonoBehaviour)
     static void ScriptMembers(managed::ClassBuilder<TextDoor>& c)
     {
-        c.Field<&TextDoor::taps>("taps").Field<&TextDoor::level>("level").Field<&TextDoor::levelName>("levelName");
+        c.Field<&TextDoor::taps>("taps", managed::kFieldPublic)
+            .Field<&TextDoor::level>("level", managed::kFieldPublic)
+            .Field<&TextDoor::levelName>("levelName", managed::kFieldPublic);
     }
 
 public:
