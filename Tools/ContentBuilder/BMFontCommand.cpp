@@ -205,9 +205,14 @@ bool RenderBMFont(const EngineString& fontPath, int size, const std::string& utf
         picture.width = static_cast<int>(slot->bitmap.width);
         picture.height = static_cast<int>(slot->bitmap.rows);
         picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
+        // A negative pitch stores the rows bottom first.
+        const ptrdiff_t pitch = slot->bitmap.pitch;
         for (int row = 0; row < picture.height; ++row)
-            std::copy_n(slot->bitmap.buffer + ptrdiff_t(row) * slot->bitmap.pitch, picture.width,
+        {
+            const ptrdiff_t stored = pitch >= 0 ? row * pitch : (picture.height - 1 - row) * -pitch;
+            std::copy_n(slot->bitmap.buffer + stored, picture.width,
                         picture.pixels.begin() + ptrdiff_t(row) * picture.width);
+        }
         BMFontGlyph glyph;
         glyph.index = static_cast<int32_t>(code);
         glyph.width = picture.width;

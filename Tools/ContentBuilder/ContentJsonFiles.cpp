@@ -49,8 +49,12 @@ void ExpandJsonFileValue(rapidjson::Value& value, rapidjson::Document& document,
         return;
     }
     if (value.IsObject())
-        for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it)
-            ExpandJsonFileValue(it->value, document, where + "." + it->name.GetString(), errors);
+        for (rapidjson::SizeType i = 0; i < value.MemberCount(); ++i)
+        {
+            // By position: comparing rapidjson's mutable member iterators is ambiguous in C++20.
+            auto& member = *(value.MemberBegin() + i);
+            ExpandJsonFileValue(member.value, document, where + "." + member.name.GetString(), errors);
+        }
     else if (value.IsArray())
         for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
             ExpandJsonFileValue(value[i], document, where + "[" + std::to_string(i) + "]", errors);

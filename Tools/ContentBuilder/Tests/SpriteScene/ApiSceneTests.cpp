@@ -1,6 +1,7 @@
 // The engine API the sprite kit calls, against the real engine: every row of the members it uses is bound in this
-// program as in the player, and a bitmap font rendered by the bmfont command reaches a script's sBMFont field
-// through a scene description that names the command's JSON file.
+// program as in the player (the environment below sets that up for every scene test here); a quad, a collider and
+// a camera made from code behave as the kit needs; and a bitmap font rendered by the bmfont command reaches a
+// script's sBMFont field through a scene description that names the command's JSON file.
 
 #include "Game/Sprites/Kit/BMFont.h"
 
@@ -10,10 +11,10 @@
 #include "ScriptApi/Physics/RaycastHit.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Material.h"
-#include "ScriptApi/Rendering/Shader.h"
 #include "ScriptApi/Rendering/Mesh.h"
 #include "ScriptApi/Rendering/MeshFilter.h"
 #include "ScriptApi/Rendering/MeshRenderer.h"
+#include "ScriptApi/Rendering/Shader.h"
 #include "ScriptApi/EngineCallTable.h"
 #include "ScriptApi/ScriptClass.h"
 
@@ -22,8 +23,8 @@
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/Player/Bindings/PlayerScriptBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Player/Bindings/PlayerScriptBindings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tools/ContentBuilder/BMFontCommand.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
