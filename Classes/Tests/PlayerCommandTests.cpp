@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -579,5 +580,66 @@ TEST(PlayerCommand, TheTextLevelDrawsEachTextInsideItsProjectedBounds)
         const double area = (boxes[t].right - boxes[t].left) * (boxes[t].bottom - boxes[t].top);
         EXPECT_GT(covered[t], int(area * 0.05)) << "text " << t << " covers " << covered[t] << " of " << area;
     }
+    std::system(("rm -rf " + folder).c_str());
+}
+
+// The sprite level (Content/Data/level2.json), tapped through Content/Scripts/sprites.txt: the button's message
+// reaches the screen's script once, and the three frames show the animated atlas frames, the button's state
+// texture and the title's new text.
+TEST(PlayerCommand, TheSpriteLevelsButtonIsTappedOnceAndItsFramesShowTheSprites)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const CommandRun run =
+        RunCommand("--home " + folder + "/home --script " + std::string(VELMO_SPRITES_SCRIPT) + " --dump " + folder);
+    EXPECT_EQ(run.code, 0) << run.out;
+    const std::string& out = run.out;
+    EXPECT_NE(Find(out, "Loading level 3 (Sprites)"), std::string::npos) << out;
+    EXPECT_NE(Find(out, "Sprite show: ready"), std::string::npos) << out;
+    const char* const tapLine = "Sprite show: Play_Up reached Screen with Title (tap 1)";
+    const size_t tap = Find(out, tapLine);
+    EXPECT_NE(tap, std::string::npos) << out;
+    EXPECT_EQ(Find(out, "Play_Up", tap + std::strlen(tapLine)), std::string::npos)
+        << "the message came more than once: " << out;
+    // No error: the engine reports its errors with their source file, the scripts' logs all come from the one
+    // Debug line.
+    for (size_t at = Find(out, "(Filename: "); at != std::string::npos; at = Find(out, "(Filename: ", at + 1))
+        EXPECT_EQ(out.compare(at, 27, "(Filename: VelmoEngineDebug"), 0) << out.substr(at > 200 ? at - 200 : 0, 300);
+
+    // Three dumps on the virtual clock: the spinner (frames of 0.25 s, each a flat colour with a white quarter)
+    // shows green, then yellow; the button is grey, orange while held, grey again; the title is there in each,
+    // narrower once it reads "Tapped 1".
+    struct Dump
+    {
+        const char* name;
+        std::vector<int> spinner;
+        std::vector<int> button;
+    } dumps[] = {{"sprites", {40, 200, 40}, {150, 150, 150}},
+                 {"sprites-pressed", {230, 200, 30}, {255, 140, 0}},
+                 {"sprites-tapped", {230, 200, 30}, {150, 150, 150}}};
+    int titlePixels[3] = {0, 0, 0};
+    for (int d = 0; d < 3; ++d)
+    {
+        PNGPixels image;
+        ASSERT_TRUE(ReadPNGPixels(folder + "/" + dumps[d].name + ".png", image)) << dumps[d].name;
+        ASSERT_EQ(image.width, 640u);
+        ASSERT_EQ(image.height, 960u);
+        ExpectPixel(image, 5, 5, {26, 38, 76}, "the main camera's clear colour");
+        // The spinner: 96 units (192 pixels) square around (-80, 120), its frame's marker in one quarter; the
+        // quarters above left and below right are the frame's colour in both frames shown.
+        ExpectPixel(image, 100, 180, dumps[d].spinner, dumps[d].name);
+        ExpectPixel(image, 220, 300, dumps[d].spinner, dumps[d].name);
+        ExpectPixel(image, 320, 680, dumps[d].button, dumps[d].name);
+        for (unsigned y = 400; y < 480; ++y)
+            for (unsigned x = 120; x < 520; ++x)
+            {
+                const std::vector<int> pixel = image.At(x, y);
+                titlePixels[d] += pixel[0] + pixel[1] + pixel[2] > 600 ? 1 : 0;
+            }
+    }
+    EXPECT_GT(titlePixels[0], 500);
+    EXPECT_EQ(titlePixels[1], titlePixels[0]);
+    EXPECT_GT(titlePixels[2], 200);
+    EXPECT_LT(titlePixels[2], titlePixels[0]);
     std::system(("rm -rf " + folder).c_str());
 }
