@@ -19,6 +19,7 @@
 #include "ScriptApi/Rendering/Shader.h"
 
 #include "Runtime/Core/BaseClasses/TagManager.h"
+#include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
 #include "Runtime/Player/PlayerScriptBindingHooks.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -569,22 +570,31 @@ TEST_F(MeshSpriteSceneTest, StartUpSwapsInTheTextureOfTheDeviceClass)
     ASSERT_GE(older, 0);
     const int32_t highEnd = 0;  // unknown devices count as high-end
     ASSERT_TRUE(Game::Quality::IsHighEndGeneration(highEnd));
-    // The player's resource table (no main data here: one made from code) and its lookup hooks, for this test.
-    ASSERT_EQ(GetResourceManagerPtr(), nullptr);
-    ResourceManager* resources = CreateObjectFromCode<ResourceManager>();
-    ASSERT_NE(resources, nullptr);
-    SetManagerPtrInContext(kResourceManagerSlot, resources);
+    // The player's resource table (without main data, one made from code for this test) and its lookup hooks.
+    ResourceManager* resources = GetResourceManagerPtr();
+    const bool madeHere = resources == nullptr;
+    if (madeHere)
+    {
+        resources = CreateObjectFromCode<ResourceManager>();
+        ASSERT_NE(resources, nullptr);
+        SetManagerPtrInContext(kResourceManagerSlot, resources);
+    }
+    ScriptBindingHooks* previousHooks = &GetScriptBindingHooks();
     InstallPlayerScriptBindingHooks();
     struct Restore
     {
         ResourceManager* resources;
+        ScriptBindingHooks* hooks;
         ~Restore()
         {
-            UninstallPlayerScriptBindingHooks();
-            SetManagerPtrInContext(kResourceManagerSlot, nullptr);
-            DestroyObjectChecked(resources);
+            SetScriptBindingHooks(hooks);
+            if (resources != nullptr)
+            {
+                SetManagerPtrInContext(kResourceManagerSlot, nullptr);
+                DestroyObjectChecked(resources);
+            }
         }
-    } restore{resources};
+    } restore{madeHere ? resources : nullptr, previousHooks};
     struct Case
     {
         int32_t generation;
@@ -600,6 +610,7 @@ TEST_F(MeshSpriteSceneTest, StartUpSwapsInTheTextureOfTheDeviceClass)
     };
     LogCapture log;
     WithCameras();
+    // Names no other resource has (the table may be shared with other tests).
     for (const char* name : {"msbutton", "msbutton@2x", "msplain"})
     {
         Ref<VE::Texture2D> made = Keep(VE::Texture2D::Create(2, 2));
