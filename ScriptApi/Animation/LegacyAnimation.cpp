@@ -13,7 +13,10 @@ namespace ec = EngineCall;
 
 float AnimationClip::get_length() { return ec::AnimationClip_get_length(this); }
 
-Ref<AnimationClip> Animation::GetClip(Ref<String> name) { return As<AnimationClip>(ec::Animation_GetClip(this, name.Get())); }
+Ref<AnimationClip> Animation::GetClip(Ref<String> name)
+{
+    return As<AnimationClip>(ec::Animation_GetClip(this, name.Get()));
+}
 
 void Animation::AddClip(Ref<AnimationClip> clip, Ref<String> newName)
 {

@@ -2,8 +2,9 @@
 
 // Immediate-mode GUI classes the engine looks up (and calls) by name. Their members come with the GUI work; the
 // entry points the engine calls exist now and do nothing. The GUI matrix, the texture-region drawing, the clip
-// conversion and the layout button are the engine's (GUICalls.h); RotateAroundPoint is composed from them. RectOffset and GUIStyle own a native record: their
-// parameterless constructors make it (the engine's Init) and their finalizers free it (Cleanup).
+// conversion and the layout button are the engine's (GUICalls.h); RotateAroundPoint is composed from them.
+// RectOffset and GUIStyle own a native record: their parameterless constructors make it (the engine's Init) and
+// their finalizers free it (Cleanup).
 
 #include "ScriptApi/Math/MathTypes.h"
 

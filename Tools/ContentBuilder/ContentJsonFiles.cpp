@@ -13,7 +13,8 @@ constexpr char kJsonFileKey[] = "jsonFile";
 
 bool IsJsonFileReference(const rapidjson::Value& value)
 {
-    return value.IsObject() && value.MemberCount() == 1 && std::strcmp(value.MemberBegin()->name.GetString(), kJsonFileKey) == 0;
+    return value.IsObject() && value.MemberCount() == 1 &&
+           std::strcmp(value.MemberBegin()->name.GetString(), kJsonFileKey) == 0;
 }
 
 void ExpandJsonFileValue(rapidjson::Value& value, rapidjson::Document& document, const EngineString& where,
@@ -35,8 +36,8 @@ void ExpandJsonFileValue(rapidjson::Value& value, rapidjson::Document& document,
             return;
         }
         rapidjson::Document included;
-        included.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag | rapidjson::kParseNanAndInfFlag |
-                       rapidjson::kParseFullPrecisionFlag>(text.c_str(), text.size());
+        included.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
+                       rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag>(text.c_str(), text.size());
         if (included.HasParseError())
         {
             errors.push_back(where + ": \"" + full + "\" is not JSON (" +
@@ -48,8 +49,12 @@ void ExpandJsonFileValue(rapidjson::Value& value, rapidjson::Document& document,
         return;
     }
     if (value.IsObject())
-        for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it)
-            ExpandJsonFileValue(it->value, document, where + "." + it->name.GetString(), errors);
+        for (rapidjson::SizeType i = 0; i < value.MemberCount(); ++i)
+        {
+            // By position: comparing rapidjson's mutable member iterators is ambiguous in C++20.
+            auto& member = *(value.MemberBegin() + i);
+            ExpandJsonFileValue(member.value, document, where + "." + member.name.GetString(), errors);
+        }
     else if (value.IsArray())
         for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
             ExpandJsonFileValue(value[i], document, where + "[" + std::to_string(i) + "]", errors);

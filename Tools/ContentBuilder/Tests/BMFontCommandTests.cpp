@@ -274,6 +274,38 @@ TEST_F(BMFontCommandTest, FieldValuesComeFromJsonFiles)
     EXPECT_STREQ(fields["m_Points"][1]["label"].GetString(), "made");
 }
 
+// The command's page is a texture source like any PNG: found in the generated folder when not beside the
+// description, at the size the fields give.
+TEST_F(BMFontCommandTest, ThePageBuildsIntoATextureFromTheGeneratedFolder)
+{
+    const EngineString generated = InFolder("made");
+    std::string printed;
+    ASSERT_EQ(Run({kDejaVuSans, "12", "0123456789", AppendPathName(generated, "Digits")}, printed), 0) << printed;
+    SetContentSourceFolder(InFolder("descriptions"));  // no page there
+    SetContentGeneratedFolder(generated);
+    const char* description = R"({"objects": [{"class": "Texture2D", "id": 1, "png": "Digits.png", "mipmaps": false,
+        "fields": {"m_Name": "Digits"}}]})";
+    std::vector<UInt8> bytes;
+    std::vector<EngineString> errors;
+    ASSERT_TRUE(BuildSerializedFileInMemory(description, bytes, &errors)) << errors[0];
+    EngineString dumped;
+    ASSERT_TRUE(DumpSerializedFileBytes(bytes.data(), bytes.size(), dumped, &errors));
+    rapidjson::Document dump;
+    dump.Parse(dumped.c_str(), dumped.size());
+    EngineString jsonText;
+    ASSERT_TRUE(ReadStringFromFile(&jsonText, AppendPathName(generated, "Digits.json")));
+    rapidjson::Document json;
+    json.Parse(jsonText.c_str(), jsonText.size());
+    const rapidjson::Value& fields = dump["objects"][0]["fields"];
+    EXPECT_EQ(fields["m_Width"].GetInt(), json["textureWidth"].GetInt());
+    EXPECT_EQ(fields["m_Height"].GetInt(), json["textureHeight"].GetInt());
+
+    // Without the generated folder the source is looked for beside the description only.
+    SetContentGeneratedFolder("");
+    LogCapture log;
+    EXPECT_FALSE(BuildSerializedFileInMemory(description, bytes, &errors));
+}
+
 TEST_F(BMFontCommandTest, JsonFileProblemsAreReportedWithTheirPlace)
 {
     WriteText(InFolder("broken.json"), "{\"x\": ");
@@ -290,8 +322,9 @@ TEST_F(BMFontCommandTest, JsonFileProblemsAreReportedWithTheirPlace)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.value);
-        const EngineString description = R"({"objects": [{"class": "ContentTestThing", "id": 1, "fields": {"m_Point": )" +
-                                         EngineString(c.value) + "}}]}";
+        const EngineString description =
+            R"({"objects": [{"class": "ContentTestThing", "id": 1, "fields": {"m_Point": )" + EngineString(c.value) +
+            "}}]}";
         std::vector<UInt8> bytes;
         std::vector<EngineString> errors;
         LogCapture log;

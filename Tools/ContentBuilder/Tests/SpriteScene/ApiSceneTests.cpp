@@ -177,8 +177,8 @@ TEST_F(ApiSceneEngineTest, AQuadIsWrittenThroughItsMeshAndRefusalsKeepItsChannel
 
     // The renderer's own material: a copy of the shared one made on the first read, the same one after it.
     // (No shader asset in this program: the scene's shared material is made by the engine, shaderless.)
-    Ref<VE::Material> shared =
-        Made(Ref<VE::Material>(dynamic_cast<VE::Material*>(GetOrCreateScriptingObject(CreateObjectFromCode<Material>()))));
+    Ref<VE::Material> shared = Made(
+        Ref<VE::Material>(dynamic_cast<VE::Material*>(GetOrCreateScriptingObject(CreateObjectFromCode<Material>()))));
     ASSERT_TRUE(shared);
     renderer->set_sharedMaterial(shared);
     EXPECT_EQ(renderer->get_sharedMaterial().Get(), shared.Get());
@@ -196,7 +196,8 @@ TEST_F(ApiSceneEngineTest, AQuadIsWrittenThroughItsMeshAndRefusalsKeepItsChannel
         std::function<void()> write;
         const char* error;
     } refusals[] = {
-        {"uv of 3", [&] { mesh->set_uv(managed::Array<VE::Vector2>::Create({VE::Vector2(), VE::Vector2(), VE::Vector2()})); },
+        {"uv of 3",
+         [&] { mesh->set_uv(managed::Array<VE::Vector2>::Create({VE::Vector2(), VE::Vector2(), VE::Vector2()})); },
          "Mesh.uv is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array."},
         {"5 indices", [&] { mesh->set_triangles(managed::Array<int32_t>::Create({0, 1, 2, 2, 3})); },
          "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
@@ -296,7 +297,8 @@ TEST_F(ApiSceneFontTest, BitmapFontFromTheCommandFillsTheScriptsFontField)
     const std::string scene = std::string(R"({"objects": [
       {"class": "MonoScript", "id": 1, "fields": {"m_Name": "ApiSceneFontHolder", "m_ClassName": "ApiSceneFontHolder",
         "m_Namespace": "Game", "m_AssemblyName": ")") + kApiSceneImage + R"(.dll"}},
-      {"class": "GameObject", "id": 2, "fields": {"m_Name": "Label", "m_IsActive": true, "m_Component": [[4, 3], [114, 4]]}},
+      {"class": "GameObject", "id": 2, "fields": {"m_Name": "Label", "m_IsActive": true,
+        "m_Component": [[4, 3], [114, 4]]}},
       {"class": "Transform", "id": 3, "fields": {"m_GameObject": 2}},
       {"class": "MonoBehaviour", "id": 4, "fields": {"m_GameObject": 2, "m_Enabled": 1, "m_Script": 1,
         "font": {"jsonFile": "Kit.json"}}}
