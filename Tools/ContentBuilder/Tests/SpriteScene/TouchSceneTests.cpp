@@ -683,6 +683,70 @@ TEST_F(TouchSceneTest, NoSpriteCameraPicksNothingUntilOneComes)
     EXPECT_FALSE(log.Contains("Exception")) << log.Console();
 }
 
+// A screen as content stores it: the picker's script asset ordered before the sprites', the button's up event as a
+// stored record. A tap sends its message once.
+const char* const kTouchScreenScene = R"({"objects": [
+  {"class": "MonoScript", "id": 1, "fields": {"m_Name": "TouchPicker", "m_ClassName": "TouchPicker",
+    "m_Namespace": "Game", "m_AssemblyName": "Sprites.dll", "m_ExecutionOrder": -10}},
+  {"class": "MonoScript", "id": 2, "fields": {"m_Name": "TouchableSprite", "m_ClassName": "TouchableSprite",
+    "m_Namespace": "Game", "m_AssemblyName": "Sprites.dll"}},
+  {"class": "MonoScript", "id": 3, "fields": {"m_Name": "CountdownTimer", "m_ClassName": "CountdownTimer",
+    "m_Namespace": "Game", "m_AssemblyName": "Sprites.dll"}},
+  {"class": "MonoScript", "id": 4, "fields": {"m_Name": "TouchReceiver", "m_ClassName": "TouchReceiver",
+    "m_Namespace": "", "m_AssemblyName": "TouchSceneScripts.dll"}},
+  {"class": "GameObject", "id": 10, "fields": {"m_Name": "Screen Camera", "m_Tag": 20000, "m_IsActive": true,
+    "m_Component": [[4, 11], [20, 12]]}},
+  {"class": "Transform", "id": 11, "fields": {"m_GameObject": 10}},
+  {"class": "Camera", "id": 12, "fields": {"m_GameObject": 10, "m_Enabled": 1, "near clip plane": 0.3,
+    "far clip plane": 100, "orthographic": true, "orthographic size": 5}},
+  {"class": "GameObject", "id": 20, "fields": {"m_Name": "Menu", "m_IsActive": true,
+    "m_Component": [[4, 21], [114, 22], [114, 23]]}},
+  {"class": "Transform", "id": 21, "fields": {"m_GameObject": 20, "m_Children": [31]}},
+  {"class": "MonoBehaviour", "id": 22, "fields": {"m_GameObject": 20, "m_Enabled": 1, "m_Script": 1}},
+  {"class": "MonoBehaviour", "id": 23, "fields": {"m_GameObject": 20, "m_Enabled": 1, "m_Script": 4}},
+  {"class": "GameObject", "id": 30, "fields": {"m_Name": "Play", "m_IsActive": true,
+    "m_Component": [[4, 31], [65, 32], [114, 33], [114, 34]]}},
+  {"class": "Transform", "id": 31, "fields": {"m_GameObject": 30, "m_Father": 21,
+    "m_LocalPosition": {"x": 0, "y": 0, "z": 5}}},
+  {"class": "BoxCollider", "id": 32, "fields": {"m_GameObject": 30, "m_Enabled": 1,
+    "m_Size": {"x": 2, "y": 1, "z": 0.1}}},
+  {"class": "MonoBehaviour", "id": 33, "fields": {"m_GameObject": 30, "m_Enabled": 1, "m_Script": 3}},
+  {"class": "MonoBehaviour", "id": 34, "fields": {"m_GameObject": 30, "m_Enabled": 1, "m_Script": 2,
+    "up": {"targetName": "Target", "sendMessage": true}}},
+  {"class": "GameObject", "id": 40, "fields": {"m_Name": "Target", "m_IsActive": true, "m_Component": [[4, 41]]}},
+  {"class": "Transform", "id": 41, "fields": {"m_GameObject": 40}}
+]})";
+
+TEST_F(TouchSceneTest, AStoredScreenSendsItsButtonsMessageOnce)
+{
+    LogCapture log;
+    // The scene brings its own camera.
+    for (Ref<VE::GameObject>& made : m_Made)
+        if (TouchNameOf(made.Get()) == "Sprite Camera")
+            VE::Object::DestroyImmediate(Ref<VE::Object>(made));
+    ASSERT_EQ(StringToTag(String::Utf16ToUtf8(Game::SpriteStrings::kSpriteCameraTag).c_str()),
+              static_cast<int>(kFirstUserTag));
+    LoadScene(kTouchScreenScene, "touch-screen.level");
+    Ref<VE::GameObject> button = VE::GameObject::Find(String::FromUtf8("Play"));
+    ASSERT_TRUE(button) << log.Console();
+    Ref<TouchableSprite> play = button->GetComponent<TouchableSprite>();
+    ASSERT_TRUE(play) << log.Console();
+    ASSERT_TRUE(play->up);
+    EXPECT_TRUE(play->up->sendMessage);
+    Frame();
+    Touch({{0.8f, 0.3f, kTouchBegan}});
+    Frame();
+    Touch({{0.8f, 0.3f, kTouchEnded}});
+    Frame();
+    Lift();
+    Frame(2);
+    EXPECT_EQ(Heard(), (Lines{"Menu: Play_Up(Target)"})) << log.Console();
+    EXPECT_FALSE(play->pressed);
+    Ref<TouchPicker> menu = VE::GameObject::Find(String::FromUtf8("Menu"))->GetComponent<TouchPicker>();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->ready);
+}
+
 // The state textures wait half a second on the sprite's one countdown: the Hold texture's wait replaces the Down
 // texture's, so only Hold's message comes; the reset brings the normal texture back.
 TEST_F(TouchSceneTest, StateTexturesShareTheCountdown)
