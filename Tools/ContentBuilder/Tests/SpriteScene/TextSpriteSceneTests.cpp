@@ -1049,4 +1049,21 @@ TEST_F(TextSpriteSceneTest, HighQualityPageStaysUntilTheFontChangesItsPage)
     EXPECT_FALSE(log.Contains("Exception")) << log.Console();
 }
 
+// Colour codes reach the layout only with encoding on; off, their characters are laid out as text.
+TEST_F(TextSpriteSceneTest, ColourCodesFollowTheEncodingSetting)
+{
+    Ref<MeshTextSprite> sprite = MakeText("[FF0000]A[-]B");
+    RunFrame();
+    TextSpriteQuads built = TextSpriteBuilt(*sprite);
+    ASSERT_EQ(built.corners.size(), 8u);
+    EXPECT_FALSE(Color::op_Inequality(built.colors[0], Color(1, 0, 0, 1)));
+    EXPECT_FALSE(Color::op_Inequality(built.colors[4], Color(1, 1, 1, 1)));
+    sprite->set_SupportEncoding(false);
+    RunFrame();
+    built = TextSpriteBuilt(*sprite);
+    // F, F, A, B of the font's glyphs (digits and brackets it lacks), all in the text's colour.
+    EXPECT_EQ(built.corners.size(), 16u);
+    EXPECT_FALSE(Color::op_Inequality(built.colors[0], Color(1, 1, 1, 1)));
+}
+
 } // namespace
