@@ -110,7 +110,9 @@ TEST_F(AtlasLoaderTest, MissingResourcesAnswerNothingAndLogNothing)
         EXPECT_EQ(Id(row.name), -1);
         EXPECT_FALSE(TPAtlasLoader::GetAtlas(S(row.name)));
         if (std::string(row.name).empty())
+        {
             EXPECT_TRUE(AtlasEngine().loadedPaths.empty()) << "the empty name loads nothing";
+        }
     }
     EXPECT_EQ(TPAtlasLoader::GetAtlasId(nullptr), -1);
     EXPECT_FALSE(TPAtlasLoader::GetAtlas(Ref<managed::String>()));

@@ -54,19 +54,6 @@ class ApiSceneFontHolder : public VelmoEngine::MonoBehaviour
 
 namespace api_scene_tests {
 
-// The engine as the player starts it, for every scene test of this program: the built modules (meshes, renderers,
-// cameras, physics, shaders, textures, fonts) bind their script calls when scripting starts (the fixtures start it
-// on first use, after this), and the player's own calls (Application) are bound.
-class ApiSceneEngineEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        InstallBuiltModules();
-        RegisterPlayerScriptBindings();
-    }
-};
-testing::Environment* const s_ApiSceneEngine = testing::AddGlobalTestEnvironment(new ApiSceneEngineEnvironment);
 
 constexpr const char* kApiSceneImage = "ApiSceneScripts";
 monotest::ScriptImageRegistration s_ApiSceneScripts(kApiSceneImage, [](managed::Image& image) {
@@ -251,7 +238,9 @@ TEST_F(ApiSceneEngineTest, ABoxColliderSizedFromCodeIsPickedByARayAndACameraPlac
         ASSERT_TRUE(all);
         ASSERT_EQ(all->GetLength(), ray.hits) << ray.y;
         if (ray.hits == 1)
+        {
             EXPECT_EQ((*all)[0].get_collider().Get(), box.Get());
+        }
     }
     box->set_enabled(false);
     EXPECT_EQ(VE::Physics::RaycastAll(VE::Vector3(3, 1, -10), VE::Vector3(0, 0, 1), 100.0f)->GetLength(), 0);

@@ -145,11 +145,6 @@ public:
     std::map<std::string, SInt32> paths;
 };
 
-const bool s_AtlasSceneModules = [] {
-    InstallBuiltModules();
-    return true;
-}();
-
 int32_t& AtlasSceneGeneration()
 {
     static int32_t s_Generation = 0;
@@ -175,14 +170,6 @@ protected:
     void SetUp() override
     {
         builderscene::SceneTest::SetUp();
-        (void)s_AtlasSceneModules;
-        static const bool s_Bound = [] {
-            InstallPropertyNameHooks();
-            // The player's bindings (Application), as the player has them.
-            RegisterPlayerScriptBindings();
-            return true;
-        }();
-        (void)s_Bound;
         namespace ec = VelmoEngine::EngineCall;
         AtlasSceneGeneration() = 0;  // an unknown model: high-end
         ec::RegisterEngineCall(ec::iPhone_get_generation, [] { return AtlasSceneGeneration(); });

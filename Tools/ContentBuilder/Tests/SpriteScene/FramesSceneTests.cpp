@@ -75,13 +75,6 @@ const char* kAtlas1x = R"({"frames": {
                "spriteSourceSize": {"x": 4, "y": 6, "w": 20, "h": 10}, "trimmed": true}},
   "meta": {"size": {"w": 128, "h": 32}, "scale": 1}})";
 
-// The build's modules (meshes, renderers, shaders, textures, physics) with their script bindings, installed before
-// scripting starts, as the player installs them.
-const bool s_FramesSceneModules = [] {
-    InstallBuiltModules();
-    return true;
-}();
-
 bool FramesNear(float a, float b)
 {
     return std::fabs(a - b) < 1e-4f;
@@ -103,12 +96,6 @@ protected:
     void SetUp() override
     {
         builderscene::SceneTest::SetUp();
-        static const bool s_Bound = [] {
-            RegisterPlayerScriptBindings();
-            InstallPropertyNameHooks();  // material property names to numbers, as the player has them
-            return true;
-        }();
-        (void)s_Bound;
         Game::TPAtlasLoader::UnloadAll();
         Game::TPFrameNameTable::GetTable()->Clear();
         GetTimeManager().ResetTime();

@@ -50,13 +50,6 @@ using VelmoEngine::Vector3;
 namespace VE = VelmoEngine;
 using builderscene::RunFrame;
 
-// The build's modules (cameras, meshes, renderers, physics) with their script bindings, installed before scripting
-// starts, as the player installs them.
-const bool s_MeshSceneModules = [] {
-    InstallBuiltModules();
-    return true;
-}();
-
 Ref<String> MeshSceneText(const char* text)
 {
     return String::FromUtf8(text);
@@ -91,12 +84,6 @@ protected:
             RegisterDefaultTagsAndLayers();
         if (StringToTag(String::Utf16ToUtf8(Game::SpriteStrings::kSpriteCameraTag).c_str()) < 0)
             RegisterTag(kFirstUserTag, String::Utf16ToUtf8(Game::SpriteStrings::kSpriteCameraTag).c_str());
-        static const bool s_Bound = [] {
-            RegisterPlayerScriptBindings();
-            InstallPropertyNameHooks();  // material property names to numbers, as the player has them
-            return true;
-        }();
-        (void)s_Bound;
         // An older device: no quality suffix on resource names.
         VE::EngineCall::RegisterEngineCall(VE::EngineCall::iPhone_get_generation, [] { return m_Generation; });
         SetScreen(640.0f, 480.0f);

@@ -68,13 +68,6 @@ monotest::ScriptImageRegistration s_TextSceneScripts("TextSceneScripts", [](mana
 // The resource manager is the player's: declared with the engine's classes.
 scenetest::SceneTestClass<ResourceManager> s_TextSceneResourceManager;
 
-// The build's modules (materials, textures) with their script bindings, installed before scripting starts, as
-// the player installs them.
-const bool s_TextSceneModules = [] {
-    InstallBuiltModules();
-    return true;
-}();
-
 int32_t& TextSceneGeneration()
 {
     static int32_t s_Generation = 0;
@@ -92,15 +85,6 @@ protected:
     void SetUp() override
     {
         builderscene::SceneTest::SetUp();
-        static const bool s_Bound = [] {
-            RegisterPlayerScriptBindings();
-            InstallPropertyNameHooks();  // material property names to numbers, as the player has them
-            // Resources from the resource manager in its slot, as the player answers them (kept: the defaults
-            // answer nothing, and so does the manager made from code).
-            InstallPlayerScriptBindingHooks();
-            return true;
-        }();
-        (void)s_Bound;
         namespace ec = VelmoEngine::EngineCall;
         TextSceneGeneration() = kHighEndDevice;
         ec::RegisterEngineCall(ec::iPhone_get_generation, [] { return TextSceneGeneration(); });

@@ -49,13 +49,6 @@ using VelmoEngine::Vector3;
 using Effect = MeshTextSprite::Effect;
 using LineAlignment = MeshTextFont::LineAlignment;
 
-// The build's modules (cameras, meshes, renderers, physics) with their script bindings, installed before scripting
-// starts, as the player installs them.
-const bool s_TextSpriteModules = [] {
-    InstallBuiltModules();
-    return true;
-}();
-
 // The device generation the quality settings read; 2 is an older device (no quality suffix), 0 (unknown) is
 // high-end.
 int32_t& TextSpriteGenerationValue()
@@ -119,13 +112,6 @@ protected:
                                          .c_str());
         if (StringToTag(EngineString("MainCamera")) < 0)
             RegisterDefaultTagsAndLayers();
-        static const bool s_Bound = [] {
-            RegisterPlayerScriptBindings();
-            // Material property names by number, as the graphics device interns them.
-            InstallPropertyNameHooks();
-            return true;
-        }();
-        (void)s_Bound;
         VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::iPhone_get_generation,
                                                     &TextSpriteGeneration);
         if (StringToTag(spriteTag) < 0)
@@ -404,7 +390,9 @@ TEST_F(TextSpriteSceneTest, PrintedWidthKeepsTheScaledLineWidthAsMinimum)
         EXPECT_GE(sprite->get_PrintedSize().x, c.least) << c.scale;
         EXPECT_GE(sprite->get_PrintedSize().y, 1.0f) << c.scale;
         if (c.scale <= 1.0f)
+        {
             EXPECT_LT(sprite->get_PrintedSize().x, 150.0f) << c.scale;
+        }
     }
 }
 

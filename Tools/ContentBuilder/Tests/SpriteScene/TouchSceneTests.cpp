@@ -163,7 +163,6 @@ protected:
         if (StringToTag(tag.c_str()) < 0)
             RegisterTag(kFirstUserTag, tag.c_str());
         static const bool s_Bound = [] {
-            RegisterPlayerScriptBindings();
             RegisterCameraScriptBindings();
             RegisterTexturesScriptBindings();
             return true;
