@@ -10,6 +10,7 @@ PACKAGES=(
   zlib1g-dev lzma-dev xz-utils libcurl4-openssl-dev libssl-dev openssl
   libbox2d-dev libglu1-mesa-dev libbullet-dev flex bison
   libfreetype-dev fonts-liberation2 fonts-dejavu-core
+  libsndfile1-dev libmpg123-dev libxmp-dev
 )
 
 missing=()
