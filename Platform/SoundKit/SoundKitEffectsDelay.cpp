@@ -151,8 +151,8 @@ public:
                     const double back = tapDelay[t];
                     const size_t whole = static_cast<size_t>(back);
                     const float frac = static_cast<float>(back - static_cast<double>(whole));
-                    const size_t i0 = (pos_ + lineLength_ - whole) % lineLength_;
-                    const size_t i1 = (i0 + lineLength_ - 1) % lineLength_;
+                    const size_t i0 = pos_ >= whole ? pos_ - whole : pos_ + lineLength_ - whole;
+                    const size_t i1 = i0 == 0 ? lineLength_ - 1 : i0 - 1;
                     const float tap = line[i0] + (line[i1] - line[i0]) * frac;
                     sum += wet[t] * tap;
                 }

@@ -26,8 +26,8 @@ const double kRevTapMs[kRevTaps] = {0.0, 3.7, 7.9, 12.1, 17.3, 22.9};
 const float kRevTapGain[kRevTaps] = {1.0f, 0.82f, 0.67f, 0.55f, 0.45f, 0.37f};
 constexpr double kRevMaxReflectionsDelay = 0.3;
 constexpr double kRevMaxReverbDelay = 0.1;
-// Output scales: a 0 mB reverb of about a second and a half carries about
-// a quarter of the dry energy.
+// Output scales: at 0 mB a tail of a second and a half carries about a
+// sixth of the dry energy (a steady tone comes back some 6 dB down).
 constexpr float kRevLateScale = 0.1f;
 constexpr float kRevReflectionsScale = 0.5f;
 constexpr double kRevPi = 3.14159265358979323846;
@@ -171,12 +171,12 @@ public:
         float early[2] = {0.0f, 0.0f};
         for (int t = 0; t < kRevTaps; ++t)
         {
-            const float v = pre[(prePos_ + preLength_ - tapDelay_[t]) % preLength_];
+            const float v = pre[Behind(tapDelay_[t])];
             // Alternate taps lean to alternate sides.
             early[t & 1] += kRevTapGain[t] * v;
             early[(t & 1) ^ 1] += 0.6f * kRevTapGain[t] * v;
         }
-        const float lateIn = pre[(prePos_ + preLength_ - lateDelay_) % preLength_];
+        const float lateIn = pre[Behind(lateDelay_)];
         if (++prePos_ == preLength_)
             prePos_ = 0;
 
@@ -222,6 +222,9 @@ private:
         size_t length = 1;
         size_t pos = 0;
     };
+
+    // The pre-delay slot written delay samples ago (delay < preLength_).
+    size_t Behind(size_t delay) const { return prePos_ >= delay ? prePos_ - delay : prePos_ + preLength_ - delay; }
 
     double ClampHz(double hz) const
     {
