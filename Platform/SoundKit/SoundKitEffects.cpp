@@ -80,10 +80,16 @@ public:
             {
                 const float x = FiniteOrZero(in[base + c]);
                 const float y = b0_ * x + z1_[c];
-                z1_[c] = FlushTiny(b1_ * x - a1_ * y + z2_[c]);
-                z2_[c] = FlushTiny(b2_ * x - a2_ * y);
+                z1_[c] = b1_ * x - a1_ * y + z2_[c];
+                z2_[c] = b2_ * x - a2_ * y;
                 out[base + c] = y;
             }
+        }
+        // Flushed once a block: off the recursion's critical path.
+        for (int c = 0; c < active; ++c)
+        {
+            z1_[c] = FlushTiny(z1_[c]);
+            z2_[c] = FlushTiny(z2_[c]);
         }
         if (channels > active)
             DryCopyFrom(in, out, frames, channels, active, 1.0f);
