@@ -174,20 +174,24 @@ TEST(SoundKitEffects, ParametersAreLimitedInside)
 
 TEST(SoundKitEffects, BiquadsDampTheStopBandAndPassThePassBand)
 {
-    struct Case { DSPType type; float cutoff; double hz; double minDb; double maxDb; };
+    struct Case { DSPType type; float cutoff; float q; double hz; double minDb; double maxDb; };
     const Case cases[] = {
-        {kDSPTypeLowPass, 500.0f, 5000.0, -200.0, -20.0},
-        {kDSPTypeLowPass, 500.0f, 100.0, -1.0, 1.0},
-        {kDSPTypeHighPass, 500.0f, 100.0, -200.0, -20.0},
-        {kDSPTypeHighPass, 500.0f, 5000.0, -1.0, 1.0},
-        // Asked above the top, the filter stays stable and passes the band.
-        {kDSPTypeLowPass, 30000.0f, 1000.0, -1.0, 1.0},
-        {kDSPTypeHighPass, 5.0f, 1000.0, -1.0, 1.0},
+        {kDSPTypeLowPass, 500.0f, 1.0f, 5000.0, -200.0, -20.0},
+        {kDSPTypeLowPass, 500.0f, 1.0f, 100.0, -1.0, 1.0},
+        {kDSPTypeHighPass, 500.0f, 1.0f, 100.0, -200.0, -20.0},
+        {kDSPTypeHighPass, 500.0f, 1.0f, 5000.0, -1.0, 1.0},
+        // Asked beyond the limits, the filter stays stable and passes the band.
+        {kDSPTypeLowPass, 30000.0f, 1.0f, 1000.0, -1.0, 1.0},
+        {kDSPTypeHighPass, 5.0f, 1.0f, 1000.0, -1.0, 1.0},
+        // Resonance lifts the cutoff by about Q.
+        {kDSPTypeLowPass, 1000.0f, 10.0f, 1000.0, 18.0, 22.0},
+        {kDSPTypeHighPass, 1000.0f, 10.0f, 1000.0, 18.0, 22.0},
     };
     for (const Case& c : cases)
     {
         auto unit = Make(c.type);
         unit->SetParameter(0, c.cutoff);
+        unit->SetParameter(1, c.q);
         const auto in = Sine(c.hz, kRate / 2);
         const double db = GainDb(in, RunUnit(*unit, in, 1), 1, 0);
         EXPECT_GT(db, c.minDb) << c.type << " " << c.cutoff << " at " << c.hz;
@@ -212,12 +216,15 @@ TEST(SoundKitEffects, BiquadChannelsAreFilteredApart)
 
 TEST(SoundKitEffects, EchoRepeatsAtItsDelayWithItsDecay)
 {
-    struct Case { float ms; float decay; float dry; float wet; };
-    const Case cases[] = {{500.0f, 0.5f, 1.0f, 1.0f}, {10.0f, 0.25f, 0.5f, 0.8f}, {123.4f, 0.0f, 0.0f, 1.0f},
-                          {7.0f, 1.0f, 1.0f, 0.5f}};
+    // maxChannels 1: the right channel has no line and passes dry only.
+    struct Case { float ms; float decay; float dry; float wet; float maxChannels; };
+    const Case cases[] = {{500.0f, 0.5f, 1.0f, 1.0f, 0.0f}, {10.0f, 0.25f, 0.5f, 0.8f, 2.0f},
+                          {123.4f, 0.0f, 0.0f, 1.0f, 0.0f}, {7.0f, 1.0f, 1.0f, 0.5f, 0.0f},
+                          {20.0f, 0.5f, 0.7f, 1.0f, 1.0f}};
     for (const Case& c : cases)
     {
         auto unit = Make(kDSPTypeEcho);
+        unit->SetParameter(2, c.maxChannels);
         unit->SetParameter(0, c.ms);
         unit->SetParameter(1, c.decay);
         unit->SetParameter(3, c.dry);
@@ -227,9 +234,12 @@ TEST(SoundKitEffects, EchoRepeatsAtItsDelayWithItsDecay)
         const auto out = RunUnit(*unit, Impulse(static_cast<int>(3 * d + 100), 2, 1), 2);
         std::vector<float> expect(out.size(), 0.0f);
         expect[1] = c.dry;
-        expect[2 * d + 1] = c.wet;
-        expect[2 * 2 * d + 1] = c.wet * c.decay;
-        expect[2 * 3 * d + 1] = c.wet * c.decay * c.decay;
+        if (c.maxChannels != 1.0f)
+        {
+            expect[2 * d + 1] = c.wet;
+            expect[2 * 2 * d + 1] = c.wet * c.decay;
+            expect[2 * 3 * d + 1] = c.wet * c.decay * c.decay;
+        }
         for (size_t i = 0; i < out.size(); ++i)
             ASSERT_FLOAT_EQ(out[i], expect[i]) << c.ms << " ms, sample " << i;
     }
