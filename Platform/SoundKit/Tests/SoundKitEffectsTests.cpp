@@ -128,6 +128,8 @@ TEST(SoundKitEffects, BuiltTypesAndTheirParameterCounts)
         EXPECT_EQ(MakeEffect(static_cast<DSPType>(type), kRate), nullptr) << type;
     EXPECT_NE(MakeReverbUnit(kRate), nullptr);
     EXPECT_EQ(MakeReverbUnit(-44100), nullptr);
+    // At 8 kHz the default cutoff of 5000 Hz is held at the top from the start.
+    EXPECT_FLOAT_EQ(MakeEffect(kDSPTypeLowPass, 8000)->GetParameter(0), 3920.0f);
 }
 
 TEST(SoundKitEffects, ParametersAreLimitedInside)
