@@ -1,5 +1,6 @@
 // The system side the sounds call, stood in until the kit's system lands:
 // plain heap, no call log, a record of the sounds handed over and stopped.
+// Weak, so the system's own definitions win once it links in.
 
 #include "Platform/SoundKit/Tests/SoundKitSoundTestSupport.h"
 
@@ -7,35 +8,35 @@
 
 namespace soundkit
 {
-Result EnterCall(const char*)
+[[gnu::weak]] Result EnterCall(const char*)
 {
     return kOK;
 }
-void* KitAlloc(size_t size, uint32_t)
+[[gnu::weak]] void* KitAlloc(size_t size, uint32_t)
 {
     return std::aligned_alloc(16, (size + 15) & ~static_cast<size_t>(15));
 }
-void* KitRealloc(void* pointer, size_t size, uint32_t)
+[[gnu::weak]] void* KitRealloc(void* pointer, size_t size, uint32_t)
 {
     return std::realloc(pointer, size);
 }
-void KitFree(void* pointer, uint32_t)
+[[gnu::weak]] void KitFree(void* pointer, uint32_t)
 {
     std::free(pointer);
 }
-int SystemSampleRate(System*)
+[[gnu::weak]] int SystemSampleRate(System*)
 {
     return 44100;
 }
-void RegisterSound(System*, KitSound* sound)
+[[gnu::weak]] void RegisterSound(System*, KitSound* sound)
 {
     soundtest::SystemEvents().push_back({"register", sound});
 }
-void UnregisterSound(System*, KitSound* sound)
+[[gnu::weak]] void UnregisterSound(System*, KitSound* sound)
 {
     soundtest::SystemEvents().push_back({"unregister", sound});
 }
-void StopChannelsPlaying(System*, KitSound* sound)
+[[gnu::weak]] void StopChannelsPlaying(System*, KitSound* sound)
 {
     soundtest::SystemEvents().push_back({"stop", sound});
 }
