@@ -1,6 +1,7 @@
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Core/Memory/MemLabel.h"
+#include "Runtime/Scene/PlayerSettingsQueries.h"
 
 namespace audiotest
 {
@@ -159,6 +160,45 @@ TEST_F(AudioManagerTest, ADeviceChangeTheKitCannotFollowLogsTheText)
     m_Log->Clear();
     soundkit::SetDrivers({MemoryDriver()});
     EXPECT_TRUE(Messages(*m_Log, kLogTypeError).empty());
+}
+
+class SessionSettings final : public PlayerSettingsQueries
+{
+public:
+    bool GetOverrideIPodMusic() override { return overrideMusic; }
+    bool GetPrepareIOSForRecording() override { return prepareRecording; }
+    bool overrideMusic = false;
+    bool prepareRecording = false;
+};
+
+TEST_F(AudioManagerTest, TheSessionRecordFollowsThePlayersTwoSwitches)
+{
+    const struct
+    {
+        bool overrideMusic, prepareRecording;
+        int category;
+        bool mixWithOthers;
+    } cases[] = {
+        {false, false, 1, true},
+        {true, false, 2, false},
+        {false, true, 4, true},
+        {true, true, 4, false},
+    };
+    AudioManager& manager = GetAudioManager();
+    SessionSettings settings;
+    SetPlayerSettingsQueries(&settings);
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.category);
+        settings.overrideMusic = entry.overrideMusic;
+        settings.prepareRecording = entry.prepareRecording;
+        manager.CloseAudioSystem();
+        ASSERT_TRUE(manager.InitializeAudioSystem());
+        EXPECT_EQ(manager.GetSessionRecord().category, entry.category);
+        EXPECT_EQ(manager.GetSessionRecord().mixWithOtherAudio, entry.mixWithOthers);
+        EXPECT_FALSE(manager.GetSessionRecord().forceSpeakerOutput);
+    }
+    SetPlayerSettingsQueries(nullptr);
 }
 
 TEST_F(AudioManagerTest, KitMemoryGoesUnderItsLabels)
