@@ -47,7 +47,7 @@ soundkit::System* CurrentSystem()
 
 void LogKitFailure(soundkit::Result result, const Object* object)
 {
-    ErrorStringObject(soundkit::ErrorString(result), object);
+    ErrorStringObject(KitErrorText(result), object);
 }
 
 // The pool's filter array (and a record's block) holds a whole block of the widest format.

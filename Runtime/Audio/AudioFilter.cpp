@@ -32,7 +32,7 @@ soundkit::System* CurrentSystem()
 
 void LogKitFailure(soundkit::Result result, const Object* object)
 {
-    ErrorStringObject(soundkit::ErrorString(result), object);
+    ErrorStringObject(KitErrorText(result), object);
 }
 } // namespace audiofilter
 

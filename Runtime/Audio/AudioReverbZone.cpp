@@ -26,7 +26,7 @@ soundkit::System* CurrentSystem()
 
 void LogKitFailure(soundkit::Result result, const Object* object)
 {
-    ErrorStringObject(soundkit::ErrorString(result), object);
+    ErrorStringObject(KitErrorText(result), object);
 }
 
 float ClampFloat(float v, float low, float high)

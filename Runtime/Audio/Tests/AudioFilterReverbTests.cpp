@@ -236,7 +236,7 @@ TEST_F(AudioFilterTest, ZoneReverbFailureIsLogged)
     LogCapture log;
     AudioReverbZone& zone = AddFilter<AudioReverbZone>(go);
     EXPECT_EQ(nullptr, zone.GetReverb());
-    EXPECT_TRUE(log.Contains(soundkit::ErrorString(soundkit::kErrMemory)));
+    EXPECT_TRUE(log.Contains(KitErrorText(soundkit::kErrMemory)));
     zone.Apply(); // nothing to move or set
     zone.RecreateReverb(); // a reload tries again
     EXPECT_NE(nullptr, zone.GetReverb());

@@ -263,7 +263,7 @@ TEST_F(AudioFilterTest, KitFailureOnCreationIsLoggedAndLeavesNoDSP)
     LogCapture log;
     AudioChorusFilter& filter = AddFilter<AudioChorusFilter>(go);
     EXPECT_EQ(nullptr, filter.GetExistingDSP());
-    EXPECT_TRUE(log.Contains(soundkit::ErrorString(soundkit::kErrMemory)));
+    EXPECT_TRUE(log.Contains(KitErrorText(soundkit::kErrMemory)));
     EXPECT_NE(nullptr, filter.GetDSP()); // the next ask tries again
 }
 } // namespace AudioFilterTests
