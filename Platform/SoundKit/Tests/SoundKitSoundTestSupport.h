@@ -1,0 +1,185 @@
+// What the sound tests share: fixtures written at test time (libsndfile for
+// WAV, AIFF, Ogg and MP3, a module built here), a temp folder, and readers
+// that pull a sound's frames the way the mixer does.
+#pragma once
+
+#include "Platform/SoundKit/SoundKitInternal.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace soundtest
+{
+struct SystemEvent
+{
+    std::string what;
+    soundkit::KitSound* sound;
+};
+std::vector<SystemEvent>& SystemEvents();
+soundkit::System* TestSystem();
+
+inline std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A folder of its own for a test's files, removed afterwards.
+struct TempDir
+{
+    std::string path;
+    TempDir()
+    {
+        char name[] = "/tmp/soundkit-sound-XXXXXX";
+        path = mkdtemp(name) ? name : "/tmp";
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string File(const std::string& name) const { return path + "/" + name; }
+};
+
+// Full-scale 32-bit values (a ramp over a sine) that every integer width
+// truncates exactly.
+inline std::vector<int> TestInts(int frames, int channels)
+{
+    std::vector<int> values(static_cast<size_t>(frames) * channels);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            values[static_cast<size_t>(i) * channels + c] =
+                static_cast<int>(std::sin(i * 0.05 + c) * 0.8 * 2147483647.0) & ~0xFF;
+    return values;
+}
+
+inline std::vector<float> Sine(int frames, int channels, double hz, float amplitude, int rate = 44100)
+{
+    std::vector<float> values(static_cast<size_t>(frames) * channels);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            values[static_cast<size_t>(i) * channels + c] =
+                amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * i / rate));
+    return values;
+}
+
+// libsndfile writes it; false when this build cannot write the format.
+inline bool WriteSound(const std::string& path, int format, int channels, int rate, const std::vector<int>* ints,
+                       const std::vector<float>* floats)
+{
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    if (!sf_format_check(&info))
+        return false;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    if (ints)
+        sf_writef_int(file, ints->data(), static_cast<sf_count_t>(ints->size() / channels));
+    else
+        sf_writef_float(file, floats->data(), static_cast<sf_count_t>(floats->size() / channels));
+    sf_close(file);
+    return true;
+}
+
+// A 4-channel 31-sample module: one looping square-wave sample, one note on
+// the first row, a pattern break on row 8 that ends the song.
+inline std::vector<uint8_t> BuildMod()
+{
+    std::vector<uint8_t> mod(1084, 0);
+    std::memcpy(mod.data(), "kit test", 8);
+    const int sampleWords = 256;
+    uint8_t* sample = mod.data() + 20;
+    std::memcpy(sample, "square", 6);
+    sample[22] = sampleWords >> 8;
+    sample[23] = sampleWords & 0xFF;
+    sample[25] = 64;                   // volume
+    sample[28] = sampleWords >> 8;     // loops over all of it
+    sample[29] = sampleWords & 0xFF;
+    for (int s = 1; s < 31; ++s)
+        mod[20 + s * 30 + 29] = 1; // empty samples: a one-word repeat
+    mod[950] = 1;                      // song length
+    mod[951] = 127;
+    std::memcpy(mod.data() + 1080, "M.K.", 4);
+    std::vector<uint8_t> pattern(64 * 4 * 4, 0);
+    pattern[0] = 0x01;                 // sample 1, period 428
+    pattern[1] = 0xAC;
+    pattern[2] = 0x10;
+    uint8_t* breakCell = pattern.data() + (7 * 4 + 1) * 4;
+    breakCell[2] = 0x0D;               // pattern break: no next order, the song ends
+    mod.insert(mod.end(), pattern.begin(), pattern.end());
+    for (int i = 0; i < sampleWords * 2; ++i)
+        mod.push_back(static_cast<uint8_t>((i / 16) % 2 ? 0x60 : 0xA0));
+    return mod;
+}
+
+inline double Rms(const std::vector<float>& values, size_t from = 0)
+{
+    double sum = 0;
+    for (size_t i = from; i < values.size(); ++i)
+        sum += values[i] * values[i];
+    return values.size() > from ? std::sqrt(sum / static_cast<double>(values.size() - from)) : 0.0;
+}
+
+// A sample's frames through a voice, as the mixer reads them.
+inline std::vector<float> ReadSampleFrames(soundkit::KitSound* sound)
+{
+    soundkit::VoiceSource* voice = sound->OpenVoice();
+    EXPECT_NE(voice, nullptr);
+    if (!voice)
+        return {};
+    std::vector<float> frames(static_cast<size_t>(voice->LengthFrames()) * voice->Channels());
+    voice->ReadAt(0, static_cast<uint32_t>(voice->LengthFrames()), frames.data());
+    sound->CloseVoice(voice);
+    return frames;
+}
+
+// A stream's frames to its end (or maxRounds fills), block by block.
+inline std::vector<float> ReadStreamFrames(soundkit::KitSound* sound, int maxRounds = 100000, bool* ended = nullptr,
+                                           uint32_t block = 1024)
+{
+    soundkit::VoiceSource* voice = sound->OpenVoice();
+    EXPECT_NE(voice, nullptr);
+    std::vector<float> out;
+    if (!voice)
+        return out;
+    std::vector<float> buffer(static_cast<size_t>(block) * voice->Channels());
+    bool done = false;
+    for (int round = 0; round < maxRounds && !done; ++round)
+    {
+        sound->FillAhead();
+        uint32_t got = voice->ReadNext(buffer.data(), block, &done);
+        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<long>(got) * voice->Channels());
+    }
+    if (ended)
+        *ended = done;
+    sound->CloseVoice(voice);
+    return out;
+}
+
+// Holds a sound made through the system's call and releases it.
+struct SoundHandle
+{
+    soundkit::Sound* sound = nullptr;
+    ~SoundHandle()
+    {
+        if (sound)
+            sound->release();
+    }
+    soundkit::KitSound* kit() const { return static_cast<soundkit::KitSound*>(sound); }
+};
+} // namespace soundtest
