@@ -1,5 +1,8 @@
 #include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 void DeclareAudioClasses()
@@ -9,4 +12,7 @@ void DeclareAudioClasses()
         return;
     declared = true;
     DeclareClass<AudioManager>();
+    DeclareClass<AudioListener>();
+    DeclareClass<AudioBehaviour>();
+    InstallAudioModule();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The module's registration (its entry in the build's module list).
-// Declares the audio module's classes for the engine start (AudioManager).
-// Once per process; later calls do nothing.
+// The module's registration (its entry in the build's module list):
+// declares the audio classes in the module's order and installs the
+// module's IAudio. Once per process; later calls do nothing.
 void DeclareAudioClasses();

@@ -74,6 +74,16 @@ public:
     {
         return FromBuild(&BuildSettings::m_HasLocalLightShadows, PlayerSettingsQueries::GetBuildHasLocalLightShadows());
     }
+    bool GetOverrideIPodMusic() override
+    {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings != nullptr ? settings->overrideIPodMusic : PlayerSettingsQueries::GetOverrideIPodMusic();
+    }
+    bool GetPrepareIOSForRecording() override
+    {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings != nullptr ? settings->prepareIOSForRecording : PlayerSettingsQueries::GetPrepareIOSForRecording();
+    }
 
 private:
     // The current quality level's value; the fallback while no level is loaded.

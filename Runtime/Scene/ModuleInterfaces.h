@@ -145,6 +145,14 @@ public:
     virtual void CollectTerrainNodes(dynamic_array<SceneNode, 16>& /*nodes*/, dynamic_array<AABB>& /*bounds*/) {}
 };
 
+class Object;
+class AudioClip;
+class AudioDownload;
+namespace soundkit
+{
+class DSP;
+}
+
 // The audio module as the player sees it, in the module's order.
 class IAudio
 {
@@ -160,6 +168,29 @@ public:
     virtual void StopVideoTextures() = 0;
     virtual void UpdateVideoTextures() = 0;
     virtual void PauseVideoTextures() = 0;
+
+    // The rest: the audio module's; the defaults answer as without it.
+    // A clip from a download (AudioDownload, declared by the module); null on failure.
+    virtual AudioClip* CreateAudioClipFromDownload(AudioDownload& /*download*/, bool /*threeD*/, bool /*stream*/,
+                                                   int /*type*/)
+    {
+        return nullptr;
+    }
+    // A clip from a named file's bytes (named by the last path component); null on failure.
+    virtual AudioClip* CreateAudioClipFromFile(const char* /*name*/, const UInt8* /*bytes*/, size_t /*size*/)
+    {
+        return nullptr;
+    }
+    // The file extension names a format the module plays.
+    virtual bool IsAudioFormatSupported(const char* /*extension*/) { return false; }
+    // The script filter of a behaviour: its DSP (made on demand), a new filter,
+    // its existing DSP (or null), and switching a DSP's bypass.
+    virtual soundkit::DSP* GetScriptFilterDSP(void* /*filter*/) { return nullptr; }
+    virtual void* CreateScriptFilter(Object& /*behaviour*/) { return nullptr; }
+    virtual soundkit::DSP* GetExistingScriptFilterDSP(void* /*filter*/) { return nullptr; }
+    virtual void SetScriptFilterBypass(soundkit::DSP* /*dsp*/, bool /*bypass*/) {}
+    // Applies the audio settings again (the manager's PostLoad with mode).
+    virtual void ApplyAudioSettings(int /*mode*/) {}
 };
 
 // The animator's side of skinning. Animator is the animation module's

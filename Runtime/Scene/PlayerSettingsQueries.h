@@ -35,6 +35,9 @@ public:
     virtual bool GetBuildHasLocalLightShadows() { return true; }
     // Quality: particles fade against the camera's depth texture.
     virtual bool GetSoftParticles() { return false; }
+    // Player: audio takes over the device's music / prepares for recording.
+    virtual bool GetOverrideIPodMusic() { return false; }
+    virtual bool GetPrepareIOSForRecording() { return false; }
 
 protected:
     PlayerSettingsQueries() = default;

@@ -116,3 +116,15 @@ constexpr int kWheelJoint2DClassID = 235;
 // Test modules (Tests/Modules/): 210 and 211 (212 and 213 are the sprite
 // classes), never in a program's module list.
 constexpr int kTinyThingClassID = 210;
+
+// Audio (Runtime/Audio; 82, 83 and 180 above).
+constexpr int kAudioListenerClassID = 81;
+constexpr int kWebCamTextureClassID = 158;
+constexpr int kAudioReverbFilterClassID = 164;
+constexpr int kAudioHighPassFilterClassID = 165;
+constexpr int kAudioChorusFilterClassID = 166;
+constexpr int kAudioReverbZoneClassID = 167;
+constexpr int kAudioEchoFilterClassID = 168;
+constexpr int kAudioLowPassFilterClassID = 169;
+constexpr int kAudioDistortionFilterClassID = 170;
+constexpr int kAudioFilterClassID = 181;
