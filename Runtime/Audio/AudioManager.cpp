@@ -198,6 +198,11 @@ bool AudioManager::InitializeAudioSystem()
 
 bool AudioManager::SetUpDriverAndSpeakers()
 {
+    // A restart looks at the machine's drivers again: the no-sound output of
+    // an earlier start would hide a driver that came since.
+    soundkit::OutputType output = soundkit::kOutputAutoDetect;
+    if (m_System->getOutput(&output) == soundkit::kOK && output != soundkit::kOutputAutoDetect)
+        m_System->setOutput(soundkit::kOutputAutoDetect);
     int drivers = 0;
     if (!Check(m_System->getNumDrivers(&drivers), "FMOD failed to get number of drivers ... "))
         return false;

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Core/Memory/MemLabel.h"
+#include "Runtime/Scene/PlayerSettingsQueries.h"
 
 namespace audiotest
 {
@@ -161,6 +162,45 @@ TEST_F(AudioManagerTest, ADeviceChangeTheKitCannotFollowLogsTheText)
     EXPECT_TRUE(Messages(*m_Log, kLogTypeError).empty());
 }
 
+class SessionSettings final : public PlayerSettingsQueries
+{
+public:
+    bool GetOverrideIPodMusic() override { return overrideMusic; }
+    bool GetPrepareIOSForRecording() override { return prepareRecording; }
+    bool overrideMusic = false;
+    bool prepareRecording = false;
+};
+
+TEST_F(AudioManagerTest, TheSessionRecordFollowsThePlayersTwoSwitches)
+{
+    const struct
+    {
+        bool overrideMusic, prepareRecording;
+        int category;
+        bool mixWithOthers;
+    } cases[] = {
+        {false, false, 1, true},
+        {true, false, 2, false},
+        {false, true, 4, true},
+        {true, true, 4, false},
+    };
+    AudioManager& manager = GetAudioManager();
+    SessionSettings settings;
+    SetPlayerSettingsQueries(&settings);
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.category);
+        settings.overrideMusic = entry.overrideMusic;
+        settings.prepareRecording = entry.prepareRecording;
+        manager.CloseAudioSystem();
+        ASSERT_TRUE(manager.InitializeAudioSystem());
+        EXPECT_EQ(manager.GetSessionRecord().category, entry.category);
+        EXPECT_EQ(manager.GetSessionRecord().mixWithOtherAudio, entry.mixWithOthers);
+        EXPECT_FALSE(manager.GetSessionRecord().forceSpeakerOutput);
+    }
+    SetPlayerSettingsQueries(nullptr);
+}
+
 TEST_F(AudioManagerTest, KitMemoryGoesUnderItsLabels)
 {
     const struct
@@ -206,6 +246,10 @@ TEST_F(AudioManagerTest, PauseAndResumeMoveAWaitingSourcesDelaysByThePausedTime)
     FakeSource source(manager);
     source.m_Channel = manager.PlaySound(sound, true);
     ASSERT_FALSE(source.m_Channel.IsNull());
+    // Not playing itself, only its one-shots: it stays in the playing list.
+    FakeSource oneShots(manager);
+    oneShots.m_Playing = false;
+    manager.AddPlayingSource(oneShots);
     source.m_StartTime = 2.0; // on the audio timeline
     manager.AddWaitingSource(source);
     manager.UpdateAudio();
@@ -216,12 +260,16 @@ TEST_F(AudioManagerTest, PauseAndResumeMoveAWaitingSourcesDelaysByThePausedTime)
     EXPECT_EQ(start, scheduled);
     source.m_Channel.setDelay(soundkit::kDelayDSPClockEnd, scheduled + 1000);
     EXPECT_TRUE(manager.GetWaitingSources().IsEmpty());
-    EXPECT_EQ(manager.GetPlayingSources().Front(), &source.m_SourceNode);
+    EXPECT_EQ(manager.GetPlayingSources().Back(), &source.m_SourceNode);
 
+    const UInt64 pausedBefore = manager.GetAccumulatedPauseTime();
     manager.SetPause(true);
     EXPECT_TRUE(manager.IsPaused());
     EXPECT_TRUE(source.m_PausedByScript);
     EXPECT_EQ(source.m_OneShotPauses, 1);
+    EXPECT_EQ(oneShots.m_OneShotPauses, 1);
+    EXPECT_FALSE(oneShots.m_PausedByScript);
+    EXPECT_EQ(manager.GetPausedSources().Count(), 1u);
     EXPECT_EQ(manager.GetPausedSources().Front(), &source.m_SourceNode);
     system->advance(3000);
     manager.SetPause(false);
@@ -230,15 +278,17 @@ TEST_F(AudioManagerTest, PauseAndResumeMoveAWaitingSourcesDelaysByThePausedTime)
     uint64_t end = 0;
     source.m_Channel.getDelay(soundkit::kDelayDSPClockEnd, &end);
     EXPECT_EQ(end, scheduled + 4000);
+    EXPECT_EQ(manager.GetAccumulatedPauseTime(), pausedBefore + 3000);
+    EXPECT_EQ(oneShots.m_OneShotUnpauses, 1);
     // Played again with start time 0: it waits for the next update, which unpauses it.
     EXPECT_EQ(manager.GetWaitingSources().Front(), &source.m_WaitingNode);
     manager.UpdateAudio();
     bool paused = true;
     source.m_Channel.getPaused(&paused);
     EXPECT_FALSE(paused);
-    EXPECT_EQ(manager.GetPlayingSources().Front(), &source.m_SourceNode);
-    EXPECT_EQ(source.m_OneShotUnpauses, 1);
+    EXPECT_EQ(manager.GetPlayingSources().Back(), &source.m_SourceNode);
     AudioManager::RemoveSource(source);
+    AudioManager::RemoveSource(oneShots);
     sound->release();
 }
 

@@ -1,0 +1,131 @@
+#pragma once
+// The clip tests' fixture and fakes: the engine's classes with the audio
+// module's (the clip declared here as well), clips made from code and
+// destroyed in TearDown, a scripted download, and fixtures written by
+// libsndfile into a temporary folder.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioDownload.h"
+#include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Scene/Tests/ModuleTestSupport.h"
+
+namespace audiocliptest
+{
+inline void DeclareClipTestClasses()
+{
+    DeclareAudioClasses();
+    DeclareAudioClipClass();
+}
+inline void EnsureClipRuntime() { scenetest::EnsureModuleRuntime<&DeclareClipTestClasses>(); }
+
+// A download the test drives: bytes arrive with Feed, progress and done are set directly.
+class FakeDownload : public AudioDownload
+{
+public:
+    explicit FakeDownload(std::string url) : m_Url(std::move(url)) {}
+    void Retain() override { ++references; }
+    void Release() override { --references; }
+    void Lock() override { m_Lock.lock(); ++locks; }
+    void Unlock() override { m_Lock.unlock(); }
+    const char* GetUrl() const override { return m_Url.c_str(); }
+    bool IsDone() const override { return done; }
+    uint32_t GetDownloadedBytes() const override { return (uint32_t)m_Bytes.size(); }
+    const uint8_t* GetData() const override { return m_Bytes.data(); }
+    float GetProgress() const override { return progress; }
+    void SetAudioClip(AudioClip* clip) override { this->clip = clip; }
+
+    void Feed(const std::vector<uint8_t>& bytes)
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_Lock);
+        m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end());
+    }
+
+    void Restart()
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_Lock);
+        m_Bytes.clear();
+    }
+
+    std::atomic<int> references{0};
+    std::atomic<int> locks{0};
+    std::atomic<bool> done{false};
+    std::atomic<float> progress{0.0f};
+    AudioClip* clip = nullptr;
+
+private:
+    std::string m_Url;
+    std::recursive_mutex m_Lock;
+    std::vector<uint8_t> m_Bytes;
+};
+
+inline std::string TempFolder()
+{
+    static const std::string folder = [] {
+        std::string path = "/tmp/velmo-audioclip-" + std::to_string((int)getpid());
+        mkdir(path.c_str(), 0700);
+        return path;
+    }();
+    return folder;
+}
+
+inline std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb"))
+    {
+        uint8_t buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// A file of frames frames x channels, sample i of channel c = value(i, c), by libsndfile.
+template<class Value>
+std::string WriteSoundFile(const std::string& name, int format, int frames, int channels, int rate, Value value)
+{
+    const std::string path = TempFolder() + "/" + name;
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    if (file == nullptr)
+        return path;
+    std::vector<float> samples((size_t)frames * channels);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            samples[(size_t)i * channels + c] = value(i, c);
+    sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+    return path;
+}
+
+// Frame i of channel c: distinct 16-bit values, (i * 2 + c) / 32768.
+inline float RampValue(int i, int c) { return (float)((i * 2 + c) % 30000) / 32768.0f; }
+
+class ClipTest : public scenetest::ModuleTest
+{
+protected:
+    void SetUp() override { EnsureClipRuntime(); }
+    void TearDown() override { DestroyObjects(); }
+    void RunFrame() override {}
+    AudioClip& MakeClip(const char* name = "clip")
+    {
+        AudioClip& clip = MakeObject<AudioClip>();
+        clip.SetName(name);
+        return clip;
+    }
+};
+} // namespace audiocliptest
