@@ -66,7 +66,7 @@ bool MixRenderSample(Voice& voice, int channels, float* out, uint32_t count, dou
                 const uint64_t lastFrame = std::min<uint64_t>(uint64_t(pos + step * double(run - 1)) + 1, length - 1);
                 const uint32_t span = uint32_t(lastFrame - firstFrame + 1);
                 if (voice.cacheFrames == 0 || firstFrame < voice.cacheStart ||
-                    lastFrame >= voice.cacheStart + voice.cacheFrames)
+                    lastFrame + 1 >= voice.cacheStart + voice.cacheFrames)
                 {
                     const uint32_t want = std::max(span + 2, kMixCacheFrames); // room for rounding in the steps
                     voice.cache.resize(size_t(want) * size_t(channels));
