@@ -276,3 +276,32 @@ TEST(SoundMpegTest, SearchAndAccurateLength)
     }
 }
 } // namespace
+
+namespace
+{
+// A compressed sample decodes at creation like any sample: lock sees its PCM.
+TEST(SoundCallsTest, CompressedSampleDecodesAtCreation)
+{
+    TempDir dir;
+    std::vector<float> sine = Sine(22050, 1, 440.0, 0.5f);
+    ASSERT_TRUE(WriteSound(dir.File("a.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, nullptr, &sine));
+    std::vector<uint8_t> ogg = ReadFile(dir.File("a.ogg"));
+    CreateSoundExInfo ex;
+    ex.length = static_cast<uint32_t>(ogg.size());
+    ex.suggestedSoundType = kSoundTypeOGGVORBIS;
+    SoundHandle h;
+    ASSERT_EQ(TestSystem()->createSound(reinterpret_cast<const char*>(ogg.data()),
+                                        kModeOpenMemory | kModeCreateCompressedSample, &ex, &h.sound),
+              kOK);
+    EXPECT_FALSE(h.kit()->IsStream());
+    uint32_t bytes = 0;
+    ASSERT_EQ(h.sound->getLength(&bytes, kTimeUnitPCMBytes), kOK);
+    EXPECT_EQ(bytes, 22050u * 4u);
+    void* p1 = nullptr;
+    uint32_t l1 = 0;
+    ASSERT_EQ(h.sound->lock(0, bytes, &p1, nullptr, &l1, nullptr), kOK);
+    std::vector<float> pcm(static_cast<float*>(p1), static_cast<float*>(p1) + l1 / 4);
+    EXPECT_NEAR(Rms(pcm, 2000), 0.5 / std::sqrt(2.0), 0.03);
+    EXPECT_EQ(h.sound->unlock(p1, nullptr, l1, 0), kOK);
+}
+} // namespace
