@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -11,8 +13,11 @@ void DeclareAudioClasses()
     if (declared)
         return;
     declared = true;
+    // The module's order: manager, listener, (source), clip, the base, the filters and the zone.
     DeclareClass<AudioManager>();
     DeclareClass<AudioListener>();
+    DeclareAudioClipClass();
     DeclareClass<AudioBehaviour>();
+    DeclareAudioFilterClasses();
     InstallAudioModule();
 }

@@ -15,16 +15,13 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioDownload.h"
 #include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 
 namespace audiocliptest
 {
-inline void DeclareClipTestClasses()
-{
-    DeclareAudioClasses();
-    DeclareAudioClipClass();
-}
-inline void EnsureClipRuntime() { scenetest::EnsureModuleRuntime<&DeclareClipTestClasses>(); }
+// The one audio runtime of the test program (the kit's clock and driver set first).
+inline void EnsureClipRuntime() { audiotest::EnsureAudioRuntime(); }
 
 // A download the test drives: bytes arrive with Feed, progress and done are set directly.
 class FakeDownload : public AudioDownload

@@ -10,34 +10,14 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 
 namespace audiofiltertest
 {
-inline void DeclareClassesForFilterTests()
-{
-    DeclareAudioClasses();
-    DeclareAudioFilterClasses();
-}
-
 // Once per process: the memory driver and the manual clock before the
 // manager starts the kit.
-inline void EnsureAudioFilterRuntime()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    soundkit::DriverInfo driver;
-    driver.name = "Memory";
-    driver.speakerMode = soundkit::kSpeakerModeStereo;
-    driver.output = soundkit::kOutputMemory;
-    soundkit::SetDrivers({driver});
-    AudioOutputOptions options;
-    options.manualClock = true;
-    SetAudioOutputOptions(options);
-    scenetest::EnsureModuleRuntime<&DeclareClassesForFilterTests>();
-}
+inline void EnsureAudioFilterRuntime() { audiotest::EnsureAudioRuntime(); }
 
 inline int CountCalls(const std::vector<std::string>& log, const std::string& name)
 {

@@ -1,9 +1,9 @@
 #pragma once
 // The audio module's test fixture: the engine's classes with the module's,
-// the sound kit on its manual clock with one memory driver (nothing moves
-// until a test advances it), and the global audio manager started by its
-// first PostLoad. Frames run as the player runs them: per fixed step the
-// audio fixed update, then the audio update.
+// the sound kit on its manual clock with one memory driver, and the global
+// audio manager started by its first PostLoad (each update mixes 735
+// frames, as the player does). Frames run as the player runs them: per
+// fixed step the audio fixed update, then the audio update.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -44,7 +44,6 @@ inline void EnsureAudioRuntime()
     done = true;
     AudioOutputOptions options;
     options.manualClock = true;
-    options.framesPerUpdate = 0;
     SetAudioOutputOptions(options);
     soundkit::SetDrivers({MemoryDriver()});
     scenetest::EnsureModuleRuntime<&DeclareAudioClasses>();
