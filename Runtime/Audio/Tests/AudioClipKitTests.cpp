@@ -318,7 +318,9 @@ TEST_F(AudioClipKitTest, StreamingDownloadPlaysThroughTheFileCallbacks)
         System()->clearMemoryOutput();
         System()->advance(4096);
         if (c.sounds)
+        {
             EXPECT_GT(Rms(System()->getMemoryOutput()), 0.1f) << c.progress;
+        }
         EXPECT_GT(download.locks.load(), 0);
         DestroyObjects(); // before the download goes
     }
@@ -405,7 +407,9 @@ TEST_F(AudioClipKitTest, CreateFailuresBecomeTheLastErrorAndFormatErrorsRetryOnc
             // The retry suggests MPEG; the kit may still refuse the bytes, but never a third time.
             EXPECT_EQ(loaded, clip.GetSound() != nullptr);
             if (loaded)
+            {
                 EXPECT_NE(std::find(calls.begin(), calls.end(), "Sound::setMode"), calls.end());
+            }
         }
     }
 }
@@ -464,7 +468,9 @@ TEST_F(AudioClipKitTest, ChannelOwnersAndTheirDropHook)
         EXPECT_EQ(GetAudioChannelOwner(channel), c.owner);
         EXPECT_EQ(IsOneShotChannelOwner(c.owner), c.oneShot);
         if (c.oneShot)
+        {
             EXPECT_EQ(OneShotRecordOfOwner(c.owner), reinterpret_cast<uintptr_t>(&record));
+        }
 
         g_Dropped.clear();
         SetDropAudioChannelFunction(&RecordDrop);
