@@ -43,6 +43,7 @@
 #include "Platform/Apple/Touch.h"
 #include "Platform/Apple/UserDirectories.h"
 #include "Platform/Apple/View.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraModuleHooksInstall.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
@@ -74,6 +75,7 @@ struct Options
     std::string script;
     std::string dump;
     bool window = false;
+    std::string audioOut;
 };
 
 const char* DefaultHome()
@@ -103,6 +105,7 @@ void PrintUsage(FILE* out)
                  "                    kbd-cancel, screen-connect, screen-disconnect, dump, quit)\n"
                  "  --dump DIR        where 'dump <name>' writes <name>.png (default: the working folder)\n"
                  "  --window          show the frames in an X11 window, in real time\n"
+                 "  --audio-out FILE  mix the sound into FILE (16-bit WAV); else no sound is written\n"
                  "  --help            this text\n",
                  DefaultHome());
 }
@@ -148,7 +151,7 @@ int ParseOptions(int argc, char** argv, Options& options)
         }
         const bool takesValue = option == "--bundle" || option == "--home" || option == "--screen" ||
                                 option == "--model" || option == "--sysver" || option == "--frames" ||
-                                option == "--script" || option == "--dump";
+                                option == "--script" || option == "--dump" || option == "--audio-out";
         if (!takesValue || i + 1 >= argc)
         {
             std::fprintf(stderr, "velmo: %s '%s'\n", takesValue ? "no value for" : "unknown option", argv[i]);
@@ -170,6 +173,8 @@ int ParseOptions(int argc, char** argv, Options& options)
             good = ParseCount(value, options.frames);
         else if (option == "--script")
             options.script = value;
+        else if (option == "--audio-out")
+            options.audioOut = value;
         else
             options.dump = value;
         if (!good)
@@ -429,6 +434,8 @@ int main(int argc, char** argv)
         if (const char* variable = std::getenv("VELMO_BUNDLE_PATH"))
             options.bundle = variable;
     options.bundle = AbsoluteFolder(options.bundle);
+    // Headless the mixer follows the frames; with a window, real time.
+    SetAudioOutputOptions(!options.window, options.audioOut);
     bool scriptOk = true;
     const std::vector<ShellEvent> events = ReadScript(options.script, scriptOk);
     if (!scriptOk)

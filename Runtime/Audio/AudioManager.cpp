@@ -20,6 +20,7 @@ namespace audiomanager
 {
 AudioOutputOptions s_OutputOptions;
 AudioClipSteps s_ClipSteps;
+bool s_KitMemoryInitialized = false;
 std::atomic<soundkit::RolloffCallback> s_SourceRolloff{nullptr};
 
 void* KitAlloc(uint32_t size, uint32_t type, const char* source)
@@ -164,10 +165,15 @@ bool AudioManager::InitializeAudioSystem()
     const char* initText = "FMOD failed to initialize ... ";
     if (m_System == nullptr)
     {
-        if (!Check(soundkit::Memory_Initialize(nullptr, 0, &audiomanager::KitAlloc, &audiomanager::KitRealloc,
-                                               &audiomanager::KitFree, soundkit::kMemoryAll),
-                   initText))
-            return false;
+        // The kit takes its heap once, before its first system.
+        if (!audiomanager::s_KitMemoryInitialized)
+        {
+            if (!Check(soundkit::Memory_Initialize(nullptr, 0, &audiomanager::KitAlloc, &audiomanager::KitRealloc,
+                                                   &audiomanager::KitFree, soundkit::kMemoryAll),
+                       initText))
+                return false;
+            audiomanager::s_KitMemoryInitialized = true;
+        }
         soundkit::System* system = nullptr;
         if (!Check(soundkit::System_Create(&system), initText))
             return false;
@@ -192,6 +198,11 @@ bool AudioManager::InitializeAudioSystem()
 
 bool AudioManager::SetUpDriverAndSpeakers()
 {
+    // A restart looks at the machine's drivers again: the no-sound output of
+    // an earlier start would hide a driver that came since.
+    soundkit::OutputType output = soundkit::kOutputAutoDetect;
+    if (m_System->getOutput(&output) == soundkit::kOK && output != soundkit::kOutputAutoDetect)
+        m_System->setOutput(soundkit::kOutputAutoDetect);
     int drivers = 0;
     if (!Check(m_System->getNumDrivers(&drivers), "FMOD failed to get number of drivers ... "))
         return false;

@@ -20,13 +20,19 @@
 
 namespace soundtest
 {
-struct SystemEvent
+// One started system for the sound tests: manual clock, memory output.
+inline soundkit::System* TestSystem()
 {
-    std::string what;
-    soundkit::KitSound* sound;
-};
-std::vector<SystemEvent>& SystemEvents();
-soundkit::System* TestSystem();
+    static soundkit::System* system = [] {
+        soundkit::System* made = nullptr;
+        EXPECT_EQ(soundkit::System_Create(&made), soundkit::kOK);
+        made->setOutput(soundkit::kOutputMemory);
+        made->setManualClock(true);
+        EXPECT_EQ(made->init(100, 0, nullptr), soundkit::kOK);
+        return made;
+    }();
+    return system;
+}
 
 inline std::vector<uint8_t> ReadFile(const std::string& path)
 {

@@ -235,6 +235,12 @@ TEST_F(PlayerSettingsTest, ModulesReadTheSettingsThroughTheQueries)
     ASSERT_NE(settings, nullptr);
     settings->gpuSkinning = true;
     EXPECT_TRUE(GetPlayerSettingsQueries().GetGPUSkinning());
+    // The audio session's two switches.
+    EXPECT_FALSE(GetPlayerSettingsQueries().GetOverrideIPodMusic());
+    settings->overrideIPodMusic = true;
+    settings->prepareIOSForRecording = true;
+    EXPECT_TRUE(GetPlayerSettingsQueries().GetOverrideIPodMusic());
+    EXPECT_TRUE(GetPlayerSettingsQueries().GetPrepareIOSForRecording());
     if (BuildSettings* build = GetBuildSettingsPtr())
     {
         const bool saved = build->m_EnableDynamicBatching;
