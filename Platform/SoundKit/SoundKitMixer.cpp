@@ -436,7 +436,10 @@ void SystemImpl::MixBlock(uint32_t frames)
         }
 
         const float gain = voice.mute ? 0.0f : voice.volume * g.gain;
-        const float theta = (std::clamp(g.pan, -1.0f, 1.0f) + 1.0f) * 0.78539816f;
+        // Constant power; sines of both sides so the far side is exactly 0 at ±1.
+        const float pan = std::clamp(g.pan, -1.0f, 1.0f);
+        const float leftPower = std::sin((1.0f - pan) * 0.78539816f);
+        const float rightPower = std::sin((1.0f + pan) * 0.78539816f);
         float* out = (voice.group && !voice.group->dead ? voice.group : master)->buffer.data() + size_t(first) * size_t(oc);
         if (oc == 1)
         {
@@ -449,7 +452,7 @@ void SystemImpl::MixBlock(uint32_t frames)
         }
         else if (channels == 1)
         {
-            const float left = gain * std::cos(theta), right = gain * std::sin(theta);
+            const float left = gain * leftPower, right = gain * rightPower;
             for (uint32_t f = 0; f < n; ++f)
             {
                 out[2 * f] += buffer[f] * left;
@@ -459,8 +462,8 @@ void SystemImpl::MixBlock(uint32_t frames)
         else
         {
             // Stereo and wider: pan balances the first two channels, centre unchanged.
-            const float left = gain * std::min(1.0f, 1.41421356f * std::cos(theta));
-            const float right = gain * std::min(1.0f, 1.41421356f * std::sin(theta));
+            const float left = gain * std::min(1.0f, 1.41421356f * leftPower);
+            const float right = gain * std::min(1.0f, 1.41421356f * rightPower);
             for (uint32_t f = 0; f < n; ++f)
             {
                 const float* in = buffer + size_t(f) * size_t(channels);
