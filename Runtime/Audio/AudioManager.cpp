@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -309,11 +310,8 @@ void AudioManager::CloseAudioSystem()
         FindAllDerivedObjectPointers(kAudioListenerClassID, &objects, false);
         for (Object* object : objects)
             static_cast<AudioListener*>(object)->ReleaseFilterDSPs();
-        objects.clear();
-        FindAllDerivedObjectPointers(kAudioReverbZoneClassID, &objects, false);
-        for (Object* object : objects)
-            if (AudioReverbZoneNode* zone = dynamic_cast<AudioReverbZoneNode*>(object))
-                zone->ZoneRelease();
+        // Zones' reverbs and script filters' DSPs too: the kit's objects go with it.
+        ReleaseAudioFilterKitObjects();
         ReleaseChannelGroups();
         if (audiomanager::s_ClipSteps.releaseAllClipSounds != nullptr)
             audiomanager::s_ClipSteps.releaseAllClipSounds();
