@@ -26,36 +26,19 @@ protected:
     void SetUp() override
     {
         audiocliptest::ClipTest::SetUp();
-        DriverInfo memory;
-        memory.name = "memory";
-        memory.output = kOutputMemory;
-        AudioOutputOptions options;
-        options.manualClock = true;
-        SetAudioOutputOptions(options);
-        SetDrivers({memory});
-        Restart();
         ASSERT_NE(System(), nullptr);
+        System()->clearMemoryOutput();
     }
     void TearDown() override
     {
         DestroyObjects();
         SetAudioScriptingHooks(nullptr);
         SetDropAudioChannelFunction(nullptr);
-        SetAudioOutputOptions(false, ""); // no driver again
-        Restart();
+        ClearInjectedFailures();
+        SetCallLogging(false);
+        audiocliptest::ClipTest::TearDown();
     }
     static soundkit::System* System() { return GetAudioManager().GetSystem(); }
-    // The kit keeps the no-sound output chosen at an earlier start without
-    // drivers: back to the drivers' output before starting again.
-    static void Restart()
-    {
-        AudioManager& manager = GetAudioManager();
-        soundkit::System* system = manager.GetSystem();
-        manager.CloseAudioSystem();
-        if (system != nullptr)
-            system->setOutput(kOutputAutoDetect);
-        manager.InitializeAudioSystem();
-    }
 
     // A clip over the bytes of a file written by libsndfile.
     AudioClip& FileClip(const char* name, int format, int frames, int channels)
