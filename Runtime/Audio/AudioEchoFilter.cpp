@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioEchoFilter.h"
 
 #include <algorithm>
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 
 IMPLEMENT_OBJECT_CLASS(AudioEchoFilter)

@@ -11,6 +11,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(AudioFilter)

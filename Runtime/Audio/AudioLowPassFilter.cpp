@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioLowPassFilter.h"
 
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 
 IMPLEMENT_OBJECT_CLASS(AudioLowPassFilter)

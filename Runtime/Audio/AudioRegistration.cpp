@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -14,5 +15,6 @@ void DeclareAudioClasses()
     DeclareClass<AudioManager>();
     DeclareClass<AudioListener>();
     DeclareClass<AudioBehaviour>();
+    DeclareAudioFilterClasses();
     InstallAudioModule();
 }

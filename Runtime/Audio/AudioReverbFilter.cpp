@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioReverbFilter.h"
 
 #include "Runtime/Audio/AudioReverbPresets.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 
 IMPLEMENT_OBJECT_CLASS(AudioReverbFilter)

@@ -233,10 +233,10 @@ TEST_F(AudioFilterTest, ZoneReverbFailureIsLogged)
 {
     GameObject& go = MakeGameObject("Zone");
     soundkit::InjectFailure("System::createReverb", soundkit::kErrMemory);
-    LogCapture log;
+    m_Log->Clear();
     AudioReverbZone& zone = AddFilter<AudioReverbZone>(go);
     EXPECT_EQ(nullptr, zone.GetReverb());
-    EXPECT_TRUE(log.Contains(KitErrorText(soundkit::kErrMemory)));
+    EXPECT_TRUE(m_Log->Contains(KitErrorText(soundkit::kErrMemory)));
     zone.Apply(); // nothing to move or set
     zone.RecreateReverb(); // a reload tries again
     EXPECT_NE(nullptr, zone.GetReverb());

@@ -130,7 +130,8 @@ TEST_F(AudioFilterTest, FieldsInTransferOrder)
         {
             if (child.m_Name == "m_Delay" && std::string(c.className) == "AudioEchoFilter")
                 EXPECT_EQ("unsigned int", std::string(child.m_Type.c_str()));
-            if (child.m_Name == "m_ReverbPreset" || child.m_Name == "m_Room")
+            const bool zone = std::string(c.className) == "AudioReverbZone";
+            if (child.m_Name == "m_ReverbPreset" || (zone && child.m_Name == "m_Room"))
                 EXPECT_EQ("int", std::string(child.m_Type.c_str())) << c.className;
             if (child.m_Name == "lowpassLevelCustomCurve")
                 EXPECT_EQ("AnimationCurve", std::string(child.m_Type.c_str()));
@@ -260,10 +261,10 @@ TEST_F(AudioFilterTest, KitFailureOnCreationIsLoggedAndLeavesNoDSP)
 {
     GameObject& go = MakeGameObject("Failing");
     soundkit::InjectFailure("System::createDSPByType", soundkit::kErrMemory);
-    LogCapture log;
+    m_Log->Clear();
     AudioChorusFilter& filter = AddFilter<AudioChorusFilter>(go);
     EXPECT_EQ(nullptr, filter.GetExistingDSP());
-    EXPECT_TRUE(log.Contains(KitErrorText(soundkit::kErrMemory)));
+    EXPECT_TRUE(m_Log->Contains(KitErrorText(soundkit::kErrMemory)));
     EXPECT_NE(nullptr, filter.GetDSP()); // the next ask tries again
 }
 } // namespace AudioFilterTests

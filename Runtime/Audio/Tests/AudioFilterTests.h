@@ -1,7 +1,7 @@
 #pragma once
-// The filters' and zones' test fixture: the audio classes declared, the
-// manager started on the kit's manual clock with a memory driver, and game
-// objects made from code. The kit's call log is on for each test.
+// The filters' and zones' test fixture: the audio module's (the kit on its
+// manual clock with a memory driver, the manager started) with the kit's call
+// log on for each test and filters made on active game objects.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
@@ -9,64 +9,36 @@
 #include "Platform/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
-#include "Runtime/Audio/AudioRegistration.h"
-#include "Runtime/Scene/Tests/ModuleTestSupport.h"
+#include "Runtime/Audio/Tests/AudioTestSupport.h"
 
 namespace audiofiltertest
 {
-inline void DeclareClassesForFilterTests()
-{
-    DeclareAudioClasses();
-    DeclareAudioFilterClasses();
-}
-
-// Once per process: the memory driver and the manual clock before the
-// manager starts the kit.
-inline void EnsureAudioFilterRuntime()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    soundkit::DriverInfo driver;
-    driver.name = "Memory";
-    driver.speakerMode = soundkit::kSpeakerModeStereo;
-    driver.output = soundkit::kOutputMemory;
-    soundkit::SetDrivers({driver});
-    AudioOutputOptions options;
-    options.manualClock = true;
-    SetAudioOutputOptions(options);
-    scenetest::EnsureModuleRuntime<&DeclareClassesForFilterTests>();
-}
-
 inline int CountCalls(const std::vector<std::string>& log, const std::string& name)
 {
     return static_cast<int>(std::count(log.begin(), log.end(), name));
 }
 
-class AudioFilterTest : public scenetest::ModuleTest
+class AudioFilterTest : public audiotest::AudioTest
 {
 protected:
     void SetUp() override
     {
-        EnsureAudioFilterRuntime();
+        audiotest::AudioTest::SetUp();
         ASSERT_NE(nullptr, GetSystem());
-        soundkit::ClearInjectedFailures();
-        soundkit::SetCallLogging(true);
-        soundkit::TakeCallLog();
+        // A fixture that started the engine first may have left the kit on
+        // the real-time clock: start it again on the manual one.
+        if (GetSystem()->advance(0) == soundkit::kErrInvalidParam)
+        {
+            GetAudioManager().CloseAudioSystem();
+            GetAudioManager().InitializeAudioSystem();
+        }
+        ASSERT_NE(nullptr, GetSystem());
+        StartCallLog();
     }
-    void TearDown() override
-    {
-        DestroyObjects();
-        soundkit::SetCallLogging(false);
-        soundkit::TakeCallLog();
-        soundkit::ClearInjectedFailures();
-    }
-    void RunFrame() override { GetAudioManager().UpdateAudio(); }
 
     static soundkit::System* GetSystem() { return GetAudioManager().GetSystem(); }
 
-    // A component of className on an active game object; disabled first when asked.
+    // A component on an active game object; disabled before it is attached when asked.
     template<class T>
     T& AddFilter(GameObject& go, bool enabled = true)
     {
