@@ -242,6 +242,27 @@ TEST_F(AudioClipKitTest, StreamInstancesAreOnePerPlayAndReused)
     EXPECT_EQ(clip.GetSound(), nullptr);
 }
 
+TEST_F(AudioClipKitTest, HardwareStreamsBuildASoundPerPlay)
+{
+    const std::string path = WriteSoundFile("hw.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4000, 1, 44100, &RampValue);
+    AudioClip& clip = MakeClip();
+    clip.m_UseHardware = true;
+    clip.SetExternalData(path.c_str(), 0, (UInt32)ReadFile(path).size());
+    ASSERT_TRUE(clip.Load());
+    EXPECT_EQ(clip.GetSound(), nullptr); // read its format, then let it go
+    EXPECT_EQ(clip.GetStreamInstanceCount(), 0u);
+    EXPECT_EQ(clip.GetChannelCount(), 1);
+    Channel first = clip.CreateChannel();
+    ASSERT_FALSE(first.IsNull());
+    Sound* firstSound = clip.GetSound();
+    ASSERT_NE(firstSound, nullptr);
+    Channel second = clip.CreateChannel();
+    ASSERT_FALSE(second.IsNull());
+    EXPECT_EQ(clip.GetStreamInstanceCount(), 0u);
+    bool playing = true;
+    EXPECT_NE(first.isPlaying(&playing), kOK); // its sound was released for the new play
+}
+
 TEST_F(AudioClipKitTest, SetThreeDReachesTheSoundAndItsChannels)
 {
     const std::string path = WriteSoundFile("three.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1000, 1, 44100, &RampValue);
