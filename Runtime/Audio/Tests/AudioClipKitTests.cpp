@@ -129,6 +129,25 @@ TEST_F(AudioClipKitTest, GetDataNearTheEndWrapsToTheStart)
     }
 }
 
+TEST_F(AudioClipKitTest, OffsetsOutsideTheClipAreRefusedByTheLock)
+{
+    AudioClip& clip = FileClip("outside.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 100, 1);
+    for (int offset : {-1, 100, 0x7fffffff})
+    {
+        float out[4] = {9.0f, 9.0f, 9.0f, 9.0f};
+        LogCapture log;
+        clip.GetData(out, 4, offset);
+        EXPECT_TRUE(log.Contains(KitErrorText(kErrInvalidParam))) << offset << ": " << log.Console();
+        EXPECT_EQ(out[0], 9.0f) << offset;
+    }
+    // SetData shrinks to nothing past the end: only the warning.
+    const float in[2] = {0.5f, 0.5f};
+    LogCapture log;
+    clip.SetData(in, 2, 100);
+    EXPECT_TRUE(log.Contains("Data too long to fit the audioclip: ramp. 2 sample(s) discarded"));
+    EXPECT_FALSE(log.Contains(KitErrorText(kErrInvalidParam)));
+}
+
 TEST_F(AudioClipKitTest, SetDataPastTheEndWritesUpToTheEndAndWarns)
 {
     AudioClip& clip = FileClip("set.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1000, 1);
