@@ -180,13 +180,30 @@ bool IsArrayClass(const Class* klass)
 
 void* ArrayBase::GetElementAddress(int32_t index) const
 {
-    if (index < 0 || index >= m_Length)
+    if (index < 0 || index >= GetLength())
     {
         ReportError("Array element %ld is out of range (length %ld)", static_cast<long>(index),
-                    static_cast<long>(m_Length));
+                    static_cast<long>(GetLength()));
         return nullptr;
     }
     return static_cast<char*>(m_Data) + static_cast<size_t>(index) * m_ElementSize;
+}
+
+bool ArrayBase::SetVisibleLength(int32_t length)
+{
+    if (!m_OwnerSized)
+    {
+        ReportError("Array length is fixed: %ld elements", static_cast<long>(GetLength()));
+        return false;
+    }
+    if (length < 0 || length > m_Capacity)
+    {
+        ReportError("Array length %ld is outside the capacity %ld", static_cast<long>(length),
+                    static_cast<long>(m_Capacity));
+        return false;
+    }
+    m_Length.store(length, std::memory_order_relaxed);
+    return true;
 }
 
 Ref<IEnumerator> ArrayBase::GetEnumerator()
@@ -197,8 +214,8 @@ Ref<IEnumerator> ArrayBase::GetEnumerator()
 
 Ref<Object> ArrayBase::GetItemObject(int32_t index) const
 {
-    if (index < 0 || index >= m_Length)
-        detail::ThrowIndexOutOfRange(index, m_Length);
+    if (index < 0 || index >= GetLength())
+        detail::ThrowIndexOutOfRange(index, GetLength());
     if (m_HoldsReferences)
         return GetObjectAt(index);
     return detail::BoxElement(m_ElementClass, static_cast<char*>(m_Data) + static_cast<size_t>(index) * m_ElementSize);
@@ -212,8 +229,8 @@ int32_t ArrayBase::AddObject(Ref<Object> value)
 
 void ArrayBase::SetItemObject(int32_t index, Ref<Object> value)
 {
-    if (index < 0 || index >= m_Length)
-        detail::ThrowIndexOutOfRange(index, m_Length);
+    if (index < 0 || index >= GetLength())
+        detail::ThrowIndexOutOfRange(index, GetLength());
     void* address = static_cast<char*>(m_Data) + static_cast<size_t>(index) * m_ElementSize;
     if (m_HoldsReferences)
     {
@@ -237,7 +254,7 @@ void ArrayBase::RemoveAt(int32_t index)
 
 void ArrayBase::ClearObjects()
 {
-    for (int32_t i = 0; i < m_Length; ++i)
+    for (int32_t i = 0; i < GetLength(); ++i)
     {
         if (m_HoldsReferences)
             SetObjectAt(i, Ref<Object>());
@@ -256,7 +273,7 @@ void ArrayBase::ResetValueElement(void* address)
 
 int32_t ArrayBase::IndexOfObject(const Ref<Object>& value) const
 {
-    for (int32_t i = 0; i < m_Length; ++i)
+    for (int32_t i = 0; i < GetLength(); ++i)
         if (ObjectsEqual(GetItemObject(i).Get(), value.Get()))
             return i;
     return -1;

@@ -4,6 +4,7 @@
 #include "Platform/Managed/Enumerator.h"
 #include "Platform/Managed/Object.h"
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -107,9 +108,19 @@ bool IsArrayClass(const Class* klass);
 class ArrayBase : public Object, public IList
 {
 public:
-    int32_t GetLength() const { return m_Length; }
+    int32_t GetLength() const { return m_Length.load(std::memory_order_relaxed); }
     Class* GetElementClass() const { return m_ElementClass; }
     size_t GetElementSize() const { return m_ElementSize; }
+
+    // Owner-sized arrays (Array<T>::CreateWithCapacity): the engine code holding one (pinned by a GC handle) sets
+    // the length managed code sees, anywhere from 0 to the capacity, without allocating, from any thread (the
+    // length is an atomic word; the elements are the holder's to hand over). Other arrays have a fixed length,
+    // their capacity.
+    int32_t GetCapacity() const { return m_Capacity; }
+    bool IsOwnerSized() const { return m_OwnerSized; }
+    // False, reported, for an array of fixed length or a length outside [0, capacity]; the length then stays.
+    // Elements past a shortened length keep their values.
+    bool SetVisibleLength(int32_t length);
     // True when the elements are Ref slots.
     bool HoldsReferences() const { return m_HoldsReferences; }
 
@@ -141,20 +152,24 @@ public:
 
 protected:
     ArrayBase(void* data, int32_t length, size_t elementSize, bool holdsReferences, Class* elementClass)
-        : m_Data(data), m_ElementSize(elementSize), m_ElementClass(elementClass), m_Length(length),
-          m_HoldsReferences(holdsReferences)
+        : m_Data(data), m_ElementClass(elementClass), m_ElementSize(static_cast<uint32_t>(elementSize)),
+          m_Length(length), m_Capacity(length), m_HoldsReferences(holdsReferences)
     {
     }
+    // Makes the array owner-sized (its owner's constructor, before the array is shared).
+    void MarkOwnerSized() { m_OwnerSized = true; }
     bool CheckObjectSlot(int32_t index, const Object* value) const;
 
 private:
     void ResetValueElement(void* address);
 
     void* m_Data;
-    size_t m_ElementSize;
     Class* m_ElementClass;
-    int32_t m_Length;
+    uint32_t m_ElementSize;  // 32 bits: with the capacity beside it an array stays as large as before
+    std::atomic<int32_t> m_Length;
+    int32_t m_Capacity;
     bool m_HoldsReferences;
+    bool m_OwnerSized = false;
 };
 
 // Walks an IList<T> by index, reading the count at each step, so a list changed during a walk ends the walk early
@@ -210,6 +225,9 @@ public:
     // A new array of length default elements (zeros, null references); null, with an error, for a negative
     // length. Its class is GetArrayClass(ClassOf<T>()).
     static Ref<Array> Create(int32_t length);
+    // An owner-sized array (see ArrayBase::SetVisibleLength) of capacity zeroed scalars, its length the capacity;
+    // null, with an error, for a negative capacity.
+    static Ref<Array> CreateWithCapacity(int32_t capacity);
     static Ref<Array> Create(std::initializer_list<T> items);
     static Ref<Array> Create(std::span<const T> items);
 
@@ -322,6 +340,17 @@ Ref<Array<T>> Array<T>::Create(int32_t length)
     Array* array = new Array(new T[static_cast<size_t>(length)](), length);
     array->SetClass(GetArrayClass(ClassOf<T>()));
     return Ref<Array>(array);
+}
+
+template <class T>
+Ref<Array<T>> Array<T>::CreateWithCapacity(int32_t capacity)
+{
+    // Scalars only: a reference past the visible length would be held but never traced.
+    static_assert(std::is_arithmetic_v<T>, "owner-sized arrays hold scalars");
+    Ref<Array> array = Create(capacity);
+    if (array.Get())
+        array->MarkOwnerSized();
+    return array;
 }
 
 template <class T>

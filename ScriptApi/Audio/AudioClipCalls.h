@@ -1,9 +1,5 @@
 #pragma once
 
-// Engine calls of VelmoEngine.AudioClip (rows: EngineCallTable.h); the audio module's bindings bind them.
+// AudioClip's rows are in AudioCalls.h with the other audio classes'.
 
-#include "ScriptApi/EngineCallTable.h"
-
-#define VELMO_AUDIOCLIP_CALLS(CALL, LATER) LATER(AudioClip, get_length, float(Obj* self))
-
-VELMO_DECLARE_ENGINE_CALLS(VELMO_AUDIOCLIP_CALLS, kAudioClipCalls)
+#include "ScriptApi/Audio/AudioCalls.h"
