@@ -40,6 +40,7 @@ struct AudioClipStandIn : StandInNative
 {
     using Twin = VelmoEngine::AudioClip;
     float length = 0.0f;  // seconds
+    int32_t samples = 0, channels = 1, frequency = 44100;
     managed::Ref<Twin> twin;
 };
 
@@ -53,6 +54,9 @@ struct AudioSourceStandIn : StandInNative
     int32_t oneShots = 0;  // PlayOneShot calls
     managed::Ref<VelmoEngine::AudioClip> lastOneShot;
     float lastVolumeScale = 0.0f;
+    float time = 0.0f;  // seconds
+    bool loop = false;
+    bool playing = false;  // Play and PlayDelayed start it, Stop and Pause end it
     using Twin = VelmoEngine::AudioSource;
     managed::Ref<Twin> twin;
 };
@@ -100,6 +104,43 @@ public:
         ec::RegisterEngineCall(ec::AudioClip_get_length,
                                [](Object* self) { return Of<AudioClipStandIn>(self)->length; });
 
+        ec::RegisterEngineCall(ec::AudioClip_get_samples,
+                               [](Object* self) { return Of<AudioClipStandIn>(self)->samples; });
+        ec::RegisterEngineCall(ec::AudioClip_get_channels,
+                               [](Object* self) { return Of<AudioClipStandIn>(self)->channels; });
+        ec::RegisterEngineCall(ec::AudioClip_get_frequency,
+                               [](Object* self) { return Of<AudioClipStandIn>(self)->frequency; });
+        ec::RegisterEngineCall(ec::AudioClip_get_isReadyToPlay, [](Object* self) {
+            return Of<AudioClipStandIn>(self)->length > 0.0f;
+        });
+        ec::RegisterEngineCall(ec::AudioClip_GetData, [](Object* self, Object*, int32_t) { Of<AudioClipStandIn>(self); });
+        ec::RegisterEngineCall(ec::AudioClip_SetData, [](Object* self, Object*, int32_t) { Of<AudioClipStandIn>(self); });
+        ec::RegisterEngineCall(ec::AudioClip_Construct_Internal, [] { return Ref<Object>(); });
+        ec::RegisterEngineCall(ec::AudioClip_Init_Internal,
+                               [](Object* self, const managed::String*, int32_t samples, int32_t channels,
+                                  int32_t frequency, bool, bool) {
+                                   AudioClipStandIn* clip = Of<AudioClipStandIn>(self);
+                                   clip->samples = samples;
+                                   clip->channels = channels;
+                                   clip->frequency = frequency;
+                               });
+
+        ec::RegisterEngineCall(ec::AudioSource_get_time,
+                               [](Object* self) { return Of<AudioSourceStandIn>(self)->time; });
+        ec::RegisterEngineCall(ec::AudioSource_set_time,
+                               [](Object* self, float value) { Of<AudioSourceStandIn>(self)->time = value; });
+        ec::RegisterEngineCall(ec::AudioSource_Play,
+                               [](Object* self, uint64_t) { Of<AudioSourceStandIn>(self)->playing = true; });
+        ec::RegisterEngineCall(ec::AudioSource_PlayDelayed,
+                               [](Object* self, float) { Of<AudioSourceStandIn>(self)->playing = true; });
+        ec::RegisterEngineCall(ec::AudioSource_Stop,
+                               [](Object* self) { Of<AudioSourceStandIn>(self)->playing = false; });
+        ec::RegisterEngineCall(ec::AudioSource_INTERNAL_CALL_Pause,
+                               [](Object* self) { Of<AudioSourceStandIn>(self)->playing = false; });
+        ec::RegisterEngineCall(ec::AudioSource_get_isPlaying,
+                               [](Object* self) { return Of<AudioSourceStandIn>(self)->playing; });
+        ec::RegisterEngineCall(ec::AudioSource_set_loop,
+                               [](Object* self, bool value) { Of<AudioSourceStandIn>(self)->loop = value; });
         ec::RegisterEngineCall(ec::AudioSource_get_volume,
                                [](Object* self) { return Of<AudioSourceStandIn>(self)->volume; });
         ec::RegisterEngineCall(ec::AudioSource_set_volume,
