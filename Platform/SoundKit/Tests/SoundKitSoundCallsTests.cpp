@@ -337,3 +337,32 @@ TEST(SoundCallsTest, MixesItsFramesOnce)
     TestSystem()->clearMemoryOutput();
 }
 } // namespace
+
+namespace
+{
+// The sound calls go through the call log and answer injected failures.
+TEST(SoundCallsTest, LoggedAndFailable)
+{
+    WavFixture wav = MakeWav(100, 1);
+    SetCallLogging(true);
+    TakeCallLog();
+    SoundHandle h;
+    h.sound = MakeSample(wav);
+    InjectFailure("System::createStream", kErrMemory);
+    InjectFailure("Sound::lock", kErrInternal);
+    CreateSoundExInfo ex;
+    ex.length = static_cast<uint32_t>(wav.bytes.size());
+    Sound* stream = nullptr;
+    EXPECT_EQ(TestSystem()->createStream(reinterpret_cast<const char*>(wav.bytes.data()), kModeOpenMemory, &ex, &stream),
+              kErrMemory);
+    EXPECT_EQ(stream, nullptr);
+    void* p1 = nullptr;
+    uint32_t l1 = 0;
+    EXPECT_EQ(h.sound->lock(0, 2, &p1, nullptr, &l1, nullptr), kErrInternal);
+    EXPECT_EQ(h.sound->lock(0, 2, &p1, nullptr, &l1, nullptr), kOK);
+    std::vector<std::string> log = TakeCallLog();
+    SetCallLogging(false);
+    ClearInjectedFailures();
+    EXPECT_EQ(log, (std::vector<std::string>{"System::createSound", "System::createStream", "Sound::lock", "Sound::lock"}));
+}
+} // namespace
