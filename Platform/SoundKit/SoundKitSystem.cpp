@@ -9,8 +9,6 @@
 namespace soundkit
 {
 
-void KitNoteSystemCount(int delta);
-
 namespace
 {
 int gKitSampleRate = 44100; // the mix rate of systems started after setSoftwareFormat
@@ -84,7 +82,6 @@ Result System_Create(System** system)
     if (created == nullptr)
         return kErrMemory;
     RegisterSystem(created);
-    KitNoteSystemCount(1);
     *system = created;
     return kOK;
 }
@@ -100,8 +97,10 @@ void RegisterSound(System* system, KitSound* sound)
     SystemImpl* self = LiveSystem(system);
     if (self == nullptr || sound == nullptr)
         return;
-    std::lock_guard<std::recursive_mutex> guard(self->mutex);
+    // Sounds list first, then the system: the order the stream reader's
+    // callbacks take them in.
     std::lock_guard<std::mutex> soundsGuard(self->soundsMutex);
+    std::lock_guard<std::recursive_mutex> guard(self->mutex);
     sound->owner = system;
     self->sounds.push_back(sound);
     RegisterObject(sound, self);
@@ -114,8 +113,8 @@ void UnregisterSound(System* system, KitSound* sound)
         return;
     // The stream reader holds soundsMutex while it fills; taking it here
     // means no fill of this sound runs after we return.
-    std::lock_guard<std::recursive_mutex> guard(self->mutex);
     std::lock_guard<std::mutex> soundsGuard(self->soundsMutex);
+    std::lock_guard<std::recursive_mutex> guard(self->mutex);
     self->sounds.erase(std::remove(self->sounds.begin(), self->sounds.end(), sound), self->sounds.end());
     UnregisterObject(sound);
 }
@@ -1028,7 +1027,6 @@ Result System::release()
         self->ShutDown();
     }
     UnregisterSystem(self);
-    KitNoteSystemCount(-1);
     KitDelete(self, kMemoryNormal);
     return kOK;
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -187,5 +188,100 @@ struct SoundHandle
             sound->release();
     }
     soundkit::KitSound* kit() const { return static_cast<soundkit::KitSound*>(sound); }
+};
+} // namespace soundtest
+
+namespace soundtest
+{
+// A 16-bit WAV of a ramp over a sine, and its samples.
+struct WavFixture
+{
+    std::vector<uint8_t> bytes;
+    std::vector<float> samples; // what a decoder must give
+    int channels = 0;
+    int frames = 0;
+};
+
+inline WavFixture MakeWav(int frames, int channels, int rate = 44100)
+{
+    TempDir dir;
+    WavFixture wav;
+    wav.channels = channels;
+    wav.frames = frames;
+    std::vector<int> ints = TestInts(frames, channels);
+    WriteSound(dir.File("f.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, rate, &ints, nullptr);
+    wav.bytes = ReadFile(dir.File("f.wav"));
+    for (int v : ints)
+        wav.samples.push_back(static_cast<float>((v >> 16) / 32768.0));
+    return wav;
+}
+
+// File callbacks over bytes: reads can be held back (54), the end answers
+// 22, seeks can be refused (20).
+struct FakeFile
+{
+    std::vector<uint8_t> bytes;
+    uint32_t reported = 0;       // the size open reports (0: the bytes' size)
+    size_t arrived = SIZE_MAX;   // reads past this answer 54 (a download on its way)
+    bool openNotReady = false;
+    bool refuseSeek = false;
+    bool shortReadsAnswerEOF = false; // a short read answers 22, as a download does
+    int opens = 0, closes = 0, reads = 0, notReadyAnswers = 0;
+    std::string name;
+    size_t position = 0;
+
+    void Attach(soundkit::CreateSoundExInfo& ex)
+    {
+        ex.userOpen = &Open;
+        ex.userClose = &Close;
+        ex.userRead = &Read;
+        ex.userSeek = &Seek;
+        ex.userData = this;
+    }
+    static soundkit::Result Open(const char* name, int, uint32_t* size, void** handle, void** userData)
+    {
+        FakeFile* file = static_cast<FakeFile*>(*userData);
+        if (file->openNotReady)
+            return soundkit::kErrNotReady;
+        ++file->opens;
+        file->name = name ? name : "";
+        *size = file->reported ? file->reported : static_cast<uint32_t>(file->bytes.size());
+        *handle = file;
+        file->position = 0;
+        return soundkit::kOK;
+    }
+    static soundkit::Result Close(void* handle, void*)
+    {
+        ++static_cast<FakeFile*>(handle)->closes;
+        return soundkit::kOK;
+    }
+    static soundkit::Result Read(void* handle, void* buffer, uint32_t size, uint32_t* got, void*)
+    {
+        FakeFile* file = static_cast<FakeFile*>(handle);
+        ++file->reads;
+        size_t available = std::min(file->bytes.size(), file->arrived);
+        *got = 0;
+        if (file->position >= available && file->position < file->bytes.size())
+        {
+            ++file->notReadyAnswers;
+            return soundkit::kErrNotReady;
+        }
+        size_t take = std::min<size_t>(size, available - std::min(available, file->position));
+        std::memcpy(buffer, file->bytes.data() + file->position, take);
+        file->position += take;
+        *got = static_cast<uint32_t>(take);
+        if (take < size)
+            return file->shortReadsAnswerEOF || file->position >= file->bytes.size() ? soundkit::kErrFileEOF
+                                                                                     : soundkit::kOK;
+        return soundkit::kOK;
+    }
+    static soundkit::Result Seek(void* handle, uint32_t position, void*)
+    {
+        FakeFile* file = static_cast<FakeFile*>(handle);
+        if (file->refuseSeek || position > file->bytes.size())
+            return soundkit::kErrFileCouldNotSeek;
+        file->position = position;
+        return soundkit::kOK;
+    }
 };
 } // namespace soundtest
