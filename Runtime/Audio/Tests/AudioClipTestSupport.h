@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -15,16 +16,13 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioDownload.h"
 #include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 
 namespace audiocliptest
 {
-inline void DeclareClipTestClasses()
-{
-    DeclareAudioClasses();
-    DeclareAudioClipClass();
-}
-inline void EnsureClipRuntime() { scenetest::EnsureModuleRuntime<&DeclareClipTestClasses>(); }
+// The one audio runtime of the test program (the kit's clock and driver set first).
+inline void EnsureClipRuntime() { audiotest::EnsureAudioRuntime(); }
 
 // A download the test drives: bytes arrive with Feed, progress and done are set directly.
 class FakeDownload : public AudioDownload
@@ -110,6 +108,36 @@ std::string WriteSoundFile(const std::string& name, int format, int frames, int 
     sf_writef_float(file, samples.data(), frames);
     sf_close(file);
     return path;
+}
+
+// The smallest tracker module we play: an XM with one empty pattern and no instruments.
+inline std::vector<uint8_t> MinimalXM()
+{
+    std::vector<uint8_t> b;
+    auto text = [&](const char* t, size_t n) { for (size_t i = 0; i < n; ++i) b.push_back(i < std::strlen(t) ? (uint8_t)t[i] : 0); };
+    auto u16 = [&](uint16_t v) { b.push_back((uint8_t)v); b.push_back((uint8_t)(v >> 8)); };
+    auto u32 = [&](uint32_t v) { u16((uint16_t)v); u16((uint16_t)(v >> 16)); };
+    text("Extended Module: ", 17);
+    text("empty", 20);
+    b.push_back(0x1a);
+    text("test", 20);
+    u16(0x0104);
+    u32(276);  // header size from here
+    u16(1);    // song length
+    u16(0);    // restart
+    u16(2);    // channels
+    u16(1);    // patterns
+    u16(0);    // instruments
+    u16(1);    // linear frequencies
+    u16(6);    // tempo
+    u16(125);  // bpm
+    for (int i = 0; i < 256; ++i)
+        b.push_back(0);
+    u32(9);    // pattern header
+    b.push_back(0);
+    u16(64);   // rows
+    u16(0);    // empty
+    return b;
 }
 
 // Frame i of channel c: distinct 16-bit values, (i * 2 + c) / 32768.
