@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 void DeclareAudioClasses()
@@ -14,6 +15,8 @@ void DeclareAudioClasses()
     declared = true;
     DeclareClass<AudioManager>();
     DeclareClass<AudioListener>();
+    DeclareClass<AudioSource>();
+    DeclareAudioClipClass();
     DeclareClass<AudioBehaviour>();
     DeclareAudioFilterClasses();
     InstallAudioModule();

@@ -38,14 +38,15 @@ inline soundkit::DriverInfo MemoryDriver(soundkit::SpeakerMode mode = soundkit::
 
 inline void EnsureAudioRuntime()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
+    // Each test's next start is on the manual clock, whatever a fixture that ran before chose.
     AudioOutputOptions options;
     options.manualClock = true;
     options.framesPerUpdate = 0;
     SetAudioOutputOptions(options);
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     soundkit::SetDrivers({MemoryDriver()});
     scenetest::EnsureModuleRuntime<&DeclareAudioClasses>();
 }
