@@ -37,21 +37,28 @@ inline soundkit::DriverInfo MemoryDriver(soundkit::SpeakerMode mode = soundkit::
 }
 
 // The tests' output: the manual clock and the memory driver.
+// The tests' output: the manual clock and the memory driver.
 inline void UseTestOutput()
 {
     AudioOutputOptions options;
     options.manualClock = true;
+    options.framesPerUpdate = 0;
     SetAudioOutputOptions(options);
     soundkit::SetDrivers({MemoryDriver()});
 }
 
 inline void EnsureAudioRuntime()
 {
+    // Each test's next start is on the manual clock, whatever a fixture that ran before chose.
+    AudioOutputOptions options;
+    options.manualClock = true;
+    options.framesPerUpdate = 0;
+    SetAudioOutputOptions(options);
     static bool done = false;
     if (done)
         return;
     done = true;
-    UseTestOutput();
+    soundkit::SetDrivers({MemoryDriver()});
     scenetest::EnsureModuleRuntime<&DeclareAudioClasses>();
 }
 
