@@ -42,15 +42,20 @@ BaseVideoTexture::BaseVideoTexture(MemLabelId label, int mode) : Texture(label, 
 BaseVideoTexture::~BaseVideoTexture()
 {
     RemoveVideoTexture(this);
-    videotexture::ForgetTextureID(this);
+    DeleteDeviceTexture();
     FreePixelBuffers();
 }
 
-bool BaseVideoTexture::CleanupOnMainThread()
+void BaseVideoTexture::DeleteDeviceTexture()
 {
     videotexture::ForgetTextureID(this);
     if (IsGfxDevicePresent() && m_TextureID != 0)
         GetGfxDevice().DeleteTexture(m_TextureID);
+}
+
+bool BaseVideoTexture::CleanupOnMainThread()
+{
+    DeleteDeviceTexture();
     return Texture::CleanupOnMainThread();
 }
 

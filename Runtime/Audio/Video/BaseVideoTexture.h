@@ -86,6 +86,7 @@ protected:
 
 private:
     UInt32* AllocatePixelBuffer(size_t pixels);
+    void DeleteDeviceTexture();
 
     UInt32* m_PixelAllocation = nullptr;
     UInt32* m_PixelBuffer = nullptr; // one row into m_PixelAllocation
