@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace apple
@@ -111,7 +110,6 @@ private:
     explicit DispatchQueue(const char* label, bool main);
     std::string m_Label;
     std::unique_ptr<WorkerQueue> m_Worker;
-    std::thread::id m_WorkerThread;
 };
 
 class CaptureVideoDataOutput;
