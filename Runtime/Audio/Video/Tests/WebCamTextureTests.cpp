@@ -1,5 +1,7 @@
 #include "Runtime/Audio/Video/Tests/VideoTestSupport.h"
+#include <atomic>
 #include <limits>
+#include <thread>
 #include "Runtime/Audio/Video/WebCamCaptureController.h"
 #include "Runtime/GfxDevice/Image/Image.h"
 #include "Runtime/Scene/ScreenManager.h"
@@ -433,4 +435,34 @@ TEST_F(WebCamTest, TheModulesListWalkReachesEveryLiveTexture)
     EXPECT_FALSE(back.IsCaptureStarted());
     EXPECT_EQ(back.GetController(), nullptr);
     EXPECT_EQ(apple::CaptureScript::PushFrame(1, 8, 8), 0);
+}
+
+TEST_F(WebCamTest, FramesFromAnotherThreadWhileTheMainThreadUpdatesAndStops)
+{
+    // Under the sanitizers: frames of changing sizes arrive while Update swaps
+    // and sets up the buffers, and Stop frees them with pushes still coming.
+    WebCamTexture& texture = MakeWebCam();
+    texture.Play();
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> cameraDone{false};
+    std::atomic<int> delivered{0};
+    std::thread camera([&] {
+        for (int i = 0; i < 400; ++i)
+        {
+            const int width = i % 50 < 25 ? 48 : 80;
+            delivered += apple::CaptureScript::PushFrame(0, width, width / 2);
+            if (stopped)
+                EXPECT_EQ(apple::CaptureScript::PushFrame(0, 8, 8), 0);
+        }
+        cameraDone = true;
+    });
+    // Until half the frames came (all before the stop are delivered).
+    while (!cameraDone && delivered < 200)
+        texture.Update();
+    texture.Stop();
+    stopped = true;
+    camera.join();
+    EXPECT_EQ(texture.GetController(), nullptr);
+    EXPECT_EQ(texture.GetPixelBuffer(), nullptr);
+    EXPECT_GE(delivered.load(), 200);
 }
