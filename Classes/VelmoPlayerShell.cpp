@@ -8,11 +8,14 @@
 #include "Classes/Velmo/ScreenManagerIPhone.h"
 #include "Classes/Velmo/TouchInput.h"
 #include "Classes/VelmoAppController.h"
+#include "Runtime/Audio/Video/VideoTextureRegistration.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 
 void VelmoPlayerShell::DeclareModuleClasses()
 {
     DeclareBuiltModuleClasses();
+    // Above the modules (after the textures): not in the module list.
+    DeclareVideoTextureClasses();
 }
 
 ScreenManager* VelmoPlayerShell::CreateScreenManager()
