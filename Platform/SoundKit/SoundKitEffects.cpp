@@ -64,7 +64,8 @@ public:
     BiquadEffect(bool highPass, int sampleRate)
         : ParamEffect(kBiquadRanges, 2, sampleRate), highPass_(highPass)
     {
-        Design();
+        // The default cutoff is above the top of a low rate.
+        SetParameter(0, Param(0));
         Reset();
     }
 

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 namespace soundkit
 {
@@ -57,17 +56,42 @@ private:
     float values_[kMaxParameters];
 };
 
-// Sample storage of a delay line, sized outside Process.
+// Sample storage of a delay line on the kit's heap (DSP buffer memory),
+// sized outside Process. A failed allocation leaves it empty.
 class FxBuffer
 {
 public:
-    void Resize(size_t samples) { data_.assign(samples, 0.0f); }
-    void Clear() { std::fill(data_.begin(), data_.end(), 0.0f); }
-    float* Data() { return data_.data(); }
-    size_t Size() const { return data_.size(); }
+    FxBuffer() = default;
+    FxBuffer(const FxBuffer&) = delete;
+    FxBuffer& operator=(const FxBuffer&) = delete;
+    ~FxBuffer() { Release(); }
+
+    bool Resize(size_t samples)
+    {
+        Release();
+        if (samples == 0)
+            return true;
+        data_ = static_cast<float*>(KitAlloc(samples * sizeof(float), kMemoryDSPBuffer));
+        if (data_ == nullptr)
+            return false;
+        size_ = samples;
+        Clear();
+        return true;
+    }
+    void Clear() { std::fill(data_, data_ + size_, 0.0f); }
+    float* Data() { return data_; }
+    size_t Size() const { return size_; }
 
 private:
-    std::vector<float> data_;
+    void Release()
+    {
+        KitFree(data_, kMemoryDSPBuffer);
+        data_ = nullptr;
+        size_ = 0;
+    }
+
+    float* data_ = nullptr;
+    size_t size_ = 0;
 };
 
 // Copies in to out, gaining the channels at or past first (no state for them).

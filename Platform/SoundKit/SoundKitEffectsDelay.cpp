@@ -61,6 +61,8 @@ public:
         pos_ = 0;
     }
 
+    bool Ready() const { return lineChannels_ > 0; }
+
 protected:
     void Changed(int index) override
     {
@@ -76,7 +78,9 @@ private:
         delaySamples_ = samples < 1.0 ? 1 : static_cast<size_t>(samples);
         const int wanted = static_cast<int>(Param(2));
         lineChannels_ = wanted > 0 ? wanted : 2;
-        buffer_.Resize(delaySamples_ * static_cast<size_t>(lineChannels_));
+        // Out of memory: no line, the dry path only.
+        if (!buffer_.Resize(delaySamples_ * static_cast<size_t>(lineChannels_)))
+            lineChannels_ = 0;
         pos_ = 0;
     }
 
@@ -88,7 +92,10 @@ private:
 
 std::unique_ptr<EffectUnit> MakeEchoEffect(int sampleRate)
 {
-    return std::make_unique<EchoEffect>(sampleRate);
+    auto unit = std::make_unique<EchoEffect>(sampleRate);
+    if (!unit->Ready())
+        return nullptr;
+    return unit;
 }
 
 // ---- chorus: three taps swept by one LFO at 0, 90 and 180 degrees ----
@@ -114,8 +121,10 @@ public:
     {
         // A tap sweeps delay x (1 +- depth): at most twice the longest delay.
         lineLength_ = static_cast<size_t>(std::ceil(2.0 * 100.0 * rate_ / 1000.0)) + 4;
-        buffer_.Resize(lineLength_ * kMaxChannels);
+        ready_ = buffer_.Resize(lineLength_ * kMaxChannels);
     }
+
+    bool Ready() const { return ready_; }
 
     void Process(const float* in, float* out, uint32_t frames, int channels) override
     {
@@ -177,6 +186,7 @@ public:
 
 private:
     FxBuffer buffer_;
+    bool ready_ = false;
     size_t lineLength_ = 0;
     size_t pos_ = 0;
     double phase_ = 0.0;
@@ -184,7 +194,10 @@ private:
 
 std::unique_ptr<EffectUnit> MakeChorusEffect(int sampleRate)
 {
-    return std::make_unique<ChorusEffect>(sampleRate);
+    auto unit = std::make_unique<ChorusEffect>(sampleRate);
+    if (!unit->Ready())
+        return nullptr;
+    return unit;
 }
 
 } // namespace kitfx

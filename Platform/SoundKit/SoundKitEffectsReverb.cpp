@@ -67,7 +67,7 @@ public:
                 line.capacity = static_cast<size_t>(std::ceil(kRevCombMs[i] * kRevSparseStretch * perMs)) + spread + 1;
                 offset += line.capacity;
             }
-        combStore_.Resize(offset);
+        ready_ = combStore_.Resize(offset);
         offset = 0;
         for (int side = 0; side < 2; ++side)
             for (int i = 0; i < kRevAllpasses; ++i)
@@ -78,9 +78,9 @@ public:
                 line.length = line.capacity;
                 offset += line.capacity;
             }
-        allpassStore_.Resize(offset);
+        ready_ = allpassStore_.Resize(offset) && ready_;
         preLength_ = static_cast<size_t>(std::ceil((kRevMaxReflectionsDelay + kRevMaxReverbDelay) * rate_)) + 4;
-        preStore_.Resize(preLength_);
+        ready_ = preStore_.Resize(preLength_) && ready_;
         Configure(ReverbSettings());
     }
 
@@ -129,7 +129,7 @@ public:
 
         reflectionsGain_ = s.room * s.reflections * kRevReflectionsScale;
         lateGain_ = s.room * s.reverb * kRevLateScale;
-        const bool muted = reflectionsGain_ == 0.0f && lateGain_ == 0.0f;
+        const bool muted = !ready_ || (reflectionsGain_ == 0.0f && lateGain_ == 0.0f);
         // Coming back from silence starts from an empty room.
         if (muted_ && !muted)
             Reset();
@@ -138,6 +138,8 @@ public:
 
     // Nothing comes out: callers skip the network.
     bool Muted() const { return muted_; }
+    // Its lines were allocated.
+    bool Ready() const { return ready_; }
 
     void Reset()
     {
@@ -246,6 +248,7 @@ private:
     }
 
     const int rate_;
+    bool ready_ = false;
     Line combs_[2][kRevCombs];
     Line allpasses_[2][kRevAllpasses];
     float combFeedback_[2][kRevCombs] = {};
@@ -339,6 +342,7 @@ public:
     }
 
     void Reset() override { core_.Reset(); }
+    bool Ready() const { return core_.Ready(); }
 
 protected:
     void Changed(int) override
@@ -368,7 +372,10 @@ private:
 
 std::unique_ptr<EffectUnit> MakeSfxReverbEffect(int sampleRate)
 {
-    return std::make_unique<SfxReverbEffect>(sampleRate);
+    auto unit = std::make_unique<SfxReverbEffect>(sampleRate);
+    if (!unit->Ready())
+        return nullptr;
+    return unit;
 }
 
 // ---- the 3D reverb unit ----
@@ -415,6 +422,7 @@ public:
     }
 
     void Reset() override { core_.Reset(); }
+    bool Ready() const { return core_.Ready(); }
 
 private:
     SchroederCore core_;
@@ -422,7 +430,10 @@ private:
 
 std::unique_ptr<ReverbUnit> MakeSchroederReverbUnit(int sampleRate)
 {
-    return std::make_unique<SchroederReverbUnit>(sampleRate);
+    auto unit = std::make_unique<SchroederReverbUnit>(sampleRate);
+    if (!unit->Ready())
+        return nullptr;
+    return unit;
 }
 
 } // namespace kitfx

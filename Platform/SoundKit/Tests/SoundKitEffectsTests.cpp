@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -126,6 +128,8 @@ TEST(SoundKitEffects, BuiltTypesAndTheirParameterCounts)
         EXPECT_EQ(MakeEffect(static_cast<DSPType>(type), kRate), nullptr) << type;
     EXPECT_NE(MakeReverbUnit(kRate), nullptr);
     EXPECT_EQ(MakeReverbUnit(-44100), nullptr);
+    // At 8 kHz the default cutoff of 5000 Hz is held at the top from the start.
+    EXPECT_FLOAT_EQ(MakeEffect(kDSPTypeLowPass, 8000)->GetParameter(0), 3920.0f);
 }
 
 TEST(SoundKitEffects, ParametersAreLimitedInside)
@@ -523,6 +527,75 @@ TEST(SoundKitEffects, ReverbUnitOffAddsNothing)
     unit->SetProperties(bad);
     for (float v : UnitTail(*unit, kRate / 4))
         ASSERT_TRUE(std::isfinite(v));
+}
+
+// ---- memory ----
+
+std::atomic<int> gFxDspBlocks{0};
+std::atomic<bool> gFxRefuse{false};
+
+void* FxCountingAlloc(uint32_t size, uint32_t type, const char*)
+{
+    if (gFxRefuse)
+        return nullptr;
+    if (type == kMemoryDSPBuffer)
+        ++gFxDspBlocks;
+    return std::malloc(size);
+}
+
+void FxCountingFree(void* pointer, uint32_t type, const char*)
+{
+    if (type == kMemoryDSPBuffer)
+        --gFxDspBlocks;
+    std::free(pointer);
+}
+
+struct FxHeap : ::testing::Test
+{
+    void SetUp() override
+    {
+        gFxDspBlocks = 0;
+        gFxRefuse = false;
+        ASSERT_EQ(Memory_Initialize(nullptr, 0, FxCountingAlloc, nullptr, FxCountingFree, kMemoryDSPBuffer), kOK);
+    }
+    void TearDown() override
+    {
+        gFxRefuse = false;
+        EXPECT_EQ(Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, 0), kOK);
+    }
+};
+
+TEST_F(FxHeap, DelayLinesAreDspBuffersOfTheKitHeap)
+{
+    {
+        auto echo = Make(kDSPTypeEcho);
+        auto chorus = Make(kDSPTypeChorus);
+        auto reverb = Make(kDSPTypeSFXReverb);
+        auto unit = MakeReverbUnit(kRate);
+        EXPECT_GE(gFxDspBlocks.load(), 4);
+    }
+    EXPECT_EQ(gFxDspBlocks.load(), 0);
+}
+
+TEST_F(FxHeap, OutOfMemoryFailsCreationOrLeavesTheDryPath)
+{
+    gFxRefuse = true;
+    struct Case { DSPType type; bool built; };
+    const Case cases[] = {{kDSPTypeEcho, false}, {kDSPTypeChorus, false}, {kDSPTypeSFXReverb, false},
+                          {kDSPTypeLowPass, true}, {kDSPTypeDistortion, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeEffect(c.type, kRate) != nullptr, c.built) << c.type;
+    EXPECT_EQ(MakeReverbUnit(kRate), nullptr);
+
+    // A line that cannot grow on a new delay: the echo goes dry.
+    gFxRefuse = false;
+    auto echo = Make(kDSPTypeEcho);
+    echo->SetParameter(3, 0.5f);
+    gFxRefuse = true;
+    echo->SetParameter(0, 100.0f);
+    const auto out = RunUnit(*echo, Impulse(10000, 2, 1), 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], i == 1 ? 0.5f : 0.0f) << i;
 }
 
 } // namespace SoundKitEffectsTests
