@@ -35,6 +35,22 @@ off_t MpegSeek(void* handle, off_t offset, int whence)
     return static_cast<off_t>(target);
 }
 
+// Without the search the data starts with a frame, after an ID3v2 tag if any.
+bool MpegStartsWithFrame(ByteSource* source)
+{
+    uint8_t head[10] = {};
+    size_t got = source->Read(head, sizeof head);
+    uint64_t frameAt = 0;
+    if (got == sizeof head && head[0] == 'I' && head[1] == 'D' && head[2] == '3')
+    {
+        uint64_t tag = (head[6] & 0x7Fu) << 21 | (head[7] & 0x7Fu) << 14 | (head[8] & 0x7Fu) << 7 | (head[9] & 0x7Fu);
+        frameAt = 10 + tag + ((head[5] & 0x10) ? 10 : 0);
+        got = source->Seek(frameAt) ? source->Read(head, 4) : 0;
+    }
+    bool frame = got >= 4 && SniffType(head, got) == kSoundTypeMPEG && head[0] == 0xFF;
+    return source->Seek(0) && frame;
+}
+
 // Reads that make no progress this many times in a row end the data.
 constexpr int kMpegStallLimit = 64;
 
@@ -52,6 +68,8 @@ public:
 
     Result Open(ByteSource* source, SoundType type, uint32_t mode)
     {
+        if (!(mode & kModeMPEGSearch) && !MpegStartsWithFrame(source))
+            return kErrFormat;
         static std::once_flag once;
         std::call_once(once, [] { mpg123_init(); });
         int error = MPG123_OK;
