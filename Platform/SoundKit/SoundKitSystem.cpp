@@ -457,11 +457,10 @@ void SystemImpl::ShutDown()
     for (uint32_t i = 0; i < voices.size(); ++i)
         EndVoice(i);
     voices.clear();
+    // The callers hold the sounds lock (before the system lock), or no
+    // thread runs yet.
     std::vector<KitSound*> remaining;
-    {
-        std::lock_guard<std::mutex> soundsGuard(soundsMutex);
-        remaining.swap(sounds);
-    }
+    remaining.swap(sounds);
     for (KitSound* sound : remaining)
     {
         UnregisterObject(sound);
@@ -1015,6 +1014,7 @@ Result System::close()
     }
     // The threads stop first, outside the lock, so a block in progress ends.
     self->StopThreads();
+    std::lock_guard<std::mutex> soundsGuard(self->soundsMutex);
     std::lock_guard<std::recursive_mutex> guard(self->mutex);
     self->ShutDown();
     return kOK;
@@ -1030,6 +1030,7 @@ Result System::release()
         return kErrInvalidParam;
     self->StopThreads();
     {
+        std::lock_guard<std::mutex> soundsGuard(self->soundsMutex);
         std::lock_guard<std::recursive_mutex> guard(self->mutex);
         self->ShutDown();
     }
