@@ -554,7 +554,14 @@ void SystemImpl::MixBlock(uint32_t frames)
             }
         }
         if (!alive || endsHere)
+        {
             EndVoice(index);
+        }
+        else if (voice.pauseClock != 0 && voice.pauseClock <= clock0 + frames)
+        {
+            voice.paused = true; // it paused inside this block
+            voice.pauseClock = 0;
+        }
     }
 
     if (reverbOn)
