@@ -74,34 +74,37 @@ bool MixRenderSample(Voice& voice, int channels, float* out, uint32_t count, dou
                     voice.cacheStart = firstFrame;
                     voice.cacheFrames = want;
                 }
-                const float* base = voice.cache.data();
+                const float* __restrict base = voice.cache.data();
                 const double origin = double(voice.cacheStart);
-                float* o = out + size_t(i) * size_t(channels);
+                float* __restrict o = out + size_t(i) * size_t(channels);
+                // 32.32 fixed point inside the run: no float-to-integer step per frame.
+                const double kOne = 4294967296.0;
+                uint64_t fixed = uint64_t((pos - origin) * kOne);
+                const uint64_t fixedStep = uint64_t(step * kOne);
+                const float kFrac = 1.0f / 4294967296.0f;
                 if (channels == 1)
                 {
                     for (uint32_t k = 0; k < run; ++k)
                     {
-                        const double local = pos - origin;
-                        const size_t at = size_t(local);
-                        const float frac = float(local - double(at));
+                        const size_t at = size_t(fixed >> 32);
+                        const float frac = float(uint32_t(fixed)) * kFrac;
                         o[k] = base[at] + (base[at + 1] - base[at]) * frac;
-                        pos += step;
+                        fixed += fixedStep;
                     }
                 }
                 else
                 {
                     for (uint32_t k = 0; k < run; ++k)
                     {
-                        const double local = pos - origin;
-                        const size_t at = size_t(local);
-                        const float frac = float(local - double(at));
+                        const size_t at = size_t(fixed >> 32);
+                        const float frac = float(uint32_t(fixed)) * kFrac;
                         const float* a = base + at * size_t(channels);
                         for (int c = 0; c < channels; ++c)
                             o[size_t(k) * size_t(channels) + size_t(c)] = a[c] + (a[channels + c] - a[c]) * frac;
-                        pos += step;
+                        fixed += fixedStep;
                     }
                 }
-                voice.position = pos;
+                voice.position = origin + double(fixed) / kOne;
                 i += run - 1;
                 continue;
             }
@@ -325,7 +328,7 @@ void MixGroup(SystemImpl* self, GroupImpl* group, uint32_t frames)
         for (size_t s = 0; s < count; ++s)
             out[s] += in[s] * volume;
     }
-    if (group == self->master && self->reverbUnit)
+    if (group == self->master && self->reverbApplied.Room > -10000)
     {
         const float* wet = self->reverbOut.data();
         float* out = group->buffer.data();
@@ -409,9 +412,24 @@ void SystemImpl::MixBlock(uint32_t frames)
 
     for (GroupImpl* group : groups)
         std::memset(group->buffer.data(), 0, sizeof(float) * count);
-    std::memset(sendBuffer.data(), 0, sizeof(float) * count);
     std::memset(reverbOut.data(), 0, sizeof(float) * count);
-    bool anySend = false;
+    // With no reverb in reach the unit gives exactly nothing: no sends, no run.
+    bool reverbOn = false;
+    if (reverbUnit)
+    {
+        const ReverbProperties blend = MixBlendReverbs(this);
+        if (!reverbAppliedValid || std::memcmp(&blend, &reverbApplied, sizeof(blend)) != 0)
+        {
+            if (reverbAppliedValid && reverbApplied.Room <= -10000 && blend.Room > -10000)
+                reverbUnit->Reset(); // no stale tail from before it went off
+            reverbUnit->SetProperties(blend);
+            reverbApplied = blend;
+            reverbAppliedValid = true;
+        }
+        reverbOn = blend.Room > -10000;
+    }
+    if (reverbOn)
+        std::memset(sendBuffer.data(), 0, sizeof(float) * count);
 
     for (uint32_t index = 0; index < voices.size(); ++index)
     {
@@ -505,10 +523,12 @@ void SystemImpl::MixBlock(uint32_t frames)
         else if (channels == 1)
         {
             const float left = gain * leftPower, right = gain * rightPower;
+            float* __restrict o = out;
+            const float* __restrict in = buffer;
             for (uint32_t f = 0; f < n; ++f)
             {
-                out[2 * f] += buffer[f] * left;
-                out[2 * f + 1] += buffer[f] * right;
+                o[2 * f] += in[f] * left;
+                o[2 * f + 1] += in[f] * right;
             }
         }
         else
@@ -524,12 +544,11 @@ void SystemImpl::MixBlock(uint32_t frames)
             }
         }
         // Reverb send: the voice before pan, at its room level.
-        if (reverbUnit && voice.reverb.Room > -10000)
+        if (reverbOn && voice.reverb.Room > -10000)
         {
             const float send = gain * MillibelsToGain(float(voice.reverb.Room));
             if (send > 0.0f)
             {
-                anySend = true;
                 float* s = sendBuffer.data() + size_t(first) * size_t(oc);
                 for (uint32_t f = 0; f < n; ++f)
                 {
@@ -540,21 +559,18 @@ void SystemImpl::MixBlock(uint32_t frames)
             }
         }
         if (!alive || endsHere)
+        {
             EndVoice(index);
+        }
+        else if (voice.pauseClock != 0 && voice.pauseClock <= clock0 + frames)
+        {
+            voice.paused = true; // it paused inside this block
+            voice.pauseClock = 0;
+        }
     }
 
-    if (reverbUnit)
-    {
-        const ReverbProperties blend = MixBlendReverbs(this);
-        if (!reverbAppliedValid || std::memcmp(&blend, &reverbApplied, sizeof(blend)) != 0)
-        {
-            reverbUnit->SetProperties(blend);
-            reverbApplied = blend;
-            reverbAppliedValid = true;
-        }
-        (void)anySend; // the tail goes on after the sends stop
-        reverbUnit->Process(sendBuffer.data(), reverbOut.data(), frames, oc);
-    }
+    if (reverbOn)
+        reverbUnit->Process(sendBuffer.data(), reverbOut.data(), frames, oc); // its tail goes on after the sends stop
 
     MixGroup(this, master, frames);
     float* mix = master->buffer.data();
