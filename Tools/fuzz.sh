@@ -240,3 +240,14 @@ rm -r "$FONT_SEEDS/descriptions" "$FONT_SEEDS"/*.assets
 MAX_LEN=1048576 run_fuzzer FontReadFuzzer "$BUILD_DIR/Runtime/Fonts/FontReadFuzzer" "$FUZZ_FONT_SECONDS" \
   FontReadFuzzer- "$FONT_CORPUS" "$FONT_SEEDS"
 echo "fuzz.sh: no crash in the font reader in $FUZZ_FONT_SECONDS s"
+
+# The sound kit's sounds from bytes (every type, sample and stream) for
+# FUZZ_SOUND_SECONDS (default 10), from the seeds in its Fuzz/Seeds folder
+# (small WAV, AIFF, Ogg, MP3 and module files behind their two pick bytes).
+FUZZ_SOUND_SECONDS="${FUZZ_SOUND_SECONDS:-10}"
+cmake --build "$BUILD_DIR" -j "$JOBS" --target SoundKitSoundFuzzer
+SOUND_CORPUS="$BUILD_DIR/fuzz-corpus-SoundKitSoundFuzzer"
+mkdir -p "$SOUND_CORPUS"
+run_fuzzer SoundKitSoundFuzzer "$BUILD_DIR/Platform/SoundKit/SoundKitSoundFuzzer" "$FUZZ_SOUND_SECONDS" \
+  SoundKitSoundFuzzer- "$SOUND_CORPUS" "$VELMO_ROOT/Platform/SoundKit/Fuzz/Seeds/SoundKitSoundFuzzer"
+echo "fuzz.sh: no crash in the sound kit's sounds in $FUZZ_SOUND_SECONDS s"

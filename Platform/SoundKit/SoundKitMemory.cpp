@@ -39,13 +39,7 @@ bool KitTypeMatches(uint32_t flags, uint32_t type)
     return flags == kMemoryAll || (type != 0 && (flags & type) == type);
 }
 
-std::atomic<int> gLiveSystems{0};
 } // namespace
-
-void KitNoteSystemCount(int delta)
-{
-    gLiveSystems += delta;
-}
 
 Result Memory_Initialize(void* pool, int poolLength, MemoryAllocCallback alloc, MemoryReallocCallback realloc,
                          MemoryFreeCallback free, uint32_t memoryTypeFlags)
@@ -55,8 +49,8 @@ Result Memory_Initialize(void* pool, int poolLength, MemoryAllocCallback alloc, 
         return kErrInvalidParam; // no fixed pools
     if ((alloc == nullptr) != (free == nullptr))
         return kErrInvalidParam;
-    if (gLiveSystems.load() > 0)
-        return kErrInitialized;
+    // Callers set the heap before their first system; later is safe too, as
+    // each block remembers the heap it came from.
     KitHeap& heap = Heap();
     std::lock_guard<std::mutex> lock(heap.mutex);
     heap.alloc = alloc;

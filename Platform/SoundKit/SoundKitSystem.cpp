@@ -9,8 +9,6 @@
 namespace soundkit
 {
 
-void KitNoteSystemCount(int delta);
-
 namespace
 {
 int gKitSampleRate = 44100; // the mix rate of systems started after setSoftwareFormat
@@ -84,7 +82,6 @@ Result System_Create(System** system)
     if (created == nullptr)
         return kErrMemory;
     RegisterSystem(created);
-    KitNoteSystemCount(1);
     *system = created;
     return kOK;
 }
@@ -100,8 +97,10 @@ void RegisterSound(System* system, KitSound* sound)
     SystemImpl* self = LiveSystem(system);
     if (self == nullptr || sound == nullptr)
         return;
-    std::lock_guard<std::recursive_mutex> guard(self->mutex);
+    // Sounds list first, then the system: the order the stream reader's
+    // callbacks take them in.
     std::lock_guard<std::mutex> soundsGuard(self->soundsMutex);
+    std::lock_guard<std::recursive_mutex> guard(self->mutex);
     sound->owner = system;
     self->sounds.push_back(sound);
     RegisterObject(sound, self);
@@ -114,8 +113,8 @@ void UnregisterSound(System* system, KitSound* sound)
         return;
     // The stream reader holds soundsMutex while it fills; taking it here
     // means no fill of this sound runs after we return.
-    std::lock_guard<std::recursive_mutex> guard(self->mutex);
     std::lock_guard<std::mutex> soundsGuard(self->soundsMutex);
+    std::lock_guard<std::recursive_mutex> guard(self->mutex);
     self->sounds.erase(std::remove(self->sounds.begin(), self->sounds.end(), sound), self->sounds.end());
     UnregisterObject(sound);
 }
@@ -397,9 +396,16 @@ void SystemImpl::MixerLoop()
         }
         if (frames > 0)
         {
+            // Manual clock: the whole advance here, block by block, each
+            // block's streams read ahead just before it.
+            while (frames > 0)
             {
+                const uint32_t block = std::min(frames, blockFrames);
+                if (manualClock)
+                    FillStreams();
                 std::lock_guard<std::recursive_mutex> guard(mutex);
-                MixBlock(frames);
+                MixBlock(block);
+                frames -= block;
             }
             if (manualClock)
             {
@@ -1028,7 +1034,6 @@ Result System::release()
         self->ShutDown();
     }
     UnregisterSystem(self);
-    KitNoteSystemCount(-1);
     KitDelete(self, kMemoryNormal);
     return kOK;
 }
@@ -1055,21 +1060,17 @@ Result System::advance(uint32_t frames)
         if (!self->manualClock || self->OnMixerThread())
             return kErrInvalidParam;
     }
-    // Block by block: the streams read ahead here, then the mixer thread
-    // mixes the block and we wait for it.
-    while (frames > 0)
-    {
-        const uint32_t block = std::min(frames, self->blockFrames);
-        self->FillStreams();
-        std::unique_lock<std::mutex> lock(self->jobMutex);
-        const uint64_t target = self->jobsFinished + 1;
-        self->jobFrames = block;
-        self->jobCondition.notify_all();
-        self->jobDone.wait(lock, [&] { return self->jobsFinished >= target || self->quit; });
-        if (self->quit)
-            return kErrInvalidHandle;
-        frames -= block;
-    }
+    // The mixer thread reads the streams ahead and mixes block by block;
+    // we wait until it has done them all.
+    if (frames == 0)
+        return kOK;
+    std::unique_lock<std::mutex> lock(self->jobMutex);
+    const uint64_t target = self->jobsFinished + 1;
+    self->jobFrames = frames;
+    self->jobCondition.notify_all();
+    self->jobDone.wait(lock, [&] { return self->jobsFinished >= target || self->quit; });
+    if (self->quit)
+        return kErrInvalidHandle;
     return kOK;
 }
 

@@ -170,7 +170,6 @@ TEST(SoundKitOutput, MemoryGoesThroughTheCallbacksByType)
     ASSERT_EQ(Memory_Initialize(nullptr, 0, HeapAlloc, HeapRealloc, HeapFree, kMemoryAll), kOK);
     System* system = nullptr;
     ASSERT_EQ(System_Create(&system), kOK);
-    EXPECT_EQ(Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, 0), 33); // already in use
     ASSERT_EQ(system->setOutput(kOutputNoSound), kOK);
     ASSERT_EQ(system->setManualClock(true), kOK);
     ASSERT_EQ(system->init(100, 0, nullptr), kOK);
