@@ -1,6 +1,7 @@
 // The clip over a running kit (manual clock, memory output): sample access,
 // stream instances, downloads, the queue stream and script clips.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -25,36 +26,19 @@ protected:
     void SetUp() override
     {
         audiocliptest::ClipTest::SetUp();
-        DriverInfo memory;
-        memory.name = "memory";
-        memory.output = kOutputMemory;
-        AudioOutputOptions options;
-        options.manualClock = true;
-        SetAudioOutputOptions(options);
-        SetDrivers({memory});
-        Restart();
         ASSERT_NE(System(), nullptr);
+        System()->clearMemoryOutput();
     }
     void TearDown() override
     {
         DestroyObjects();
         SetAudioScriptingHooks(nullptr);
         SetDropAudioChannelFunction(nullptr);
-        SetAudioOutputOptions(false, ""); // no driver again
-        Restart();
+        ClearInjectedFailures();
+        SetCallLogging(false);
+        audiocliptest::ClipTest::TearDown();
     }
     static soundkit::System* System() { return GetAudioManager().GetSystem(); }
-    // The kit keeps the no-sound output chosen at an earlier start without
-    // drivers: back to the drivers' output before starting again.
-    static void Restart()
-    {
-        AudioManager& manager = GetAudioManager();
-        soundkit::System* system = manager.GetSystem();
-        manager.CloseAudioSystem();
-        if (system != nullptr)
-            system->setOutput(kOutputAutoDetect);
-        manager.InitializeAudioSystem();
-    }
 
     // A clip over the bytes of a file written by libsndfile.
     AudioClip& FileClip(const char* name, int format, int frames, int channels)
@@ -143,6 +127,25 @@ TEST_F(AudioClipKitTest, GetDataNearTheEndWrapsToTheStart)
         EXPECT_FLOAT_EQ(out[k * 2], RampValue(frame, 0)) << k;
         EXPECT_FLOAT_EQ(out[k * 2 + 1], RampValue(frame, 1)) << k;
     }
+}
+
+TEST_F(AudioClipKitTest, OffsetsOutsideTheClipAreRefusedByTheLock)
+{
+    AudioClip& clip = FileClip("outside.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 100, 1);
+    for (int offset : {-1, 100, 0x7fffffff})
+    {
+        float out[4] = {9.0f, 9.0f, 9.0f, 9.0f};
+        LogCapture log;
+        clip.GetData(out, 4, offset);
+        EXPECT_TRUE(log.Contains(KitErrorText(kErrInvalidParam))) << offset << ": " << log.Console();
+        EXPECT_EQ(out[0], 9.0f) << offset;
+    }
+    // SetData shrinks to nothing past the end: only the warning.
+    const float in[2] = {0.5f, 0.5f};
+    LogCapture log;
+    clip.SetData(in, 2, 100);
+    EXPECT_TRUE(log.Contains("Data too long to fit the audioclip: ramp. 2 sample(s) discarded"));
+    EXPECT_FALSE(log.Contains(KitErrorText(kErrInvalidParam)));
 }
 
 TEST_F(AudioClipKitTest, SetDataPastTheEndWritesUpToTheEndAndWarns)
@@ -258,6 +261,27 @@ TEST_F(AudioClipKitTest, StreamInstancesAreOnePerPlayAndReused)
     EXPECT_EQ(clip.GetSound(), nullptr);
 }
 
+TEST_F(AudioClipKitTest, HardwareStreamsBuildASoundPerPlay)
+{
+    const std::string path = WriteSoundFile("hw.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4000, 1, 44100, &RampValue);
+    AudioClip& clip = MakeClip();
+    clip.m_UseHardware = true;
+    clip.SetExternalData(path.c_str(), 0, (UInt32)ReadFile(path).size());
+    ASSERT_TRUE(clip.Load());
+    EXPECT_EQ(clip.GetSound(), nullptr); // read its format, then let it go
+    EXPECT_EQ(clip.GetStreamInstanceCount(), 0u);
+    EXPECT_EQ(clip.GetChannelCount(), 1);
+    Channel first = clip.CreateChannel();
+    ASSERT_FALSE(first.IsNull());
+    Sound* firstSound = clip.GetSound();
+    ASSERT_NE(firstSound, nullptr);
+    Channel second = clip.CreateChannel();
+    ASSERT_FALSE(second.IsNull());
+    EXPECT_EQ(clip.GetStreamInstanceCount(), 0u);
+    bool playing = true;
+    EXPECT_NE(first.isPlaying(&playing), kOK); // its sound was released for the new play
+}
+
 TEST_F(AudioClipKitTest, SetThreeDReachesTheSoundAndItsChannels)
 {
     const std::string path = WriteSoundFile("three.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1000, 1, 44100, &RampValue);
@@ -317,7 +341,9 @@ TEST_F(AudioClipKitTest, StreamingDownloadPlaysThroughTheFileCallbacks)
         System()->clearMemoryOutput();
         System()->advance(4096);
         if (c.sounds)
+        {
             EXPECT_GT(Rms(System()->getMemoryOutput()), 0.1f) << c.progress;
+        }
         EXPECT_GT(download.locks.load(), 0);
         DestroyObjects(); // before the download goes
     }
@@ -344,6 +370,144 @@ TEST_F(AudioClipKitTest, QueueStreamReadsWhatIsQueued)
     EXPECT_EQ((queued - clip.GetQueuedBytes()) % 2, 0u);
     EXPECT_GT(Rms(System()->getMemoryOutput()), 0.1f);
     EXPECT_EQ(clip.GetLengthSeconds(), 0.0f);
+}
+
+TEST_F(AudioClipKitTest, TrackerDownloadLoadsOnlyWhenComplete)
+{
+    FakeDownload download("http://host/Music/Empty.XM");
+    download.Feed(audiocliptest::MinimalXM());
+    download.progress = 1.0f;
+    download.done = true;
+    AudioClip& streamed = MakeClip();
+    {
+        LogCapture log;
+        EXPECT_FALSE(streamed.InitFromDownload(&download, false, true, 0));
+        EXPECT_TRUE(log.Contains("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime"));
+    }
+    AudioClip& complete = MakeClip();
+    ASSERT_TRUE(complete.InitFromDownload(&download, false, false, 0));
+    EXPECT_EQ(complete.m_Type, 21);
+    EXPECT_TRUE(complete.IsReady());
+    EXPECT_NE(complete.GetSound(), nullptr);
+    EXPECT_EQ(download.references.load(), 1);
+    DestroyObjects(); // before the download goes
+    EXPECT_EQ(download.references.load(), 0);
+}
+
+TEST_F(AudioClipKitTest, PathsReachTheKitAsUnicode)
+{
+    const std::string path = WriteSoundFile("Kl\xc3\xa4nge \xe2\x99\xab.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 500, 1, 44100, &RampValue);
+    AudioClip& clip = MakeClip();
+    clip.SetExternalData(path.c_str(), 0, (UInt32)ReadFile(path).size());
+    ASSERT_TRUE(clip.Load()) << GetAudioManager().GetLastErrorText();
+    EXPECT_EQ(clip.GetSampleCount(), 500u);
+}
+
+TEST_F(AudioClipKitTest, CreateFailuresBecomeTheLastErrorAndFormatErrorsRetryOnce)
+{
+    const std::vector<uint8_t> bytes = ReadFile(WriteSoundFile("fail.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 100, 1, 44100, &RampValue));
+    struct Case { Result injected; int creates; bool loads; };
+    for (Case c : {Case{kErrMemory, 1, false}, {kErrFormat, 2, true}})
+    {
+        AudioClip& clip = MakeClip();
+        clip.SetAudioData(bytes.data(), bytes.size());
+        SetCallLogging(true);
+        TakeCallLog();
+        InjectFailure("System::createSound", c.injected);
+        const bool loaded = clip.Load();
+        const std::vector<std::string> calls = TakeCallLog();
+        SetCallLogging(false);
+        ClearInjectedFailures();
+        EXPECT_EQ((int)std::count(calls.begin(), calls.end(), "System::createSound"), c.creates) << c.injected;
+        if (!c.loads)
+        {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(GetAudioManager().GetLastErrorCode(), c.injected);
+            EXPECT_EQ(GetAudioManager().GetLastErrorText(), KitErrorText(c.injected));
+        }
+        else
+        {
+            // The retry suggests MPEG; the kit may still refuse the bytes, but never a third time.
+            EXPECT_EQ(loaded, clip.GetSound() != nullptr);
+            if (loaded)
+            {
+                EXPECT_NE(std::find(calls.begin(), calls.end(), "Sound::setMode"), calls.end());
+            }
+        }
+    }
+}
+
+TEST_F(AudioClipKitTest, PostLoadAndAudioRestart)
+{
+    const std::string path = WriteSoundFile("life.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 500, 1, 44100, &RampValue);
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    struct Case { int mode; bool loads; };
+    for (Case c : {Case{0, true}, {1, true}, {4, false}, {4 | 1, false}})
+    {
+        AudioClip& clip = MakeClip();
+        clip.SetAudioData(bytes.data(), bytes.size());
+        clip.PostLoad(c.mode);
+        EXPECT_EQ(clip.GetSound() != nullptr, c.loads) << c.mode;
+    }
+    AudioClip& threaded = MakeClip();
+    threaded.SetAudioData(bytes.data(), bytes.size());
+    threaded.PostLoadThreaded();
+    EXPECT_NE(threaded.GetSound(), nullptr);
+
+    // A restart releases every clip's sounds and loads those that can again.
+    AudioClip& region = MakeClip();
+    region.SetExternalData(path.c_str(), 0, (UInt32)bytes.size());
+    ASSERT_TRUE(region.Load());
+    AudioClip& script = MakeClip();
+    script.InitInternal("gen", 100, 1, 44100, false, true);
+    ASSERT_NE(script.GetSound(), nullptr);
+    GetAudioManager().CloseAudioSystem();
+    EXPECT_EQ(region.GetSound(), nullptr);
+    EXPECT_EQ(region.GetStreamInstanceCount(), 0u);
+    EXPECT_EQ(script.GetSound(), nullptr);
+    EXPECT_EQ(threaded.GetLoadState(), AudioClip::kNotLoaded);
+    GetAudioManager().ReloadAudioSystem();
+    EXPECT_NE(region.GetSound(), nullptr);
+    EXPECT_NE(script.GetSound(), nullptr);
+}
+
+namespace
+{
+std::vector<std::pair<uintptr_t, bool>> g_Dropped;
+void RecordDrop(uintptr_t owner, Channel channel) { g_Dropped.push_back({owner, channel.IsNull()}); }
+} // namespace
+
+TEST_F(AudioClipKitTest, ChannelOwnersAndTheirDropHook)
+{
+    AudioClip& clip = FileClip("owner.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1);
+    alignas(8) static int record = 0;
+    struct Case { uintptr_t owner; bool oneShot; };
+    const uintptr_t recordOwner = reinterpret_cast<uintptr_t>(&record) | kAudioChannelOneShotBit;
+    for (Case c : {Case{reinterpret_cast<uintptr_t>(&clip), false}, {recordOwner, true}})
+    {
+        Channel channel = clip.CreateChannel();
+        ASSERT_FALSE(channel.IsNull());
+        SetAudioChannelOwner(channel, c.owner);
+        EXPECT_EQ(GetAudioChannelOwner(channel), c.owner);
+        EXPECT_EQ(IsOneShotChannelOwner(c.owner), c.oneShot);
+        if (c.oneShot)
+        {
+            EXPECT_EQ(OneShotRecordOfOwner(c.owner), reinterpret_cast<uintptr_t>(&record));
+        }
+
+        g_Dropped.clear();
+        SetDropAudioChannelFunction(&RecordDrop);
+        DropAudioChannel(c.owner, channel);
+        ASSERT_EQ(g_Dropped.size(), 1u);
+        EXPECT_EQ(g_Dropped[0].first, c.owner);
+        SetDropAudioChannelFunction(nullptr); // the default stops the channel
+        DropAudioChannel(c.owner, channel);
+        bool playing = true;
+        if (channel.isPlaying(&playing) != kOK)
+            playing = false;
+        EXPECT_FALSE(playing);
+        EXPECT_EQ(GetAudioChannelOwner(channel), 0u); // gone
+    }
 }
 
 // Script reader hooks: a constant signal, with where and how they were called.

@@ -1,6 +1,6 @@
 #pragma once
-// The clip tests' fixture and fakes: the engine's classes with the audio
-// module's (the clip declared here as well), clips made from code and
+// The clip tests' fixture and fakes: the audio module's test runtime with
+// the clip's class, clips made from code and
 // destroyed in TearDown, a scripted download, and fixtures written by
 // libsndfile into a temporary folder.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -15,16 +16,20 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioDownload.h"
 #include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 
 namespace audiocliptest
 {
-inline void DeclareClipTestClasses()
+// Declared with the test classes unless the module's registration does already.
+inline scenetest::SceneTestClass<AudioClip> s_AudioClipClass;
+// The module's runtime (the kit on its manual clock with a memory driver);
+// the clip's class is in, and its close and reload steps installed.
+inline void EnsureClipRuntime()
 {
-    DeclareAudioClasses();
+    audiotest::EnsureAudioRuntime();
     DeclareAudioClipClass();
 }
-inline void EnsureClipRuntime() { scenetest::EnsureModuleRuntime<&DeclareClipTestClasses>(); }
 
 // A download the test drives: bytes arrive with Feed, progress and done are set directly.
 class FakeDownload : public AudioDownload
@@ -112,6 +117,36 @@ std::string WriteSoundFile(const std::string& name, int format, int frames, int 
     return path;
 }
 
+// The smallest tracker module we play: an XM with one empty pattern and no instruments.
+inline std::vector<uint8_t> MinimalXM()
+{
+    std::vector<uint8_t> b;
+    auto text = [&](const char* t, size_t n) { for (size_t i = 0; i < n; ++i) b.push_back(i < std::strlen(t) ? (uint8_t)t[i] : 0); };
+    auto u16 = [&](uint16_t v) { b.push_back((uint8_t)v); b.push_back((uint8_t)(v >> 8)); };
+    auto u32 = [&](uint32_t v) { u16((uint16_t)v); u16((uint16_t)(v >> 16)); };
+    text("Extended Module: ", 17);
+    text("empty", 20);
+    b.push_back(0x1a);
+    text("test", 20);
+    u16(0x0104);
+    u32(276);  // header size from here
+    u16(1);    // song length
+    u16(0);    // restart
+    u16(2);    // channels
+    u16(1);    // patterns
+    u16(0);    // instruments
+    u16(1);    // linear frequencies
+    u16(6);    // tempo
+    u16(125);  // bpm
+    for (int i = 0; i < 256; ++i)
+        b.push_back(0);
+    u32(9);    // pattern header
+    b.push_back(0);
+    u16(64);   // rows
+    u16(0);    // empty
+    return b;
+}
+
 // Frame i of channel c: distinct 16-bit values, (i * 2 + c) / 32768.
 inline float RampValue(int i, int c) { return (float)((i * 2 + c) % 30000) / 32768.0f; }
 
@@ -119,7 +154,17 @@ class ClipTest : public scenetest::ModuleTest
 {
 protected:
     void SetUp() override { EnsureClipRuntime(); }
-    void TearDown() override { DestroyObjects(); }
+    void TearDown() override
+    {
+        DestroyObjects();
+        // Left as found: running on the memory driver.
+        AudioManager& manager = GetAudioManager();
+        if (manager.GetSystem() == nullptr)
+        {
+            soundkit::SetDrivers({audiotest::MemoryDriver()});
+            manager.InitializeAudioSystem();
+        }
+    }
     void RunFrame() override {}
     AudioClip& MakeClip(const char* name = "clip")
     {

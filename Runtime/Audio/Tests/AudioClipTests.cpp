@@ -9,6 +9,8 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Core/Transfer/TypeTree.h"
+#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 
 using namespace soundkit;
 using audiocliptest::ClipTest;
@@ -95,6 +97,17 @@ TEST_F(AudioClipModeTest, ExtendedInfoDescribesTheData)
     // A script length past 32 bits saturates instead of wrapping.
     script.InitInternal("long", 0x7fffffff, 8, 44100, true, true);
     EXPECT_EQ(script.BuildExInfo().length, 0xffffffffu);
+}
+
+TEST_F(AudioClipModeTest, ConstructInternalMakesARunTimeClip)
+{
+    AudioClip* clip = AudioClip::ConstructInternal();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_NE(clip->GetInstanceID(), 0);
+    EXPECT_EQ(Object::IDToPointer(clip->GetInstanceID()), clip);
+    EXPECT_EQ(clip->GetLoadState(), AudioClip::kNotLoaded);
+    EXPECT_FALSE(clip->IsPersistent());
+    DestroyObjectChecked(clip);
 }
 
 TEST(AudioClipTypes, TypeFromExtension)
@@ -413,5 +426,27 @@ TEST_F(AudioClipTransferTest, StreamedClipWithResourceFileKeepsItsRegion)
     }
     group.Release();
     DeleteFileOrDirectory((base + ".resS").c_str());
+}
+TEST_F(AudioClipTransferTest, TypeTreeCarriesTheVersionAndFieldFlags)
+{
+    AudioClip& clip = MakeClip();
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    clip.TransferTypeTree(builder);
+    EXPECT_EQ(tree.m_Type, "AudioClip");
+    EXPECT_EQ(tree.m_Version, 4);
+    struct Case { const char* path; const char* type; UInt32 flag; };
+    const Case cases[] = {{"m_Format", "int", 16}, {"m_Type", "int", 16}, {"m_3D", "bool", 16},
+                          {"m_UseHardware", "bool", 16}, {"m_Stream", "int", 16}, {"m_AudioData", "vector", 0}};
+    for (const Case& c : cases)
+    {
+        const TypeTree* node = TypeTree::FindByPath(tree, c.path);
+        ASSERT_NE(node, nullptr) << c.path;
+        EXPECT_EQ(node->m_Type, c.type) << c.path;
+        EXPECT_EQ(node->m_MetaFlag & 16u, c.flag) << c.path;
+    }
+    const TypeTree* array = TypeTree::FindByPath(tree, "m_AudioData.Array");
+    ASSERT_NE(array, nullptr);
+    ASSERT_NE(TypeTree::FindByPath(tree, "m_AudioData.Array.data"), nullptr);
 }
 } // namespace audiocliptests
