@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioListener.h"
 #include <cmath>
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -36,10 +37,7 @@ void OnDidAddComponent(Object& receiver, int, MessageData&)
         listener.ApplyFilters();
 }
 
-AudioListenerFilterAccess s_FilterAccess;
 } // namespace audiolistener
-
-void SetAudioListenerFilterAccess(const AudioListenerFilterAccess& access) { audiolistener::s_FilterAccess = access; }
 
 AudioListener::AudioListener(MemLabelId label, int mode) : AudioBehaviour(label, mode) {}
 
@@ -116,9 +114,10 @@ void AudioListener::ApplyFilters()
         if (component == nullptr)
             continue;
         soundkit::DSP* dsp = nullptr;
-        if (audiolistener::s_FilterAccess.getDSP != nullptr)
-            dsp = audiolistener::s_FilterAccess.getDSP(*component);
-        if (dsp == nullptr && IsDerivedFromClassID(go->GetComponentClassIDAtIndex(i), kMonoBehaviourClassID))
+        const int classID = go->GetComponentClassIDAtIndex(i);
+        if (IsDerivedFromClassID(classID, kAudioFilterClassID))
+            dsp = static_cast<AudioFilter*>(component)->GetDSP();
+        else if (IsDerivedFromClassID(classID, kMonoBehaviourClassID))
             dsp = GetAudioScriptingHooks().GetBehaviourFilterDSP(*component, true);
         if (dsp == nullptr)
             continue;
@@ -136,9 +135,10 @@ void AudioListener::ApplyFilters()
 void AudioListener::ReleaseFilterDSPs()
 {
     GameObject* go = GetGameObject();
-    if (go == nullptr || audiolistener::s_FilterAccess.releaseDSP == nullptr)
+    if (go == nullptr)
         return;
     for (int i = 0; i < go->GetComponentCount(); ++i)
-        if (Component* component = go->GetComponentPtrAtIndex(i))
-            audiolistener::s_FilterAccess.releaseDSP(*component);
+        if (IsDerivedFromClassID(go->GetComponentClassIDAtIndex(i), kAudioFilterClassID))
+            if (Component* component = go->GetComponentPtrAtIndex(i))
+                static_cast<AudioFilter*>(component)->ReleaseDSP();
 }

@@ -50,12 +50,3 @@ private:
     int m_UpdateMode = kUpdateModeUnknown;
 };
 
-// The built-in filters' side: a component's DSP (made on demand; null for a
-// component that is no built-in filter) and its release. Empty: no built-in
-// filter is seen.
-struct AudioListenerFilterAccess
-{
-    soundkit::DSP* (*getDSP)(Component& component) = nullptr;
-    void (*releaseDSP)(Component& component) = nullptr;
-};
-void SetAudioListenerFilterAccess(const AudioListenerFilterAccess& access);

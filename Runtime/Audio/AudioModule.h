@@ -13,6 +13,13 @@ public:
     void StopVideoTextures() override;
     void UpdateVideoTextures() override;
     void PauseVideoTextures() override;
+    AudioClip* CreateAudioClipFromDownload(AudioDownload& download, bool threeD, bool stream, int type) override;
+    AudioClip* CreateAudioClipFromFile(const char* name, const UInt8* bytes, size_t size) override;
+    bool IsAudioFormatSupported(const char* extension) override;
+    soundkit::DSP* GetScriptFilterDSP(void* filter) override;
+    void* CreateScriptFilter(Object& behaviour) override;
+    soundkit::DSP* GetExistingScriptFilterDSP(void* filter) override;
+    void SetScriptFilterBypass(soundkit::DSP* dsp, bool bypass) override;
     void ApplyAudioSettings(int mode) override;
 };
 

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -13,6 +14,7 @@ void DeclareAudioClasses()
     if (declared)
         return;
     declared = true;
+    // The module's order: manager, listener, (source), clip, the base, the filters and the zone.
     DeclareClass<AudioManager>();
     DeclareClass<AudioListener>();
     DeclareClass<AudioSource>();

@@ -77,7 +77,16 @@ TEST_F(ModuleTest, TheModuleIsInstalledAndItsClassesHaveTheirBases)
     } classes[] = {
         {11, "AudioManager", 6, false},
         {81, "AudioListener", 180, false},
+        {83, "AudioClip", 130, false},
         {180, "AudioBehaviour", 8, true},
+        {164, "AudioReverbFilter", 181, false},
+        {165, "AudioHighPassFilter", 181, false},
+        {166, "AudioChorusFilter", 181, false},
+        {167, "AudioReverbZone", 8, false},
+        {168, "AudioEchoFilter", 181, false},
+        {169, "AudioLowPassFilter", 181, false},
+        {170, "AudioDistortionFilter", 181, false},
+        {181, "AudioFilter", 8, true},
     };
     for (const auto& entry : classes)
     {

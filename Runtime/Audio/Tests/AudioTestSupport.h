@@ -1,9 +1,9 @@
 #pragma once
 // The audio module's test fixture: the engine's classes with the module's,
-// the sound kit on its manual clock with one memory driver (nothing moves
-// until a test advances it), and the global audio manager started by its
-// first PostLoad. Frames run as the player runs them: per fixed step the
-// audio fixed update, then the audio update.
+// the sound kit on its manual clock with one memory driver, and the global
+// audio manager started by its first PostLoad (each update mixes 735
+// frames, as the player does). Frames run as the player runs them: per
+// fixed step the audio fixed update, then the audio update.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -36,19 +36,39 @@ inline soundkit::DriverInfo MemoryDriver(soundkit::SpeakerMode mode = soundkit::
     return driver;
 }
 
-inline void EnsureAudioRuntime()
+// The tests' output: the manual clock and the memory driver.
+inline void UseTestOutput()
 {
-    // Each test's next start is on the manual clock, whatever a fixture that ran before chose.
     AudioOutputOptions options;
     options.manualClock = true;
-    options.framesPerUpdate = 0;
     SetAudioOutputOptions(options);
+    soundkit::SetDrivers({MemoryDriver()});
+}
+
+inline void EnsureAudioRuntime()
+{
     static bool done = false;
     if (done)
         return;
     done = true;
-    soundkit::SetDrivers({MemoryDriver()});
+    UseTestOutput();
     scenetest::EnsureModuleRuntime<&DeclareAudioClasses>();
+}
+
+// Starts the manager's kit again on the tests' output when an earlier test
+// left it elsewhere (real time, other drivers, stopped).
+inline void RestoreTestOutput()
+{
+    const std::vector<soundkit::DriverInfo> drivers = soundkit::GetDrivers();
+    const bool sameDrivers = drivers.size() == 1 && drivers[0].output == soundkit::kOutputMemory;
+    UseTestOutput();
+    AudioManager& manager = GetAudioManager();
+    soundkit::System* system = manager.GetSystem();
+    if (system != nullptr && sameDrivers && system->advance(0) == soundkit::kOK &&
+        manager.GetChannelGroupFXUseVolume() != nullptr)
+        return;
+    manager.CloseAudioSystem();
+    manager.InitializeAudioSystem();
 }
 
 // Errors and warnings the central log received.
@@ -67,10 +87,11 @@ protected:
     void SetUp() override
     {
         EnsureAudioRuntime();
-        StartFrameClock(0.02f);
-        GetTimeManager().ResetTime();
         soundkit::ClearInjectedFailures();
         soundkit::SetCallLogging(false);
+        RestoreTestOutput();
+        StartFrameClock(0.02f);
+        GetTimeManager().ResetTime();
         m_Log = std::make_unique<LogCapture>();
     }
     void TearDown() override
@@ -82,16 +103,12 @@ protected:
         AudioManager& manager = GetAudioManager();
         if (manager.IsPaused())
             manager.SetPause(false);
-        const bool restart = manager.GetSystem() == nullptr || manager.m_DefaultSpeakerMode != 2 ||
-                             soundkit::GetDrivers().size() != 1 || manager.GetChannelGroupFXUseVolume() == nullptr;
+        const bool restart = manager.m_DefaultSpeakerMode != 2 || manager.m_DSPBufferSize != 0;
         manager.m_DefaultSpeakerMode = 2;
         manager.m_DSPBufferSize = 0;
         if (restart)
-        {
-            soundkit::SetDrivers({MemoryDriver()});
             manager.CloseAudioSystem();
-            manager.InitializeAudioSystem();
-        }
+        RestoreTestOutput();
         m_Log.reset();
         SetTimeSinceStartupOverride(nullptr);
     }
