@@ -933,6 +933,8 @@ void AudioSource::RemoveFromManager() { Stop(true); }
 
 void AudioSource::PostLoad(int mode)
 {
+    // Loaded fields may have moved the distances, the mode or the curve.
+    PublishRolloff();
     GameObject* go = GetGameObject();
     const bool active = go != nullptr && go->IsActive();
     if (active)
