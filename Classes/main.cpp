@@ -3,6 +3,7 @@
 // 60 Hz display link headless, feeding the events of a script at their
 // refreshes; after N frames the system terminates the application.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,7 +106,8 @@ void PrintUsage(FILE* out)
                  "                    kbd-cancel, screen-connect, screen-disconnect, dump, quit)\n"
                  "  --dump DIR        where 'dump <name>' writes <name>.png (default: the working folder)\n"
                  "  --window          show the frames in an X11 window, in real time\n"
-                 "  --audio-out FILE  mix the sound into FILE (16-bit WAV); else no sound is written\n"
+                 "  --audio-out FILE  mix the sound into FILE (16-bit WAV) and say how many frames went there;\n"
+                 "                    else no sound is written\n"
                  "  --help            this text\n",
                  DefaultHome());
 }
@@ -184,6 +186,36 @@ int ParseOptions(int argc, char** argv, Options& options)
         }
     }
     return 0;
+}
+
+// The frames of a 16-bit WAV file (its data chunk over its block size); -1
+// when the file is not one.
+long long WavFrames(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char riff[12];
+    if (!file.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return -1;
+    int blockAlign = 0;
+    char header[8];
+    while (file.read(header, 8))
+    {
+        const uint32_t size = uint32_t(uint8_t(header[4])) | uint32_t(uint8_t(header[5])) << 8 |
+                              uint32_t(uint8_t(header[6])) << 16 | uint32_t(uint8_t(header[7])) << 24;
+        if (std::memcmp(header, "fmt ", 4) == 0 && size >= 16)
+        {
+            char format[16];
+            if (!file.read(format, 16))
+                return -1;
+            blockAlign = uint8_t(format[12]) | uint8_t(format[13]) << 8;
+            file.seekg(std::streamoff(size - 16 + (size & 1)), std::ios::cur);
+        }
+        else if (std::memcmp(header, "data", 4) == 0)
+            return blockAlign > 0 ? (long long)(size / uint32_t(blockAlign)) : -1;
+        else
+            file.seekg(std::streamoff(size + (size & 1)), std::ios::cur);
+    }
+    return -1;
 }
 
 // A folder against the working folder, without "." parts or trailing
@@ -520,5 +552,14 @@ int main(int argc, char** argv)
     SetTimeSinceStartupOverride(nullptr);
     std::string().swap(bundle); // engine memory: freed while the memory manager still routes
     ShutdownMainThreadRuntime();
+    // The kit closed the file with the audio system.
+    if (!options.audioOut.empty())
+    {
+        const long long frames = WavFrames(options.audioOut);
+        if (frames < 0)
+            std::fprintf(stderr, "velmo: no sound was written to '%s'\n", options.audioOut.c_str());
+        else
+            std::printf("Audio: %lld frames written to %s\n", frames, options.audioOut.c_str());
+    }
     return 0;
 }

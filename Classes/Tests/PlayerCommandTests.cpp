@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <png.h>
@@ -231,6 +232,23 @@ TEST(PlayerCommand, RunsItsFramesAndKeepsThePreferencesOfARunForTheNext)
         // built-in resources.
         EXPECT_EQ(run.out.find("could not be loaded"), std::string::npos) << run.out;
     }
+    std::system(("rm -rf " + folder).c_str());
+}
+
+TEST(PlayerCommand, AudioOutWritesTheMixedFramesAndSaysHowMany)
+{
+    const std::string folder = MakeCommandFolder();
+    const std::string wav = folder + "/out.wav";
+    const CommandRun run = RunCommand("--home " + folder + " --frames 40 --audio-out " + wav);
+    EXPECT_EQ(run.code, 0) << run.out;
+    // Headless: 735 frames mixed per frame run.
+    EXPECT_NE(run.out.find("Audio: 29400 frames written to " + wav), std::string::npos) << run.out;
+    struct stat info = {};
+    ASSERT_EQ(stat(wav.c_str(), &info), 0);
+    EXPECT_GE(info.st_size, 29400 * 4);
+    // Without the option nothing about sound is printed.
+    const CommandRun quiet = RunCommand("--home " + folder + " --frames 2");
+    EXPECT_EQ(quiet.out.find("Audio:"), std::string::npos) << quiet.out;
     std::system(("rm -rf " + folder).c_str());
 }
 

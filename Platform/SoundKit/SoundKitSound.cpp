@@ -30,6 +30,11 @@ SoundObject* AsObject(Sound* sound)
     return static_cast<SoundObject*>(static_cast<KitSound*>(sound));
 }
 
+bool KitsoundIsTracker(SoundType type)
+{
+    return type == kSoundTypeIT || type == kSoundTypeMOD || type == kSoundTypeS3M || type == kSoundTypeXM;
+}
+
 uint32_t Saturate32(uint64_t value)
 {
     return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
@@ -66,8 +71,26 @@ Result SoundObject::OpenSource(const char* nameOrData, CreateSoundExInfo* exinfo
         Result result = callbacks->Open(nameOrData, (mode & kModeUnicode) != 0, *exinfo);
         if (result != kOK)
             return result;
-        // A sample needs everything now; a stream its header.
+        // A sample needs everything now; a stream its header, and a module
+        // all of itself (the tracker library loads from memory).
         result = callbacks->Fetch(stream_ ? kCallbackHeaderBytes : UINT64_MAX);
+        if (stream_ && (result == kOK || result == kErrNotReady) && callbacks->Kept() > 0)
+        {
+            SoundType type = exinfo->suggestedSoundType;
+            if (type == kSoundTypeUnknown)
+            {
+                uint8_t head[1084];
+                size_t got = callbacks->Read(head, sizeof head);
+                callbacks->Seek(0);
+                type = SniffType(head, got);
+            }
+            if (KitsoundIsTracker(type))
+            {
+                result = callbacks->Fetch(UINT64_MAX);
+                if (result == kErrNotReady)
+                    return kErrNotReady;
+            }
+        }
         if (result == kErrNotReady && (!stream_ || callbacks->Kept() == 0))
             return kErrNotReady;
         if (result != kOK && result != kErrNotReady)

@@ -77,11 +77,13 @@ UInt64 SecondsToSamples(double seconds, double rate)
     return static_cast<UInt64>(samples);
 }
 
+UInt64 SaturatingAdd(UInt64 a, UInt64 b) { return a > std::numeric_limits<UInt64>::max() - b ? std::numeric_limits<UInt64>::max() : a + b; }
+
 void ShiftDelay(soundkit::Channel channel, soundkit::DelayType type, UInt64 elapsed)
 {
     uint64_t clock = 0;
     if (channel.getDelay(type, &clock) == soundkit::kOK && clock != 0)
-        channel.setDelay(type, clock + elapsed);
+        channel.setDelay(type, SaturatingAdd(clock, elapsed));
 }
 } // namespace audiomanager
 
@@ -364,8 +366,10 @@ void AudioManager::StartWaitingSources()
         const double start = source.GetWaitingStartTime();
         if (start != 0.0)
         {
-            const UInt64 startClock = start > 0.0 ? audiomanager::SecondsToSamples(start, rate) + m_AccumulatedPauseTime
-                                                  : clock + audiomanager::SecondsToSamples(-start, rate);
+            // NaN counts as "from now" with no offset.
+            const UInt64 startClock =
+                start > 0.0 ? audiomanager::SaturatingAdd(audiomanager::SecondsToSamples(start, rate), m_AccumulatedPauseTime)
+                            : audiomanager::SaturatingAdd(clock, audiomanager::SecondsToSamples(-start, rate));
             channel.setDelay(soundkit::kDelayDSPClockStart, startClock);
             source.NoteStartDelaySet();
         }

@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 void DeclareAudioClasses()
@@ -16,6 +17,7 @@ void DeclareAudioClasses()
     // The module's order: manager, listener, (source), clip, the base, the filters and the zone.
     DeclareClass<AudioManager>();
     DeclareClass<AudioListener>();
+    DeclareClass<AudioSource>();
     DeclareAudioClipClass();
     DeclareClass<AudioBehaviour>();
     DeclareAudioFilterClasses();

@@ -305,3 +305,64 @@ TEST(SoundCallsTest, CompressedSampleDecodesAtCreation)
     EXPECT_EQ(h.sound->unlock(p1, nullptr, l1, 0), kOK);
 }
 } // namespace
+
+namespace
+{
+// Through the mixer: a decoded sound plays its frames once, to the frame,
+// as a sample and as a stream (centred: each side at cos(pi/4)).
+TEST(SoundCallsTest, MixesItsFramesOnce)
+{
+    WavFixture wav = MakeWav(5000, 1);
+    for (uint32_t create : {kModeCreateSample, kModeCreateStream})
+    {
+        SCOPED_TRACE(create);
+        SoundHandle h;
+        h.sound = MakeSample(wav, create | kModeLoopOff);
+        TestSystem()->clearMemoryOutput();
+        Channel channel;
+        ASSERT_EQ(TestSystem()->playSound(kChannelFree, h.sound, false, &channel), kOK);
+        ASSERT_EQ(TestSystem()->advance(8192), kOK);
+        std::vector<float> out = TestSystem()->getMemoryOutput();
+        ASSERT_EQ(out.size(), 8192u * 2);
+        const float side = std::cos(static_cast<float>(M_PI) / 4);
+        for (int i = 0; i < 8192; ++i)
+        {
+            float expected = i < 5000 ? wav.samples[i] * side : 0.0f;
+            ASSERT_NEAR(out[i * 2], expected, 1e-4) << i;
+            ASSERT_NEAR(out[i * 2 + 1], expected, 1e-4) << i;
+        }
+        bool playing = true;
+        EXPECT_EQ(channel.isPlaying(&playing), kErrInvalidHandle);
+    }
+    TestSystem()->clearMemoryOutput();
+}
+} // namespace
+
+namespace
+{
+// The sound calls go through the call log and answer injected failures.
+TEST(SoundCallsTest, LoggedAndFailable)
+{
+    WavFixture wav = MakeWav(100, 1);
+    SetCallLogging(true);
+    TakeCallLog();
+    SoundHandle h;
+    h.sound = MakeSample(wav);
+    InjectFailure("System::createStream", kErrMemory);
+    InjectFailure("Sound::lock", kErrInternal);
+    CreateSoundExInfo ex;
+    ex.length = static_cast<uint32_t>(wav.bytes.size());
+    Sound* stream = nullptr;
+    EXPECT_EQ(TestSystem()->createStream(reinterpret_cast<const char*>(wav.bytes.data()), kModeOpenMemory, &ex, &stream),
+              kErrMemory);
+    EXPECT_EQ(stream, nullptr);
+    void* p1 = nullptr;
+    uint32_t l1 = 0;
+    EXPECT_EQ(h.sound->lock(0, 2, &p1, nullptr, &l1, nullptr), kErrInternal);
+    EXPECT_EQ(h.sound->lock(0, 2, &p1, nullptr, &l1, nullptr), kOK);
+    std::vector<std::string> log = TakeCallLog();
+    SetCallLogging(false);
+    ClearInjectedFailures();
+    EXPECT_EQ(log, (std::vector<std::string>{"System::createSound", "System::createStream", "Sound::lock", "Sound::lock"}));
+}
+} // namespace

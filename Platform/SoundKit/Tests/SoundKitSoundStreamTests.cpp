@@ -196,3 +196,30 @@ TEST(SoundStreamTest, LoopBackPlaysOnAtOnce)
     }
 }
 } // namespace
+
+namespace
+{
+// A module streamed through callbacks is read whole first: the tracker
+// library loads from memory. Until all of it is there the stream answers 54.
+TEST(SoundStreamTest, ModuleThroughCallbacksReadsWhole)
+{
+    std::vector<uint8_t> mod = BuildMod();
+    mod.resize(100000, 0); // past the stream's header read
+    for (size_t arrived : {size_t(70000), mod.size()})
+    {
+        FakeFile fake;
+        fake.bytes = mod;
+        fake.arrived = arrived;
+        CreateSoundExInfo ex;
+        fake.Attach(ex);
+        SoundHandle h;
+        ASSERT_EQ(TestSystem()->createStream("m.mod", 0, &ex, &h.sound), arrived < mod.size() ? kErrNotReady : kOK);
+        if (!h.sound)
+            continue;
+        SoundType type;
+        h.sound->getFormat(&type, nullptr, nullptr, nullptr);
+        EXPECT_EQ(type, kSoundTypeMOD);
+        EXPECT_NEAR(static_cast<double>(ReadStreamFrames(h.kit()).size() / 2), 0.96 * 44100, 0.05 * 44100);
+    }
+}
+} // namespace

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Audio/AudioListener.h"
+#include <limits>
 #include "Runtime/Core/Memory/MemLabel.h"
 #include "Runtime/Scene/PlayerSettingsQueries.h"
 
@@ -334,6 +335,43 @@ TEST_F(AudioManagerTest, AWaitingSourceStartsFromNowOrPausedByScriptOrPlayer)
     manager.SetPause(false);
     for (FakeSource* source : {&fromNow, &byScript, &ignoring})
         AudioManager::RemoveSource(*source);
+    sound->release();
+}
+
+TEST_F(AudioManagerTest, StartTimesOutOfRangeSaturate)
+{
+    AudioManager& manager = GetAudioManager();
+    soundkit::Sound* sound = MakeTone(4410, true);
+    const uint64_t kMax = std::numeric_limits<uint64_t>::max();
+    const struct
+    {
+        double start;
+        bool fromNow;     // else: absolute
+        uint64_t offset;  // added to now, or the absolute clock
+    } cases[] = {
+        {1e30, false, kMax},
+        {-1e30, true, kMax},
+        {std::numeric_limits<double>::quiet_NaN(), true, 0},
+        {-std::numeric_limits<double>::infinity(), true, kMax},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.start);
+        FakeSource source(manager);
+        source.m_Channel = manager.PlaySound(sound, true);
+        source.m_StartTime = entry.start;
+        uint64_t now = 0;
+        manager.GetSystem()->getDSPClock(&now);
+        manager.AddWaitingSource(source);
+        manager.UpdateAudio();
+        uint64_t start = 1;
+        source.m_Channel.getDelay(soundkit::kDelayDSPClockStart, &start);
+        const uint64_t expected =
+            entry.fromNow ? (entry.offset == kMax ? kMax : now + entry.offset) : entry.offset;
+        EXPECT_EQ(start, expected);
+        source.m_Channel.stop();
+        AudioManager::RemoveSource(source);
+    }
     sound->release();
 }
 
