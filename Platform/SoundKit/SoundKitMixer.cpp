@@ -54,6 +54,58 @@ bool MixRenderSample(Voice& voice, int channels, float* out, uint32_t count, dou
     for (uint32_t i = 0; i < count; ++i)
     {
         double pos = voice.position;
+        // Forwards, while both frames of each step lie inside the sound: read
+        // the whole run at once and interpolate straight from it.
+        if (step > 0.0 && pos >= 0.0 && pos + 1.0 < len)
+        {
+            uint32_t run = uint32_t(std::min<double>(double(count - i), std::ceil((len - 1.0 - pos) / step)));
+            if (run > 1)
+            {
+                --run; // the last step may land on the edge: the general path takes it
+                const uint64_t firstFrame = uint64_t(pos);
+                const uint64_t lastFrame = std::min<uint64_t>(uint64_t(pos + step * double(run - 1)) + 1, length - 1);
+                const uint32_t span = uint32_t(lastFrame - firstFrame + 1);
+                if (voice.cacheFrames == 0 || firstFrame < voice.cacheStart ||
+                    lastFrame + 1 >= voice.cacheStart + voice.cacheFrames)
+                {
+                    const uint32_t want = std::max(span + 2, kMixCacheFrames); // room for rounding in the steps
+                    voice.cache.resize(size_t(want) * size_t(channels));
+                    voice.source->ReadAt(firstFrame, want, voice.cache.data());
+                    voice.cacheStart = firstFrame;
+                    voice.cacheFrames = want;
+                }
+                const float* base = voice.cache.data();
+                const double origin = double(voice.cacheStart);
+                float* o = out + size_t(i) * size_t(channels);
+                if (channels == 1)
+                {
+                    for (uint32_t k = 0; k < run; ++k)
+                    {
+                        const double local = pos - origin;
+                        const size_t at = size_t(local);
+                        const float frac = float(local - double(at));
+                        o[k] = base[at] + (base[at + 1] - base[at]) * frac;
+                        pos += step;
+                    }
+                }
+                else
+                {
+                    for (uint32_t k = 0; k < run; ++k)
+                    {
+                        const double local = pos - origin;
+                        const size_t at = size_t(local);
+                        const float frac = float(local - double(at));
+                        const float* a = base + at * size_t(channels);
+                        for (int c = 0; c < channels; ++c)
+                            o[size_t(k) * size_t(channels) + size_t(c)] = a[c] + (a[channels + c] - a[c]) * frac;
+                        pos += step;
+                    }
+                }
+                voice.position = pos;
+                i += run - 1;
+                continue;
+            }
+        }
         if (length == 0 || (!loop && (pos >= len || pos < 0.0)))
         {
             std::memset(out + size_t(i) * size_t(channels), 0, sizeof(float) * size_t(channels) * (count - i));
@@ -273,7 +325,7 @@ void MixGroup(SystemImpl* self, GroupImpl* group, uint32_t frames)
         for (size_t s = 0; s < count; ++s)
             out[s] += in[s] * volume;
     }
-    if (group == self->master && self->reverbUnit)
+    if (group == self->master && self->reverbApplied.Room > -10000)
     {
         const float* wet = self->reverbOut.data();
         float* out = group->buffer.data();
@@ -357,9 +409,24 @@ void SystemImpl::MixBlock(uint32_t frames)
 
     for (GroupImpl* group : groups)
         std::memset(group->buffer.data(), 0, sizeof(float) * count);
-    std::memset(sendBuffer.data(), 0, sizeof(float) * count);
     std::memset(reverbOut.data(), 0, sizeof(float) * count);
-    bool anySend = false;
+    // With no reverb in reach the unit gives exactly nothing: no sends, no run.
+    bool reverbOn = false;
+    if (reverbUnit)
+    {
+        const ReverbProperties blend = MixBlendReverbs(this);
+        if (!reverbAppliedValid || std::memcmp(&blend, &reverbApplied, sizeof(blend)) != 0)
+        {
+            if (reverbAppliedValid && reverbApplied.Room <= -10000 && blend.Room > -10000)
+                reverbUnit->Reset(); // no stale tail from before it went off
+            reverbUnit->SetProperties(blend);
+            reverbApplied = blend;
+            reverbAppliedValid = true;
+        }
+        reverbOn = blend.Room > -10000;
+    }
+    if (reverbOn)
+        std::memset(sendBuffer.data(), 0, sizeof(float) * count);
 
     for (uint32_t index = 0; index < voices.size(); ++index)
     {
@@ -472,12 +539,11 @@ void SystemImpl::MixBlock(uint32_t frames)
             }
         }
         // Reverb send: the voice before pan, at its room level.
-        if (reverbUnit && voice.reverb.Room > -10000)
+        if (reverbOn && voice.reverb.Room > -10000)
         {
             const float send = gain * MillibelsToGain(float(voice.reverb.Room));
             if (send > 0.0f)
             {
-                anySend = true;
                 float* s = sendBuffer.data() + size_t(first) * size_t(oc);
                 for (uint32_t f = 0; f < n; ++f)
                 {
@@ -491,18 +557,8 @@ void SystemImpl::MixBlock(uint32_t frames)
             EndVoice(index);
     }
 
-    if (reverbUnit)
-    {
-        const ReverbProperties blend = MixBlendReverbs(this);
-        if (!reverbAppliedValid || std::memcmp(&blend, &reverbApplied, sizeof(blend)) != 0)
-        {
-            reverbUnit->SetProperties(blend);
-            reverbApplied = blend;
-            reverbAppliedValid = true;
-        }
-        (void)anySend; // the tail goes on after the sends stop
-        reverbUnit->Process(sendBuffer.data(), reverbOut.data(), frames, oc);
-    }
+    if (reverbOn)
+        reverbUnit->Process(sendBuffer.data(), reverbOut.data(), frames, oc); // its tail goes on after the sends stop
 
     MixGroup(this, master, frames);
     float* mix = master->buffer.data();

@@ -18,6 +18,7 @@ namespace
 constexpr uint32_t kDefaultStreamFrames = 16384;
 constexpr uint32_t kMinStreamFrames = 256;
 constexpr uint32_t kStreamChunkFrames = 1024;
+constexpr uint32_t kStreamHeadFrames = 4096;
 // The header part of callback data read before a stream opens, and how far
 // the stream keeps ahead of its decoder in them (more than an Ogg page).
 constexpr uint64_t kCallbackHeaderBytes = 65536;
@@ -27,6 +28,11 @@ constexpr uint32_t kSampleChunkFrames = 16384;
 SoundObject* AsObject(Sound* sound)
 {
     return static_cast<SoundObject*>(static_cast<KitSound*>(sound));
+}
+
+bool KitsoundIsTracker(SoundType type)
+{
+    return type == kSoundTypeIT || type == kSoundTypeMOD || type == kSoundTypeS3M || type == kSoundTypeXM;
 }
 
 uint32_t Saturate32(uint64_t value)
@@ -65,8 +71,26 @@ Result SoundObject::OpenSource(const char* nameOrData, CreateSoundExInfo* exinfo
         Result result = callbacks->Open(nameOrData, (mode & kModeUnicode) != 0, *exinfo);
         if (result != kOK)
             return result;
-        // A sample needs everything now; a stream its header.
+        // A sample needs everything now; a stream its header, and a module
+        // all of itself (the tracker library loads from memory).
         result = callbacks->Fetch(stream_ ? kCallbackHeaderBytes : UINT64_MAX);
+        if (stream_ && (result == kOK || result == kErrNotReady) && callbacks->Kept() > 0)
+        {
+            SoundType type = exinfo->suggestedSoundType;
+            if (type == kSoundTypeUnknown)
+            {
+                uint8_t head[1084];
+                size_t got = callbacks->Read(head, sizeof head);
+                callbacks->Seek(0);
+                type = SniffType(head, got);
+            }
+            if (KitsoundIsTracker(type))
+            {
+                result = callbacks->Fetch(UINT64_MAX);
+                if (result == kErrNotReady)
+                    return kErrNotReady;
+            }
+        }
         if (result == kErrNotReady && (!stream_ || callbacks->Kept() == 0))
             return kErrNotReady;
         if (result != kOK && result != kErrNotReady)
@@ -169,10 +193,12 @@ Result SoundObject::StartStream(const CreateSoundExInfo* exinfo)
     uint32_t frames = exinfo && exinfo->decodeBufferSize ? exinfo->decodeBufferSize : kDefaultStreamFrames;
     ringFrames_ = std::max(frames, kMinStreamFrames);
     chunkFrames_ = std::min(kStreamChunkFrames, ringFrames_);
+    headFrames_ = std::min(kStreamHeadFrames, ringFrames_ / 2);
     size_t frameBytes = FrameBytes();
     if (!ring_.Resize(static_cast<size_t>(ringFrames_) * format_.channels * sizeof(float)) ||
         !chunk_.Resize(chunkFrames_ * frameBytes) ||
-        !chunkFloat_.Resize(static_cast<size_t>(chunkFrames_) * format_.channels * sizeof(float)))
+        !chunkFloat_.Resize(static_cast<size_t>(chunkFrames_) * format_.channels * sizeof(float)) ||
+        !head_.Resize(static_cast<size_t>(headFrames_) * format_.channels * sizeof(float)))
         return kErrMemory;
     return kOK;
 }
@@ -187,27 +213,45 @@ bool SoundObject::DataAhead()
     return callbacks_->Complete() || callbacks_->Kept() >= upTo;
 }
 
-void SoundObject::FillAhead()
+void SoundObject::TakeSeeks()
 {
-    if (!stream_ || !decoder_)
-        return;
-    std::lock_guard<std::mutex> decoding(decodeLock_);
     int64_t seek = pendingSeek_.load();
     if (seek >= 0)
     {
         bool moved = decoder_->Seek(static_cast<uint64_t>(seek)) == kOK;
         std::lock_guard<std::mutex> ring(ringLock_);
-        if (moved)
+        // Applied only while still asked for: the voice may have moved again.
+        if (pendingSeek_.compare_exchange_strong(seek, -1) && moved)
         {
             ringRead_ = ringCount_ = 0;
             cursor_ = static_cast<uint64_t>(seek);
             decoderEnded_ = false;
         }
-        pendingSeek_.compare_exchange_strong(seek, -1);
+        if (moved)
+            decodedFrame_ = static_cast<uint64_t>(seek);
+        return;
     }
-    const int channels = format_.channels;
-    for (;;)
+    int64_t resume = pendingResume_.load();
+    if (resume >= 0)
     {
+        bool moved = decoder_->Seek(static_cast<uint64_t>(resume)) == kOK;
+        std::lock_guard<std::mutex> ring(ringLock_);
+        if (moved)
+            decodedFrame_ = static_cast<uint64_t>(resume);
+        if (pendingResume_.compare_exchange_strong(resume, -1) && !moved)
+            decoderEnded_ = true; // the head plays, then the stream ends
+    }
+}
+
+void SoundObject::FillAhead()
+{
+    if (!stream_ || !decoder_)
+        return;
+    std::lock_guard<std::mutex> decoding(decodeLock_);
+    const int channels = format_.channels;
+    for (int rounds = 0; rounds < 4096; ++rounds)
+    {
+        TakeSeeks();
         uint32_t space;
         {
             std::lock_guard<std::mutex> ring(ringLock_);
@@ -218,10 +262,24 @@ void SoundObject::FillAhead()
         if (space < chunkFrames_ || !DataAhead())
             return;
         Result status = kOK;
+        uint64_t at = decodedFrame_;
         uint32_t got = decoder_->Read(chunk_.Data(), chunkFrames_, &status);
+        decodedFrame_ += got;
         float* floats = reinterpret_cast<float*>(chunkFloat_.Data());
         ToFloat(chunk_.Data(), format_.format, static_cast<size_t>(got) * channels, floats);
+        if (!headValid_.load() && at == headCount_)
+        {
+            uint32_t keep = std::min(got, headFrames_ - headCount_);
+            std::memcpy(reinterpret_cast<float*>(head_.Data()) + static_cast<size_t>(headCount_) * channels, floats,
+                        static_cast<size_t>(keep) * channels * 4);
+            headCount_ += keep;
+            if (headCount_ == headFrames_ || status == kErrFileEOF)
+                headValid_.store(true);
+        }
         std::lock_guard<std::mutex> ring(ringLock_);
+        // The voice moved while this decoded: the chunk is stale.
+        if (pendingSeek_.load() >= 0 || pendingResume_.load() >= 0)
+            continue;
         uint32_t write = (ringRead_ + ringCount_) % ringFrames_;
         float* ringData = reinterpret_cast<float*>(ring_.Data());
         uint32_t first = std::min(got, ringFrames_ - write);
@@ -259,6 +317,26 @@ uint32_t SoundObject::ReadStream(float* out, uint32_t count, bool* ended)
 
 void SoundObject::SeekStream(uint64_t frame)
 {
+    if (frame == 0 && headValid_.load())
+    {
+        std::unique_lock<std::mutex> ring(ringLock_, std::try_to_lock);
+        if (ring.owns_lock())
+        {
+            // Back to the start: the kept head plays now, the decoder
+            // follows on from its end.
+            const size_t channels = static_cast<size_t>(format_.channels);
+            std::memcpy(ring_.Data(), head_.Data(), static_cast<size_t>(headCount_) * channels * 4);
+            ringRead_ = 0;
+            ringCount_ = headCount_;
+            cursor_ = 0;
+            pendingSeek_.store(-1);
+            bool whole = headCount_ < headFrames_ || (format_.lengthFrames && headCount_ >= format_.lengthFrames);
+            decoderEnded_ = whole;
+            pendingResume_.store(whole ? -1 : static_cast<int64_t>(headCount_));
+            return;
+        }
+    }
+    pendingResume_.store(-1);
     pendingSeek_.store(static_cast<int64_t>(std::min<uint64_t>(frame, INT64_MAX)));
 }
 
@@ -287,9 +365,13 @@ VoiceSource* SoundObject::OpenVoice()
     }
     if (!decoder_ || voiceOpen_.exchange(true))
         return nullptr;
-    std::lock_guard<std::mutex> ring(ringLock_);
-    if (cursor_ != 0)
-        pendingSeek_.store(0);
+    bool moved;
+    {
+        std::lock_guard<std::mutex> ring(ringLock_);
+        moved = cursor_ != 0 || decoderEnded_;
+    }
+    if (moved)
+        SeekStream(0);
     return &streamVoice_;
 }
 

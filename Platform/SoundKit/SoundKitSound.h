@@ -152,6 +152,7 @@ private:
     Result DecodeSample();
     Result StartStream(const CreateSoundExInfo* exinfo);
     bool DataAhead();
+    void TakeSeeks();
     size_t FrameBytes() const { return static_cast<size_t>(BytesPerSample(format_.format)) * format_.channels; }
 
     bool stream_ = false;
@@ -179,7 +180,14 @@ private:
     uint32_t ringRead_ = 0, ringCount_ = 0;
     uint64_t cursor_ = 0;
     bool decoderEnded_ = false; // under ringLock_
-    std::atomic<int64_t> pendingSeek_{-1};
+    std::atomic<int64_t> pendingSeek_{-1};   // the voice's seek: the ring waits for it
+    std::atomic<int64_t> pendingResume_{-1}; // the decoder's seek behind a ring that plays on
+    uint64_t decodedFrame_ = 0;               // the decoder's next frame (decodeLock_)
+    // The first frames, kept so that a loop back to the start plays on at
+    // once: written until complete, then only read.
+    KitBuffer head_{kMemoryStreamDecode};
+    uint32_t headFrames_ = 0, headCount_ = 0;
+    std::atomic<bool> headValid_{false};
     std::atomic<bool> voiceOpen_{false};
     StreamVoice streamVoice_{this};
 };

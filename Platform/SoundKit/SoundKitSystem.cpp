@@ -396,9 +396,16 @@ void SystemImpl::MixerLoop()
         }
         if (frames > 0)
         {
+            // Manual clock: the whole advance here, block by block, each
+            // block's streams read ahead just before it.
+            while (frames > 0)
             {
+                const uint32_t block = std::min(frames, blockFrames);
+                if (manualClock)
+                    FillStreams();
                 std::lock_guard<std::recursive_mutex> guard(mutex);
-                MixBlock(frames);
+                MixBlock(block);
+                frames -= block;
             }
             if (manualClock)
             {
@@ -1053,21 +1060,17 @@ Result System::advance(uint32_t frames)
         if (!self->manualClock || self->OnMixerThread())
             return kErrInvalidParam;
     }
-    // Block by block: the streams read ahead here, then the mixer thread
-    // mixes the block and we wait for it.
-    while (frames > 0)
-    {
-        const uint32_t block = std::min(frames, self->blockFrames);
-        self->FillStreams();
-        std::unique_lock<std::mutex> lock(self->jobMutex);
-        const uint64_t target = self->jobsFinished + 1;
-        self->jobFrames = block;
-        self->jobCondition.notify_all();
-        self->jobDone.wait(lock, [&] { return self->jobsFinished >= target || self->quit; });
-        if (self->quit)
-            return kErrInvalidHandle;
-        frames -= block;
-    }
+    // The mixer thread reads the streams ahead and mixes block by block;
+    // we wait until it has done them all.
+    if (frames == 0)
+        return kOK;
+    std::unique_lock<std::mutex> lock(self->jobMutex);
+    const uint64_t target = self->jobsFinished + 1;
+    self->jobFrames = frames;
+    self->jobCondition.notify_all();
+    self->jobDone.wait(lock, [&] { return self->jobsFinished >= target || self->quit; });
+    if (self->quit)
+        return kErrInvalidHandle;
     return kOK;
 }
 

@@ -264,3 +264,81 @@ TEST_F(SoundKitGroup, ReleasedFromItsOwnCallback)
 
 } // namespace
 } // namespace soundkit_mixtest
+
+namespace soundkit_mixtest
+{
+namespace
+{
+
+// Built-in units in a chain: a 500 Hz low-pass takes a 5 kHz tone down by
+// more than 20 dB and leaves 100 Hz; bypassed, 5 kHz passes.
+TEST_F(SoundKitGroup, BuiltInLowPassInAChain)
+{
+    DSP* lowPass = nullptr;
+    ASSERT_EQ(system->createDSPByType(kDSPTypeLowPass, &lowPass), kOK);
+    ASSERT_EQ(lowPass->setParameter(0, 500.0f), kOK);
+    EXPECT_EQ(lowPass->setParameter(99, 1.0f), kErrInvalidParam);
+    DSPType type = kDSPTypeUnknown;
+    ASSERT_EQ(lowPass->getType(&type), kOK);
+    EXPECT_EQ(type, kDSPTypeLowPass);
+    DSP* none = nullptr;
+    EXPECT_EQ(system->createDSPByType(DSPType(99), &none), kErrUnsupported);
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(system->createChannelGroup("filtered", &group), kOK);
+    ASSERT_EQ(group->addDSP(lowPass), kOK);
+    struct Case
+    {
+        float hz;
+        bool bypass;
+        double minDb, maxDb; // level against the unfiltered tone
+    };
+    const Case cases[] = {{5000.0f, false, -200.0, -20.0}, {100.0f, false, -1.0, 1.0}, {5000.0f, true, -0.01, 0.01}};
+    for (const Case& c : cases)
+    {
+        system->clearMemoryOutput();
+        ASSERT_EQ(lowPass->setBypass(c.bypass), kOK);
+        FuncSound* sine = MakeSine(system, c.hz, 44100);
+        Channel channel;
+        ASSERT_EQ(system->playSound(kChannelFree, sine, true, &channel), kOK);
+        ASSERT_EQ(channel.setChannelGroup(group), kOK);
+        ASSERT_EQ(channel.setPan(-1.0f), kOK);
+        ASSERT_EQ(channel.setPaused(false), kOK);
+        ASSERT_EQ(system->advance(22050), kOK);
+        const double db = 20.0 * std::log10(Rms(Out(0), 4410) / (1.0 / std::sqrt(2.0)));
+        EXPECT_GT(db, c.minDb) << c.hz << " bypass " << c.bypass;
+        EXPECT_LT(db, c.maxDb) << c.hz << " bypass " << c.bypass;
+        FreeSound(system, sine);
+    }
+}
+
+// The real-time clock: the mixer paces itself and the stream thread reads ahead.
+TEST(SoundKitRealTime, MixesAndReadsStreamsOnItsThreads)
+{
+    System* system = nullptr;
+    ASSERT_EQ(System_Create(&system), kOK);
+    ASSERT_EQ(system->setOutput(kOutputMemory), kOK);
+    ASSERT_EQ(system->setDSPBufferSize(256, 4), kOK);
+    ASSERT_EQ(system->init(100, 0, nullptr), kOK);
+    auto* stream = new FuncSound([](uint64_t, int) { return 0.25f; }, 1000000, 1, true);
+    stream->mode = kModeLoopOff;
+    RegisterSound(system, stream);
+    Channel channel;
+    ASSERT_EQ(system->playSound(kChannelFree, stream, false, &channel), kOK);
+    ASSERT_EQ(system->advance(100), kErrInvalidParam); // not on the manual clock
+    uint64_t clock = 0;
+    for (int i = 0; i < 5000 && clock < 2048; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(system->getDSPClock(&clock), kOK);
+    }
+    EXPECT_GE(clock, 2048u);
+    for (int i = 0; i < 5000 && stream->fills.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(stream->fills.load(), 0);
+    ASSERT_EQ(system->close(), kOK); // frees the sound
+    EXPECT_GE(system->getMemoryOutput().size(), 2048u * 2);
+    ASSERT_EQ(system->release(), kOK);
+}
+
+} // namespace
+} // namespace soundkit_mixtest

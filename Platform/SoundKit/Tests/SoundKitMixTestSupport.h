@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -73,7 +74,7 @@ public:
     void FillAhead() override { ++fills; }
     void Destroy() override { delete this; }
 
-    int opened = 0, closed = 0, fills = 0;
+    std::atomic<int> opened{0}, closed{0}, fills{0};
 
 private:
     std::function<float(uint64_t, int)> m_F;

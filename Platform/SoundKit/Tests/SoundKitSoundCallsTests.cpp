@@ -276,3 +276,93 @@ TEST(SoundMpegTest, SearchAndAccurateLength)
     }
 }
 } // namespace
+
+namespace
+{
+// A compressed sample decodes at creation like any sample: lock sees its PCM.
+TEST(SoundCallsTest, CompressedSampleDecodesAtCreation)
+{
+    TempDir dir;
+    std::vector<float> sine = Sine(22050, 1, 440.0, 0.5f);
+    ASSERT_TRUE(WriteSound(dir.File("a.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, nullptr, &sine));
+    std::vector<uint8_t> ogg = ReadFile(dir.File("a.ogg"));
+    CreateSoundExInfo ex;
+    ex.length = static_cast<uint32_t>(ogg.size());
+    ex.suggestedSoundType = kSoundTypeOGGVORBIS;
+    SoundHandle h;
+    ASSERT_EQ(TestSystem()->createSound(reinterpret_cast<const char*>(ogg.data()),
+                                        kModeOpenMemory | kModeCreateCompressedSample, &ex, &h.sound),
+              kOK);
+    EXPECT_FALSE(h.kit()->IsStream());
+    uint32_t bytes = 0;
+    ASSERT_EQ(h.sound->getLength(&bytes, kTimeUnitPCMBytes), kOK);
+    EXPECT_EQ(bytes, 22050u * 4u);
+    void* p1 = nullptr;
+    uint32_t l1 = 0;
+    ASSERT_EQ(h.sound->lock(0, bytes, &p1, nullptr, &l1, nullptr), kOK);
+    std::vector<float> pcm(static_cast<float*>(p1), static_cast<float*>(p1) + l1 / 4);
+    EXPECT_NEAR(Rms(pcm, 2000), 0.5 / std::sqrt(2.0), 0.03);
+    EXPECT_EQ(h.sound->unlock(p1, nullptr, l1, 0), kOK);
+}
+} // namespace
+
+namespace
+{
+// Through the mixer: a decoded sound plays its frames once, to the frame,
+// as a sample and as a stream (centred: each side at cos(pi/4)).
+TEST(SoundCallsTest, MixesItsFramesOnce)
+{
+    WavFixture wav = MakeWav(5000, 1);
+    for (uint32_t create : {kModeCreateSample, kModeCreateStream})
+    {
+        SCOPED_TRACE(create);
+        SoundHandle h;
+        h.sound = MakeSample(wav, create | kModeLoopOff);
+        TestSystem()->clearMemoryOutput();
+        Channel channel;
+        ASSERT_EQ(TestSystem()->playSound(kChannelFree, h.sound, false, &channel), kOK);
+        ASSERT_EQ(TestSystem()->advance(8192), kOK);
+        std::vector<float> out = TestSystem()->getMemoryOutput();
+        ASSERT_EQ(out.size(), 8192u * 2);
+        const float side = std::cos(static_cast<float>(M_PI) / 4);
+        for (int i = 0; i < 8192; ++i)
+        {
+            float expected = i < 5000 ? wav.samples[i] * side : 0.0f;
+            ASSERT_NEAR(out[i * 2], expected, 1e-4) << i;
+            ASSERT_NEAR(out[i * 2 + 1], expected, 1e-4) << i;
+        }
+        bool playing = true;
+        EXPECT_EQ(channel.isPlaying(&playing), kErrInvalidHandle);
+    }
+    TestSystem()->clearMemoryOutput();
+}
+} // namespace
+
+namespace
+{
+// The sound calls go through the call log and answer injected failures.
+TEST(SoundCallsTest, LoggedAndFailable)
+{
+    WavFixture wav = MakeWav(100, 1);
+    SetCallLogging(true);
+    TakeCallLog();
+    SoundHandle h;
+    h.sound = MakeSample(wav);
+    InjectFailure("System::createStream", kErrMemory);
+    InjectFailure("Sound::lock", kErrInternal);
+    CreateSoundExInfo ex;
+    ex.length = static_cast<uint32_t>(wav.bytes.size());
+    Sound* stream = nullptr;
+    EXPECT_EQ(TestSystem()->createStream(reinterpret_cast<const char*>(wav.bytes.data()), kModeOpenMemory, &ex, &stream),
+              kErrMemory);
+    EXPECT_EQ(stream, nullptr);
+    void* p1 = nullptr;
+    uint32_t l1 = 0;
+    EXPECT_EQ(h.sound->lock(0, 2, &p1, nullptr, &l1, nullptr), kErrInternal);
+    EXPECT_EQ(h.sound->lock(0, 2, &p1, nullptr, &l1, nullptr), kOK);
+    std::vector<std::string> log = TakeCallLog();
+    SetCallLogging(false);
+    ClearInjectedFailures();
+    EXPECT_EQ(log, (std::vector<std::string>{"System::createSound", "System::createStream", "Sound::lock", "Sound::lock"}));
+}
+} // namespace

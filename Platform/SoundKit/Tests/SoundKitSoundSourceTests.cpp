@@ -313,15 +313,20 @@ TEST(SoundUserPcmTest, StreamReadsWhenFilled)
     ASSERT_EQ(voice->ReadNext(block.data(), 1000, &ended), 1000u);
     EXPECT_FLOAT_EQ(block[0], static_cast<float>((1000 + drained) % 1000) / 1000.0f);
 
-    // A new play starts it over through the position callback.
+    // A new play starts it over: the kept first frames (half the ring) play
+    // at once, the reader is moved to their end and reads on from there.
     h.kit()->CloseVoice(voice);
     voice = h.kit()->OpenVoice();
     ASSERT_NE(voice, nullptr);
-    h.kit()->FillAhead();
-    ASSERT_EQ(pcm.positions, std::vector<uint32_t>{0});
     ASSERT_EQ(voice->ReadNext(block.data(), 1000, &ended), 1000u);
     EXPECT_FLOAT_EQ(block[0], 0.0f);
     EXPECT_FLOAT_EQ(block[10], 0.01f);
+    h.kit()->FillAhead();
+    ASSERT_EQ(pcm.positions, std::vector<uint32_t>{2048});
+    std::vector<float> rest(3000);
+    ASSERT_EQ(voice->ReadNext(rest.data(), 3000, &ended), 3000u);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_FLOAT_EQ(rest[i], static_cast<float>((1000 + i) % 1000) / 1000.0f) << i;
     h.kit()->CloseVoice(voice);
 }
 } // namespace

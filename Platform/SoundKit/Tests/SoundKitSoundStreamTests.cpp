@@ -149,3 +149,77 @@ TEST(SoundStreamTest, NotReadyAtCreation)
     }
 }
 } // namespace
+
+namespace
+{
+// Back to the start (a loop) plays on at once from the kept head, and the
+// decoder follows on from its end: the frames run on unbroken.
+TEST(SoundStreamTest, LoopBackPlaysOnAtOnce)
+{
+    const int lengths[] = {1000, 30000}; // shorter than the head, and longer
+    for (int frames : lengths)
+    {
+        SCOPED_TRACE(frames);
+        WavFixture wav = MakeWav(frames, 1);
+        CreateSoundExInfo ex;
+        ex.length = static_cast<uint32_t>(wav.bytes.size());
+        SoundHandle h;
+        ASSERT_EQ(TestSystem()->createStream(reinterpret_cast<const char*>(wav.bytes.data()), kModeOpenMemory, &ex,
+                                             &h.sound),
+                  kOK);
+        VoiceSource* voice = h.kit()->OpenVoice();
+        ASSERT_NE(voice, nullptr);
+        std::vector<float> got, block(1024);
+        bool ended = false;
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            if (pass > 0)
+            {
+                // The mixer loops: it seeks and reads on in the same block.
+                ASSERT_TRUE(voice->Seek(0));
+                uint32_t n = voice->ReadNext(block.data(), 1024, &ended);
+                EXPECT_EQ(n, static_cast<uint32_t>(std::min(frames, 1024)));
+                got.insert(got.end(), block.begin(), block.begin() + n);
+            }
+            while (!ended)
+            {
+                h.kit()->FillAhead();
+                uint32_t n = voice->ReadNext(block.data(), 1024, &ended);
+                got.insert(got.end(), block.begin(), block.begin() + n);
+            }
+            ended = false;
+        }
+        ASSERT_EQ(got.size(), static_cast<size_t>(frames) * 3);
+        h.kit()->CloseVoice(voice);
+        for (size_t i = 0; i < static_cast<size_t>(frames) * 3; ++i)
+            ASSERT_EQ(got[i], wav.samples[i % frames]) << i;
+    }
+}
+} // namespace
+
+namespace
+{
+// A module streamed through callbacks is read whole first: the tracker
+// library loads from memory. Until all of it is there the stream answers 54.
+TEST(SoundStreamTest, ModuleThroughCallbacksReadsWhole)
+{
+    std::vector<uint8_t> mod = BuildMod();
+    mod.resize(100000, 0); // past the stream's header read
+    for (size_t arrived : {size_t(70000), mod.size()})
+    {
+        FakeFile fake;
+        fake.bytes = mod;
+        fake.arrived = arrived;
+        CreateSoundExInfo ex;
+        fake.Attach(ex);
+        SoundHandle h;
+        ASSERT_EQ(TestSystem()->createStream("m.mod", 0, &ex, &h.sound), arrived < mod.size() ? kErrNotReady : kOK);
+        if (!h.sound)
+            continue;
+        SoundType type;
+        h.sound->getFormat(&type, nullptr, nullptr, nullptr);
+        EXPECT_EQ(type, kSoundTypeMOD);
+        EXPECT_NEAR(static_cast<double>(ReadStreamFrames(h.kit()).size() / 2), 0.96 * 44100, 0.05 * 44100);
+    }
+}
+} // namespace
