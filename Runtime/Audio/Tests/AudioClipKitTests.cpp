@@ -26,36 +26,19 @@ protected:
     void SetUp() override
     {
         audiocliptest::ClipTest::SetUp();
-        DriverInfo memory;
-        memory.name = "memory";
-        memory.output = kOutputMemory;
-        AudioOutputOptions options;
-        options.manualClock = true;
-        SetAudioOutputOptions(options);
-        SetDrivers({memory});
-        Restart();
         ASSERT_NE(System(), nullptr);
+        System()->clearMemoryOutput();
     }
     void TearDown() override
     {
         DestroyObjects();
         SetAudioScriptingHooks(nullptr);
         SetDropAudioChannelFunction(nullptr);
-        SetAudioOutputOptions(false, ""); // no driver again
-        Restart();
+        ClearInjectedFailures();
+        SetCallLogging(false);
+        audiocliptest::ClipTest::TearDown();
     }
     static soundkit::System* System() { return GetAudioManager().GetSystem(); }
-    // The kit keeps the no-sound output chosen at an earlier start without
-    // drivers: back to the drivers' output before starting again.
-    static void Restart()
-    {
-        AudioManager& manager = GetAudioManager();
-        soundkit::System* system = manager.GetSystem();
-        manager.CloseAudioSystem();
-        if (system != nullptr)
-            system->setOutput(kOutputAutoDetect);
-        manager.InitializeAudioSystem();
-    }
 
     // A clip over the bytes of a file written by libsndfile.
     AudioClip& FileClip(const char* name, int format, int frames, int channels)
@@ -144,6 +127,25 @@ TEST_F(AudioClipKitTest, GetDataNearTheEndWrapsToTheStart)
         EXPECT_FLOAT_EQ(out[k * 2], RampValue(frame, 0)) << k;
         EXPECT_FLOAT_EQ(out[k * 2 + 1], RampValue(frame, 1)) << k;
     }
+}
+
+TEST_F(AudioClipKitTest, OffsetsOutsideTheClipAreRefusedByTheLock)
+{
+    AudioClip& clip = FileClip("outside.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 100, 1);
+    for (int offset : {-1, 100, 0x7fffffff})
+    {
+        float out[4] = {9.0f, 9.0f, 9.0f, 9.0f};
+        LogCapture log;
+        clip.GetData(out, 4, offset);
+        EXPECT_TRUE(log.Contains(KitErrorText(kErrInvalidParam))) << offset << ": " << log.Console();
+        EXPECT_EQ(out[0], 9.0f) << offset;
+    }
+    // SetData shrinks to nothing past the end: only the warning.
+    const float in[2] = {0.5f, 0.5f};
+    LogCapture log;
+    clip.SetData(in, 2, 100);
+    EXPECT_TRUE(log.Contains("Data too long to fit the audioclip: ramp. 2 sample(s) discarded"));
+    EXPECT_FALSE(log.Contains(KitErrorText(kErrInvalidParam)));
 }
 
 TEST_F(AudioClipKitTest, SetDataPastTheEndWritesUpToTheEndAndWarns)
@@ -257,6 +259,27 @@ TEST_F(AudioClipKitTest, StreamInstancesAreOnePerPlayAndReused)
     clip.ReleaseSounds();
     EXPECT_EQ(clip.GetStreamInstanceCount(), 0u);
     EXPECT_EQ(clip.GetSound(), nullptr);
+}
+
+TEST_F(AudioClipKitTest, HardwareStreamsBuildASoundPerPlay)
+{
+    const std::string path = WriteSoundFile("hw.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4000, 1, 44100, &RampValue);
+    AudioClip& clip = MakeClip();
+    clip.m_UseHardware = true;
+    clip.SetExternalData(path.c_str(), 0, (UInt32)ReadFile(path).size());
+    ASSERT_TRUE(clip.Load());
+    EXPECT_EQ(clip.GetSound(), nullptr); // read its format, then let it go
+    EXPECT_EQ(clip.GetStreamInstanceCount(), 0u);
+    EXPECT_EQ(clip.GetChannelCount(), 1);
+    Channel first = clip.CreateChannel();
+    ASSERT_FALSE(first.IsNull());
+    Sound* firstSound = clip.GetSound();
+    ASSERT_NE(firstSound, nullptr);
+    Channel second = clip.CreateChannel();
+    ASSERT_FALSE(second.IsNull());
+    EXPECT_EQ(clip.GetStreamInstanceCount(), 0u);
+    bool playing = true;
+    EXPECT_NE(first.isPlaying(&playing), kOK); // its sound was released for the new play
 }
 
 TEST_F(AudioClipKitTest, SetThreeDReachesTheSoundAndItsChannels)

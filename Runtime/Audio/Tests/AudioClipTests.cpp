@@ -99,6 +99,17 @@ TEST_F(AudioClipModeTest, ExtendedInfoDescribesTheData)
     EXPECT_EQ(script.BuildExInfo().length, 0xffffffffu);
 }
 
+TEST_F(AudioClipModeTest, ConstructInternalMakesARunTimeClip)
+{
+    AudioClip* clip = AudioClip::ConstructInternal();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_NE(clip->GetInstanceID(), 0);
+    EXPECT_EQ(Object::IDToPointer(clip->GetInstanceID()), clip);
+    EXPECT_EQ(clip->GetLoadState(), AudioClip::kNotLoaded);
+    EXPECT_FALSE(clip->IsPersistent());
+    DestroyObjectChecked(clip);
+}
+
 TEST(AudioClipTypes, TypeFromExtension)
 {
     struct Case { const char* extension; int type; bool supported; };
