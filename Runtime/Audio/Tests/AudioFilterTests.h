@@ -25,14 +25,6 @@ protected:
     {
         audiotest::AudioTest::SetUp();
         ASSERT_NE(nullptr, GetSystem());
-        // A fixture that started the engine first may have left the kit on
-        // the real-time clock: start it again on the manual one.
-        if (GetSystem()->advance(0) == soundkit::kErrInvalidParam)
-        {
-            GetAudioManager().CloseAudioSystem();
-            GetAudioManager().InitializeAudioSystem();
-        }
-        ASSERT_NE(nullptr, GetSystem());
         StartCallLog();
     }
 
