@@ -12,6 +12,7 @@
 #include "Runtime/Audio/AudioEchoFilter.h"
 #include "Runtime/Audio/AudioHighPassFilter.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
+#include "Runtime/Audio/Bindings/AudioSourceBindings.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
@@ -331,6 +332,7 @@ void RegisterAudioScriptBindings()
     VELMO_BIND(AudioClip, Init_Internal, &AudioClip_Init_Internal);
     VELMO_BIND(AudioHighPassFilter, set_cutoffFrequency, &AudioHighPassFilter_set_cutoffFrequency);
     VELMO_BIND(AudioEchoFilter, set_wetMix, &AudioEchoFilter_set_wetMix);
+    RegisterAudioSourceScriptBindings();
     if (CurrentThreadIsMainThread())
         s_MainDomain.store(GetScriptingCurrentDomain(), std::memory_order_release);
     SetAudioScriptingHooks(&s_ScriptingHooks);

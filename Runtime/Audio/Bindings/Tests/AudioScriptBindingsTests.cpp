@@ -13,7 +13,10 @@
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/GCHandle.h"
+#include "Runtime/Audio/AudioChannelOwner.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/Audio/Bindings/AudioScriptBindings.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
@@ -22,14 +25,17 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Scene/ComponentRules.h"
+#include "Runtime/Scene/DestroyObject.h"
 #include "ScriptApi/Audio/AudioCalls.h"
 #include "ScriptApi/Audio/AudioClip.h"
+#include "ScriptApi/Audio/AudioSource.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 namespace EC = VelmoEngine::EngineCall;
 using managed::Ref;
 using FloatArray = managed::Array<float>;
 using ScriptClip = VelmoEngine::AudioClip;
+using ScriptSource = VelmoEngine::AudioSource;
 
 namespace audioscriptbindingstests
 {
@@ -176,8 +182,6 @@ TEST_F(AudioScriptBindingsTest, RegistersTheRowsWithTheirSignatures)
     for (const EC::CallRow& row : EC::kAudioCalls)
     {
         SCOPED_TRACE(row.name);
-        if (std::string_view(row.name).starts_with("VelmoEngine.AudioSource::"))
-            continue;
         EXPECT_TRUE(row.boundLater); // the bridge alone leaves them missing
         const std::type_info* signature = managed::GetInternalCallSignature(row.name);
         ASSERT_NE(signature, nullptr);
@@ -355,5 +359,157 @@ TEST_F(AudioScriptBindingsTest, TheModuleEntryStartsTheBindings)
     // Through the bridge's hooks and the module interface's slots: a DSP for the script.
     EXPECT_NE(GetAudioScriptingHooks().GetBehaviourFilterDSP(behaviour, true), nullptr);
     EXPECT_NE(GetAudioScriptingHooks().GetBehaviourFilterDSP(behaviour, false), nullptr);
+}
+
+// A source and a one-second clip of 0.5 (a script clip read at creation), both seen from scripts.
+class AudioSourceBindingsTest : public AudioScriptBindingsTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioScriptBindingsTest::SetUp();
+        AudioOutputOptions options = GetAudioOutputOptions();
+        options.framesPerUpdate = 0;
+        SetAudioOutputOptions(options);
+        GetAudioManager().m_DisableAudio = false;
+        m_Clip = ScriptClip::Create(Text("half"), 44100, 1, 44100, false, false,
+                                    ScriptClip::PCMReaderCallback::Bind<&ReadHalf>());
+        ASSERT_TRUE(m_Clip);
+        GameObject& go = MakeGameObject("Source");
+        m_Native = CreateObjectFromCode<AudioSource>();
+        m_Native->m_PlayOnAwake = false;
+        go.AttachComponent(*m_Native);
+        m_Source = Ref<ScriptSource>(dynamic_cast<ScriptSource*>(GetOrCreateScriptingObject(m_Native)));
+        ASSERT_TRUE(m_Source);
+        System().clearMemoryOutput();
+    }
+    void TearDown() override
+    {
+        m_Source = nullptr;
+        m_Clip = nullptr;
+        AudioScriptBindingsTest::TearDown();
+        SetAudioSourceRolloffFunction(nullptr);
+        SetDropAudioChannelFunction(nullptr);
+        SetAudioCustomFilterStopSourceHook(nullptr);
+    }
+    // On the calling thread: the clip is read at creation, nothing runs scripts here.
+    std::vector<float> MixHere(uint32_t frames)
+    {
+        System().clearMemoryOutput();
+        EXPECT_EQ(soundkit::kOK, System().advance(frames));
+        return System().getMemoryOutput();
+    }
+    static long FirstSoundingFrame(const std::vector<float>& mix)
+    {
+        for (size_t i = 0; i < mix.size(); ++i)
+            if (std::abs(mix[i]) > 1e-4f)
+                return static_cast<long>(i / 2);
+        return -1;
+    }
+    // The log capture afresh (one capture at a time).
+    void FreshLog()
+    {
+        m_Log.reset();
+        m_Log = std::make_unique<LogCapture>();
+    }
+    int Warnings(const char* text)
+    {
+        int count = 0;
+        for (const std::string& message : audiotest::Messages(*m_Log, kLogTypeWarning))
+            count += message == text ? 1 : 0;
+        return count;
+    }
+
+    Ref<ScriptClip> m_Clip;
+    AudioSource* m_Native = nullptr;
+    Ref<ScriptSource> m_Source;
+};
+
+constexpr const char* kDeprecatedDelay =
+    "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!";
+
+TEST_F(AudioSourceBindingsTest, PlayAndItsDelays)
+{
+    struct Case
+    {
+        const char* what;
+        void (*play)(ScriptSource&);
+        long firstFrame;  // of sound
+        int warnings;
+    };
+    const Case cases[] = {
+        {"Play()", [](ScriptSource& s) { s.Play(); }, 0, 0},
+        {"PlayDelayed(-3) as 0", [](ScriptSource& s) { s.PlayDelayed(-3.0f); }, 0, 0},
+        {"PlayDelayed(0.5)", [](ScriptSource& s) { s.PlayDelayed(0.5f); }, 22050, 0},
+        {"Play(44100): a second from now, warned once", [](ScriptSource& s) { s.Play(uint64_t(44100)); }, 44100, 1},
+    };
+    m_Source->set_clip(m_Clip);
+    EXPECT_EQ(m_Source->get_clip().Get(), m_Clip.Get());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Source->Stop();
+        MixHere(2048);
+        FreshLog();
+        c.play(*m_Source);
+        RunFrame();
+        EXPECT_TRUE(m_Source->get_isPlaying());
+        const std::vector<float> mix = MixHere(66150);
+        const long first = FirstSoundingFrame(mix);
+        EXPECT_EQ(first, c.firstFrame);
+        EXPECT_EQ(Warnings(kDeprecatedDelay), c.warnings);
+    }
+    m_Source->Stop();
+    EXPECT_FALSE(m_Source->get_isPlaying());
+}
+
+TEST_F(AudioSourceBindingsTest, AOneShotWithoutALiveClipDoesNothing)
+{
+    // Through the managed method and through the row itself (whose guard is the binding's).
+    EXPECT_EQ(monotest::RaisedBy([&] { m_Source->PlayOneShot(nullptr); }), monotest::Raised());
+    EXPECT_EQ(monotest::RaisedBy([&] { EC::AudioSource_PlayOneShot(m_Source.Get(), nullptr, 1.0f); }),
+              monotest::Raised());
+    EXPECT_EQ(monotest::RaisedBy([&] { EC::AudioSource_PlayOneShot(nullptr, nullptr, 1.0f); }), monotest::Raised());
+    EXPECT_FALSE(m_Source->get_isPlaying());
+    EXPECT_EQ(FirstSoundingFrame(MixHere(4096)), -1);
+    EXPECT_TRUE(m_Log->Entries().empty());
+    // A live clip plays once beside the source.
+    m_Source->PlayOneShot(m_Clip, 1.0f);
+    RunFrame();
+    EXPECT_NE(FirstSoundingFrame(MixHere(4096)), -1);
+}
+
+TEST_F(AudioSourceBindingsTest, ANonFinitePitchWarnsAndKeepsThePitch)
+{
+    struct Case
+    {
+        const char* what;
+        float value;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"NaN", std::nanf(""), "Attempt to set pitch to NaN value from script ignored!"},
+        {"+inf", INFINITY, "Attempt to set pitch to infinite value from script ignored!"},
+        {"-inf", -INFINITY, "Attempt to set pitch to infinite value from script ignored!"},
+    };
+    m_Source->set_pitch(1.5f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FreshLog();
+        m_Source->set_pitch(c.value);                          // the managed guard
+        EC::AudioSource_set_pitch(m_Source.Get(), c.value);    // the binding's own
+        EXPECT_EQ(Warnings(c.warning), 2);
+        EXPECT_FLOAT_EQ(m_Source->get_pitch(), 1.5f);
+    }
+    // A destroyed source still warns (without a context) and raises nothing; a finite value raises.
+    Ref<ScriptSource> gone = m_Source;
+    DestroyObjectChecked(m_Native);
+    m_Native = nullptr;
+    FreshLog();
+    EXPECT_EQ(monotest::RaisedBy([&] { EC::AudioSource_set_pitch(gone.Get(), std::nanf("")); }), monotest::Raised());
+    EXPECT_EQ(Warnings("Attempt to set pitch to NaN value from script ignored!"), 1);
+    EXPECT_EQ(monotest::RaisedBy([&] { EC::AudioSource_set_pitch(gone.Get(), 2.0f); }).first,
+              "NullReferenceException");
 }
 } // namespace audioscriptbindingstests
