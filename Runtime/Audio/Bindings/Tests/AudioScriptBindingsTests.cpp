@@ -487,6 +487,10 @@ TEST_F(AudioSourceBindingsTest, PlayAndItsDelays)
     }
     m_Source->Stop();
     EXPECT_FALSE(m_Source->get_isPlaying());
+    // A null clip clears the source's.
+    m_Source->set_clip(nullptr);
+    EXPECT_FALSE(m_Source->get_clip());
+    EXPECT_EQ(m_Native->GetAudioClip(), nullptr);
 }
 
 TEST_F(AudioSourceBindingsTest, AOneShotWithoutALiveClipDoesNothing)
