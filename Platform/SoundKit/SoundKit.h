@@ -353,7 +353,7 @@ class DSP
 public:
     Result setParameter(int index, float value);
     Result getParameter(int index, float* value);
-    Result setActive(bool active);   // inactive: skipped, nothing passes
+    Result setActive(bool active);   // inactive: passes its input, like bypassed
     Result getActive(bool* active);
     Result setBypass(bool bypass);   // bypassed: its input passes unchanged
     Result getBypass(bool* bypass);
