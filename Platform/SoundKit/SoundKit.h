@@ -35,7 +35,8 @@ enum : Result
 };
 
 // Our text for codes 0-95, "Unknown error." above.
-const char* ErrorString(Result result);
+// (Parenthesised: the engine log defines a function-like ErrorString macro.)
+const char* (ErrorString)(Result result);
 
 // Sound and channel mode bits.
 enum : uint32_t
