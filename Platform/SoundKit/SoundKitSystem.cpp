@@ -13,7 +13,7 @@ namespace
 {
 int gKitSampleRate = 44100; // the mix rate of systems started after setSoftwareFormat
 
-SystemImpl* LiveSystem(System* system)
+SystemImpl* KitLiveSystem(System* system)
 {
     SystemImpl* found = FindObjectSystem(system);
     return found == system ? found : nullptr;
@@ -21,7 +21,7 @@ SystemImpl* LiveSystem(System* system)
 
 #define SOUNDKIT_SYSTEM(name)                     \
     SOUNDKIT_ENTER(name);                         \
-    SystemImpl* self = LiveSystem(this);          \
+    SystemImpl* self = KitLiveSystem(this);          \
     if (self == nullptr)                          \
         return kErrInvalidHandle;                 \
     std::lock_guard<std::recursive_mutex> guard(self->mutex)
@@ -94,7 +94,7 @@ int SystemSampleRate(System* system)
 
 void RegisterSound(System* system, KitSound* sound)
 {
-    SystemImpl* self = LiveSystem(system);
+    SystemImpl* self = KitLiveSystem(system);
     if (self == nullptr || sound == nullptr)
         return;
     // Sounds list first, then the system: the order the stream reader's
@@ -108,7 +108,7 @@ void RegisterSound(System* system, KitSound* sound)
 
 void UnregisterSound(System* system, KitSound* sound)
 {
-    SystemImpl* self = LiveSystem(system);
+    SystemImpl* self = KitLiveSystem(system);
     if (self == nullptr || sound == nullptr)
         return;
     // The stream reader holds soundsMutex while it fills; taking it here
@@ -121,7 +121,7 @@ void UnregisterSound(System* system, KitSound* sound)
 
 void StopChannelsPlaying(System* system, KitSound* sound)
 {
-    SystemImpl* self = LiveSystem(system);
+    SystemImpl* self = KitLiveSystem(system);
     if (self == nullptr)
         return;
     std::lock_guard<std::recursive_mutex> guard(self->mutex);
@@ -457,11 +457,10 @@ void SystemImpl::ShutDown()
     for (uint32_t i = 0; i < voices.size(); ++i)
         EndVoice(i);
     voices.clear();
+    // The callers hold the sounds lock (before the system lock), or no
+    // thread runs yet.
     std::vector<KitSound*> remaining;
-    {
-        std::lock_guard<std::mutex> soundsGuard(soundsMutex);
-        remaining.swap(sounds);
-    }
+    remaining.swap(sounds);
     for (KitSound* sound : remaining)
     {
         UnregisterObject(sound);
@@ -1003,7 +1002,7 @@ Result System::update()
 Result System::close()
 {
     SOUNDKIT_ENTER("System::close");
-    SystemImpl* self = LiveSystem(this);
+    SystemImpl* self = KitLiveSystem(this);
     if (self == nullptr)
         return kErrInvalidHandle;
     if (self->OnMixerThread())
@@ -1015,6 +1014,7 @@ Result System::close()
     }
     // The threads stop first, outside the lock, so a block in progress ends.
     self->StopThreads();
+    std::lock_guard<std::mutex> soundsGuard(self->soundsMutex);
     std::lock_guard<std::recursive_mutex> guard(self->mutex);
     self->ShutDown();
     return kOK;
@@ -1023,13 +1023,14 @@ Result System::close()
 Result System::release()
 {
     SOUNDKIT_ENTER("System::release");
-    SystemImpl* self = LiveSystem(this);
+    SystemImpl* self = KitLiveSystem(this);
     if (self == nullptr)
         return kErrInvalidHandle;
     if (self->OnMixerThread())
         return kErrInvalidParam;
     self->StopThreads();
     {
+        std::lock_guard<std::mutex> soundsGuard(self->soundsMutex);
         std::lock_guard<std::recursive_mutex> guard(self->mutex);
         self->ShutDown();
     }
@@ -1050,7 +1051,7 @@ Result System::setManualClock(bool manual)
 Result System::advance(uint32_t frames)
 {
     SOUNDKIT_ENTER("System::advance");
-    SystemImpl* self = LiveSystem(this);
+    SystemImpl* self = KitLiveSystem(this);
     if (self == nullptr)
         return kErrInvalidHandle;
     {
