@@ -7,7 +7,6 @@
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Core/Math/Vector3f.h"
-#include "Platform/SoundKit/SoundKit.h"
 
 class AudioListener : public AudioBehaviour
 {
