@@ -19,7 +19,7 @@ struct KitHeap
     MemoryFreeCallback free = nullptr;
     uint32_t types = 0;
 };
-KitHeap& Heap()
+KitHeap& KitHeapState()
 {
     static KitHeap heap;
     return heap;
@@ -51,7 +51,7 @@ Result Memory_Initialize(void* pool, int poolLength, MemoryAllocCallback alloc, 
         return kErrInvalidParam;
     // Callers set the heap before their first system; later is safe too, as
     // each block remembers the heap it came from.
-    KitHeap& heap = Heap();
+    KitHeap& heap = KitHeapState();
     std::lock_guard<std::mutex> lock(heap.mutex);
     heap.alloc = alloc;
     heap.realloc = realloc;
@@ -65,7 +65,7 @@ void* KitAlloc(size_t size, uint32_t memoryType)
     if (size > 0x7fffffffu - sizeof(KitBlockHeader))
         return nullptr;
     const uint32_t total = uint32_t(size + sizeof(KitBlockHeader));
-    KitHeap& heap = Heap();
+    KitHeap& heap = KitHeapState();
     MemoryAllocCallback alloc = nullptr;
     {
         std::lock_guard<std::mutex> lock(heap.mutex);
@@ -91,7 +91,7 @@ void KitFree(void* pointer, uint32_t)
     {
         MemoryFreeCallback free = nullptr;
         {
-            KitHeap& heap = Heap();
+            KitHeap& heap = KitHeapState();
             std::lock_guard<std::mutex> lock(heap.mutex);
             free = heap.free;
         }

@@ -325,7 +325,7 @@ void MixGroup(SystemImpl* self, GroupImpl* group, uint32_t frames)
         for (size_t s = 0; s < count; ++s)
             out[s] += in[s] * volume;
     }
-    if (group == self->master && self->reverbUnit)
+    if (group == self->master && self->reverbApplied.Room > -10000)
     {
         const float* wet = self->reverbOut.data();
         float* out = group->buffer.data();
@@ -409,9 +409,24 @@ void SystemImpl::MixBlock(uint32_t frames)
 
     for (GroupImpl* group : groups)
         std::memset(group->buffer.data(), 0, sizeof(float) * count);
-    std::memset(sendBuffer.data(), 0, sizeof(float) * count);
     std::memset(reverbOut.data(), 0, sizeof(float) * count);
-    bool anySend = false;
+    // With no reverb in reach the unit gives exactly nothing: no sends, no run.
+    bool reverbOn = false;
+    if (reverbUnit)
+    {
+        const ReverbProperties blend = MixBlendReverbs(this);
+        if (!reverbAppliedValid || std::memcmp(&blend, &reverbApplied, sizeof(blend)) != 0)
+        {
+            if (reverbAppliedValid && reverbApplied.Room <= -10000 && blend.Room > -10000)
+                reverbUnit->Reset(); // no stale tail from before it went off
+            reverbUnit->SetProperties(blend);
+            reverbApplied = blend;
+            reverbAppliedValid = true;
+        }
+        reverbOn = blend.Room > -10000;
+    }
+    if (reverbOn)
+        std::memset(sendBuffer.data(), 0, sizeof(float) * count);
 
     for (uint32_t index = 0; index < voices.size(); ++index)
     {
@@ -524,12 +539,11 @@ void SystemImpl::MixBlock(uint32_t frames)
             }
         }
         // Reverb send: the voice before pan, at its room level.
-        if (reverbUnit && voice.reverb.Room > -10000)
+        if (reverbOn && voice.reverb.Room > -10000)
         {
             const float send = gain * MillibelsToGain(float(voice.reverb.Room));
             if (send > 0.0f)
             {
-                anySend = true;
                 float* s = sendBuffer.data() + size_t(first) * size_t(oc);
                 for (uint32_t f = 0; f < n; ++f)
                 {
@@ -543,18 +557,8 @@ void SystemImpl::MixBlock(uint32_t frames)
             EndVoice(index);
     }
 
-    if (reverbUnit)
-    {
-        const ReverbProperties blend = MixBlendReverbs(this);
-        if (!reverbAppliedValid || std::memcmp(&blend, &reverbApplied, sizeof(blend)) != 0)
-        {
-            reverbUnit->SetProperties(blend);
-            reverbApplied = blend;
-            reverbAppliedValid = true;
-        }
-        (void)anySend; // the tail goes on after the sends stop
-        reverbUnit->Process(sendBuffer.data(), reverbOut.data(), frames, oc);
-    }
+    if (reverbOn)
+        reverbUnit->Process(sendBuffer.data(), reverbOut.data(), frames, oc); // its tail goes on after the sends stop
 
     MixGroup(this, master, frames);
     float* mix = master->buffer.data();

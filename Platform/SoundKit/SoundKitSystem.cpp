@@ -13,7 +13,7 @@ namespace
 {
 int gKitSampleRate = 44100; // the mix rate of systems started after setSoftwareFormat
 
-SystemImpl* LiveSystem(System* system)
+SystemImpl* KitLiveSystem(System* system)
 {
     SystemImpl* found = FindObjectSystem(system);
     return found == system ? found : nullptr;
@@ -21,7 +21,7 @@ SystemImpl* LiveSystem(System* system)
 
 #define SOUNDKIT_SYSTEM(name)                     \
     SOUNDKIT_ENTER(name);                         \
-    SystemImpl* self = LiveSystem(this);          \
+    SystemImpl* self = KitLiveSystem(this);          \
     if (self == nullptr)                          \
         return kErrInvalidHandle;                 \
     std::lock_guard<std::recursive_mutex> guard(self->mutex)
@@ -94,7 +94,7 @@ int SystemSampleRate(System* system)
 
 void RegisterSound(System* system, KitSound* sound)
 {
-    SystemImpl* self = LiveSystem(system);
+    SystemImpl* self = KitLiveSystem(system);
     if (self == nullptr || sound == nullptr)
         return;
     // Sounds list first, then the system: the order the stream reader's
@@ -108,7 +108,7 @@ void RegisterSound(System* system, KitSound* sound)
 
 void UnregisterSound(System* system, KitSound* sound)
 {
-    SystemImpl* self = LiveSystem(system);
+    SystemImpl* self = KitLiveSystem(system);
     if (self == nullptr || sound == nullptr)
         return;
     // The stream reader holds soundsMutex while it fills; taking it here
@@ -121,7 +121,7 @@ void UnregisterSound(System* system, KitSound* sound)
 
 void StopChannelsPlaying(System* system, KitSound* sound)
 {
-    SystemImpl* self = LiveSystem(system);
+    SystemImpl* self = KitLiveSystem(system);
     if (self == nullptr)
         return;
     std::lock_guard<std::recursive_mutex> guard(self->mutex);
@@ -396,9 +396,16 @@ void SystemImpl::MixerLoop()
         }
         if (frames > 0)
         {
+            // Manual clock: the whole advance here, block by block, each
+            // block's streams read ahead just before it.
+            while (frames > 0)
             {
+                const uint32_t block = std::min(frames, blockFrames);
+                if (manualClock)
+                    FillStreams();
                 std::lock_guard<std::recursive_mutex> guard(mutex);
-                MixBlock(frames);
+                MixBlock(block);
+                frames -= block;
             }
             if (manualClock)
             {
@@ -450,11 +457,10 @@ void SystemImpl::ShutDown()
     for (uint32_t i = 0; i < voices.size(); ++i)
         EndVoice(i);
     voices.clear();
+    // The callers hold the sounds lock (before the system lock), or no
+    // thread runs yet.
     std::vector<KitSound*> remaining;
-    {
-        std::lock_guard<std::mutex> soundsGuard(soundsMutex);
-        remaining.swap(sounds);
-    }
+    remaining.swap(sounds);
     for (KitSound* sound : remaining)
     {
         UnregisterObject(sound);
@@ -996,7 +1002,7 @@ Result System::update()
 Result System::close()
 {
     SOUNDKIT_ENTER("System::close");
-    SystemImpl* self = LiveSystem(this);
+    SystemImpl* self = KitLiveSystem(this);
     if (self == nullptr)
         return kErrInvalidHandle;
     if (self->OnMixerThread())
@@ -1008,6 +1014,7 @@ Result System::close()
     }
     // The threads stop first, outside the lock, so a block in progress ends.
     self->StopThreads();
+    std::lock_guard<std::mutex> soundsGuard(self->soundsMutex);
     std::lock_guard<std::recursive_mutex> guard(self->mutex);
     self->ShutDown();
     return kOK;
@@ -1016,13 +1023,14 @@ Result System::close()
 Result System::release()
 {
     SOUNDKIT_ENTER("System::release");
-    SystemImpl* self = LiveSystem(this);
+    SystemImpl* self = KitLiveSystem(this);
     if (self == nullptr)
         return kErrInvalidHandle;
     if (self->OnMixerThread())
         return kErrInvalidParam;
     self->StopThreads();
     {
+        std::lock_guard<std::mutex> soundsGuard(self->soundsMutex);
         std::lock_guard<std::recursive_mutex> guard(self->mutex);
         self->ShutDown();
     }
@@ -1043,7 +1051,7 @@ Result System::setManualClock(bool manual)
 Result System::advance(uint32_t frames)
 {
     SOUNDKIT_ENTER("System::advance");
-    SystemImpl* self = LiveSystem(this);
+    SystemImpl* self = KitLiveSystem(this);
     if (self == nullptr)
         return kErrInvalidHandle;
     {
@@ -1053,21 +1061,17 @@ Result System::advance(uint32_t frames)
         if (!self->manualClock || self->OnMixerThread())
             return kErrInvalidParam;
     }
-    // Block by block: the streams read ahead here, then the mixer thread
-    // mixes the block and we wait for it.
-    while (frames > 0)
-    {
-        const uint32_t block = std::min(frames, self->blockFrames);
-        self->FillStreams();
-        std::unique_lock<std::mutex> lock(self->jobMutex);
-        const uint64_t target = self->jobsFinished + 1;
-        self->jobFrames = block;
-        self->jobCondition.notify_all();
-        self->jobDone.wait(lock, [&] { return self->jobsFinished >= target || self->quit; });
-        if (self->quit)
-            return kErrInvalidHandle;
-        frames -= block;
-    }
+    // The mixer thread reads the streams ahead and mixes block by block;
+    // we wait until it has done them all.
+    if (frames == 0)
+        return kOK;
+    std::unique_lock<std::mutex> lock(self->jobMutex);
+    const uint64_t target = self->jobsFinished + 1;
+    self->jobFrames = frames;
+    self->jobCondition.notify_all();
+    self->jobDone.wait(lock, [&] { return self->jobsFinished >= target || self->quit; });
+    if (self->quit)
+        return kErrInvalidHandle;
     return kOK;
 }
 

@@ -18,7 +18,7 @@ struct KitTestHooks
     std::vector<std::string> log;
     std::map<std::string, Result> failures;
 };
-KitTestHooks& TestHooks()
+KitTestHooks& KitTestHookState()
 {
     static KitTestHooks hooks;
     return hooks;
@@ -31,7 +31,7 @@ struct KitRegistries
     std::vector<SystemImpl*> systems;
     std::unordered_map<const void*, SystemImpl*> objects;
 };
-KitRegistries& Registries()
+KitRegistries& KitRegistryState()
 {
     static KitRegistries registries;
     return registries;
@@ -40,7 +40,7 @@ KitRegistries& Registries()
 
 Result EnterCall(const char* callName)
 {
-    KitTestHooks& hooks = TestHooks();
+    KitTestHooks& hooks = KitTestHookState();
     std::lock_guard<std::mutex> lock(hooks.mutex);
     if (hooks.logging)
         hooks.log.emplace_back(callName);
@@ -56,7 +56,7 @@ Result EnterCall(const char* callName)
 
 void SetCallLogging(bool on)
 {
-    KitTestHooks& hooks = TestHooks();
+    KitTestHooks& hooks = KitTestHookState();
     std::lock_guard<std::mutex> lock(hooks.mutex);
     hooks.logging = on;
     if (!on)
@@ -65,7 +65,7 @@ void SetCallLogging(bool on)
 
 std::vector<std::string> TakeCallLog()
 {
-    KitTestHooks& hooks = TestHooks();
+    KitTestHooks& hooks = KitTestHookState();
     std::lock_guard<std::mutex> lock(hooks.mutex);
     std::vector<std::string> taken;
     taken.swap(hooks.log);
@@ -74,14 +74,14 @@ std::vector<std::string> TakeCallLog()
 
 void InjectFailure(const std::string& callName, Result result)
 {
-    KitTestHooks& hooks = TestHooks();
+    KitTestHooks& hooks = KitTestHookState();
     std::lock_guard<std::mutex> lock(hooks.mutex);
     hooks.failures[callName] = result;
 }
 
 void ClearInjectedFailures()
 {
-    KitTestHooks& hooks = TestHooks();
+    KitTestHooks& hooks = KitTestHookState();
     std::lock_guard<std::mutex> lock(hooks.mutex);
     hooks.failures.clear();
 }
@@ -94,21 +94,21 @@ Result Debug_SetLevel(uint32_t)
 
 void RegisterObject(const void* object, SystemImpl* system)
 {
-    KitRegistries& r = Registries();
+    KitRegistries& r = KitRegistryState();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.objects[object] = system;
 }
 
 void UnregisterObject(const void* object)
 {
-    KitRegistries& r = Registries();
+    KitRegistries& r = KitRegistryState();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.objects.erase(object);
 }
 
 SystemImpl* FindObjectSystem(const void* object)
 {
-    KitRegistries& r = Registries();
+    KitRegistries& r = KitRegistryState();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto found = r.objects.find(object);
     return found == r.objects.end() ? nullptr : found->second;
@@ -116,7 +116,7 @@ SystemImpl* FindObjectSystem(const void* object)
 
 void RegisterSystem(SystemImpl* system)
 {
-    KitRegistries& r = Registries();
+    KitRegistries& r = KitRegistryState();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.systems.push_back(system);
     r.objects[system] = system;
@@ -124,7 +124,7 @@ void RegisterSystem(SystemImpl* system)
 
 void UnregisterSystem(SystemImpl* system)
 {
-    KitRegistries& r = Registries();
+    KitRegistries& r = KitRegistryState();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.systems.erase(std::remove(r.systems.begin(), r.systems.end(), system), r.systems.end());
     r.objects.erase(system);
@@ -132,14 +132,14 @@ void UnregisterSystem(SystemImpl* system)
 
 std::vector<SystemImpl*> LiveSystems()
 {
-    KitRegistries& r = Registries();
+    KitRegistries& r = KitRegistryState();
     std::lock_guard<std::mutex> lock(r.mutex);
     return r.systems;
 }
 
 std::vector<DriverInfo> DriversSnapshot()
 {
-    KitRegistries& r = Registries();
+    KitRegistries& r = KitRegistryState();
     std::lock_guard<std::mutex> lock(r.mutex);
     return r.drivers;
 }
@@ -152,7 +152,7 @@ std::vector<DriverInfo> GetDrivers()
 void SetDrivers(const std::vector<DriverInfo>& drivers)
 {
     {
-        KitRegistries& r = Registries();
+        KitRegistries& r = KitRegistryState();
         std::lock_guard<std::mutex> lock(r.mutex);
         r.drivers = drivers;
     }
@@ -160,7 +160,7 @@ void SetDrivers(const std::vector<DriverInfo>& drivers)
     // we wait for all of them.
     std::vector<std::pair<SystemImpl*, std::shared_ptr<SystemImpl::DeviceEvent>>> waits;
     {
-        KitRegistries& r = Registries();
+        KitRegistries& r = KitRegistryState();
         std::lock_guard<std::mutex> lock(r.mutex);
         for (SystemImpl* system : r.systems)
         {

@@ -60,6 +60,9 @@ soundkit::DSP* AudioFilter::GetDSP()
     result = m_DSP->setBypass(!GetEnabled());
     if (result != soundkit::kOK)
         audiofilter::LogKitFailure(result, this);
+    // A DSP made again after a reload, for a listener or source, must not run
+    // on the kit's defaults until the next push.
+    Push();
     return m_DSP;
 }
 
@@ -97,10 +100,12 @@ void AudioFilter::SetParameter(soundkit::DSP& dsp, int index, float value)
 
 void AudioFilter::AddToManager()
 {
-    soundkit::DSP* dsp = GetDSP();
+    const bool existed = m_DSP != nullptr;
+    soundkit::DSP* dsp = GetDSP(); // a new one is pushed as it is made
     if (dsp == nullptr)
         return;
-    Push();
+    if (existed)
+        Push();
     soundkit::Result result = dsp->setBypass(false);
     if (result != soundkit::kOK)
         audiofilter::LogKitFailure(result, this);

@@ -24,8 +24,8 @@ public:
     ~AudioFilter() override; // releases the DSP
 
     // The DSP, made with the kit's built-in type when missing (bypassed when
-    // the behaviour is disabled). Null without a started sound system or when
-    // the kit fails (logged).
+    // the behaviour is disabled, its parameters pushed). Null without a
+    // started sound system or when the kit fails (logged).
     soundkit::DSP* GetDSP();
     soundkit::DSP* GetExistingDSP() const { return m_DSP; }
     // Releases the DSP (audio close, destruction); the next GetDSP makes a new one.

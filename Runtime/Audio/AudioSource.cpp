@@ -88,6 +88,26 @@ void FillCurve(AnimationCurve& curve, const AnimationCurve::Keyframe* keys, int 
     curve.InvalidateCache();
 }
 
+// The kit's setMode replaces every loop and 2D/3D bit: keep the dimension bits while setting the loop.
+void SetLoopMode(soundkit::Channel channel, bool loop)
+{
+    uint32_t mode = 0;
+    if (channel.getMode(&mode) != soundkit::kOK)
+        return;
+    const uint32_t kept = mode & (soundkit::kMode2D | soundkit::kMode3D | soundkit::kMode3DCustomRolloff);
+    channel.setMode(kept | (loop ? soundkit::kModeLoopNormal : soundkit::kModeLoopOff));
+}
+
+// The dimension of the clip, keeping the channel's loop bits.
+void SetDimensionMode(soundkit::Channel channel, bool threeD)
+{
+    uint32_t mode = 0;
+    if (channel.getMode(&mode) != soundkit::kOK)
+        return;
+    const uint32_t kept = mode & (soundkit::kModeLoopOff | soundkit::kModeLoopNormal | soundkit::kMode3DCustomRolloff);
+    channel.setMode(kept | (threeD ? soundkit::kMode3D : soundkit::kMode2D));
+}
+
 soundkit::Vector ToKit(const Vector3f& v)
 {
     soundkit::Vector out;
@@ -429,7 +449,7 @@ void AudioSource::ApplyToChannel(soundkit::Channel channel, float volumeScale, b
     channel.set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
     channel.setPan(m_Pan);
     channel.setVolume(m_Volume * volumeScale);
-    channel.setMode(main && m_Loop ? soundkit::kModeLoopNormal : soundkit::kModeLoopOff);
+    audiosource::SetLoopMode(channel, main && m_Loop);
     channel.setMute(m_Mute);
 }
 
@@ -451,7 +471,7 @@ void AudioSource::ApplyAllParameters()
     for (OneShot* oneShot : m_OneShots)
         ApplyToChannel(oneShot->channel, oneShot->volumeScale, false);
     if (clip != nullptr && !m_Channel.IsNull())
-        m_Channel.setMode(clip->m_3D ? soundkit::kMode3D : soundkit::kMode2D);
+        audiosource::SetDimensionMode(m_Channel, clip->m_3D);
     RepublishRolloffIfScaleChanged();
 }
 
@@ -505,7 +525,7 @@ void AudioSource::SetLoop(bool loop)
 {
     m_Loop = loop;
     if (!m_Channel.IsNull())
-        m_Channel.setMode(loop ? soundkit::kModeLoopNormal : soundkit::kModeLoopOff);
+        audiosource::SetLoopMode(m_Channel, loop);
 }
 
 void AudioSource::SetMute(bool mute)
@@ -703,7 +723,7 @@ void AudioSource::Play(double t)
                 StopGenerator();
             }
             else
-                m_Channel.setMode(soundkit::kMode3D);
+                audiosource::SetDimensionMode(m_Channel, true);
             break;
         }
     }
@@ -913,6 +933,8 @@ void AudioSource::RemoveFromManager() { Stop(true); }
 
 void AudioSource::PostLoad(int mode)
 {
+    // Loaded fields may have moved the distances, the mode or the curve.
+    PublishRolloff();
     GameObject* go = GetGameObject();
     const bool active = go != nullptr && go->IsActive();
     if (active)
@@ -949,7 +971,15 @@ void AudioSource::Deactivate(int deactivationMode)
 
 void AudioSource::StopAndReleaseGroups()
 {
-    Stop(true);
+    // The system closes next: its filter DSPs go with it, nothing is made now.
+    m_HasStartDelay = false;
+    m_HasEndDelay = false;
+    m_Channel.stop();
+    m_Channel = soundkit::Channel();
+    while (!m_OneShots.empty())
+        FreeOneShot(m_OneShots.size() - 1);
+    StopGenerator();
+    AudioManager::RemoveSource(*this);
     ReleaseGroups();
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include <cstring>
+#include "Platform/Managed/Array.h"
 #include "Platform/Managed/Class.h"
 #include "Runtime/Mono/MonoManager.h"
 
@@ -170,7 +171,8 @@ void FillCommonScriptingClasses(CommonScriptingClasses& c)
     c.adInterstitialWasLoaded = OptionalMethod(kEngineNs, "ADInterstitialAd", "FireInterstitialWasLoaded");
 
     c.enumClass = ToScriptingClass(managed::GetCoreClasses().enumBase);
-    c.floatSingleArray = Optional(kCorlib, "System", "Single[]");
+    // Array classes are unlisted: the type registry never finds "Single[]" by name.
+    c.floatSingleArray = ToScriptingClass(managed::GetArrayClass(managed::ClassOf<float>()));
     c.reserved0 = nullptr;
     c.reserved1 = nullptr;
 }

@@ -229,6 +229,34 @@ TEST_F(AudioFilterTest, ZoneSendsTheRecordOfItsPreset)
     EXPECT_FALSE(active);
 }
 
+TEST_F(AudioFilterTest, ReloadRemakesTheZonesReverbAndDropsTheFiltersDSP)
+{
+    GameObject& go = MakeGameObject("Zone");
+    AudioReverbZone& zone = AddFilter<AudioReverbZone>(go);
+    AudioReverbFilter& filter = AddFilter<AudioReverbFilter>(go);
+    zone.m_ReverbPreset = 5;
+    zone.Apply();
+    filter.m_DryLevel = -300.0f;
+    ASSERT_NE(nullptr, filter.GetExistingDSP());
+    soundkit::TakeCallLog();
+    GetAudioManager().ReloadAudioSystem();
+    std::vector<std::string> log = soundkit::TakeCallLog();
+    EXPECT_EQ(1, CountCalls(log, "System::createReverb"));
+    ASSERT_NE(nullptr, zone.GetReverb());
+    bool active = false;
+    EXPECT_EQ(soundkit::kOK, zone.GetReverb()->getActive(&active));
+    EXPECT_TRUE(active);
+    soundkit::ReverbProperties sent{};
+    EXPECT_EQ(soundkit::kOK, zone.GetReverb()->getProperties(&sent));
+    ExpectSameBytes(BytesOf(*GetAudioReverbPreset(5)), BytesOf(sent), "preset 5 after reload");
+    // Nothing on the object asked for the filter's DSP again yet.
+    EXPECT_EQ(nullptr, filter.GetExistingDSP());
+    soundkit::DSP* dsp = filter.GetDSP();
+    ASSERT_NE(nullptr, dsp);
+    EXPECT_FALSE(Bypassed(dsp));
+    EXPECT_FLOAT_EQ(-300.0f, Parameter(dsp, AudioReverbFilter::kParamDryLevel)); // pushed as it was made
+}
+
 TEST_F(AudioFilterTest, ZoneReverbFailureIsLogged)
 {
     GameObject& go = MakeGameObject("Zone");

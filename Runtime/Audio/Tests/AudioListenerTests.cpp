@@ -1,5 +1,6 @@
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioLowPassFilter.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
@@ -57,6 +58,53 @@ TEST_F(AudioListenerTest, TheLastPositionFollowsTheTransform)
     TransformOf(go).SetPosition(Vector3f(4, 5, 6));
     RunFrame();
     EXPECT_EQ(listener.GetLastPosition(), Vector3f(4, 5, 6));
+}
+
+TEST_F(AudioListenerTest, ItsFiltersActOnTheFXGroupsOnly)
+{
+    AudioManager& manager = GetAudioManager();
+    GameObject& go = MakeGameObject("Ears");
+    AddComponent<AudioListener>(go);
+    // Added after the listener: "OnDidAddComponent" brings it in.
+    AudioLowPassFilter& lowPass = AddComponent<AudioLowPassFilter>(go);
+    lowPass.m_CutoffFrequency = 500.0f;
+    lowPass.Push();
+    ASSERT_NE(lowPass.GetExistingDSP(), nullptr);
+
+    soundkit::Sound* sound = MakeSine(5000.0f);
+    const struct
+    {
+        soundkit::ChannelGroup* group;
+        bool filtered;
+    } cases[] = {
+        {manager.GetChannelGroupNoFXUseVolume(), false},
+        {manager.GetChannelGroupFXUseVolume(), true},
+        {manager.GetChannelGroupFXIgnoreVolume(), true},
+        {manager.GetChannelGroupNoFXIgnoreVolume(), false},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.filtered);
+        soundkit::Channel channel = manager.PlaySound(sound, true);
+        ASSERT_EQ(channel.setChannelGroup(entry.group), soundkit::kOK);
+        channel.setPaused(false);
+        MixRms(2048); // past the filter's settling
+        const float rms = MixRms(8192);
+        // Unfiltered the sine keeps its level (16000/32768/sqrt 2 per channel, panned centre);
+        // 500 Hz low-pass takes a 5 kHz tone down by more than 20 dB.
+        if (entry.filtered)
+            EXPECT_LT(rms, 0.02f);
+        else
+            EXPECT_GT(rms, 0.2f);
+        channel.stop();
+    }
+    sound->release();
+
+    // Close releases the filter's DSP; the restart brings a new one back.
+    manager.CloseAudioSystem();
+    EXPECT_EQ(lowPass.GetExistingDSP(), nullptr);
+    manager.ReloadAudioSystem();
+    EXPECT_NE(lowPass.GetExistingDSP(), nullptr);
 }
 
 class ModuleTest : public AudioTest

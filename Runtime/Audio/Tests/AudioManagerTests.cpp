@@ -1,6 +1,7 @@
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
-#include "Runtime/Audio/AudioListener.h"
 #include <limits>
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/Core/Memory/MemLabel.h"
 #include "Runtime/Scene/PlayerSettingsQueries.h"
 
@@ -373,6 +374,50 @@ TEST_F(AudioManagerTest, StartTimesOutOfRangeSaturate)
         AudioManager::RemoveSource(source);
     }
     sound->release();
+}
+
+class PoolHooks final : public AudioScriptingHooks
+{
+public:
+    void DropSampleArrayPool() override { ++drops; }
+    int drops = 0;
+};
+
+TEST_F(AudioManagerTest, WithoutASystemEveryCallDoesNothingAndThePoolIsDroppedAnyway)
+{
+    AudioManager& manager = GetAudioManager();
+    PoolHooks hooks;
+    SetAudioScriptingHooks(&hooks);
+    manager.CloseAudioSystem();
+    EXPECT_EQ(hooks.drops, 1);
+    EXPECT_EQ(manager.GetSystem(), nullptr);
+    EXPECT_EQ(manager.GetChannelGroupFXUseVolume(), nullptr);
+
+    FakeSource source(manager);
+    manager.AddWaitingSource(source);
+    FakeZone zone;
+    manager.AddReverbZone(zone);
+    StartCallLog();
+    manager.UpdateAudio();
+    manager.FixedUpdateAudio();
+    manager.RunKitUpdate();
+    manager.SetPause(true);
+    manager.SetPause(false);
+    EXPECT_TRUE(manager.PlaySound(nullptr, false).IsNull());
+    manager.CloseAudioSystem();
+    EXPECT_TRUE(soundkit::TakeCallLog().empty());
+    EXPECT_EQ(hooks.drops, 2);
+    EXPECT_EQ(zone.updates, 0);
+    EXPECT_EQ(source.m_FrameUpdates, 0);
+    EXPECT_EQ(manager.GetWaitingSources().Front(), &source.m_WaitingNode);
+    AudioManager::RemoveSource(source);
+    AudioManager::RemoveReverbZone(zone);
+    SetAudioScriptingHooks(nullptr);
+
+    // The next PostLoad starts it again and clears the paused flag.
+    manager.PostLoad(0);
+    EXPECT_NE(manager.GetSystem(), nullptr);
+    EXPECT_FALSE(manager.IsPaused());
 }
 
 TEST_F(AudioManagerTest, ZonesUpdateEachFrameAndAreRecreatedOnReload)

@@ -59,13 +59,10 @@ protected:
     {
         audiotest::AudioTest::SetUp();
         ASSERT_NE(nullptr, System());
-        // An earlier fixture may have left the kit on the real-time clock.
-        if (System()->advance(0) == soundkit::kErrInvalidParam)
-        {
-            GetAudioManager().CloseAudioSystem();
-            GetAudioManager().InitializeAudioSystem();
-        }
-        ASSERT_NE(nullptr, System());
+        // Frames move only when a test mixes them.
+        AudioOutputOptions options = GetAudioOutputOptions();
+        options.framesPerUpdate = 0;
+        SetAudioOutputOptions(options);
         ASSERT_EQ(soundkit::kOK, System()->advance(0));
         GetAudioManager().m_DisableAudio = false;
         GetAudioManager().m_RolloffScale = 1.0f;

@@ -577,3 +577,102 @@ TEST_F(AudioSourceTest, ManagerPauseMovesADelayedStartByThePausedTime)
     EXPECT_EQ(44100, FirstSoundingFrame(Mix(45000)));
 }
 } // namespace AudioSourceTests
+
+namespace AudioSourceRoutingTests
+{
+using audiosourcetest::AudioSourceTest;
+
+TEST_F(AudioSourceTest, BypassFlagsPickTheTargetGroupAndTheReverbSend)
+{
+    struct Case
+    {
+        bool bypassListenerEffects;
+        bool bypassReverbZones;
+        bool silentWithFXMuted;
+        int room;
+    };
+    const Case cases[] = {
+        {false, false, true, 0},
+        {true, false, false, 0},
+        {false, true, true, -10000},
+        {true, true, false, -10000},
+    };
+    AudioClip& clip = MakeClip(44100, &audiosourcetest::Constant);
+    AudioSource& source = MakeSource("Routed", &clip);
+    soundkit::ChannelGroup* fx = GetAudioManager().GetChannelGroupFXUseVolume();
+    for (const Case& c : cases)
+    {
+        source.SetBypassListenerEffects(c.bypassListenerEffects);
+        source.SetBypassReverbZones(c.bypassReverbZones);
+        source.Play();
+        source.PlayOneShot(clip);
+        for (soundkit::Channel channel : {source.GetChannel(), source.GetOneShots().back()->channel})
+        {
+            soundkit::ReverbChannelProperties reverb;
+            reverb.Room = 123;
+            ASSERT_EQ(soundkit::kOK, channel.getReverbProperties(&reverb));
+            EXPECT_EQ(c.room, reverb.Room);
+            EXPECT_EQ(0, reverb.Direct);
+        }
+        fx->setVolume(0.0f);
+        EXPECT_EQ(c.silentWithFXMuted, Peak(Mix(2048), 0, 2048) < 1e-4f) << c.bypassListenerEffects;
+        fx->setVolume(1.0f);
+        source.Stop(true);
+    }
+}
+
+TEST_F(AudioSourceTest, LoopKeepsTheMainChannelGoingOneShotsNever)
+{
+    struct Case
+    {
+        bool loop;
+        bool oneShot;
+        bool soundAtTheEnd;
+    };
+    const Case cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    AudioClip& clip = MakeClip(1000, &audiosourcetest::Constant);
+    for (const Case& c : cases)
+    {
+        AudioSource& source = MakeSource("Looper", &clip);
+        source.SetLoop(c.loop);
+        if (c.oneShot)
+            source.PlayOneShot(clip);
+        else
+            source.Play();
+        const std::vector<float> mix = Mix(8192);
+        EXPECT_GT(Peak(mix, 0, 900), 0.1f);
+        EXPECT_EQ(c.soundAtTheEnd, Peak(mix, 7000, 8192) > 0.1f) << c.loop << c.oneShot;
+        source.Stop(true);
+    }
+}
+
+TEST_F(AudioSourceTest, VolumeScalesOneShotsAndMuteSilencesAll)
+{
+    AudioClip& clip = MakeClip(44100, &audiosourcetest::Constant);
+    AudioSource& source = MakeSource("Level", &clip);
+    source.PlayOneShot(clip, 0.5f);
+    const float half = Peak(Mix(2048), 100, 2048);
+    source.SetVolume(0.5f);
+    EXPECT_NEAR(half * 0.5f, Peak(Mix(2048), 100, 2048), 0.01f);
+    source.SetMute(true);
+    EXPECT_LT(Peak(Mix(2048), 100, 2048), 1e-4f);
+}
+
+TEST_F(AudioSourceTest, ReloadRemakesThePlayingSourcesGroups)
+{
+    AudioClip& clip = MakeClip(44100, &audiosourcetest::Constant);
+    AudioSource& source = MakeSource("Survivor", &clip);
+    source.Play();
+    source.PlayOneShot(clip);
+    GetAudioManager().ReloadAudioSystem();
+    ASSERT_NE(nullptr, System());
+    EXPECT_TRUE(source.GetChannel().IsNull());
+    EXPECT_TRUE(source.GetOneShots().empty());
+    EXPECT_NE(nullptr, source.GetDryGroup()); // the reload's PostLoad routed it again
+    // A clip of the new system (this one's bytes went into the old system's sample).
+    source.SetAudioClip(&MakeClip(44100, &audiosourcetest::Constant));
+    source.Play();
+    ASSERT_FALSE(source.GetChannel().IsNull());
+    EXPECT_GT(Peak(Mix(2048), 100, 2048), 0.1f);
+}
+} // namespace AudioSourceRoutingTests

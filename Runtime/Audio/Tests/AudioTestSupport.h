@@ -5,6 +5,7 @@
 // frames, as the player does). Frames run as the player runs them: per
 // fixed step the audio fixed update, then the audio update.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,7 +38,6 @@ inline soundkit::DriverInfo MemoryDriver(soundkit::SpeakerMode mode = soundkit::
 }
 
 // The tests' output: the manual clock and the memory driver.
-// The tests' output: the manual clock and the memory driver.
 inline void UseTestOutput()
 {
     AudioOutputOptions options;
@@ -58,7 +58,7 @@ inline void EnsureAudioRuntime()
     if (done)
         return;
     done = true;
-    soundkit::SetDrivers({MemoryDriver()});
+    UseTestOutput();
     scenetest::EnsureModuleRuntime<&DeclareAudioClasses>();
 }
 
@@ -162,6 +162,38 @@ protected:
                                                               &info, &sound),
                   soundkit::kOK);
         return sound;
+    }
+
+    // A looping mono 16-bit sine of frequency Hz (one second), made on the manager's system.
+    soundkit::Sound* MakeSine(float frequency)
+    {
+        m_Samples.assign(44100, 0);
+        for (size_t i = 0; i < m_Samples.size(); ++i)
+            m_Samples[i] = static_cast<int16_t>(16000.0 * std::sin(2.0 * M_PI * frequency * double(i) / 44100.0));
+        soundkit::CreateSoundExInfo info;
+        info.length = static_cast<uint32_t>(m_Samples.size() * 2);
+        info.numChannels = 1;
+        info.defaultFrequency = 44100;
+        info.format = soundkit::kFormatPCM16;
+        soundkit::Sound* sound = nullptr;
+        const uint32_t mode = soundkit::kModeOpenMemory | soundkit::kModeOpenRaw | soundkit::kModeCreateSample |
+                              soundkit::kMode2D | soundkit::kModeLoopNormal;
+        EXPECT_EQ(GetAudioManager().GetSystem()->createSound(reinterpret_cast<const char*>(m_Samples.data()), mode,
+                                                              &info, &sound),
+                  soundkit::kOK);
+        return sound;
+    }
+    // The RMS of the memory output over frames mixed from now.
+    static float MixRms(uint32_t frames)
+    {
+        soundkit::System* system = GetAudioManager().GetSystem();
+        system->clearMemoryOutput();
+        system->advance(frames);
+        const std::vector<float> mix = system->getMemoryOutput();
+        double sum = 0.0;
+        for (float v : mix)
+            sum += double(v) * v;
+        return mix.empty() ? 0.0f : float(std::sqrt(sum / double(mix.size())));
     }
 
     std::unique_ptr<LogCapture> m_Log;

@@ -1,0 +1,3 @@
+#pragma once
+// The AudioSource rows of the audio bindings (AudioScriptBindings.cpp registers them).
+void RegisterAudioSourceScriptBindings();
