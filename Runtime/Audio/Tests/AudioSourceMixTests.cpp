@@ -106,6 +106,34 @@ TEST_F(AudioSourceTest, PanLevelCurveBlendsTwoDPanWithThreeD)
     }
 }
 
+TEST_F(AudioSourceTest, SpreadCurveWidensASideSource)
+{
+    // A source off to one side: no spread pans it there, full spread (360) centres it.
+    struct Case
+    {
+        float spread;
+        bool balanced;
+    };
+    const Case cases[] = {{0.0f, false}, {1.0f, true}};
+    GameObject& ears = MakeGameObject("Ears");
+    AddComponent<AudioListener>(ears);
+    AudioClip& clip = MakeClip(44100, &audiosourcetest::Square, true);
+    for (const Case& c : cases)
+    {
+        AudioSource& source = MakeSource("Side", &clip, Vector3f(-250, 0, 0));
+        source.SetMinDistance(400.0f);
+        source.m_SpreadCustomCurve.m_Curve.clear();
+        source.m_SpreadCustomCurve.AddKey(AnimationCurve::Keyframe(0.0f, c.spread));
+        source.Play();
+        RunFrame();
+        const std::vector<float> mix = Mix(4096);
+        const float left = Peak(mix, 1024, 4096, 0), right = Peak(mix, 1024, 4096, 1);
+        EXPECT_GT(std::max(left, right), 0.1f);
+        EXPECT_EQ(c.balanced, std::abs(left - right) < 0.01f) << c.spread << " " << left << " " << right;
+        source.Stop(true);
+    }
+}
+
 TEST_F(AudioSourceTest, LowPassCurveSetsTheCutoffByDistance)
 {
     GameObject& ears = MakeGameObject("Ears");
