@@ -74,34 +74,37 @@ bool MixRenderSample(Voice& voice, int channels, float* out, uint32_t count, dou
                     voice.cacheStart = firstFrame;
                     voice.cacheFrames = want;
                 }
-                const float* base = voice.cache.data();
+                const float* __restrict base = voice.cache.data();
                 const double origin = double(voice.cacheStart);
-                float* o = out + size_t(i) * size_t(channels);
+                float* __restrict o = out + size_t(i) * size_t(channels);
+                // 32.32 fixed point inside the run: no float-to-integer step per frame.
+                const double kOne = 4294967296.0;
+                uint64_t fixed = uint64_t((pos - origin) * kOne);
+                const uint64_t fixedStep = uint64_t(step * kOne);
+                const float kFrac = 1.0f / 4294967296.0f;
                 if (channels == 1)
                 {
                     for (uint32_t k = 0; k < run; ++k)
                     {
-                        const double local = pos - origin;
-                        const size_t at = size_t(local);
-                        const float frac = float(local - double(at));
+                        const size_t at = size_t(fixed >> 32);
+                        const float frac = float(uint32_t(fixed)) * kFrac;
                         o[k] = base[at] + (base[at + 1] - base[at]) * frac;
-                        pos += step;
+                        fixed += fixedStep;
                     }
                 }
                 else
                 {
                     for (uint32_t k = 0; k < run; ++k)
                     {
-                        const double local = pos - origin;
-                        const size_t at = size_t(local);
-                        const float frac = float(local - double(at));
+                        const size_t at = size_t(fixed >> 32);
+                        const float frac = float(uint32_t(fixed)) * kFrac;
                         const float* a = base + at * size_t(channels);
                         for (int c = 0; c < channels; ++c)
                             o[size_t(k) * size_t(channels) + size_t(c)] = a[c] + (a[channels + c] - a[c]) * frac;
-                        pos += step;
+                        fixed += fixedStep;
                     }
                 }
-                voice.position = pos;
+                voice.position = origin + double(fixed) / kOne;
                 i += run - 1;
                 continue;
             }
@@ -520,10 +523,12 @@ void SystemImpl::MixBlock(uint32_t frames)
         else if (channels == 1)
         {
             const float left = gain * leftPower, right = gain * rightPower;
+            float* __restrict o = out;
+            const float* __restrict in = buffer;
             for (uint32_t f = 0; f < n; ++f)
             {
-                out[2 * f] += buffer[f] * left;
-                out[2 * f + 1] += buffer[f] * right;
+                o[2 * f] += in[f] * left;
+                o[2 * f + 1] += in[f] * right;
             }
         }
         else
@@ -554,7 +559,14 @@ void SystemImpl::MixBlock(uint32_t frames)
             }
         }
         if (!alive || endsHere)
+        {
             EndVoice(index);
+        }
+        else if (voice.pauseClock != 0 && voice.pauseClock <= clock0 + frames)
+        {
+            voice.paused = true; // it paused inside this block
+            voice.pauseClock = 0;
+        }
     }
 
     if (reverbOn)

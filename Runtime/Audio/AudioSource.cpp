@@ -13,6 +13,7 @@
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Math/Quaternionf.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
@@ -174,7 +175,8 @@ AudioSource::AudioSource(MemLabelId label, int mode) : AudioBehaviour(label, mod
 {
     // The curves' defaults and the first rolloff snapshot.
     AudioSource::CheckConsistency();
-    if (RunningManager() != nullptr)
+    // Objects read on a loading thread get theirs in PostLoad.
+    if (CurrentThreadIsMainThread() && RunningManager() != nullptr)
         ApplyAllParameters();
 }
 

@@ -168,6 +168,25 @@ TEST_F(SoundKitChannel, DelayStartAndEndToTheFrame)
     }
 }
 
+TEST_F(SoundKitChannel, PauseDelayPausesAtTheFrame)
+{
+    FuncSound* tone = MakeConstant(system, 1.0f, 100000);
+    Channel channel;
+    ASSERT_EQ(system->playSound(kChannelFree, tone, false, &channel), kOK);
+    ASSERT_EQ(channel.setPan(-1.0f), kOK);
+    ASSERT_EQ(channel.setDelay(kDelayDSPClockPause, 1500), kOK);
+    ASSERT_EQ(system->advance(3000), kOK);
+    const std::vector<float> left = Out(0);
+    EXPECT_EQ(left[1499], 1.0f);
+    EXPECT_EQ(left[1500], 0.0f);
+    bool paused = false;
+    ASSERT_EQ(channel.getPaused(&paused), kOK);
+    EXPECT_TRUE(paused);
+    uint64_t pauseAt = 1;
+    ASSERT_EQ(channel.getDelay(kDelayDSPClockPause, &pauseAt), kOK);
+    EXPECT_EQ(pauseAt, 0u); // done
+}
+
 TEST_F(SoundKitChannel, PausedIsSilentAndResumesWhereItWas)
 {
     auto* ramp = new FuncSound([](uint64_t i, int) { return float(i + 1); }, 100000, 1, false);

@@ -83,6 +83,35 @@ TEST(SoundKitOutput, AutoDetectWithoutDriversFailsInit)
     ASSERT_EQ(system->release(), kOK);
 }
 
+TEST(SoundKitOutput, SetDriverOnARunningSystemSwitchesTheSink)
+{
+    DriversGuard guard;
+    DriverInfo silent;
+    silent.name = "silent";
+    silent.output = kOutputNoSound;
+    DriverInfo memory;
+    memory.name = "memory";
+    memory.output = kOutputMemory;
+    SetDrivers({silent, memory});
+    System* system = nullptr;
+    ASSERT_EQ(System_Create(&system), kOK);
+    ASSERT_EQ(system->setManualClock(true), kOK);
+    ASSERT_EQ(system->init(100, 0, nullptr), kOK);
+    ASSERT_EQ(system->advance(100), kOK);
+    EXPECT_TRUE(system->getMemoryOutput().empty());
+    EXPECT_EQ(system->setDriver(2), kErrInvalidParam);
+    ASSERT_EQ(system->setDriver(1), kOK);
+    ASSERT_EQ(system->advance(100), kOK);
+    EXPECT_EQ(system->getMemoryOutput().size(), 200u);
+    int driver = -1;
+    ASSERT_EQ(system->getDriver(&driver), kOK);
+    EXPECT_EQ(driver, 1);
+    uint64_t clock = 0;
+    ASSERT_EQ(system->getDSPClock(&clock), kOK);
+    EXPECT_EQ(clock, 200u);
+    ASSERT_EQ(system->release(), kOK);
+}
+
 struct DeviceRecord
 {
     std::atomic<int> events{0};

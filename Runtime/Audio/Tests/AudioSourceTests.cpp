@@ -676,3 +676,43 @@ TEST_F(AudioSourceTest, ReloadRemakesThePlayingSourcesGroups)
     EXPECT_GT(Peak(Mix(2048), 100, 2048), 0.1f);
 }
 } // namespace AudioSourceRoutingTests
+
+namespace AudioSourceFilterTests
+{
+using audiosourcetest::AudioSourceTest;
+
+TEST_F(AudioSourceTest, AFilterAddedWhilePlayingJoinsTheSource)
+{
+    AudioClip& clip = MakeClip(44100, &audiosourcetest::Square);
+    AudioSource& source = MakeSource("Late filter", &clip);
+    source.SetLoop(true);
+    source.Play();
+    const float open = Peak(Mix(4096), 2048, 4096);
+    EXPECT_GT(open, 0.2f);
+    AudioLowPassFilter& lowPass = AddComponent<AudioLowPassFilter>(*source.GetGameObject());
+    lowPass.m_CutoffFrequency = 10.0f;
+    lowPass.Push();
+    EXPECT_LT(Peak(Mix(8192), 4096, 8192), open * 0.05f);
+    // Stopped, the filter leaves the source's chain; the next play takes it again.
+    source.Stop(true);
+    source.Play();
+    EXPECT_LT(Peak(Mix(8192), 4096, 8192), open * 0.05f);
+}
+
+TEST_F(AudioSourceTest, CloseStopsAndForgetsTheGroups)
+{
+    AudioClip& clip = MakeClip(44100);
+    AudioSource& source = MakeSource("Closing", &clip);
+    source.Play();
+    source.PlayOneShot(clip);
+    GetAudioManager().CloseAudioSystem();
+    EXPECT_TRUE(source.GetChannel().IsNull());
+    EXPECT_TRUE(source.GetOneShots().empty());
+    EXPECT_EQ(nullptr, source.GetDryGroup());
+    EXPECT_EQ(nullptr, source.GetWetGroup());
+    EXPECT_FALSE(source.m_SourceNode.IsInList());
+    source.Play(); // no system: nothing, no crash
+    EXPECT_TRUE(source.GetChannel().IsNull());
+    GetAudioManager().InitializeAudioSystem();
+}
+} // namespace AudioSourceFilterTests

@@ -85,6 +85,13 @@ void ReadHalf(Ref<FloatArray> data)
         sample = 0.5f;
 }
 void CountPosition(int32_t) { s_Positions.fetch_add(1); }
+void ReadAndThrow(Ref<FloatArray> data)
+{
+    s_Reads.fetch_add(1);
+    for (float& sample : *data)
+        sample = 0.5f;
+    managed::Throw(managed::New<managed::InvalidOperationException>("reader failed"));
+}
 
 Ref<managed::String> Text(const char* text)
 {
@@ -261,6 +268,25 @@ TEST_F(AudioScriptBindingsTest, AScriptClipIsFedByItsReaderFromTheStreamThread)
     ASSERT_FALSE(mix.empty());
     EXPECT_GT(Peak(mix), 0.1f);
     EXPECT_GT(s_Positions.load(), 0);
+    channel.stop();
+}
+
+TEST_F(AudioScriptBindingsTest, AReaderThatThrowsIsLoggedAndGivesNothing)
+{
+    Ref<ScriptClip> clip = ScriptClip::Create(Text("failing"), 44100, 1, 44100, false, true,
+                                              ScriptClip::PCMReaderCallback::Bind<&ReadAndThrow>());
+    ASSERT_TRUE(clip);
+    AudioClip* native = ScriptingObjectToObject<AudioClip>(clip.Get());
+    ASSERT_NE(native, nullptr);
+    soundkit::Channel channel = native->CreateChannel();
+    ASSERT_FALSE(channel.IsNull());
+    channel.setPaused(false);
+    s_Reads = 0;
+    const std::vector<float> mix = Mix(8192);
+    EXPECT_GT(s_Reads.load(), 0);
+    EXPECT_GE(ExceptionsLogged("reader failed"), s_Reads.load()); // creation may read too
+    // The array's values never reach the kit.
+    EXPECT_EQ(Peak(mix), 0.0f);
     channel.stop();
 }
 
@@ -461,6 +487,10 @@ TEST_F(AudioSourceBindingsTest, PlayAndItsDelays)
     }
     m_Source->Stop();
     EXPECT_FALSE(m_Source->get_isPlaying());
+    // A null clip clears the source's.
+    m_Source->set_clip(nullptr);
+    EXPECT_FALSE(m_Source->get_clip());
+    EXPECT_EQ(m_Native->GetAudioClip(), nullptr);
 }
 
 TEST_F(AudioSourceBindingsTest, AOneShotWithoutALiveClipDoesNothing)
