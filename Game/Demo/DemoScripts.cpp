@@ -711,6 +711,7 @@ void RegisterDemoScriptsImage()
         managed::DeclareScriptClasses<Creep, Spawner, Faulty, TowerRig, Director, Starter, Watcher, Body2DLogger, Picker2D, BoxLogger, Picker3D, TextureShot, MeshBuilder, Turner, TowerMover, Patrol, Stage, Overlay, TextDoor, TextStage>(managed::Image::Register(kDemoScriptsImageName));
         DeclareTweenShow(managed::Image::Register(kDemoScriptsImageName));
         DeclareSpriteShow(managed::Image::Register(kDemoScriptsImageName));
+        DeclareSoundShow(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

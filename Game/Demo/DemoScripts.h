@@ -16,6 +16,8 @@ void RegisterDemoScriptsImage();
 void DeclareTweenShow(managed::Image& image);
 // Level 3's sprite show (SpriteShow.cpp).
 void DeclareSpriteShow(managed::Image& image);
+// Level 0's sound show (SoundShow.cpp).
+void DeclareSoundShow(managed::Image& image);
 
 // What the scripts did, for the main program's summary.
 struct DemoScriptStats

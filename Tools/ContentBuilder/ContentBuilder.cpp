@@ -32,6 +32,7 @@
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"
+#include "Tools/ContentBuilder/Internal/ContentAudio.h"
 #include "Tools/ContentBuilder/Internal/ContentFonts.h"
 #include "Tools/ContentBuilder/Internal/ContentTextAssets.h"
 #include "Tools/ContentBuilder/Internal/ContentOcclusion.h"
@@ -194,6 +195,8 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
             ApplyContentFontFile(*live, *object.fontFile, DescribeContentObject(object), errors);
         if (object.textFile != nullptr && errors.size() == errorsBefore)
             ApplyContentTextFile(*live, *object.textFile, DescribeContentObject(object), errors);
+        if (object.audioFile != nullptr && errors.size() == errorsBefore)
+            ApplyContentAudioFile(*live, *object.audioFile, DescribeContentObject(object), errors);
         if (errors.size() == errorsBefore && !WriteContentObjectBytes(*live, data.data))
             errors.push_back(DescribeContentObject(object) + ": writing the object's stream failed");
         if (MonoScript* script = dynamic_cast<MonoScript*>(live))

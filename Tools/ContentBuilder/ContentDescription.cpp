@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 #include <rapidjson/error/en.h>
+#include "Tools/ContentBuilder/Internal/ContentAudio.h"
 #include "Tools/ContentBuilder/Internal/ContentFonts.h"
 #include "Tools/ContentBuilder/Internal/ContentJsonFiles.h"
 #include "Tools/ContentBuilder/Internal/ContentTextAssets.h"
@@ -149,6 +150,8 @@ bool ParseObject(const rapidjson::Value& value, size_t index, ContentObjectDescr
             out.fontFile = &v;
         else if (IsContentTextFileKey(key))
             out.textFile = &v;
+        else if (IsContentAudioFileKey(key))
+            out.audioFile = &v;
         else if (std::strcmp(key, "destroyed") == 0)
         {
             if (!v.IsBool())

@@ -79,5 +79,21 @@ int WriteSerializedFileSeeds(const EngineString& folder)
             {"renderer": null, "min": {"x": 2, "y": 0, "z": 0}, "max": {"x": 3, "y": 1, "z": 1}}]}}]})",
                                                                                        bytes))
         WriteSeed(folder, "scene-settings.assets", bytes, count);
+    // Audio: a clip over a few bytes and a game object with a listener, a source of it behind a low-pass filter
+    // (curves of one and two keys) and a reverb zone.
+    if (HasContentClassFunctions(kAudioClipClassID) && BuildSerializedFileInMemory(R"({"objects": [
+        {"class": "AudioClip", "id": 1, "fields": {"m_Name": "tone", "m_Type": 20, "m_3D": false,
+          "m_AudioData": [82, 73, 70, 70, 4, 0, 0, 0, 87, 65, 86, 69]}},
+        {"class": "GameObject", "id": 2, "fields": {"m_Name": "Speaker", "m_Component": [[4, 3], [81, 4], [82, 5],
+          [169, 6], [167, 7]]}},
+        {"class": "Transform", "id": 3, "fields": {"m_GameObject": 2}},
+        {"class": "AudioListener", "id": 4, "fields": {"m_GameObject": 2, "m_Enabled": 1}},
+        {"class": "AudioSource", "id": 5, "fields": {"m_GameObject": 2, "m_Enabled": 1, "m_audioClip": 1,
+          "rolloffMode": 2}},
+        {"class": "AudioLowPassFilter", "id": 6, "fields": {"m_GameObject": 2, "m_Enabled": 1,
+          "lowpassLevelCustomCurve": {"m_Curve": [{"time": 0, "value": 1}, {"time": 1, "value": 0.5}]}}},
+        {"class": "AudioReverbZone", "id": 7, "fields": {"m_GameObject": 2, "m_Enabled": 1}}]})",
+                                                                                      bytes))
+        WriteSeed(folder, "audio.assets", bytes, count);
     return count;
 }

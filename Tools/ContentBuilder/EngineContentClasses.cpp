@@ -2,6 +2,7 @@
 // per class, with the header that holds its Transfer template (and the
 // headers of the classes its references name, when that one does not include
 // them: a reference's class name checks what it may name).
+#include "Tools/ContentBuilder/Internal/ContentSoundKit.h" // before the audio headers
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
@@ -44,6 +45,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/ContentBuilder/ContentClass.h"
+#include "Tools/ContentBuilder/Internal/ContentAudio.h"
 #include "Tools/ContentBuilder/Internal/ContentCameraClasses.h"
 #include "Tools/ContentBuilder/Internal/ContentMeshes.h"
 #include "Tools/ContentBuilder/Internal/ContentRenderers.h"
@@ -97,4 +99,6 @@ void RegisterEngineContentClasses()
     RegisterContentMeshClass();
     RegisterContentRendererClasses();
     RegisterContentTagManagerClass();
+    // The audio module's classes (clips may take their bytes from a sound file).
+    RegisterContentAudioClasses();
 }

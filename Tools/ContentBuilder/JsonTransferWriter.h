@@ -18,6 +18,8 @@ public:
     // Fills out (made an object) with values allocated from allocator.
     JsonTransferWriter(rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator,
                        ContentReferenceTable& references, UInt32 transferFlags = kTransferSerializedFile);
+    // The target of the files the builder writes: field lists that depend on it show that layout.
+    SInt32 GetTargetPlatform() const { return 9; }
 
 
     template<class T> void Transfer(T& data, const char* name, UInt32 fieldFlags = 0);

@@ -1,6 +1,6 @@
 #pragma once
-// The clip tests' fixture and fakes: the audio module's test runtime with
-// the clip's class, clips made from code and
+// The clip tests' fixture and fakes: the engine's classes with the audio
+// module's (the clip declared here as well), clips made from code and
 // destroyed in TearDown, a scripted download, and fixtures written by
 // libsndfile into a temporary folder.
 #include <gtest/gtest.h>
@@ -21,15 +21,8 @@
 
 namespace audiocliptest
 {
-// Declared with the test classes unless the module's registration does already.
-inline scenetest::SceneTestClass<AudioClip> s_AudioClipClass;
-// The module's runtime (the kit on its manual clock with a memory driver);
-// the clip's class is in, and its close and reload steps installed.
-inline void EnsureClipRuntime()
-{
-    audiotest::EnsureAudioRuntime();
-    DeclareAudioClipClass();
-}
+// The one audio runtime of the test program (the kit's clock and driver set first).
+inline void EnsureClipRuntime() { audiotest::EnsureAudioRuntime(); }
 
 // A download the test drives: bytes arrive with Feed, progress and done are set directly.
 class FakeDownload : public AudioDownload
@@ -154,17 +147,7 @@ class ClipTest : public scenetest::ModuleTest
 {
 protected:
     void SetUp() override { EnsureClipRuntime(); }
-    void TearDown() override
-    {
-        DestroyObjects();
-        // Left as found: running on the memory driver.
-        AudioManager& manager = GetAudioManager();
-        if (manager.GetSystem() == nullptr)
-        {
-            soundkit::SetDrivers({audiotest::MemoryDriver()});
-            manager.InitializeAudioSystem();
-        }
-    }
+    void TearDown() override { DestroyObjects(); }
     void RunFrame() override {}
     AudioClip& MakeClip(const char* name = "clip")
     {

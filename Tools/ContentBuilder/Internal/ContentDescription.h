@@ -21,6 +21,7 @@ struct ContentObjectDescription
     const rapidjson::Value* occlusion = nullptr;    // its "occlusion" (ContentOcclusion.h)
     const rapidjson::Value* fontFile = nullptr;     // its "fontFile" (ContentFonts.h)
     const rapidjson::Value* textFile = nullptr;     // its "textFile" (ContentTextAssets.h)
+    const rapidjson::Value* audioFile = nullptr;    // its "audioFile" (ContentAudio.h)
 };
 
 struct ContentDescription
