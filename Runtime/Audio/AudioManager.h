@@ -7,12 +7,7 @@
 // thread; the kit calls the memory callbacks from any of its threads.
 #include <cstdint>
 #include <string>
-// The log's function-like ErrorString macro must not reach the kit's
-// declaration of soundkit::ErrorString when the log came first.
-#pragma push_macro("ErrorString")
-#undef ErrorString
 #include "Platform/SoundKit/SoundKit.h"
-#pragma pop_macro("ErrorString")
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Core/Memory/MemLabel.h"

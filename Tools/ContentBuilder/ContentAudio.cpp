@@ -3,7 +3,7 @@
 // the extension must name a type the kit knows, so a wrong file fails at build time rather than in the player.
 #include "Tools/ContentBuilder/Internal/ContentAudio.h"
 #include <cstring>
-#include "Tools/ContentBuilder/Internal/ContentSoundKit.h" // before the audio headers
+#include "Platform/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioChorusFilter.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioDistortionFilter.h"

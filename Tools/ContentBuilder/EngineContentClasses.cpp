@@ -2,7 +2,7 @@
 // per class, with the header that holds its Transfer template (and the
 // headers of the classes its references name, when that one does not include
 // them: a reference's class name checks what it may name).
-#include "Tools/ContentBuilder/Internal/ContentSoundKit.h" // before the audio headers
+#include "Platform/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"

@@ -2,7 +2,7 @@
 // bytes and type from a sound file, the clip's and the source's streams byte for byte (their versions and field
 // flags too), the clip's reduced layouts of targets 18 and 20 and its streamed (size, offset) record, and every
 // refused sound file.
-#include "Tools/ContentBuilder/Internal/ContentSoundKit.h" // before the audio headers
+#include "Platform/SoundKit/SoundKit.h"
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "Tools/ContentBuilder/Internal/ContentSoundKit.h" // before the audio headers
+#include "Platform/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
