@@ -11,16 +11,7 @@ namespace
 {
 template <class F> Result DSPCall(DSP* object, F&& body)
 {
-    SystemImpl* self = FindObjectSystem(object);
-    if (self == nullptr)
-        return kErrInvalidHandle;
-    std::lock_guard<std::recursive_mutex> guard(self->mutex);
-    if (FindObjectSystem(object) != self)
-        return kErrInvalidHandle;
-    DSPImpl* dsp = static_cast<DSPImpl*>(object);
-    if (dsp->dead)
-        return kErrInvalidHandle;
-    return body(*self, *dsp);
+    return ObjectCall<DSPImpl>(object, std::forward<F>(body));
 }
 
 const int kDSPCustomParameters = 16;

@@ -13,16 +13,7 @@ namespace
 {
 template <class F> Result GroupCall(ChannelGroup* object, F&& body)
 {
-    SystemImpl* self = FindObjectSystem(object);
-    if (self == nullptr)
-        return kErrInvalidHandle;
-    std::lock_guard<std::recursive_mutex> guard(self->mutex);
-    if (FindObjectSystem(object) != self)
-        return kErrInvalidHandle;
-    GroupImpl* group = static_cast<GroupImpl*>(object);
-    if (group->dead)
-        return kErrInvalidHandle;
-    return body(*self, *group);
+    return ObjectCall<GroupImpl>(object, std::forward<F>(body));
 }
 
 bool GroupIsBelow(const GroupImpl* group, const GroupImpl* ancestor)

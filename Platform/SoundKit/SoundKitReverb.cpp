@@ -11,16 +11,7 @@ namespace
 {
 template <class F> Result ReverbCall(Reverb* object, F&& body)
 {
-    SystemImpl* self = FindObjectSystem(object);
-    if (self == nullptr)
-        return kErrInvalidHandle;
-    std::lock_guard<std::recursive_mutex> guard(self->mutex);
-    if (FindObjectSystem(object) != self)
-        return kErrInvalidHandle;
-    ReverbImpl* reverb = static_cast<ReverbImpl*>(object);
-    if (reverb->dead)
-        return kErrInvalidHandle;
-    return body(*self, *reverb);
+    return ObjectCall<ReverbImpl>(object, std::forward<F>(body));
 }
 } // namespace
 

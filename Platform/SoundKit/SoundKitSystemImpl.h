@@ -240,6 +240,23 @@ void UnregisterSystem(SystemImpl* system);
 std::vector<SystemImpl*> LiveSystems();
 std::vector<DriverInfo> DriversSnapshot();
 
+// A call on a registered kit object (group, DSP, reverb): under the system's
+// lock, and only while the object is still live; a stale or foreign pointer
+// answers 36.
+template <class Impl, class Object, class F> Result ObjectCall(Object* object, F&& body)
+{
+    SystemImpl* self = FindObjectSystem(object);
+    if (self == nullptr)
+        return kErrInvalidHandle;
+    std::lock_guard<std::recursive_mutex> guard(self->mutex);
+    if (FindObjectSystem(object) != self)
+        return kErrInvalidHandle;
+    Impl* impl = static_cast<Impl*>(object);
+    if (impl->dead)
+        return kErrInvalidHandle;
+    return body(*self, *impl);
+}
+
 // Kit-heap objects: placement-new into KitAlloc'd memory.
 template <class T, class... Args> T* KitNew(uint32_t memoryType, Args&&... args)
 {

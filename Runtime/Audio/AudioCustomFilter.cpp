@@ -39,16 +39,7 @@ IntrusiveList<Record>& RecordsWithDSP()
 
 std::atomic<AudioCustomFilterStopSourceHook> s_StopSourceHook{nullptr};
 
-soundkit::System* CurrentSystem()
-{
-    AudioManager* manager = GetAudioManagerPtr();
-    return manager != nullptr ? manager->GetSystem() : nullptr;
-}
-
-void LogKitFailure(soundkit::Result result, const Object* object)
-{
-    ErrorStringObject(KitErrorText(result), object);
-}
+void LogKitFailure(soundkit::Result result, const Object* object) { LogAudioKitFailure(result, object); }
 
 // The pool's filter array (and a record's block) holds a whole block of the widest format.
 uint32_t BlockCapacity(soundkit::System& system)
@@ -67,7 +58,7 @@ uint32_t BlockCapacity(soundkit::System& system)
 
 soundkit::DSP* MakeDSP(Record& record)
 {
-    soundkit::System* system = CurrentSystem();
+    soundkit::System* system = GetAudioKitSystem();
     if (system == nullptr)
         return nullptr;
     soundkit::DSPDescription description{};

@@ -25,16 +25,7 @@ IntrusiveList<AudioFilter>& FiltersWithDSP()
     return list;
 }
 
-soundkit::System* CurrentSystem()
-{
-    AudioManager* manager = GetAudioManagerPtr();
-    return manager != nullptr ? manager->GetSystem() : nullptr;
-}
-
-void LogKitFailure(soundkit::Result result, const Object* object)
-{
-    ErrorStringObject(KitErrorText(result), object);
-}
+void LogKitFailure(soundkit::Result result, const Object* object) { LogAudioKitFailure(result, object); }
 } // namespace audiofilter
 
 AudioFilter::AudioFilter(MemLabelId label, int mode) : Behaviour(label, mode), m_DSPNode(this) {}
@@ -45,7 +36,7 @@ soundkit::DSP* AudioFilter::GetDSP()
 {
     if (m_DSP != nullptr)
         return m_DSP;
-    soundkit::System* system = audiofilter::CurrentSystem();
+    soundkit::System* system = GetAudioKitSystem();
     if (system == nullptr)
         return nullptr;
     soundkit::DSP* dsp = nullptr;

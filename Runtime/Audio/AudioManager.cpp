@@ -499,3 +499,14 @@ AudioManager& GetAudioManager()
         AssertString("The audio manager is used before it exists");
     return *manager;
 }
+
+soundkit::System* GetAudioKitSystem()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetSystem() : nullptr;
+}
+
+void LogAudioKitFailure(soundkit::Result result, const Object* object)
+{
+    ErrorStringObject(KitErrorText(result), object);
+}

@@ -235,6 +235,10 @@ void AudioManager::Transfer(TransferFunction& transfer)
 
 // The manager in slot 3, or null.
 AudioManager* GetAudioManagerPtr();
+// The started kit system, or null (no manager, or no system).
+soundkit::System* GetAudioKitSystem();
+// Logs a kit failure's text as an error on object.
+void LogAudioKitFailure(soundkit::Result result, const Object* object);
 // The manager in slot 3; asserts that there is one.
 AudioManager& GetAudioManager();
 

@@ -18,16 +18,7 @@ IntrusiveList<AudioReverbZone>& ZonesWithReverb()
     return list;
 }
 
-soundkit::System* CurrentSystem()
-{
-    AudioManager* manager = GetAudioManagerPtr();
-    return manager != nullptr ? manager->GetSystem() : nullptr;
-}
-
-void LogKitFailure(soundkit::Result result, const Object* object)
-{
-    ErrorStringObject(KitErrorText(result), object);
-}
+void LogKitFailure(soundkit::Result result, const Object* object) { LogAudioKitFailure(result, object); }
 
 float ClampFloat(float v, float low, float high)
 {
@@ -133,7 +124,7 @@ bool AudioReverbZone::EnsureReverb()
 {
     if (m_KitReverb != nullptr)
         return true;
-    soundkit::System* system = audioreverbzone::CurrentSystem();
+    soundkit::System* system = GetAudioKitSystem();
     if (system == nullptr)
         return false;
     soundkit::Reverb* reverb = nullptr;
