@@ -125,6 +125,7 @@ TEST_F(ModuleTest, TheModuleIsInstalledAndItsClassesHaveTheirBases)
     } classes[] = {
         {11, "AudioManager", 6, false},
         {81, "AudioListener", 180, false},
+        {82, "AudioSource", 180, false},
         {83, "AudioClip", 130, false},
         {180, "AudioBehaviour", 8, true},
         {164, "AudioReverbFilter", 181, false},
