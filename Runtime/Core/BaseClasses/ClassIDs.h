@@ -128,3 +128,11 @@ constexpr int kAudioEchoFilterClassID = 168;
 constexpr int kAudioLowPassFilterClassID = 169;
 constexpr int kAudioDistortionFilterClassID = 170;
 constexpr int kAudioFilterClassID = 181;
+
+// Legacy animation and clips (Runtime/Animation; 111 and the Animator's 95 above).
+constexpr int kAnimationClipClassID = 74;
+constexpr int kAvatarClassID = 90;
+constexpr int kAnimatorControllerClassID = 91;
+constexpr int kRuntimeAnimatorControllerClassID = 93;
+constexpr int kMotionClassID = 207;
+constexpr int kAnimatorOverrideControllerClassID = 221;
