@@ -1,4 +1,6 @@
 #include "Runtime/Animation/AnimationRegistration.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 void DeclareAnimationClasses()
 {
@@ -6,4 +8,5 @@ void DeclareAnimationClasses()
     if (declared)
         return;
     declared = true;
+    DeclareClass<Avatar>();
 }
