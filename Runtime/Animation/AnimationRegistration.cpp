@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationRegistration.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 void DeclareAnimationClasses()
 {
@@ -8,5 +10,6 @@ void DeclareAnimationClasses()
         return;
     declared = true;
     DeclareAnimationClipClass(); // Motion with it, as its base
+    DeclareClass<Avatar>();
     DeclareMotionClass();
 }
