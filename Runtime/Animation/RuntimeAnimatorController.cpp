@@ -2,8 +2,6 @@
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 
-MessageIdentifier kOnDidModifyAnimatorController("OnDidModifyAnimatorController", 0, kMessageParameterNone);
-
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(RuntimeAnimatorController)
 
 RuntimeAnimatorController::RuntimeAnimatorController(MemLabelId label, int mode)
