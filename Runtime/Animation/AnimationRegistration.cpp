@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimationRegistration.h"
+#include "Runtime/Animation/AnimationClip.h"
 
 void DeclareAnimationClasses()
 {
@@ -6,4 +7,6 @@ void DeclareAnimationClasses()
     if (declared)
         return;
     declared = true;
+    DeclareAnimationClipClass(); // Motion with it, as its base
+    DeclareMotionClass();
 }
