@@ -32,7 +32,7 @@ struct AnimationSetBindings
     UInt32 constantValueCount = 0;
     float* constantValues = nullptr;
     // Float, object-reference and transform values, in that order.
-    ValueArrayConstant* valueLayout = nullptr;
+    tavrin::animation::ValueArrayConstant* valueLayout = nullptr;
     AnimationSet* animationSet = nullptr;
 };
 
@@ -44,6 +44,9 @@ UInt32 GetGravityWeightID();
 
 // Curves a binding occupies: 4 for a rotation, 3 for a position or scale, else 1.
 int GetBindingCurveCount(const GenericBinding& binding);
+// The binding set's key order: Transform bindings first (by attribute, then
+// path), then by class, object-reference flag, custom type, path, script, attribute.
+bool GenericBindingLess(const GenericBinding& a, const GenericBinding& b);
 
 // clips: one entry per clip slot of the controller (null entries allowed).
 // Null when controller is null.
