@@ -1,16 +1,16 @@
 #include "Runtime/Animation/AnimatorValueBindings.h"
 
-void CollectHierarchyPaths(Transform&, const AvatarConstant*, bool, std::vector<HierarchyPathEntry>& entries) { entries.clear(); }
-AvatarTransformBindings* CreateSkeletonTransformBindings(Transform&, const AvatarConstant*, tavrin::memory::Allocator&) { return nullptr; }
-AvatarTransformBindings* CreateSkeletonTransformBindingsOptimized(Transform&, const AvatarConstant*, tavrin::memory::Allocator&) { return nullptr; }
+void CollectHierarchyPaths(Transform&, const tavrin::animation::AvatarConstant*, bool, std::vector<HierarchyPathEntry>& entries) { entries.clear(); }
+AvatarTransformBindings* CreateSkeletonTransformBindings(Transform&, const tavrin::animation::AvatarConstant*, tavrin::memory::Allocator&) { return nullptr; }
+AvatarTransformBindings* CreateSkeletonTransformBindingsOptimized(Transform&, const tavrin::animation::AvatarConstant*, tavrin::memory::Allocator&) { return nullptr; }
 void DestroySkeletonTransformBindings(AvatarTransformBindings*, tavrin::memory::Allocator&) {}
 void UnregisterSkeletonBindingListeners(AvatarTransformBindings&) {}
-AnimatorBindingConstant* CreateAnimatorValueBindings(const AnimationSetBindings&, Transform&, const AvatarConstant*,
+AnimatorBindingConstant* CreateAnimatorValueBindings(const AnimationSetBindings&, Transform&, const tavrin::animation::AvatarConstant*,
                                                      const AnimatorControllerConstant*, bool, tavrin::memory::Allocator&)
 {
     return nullptr;
 }
-AnimatorBindingConstant* CreateAnimatorValueBindingsOptimized(const AnimationSetBindings&, Transform&, const AvatarConstant*,
+AnimatorBindingConstant* CreateAnimatorValueBindingsOptimized(const AnimationSetBindings&, Transform&, const tavrin::animation::AvatarConstant*,
                                                               const AnimatorControllerConstant*, bool, tavrin::memory::Allocator&)
 {
     return nullptr;
@@ -19,8 +19,8 @@ void DestroyAnimatorValueBindings(AnimatorBindingConstant*, tavrin::memory::Allo
 void UnregisterValueBindingListeners(AnimatorBindingConstant&) {}
 void WriteFloatValues(const AnimatorBindingConstant&, const ValueArray&) {}
 void WriteObjectReferenceValues(const AnimatorBindingConstant&, const ValueArray&) {}
-void WriteSkeletonPoseToTransforms(const AvatarTransformBindings&, const xform*, UInt32) {}
-void WriteExposedTransforms(const AvatarTransformBindings&, const xform*, UInt32) {}
+void WriteSkeletonPoseToTransforms(const AvatarTransformBindings&, const tavrin::math::xform*, UInt32) {}
+void WriteExposedTransforms(const AvatarTransformBindings&, const tavrin::math::xform*, UInt32) {}
 bool HasRootTransformBindings(const AnimatorBindingConstant& constant)
 {
     return constant.rootPositionIndex >= 0 || constant.rootRotationIndex >= 0 || constant.rootScaleIndex >= 0;
