@@ -157,7 +157,7 @@ inline dynamic_array<UInt8> WriteMuscle(ClipMuscleConstant& constant)
     return WriteToBytes(holder);
 }
 
-inline dynamic_array<UInt8> Words(std::initializer_list<UInt32> words)
+inline dynamic_array<UInt8> Words(const std::vector<UInt32>& words)
 {
     dynamic_array<UInt8> bytes;
     for (UInt32 word : words)
@@ -168,6 +168,8 @@ inline dynamic_array<UInt8> Words(std::initializer_list<UInt32> words)
     }
     return bytes;
 }
+
+inline std::vector<UInt8> Bytes(const dynamic_array<UInt8>& bytes) { return std::vector<UInt8>(bytes.begin(), bytes.end()); }
 
 // Replaces the first occurrence of pattern by replacement; false when absent.
 inline bool Splice(dynamic_array<UInt8>& bytes, const dynamic_array<UInt8>& pattern, const dynamic_array<UInt8>& replacement)
