@@ -28,7 +28,7 @@ TEST_F(AnimationEventFiringTest, EveryScriptComponentWithAnInstanceIsCalledInCom
         EXPECT_EQ(m_Hooks.calls[i].firingState, &state);
         EXPECT_TRUE(m_Hooks.calls[i].immediateDestructionForbidden);
     }
-    EXPECT_EQ(event.firingState, nullptr);
+    EXPECT_EQ(event.stateSender, nullptr);
     EXPECT_FALSE(GetDisableImmediateDestruction());
 
     // Fired by the clip for another user: no state.

@@ -55,7 +55,7 @@ public:
     {
         if (!static_cast<StateTestScript&>(behaviour).hasInstance)
             return;
-        calls.push_back({event.functionName, event.time, behaviour.GetInstanceID(), event.firingState,
+        calls.push_back({event.functionName, event.time, behaviour.GetInstanceID(), event.stateSender,
                          GetDisableImmediateDestruction()});
         auto it = actions.find(event.functionName);
         if (it != actions.end())

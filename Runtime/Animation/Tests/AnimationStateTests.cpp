@@ -186,7 +186,7 @@ TEST_F(AnimationStateTest, AControlCalledByAnEventMethodEndsTheFiringAndKeepsIts
         AnimationClip& clip = MakeClip(0, 1, {{0.2f, "Hit"}, {0.4f, "Next"}, {0.9f, "Late"}});
         AnimationState& state = MakeState(&clip, kWrapModeLoop);
         m_Hooks.actions["Hit"] = [&](Component&, AnimationEvent& e) {
-            EXPECT_EQ(e.firingState, &state);
+            EXPECT_EQ(e.stateSender, &state);
             c.control(state);
         };
         state.UpdateTime(0.5, *m_Animation);
