@@ -14,8 +14,8 @@
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 
-using namespace blobtest;
-
+namespace blobtest
+{
 namespace
 {
 
@@ -270,7 +270,9 @@ TEST_F(AvatarTest, AvatarsThatLeaveTheirArraysOrStreamAreRefused)
         EXPECT_FALSE(read.IsHuman());
         EXPECT_TRUE(log.Contains("The avatar 'Hero' is refused")) << log.Console();
         if (c.reason != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.reason)) << log.Console();
+        }
         EXPECT_FALSE(log.Contains("out of memory"));
         // Written again it is a fresh avatar.
         Avatar& again = NewAvatar("Again");
@@ -441,3 +443,4 @@ TEST_F(AvatarTest, TypeTreeNamesTheStoredForm)
 }
 
 } // namespace
+} // namespace blobtest
