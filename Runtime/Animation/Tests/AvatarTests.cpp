@@ -444,3 +444,71 @@ TEST_F(AvatarTest, TypeTreeNamesTheStoredForm)
 
 } // namespace
 } // namespace blobtest
+
+namespace blobtest
+{
+namespace
+{
+// Spoiled streams of a human avatar and of a muscle clip (a fixed seed): each
+// read ends in a constant that stays inside its arrays or in a refusal.
+TEST_F(AvatarTest, SpoiledStreamsLoadSoundOrEmpty)
+{
+    Avatar& written = NewHumanAvatar();
+    const dynamic_array<UInt8> avatarBytes = WriteObjectToBytes(written);
+    ChainedAllocator source(ChainedAllocator::kClipBlockSize);
+    MuscleSpec spec;
+    spec.streamed = {1, 2, 3};
+    spec.constants = {1.0f};
+    spec.values = {{1, 2, 3, 0}};
+    spec.deltas = {{0.0f, 1.0f}};
+    const dynamic_array<UInt8> muscleBytes = WriteMuscle(*MakeMuscleConstant(source, spec));
+
+    UInt32 state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    LogCapture log;
+    for (int round = 0; round < 400; ++round)
+    {
+        const bool avatar = round % 2 == 0;
+        dynamic_array<UInt8> bytes = avatar ? avatarBytes : muscleBytes;
+        const int spoils = 1 + int(next() % 4);
+        for (int i = 0; i < spoils; ++i)
+        {
+            const size_t at = next() % bytes.size();
+            switch (next() % 4)
+            {
+            case 0: bytes[at] = UInt8(next()); break;                      // one byte
+            case 1: bytes[at] = 0xFF; break;                               // a large or negative count
+            case 2: bytes.resize_uninitialized(std::max<size_t>(at, 1)); break; // truncated
+            default: bytes[at] ^= 0x80; break;
+            }
+        }
+        if (avatar)
+        {
+            Avatar& read = NewAvatar("Spoiled");
+            ReadObjectFromBytes(read, bytes);
+            if (const AvatarConstant* constant = read.GetAvatarConstant())
+            {
+                const char* reason = nullptr;
+                EXPECT_TRUE(IsAvatarConstantValid(*constant, &reason)) << round << ": " << reason;
+                read.CheckConsistency();
+            }
+            DestroyObjectChecked(&read);
+            m_Objects.pop_back();
+        }
+        else
+        {
+            ChainedAllocator allocator(ChainedAllocator::kClipBlockSize);
+            ClipMuscleConstant* read = nullptr;
+            MuscleHolder holder(allocator);
+            ReadFromBytes(bytes, holder, 64);
+            read = holder.constant;
+            if (holder.ok && read != nullptr && !read->m_Clip.IsNull())
+                EXPECT_TRUE(allocator.Owns(read->m_Clip.Get(), sizeof(Clip)));
+        }
+    }
+}
+} // namespace
+} // namespace blobtest
