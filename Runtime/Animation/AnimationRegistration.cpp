@@ -2,7 +2,10 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Motion.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 void DeclareAnimationClasses()
@@ -16,5 +19,8 @@ void DeclareAnimationClasses()
     RegisterClassID(Animation::kClassID, &Animation::RegisterClass, &InitializeAnimationClass, nullptr,
                     &CleanupAnimationClass);
     DeclareAnimationClipClass(); // Motion with it, as its base
+    DeclareClass<RuntimeAnimatorController>();
+    DeclareClass<Avatar>();
     DeclareMotionClass();
+    DeclareClass<AnimatorOverrideController>();
 }
