@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationRegistration.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 void DeclareAnimationClasses()
 {
@@ -7,6 +9,7 @@ void DeclareAnimationClasses()
     if (declared)
         return;
     declared = true;
-    DeclareAnimationClipClass(); // Motion with it, as its base
+    DeclareAnimationClipClass();
+    DeclareClass<Avatar>();
     DeclareMotionClass();
 }
