@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimationRegistration.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 
 void DeclareAnimationClasses()
@@ -7,6 +8,7 @@ void DeclareAnimationClasses()
     if (declared)
         return;
     declared = true;
+    DeclareClass<Animation>();
     DeclareAnimationClipClass(); // Motion with it, as its base
     DeclareMotionClass();
 }
