@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 #include "Runtime/Animation/AnimationEvent.h"
+#include "Runtime/Animation/CompressedAnimationCurves.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/EngineString.h"
@@ -152,6 +153,28 @@ struct AnimationClipBindingConstant
 {
     dynamic_array<GenericBinding> genericBindings;
     dynamic_array<PPtr<Object>> pptrCurveMapping;
+
+    static const char* GetTypeString() { return "AnimationClipBindingConstant"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        std::vector<StoredGenericBinding> stored;
+        if constexpr (!TransferFunction::IsReading())
+        {
+            stored.reserve(genericBindings.size());
+            for (const GenericBinding& binding : genericBindings)
+                stored.emplace_back(binding);
+        }
+        transfer.Transfer(stored, "genericBindings");
+        if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
+        {
+            dynamic_array<GenericBinding> read;
+            read.reserve(stored.size());
+            for (const StoredGenericBinding& binding : stored)
+                read.push_back(binding.ToBinding());
+            genericBindings.swap(read);
+        }
+        transfer.Transfer(pptrCurveMapping, "pptrCurveMapping");
+    }
 };
 
 typedef IntrusiveList<AnimationState> AnimationStateList;
@@ -228,8 +251,6 @@ public:
     bool HasAnimationEvents() const { return !m_Events.empty(); }
     const Events& GetEvents() const { return m_Events; }
     Events& GetEvents() { return m_Events; }
-    // Replaces the whole list (sorted here), then the change steps.
-    void SetEvents(const AnimationEvent* events, size_t count);
 
     // ---- plain settings (nobody is told, the cached range stays) ----
     float GetSampleRate() const { return m_SampleRate; }
@@ -278,6 +299,7 @@ public:
     void ClipWasModified(bool clean = false);
     // The legacy states that play this clip (their clip-user nodes).
     AnimationStateList& GetAnimationStates() { return m_AnimationStates; }
+    AnimationStateList& GetAnimationStateList() { return m_AnimationStates; }
     // The one global change callback; null removes it.
     static void SetDidModifyClipCallback(DidModifyClipCallback callback);
     static DidModifyClipCallback GetDidModifyClipCallback();
@@ -287,13 +309,18 @@ public:
 
 private:
     void ReleaseMuscleClip();
+    float MuscleClipLength() const;
     // A default muscle constant (reserving the stored size first) when there is none.
     void EnsureMuscleClip();
     void InsertEventSorted(const AnimationEvent& event);
     void NotifyEventsChanged();
     template<class TransferFunction> void TransferRotationCurves(TransferFunction& transfer);
-    template<class TransferFunction> void TransferMuscleClip(TransferFunction& transfer);
-    template<class TransferFunction> void TransferBindingConstant(TransferFunction& transfer);
+    // False when the read refuses the clip (then it loads empty).
+    template<class TransferFunction> bool TransferMuscleClip(TransferFunction& transfer);
+    // Everything read so far dropped: a legacy clip without curves or events.
+    void ClearRefusedLoad();
+    // Reading: the stored muscle size must fit in what the stream still holds.
+    bool CheckMuscleClipSize(size_t remainingBytes);
 
     AnimationStateList m_AnimationStates;
     float m_SampleRate = 60.0f;
@@ -321,3 +348,89 @@ private:
 // Declares the class (once per process; the module's registration calls it)
 // and registers its two stored-name changes.
 void DeclareAnimationClipClass();
+
+// ---- transfer (in the header: the content builder's text backends use it too) ----
+
+template<class TransferFunction>
+void AnimationClip::TransferRotationCurves(TransferFunction& transfer)
+{
+    std::vector<CompressedAnimationCurve> compressed;
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (m_Compressed)
+        {
+            QuaternionCurves ignored;
+            transfer.Transfer(ignored, "m_RotationCurves", kFieldFlagHidden);
+            transfer.Transfer(compressed, "m_CompressedRotationCurves", kFieldFlagHidden);
+            DecompressRotationCurves(*this, compressed);
+        }
+        else
+        {
+            transfer.Transfer(m_RotationCurves, "m_RotationCurves", kFieldFlagHidden);
+            transfer.Transfer(compressed, "m_CompressedRotationCurves", kFieldFlagHidden);
+        }
+    }
+    else if constexpr (TransferFunction::IsRemapping())
+    {
+        // Rotation curves hold no references.
+    }
+    else
+    {
+        if (m_Compressed)
+        {
+            QuaternionCurves none;
+            if constexpr (TransferFunction::IsWriting())
+                CompressRotationCurves(*this, compressed);
+            transfer.Transfer(none, "m_RotationCurves", kFieldFlagHidden);
+            transfer.Transfer(compressed, "m_CompressedRotationCurves", kFieldFlagHidden);
+        }
+        else
+        {
+            transfer.Transfer(m_RotationCurves, "m_RotationCurves", kFieldFlagHidden);
+            transfer.Transfer(compressed, "m_CompressedRotationCurves", kFieldFlagHidden);
+        }
+    }
+}
+
+template<class TransferFunction>
+bool AnimationClip::TransferMuscleClip(TransferFunction& transfer)
+{
+    transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
+    if constexpr (TransferFunction::IsReading())
+    {
+        if constexpr (requires { transfer.GetCachedReader().GetRemainingBytes(); })
+        {
+            if (!CheckMuscleClipSize(transfer.GetCachedReader().GetRemainingBytes()))
+                return false;
+        }
+    }
+    return true;
+}
+
+template<class TransferFunction>
+void AnimationClip::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kTransferVersion);
+    transfer.Transfer(m_AnimationType, "m_AnimationType");
+    transfer.Transfer(m_Compressed, "m_Compressed", 16);
+    transfer.Transfer(m_UseHighQualityCurve, "m_UseHighQualityCurve", 16);
+    transfer.Align();
+    TransferRotationCurves(transfer);
+    transfer.Transfer(m_PositionCurves, "m_PositionCurves", kFieldFlagHidden);
+    transfer.Transfer(m_ScaleCurves, "m_ScaleCurves", kFieldFlagHidden);
+    transfer.Transfer(m_FloatCurves, "m_FloatCurves", kFieldFlagHidden);
+    transfer.Transfer(m_PPtrCurves, "m_PPtrCurves", kFieldFlagHidden);
+    transfer.Transfer(m_SampleRate, "m_SampleRate");
+    transfer.Transfer(m_WrapMode, "m_WrapMode");
+    transfer.Transfer(m_Bounds, "m_Bounds");
+    if (!TransferMuscleClip(transfer))
+    {
+        ClearRefusedLoad();
+        return;
+    }
+    transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
+    transfer.Transfer(m_Events, "m_Events", kFieldFlagHidden);
+    if constexpr (TransferFunction::IsReading())
+        m_CachedRange = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+}

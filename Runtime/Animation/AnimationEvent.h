@@ -21,7 +21,7 @@ struct AnimationEvent
     SInt32 messageOptions = 0; // stored only; firing ignores it
     // In memory only: the state whose playback fires the event, set just for
     // the length of the method's call (null when the clip fires it itself).
-    AnimationState* firingState = nullptr;
+    AnimationState* stateSender = nullptr;
 
     static const char* GetTypeString() { return "AnimationEvent"; }
     template<class TransferFunction> void Transfer(TransferFunction& transfer)

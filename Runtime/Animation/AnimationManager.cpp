@@ -140,9 +140,9 @@ void FireAnimationEvent(AnimationEvent& event, AnimationState* state, Component&
             continue;
         const bool wasDisabled = GetDisableImmediateDestruction();
         SetDisableImmediateDestruction(true);
-        event.firingState = state;
+        event.stateSender = state;
         hooks.InvokeAnimationEvent(*behaviour, event);
-        event.firingState = nullptr;
+        event.stateSender = nullptr;
         SetDisableImmediateDestruction(wasDisabled);
     }
 }

@@ -6,8 +6,14 @@
 #include <initializer_list>
 #include <utility>
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationRegistration.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Transfer/BinaryStreamReader.h"
+#include "Runtime/Core/Transfer/BinaryStreamWriter.h"
+#include "Runtime/Core/Transfer/MemoryCacheReader.h"
+#include "Runtime/Core/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Scene/Tests/ModuleTestSupport.h"
 
 namespace cliptest
 {
@@ -99,4 +105,41 @@ inline void AddFloat(AnimationClip& clip, const char* path, const char* attribut
     clip.AddFloatCurve(curve, path, classID, attribute, scriptInstanceID);
     clip.ClipWasModified();
 }
+// The clip's stream form (no reference translation).
+inline dynamic_array<UInt8> WriteClip(AnimationClip& clip)
+{
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    MemoryCacheWriter sink(bytes);
+    BinaryStreamWriter writer(0, sink, 0);
+    clip.TransferWrite(writer);
+    writer.Finish();
+    return bytes;
+}
+
+// Reads bytes into clip as a load would (transfer, consistency check);
+// answers whether the reader consumed exactly the bytes.
+inline bool ReadClip(AnimationClip& clip, const dynamic_array<UInt8>& bytes)
+{
+    MemoryCacheReader source(bytes);
+    BinaryStreamReader reader(0, source, 0, bytes.size());
+    clip.TransferRead(reader);
+    const bool exact = reader.End() == bytes.size();
+    clip.CheckConsistency();
+    return exact;
+}
+
+// The animation module's classes, clips made from code and destroyed in TearDown.
+class ClipTest : public scenetest::ModuleTest
+{
+protected:
+    void SetUp() override { scenetest::EnsureModuleRuntime<&DeclareAnimationClasses>(); }
+    void TearDown() override { DestroyObjects(); }
+    void RunFrame() override {}
+    AnimationClip& MakeClip(const char* name = "clip")
+    {
+        AnimationClip& clip = MakeObject<AnimationClip>();
+        clip.SetName(name);
+        return clip;
+    }
+};
 } // namespace cliptest
