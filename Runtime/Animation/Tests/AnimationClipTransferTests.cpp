@@ -269,7 +269,7 @@ TEST_F(AnimationClipTransferTest, MuscleClipSizeBeyondTheStreamRefusesTheClip)
     LogCapture log;
     ReadClip(back, stored);
     EXPECT_EQ(log.Count(), 1u);
-    EXPECT_TRUE(log.Contains("AnimationClip s: its muscle clip size")) << log.Console();
+    EXPECT_TRUE(log.Contains("AnimationClip s: its stored muscle clip size exceeds its data; the clip loads empty.")) << log.Console();
     EXPECT_FALSE(back.HasAnimationEvents());
     EXPECT_EQ(back.GetMuscleClipSize(), 0u);
     EXPECT_EQ(back.GetRange(), std::make_pair(0.0f, 1.0f));
@@ -283,5 +283,42 @@ TEST_F(AnimationClipTransferTest, OlderFieldNamesAreRegistered)
         const std::vector<const char*> names = GetRenamedFieldNames("AnimationClip", c.current);
         ASSERT_EQ(names.size(), 1u) << c.current;
         EXPECT_STREQ(names[0], c.older);
+    }
+}
+
+TEST_F(AnimationClipTransferTest, MuscleClipOfAnAnimatorClip)
+{
+    AnimationClip& clip = MakeClip("s");
+    clip.SetAnimationType(AnimationClip::kGeneric);
+    dynamic_array<UInt8> stored = WriteClip(clip);
+    SetWordAt(stored, kEmptyClipMuscleSizeOffset, 64);
+
+    struct Case { const char* name; size_t keep; bool loads; };
+    for (Case c : {Case{"whole", stored.size(), true}, {"cut inside the muscle clip", kEmptyClipMuscleSizeOffset + 40, false}})
+    {
+        dynamic_array<UInt8> bytes(stored);
+        bytes.resize_uninitialized(c.keep);
+        AnimationClip& back = MakeClip();
+        back.AddEvent(MakeEvent(3.0f, "e"));
+        LogCapture log;
+        ReadClip(back, bytes);
+        EXPECT_EQ(back.GetRuntimeAsset() != nullptr, c.loads) << c.name;
+        if (c.loads)
+        {
+            EXPECT_EQ(log.Count(), 0u) << log.Console();
+            EXPECT_TRUE(back.IsAnimatorMotion());
+            EXPECT_EQ(back.GetMuscleClipSize(), 64u);
+            EXPECT_EQ(back.GetLength(), 1.0f); // the muscle clip's, not the range's
+            back.ClipWasModified(true);
+            EXPECT_EQ(back.GetRuntimeAsset(), nullptr);
+        }
+        else
+        {
+            EXPECT_TRUE(log.Contains("AnimationClip s: its muscle clip holds counts its data cannot hold; the clip loads "
+                                     "empty."))
+                << log.Console();
+            EXPECT_EQ(back.GetAnimationType(), AnimationClip::kLegacy);
+            EXPECT_FALSE(back.HasAnimationEvents());
+        }
     }
 }
