@@ -11,10 +11,18 @@ RuntimeAnimatorController::RuntimeAnimatorController(MemLabelId label, int mode)
 
 RuntimeAnimatorController::~RuntimeAnimatorController()
 {
+    NotifyUsersOfDestruction();
+    m_DependencyList.Clear();
+}
+
+void RuntimeAnimatorController::NotifyUsersOfDestruction()
+{
+    if (m_BeingDestroyed)
+        return;
+    m_BeingDestroyed = true;
     // Users rebind against whatever replaces this controller.
     NotifyUsers(kOnDidModifyAnimatorController);
     m_UserList.Clear();
-    m_DependencyList.Clear();
 }
 
 void RuntimeAnimatorController::PostLoad(int mode)
