@@ -1,4 +1,5 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
+#include <algorithm>
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 
@@ -41,10 +42,14 @@ void RuntimeAnimatorController::RebuildDependencies()
     m_DependencyList.Clear();
     const AnimationClipVector clips = GetDependencyClips();
     m_DependencyList.Reserve(clips.size());
+    std::vector<AnimationClip*> linked;
     for (const PPtr<AnimationClip>& reference : clips)
     {
         AnimationClip* clip = reference.Dereference();
-        if (clip != nullptr)
-            clip->AddObjectUser(m_DependencyList);
+        // A clip in several slots is linked once, so it tells this controller once.
+        if (clip == nullptr || std::find(linked.begin(), linked.end(), clip) != linked.end())
+            continue;
+        linked.push_back(clip);
+        clip->AddObjectUser(m_DependencyList);
     }
 }

@@ -109,6 +109,13 @@ TEST_F(AnimatorOverrideTest, BindingsAreBuiltOnceFromTheRewrittenClipsAndLinkThe
     EXPECT_EQ(m_Override->GetDependencyCount(), 3u);
     EXPECT_EQ(m_Clips[1]->GetUserList().GetSize(), 0u);
     EXPECT_EQ(m_Clips[3]->GetUserList().GetSize(), 1u);
+
+    // A clip in two slots is linked once; references that do not resolve are not linked.
+    m_Source->m_Clips = {m_Clips[0], m_Clips[0], PPtr<AnimationClip>(999999)};
+    m_Override->RebuildDependencies();
+    EXPECT_EQ(m_Override->GetDependencyCount(), 1u);
+    EXPECT_EQ(m_Clips[0]->GetUserList().GetSize(), 1u);
+    EXPECT_EQ(m_Clips[3]->GetUserList().GetSize(), 0u);
 }
 
 TEST_F(AnimatorOverrideTest, ChangesOfSourceOrClipDropTheSetAndRebindTheUsers)
