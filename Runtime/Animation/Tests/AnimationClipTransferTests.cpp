@@ -5,6 +5,7 @@
 #include "Runtime/Animation/CompressedAnimationCurves.h"
 #include "Runtime/Animation/Tests/AnimationClipTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Transfer/ReferenceRemapper.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
 
 using namespace cliptest;
@@ -321,4 +322,48 @@ TEST_F(AnimationClipTransferTest, MuscleClipOfAnAnimatorClip)
             EXPECT_FALSE(back.HasAnimationEvents());
         }
     }
+}
+
+namespace cliptransfertest
+{
+class ShiftIDs : public GenerateIDFunctor
+{
+public:
+    SInt32 GenerateInstanceID(SInt32 oldInstanceID, UInt32) override
+    {
+        if (oldInstanceID != 0)
+            seen.push_back(oldInstanceID);
+        return oldInstanceID != 0 ? oldInstanceID + 1000 : 0;
+    }
+    std::vector<SInt32> seen;
+};
+} // namespace cliptransfertest
+
+TEST_F(AnimationClipTransferTest, RemappingVisitsEveryReference)
+{
+    AnimationClip& clip = MakeClip("r");
+    AddFloat(clip, "", "speed", MakeLine(0.0f, 0.0f, 1.0f, 1.0f), 114, 2);
+    PPtrCurve references;
+    references.script.SetInstanceID(4);
+    references.curve.push_back(PPtrKeyframe{0.0f, PPtr<Object>(6)});
+    references.curve.push_back(PPtrKeyframe{1.0f, PPtr<Object>(8)});
+    clip.GetPPtrCurves().push_back(references);
+    GenericBinding binding;
+    binding.script = 10;
+    clip.GetBindingConstant().genericBindings.push_back(binding);
+    clip.GetBindingConstant().pptrCurveMapping.push_back(PPtr<Object>(12));
+    AnimationEvent event = MakeEvent(0.5f, "e");
+    event.objectReferenceParameter = PPtr<Object>(14);
+    clip.AddEvent(event);
+
+    ShiftIDs shift;
+    ReferenceRemapper remapper(0, true);
+    remapper.SetFunctor(&shift);
+    clip.TransferRemap(remapper);
+    EXPECT_EQ(shift.seen, (std::vector<SInt32>{2, 6, 8, 4, 10, 12, 14}));
+    EXPECT_EQ(clip.GetFloatCurves()[0].script.GetInstanceID(), 1002);
+    EXPECT_EQ(clip.GetPPtrCurves()[0].curve[1].value.GetInstanceID(), 1008);
+    EXPECT_EQ(clip.GetBindingConstant().genericBindings[0].script, 1010);
+    EXPECT_EQ(clip.GetBindingConstant().pptrCurveMapping[0].GetInstanceID(), 1012);
+    EXPECT_EQ(clip.GetEvents()[0].objectReferenceParameter.GetInstanceID(), 1014);
 }
