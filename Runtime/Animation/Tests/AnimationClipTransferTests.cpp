@@ -367,3 +367,38 @@ TEST_F(AnimationClipTransferTest, RemappingVisitsEveryReference)
     EXPECT_EQ(clip.GetBindingConstant().pptrCurveMapping[0].GetInstanceID(), 1012);
     EXPECT_EQ(clip.GetEvents()[0].objectReferenceParameter.GetInstanceID(), 1014);
 }
+
+TEST_F(AnimationClipTransferTest, DamagedStreamsNeverCrash)
+{
+    // Every cut of a full stream, plain and compressed, and single flipped
+    // bytes: the reads log and refuse; the sanitizers watch the rest.
+    for (bool compressed : {false, true})
+    {
+        AnimationClip& clip = MakeClip("f");
+        FillEverything(clip);
+        clip.SetAnimationType(AnimationClip::kGeneric);
+        clip.SetCompressed(compressed);
+        const dynamic_array<UInt8> stored = WriteClip(clip);
+        LogCapture log;
+        for (size_t keep = 0; keep < stored.size(); ++keep)
+        {
+            dynamic_array<UInt8> bytes(stored);
+            bytes.resize_uninitialized(keep);
+            AnimationClip& back = MakeClip();
+            ReadClip(back, bytes);
+            back.GetRange();
+            DestroyObjects();
+        }
+        for (size_t at = 0; at < stored.size(); at += 3)
+        {
+            dynamic_array<UInt8> bytes(stored);
+            bytes[at] ^= 0xA5;
+            AnimationClip& back = MakeClip();
+            ReadClip(back, bytes);
+            back.GetRange();
+            back.GetLength();
+            WriteClip(back);
+            DestroyObjects();
+        }
+    }
+}
