@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Tests/AnimationClipTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/ReferenceRemapper.h"
+#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
 
 using namespace cliptest;
@@ -400,5 +401,62 @@ TEST_F(AnimationClipTransferTest, DamagedStreamsNeverCrash)
             WriteClip(back);
             DestroyObjects();
         }
+    }
+}
+
+TEST_F(AnimationClipTransferTest, TypeTreeNamesTheStoredForm)
+{
+    AnimationClip& clip = MakeClip();
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    clip.TransferTypeTree(builder);
+    EXPECT_EQ(tree.m_Type, "AnimationClip");
+    EXPECT_EQ(tree.m_Version, 4);
+    struct Case { const char* path; const char* type; int flags; }; // flags -1: inner node, not checked
+    const Case cases[] = {
+        {"m_AnimationType", "int", 0},
+        {"m_Compressed", "bool", 16},
+        {"m_UseHighQualityCurve", "bool", 16},
+        {"m_RotationCurves", "vector", 1},
+        {"m_RotationCurves.Array.data", "QuaternionCurve", -1},
+        {"m_RotationCurves.Array.data.curve.m_Curve.Array.data.inSlope", "Quaternionf", -1},
+        {"m_CompressedRotationCurves.Array.data.m_Times", "PackedBitVector", -1},
+        {"m_CompressedRotationCurves.Array.data.m_Slopes.m_Range", "float", -1},
+        {"m_PositionCurves.Array.data", "Vector3Curve", -1},
+        {"m_FloatCurves.Array.data.script", "PPtr<MonoScript>", -1},
+        {"m_PPtrCurves.Array.data.curve.Array.data", "PPtrKeyframe", -1},
+        {"m_Bounds", "AABB", 0},
+        {"m_MuscleClipSize", "unsigned int", 0},
+        {"m_MuscleClip", "ClipMuscleConstant", 0},
+        {"m_ClipBindingConstant.genericBindings.Array.data.customType", "UInt8", -1},
+        {"m_Events", "vector", 1},
+        {"m_Events.Array.data.objectReferenceParameter", "PPtr<Object>", -1},
+        {"m_Events.Array.data.messageOptions", "int", -1},
+    };
+    for (const Case& c : cases)
+    {
+        const TypeTree* node = TypeTree::FindByPath(tree, c.path);
+        ASSERT_NE(node, nullptr) << c.path;
+        EXPECT_EQ(node->m_Type, c.type) << c.path;
+        if (c.flags >= 0)
+            EXPECT_EQ(node->m_MetaFlag & 17u, (UInt32)c.flags) << c.path;
+    }
+    const TypeTree* curveType = TypeTree::FindByPath(tree, "m_PositionCurves.Array.data.curve");
+    ASSERT_NE(curveType, nullptr);
+    EXPECT_EQ(curveType->m_Version, 2);
+}
+
+TEST_F(AnimationClipTransferTest, ClassRegistrations)
+{
+    struct Case { int classID; int base; bool isAbstract; const char* name; };
+    for (Case c : {Case{74, 207, false, "AnimationClip"}, {207, 130, true, "Motion"}})
+    {
+        const ClassInfo* info = FindClassInfo(c.classID);
+        ASSERT_NE(info, nullptr) << c.name;
+        ASSERT_NE(info->base, nullptr) << c.name;
+        EXPECT_EQ(info->base->classID, c.base) << c.name;
+        EXPECT_EQ(info->isAbstract, c.isAbstract) << c.name;
+        EXPECT_EQ(info->factory == nullptr, c.isAbstract) << c.name;
+        EXPECT_EQ(info->className, c.name);
     }
 }
