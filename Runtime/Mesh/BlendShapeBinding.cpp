@@ -25,13 +25,13 @@ SkinnedMeshRenderer* TargetRenderer(Object* target)
 float BlendshapePropertyBinding::GetFloatValue(const BoundProperty& bind) const
 {
     SkinnedMeshRenderer* renderer = blendshapebinding::TargetRenderer(bind.targetObject);
-    return renderer != nullptr ? renderer->GetBlendShapeWeight(int(bind.value)) : 0.0f;
+    return renderer != nullptr ? renderer->GetBlendShapeWeight(int(bind.target)) : 0.0f;
 }
 
 void BlendshapePropertyBinding::SetFloatValue(const BoundProperty& bind, float value) const
 {
     if (SkinnedMeshRenderer* renderer = blendshapebinding::TargetRenderer(bind.targetObject))
-        renderer->SetBlendShapeWeight(int(bind.value), value);
+        renderer->SetBlendShapeWeight(int(bind.target), value);
 }
 
 bool BlendshapePropertyBinding::GenerateBinding(const EngineString& attribute, bool pptrCurve,
@@ -56,7 +56,7 @@ int BlendshapePropertyBinding::GetValueTypeID(Object& target, const GenericBindi
     {
         if (channels[i].nameHash != binding.attribute)
             continue;
-        bound.value = UInt32(i);
+        bound.target = UInt32(i);
         return kAnimationValueFloat;
     }
     return kAnimationBindingUnbound;
@@ -79,7 +79,7 @@ EngineString BlendshapePropertyBinding::SerializedPropertyPathToCurveAttribute(O
 
 EngineString BlendshapePropertyBinding::CurveAttributeToSerializedPath(const BoundProperty& bound) const
 {
-    return EngineString(blendshapebinding::kWeightPathPrefix) + std::to_string(bound.value) + "]";
+    return EngineString(blendshapebinding::kWeightPathPrefix) + std::to_string(bound.target) + "]";
 }
 
 void InitializeBlendShapeAnimationBinding()

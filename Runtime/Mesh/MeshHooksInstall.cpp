@@ -5,11 +5,32 @@
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshDeformation.h"
 #include "Runtime/Mesh/MeshFilter.h"
+#include "Runtime/Mesh/Renderer.h"
 #include "Runtime/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Scene/MeshServices.h"
 
 namespace
 {
+Renderer* MeshServicesRenderer(Component& component)
+{
+    return IsDerivedFromClassID(component.GetCachedClassID(), kRendererClassID) ? static_cast<Renderer*>(&component)
+                                                                                : nullptr;
+}
+
+SkinnedMeshRenderer* MeshServicesSkinnedRenderer(Component& component)
+{
+    return IsDerivedFromClassID(component.GetCachedClassID(), kSkinnedMeshRendererClassID)
+               ? static_cast<SkinnedMeshRenderer*>(&component)
+               : nullptr;
+}
+
+Material* MeshServicesMaterial(Object& object)
+{
+    return IsDerivedFromClassID(object.GetCachedClassID(), kMaterialClassID) ? static_cast<Material*>(&object)
+                                                                             : nullptr;
+}
+
 class MeshModuleServices final : public MeshServices
 {
 public:
@@ -95,6 +116,66 @@ public:
     void UploadSkins(const dynamic_array<SkinnedMeshRenderer*>& renderers) override
     {
         SkinnedMeshRenderer::UploadClothSkinningForServices(renderers);
+    }
+
+    // --- Renderers ---
+    bool IsRendererVisible(Component& component) override
+    {
+        Renderer* renderer = MeshServicesRenderer(component);
+        return renderer != nullptr && renderer->IsVisibleInScene();
+    }
+    int GetMaterialCount(Component& component) override
+    {
+        Renderer* renderer = MeshServicesRenderer(component);
+        return renderer != nullptr ? renderer->GetMaterialCount() : 0;
+    }
+    Object* GetInstantiatedMaterial(Component& component, int slot) override
+    {
+        Renderer* renderer = MeshServicesRenderer(component);
+        if (renderer == nullptr || slot < 0 || slot >= renderer->GetMaterialCount())
+            return nullptr;
+        return renderer->GetInstantiatedMaterial(slot, false);
+    }
+    int GetBlendShapeChannelIndex(Component& component, const char* name) override
+    {
+        SkinnedMeshRenderer* renderer = MeshServicesSkinnedRenderer(component);
+        Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
+        return mesh != nullptr && name != nullptr ? mesh->GetBlendShapeData().GetChannelIndexByName(name) : -1;
+    }
+    int GetBlendShapeChannelIndexByHash(Component& component, UInt32 nameHash) override
+    {
+        SkinnedMeshRenderer* renderer = MeshServicesSkinnedRenderer(component);
+        Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
+        return mesh != nullptr ? mesh->GetBlendShapeData().GetChannelIndexByHash(nameHash) : -1;
+    }
+    float GetBlendShapeWeight(Component& component, int channel) override
+    {
+        SkinnedMeshRenderer* renderer = MeshServicesSkinnedRenderer(component);
+        return renderer != nullptr ? renderer->GetBlendShapeWeight(channel) : 0.0f;
+    }
+    void SetBlendShapeWeight(Component& component, int channel, float weight) override
+    {
+        if (SkinnedMeshRenderer* renderer = MeshServicesSkinnedRenderer(component))
+            renderer->SetBlendShapeWeight(channel, weight);
+    }
+
+    // --- Materials ---
+    void SetMaterialFloat(Object& object, int propertyID, float value) override
+    {
+        if (Material* material = MeshServicesMaterial(object))
+            material->SetFloat(propertyID, value);
+    }
+    void SetMaterialColorComponent(Object& object, int propertyID, int component, float value) override
+    {
+        Material* material = MeshServicesMaterial(object);
+        if (material != nullptr && component >= 0 && component < 4)
+            material->SetColorComponent(propertyID, component, value);
+    }
+    void SetMaterialTextureScaleOffsetComponent(Object& object, int propertyID, int component, float value) override
+    {
+        Material* material = MeshServicesMaterial(object);
+        if (material != nullptr && component >= 0 && component < 4)
+            material->SetTextureScaleOffsetComponent(propertyID, component, value);
     }
 };
 

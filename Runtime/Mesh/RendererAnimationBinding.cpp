@@ -28,16 +28,16 @@ constexpr char kRendererMaterialPropertyPrefix[] = "material.";
 void RendererAnimationBinding::SetPPtrValue(const BoundProperty& bind, SInt32 instanceID) const
 {
     Renderer* renderer = RendererBindingTarget(bind);
-    if (renderer != nullptr && bind.value < static_cast<UInt32>(renderer->GetMaterialCount()))
-        renderer->SetMaterial(PPtr<Material>(instanceID), static_cast<int>(bind.value));
+    if (renderer != nullptr && bind.target < static_cast<uintptr_t>(renderer->GetMaterialCount()))
+        renderer->SetMaterial(PPtr<Material>(instanceID), static_cast<int>(bind.target));
 }
 
 SInt32 RendererAnimationBinding::GetPPtrValue(const BoundProperty& bind) const
 {
     Renderer* renderer = RendererBindingTarget(bind);
-    if (renderer == nullptr || bind.value >= static_cast<UInt32>(renderer->GetMaterialCount()))
+    if (renderer == nullptr || bind.target >= static_cast<uintptr_t>(renderer->GetMaterialCount()))
         return 0;
-    return renderer->GetMaterial(static_cast<int>(bind.value)).GetInstanceID();
+    return renderer->GetMaterial(static_cast<int>(bind.target)).GetInstanceID();
 }
 
 bool RendererAnimationBinding::GenerateBinding(const EngineString& attribute, bool pptrCurve,
@@ -61,7 +61,7 @@ bool RendererAnimationBinding::GenerateBinding(const EngineString& attribute, bo
 
 int RendererAnimationBinding::GetValueTypeID(Object&, const GenericBinding& binding, BoundProperty& bound) const
 {
-    bound.value = binding.attribute;
+    bound.target = binding.attribute;
     return kMaterialClassID;
 }
 
@@ -108,7 +108,7 @@ int RendererMaterialAnimationBinding::GetValueTypeID(Object&, const GenericBindi
 {
     const int index = FastPropertyName::FindByHash(binding.attribute & kRendererPropertyNameMask);
     const UInt32 nameBits = index == -1 ? kRendererPropertyNameMask : static_cast<UInt32>(index);
-    bound.value = (binding.attribute & ~kRendererPropertyNameMask) | (nameBits & kRendererPropertyNameMask);
+    bound.target = (binding.attribute & ~kRendererPropertyNameMask) | (nameBits & kRendererPropertyNameMask);
     return kAnimationValueFloat;
 }
 
@@ -142,7 +142,7 @@ float RendererMaterialAnimationBinding::GetFloatValue(const BoundProperty& bind)
     int name = -1;
     int component = 0;
     UInt32 kind = 0;
-    RendererSplitPropertyAttribute(bind.value, name, component, kind);
+    RendererSplitPropertyAttribute(static_cast<UInt32>(bind.target), name, component, kind);
     if (const MaterialPropertyBlock* block = renderer->GetCustomProperties())
     {
         if (kind == kRendererPropertyVector)
@@ -179,7 +179,7 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundProperty& bind, 
     int name = -1;
     int component = 0;
     UInt32 kind = 0;
-    RendererSplitPropertyAttribute(bind.value, name, component, kind);
+    RendererSplitPropertyAttribute(static_cast<UInt32>(bind.target), name, component, kind);
     MaterialPropertyBlock& block = renderer->GetOrCreatePropertyBlock();
     if (kind == kRendererPropertyVector)
         block.SetPropertyComponent(name, value, 4, component);

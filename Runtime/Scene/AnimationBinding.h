@@ -6,6 +6,7 @@
 // registration hook. The animation module owns the cache; until it is
 // built nothing registers (the hook is null) and the modules keep their
 // bindings alive on their own. Main thread only.
+#include <cstdint>
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
@@ -24,16 +25,30 @@ struct GenericBinding
     UInt8 isPPtrCurve = 0; // 1 for object-reference curves
 };
 
-// What a curve resolved to. For custom bindings, value is the binding's
-// own 32-bit word (a blend-shape channel index, a material slot, a packed
-// shader property); targetObject owns the animated value.
+// What a curve resolved to. target is a pointer into targetObject for
+// field kinds, or, for custom kinds, the binding's own word (a blend-shape
+// channel index, a material slot, a packed shader property); targetObject
+// owns the animated value (the game object for kBoundGameObjectActive).
 struct BoundProperty
 {
+    uintptr_t target = 0;
+    SInt32 kind = 0;                       // BoundPropertyKind, or 20-24 the custom slot
+    const IAnimationBinding* binding = nullptr; // custom kinds only
     Object* targetObject = nullptr;
-    UInt32 value = 0;
-    SInt32 kind = 0;                       // 0 unbound; 20-24 the custom slot
-    const IAnimationBinding* binding = nullptr;
 };
+
+enum BoundPropertyKind
+{
+    kBoundUnbound = 0,
+    kBoundFloat = 5,            // a float field
+    kBoundBool = 6,             // a bool, or a UInt8 flagged as boolean
+    kBoundGameObjectActive = 7, // the game object's active flag
+    kBoundFirstCustom = 20,
+    kBoundLastCustom = 24,
+};
+
+// PostLoad mode telling an object that animation wrote its fields.
+constexpr int kAnimationWriteLoadMode = 16;
 
 // Value kinds answered by GetValueTypeID besides a class ID.
 enum

@@ -1,6 +1,7 @@
 #pragma once
-// What physics (collision meshes, mesh colliders, skinned cloth) asks of
-// meshes, mesh filters and skinned renderers, without linking the mesh
+// What physics (collision meshes, mesh colliders, skinned cloth) and
+// animation (renderer visibility, blend-shape weights, material properties)
+// ask of meshes, mesh filters, renderers and materials, without linking the mesh
 // module. The mesh module installs its implementation at start-up; until
 // then the defaults answer "nothing": no vertices, no channels, not
 // readable, no sub-meshes, no collision data, no mesh, no skinning.
@@ -19,6 +20,8 @@ class SkinnedCloth;
 class Transform;
 class MeshCollisionData;
 class ObjectUserList;
+class Component;
+class Object;
 
 // Vertex channels, numbered as the mesh numbers them; channel masks use bit (1 << channel).
 enum MeshChannel
@@ -101,6 +104,31 @@ public:
     virtual void SkinPass(int /*pass*/, dynamic_array<SkinnedMeshRenderer*>& out) { out.clear(); }
     // Copies each listed renderer's skinned vertices into its vertex buffer.
     virtual void UploadSkins(const dynamic_array<SkinnedMeshRenderer*>& /*renderers*/) {}
+
+    // --- Renderers (any component derived from Renderer, class 25) ---
+    // Animation writes these; every call takes the renderer as a component and
+    // answers "nothing" for a component that is not a renderer.
+    virtual bool IsRendererVisible(Component& /*renderer*/) { return false; }
+    virtual int GetMaterialCount(Component& /*renderer*/) { return 0; }
+    // The renderer's own copy of the material in slot (a shared one is first
+    // replaced by a copy); null for an empty slot or one past the last.
+    virtual Object* GetInstantiatedMaterial(Component& /*renderer*/, int /*slot*/) { return nullptr; }
+    // Blend-shape channels of a SkinnedMeshRenderer's mesh: index by name or
+    // by name CRC-32, -1 without a mesh or channel; the renderer's weights.
+    virtual int GetBlendShapeChannelIndex(Component& /*renderer*/, const char* /*name*/) { return -1; }
+    virtual int GetBlendShapeChannelIndexByHash(Component& /*renderer*/, UInt32 /*nameHash*/) { return -1; }
+    virtual float GetBlendShapeWeight(Component& /*renderer*/, int /*channel*/) { return 0.0f; }
+    virtual void SetBlendShapeWeight(Component& /*renderer*/, int /*channel*/, float /*weight*/) {}
+
+    // --- Materials (an object of class 21; others are ignored) ---
+    virtual void SetMaterialFloat(Object& /*material*/, int /*propertyID*/, float /*value*/) {}
+    // Component 0-3 of a colour or vector property.
+    virtual void SetMaterialColorComponent(Object& /*material*/, int /*propertyID*/, int /*component*/, float /*value*/) {}
+    // Component 0-1 the scale, 2-3 the offset of a texture property.
+    virtual void SetMaterialTextureScaleOffsetComponent(Object& /*material*/, int /*propertyID*/, int /*component*/,
+                                                        float /*value*/)
+    {
+    }
 
 protected:
     MeshServices() = default;

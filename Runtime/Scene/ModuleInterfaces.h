@@ -236,10 +236,21 @@ public:
     virtual bool BindSkinnedBones(Animator& animator, const UInt32* boneNameHashes, int count, UInt16* out) = 0;
 };
 
+// Network state synchronisation of an Animation component's states, in
+// state-list order, 12 bytes a state (byte 0 enabled, 1-3 unwritten, 4-7 the
+// weight, 8-11 the time as a float). A count above the state count is
+// clamped. Installed by the animation module.
+class Animation;
 class IAnimationStateNetworkProvider
 {
 public:
     virtual ~IAnimationStateNetworkProvider() {}
+    // The number of states (built first).
+    virtual int GetNetworkAnimationStateCount(Animation& animation) = 0;
+    // Fills count records into buffer.
+    virtual void GetNetworkAnimationState(Animation& animation, void* buffer, int count) = 0;
+    // Applies count records from buffer.
+    virtual void SetNetworkAnimationState(Animation& animation, const void* buffer, int count) = 0;
 };
 
 // Getters return the installed interface or null; setters store the argument

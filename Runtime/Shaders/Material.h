@@ -132,6 +132,7 @@ public:
     void SetTextureOffset(int name, const Vector2f& offset);
     // index 0-3: scale x, scale y, offset x, offset y.
     void SetTextureScaleOffsetElement(int name, int index, float value);
+    void SetTextureScaleOffsetComponent(int name, int index, float value) { SetTextureScaleOffsetElement(name, index, value); }
     Vector2f GetTextureScale(int name);
     Vector2f GetTextureOffset(int name);
     bool HasProperty(int name);

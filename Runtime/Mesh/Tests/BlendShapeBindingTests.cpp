@@ -77,12 +77,12 @@ TEST_F(BlendShapeBindingTest, BindingResolvesTheChannelAndReadsAndWritesItsWeigh
         BoundProperty bound;
         bound.targetObject = row.target;
         EXPECT_EQ(Binding().GetValueTypeID(*row.target, binding, bound), row.kind);
-        EXPECT_EQ(bound.value, row.index);
+        EXPECT_EQ(bound.target, row.index);
     }
 
     BoundProperty smile;
     smile.targetObject = &renderer;
-    smile.value = 1;
+    smile.target = 1;
     Binding().SetFloatValue(smile, 42.0f);
     EXPECT_EQ(renderer.GetBlendShapeWeight(1), 42.0f);
     EXPECT_EQ(Binding().GetFloatValue(smile), 42.0f);
@@ -90,7 +90,7 @@ TEST_F(BlendShapeBindingTest, BindingResolvesTheChannelAndReadsAndWritesItsWeigh
 
     // A stale index: the renderer's error, nothing written, reads 0.
     BoundProperty stale = smile;
-    stale.value = 5;
+    stale.target = 5;
     Binding().SetFloatValue(stale, 1.0f);
     EXPECT_EQ(Binding().GetFloatValue(stale), 0.0f);
     ASSERT_EQ(Errors().size(), 1u);
@@ -134,7 +134,7 @@ TEST_F(BlendShapeBindingTest, PropertyPathsAndAttributesConvert)
     }
 
     BoundProperty bound;
-    bound.value = 7;
+    bound.target = 7;
     EXPECT_EQ(Binding().CurveAttributeToSerializedPath(bound), "m_BlendShapeWeights.Array.data[7]");
 }
 

@@ -344,11 +344,11 @@ TEST_F(RendererBaseTest, MaterialSlotBindingSetsOnlySlotsInRange)
     const RendererAnimationBinding& binding = *GetRendererAnimationBinding();
     BoundProperty bound;
     bound.targetObject = &renderer;
-    bound.value = 3;
+    bound.target = 3;
     binding.SetPPtrValue(bound, material->GetInstanceID());
     EXPECT_TRUE(renderer.GetMaterial(0).IsNull() && renderer.GetMaterial(1).IsNull());
     EXPECT_EQ(binding.GetPPtrValue(bound), 0);
-    bound.value = 1;
+    bound.target = 1;
     binding.SetPPtrValue(bound, material->GetInstanceID());
     EXPECT_EQ(renderer.GetMaterial(1).GetInstanceID(), material->GetInstanceID());
     EXPECT_EQ(binding.GetPPtrValue(bound), material->GetInstanceID());
@@ -377,8 +377,8 @@ TEST_F(RendererBaseTest, MaterialPropertyBindingWritesTheBlockNotTheMaterial)
     BoundProperty bound;
     bound.targetObject = &renderer;
     EXPECT_EQ(binding.GetValueTypeID(renderer, record, bound), kAnimationValueFloat);
-    EXPECT_EQ(bound.value & kRendererPropertyNameMask, UInt32(color));
-    EXPECT_EQ(bound.value >> 28, record.attribute >> 28);
+    EXPECT_EQ(bound.target & kRendererPropertyNameMask, UInt32(color));
+    EXPECT_EQ(bound.target >> 28, record.attribute >> 28);
 
     EXPECT_FLOAT_EQ(binding.GetFloatValue(bound), 0.5f); // from the material
     EXPECT_EQ(renderer.GetCustomProperties(), nullptr);
@@ -393,7 +393,7 @@ TEST_F(RendererBaseTest, MaterialPropertyBindingWritesTheBlockNotTheMaterial)
     BoundProperty unbound;
     unbound.targetObject = &renderer;
     binding.GetValueTypeID(renderer, unknown, unbound);
-    EXPECT_EQ(unbound.value & kRendererPropertyNameMask, kRendererPropertyNameMask);
+    EXPECT_EQ(unbound.target & kRendererPropertyNameMask, kRendererPropertyNameMask);
     EXPECT_FLOAT_EQ(binding.GetFloatValue(unbound), 0.0f);
 }
 

@@ -21,7 +21,7 @@ void RecordAnimationBinding(int classID, int customType, IAnimationBinding* bind
 class WordBinding final : public IAnimationBinding
 {
 public:
-    float GetFloatValue(const BoundProperty& bind) const override { return float(bind.value); }
+    float GetFloatValue(const BoundProperty& bind) const override { return float(bind.target); }
     void SetFloatValue(const BoundProperty&, float) const override {}
     void SetPPtrValue(const BoundProperty&, SInt32) const override {}
     SInt32 GetPPtrValue(const BoundProperty&) const override { return 0; }
@@ -32,7 +32,7 @@ public:
     }
     int GetValueTypeID(Object&, const GenericBinding& binding, BoundProperty& bound) const override
     {
-        bound.value = binding.attribute;
+        bound.target = binding.attribute;
         return kAnimationValueFloat;
     }
 };
@@ -67,6 +67,6 @@ TEST(AnimationBindingTest, RecordsStartUnboundAndKeepFullWords)
     EXPECT_EQ(bound.targetObject, nullptr);
     EXPECT_EQ(bound.kind, 0);
     EXPECT_EQ(bound.binding, nullptr);
-    bound.value = record.attribute;
+    bound.target = record.attribute;
     EXPECT_EQ(binding.GetFloatValue(bound), float(0xDEADBEEFu));
 }
