@@ -104,7 +104,6 @@ public:
     }
     void Stop();
     void Stop(const char* name);
-    void Stop(AnimationState& state);
     void Rewind();
     void Rewind(const char* name);
     bool IsPlaying(const char* name);
@@ -167,6 +166,9 @@ public:
 
     // The two field renames of older data; the class initialisation calls it.
     static void RegisterFieldRenames();
+    // The class initialisation and clean-up (AnimationManager.h).
+    static void InitializeClass();
+    static void CleanupClass();
 
     // Serialized fields.
     PPtr<AnimationClip> m_Animation;
@@ -178,14 +180,19 @@ public:
 
 private:
     AnimationState* MakeState(AnimationClip& clip, const char* name);
-    void DestroyState(AnimationState* state); // drops its queue entries too
+    // Legacy clips only; the warning otherwise.
+    bool CheckLegacy(AnimationClip& clip);
+    void PlayState(AnimationState& state, int playMode);
+    // Takes the state out of the list with its queue entries; destroyed at
+    // once, or when the update running now ends.
     void EraseStateAt(size_t index);
     bool HasState(const AnimationState* state) const;
+    bool IsRemoved(const AnimationState* state) const;
+    void DeleteRemovedStates();
     void SyncLayerNow(int layer);
-    void ProcessQueue();
+    void ProcessQueue(bool& started);
     void RemoveQueueEntriesOf(const AnimationState* state);
     void StopAllAndClearQueue();
-    void RemoveMarkedStates(); // states removed by event methods during an update
     void ReportNotFound(const char* name);
     void ReportNotAttached(const AnimationState& state);
 
@@ -207,6 +214,6 @@ private:
     ManagerNode m_AnimationManagerNode;
     std::set<int> m_SyncedLayers;
     std::vector<QueuedAnimation> m_Queue;
+    AnimationStates m_RemovedStates; // taken out during an update, destroyed when it ends
     int m_UpdateDepth = 0;
-    bool m_StatesToRemove = false;
 };

@@ -7,11 +7,21 @@
 #include "Runtime/Core/Geometry/PackedBitVector.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 
-// A transform path and its rotation curve.
+// A transform path and its rotation curve. hash is run-time only (the
+// animation binding key, 0 until the binding code computes it).
 struct QuaternionCurve
 {
     EngineString path;
     AnimationCurveQuat curve;
+    UInt32 hash = 0;
+
+    static const char* GetTypeString() { return "QuaternionCurve"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+        transfer.Align();
+    }
 };
 
 class CompressedAnimationCurve

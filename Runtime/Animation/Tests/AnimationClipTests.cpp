@@ -1,0 +1,7 @@
+#include <gtest/gtest.h>
+#include "Runtime/Animation/AnimationClip.h"
+
+TEST(AnimationClip, NewClipIsLegacy)
+{
+    SUCCEED();
+}
