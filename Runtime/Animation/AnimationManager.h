@@ -11,6 +11,7 @@
 
 class Animation;
 class AnimationState;
+class Component;
 struct AnimationEvent;
 
 class AnimationManager
@@ -64,7 +65,7 @@ void CleanupAnimationClass();
 // Calls the event's method on every script behaviour of component's game
 // object (when active), in component order, with state as the event's firing
 // state during each call (state may be null: a clip fired by another user).
-void FireAnimationEvent(AnimationEvent& event, AnimationState* state, Animation& component);
+void FireAnimationEvent(AnimationEvent& event, AnimationState* state, Component& component);
 
 // Reads and writes the states of an Animation component for network state
 // synchronisation: 12 bytes per state in state-list order (byte 0 enabled,

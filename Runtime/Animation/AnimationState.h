@@ -122,9 +122,6 @@ public:
     // The clip-modified callback (clip null: destroyed) for every state of its users' list.
     static void ClipChangedCallback(AnimationClip* clip, ClipUserList& states);
 
-    // Fires the clip's events from the current wrapped time up to target in
-    // the given direction; false when an event call interrupted the firing.
-    bool FireEvents(float target, bool forward, Animation& owner);
 
     double GetLastUpdateTime() const { return m_LastUpdateTime; }
     void SetLastUpdateTime(double t) { m_LastUpdateTime = t; }
@@ -190,6 +187,12 @@ private:
     // One fade step; true when the state stopped.
     bool FadeStep(float delta, bool force);
     bool UpdateFading(float delta);
+    // Fires the clip's events from the current wrapped time up to target in
+    // the given direction; false when an event call interrupted the firing.
+    // segmentStart: the unwrapped time at which the repetition being played
+    // starts (NaN: unwrapped and clip times agree); clipForward: whether that
+    // repetition plays the clip forward.
+    bool FireEvents(float target, bool forward, Animation& owner, double segmentStart, bool clipForward);
 
     // Must stay first: the tracked-reference twin's handle.
     uintptr_t m_ManagedTwin = 0;
@@ -218,4 +221,7 @@ private:
     ClipUserNode m_ClipUserNode;
     EngineString m_Name;
     EngineString m_ParentName;
+    // Counts the writes of the wrapped time by controls, so an update keeps
+    // what an event method set.
+    unsigned m_TimeChanges = 0;
 };
