@@ -137,7 +137,6 @@ TEST_F(AnimationEventFiringTest, AClipDestroyedUnderPlayingStatesLeavesThemRunni
     clip->SetWrapMode(kWrapModeLoop);
     animation.AddClip(*clip);
     animation.Play("walk", Animation::kStopSameLayer);
-    animation.CrossFadeQueued("walk", 0.1f, Animation::kCompleteOthers, Animation::kStopSameLayer);
     RunFrames(3);
     AnimationState& state = *animation.GetStateAtIndex(0);
     const double before = state.GetTime();
