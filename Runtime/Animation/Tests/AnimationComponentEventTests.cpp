@@ -76,6 +76,35 @@ TEST_F(AnimationComponentEvents, StatesRemovedByEventMethodsGoWhenTheUpdateEnds)
     }
 }
 
+// A script holding a state's twin sees it released when the state goes
+// (its later calls raise "GetRef" on the bridge).
+TEST_F(AnimationComponentEvents, RemovedStatesReleaseTheirTwins)
+{
+    AnimationClip& walk = MakeClip("walk", kWrapModeLoop);
+    AddConstantPosition(walk, "Arm", Vector3f(1.0f, 0.0f, 0.0f));
+    walk.AddEvent(cliptest::MakeEvent(0.05f, "Remove"));
+    AnimationClip& run = MakeClip("run", kWrapModeLoop);
+    Animation& animation = MakeAnimation({&walk, &run});
+    animation.GetState("run")->GetManagedTwinHandle() = 41;
+    AnimationState* clone = animation.PlayQueued("run", Animation::kCompleteOthers, Animation::kStopSameLayer);
+    clone->GetManagedTwinHandle() = 42;
+    animation.RemoveClip(run);
+    EXPECT_EQ((std::vector<uintptr_t>{41, 42}), m_Hooks.released) << "outside an update: at once";
+
+    m_Hooks.released.clear();
+    animation.GetState("walk")->GetManagedTwinHandle() = 43;
+    std::vector<uintptr_t> releasedDuringCall;
+    m_Hooks.actions["Remove"] = [&](Component&, AnimationEvent&) {
+        animation.RemoveClip("walk");
+        releasedDuringCall = m_Hooks.released;
+    };
+    animation.Play("walk", Animation::kStopSameLayer);
+    Step(0.1f);
+    EXPECT_TRUE(releasedDuringCall.empty()) << "the firing state lives until the update ends";
+    EXPECT_EQ((std::vector<uintptr_t>{43}), m_Hooks.released);
+    EXPECT_EQ(0, animation.GetStateCount());
+}
+
 TEST_F(AnimationComponentEvents, RendererCullingKeepsTheComponentOutOfTheManager)
 {
     AnimationClip& walk = MakeClip("walk", kWrapModeLoop);
