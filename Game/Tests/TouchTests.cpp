@@ -241,13 +241,15 @@ void Bind()
                                Fake().animation = Live<Animation>(30);
                                return Fake().animation;
                            });
-    ec::RegisterEngineCall(ec::Animation_GetClip, [](managed::Object*, const String* name) -> Ref<managed::Object> {
+    // GetClip is the clip of the state of that name: no state, no clip.
+    ec::RegisterEngineCall(ec::Animation_GetState, [](managed::Object*, const String* name) -> Ref<managed::Object> {
         Fake().calls.push_back("GetClip " + Text(name));
         return nullptr;
     });
-    ec::RegisterEngineCall(ec::Animation_AddClip, [](managed::Object*, managed::Object*, const String* name) {
-        Fake().calls.push_back("AddClip " + Text(name));
-    });
+    ec::RegisterEngineCall(ec::Animation_AddClip,
+                           [](managed::Object*, managed::Object*, const String* name, int32_t, int32_t, bool) {
+                               Fake().calls.push_back("AddClip " + Text(name));
+                           });
     ec::RegisterEngineCall(ec::Animation_Play, [](managed::Object*, const String* name, int32_t) {
         Fake().calls.push_back("Play " + Text(name));
         return true;

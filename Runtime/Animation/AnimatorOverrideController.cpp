@@ -1,4 +1,7 @@
 #include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 
 template<class TransferFunction>
@@ -13,12 +16,31 @@ void AnimatorOverrideController::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Controller, "m_Controller");
+    transfer.Transfer(m_Clips, "m_Clips");
 }
 
 IMPLEMENT_OBJECT_CLASS(AnimatorOverrideController)
 
+namespace ctrloverride
+{
+void InvalidateMessage(Object& receiver, int, MessageData&)
+{
+    static_cast<AnimatorOverrideController&>(receiver).OnInvalidateBindings();
+}
+
+// The first pair whose original clip is reference; null without one.
+const AnimationClipOverride* FindPair(const dynamic_array<AnimationClipOverride>& pairs,
+                                      const PPtr<AnimationClip>& reference)
+{
+    for (const AnimationClipOverride& pair : pairs)
+        if (pair.m_OriginalClip == reference)
+            return &pair;
+    return nullptr;
+}
+} // namespace ctrloverride
+
 AnimatorOverrideController::AnimatorOverrideController(MemLabelId label, int mode)
-    : RuntimeAnimatorController(label, mode), m_ControllerLink(this)
+    : RuntimeAnimatorController(label, mode), m_Clips(kMemDynamicArray), m_Allocator(label), m_ControllerLink(this)
 {
 }
 
@@ -26,21 +48,102 @@ AnimatorOverrideController::~AnimatorOverrideController()
 {
     ClearBindings();
     m_ControllerLink.Clear();
+    m_Clips.clear();
+    m_Clips.shrink_to_fit();
+}
+
+void AnimatorOverrideController::InitializeClass()
+{
+    RegisterMessageHandler(kClassID, kOnDidModifyAnimatorController, &ctrloverride::InvalidateMessage,
+                           kMessageParameterNone);
+    RegisterMessageHandler(kClassID, kOnDidModifyMotion, &ctrloverride::InvalidateMessage, kMessageParameterNone);
 }
 
 void AnimatorOverrideController::PostLoad(int mode)
 {
+    RuntimeAnimatorController* source = GetSourceController();
+    if (source != nullptr)
+        m_ControllerLink.Set(source->GetUserList());
+    else
+        m_ControllerLink.Clear();
+    // The base tells the users.
     Super::PostLoad(mode);
 }
 
-void AnimatorOverrideController::InitializeClass() {}
+RuntimeAnimatorController* AnimatorOverrideController::GetSourceController() const
+{
+    return m_Controller.Dereference();
+}
 
-RuntimeAnimatorController* AnimatorOverrideController::GetSourceController() const { return m_Controller.Dereference(); }
-AnimatorControllerConstant* AnimatorOverrideController::GetControllerConstant() { return nullptr; }
-AnimationSetBindings* AnimatorOverrideController::GetAnimationSetBindings() { return m_AnimationSetBindings; }
-AnimationClipVector AnimatorOverrideController::GetAnimationClips() const { return AnimationClipVector(); }
-EngineString AnimatorOverrideController::StringFromID(UInt32) const { return EngineString(); }
-AnimationClipVector AnimatorOverrideController::GetDependencyClips() const { return AnimationClipVector(); }
-void AnimatorOverrideController::RebuildBindings() { ClearBindings(); }
-void AnimatorOverrideController::ClearBindings() { m_AnimationSetBindings = nullptr; }
-void AnimatorOverrideController::OnInvalidateBindings() { ClearBindings(); }
+AnimatorControllerConstant* AnimatorOverrideController::GetControllerConstant()
+{
+    RuntimeAnimatorController* source = GetSourceController();
+    return source != nullptr ? source->GetControllerConstant() : nullptr;
+}
+
+AnimationSetBindings* AnimatorOverrideController::GetAnimationSetBindings()
+{
+    if (m_AnimationSetBindings == nullptr)
+        RebuildBindings();
+    return m_AnimationSetBindings;
+}
+
+AnimationClipVector AnimatorOverrideController::GetAnimationClips() const
+{
+    RuntimeAnimatorController* source = GetSourceController();
+    AnimationClipVector clips = source != nullptr ? source->GetAnimationClips() : AnimationClipVector();
+    for (PPtr<AnimationClip>& clip : clips)
+    {
+        const AnimationClipOverride* pair = ctrloverride::FindPair(m_Clips, clip);
+        // An override that does not resolve keeps the original playing.
+        if (pair != nullptr && pair->m_OverrideClip.Dereference() != nullptr)
+            clip = pair->m_OverrideClip;
+    }
+    return clips;
+}
+
+AnimationClipVector AnimatorOverrideController::GetDependencyClips() const
+{
+    RuntimeAnimatorController* source = GetSourceController();
+    AnimationClipVector clips = source != nullptr ? source->GetAnimationClips() : AnimationClipVector();
+    for (PPtr<AnimationClip>& clip : clips)
+    {
+        const AnimationClipOverride* pair = ctrloverride::FindPair(m_Clips, clip);
+        if (pair != nullptr)
+            clip = pair->m_OverrideClip;
+    }
+    return clips;
+}
+
+EngineString AnimatorOverrideController::StringFromID(UInt32 id) const
+{
+    RuntimeAnimatorController* source = GetSourceController();
+    return source != nullptr ? source->StringFromID(id) : EngineString();
+}
+
+void AnimatorOverrideController::RebuildBindings()
+{
+    ClearBindings();
+    RuntimeAnimatorController* source = GetSourceController();
+    AnimatorControllerConstant* constant = source != nullptr ? source->GetControllerConstant() : nullptr;
+    if (constant == nullptr)
+    {
+        m_Clips.clear();
+        m_Clips.shrink_to_fit();
+        return;
+    }
+    RebuildDependencies();
+    m_AnimationSetBindings = CreateAnimationSetBindings(constant, GetAnimationClips(), m_Allocator);
+}
+
+void AnimatorOverrideController::ClearBindings()
+{
+    DestroyAnimationSetBindings(m_AnimationSetBindings, m_Allocator);
+    m_AnimationSetBindings = nullptr;
+}
+
+void AnimatorOverrideController::OnInvalidateBindings()
+{
+    ClearBindings();
+    NotifyUsers(kOnDidModifyAnimatorController);
+}

@@ -7,9 +7,8 @@
 // ("OnDidModifyAnimatorController") or of a clip ("OnDidModifyMotion")
 // drops the set and tells its own users to rebind. Main thread only.
 #include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Memory/TavrinAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-
-namespace tavrin { namespace memory { class Allocator; } }
 
 struct AnimationClipOverride
 {
@@ -56,11 +55,12 @@ public:
 
     // Drops the set and tells the users (the handlers of both messages).
     void OnInvalidateBindings();
+    tavrin::memory::Allocator& GetAllocator() { return m_Allocator; }
 
 private:
     PPtr<RuntimeAnimatorController> m_Controller;
     dynamic_array<AnimationClipOverride> m_Clips;
     AnimationSetBindings* m_AnimationSetBindings = nullptr;
-    tavrin::memory::Allocator* m_Allocator = nullptr;
+    tavrin::memory::TavrinAllocator m_Allocator;
     ObjectUserLink m_ControllerLink;
 };

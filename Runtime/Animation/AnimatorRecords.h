@@ -1,17 +1,18 @@
 #pragma once
 // The records the Animator and the controller binding code share: the
 // animation set of a controller (one record per clip slot), value arrays
-// (one storage per value type), their masks, and the human pose. The layout
-// of values (ValueArrayConstant, ValueConstant) is the clip constant's.
-// Every allocation goes through a tavrin allocator; null results are
-// tolerated (the create functions then answer null).
-#include "Runtime/Animation/Constant/Xform.h"
+// (one storage per value type), their masks. The layout of values
+// (ValueArrayConstant, ValueConstant) and the human pose are the clip
+// constant's (Constant/). Every allocation goes through a tavrin allocator;
+// a null result is tolerated (the create functions then answer null).
+#include "Runtime/Animation/Constant/BlobMath.h"
+#include "Runtime/Animation/Constant/HumanPose.h"
+#include "Runtime/Animation/Constant/ValueArrayConstant.h"
+#include "Runtime/Animation/Memory/TavrinAllocator.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
-namespace tavrin { namespace memory { class Allocator; } }
-struct ClipMuscleConstant;
-struct ValueConstant;
-struct ValueArrayConstant;
+namespace tavrin::animation { struct ClipMuscleConstant; }
+// The Animator's controller constant: opaque here, read through AnimatorConstantServices.
 struct AnimatorControllerConstant;
 
 // Value types of a ValueConstant's m_Type.
@@ -26,35 +27,37 @@ enum AnimatorValueType : UInt32
 };
 
 // ---- value layouts ----
-// count entries, each (0, 0, 10, 0); null for 0 or when the memory cannot be had.
-ValueArrayConstant* CreateValueArrayConstant(UInt32 count, tavrin::memory::Allocator& allocator);
-void DestroyValueArrayConstant(ValueArrayConstant* constant, tavrin::memory::Allocator& allocator);
-// Index of the first entry whose m_ID is id; -1 when absent.
-SInt32 FindValueIndex(const ValueArrayConstant* constant, UInt32 id);
-// The first count entries (fewer when the layout is shorter).
-ValueArrayConstant* CopyValueArrayConstant(const ValueArrayConstant& source, UInt32 count, tavrin::memory::Allocator& allocator);
-UInt32 GetValueCount(const ValueArrayConstant* constant);
-const ValueConstant* GetValue(const ValueArrayConstant& constant, UInt32 index);
+// count entries, each (0, 0, 10, 0); an empty layout for 0; null when the memory cannot be had.
+tavrin::animation::ValueArrayConstant* CreateValueArrayConstant(UInt32 count, tavrin::memory::Allocator& allocator);
+// Null is accepted.
+void DestroyValueArrayConstant(tavrin::animation::ValueArrayConstant* constant, tavrin::memory::Allocator& allocator);
+// Index of the first entry whose m_ID is id; -1 when absent (or no layout).
+SInt32 FindValueIndex(const tavrin::animation::ValueArrayConstant* constant, UInt32 id);
+// The first count entries (all of them when the layout is shorter).
+tavrin::animation::ValueArrayConstant* CopyValueArrayConstant(const tavrin::animation::ValueArrayConstant& source,
+                                                              UInt32 count, tavrin::memory::Allocator& allocator);
+// Entries of type in the layout.
+UInt32 CountValuesOfType(const tavrin::animation::ValueArrayConstant& constant, UInt32 type);
 
 // ---- value arrays ----
-// Storage per value type; positions and scales keep w at 0.
+// Storage per value type; positions and scales keep w at 0. Object
+// references are the integers.
 struct ValueArray
 {
     UInt32 positionCount = 0;
-    float4* positionValues = nullptr;
+    tavrin::math::float4* positionValues = nullptr;
     UInt32 rotationCount = 0;
-    float4* rotationValues = nullptr;
+    tavrin::math::float4* rotationValues = nullptr;
     UInt32 scaleCount = 0;
-    float4* scaleValues = nullptr;
+    tavrin::math::float4* scaleValues = nullptr;
     UInt32 floatCount = 0;
     float* floatValues = nullptr;
     UInt32 intCount = 0;
     SInt32* intValues = nullptr;
 };
 
-// Sized by the layout's counts per type (object references count as integers),
-// zero-filled, rotations identity.
-ValueArray* CreateValueArray(const ValueArrayConstant* layout, tavrin::memory::Allocator& allocator);
+// Sized by the layout's counts per type, zeroed, rotations (0, 0, 0, 1), scales (1, 1, 1, 0).
+ValueArray* CreateValueArray(const tavrin::animation::ValueArrayConstant& layout, tavrin::memory::Allocator& allocator);
 void DestroyValueArray(ValueArray* values, tavrin::memory::Allocator& allocator);
 
 // One bool per value, grouped as the array groups them.
@@ -73,15 +76,16 @@ struct ValueArrayMask
 };
 
 // All false.
-ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* layout, tavrin::memory::Allocator& allocator);
+ValueArrayMask* CreateValueArrayMask(const tavrin::animation::ValueArrayConstant& layout,
+                                     tavrin::memory::Allocator& allocator);
 void DestroyValueArrayMask(ValueArrayMask* mask, tavrin::memory::Allocator& allocator);
-// The mask entry of the value at index in layout (its type and m_Index); null when out of range.
-bool* GetValueMaskEntry(ValueArrayMask& mask, const ValueArrayConstant& layout, UInt32 index);
+// The mask entry of the layout's value at index (by its type and m_Index); null when outside the mask.
+bool* GetValueMaskEntry(ValueArrayMask& mask, const tavrin::animation::ValueArrayConstant& layout, UInt32 index);
 
 // ---- the animation set ----
 struct AnimationSetClip
 {
-    const ClipMuscleConstant* muscleConstant = nullptr;
+    const tavrin::animation::ClipMuscleConstant* muscleConstant = nullptr;
     SInt32 clipIndex = 0;
     UInt32 curveCountToEvaluate = 0;
     // One entry per slot of the type: the clip's curve number, -1 without one.
@@ -102,49 +106,18 @@ struct AnimationSet
     ValueArrayMask** layerMasks = nullptr;
     UInt32 clipCount = 0;
     AnimationSetClip* clips = nullptr;
-    // One entry per controller parameter: the float binding fed by a curve, -1 none.
+    // One entry per controller parameter: the float binding a curve feeds, -1 none.
     UInt32 parameterCount = 0;
     SInt32* parameterCurveIndices = nullptr;
     SInt32 gravityWeightIndex = -1;
-    // Entries of the integer table a clip record takes per value.
+    // Entries of a clip record's integer table per value.
     SInt32 intTableStride = 0;
 };
 
-// For a controller constant (its layer and parameter counts through
-// AnimatorConstantServices) and clipCount clip records; null for a null constant.
-AnimationSet* CreateAnimationSet(const AnimatorControllerConstant* controller, UInt32 clipCount, tavrin::memory::Allocator& allocator);
+// For a controller constant (its layer and parameter counts come through
+// AnimatorConstantServices) and clipCount zeroed clip records; null for a
+// null constant or when the memory cannot be had.
+AnimationSet* CreateAnimationSet(const AnimatorControllerConstant* controller, UInt32 clipCount,
+                                 tavrin::memory::Allocator& allocator);
 // Frees the clip records' maps and tables, the masks and the set; null is accepted.
 void DestroyAnimationSet(AnimationSet* set, tavrin::memory::Allocator& allocator);
-
-// ---- the human pose ----
-struct HumanGoal
-{
-    xform m_X;
-    float m_WeightT = 0.0f;
-    float m_WeightR = 0.0f;
-};
-
-struct HandPose
-{
-    static constexpr int kDoFCount = 20;
-    xform m_GrabX;
-    float m_DoFArray[kDoFCount] = {};
-    float m_Override = 0.0f;
-    float m_CloseOpen = 0.0f;
-    float m_InOut = 0.0f;
-    float m_Grab = 0.0f;
-};
-
-// Defaults: identity transforms, zero weights and values.
-struct HumanPose
-{
-    static constexpr int kGoalCount = 4;
-    static constexpr int kDoFCount = 52;
-    xform m_RootX;
-    float4 m_LookAtPosition;
-    float4 m_LookAtWeight;
-    HumanGoal m_GoalArray[kGoalCount];
-    HandPose m_LeftHandPose;
-    HandPose m_RightHandPose;
-    float m_DoFArray[kDoFCount] = {};
-};

@@ -1,18 +1,20 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
-#include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(RuntimeAnimatorController)
 
 RuntimeAnimatorController::RuntimeAnimatorController(MemLabelId label, int mode)
-    : NamedObject(label, mode), m_UserList(this)
+    : NamedObject(label, mode), m_UserList(this), m_DependencyList(this)
 {
 }
 
 RuntimeAnimatorController::~RuntimeAnimatorController()
 {
+    // Users rebind against whatever replaces this controller.
     NotifyUsers(kOnDidModifyAnimatorController);
-    ClearDependencies();
+    m_UserList.Clear();
+    m_DependencyList.Clear();
 }
 
 void RuntimeAnimatorController::PostLoad(int mode)
@@ -28,17 +30,13 @@ void RuntimeAnimatorController::NotifyUsers(const MessageIdentifier& message)
 
 void RuntimeAnimatorController::RebuildDependencies()
 {
-    ClearDependencies();
-}
-
-Object* RuntimeAnimatorController::GetDependency(size_t index) const
-{
-    if (index >= m_DependencyLinks.size() || m_DependencyLinks[index]->GetList() == nullptr)
-        return nullptr;
-    return m_DependencyLinks[index]->GetList()->GetOwner();
-}
-
-void RuntimeAnimatorController::ClearDependencies()
-{
-    m_DependencyLinks.clear();
+    m_DependencyList.Clear();
+    const AnimationClipVector clips = GetDependencyClips();
+    m_DependencyList.Reserve(clips.size());
+    for (const PPtr<AnimationClip>& reference : clips)
+    {
+        AnimationClip* clip = reference.Dereference();
+        if (clip != nullptr)
+            clip->AddObjectUser(m_DependencyList);
+    }
 }

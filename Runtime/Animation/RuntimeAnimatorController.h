@@ -4,8 +4,8 @@
 // (Animators, override controllers) and links to the clips it depends on,
 // and tells its users "OnDidModifyAnimatorController" after a load and when
 // it goes away. Main thread only.
-#include <memory>
 #include <vector>
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/BaseClasses/NamedObject.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -18,8 +18,6 @@ struct AnimatorControllerConstant;
 struct AnimationSetBindings;
 
 typedef std::vector<PPtr<AnimationClip>> AnimationClipVector;
-
-extern MessageIdentifier kOnDidModifyAnimatorController;
 
 class RuntimeAnimatorController : public NamedObject
 {
@@ -45,13 +43,12 @@ public:
     ObjectUserList& GetUserList() { return m_UserList; }
     // Sends message (no data) to every user.
     void NotifyUsers(const MessageIdentifier& message);
-    size_t GetDependencyCount() const { return m_DependencyLinks.size(); }
-    // The clip a dependency link points at (its list's owner).
-    Object* GetDependency(size_t index) const;
-    void ClearDependencies();
+    // The clips this controller is linked with (each clip's user list holds it).
+    ObjectUserList& GetDependencyList() { return m_DependencyList; }
+    size_t GetDependencyCount() const { return m_DependencyList.GetSize(); }
+    void ClearDependencies() { m_DependencyList.Clear(); }
 
 private:
     ObjectUserList m_UserList;
-    // One link into each clip's user list; owned one by one so a link never moves.
-    std::vector<std::unique_ptr<ObjectUserLink>> m_DependencyLinks;
+    ObjectUserList m_DependencyList;
 };

@@ -1,5 +1,6 @@
 #include "ScriptApi/Animation/Animation.h"
 
+#include "ScriptApi/Animation/AnimationCalls.h"
 #include "ScriptApi/Animation/AnimationCurveCalls.h"
 #include "ScriptApi/Animation/GradientCalls.h"
 #include "ScriptApi/Internal/ApiSupport.h"
@@ -8,7 +9,10 @@
 
 namespace VelmoEngine {
 
+using managed::Array;
 using managed::ClassBuilder;
+using managed::Ref;
+using managed::String;
 namespace ec = EngineCall;
 
 void AnimationCurve::Ctor()
@@ -16,9 +20,145 @@ void AnimationCurve::Ctor()
     ec::AnimationCurve_Init(this, nullptr);
 }
 
+void AnimationCurve::Ctor(Ref<Array<Keyframe>> keys)
+{
+    ec::AnimationCurve_Init(this, keys.Get());
+}
+
+float AnimationCurve::Evaluate(float time) { return ec::AnimationCurve_Evaluate(this, time); }
+Ref<Array<Keyframe>> AnimationCurve::get_keys() { return ec::AnimationCurve_GetKeys(this); }
+void AnimationCurve::set_keys(Ref<Array<Keyframe>> value) { ec::AnimationCurve_SetKeys(this, value.Get()); }
+int32_t AnimationCurve::AddKey(float time, float value) { return ec::AnimationCurve_AddKey(this, time, value); }
+int32_t AnimationCurve::AddKey(Keyframe key) { return ec::AnimationCurve_INTERNAL_CALL_AddKey_Internal(this, &key); }
+
+int32_t AnimationCurve::MoveKey(int32_t index, Keyframe key)
+{
+    return ec::AnimationCurve_INTERNAL_CALL_MoveKey(this, index, &key);
+}
+
+void AnimationCurve::RemoveKey(int32_t index) { ec::AnimationCurve_RemoveKey(this, index); }
+
+Keyframe AnimationCurve::get_Item(int32_t index)
+{
+    Keyframe key;
+    ec::AnimationCurve_GetKey_Internal(this, index, &key);
+    return key;
+}
+
+int32_t AnimationCurve::get_length() { return ec::AnimationCurve_get_length(this); }
+
+void AnimationCurve::SmoothTangents(int32_t index, float weight)
+{
+    ec::AnimationCurve_SmoothTangents(this, index, weight);
+}
+
+WrapMode AnimationCurve::get_preWrapMode() { return static_cast<WrapMode>(ec::AnimationCurve_get_preWrapMode(this)); }
+
+void AnimationCurve::set_preWrapMode(WrapMode value)
+{
+    ec::AnimationCurve_set_preWrapMode(this, static_cast<int32_t>(value));
+}
+
+WrapMode AnimationCurve::get_postWrapMode()
+{
+    return static_cast<WrapMode>(ec::AnimationCurve_get_postWrapMode(this));
+}
+
+void AnimationCurve::set_postWrapMode(WrapMode value)
+{
+    ec::AnimationCurve_set_postWrapMode(this, static_cast<int32_t>(value));
+}
+
+namespace {
+Ref<AnimationCurve> CurveOfTwoKeys(const Keyframe& first, const Keyframe& second)
+{
+    Ref<Array<Keyframe>> keys = Array<Keyframe>::Create({first, second});
+    Ref<AnimationCurve> curve = managed::New<AnimationCurve>();
+    curve->Ctor(keys);
+    return curve;
+}
+} // namespace
+
+Ref<AnimationCurve> AnimationCurve::Linear(float timeStart, float valueStart, float timeEnd, float valueEnd)
+{
+    const double slope = (static_cast<double>(valueEnd) - static_cast<double>(valueStart)) /
+                         (static_cast<double>(timeEnd) - static_cast<double>(timeStart));
+    const float tangent = static_cast<float>(slope);
+    return CurveOfTwoKeys(Keyframe{timeStart, valueStart, 0.0f, tangent}, Keyframe{timeEnd, valueEnd, tangent, 0.0f});
+}
+
+Ref<AnimationCurve> AnimationCurve::EaseInOut(float timeStart, float valueStart, float timeEnd, float valueEnd)
+{
+    return CurveOfTwoKeys(Keyframe{timeStart, valueStart, 0.0f, 0.0f}, Keyframe{timeEnd, valueEnd, 0.0f, 0.0f});
+}
+
 void AnimationCurve::Finalize()
 {
     detail::FinalizeNativeHandle(this, m_Ptr, ec::AnimationCurve_Cleanup, "AnimationCurve");
+}
+
+// ---- AnimationEvent ----
+
+void AnimationEvent::Ctor() { ec::AnimationEvent_ctor(this); }
+float AnimationEvent::get_time() { return ec::AnimationEvent_get_time(this); }
+void AnimationEvent::set_time(float value) { ec::AnimationEvent_set_time(this, value); }
+Ref<String> AnimationEvent::get_functionName() { return ec::AnimationEvent_get_functionName(this); }
+void AnimationEvent::set_functionName(Ref<String> value) { ec::AnimationEvent_set_functionName(this, value.Get()); }
+Ref<String> AnimationEvent::get_stringParameter() { return ec::AnimationEvent_get_stringParameter(this); }
+
+void AnimationEvent::set_stringParameter(Ref<String> value)
+{
+    ec::AnimationEvent_set_stringParameter(this, value.Get());
+}
+
+Ref<VelmoEngine::Object> AnimationEvent::get_objectReferenceParameter()
+{
+    return As<VelmoEngine::Object>(ec::AnimationEvent_get_objectReferenceParameter(this));
+}
+
+void AnimationEvent::set_objectReferenceParameter(Ref<VelmoEngine::Object> value)
+{
+    ec::AnimationEvent_set_objectReferenceParameter(this, value.Get());
+}
+
+float AnimationEvent::get_floatParameter() { return ec::AnimationEvent_get_floatParameter(this); }
+void AnimationEvent::set_floatParameter(float value) { ec::AnimationEvent_set_floatParameter(this, value); }
+int32_t AnimationEvent::get_intParameter() { return ec::AnimationEvent_get_intParameter(this); }
+void AnimationEvent::set_intParameter(int32_t value) { ec::AnimationEvent_set_intParameter(this, value); }
+int32_t AnimationEvent::get_messageOptions() { return ec::AnimationEvent_get_messageOptions(this); }
+void AnimationEvent::set_messageOptions(int32_t value) { ec::AnimationEvent_set_messageOptions(this, value); }
+
+Ref<TrackedReference> AnimationEvent::get_animationState()
+{
+    return As<TrackedReference>(ec::AnimationEvent_get_animationState(this));
+}
+
+// Only an event that owns its record frees it; one bound to a clip's event leaves it to the clip.
+void AnimationEvent::Finalize()
+{
+    if (m_OwnsData == 0)
+        return;
+    detail::FinalizeNativeHandle(this, m_Ptr, ec::AnimationEvent_Destroy, "AnimationEvent");
+}
+
+// ---- the animator's records ----
+
+bool AnimatorStateInfo::IsName(Ref<String> name) const
+{
+    const int32_t hash = ec::Animator_StringToHash(name.Get());
+    return hash == m_Name || hash == m_Path;
+}
+
+bool AnimatorStateInfo::IsTag(Ref<String> tag) const { return ec::Animator_StringToHash(tag.Get()) == m_Tag; }
+
+bool AnimatorTransitionInfo::IsName(Ref<String> name) const
+{
+    return ec::Animator_StringToHash(name.Get()) == m_Name;
+}
+
+bool AnimatorTransitionInfo::IsUserName(Ref<String> name) const
+{
+    return ec::Animator_StringToHash(name.Get()) == m_UserName;
 }
 
 void Gradient::Ctor()
@@ -66,35 +206,79 @@ void Gradient::Finalize()
 
 void DeclareAnimation(managed::Image& image)
 {
-    ClassBuilder<Keyframe>(image, kNs, "Keyframe")
-        .Field<&Keyframe::m_Time>("m_Time")
-        .Field<&Keyframe::m_Value>("m_Value")
-        .Field<&Keyframe::m_InTangent>("m_InTangent")
-        .Field<&Keyframe::m_OutTangent>("m_OutTangent");
-    ClassBuilder<AnimationCurve>(image, kNs, "AnimationCurve", managed::kClassSealed)
-        .Method<&AnimationCurve::Ctor>(".ctor");
-    ClassBuilder<AnimationEvent>(image, kNs, "AnimationEvent", managed::kClassSealed)
-        .Field<&AnimationEvent::m_Time>("m_Time")
-        .Field<&AnimationEvent::m_FunctionName>("m_FunctionName")
-        .Field<&AnimationEvent::m_StringParameter>("m_StringParameter")
-        .Field<&AnimationEvent::m_ObjectReferenceParameter>("m_ObjectReferenceParameter")
-        .Field<&AnimationEvent::m_FloatParameter>("m_FloatParameter")
-        .Field<&AnimationEvent::m_IntParameter>("m_IntParameter")
-        .Field<&AnimationEvent::m_MessageOptions>("m_MessageOptions");
-    ClassBuilder<AnimatorStateInfo>(image, kNs, "AnimatorStateInfo")
-        .Field<&AnimatorStateInfo::m_Name>("m_Name")
-        .Field<&AnimatorStateInfo::m_Path>("m_Path")
-        .Field<&AnimatorStateInfo::m_NormalizedTime>("m_NormalizedTime")
-        .Field<&AnimatorStateInfo::m_Length>("m_Length")
-        .Field<&AnimatorStateInfo::m_Tag>("m_Tag")
-        .Field<&AnimatorStateInfo::m_Loop>("m_Loop");
-    ClassBuilder<AnimatorTransitionInfo>(image, kNs, "AnimatorTransitionInfo")
-        .Field<&AnimatorTransitionInfo::m_Name>("m_Name")
-        .Field<&AnimatorTransitionInfo::m_UserName>("m_UserName")
-        .Field<&AnimatorTransitionInfo::m_NormalizedTime>("m_NormalizedTime");
-    ClassBuilder<AnimationInfo>(image, kNs, "AnimationInfo")
-        .Field<&AnimationInfo::m_ClipInstanceID>("m_ClipInstanceID")
-        .Field<&AnimationInfo::m_Weight>("m_Weight");
+    using K = Keyframe;
+    ClassBuilder<K>(image, kNs, "Keyframe")
+        .Field<&K::m_Time>("m_Time")
+        .Field<&K::m_Value>("m_Value")
+        .Field<&K::m_InTangent>("m_InTangent")
+        .Field<&K::m_OutTangent>("m_OutTangent")
+        .Constructor<float, float, float, float>()
+        .Property<&K::get_time, &K::set_time>("time")
+        .Property<&K::get_value, &K::set_value>("value")
+        .Property<&K::get_inTangent, &K::set_inTangent>("inTangent")
+        .Property<&K::get_outTangent, &K::set_outTangent>("outTangent");
+    ClassBuilder<WrapMode>(image, kNs, "WrapMode")
+        .EnumValue("Default", WrapMode::Default)
+        .EnumValue("Once", WrapMode::Once)
+        .EnumValue("Clamp", WrapMode::Clamp)
+        .EnumValue("Loop", WrapMode::Loop)
+        .EnumValue("PingPong", WrapMode::PingPong)
+        .EnumValue("ClampForever", WrapMode::ClampForever);
+    using C = AnimationCurve;
+    using Keys = Ref<Array<Keyframe>>;
+    ClassBuilder<C>(image, kNs, "AnimationCurve", managed::kClassSealed)
+        .Method<void(), &C::Ctor>(".ctor")
+        .Method<void(Keys), &C::Ctor>(".ctor")
+        .Method<&C::Evaluate>("Evaluate")
+        .Property<&C::get_keys, &C::set_keys>("keys")
+        .Method<int32_t(float, float), &C::AddKey>("AddKey")
+        .Method<int32_t(Keyframe), &C::AddKey>("AddKey")
+        .Method<&C::MoveKey>("MoveKey")
+        .Method<&C::RemoveKey>("RemoveKey")
+        .Method<&C::get_Item>("get_Item")
+        .Property<&C::get_length>("length")
+        .Method<&C::SmoothTangents>("SmoothTangents")
+        .Property<&C::get_preWrapMode, &C::set_preWrapMode>("preWrapMode")
+        .Property<&C::get_postWrapMode, &C::set_postWrapMode>("postWrapMode")
+        .Method<&C::Linear>("Linear")
+        .Method<&C::EaseInOut>("EaseInOut");
+    using E = AnimationEvent;
+    ClassBuilder<E>(image, kNs, "AnimationEvent", managed::kClassSealed)
+        .Field<&E::m_OwnsData>("m_OwnsData")
+        .Method<&E::Ctor>(".ctor")
+        .Property<&E::get_time, &E::set_time>("time")
+        .Property<&E::get_functionName, &E::set_functionName>("functionName")
+        .Property<&E::get_stringParameter, &E::set_stringParameter>("stringParameter")
+        .Property<&E::get_objectReferenceParameter, &E::set_objectReferenceParameter>("objectReferenceParameter")
+        .Property<&E::get_floatParameter, &E::set_floatParameter>("floatParameter")
+        .Property<&E::get_intParameter, &E::set_intParameter>("intParameter")
+        .Property<&E::get_messageOptions, &E::set_messageOptions>("messageOptions")
+        .Property<&E::get_animationState>("animationState");
+    using SI = AnimatorStateInfo;
+    ClassBuilder<SI>(image, kNs, "AnimatorStateInfo")
+        .Field<&SI::m_Name>("m_Name")
+        .Field<&SI::m_Path>("m_Path")
+        .Field<&SI::m_NormalizedTime>("m_NormalizedTime")
+        .Field<&SI::m_Length>("m_Length")
+        .Field<&SI::m_Tag>("m_Tag")
+        .Field<&SI::m_Loop>("m_Loop")
+        .Method<&SI::IsName>("IsName")
+        .Property<&SI::get_nameHash>("nameHash")
+        .Property<&SI::get_normalizedTime>("normalizedTime")
+        .Property<&SI::get_length>("length")
+        .Property<&SI::get_tagHash>("tagHash")
+        .Method<&SI::IsTag>("IsTag")
+        .Property<&SI::get_loop>("loop");
+    using TI = AnimatorTransitionInfo;
+    ClassBuilder<TI>(image, kNs, "AnimatorTransitionInfo")
+        .Field<&TI::m_Name>("m_Name")
+        .Field<&TI::m_UserName>("m_UserName")
+        .Field<&TI::m_NormalizedTime>("m_NormalizedTime")
+        .Method<&TI::IsName>("IsName")
+        .Method<&TI::IsUserName>("IsUserName")
+        .Property<&TI::get_nameHash>("nameHash")
+        .Property<&TI::get_userNameHash>("userNameHash")
+        .Property<&TI::get_normalizedTime>("normalizedTime");
     ClassBuilder<SkeletonBone>(image, kNs, "SkeletonBone")
         .Field<&SkeletonBone::name>("name", managed::kFieldPublic)
         .Field<&SkeletonBone::position>("position", managed::kFieldPublic)
@@ -103,7 +287,9 @@ void DeclareAnimation(managed::Image& image)
         .Field<&SkeletonBone::transformModified>("transformModified", managed::kFieldPublic);
     ClassBuilder<HumanBone>(image, kNs, "HumanBone")
         .Field<&HumanBone::m_BoneName>("m_BoneName")
-        .Field<&HumanBone::m_HumanName>("m_HumanName");
+        .Field<&HumanBone::m_HumanName>("m_HumanName")
+        .Property<&HumanBone::get_boneName, &HumanBone::set_boneName>("boneName")
+        .Property<&HumanBone::get_humanName, &HumanBone::set_humanName>("humanName");
     ClassBuilder<GradientColorKey>(image, kNs, "GradientColorKey")
         .Field<&GradientColorKey::color>("color", managed::kFieldPublic)
         .Field<&GradientColorKey::time>("time", managed::kFieldPublic);

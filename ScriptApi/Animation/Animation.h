@@ -1,13 +1,16 @@
 #pragma once
 
 // Animation, animator and gradient classes the engine looks up by name. The value types carry the engine's
-// layouts; the animation members come with the animation work. AnimationCurve and Gradient own a native record:
-// their parameterless constructors make it (the engine's Init) and their finalizers free it (Cleanup).
+// layouts. AnimationCurve and Gradient own a native record: their constructors make it (the engine's Init) and
+// their finalizers free it (Cleanup). AnimationInfo and the components are in LegacyAnimation.h.
 
 #include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/Core/Object.h"
 
 #include "Platform/Managed/Array.h"
+
+#include <cstdint>
+#include <utility>
 
 namespace VelmoEngine {
 
@@ -18,6 +21,26 @@ struct Keyframe
     float m_Value = 0.0f;
     float m_InTangent = 0.0f;
     float m_OutTangent = 0.0f;
+
+    float get_time() const { return m_Time; }
+    void set_time(float value) { m_Time = value; }
+    float get_value() const { return m_Value; }
+    void set_value(float value) { m_Value = value; }
+    float get_inTangent() const { return m_InTangent; }
+    void set_inTangent(float value) { m_InTangent = value; }
+    float get_outTangent() const { return m_OutTangent; }
+    void set_outTangent(float value) { m_OutTangent = value; }
+};
+
+// How a curve or clip continues past its ends (the engine's values).
+enum class WrapMode : int32_t
+{
+    Default = 0,
+    Once = 1,
+    Clamp = 1,
+    Loop = 2,
+    PingPong = 4,
+    ClampForever = 8,
 };
 
 class AnimationCurve : public managed::Object
@@ -27,23 +50,69 @@ public:
 
     void* m_Ptr = nullptr;  // the native curve; the first member
 
-    // The managed parameterless constructor: a new native curve without keys.
+    // The managed constructors: a new native curve without keys, or with a copy of keys sorted by time.
     void Ctor();
+    void Ctor(managed::Ref<managed::Array<Keyframe>> keys);
+
+    float Evaluate(float time);
+    managed::Ref<managed::Array<Keyframe>> get_keys();
+    void set_keys(managed::Ref<managed::Array<Keyframe>> value);
+    // The new key's index, -1 when a key of that time exists (the curve is left as it was).
+    int32_t AddKey(float time, float value);
+    int32_t AddKey(Keyframe key);
+    // The moved key's new index.
+    int32_t MoveKey(int32_t index, Keyframe key);
+    void RemoveKey(int32_t index);
+    // The key at index (the indexer).
+    Keyframe get_Item(int32_t index);
+    int32_t get_length();
+    void SmoothTangents(int32_t index, float weight);
+    WrapMode get_preWrapMode();
+    void set_preWrapMode(WrapMode value);
+    WrapMode get_postWrapMode();
+    void set_postWrapMode(WrapMode value);
+
+    // Two keys joined by a straight line (the slope in double, stored as float: equal times give an infinite or
+    // NaN slope as it comes), or easing in and out with flat tangents.
+    static managed::Ref<AnimationCurve> Linear(float timeStart, float valueStart, float timeEnd, float valueEnd);
+    static managed::Ref<AnimationCurve> EaseInOut(float timeStart, float valueStart, float timeEnd, float valueEnd);
 
 protected:
     void Finalize() override;
 };
 
+// A clip's event: the engine's record behind a pointer. An event a script makes owns its record (freed by the
+// finalizer); one the engine hands to an event method refers to the clip's event during the call only.
 class AnimationEvent : public managed::Object
 {
 public:
-    float m_Time = 0.0f;
-    managed::Ref<managed::String> m_FunctionName;
-    managed::Ref<managed::String> m_StringParameter;
-    managed::Ref<VelmoEngine::Object> m_ObjectReferenceParameter;
-    float m_FloatParameter = 0.0f;
-    int32_t m_IntParameter = 0;
-    int32_t m_MessageOptions = 0;
+    AnimationEvent() { RegisterForFinalization(); }
+
+    void* m_Ptr = nullptr;     // the engine's event record; the first member
+    int32_t m_OwnsData = 0;    // non-zero when the record is this object's
+
+    // The managed constructor: a new record of the event's own.
+    void Ctor();
+
+    float get_time();
+    void set_time(float value);
+    managed::Ref<managed::String> get_functionName();
+    void set_functionName(managed::Ref<managed::String> value);
+    managed::Ref<managed::String> get_stringParameter();
+    void set_stringParameter(managed::Ref<managed::String> value);
+    managed::Ref<VelmoEngine::Object> get_objectReferenceParameter();
+    void set_objectReferenceParameter(managed::Ref<VelmoEngine::Object> value);
+    float get_floatParameter();
+    void set_floatParameter(float value);
+    int32_t get_intParameter();
+    void set_intParameter(int32_t value);
+    int32_t get_messageOptions();
+    void set_messageOptions(int32_t value);
+    // The state firing the event while its method runs, else null.
+    managed::Ref<TrackedReference> get_animationState();
+
+protected:
+    void Finalize() override;
 };
 
 struct AnimatorStateInfo
@@ -54,6 +123,15 @@ struct AnimatorStateInfo
     float m_Length = 0.0f;
     int32_t m_Tag = 0;
     int32_t m_Loop = 0;
+
+    // A name matches the state's name or its path.
+    bool IsName(managed::Ref<managed::String> name) const;
+    int32_t get_nameHash() const { return m_Path; }
+    float get_normalizedTime() const { return m_NormalizedTime; }
+    float get_length() const { return m_Length; }
+    int32_t get_tagHash() const { return m_Tag; }
+    bool IsTag(managed::Ref<managed::String> tag) const;
+    bool get_loop() const { return m_Loop != 0; }
 };
 
 struct AnimatorTransitionInfo
@@ -61,12 +139,12 @@ struct AnimatorTransitionInfo
     int32_t m_Name = 0;
     int32_t m_UserName = 0;
     float m_NormalizedTime = 0.0f;
-};
 
-struct AnimationInfo
-{
-    int32_t m_ClipInstanceID = 0;
-    float m_Weight = 0.0f;
+    bool IsName(managed::Ref<managed::String> name) const;
+    bool IsUserName(managed::Ref<managed::String> name) const;
+    int32_t get_nameHash() const { return m_Name; }
+    int32_t get_userNameHash() const { return m_UserName; }
+    float get_normalizedTime() const { return m_NormalizedTime; }
 };
 
 struct SkeletonBone
@@ -82,6 +160,11 @@ struct HumanBone
 {
     managed::Ref<managed::String> m_BoneName;
     managed::Ref<managed::String> m_HumanName;
+
+    managed::Ref<managed::String> get_boneName() const { return m_BoneName; }
+    void set_boneName(managed::Ref<managed::String> value) { m_BoneName = std::move(value); }
+    managed::Ref<managed::String> get_humanName() const { return m_HumanName; }
+    void set_humanName(managed::Ref<managed::String> value) { m_HumanName = std::move(value); }
 };
 
 // Colour key: colour then time; alpha key: alpha then time (the engine's key records).

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Tests/AnimationStateTestSupport.h"
 #include <cstring>
+#include "Runtime/Serialize/TypeNameRegistry.h"
 
 namespace animstatetest
 {
@@ -61,6 +62,18 @@ TEST_F(AnimationManagerTest, TheClassStartInstallsTheHookAndTheProviderAndItsEnd
     EXPECT_NE(GetModuleHookTable().AnimationUpdate, nullptr);
     a.AddToManager();
     EXPECT_TRUE(a.GetManagerNode().IsInList());
+
+    const struct
+    {
+        const char* current;
+        const char* stored;
+    } renames[] = {{"m_AnimatePhysics", "m_PlayFixedFrameRate"}, {"m_AnimateOnlyIfVisible", "m_AnimateIfVisible"}};
+    for (const auto& r : renames)
+    {
+        const std::vector<const char*> names = GetRenamedFieldNames("Animation", r.current);
+        ASSERT_EQ(names.size(), 1u) << r.current;
+        EXPECT_STREQ(names[0], r.stored);
+    }
 }
 
 TEST_F(AnimationManagerTest, ComponentsJoiningDuringThePassWaitAndLeavingOnesAreSkipped)
