@@ -265,9 +265,12 @@ std::pair<float, float> AnimationClip::GetRange()
         include(r.curve.GetRange());
     for (const FloatCurve& r : m_FloatCurves)
         include(r.curve.GetRange());
+    // The last reference lasts one frame; without a usable rate, none (a
+    // stored rate of 0 must not make the clip endless).
+    const float frame = m_SampleRate > 0.0f && std::isfinite(m_SampleRate) ? 1.0f / m_SampleRate : 0.0f;
     for (const PPtrCurve& r : m_PPtrCurves)
         if (!r.curve.empty())
-            include({r.curve.front().time, r.curve.back().time + 1.0f / m_SampleRate});
+            include({r.curve.front().time, r.curve.back().time + frame});
     if (!m_Events.empty())
         include({m_Events.front().time, m_Events.back().time});
     if (start == kInfinity && stop == -kInfinity)

@@ -69,6 +69,7 @@ TEST_F(AnimationClipTest, RangeAndLength)
         {"float keys at 1 and 3", 1.0f, 3.0f, 3.0f},
         {"references at 0 and 1 at 30 per second", 0.0f, 1.0f + 1.0f / 30.0f, 1.0f + 1.0f / 30.0f},
         {"position and event", 0.5f, 4.0f, 4.0f},
+        {"references at 0 and 1 at rate 0", 0.0f, 1.0f, 1.0f}, // no endless clip
     };
     for (const Case& c : cases)
     {
@@ -78,9 +79,9 @@ TEST_F(AnimationClipTest, RangeAndLength)
             clip.AddEvent(MakeEvent(2.5f, "Hit"));
         else if (name == "float keys at 1 and 3")
             AddFloat(clip, "", "m_Intensity", MakeLine(1.0f, 0.0f, 3.0f, 1.0f), 108);
-        else if (name == "references at 0 and 1 at 30 per second")
+        else if (name.compare(0, 10, "references") == 0)
         {
-            clip.SetSampleRate(30.0f);
+            clip.SetSampleRate(name == "references at 0 and 1 at rate 0" ? 0.0f : 30.0f);
             PPtrCurve curve;
             curve.curve.push_back(PPtrKeyframe{0.0f, PPtr<Object>()});
             curve.curve.push_back(PPtrKeyframe{1.0f, PPtr<Object>()});
@@ -272,4 +273,17 @@ TEST_F(AnimationClipTest, ChangeCallbackAndDestruction)
     DestroyObjectChecked(clip);
     EXPECT_EQ(s_Callbacks, 4);
     EXPECT_EQ(s_LastCallbackClip, nullptr);
+}
+
+TEST_F(AnimationClipTest, UsersAreLinkedBothWaysAndUnlinkedWithTheClip)
+{
+    AnimationClip* clip = NewClip();
+    AnimationClip& user = MakeClip("user"); // any motion's list can stand for a controller's
+    clip->AddObjectUser(user.GetUserList());
+    EXPECT_EQ(clip->GetUserList().GetSize(), 1u);
+    EXPECT_EQ(user.GetUserList().GetSize(), 1u);
+    EXPECT_EQ(clip->GetUserList().GetUserOwner(0), &user);
+    clip->ClipWasModified(); // the message reaches the user without harm
+    DestroyObjectChecked(clip);
+    EXPECT_EQ(user.GetUserList().GetSize(), 0u);
 }
