@@ -778,6 +778,7 @@ void Animation::RendererEvent(void* userData, Object* sender, int eventType)
             {
                 if (watched[i] == sender)
                 {
+                    sender->RemoveEvent(&Animation::RendererEvent, userData);
                     watched[i] = watched.back();
                     watched.pop_back();
                     break;

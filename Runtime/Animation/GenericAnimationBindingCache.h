@@ -77,8 +77,8 @@ public:
     int GetScriptTableCount() const { return static_cast<int>(m_ScriptTables.size()); }
 
 private:
-    Object* FindTarget(const GenericBinding& binding, Transform& transform, void*& scriptInstance,
-                       ScriptingClass*& scriptClass);
+    // The component of the binding's class (for 114 the behaviour of its script) on transform's game object.
+    Object* FindTarget(const GenericBinding& binding, Transform& transform);
     int BindCustomOn(Object* target, const GenericBinding& binding, BoundProperty& bound);
 
     IAnimationBinding* m_CustomBindings[kCustomSlots] = {};
