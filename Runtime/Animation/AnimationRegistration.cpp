@@ -2,6 +2,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -17,6 +18,7 @@ void DeclareAnimationClasses()
     DeclareClass<Animation>();
     DeclareAnimationClipClass(); // Motion with it, as its base
     DeclareClass<RuntimeAnimatorController>();
+    DeclareClass<Avatar>();
     DeclareMotionClass();
     DeclareClass<AnimatorOverrideController>();
 }

@@ -54,7 +54,7 @@ private:
     // Drops the constant and the table: every block goes back at once.
     void DropAvatarConstant();
     // After a read: refuses (error, empty) what failed or is inconsistent.
-    void ValidateAfterRead(bool failed);
+    void ValidateAfterRead(bool failed, const char* reason);
 
     tavrin::memory::ChainedAllocator allocator;
     tavrin::animation::AvatarConstant* m_Avatar = nullptr;
@@ -94,7 +94,7 @@ void Avatar::Transfer(TransferFunction& transfer)
                 AvatarConstant scratch;
                 AvatarConstant* constant = EnsureAvatarConstant(reserve);
                 if (constant == nullptr)
-                    context.failed = true;
+                    context.Fail("its memory could not be had");
                 transfer.Transfer(constant != nullptr ? *constant : scratch, "m_Avatar");
             }
             if constexpr (TransferFunction::IsReading())
@@ -104,7 +104,7 @@ void Avatar::Transfer(TransferFunction& transfer)
                 m_TOS.clear();
                 for (TOSEntry& entry : tos)
                     m_TOS.emplace(entry.first, std::move(entry.second)); // of equal IDs the first stays
-                ValidateAfterRead(failed || tavrin::BlobTransferFailed(transfer));
+                ValidateAfterRead(failed || tavrin::BlobTransferFailed(transfer), context.reason);
             }
             else
             {

@@ -27,8 +27,17 @@ namespace tavrin
 struct BlobTransferContext
 {
     memory::Allocator* allocator = nullptr;
-    // Set when a record or array could not be allocated.
+    // Set when a record or array could not be allocated or a record was
+    // refused; reason says why (the owner logs it, naming the object).
     bool failed = false;
+    const char* reason = nullptr;
+
+    void Fail(const char* why)
+    {
+        if (!failed)
+            reason = why;
+        failed = true;
+    }
 };
 
 template<class TransferFunction>
@@ -78,16 +87,14 @@ inline bool BlobTransferFailed(TransferFunction& transfer)
         return false;
 }
 
-// Marks the transfer failed with one logged error (the owner refuses the object).
+// Marks the transfer failed (the owner refuses the object and logs reason).
 template<class TransferFunction>
 inline void RefuseBlob(TransferFunction& transfer, const char* reason)
 {
-    BlobTransferContext* context = GetBlobTransferContext(transfer);
-    if (context != nullptr && context->failed)
-        return; // one error per object
-    ErrorString(reason);
-    if (context != nullptr)
-        context->failed = true;
+    if (BlobTransferContext* context = GetBlobTransferContext(transfer))
+        context->Fail(reason);
+    else
+        ErrorString(reason);
 }
 
 // A stored byte size (a reservation hint) bounded by what the stream holds:
@@ -111,21 +118,18 @@ inline T* BlobNewArray(BlobTransferContext* context, size_t count)
     if (context == nullptr || context->allocator == nullptr)
     {
         if (context != nullptr)
-            context->failed = true;
-        ErrorString("An animation constant was transferred without its allocator");
+            context->Fail("it was transferred without its allocator");
+        else
+            ErrorString("An animation constant was transferred without its allocator");
         return nullptr;
     }
     if (count == 0)
         return nullptr;
-    if (count > std::numeric_limits<size_t>::max() / sizeof(T))
-    {
-        context->failed = true;
-        return nullptr;
-    }
-    void* memory = context->allocator->Allocate(count * sizeof(T), alignof(T));
+    void* memory = count <= std::numeric_limits<size_t>::max() / sizeof(T)
+                       ? context->allocator->Allocate(count * sizeof(T), alignof(T)) : nullptr;
     if (memory == nullptr)
     {
-        context->failed = true;
+        context->Fail("its memory could not be had");
         return nullptr;
     }
     T* first = static_cast<T*>(memory);

@@ -67,7 +67,7 @@ struct Skeleton
 
     static const char* GetTypeString() { return "Skeleton"; }
     // m_Node's and m_ID's counts are read separately: a skeleton whose counts
-    // differ is refused (error, the context marked failed). Written with one count.
+    // differ is refused (the context marked failed). Written with one count.
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         if constexpr (TransferFunction::IsReading())
@@ -76,7 +76,7 @@ struct Skeleton
             TransferBlobArray(transfer, nodeCount, m_Node, "m_Node");
             TransferBlobArray(transfer, idCount, m_ID, "m_ID");
             if (idCount != nodeCount)
-                RefuseBlob(transfer, "A skeleton's node and ID counts differ");
+                RefuseBlob(transfer, "a skeleton's node and ID counts differ");
         }
         else
         {
