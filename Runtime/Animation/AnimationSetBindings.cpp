@@ -10,10 +10,8 @@
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 
-using tavrin::animation::ClipMuscleConstant;
-using tavrin::animation::ValueArrayConstant;
-using tavrin::animation::ValueConstant;
-using tavrin::memory::Allocator;
+namespace ctrl_anim = tavrin::animation;
+namespace ctrl_mem = tavrin::memory;
 
 UInt32 GetGravityWeightID()
 {
@@ -76,30 +74,30 @@ struct BindingLess
 
 typedef std::map<GenericBinding, Slot, BindingLess> SlotMap;
 
-struct ClipSource
+// The clip's constant in the constant records' type.
+const ctrl_anim::ClipMuscleConstant* GetClipConstant(const AnimationClip& clip)
 {
-    const AnimationClip* clip = nullptr;
-    const ClipMuscleConstant* constant = nullptr;
-};
+    return reinterpret_cast<const ctrl_anim::ClipMuscleConstant*>(clip.GetRuntimeAsset());
+}
 
 // Curves of the streamed and dense parts: the constant part starts after them.
-UInt32 SampledCurveCount(const ClipMuscleConstant& constant)
+UInt32 SampledCurveCount(const ctrl_anim::ClipMuscleConstant& constant)
 {
     if (constant.m_Clip.IsNull())
         return 0;
     return constant.m_Clip->m_StreamedClip.curveCount + constant.m_Clip->m_DenseClip.m_CurveCount;
 }
 
-void GatherClip(SlotMap& slots, const ClipSource& source)
+void GatherClip(SlotMap& slots, const AnimationSetClipSource& source)
 {
-    const dynamic_array<GenericBinding>& bindings = source.clip->GetBindingConstant().genericBindings;
     const UInt32 sampled = SampledCurveCount(*source.constant);
     const tavrin::animation::Clip* clip = source.constant->m_Clip.Get();
     const UInt32 constantCount = clip != nullptr ? clip->m_ConstantClip.dataSize : 0;
     const float* constantData = clip != nullptr ? clip->m_ConstantClip.data.Get() : nullptr;
     size_t curve = 0;
-    for (const GenericBinding& binding : bindings)
+    for (size_t b = 0; b < source.bindingCount; ++b)
     {
+        const GenericBinding& binding = source.bindings[b];
         const int n = GetBindingCurveCount(binding);
         Slot& slot = slots[binding];
         if (binding.classID != kTransformClassID || curve < sampled)
@@ -163,7 +161,7 @@ SInt16 CurveIndex(size_t curve)
     return curve <= size_t(std::numeric_limits<SInt16>::max()) ? SInt16(curve) : SInt16(-1);
 }
 
-SInt16* NewIndexMap(Allocator& allocator, UInt32 count)
+SInt16* NewIndexMap(ctrl_mem::Allocator& allocator, UInt32 count)
 {
     SInt16* map = ctrlmem::NewArray<SInt16>(allocator, count);
     for (UInt32 i = 0; map != nullptr && i < count; ++i)
@@ -171,8 +169,8 @@ SInt16* NewIndexMap(Allocator& allocator, UInt32 count)
     return map;
 }
 
-void FillClipMaps(const SlotMap& slots, const ClipSource& source, const UInt32 counts[11], AnimationSetClip& record,
-                  Allocator& allocator)
+void FillClipMaps(const SlotMap& slots, const AnimationSetClipSource& source, const UInt32 counts[11], AnimationSetClip& record,
+                  ctrl_mem::Allocator& allocator)
 {
     record.positionIndices = NewIndexMap(allocator, counts[kAnimatorValuePosition]);
     record.rotationIndices = NewIndexMap(allocator, counts[kAnimatorValueRotation]);
@@ -182,8 +180,9 @@ void FillClipMaps(const SlotMap& slots, const ClipSource& source, const UInt32 c
 
     size_t curve = 0;
     size_t lastAnimatedEnd = 0;
-    for (const GenericBinding& binding : source.clip->GetBindingConstant().genericBindings)
+    for (size_t b = 0; b < source.bindingCount; ++b)
     {
+        const GenericBinding& binding = source.bindings[b];
         const SlotMap::const_iterator found = slots.find(binding);
         const Slot& slot = found->second;
         SInt16* map = nullptr;
@@ -204,12 +203,12 @@ void FillClipMaps(const SlotMap& slots, const ClipSource& source, const UInt32 c
             lastAnimatedEnd = curve;
     }
     SInt32 largestIndex = -1;
-    for (size_t i = 0; i < ClipMuscleConstant::kIndexCount; ++i)
+    for (size_t i = 0; i < ctrl_anim::ClipMuscleConstant::kIndexCount; ++i)
         largestIndex = std::max(largestIndex, source.constant->m_IndexArray[i]);
     record.curveCountToEvaluate = UInt32(std::max<size_t>(lastAnimatedEnd, size_t(largestIndex + 1)));
 }
 
-void FillLayerMask(const AnimatorControllerConstant& controller, UInt32 layer, const ValueArrayConstant& layout,
+void FillLayerMask(const AnimatorControllerConstant& controller, UInt32 layer, const ctrl_anim::ValueArrayConstant& layout,
                    ValueArrayMask& mask)
 {
     const AnimatorConstantServices& services = GetAnimatorConstantServices();
@@ -219,7 +218,7 @@ void FillLayerMask(const AnimatorControllerConstant& controller, UInt32 layer, c
         bool* entry = GetValueMaskEntry(mask, layout, i);
         if (entry == nullptr)
             continue;
-        const ValueConstant& value = layout.m_ValueArray[i];
+        const ctrl_anim::ValueConstant& value = layout.m_ValueArray[i];
         bool in = maskCount == 0 || value.m_Type == kAnimatorValueFloat;
         for (UInt32 m = 0; !in && m < maskCount; ++m)
         {
@@ -231,7 +230,7 @@ void FillLayerMask(const AnimatorControllerConstant& controller, UInt32 layer, c
 }
 
 template<class T>
-T* CopyToAllocator(Allocator& allocator, const std::vector<T>& items)
+T* CopyToAllocator(ctrl_mem::Allocator& allocator, const std::vector<T>& items)
 {
     T* copy = ctrlmem::NewArray<T>(allocator, items.size());
     if (copy != nullptr)
@@ -240,8 +239,39 @@ T* CopyToAllocator(Allocator& allocator, const std::vector<T>& items)
 }
 } // namespace ctrlset
 
+AnimationSetClipSource GetAnimationSetClipSource(const AnimationClip* clip, std::vector<SInt32>& scratch)
+{
+    AnimationSetClipSource source;
+    const ctrl_anim::ClipMuscleConstant* constant = clip != nullptr ? ctrlset::GetClipConstant(*clip) : nullptr;
+    if (constant == nullptr)
+        return source;
+    const AnimationClipBindingConstant& bindings = clip->GetBindingConstant();
+    source.bindings = bindings.genericBindings.data();
+    source.bindingCount = bindings.genericBindings.size();
+    source.constant = constant;
+    scratch.clear();
+    for (const PPtr<Object>& reference : bindings.pptrCurveMapping)
+        scratch.push_back(reference.GetInstanceID());
+    source.objectReferenceMapping = scratch.data();
+    source.objectReferenceMappingCount = scratch.size();
+    return source;
+}
+
 AnimationSetBindings* CreateAnimationSetBindings(const AnimatorControllerConstant* controller,
-                                                 const std::vector<PPtr<AnimationClip>>& clips, Allocator& allocator)
+                                                 const std::vector<PPtr<AnimationClip>>& clips, ctrl_mem::Allocator& allocator)
+{
+    if (controller == nullptr)
+        return nullptr;
+    std::vector<std::vector<SInt32>> mappings(clips.size());
+    std::vector<AnimationSetClipSource> sources(clips.size());
+    for (size_t i = 0; i < clips.size(); ++i)
+        sources[i] = GetAnimationSetClipSource(clips[i].Dereference(), mappings[i]);
+    return CreateAnimationSetBindingsFromSources(controller, sources, allocator);
+}
+
+AnimationSetBindings* CreateAnimationSetBindingsFromSources(const AnimatorControllerConstant* controller,
+                                                            const std::vector<AnimationSetClipSource>& sources,
+                                                            ctrl_mem::Allocator& allocator)
 {
     using namespace ctrlset;
     if (controller == nullptr)
@@ -249,7 +279,7 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimatorControllerConstan
     AnimationSetBindings* result = ctrlmem::NewObject<AnimationSetBindings>(allocator);
     if (result == nullptr)
         return nullptr;
-    AnimationSet* set = CreateAnimationSet(controller, UInt32(clips.size()), allocator);
+    AnimationSet* set = CreateAnimationSet(controller, UInt32(sources.size()), allocator);
     if (set == nullptr)
     {
         ctrlmem::DeleteObject(allocator, result);
@@ -258,29 +288,24 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimatorControllerConstan
     result->animationSet = set;
     set->intTableStride = 4;
 
-    // 1. Resolve the clips; only clips with a muscle constant contribute.
-    std::vector<ClipSource> sources(clips.size());
-    for (size_t i = 0; i < clips.size(); ++i)
+    // 1. One record per slot; only clips with a muscle constant contribute.
+    for (size_t i = 0; i < sources.size(); ++i)
     {
-        const AnimationClip* clip = clips[i].Dereference();
-        const ClipMuscleConstant* constant = clip != nullptr ? clip->GetRuntimeAsset() : nullptr;
+        const AnimationSetClipSource& source = sources[i];
         AnimationSetClip& record = set->clips[i];
         record.clipIndex = SInt32(i);
-        if (constant == nullptr)
+        if (source.constant == nullptr)
             continue;
-        sources[i].clip = clip;
-        sources[i].constant = constant;
-        record.muscleConstant = constant;
-        const dynamic_array<PPtr<Object>>& mapping = clip->GetBindingConstant().pptrCurveMapping;
-        record.intTable = ctrlmem::NewArray<SInt32>(allocator, mapping.size());
-        record.intTableCount = record.intTable != nullptr ? UInt32(mapping.size()) : 0;
+        record.muscleConstant = source.constant;
+        record.intTable = ctrlmem::NewArray<SInt32>(allocator, source.objectReferenceMappingCount);
+        record.intTableCount = record.intTable != nullptr ? UInt32(source.objectReferenceMappingCount) : 0;
         for (UInt32 k = 0; k < record.intTableCount; ++k)
-            record.intTable[k] = mapping[k].GetInstanceID();
+            record.intTable[k] = source.objectReferenceMapping[k];
     }
 
     // 2. Gather every clip's bindings into one slot per binding.
     SlotMap slots;
-    for (const ClipSource& source : sources)
+    for (const AnimationSetClipSource& source : sources)
         if (source.constant != nullptr)
             GatherClip(slots, source);
 
@@ -341,7 +366,7 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimatorControllerConstan
     // 7. The value layout: floats, object references, transforms.
     const UInt32 valueCount =
         result->floatBindingCount + result->objectReferenceBindingCount + result->transformBindingCount;
-    ValueArrayConstant* layout = CreateValueArrayConstant(valueCount, allocator);
+    ctrl_anim::ValueArrayConstant* layout = CreateValueArrayConstant(valueCount, allocator);
     result->valueLayout = layout;
     if (layout != nullptr)
     {
@@ -382,7 +407,7 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimatorControllerConstan
     }
 
     // 9. Parameter curves: Animator float curves feed the parameter of their ID.
-    const ValueArrayConstant* parameters = GetAnimatorConstantServices().GetParameterLayout(*controller);
+    const ctrl_anim::ValueArrayConstant* parameters = GetAnimatorConstantServices().GetParameterLayout(*controller);
     for (UInt32 i = 0; i < result->floatBindingCount; ++i)
     {
         const GenericBinding& binding = result->floatBindings[i];
@@ -395,7 +420,7 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimatorControllerConstan
     return result;
 }
 
-void DestroyAnimationSetBindings(AnimationSetBindings* bindings, Allocator& allocator)
+void DestroyAnimationSetBindings(AnimationSetBindings* bindings, ctrl_mem::Allocator& allocator)
 {
     if (bindings == nullptr)
         return;

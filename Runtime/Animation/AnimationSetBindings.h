@@ -48,10 +48,30 @@ int GetBindingCurveCount(const GenericBinding& binding);
 // path), then by class, object-reference flag, custom type, path, script, attribute.
 bool GenericBindingLess(const GenericBinding& a, const GenericBinding& b);
 
+// One clip slot as the builder reads it: the clip's bindings in curve order,
+// its muscle constant (null: the slot contributes nothing) and its object
+// reference curve mapping (instance IDs).
+struct AnimationSetClipSource
+{
+    const GenericBinding* bindings = nullptr;
+    size_t bindingCount = 0;
+    const tavrin::animation::ClipMuscleConstant* constant = nullptr;
+    const SInt32* objectReferenceMapping = nullptr;
+    size_t objectReferenceMappingCount = 0;
+};
+
+// The source of a clip (all empty for null or a clip without muscle constant);
+// the mapping points into scratch, which must outlive the source.
+AnimationSetClipSource GetAnimationSetClipSource(const AnimationClip* clip, std::vector<SInt32>& scratch);
+
 // clips: one entry per clip slot of the controller (null entries allowed).
 // Null when controller is null.
 AnimationSetBindings* CreateAnimationSetBindings(const AnimatorControllerConstant* controller,
                                                  const std::vector<PPtr<AnimationClip>>& clips,
                                                  tavrin::memory::Allocator& allocator);
+// The same from resolved clip slots.
+AnimationSetBindings* CreateAnimationSetBindingsFromSources(const AnimatorControllerConstant* controller,
+                                                            const std::vector<AnimationSetClipSource>& clips,
+                                                            tavrin::memory::Allocator& allocator);
 // Null is accepted.
 void DestroyAnimationSetBindings(AnimationSetBindings* bindings, tavrin::memory::Allocator& allocator);

@@ -6,7 +6,7 @@
 #include "Runtime/Core/Misc/BaseTypes.h"
 
 struct AnimatorControllerConstant;
-struct ValueArrayConstant;
+namespace tavrin::animation { struct ValueArrayConstant; }
 struct ValueArray;
 struct AnimationSet;
 
@@ -30,7 +30,7 @@ public:
         return SkeletonMaskElement();
     }
     // The parameters' layout (their IDs and types); null when none.
-    virtual const ValueArrayConstant* GetParameterLayout(const AnimatorControllerConstant& controller) const
+    virtual const tavrin::animation::ValueArrayConstant* GetParameterLayout(const AnimatorControllerConstant& controller) const
     {
         return nullptr;
     }

@@ -2,16 +2,15 @@
 #include "Runtime/Animation/AnimatorAllocation.h"
 #include "Runtime/Animation/AnimatorConstantServices.h"
 
-using tavrin::animation::ValueArrayConstant;
-using tavrin::animation::ValueConstant;
-using tavrin::memory::Allocator;
+namespace ctrl_anim = tavrin::animation;
+namespace ctrl_mem = tavrin::memory;
 
-ValueArrayConstant* CreateValueArrayConstant(UInt32 count, Allocator& allocator)
+ctrl_anim::ValueArrayConstant* CreateValueArrayConstant(UInt32 count, ctrl_mem::Allocator& allocator)
 {
-    ValueArrayConstant* constant = ctrlmem::NewObject<ValueArrayConstant>(allocator);
+    ctrl_anim::ValueArrayConstant* constant = ctrlmem::NewObject<ctrl_anim::ValueArrayConstant>(allocator);
     if (constant == nullptr || count == 0)
         return constant;
-    ValueConstant* values = ctrlmem::NewArray<ValueConstant>(allocator, count);
+    ctrl_anim::ValueConstant* values = ctrlmem::NewArray<ctrl_anim::ValueConstant>(allocator, count);
     if (values == nullptr)
     {
         ctrlmem::DeleteObject(allocator, constant);
@@ -22,7 +21,7 @@ ValueArrayConstant* CreateValueArrayConstant(UInt32 count, Allocator& allocator)
     return constant;
 }
 
-void DestroyValueArrayConstant(ValueArrayConstant* constant, Allocator& allocator)
+void DestroyValueArrayConstant(ctrl_anim::ValueArrayConstant* constant, ctrl_mem::Allocator& allocator)
 {
     if (constant == nullptr)
         return;
@@ -30,7 +29,7 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, Allocator& allocato
     ctrlmem::DeleteObject(allocator, constant);
 }
 
-SInt32 FindValueIndex(const ValueArrayConstant* constant, UInt32 id)
+SInt32 FindValueIndex(const ctrl_anim::ValueArrayConstant* constant, UInt32 id)
 {
     if (constant == nullptr)
         return -1;
@@ -40,11 +39,11 @@ SInt32 FindValueIndex(const ValueArrayConstant* constant, UInt32 id)
     return -1;
 }
 
-ValueArrayConstant* CopyValueArrayConstant(const ValueArrayConstant& source, UInt32 count, Allocator& allocator)
+ctrl_anim::ValueArrayConstant* CopyValueArrayConstant(const ctrl_anim::ValueArrayConstant& source, UInt32 count, ctrl_mem::Allocator& allocator)
 {
     if (count > source.m_Count)
         count = source.m_Count;
-    ValueArrayConstant* copy = CreateValueArrayConstant(count, allocator);
+    ctrl_anim::ValueArrayConstant* copy = CreateValueArrayConstant(count, allocator);
     if (copy == nullptr)
         return nullptr;
     for (UInt32 i = 0; i < count; ++i)
@@ -52,7 +51,7 @@ ValueArrayConstant* CopyValueArrayConstant(const ValueArrayConstant& source, UIn
     return copy;
 }
 
-UInt32 CountValuesOfType(const ValueArrayConstant& constant, UInt32 type)
+UInt32 CountValuesOfType(const ctrl_anim::ValueArrayConstant& constant, UInt32 type)
 {
     UInt32 count = 0;
     for (UInt32 i = 0; i < constant.m_Count; ++i)
@@ -69,7 +68,7 @@ struct TypeCounts
     UInt32 position = 0, rotation = 0, scale = 0, floats = 0, ints = 0;
 };
 
-TypeCounts CountTypes(const ValueArrayConstant& layout)
+TypeCounts CountTypes(const ctrl_anim::ValueArrayConstant& layout)
 {
     TypeCounts counts;
     for (UInt32 i = 0; i < layout.m_Count; ++i)
@@ -88,7 +87,7 @@ TypeCounts CountTypes(const ValueArrayConstant& layout)
 }
 } // namespace ctrlrecords
 
-ValueArray* CreateValueArray(const ValueArrayConstant& layout, Allocator& allocator)
+ValueArray* CreateValueArray(const ctrl_anim::ValueArrayConstant& layout, ctrl_mem::Allocator& allocator)
 {
     const ctrlrecords::TypeCounts counts = ctrlrecords::CountTypes(layout);
     ValueArray* values = ctrlmem::NewObject<ValueArray>(allocator);
@@ -117,7 +116,7 @@ ValueArray* CreateValueArray(const ValueArrayConstant& layout, Allocator& alloca
     return values;
 }
 
-void DestroyValueArray(ValueArray* values, Allocator& allocator)
+void DestroyValueArray(ValueArray* values, ctrl_mem::Allocator& allocator)
 {
     if (values == nullptr)
         return;
@@ -129,7 +128,7 @@ void DestroyValueArray(ValueArray* values, Allocator& allocator)
     ctrlmem::DeleteObject(allocator, values);
 }
 
-ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& layout, Allocator& allocator)
+ValueArrayMask* CreateValueArrayMask(const ctrl_anim::ValueArrayConstant& layout, ctrl_mem::Allocator& allocator)
 {
     const ctrlrecords::TypeCounts counts = ctrlrecords::CountTypes(layout);
     ValueArrayMask* mask = ctrlmem::NewObject<ValueArrayMask>(allocator);
@@ -154,7 +153,7 @@ ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& layout, Allocator
     return mask;
 }
 
-void DestroyValueArrayMask(ValueArrayMask* mask, Allocator& allocator)
+void DestroyValueArrayMask(ValueArrayMask* mask, ctrl_mem::Allocator& allocator)
 {
     if (mask == nullptr)
         return;
@@ -166,11 +165,11 @@ void DestroyValueArrayMask(ValueArrayMask* mask, Allocator& allocator)
     ctrlmem::DeleteObject(allocator, mask);
 }
 
-bool* GetValueMaskEntry(ValueArrayMask& mask, const ValueArrayConstant& layout, UInt32 index)
+bool* GetValueMaskEntry(ValueArrayMask& mask, const ctrl_anim::ValueArrayConstant& layout, UInt32 index)
 {
     if (index >= layout.m_Count)
         return nullptr;
-    const ValueConstant& value = layout.m_ValueArray[index];
+    const ctrl_anim::ValueConstant& value = layout.m_ValueArray[index];
     bool* entries = nullptr;
     UInt32 count = 0;
     switch (value.m_Type)
@@ -185,13 +184,13 @@ bool* GetValueMaskEntry(ValueArrayMask& mask, const ValueArrayConstant& layout, 
     return value.m_Index < count ? entries + value.m_Index : nullptr;
 }
 
-AnimationSet* CreateAnimationSet(const AnimatorControllerConstant* controller, UInt32 clipCount, Allocator& allocator)
+AnimationSet* CreateAnimationSet(const AnimatorControllerConstant* controller, UInt32 clipCount, ctrl_mem::Allocator& allocator)
 {
     if (controller == nullptr)
         return nullptr;
     const AnimatorConstantServices& services = GetAnimatorConstantServices();
     const UInt32 layerCount = services.GetLayerCount(*controller);
-    const ValueArrayConstant* parameters = services.GetParameterLayout(*controller);
+    const ctrl_anim::ValueArrayConstant* parameters = services.GetParameterLayout(*controller);
     const UInt32 parameterCount = parameters != nullptr ? parameters->m_Count : 0;
 
     AnimationSet* set = ctrlmem::NewObject<AnimationSet>(allocator);
@@ -215,7 +214,7 @@ AnimationSet* CreateAnimationSet(const AnimatorControllerConstant* controller, U
 
 namespace ctrlrecords
 {
-void ReleaseClipRecord(AnimationSetClip& clip, Allocator& allocator)
+void ReleaseClipRecord(AnimationSetClip& clip, ctrl_mem::Allocator& allocator)
 {
     // The index maps are freed without their sizes: plain integers need no destructor.
     allocator.Deallocate(clip.positionIndices);
@@ -228,7 +227,7 @@ void ReleaseClipRecord(AnimationSetClip& clip, Allocator& allocator)
 }
 } // namespace ctrlrecords
 
-void DestroyAnimationSet(AnimationSet* set, Allocator& allocator)
+void DestroyAnimationSet(AnimationSet* set, ctrl_mem::Allocator& allocator)
 {
     if (set == nullptr)
         return;

@@ -13,7 +13,7 @@
 #include "Runtime/Scene/AnimationBinding.h"
 
 class Transform;
-struct AvatarConstant;
+namespace tavrin::animation { struct AvatarConstant; }
 struct AnimationSetBindings;
 
 // The Animator's transform and its descendants, depth first, root first.
@@ -25,7 +25,7 @@ struct HierarchyPathEntry
 };
 
 // optimized: skeleton indices from the avatar's name IDs, else from the skeleton's node IDs.
-void CollectHierarchyPaths(Transform& root, const AvatarConstant* avatar, bool optimized,
+void CollectHierarchyPaths(Transform& root, const tavrin::animation::AvatarConstant* avatar, bool optimized,
                            std::vector<HierarchyPathEntry>& entries);
 
 struct ExposedTransform
@@ -54,13 +54,13 @@ struct NodeBinding
 
 struct EvaluationBindings
 {
-    ValueArrayConstant* values = nullptr;
+    tavrin::animation::ValueArrayConstant* values = nullptr;
     ValueArray* defaultValues = nullptr;
     UInt32 nodeCount = 0;
     NodeBinding* nodeBindings = nullptr;
     UInt32 layerCount = 0;
     UInt8* layerRootMotion = nullptr;
-    const AvatarConstant* avatar = nullptr;
+    const tavrin::animation::AvatarConstant* avatar = nullptr;
     const AnimatorControllerConstant* controller = nullptr;
     const AnimationSet* animationSet = nullptr;
 };
@@ -93,10 +93,10 @@ struct AnimatorBindingConstant
 
 // ---- the avatar's skeleton ----
 // Hierarchy mode: the human bones (and the chain above the first) to their transforms.
-AvatarTransformBindings* CreateSkeletonTransformBindings(Transform& root, const AvatarConstant* avatar,
+AvatarTransformBindings* CreateSkeletonTransformBindings(Transform& root, const tavrin::animation::AvatarConstant* avatar,
                                                          tavrin::memory::Allocator& allocator);
 // Optimized mode: the exposed transforms directly below root.
-AvatarTransformBindings* CreateSkeletonTransformBindingsOptimized(Transform& root, const AvatarConstant* avatar,
+AvatarTransformBindings* CreateSkeletonTransformBindingsOptimized(Transform& root, const tavrin::animation::AvatarConstant* avatar,
                                                                   tavrin::memory::Allocator& allocator);
 // Unhooks the targets first; null is accepted.
 void DestroySkeletonTransformBindings(AvatarTransformBindings* bindings, tavrin::memory::Allocator& allocator);
@@ -104,11 +104,11 @@ void UnregisterSkeletonBindingListeners(AvatarTransformBindings& bindings);
 
 // ---- the controller's set ----
 AnimatorBindingConstant* CreateAnimatorValueBindings(const AnimationSetBindings& set, Transform& root,
-                                                     const AvatarConstant* avatar,
+                                                     const tavrin::animation::AvatarConstant* avatar,
                                                      const AnimatorControllerConstant* controller,
                                                      bool allowConstantSkipping, tavrin::memory::Allocator& allocator);
 AnimatorBindingConstant* CreateAnimatorValueBindingsOptimized(const AnimationSetBindings& set, Transform& root,
-                                                              const AvatarConstant* avatar,
+                                                              const tavrin::animation::AvatarConstant* avatar,
                                                               const AnimatorControllerConstant* controller,
                                                               bool allowConstantSkipping,
                                                               tavrin::memory::Allocator& allocator);
@@ -120,9 +120,9 @@ void UnregisterValueBindingListeners(AnimatorBindingConstant& constant);
 void WriteFloatValues(const AnimatorBindingConstant& constant, const ValueArray& values);
 void WriteObjectReferenceValues(const AnimatorBindingConstant& constant, const ValueArray& values);
 // Local pose of every skeleton node but the root; no notice.
-void WriteSkeletonPoseToTransforms(const AvatarTransformBindings& bindings, const xform* localPose, UInt32 poseCount);
+void WriteSkeletonPoseToTransforms(const AvatarTransformBindings& bindings, const tavrin::math::xform* localPose, UInt32 poseCount);
 // World position and rotation of each exposed transform from the global pose.
-void WriteExposedTransforms(const AvatarTransformBindings& bindings, const xform* globalPose, UInt32 poseCount);
+void WriteExposedTransforms(const AvatarTransformBindings& bindings, const tavrin::math::xform* globalPose, UInt32 poseCount);
 bool HasRootTransformBindings(const AnimatorBindingConstant& constant);
 // The root's own values, then one change notice on the root.
 void WriteRootTransformValues(const AnimatorBindingConstant& constant, const ValueArray& values, Transform& root);
