@@ -4,21 +4,6 @@
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 
-template<class TransferFunction>
-void AnimationClipOverride::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(m_OriginalClip, "m_OriginalClip");
-    transfer.Transfer(m_OverrideClip, "m_OverrideClip");
-}
-
-template<class TransferFunction>
-void AnimatorOverrideController::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Transfer(m_Controller, "m_Controller");
-    transfer.Transfer(m_Clips, "m_Clips");
-}
-
 IMPLEMENT_OBJECT_CLASS(AnimatorOverrideController)
 
 namespace ctrloverride
