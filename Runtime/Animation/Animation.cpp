@@ -759,6 +759,7 @@ void Animation::RendererEvent(void* userData, Object* sender, int eventType)
             {
                 if (watched[i] == sender)
                 {
+                    sender->RemoveEvent(&Animation::RendererEvent, userData);
                     watched[i] = watched.back();
                     watched.pop_back();
                     break;

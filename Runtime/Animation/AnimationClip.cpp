@@ -105,6 +105,7 @@ AnimationClip::~AnimationClip()
     ReleaseList(m_ClipBindingConstant.pptrCurveMapping);
     m_UserList.SendMessage(kOnDidModifyMotion);
     m_AnimationStates.Clear();
+    m_ClipAllocator.Reset();
 }
 
 void AnimationClip::PostLoad(int mode)
@@ -264,9 +265,12 @@ std::pair<float, float> AnimationClip::GetRange()
         include(r.curve.GetRange());
     for (const FloatCurve& r : m_FloatCurves)
         include(r.curve.GetRange());
+    // The last reference lasts one frame; without a usable rate, none (a
+    // stored rate of 0 must not make the clip endless).
+    const float frame = m_SampleRate > 0.0f && std::isfinite(m_SampleRate) ? 1.0f / m_SampleRate : 0.0f;
     for (const PPtrCurve& r : m_PPtrCurves)
         if (!r.curve.empty())
-            include({r.curve.front().time, r.curve.back().time + 1.0f / m_SampleRate});
+            include({r.curve.front().time, r.curve.back().time + frame});
     if (!m_Events.empty())
         include({m_Events.front().time, m_Events.back().time});
     if (start == kInfinity && stop == -kInfinity)
@@ -379,24 +383,32 @@ DidModifyClipCallback AnimationClip::GetDidModifyClipCallback()
 
 void AnimationClip::ReleaseMuscleClip()
 {
+    // The constant and its arrays live in the allocator's blocks.
     m_MuscleClip = nullptr;
     m_MuscleClipSize = 0;
+    m_ClipAllocator.Reset();
 }
 
 float AnimationClip::MuscleClipLength() const
 {
-    return 0.0f;
+    return m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime;
 }
 
-bool AnimationClip::CheckMuscleClipSize(size_t remainingBytes)
+void AnimationClip::ReportMuscleClipRefused(const char* reason)
 {
-    if (m_MuscleClipSize <= remainingBytes)
-        return true;
-    ErrorStringObject(("AnimationClip " + EngineString(GetName()) + ": its muscle clip size " +
-                       std::to_string(m_MuscleClipSize) + " exceeds the " + std::to_string(remainingBytes) +
-                       " bytes left in its data; the clip loads empty.")
-                          .c_str(),
+    ErrorStringObject(("AnimationClip " + EngineString(GetName()) + ": " + reason + "; the clip loads empty.").c_str(),
                       this);
+}
+
+bool AnimationClip::EnsureMuscleClip()
+{
+    if (m_MuscleClip != nullptr)
+        return true;
+    m_ClipAllocator.Reserve(m_MuscleClipSize);
+    m_MuscleClip = tavrin::animation::CreateClipMuscleConstant(m_ClipAllocator);
+    if (m_MuscleClip != nullptr)
+        return true;
+    ReportMuscleClipRefused("its muscle clip could not be allocated");
     return false;
 }
 

@@ -1,7 +1,6 @@
 #include "Runtime/Animation/AnimationRegistration.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Motion.h"
@@ -14,10 +13,9 @@ void DeclareAnimationClasses()
     if (declared)
         return;
     declared = true;
-    // The Animation class's start and end hold the module's: the clip-modified
+    // Animation's class start and end hold the module's: the clip-modified
     // callback, the manager with its hook and the network provider.
-    RegisterClassID(Animation::kClassID, &Animation::RegisterClass, &InitializeAnimationClass, nullptr,
-                    &CleanupAnimationClass);
+    DeclareClass<Animation>();
     DeclareAnimationClipClass(); // Motion with it, as its base
     DeclareClass<RuntimeAnimatorController>();
     DeclareClass<Avatar>();

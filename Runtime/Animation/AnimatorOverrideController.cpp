@@ -31,6 +31,7 @@ AnimatorOverrideController::AnimatorOverrideController(MemLabelId label, int mod
 
 AnimatorOverrideController::~AnimatorOverrideController()
 {
+    NotifyUsersOfDestruction();
     ClearBindings();
     m_ControllerLink.Clear();
     m_Clips.clear();
@@ -68,6 +69,8 @@ AnimatorControllerConstant* AnimatorOverrideController::GetControllerConstant()
 
 AnimationSetBindings* AnimatorOverrideController::GetAnimationSetBindings()
 {
+    if (IsBeingDestroyed())
+        return nullptr;
     if (m_AnimationSetBindings == nullptr)
         RebuildBindings();
     return m_AnimationSetBindings;
@@ -130,5 +133,6 @@ void AnimatorOverrideController::ClearBindings()
 void AnimatorOverrideController::OnInvalidateBindings()
 {
     ClearBindings();
-    NotifyUsers(kOnDidModifyAnimatorController);
+    if (!IsBeingDestroyed())
+        NotifyUsers(kOnDidModifyAnimatorController);
 }

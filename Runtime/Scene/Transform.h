@@ -169,6 +169,14 @@ public:
     void SetLocalPosition(const Vector3f& position);        // sends 1
     void SetLocalRotation(const Quaternionf& rotation);     // normalised; sends 2
     void SetLocalScale(const Vector3f& scale);              // sends 0x0B
+    // Bulk writers (animation) set local values without notices and send one afterwards.
+    void SetLocalPositionSilently(const Vector3f& position) { m_LocalPosition = position; }
+    void SetLocalRotationSilently(const Quaternionf& rotation) { m_LocalRotation = rotation; } // as given
+    void SetLocalScaleSilently(const Vector3f& scale)
+    {
+        m_LocalScale = scale;
+        RecalculateScaleKind();
+    }
     // Degrees.
     Vector3f GetLocalEulerAngles() const;
     void SetLocalEulerAngles(const Vector3f& degrees);      // sends 2
