@@ -23,13 +23,16 @@ void CountCallback(AnimationClip* clip, AnimationStateList&)
     s_LastCallbackClip = clip;
 }
 
-// Restores the two global hooks the tests install.
+// Puts back the two global hooks the tests replace (the module's own, when
+// it installed them).
 struct HookGuard
 {
+    FireAnimationEventFunction fire = GetFireAnimationEventFunction();
+    DidModifyClipCallback clipChanged = AnimationClip::GetDidModifyClipCallback();
     ~HookGuard()
     {
-        SetFireAnimationEventFunction(nullptr);
-        AnimationClip::SetDidModifyClipCallback(nullptr);
+        SetFireAnimationEventFunction(fire);
+        AnimationClip::SetDidModifyClipCallback(clipChanged);
     }
 };
 

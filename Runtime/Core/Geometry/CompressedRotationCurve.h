@@ -27,6 +27,8 @@ struct QuaternionCurve
 class CompressedAnimationCurve
 {
 public:
+    CompressedAnimationCurve() = default;
+
     // Fills every field from curve (the times are shifted so that a negative
     // first time becomes 0; the clip reports such keys).
     static void CompressQuatCurve(CompressedAnimationCurve& compressed, const QuaternionCurve& curve);
