@@ -5,9 +5,7 @@
 #include "Runtime/Animation/Tests/AnimationClipTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 
-using namespace cliptest;
-
-namespace animationcliptest
+namespace cliptest::animationcliptest
 {
 std::vector<float> s_Fired;
 void RecordFired(AnimationEvent& event, AnimationState*, Component&)
@@ -43,9 +41,6 @@ std::vector<float> EventTimes(const AnimationClip& clip)
         times.push_back(e.time);
     return times;
 }
-} // namespace animationcliptest
-
-using namespace animationcliptest;
 
 class AnimationClipTest : public ClipTest {};
 
@@ -290,3 +285,4 @@ TEST_F(AnimationClipTest, UsersAreLinkedBothWaysAndUnlinkedWithTheClip)
     DestroyObjectChecked(clip);
     EXPECT_EQ(user.GetUserList().GetSize(), 0u);
 }
+} // namespace cliptest::animationcliptest
