@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include "Runtime/Animation/AnimationCurveUtility.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
