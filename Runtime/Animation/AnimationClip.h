@@ -97,7 +97,9 @@ struct PPtrCurve
     EngineString attribute;
     SInt32 classID = 0;
     ClipScriptPPtr script;
-    dynamic_array<PPtrKeyframe> curve;
+    // Direct-initialised: the array's default constructor is explicit, and the
+    // array transfers value-initialise their elements ("Element element{}").
+    dynamic_array<PPtrKeyframe> curve{kMemDynamicArray};
 
     static const char* GetTypeString() { return "PPtrCurve"; }
     template<class TransferFunction> void Transfer(TransferFunction& transfer)

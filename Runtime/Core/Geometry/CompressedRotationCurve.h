@@ -27,6 +27,9 @@ struct QuaternionCurve
 class CompressedAnimationCurve
 {
 public:
+    // Declared so the record is no aggregate: "Element element{}" in the array
+    // transfers then default-constructs the packed vectors (whose arrays have
+    // an explicit default constructor) instead of copy-initialising them.
     CompressedAnimationCurve() = default;
 
     // Fills every field from curve (the times are shifted so that a negative
