@@ -91,6 +91,8 @@ template<> struct TransferMinimumStreamSize<PPtrKeyframe> { static constexpr siz
 // the next key (the last one for one frame).
 struct PPtrCurve
 {
+    PPtrCurve() = default; // not an aggregate: its key array's default constructor is explicit
+
     EngineString path;
     EngineString attribute;
     SInt32 classID = 0;
@@ -156,6 +158,8 @@ template<> struct TransferMinimumStreamSize<StoredGenericBinding> { static const
 // An Animator clip's curve table: what each curve of the muscle constant animates.
 struct AnimationClipBindingConstant
 {
+    AnimationClipBindingConstant() = default; // not an aggregate, as PPtrCurve
+
     dynamic_array<GenericBinding> genericBindings;
     dynamic_array<PPtr<Object>> pptrCurveMapping;
 
