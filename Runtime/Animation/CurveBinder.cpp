@@ -452,6 +452,22 @@ void DestroyBinder()
 RegisterRuntimeInitializeAndCleanup s_RegisterBinder(&CreateBinder, &DestroyBinder, 0);
 } // namespace curvebinder
 
+void CurveBinder::NotifyAfterWrites(const BoundCurve* curves, size_t count)
+{
+    Object* last = nullptr;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int kind = curves[i].GetKind();
+        if (kind != kBindFloat && kind != kBindFloatToBool)
+            continue;
+        if (curves[i].targetObject != last)
+        {
+            last = curves[i].targetObject;
+            NotifyAfterWrite(curves[i]);
+        }
+    }
+}
+
 CurveBinder& GetCurveBinder()
 {
     if (curvebinder::s_Binder == nullptr)

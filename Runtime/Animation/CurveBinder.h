@@ -5,6 +5,7 @@
 // BoundCurve that sampling writes through without further lookups. One
 // binder exists for the engine; it keeps, per class, the type tree it finds
 // fields in. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -144,6 +145,9 @@ public:
     static bool SetFloatValue(const BoundCurve& bound, float value);
     // Kinds 5 and 6: the target object hears that animation wrote its fields.
     static void NotifyAfterWrite(const BoundCurve& bound);
+    // After writing curves in order: one notice per run of consecutive field
+    // curves (kinds 5 and 6) on the same object.
+    static void NotifyAfterWrites(const BoundCurve* curves, size_t count);
 
     // The number of class type trees kept (for tests).
     int GetCachedTypeTreeCount() const { return static_cast<int>(m_TypeTrees.size()); }

@@ -386,3 +386,15 @@ void NotifyBoundObjectChanged(Object* object)
     if (object != nullptr)
         object->PostLoad(kAnimationWriteLoadMode);
 }
+
+void NotifyBoundObjectsChanged(const BoundProperty* bound, size_t count)
+{
+    Object* last = nullptr;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (!IsFieldBinding(bound[i]) || bound[i].targetObject == last)
+            continue;
+        last = bound[i].targetObject;
+        NotifyBoundObjectChanged(last);
+    }
+}

@@ -4,6 +4,7 @@
 // through without lookups, and the registry of the modules' custom bindings.
 // One cache exists from engine start-up to shutdown; it installs itself as
 // the scene's binding registration function. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
@@ -100,3 +101,6 @@ void SetBoundObjectReference(const BoundProperty& bound, SInt32 instanceID);
 bool IsFieldBinding(const BoundProperty& bound);
 // PostLoad with kAnimationWriteLoadMode: animation wrote the object's fields.
 void NotifyBoundObjectChanged(Object* object);
+// After writing bound values in order: one notice per run of consecutive
+// field bindings (kinds 5 and 6) on the same object.
+void NotifyBoundObjectsChanged(const BoundProperty* bound, size_t count);

@@ -354,5 +354,21 @@ TEST_F(AnimationBindingCacheTest, NotifyBoundObjectChangedPostsTheAnimationLoadM
     NotifyBoundObjectChanged(nullptr);
     EXPECT_EQ(fields.postLoads, std::vector<int>{kAnimationWriteLoadMode});
     EXPECT_EQ(kAnimationWriteLoadMode, 16);
+
+    // One notice per run of field writes to one object.
+    BindTestFields& other = AddComponent<BindTestFields>(go);
+    auto field = [](Object* object, int kind) {
+        BoundProperty bound;
+        bound.kind = kind;
+        bound.targetObject = object;
+        return bound;
+    };
+    const BoundProperty writes[] = {field(&fields, kBoundFloat), field(&fields, kBoundBool), field(&other, 20),
+                                    field(&fields, kBoundFloat), field(&other, kBoundFloat), field(&fields, kBoundFloat)};
+    fields.postLoads.clear();
+    other.postLoads.clear();
+    NotifyBoundObjectsChanged(writes, std::size(writes));
+    EXPECT_EQ(fields.postLoads, (std::vector<int>{16, 16}));
+    EXPECT_EQ(other.postLoads, (std::vector<int>{16}));
 }
 } // namespace

@@ -364,6 +364,28 @@ TEST_F(CurveBinderTest, NotifyAfterWriteTellsFieldOwnersOnly)
     }
 }
 
+TEST_F(CurveBinderTest, NoticesGoOncePerRunOfWritesToOneObject)
+{
+    GameObject& go = MakeGameObject("Root");
+    BindTestFields& a = AddComponent<BindTestFields>(go);
+    BindTestFields& b = AddComponent<BindTestFields>(go);
+    auto curve = [](int kind, Object* object) {
+        BoundCurve bound;
+        bound.kind = kind;
+        bound.targetObject = object;
+        return bound;
+    };
+    // a a (transform) a b a: runs a, b, a.
+    const BoundCurve curves[] = {curve(kBindFloat, &a), curve(kBindFloatToBool, &a),
+                                 curve(kBindTransformPosition, &TransformOf(go)), curve(kBindFloat, &a),
+                                 curve(kBindFloat, &b), curve(kBindFloat, &a)};
+    a.postLoads.clear();
+    b.postLoads.clear();
+    CurveBinder::NotifyAfterWrites(curves, std::size(curves));
+    EXPECT_EQ(a.postLoads, (std::vector<int>{16, 16}));
+    EXPECT_EQ(b.postLoads, (std::vector<int>{16}));
+}
+
 TEST_F(CurveBinderTest, BindCurvesResolvesEveryKeyAndListsTopmostAnimatedTransforms)
 {
     // Root
