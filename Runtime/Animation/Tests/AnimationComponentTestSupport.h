@@ -89,7 +89,11 @@ protected:
     void SetUp() override
     {
         scenetest::EnsureModuleRuntime<&DeclareAnimationClasses>();
+        // A fresh clock: the first frame after the reset and the resync
+        // frame pass here, later frames follow the clock.
         StartFrameClock(0.02f);
+        GetTimeManager().ResetTime();
+        GetTimeManager().Update();
         GetTimeManager().Update();
         SetMeshServices(&m_Visibility);
         m_Root = &MakeGameObject("Root");
