@@ -99,25 +99,6 @@ Animation::~Animation()
     m_AnimationManagerNode.RemoveFromList();
 }
 
-template<class TransferFunction>
-void Animation::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.SetVersion(3);
-    transfer.Transfer(m_Animation, "m_Animation");
-    transfer.Transfer(m_Animations, "m_Animations");
-    transfer.Transfer(m_WrapMode, "m_WrapMode");
-    transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically");
-    transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
-    transfer.Align();
-    transfer.Transfer(m_CullingType, "m_CullingType");
-    if constexpr (TransferFunction::IsReading())
-    {
-        if (m_CullingType == 2 || m_CullingType == 3)
-            m_CullingType = kCullingBasedOnRenderers;
-    }
-}
-
 IMPLEMENT_OBJECT_CLASS(Animation)
 
 void Animation::InitializeClass() { InitializeAnimationClass(); }
