@@ -10,6 +10,8 @@
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Misc/ModuleRegistry.h"
+#include "Runtime/Scene/Transform.h"
 #include "ScriptApi/Animation/Animation.h"
 #include "ScriptApi/Animation/AnimationCalls.h"
 #include "ScriptApi/Animation/AnimationCurveCalls.h"
@@ -412,6 +414,71 @@ TEST_F(AnimationScriptBindingsTest, AnInfoFindsItsClipByInstanceIdentifier)
     EXPECT_EQ(info.get_clip().Get(), Twin(clip).Get());
     const VelmoEngine::AnimationInfo none{0, 1.0f};
     EXPECT_EQ(none.get_clip().Get(), nullptr);
+}
+} // namespace
+} // namespace animscripttest
+
+namespace animscripttest
+{
+namespace
+{
+class AnimationScriptComponentTest : public AnimationScriptTest
+{
+};
+
+TEST_F(AnimationScriptComponentTest, TheModuleListStartsTheBindings)
+{
+    const BuiltModuleList modules = GetBuiltModules();
+    const ModuleEntry* entry = nullptr;
+    for (int i = 0; i < modules.count; ++i)
+        if (modules.entries[i].name != nullptr && std::string_view(modules.entries[i].name) == "Animation")
+            entry = &modules.entries[i];
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->startHook, &RegisterAnimationScriptBindings);
+    EXPECT_EQ(entry->registerClasses, &DeclareAnimationClasses);
+}
+
+TEST_F(AnimationScriptComponentTest, QueuedPlaysAnswerTheQueuedStateOrNull)
+{
+    AnimationClip& walk = MakeClip("walk");
+    GameObject& go = MakeGameObject("Walker");
+    Animation& animation = AddAnimation(go, {&walk});
+    Ref<ScriptAnimation> twin(dynamic_cast<ScriptAnimation*>(Twin(animation).Get()));
+    LogCapture log;
+    EXPECT_EQ(twin->PlayQueued(Text("swim")).Get(), nullptr);
+    EXPECT_EQ(twin->CrossFadeQueued(Text("swim")).Get(), nullptr);
+    Ref<ScriptState> queued = twin->PlayQueued(Text("walk"), VelmoEngine::QueueMode::PlayNow);
+    ASSERT_NE(queued.Get(), nullptr);
+    EXPECT_NE(queued.Get(), twin->get_Item(Text("walk")).Get()) << "a clone of the state";
+    EXPECT_EQ(queued->get_clip().Get(), Twin(walk).Get());
+    EXPECT_TRUE(twin->get_isPlaying());
+    twin->Stop();
+    EXPECT_FALSE(twin->get_isPlaying());
+}
+
+TEST_F(AnimationScriptComponentTest, SampleAnimationPosesTheObjectAtTheClipsTime)
+{
+    AnimationClip& slide = MakeClip("slide");
+    AnimationCurveVec3 curve;
+    curve.m_Curve.push_back(KeyframeTpl<Vector3f>(0.0f, Vector3f(0.0f, 0.0f, 0.0f)));
+    curve.m_Curve.push_back(KeyframeTpl<Vector3f>(1.0f, Vector3f(2.0f, 0.0f, 0.0f)));
+    for (KeyframeTpl<Vector3f>& key : curve.m_Curve)
+        key.inSlope = key.outSlope = Vector3f(2.0f, 0.0f, 0.0f);
+    curve.InvalidateCache();
+    slide.AddPositionCurve(curve, "");
+    slide.ClipWasModified();
+    GameObject& go = MakeGameObject("Slider");
+    Ref<VelmoEngine::GameObject> goTwin(dynamic_cast<VelmoEngine::GameObject*>(Twin(go).Get()));
+    const struct
+    {
+        float time;
+        float x;
+    } cases[] = {{0.5f, 1.0f}, {1.0f, 2.0f}, {0.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        goTwin->SampleAnimation(Ref<VelmoEngine::Object>(dynamic_cast<VelmoEngine::Object*>(Twin(slide).Get())), c.time);
+        EXPECT_NEAR(static_cast<Transform*>(go.GetTransformComponent())->GetLocalPosition().x, c.x, 1e-5f) << c.time;
+    }
 }
 } // namespace
 } // namespace animscripttest
