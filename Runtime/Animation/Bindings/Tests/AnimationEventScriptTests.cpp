@@ -13,6 +13,7 @@
 #include "ScriptApi/Animation/Animation.h"
 #include "ScriptApi/Animation/AnimationCalls.h"
 #include "ScriptApi/Animation/LegacyAnimation.h"
+#include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 using managed::Ref;
@@ -84,8 +85,14 @@ class LaterScript : public VelmoEngine::MonoBehaviour
     void TakeTwo() { See("later TakeTwo"); } // no parameters here: it is called
 };
 
+// Never put on an object: no script asset names it.
+class UnusedScript : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", UnusedScript, VelmoEngine::MonoBehaviour)
+};
+
 monotest::ScriptImageRegistration s_EventScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
-    managed::DeclareScriptClasses<EventScript, LaterScript>(image);
+    managed::DeclareScriptClasses<EventScript, LaterScript, UnusedScript>(image);
 });
 
 namespace
@@ -220,6 +227,46 @@ TEST_F(AnimationEventScriptTest, ABadSignatureIsReportedPerBehaviourAndTheOthers
                           : 0;
         EXPECT_EQ(errors, c.errors) << log.Console();
     }
+}
+
+TEST_F(AnimationEventScriptTest, SetCurveTakesTheClassOfTheManagedType)
+{
+    AnimationClip& clip = MakeClip("edited");
+    Ref<VelmoEngine::AnimationClip> twin(dynamic_cast<VelmoEngine::AnimationClip*>(Twin(clip).Get()));
+    Ref<VelmoEngine::AnimationCurve> curve = managed::New<VelmoEngine::AnimationCurve>();
+    curve->Ctor(managed::Array<VelmoEngine::Keyframe>::Create({VelmoEngine::Keyframe{0.0f, 0.0f, 0.0f, 0.0f},
+                                                               VelmoEngine::Keyframe{1.0f, 1.0f, 0.0f, 0.0f}}));
+    const struct
+    {
+        managed::Class* type;
+        const char* property;
+        const char* error;  // null: none
+        size_t positionCurves, floatCurves;
+    } cases[] = {
+        {managed::ClassOf<VelmoEngine::Transform>(), "m_LocalPosition.x", nullptr, 1, 0},
+        {managed::ClassOf<VelmoEngine::AnimationClip>(), "m_Value",
+         "Can't assign curve because the type does not inherit from Component.", 1, 0},
+        {monotest::FindScriptClass("UnusedScript"), "m_Speed", "The script class couldn't be found", 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_NE(c.type, nullptr);
+        LogCapture log;
+        twin->SetCurve(Text(""), c.type->GetTypeObject(), Text(c.property), curve);
+        if (c.error != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.error)) << log.Console();
+        }
+        else
+        {
+            EXPECT_EQ(log.Count(), 0u) << log.Console();
+        }
+        EXPECT_EQ(clip.GetPositionCurves().size(), c.positionCurves) << c.property;
+        EXPECT_EQ(clip.GetFloatCurves().size(), c.floatCurves) << c.property;
+    }
+    // A null curve removes the whole position curve.
+    twin->SetCurve(Text(""), managed::ClassOf<VelmoEngine::Transform>()->GetTypeObject(), Text("m_LocalPosition"), nullptr);
+    EXPECT_TRUE(clip.GetPositionCurves().empty());
 }
 
 TEST_F(AnimationEventScriptTest, AScriptsInstanceHoldsItsFieldsAndAnEngineComponentHasNone)
