@@ -22,6 +22,8 @@ namespace animscripttest
 {
 // What the last event method got, kept past its call.
 inline Ref<VelmoEngine::AnimationEvent> s_HeldEvent;
+// The component an event method controls.
+inline Ref<VelmoEngine::Animation> s_Controlled;
 
 class EventScript : public VelmoEngine::MonoBehaviour
 {
@@ -40,7 +42,8 @@ class EventScript : public VelmoEngine::MonoBehaviour
             .Method<&EventScript::TakeTwo>("TakeTwo")
             .Method<&EventScript::TakeDouble>("TakeDouble")
             .Method<&EventScript::Fail>("Fail")
-            .Method<&EventScript::Routine>("Routine");
+            .Method<&EventScript::Routine>("Routine")
+            .Method<&EventScript::RemoveClipNow>("RemoveClipNow");
     }
     void Step() { See("Step"); }
     void TakeFloat(float value) { See("float " + std::to_string(value)); }
@@ -61,6 +64,14 @@ class EventScript : public VelmoEngine::MonoBehaviour
     {
         See("Fail");
         managed::Throw(managed::New<managed::InvalidOperationException>("event failed"));
+    }
+    // Removes the clip whose state fires the event, then asks for its state.
+    void RemoveClipNow(Ref<VelmoEngine::AnimationEvent> value)
+    {
+        Ref<VelmoEngine::TrackedReference> state = value->get_animationState();
+        s_Controlled->RemoveClip(Text("clip"));
+        See(std::string("removed, state ") + (VelmoEngine::TrackedReference::op_Implicit(state.Get()) ? "held" : "gone") +
+            ", clips " + std::to_string(s_Controlled->GetClipCount()));
     }
     Ref<managed::IEnumerator> Routine()
     {
@@ -103,6 +114,7 @@ protected:
     void TearDown() override
     {
         s_HeldEvent = nullptr;
+        s_Controlled = nullptr;
         AnimationScriptTest::TearDown();
     }
     // A game object with an Animation and the two scripts, in that order.
@@ -267,6 +279,32 @@ TEST_F(AnimationEventScriptTest, SetCurveTakesTheClassOfTheManagedType)
     // A null curve removes the whole position curve.
     twin->SetCurve(Text(""), managed::ClassOf<VelmoEngine::Transform>()->GetTypeObject(), Text("m_LocalPosition"), nullptr);
     EXPECT_TRUE(clip.GetPositionCurves().empty());
+}
+
+TEST_F(AnimationEventScriptTest, AnEventMethodRemovingItsOwnClipEndsTheStateAfterTheUpdate)
+{
+    Animation& animation = MakeActor();
+    AnimationCurveVec3 curve;
+    curve.m_Curve.push_back(KeyframeTpl<Vector3f>(0.0f, Vector3f(0.0f, 0.0f, 0.0f)));
+    curve.m_Curve.push_back(KeyframeTpl<Vector3f>(1.0f, Vector3f(1.0f, 0.0f, 0.0f)));
+    curve.InvalidateCache();
+    m_Clip->AddPositionCurve(curve, "");
+    m_Clip->ClipWasModified();
+    AnimationEvent event = Event("RemoveClipNow");
+    event.time = 0.1f;
+    m_Clip->AddEvent(event);
+    s_Controlled = Ref<VelmoEngine::Animation>(dynamic_cast<VelmoEngine::Animation*>(Twin(animation).Get()));
+    Ref<VelmoEngine::AnimationState> held = s_Controlled->get_Item(Text("clip"));
+    ASSERT_TRUE(s_Controlled->Play(Text("clip")));
+    const double start = animation.GetState("clip")->GetLastUpdateTime();
+    LogCapture log;
+    animation.UpdateAnimation(start + 0.25);
+    animation.UpdateAnimation(start + 0.5);
+    // The state stays for the rest of the call, and goes when the update ends.
+    EXPECT_EQ(Seen(), std::vector<std::string>{"removed, state held, clips 0"}) << log.Console();
+    EXPECT_EQ(animation.GetStateCount(), 0);
+    EXPECT_EQ(held->m_Ptr, nullptr);
+    EXPECT_EQ(Raised([&] { held->get_name(); }), (std::pair<std::string, std::string>{"NullReferenceException", "GetRef"}));
 }
 
 TEST_F(AnimationEventScriptTest, AScriptsInstanceHoldsItsFieldsAndAnEngineComponentHasNone)
