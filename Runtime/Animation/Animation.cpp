@@ -99,25 +99,6 @@ Animation::~Animation()
     m_AnimationManagerNode.RemoveFromList();
 }
 
-template<class TransferFunction>
-void Animation::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.SetVersion(3);
-    transfer.Transfer(m_Animation, "m_Animation");
-    transfer.Transfer(m_Animations, "m_Animations");
-    transfer.Transfer(m_WrapMode, "m_WrapMode");
-    transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically");
-    transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
-    transfer.Align();
-    transfer.Transfer(m_CullingType, "m_CullingType");
-    if constexpr (TransferFunction::IsReading())
-    {
-        if (m_CullingType == 2 || m_CullingType == 3)
-            m_CullingType = kCullingBasedOnRenderers;
-    }
-}
-
 IMPLEMENT_OBJECT_CLASS(Animation)
 
 void Animation::InitializeClass() { InitializeAnimationClass(); }
@@ -612,7 +593,7 @@ void Animation::AddClip(AnimationClip& source, const char* newName, int firstFra
             return;
         CopyObjectState(source, *copy);
         copy->SetName(name.c_str());
-        if (!wholeRange)
+        if (!(wholeRange && !addLoopFrame))
         {
             const float sampleRate = source.GetSampleRate();
             copy->ClearCurves();
@@ -852,8 +833,11 @@ void Animation::UpdateAnimation(double time)
     for (int layer : m_SyncedLayers)
         SyncLayerNow(layer);
 
-    // Event methods may add or remove states: walk a copy and skip the removed.
-    const std::vector<AnimationState*> states = m_States;
+    // Event methods may add or remove states: walk a copy and skip the
+    // removed. The outermost update reuses its buffer.
+    std::vector<AnimationState*> nested;
+    std::vector<AnimationState*>& states = m_UpdateDepth == 1 ? m_UpdateStates : nested;
+    states.assign(m_States.begin(), m_States.end());
     std::vector<AnimationState*> stopped;
     bool sample = false;
     for (AnimationState* state : states)

@@ -215,5 +215,26 @@ private:
     std::set<int> m_SyncedLayers;
     std::vector<QueuedAnimation> m_Queue;
     AnimationStates m_RemovedStates; // taken out during an update, destroyed when it ends
+    AnimationStates m_UpdateStates;  // the outermost update's copy of the list
     int m_UpdateDepth = 0;
 };
+
+// In the header: the content builder runs the field list with its text backends.
+template<class TransferFunction>
+void Animation::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Animation, "m_Animation");
+    transfer.Transfer(m_Animations, "m_Animations");
+    transfer.Transfer(m_WrapMode, "m_WrapMode");
+    transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically");
+    transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
+    transfer.Align();
+    transfer.Transfer(m_CullingType, "m_CullingType");
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (m_CullingType == 2 || m_CullingType == 3)
+            m_CullingType = kCullingBasedOnRenderers;
+    }
+}

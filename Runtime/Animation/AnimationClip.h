@@ -13,6 +13,9 @@
 #include <vector>
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/CompressedAnimationCurves.h"
+#include "Runtime/Animation/Constant/BlobTransfer.h"
+#include "Runtime/Animation/Constant/ClipMuscleConstant.h"
+#include "Runtime/Animation/Memory/ChainedAllocator.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/EngineString.h"
@@ -25,7 +28,7 @@
 
 class AnimationClip;
 class AnimationState;
-struct ClipMuscleConstant;
+using tavrin::animation::ClipMuscleConstant;
 
 // The type-tree name the script reference of a curve record carries.
 typedef NamedPPtr<"PPtr<MonoScript>"> ClipScriptPPtr;
@@ -88,11 +91,15 @@ template<> struct TransferMinimumStreamSize<PPtrKeyframe> { static constexpr siz
 // the next key (the last one for one frame).
 struct PPtrCurve
 {
+    PPtrCurve() = default; // not an aggregate: its key array's default constructor is explicit
+
     EngineString path;
     EngineString attribute;
     SInt32 classID = 0;
     ClipScriptPPtr script;
-    dynamic_array<PPtrKeyframe> curve;
+    // Direct-initialised: the array's default constructor is explicit, and the
+    // array transfers value-initialise their elements ("Element element{}").
+    dynamic_array<PPtrKeyframe> curve{kMemDynamicArray};
 
     static const char* GetTypeString() { return "PPtrCurve"; }
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -151,6 +158,8 @@ template<> struct TransferMinimumStreamSize<StoredGenericBinding> { static const
 // An Animator clip's curve table: what each curve of the muscle constant animates.
 struct AnimationClipBindingConstant
 {
+    AnimationClipBindingConstant() = default; // not an aggregate, as PPtrCurve
+
     dynamic_array<GenericBinding> genericBindings;
     dynamic_array<PPtr<Object>> pptrCurveMapping;
 
@@ -310,8 +319,10 @@ public:
 private:
     void ReleaseMuscleClip();
     float MuscleClipLength() const;
-    // A default muscle constant (reserving the stored size first) when there is none.
-    void EnsureMuscleClip();
+    // A default muscle constant (reserving the stored size first) when there
+    // is none; false (logged) when the allocator cannot give it.
+    bool EnsureMuscleClip();
+    void ReportMuscleClipRefused(const char* reason);
     void InsertEventSorted(const AnimationEvent& event);
     void NotifyEventsChanged();
     template<class TransferFunction> void TransferRotationCurves(TransferFunction& transfer);
@@ -319,9 +330,8 @@ private:
     template<class TransferFunction> bool TransferMuscleClip(TransferFunction& transfer);
     // Everything read so far dropped: a legacy clip without curves or events.
     void ClearRefusedLoad();
-    // Reading: the stored muscle size must fit in what the stream still holds.
-    bool CheckMuscleClipSize(size_t remainingBytes);
 
+    tavrin::memory::ChainedAllocator m_ClipAllocator{tavrin::memory::ChainedAllocator::kClipBlockSize};
     AnimationStateList m_AnimationStates;
     float m_SampleRate = 60.0f;
     bool m_Compressed = false;
@@ -396,15 +406,39 @@ template<class TransferFunction>
 bool AnimationClip::TransferMuscleClip(TransferFunction& transfer)
 {
     transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
-    if constexpr (TransferFunction::IsReading())
+    if constexpr (TransferFunction::IsTypeTree())
     {
-        if constexpr (requires { transfer.GetCachedReader().GetRemainingBytes(); })
-        {
-            if (!CheckMuscleClipSize(transfer.GetCachedReader().GetRemainingBytes()))
-                return false;
-        }
+        ClipMuscleConstant layout;
+        tavrin::animation::TransferClipMuscleConstant(transfer, layout, m_ClipAllocator);
+        return true;
     }
-    return true;
+    else if constexpr (TransferFunction::IsRemapping())
+        return true; // the muscle clip holds no references
+    else
+    {
+        if constexpr (TransferFunction::IsReading())
+        {
+            // The stored size reserves memory: it cannot be more than the
+            // stream's remaining bytes could become in memory.
+            const UInt32 stored = m_MuscleClipSize;
+            if (tavrin::BoundStoredBlobSize(transfer, stored) < stored)
+            {
+                ReportMuscleClipRefused("its stored muscle clip size exceeds its data");
+                return false;
+            }
+            ReleaseMuscleClip();
+            m_MuscleClipSize = stored;
+        }
+        if (m_MuscleClip == nullptr && !EnsureMuscleClip())
+            return false;
+        if (!tavrin::animation::TransferClipMuscleConstant(transfer, *m_MuscleClip, m_ClipAllocator) &&
+            TransferFunction::IsReading())
+        {
+            ReportMuscleClipRefused("its muscle clip holds counts its data cannot hold");
+            return false;
+        }
+        return true;
+    }
 }
 
 template<class TransferFunction>

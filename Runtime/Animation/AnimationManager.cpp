@@ -41,7 +41,12 @@ int ClampNetworkCount(Animation& animation, int count)
                           &animation);
         return states;
     }
-    return count < 0 ? 0 : count;
+    if (count < 0)
+    {
+        ErrorStringObject(FormatString("%d animation states asked for", count).c_str(), &animation);
+        return 0;
+    }
+    return count;
 }
 } // namespace animstate
 

@@ -507,6 +507,7 @@ bool SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time)
     AnimationState state;
     state.Init(EngineString(clip.GetName()), &clip, 0.0, clip.GetWrapMode(), false);
     state.SetTime(time);
+    state.SetWrappedTime(state.WrapTime(time));
     state.SetWeight(1.0f);
     state.SetCurves(MakeCurveTable(&clip, lookup, static_cast<int>(bound.size())), true);
     WriteNotices notices;

@@ -5,9 +5,7 @@
 #include "Runtime/Animation/Tests/AnimationClipTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 
-using namespace cliptest;
-
-namespace animationcliptest
+namespace cliptest::animationcliptest
 {
 std::vector<float> s_Fired;
 void RecordFired(AnimationEvent& event, AnimationState*, Component&)
@@ -23,13 +21,16 @@ void CountCallback(AnimationClip* clip, AnimationStateList&)
     s_LastCallbackClip = clip;
 }
 
-// Restores the two global hooks the tests install.
+// Puts back the two global hooks the tests replace (the module's own, when
+// it installed them).
 struct HookGuard
 {
+    FireAnimationEventFunction fire = GetFireAnimationEventFunction();
+    DidModifyClipCallback clipChanged = AnimationClip::GetDidModifyClipCallback();
     ~HookGuard()
     {
-        SetFireAnimationEventFunction(nullptr);
-        AnimationClip::SetDidModifyClipCallback(nullptr);
+        SetFireAnimationEventFunction(fire);
+        AnimationClip::SetDidModifyClipCallback(clipChanged);
     }
 };
 
@@ -40,9 +41,6 @@ std::vector<float> EventTimes(const AnimationClip& clip)
         times.push_back(e.time);
     return times;
 }
-} // namespace animationcliptest
-
-using namespace animationcliptest;
 
 class AnimationClipTest : public ClipTest {};
 
@@ -69,6 +67,7 @@ TEST_F(AnimationClipTest, RangeAndLength)
         {"float keys at 1 and 3", 1.0f, 3.0f, 3.0f},
         {"references at 0 and 1 at 30 per second", 0.0f, 1.0f + 1.0f / 30.0f, 1.0f + 1.0f / 30.0f},
         {"position and event", 0.5f, 4.0f, 4.0f},
+        {"references at 0 and 1 at rate 0", 0.0f, 1.0f, 1.0f}, // no endless clip
     };
     for (const Case& c : cases)
     {
@@ -78,9 +77,9 @@ TEST_F(AnimationClipTest, RangeAndLength)
             clip.AddEvent(MakeEvent(2.5f, "Hit"));
         else if (name == "float keys at 1 and 3")
             AddFloat(clip, "", "m_Intensity", MakeLine(1.0f, 0.0f, 3.0f, 1.0f), 108);
-        else if (name == "references at 0 and 1 at 30 per second")
+        else if (name.compare(0, 10, "references") == 0)
         {
-            clip.SetSampleRate(30.0f);
+            clip.SetSampleRate(name == "references at 0 and 1 at rate 0" ? 0.0f : 30.0f);
             PPtrCurve curve;
             curve.curve.push_back(PPtrKeyframe{0.0f, PPtr<Object>()});
             curve.curve.push_back(PPtrKeyframe{1.0f, PPtr<Object>()});
@@ -273,3 +272,17 @@ TEST_F(AnimationClipTest, ChangeCallbackAndDestruction)
     EXPECT_EQ(s_Callbacks, 4);
     EXPECT_EQ(s_LastCallbackClip, nullptr);
 }
+
+TEST_F(AnimationClipTest, UsersAreLinkedBothWaysAndUnlinkedWithTheClip)
+{
+    AnimationClip* clip = NewClip();
+    AnimationClip& user = MakeClip("user"); // any motion's list can stand for a controller's
+    clip->AddObjectUser(user.GetUserList());
+    EXPECT_EQ(clip->GetUserList().GetSize(), 1u);
+    EXPECT_EQ(user.GetUserList().GetSize(), 1u);
+    EXPECT_EQ(clip->GetUserList().GetUserOwner(0), &user);
+    clip->ClipWasModified(); // the message reaches the user without harm
+    DestroyObjectChecked(clip);
+    EXPECT_EQ(user.GetUserList().GetSize(), 0u);
+}
+} // namespace cliptest::animationcliptest

@@ -5,11 +5,11 @@
 #include "Runtime/Animation/CompressedAnimationCurves.h"
 #include "Runtime/Animation/Tests/AnimationClipTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Transfer/ReferenceRemapper.h"
+#include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
 
-using namespace cliptest;
-
-namespace cliptransfertest
+namespace cliptest::cliptransfertest
 {
 UInt32 WordAt(const dynamic_array<UInt8>& bytes, size_t offset)
 {
@@ -69,9 +69,6 @@ void FillEverything(AnimationClip& clip)
     clip.SetBounds(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.5f, 0.5f, 0.5f)));
     clip.ClipWasModified();
 }
-} // namespace cliptransfertest
-
-using namespace cliptransfertest;
 
 class AnimationClipTransferTest : public ClipTest {};
 
@@ -269,7 +266,7 @@ TEST_F(AnimationClipTransferTest, MuscleClipSizeBeyondTheStreamRefusesTheClip)
     LogCapture log;
     ReadClip(back, stored);
     EXPECT_EQ(log.Count(), 1u);
-    EXPECT_TRUE(log.Contains("AnimationClip s: its muscle clip size")) << log.Console();
+    EXPECT_TRUE(log.Contains("AnimationClip s: its stored muscle clip size exceeds its data; the clip loads empty.")) << log.Console();
     EXPECT_FALSE(back.HasAnimationEvents());
     EXPECT_EQ(back.GetMuscleClipSize(), 0u);
     EXPECT_EQ(back.GetRange(), std::make_pair(0.0f, 1.0f));
@@ -285,3 +282,174 @@ TEST_F(AnimationClipTransferTest, OlderFieldNamesAreRegistered)
         EXPECT_STREQ(names[0], c.older);
     }
 }
+
+TEST_F(AnimationClipTransferTest, MuscleClipOfAnAnimatorClip)
+{
+    AnimationClip& clip = MakeClip("s");
+    clip.SetAnimationType(AnimationClip::kGeneric);
+    dynamic_array<UInt8> stored = WriteClip(clip);
+    SetWordAt(stored, kEmptyClipMuscleSizeOffset, 64);
+
+    struct Case { const char* name; size_t keep; bool loads; };
+    for (Case c : {Case{"whole", stored.size(), true}, {"cut inside the muscle clip", kEmptyClipMuscleSizeOffset + 40, false}})
+    {
+        dynamic_array<UInt8> bytes(stored);
+        bytes.resize_uninitialized(c.keep);
+        AnimationClip& back = MakeClip();
+        back.AddEvent(MakeEvent(3.0f, "e"));
+        LogCapture log;
+        ReadClip(back, bytes);
+        EXPECT_EQ(back.GetRuntimeAsset() != nullptr, c.loads) << c.name;
+        if (c.loads)
+        {
+            EXPECT_EQ(log.Count(), 0u) << log.Console();
+            EXPECT_TRUE(back.IsAnimatorMotion());
+            EXPECT_EQ(back.GetMuscleClipSize(), 64u);
+            EXPECT_EQ(back.GetLength(), 1.0f); // the muscle clip's, not the range's
+            back.ClipWasModified(true);
+            EXPECT_EQ(back.GetRuntimeAsset(), nullptr);
+        }
+        else
+        {
+            EXPECT_TRUE(log.Contains("AnimationClip s: its muscle clip holds counts its data cannot hold; the clip loads "
+                                     "empty."))
+                << log.Console();
+            EXPECT_EQ(back.GetAnimationType(), AnimationClip::kLegacy);
+            EXPECT_FALSE(back.HasAnimationEvents());
+        }
+    }
+}
+
+class ShiftIDs : public GenerateIDFunctor
+{
+public:
+    SInt32 GenerateInstanceID(SInt32 oldInstanceID, UInt32) override
+    {
+        if (oldInstanceID != 0)
+            seen.push_back(oldInstanceID);
+        return oldInstanceID != 0 ? oldInstanceID + 1000 : 0;
+    }
+    std::vector<SInt32> seen;
+};
+
+TEST_F(AnimationClipTransferTest, RemappingVisitsEveryReference)
+{
+    AnimationClip& clip = MakeClip("r");
+    AddFloat(clip, "", "speed", MakeLine(0.0f, 0.0f, 1.0f, 1.0f), 114, 2);
+    PPtrCurve references;
+    references.script.SetInstanceID(4);
+    references.curve.push_back(PPtrKeyframe{0.0f, PPtr<Object>(6)});
+    references.curve.push_back(PPtrKeyframe{1.0f, PPtr<Object>(8)});
+    clip.GetPPtrCurves().push_back(references);
+    GenericBinding binding;
+    binding.script = 10;
+    clip.GetBindingConstant().genericBindings.push_back(binding);
+    clip.GetBindingConstant().pptrCurveMapping.push_back(PPtr<Object>(12));
+    AnimationEvent event = MakeEvent(0.5f, "e");
+    event.objectReferenceParameter = PPtr<Object>(14);
+    clip.AddEvent(event);
+
+    ShiftIDs shift;
+    ReferenceRemapper remapper(0, true);
+    remapper.SetFunctor(&shift);
+    clip.TransferRemap(remapper);
+    EXPECT_EQ(shift.seen, (std::vector<SInt32>{2, 6, 8, 4, 10, 12, 14}));
+    EXPECT_EQ(clip.GetFloatCurves()[0].script.GetInstanceID(), 1002);
+    EXPECT_EQ(clip.GetPPtrCurves()[0].curve[1].value.GetInstanceID(), 1008);
+    EXPECT_EQ(clip.GetBindingConstant().genericBindings[0].script, 1010);
+    EXPECT_EQ(clip.GetBindingConstant().pptrCurveMapping[0].GetInstanceID(), 1012);
+    EXPECT_EQ(clip.GetEvents()[0].objectReferenceParameter.GetInstanceID(), 1014);
+}
+
+TEST_F(AnimationClipTransferTest, DamagedStreamsNeverCrash)
+{
+    // Every cut of a full stream, plain and compressed, and single flipped
+    // bytes: the reads log and refuse; the sanitizers watch the rest.
+    for (bool compressed : {false, true})
+    {
+        AnimationClip& clip = MakeClip("f");
+        FillEverything(clip);
+        clip.SetAnimationType(AnimationClip::kGeneric);
+        clip.SetCompressed(compressed);
+        const dynamic_array<UInt8> stored = WriteClip(clip);
+        LogCapture log;
+        for (size_t keep = 0; keep < stored.size(); ++keep)
+        {
+            dynamic_array<UInt8> bytes(stored);
+            bytes.resize_uninitialized(keep);
+            AnimationClip& back = MakeClip();
+            ReadClip(back, bytes);
+            back.GetRange();
+            DestroyObjects();
+        }
+        for (size_t at = 0; at < stored.size(); at += 3)
+        {
+            dynamic_array<UInt8> bytes(stored);
+            bytes[at] ^= 0xA5;
+            AnimationClip& back = MakeClip();
+            ReadClip(back, bytes);
+            back.GetRange();
+            back.GetLength();
+            WriteClip(back);
+            DestroyObjects();
+        }
+    }
+}
+
+TEST_F(AnimationClipTransferTest, TypeTreeNamesTheStoredForm)
+{
+    AnimationClip& clip = MakeClip();
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    clip.TransferTypeTree(builder);
+    EXPECT_EQ(tree.m_Type, "AnimationClip");
+    EXPECT_EQ(tree.m_Version, 4);
+    struct Case { const char* path; const char* type; int flags; }; // flags -1: inner node, not checked
+    const Case cases[] = {
+        {"m_AnimationType", "int", 0},
+        {"m_Compressed", "bool", 16},
+        {"m_UseHighQualityCurve", "bool", 16},
+        {"m_RotationCurves", "vector", 1},
+        {"m_RotationCurves.Array.data", "QuaternionCurve", -1},
+        {"m_RotationCurves.Array.data.curve.m_Curve.Array.data.inSlope", "Quaternionf", -1},
+        {"m_CompressedRotationCurves.Array.data.m_Times", "PackedBitVector", -1},
+        {"m_CompressedRotationCurves.Array.data.m_Slopes.m_Range", "float", -1},
+        {"m_PositionCurves.Array.data", "Vector3Curve", -1},
+        {"m_FloatCurves.Array.data.script", "PPtr<MonoScript>", -1},
+        {"m_PPtrCurves.Array.data.curve.Array.data", "PPtrKeyframe", -1},
+        {"m_Bounds", "AABB", 0},
+        {"m_MuscleClipSize", "unsigned int", 0},
+        {"m_MuscleClip", "ClipMuscleConstant", 0},
+        {"m_ClipBindingConstant.genericBindings.Array.data.customType", "UInt8", -1},
+        {"m_Events", "vector", 1},
+        {"m_Events.Array.data.objectReferenceParameter", "PPtr<Object>", -1},
+        {"m_Events.Array.data.messageOptions", "int", -1},
+    };
+    for (const Case& c : cases)
+    {
+        const TypeTree* node = TypeTree::FindByPath(tree, c.path);
+        ASSERT_NE(node, nullptr) << c.path;
+        EXPECT_EQ(node->m_Type, c.type) << c.path;
+        if (c.flags >= 0)
+            EXPECT_EQ(node->m_MetaFlag & 17u, (UInt32)c.flags) << c.path;
+    }
+    const TypeTree* curveType = TypeTree::FindByPath(tree, "m_PositionCurves.Array.data.curve");
+    ASSERT_NE(curveType, nullptr);
+    EXPECT_EQ(curveType->m_Version, 2);
+}
+
+TEST_F(AnimationClipTransferTest, ClassRegistrations)
+{
+    struct Case { int classID; int base; bool isAbstract; const char* name; };
+    for (Case c : {Case{74, 207, false, "AnimationClip"}, {207, 130, true, "Motion"}})
+    {
+        const ClassInfo* info = FindClassInfo(c.classID);
+        ASSERT_NE(info, nullptr) << c.name;
+        ASSERT_NE(info->base, nullptr) << c.name;
+        EXPECT_EQ(info->base->classID, c.base) << c.name;
+        EXPECT_EQ(info->isAbstract, c.isAbstract) << c.name;
+        EXPECT_EQ(info->factory == nullptr, c.isAbstract) << c.name;
+        EXPECT_EQ(info->className, c.name);
+    }
+}
+} // namespace cliptest::cliptransfertest

@@ -6,6 +6,7 @@
 // whose renderer visibility the tests set. Frames move the time manager's
 // clock; Step updates the component with the new current time.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -88,7 +89,11 @@ protected:
     void SetUp() override
     {
         scenetest::EnsureModuleRuntime<&DeclareAnimationClasses>();
+        // A fresh clock: the first frame after the reset and the resync
+        // frame pass here, later frames follow the clock.
         StartFrameClock(0.02f);
+        GetTimeManager().ResetTime();
+        GetTimeManager().Update();
         GetTimeManager().Update();
         SetMeshServices(&m_Visibility);
         m_Root = &MakeGameObject("Root");
@@ -108,13 +113,19 @@ protected:
 
     void RunFrame() override { Step(static_cast<float>(kFrameTime)); }
 
-    // The clock moves by dt; the component updates at the new current time.
+    // The clock moves by dt in frames of at most 0.1 s (the time manager
+    // clamps long frames); the component updates at each new current time.
     void Step(float dt)
     {
-        scenetest::s_FrameClock += dt;
-        GetTimeManager().Update();
-        if (m_Animation != nullptr)
-            m_Animation->UpdateAnimation(GetTimeManager().GetCurTime());
+        while (dt > 1e-6f)
+        {
+            const float frame = std::min(dt, 0.1f);
+            dt -= frame;
+            scenetest::s_FrameClock += frame;
+            GetTimeManager().Update();
+            if (m_Animation != nullptr)
+                m_Animation->UpdateAnimation(GetTimeManager().GetCurTime());
+        }
     }
 
     AnimationClip& MakeClip(const char* name, int wrapMode = kWrapModeDefault)

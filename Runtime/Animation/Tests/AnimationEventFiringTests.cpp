@@ -79,3 +79,73 @@ TEST_F(AnimationEventFiringTest, WithoutInstalledHooksNothingIsCalled)
 }
 } // namespace
 } // namespace animstatetest
+
+namespace animstatetest
+{
+namespace
+{
+struct ClipControlCase
+{
+    const char* name;
+    std::function<void(Animation&, AnimationClip&)> control;
+    size_t statesAfter;
+};
+
+// The firing state and the update loop still hold the state while the method
+// runs: it goes when the update ends and fires nothing further.
+TEST_F(AnimationEventFiringTest, AnEventMethodRemovingOrReplacingItsClipEndsTheFiringSafely)
+{
+    const ClipControlCase cases[] = {
+        {"remove by clip", [](Animation& a, AnimationClip& clip) { a.RemoveClip(clip); }, 0},
+        {"remove by name", [](Animation& a, AnimationClip&) { a.RemoveClip("walk"); }, 0},
+        {"add under the same name",
+         [](Animation& a, AnimationClip& clip) { a.AddClip(clip, "walk", 0, 30, false); }, 1},
+    };
+    for (const ClipControlCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Hooks.calls.clear();
+        GameObject& go = MakeGameObject("walker");
+        Animation& animation = AddComponent<Animation>(go);
+        AddComponent<StateTestScript>(go);
+        AnimationClip& clip = MakeClip(0, 1, {{0.01f, "Control"}, {0.02f, "After"}, {0.03f, "After"}});
+        clip.SetName("walk");
+        clip.SetWrapMode(kWrapModeLoop);
+        animation.AddClip(clip);
+        animation.Play("walk", Animation::kStopSameLayer);
+        m_Hooks.actions["Control"] = [&](Component&, AnimationEvent&) { c.control(animation, clip); };
+        for (int i = 0; i < 4 && m_Hooks.calls.empty(); ++i)
+            RunFrame();
+        EXPECT_EQ(m_Hooks.Functions(), std::vector<std::string>{"Control"});
+        EXPECT_EQ(size_t(animation.GetStateCount()), c.statesAfter);
+        m_Hooks.actions.clear();
+        RunFrames(2);
+        // Clips copied by AddClip belong to nobody: the test frees them.
+        for (const PPtr<AnimationClip>& copy : animation.GetClips())
+            if (copy.GetInstanceID() != clip.GetInstanceID())
+                m_Objects.push_back(copy.GetInstanceID());
+    }
+}
+
+TEST_F(AnimationEventFiringTest, AClipDestroyedUnderPlayingStatesLeavesThemRunningWithoutIt)
+{
+    GameObject& go = MakeGameObject("walker");
+    Animation& animation = AddComponent<Animation>(go);
+    AnimationClip* clip = cliptest::NewClip("walk");
+    cliptest::AddPositionX(*clip, "", 0, 0, 1, 1);
+    clip->AddEvent(cliptest::MakeEvent(0.5f, "Mid"));
+    clip->SetWrapMode(kWrapModeLoop);
+    animation.AddClip(*clip);
+    animation.Play("walk", Animation::kStopSameLayer);
+    RunFrames(3);
+    AnimationState& state = *animation.GetStateAtIndex(0);
+    const double before = state.GetTime();
+    DestroyObjectChecked(clip);
+    for (AnimationState* s : animation.GetStates())
+        EXPECT_EQ(s->GetClip(), nullptr);
+    RunFrames(30);
+    EXPECT_GT(state.GetTime(), before);
+    EXPECT_TRUE(m_Hooks.calls.empty());
+}
+} // namespace
+} // namespace animstatetest
