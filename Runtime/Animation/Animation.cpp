@@ -593,7 +593,7 @@ void Animation::AddClip(AnimationClip& source, const char* newName, int firstFra
             return;
         CopyObjectState(source, *copy);
         copy->SetName(name.c_str());
-        if (!wholeRange)
+        if (!(wholeRange && !addLoopFrame))
         {
             const float sampleRate = source.GetSampleRate();
             copy->ClearCurves();
@@ -833,8 +833,11 @@ void Animation::UpdateAnimation(double time)
     for (int layer : m_SyncedLayers)
         SyncLayerNow(layer);
 
-    // Event methods may add or remove states: walk a copy and skip the removed.
-    const std::vector<AnimationState*> states = m_States;
+    // Event methods may add or remove states: walk a copy and skip the
+    // removed. The outermost update reuses its buffer.
+    std::vector<AnimationState*> nested;
+    std::vector<AnimationState*>& states = m_UpdateDepth == 1 ? m_UpdateStates : nested;
+    states.assign(m_States.begin(), m_States.end());
     std::vector<AnimationState*> stopped;
     bool sample = false;
     for (AnimationState* state : states)

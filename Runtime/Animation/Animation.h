@@ -215,6 +215,7 @@ private:
     std::set<int> m_SyncedLayers;
     std::vector<QueuedAnimation> m_Queue;
     AnimationStates m_RemovedStates; // taken out during an update, destroyed when it ends
+    AnimationStates m_UpdateStates;  // the outermost update's copy of the list
     int m_UpdateDepth = 0;
 };
 
