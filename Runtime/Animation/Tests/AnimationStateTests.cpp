@@ -368,23 +368,35 @@ TEST_F(AnimationStateTest, AClipChangeRereadsRangeAndEventsAndAsksForARebind)
 
 TEST_F(AnimationStateTest, AStateWhoseClipIsDestroyedKeepsRunningWithoutEvents)
 {
-    AnimationClip* clip = cliptest::NewClip();
-    cliptest::AddPositionX(*clip, "", 0, 0, 1, 1);
-    clip->AddEvent(cliptest::MakeEvent(0.5f, "Mid"));
-    AnimationState& state = MakeState(clip, kWrapModeLoop);
-    AnimationState& other = MakeState(clip, kWrapModeOnce);
-    state.ClearDirtyFlags();
-    DestroyObjectChecked(clip);
-    for (AnimationState* s : {&state, &other})
+    // Without the callback (another user replaced it) the clip's unlinking still tells the state.
+    for (bool callback : {true, false})
     {
-        EXPECT_EQ(s->GetClip(), nullptr);
-        EXPECT_FALSE(s->HasEvents());
-        EXPECT_TRUE(s->GetDirtyFlags() & AnimationState::kRebindDirtyMask);
+        SCOPED_TRACE(callback);
+        AnimationClip* clip = cliptest::NewClip();
+        cliptest::AddPositionX(*clip, "", 0, 0, 1, 1);
+        clip->AddEvent(cliptest::MakeEvent(0.5f, "Mid"));
+        AnimationState& state = MakeState(clip, kWrapModeLoop);
+        AnimationState& other = MakeState(clip, kWrapModeOnce);
+        state.ClearDirtyFlags();
+        if (!callback)
+            AnimationClip::SetDidModifyClipCallback(nullptr);
+        DestroyObjectChecked(clip);
+        AnimationClip::SetDidModifyClipCallback(&AnimationState::ClipChangedCallback);
+        for (AnimationState* s : {&state, &other})
+        {
+            EXPECT_EQ(s->GetClip(), nullptr);
+            if (callback)
+            {
+                EXPECT_FALSE(s->HasEvents());
+                EXPECT_TRUE(s->GetDirtyFlags() & AnimationState::kRebindDirtyMask);
+            }
+        }
+        Advance(state, {0.75, 1.5});
+        EXPECT_DOUBLE_EQ(state.GetTime(), 1.5);
+        EXPECT_FLOAT_EQ(state.GetWrappedTime(), 0.5f);
+        EXPECT_FALSE(state.HasEvents());
+        EXPECT_TRUE(m_Hooks.calls.empty());
     }
-    Advance(state, {0.75, 1.5});
-    EXPECT_DOUBLE_EQ(state.GetTime(), 1.5);
-    EXPECT_FLOAT_EQ(state.GetWrappedTime(), 0.5f);
-    EXPECT_TRUE(m_Hooks.calls.empty());
 }
 
 TEST_F(AnimationStateTest, EnablingCountsFromNowAndStoppingMarksOnlyEnabledClonesForDestruction)
