@@ -222,6 +222,26 @@ TEST_F(AnimationStateTest, AStateReversedOrPausedAtAnEventDoesNotFireItAgain)
     }
 }
 
+TEST_F(AnimationStateTest, APingPongStatePausedAtAnEventOnItsWayBackResumesBackward)
+{
+    AnimationClip& clip = MakeClip(0, 1, {{0.3f, "Low"}, {0.7f, "High"}});
+    AnimationState& state = MakeState(&clip, kWrapModePingPong);
+    int highs = 0;
+    m_Hooks.actions["High"] = [&](Component&, AnimationEvent&) {
+        if (++highs == 2)
+            state.SetSpeed(0.0f);
+    };
+    Advance(state, {0.5, 0.9, 1.2, 1.4});
+    ASSERT_EQ(state.GetEventCursor(), AnimationState::kEventCursorPausedAtEvent);
+    // At the event, in the backward repetition being played.
+    EXPECT_FLOAT_EQ(state.GetWrappedTime(), 0.7f);
+    EXPECT_NEAR(state.GetTime(), 1.3, 1e-6);
+    state.SetSpeed(1.0f);
+    Advance(state, {1.6, 1.9});
+    EXPECT_EQ(m_Hooks.Functions(), (std::vector<std::string>{"Low", "High", "High", "Low"}));
+    EXPECT_NEAR(state.GetWrappedTime(), 0.2f, 1e-5);
+}
+
 struct FadeCase
 {
     float weight, target, length, delta;
