@@ -304,6 +304,15 @@ TEST_F(AnimationComponent, AddClipByFramesCopiesTheRange)
     ASSERT_NE(nullptr, animation.GetState("part"));
     EXPECT_EQ(part, animation.GetState("part")->GetClip());
 
+    {
+        AnimationClip& still = MakeClip("still");
+        still.SetSampleRate(0.0f);
+        LogCapture log;
+        animation.AddClip(still, "frames", 0, 10, false);
+        EXPECT_EQ(1u, MessagesOf(log, kLogTypeError).size()) << "frames need a sample rate";
+        EXPECT_EQ(nullptr, animation.GetClipWithName("frames"));
+    }
+
     animation.AddClip(source, "part", 0, 10, false);
     EXPECT_EQ(3, animation.GetClipCount()) << "the entry of that name is replaced";
     AnimationClip* replaced = animation.GetClipWithName("part");
