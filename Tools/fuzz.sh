@@ -15,7 +15,9 @@
 # and the shader language's parse for FUZZ_SMALL_SECONDS from the parser's test
 # shaders and the content's shaders.
 # Then the mesh reader and the mesh decompression for FUZZ_SMALL_SECONDS from
-# the content builder's seeds, and the scene settings reader (with the
+# the content builder's seeds, the animation readers (clips, avatars, override
+# controllers, the Animation component; files and bare streams) the same way,
+# and the scene settings reader (with the
 # occlusion build over what it read) the same way.
 # Then the occlusion data reader for FUZZ_OCCLUSION_SECONDS (default 5) from a
 # few small blobs written here.
@@ -55,7 +57,8 @@ FUZZ_OCCLUSION_SECONDS="${FUZZ_OCCLUSION_SECONDS:-5}"
 FUZZ_FONT_SECONDS="${FUZZ_FONT_SECONDS:-$FUZZ_SMALL_SECONDS}"
 FUZZ_JSON_SECONDS="${FUZZ_JSON_SECONDS:-5}"
 FUZZ_TARGETS=(SerializedFileFuzzer TextureFileFuzzer WebFileFuzzer ImageCodecFuzzer ShaderParseFuzzer MeshReadFuzzer
-              OcclusionDataFuzzer SceneSettingsReadFuzzer FontReadFuzzer JsonReaderFuzzer AtlasDocumentFuzzer)
+              OcclusionDataFuzzer SceneSettingsReadFuzzer FontReadFuzzer JsonReaderFuzzer AtlasDocumentFuzzer
+              AnimationReadFuzzer)
 for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
 if [ ! -x "$CONTENT_BUILDER" ]; then
   CONTENT_BUILDER="$BUILD_DIR/Tools/ContentBuilder/velmo-content"
@@ -145,6 +148,12 @@ mkdir -p "$MESH_CORPUS"
 run_fuzzer MeshReadFuzzer "$BUILD_DIR/Runtime/Mesh/MeshReadFuzzer" "$FUZZ_SMALL_SECONDS" MeshReadFuzzer- \
   "$MESH_CORPUS" "$SEEDS"
 echo "fuzz.sh: no crash in the mesh reader in $FUZZ_SMALL_SECONDS s"
+
+ANIMATION_CORPUS="$BUILD_DIR/fuzz-corpus-AnimationReadFuzzer"
+mkdir -p "$ANIMATION_CORPUS"
+run_fuzzer AnimationReadFuzzer "$BUILD_DIR/Runtime/Animation/AnimationReadFuzzer" "$FUZZ_SMALL_SECONDS" \
+  AnimationReadFuzzer- "$ANIMATION_CORPUS" "$SEEDS"
+echo "fuzz.sh: no crash in the animation readers in $FUZZ_SMALL_SECONDS s"
 
 SCENE_SETTINGS_CORPUS="$BUILD_DIR/fuzz-corpus-SceneSettingsReadFuzzer"
 mkdir -p "$SCENE_SETTINGS_CORPUS"

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include "Runtime/Animation/AnimationCurveUtility.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Log/Log.h"
@@ -78,8 +79,6 @@ void ReleaseList(List& list)
 }
 } // namespace animationclip
 
-using namespace animationclip;
-
 IMPLEMENT_OBJECT_CLASS(AnimationClip)
 
 void DeclareAnimationClipClass()
@@ -98,11 +97,11 @@ AnimationClip::AnimationClip(MemLabelId label, int mode) : Motion(label, mode)
 
 AnimationClip::~AnimationClip()
 {
-    if (s_DidModifyClip != nullptr)
-        s_DidModifyClip(nullptr, m_AnimationStates);
+    if (animationclip::s_DidModifyClip != nullptr)
+        animationclip::s_DidModifyClip(nullptr, m_AnimationStates);
     ReleaseMuscleClip();
-    ReleaseList(m_ClipBindingConstant.genericBindings);
-    ReleaseList(m_ClipBindingConstant.pptrCurveMapping);
+    animationclip::ReleaseList(m_ClipBindingConstant.genericBindings);
+    animationclip::ReleaseList(m_ClipBindingConstant.pptrCurveMapping);
     m_UserList.SendMessage(kOnDidModifyMotion);
     m_AnimationStates.Clear();
     m_ClipAllocator.Reset();
@@ -112,9 +111,9 @@ void AnimationClip::PostLoad(int mode)
 {
     Super::PostLoad(mode);
     m_UserList.SendMessage(kOnDidModifyMotion);
-    m_CachedRange = {kInfinity, -kInfinity};
-    if (s_DidModifyClip != nullptr)
-        s_DidModifyClip(this, m_AnimationStates);
+    m_CachedRange = {animationclip::kInfinity, -animationclip::kInfinity};
+    if (animationclip::s_DidModifyClip != nullptr)
+        animationclip::s_DidModifyClip(this, m_AnimationStates);
 }
 
 void AnimationClip::CheckConsistency()
@@ -123,8 +122,8 @@ void AnimationClip::CheckConsistency()
     if (m_AnimationType == kLegacy || m_AnimationType == kGeneric || m_AnimationType == kHumanoid)
         return;
     ReleaseMuscleClip();
-    ReleaseList(m_ClipBindingConstant.genericBindings);
-    ReleaseList(m_ClipBindingConstant.pptrCurveMapping);
+    animationclip::ReleaseList(m_ClipBindingConstant.genericBindings);
+    animationclip::ReleaseList(m_ClipBindingConstant.pptrCurveMapping);
     m_AnimationType = kLegacy;
 }
 
@@ -151,15 +150,15 @@ void AnimationClip::SetCurve(const EngineString& path, int classID, SInt32 scrip
         ErrorString("Can't assign curve because the type does not inherit from Component.");
         return;
     }
-    if (classID == kTransformClassID && (StartsWith(propertyName, "m_LocalRotation") || StartsWith(propertyName, "localRotation")))
-        SetVectorCurve(m_RotationCurves, path, propertyName, curve, "m_LocalRotation", "localRotation", 4,
+    if (classID == kTransformClassID && (animationclip::StartsWith(propertyName, "m_LocalRotation") || animationclip::StartsWith(propertyName, "localRotation")))
+        animationclip::SetVectorCurve(m_RotationCurves, path, propertyName, curve, "m_LocalRotation", "localRotation", 4,
                        "Can't remove individual animation rotation curve ", "m_LocalRotation");
     else if (classID == kTransformClassID &&
-             (StartsWith(propertyName, "m_LocalPosition") || StartsWith(propertyName, "localPosition")))
-        SetVectorCurve(m_PositionCurves, path, propertyName, curve, "m_LocalPosition", "localPosition", 3,
+             (animationclip::StartsWith(propertyName, "m_LocalPosition") || animationclip::StartsWith(propertyName, "localPosition")))
+        animationclip::SetVectorCurve(m_PositionCurves, path, propertyName, curve, "m_LocalPosition", "localPosition", 3,
                        "Can't remove individual position animation curve ", "m_LocalPosition");
-    else if (classID == kTransformClassID && (StartsWith(propertyName, "m_LocalScale") || StartsWith(propertyName, "localScale")))
-        SetVectorCurve(m_ScaleCurves, path, propertyName, curve, "m_LocalScale", "localScale", 3,
+    else if (classID == kTransformClassID && (animationclip::StartsWith(propertyName, "m_LocalScale") || animationclip::StartsWith(propertyName, "localScale")))
+        animationclip::SetVectorCurve(m_ScaleCurves, path, propertyName, curve, "m_LocalScale", "localScale", 3,
                        "Can't remove individual scale animation curve ", "m_LocalScale");
     else
     {
@@ -203,8 +202,8 @@ void AnimationClip::EnsureQuaternionContinuity()
 {
     for (QuaternionCurve& record : m_RotationCurves)
         ::EnsureQuaternionContinuity(record.curve);
-    if (s_DidModifyClip != nullptr)
-        s_DidModifyClip(this, m_AnimationStates);
+    if (animationclip::s_DidModifyClip != nullptr)
+        animationclip::s_DidModifyClip(this, m_AnimationStates);
 }
 
 void AnimationClip::InsertEventSorted(const AnimationEvent& event)
@@ -218,9 +217,9 @@ void AnimationClip::InsertEventSorted(const AnimationEvent& event)
 void AnimationClip::NotifyEventsChanged()
 {
     m_UserList.SendMessage(kOnDidModifyMotion);
-    m_CachedRange = {kInfinity, -kInfinity};
-    if (s_DidModifyClip != nullptr)
-        s_DidModifyClip(this, m_AnimationStates);
+    m_CachedRange = {animationclip::kInfinity, -animationclip::kInfinity};
+    if (animationclip::s_DidModifyClip != nullptr)
+        animationclip::s_DidModifyClip(this, m_AnimationStates);
 }
 
 void AnimationClip::AddEvent(const AnimationEvent& event)
@@ -250,9 +249,9 @@ void AnimationClip::EndEventFiring()
 
 std::pair<float, float> AnimationClip::GetRange()
 {
-    if (m_CachedRange.first != kInfinity || m_CachedRange.second != -kInfinity)
+    if (m_CachedRange.first != animationclip::kInfinity || m_CachedRange.second != -animationclip::kInfinity)
         return m_CachedRange;
-    float start = kInfinity, stop = -kInfinity;
+    float start = animationclip::kInfinity, stop = -animationclip::kInfinity;
     auto include = [&](const std::pair<float, float>& range) {
         start = std::min(start, range.first);
         stop = std::max(stop, range.second);
@@ -273,7 +272,7 @@ std::pair<float, float> AnimationClip::GetRange()
             include({r.curve.front().time, r.curve.back().time + frame});
     if (!m_Events.empty())
         include({m_Events.front().time, m_Events.back().time});
-    if (start == kInfinity && stop == -kInfinity)
+    if (start == animationclip::kInfinity && stop == -animationclip::kInfinity)
     {
         start = 0.0f;
         stop = 1.0f;
@@ -362,23 +361,23 @@ void AnimationClip::ClipWasModified(bool clean)
     if (clean)
     {
         ReleaseMuscleClip();
-        ReleaseList(m_ClipBindingConstant.genericBindings);
-        ReleaseList(m_ClipBindingConstant.pptrCurveMapping);
+        animationclip::ReleaseList(m_ClipBindingConstant.genericBindings);
+        animationclip::ReleaseList(m_ClipBindingConstant.pptrCurveMapping);
     }
     m_UserList.SendMessage(kOnDidModifyMotion);
-    m_CachedRange = {kInfinity, -kInfinity};
-    if (s_DidModifyClip != nullptr)
-        s_DidModifyClip(this, m_AnimationStates);
+    m_CachedRange = {animationclip::kInfinity, -animationclip::kInfinity};
+    if (animationclip::s_DidModifyClip != nullptr)
+        animationclip::s_DidModifyClip(this, m_AnimationStates);
 }
 
 void AnimationClip::SetDidModifyClipCallback(DidModifyClipCallback callback)
 {
-    s_DidModifyClip = callback;
+    animationclip::s_DidModifyClip = callback;
 }
 
 DidModifyClipCallback AnimationClip::GetDidModifyClipCallback()
 {
-    return s_DidModifyClip;
+    return animationclip::s_DidModifyClip;
 }
 
 void AnimationClip::ReleaseMuscleClip()
@@ -415,14 +414,14 @@ bool AnimationClip::EnsureMuscleClip()
 void AnimationClip::ClearRefusedLoad()
 {
     ReleaseMuscleClip();
-    ReleaseList(m_RotationCurves);
-    ReleaseList(m_PositionCurves);
-    ReleaseList(m_ScaleCurves);
-    ReleaseList(m_FloatCurves);
-    ReleaseList(m_PPtrCurves);
-    ReleaseList(m_Events);
-    ReleaseList(m_ClipBindingConstant.genericBindings);
-    ReleaseList(m_ClipBindingConstant.pptrCurveMapping);
+    animationclip::ReleaseList(m_RotationCurves);
+    animationclip::ReleaseList(m_PositionCurves);
+    animationclip::ReleaseList(m_ScaleCurves);
+    animationclip::ReleaseList(m_FloatCurves);
+    animationclip::ReleaseList(m_PPtrCurves);
+    animationclip::ReleaseList(m_Events);
+    animationclip::ReleaseList(m_ClipBindingConstant.genericBindings);
+    animationclip::ReleaseList(m_ClipBindingConstant.pptrCurveMapping);
     m_AnimationType = kLegacy;
-    m_CachedRange = {kInfinity, -kInfinity};
+    m_CachedRange = {animationclip::kInfinity, -animationclip::kInfinity};
 }

@@ -91,11 +91,15 @@ template<> struct TransferMinimumStreamSize<PPtrKeyframe> { static constexpr siz
 // the next key (the last one for one frame).
 struct PPtrCurve
 {
+    PPtrCurve() = default; // not an aggregate: its key array's default constructor is explicit
+
     EngineString path;
     EngineString attribute;
     SInt32 classID = 0;
     ClipScriptPPtr script;
-    dynamic_array<PPtrKeyframe> curve;
+    // Direct-initialised: the array's default constructor is explicit, and the
+    // array transfers value-initialise their elements ("Element element{}").
+    dynamic_array<PPtrKeyframe> curve{kMemDynamicArray};
 
     static const char* GetTypeString() { return "PPtrCurve"; }
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -154,6 +158,8 @@ template<> struct TransferMinimumStreamSize<StoredGenericBinding> { static const
 // An Animator clip's curve table: what each curve of the muscle constant animates.
 struct AnimationClipBindingConstant
 {
+    AnimationClipBindingConstant() = default; // not an aggregate, as PPtrCurve
+
     dynamic_array<GenericBinding> genericBindings;
     dynamic_array<PPtr<Object>> pptrCurveMapping;
 

@@ -170,8 +170,6 @@ bool CopyRecordInRange(const Record& source, Record& copy, const Curve& sourceCu
 }
 } // namespace curveutility
 
-using namespace curveutility;
-
 int AddKeyAndSmooth(AnimationCurve& curve, float time, float value)
 {
     const int index = curve.AddKey(Keyframe(time, value));
@@ -196,7 +194,7 @@ int MoveKey(AnimationCurve& curve, int index, const Keyframe& key)
     if (s >= 0)
     {
         const int n = curve.GetKeyCount();
-        auto near = [&](int i) { return std::fabs(curve.GetKey(i).time - key.time) <= kTimeEpsilon; };
+        auto near = [&](int i) { return std::fabs(curve.GetKey(i).time - key.time) <= curveutility::kTimeEpsilon; };
         if ((s > 0 && near(s - 1)) || near(s) || (s + 1 < n && near(s + 1)) || near(n - 1))
             moved.time = old.time;
     }
@@ -212,12 +210,12 @@ int MoveKey(AnimationCurve& curve, int index, const Keyframe& key)
 
 void SmoothTangents(AnimationCurve& curve, int index, float bias)
 {
-    SmoothTangentsTpl(curve, index, bias);
+    curveutility::SmoothTangentsTpl(curve, index, bias);
 }
 
 void SmoothTangents(AnimationCurveQuat& curve, int index, float bias)
 {
-    SmoothTangentsTpl(curve, index, bias);
+    curveutility::SmoothTangentsTpl(curve, index, bias);
 }
 
 template<class T>
@@ -237,7 +235,7 @@ int FindClosestKeyIndex(const AnimationCurveTpl<T>& curve, float time)
 template<class T>
 KeyframeTpl<T> InterpolateKeyframe(const KeyframeTpl<T>& a, const KeyframeTpl<T>& b, float time)
 {
-    typedef Components<T> C;
+    typedef curveutility::Components<T> C;
     KeyframeTpl<T> result;
     result.time = time;
     const float dx = b.time - a.time;
@@ -281,14 +279,14 @@ bool CopyCurveRange(const AnimationCurveTpl<T>& source, AnimationCurveTpl<T>& de
         return false;
     const float first = source.GetKey(0).time, last = source.GetKey(n - 1).time;
     const float lo = std::clamp(start, first, last), hi = std::clamp(end, first, last);
-    if (!(hi - lo >= kRangeEpsilon)) // also refuses a reversed range and NaN
+    if (!(hi - lo >= curveutility::kRangeEpsilon)) // also refuses a reversed range and NaN
         return false;
     int e = FindClosestKeyIndex(source, lo);
     int f = FindClosestKeyIndex(source, hi);
 
     typename AnimationCurveTpl<T>::KeyframeContainer keys;
     keys.reserve((size_t)n + 2);
-    if (std::fabs(source.GetKey(e).time - lo) < kRangeEpsilon)
+    if (std::fabs(source.GetKey(e).time - lo) < curveutility::kRangeEpsilon)
         keys.push_back(source.GetKey(e++));
     else if (lo > source.GetKey(e).time)
     {
@@ -299,7 +297,7 @@ bool CopyCurveRange(const AnimationCurveTpl<T>& source, AnimationCurveTpl<T>& de
         keys.push_back(InterpolateKeyframe(source.GetKey(e - 1), source.GetKey(e), lo));
 
     KeyframeTpl<T> lastKey;
-    if (std::fabs(source.GetKey(f).time - hi) < kRangeEpsilon)
+    if (std::fabs(source.GetKey(f).time - hi) < curveutility::kRangeEpsilon)
         lastKey = source.GetKey(f);
     else if (hi > source.GetKey(f).time)
     {
@@ -336,7 +334,7 @@ void AddLoopKey(AnimationCurveTpl<T>& curve, float time)
 template<class T>
 void SmoothLoopTangents(AnimationCurveTpl<T>& curve, int index, float bias)
 {
-    typedef Components<T> C;
+    typedef curveutility::Components<T> C;
     const int n = curve.GetKeyCount();
     if (n < 2 || index < 0 || index >= n)
         return;
@@ -348,8 +346,8 @@ void SmoothLoopTangents(AnimationCurveTpl<T>& curve, int index, float bias)
     for (int c = 0; c < C::kCount; ++c)
     {
         const float y = C::At(keys[index].value, c);
-        const float dPrev = GuardedSlope(y - C::At(keys[prev].value, c), dtPrev);
-        const float dNext = GuardedSlope(C::At(keys[next].value, c) - y, dtNext);
+        const float dPrev = curveutility::GuardedSlope(y - C::At(keys[prev].value, c), dtPrev);
+        const float dNext = curveutility::GuardedSlope(C::At(keys[next].value, c) - y, dtNext);
         const float slope = (1.0f - bias) * 0.5f * dNext + (1.0f + bias) * 0.5f * dPrev;
         C::At(keys[index].inSlope, c) = slope;
         C::At(keys[index].outSlope, c) = slope;
@@ -387,12 +385,12 @@ void EnsureQuaternionContinuityLastKey(AnimationCurveQuat& curve)
 
 void MergeComponentCurve(const AnimationCurve& source, int component, AnimationCurveVec3& destination)
 {
-    MergeComponentCurveTpl(source, component, destination);
+    curveutility::MergeComponentCurveTpl(source, component, destination);
 }
 
 void MergeComponentCurve(const AnimationCurve& source, int component, AnimationCurveQuat& destination)
 {
-    MergeComponentCurveTpl(source, component, destination);
+    curveutility::MergeComponentCurveTpl(source, component, destination);
 }
 
 void CopyClipCurvesInRange(const AnimationClip& source, AnimationClip& destination, float a, float b, float sampleRate,
@@ -406,7 +404,7 @@ void CopyClipCurvesInRange(const AnimationClip& source, AnimationClip& destinati
     for (const QuaternionCurve& from : source.GetRotationCurves())
     {
         QuaternionCurve copy;
-        if (!CopyRecordInRange(from, copy, from.curve, copy.curve, lo, hi))
+        if (!curveutility::CopyRecordInRange(from, copy, from.curve, copy.curve, lo, hi))
             continue;
         if (loop)
         {
@@ -419,7 +417,7 @@ void CopyClipCurvesInRange(const AnimationClip& source, AnimationClip& destinati
         for (const Vector3Curve& from : list)
         {
             Vector3Curve copy;
-            if (!CopyRecordInRange(from, copy, from.curve, copy.curve, lo, hi))
+            if (!curveutility::CopyRecordInRange(from, copy, from.curve, copy.curve, lo, hi))
                 continue;
             if (loop)
                 AddLoopKey(copy.curve, loopTime);
@@ -431,7 +429,7 @@ void CopyClipCurvesInRange(const AnimationClip& source, AnimationClip& destinati
     for (const FloatCurve& from : source.GetFloatCurves())
     {
         FloatCurve copy;
-        if (!CopyRecordInRange(from, copy, from.curve, copy.curve, lo, hi))
+        if (!curveutility::CopyRecordInRange(from, copy, from.curve, copy.curve, lo, hi))
             continue;
         copy.attribute = from.attribute;
         copy.classID = from.classID;

@@ -4,21 +4,6 @@
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 
-template<class TransferFunction>
-void AnimationClipOverride::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(m_OriginalClip, "m_OriginalClip");
-    transfer.Transfer(m_OverrideClip, "m_OverrideClip");
-}
-
-template<class TransferFunction>
-void AnimatorOverrideController::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Transfer(m_Controller, "m_Controller");
-    transfer.Transfer(m_Clips, "m_Clips");
-}
-
 IMPLEMENT_OBJECT_CLASS(AnimatorOverrideController)
 
 namespace ctrloverride
@@ -46,6 +31,7 @@ AnimatorOverrideController::AnimatorOverrideController(MemLabelId label, int mod
 
 AnimatorOverrideController::~AnimatorOverrideController()
 {
+    NotifyUsersOfDestruction();
     ClearBindings();
     m_ControllerLink.Clear();
     m_Clips.clear();
@@ -83,6 +69,8 @@ AnimatorControllerConstant* AnimatorOverrideController::GetControllerConstant()
 
 AnimationSetBindings* AnimatorOverrideController::GetAnimationSetBindings()
 {
+    if (IsBeingDestroyed())
+        return nullptr;
     if (m_AnimationSetBindings == nullptr)
         RebuildBindings();
     return m_AnimationSetBindings;
@@ -145,5 +133,6 @@ void AnimatorOverrideController::ClearBindings()
 void AnimatorOverrideController::OnInvalidateBindings()
 {
     ClearBindings();
-    NotifyUsers(kOnDidModifyAnimatorController);
+    if (!IsBeingDestroyed())
+        NotifyUsers(kOnDidModifyAnimatorController);
 }

@@ -64,3 +64,19 @@ private:
     tavrin::memory::TavrinAllocator m_Allocator;
     ObjectUserLink m_ControllerLink;
 };
+
+// In the header: the content builder runs the field lists with its text backends.
+template<class TransferFunction>
+void AnimationClipOverride::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_OriginalClip, "m_OriginalClip");
+    transfer.Transfer(m_OverrideClip, "m_OverrideClip");
+}
+
+template<class TransferFunction>
+void AnimatorOverrideController::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Controller, "m_Controller");
+    transfer.Transfer(m_Clips, "m_Clips");
+}

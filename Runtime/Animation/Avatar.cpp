@@ -4,8 +4,6 @@
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 
-using tavrin::animation::AvatarConstant;
-
 Avatar::Avatar(MemLabelId label, int mode)
     : NamedObject(label, mode), allocator(tavrin::memory::ChainedAllocator::kClipBlockSize), users(this)
 {
@@ -56,14 +54,14 @@ const EngineString* Avatar::FindTOS(UInt32 id) const
     return found != m_TOS.end() ? &found->second : nullptr;
 }
 
-void Avatar::SetAvatarConstant(AvatarConstant* constant, const TOSMap& tos)
+void Avatar::SetAvatarConstant(tavrin::animation::AvatarConstant* constant, const TOSMap& tos)
 {
     m_Avatar = constant;
     m_TOS = tos;
     users.SendMessage(kOnDidModifyAvatar);
 }
 
-AvatarConstant* Avatar::EnsureAvatarConstant(size_t reserve)
+tavrin::animation::AvatarConstant* Avatar::EnsureAvatarConstant(size_t reserve)
 {
     if (m_Avatar != nullptr)
         return m_Avatar;

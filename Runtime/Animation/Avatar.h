@@ -90,7 +90,7 @@ void Avatar::Transfer(TransferFunction& transfer)
             context.allocator = &allocator;
             {
                 tavrin::BlobTransferScope scope(transfer, context);
-                const size_t reserve = TransferFunction::IsReading() ? tavrin::BoundStoredBlobSize(transfer, m_AvatarSize) : 0;
+                const size_t reserve = tavrin::BoundStoredBlobSize(transfer, m_AvatarSize);
                 AvatarConstant scratch;
                 AvatarConstant* constant = EnsureAvatarConstant(reserve);
                 if (constant == nullptr)

@@ -203,7 +203,7 @@ bool CurveBinder::CalculateFieldTarget(int classID, Object& object, const char* 
         tree = &scriptTree;
     }
     else
-        tree = GetTypeTree(classID, object);
+        tree = GetTypeTree(object.GetClassID(), object); // the object's own layout, not a sibling subclass's
 
     const TypeTree* node = TypeTree::FindByPath(*tree, attribute);
     if (node == nullptr)

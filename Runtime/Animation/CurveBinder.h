@@ -3,8 +3,8 @@
 // gathered into one lookup of distinct keys (path, class, attribute, script)
 // with dense indexes, each resolved against the component's hierarchy into a
 // BoundCurve that sampling writes through without further lookups. One
-// binder exists for the engine; it keeps, per class, the type tree it finds
-// fields in. Main thread only.
+// binder exists for the engine; it keeps, per class of the objects met, the
+// type tree it finds fields in. Main thread only.
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>

@@ -272,9 +272,17 @@ int GenericAnimationBindingCache::BindGeneric(const GenericBinding& binding, Tra
         return bindingcache::Lookup(table, binding, instance, *target, bound);
     }
 
-    FieldBindingTable*& table = m_ClassTables[binding.classID];
+    // Tables follow the component's own class: a table built from one subclass
+    // would hand out another subclass's field offsets past a smaller object.
+    const int classID = target->GetClassID();
+    if (classID < 0 || classID >= kClassSlots)
+    {
+        bound.kind = kBoundUnbound;
+        return kAnimationBindingUnbound;
+    }
+    FieldBindingTable*& table = m_ClassTables[classID];
     if (table == nullptr)
-        table = bindingcache::BuildTable(*target, binding.classID, nullptr, bindingcache::TableBase());
+        table = bindingcache::BuildTable(*target, classID, nullptr, bindingcache::TableBase());
     return bindingcache::Lookup(table, binding, reinterpret_cast<uintptr_t>(target), *target, bound);
 }
 

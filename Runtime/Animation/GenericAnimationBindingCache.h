@@ -72,7 +72,8 @@ public:
     void ClearScriptTables();
 
     UInt32 GetIsActiveHash() const { return m_IsActiveHash; }
-    // For tests: the table built for a class, or the one of a managed class; null when none yet.
+    // For tests: the table built for a component class (the component's own,
+    // not the binding's), or the one of a managed class; null when none yet.
     const FieldBindingTable* GetClassTable(int classID) const;
     const FieldBindingTable* GetScriptTable(ScriptingClass* key) const;
     int GetScriptTableCount() const { return static_cast<int>(m_ScriptTables.size()); }

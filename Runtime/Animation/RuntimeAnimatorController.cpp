@@ -1,4 +1,5 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
+#include <algorithm>
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 
@@ -11,10 +12,18 @@ RuntimeAnimatorController::RuntimeAnimatorController(MemLabelId label, int mode)
 
 RuntimeAnimatorController::~RuntimeAnimatorController()
 {
+    NotifyUsersOfDestruction();
+    m_DependencyList.Clear();
+}
+
+void RuntimeAnimatorController::NotifyUsersOfDestruction()
+{
+    if (m_BeingDestroyed)
+        return;
+    m_BeingDestroyed = true;
     // Users rebind against whatever replaces this controller.
     NotifyUsers(kOnDidModifyAnimatorController);
     m_UserList.Clear();
-    m_DependencyList.Clear();
 }
 
 void RuntimeAnimatorController::PostLoad(int mode)
@@ -33,10 +42,14 @@ void RuntimeAnimatorController::RebuildDependencies()
     m_DependencyList.Clear();
     const AnimationClipVector clips = GetDependencyClips();
     m_DependencyList.Reserve(clips.size());
+    std::vector<AnimationClip*> linked;
     for (const PPtr<AnimationClip>& reference : clips)
     {
         AnimationClip* clip = reference.Dereference();
-        if (clip != nullptr)
-            clip->AddObjectUser(m_DependencyList);
+        // A clip in several slots is linked once, so it tells this controller once.
+        if (clip == nullptr || std::find(linked.begin(), linked.end(), clip) != linked.end())
+            continue;
+        linked.push_back(clip);
+        clip->AddObjectUser(m_DependencyList);
     }
 }

@@ -24,7 +24,7 @@ class RuntimeAnimatorController : public NamedObject
     DECLARE_OBJECT_CLASS(RuntimeAnimatorController, NamedObject, kRuntimeAnimatorControllerClassID)
 public:
     RuntimeAnimatorController(MemLabelId label, int mode);
-    // Tells the users, then drops every link.
+    // Tells the users (unless a subclass did), then drops every link.
     ~RuntimeAnimatorController() override;
 
     // Tells the users after a load.
@@ -47,8 +47,17 @@ public:
     ObjectUserList& GetDependencyList() { return m_DependencyList; }
     size_t GetDependencyCount() const { return m_DependencyList.GetSize(); }
     void ClearDependencies() { m_DependencyList.Clear(); }
+    // True once the users were told this controller goes away: it answers no
+    // more binding requests, and users must not call into it.
+    bool IsBeingDestroyed() const { return m_BeingDestroyed; }
+
+protected:
+    // Subclasses call this first in their destructor, while they are whole:
+    // tells the users once and unlinks them.
+    void NotifyUsersOfDestruction();
 
 private:
+    bool m_BeingDestroyed = false;
     ObjectUserList m_UserList;
     ObjectUserList m_DependencyList;
 };

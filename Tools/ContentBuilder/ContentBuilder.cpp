@@ -32,6 +32,7 @@
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"
+#include "Tools/ContentBuilder/Internal/ContentAnimation.h"
 #include "Tools/ContentBuilder/Internal/ContentAudio.h"
 #include "Tools/ContentBuilder/Internal/ContentFonts.h"
 #include "Tools/ContentBuilder/Internal/ContentTextAssets.h"
@@ -177,10 +178,15 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
         const size_t errorsBefore = errors.size();
         if (functions != nullptr)
         {
-            JsonTransferReader reader(object.fields, table, errors, DescribeContentObject(object),
-                                      kBuildTransferFlags);
+            // A compressed clip may be given by its plain rotation curves.
+            const rapidjson::Value* fields = object.fields;
+            rapidjson::Document fieldsCopy;
+            const bool compressClip = PrepareContentClipFields(object.classID, fields, fieldsCopy);
+            JsonTransferReader reader(fields, table, errors, DescribeContentObject(object), kBuildTransferFlags);
             functions->read(*live, reader);
             reader.Finish();
+            if (compressClip)
+                MarkContentClipCompressed(*live);
         }
         AdoptContentShaderName(*live);
         if (object.imageSource != nullptr && errors.size() == errorsBefore)
@@ -383,10 +389,13 @@ bool DumpBytes(const void* data, size_t size, EngineString& text, std::vector<En
                 AdoptContentShaderName(*live);
             // Fields only when they write back to these very bytes (a short or odd stream stays data).
             // An empty object rewrites to an empty vector whose data() may be null: compare by range.
+            // A compressed clip packs its curves anew: the same size and the same clip within a quantisation
+            // step will do.
             std::vector<UInt8> rewritten;
             if (live != nullptr &&
                 (!WriteContentObjectBytes(*live, rewritten) || rewritten.size() != entry.byteSize ||
-                 !std::equal(rewritten.begin(), rewritten.end(), bytes + entry.byteStart)))
+                 (!std::equal(rewritten.begin(), rewritten.end(), bytes + entry.byteStart) &&
+                  !IsContentClipRewriteClose(*live, rewritten))))
             {
                 DeleteObject(live);
                 live = nullptr;
@@ -399,6 +408,7 @@ bool DumpBytes(const void* data, size_t size, EngineString& text, std::vector<En
             rapidjson::Value fields;
             JsonTransferWriter writer(fields, allocator, table, kBuildTransferFlags);
             functions->write(*live, writer);
+            FinishContentClipDump(*live, fields, allocator);
             DeleteObject(live);
             object.AddMember("fields", fields, allocator);
         }

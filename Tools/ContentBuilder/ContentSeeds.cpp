@@ -7,6 +7,7 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Internal/ContentAnimation.h"
 #include "Tools/ContentBuilder/Internal/ContentMeshes.h"
 #include "Tools/ContentBuilder/Internal/ContentTextures.h"
 
@@ -95,5 +96,12 @@ int WriteSerializedFileSeeds(const EngineString& folder)
         {"class": "AudioReverbZone", "id": 7, "fields": {"m_GameObject": 2, "m_Enabled": 1}}]})",
                                                                                       bytes))
         WriteSeed(folder, "audio.assets", bytes, count);
+    // Animation: a game object with an Animation over two clips, one plain (position, scale, float and
+    // object-reference curves, events) and one whose rotation curves are stored compressed.
+    if (HasContentClassFunctions(kAnimationClipClassID) && HasContentClassFunctions(kAnimationClassID))
+    {
+        if (BuildSerializedFileInMemory(ContentAnimationSeedDescription(), bytes))
+            WriteSeed(folder, "animation.assets", bytes, count);
+    }
     return count;
 }

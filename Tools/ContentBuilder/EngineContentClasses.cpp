@@ -45,6 +45,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/ContentBuilder/ContentClass.h"
+#include "Tools/ContentBuilder/Internal/ContentAnimation.h"
 #include "Tools/ContentBuilder/Internal/ContentAudio.h"
 #include "Tools/ContentBuilder/Internal/ContentCameraClasses.h"
 #include "Tools/ContentBuilder/Internal/ContentMeshes.h"
@@ -101,4 +102,5 @@ void RegisterEngineContentClasses()
     RegisterContentTagManagerClass();
     // The audio module's classes (clips may take their bytes from a sound file).
     RegisterContentAudioClasses();
+    RegisterContentAnimationClasses();
 }

@@ -54,7 +54,7 @@ private:
     static Block* MakeBlock(size_t dataSize);
     void LinkBlock(Block* block);
 
-    UInt32 m_Unused = 0;
+    [[maybe_unused]] UInt32 m_Unused = 0;
     Block* m_Begin = nullptr;
     Block* m_Current = nullptr;
     char* m_Cursor = nullptr;

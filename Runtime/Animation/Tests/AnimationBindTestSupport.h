@@ -12,6 +12,7 @@
 #include <vector>
 #include "Runtime/Animation/AnimationRegistration.h"
 #include "Runtime/Animation/AnimationScriptingHooks.h"
+#include "Runtime/Animation/Tests/AnimationStateTestSupport.h"
 #include "Runtime/Core/BaseClasses/Component.h"
 #include "Runtime/Core/BaseClasses/NamedObject.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
@@ -72,9 +73,15 @@ IMPLEMENT_OBJECT_CLASS_INLINE(BindTestFields)
 
 class BindTestDerivedFields : public BindTestFields
 {
-    DECLARE_OBJECT_CLASS(BindTestDerivedFields, BindTestFields, 226)
+    DECLARE_OBJECT_CLASS(BindTestDerivedFields, BindTestFields, 222)
 public:
     BindTestDerivedFields(MemLabelId label, int mode) : BindTestFields(label, mode) {}
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Extra, "m_Extra");
+    }
+    float m_Extra = 0.0f; // only the subclass has it
 };
 IMPLEMENT_OBJECT_CLASS_INLINE(BindTestDerivedFields)
 
@@ -147,14 +154,15 @@ struct BindTestManaged
     float armour = 0.0f;
 };
 
-// A script behaviour (class 114). Its type tree lists the managed fields at
-// their addresses in the block, and one float ("outside") that lies past the
-// part of the block that counts as the instance.
-class BindTestBehaviour : public Behaviour
+// A script behaviour (class 114, declared by the state tests' script class).
+// Its type tree lists the managed fields at their addresses in the block,
+// and one float ("outside") that lies past the part of the block that
+// counts as the instance.
+class BindTestBehaviour : public animstatetest::StateTestScript
 {
-    DECLARE_OBJECT_CLASS(BindTestBehaviour, Behaviour, 114)
+    DECLARE_OBJECT_CLASS(BindTestBehaviour, animstatetest::StateTestScript, 114)
 public:
-    BindTestBehaviour(MemLabelId label, int mode) : Behaviour(label, mode) {}
+    BindTestBehaviour(MemLabelId label, int mode) : animstatetest::StateTestScript(label, mode) {}
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
@@ -184,7 +192,6 @@ inline scenetest::SceneTestClass<BindTestMaterial> s_BindMaterialClass;
 inline scenetest::SceneTestClass<BindTestRenderer> s_BindRendererClass;
 inline scenetest::SceneTestClass<BindTestSkinnedRenderer> s_BindSkinnedRendererClass;
 inline scenetest::SceneTestClass<BindTestScript> s_BindScriptClass;
-inline scenetest::SceneTestClass<BindTestBehaviour> s_BindBehaviourClass;
 
 inline BindTestBehaviour* AsBindBehaviour(Object& object)
 {

@@ -179,19 +179,18 @@ TEST_F(AnimationBindingCacheTest, GameObjectActivityAndAnimatorCurves)
     root.Activate();
 }
 
-TEST_F(AnimationBindingCacheTest, ClassTablesAreBuiltOnceAndServeEveryInstanceAndSubclass)
+TEST_F(AnimationBindingCacheTest, ClassTablesAreBuiltOnceAndServeEveryInstanceOfTheClass)
 {
     GameObject& first = Root();
     GameObject& second = MakeGameObject("Second");
     BindTestFields& a = AddComponent<BindTestFields>(first);
-    BindTestDerivedFields& b = AddComponent<BindTestDerivedFields>(second);
+    BindTestFields& b = AddComponent<BindTestFields>(second);
     BoundProperty boundA;
     BoundProperty boundB;
     ASSERT_EQ(Cache().BindGeneric(Binding(1, BindTestFields::kClassID, "m_Speed"), TransformOf(first), boundA),
               kAnimationValueFloat);
     const FieldBindingTable* table = Cache().GetClassTable(BindTestFields::kClassID);
     ASSERT_NE(table, nullptr);
-    // A subclass component answers a binding of its base class, through the base's table.
     ASSERT_EQ(Cache().BindGeneric(Binding(1, BindTestFields::kClassID, "m_Speed"), TransformOf(second), boundB),
               kAnimationValueFloat);
     EXPECT_EQ(Cache().GetClassTable(BindTestFields::kClassID), table);
@@ -202,6 +201,36 @@ TEST_F(AnimationBindingCacheTest, ClassTablesAreBuiltOnceAndServeEveryInstanceAn
     EXPECT_EQ(reinterpret_cast<const void*>(table->entries), reinterpret_cast<const void*>(table + 1));
     for (int i = 1; i < table->count; ++i)
         EXPECT_LT(table->entries[i - 1].attributeHash, table->entries[i].attributeHash);
+}
+
+TEST_F(AnimationBindingCacheTest, ASubclassComponentBindsThroughItsOwnTable)
+{
+    // The subclass is met first; its extra field must not bind on a base-class component.
+    GameObject& derivedOwner = Root();
+    GameObject& baseOwner = MakeGameObject("Base");
+    BindTestDerivedFields& derived = AddComponent<BindTestDerivedFields>(derivedOwner);
+    AddComponent<BindTestFields>(baseOwner);
+    struct Row
+    {
+        GameObject* go;
+        const char* attribute;
+        int result;
+        const void* target;
+    } rows[] = {
+        {&derivedOwner, "m_Extra", kAnimationValueFloat, &derived.m_Extra},
+        {&derivedOwner, "m_Speed", kAnimationValueFloat, &derived.m_Speed},
+        {&baseOwner, "m_Extra", kAnimationBindingUnbound, nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        BoundProperty bound;
+        EXPECT_EQ(Cache().BindGeneric(Binding(1, BindTestFields::kClassID, row.attribute), TransformOf(*row.go), bound),
+                  row.result)
+            << row.attribute;
+        EXPECT_EQ(bound.target, reinterpret_cast<uintptr_t>(row.target)) << row.attribute;
+    }
+    EXPECT_NE(Cache().GetClassTable(BindTestDerivedFields::kClassID), nullptr);
+    EXPECT_NE(Cache().GetClassTable(BindTestFields::kClassID), Cache().GetClassTable(BindTestDerivedFields::kClassID));
 }
 
 TEST_F(AnimationBindingCacheTest, ScriptFieldsGetATablePerScriptClass)

@@ -6,12 +6,11 @@
 #include "Runtime/Animation/Memory/TavrinAllocator.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 
-using tavrin::memory::ChainedAllocator;
-
+namespace blobtest
+{
 namespace
 {
-
-size_t BlobBlockDataSize(const ChainedAllocator::Block* block) { return block != nullptr ? block->size : 0; }
+using tavrin::memory::ChainedAllocator;
 
 // The chain's data sizes in order.
 std::vector<size_t> BlobChain(const ChainedAllocator& allocator)
@@ -180,3 +179,4 @@ TEST(AnimationBlobAllocatorTest, HeapAllocatorServesAlignedRequests)
 }
 
 } // namespace
+} // namespace blobtest

@@ -8,8 +8,8 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 
-using namespace blobtest;
-
+namespace blobtest
+{
 namespace
 {
 
@@ -126,7 +126,9 @@ TEST(AnimationBlobMuscleTest, RoundTripKeepsEveryPartBitForBit)
         EXPECT_TRUE(allocator.Owns(part.data, part.count * part.size)); // inside the clip's blocks
         EXPECT_TRUE(Aligned(part.data, part.alignment));
         if (part.expected != nullptr)
+        {
             EXPECT_TRUE(MuscleSameBits(part.data, part.expected, part.count * part.size));
+        }
     }
     EXPECT_EQ(read->m_StartTime, 0.25f);
     EXPECT_EQ(read->m_StopTime, 2.75f);
@@ -220,14 +222,16 @@ TEST(AnimationBlobMuscleTest, CountsTheStreamCannotHoldAreRefused)
         {"value layout", Words({1, 0x5353A0A0u}), Words({0x10000000u, 0x5353A0A0u}), 0},
         {"value deltas", Words({1, d0w, d1w}), Words({0x7FFFFFFFu, d0w, d1w}), 0},
         {"a negative count", Words({1, d0w, d1w}), Words({0x80000000u, d0w, d1w}), 0},
-        {"a truncated stream", {}, {}, 12},
+        {"a truncated stream", Words({}), Words({}), 12},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         dynamic_array<UInt8> spliced = bytes;
         if (!c.pattern.empty())
+        {
             ASSERT_TRUE(Splice(spliced, c.pattern, c.replacement));
+        }
         spliced.resize_uninitialized(spliced.size() - c.cut);
         LogCapture log;
         ChainedAllocator allocator(ChainedAllocator::kClipBlockSize);
@@ -292,3 +296,4 @@ TEST(AnimationBlobMuscleTest, TypeTreeDescribesADefaultConstant)
 }
 
 } // namespace
+} // namespace blobtest

@@ -15,7 +15,25 @@
 
 namespace blobtest
 {
-using namespace tavrin::animation;
+// Declarations, not a directive: they hide any global record of the same name.
+using tavrin::animation::Axes;
+using tavrin::animation::AvatarConstant;
+using tavrin::animation::Clip;
+using tavrin::animation::ClipMuscleConstant;
+using tavrin::animation::CreateAvatarConstant;
+using tavrin::animation::CreateClipMuscleConstant;
+using tavrin::animation::FindSkeletonNode;
+using tavrin::animation::Hand;
+using tavrin::animation::Handle;
+using tavrin::animation::Human;
+using tavrin::animation::IsAvatarConstantValid;
+using tavrin::animation::Node;
+using tavrin::animation::Skeleton;
+using tavrin::animation::SkeletonPose;
+using tavrin::animation::TransferClipMuscleConstant;
+using tavrin::animation::ValueArrayConstant;
+using tavrin::animation::ValueConstant;
+using tavrin::animation::ValueDelta;
 using tavrin::memory::Allocator;
 using tavrin::memory::ChainedAllocator;
 

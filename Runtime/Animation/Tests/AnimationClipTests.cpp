@@ -5,9 +5,7 @@
 #include "Runtime/Animation/Tests/AnimationClipTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 
-using namespace cliptest;
-
-namespace animationcliptest
+namespace cliptest::animationcliptest
 {
 std::vector<float> s_Fired;
 void RecordFired(AnimationEvent& event, AnimationState*, Component&)
@@ -23,13 +21,16 @@ void CountCallback(AnimationClip* clip, AnimationStateList&)
     s_LastCallbackClip = clip;
 }
 
-// Restores the two global hooks the tests install.
+// Puts back the two global hooks the tests replace (the module's own, when
+// it installed them).
 struct HookGuard
 {
+    FireAnimationEventFunction fire = GetFireAnimationEventFunction();
+    DidModifyClipCallback clipChanged = AnimationClip::GetDidModifyClipCallback();
     ~HookGuard()
     {
-        SetFireAnimationEventFunction(nullptr);
-        AnimationClip::SetDidModifyClipCallback(nullptr);
+        SetFireAnimationEventFunction(fire);
+        AnimationClip::SetDidModifyClipCallback(clipChanged);
     }
 };
 
@@ -40,9 +41,6 @@ std::vector<float> EventTimes(const AnimationClip& clip)
         times.push_back(e.time);
     return times;
 }
-} // namespace animationcliptest
-
-using namespace animationcliptest;
 
 class AnimationClipTest : public ClipTest {};
 
@@ -287,3 +285,4 @@ TEST_F(AnimationClipTest, UsersAreLinkedBothWaysAndUnlinkedWithTheClip)
     DestroyObjectChecked(clip);
     EXPECT_EQ(user.GetUserList().GetSize(), 0u);
 }
+} // namespace cliptest::animationcliptest

@@ -9,9 +9,7 @@
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
 
-using namespace cliptest;
-
-namespace cliptransfertest
+namespace cliptest::cliptransfertest
 {
 UInt32 WordAt(const dynamic_array<UInt8>& bytes, size_t offset)
 {
@@ -71,9 +69,6 @@ void FillEverything(AnimationClip& clip)
     clip.SetBounds(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.5f, 0.5f, 0.5f)));
     clip.ClipWasModified();
 }
-} // namespace cliptransfertest
-
-using namespace cliptransfertest;
 
 class AnimationClipTransferTest : public ClipTest {};
 
@@ -325,8 +320,6 @@ TEST_F(AnimationClipTransferTest, MuscleClipOfAnAnimatorClip)
     }
 }
 
-namespace cliptransfertest
-{
 class ShiftIDs : public GenerateIDFunctor
 {
 public:
@@ -338,7 +331,6 @@ public:
     }
     std::vector<SInt32> seen;
 };
-} // namespace cliptransfertest
 
 TEST_F(AnimationClipTransferTest, RemappingVisitsEveryReference)
 {
@@ -460,3 +452,4 @@ TEST_F(AnimationClipTransferTest, ClassRegistrations)
         EXPECT_EQ(info->className, c.name);
     }
 }
+} // namespace cliptest::cliptransfertest

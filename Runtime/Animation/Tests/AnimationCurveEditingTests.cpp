@@ -5,9 +5,7 @@
 #include "Runtime/Animation/AnimationCurveUtility.h"
 #include "Runtime/Animation/Tests/AnimationClipTestSupport.h"
 
-using namespace cliptest;
-
-namespace curveeditingtest
+namespace cliptest::curveeditingtest
 {
 std::vector<float> Times(const AnimationCurve& curve)
 {
@@ -16,9 +14,6 @@ std::vector<float> Times(const AnimationCurve& curve)
         times.push_back(key.time);
     return times;
 }
-} // namespace curveeditingtest
-
-using namespace curveeditingtest;
 
 TEST(AnimationCurveEditing, FindClosestKeyIndex)
 {
@@ -237,3 +232,4 @@ TEST_F(AnimationCurveClipRangeTest, CopyClipCurvesInRangeWithLoopFrame)
     EXPECT_GE(Dot(rotation.GetKey(last).value, rotation.GetKey(last - 1).value), 0.0f);
     EXPECT_NEAR(copy.GetRange().second, 1.1f, 1e-6f);
 }
+} // namespace cliptest::curveeditingtest

@@ -133,6 +133,33 @@ TEST_F(AnimationManagerTest, AnAnimatePhysicsComponentIsUpdatedOnlyInsideFixedSt
     EXPECT_EQ(TimeOf(physics), physicsBefore);
 }
 
+TEST_F(AnimationManagerTest, TheModuleDeclaresItsClassesWithTheirNamesAndBases)
+{
+    const struct
+    {
+        int classID;
+        const char* name;
+        int baseClassID;
+        bool isAbstract;
+    } classes[] = {
+        {kAnimationClassID, "Animation", kBehaviourClassID, false},
+        {kAnimationClipClassID, "AnimationClip", kMotionClassID, false},
+        {kRuntimeAnimatorControllerClassID, "RuntimeAnimatorController", kNamedObjectClassID, true},
+        {kAvatarClassID, "Avatar", kNamedObjectClassID, false},
+        {kMotionClassID, "Motion", kNamedObjectClassID, true},
+        {kAnimatorOverrideControllerClassID, "AnimatorOverrideController", kRuntimeAnimatorControllerClassID, false},
+    };
+    for (const auto& c : classes)
+    {
+        const ClassInfo* info = FindClassInfo(c.classID);
+        ASSERT_NE(info, nullptr) << c.name;
+        EXPECT_EQ(info->className, c.name);
+        ASSERT_NE(info->base, nullptr) << c.name;
+        EXPECT_EQ(info->base->classID, c.baseClassID) << c.name;
+        EXPECT_EQ(info->isAbstract, c.isAbstract) << c.name;
+    }
+}
+
 struct NetworkCountCase
 {
     int count;

@@ -161,6 +161,16 @@ TEST_F(AnimationSetBindingsTest, AnimatorInternalCurveTakesACurveNumberButNoSlot
     EXPECT_EQ(set.animationSet->clips[0].floatIndices[0], 1);
 }
 
+TEST_F(AnimationSetBindingsTest, UntypedTransformAttributesAdvanceByTheirOwnCurve)
+{
+    // An attribute other than position, rotation and scale has no value but occupies one curve.
+    AnimationSetBindings& set = Build({{{TransformBinding("A", 4), FloatBinding("", "f", 137)}, 2}});
+    EXPECT_EQ(set.transformBindingCount, 0u);
+    EXPECT_EQ(set.valueLayout->m_Count, 1u);
+    EXPECT_EQ(set.animationSet->clips[0].floatIndices[0], 1);
+    EXPECT_EQ(set.animationSet->clips[0].curveCountToEvaluate, 2u);
+}
+
 TEST_F(AnimationSetBindingsTest, ParameterCurvesAndGravityWeightFindTheirValues)
 {
     m_Controller.parameters = m_Builder.Parameters({"Speed", "Unused", "GravityWeight"});

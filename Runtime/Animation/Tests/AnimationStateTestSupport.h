@@ -86,6 +86,10 @@ protected:
     void SetUp() override
     {
         scenetest::EnsureModuleRuntime<&DeclareAnimationClasses>();
+        // The class start's hooks, as the engine has them (other suites install their own).
+        if (AnimationClip::GetDidModifyClipCallback() != &AnimationState::ClipChangedCallback ||
+            GetFireAnimationEventFunction() == nullptr)
+            InitializeAnimationClass();
         StartFrameClock(0.02f);
         SetAnimationScriptingHooks(&m_Hooks);
         m_Owner = &MakeGameObject("owner");

@@ -226,12 +226,16 @@ class StandInController : public RuntimeAnimatorController
     DECLARE_OBJECT_CLASS(StandInController, RuntimeAnimatorController, kAnimatorControllerClassID)
 public:
     StandInController(MemLabelId label, int mode) : RuntimeAnimatorController(label, mode), m_Allocator(kMemAnimation) {}
-    ~StandInController() override { DestroyAnimationSetBindings(m_Bindings, m_Allocator); }
+    ~StandInController() override
+    {
+        NotifyUsersOfDestruction();
+        DestroyAnimationSetBindings(m_Bindings, m_Allocator);
+    }
 
     AnimatorControllerConstant* GetControllerConstant() override { return m_Constant; }
     AnimationSetBindings* GetAnimationSetBindings() override
     {
-        if (m_Bindings == nullptr)
+        if (m_Bindings == nullptr && !IsBeingDestroyed())
             m_Bindings = CreateAnimationSetBindings(m_Constant, m_Clips, m_Allocator);
         return m_Bindings;
     }
@@ -260,10 +264,11 @@ public:
     {
         StandInAnimatorUser& user = static_cast<StandInAnimatorUser&>(receiver);
         ++user.m_Notices;
-        if (RuntimeAnimatorController* controller = static_cast<RuntimeAnimatorController*>(user.m_Link.GetList()
-                                                                                               ? user.m_Link.GetList()->GetOwner()
-                                                                                               : nullptr))
-            user.m_LastSet = controller->GetAnimationSetBindings();
+        ObjectUserList* list = user.m_Link.GetList();
+        RuntimeAnimatorController* controller =
+            list != nullptr ? static_cast<RuntimeAnimatorController*>(list->GetOwner()) : nullptr;
+        user.m_LastSet = controller != nullptr && !controller->IsBeingDestroyed() ? controller->GetAnimationSetBindings()
+                                                                                  : nullptr;
     }
     void Play(RuntimeAnimatorController& controller) { m_Link.Set(controller.GetUserList()); }
 

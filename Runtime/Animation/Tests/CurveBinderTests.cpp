@@ -128,6 +128,22 @@ TEST_F(CurveBinderTest, FieldAttributesBindByTypeAndDottedPath)
     }
 }
 
+TEST_F(CurveBinderTest, ASubclassFieldNeverBindsOnABaseClassObject)
+{
+    GameObject& go = MakeGameObject("Root");
+    BindTestDerivedFields& derived = AddComponent<BindTestDerivedFields>(go);
+    BindTestFields& plain = AddComponent<BindTestFields>(MakeGameObject("Other"));
+    uintptr_t target = 0;
+    int kind = 0;
+    // The subclass is met first under the base class's key.
+    ASSERT_TRUE(GetCurveBinder().CalculateTarget(BindTestFields::kClassID, derived, "m_Extra", target, kind));
+    EXPECT_EQ(target, reinterpret_cast<uintptr_t>(&derived.m_Extra));
+    EXPECT_FALSE(GetCurveBinder().CalculateTarget(BindTestFields::kClassID, plain, "m_Extra", target, kind));
+    EXPECT_EQ(target, 0u);
+    ASSERT_TRUE(GetCurveBinder().CalculateTarget(BindTestFields::kClassID, plain, "m_Speed", target, kind));
+    EXPECT_EQ(target, reinterpret_cast<uintptr_t>(&plain.m_Speed));
+}
+
 TEST_F(CurveBinderTest, GameObjectTransformAndBlendShapeAttributes)
 {
     GameObject& go = MakeGameObject("Root");

@@ -27,6 +27,11 @@ struct QuaternionCurve
 class CompressedAnimationCurve
 {
 public:
+    // Declared so the record is no aggregate: "Element element{}" in the array
+    // transfers then default-constructs the packed vectors (whose arrays have
+    // an explicit default constructor) instead of copy-initialising them.
+    CompressedAnimationCurve() = default;
+
     // Fills every field from curve (the times are shifted so that a negative
     // first time becomes 0; the clip reports such keys).
     static void CompressQuatCurve(CompressedAnimationCurve& compressed, const QuaternionCurve& curve);

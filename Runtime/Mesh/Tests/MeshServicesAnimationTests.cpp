@@ -35,7 +35,7 @@ TEST_F(MeshServicesAnimationTest, BlendShapeChannelsAndWeightsOfTheRenderersMesh
     for (const Row& row : rows)
     {
         EXPECT_EQ(services.GetBlendShapeChannelIndex(*row.renderer, row.name), row.index) << row.name;
-        EXPECT_EQ(services.GetBlendShapeChannelIndexByHash(*row.renderer, NameHash(row.name)), row.index) << row.name;
+        EXPECT_EQ(services.GetBlendShapeChannelIndexByHash(*row.renderer, skinnedtest::NameHash(row.name)), row.index) << row.name;
     }
     services.SetBlendShapeWeight(renderer, 2, 35.0f);
     EXPECT_EQ(renderer.GetBlendShapeWeight(2), 35.0f);
