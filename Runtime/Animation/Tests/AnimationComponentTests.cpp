@@ -56,6 +56,24 @@ TEST_F(AnimationComponent, CrossFadeOnTwoLevelsFollowsTheFadeWeights)
     }
 }
 
+TEST_F(AnimationComponent, AStateEndingByItsStopTimeLeavesItsLastFrame)
+{
+    AnimationClip& once = MakeClip("once", kWrapModeOnce);
+    AddPosition(once, "Arm", {{0.0f, Vector3f(0.0f, 0.0f, 0.0f)}, {1.0f, Vector3f(4.0f, 0.0f, 0.0f)}});
+    Animation& animation = MakeAnimation({&once});
+    animation.Play("once", Animation::kStopSameLayer);
+    const float rows[][2] = {{0.5f, 2.0f}, {0.4f, 3.6f}, {0.2f, 4.0f}, {0.3f, 4.0f}};
+    for (const auto& row : rows)
+    {
+        Step(row[0]);
+        EXPECT_NEAR(row[1], Arm().GetLocalPosition().x, 1e-3f) << row[0];
+    }
+    AnimationState& state = *animation.GetState("once");
+    EXPECT_FALSE(state.GetEnabled());
+    EXPECT_EQ(0.0, state.GetTime()) << "stopped states rewind";
+    EXPECT_EQ(0.0f, state.GetWeight()) << "it ended by fading out at once; the last sample borrowed a weight";
+}
+
 TEST_F(AnimationComponent, ShortCrossFadeStopsTheLayerAtOnce)
 {
     Animation& animation = MakeWalkAndRun();
