@@ -253,6 +253,21 @@ TEST_F(AnimationComponent, QueuedCloneWaitsForTheOthersOfItsLayer)
     EXPECT_FALSE(clone->GetEnabled()) << "stopping by name stops its clones";
 }
 
+TEST_F(AnimationComponent, AQueuedCloneThatEndsGoesInThatUpdate)
+{
+    AnimationClip& once = MakeClip("once", kWrapModeOnce);
+    AddPosition(once, "Arm", {{0.0f, Vector3f(0.0f, 0.0f, 0.0f)}, {0.5f, Vector3f(1.0f, 0.0f, 0.0f)}});
+    Animation& animation = MakeAnimation({&once});
+    ASSERT_NE(nullptr, animation.PlayQueued("once", Animation::kPlayNow, Animation::kStopSameLayer));
+    EXPECT_EQ(2, animation.GetStateCount());
+    Step(0.3f);
+    EXPECT_EQ(2, animation.GetStateCount());
+    EXPECT_TRUE(animation.IsPlaying("once")) << "through its clone";
+    Step(0.3f);
+    EXPECT_EQ(1, animation.GetStateCount()) << "the clone ended and went";
+    EXPECT_FALSE(animation.IsPlaying());
+}
+
 TEST_F(AnimationComponent, RemovingAndAddingClipsDropTheQueueEntriesOfTheirClones)
 {
     struct Case
