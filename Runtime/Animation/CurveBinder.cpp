@@ -146,8 +146,9 @@ void CurveID::CalculateHash()
 
 bool CurveID::operator==(const CurveID& other) const
 {
+    auto text = [](const char* s) { return s != nullptr ? s : ""; };
     return hash == other.hash && classID == other.classID && script == other.script &&
-           std::strcmp(path, other.path) == 0 && std::strcmp(attribute, other.attribute) == 0;
+           std::strcmp(text(path), text(other.path)) == 0 && std::strcmp(text(attribute), text(other.attribute)) == 0;
 }
 
 void CurveIDLookup::Init()
@@ -244,6 +245,11 @@ bool CurveBinder::CalculateTarget(int classID, Object& object, const char* attri
     if (attribute == nullptr)
         return false;
     bool bound = false;
+    // The class decides how the object is read: it must really be one (material
+    // keys are read on the renderer that holds the materials).
+    if (classID == kMaterialClassID ? !IsDerivedFromClassID(object.GetClassID(), kRendererClassID)
+                                    : !IsDerivedFromClassID(object.GetClassID(), classID))
+        return false;
     if (classID == kGameObjectClassID && std::strcmp(attribute, "m_IsActive") == 0)
     {
         target = reinterpret_cast<uintptr_t>(&object);

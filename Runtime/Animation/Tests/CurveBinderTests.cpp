@@ -186,6 +186,34 @@ TEST_F(CurveBinderTest, GameObjectTransformAndBlendShapeAttributes)
     EXPECT_FALSE(GetCurveBinder().CalculateTarget(137, skinned, "blendShape.Blink", target, kind));
 }
 
+TEST_F(CurveBinderTest, AnObjectNotOfTheKeysClassIsNeverRead)
+{
+    GameObject& go = MakeGameObject("Root");
+    BindTestFields& fields = AddComponent<BindTestFields>(go);
+    struct Row
+    {
+        int classID;
+        Object* object;
+        const char* attribute;
+    } rows[] = {
+        {4, &fields, "m_LocalPosition"},
+        {1, &fields, "m_IsActive"},
+        {137, &fields, "blendShape.Blink"},
+        {21, &fields, "_Color.a"},     // materials are read on a renderer
+        {226, &fields, "m_Speed"},     // a base object under its subclass's key
+        {4, &go, "m_LocalPosition"},
+    };
+    for (const Row& row : rows)
+    {
+        uintptr_t target = 5;
+        int kind = 5;
+        EXPECT_FALSE(GetCurveBinder().CalculateTarget(row.classID, *row.object, row.attribute, target, kind))
+            << row.classID << " " << row.attribute;
+        EXPECT_EQ(target, 0u);
+        EXPECT_EQ(kind, kUnbound);
+    }
+}
+
 TEST_F(CurveBinderTest, MaterialAttributesGiveSlotPropertyAndComponent)
 {
     GameObject& go = MakeGameObject("Root");
