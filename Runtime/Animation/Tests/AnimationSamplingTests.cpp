@@ -196,6 +196,28 @@ TEST_F(AnimationSampling, DestroyingAnAnimatedChildRebinds)
     EXPECT_EQ(1, unbound) << "the hand's curve stays in the table, unbound";
 }
 
+TEST_F(AnimationSampling, AClipDestroyedUnderPlayingStatesStopsWriting)
+{
+    AnimationClip& walk = MakeClip("walk", kWrapModeLoop);
+    AddConstantPosition(walk, "Arm", Vector3f(1.0f, 0.0f, 0.0f));
+    AnimationClip& run = MakeClip("run", kWrapModeLoop);
+    AddConstantPosition(run, "Arm", Vector3f(3.0f, 0.0f, 0.0f));
+    Animation& animation = MakeAnimation({&walk, &run});
+    animation.Play("walk", Animation::kStopSameLayer);
+    animation.Blend("run", 1.0f, 0.0f);
+    animation.PlayQueued("run", Animation::kPlayNow, Animation::kStopAll);
+    Step(0.1f);
+    EXPECT_NEAR(3.0f, Arm().GetLocalPosition().x, 1e-4f);
+    DestroyObjectChecked(&run);
+    Step(0.1f);
+    for (AnimationState* state : animation.GetStates())
+        if (state->GetName() != "walk")
+            EXPECT_EQ(nullptr, state->GetClip()) << state->GetName();
+    animation.Play("walk", Animation::kStopAll);
+    Step(0.1f);
+    EXPECT_NEAR(1.0f, Arm().GetLocalPosition().x, 1e-4f) << "the survivors sample alone";
+}
+
 TEST_F(AnimationSampling, StatesSortByLayerThenNameDescending)
 {
     struct Named
