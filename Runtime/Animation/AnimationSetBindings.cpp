@@ -74,12 +74,6 @@ struct BindingLess
 
 typedef std::map<GenericBinding, Slot, BindingLess> SlotMap;
 
-// The clip's constant in the constant records' type.
-const ctrl_anim::ClipMuscleConstant* GetClipConstant(const AnimationClip& clip)
-{
-    return reinterpret_cast<const ctrl_anim::ClipMuscleConstant*>(clip.GetRuntimeAsset());
-}
-
 // Curves of the streamed and dense parts: the constant part starts after them.
 UInt32 SampledCurveCount(const ctrl_anim::ClipMuscleConstant& constant)
 {
@@ -242,7 +236,7 @@ T* CopyToAllocator(ctrl_mem::Allocator& allocator, const std::vector<T>& items)
 AnimationSetClipSource GetAnimationSetClipSource(const AnimationClip* clip, std::vector<SInt32>& scratch)
 {
     AnimationSetClipSource source;
-    const ctrl_anim::ClipMuscleConstant* constant = clip != nullptr ? ctrlset::GetClipConstant(*clip) : nullptr;
+    const ctrl_anim::ClipMuscleConstant* constant = clip != nullptr ? clip->GetRuntimeAsset() : nullptr;
     if (constant == nullptr)
         return source;
     const AnimationClipBindingConstant& bindings = clip->GetBindingConstant();

@@ -1,7 +1,9 @@
 #include "Runtime/Animation/AnimatorOverrideController.h"
+#include <string>
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 
 IMPLEMENT_OBJECT_CLASS(AnimatorOverrideController)
@@ -58,7 +60,26 @@ void AnimatorOverrideController::PostLoad(int mode)
 
 RuntimeAnimatorController* AnimatorOverrideController::GetSourceController() const
 {
-    return m_Controller.Dereference();
+    RuntimeAnimatorController* source = m_Controller.Dereference();
+    // Overrides of overrides must end in a controller of another kind: a chain
+    // that comes back here would forward every operation forever.
+    const RuntimeAnimatorController* step = source;
+    for (int depth = 0; step != nullptr && step->GetClassID() == kClassID; ++depth)
+    {
+        if (step == this || depth > 64)
+        {
+            if (!m_ReportedCycle)
+            {
+                m_ReportedCycle = true;
+                const std::string message = std::string("The override controller '") + GetName() +
+                                            "' overrides itself through its controllers; it plays nothing";
+                ErrorStringObject(message.c_str(), const_cast<AnimatorOverrideController*>(this));
+            }
+            return nullptr;
+        }
+        step = static_cast<const AnimatorOverrideController*>(step)->m_Controller.Dereference();
+    }
+    return source;
 }
 
 AnimatorControllerConstant* AnimatorOverrideController::GetControllerConstant()

@@ -63,6 +63,8 @@ private:
     AnimationSetBindings* m_AnimationSetBindings = nullptr;
     tavrin::memory::TavrinAllocator m_Allocator;
     ObjectUserLink m_ControllerLink;
+    // A chain of overrides back to this one is reported once.
+    mutable bool m_ReportedCycle = false;
 };
 
 // In the header: the content builder runs the field lists with its text backends.

@@ -63,7 +63,10 @@ void Clip_SetCurve(Obj* self, const Str* relativePath, Obj* type, const Str* pro
     ScriptingManager* manager = GetScriptingManagerPtr();
     ScriptingClassPtr klass = manager != nullptr ? manager->GetScriptingTypeRegistry().GetTypeFromSystemType(type)
                                                  : nullptr;
-    const int classID = klass != nullptr ? FindNativeClassIDForScriptingClass(klass) : -1;
+    int classID = klass != nullptr ? FindNativeClassIDForScriptingClass(klass) : -1;
+    // Only components carry curves: any other engine class is refused as no class at all.
+    if (classID != -1 && !IsDerivedFromClassID(classID, kComponentClassID))
+        classID = -1;
     SInt32 scriptInstanceID = 0;
     if (classID == kMonoBehaviourClassID)
     {

@@ -240,6 +240,13 @@ TEST_F(AnimatorBindingTest, FloatCurvesBindByPathAndDefaultFromTheScene)
     EXPECT_EQ(defaults.floatValues[0], 1.0f);
     EXPECT_EQ(defaults.floatValues[1], 7.0f); // the parameter's default
     EXPECT_EQ(defaults.floatValues[2], 0.25f);
+
+    // A destroyed target leaves its record unbound; writes pass it over.
+    DestroyObjectChecked(x.GetGameObject());
+    EXPECT_EQ(constant.floatBindings[0].kind, kBoundUnbound);
+    EXPECT_EQ(constant.floatBindings[0].targetObject, nullptr);
+    WriteFloatValues(constant, defaults);
+    EXPECT_EQ(own.m_Notices, 1);
 }
 
 TEST_F(AnimatorBindingTest, FieldOwnersHearOncePerRunOfWrites)

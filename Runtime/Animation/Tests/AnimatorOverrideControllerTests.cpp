@@ -2,6 +2,7 @@
 #include <vector>
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Tests/AnimatorTestSupport.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 
 namespace
@@ -168,6 +169,22 @@ TEST_F(AnimatorOverrideTest, LoadingAfterTheSourceIsReplacedLinksTheNewSource)
     DestroyObjectChecked(&replacement);
     EXPECT_FALSE(m_Override->IsLinkedToSource());
     EXPECT_EQ(user.m_Notices, 3);
+}
+
+TEST_F(AnimatorOverrideTest, OverridesThatComeBackToThemselvesPlayNothing)
+{
+    AnimatorOverrideController& other = MakeObject<AnimatorOverrideController>();
+    other.SetSourceController(m_Override);
+    m_Override->SetSourceController(&other);
+    m_Override->SetName("loop");
+    LogCapture log;
+    EXPECT_EQ(m_Override->GetControllerConstant(), nullptr);
+    EXPECT_TRUE(m_Override->GetAnimationClips().empty());
+    EXPECT_TRUE(other.GetDependencyClips().empty());
+    EXPECT_EQ(m_Override->GetAnimationSetBindings(), nullptr);
+    EXPECT_EQ(m_Override->StringFromID(1), EngineString());
+    ASSERT_EQ(log.Count(), 2u); // once for each of the two
+    EXPECT_NE(log.Entries()[0].message.find("overrides itself"), std::string::npos);
 }
 
 TEST_F(AnimatorOverrideTest, StoredFormKeepsTheSourceAndThePairs)

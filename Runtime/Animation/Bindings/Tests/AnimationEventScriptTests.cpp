@@ -13,6 +13,7 @@
 #include "ScriptApi/Animation/Animation.h"
 #include "ScriptApi/Animation/AnimationCalls.h"
 #include "ScriptApi/Animation/LegacyAnimation.h"
+#include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 using managed::Ref;
@@ -21,6 +22,8 @@ namespace animscripttest
 {
 // What the last event method got, kept past its call.
 inline Ref<VelmoEngine::AnimationEvent> s_HeldEvent;
+// The component an event method controls.
+inline Ref<VelmoEngine::Animation> s_Controlled;
 
 class EventScript : public VelmoEngine::MonoBehaviour
 {
@@ -39,7 +42,8 @@ class EventScript : public VelmoEngine::MonoBehaviour
             .Method<&EventScript::TakeTwo>("TakeTwo")
             .Method<&EventScript::TakeDouble>("TakeDouble")
             .Method<&EventScript::Fail>("Fail")
-            .Method<&EventScript::Routine>("Routine");
+            .Method<&EventScript::Routine>("Routine")
+            .Method<&EventScript::RemoveClipNow>("RemoveClipNow");
     }
     void Step() { See("Step"); }
     void TakeFloat(float value) { See("float " + std::to_string(value)); }
@@ -48,7 +52,7 @@ class EventScript : public VelmoEngine::MonoBehaviour
     void TakeEvent(Ref<VelmoEngine::AnimationEvent> value)
     {
         s_HeldEvent = value;
-        Ref<VelmoEngine::TrackedReference> state = value->get_animationState();
+        Ref<VelmoEngine::AnimationState> state = value->get_animationState();
         See("event " + value->get_functionName()->ToUtf8() + " " + value->get_stringParameter()->ToUtf8() +
             (state ? " state" : " no state"));
     }
@@ -60,6 +64,14 @@ class EventScript : public VelmoEngine::MonoBehaviour
     {
         See("Fail");
         managed::Throw(managed::New<managed::InvalidOperationException>("event failed"));
+    }
+    // Removes the clip whose state fires the event, then asks for its state.
+    void RemoveClipNow(Ref<VelmoEngine::AnimationEvent> value)
+    {
+        Ref<VelmoEngine::AnimationState> state = value->get_animationState();
+        s_Controlled->RemoveClip(Text("clip"));
+        See(std::string("removed, state ") + (VelmoEngine::TrackedReference::op_Implicit(state.Get()) ? "held" : "gone") +
+            ", clips " + std::to_string(s_Controlled->GetClipCount()));
     }
     Ref<managed::IEnumerator> Routine()
     {
@@ -84,8 +96,14 @@ class LaterScript : public VelmoEngine::MonoBehaviour
     void TakeTwo() { See("later TakeTwo"); } // no parameters here: it is called
 };
 
+// Never put on an object: no script asset names it.
+class UnusedScript : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", UnusedScript, VelmoEngine::MonoBehaviour)
+};
+
 monotest::ScriptImageRegistration s_EventScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
-    managed::DeclareScriptClasses<EventScript, LaterScript>(image);
+    managed::DeclareScriptClasses<EventScript, LaterScript, UnusedScript>(image);
 });
 
 namespace
@@ -96,6 +114,7 @@ protected:
     void TearDown() override
     {
         s_HeldEvent = nullptr;
+        s_Controlled = nullptr;
         AnimationScriptTest::TearDown();
     }
     // A game object with an Animation and the two scripts, in that order.
@@ -220,6 +239,72 @@ TEST_F(AnimationEventScriptTest, ABadSignatureIsReportedPerBehaviourAndTheOthers
                           : 0;
         EXPECT_EQ(errors, c.errors) << log.Console();
     }
+}
+
+TEST_F(AnimationEventScriptTest, SetCurveTakesTheClassOfTheManagedType)
+{
+    AnimationClip& clip = MakeClip("edited");
+    Ref<VelmoEngine::AnimationClip> twin(dynamic_cast<VelmoEngine::AnimationClip*>(Twin(clip).Get()));
+    Ref<VelmoEngine::AnimationCurve> curve = managed::New<VelmoEngine::AnimationCurve>();
+    curve->Ctor(managed::Array<VelmoEngine::Keyframe>::Create({VelmoEngine::Keyframe{0.0f, 0.0f, 0.0f, 0.0f},
+                                                               VelmoEngine::Keyframe{1.0f, 1.0f, 0.0f, 0.0f}}));
+    const struct
+    {
+        managed::Class* type;
+        const char* property;
+        const char* error;  // null: none
+        size_t positionCurves, floatCurves;
+    } cases[] = {
+        {managed::ClassOf<VelmoEngine::Transform>(), "m_LocalPosition.x", nullptr, 1, 0},
+        {managed::ClassOf<VelmoEngine::AnimationClip>(), "m_Value",
+         "Can't assign curve because the type does not inherit from Component.", 1, 0},
+        {monotest::FindScriptClass("UnusedScript"), "m_Speed", "The script class couldn't be found", 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_NE(c.type, nullptr);
+        LogCapture log;
+        twin->SetCurve(Text(""), c.type->GetTypeObject(), Text(c.property), curve);
+        if (c.error != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.error)) << log.Console();
+        }
+        else
+        {
+            EXPECT_EQ(log.Count(), 0u) << log.Console();
+        }
+        EXPECT_EQ(clip.GetPositionCurves().size(), c.positionCurves) << c.property;
+        EXPECT_EQ(clip.GetFloatCurves().size(), c.floatCurves) << c.property;
+    }
+    // A null curve removes the whole position curve.
+    twin->SetCurve(Text(""), managed::ClassOf<VelmoEngine::Transform>()->GetTypeObject(), Text("m_LocalPosition"), nullptr);
+    EXPECT_TRUE(clip.GetPositionCurves().empty());
+}
+
+TEST_F(AnimationEventScriptTest, AnEventMethodRemovingItsOwnClipEndsTheStateAfterTheUpdate)
+{
+    Animation& animation = MakeActor();
+    AnimationCurveVec3 curve;
+    curve.m_Curve.push_back(KeyframeTpl<Vector3f>(0.0f, Vector3f(0.0f, 0.0f, 0.0f)));
+    curve.m_Curve.push_back(KeyframeTpl<Vector3f>(1.0f, Vector3f(1.0f, 0.0f, 0.0f)));
+    curve.InvalidateCache();
+    m_Clip->AddPositionCurve(curve, "");
+    m_Clip->ClipWasModified();
+    AnimationEvent event = Event("RemoveClipNow");
+    event.time = 0.1f;
+    m_Clip->AddEvent(event);
+    s_Controlled = Ref<VelmoEngine::Animation>(dynamic_cast<VelmoEngine::Animation*>(Twin(animation).Get()));
+    Ref<VelmoEngine::AnimationState> held = s_Controlled->get_Item(Text("clip"));
+    ASSERT_TRUE(s_Controlled->Play(Text("clip")));
+    const double start = animation.GetState("clip")->GetLastUpdateTime();
+    LogCapture log;
+    animation.UpdateAnimation(start + 0.25);
+    animation.UpdateAnimation(start + 0.5);
+    // The state stays for the rest of the call, and goes when the update ends.
+    EXPECT_EQ(Seen(), std::vector<std::string>{"removed, state held, clips 0"}) << log.Console();
+    EXPECT_EQ(animation.GetStateCount(), 0);
+    EXPECT_EQ(held->m_Ptr, nullptr);
+    EXPECT_EQ(Raised([&] { held->get_name(); }), (std::pair<std::string, std::string>{"NullReferenceException", "GetRef"}));
 }
 
 TEST_F(AnimationEventScriptTest, AScriptsInstanceHoldsItsFieldsAndAnEngineComponentHasNone)

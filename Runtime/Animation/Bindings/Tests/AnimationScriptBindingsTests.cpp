@@ -323,6 +323,9 @@ TEST_F(AnimationScriptBindingsTest, AHeldStateTwinGoesNullWhenItsClipIsRemoved)
     EXPECT_EQ(other->get_name()->ToUtf8(), "run");
     other->set_speed(2.0f);
     EXPECT_EQ(animation.GetState("run")->GetSpeed(), 2.0f);
+    // And goes null with its component.
+    DestroyObjectChecked(&go);
+    EXPECT_EQ(Raised([&] { other->get_name(); }), kGetRef);
 }
 
 TEST_F(AnimationScriptBindingsTest, ClipWrapModeAndBoundsChangeOnlyTheirFields)
