@@ -51,29 +51,34 @@ bool IsRenderer(const Component& component)
     return IsDerivedFromClassID(component.GetCachedClassID(), kRendererClassID);
 }
 
-// The first renderer of every game object from go down, depth first.
-void CollectRenderers(GameObject& go, std::vector<Component*>& out, int depth)
+// The first renderer of every game object from go down, depth first
+// (iteratively: a deep hierarchy must not exhaust the stack).
+void CollectRenderers(GameObject& root, std::vector<Component*>& out)
 {
-    if (depth > 10000)
-        return;
-    for (int i = 0; i < go.GetComponentCount(); ++i)
+    std::vector<GameObject*> pending(1, &root);
+    while (!pending.empty())
     {
-        Component* component = go.GetComponentPtrAtIndex(i);
-        if (component != nullptr && IsRenderer(*component))
+        GameObject& go = *pending.back();
+        pending.pop_back();
+        for (int i = 0; i < go.GetComponentCount(); ++i)
         {
-            out.push_back(component);
-            break;
+            Component* component = go.GetComponentPtrAtIndex(i);
+            if (component != nullptr && IsRenderer(*component))
+            {
+                out.push_back(component);
+                break;
+            }
         }
-    }
-    Transform* transform = static_cast<Transform*>(go.GetTransformComponent());
-    if (transform == nullptr)
-        return;
-    for (int i = 0; i < transform->GetChildrenCount(); ++i)
-    {
-        Transform* child = transform->GetChild(i);
-        GameObject* childObject = child != nullptr ? child->GetGameObjectOrNull() : nullptr;
-        if (childObject != nullptr)
-            CollectRenderers(*childObject, out, depth + 1);
+        Transform* transform = static_cast<Transform*>(go.GetTransformComponent());
+        if (transform == nullptr)
+            continue;
+        for (int i = transform->GetChildrenCount() - 1; i >= 0; --i)
+        {
+            Transform* child = transform->GetChild(i);
+            GameObject* childObject = child != nullptr ? child->GetGameObjectOrNull() : nullptr;
+            if (childObject != nullptr)
+                pending.push_back(childObject);
+        }
     }
 }
 
@@ -585,6 +590,16 @@ void Animation::AddClip(AnimationClip& source, const char* newName, int firstFra
         return;
     const std::string name = newName != nullptr ? newName : "";
     const bool wholeRange = firstFrame == kAddClipWholeFirst && lastFrame == kAddClipWholeLast;
+    const bool copyRange = !(wholeRange && !addLoopFrame);
+    const float sampleRate = source.GetSampleRate();
+    if (copyRange && (!(sampleRate > 0.0f) || !std::isfinite(sampleRate)))
+    {
+        const std::string message = animcomp::FormatText(
+            "The AnimationClip '%s' has no valid sample rate (%g): its frames cannot be added.", source.GetName(),
+            static_cast<double>(sampleRate));
+        ErrorStringObject(message.c_str(), this);
+        return;
+    }
     AnimationClip* clip = &source;
     if (!(wholeRange && !addLoopFrame && name == source.GetName()))
     {
@@ -593,9 +608,8 @@ void Animation::AddClip(AnimationClip& source, const char* newName, int firstFra
             return;
         CopyObjectState(source, *copy);
         copy->SetName(name.c_str());
-        if (!(wholeRange && !addLoopFrame))
+        if (copyRange)
         {
-            const float sampleRate = source.GetSampleRate();
             copy->ClearCurves();
             CopyClipCurvesInRange(source, *copy, static_cast<float>(firstFrame) / sampleRate,
                                   static_cast<float>(lastFrame) / sampleRate, sampleRate, addLoopFrame);
@@ -719,7 +733,7 @@ void Animation::SetupRendererWatch()
 {
     RemoveRendererWatch();
     if (GameObject* go = GetGameObjectOrNull())
-        animcomp::CollectRenderers(*go, m_WatchedRenderers, 0);
+        animcomp::CollectRenderers(*go, m_WatchedRenderers);
     for (Component* renderer : m_WatchedRenderers)
         renderer->AddEvent(&Animation::RendererEvent, this);
     RecomputeVisible();
@@ -732,13 +746,13 @@ void Animation::RemoveRendererWatch()
     m_WatchedRenderers.clear();
 }
 
-void Animation::RecomputeVisible()
+void Animation::RecomputeVisible(bool updateNow)
 {
     bool visible = false;
     for (Component* renderer : m_WatchedRenderers)
         if (GetMeshServices().IsRendererVisible(*renderer))
             visible = true;
-    SetVisible(visible);
+    SetVisible(visible, updateNow);
 }
 
 void Animation::RendererEvent(void* userData, Object* sender, int eventType)
@@ -765,7 +779,8 @@ void Animation::RendererEvent(void* userData, Object* sender, int eventType)
                     break;
                 }
             }
-            animation.RecomputeVisible();
+            // Sent while the object registry is locked: no update from here.
+            animation.RecomputeVisible(false);
             break;
         }
         default:
@@ -773,12 +788,12 @@ void Animation::RendererEvent(void* userData, Object* sender, int eventType)
     }
 }
 
-void Animation::SetVisible(bool visible)
+void Animation::SetVisible(bool visible, bool updateNow)
 {
     m_Visible = visible;
     const bool wasManaged = m_AnimationManagerNode.IsInList();
     AddToManager();
-    if (!wasManaged && m_AnimationManagerNode.IsInList())
+    if (updateNow && !wasManaged && m_AnimationManagerNode.IsInList())
         UpdateAnimation(animcomp::CurrentTime());
 }
 

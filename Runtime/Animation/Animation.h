@@ -135,7 +135,8 @@ public:
     int GetCullingType() const { return m_CullingType; }
     void SetCullingType(int type); // 2 and 3 become 1
     bool GetVisible() const { return m_Visible; }
-    void SetVisible(bool visible);
+    // Joins or leaves the manager; with updateNow a component that joins updates at once.
+    void SetVisible(bool visible, bool updateNow = true);
     // Local bounds are not kept: always the zero bounds; setting does nothing.
 
     // --- Update ---
@@ -199,7 +200,7 @@ private:
     // Renderer watch.
     void SetupRendererWatch();
     void RemoveRendererWatch();
-    void RecomputeVisible();
+    void RecomputeVisible(bool updateNow = true);
     static void RendererEvent(void* userData, Object* sender, int eventType);
 
     bool m_Visible = true;

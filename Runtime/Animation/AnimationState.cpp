@@ -87,6 +87,12 @@ void AnimationState::Init(const EngineString& name, AnimationClip* clip, double 
     m_DirtyFlags = kRebindDirtyMask | kLayersDirtyMask;
 }
 
+void AnimationState::ForgetClip()
+{
+    m_Clip = nullptr;
+    SetFlag(kHasEvents, false);
+}
+
 void AnimationState::ReadClipRange()
 {
     if (m_Clip == nullptr)
@@ -319,6 +325,8 @@ bool AnimationState::FireEvents(float target, bool forward, Animation& owner, do
 
 bool AnimationState::UpdateTime(double now, Animation& owner)
 {
+    if (m_Clip != nullptr && !m_ClipUserNode.IsInList())
+        ForgetClip();
     const float delta = float(now - m_LastUpdateTime);
     m_LastUpdateTime = now;
     const float step = delta * m_SyncedSpeed;
@@ -456,8 +464,7 @@ void AnimationState::ClipChangedCallback(AnimationClip* clip, ClipUserList& stat
         }
         else
         {
-            state.m_Clip = nullptr;
-            state.SetFlag(kHasEvents, false);
+            state.ForgetClip();
         }
         state.m_DirtyFlags |= kRebindDirtyMask;
     }

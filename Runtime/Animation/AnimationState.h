@@ -157,7 +157,9 @@ public:
     float GetClipStart() const { return m_ClipRangeStart; }
     float GetClipStop() const { return m_ClipRangeStop; }
 
-    AnimationClip* GetClip() const { return m_Clip; }
+    // Null once the clip is gone: its destruction unlinks the state's node
+    // even when no clip-modified callback told the state.
+    AnimationClip* GetClip() const { return m_ClipUserNode.IsInList() ? m_Clip : nullptr; }
     const EngineString& GetName() const { return m_Name; }
     void SetName(const EngineString& name) { m_Name = name; }
     const EngineString& GetParentName() const { return m_ParentName; }
@@ -183,6 +185,7 @@ public:
 private:
     void SetFlag(int bit, bool v) { m_Flags = UInt16(v ? (m_Flags | bit) : (m_Flags & ~bit)); }
     void ReadClipRange();
+    void ForgetClip();
     void UpdateStopTime();
     // One fade step; true when the state stopped.
     bool FadeStep(float delta, bool force);

@@ -3,6 +3,7 @@
 #include "ScriptApi/Animation/AnimationCalls.h"
 #include "ScriptApi/Animation/AnimationCurveCalls.h"
 #include "ScriptApi/Animation/GradientCalls.h"
+#include "ScriptApi/Animation/LegacyAnimation.h"
 #include "ScriptApi/Internal/ApiSupport.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -128,9 +129,9 @@ void AnimationEvent::set_intParameter(int32_t value) { ec::AnimationEvent_set_in
 int32_t AnimationEvent::get_messageOptions() { return ec::AnimationEvent_get_messageOptions(this); }
 void AnimationEvent::set_messageOptions(int32_t value) { ec::AnimationEvent_set_messageOptions(this, value); }
 
-Ref<TrackedReference> AnimationEvent::get_animationState()
+Ref<AnimationState> AnimationEvent::get_animationState()
 {
-    return As<TrackedReference>(ec::AnimationEvent_get_animationState(this));
+    return As<AnimationState>(ec::AnimationEvent_get_animationState(this));
 }
 
 // Only an event that owns its record frees it; one bound to a clip's event leaves it to the clip.

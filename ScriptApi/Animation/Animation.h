@@ -14,6 +14,8 @@
 
 namespace VelmoEngine {
 
+class AnimationState;  // LegacyAnimation.h
+
 // time, value, in-slope, out-slope, like the engine's float key.
 struct Keyframe
 {
@@ -109,7 +111,7 @@ public:
     int32_t get_messageOptions();
     void set_messageOptions(int32_t value);
     // The state firing the event while its method runs, else null.
-    managed::Ref<TrackedReference> get_animationState();
+    managed::Ref<AnimationState> get_animationState();
 
 protected:
     void Finalize() override;

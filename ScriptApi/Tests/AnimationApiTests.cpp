@@ -420,6 +420,8 @@ TEST_F(AnimationApiTest, TheImageDeclaresTheClassesWhereTheEngineLooks)
         EXPECT_NE(find(m.klass)->FindMethod(m.method, m.parameters), nullptr) << m.klass << "." << m.method;
     EXPECT_EQ(find("AnimationState")->FindProperty("speed")->GetGetter(), nullptr);
     EXPECT_EQ(find("AnimationEvent")->FindProperty("animationState")->GetSetter(), nullptr);
+    EXPECT_EQ(find("AnimationEvent")->FindProperty("animationState")->GetGetter()->GetReturnClass(),
+              find("AnimationState"));
 }
 
 } // namespace animation_api_tests

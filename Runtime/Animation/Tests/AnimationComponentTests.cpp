@@ -56,6 +56,24 @@ TEST_F(AnimationComponent, CrossFadeOnTwoLevelsFollowsTheFadeWeights)
     }
 }
 
+TEST_F(AnimationComponent, AStateEndingByItsStopTimeLeavesItsLastFrame)
+{
+    AnimationClip& once = MakeClip("once", kWrapModeOnce);
+    AddPosition(once, "Arm", {{0.0f, Vector3f(0.0f, 0.0f, 0.0f)}, {1.0f, Vector3f(4.0f, 0.0f, 0.0f)}});
+    Animation& animation = MakeAnimation({&once});
+    animation.Play("once", Animation::kStopSameLayer);
+    const float rows[][2] = {{0.5f, 2.0f}, {0.4f, 3.6f}, {0.2f, 4.0f}, {0.3f, 4.0f}};
+    for (const auto& row : rows)
+    {
+        Step(row[0]);
+        EXPECT_NEAR(row[1], Arm().GetLocalPosition().x, 1e-3f) << row[0];
+    }
+    AnimationState& state = *animation.GetState("once");
+    EXPECT_FALSE(state.GetEnabled());
+    EXPECT_EQ(0.0, state.GetTime()) << "stopped states rewind";
+    EXPECT_EQ(0.0f, state.GetWeight()) << "it ended by fading out at once; the last sample borrowed a weight";
+}
+
 TEST_F(AnimationComponent, ShortCrossFadeStopsTheLayerAtOnce)
 {
     Animation& animation = MakeWalkAndRun();
@@ -235,6 +253,21 @@ TEST_F(AnimationComponent, QueuedCloneWaitsForTheOthersOfItsLayer)
     EXPECT_FALSE(clone->GetEnabled()) << "stopping by name stops its clones";
 }
 
+TEST_F(AnimationComponent, AQueuedCloneThatEndsGoesInThatUpdate)
+{
+    AnimationClip& once = MakeClip("once", kWrapModeOnce);
+    AddPosition(once, "Arm", {{0.0f, Vector3f(0.0f, 0.0f, 0.0f)}, {0.5f, Vector3f(1.0f, 0.0f, 0.0f)}});
+    Animation& animation = MakeAnimation({&once});
+    ASSERT_NE(nullptr, animation.PlayQueued("once", Animation::kPlayNow, Animation::kStopSameLayer));
+    EXPECT_EQ(2, animation.GetStateCount());
+    Step(0.3f);
+    EXPECT_EQ(2, animation.GetStateCount());
+    EXPECT_TRUE(animation.IsPlaying("once")) << "through its clone";
+    Step(0.3f);
+    EXPECT_EQ(1, animation.GetStateCount()) << "the clone ended and went";
+    EXPECT_FALSE(animation.IsPlaying());
+}
+
 TEST_F(AnimationComponent, RemovingAndAddingClipsDropTheQueueEntriesOfTheirClones)
 {
     struct Case
@@ -303,6 +336,15 @@ TEST_F(AnimationComponent, AddClipByFramesCopiesTheRange)
     EXPECT_NEAR(1.0f, range.second - range.first, 1e-4f) << "frames 5 to 15 at 10 per second";
     ASSERT_NE(nullptr, animation.GetState("part"));
     EXPECT_EQ(part, animation.GetState("part")->GetClip());
+
+    {
+        AnimationClip& still = MakeClip("still");
+        still.SetSampleRate(0.0f);
+        LogCapture log;
+        animation.AddClip(still, "frames", 0, 10, false);
+        EXPECT_EQ(1u, MessagesOf(log, kLogTypeError).size()) << "frames need a sample rate";
+        EXPECT_EQ(nullptr, animation.GetClipWithName("frames"));
+    }
 
     animation.AddClip(source, "part", 0, 10, false);
     EXPECT_EQ(3, animation.GetClipCount()) << "the entry of that name is replaced";

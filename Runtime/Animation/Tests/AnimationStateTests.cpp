@@ -222,6 +222,26 @@ TEST_F(AnimationStateTest, AStateReversedOrPausedAtAnEventDoesNotFireItAgain)
     }
 }
 
+TEST_F(AnimationStateTest, APingPongStatePausedAtAnEventOnItsWayBackResumesBackward)
+{
+    AnimationClip& clip = MakeClip(0, 1, {{0.3f, "Low"}, {0.7f, "High"}});
+    AnimationState& state = MakeState(&clip, kWrapModePingPong);
+    int highs = 0;
+    m_Hooks.actions["High"] = [&](Component&, AnimationEvent&) {
+        if (++highs == 2)
+            state.SetSpeed(0.0f);
+    };
+    Advance(state, {0.5, 0.9, 1.2, 1.4});
+    ASSERT_EQ(state.GetEventCursor(), AnimationState::kEventCursorPausedAtEvent);
+    // At the event, in the backward repetition being played.
+    EXPECT_FLOAT_EQ(state.GetWrappedTime(), 0.7f);
+    EXPECT_NEAR(state.GetTime(), 1.3, 1e-6);
+    state.SetSpeed(1.0f);
+    Advance(state, {1.6, 1.9});
+    EXPECT_EQ(m_Hooks.Functions(), (std::vector<std::string>{"Low", "High", "High", "Low"}));
+    EXPECT_NEAR(state.GetWrappedTime(), 0.2f, 1e-5);
+}
+
 struct FadeCase
 {
     float weight, target, length, delta;
@@ -368,23 +388,35 @@ TEST_F(AnimationStateTest, AClipChangeRereadsRangeAndEventsAndAsksForARebind)
 
 TEST_F(AnimationStateTest, AStateWhoseClipIsDestroyedKeepsRunningWithoutEvents)
 {
-    AnimationClip* clip = cliptest::NewClip();
-    cliptest::AddPositionX(*clip, "", 0, 0, 1, 1);
-    clip->AddEvent(cliptest::MakeEvent(0.5f, "Mid"));
-    AnimationState& state = MakeState(clip, kWrapModeLoop);
-    AnimationState& other = MakeState(clip, kWrapModeOnce);
-    state.ClearDirtyFlags();
-    DestroyObjectChecked(clip);
-    for (AnimationState* s : {&state, &other})
+    // Without the callback (another user replaced it) the clip's unlinking still tells the state.
+    for (bool callback : {true, false})
     {
-        EXPECT_EQ(s->GetClip(), nullptr);
-        EXPECT_FALSE(s->HasEvents());
-        EXPECT_TRUE(s->GetDirtyFlags() & AnimationState::kRebindDirtyMask);
+        SCOPED_TRACE(callback);
+        AnimationClip* clip = cliptest::NewClip();
+        cliptest::AddPositionX(*clip, "", 0, 0, 1, 1);
+        clip->AddEvent(cliptest::MakeEvent(0.5f, "Mid"));
+        AnimationState& state = MakeState(clip, kWrapModeLoop);
+        AnimationState& other = MakeState(clip, kWrapModeOnce);
+        state.ClearDirtyFlags();
+        if (!callback)
+            AnimationClip::SetDidModifyClipCallback(nullptr);
+        DestroyObjectChecked(clip);
+        AnimationClip::SetDidModifyClipCallback(&AnimationState::ClipChangedCallback);
+        for (AnimationState* s : {&state, &other})
+        {
+            EXPECT_EQ(s->GetClip(), nullptr);
+            if (callback)
+            {
+                EXPECT_FALSE(s->HasEvents());
+                EXPECT_TRUE(s->GetDirtyFlags() & AnimationState::kRebindDirtyMask);
+            }
+        }
+        Advance(state, {0.75, 1.5});
+        EXPECT_DOUBLE_EQ(state.GetTime(), 1.5);
+        EXPECT_FLOAT_EQ(state.GetWrappedTime(), 0.5f);
+        EXPECT_FALSE(state.HasEvents());
+        EXPECT_TRUE(m_Hooks.calls.empty());
     }
-    Advance(state, {0.75, 1.5});
-    EXPECT_DOUBLE_EQ(state.GetTime(), 1.5);
-    EXPECT_FLOAT_EQ(state.GetWrappedTime(), 0.5f);
-    EXPECT_TRUE(m_Hooks.calls.empty());
 }
 
 TEST_F(AnimationStateTest, EnablingCountsFromNowAndStoppingMarksOnlyEnabledClonesForDestruction)

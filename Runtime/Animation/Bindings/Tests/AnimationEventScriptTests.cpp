@@ -52,7 +52,7 @@ class EventScript : public VelmoEngine::MonoBehaviour
     void TakeEvent(Ref<VelmoEngine::AnimationEvent> value)
     {
         s_HeldEvent = value;
-        Ref<VelmoEngine::TrackedReference> state = value->get_animationState();
+        Ref<VelmoEngine::AnimationState> state = value->get_animationState();
         See("event " + value->get_functionName()->ToUtf8() + " " + value->get_stringParameter()->ToUtf8() +
             (state ? " state" : " no state"));
     }
@@ -68,7 +68,7 @@ class EventScript : public VelmoEngine::MonoBehaviour
     // Removes the clip whose state fires the event, then asks for its state.
     void RemoveClipNow(Ref<VelmoEngine::AnimationEvent> value)
     {
-        Ref<VelmoEngine::TrackedReference> state = value->get_animationState();
+        Ref<VelmoEngine::AnimationState> state = value->get_animationState();
         s_Controlled->RemoveClip(Text("clip"));
         See(std::string("removed, state ") + (VelmoEngine::TrackedReference::op_Implicit(state.Get()) ? "held" : "gone") +
             ", clips " + std::to_string(s_Controlled->GetClipCount()));
