@@ -73,7 +73,7 @@ IMPLEMENT_OBJECT_CLASS_INLINE(BindTestFields)
 
 class BindTestDerivedFields : public BindTestFields
 {
-    DECLARE_OBJECT_CLASS(BindTestDerivedFields, BindTestFields, 226)
+    DECLARE_OBJECT_CLASS(BindTestDerivedFields, BindTestFields, 222)
 public:
     BindTestDerivedFields(MemLabelId label, int mode) : BindTestFields(label, mode) {}
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
