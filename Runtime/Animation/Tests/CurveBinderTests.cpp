@@ -200,7 +200,7 @@ TEST_F(CurveBinderTest, AnObjectNotOfTheKeysClassIsNeverRead)
         {1, &fields, "m_IsActive"},
         {137, &fields, "blendShape.Blink"},
         {21, &fields, "_Color.a"},     // materials are read on a renderer
-        {226, &fields, "m_Speed"},     // a base object under its subclass's key
+        {222, &fields, "m_Speed"},     // a base object under its subclass's key
         {4, &go, "m_LocalPosition"},
     };
     for (const Row& row : rows)

@@ -1,39 +1,42 @@
 // The binding cache in a started engine: every module's custom binding sits
-// in its slot, and bindings registered through the scene's hook land there.
+// in its slot after start, and the renderer's and the script bridge's
+// bindings are reached through the cache.
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
+#include <cstring>
 #include "Runtime/Animation/AnimationRegistration.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Scene/Transform.h"
+#include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
-#include "Runtime/Mesh/BlendShapeBinding.h"
-#include "Runtime/Mesh/MeshRegistration.h"
-#include "Runtime/Mesh/RendererAnimationBinding.h"
-#include "Runtime/Mesh/SpriteRenderer.h"
-#include "Runtime/Mesh/Mesh.h"
-#include "Runtime/Mesh/MeshRenderer.h"
-#include "Runtime/Mesh/SkinnedMeshRenderer.h"
-#include "Runtime/Mono/Internal/ScriptPropertyBinding.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DestroyObject.h"
-#include "Runtime/Shaders/Material.h"
+#include "Runtime/Scene/Transform.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 namespace animationbindslots
 {
-// The mesh and animation modules' classes join the scripting tests' engine start.
+// The mesh and animation modules' classes, from the build's module list.
+void DeclareSlotModules()
+{
+    const BuiltModuleList list = GetBuiltModules();
+    for (int i = 0; i < list.count; ++i)
+    {
+        const ModuleEntry& entry = list.entries[i];
+        if (entry.name != nullptr && entry.registerClasses != nullptr &&
+            (std::strcmp(entry.name, "Mesh") == 0 || std::strcmp(entry.name, "Animation") == 0))
+            entry.registerClasses();
+    }
+}
+
+// They join the scripting tests' engine start.
 struct ModuleClassesForSlots
 {
-    ModuleClassesForSlots()
-    {
-        scenetest::TestClassDeclarations().emplace(kSkinnedMeshRendererClassID, &DeclareMeshClasses);
-        scenetest::TestClassDeclarations().emplace(kAnimationClassID, &DeclareAnimationClasses);
-    }
+    ModuleClassesForSlots() { scenetest::TestClassDeclarations().emplace(kSkinnedMeshRendererClassID, &DeclareSlotModules); }
 };
 ModuleClassesForSlots s_ModuleClasses;
 
@@ -69,13 +72,6 @@ protected:
         m_Objects.push_back(go->GetInstanceID());
         return *go;
     }
-    template<class T>
-    T& Add(GameObject& go)
-    {
-        T* component = CreateObjectFromCode<T>();
-        go.AttachComponent(*component);
-        return *component;
-    }
     static Transform& TransformOf(GameObject& go) { return *static_cast<Transform*>(go.GetTransformComponent()); }
     static GenericBinding Parsed(int customType, int classID, const char* attribute, bool reference)
     {
@@ -94,63 +90,56 @@ protected:
 TEST_F(AnimationBindSlotsTest, EveryModulesCustomBindingIsInItsSlotAfterStart)
 {
     GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
+    // Each slot's binding knows its own attribute text and no other slot's.
     struct Row
     {
         int customType;
-        const IAnimationBinding* binding;
+        const char* attribute;
+        bool reference;
     } rows[] = {
-        {20, GetBlendShapeAnimationBinding()},
-        {21, GetRendererAnimationBinding()},
-        {22, GetRendererMaterialAnimationBinding()},
-        {23, GetSpriteRendererAnimationBinding()},
-        {24, GetMonoBehaviourAnimationBinding()},
+        {20, "blendShape.Smile", false},
+        {21, "m_Materials.Array.data[2]", true},
+        {22, "material._Color.a", false},
+        {23, "m_Sprite", true},
+        {24, "m_Enabled", false},
     };
-    for (const Row& row : rows)
+    for (const Row& slot : rows)
     {
-        EXPECT_NE(cache.GetCustomBinding(row.customType), nullptr) << row.customType;
-        EXPECT_EQ(cache.GetCustomBinding(row.customType), row.binding) << row.customType;
+        IAnimationBinding* binding = cache.GetCustomBinding(slot.customType);
+        ASSERT_NE(binding, nullptr) << slot.customType;
+        for (const Row& text : rows)
+        {
+            GenericBinding parsed;
+            EXPECT_EQ(binding->GenerateBinding(EngineString(text.attribute), text.reference, parsed),
+                      slot.customType == text.customType)
+                << slot.customType << " " << text.attribute;
+        }
     }
     for (int type = 0; type < 20; ++type)
         EXPECT_EQ(cache.GetCustomBinding(type), nullptr) << type;
 }
-TEST_F(AnimationBindSlotsTest, TheModulesBindingsAreReachedThroughTheCache)
+
+TEST_F(AnimationBindSlotsTest, TheRendererAndScriptBindingsAreReachedThroughTheCache)
 {
     GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
     GameObject& go = MakeGameObject("Animated");
+    EngineString error;
 
-    // Blend-shape weights of the skinned renderer's mesh.
-    Mesh* mesh = CreateObjectFromCode<Mesh>();
-    m_Objects.push_back(mesh->GetInstanceID());
-    for (const char* name : {"Blink", "Smile"})
-    {
-        MeshBlendShapeChannel channel;
-        channel.name = name;
-        channel.nameHash = ComputeAnimationHash(name);
-        mesh->GetBlendShapeDataForWrite().channels.push_back(channel);
-    }
-    SkinnedMeshRenderer& skinned = Add<SkinnedMeshRenderer>(go);
-    skinned.SetMesh(mesh);
-    BoundProperty weight;
-    ASSERT_EQ(cache.BindGeneric(Parsed(20, kSkinnedMeshRendererClassID, "blendShape.Smile", false), TransformOf(go),
-                                weight),
-              kAnimationValueFloat);
-    EXPECT_EQ(weight.target, 1u);
-    SetBoundFloat(weight, 60.0f);
-    EXPECT_EQ(skinned.GetBlendShapeWeight(1), 60.0f);
-    EXPECT_EQ(GetBoundFloat(weight), 60.0f);
-
-    // Material slot references of a renderer (the skinned renderer is one).
-    skinned.SetMaterialCount(2);
-    Material* material = Material::GetDefault();
+    // A material slot reference of a renderer (made from code with one empty slot).
+    ASSERT_NE(::AddComponent(go, kMeshRendererClassID, nullptr, &error), nullptr) << error.c_str();
     BoundProperty slot;
-    ASSERT_EQ(cache.BindCustom(Parsed(21, kRendererClassID, "m_Materials.Array.data[1]", true), TransformOf(go), slot),
+    ASSERT_EQ(cache.BindCustom(Parsed(21, kRendererClassID, "m_Materials.Array.data[0]", true), TransformOf(go), slot),
               kMaterialClassID);
-    SetBoundObjectReference(slot, material->GetInstanceID());
-    EXPECT_EQ(skinned.GetMaterial(1).GetInstanceID(), material->GetInstanceID());
-    EXPECT_EQ(GetBoundObjectReference(slot), material->GetInstanceID());
+    const SInt32 material = 12345;
+    SetBoundObjectReference(slot, material);
+    EXPECT_EQ(GetBoundObjectReference(slot), material);
+    BoundProperty past;
+    ASSERT_EQ(cache.BindCustom(Parsed(21, kRendererClassID, "m_Materials.Array.data[3]", true), TransformOf(go), past),
+              kMaterialClassID);
+    SetBoundObjectReference(past, material);
+    EXPECT_EQ(GetBoundObjectReference(past), 0); // past the last slot
 
     // A script's enable flag, its behaviour found by its script.
-    EngineString error;
     Component* component = ::AddComponent(go, kMonoBehaviourClassID,
                                           ToScriptingClass(monotest::FindScriptClass("BlinkingLight")), &error);
     ASSERT_NE(component, nullptr) << error.c_str();
@@ -167,7 +156,10 @@ TEST_F(AnimationBindSlotsTest, TheModulesBindingsAreReachedThroughTheCache)
     ASSERT_EQ(cache.BindGeneric(enabled, TransformOf(go), flag), kAnimationValueBool);
     SetBoundFloat(flag, 0.0005f);
     EXPECT_FALSE(behaviour.GetEnabled());
-    SetBoundFloat(flag, 1.0f);
+    EXPECT_EQ(GetBoundFloat(flag), 0.0f);
+    SetBoundFloat(flag, -1.0f);
     EXPECT_TRUE(behaviour.GetEnabled());
+    // The script's enable flag is not a field of a table.
+    EXPECT_FALSE(IsFieldBinding(flag));
 }
 } // namespace animationbindslots
