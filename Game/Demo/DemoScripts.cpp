@@ -712,6 +712,7 @@ void RegisterDemoScriptsImage()
         DeclareTweenShow(managed::Image::Register(kDemoScriptsImageName));
         DeclareSpriteShow(managed::Image::Register(kDemoScriptsImageName));
         DeclareSoundShow(managed::Image::Register(kDemoScriptsImageName));
+        DeclareAnimationShow(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

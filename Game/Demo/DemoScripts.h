@@ -18,6 +18,8 @@ void DeclareTweenShow(managed::Image& image);
 void DeclareSpriteShow(managed::Image& image);
 // Level 0's sound show (SoundShow.cpp).
 void DeclareSoundShow(managed::Image& image);
+// Level 0's animation show (AnimationShow.cpp).
+void DeclareAnimationShow(managed::Image& image);
 
 // What the scripts did, for the main program's summary.
 struct DemoScriptStats

@@ -6,6 +6,7 @@
 // set from the rewritten list on first request. A change of the source
 // ("OnDidModifyAnimatorController") or of a clip ("OnDidModifyMotion")
 // drops the set and tells its own users to rebind. Main thread only.
+#include "Runtime/Animation/AnimationClip.h" // the pairs' type names in type trees
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Memory/TavrinAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"

@@ -218,6 +218,32 @@ TEST_F(AnimatorBindingTest, RootValuesGoThroughTheRootWritersOnly)
     DestroyValueArray(values, m_Heap);
 }
 
+TEST_F(AnimatorBindingTest, NoticesGoToTheRootsChildrenInHierarchyModeElseToTheRoot)
+{
+    Transform& a = Child(*m_Root, "A");
+    Set({{{TransformBinding("A", 1)}, 3}});
+    AnimatorBindingConstant& constant = Bind();
+    const struct
+    {
+        bool hierarchy;
+        bool rootChanged;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.hierarchy);
+        m_Root->SetHasChanged(false);
+        a.SetHasChanged(false);
+        SendBoundTransformChanged(*m_Root, constant, nullptr, c.hierarchy);
+        EXPECT_EQ(m_Root->GetHasChanged(), c.rootChanged);
+        EXPECT_TRUE(a.GetHasChanged());
+    }
+    // Nothing bound: no notice.
+    AnimatorBindingConstant empty;
+    a.SetHasChanged(false);
+    SendBoundTransformChanged(*m_Root, empty, nullptr, true);
+    EXPECT_FALSE(a.GetHasChanged());
+}
+
 TEST_F(AnimatorBindingTest, FloatCurvesBindByPathAndDefaultFromTheScene)
 {
     CtrlFloatComponent& own = AddComponent<CtrlFloatComponent>(*m_Root->GetGameObject());

@@ -9,6 +9,7 @@
 #include <rapidjson/document.h>
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
@@ -205,6 +206,34 @@ TEST_F(ContentAnimationTest, TheCompressedClipRestoresItsKeysAsStored)
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(animation->GetClips().size(), 2u);
     EXPECT_EQ(animation->GetWrapMode(), 2);
+}
+
+TEST_F(ContentAnimationTest, AvatarAndOverrideControllerBuildAndDumpBackToTheSameBytes)
+{
+    if (FindClassInfo(kAvatarClassID) == nullptr || FindClassInfo(kAnimatorOverrideControllerClassID) == nullptr)
+        GTEST_SKIP() << "the Animator's assets are not declared in this build";
+    std::vector<UInt8> bytes;
+    ASSERT_TRUE(Build(R"({"objects": [
+        {"class": "AnimationClip", "id": 2, "fields": {"m_Name": "idle"}},
+        {"class": "AnimationClip", "id": 3, "fields": {"m_Name": "idle fast", "m_SampleRate": 30}},
+        {"class": "AnimatorOverrideController", "id": 1, "fields": {"m_Name": "faster", "m_Controller": null,
+          "m_Clips": [{"m_OriginalClip": 2, "m_OverrideClip": 3}, {"m_OriginalClip": 3, "m_OverrideClip": null}]}},
+        {"class": "Avatar", "id": 4, "fields": {"m_Name": "body"}}]})",
+                      bytes));
+    EngineString text;
+    std::vector<EngineString> errors;
+    ASSERT_TRUE(DumpSerializedFileBytes(bytes.data(), bytes.size(), text, &errors));
+    rapidjson::Document dump;
+    dump.Parse(text.c_str(), text.size());
+    ASSERT_FALSE(dump.HasParseError());
+    for (const rapidjson::Value& object : dump["objects"].GetArray())
+        EXPECT_TRUE(object.HasMember("fields")) << object["id"].GetInt() << " dumped as data";
+    std::vector<UInt8> again;
+    ASSERT_TRUE(Build(text, again));
+    EXPECT_TRUE(again == bytes) << "the dump builds other bytes";
+    const rapidjson::Value* controller = Dumped(dump, 1);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ((*controller)["fields"]["m_Clips"].Size(), 2u);
 }
 
 struct RefusedAnimationCase
