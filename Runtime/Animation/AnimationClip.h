@@ -50,6 +50,19 @@ struct Vector3Curve
     }
 };
 
+// The stored form shared by the float and object-reference curve records.
+template<class TransferFunction, class Record>
+void TransferFieldCurveRecord(TransferFunction& transfer, Record& record)
+{
+    transfer.Transfer(record.curve, "curve");
+    transfer.Transfer(record.attribute, "attribute");
+    transfer.Align();
+    transfer.Transfer(record.path, "path");
+    transfer.Align();
+    transfer.Transfer(record.classID, "classID");
+    transfer.Transfer(record.script, "script");
+}
+
 // A float field of a component below the animated root.
 struct FloatCurve
 {
@@ -61,16 +74,7 @@ struct FloatCurve
     UInt32 hash = 0;
 
     static const char* GetTypeString() { return "FloatCurve"; }
-    template<class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(attribute, "attribute");
-        transfer.Align();
-        transfer.Transfer(path, "path");
-        transfer.Align();
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(script, "script");
-    }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer) { TransferFieldCurveRecord(transfer, *this); }
 };
 
 struct PPtrKeyframe
@@ -102,16 +106,7 @@ struct PPtrCurve
     dynamic_array<PPtrKeyframe> curve{kMemDynamicArray};
 
     static const char* GetTypeString() { return "PPtrCurve"; }
-    template<class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(attribute, "attribute");
-        transfer.Align();
-        transfer.Transfer(path, "path");
-        transfer.Align();
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(script, "script");
-    }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer) { TransferFieldCurveRecord(transfer, *this); }
 };
 
 // The stored form of one generic binding (20 bytes, no alignment).

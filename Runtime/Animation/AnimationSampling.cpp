@@ -267,40 +267,29 @@ void ApplyAdditiveStates(Animation& animation)
     }
 }
 
+// Visits the keys of one transform curve list, caching each key's hash in its record.
+template<class Records, class Visit>
+void VisitTransformCurveKeys(Records& records, const char* attribute, Visit& visit)
+{
+    for (auto& record : records)
+    {
+        CurveID key(record.path.c_str(), kTransformClassID, attribute, nullptr, record.hash);
+        if (key.hash == 0)
+        {
+            key.CalculateHash();
+            record.hash = key.hash;
+        }
+        visit(key, &record.curve, record.curve.GetKeyCount());
+    }
+}
+
 // Fills lookup with the binding keys of clip's curves (hashes cached in the records).
 template<class Visit>
 void ForEachCurveKey(AnimationClip& clip, Visit visit)
 {
-    for (QuaternionCurve& record : clip.GetRotationCurves())
-    {
-        CurveID key(record.path.c_str(), kTransformClassID, "m_LocalRotation", nullptr, record.hash);
-        if (key.hash == 0)
-        {
-            key.CalculateHash();
-            record.hash = key.hash;
-        }
-        visit(key, &record.curve, record.curve.GetKeyCount());
-    }
-    for (Vector3Curve& record : clip.GetPositionCurves())
-    {
-        CurveID key(record.path.c_str(), kTransformClassID, "m_LocalPosition", nullptr, record.hash);
-        if (key.hash == 0)
-        {
-            key.CalculateHash();
-            record.hash = key.hash;
-        }
-        visit(key, &record.curve, record.curve.GetKeyCount());
-    }
-    for (Vector3Curve& record : clip.GetScaleCurves())
-    {
-        CurveID key(record.path.c_str(), kTransformClassID, "m_LocalScale", nullptr, record.hash);
-        if (key.hash == 0)
-        {
-            key.CalculateHash();
-            record.hash = key.hash;
-        }
-        visit(key, &record.curve, record.curve.GetKeyCount());
-    }
+    VisitTransformCurveKeys(clip.GetRotationCurves(), "m_LocalRotation", visit);
+    VisitTransformCurveKeys(clip.GetPositionCurves(), "m_LocalPosition", visit);
+    VisitTransformCurveKeys(clip.GetScaleCurves(), "m_LocalScale", visit);
     for (FloatCurve& record : clip.GetFloatCurves())
     {
         // The key compares scripts by identity only.

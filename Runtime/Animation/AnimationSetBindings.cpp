@@ -251,7 +251,7 @@ AnimationSetClipSource GetAnimationSetClipSource(const AnimationClip* clip, std:
     return source;
 }
 
-AnimationSetBindings* CreateAnimationSetBindings(const AnimatorControllerConstant* controller,
+AnimationSetBindings* BuildAnimationSetBindings(const AnimatorControllerConstant* controller,
                                                  const std::vector<PPtr<AnimationClip>>& clips, ctrl_mem::Allocator& allocator)
 {
     if (controller == nullptr)
@@ -260,10 +260,10 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimatorControllerConstan
     std::vector<AnimationSetClipSource> sources(clips.size());
     for (size_t i = 0; i < clips.size(); ++i)
         sources[i] = GetAnimationSetClipSource(clips[i].Dereference(), mappings[i]);
-    return CreateAnimationSetBindingsFromSources(controller, sources, allocator);
+    return BuildAnimationSetBindingsFromSources(controller, sources, allocator);
 }
 
-AnimationSetBindings* CreateAnimationSetBindingsFromSources(const AnimatorControllerConstant* controller,
+AnimationSetBindings* BuildAnimationSetBindingsFromSources(const AnimatorControllerConstant* controller,
                                                             const std::vector<AnimationSetClipSource>& sources,
                                                             ctrl_mem::Allocator& allocator)
 {

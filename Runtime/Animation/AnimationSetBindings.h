@@ -66,11 +66,11 @@ AnimationSetClipSource GetAnimationSetClipSource(const AnimationClip* clip, std:
 
 // clips: one entry per clip slot of the controller (null entries allowed).
 // Null when controller is null.
-AnimationSetBindings* CreateAnimationSetBindings(const AnimatorControllerConstant* controller,
+AnimationSetBindings* BuildAnimationSetBindings(const AnimatorControllerConstant* controller,
                                                  const std::vector<PPtr<AnimationClip>>& clips,
                                                  tavrin::memory::Allocator& allocator);
 // The same from resolved clip slots.
-AnimationSetBindings* CreateAnimationSetBindingsFromSources(const AnimatorControllerConstant* controller,
+AnimationSetBindings* BuildAnimationSetBindingsFromSources(const AnimatorControllerConstant* controller,
                                                             const std::vector<AnimationSetClipSource>& clips,
                                                             tavrin::memory::Allocator& allocator);
 // Null is accepted.

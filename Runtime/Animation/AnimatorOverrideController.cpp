@@ -142,7 +142,7 @@ void AnimatorOverrideController::RebuildBindings()
         return;
     }
     RebuildDependencies();
-    m_AnimationSetBindings = CreateAnimationSetBindings(constant, GetAnimationClips(), m_Allocator);
+    m_AnimationSetBindings = BuildAnimationSetBindings(constant, GetAnimationClips(), m_Allocator);
 }
 
 void AnimatorOverrideController::ClearBindings()

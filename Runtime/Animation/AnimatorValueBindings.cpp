@@ -479,7 +479,7 @@ void CollectHierarchyPaths(Transform& root, const tavrin::animation::AvatarConst
     ctrlbind::Collect(root, CRC32Init, true, avatar, optimized, entries);
 }
 
-AvatarTransformBindings* CreateSkeletonTransformBindings(Transform& root, const tavrin::animation::AvatarConstant* avatar,
+AvatarTransformBindings* BindAvatarTransforms(Transform& root, const tavrin::animation::AvatarConstant* avatar,
                                                          ctrl_mem::Allocator& allocator)
 {
     std::vector<HierarchyPathEntry> entries;
@@ -530,7 +530,7 @@ AvatarTransformBindings* CreateSkeletonTransformBindings(Transform& root, const 
     return bindings;
 }
 
-AvatarTransformBindings* CreateSkeletonTransformBindingsOptimized(Transform& root,
+AvatarTransformBindings* BindAvatarExposedTransforms(Transform& root,
                                                                   const tavrin::animation::AvatarConstant* avatar,
                                                                   ctrl_mem::Allocator& allocator)
 {
@@ -566,7 +566,7 @@ void UnregisterSkeletonBindingListeners(AvatarTransformBindings& bindings)
         ctrlbind::Unhook(bindings.exposedTransforms[i].transform, &ctrlbind::AvatarTargetEvent, &bindings);
 }
 
-void DestroySkeletonTransformBindings(AvatarTransformBindings* bindings, ctrl_mem::Allocator& allocator)
+void DestroyAvatarTransformBindings(AvatarTransformBindings* bindings, ctrl_mem::Allocator& allocator)
 {
     if (bindings == nullptr)
         return;
@@ -576,7 +576,7 @@ void DestroySkeletonTransformBindings(AvatarTransformBindings* bindings, ctrl_me
     ctrlmem::DeleteObject(allocator, bindings);
 }
 
-AnimatorBindingConstant* CreateAnimatorValueBindings(const AnimationSetBindings& set, Transform& root,
+AnimatorBindingConstant* BindAnimationSet(const AnimationSetBindings& set, Transform& root,
                                                      const tavrin::animation::AvatarConstant* avatar,
                                                      const AnimatorControllerConstant* controller,
                                                      bool allowConstantSkipping, ctrl_mem::Allocator& allocator)
@@ -584,7 +584,7 @@ AnimatorBindingConstant* CreateAnimatorValueBindings(const AnimationSetBindings&
     return ctrlbind::Bind(set, root, avatar, controller, allowConstantSkipping, false, allocator);
 }
 
-AnimatorBindingConstant* CreateAnimatorValueBindingsOptimized(const AnimationSetBindings& set, Transform& root,
+AnimatorBindingConstant* BindAnimationSetOptimized(const AnimationSetBindings& set, Transform& root,
                                                               const tavrin::animation::AvatarConstant* avatar,
                                                               const AnimatorControllerConstant* controller,
                                                               bool allowConstantSkipping,
@@ -603,7 +603,7 @@ void UnregisterValueBindingListeners(AnimatorBindingConstant& constant)
         ctrlbind::Unhook(constant.objectReferenceBindings[i].targetObject, &ctrlbind::ValueTargetEvent, &constant);
 }
 
-void DestroyAnimatorValueBindings(AnimatorBindingConstant* constant, ctrl_mem::Allocator& allocator)
+void DestroyAnimatorBindingConstant(AnimatorBindingConstant* constant, ctrl_mem::Allocator& allocator)
 {
     if (constant == nullptr)
         return;

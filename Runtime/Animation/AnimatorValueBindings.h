@@ -93,27 +93,27 @@ struct AnimatorBindingConstant
 
 // ---- the avatar's skeleton ----
 // Hierarchy mode: the human bones (and the chain above the first) to their transforms.
-AvatarTransformBindings* CreateSkeletonTransformBindings(Transform& root, const tavrin::animation::AvatarConstant* avatar,
+AvatarTransformBindings* BindAvatarTransforms(Transform& root, const tavrin::animation::AvatarConstant* avatar,
                                                          tavrin::memory::Allocator& allocator);
 // Optimized mode: the exposed transforms directly below root.
-AvatarTransformBindings* CreateSkeletonTransformBindingsOptimized(Transform& root, const tavrin::animation::AvatarConstant* avatar,
+AvatarTransformBindings* BindAvatarExposedTransforms(Transform& root, const tavrin::animation::AvatarConstant* avatar,
                                                                   tavrin::memory::Allocator& allocator);
 // Unhooks the targets first; null is accepted.
-void DestroySkeletonTransformBindings(AvatarTransformBindings* bindings, tavrin::memory::Allocator& allocator);
+void DestroyAvatarTransformBindings(AvatarTransformBindings* bindings, tavrin::memory::Allocator& allocator);
 void UnregisterSkeletonBindingListeners(AvatarTransformBindings& bindings);
 
 // ---- the controller's set ----
-AnimatorBindingConstant* CreateAnimatorValueBindings(const AnimationSetBindings& set, Transform& root,
+AnimatorBindingConstant* BindAnimationSet(const AnimationSetBindings& set, Transform& root,
                                                      const tavrin::animation::AvatarConstant* avatar,
                                                      const AnimatorControllerConstant* controller,
                                                      bool allowConstantSkipping, tavrin::memory::Allocator& allocator);
-AnimatorBindingConstant* CreateAnimatorValueBindingsOptimized(const AnimationSetBindings& set, Transform& root,
+AnimatorBindingConstant* BindAnimationSetOptimized(const AnimationSetBindings& set, Transform& root,
                                                               const tavrin::animation::AvatarConstant* avatar,
                                                               const AnimatorControllerConstant* controller,
                                                               bool allowConstantSkipping,
                                                               tavrin::memory::Allocator& allocator);
 // Unhooks the targets first; null is accepted.
-void DestroyAnimatorValueBindings(AnimatorBindingConstant* constant, tavrin::memory::Allocator& allocator);
+void DestroyAnimatorBindingConstant(AnimatorBindingConstant* constant, tavrin::memory::Allocator& allocator);
 void UnregisterValueBindingListeners(AnimatorBindingConstant& constant);
 
 // ---- per-frame writes ----

@@ -19,7 +19,7 @@ protected:
     AnimationSetBindings& Build(const std::vector<ClipTable>& clips)
     {
         m_Tables = clips;
-        m_Set = CreateAnimationSetBindingsFromSources(&m_Controller, m_Builder.Sources(m_Tables), m_Heap);
+        m_Set = BuildAnimationSetBindingsFromSources(&m_Controller, m_Builder.Sources(m_Tables), m_Heap);
         EXPECT_NE(m_Set, nullptr);
         return *m_Set;
     }
@@ -226,25 +226,25 @@ TEST_F(AnimationSetBindingsTest, CurveCountToEvaluateCoversTheMuscleIndices)
 TEST_F(AnimationSetBindingsTest, SlotsWithoutMuscleConstantAndEmptyControllers)
 {
     AnimationSetClipSource missing;
-    m_Set = CreateAnimationSetBindingsFromSources(&m_Controller, {missing}, m_Heap);
+    m_Set = BuildAnimationSetBindingsFromSources(&m_Controller, {missing}, m_Heap);
     ASSERT_NE(m_Set, nullptr);
     EXPECT_EQ(m_Set->animationSet->clipCount, 1u);
     EXPECT_EQ(m_Set->animationSet->clips[0].muscleConstant, nullptr);
     EXPECT_EQ(m_Set->animationSet->clips[0].positionIndices, nullptr);
     DestroyAnimationSetBindings(m_Set, m_Heap);
 
-    m_Set = CreateAnimationSetBindings(&m_Controller, {}, m_Heap);
+    m_Set = BuildAnimationSetBindings(&m_Controller, {}, m_Heap);
     ASSERT_NE(m_Set, nullptr);
     EXPECT_EQ(m_Set->floatBindingCount + m_Set->objectReferenceBindingCount + m_Set->transformBindingCount, 0u);
     EXPECT_EQ(m_Set->animationSet->clipCount, 0u);
-    EXPECT_EQ(CreateAnimationSetBindings(nullptr, {}, m_Heap), nullptr);
+    EXPECT_EQ(BuildAnimationSetBindings(nullptr, {}, m_Heap), nullptr);
     DestroyAnimationSetBindings(nullptr, m_Heap);
 }
 
 TEST_F(AnimationSetBindingsTest, ClipReferencesThatDoNotResolveContributeNothing)
 {
     AnimationClip& legacy = MakeObject<AnimationClip>(); // no muscle constant
-    m_Set = CreateAnimationSetBindings(&m_Controller, {PPtr<AnimationClip>(), PPtr<AnimationClip>(&legacy),
+    m_Set = BuildAnimationSetBindings(&m_Controller, {PPtr<AnimationClip>(), PPtr<AnimationClip>(&legacy),
                                                        PPtr<AnimationClip>(-123456)},
                                        m_Heap);
     ASSERT_NE(m_Set, nullptr);

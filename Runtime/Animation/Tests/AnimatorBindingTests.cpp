@@ -45,8 +45,8 @@ protected:
     }
     void TearDown() override
     {
-        DestroyAnimatorValueBindings(m_Constant, m_Heap);
-        DestroySkeletonTransformBindings(m_Skeleton, m_Heap);
+        DestroyAnimatorBindingConstant(m_Constant, m_Heap);
+        DestroyAvatarTransformBindings(m_Skeleton, m_Heap);
         DestroyAnimationSetBindings(m_Set, m_Heap);
         AnimatorTest::TearDown();
     }
@@ -55,17 +55,17 @@ protected:
     {
         m_Tables = clips;
         DestroyAnimationSetBindings(m_Set, m_Heap);
-        m_Set = CreateAnimationSetBindingsFromSources(&m_Controller, m_Builder.Sources(m_Tables), m_Heap);
+        m_Set = BuildAnimationSetBindingsFromSources(&m_Controller, m_Builder.Sources(m_Tables), m_Heap);
         return *m_Set;
     }
 
     AnimatorBindingConstant& Bind(bool skipConstants = false, const tavrin::animation::AvatarConstant* avatar = nullptr,
                                   bool optimized = false)
     {
-        DestroyAnimatorValueBindings(m_Constant, m_Heap);
-        m_Constant = optimized ? CreateAnimatorValueBindingsOptimized(*m_Set, *m_Root, avatar, &m_Controller,
+        DestroyAnimatorBindingConstant(m_Constant, m_Heap);
+        m_Constant = optimized ? BindAnimationSetOptimized(*m_Set, *m_Root, avatar, &m_Controller,
                                                                       skipConstants, m_Heap)
-                               : CreateAnimatorValueBindings(*m_Set, *m_Root, avatar, &m_Controller, skipConstants,
+                               : BindAnimationSet(*m_Set, *m_Root, avatar, &m_Controller, skipConstants,
                                                              m_Heap);
         EXPECT_NE(m_Constant, nullptr);
         return *m_Constant;
@@ -328,8 +328,8 @@ TEST_F(AnimatorBindingTest, HumanBonesAndTheChainAboveTheFirstBindToTransforms)
     {
         SCOPED_TRACE(c.name);
         const tavrin::animation::AvatarConstant* avatar = m_Builder.MakeAvatar(c.parents, paths, c.human);
-        DestroySkeletonTransformBindings(m_Skeleton, m_Heap);
-        m_Skeleton = CreateSkeletonTransformBindings(*m_Root, avatar, m_Heap);
+        DestroyAvatarTransformBindings(m_Skeleton, m_Heap);
+        m_Skeleton = BindAvatarTransforms(*m_Root, avatar, m_Heap);
         ASSERT_EQ(m_Skeleton->nodeCount, 5u);
         bool any = false;
         for (UInt32 n = 0; n < 5; ++n)
@@ -344,7 +344,7 @@ TEST_F(AnimatorBindingTest, HumanBonesAndTheChainAboveTheFirstBindToTransforms)
 TEST_F(AnimatorBindingTest, SkeletonPoseNeverMovesTheSkeletonRoot)
 {
     Transform& hips = Child(*m_Root, "Hips");
-    m_Skeleton = CreateSkeletonTransformBindings(*m_Root, m_Builder.MakeAvatar({-1, 0}, {"", "Hips"}, {1}), m_Heap);
+    m_Skeleton = BindAvatarTransforms(*m_Root, m_Builder.MakeAvatar({-1, 0}, {"", "Hips"}, {1}), m_Heap);
     ASSERT_EQ(m_Skeleton->nodeTransforms[0], m_Root);
     tavrin::math::xform pose[2];
     pose[0].t = tavrin::math::float4(9.0f, 0.0f, 0.0f, 0.0f);
@@ -366,7 +366,7 @@ TEST_F(AnimatorBindingTest, OptimizedModeBindsThroughTheSkeleton)
     Transform& loose = Child(*m_Root, "Loose");
     const tavrin::animation::AvatarConstant* avatar =
         m_Builder.MakeAvatar({-1, 0, 1}, {"", "Arm", "Arm/Hand"}, {}, 1);
-    m_Skeleton = CreateSkeletonTransformBindingsOptimized(*m_Root, avatar, m_Heap);
+    m_Skeleton = BindAvatarExposedTransforms(*m_Root, avatar, m_Heap);
     ASSERT_EQ(m_Skeleton->exposedCount, 1u);
     EXPECT_EQ(m_Skeleton->exposedTransforms[0].transform, &hand);
     EXPECT_EQ(m_Skeleton->exposedTransforms[0].sourceIndex, 2);

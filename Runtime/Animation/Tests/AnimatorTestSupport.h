@@ -236,7 +236,7 @@ public:
     AnimationSetBindings* GetAnimationSetBindings() override
     {
         if (m_Bindings == nullptr && !IsBeingDestroyed())
-            m_Bindings = CreateAnimationSetBindings(m_Constant, m_Clips, m_Allocator);
+            m_Bindings = BuildAnimationSetBindings(m_Constant, m_Clips, m_Allocator);
         return m_Bindings;
     }
     AnimationClipVector GetAnimationClips() const override { return m_Clips; }
