@@ -50,7 +50,7 @@ public:
 
 class BenchArrayObject : public Object
 {
-    DECLARE_OBJECT_CLASS(BenchArrayObject, Object, 221)
+    DECLARE_OBJECT_CLASS(BenchArrayObject, Object, 201)
 public:
     BenchArrayObject(MemLabelId label, int mode) : Object(label, mode) {}
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
