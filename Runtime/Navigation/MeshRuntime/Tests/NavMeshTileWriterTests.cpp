@@ -109,7 +109,9 @@ TEST(NavMeshTileWriterTest, BoundsTreeIsDepthFirstWithEscapes)
 {
     const NavMeshSetup setup = MakeSetup(8.0f);
     NavTileWriterTile tile = MakeGridTile(setup, 0, 0, 5, 3, 1.0f);
-    tile.vertices[0].y = -100.0f; // far below: saturates to 0 in quantized units rather than wrapping
+    // Far below and far beyond the cell: quantized values saturate to 0 and 65535 rather than wrap.
+    tile.vertices[0].y = -100.0f;
+    tile.vertices.back().x = 1e7f;
     std::vector<uint8_t> data = WriteTileOrDie(setup, tile);
     ASSERT_FALSE(data.empty());
     TileView t(data);
@@ -144,9 +146,14 @@ TEST(NavMeshTileWriterTest, BoundsTreeIsDepthFirstWithEscapes)
         EXPECT_EQ(leaves.count(p), 1u) << p;
     EXPECT_EQ(t.boundsNodes[0].boundsMin[1], 0);
     EXPECT_EQ(t.header->boundsMin[1], -100.0f);
-    // Quantized by the factor relative to the tile minimum: x spans 0..5 m at 10 per metre.
-    EXPECT_EQ(t.boundsNodes[0].boundsMin[0], 0);
-    EXPECT_EQ(t.boundsNodes[0].boundsMax[0], 50);
+    EXPECT_EQ(t.boundsNodes[0].boundsMax[0], 65535);
+    // Quantized by the factor relative to the tile minimum: polygon 1 spans x 1..2 m at 10 per metre.
+    for (int i = 0; i < t.header->boundsNodeCount; ++i)
+        if (t.boundsNodes[i].index == 1)
+        {
+            EXPECT_EQ(t.boundsNodes[i].boundsMin[0], 10);
+            EXPECT_EQ(t.boundsNodes[i].boundsMax[0], 20);
+        }
 }
 
 TEST(NavMeshTileWriterTest, OffMeshLinksComeLastWithTheirEnds)
