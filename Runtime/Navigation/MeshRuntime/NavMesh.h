@@ -7,36 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// Tile records (NavMeshTileFormat.h); the mesh only points into the block.
-struct NavMeshSetup;
-struct NavTileHeader;
-struct NavPolygon;
-struct NavPolygonLink;
-struct NavDetailMesh;
-struct NavBoundsNode;
-struct NavBakedOffMeshLink;
+#include "Runtime/Navigation/MeshRuntime/NavMeshTileFormat.h"
+
 struct NavTileLinkStore;
 struct NavDynamicOffMeshLink;
-
-typedef uint32_t NavStatus;
-typedef uint32_t NavPolyRef;
-
-inline constexpr NavStatus NavFailure = 0x80000000u;
-inline constexpr NavStatus NavSuccess = 0x40000000u;
-inline constexpr NavStatus NavInProgress = 0x20000000u;
-inline constexpr NavStatus NavStatusDetailMask = 0x00FFFFFFu;
-inline constexpr NavStatus NavWrongMagic = 0x1u;
-inline constexpr NavStatus NavWrongVersion = 0x2u;
-inline constexpr NavStatus NavOutOfMemory = 0x4u;
-inline constexpr NavStatus NavInvalidParam = 0x8u;
-inline constexpr NavStatus NavBufferTooSmall = 0x10u;
-inline constexpr NavStatus NavOutOfNodes = 0x20u;
-inline constexpr NavStatus NavPartialResult = 0x40u;
-
-inline bool NavStatusFailed(NavStatus s) { return (s & NavFailure) != 0; }
-inline bool NavStatusSucceeded(NavStatus s) { return (s & NavSuccess) != 0; }
-inline bool NavStatusInProgress(NavStatus s) { return (s & NavInProgress) != 0; }
-inline bool NavStatusDetail(NavStatus s, NavStatus detail) { return (s & detail) != 0; }
 
 // dtMeshTile::flags: the mesh frees the block when the tile goes.
 inline constexpr uint32_t NavTileOwnsData = 0x1u;
@@ -64,7 +38,7 @@ struct dtMeshTile
     NavPolygonLink* links;
     NavDetailMesh* detailMeshes;
     float* detailVerts;
-    uint16_t* detailTris;        // four values each
+    NavDetailTriangle* detailTris;
     NavBoundsNode* bvTree;       // null: no tree
     NavBakedOffMeshLink* offMeshLinks;
     unsigned char* data;
