@@ -3,12 +3,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Navigation/MeshRuntime/NavGeometry.h"
 
-#if __has_include("Runtime/Navigation/MeshRuntime/NavMeshOffMeshLinks.h")
 #include "Runtime/Navigation/MeshRuntime/NavMeshOffMeshLinks.h"
-#define NAVQUERY_HAS_RUNTIME_LINKS 1
-#else
-#define NAVQUERY_HAS_RUNTIME_LINKS 0
-#endif
 
 #include <cfloat>
 #include <cmath>
@@ -79,7 +74,6 @@ struct RuntimeLinkView
     bool connected;
 };
 
-#if NAVQUERY_HAS_RUNTIME_LINKS
 inline bool RuntimeLink(const dtNavMesh* mesh, NavPolyRef ref, RuntimeLinkView* view)
 {
     const NavDynamicOffMeshLink* link = mesh->dynamicLinkFromRef(ref);
@@ -92,9 +86,6 @@ inline bool RuntimeLink(const dtNavMesh* mesh, NavPolyRef ref, RuntimeLinkView* 
     view->connected = link->entryHead != -1;
     return true;
 }
-#else
-inline bool RuntimeLink(const dtNavMesh*, NavPolyRef, RuntimeLinkView*) { return false; }
-#endif
 
 class QueryNearest : public dtQueryCallback
 {

@@ -334,3 +334,45 @@ TEST(NavMeshQuery, BakedLinkCarriesThePathWithItsOverrideCost)
     EXPECT_EQ(NavSuccess, m.query->polygonHeight(m.ref(2), mid, &h));
     EXPECT_EQ(NavSuccess, m.query->polygonHeight(m.ref(2), mid, nullptr));
 }
+
+TEST(NavMeshQuery, RunTimeLinksJoinTheSearchOneWayAndByTheirArea)
+{
+    TileDesc d;
+    AddGrid(d, 1, 1, 0.0f, 0.0f);
+    AddGrid(d, 1, 1, 3.0f, 0.0f);
+    Mesh m(d);
+    ASSERT_NE(nullptr, m.query);
+    const float a[3] = {0.5f, 0, 0.5f}, b[3] = {3.5f, 0, 0.5f};
+    const NavPolyRef link = m.mesh->addOffMeshLink(a, b, 0, false, 4);
+    ASSERT_NE(0u, link);
+    dtQueryFilter filter;
+    filter.areaCost[4] = 3.0f;
+    EXPECT_TRUE(m.query->passesFilter(link, &filter));
+    EXPECT_EQ(3.0f, m.query->traversalCost(&filter, link));
+
+    Search there = RunSearch(m, m.ref(0), m.ref(1), a, b, filter);
+    EXPECT_EQ(NavSuccess, there.finish);
+    EXPECT_EQ((std::vector<NavPolyRef>{m.ref(0), link, m.ref(1)}), there.path);
+    float left[3], right[3];
+    unsigned char ft = 9, tt = 9;
+    EXPECT_EQ(NavSuccess, m.query->portalPoints(m.ref(0), link, left, right, &ft, &tt));
+    EXPECT_EQ(1, tt);
+    EXPECT_EQ(0.5f, left[0]);
+    EXPECT_EQ(NavSuccess, m.query->portalPoints(link, m.ref(1), left, right, &ft, &tt));
+    EXPECT_EQ(1, ft);
+    EXPECT_EQ(3.5f, left[0]);
+
+    // One way only: back across it the search runs dry.
+    Search back = RunSearch(m, m.ref(1), m.ref(0), b, a, filter);
+    EXPECT_EQ(NavSuccess | NavPartialResult, back.finish);
+    EXPECT_EQ((std::vector<NavPolyRef>{m.ref(1)}), back.path);
+
+    // Its area outside the mask, or the link gone: no way over.
+    filter.includeMask = ~(1u << 4);
+    EXPECT_FALSE(m.query->passesFilter(link, &filter));
+    EXPECT_EQ(NavSuccess | NavPartialResult, RunSearch(m, m.ref(0), m.ref(1), a, b, filter).finish);
+    filter.includeMask = 0xFFFFFFFFu;
+    m.mesh->removeOffMeshLink(link);
+    EXPECT_FALSE(m.query->passesFilter(link, &filter));
+    EXPECT_EQ(NavSuccess | NavPartialResult, RunSearch(m, m.ref(0), m.ref(1), a, b, filter).finish);
+}
