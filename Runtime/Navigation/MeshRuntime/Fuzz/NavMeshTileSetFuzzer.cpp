@@ -3,14 +3,15 @@
 // across their border, a baked link crossing it, bounds trees) with the
 // (offset, value) pairs that follow, so the search starts from sets that load;
 // an even first byte hands the rest over as a set as it is. What loads is then
-// looked up polygon by polygon, a tile is removed and restored, and the mesh is
-// freed. Any crash, leak, hang or sanitizer report is a fault of the loader or
+// looked up polygon by polygon, searched across (path, straight path, ray casts,
+// walls), a tile is restored, and the mesh is freed. Any crash, leak, hang or sanitizer report is a fault of the loader or
 // of its checks.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
+#include "Runtime/Navigation/MeshRuntime/NavMeshQuery.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshTileFormat.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshTileWriter.h"
 
@@ -80,6 +81,56 @@ public:
     float sum = 0.0f;
 };
 
+float Search(const dtNavMesh* mesh)
+{
+    dtNavMeshQuery* query = allocateNavMeshQuery(mesh, 64);
+    if (query == nullptr)
+        return 0.0f;
+    dtQueryFilter filter;
+    const float extents[3] = {1.0f, 2.0f, 1.0f};
+    const float start[3] = {0.5f, 0.0f, 0.5f};
+    const float end[3] = {3.5f, 0.3f, 1.5f};
+    NavPolyRef startRef = 0, endRef = 0;
+    float startPos[3] = {0, 0, 0}, endPos[3] = {0, 0, 0};
+    query->findNearestPoly(start, extents, &filter, &startRef, startPos);
+    query->findNearestPoly(end, extents, &filter, &endRef, endPos);
+    float sum = 0.0f;
+    if (startRef != 0 && endRef != 0)
+    {
+        NavPolyRef path[32];
+        int pathCount = 0;
+        int done = 0;
+        if (!NavStatusFailed(query->beginPathSearch(startRef, endRef, startPos, endPos, &filter)))
+        {
+            query->continuePathSearch(256, &done);
+            if (!NavStatusFailed(query->finishPathSearch(path, &pathCount, 32)) && pathCount > 0)
+            {
+                float points[3 * 16];
+                unsigned char flags[16];
+                NavPolyRef refs[16];
+                int pointCount = 0;
+                query->straightPath(startPos, endPos, path, pathCount, points, flags, refs, &pointCount, 16);
+                for (int i = 0; i < pointCount * 3; ++i)
+                    sum += points[i];
+            }
+        }
+        float t = 0.0f, hit[3], normal[3], cost = 0.0f, height = 0.0f;
+        uint32_t lastFlags = 0;
+        int rayCount = 0;
+        query->castRay(startRef, startPos, endPos, &filter, &t, hit, normal, path, &rayCount, 32);
+        query->castCostRay(startRef, startPos, endPos, &filter, &t, normal, &lastFlags, &cost, &height);
+        float segments[6 * 16];
+        NavPolyRef segmentRefs[16];
+        int segmentCount = 0;
+        query->collectWallSegments(startRef, &filter, segments, segmentRefs, &segmentCount, 16);
+        float h = 0.0f;
+        query->polygonHeight(startRef, startPos, &h);
+        sum += t + cost + h + float(segmentCount);
+    }
+    freeNavMeshQuery(query);
+    return sum;
+}
+
 void Exercise(const std::vector<uint8_t>& set)
 {
     dtNavMesh* mesh = allocateNavMesh();
@@ -105,6 +156,7 @@ void Exercise(const std::vector<uint8_t>& set)
                      l = mesh->nextLinkEntry(tile, l))
                     callback.sum += mesh->isValidRef(l->reference) ? 1.0f : 0.0f;
         }
+        callback.sum += Search(mesh);
         if (mesh->slotCount() > 0)
         {
             RestoreNavMeshTile(mesh, set.data(), set.size(), 0);
