@@ -10,7 +10,7 @@
 #include "Runtime/Navigation/MeshRuntime/NavMeshTileWriter.h"
 #include "Runtime/Navigation/MeshRuntime/Tests/NavTestSupport-navformat.h"
 
-namespace
+namespace navmeshtileformat_tests
 {
 using namespace navformattest;
 

@@ -6,7 +6,7 @@
 #include "Runtime/Navigation/MeshRuntime/NavMeshTileWriter.h"
 #include "Runtime/Navigation/MeshRuntime/Tests/NavTestSupport-navformat.h"
 
-namespace
+namespace navmeshtilesetload_tests
 {
 using namespace navformattest;
 

@@ -9,7 +9,7 @@
 #include "Runtime/Navigation/MeshRuntime/NavMeshTileWriter.h"
 #include "Runtime/Navigation/MeshRuntime/Tests/NavTestSupport-navformat.h"
 
-namespace
+namespace navmeshtilewriter_tests
 {
 using namespace navformattest;
 
