@@ -1001,10 +1001,10 @@ NavStatus dtNavMesh::collectPolygons(const float* centre, const float* extents, 
     int minx, miny, maxx, maxy;
     cellOf(lo, &minx, &miny);
     cellOf(hi, &maxx, &maxy);
-    const int64_t cells = ((int64_t)maxx - minx + 1) * ((int64_t)maxy - miny + 1);
-    if (cells <= 0)
+    const int64_t w = (int64_t)maxx - minx + 1, h = (int64_t)maxy - miny + 1;
+    if (w <= 0 || h <= 0)
         return NavSuccess;
-    if (cells > (int64_t)m_SlotCount)
+    if (w > (int64_t)m_SlotCount || h > (int64_t)m_SlotCount || w * h > (int64_t)m_SlotCount)
     {
         // A box wider than the mesh has tiles: walk the slots rather than the cells.
         for (int i = 0; i < m_SlotCount; ++i)
