@@ -281,3 +281,22 @@ TEST(NavMeshOffMeshLinks, BakedLinkProperties)
     EXPECT_EQ(mesh->revision(), 4);
     EXPECT_EQ(mesh->setOffMeshLinkActive(mesh->tileRef(tile) | 0, true), NavFailure);
 }
+
+TEST(NavMeshOffMeshLinks, OtherLayersOfTheCellLandNoBakedLinks)
+{
+    const NavMeshSetup setup = MeshSetup();
+    NavTileWriterTile ground = Grid(setup, 0, 0, 2, 2);
+    // Its end lies toward side 3 and within reach of the upper layer's corner.
+    NavTileWriterOffMeshLink l = Baked(Vector3f(1, 0, 3), Vector3f(-0.5f, 0, 4.5f), true);
+    l.radius = 1.0f;
+    ground.offMeshLinks.push_back(l);
+    NavTileWriterTile upper = Grid(setup, 0, 0, 2, 2);
+    upper.layer = 1;
+    MeshPtr mesh = Load(WriteSet(setup, {ground, upper}));
+    ASSERT_EQ(mesh->tilesInUse(), 2);
+    const NavPolyRef link = mesh->bakedLinkRef(0, 0);
+    ASSERT_NE(link, 0u);
+    EXPECT_EQ(mesh->tileAt(0)->offMeshLinks[0].side, 3);
+    for (const NavPolygonLink& e : Links(*mesh, link))
+        EXPECT_EQ(e.edge, 0) << "landed in the other layer";
+}
