@@ -401,3 +401,32 @@ TEST(NavMesh, LinksAcrossTileBordersWithPortals)
         EXPECT_TRUE(Links(*mesh, a).empty());
     }
 }
+
+TEST(NavMesh, CorruptSetsLoadOrFailWithoutHarm)
+{
+    // Every byte of a two-tile set with a baked link, set in turn to each value below: loading either
+    // fails cleanly or gives a mesh whose lookups and link changes stay inside their blocks.
+    const NavMeshSetup setup = MeshSetup(4, 16);
+    NavTileWriterTile a = Grid(setup, 0, 0, 2, 1);
+    NavTileWriterOffMeshLink l;
+    l.start = Vector3f(1, 0, 1);
+    l.end = Vector3f(4.5f, 0, 1);
+    a.offMeshLinks.push_back(l);
+    const std::vector<uint8_t> good = WriteSet(setup, {a, Grid(setup, 1, 0, 1, 2)});
+    ASSERT_FALSE(good.empty());
+    for (uint8_t value : {uint8_t(0x00), uint8_t(0x7F), uint8_t(0xFF)})
+        for (size_t i = 0; i < good.size(); ++i)
+        {
+            std::vector<uint8_t> set = good;
+            set[i] = value;
+            MeshPtr mesh = Load(set);
+            const float centre[3] = {4, 0, 1}, extents[3] = {8, 8, 8}, end[3] = {5, 0, 1};
+            BatchRecorder r;
+            mesh->collectPolygons(centre, extents, r);
+            const NavPolyRef link = mesh->addOffMeshLink(centre, end, 0, true, 0);
+            mesh->removeOffMeshLink(link);
+            if (mesh->slotCount() > 0 && mesh->tileAt(0)->header)
+                RemoveNavMeshTile(mesh.get(), mesh->tileRef(mesh->tileAt(0)), nullptr, nullptr);
+            RestoreNavMeshTile(mesh.get(), set.data(), set.size(), 0);
+        }
+}
