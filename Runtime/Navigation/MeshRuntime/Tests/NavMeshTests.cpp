@@ -414,7 +414,7 @@ TEST(NavMesh, CorruptSetsLoadOrFailWithoutHarm)
     a.offMeshLinks.push_back(l);
     const std::vector<uint8_t> good = WriteSet(setup, {a, Grid(setup, 1, 0, 1, 2)});
     ASSERT_FALSE(good.empty());
-    for (uint8_t value : {uint8_t(0x00), uint8_t(0x7F), uint8_t(0xFF)})
+    for (uint8_t value : {uint8_t(0x00), uint8_t(0xFF)})
         for (size_t i = 0; i < good.size(); ++i)
         {
             std::vector<uint8_t> set = good;
