@@ -108,6 +108,9 @@ TEST(NavMesh, LoadsContainersAndRefusesBadOnes)
     std::memcpy(&vertexCount, &good[tile0 + 28], 4);
     const size_t firstPolygon = tile0 + 104 + 12 * (size_t)vertexCount;
     std::vector<uint8_t> truncated(good.begin(), good.begin() + 60);
+    int32_t size0;
+    std::memcpy(&size0, &good[44], 4);
+    const size_t tile2 = 48 + (size_t)size0 + 8 + 8; // past the empty entry
 
     struct Case
     {
@@ -125,6 +128,8 @@ TEST(NavMesh, LoadsContainersAndRefusesBadOnes)
          NavFailure | NavInvalidParam, 0},
         {"polygons beyond the polygon bits", patched(36, (const char*)&two, 4), NavFailure | NavInvalidParam, 0},
         {"entry past the blob", truncated, NavFailure | NavInvalidParam, 0},
+        {"last tile corrupt: the first stays", patched(tile2 + 28, (const char*)&hugeCount, 4),
+         NavFailure | NavInvalidParam, 1},
     };
     for (const Case& c : cases)
     {
@@ -280,12 +285,20 @@ TEST(NavMesh, RestorePutsTheStoredTileIntoTheFreeListHead)
 
 TEST(NavMesh, NearestPolygonTiesGoToTheFirstVisited)
 {
-    for (bool tree : {true, false})
+    struct Case
     {
-        SCOPED_TRACE(tree ? "bounds tree" : "scan");
+        const char* name;
+        bool tree;
+        uint32_t tileFlags;
+    } cases[] = {{"bounds tree", true, 0}, {"scan", false, 0}, {"height-mesh fan", true, NavTileHeightMesh}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool tree = c.tree;
         const NavMeshSetup setup = MeshSetup();
         NavTileWriterTile t = Grid(setup, 0, 0, 2, 1);
         t.boundsTree = tree;
+        t.tileFlags = c.tileFlags;
         MeshPtr mesh = Load(WriteSet(setup, {t}));
         ASSERT_EQ(mesh->tilesInUse(), 1);
         EXPECT_EQ(mesh->tileAt(0)->bvTree != nullptr, tree);
