@@ -11,6 +11,21 @@
 
 class HeightMeshQuery;
 
+// Straight path point flags.
+const unsigned char NavStraightStart = 1;
+const unsigned char NavStraightEnd = 2;
+const unsigned char NavStraightOffMeshLink = 4; // where an off-mesh link polygon begins
+
+// A piece of a border edge, in 1/255 of the edge.
+struct NavEdgeInterval
+{
+    NavPolyRef reference;
+    int16_t start;
+    int16_t end;
+};
+const int NavMaxEdgeIntervals = 16;
+void insertEdgeInterval(NavEdgeInterval* intervals, int* count, int start, int end, NavPolyRef reference);
+
 struct dtQueryFilter
 {
     float areaCost[NavAreaCount]; // cost per metre of each area
@@ -52,6 +67,21 @@ public:
     NavStatus finishPathSearch(NavPolyRef* path, int* pathCount, int maxPath);
     NavStatus finishPartialPathSearch(const NavPolyRef* existing, int existingCount, NavPolyRef* path,
                                       int* pathCount, int maxPath);
+
+    // Corner points of a polygon corridor (string pulling through its portals).
+    NavStatus straightPath(const float* startPos, const float* endPos, const NavPolyRef* path, int pathSize,
+                           float* points, unsigned char* flags, NavPolyRef* refs, int* pointCount,
+                           int maxPoints) const;
+    // t is FLT_MAX when the end is reachable; hitPos is written only at a wall.
+    NavStatus castRay(NavPolyRef startRef, const float* startPos, const float* endPos, const dtQueryFilter* filter,
+                      float* t, float* hitPos, float* hitNormal, NavPolyRef* path, int* pathCount,
+                      int maxPath) const;
+    NavStatus castCostRay(NavPolyRef startRef, const float* startPos, const float* endPos,
+                          const dtQueryFilter* filter, float* t, float* hitNormal, uint32_t* lastFlags,
+                          float* cost, float* hitHeight) const;
+    // Segments of 6 floats; with segmentRefs also the portals, each with the polygon beyond.
+    NavStatus collectWallSegments(NavPolyRef ref, const dtQueryFilter* filter, float* segments,
+                                  NavPolyRef* segmentRefs, int* segmentCount, int maxSegments) const;
 
     NavStatus searchStatus() const { return m_SearchStatus; }
     const NavSearchNodePool* nodePool() const { return m_NodePool; }

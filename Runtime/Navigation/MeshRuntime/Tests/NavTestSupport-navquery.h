@@ -119,6 +119,19 @@ inline std::vector<uint32_t> BuildTile(const TileDesc& d)
                         if (o[m] == b && o[(m + 1) % o.size()] == a)
                             p.neighbours[k] = uint16_t(j + 1);
                 }
+                if (p.neighbours[k] == 0)
+                {
+                    // Edges on the tile's bounds face the neighbouring cell.
+                    const float* va = &d.verts[size_t(a) * 3];
+                    const float* vb = &d.verts[size_t(b) * 3];
+                    const int side = (va[0] == h.boundsMax[0] && vb[0] == h.boundsMax[0])   ? 0
+                                     : (va[2] == h.boundsMax[2] && vb[2] == h.boundsMax[2]) ? 2
+                                     : (va[0] == h.boundsMin[0] && vb[0] == h.boundsMin[0]) ? 4
+                                     : (va[2] == h.boundsMin[2] && vb[2] == h.boundsMin[2]) ? 6
+                                                                                          : -1;
+                    if (side >= 0)
+                        p.neighbours[k] = uint16_t(NavExternalEdge | side);
+                }
             }
             dm.triangleBase = uint32_t(triBase);
             dm.triangleCount = uint16_t(n - 2);
@@ -181,28 +194,36 @@ inline std::vector<int> AddGrid(TileDesc& d, int cols, int rows, float x0 = 0.0f
     return index;
 }
 
-// One mesh of one tile, and a query over it.
+// A mesh of a few tiles (all of the first's size), and a query over it.
 struct Mesh
 {
-    std::vector<uint32_t> block;
+    std::vector<std::vector<uint32_t>> blocks;
     dtNavMesh* mesh = nullptr;
     dtNavMeshQuery* query = nullptr;
     NavPolyRef tileRef = 0;
+    std::vector<NavPolyRef> tileRefs;
 
-    explicit Mesh(const TileDesc& d, int maxNodes = 256)
+    explicit Mesh(const TileDesc& d, int maxNodes = 256) : Mesh(std::vector<TileDesc>{d}, maxNodes) {}
+    explicit Mesh(const std::vector<TileDesc>& tiles, int maxNodes = 256)
     {
-        block = BuildTile(d);
         mesh = allocateNavMesh();
         NavMeshSetup setup = {};
-        setup.tileWidth = d.tileSize;
-        setup.tileHeight = d.tileSize;
+        setup.tileWidth = tiles[0].tileSize;
+        setup.tileHeight = tiles[0].tileSize;
         setup.maxTiles = 16;
         setup.maxPolygons = 256;
         if (NavStatusFailed(mesh->initialise(setup, 4)))
             return;
-        if (NavStatusFailed(AddNavMeshTile(mesh, reinterpret_cast<unsigned char*>(block.data()),
-                                           int(block.size() * 4), 0, 0, &tileRef)))
-            return;
+        for (const TileDesc& d : tiles)
+        {
+            blocks.push_back(BuildTile(d));
+            NavPolyRef r = 0;
+            if (NavStatusFailed(AddNavMeshTile(mesh, reinterpret_cast<unsigned char*>(blocks.back().data()),
+                                               int(blocks.back().size() * 4), 0, 0, &r)))
+                return;
+            tileRefs.push_back(r);
+        }
+        tileRef = tileRefs[0];
         query = allocateNavMeshQuery(mesh, maxNodes);
     }
     ~Mesh()
