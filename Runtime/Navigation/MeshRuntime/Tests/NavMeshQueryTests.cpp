@@ -90,7 +90,7 @@ TEST(NavMeshQuery, FilterAndCostsOfGroundAndLinkPolygons)
         {m.ref(0), true, 1.5f}, {m.ref(1), false, 4.0f},
         {m.ref(2), true, 7.0f},  // the override, whatever the area costs
         {m.ref(3), true, 2.0f},
-        {0, false, FLT_MAX}, {m.ref(200), false, FLT_MAX}, {m.ref(0) + (1u << 12), false, FLT_MAX},
+        {0, false, FLT_MAX}, {m.ref(200), false, FLT_MAX}, {m.ref(0) + (1u << 14), false, FLT_MAX},
     };
     for (const Case& c : cases)
     {
