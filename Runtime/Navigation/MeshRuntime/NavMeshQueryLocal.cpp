@@ -242,8 +242,8 @@ NavStatus dtNavMeshQuery::castRay(NavPolyRef startRef, const float* startPos, co
             *t = tmax;
         if (path && n < maxPath)
             path[n++] = cur;
-        else
-            status |= NavBufferTooSmall;
+        else if (path)
+            status |= NavBufferTooSmall; // without an array nothing is recorded or missed
         if (exitEdge == -1)
         {
             *t = FLT_MAX;
