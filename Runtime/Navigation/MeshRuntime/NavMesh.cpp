@@ -196,8 +196,6 @@ struct PolygonBatch
 bool IsFinite(float v) { return std::isfinite(v); }
 } // namespace navmesh_detail
 
-using namespace navmesh_detail;
-
 dtNavMesh::dtNavMesh() = default;
 
 dtNavMesh* allocateNavMesh()
@@ -250,13 +248,13 @@ NavStatus dtNavMesh::initialise(const NavMeshSetup& setup, int slotCount)
         return NavFailure | NavInvalidParam;
     if (slotCount < 1 || setup.maxTiles < 1 || setup.maxPolygons < 1)
         return NavFailure | NavInvalidParam;
-    if (!(setup.tileWidth > 0.0f) || !(setup.tileHeight > 0.0f) || !IsFinite(setup.tileWidth) ||
-        !IsFinite(setup.tileHeight) || !IsFinite(setup.origin[0]) || !IsFinite(setup.origin[1]) ||
-        !IsFinite(setup.origin[2]))
+    if (!(setup.tileWidth > 0.0f) || !(setup.tileHeight > 0.0f) || !navmesh_detail::IsFinite(setup.tileWidth) ||
+        !navmesh_detail::IsFinite(setup.tileHeight) || !navmesh_detail::IsFinite(setup.origin[0]) || !navmesh_detail::IsFinite(setup.origin[1]) ||
+        !navmesh_detail::IsFinite(setup.origin[2]))
         return NavFailure | NavInvalidParam;
 
-    const uint32_t tileBits = Log2(NextPowerOfTwo((uint32_t)setup.maxTiles));
-    const uint32_t polyBits = Log2(NextPowerOfTwo((uint32_t)setup.maxPolygons));
+    const uint32_t tileBits = navmesh_detail::Log2(navmesh_detail::NextPowerOfTwo((uint32_t)setup.maxTiles));
+    const uint32_t polyBits = navmesh_detail::Log2(navmesh_detail::NextPowerOfTwo((uint32_t)setup.maxPolygons));
     if (tileBits + polyBits > 22)
         return NavFailure | NavInvalidParam;
     uint32_t saltBits = 32 - tileBits - polyBits;
@@ -268,7 +266,7 @@ NavStatus dtNavMesh::initialise(const NavMeshSetup& setup, int slotCount)
     if ((uint64_t)slotCount > ((uint64_t)1 << tileBits))
         return NavFailure | NavInvalidParam;
 
-    int lookup = (int)NextPowerOfTwo((uint32_t)(slotCount / 4));
+    int lookup = (int)navmesh_detail::NextPowerOfTwo((uint32_t)(slotCount / 4));
     NavTileLinkStore* stores = (NavTileLinkStore*)NavAlloc(sizeof(NavTileLinkStore) * (size_t)slotCount);
     dtMeshTile* tiles = (dtMeshTile*)NavAlloc(sizeof(dtMeshTile) * (size_t)slotCount);
     dtMeshTile** buckets = (dtMeshTile**)NavAlloc(sizeof(dtMeshTile*) * (size_t)lookup);
@@ -334,7 +332,7 @@ int dtNavMesh::tilesAtCell(int x, int y, const dtMeshTile** out, int max) const
     if (!m_Buckets)
         return 0;
     int n = 0;
-    for (const dtMeshTile* t = m_Buckets[CellBucket(x, y, m_LookupMask)]; t; t = t->next)
+    for (const dtMeshTile* t = m_Buckets[navmesh_detail::CellBucket(x, y, m_LookupMask)]; t; t = t->next)
     {
         if (t->header && t->header->x == x && t->header->y == y)
         {
@@ -354,7 +352,7 @@ const dtMeshTile* dtNavMesh::tileAtCellLayer(int x, int y, int layer) const
 {
     if (!m_Buckets)
         return nullptr;
-    for (const dtMeshTile* t = m_Buckets[CellBucket(x, y, m_LookupMask)]; t; t = t->next)
+    for (const dtMeshTile* t = m_Buckets[navmesh_detail::CellBucket(x, y, m_LookupMask)]; t; t = t->next)
         if (t->header && t->header->x == x && t->header->y == y && t->header->layer == layer)
             return t;
     return nullptr;
@@ -365,8 +363,8 @@ int dtNavMesh::neighbourTilesAtCell(int x, int y, int side, const dtMeshTile** o
     if (side >= 0 && side < 8)
     {
         // Wrapping cell arithmetic: cells at the int limits have no real neighbour.
-        x = (int)((uint32_t)x + (uint32_t)kSideDx[side]);
-        y = (int)((uint32_t)y + (uint32_t)kSideDy[side]);
+        x = (int)((uint32_t)x + (uint32_t)navmesh_detail::kSideDx[side]);
+        y = (int)((uint32_t)y + (uint32_t)navmesh_detail::kSideDy[side]);
     }
     return tilesAtCell(x, y, out, max);
 }
@@ -436,8 +434,8 @@ bool dtNavMesh::isValidRef(NavPolyRef ref) const
 
 void dtNavMesh::cellOf(const float* pos, int* x, int* y) const
 {
-    *x = SaturatingFloorToInt((pos[0] - m_Origin[0]) / m_TileWidth);
-    *y = SaturatingFloorToInt((pos[2] - m_Origin[2]) / m_TileHeight);
+    *x = navmesh_detail::SaturatingFloorToInt((pos[0] - m_Origin[0]) / m_TileWidth);
+    *y = navmesh_detail::SaturatingFloorToInt((pos[2] - m_Origin[2]) / m_TileHeight);
 }
 
 bool dtNavMesh::addLink(dtMeshTile* tile, unsigned poly, NavPolyRef ref, uint8_t edge, uint8_t side, uint8_t bmin,
@@ -515,8 +513,8 @@ int dtNavMesh::findBorderPartners(const float* va, const float* vb, const dtMesh
     if (!tile || !tile->header)
         return 0;
     float amin[2], amax[2];
-    EdgeSlabEnds(va, vb, amin, amax, side);
-    const float apos = SlabCoord(va, side);
+    navmesh_detail::EdgeSlabEnds(va, vb, amin, amax, side);
+    const float apos = navmesh_detail::SlabCoord(va, side);
     const uint16_t code = (uint16_t)(NavExternalEdge | (uint16_t)side);
     const NavPolyRef base = tileRef(tile);
     int n = 0;
@@ -531,11 +529,11 @@ int dtNavMesh::findBorderPartners(const float* va, const float* vb, const dtMesh
                 continue;
             const float* vc = &tile->verts[poly.vertices[j] * 3];
             const float* vd = &tile->verts[poly.vertices[(j + 1) % poly.vertexCount] * 3];
-            if (std::fabs(apos - SlabCoord(vc, side)) > 0.01f)
+            if (std::fabs(apos - navmesh_detail::SlabCoord(vc, side)) > 0.01f)
                 continue;
             float bmin[2], bmax[2];
-            EdgeSlabEnds(vc, vd, bmin, bmax, side);
-            if (!SlabsOverlap(amin, amax, bmin, bmax, 0.01f, tile->header->walkableClimb))
+            navmesh_detail::EdgeSlabEnds(vc, vd, bmin, bmax, side);
+            if (!navmesh_detail::SlabsOverlap(amin, amax, bmin, bmax, 0.01f, tile->header->walkableClimb))
                 continue;
             if (n < max)
             {
@@ -588,8 +586,8 @@ void dtNavMesh::linkBorderEdges(dtMeshTile* tile, dtMeshTile* target, int side)
                     t0 = t1;
                     t1 = s;
                 }
-                addLink(tile, (unsigned)i, refs[k], (uint8_t)j, (uint8_t)d, (uint8_t)(PortalByteFraction(t0) * 255.0f),
-                        (uint8_t)(PortalByteFraction(t1) * 255.0f));
+                addLink(tile, (unsigned)i, refs[k], (uint8_t)j, (uint8_t)d, (uint8_t)(navmesh_detail::PortalByteFraction(t0) * 255.0f),
+                        (uint8_t)(navmesh_detail::PortalByteFraction(t1) * 255.0f));
             }
         }
     }
@@ -715,7 +713,7 @@ NavStatus AddNavMeshTile(dtNavMesh* mesh, unsigned char* data, int dataSize, uin
     for (int i = 0; i < store.polygonCount; ++i)
         store.entryHeads[i] = -1;
 
-    const int bucket = CellBucket(header->x, header->y, mesh->m_LookupMask);
+    const int bucket = navmesh_detail::CellBucket(header->x, header->y, mesh->m_LookupMask);
     tile->next = mesh->m_Buckets[bucket];
     mesh->m_Buckets[bucket] = tile;
 
@@ -784,7 +782,7 @@ NavStatus RemoveNavMeshTile(dtNavMesh* mesh, NavPolyRef ref, unsigned char** dat
     mesh->releaseTileLinkStore((int)slot);
 
     const int x = tile->header->x, y = tile->header->y;
-    const int bucket = CellBucket(x, y, mesh->m_LookupMask);
+    const int bucket = navmesh_detail::CellBucket(x, y, mesh->m_LookupMask);
     dtMeshTile* prev = nullptr;
     for (dtMeshTile* t = mesh->m_Buckets[bucket]; t; prev = t, t = t->next)
     {
@@ -929,7 +927,7 @@ void dtNavMesh::collectTilePolygons(const dtMeshTile* tile, const float* centre,
         bmax[a] = centre[a] + extents[a];
     }
     const NavPolyRef base = tileRef(tile);
-    PolygonBatch batch;
+    navmesh_detail::PolygonBatch batch;
     if (tile->bvTree)
     {
         const float factor = header->boundsQuantization;
@@ -938,8 +936,8 @@ void dtNavMesh::collectTilePolygons(const dtMeshTile* tile, const float* centre,
         {
             const float lo = std::fmin(std::fmax(bmin[a], header->boundsMin[a]), header->boundsMax[a]);
             const float hi = std::fmin(std::fmax(bmax[a], header->boundsMin[a]), header->boundsMax[a]);
-            qmin[a] = SaturatingTruncToInt(factor * (lo - header->boundsMin[a])) & 0xFFFE;
-            const int hq = SaturatingTruncToInt(factor * (hi - header->boundsMin[a]) + 1.0f);
+            qmin[a] = navmesh_detail::SaturatingTruncToInt(factor * (lo - header->boundsMin[a])) & 0xFFFE;
+            const int hq = navmesh_detail::SaturatingTruncToInt(factor * (hi - header->boundsMin[a]) + 1.0f);
             qmax[a] = hq | 1;
         }
         const int count = header->boundsNodeCount;
@@ -1001,10 +999,10 @@ NavStatus dtNavMesh::collectPolygons(const float* centre, const float* extents, 
     int minx, miny, maxx, maxy;
     cellOf(lo, &minx, &miny);
     cellOf(hi, &maxx, &maxy);
-    const int64_t cells = ((int64_t)maxx - minx + 1) * ((int64_t)maxy - miny + 1);
-    if (cells <= 0)
+    const int64_t w = (int64_t)maxx - minx + 1, h = (int64_t)maxy - miny + 1;
+    if (w <= 0 || h <= 0)
         return NavSuccess;
-    if (cells > (int64_t)m_SlotCount)
+    if (w > (int64_t)m_SlotCount || h > (int64_t)m_SlotCount || w * h > (int64_t)m_SlotCount)
     {
         // A box wider than the mesh has tiles: walk the slots rather than the cells.
         for (int i = 0; i < m_SlotCount; ++i)
@@ -1030,7 +1028,7 @@ NavStatus dtNavMesh::collectPolygons(const float* centre, const float* extents, 
 NavPolyRef dtNavMesh::findNearestPolyInTile(const dtMeshTile* tile, const float* centre, const float* extents,
                                             float* nearestPoint) const
 {
-    NearestQuery query(this, centre);
+    navmesh_detail::NearestQuery query(this, centre);
     collectTilePolygons(tile, centre, extents, query);
     if (nearestPoint && query.nearestRef)
         std::memcpy(nearestPoint, query.nearestPoint, sizeof(query.nearestPoint));

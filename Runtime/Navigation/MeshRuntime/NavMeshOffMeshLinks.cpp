@@ -111,8 +111,6 @@ float DistanceSqXZ(const float* a, const float* b)
 }
 } // namespace navmesh_links_detail
 
-using namespace navmesh_links_detail;
-
 const NavTileLinkStore* dtNavMesh::linkStore(int slot) const
 {
     return &m_LinkStores[slot];
@@ -151,7 +149,7 @@ void dtNavMesh::releaseTileLinkStore(int slot)
             {
                 NavTileLinkStore& other = m_LinkStores[neighbours[j] - m_Tiles];
                 for (int p = 0; p < other.polygonCount; ++p)
-                    DropEntries(other, &other.entryHeads[p],
+                    navmesh_links_detail::DropEntries(other, &other.entryHeads[p],
                                 [facing](const NavPolygonLink& e) { return e.side == facing; });
             }
         }
@@ -212,7 +210,7 @@ NavPolyRef dtNavMesh::addOffMeshLink(const float* start, const float* end, uint3
     const NavPolyRef e = findNearestPolyInTile(endTile, end, extents, endOnMesh);
     if (!s || !e)
         return 0;
-    if (DistanceSqXZ(startOnMesh, start) > radius * radius || DistanceSqXZ(endOnMesh, end) > radius * radius)
+    if (navmesh_links_detail::DistanceSqXZ(startOnMesh, start) > radius * radius || navmesh_links_detail::DistanceSqXZ(endOnMesh, end) > radius * radius)
         return 0;
     const float dys = std::fabs(startOnMesh[1] - start[1]), dye = std::fabs(endOnMesh[1] - end[1]);
     if (!(dys <= climb) || !(dye <= climb))
@@ -238,18 +236,18 @@ NavPolyRef dtNavMesh::addOffMeshLink(const float* start, const float* end, uint3
     const uint32_t sPoly = refPoly(s), ePoly = refPoly(e);
     // A link whose ends share its tile faces no side.
     const uint8_t endSide = side == NavSideNone ? NavSideNone : (uint8_t)((side + 4) & 7);
-    bool ok = PushEntry(store, &link.entryHead, s, 0, NavSideNone) &&
-              PushEntry(store, &link.entryHead, e, 1, NavSideNone);
+    bool ok = navmesh_links_detail::PushEntry(store, &link.entryHead, s, 0, NavSideNone) &&
+              navmesh_links_detail::PushEntry(store, &link.entryHead, e, 1, NavSideNone);
     bool startEntry = false;
     if (ok)
-        ok = startEntry = PushEntry(store, &store.entryHeads[sPoly], r, 0, NavSideNone);
+        ok = startEntry = navmesh_links_detail::PushEntry(store, &store.entryHeads[sPoly], r, 0, NavSideNone);
     if (ok && bidirectional)
-        ok = PushEntry(endStore, &endStore.entryHeads[ePoly], r, 1, endSide);
+        ok = navmesh_links_detail::PushEntry(endStore, &endStore.entryHeads[ePoly], r, 1, endSide);
     if (!ok)
     {
         if (startEntry)
-            DropEntries(store, &store.entryHeads[sPoly], [r](const NavPolygonLink& en) { return en.reference == r; });
-        DropEntries(store, &link.entryHead, [](const NavPolygonLink&) { return true; });
+            navmesh_links_detail::DropEntries(store, &store.entryHeads[sPoly], [r](const NavPolygonLink& en) { return en.reference == r; });
+        navmesh_links_detail::DropEntries(store, &link.entryHead, [](const NavPolygonLink&) { return true; });
         store.links.give(i);
         return 0;
     }
@@ -327,9 +325,9 @@ void dtNavMesh::removeOffMeshLink(NavPolyRef r)
         NavTileLinkStore& owner = m_LinkStores[tile - m_Tiles];
         const uint32_t p = refPoly(polyRef);
         if (p < (uint32_t)owner.polygonCount)
-            DropEntries(owner, &owner.entryHeads[p], [r](const NavPolygonLink& en) { return en.reference == r; });
+            navmesh_links_detail::DropEntries(owner, &owner.entryHeads[p], [r](const NavPolygonLink& en) { return en.reference == r; });
     }
-    DropEntries(store, &link.entryHead, [](const NavPolygonLink&) { return true; });
+    navmesh_links_detail::DropEntries(store, &link.entryHead, [](const NavPolygonLink&) { return true; });
     link.entryHead = -1;
     store.links.give(index);
     bumpRevision();

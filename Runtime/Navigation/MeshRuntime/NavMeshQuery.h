@@ -79,6 +79,14 @@ public:
     NavStatus castCostRay(NavPolyRef startRef, const float* startPos, const float* endPos,
                           const dtQueryFilter* filter, float* t, float* hitNormal, uint32_t* lastFlags,
                           float* cost, float* hitHeight) const;
+    // Moves from startPos toward endPos over the surface; the polygons crossed go to visited.
+    NavStatus slideAlongSurface(NavPolyRef startRef, const float* startPos, const float* endPos,
+                                const dtQueryFilter* filter, float* resultPos, NavPolyRef* visited,
+                                int* visitedCount, int maxVisited) const;
+    // Polygons around startRef within radius that do not overlap each other (2D).
+    NavStatus collectLocalPolygons(NavPolyRef startRef, const float* centre, float radius,
+                                   const dtQueryFilter* filter, NavPolyRef* resultRefs, NavPolyRef* resultParents,
+                                   int* resultCount, int maxResult) const;
     // Segments of 6 floats; with segmentRefs also the portals, each with the polygon beyond.
     NavStatus collectWallSegments(NavPolyRef ref, const dtQueryFilter* filter, float* segments,
                                   NavPolyRef* segmentRefs, int* segmentCount, int maxSegments) const;

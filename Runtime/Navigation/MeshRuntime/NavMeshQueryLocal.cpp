@@ -242,8 +242,8 @@ NavStatus dtNavMeshQuery::castRay(NavPolyRef startRef, const float* startPos, co
             *t = tmax;
         if (path && n < maxPath)
             path[n++] = cur;
-        else
-            status |= NavBufferTooSmall;
+        else if (path)
+            status |= NavBufferTooSmall; // without an array nothing is recorded or missed
         if (exitEdge == -1)
         {
             *t = FLT_MAX;
@@ -509,5 +509,256 @@ NavStatus dtNavMeshQuery::collectWallSegments(NavPolyRef ref, const dtQueryFilte
         store(vj, vi, 0.0f, 1.0f, 0);
     }
     *segmentCount = n;
+    return status;
+}
+
+namespace navquery_local
+{
+// Nodes waiting in the local searches, taken from the front.
+struct NodeQueue
+{
+    static const int Capacity = 48;
+    NavSearchNode* items[Capacity];
+    int size = 0;
+
+    bool full() const { return size >= Capacity; }
+    void push(NavSearchNode* n) { items[size++] = n; }
+    NavSearchNode* take()
+    {
+        NavSearchNode* n = items[0];
+        for (int i = 1; i < size; ++i)
+            items[i - 1] = items[i];
+        size--;
+        return n;
+    }
+};
+
+// The references from the start to last (bounded by the pool); the first max of them.
+inline int WriteChain(const NavSearchNodePool* pool, const NavSearchNode* last, NavPolyRef* out, int max,
+                      NavStatus* status)
+{
+    int length = 0;
+    for (const NavSearchNode* n = last; n && length <= pool->nodeCount(); n = pool->nodeAt(n->parentIndex()))
+        length++;
+    const int written = length < max ? length : (max > 0 ? max : 0);
+    if (length > written)
+        *status |= NavBufferTooSmall;
+    const NavSearchNode* n = last;
+    for (int i = length - 1; i >= 0 && n; --i, n = pool->nodeAt(n->parentIndex()))
+    {
+        if (i < written)
+            out[i] = n->reference;
+    }
+    return written;
+}
+
+inline bool Passes(const dtNavMesh* mesh, NavPolyRef ref, const dtQueryFilter* filter, const dtMeshTile** tile,
+                   const NavPolygon** poly)
+{
+    return NavStatusSucceeded(mesh->resolveRef(ref, tile, poly)) && ((*poly)->flags & filter->includeMask) != 0;
+}
+} // namespace navquery_local
+
+NavStatus dtNavMeshQuery::slideAlongSurface(NavPolyRef startRef, const float* startPos, const float* endPos,
+                                            const dtQueryFilter* filter, float* resultPos, NavPolyRef* visited,
+                                            int* visitedCount, int maxVisited) const
+{
+    if (visitedCount)
+        *visitedCount = 0;
+    if (!visitedCount || !startPos || !endPos || !filter || !resultPos || !m_Mesh || !m_SmallPool || !startRef ||
+        !m_Mesh->isValidRef(startRef))
+        return NavFailure | NavInvalidParam;
+    const dtMeshTile* tile = nullptr;
+    const NavPolygon* poly = nullptr;
+    m_Mesh->resolveRef(startRef, &tile, &poly);
+    if ((poly->flags & filter->includeMask) == 0)
+        return NavFailure;
+
+    NavStatus status = NavSuccess;
+    m_SmallPool->clear();
+    NavSearchNode* start = m_SmallPool->acquire(startRef);
+    start->parentAndState = NavNodeClosed;
+    nl::NodeQueue queue;
+    queue.push(start);
+
+    float bestPos[3];
+    nl::Copy(bestPos, startPos);
+    float bestDist = FLT_MAX;
+    const NavSearchNode* bestNode = nullptr;
+    const float centre[3] = {(startPos[0] + endPos[0]) * 0.5f, (startPos[1] + endPos[1]) * 0.5f,
+                             (startPos[2] + endPos[2]) * 0.5f};
+    const float dx = endPos[0] - startPos[0], dy = endPos[1] - startPos[1], dz = endPos[2] - startPos[2];
+    const float radius = std::sqrt(dx * dx + dy * dy + dz * dz) * 0.5f + 0.001f;
+    const float radiusSq = radius * radius;
+
+    while (queue.size > 0)
+    {
+        NavSearchNode* node = queue.take();
+        const dtMeshTile* ct = nullptr;
+        const NavPolygon* cp = nullptr;
+        if (NavStatusFailed(m_Mesh->resolveRef(node->reference, &ct, &cp)))
+            continue;
+        float verts[NavMaxPolygonVertices * 3];
+        const int nv = nl::Gather(ct, cp, verts);
+        if (pointInConvexPolygon2D(endPos, verts, nv))
+        {
+            bestNode = node;
+            nl::Copy(bestPos, endPos);
+            break;
+        }
+        const NavPolyRef tileRef = m_Mesh->tileRef(ct);
+        for (int i = 0, j = nv - 1; i < nv; j = i++)
+        {
+            NavPolyRef neighbours[8];
+            int count = 0;
+            const uint16_t code = cp->neighbours[j];
+            if (code & NavExternalEdge)
+            {
+                for (uint32_t k = cp->firstLink; k != NavNoLink && count < 8; k = ct->links[k].next)
+                {
+                    const NavPolygonLink& link = ct->links[k];
+                    const dtMeshTile* nt = nullptr;
+                    const NavPolygon* np = nullptr;
+                    if (link.edge == j && link.reference != 0 && nl::Passes(m_Mesh, link.reference, filter, &nt, &np))
+                        neighbours[count++] = link.reference;
+                }
+            }
+            else if (code > 0)
+            {
+                const dtMeshTile* nt = nullptr;
+                const NavPolygon* np = nullptr;
+                const NavPolyRef r = tileRef | NavPolyRef(code - 1);
+                if (nl::Passes(m_Mesh, r, filter, &nt, &np))
+                    neighbours[count++] = r;
+            }
+            const float* vj = &verts[j * 3];
+            const float* vi = &verts[i * 3];
+            float tseg = 0.0f;
+            const float d = pointSegmentDistanceSq2D(endPos, vj, vi, &tseg);
+            if (d < bestDist)
+            {
+                nl::Lerp(bestPos, vj, vi, tseg);
+                bestDist = d;
+                bestNode = node;
+            }
+            for (int k = 0; k < count; ++k)
+            {
+                NavSearchNode* next = m_SmallPool->acquire(neighbours[k]);
+                if (!next || next->isClosed())
+                    continue;
+                float tc = 0.0f;
+                if (pointSegmentDistanceSq2D(centre, vj, vi, &tc) > radiusSq || queue.full())
+                    continue;
+                next->parentAndState = NavNodeClosed | (m_SmallPool->indexOf(node) & NavNodeParentMask);
+                queue.push(next);
+            }
+        }
+    }
+    int n = 0;
+    if (bestNode && visited)
+        n = nl::WriteChain(m_SmallPool, bestNode, visited, maxVisited, &status);
+    nl::Copy(resultPos, bestPos);
+    *visitedCount = n;
+    return status;
+}
+
+NavStatus dtNavMeshQuery::collectLocalPolygons(NavPolyRef startRef, const float* centre, float radius,
+                                               const dtQueryFilter* filter, NavPolyRef* resultRefs,
+                                               NavPolyRef* resultParents, int* resultCount, int maxResult) const
+{
+    if (resultCount)
+        *resultCount = 0;
+    if (!resultCount || !centre || !filter || !resultRefs || !m_Mesh || !m_SmallPool || !startRef ||
+        !m_Mesh->isValidRef(startRef))
+        return NavFailure | NavInvalidParam;
+    m_SmallPool->clear();
+    NavSearchNode* start = m_SmallPool->acquire(startRef);
+    start->parentAndState = NavNodeClosed;
+    NavStatus status = NavSuccess;
+    int n = 0;
+    if (maxResult > 0)
+    {
+        resultRefs[0] = startRef;
+        if (resultParents)
+            resultParents[0] = 0;
+        n = 1;
+    }
+    else
+    {
+        status |= NavBufferTooSmall;
+    }
+    const float radiusSq = radius * radius;
+    nl::NodeQueue queue;
+    queue.push(start);
+    // Results found (also past maxResult) are kept for the overlap test only as far as stored.
+    while (queue.size > 0)
+    {
+        NavSearchNode* node = queue.take();
+        const dtMeshTile* ct = nullptr;
+        const NavPolygon* cp = nullptr;
+        if (NavStatusFailed(m_Mesh->resolveRef(node->reference, &ct, &cp)))
+            continue;
+        for (uint32_t k = cp->firstLink; k != NavNoLink; k = ct->links[k].next)
+        {
+            const NavPolyRef nref = ct->links[k].reference;
+            if (!nref)
+                continue;
+            NavSearchNode* next = m_SmallPool->acquire(nref);
+            if (!next || next->isClosed())
+                continue;
+            const dtMeshTile* nt = nullptr;
+            const NavPolygon* np = nullptr;
+            if (NavStatusFailed(m_Mesh->resolveRef(nref, &nt, &np)) || np->GetType() == NavPolyOffMeshLink ||
+                (np->flags & filter->includeMask) == 0)
+                continue;
+            float left[3], right[3], t = 0.0f;
+            if (NavStatusFailed(portalPoints(node->reference, nref, left, right, nullptr, nullptr)))
+                continue;
+            if (pointSegmentDistanceSq2D(centre, left, right, &t) > radiusSq)
+                continue;
+            next->parentAndState = NavNodeClosed | (m_SmallPool->indexOf(node) & NavNodeParentMask);
+
+            float nverts[NavMaxPolygonVertices * 3];
+            const int nnv = nl::Gather(nt, np, nverts);
+            bool overlaps = false;
+            for (int j = 0; j < n && !overlaps; ++j)
+            {
+                bool linked = false;
+                for (uint32_t m = cp->firstLink; m != NavNoLink; m = ct->links[m].next)
+                {
+                    if (ct->links[m].reference == resultRefs[j])
+                    {
+                        linked = true;
+                        break;
+                    }
+                }
+                if (linked)
+                    continue;
+                const dtMeshTile* rt = nullptr;
+                const NavPolygon* rp = nullptr;
+                if (NavStatusFailed(m_Mesh->resolveRef(resultRefs[j], &rt, &rp)))
+                    continue;
+                float rverts[NavMaxPolygonVertices * 3];
+                const int rnv = nl::Gather(rt, rp, rverts);
+                overlaps = convexPolygonsOverlap2D(nverts, nnv, rverts, rnv);
+            }
+            if (overlaps)
+                continue;
+            if (n < maxResult)
+            {
+                resultRefs[n] = nref;
+                if (resultParents)
+                    resultParents[n] = node->reference;
+                n++;
+            }
+            else
+            {
+                status |= NavBufferTooSmall;
+            }
+            if (!queue.full())
+                queue.push(next);
+        }
+    }
+    *resultCount = n;
     return status;
 }

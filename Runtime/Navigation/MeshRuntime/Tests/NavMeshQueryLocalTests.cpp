@@ -30,6 +30,13 @@ Corners Straight(const Mesh& m, const float* a, const float* b, const std::vecto
     c.refs.resize(size_t(count));
     return c;
 }
+// Two squares, then a gap: a wall at x = 2.
+TileDesc Strip3()
+{
+    TileDesc d;
+    AddGrid(d, 3, 1, 0.0f, 0.0f, {2});
+    return d;
+}
 } // namespace navquery_local_tests
 
 using namespace navquery_local_tests;
@@ -69,7 +76,7 @@ TEST(NavMeshStraightPath, CornersOfSimpleCorridors)
     EXPECT_EQ(2u, cut.flags.size());
 
     // The second polygon has vanished: stop at the first polygon's nearest point to the end.
-    const NavPolyRef stale = m.ref(cells[1]) + (1u << 12);
+    const NavPolyRef stale = m.ref(cells[1]) + (1u << 14);
     Corners broken = Straight(m, a, corner, {m.ref(cells[0]), stale});
     EXPECT_EQ(NavSuccess | NavPartialResult, broken.status);
     ASSERT_EQ(2u, broken.flags.size());
@@ -249,4 +256,94 @@ TEST(NavMeshWallSegments, IntervalsStayOrderedAndBounded)
     for (int k = 0; k < 20; ++k)
         insertEdgeInterval(ints, &count, 0, 1, 1);
     EXPECT_EQ(NavMaxEdgeIntervals, count);
+}
+
+TEST(NavMeshRayCast, CostRayGivesUpAsAtAWallAfterItsPolygonBudget)
+{
+    TileDesc d;
+    d.tileSize = 512.0f;
+    AddGrid(d, 300, 1);
+    Mesh m(d);
+    ASSERT_NE(nullptr, m.query);
+    dtQueryFilter filter;
+    struct Case { float endX; bool reaches; };
+    const Case cases[] = {{250.5f, true}, {299.5f, false}};
+    for (const Case& c : cases)
+    {
+        const float a[3] = {0.5f, 0, 0.5f}, b[3] = {c.endX, 0, 0.5f};
+        float t = 0, cost = 0;
+        uint32_t flags = 0;
+        EXPECT_EQ(NavSuccess, m.query->castCostRay(m.ref(0), a, b, &filter, &t, nullptr, &flags, &cost, nullptr));
+        EXPECT_EQ(c.reaches, t == 1.0f) << c.endX;
+        EXPECT_EQ(c.reaches ? 1u : 0u, flags) << c.endX;
+        if (!c.reaches)
+        {
+            EXPECT_NEAR(255.5f, cost, 1e-2f); // 256 polygons walked, the last one left at x = 256
+        }
+    }
+}
+
+TEST(NavMeshLocalQueries, SlideStopsAtTheNearestEdgeOrReachesTheTarget)
+{
+    Mesh m(Strip3());
+    ASSERT_NE(nullptr, m.query);
+    dtQueryFilter filter;
+    struct Case { float target[3]; float result[3]; int visited; };
+    const Case cases[] = {
+        {{5.0f, 0, 0.5f}, {2.0f, 0, 0.5f}, 2},   // beyond the wall at x = 2
+        {{0.7f, 0.3f, 0.2f}, {0.7f, 0.3f, 0.2f}, 1}, // inside the start: unchanged
+        {{1.5f, 0, 0.5f}, {1.5f, 0, 0.5f}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        const float a[3] = {0.5f, 0, 0.5f};
+        float out[3];
+        NavPolyRef visited[8];
+        int count = 0;
+        EXPECT_EQ(NavSuccess, m.query->slideAlongSurface(m.ref(0), a, c.target, &filter, out, visited, &count, 8));
+        EXPECT_NEAR(c.result[0], out[0], 1e-5f);
+        EXPECT_NEAR(c.result[1], out[1], 1e-5f);
+        EXPECT_NEAR(c.result[2], out[2], 1e-5f);
+        ASSERT_EQ(c.visited, count);
+        EXPECT_EQ(m.ref(0), visited[0]);
+        EXPECT_EQ(m.ref(c.visited - 1), visited[c.visited - 1]);
+    }
+    const float a[3] = {0.5f, 0, 0.5f}, b[3] = {5, 0, 0.5f};
+    float out[3];
+    NavPolyRef visited[1];
+    int count = 0;
+    EXPECT_EQ(NavSuccess | NavBufferTooSmall,
+              m.query->slideAlongSurface(m.ref(0), a, b, &filter, out, visited, &count, 1));
+    EXPECT_EQ(1, count);
+    EXPECT_EQ(NavFailure | NavInvalidParam, m.query->slideAlongSurface(0, a, b, &filter, out, visited, &count, 1));
+    filter.includeMask = 0;
+    EXPECT_EQ(NavFailure, m.query->slideAlongSurface(m.ref(0), a, b, &filter, out, visited, &count, 1));
+}
+
+TEST(NavMeshLocalQueries, LocalPolygonsWithinTheRadius)
+{
+    TileDesc d;
+    AddGrid(d, 5, 1);
+    Mesh m(d);
+    ASSERT_NE(nullptr, m.query);
+    dtQueryFilter filter;
+    struct Case { float radius; int max; NavStatus status; int count; };
+    const Case cases[] = {
+        {1.2f, 8, NavSuccess, 2}, {2.2f, 8, NavSuccess, 3}, {0.4f, 8, NavSuccess, 1},
+        {2.2f, 2, NavSuccess | NavBufferTooSmall, 2}, {1.2f, 0, NavSuccess | NavBufferTooSmall, 0},
+    };
+    const float centre[3] = {0.5f, 0, 0.5f};
+    for (const Case& c : cases)
+    {
+        NavPolyRef refs[8], parents[8];
+        int count = -1;
+        EXPECT_EQ(c.status, m.query->collectLocalPolygons(m.ref(0), centre, c.radius, &filter, refs, parents, &count,
+                                                          c.max));
+        ASSERT_EQ(c.count, count) << c.radius;
+        for (int k = 0; k < count; ++k)
+        {
+            EXPECT_EQ(m.ref(k), refs[k]);
+            EXPECT_EQ(k == 0 ? 0u : m.ref(k - 1), parents[k]);
+        }
+    }
 }

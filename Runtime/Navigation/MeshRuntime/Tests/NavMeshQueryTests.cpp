@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Navigation/MeshRuntime/NavMeshTileWriter.h"
 #include "Runtime/Navigation/MeshRuntime/Tests/NavTestSupport-navquery.h"
 
 #include <cfloat>
@@ -90,7 +91,7 @@ TEST(NavMeshQuery, FilterAndCostsOfGroundAndLinkPolygons)
         {m.ref(0), true, 1.5f}, {m.ref(1), false, 4.0f},
         {m.ref(2), true, 7.0f},  // the override, whatever the area costs
         {m.ref(3), true, 2.0f},
-        {0, false, FLT_MAX}, {m.ref(200), false, FLT_MAX}, {m.ref(0) + (1u << 12), false, FLT_MAX},
+        {0, false, FLT_MAX}, {m.ref(200), false, FLT_MAX}, {m.ref(0) + (1u << 14), false, FLT_MAX},
     };
     for (const Case& c : cases)
     {
@@ -375,4 +376,82 @@ TEST(NavMeshQuery, RunTimeLinksJoinTheSearchOneWayAndByTheirArea)
     m.mesh->removeOffMeshLink(link);
     EXPECT_FALSE(m.query->passesFilter(link, &filter));
     EXPECT_EQ(NavSuccess | NavPartialResult, RunSearch(m, m.ref(0), m.ref(1), a, b, filter).finish);
+}
+
+TEST(NavMeshQuery, WriterMadeTilesAreSearchedAcrossTheirBorder)
+{
+    NavTileSetWriterInput input;
+    input.setup.tileWidth = 4.0f;
+    input.setup.tileHeight = 4.0f;
+    input.setup.maxTiles = 16;
+    input.setup.maxPolygons = 64;
+    for (int x = 0; x < 2; ++x)
+    {
+        NavTileWriterTile tile;
+        tile.x = x;
+        for (int r = 0; r <= 4; ++r)
+            for (int c = 0; c <= 4; ++c)
+                tile.vertices.push_back(Vector3f(x * 4.0f + c, 0.0f, float(r)));
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+            {
+                if (x == 1 && c == 1 && r < 3)
+                    continue; // a wall across the second tile, open at the top row
+                NavTileWriterPolygon p;
+                const int v = r * 5 + c;
+                const uint16_t corners[4] = {uint16_t(v), uint16_t(v + 5), uint16_t(v + 6), uint16_t(v + 1)};
+                std::memcpy(p.vertices, corners, sizeof corners);
+                p.vertexCount = 4;
+                tile.polygons.push_back(p);
+            }
+        input.tiles.push_back(tile);
+    }
+    std::vector<uint8_t> set;
+    ASSERT_EQ(NavSuccess, NavMeshTileWriter::WriteTileSet(input, set));
+    dtNavMesh* mesh = allocateNavMesh();
+    ASSERT_EQ(NavSuccess, LoadNavMeshTileSet(mesh, set.data(), set.size()));
+    dtNavMeshQuery* query = allocateNavMeshQuery(mesh, 2048);
+    ASSERT_NE(nullptr, query);
+
+    dtQueryFilter filter;
+    const float a[3] = {0.5f, 0.3f, 0.5f}, b[3] = {7.5f, 0.3f, 0.5f}, ext[3] = {0.5f, 1.0f, 0.5f};
+    NavPolyRef startRef = 0, endRef = 0;
+    float sp[3], ep[3];
+    query->findNearestPoly(a, ext, &filter, &startRef, sp);
+    query->findNearestPoly(b, ext, &filter, &endRef, ep);
+    ASSERT_NE(0u, startRef);
+    ASSERT_NE(0u, endRef);
+    EXPECT_NE(mesh->refSlot(startRef), mesh->refSlot(endRef));
+    EXPECT_NEAR(0.0f, sp[1], 1e-6f);
+
+    ASSERT_EQ(NavInProgress, query->beginPathSearch(startRef, endRef, sp, ep, &filter));
+    EXPECT_EQ(NavSuccess, query->continuePathSearch(2048, nullptr));
+    NavPolyRef path[64];
+    int count = 0;
+    ASSERT_EQ(NavSuccess, query->finishPathSearch(path, &count, 64));
+    EXPECT_EQ(startRef, path[0]);
+    EXPECT_EQ(endRef, path[count - 1]);
+
+    // Around the wall's open end: its two corners (5, 3) and (6, 3) come last before the end.
+    float corners[8 * 3];
+    unsigned char flags[8];
+    int n = 0;
+    EXPECT_EQ(NavSuccess, query->straightPath(sp, ep, path, count, corners, flags, nullptr, &n, 8));
+    // (The corridor may also bend where it crosses the tile border.)
+    ASSERT_GE(n, 4);
+    const float* last = &corners[(n - 3) * 3];
+    EXPECT_NEAR(5.0f, last[0], 1e-5f);
+    EXPECT_NEAR(3.0f, last[2], 1e-5f);
+    EXPECT_NEAR(6.0f, last[3], 1e-5f);
+    EXPECT_NEAR(3.0f, last[5], 1e-5f);
+    EXPECT_EQ(NavStraightEnd, flags[n - 1]);
+    for (int k = 1; k < n; ++k)
+        EXPECT_FALSE(corners[k * 3] > 5.0f && corners[k * 3] < 6.0f && corners[k * 3 + 2] < 3.0f); // not in the wall
+
+    // The ray along the bottom row meets the wall at x = 5.
+    float t = 0, hit[3], normal[3];
+    EXPECT_EQ(NavSuccess, query->castRay(startRef, sp, ep, &filter, &t, hit, normal, nullptr, nullptr, 0));
+    EXPECT_NEAR(5.0f, hit[0], 1e-4f);
+    freeNavMeshQuery(query);
+    freeNavMesh(mesh);
 }

@@ -211,7 +211,7 @@ struct Mesh
         setup.tileWidth = tiles[0].tileSize;
         setup.tileHeight = tiles[0].tileSize;
         setup.maxTiles = 16;
-        setup.maxPolygons = 256;
+        setup.maxPolygons = 1024;
         if (NavStatusFailed(mesh->initialise(setup, 4)))
             return;
         for (const TileDesc& d : tiles)
