@@ -2,7 +2,7 @@
 
 #include "Runtime/Navigation/MeshRuntime/NavGeometry.h"
 
-namespace
+namespace navgeometry_tests
 {
 // Unit square in the mesh's winding.
 const float kSquare[] = {0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0};
