@@ -19,6 +19,8 @@
 # controllers, the Animation component; files and bare streams) the same way,
 # and the scene settings reader (with the
 # occlusion build over what it read) the same way.
+# Then the navigation tile-set loader for FUZZ_SMALL_SECONDS, self-seeded from
+# the tile writer.
 # Then the occlusion data reader for FUZZ_OCCLUSION_SECONDS (default 5) from a
 # few small blobs written here.
 # Then the JSON reader for FUZZ_JSON_SECONDS (default 5) from its seed
@@ -58,7 +60,7 @@ FUZZ_FONT_SECONDS="${FUZZ_FONT_SECONDS:-$FUZZ_SMALL_SECONDS}"
 FUZZ_JSON_SECONDS="${FUZZ_JSON_SECONDS:-5}"
 FUZZ_TARGETS=(SerializedFileFuzzer TextureFileFuzzer WebFileFuzzer ImageCodecFuzzer ShaderParseFuzzer MeshReadFuzzer
               OcclusionDataFuzzer SceneSettingsReadFuzzer FontReadFuzzer JsonReaderFuzzer AtlasDocumentFuzzer
-              AnimationReadFuzzer)
+              AnimationReadFuzzer NavMeshTileSetFuzzer)
 for entry in "${SMALL_FUZZERS[@]}"; do FUZZ_TARGETS+=("${entry%%:*}"); done
 if [ ! -x "$CONTENT_BUILDER" ]; then
   CONTENT_BUILDER="$BUILD_DIR/Tools/ContentBuilder/velmo-content"
@@ -160,6 +162,13 @@ mkdir -p "$SCENE_SETTINGS_CORPUS"
 run_fuzzer SceneSettingsReadFuzzer "$BUILD_DIR/Runtime/Camera/SceneSettingsReadFuzzer" "$FUZZ_SMALL_SECONDS" \
   SceneSettingsReadFuzzer- "$SCENE_SETTINGS_CORPUS" "$SEEDS"
 echo "fuzz.sh: no crash in the scene settings reader in $FUZZ_SMALL_SECONDS s"
+
+# Self-seeded: inputs with an odd first byte patch a writer-made tile set.
+NAV_CORPUS="$BUILD_DIR/fuzz-corpus-NavMeshTileSetFuzzer"
+mkdir -p "$NAV_CORPUS"
+run_fuzzer NavMeshTileSetFuzzer "$BUILD_DIR/Runtime/Navigation/MeshRuntime/NavMeshTileSetFuzzer" \
+  "$FUZZ_SMALL_SECONDS" NavMeshTileSetFuzzer- "$NAV_CORPUS"
+echo "fuzz.sh: no crash in the navigation tile-set loader in $FUZZ_SMALL_SECONDS s"
 
 # Seeds: empty data, one object and two gates, and another version.
 OCCLUSION_SEEDS="$BUILD_DIR/fuzz-seeds-occlusion"
