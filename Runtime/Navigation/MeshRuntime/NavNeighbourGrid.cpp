@@ -211,3 +211,49 @@ int NeighbourGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, UI
         lastCol = bestCol;
     }
 }
+
+void NeighbourGridSweptBox(const NeighbourGridEntry& e, float& minX, float& minZ, float& maxX, float& maxZ)
+{
+    const float ex = e.position.x + 2.0f * e.velocity.x, ez = e.position.z + 2.0f * e.velocity.z;
+    minX = (e.position.x < ex ? e.position.x : ex) - e.radius;
+    maxX = (e.position.x > ex ? e.position.x : ex) + e.radius;
+    minZ = (e.position.z < ez ? e.position.z : ez) - e.radius;
+    maxZ = (e.position.z > ez ? e.position.z : ez) + e.radius;
+}
+
+int NeighbourGridDirectionBits(const Vector3f& velocity)
+{
+    return (velocity.x < 0.0f ? NeighbourGrid::kDirectionNegativeX : 0) |
+           (velocity.z < 0.0f ? NeighbourGrid::kDirectionNegativeZ : 0);
+}
+
+int BuildNeighbourGridItems(NeighbourGrid& grid, const NeighbourGridEntry* agents, int agentCount,
+                            const NeighbourGridEntry* obstacles, int obstacleCount)
+{
+    const int n = agents == nullptr || agentCount < 0 ? 0 : (agentCount > NeighbourGrid::kMaxItems ? NeighbourGrid::kMaxItems : agentCount);
+    const int room = NeighbourGrid::kMaxItems - n;
+    const int m = obstacles == nullptr || obstacleCount < 0 ? 0 : (obstacleCount > room ? room : obstacleCount);
+    float sizeX = 0.0f, sizeZ = 0.0f;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const NeighbourGridEntry* entries = pass == 0 ? agents : obstacles;
+        const int count = pass == 0 ? n : m;
+        for (int i = 0; i < count; ++i)
+        {
+            const NeighbourGridEntry& e = entries[i];
+            const float x = 2.0f * e.radius + 2.0f * std::fabs(e.velocity.x);
+            const float z = 2.0f * e.radius + 2.0f * std::fabs(e.velocity.z);
+            if (x > sizeX) sizeX = x;
+            if (z > sizeZ) sizeZ = z;
+        }
+    }
+    grid.Clear(sizeX, sizeZ);
+    for (int i = 0; i < n + m; ++i)
+    {
+        const NeighbourGridEntry& e = i < n ? agents[i] : obstacles[i - n];
+        float minX, minZ, maxX, maxZ;
+        NeighbourGridSweptBox(e, minX, minZ, maxX, maxZ);
+        grid.AddItem((UInt16)i, minX, minZ, maxX, maxZ);
+    }
+    return m;
+}

@@ -2,6 +2,7 @@
 // Which agents and obstacles may touch a box: items per covered cell of a uniform
 // x/z grid, chained from a small hash table so any extent costs memory by the
 // item count only. Rebuilt by the crowd every frame.
+#include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
 class NeighbourGrid
@@ -62,3 +63,20 @@ private:
     SInt32 m_MaxX = -65535;
     SInt32 m_MaxZ = -65535;
 };
+
+// One agent or obstacle as the per-frame build sees it.
+struct NeighbourGridEntry
+{
+    Vector3f position;
+    Vector3f velocity;
+    float radius;
+};
+
+// The box swept in two steps of the velocity, grown by the radius.
+void NeighbourGridSweptBox(const NeighbourGridEntry& entry, float& minX, float& minZ, float& maxX, float& maxZ);
+// Bit 1 for a negative x velocity, bit 2 for a negative z: the moving side's cells first.
+int NeighbourGridDirectionBits(const Vector3f& velocity);
+// Clears the grid to cells of the largest footprint, then enters agents as ids 0..n-1 and
+// obstacles after them; counts past the 16-bit ids are cut. Returns the obstacles entered.
+int BuildNeighbourGridItems(NeighbourGrid& grid, const NeighbourGridEntry* agents, int agentCount,
+                            const NeighbourGridEntry* obstacles, int obstacleCount);

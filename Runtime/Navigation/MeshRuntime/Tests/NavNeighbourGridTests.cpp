@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <vector>
 #include "Runtime/Navigation/MeshRuntime/NavNeighbourGrid.h"
 
@@ -199,4 +200,49 @@ TEST(NeighbourGrid, AnUninitialisedGridAnswersNothing)
     grid.AddItem(1, 0.0f, 0.0f, 1.0f, 1.0f);
     EXPECT_EQ(0, grid.GetItemCount());
     EXPECT_TRUE(Query(grid, 0.0f, 0.0f, 1.0f, 1.0f).empty());
+}
+
+TEST(NeighbourGrid, TheFrameBuildSweepsTwoStepsAndFindsWhatMayTouch)
+{
+    // Agents then obstacles; the cell is the largest footprint (2 r + 2 |v|) per axis.
+    const NeighbourGridEntry agents[] = {
+        {Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0.5f},   // sweeps x -0.5 .. 2.5
+        {Vector3f(3, 0, 0), Vector3f(-0.5f, 0, 0), 0.5f},
+        {Vector3f(40, 0, 40), Vector3f(), 0.5f},
+    };
+    const NeighbourGridEntry obstacles[] = {{Vector3f(0, 0, -3), Vector3f(0, 0, 0.5f), 1.0f}};
+    NeighbourGrid grid;
+    ASSERT_TRUE(grid.Initialize((3 + 1) * 4));
+    EXPECT_EQ(1, BuildNeighbourGridItems(grid, agents, 3, obstacles, 1));
+    EXPECT_EQ(0, grid.CellX(2.99f)); // 3 m both ways: agent 0 in x, the obstacle in z
+    EXPECT_EQ(1, grid.CellX(3.0f));
+    EXPECT_EQ(-1, grid.CellZ(-0.01f));
+    EXPECT_EQ(13, grid.GetItemCount());
+    struct Case
+    {
+        int agent;
+        std::vector<UInt16> found;
+    };
+    const Case cases[] = {{0, {0, 1, 3}}, {1, {0, 1, 3}}, {2, {2}}};
+    for (const Case& c : cases)
+    {
+        float minX, minZ, maxX, maxZ;
+        NeighbourGridSweptBox(agents[c.agent], minX, minZ, maxX, maxZ);
+        std::vector<UInt16> found =
+            Query(grid, minX, minZ, maxX, maxZ, 64, NeighbourGridDirectionBits(agents[c.agent].velocity));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(c.found, found) << c.agent;
+    }
+    float minX, minZ, maxX, maxZ;
+    NeighbourGridSweptBox(agents[1], minX, minZ, maxX, maxZ);
+    EXPECT_EQ((std::vector<float>{1.5f, -0.5f, 3.5f, 0.5f}), (std::vector<float>{minX, minZ, maxX, maxZ}));
+    EXPECT_EQ(3, NeighbourGridDirectionBits(Vector3f(-1, 0, -0.1f)));
+    EXPECT_EQ(0, NeighbourGridDirectionBits(Vector3f(0, 0, 0)));
+    // Ids are 16-bit: obstacles past the room left by the agents are cut.
+    const std::vector<NeighbourGridEntry> many(65530, agents[2]);
+    EXPECT_EQ(5, BuildNeighbourGridItems(grid, many.data(), (int)many.size(), many.data(), 10));
+    EXPECT_EQ(grid.GetPoolSize(), grid.GetItemCount());
+    // Missing arrays and negative counts enter nothing.
+    EXPECT_EQ(0, BuildNeighbourGridItems(grid, nullptr, 5, obstacles, -2));
+    EXPECT_EQ(0, grid.GetItemCount());
 }
