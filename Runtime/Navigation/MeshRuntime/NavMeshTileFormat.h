@@ -3,6 +3,7 @@
 // loaded tile: the mesh points into the block, so nothing in it may hold a pointer.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Result codes of every fallible navigation operation.
 typedef uint32_t NavStatus;
@@ -190,8 +191,9 @@ struct NavMeshTileSetEntry
     const uint8_t* data; // unaligned; copy before linking
 };
 
-// Walks a container. Open checks magic, version, the tile count and that every entry lies
-// inside the blob; the tile data itself is checked when added (ValidateNavTileData).
+// Walks a container. Open checks magic, version, the tile count, the setup (when there are
+// tiles) and that every entry lies inside the blob; the tile data itself is checked when added
+// (ValidateNavTileData). The blob must outlive the reader.
 class NavMeshTileSetReader
 {
 public:
@@ -204,7 +206,7 @@ public:
 
 private:
     const uint8_t* m_Blob = nullptr;
-    size_t m_BlobSize = 0;
+    std::vector<size_t> m_EntryOffsets;
     int32_t m_TileCount = 0;
     NavMeshSetup m_Setup = {};
 };
