@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include "Runtime/Navigation/MeshRuntime/NavGeometry.h"
 
 namespace NavObstacleAvoidanceDetail
 {
@@ -20,13 +21,9 @@ inline float Clamp01(float v)
 // Squared x/z distance from p to the segment a..b.
 float SqrDistancePointSegment2D(const Vector3f& p, const Vector3f& a, const Vector3f& b)
 {
-    const float ex = b.x - a.x, ez = b.z - a.z;
-    const float wx = p.x - a.x, wz = p.z - a.z;
-    const float len = ex * ex + ez * ez;
-    float t = len > 0.0f ? (ex * wx + ez * wz) / len : 0.0f;
-    t = Clamp01(t);
-    const float dx = a.x + t * ex - p.x, dz = a.z + t * ez - p.z;
-    return dx * dx + dz * dz;
+    const float pp[3] = {p.x, p.y, p.z}, aa[3] = {a.x, a.y, a.z}, bb[3] = {b.x, b.y, b.z};
+    float t;
+    return pointSegmentDistanceSq2D(pp, aa, bb, &t);
 }
 
 int ClampInt(int v, int lo, int hi)
