@@ -246,3 +246,14 @@ TEST(AvoidanceSampler, AtMostEightCirclesAndEightSegments)
     EXPECT_EQ(0, sampler.GetCircleCount());
     EXPECT_EQ(0, sampler.GetSegmentCount());
 }
+
+TEST(AvoidanceSampler, TiesKeepTheFirstCandidate)
+{
+    // Nothing in reach and only the time of impact weighing: every candidate ties, so the
+    // pattern's centre sample wins at each level and the biased guess is the answer.
+    AvoidanceSampler sampler;
+    sampler.AddCircle(Vector3f(50, 0, 50), 0.5f, 0.5f, Vector3f(), Vector3f());
+    Vector3f out;
+    sampler.SampleVelocity(Vector3f(), 0.5f, 2.0f, Vector3f(), Vector3f(1, 0, -1), ImpactOnly(), out);
+    EXPECT_EQ(Vector3f(0.7f, 0, -0.7f), out);
+}
