@@ -127,12 +127,13 @@ public:
     NavStatus setOffMeshLinkCostOverride(NavPolyRef ref, float cost);
     // Counts off-mesh link changes; never 0.
     int revision() const { return m_Revision; }
-    const NavTileLinkStore* linkStore(int slot) const { return &m_LinkStores[slot]; }
+    const NavTileLinkStore* linkStore(int slot) const;
 
 private:
     friend NavStatus AddNavMeshTile(dtNavMesh*, unsigned char*, int, uint32_t, NavPolyRef, NavPolyRef*);
     friend NavStatus RemoveNavMeshTile(dtNavMesh*, NavPolyRef, unsigned char**, int*);
     friend void freeNavMesh(dtNavMesh*);
+    friend NavStatus LoadNavMeshTileSet(dtNavMesh*, const unsigned char*, size_t);
 
     void linkInteriorEdges(dtMeshTile* tile);
     void anchorOffMeshLinks(dtMeshTile* tile);

@@ -194,6 +194,28 @@ TEST(NavTileDataTest, RefusesCorruptTiles)
     EXPECT_EQ(ValidateNavTileData(data.data() + 2, data.size() - 2), invalid); // misaligned block
 }
 
+TEST(NavTileDataTest, AnyCorruptByteGivesAStatusNotACrash)
+{
+    // Every byte of a set holding a linked, tree-carrying tile, overwritten in turn: the reader and
+    // the tile checks answer with a status and stay inside the blob (the sanitizers watch).
+    const NavMeshSetup setup = MakeSetup();
+    const std::vector<uint8_t> good = SetWithTiles({LinkedGridTile(setup)});
+    for (size_t at = 0; at < good.size(); ++at)
+        for (uint8_t value : {uint8_t(0xFF), uint8_t(0x80), uint8_t(0x00)})
+        {
+            std::vector<uint8_t> blob = good;
+            blob[at] = value;
+            NavMeshTileSetReader reader;
+            const NavStatus opened = reader.Open(blob.data(), blob.size());
+            NavMeshTileSetEntry entry;
+            if (NavStatusFailed(opened) || !reader.GetEntry(0, &entry) || entry.dataSize == 0)
+                continue;
+            std::vector<uint8_t> copy(entry.data, entry.data + entry.dataSize);
+            const NavStatus status = ValidateNavTileData(copy.data(), copy.size());
+            EXPECT_TRUE(status == NavSuccess || NavStatusFailed(status)) << at;
+        }
+}
+
 // ---- references ----
 
 TEST(NavRefBitsTest, BitsFromTheSetup)
