@@ -3,18 +3,13 @@
 // points and heights, portals, and the sliced A* path search over polygons
 // (begin, continue a bounded number of iterations, finish into a polygon path).
 
-#include "NavMeshNodes.h"
+#include "Runtime/Navigation/MeshRuntime/NavMesh.h"
+#include "Runtime/Navigation/MeshRuntime/NavMeshNodes.h"
+#include "Runtime/Navigation/MeshRuntime/NavMeshTileFormat.h"
 
 #include <cstdint>
 
-typedef uint32_t NavStatus;
-
-class dtNavMesh;
-struct dtMeshTile;
-struct NavPolygon;
 class HeightMeshQuery;
-
-const int NavAreaCount = 32;
 
 struct dtQueryFilter
 {
@@ -61,10 +56,12 @@ public:
     NavStatus searchStatus() const { return m_SearchStatus; }
     const NavSearchNodePool* nodePool() const { return m_NodePool; }
 
-private:
-    void clearSearchState();
+    // The point of a ground polygon nearest to point, with the surface height there.
     void closestPointOnGroundPolygon(const dtMeshTile* tile, const NavPolygon* poly, NavPolyRef ref,
                                      const float* point, float* out) const;
+
+private:
+    void clearSearchState();
     bool closestPointOnPolygonOutline(const dtMeshTile* tile, const NavPolygon* poly, const float* point,
                                       float* out) const;
     NavStatus detailMeshHeight(const dtMeshTile* tile, const NavPolygon* poly, const float* point, float* height) const;
