@@ -224,7 +224,7 @@ float AvoidanceSampler::ScoreSample(const Vector3f& candidate) const
             continue;
         const float rd = std::sqrt(d);
         float t = (b - rd) / a;
-        // Already overlapping: push apart by half the time to leave.
+        // Already overlapping: half the time since the circles met, so backing out weighs less.
         if (t < 0.0f && (b + rd) / a > 0.0f)
             t = -t * 0.5f;
         if (t >= 0.0f && t < tmin)
