@@ -508,7 +508,7 @@ NavStatus dtNavMeshQuery::beginPathSearch(NavPolyRef startRef, NavPolyRef endRef
     clearSearchState();
     m_SearchStatus = NavFailure;
     if (!m_Mesh || !m_NodePool || !m_OpenList || !startPos || !endPos || !filter)
-        return m_SearchStatus = NavFailure | NavInvalidParam;
+        return NavFailure | NavInvalidParam;
     m_StartRef = startRef;
     m_EndRef = endRef;
     nq::Copy(m_StartPos, startPos);

@@ -218,7 +218,7 @@ NavStatus dtNavMeshQuery::castRay(NavPolyRef startRef, const float* startPos, co
         *t = 0.0f;
     if (pathCount)
         *pathCount = 0;
-    if (!t || !startPos || !endPos || !filter || !hitNormal || !startRef || !m_Mesh->isValidRef(startRef))
+    if (!m_Mesh || !t || !startPos || !endPos || !filter || !hitNormal || !startRef || !m_Mesh->isValidRef(startRef))
         return NavFailure | NavInvalidParam;
     hitNormal[0] = hitNormal[1] = hitNormal[2] = 0.0f;
 
@@ -315,7 +315,8 @@ NavStatus dtNavMeshQuery::castCostRay(NavPolyRef startRef, const float* startPos
                                       const dtQueryFilter* filter, float* t, float* hitNormal, uint32_t* lastFlags,
                                       float* cost, float* hitHeight) const
 {
-    if (!t || !lastFlags || !startPos || !endPos || !filter || !startRef || !m_Mesh->isValidRef(startRef))
+    if (!m_Mesh || !t || !lastFlags || !startPos || !endPos || !filter || !startRef ||
+        !m_Mesh->isValidRef(startRef))
         return NavFailure | NavInvalidParam;
     const float dx = endPos[0] - startPos[0], dz = endPos[2] - startPos[2];
     const float L2 = dx * dx + dz * dz;

@@ -347,3 +347,30 @@ TEST(NavMeshLocalQueries, LocalPolygonsWithinTheRadius)
         }
     }
 }
+
+TEST(NavMeshLocalQueries, AQueryWithoutAMeshRefusesEverything)
+{
+    dtNavMeshQuery q;
+    dtQueryFilter filter;
+    const float a[3] = {0, 0, 0}, b[3] = {1, 0, 1};
+    float out[3 * 4], t = 0;
+    NavPolyRef refs[4] = {1, 0, 0, 0};
+    unsigned char flags[4];
+    uint32_t last = 0;
+    int count = 0;
+    const NavStatus bad = NavFailure | NavInvalidParam;
+    refs[1] = 2;
+    EXPECT_EQ(bad, q.straightPath(a, b, refs, 2, out, flags, nullptr, &count, 4));
+    EXPECT_EQ(bad, q.castRay(1, a, b, &filter, &t, out, out + 3, refs, &count, 4));
+    EXPECT_EQ(bad, q.castCostRay(1, a, b, &filter, &t, nullptr, &last, nullptr, nullptr));
+    EXPECT_EQ(bad, q.collectWallSegments(1, &filter, out, refs, &count, 2));
+    EXPECT_EQ(bad, q.slideAlongSurface(1, a, b, &filter, out, refs, &count, 4));
+    EXPECT_EQ(bad, q.collectLocalPolygons(1, a, 1.0f, &filter, refs, nullptr, &count, 4));
+    EXPECT_EQ(bad, q.beginPathSearch(1, 2, a, b, &filter));
+    EXPECT_EQ(NavFailure, q.continuePathSearch(4, nullptr));
+    EXPECT_EQ(NavFailure, q.finishPathSearch(refs, &count, 4));
+    EXPECT_FALSE(q.passesFilter(1, &filter));
+    NavPolyRef nearest = 7;
+    EXPECT_EQ(NavSuccess, q.findNearestPoly(a, b, &filter, &nearest, out));
+    EXPECT_EQ(0u, nearest);
+}
