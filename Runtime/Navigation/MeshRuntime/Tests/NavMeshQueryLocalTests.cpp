@@ -374,3 +374,34 @@ TEST(NavMeshLocalQueries, AQueryWithoutAMeshRefusesEverything)
     EXPECT_EQ(NavSuccess, q.findNearestPoly(a, b, &filter, &nearest, out));
     EXPECT_EQ(0u, nearest);
 }
+
+TEST(NavMeshLocalQueries, LocalPolygonsDropOnesOverlappingAnEarlierResult)
+{
+    // A, with C above it (+z) and B beside it (+x); D climbs from C's side over B.
+    struct Case { bool withB; int count; };
+    const Case cases[] = {{true, 3}, {false, 3}};
+    for (const Case& c : cases)
+    {
+        TileDesc d;
+        d.verts = {0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, 0, 0, 2, 1, 0, 2, 2, 0, 1, 2, 0, 0, 2, 1, 0.5f};
+        Poly a, b, cc, dd;
+        a.verts = {0, 1, 2, 3};
+        cc.verts = {1, 4, 5, 2};
+        b.verts = {3, 2, 6, 7};
+        dd.verts = {2, 5, 8};
+        d.polys = {a, cc, dd};
+        if (c.withB)
+            d.polys.push_back(b);
+        Mesh m(d);
+        ASSERT_NE(nullptr, m.query);
+        dtQueryFilter filter;
+        const float centre[3] = {0.5f, 0, 0.5f};
+        NavPolyRef refs[8];
+        int count = 0;
+        EXPECT_EQ(NavSuccess, m.query->collectLocalPolygons(m.ref(0), centre, 1.5f, &filter, refs, nullptr, &count, 8));
+        ASSERT_EQ(c.count, count);
+        const std::vector<NavPolyRef> got(refs, refs + count);
+        const bool hasD = std::find(got.begin(), got.end(), m.ref(2)) != got.end();
+        EXPECT_EQ(!c.withB, hasD); // D is kept only while B is not there to overlap
+    }
+}
