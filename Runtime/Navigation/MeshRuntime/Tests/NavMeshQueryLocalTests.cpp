@@ -3,6 +3,7 @@
 #include "Runtime/Navigation/MeshRuntime/Tests/NavTestSupport-navquery.h"
 
 #include <cfloat>
+#include <cmath>
 
 using namespace navquery_test;
 
