@@ -183,7 +183,6 @@ NavStatus NavMeshTileSetReader::Open(const void* blob, size_t blobSize)
 {
     using namespace navtileformat;
     m_Blob = nullptr;
-    m_EntryOffsets.clear();
     m_TileCount = 0;
     m_Setup = NavMeshSetup();
     const uint8_t* bytes = static_cast<const uint8_t*>(blob);
@@ -210,8 +209,6 @@ NavStatus NavMeshTileSetReader::Open(const void* blob, size_t blobSize)
                       setup.maxPolygons <= 0))
         return NavFailure | NavInvalidParam;
 
-    std::vector<size_t> offsets;
-    offsets.reserve(size_t(count));
     size_t offset = NavMeshSetHeaderSize;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -221,13 +218,13 @@ NavStatus NavMeshTileSetReader::Open(const void* blob, size_t blobSize)
         std::memcpy(&size, bytes + offset + 4, sizeof size);
         if (size < 0 || uint64_t(size) > blobSize - offset - NavMeshSetEntryHeaderSize)
             return NavFailure | NavInvalidParam;
-        offsets.push_back(offset);
         offset += NavMeshSetEntryHeaderSize + size_t(size);
     }
     m_Blob = bytes;
-    m_EntryOffsets.swap(offsets);
     m_TileCount = count;
     m_Setup = setup;
+    m_CursorIndex = 0;
+    m_CursorOffset = NavMeshSetHeaderSize;
     return NavSuccess;
 }
 
@@ -235,7 +232,20 @@ bool NavMeshTileSetReader::GetEntry(int32_t index, NavMeshTileSetEntry* entry) c
 {
     if (m_Blob == nullptr || index < 0 || index >= m_TileCount)
         return false;
-    const uint8_t* p = m_Blob + m_EntryOffsets[size_t(index)];
+    if (index < m_CursorIndex)
+    {
+        m_CursorIndex = 0;
+        m_CursorOffset = NavMeshSetHeaderSize;
+    }
+    // Open checked every entry's extent, so the walk stays inside the blob.
+    while (m_CursorIndex < index)
+    {
+        int32_t size;
+        std::memcpy(&size, m_Blob + m_CursorOffset + 4, sizeof size);
+        m_CursorOffset += NavMeshSetEntryHeaderSize + size_t(size);
+        ++m_CursorIndex;
+    }
+    const uint8_t* p = m_Blob + m_CursorOffset;
     entry->reference = navtileformat::ReadU32(p);
     std::memcpy(&entry->dataSize, p + 4, sizeof entry->dataSize);
     entry->data = p + NavMeshSetEntryHeaderSize;

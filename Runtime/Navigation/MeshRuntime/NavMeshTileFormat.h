@@ -3,7 +3,6 @@
 // loaded tile: the mesh points into the block, so nothing in it may hold a pointer.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 // Result codes of every fallible navigation operation.
 typedef uint32_t NavStatus;
@@ -205,8 +204,10 @@ public:
     bool GetEntry(int32_t index, NavMeshTileSetEntry* entry) const;
 
 private:
+    // No allocation: entries are found by walking, from a cursor kept for in-order access.
     const uint8_t* m_Blob = nullptr;
-    std::vector<size_t> m_EntryOffsets;
+    mutable int32_t m_CursorIndex = 0;
+    mutable size_t m_CursorOffset = 0;
     int32_t m_TileCount = 0;
     NavMeshSetup m_Setup = {};
 };

@@ -4,8 +4,8 @@
 // (offset, value) pairs that follow, so the search starts from sets that load;
 // an even first byte hands the rest over as a set as it is. What loads is then
 // looked up polygon by polygon, searched across (path, straight path, ray casts,
-// walls), a tile is restored, and the mesh is freed. Any crash, leak, hang or sanitizer report is a fault of the loader or
-// of its checks.
+// walls), a tile is restored, and the mesh is freed. Any crash, leak, hang or
+// sanitizer report is a fault of the loader or of its checks.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

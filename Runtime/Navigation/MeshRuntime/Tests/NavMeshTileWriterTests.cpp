@@ -227,7 +227,8 @@ TEST(NavMeshTileWriterTest, TileSetEntriesUnderSaltOneReferences)
     ASSERT_EQ(reader.Open(blob.data(), blob.size()), NavSuccess);
     EXPECT_EQ(std::memcmp(&reader.GetSetup(), &input.setup, sizeof(NavMeshSetup)), 0);
     const NavPolyRef expected[] = {1u << 22, (1u << 22) | (1u << 12), 0, (1u << 22) | (3u << 12)};
-    for (int i = 0; i < 4; ++i)
+    // Out of order too: the reader walks back from the start when asked for an earlier entry.
+    for (int i : {0, 1, 2, 3, 1, 3, 0})
     {
         NavMeshTileSetEntry entry;
         ASSERT_TRUE(reader.GetEntry(i, &entry));
