@@ -125,7 +125,7 @@ private:
 };
 } // namespace navquery_query
 
-namespace nq = navquery_query;
+
 
 dtQueryFilter::dtQueryFilter() : includeMask(0xFFFFFFFFu)
 {
@@ -141,9 +141,9 @@ dtNavMeshQuery::dtNavMeshQuery()
 
 dtNavMeshQuery::~dtNavMeshQuery()
 {
-    nq::Destroy(m_SmallPool);
-    nq::Destroy(m_NodePool);
-    nq::Destroy(m_OpenList);
+    navquery_query::Destroy(m_SmallPool);
+    navquery_query::Destroy(m_NodePool);
+    navquery_query::Destroy(m_OpenList);
 }
 
 void dtNavMeshQuery::clearSearchState()
@@ -161,21 +161,21 @@ NavStatus dtNavMeshQuery::initialise(const dtNavMesh* mesh, int maxNodes)
 {
     if (!mesh || maxNodes < 0 || (maxNodes > 0 && maxNodes < 4) || maxNodes > 65535)
         return NavFailure | NavInvalidParam;
-    nq::Destroy(m_SmallPool);
-    nq::Destroy(m_NodePool);
-    nq::Destroy(m_OpenList);
+    navquery_query::Destroy(m_SmallPool);
+    navquery_query::Destroy(m_NodePool);
+    navquery_query::Destroy(m_OpenList);
     m_SmallPool = nullptr;
     m_NodePool = nullptr;
     m_OpenList = nullptr;
     clearSearchState();
     m_Mesh = mesh;
-    m_SmallPool = nq::Make<NavSearchNodePool>(64, 32);
+    m_SmallPool = navquery_query::Make<NavSearchNodePool>(64, 32);
     if (!m_SmallPool)
         return NavFailure | NavOutOfMemory;
     if (maxNodes == 0)
         return NavSuccess;
-    m_NodePool = nq::Make<NavSearchNodePool>(maxNodes, NavSearchNodePool::bucketCountFor(maxNodes));
-    m_OpenList = nq::Make<NavOpenList>(maxNodes);
+    m_NodePool = navquery_query::Make<NavSearchNodePool>(maxNodes, NavSearchNodePool::bucketCountFor(maxNodes));
+    m_OpenList = navquery_query::Make<NavOpenList>(maxNodes);
     if (!m_NodePool || !m_OpenList)
         return NavFailure | NavOutOfMemory;
     return NavSuccess;
@@ -207,8 +207,8 @@ bool dtNavMeshQuery::passesFilter(NavPolyRef ref, const dtQueryFilter* filter) c
 {
     if (!m_Mesh || !filter)
         return false;
-    nq::RuntimeLinkView link;
-    if (nq::RuntimeLink(m_Mesh, ref, &link))
+    navquery_query::RuntimeLinkView link;
+    if (navquery_query::RuntimeLink(m_Mesh, ref, &link))
     {
         // A bad area would shift past the mask's width.
         if (link.area >= uint32_t(NavAreaCount))
@@ -238,8 +238,8 @@ float dtNavMeshQuery::traversalCost(const dtQueryFilter* filter, NavPolyRef ref)
         const unsigned area = poly->GetArea();
         return area < unsigned(NavAreaCount) ? filter->areaCost[area] : FLT_MAX;
     }
-    nq::RuntimeLinkView link;
-    if (m_Mesh && nq::RuntimeLink(m_Mesh, ref, &link))
+    navquery_query::RuntimeLinkView link;
+    if (m_Mesh && navquery_query::RuntimeLink(m_Mesh, ref, &link))
     {
         if (link.costOverride != -1.0f)
             return link.costOverride;
@@ -255,12 +255,12 @@ NavStatus dtNavMeshQuery::findNearestPoly(const float* centre, const float* exte
         *nearestRef = 0;
     if (!m_Mesh || !centre || !extents || !filter)
         return NavSuccess;
-    nq::QueryNearest nearest(this, filter, centre);
+    navquery_query::QueryNearest nearest(this, filter, centre);
     m_Mesh->collectPolygons(centre, extents, nearest);
     if (nearestRef)
         *nearestRef = nearest.m_NearestRef;
     if (nearestPoint && nearest.m_NearestRef)
-        nq::Copy(nearestPoint, nearest.m_NearestPoint);
+        navquery_query::Copy(nearestPoint, nearest.m_NearestPoint);
     return NavSuccess;
 }
 
@@ -270,15 +270,15 @@ bool dtNavMeshQuery::closestPointOnPolygonOutline(const dtMeshTile* tile, const 
     float verts[NavMaxPolygonVertices * 3];
     float dist[NavMaxPolygonVertices];
     float param[NavMaxPolygonVertices];
-    const int n = nq::GatherVertices(tile, poly, verts);
+    const int n = navquery_query::GatherVertices(tile, poly, verts);
     if (n == 0)
     {
-        nq::Copy(out, point);
+        navquery_query::Copy(out, point);
         return true;
     }
     if (pointPolygonEdgeDistances2D(point, verts, n, dist, param))
     {
-        nq::Copy(out, point);
+        navquery_query::Copy(out, point);
         return true;
     }
     int best = 0;
@@ -287,7 +287,7 @@ bool dtNavMeshQuery::closestPointOnPolygonOutline(const dtMeshTile* tile, const 
         if (dist[i] < dist[best])
             best = i;
     }
-    nq::Lerp(out, &verts[best * 3], &verts[((best + 1) % n) * 3], param[best]);
+    navquery_query::Lerp(out, &verts[best * 3], &verts[((best + 1) % n) * 3], param[best]);
     return false;
 }
 
@@ -311,13 +311,13 @@ NavStatus dtNavMeshQuery::closestPointOnPolygon(NavPolyRef ref, const float* poi
         return NavFailure | NavInvalidParam;
     if (poly->GetType() == NavPolyOffMeshLink)
     {
-        const float* v0 = nq::Vertex(tile, poly, 0);
-        const float* v1 = nq::Vertex(tile, poly, 1);
-        nq::Copy(out, nq::DistSq(point, v0) < nq::DistSq(point, v1) ? v0 : v1);
+        const float* v0 = navquery_query::Vertex(tile, poly, 0);
+        const float* v1 = navquery_query::Vertex(tile, poly, 1);
+        navquery_query::Copy(out, navquery_query::DistSq(point, v0) < navquery_query::DistSq(point, v1) ? v0 : v1);
         return NavSuccess;
     }
     float p[3];
-    nq::Copy(p, point); // point and out may be the same array
+    navquery_query::Copy(p, point); // point and out may be the same array
     closestPointOnGroundPolygon(tile, poly, ref, p, out);
     return NavSuccess;
 }
@@ -329,7 +329,7 @@ NavStatus dtNavMeshQuery::closestPointOnPolygonEdge(NavPolyRef ref, const float*
     if (!m_Mesh || !point || !out || NavStatusFailed(m_Mesh->resolveRef(ref, &tile, &poly)))
         return NavFailure | NavInvalidParam;
     float p[3];
-    nq::Copy(p, point);
+    navquery_query::Copy(p, point);
     closestPointOnPolygonOutline(tile, poly, p, out);
     return NavSuccess;
 }
@@ -344,10 +344,10 @@ NavStatus dtNavMeshQuery::polygonHeight(NavPolyRef ref, const float* point, floa
         return detailMeshHeight(tile, poly, point, height);
     if (!height)
         return NavSuccess;
-    const float* v0 = nq::Vertex(tile, poly, 0);
-    const float* v1 = nq::Vertex(tile, poly, 1);
-    const float dA = nq::Dist(point, v0);
-    const float dB = nq::Dist(point, v1);
+    const float* v0 = navquery_query::Vertex(tile, poly, 0);
+    const float* v1 = navquery_query::Vertex(tile, poly, 1);
+    const float dA = navquery_query::Dist(point, v0);
+    const float dB = navquery_query::Dist(point, v1);
     const float sum = dA + dB;
     // Both ends at the point: the start's height.
     *height = sum > 0.0f ? v0[1] + (v1[1] - v0[1]) * dA / sum : v0[1];
@@ -373,7 +373,7 @@ NavStatus dtNavMeshQuery::detailMeshHeight(const dtMeshTile* tile, const NavPoly
         for (int k = 0; k < 3; ++k)
         {
             const int c = tri.corners[k];
-            corner[k] = c < nv ? nq::Vertex(tile, poly, c)
+            corner[k] = c < nv ? navquery_query::Vertex(tile, poly, c)
                                : &tile->detailVerts[(size_t(dm.vertexBase) + size_t(c - nv)) * 3];
         }
         float h = 0.0f;
@@ -394,7 +394,7 @@ NavStatus dtNavMeshQuery::polygonFanHeight(const dtMeshTile* tile, const NavPoly
         return NavFailure | NavInvalidParam;
     for (int i = 2; i < poly->vertexCount; ++i)
     {
-        if (triangleHeightAt(point, nq::Vertex(tile, poly, 0), nq::Vertex(tile, poly, i - 1), nq::Vertex(tile, poly, i), height))
+        if (triangleHeightAt(point, navquery_query::Vertex(tile, poly, 0), navquery_query::Vertex(tile, poly, i - 1), navquery_query::Vertex(tile, poly, i), height))
             return NavSuccess;
     }
     return NavFailure;
@@ -443,8 +443,8 @@ NavStatus dtNavMeshQuery::portalPoints(NavPolyRef from, NavPolyRef to, float* le
         if (ft == NavPolyOffMeshLink)
         {
             const int v = link->edge < fromPoly->vertexCount ? link->edge : 0;
-            nq::Copy(left, nq::Vertex(fromTile, fromPoly, v));
-            nq::Copy(right, left);
+            navquery_query::Copy(left, navquery_query::Vertex(fromTile, fromPoly, v));
+            navquery_query::Copy(right, left);
             return NavSuccess;
         }
         if (tt == NavPolyOffMeshLink)
@@ -461,21 +461,21 @@ NavStatus dtNavMeshQuery::portalPoints(NavPolyRef from, NavPolyRef to, float* le
             if (!back)
                 return NavFailure | NavInvalidParam;
             const int v = back->edge < toPoly->vertexCount ? back->edge : 0;
-            nq::Copy(left, nq::Vertex(toTile, toPoly, v));
-            nq::Copy(right, left);
+            navquery_query::Copy(left, navquery_query::Vertex(toTile, toPoly, v));
+            navquery_query::Copy(right, left);
             return NavSuccess;
         }
         const int edge = link->edge < fromPoly->vertexCount ? link->edge : 0;
-        const float* va = nq::Vertex(fromTile, fromPoly, edge);
-        const float* vb = nq::Vertex(fromTile, fromPoly, (edge + 1) % fromPoly->vertexCount);
-        nq::Copy(left, va);
-        nq::Copy(right, vb);
+        const float* va = navquery_query::Vertex(fromTile, fromPoly, edge);
+        const float* vb = navquery_query::Vertex(fromTile, fromPoly, (edge + 1) % fromPoly->vertexCount);
+        navquery_query::Copy(left, va);
+        navquery_query::Copy(right, vb);
         if (link->side != NavSideNone && !(link->portalStart == 0 && link->portalEnd == 255))
         {
             const float tmin = std::fmax(0.0f, link->portalStart / 255.0f);
             const float tmax = std::fmin(1.0f, link->portalEnd / 255.0f);
-            nq::Lerp(left, va, vb, tmin);
-            nq::Lerp(right, va, vb, tmax);
+            navquery_query::Lerp(left, va, vb, tmin);
+            navquery_query::Lerp(right, va, vb, tmax);
         }
         return NavSuccess;
     }
@@ -489,16 +489,16 @@ NavStatus dtNavMeshQuery::portalPoints(NavPolyRef from, NavPolyRef to, float* le
     }
     if (!entry)
         return NavFailure;
-    nq::RuntimeLinkView link;
-    if (!nq::RuntimeLink(m_Mesh, fromPoly ? to : from, &link))
+    navquery_query::RuntimeLinkView link;
+    if (!navquery_query::RuntimeLink(m_Mesh, fromPoly ? to : from, &link))
         return NavFailure;
     if (entry->edge == 0)
-        nq::Copy(left, link.start);
+        navquery_query::Copy(left, link.start);
     else if (entry->edge == 1)
-        nq::Copy(left, link.end);
+        navquery_query::Copy(left, link.end);
     else
         return NavFailure;
-    nq::Copy(right, left);
+    navquery_query::Copy(right, left);
     return NavSuccess;
 }
 
@@ -508,11 +508,11 @@ NavStatus dtNavMeshQuery::beginPathSearch(NavPolyRef startRef, NavPolyRef endRef
     clearSearchState();
     m_SearchStatus = NavFailure;
     if (!m_Mesh || !m_NodePool || !m_OpenList || !startPos || !endPos || !filter)
-        return m_SearchStatus = NavFailure | NavInvalidParam;
+        return NavFailure | NavInvalidParam;
     m_StartRef = startRef;
     m_EndRef = endRef;
-    nq::Copy(m_StartPos, startPos);
-    nq::Copy(m_EndPos, endPos);
+    navquery_query::Copy(m_StartPos, startPos);
+    navquery_query::Copy(m_EndPos, endPos);
     m_Filter = filter;
     if (!startRef || !endRef || !m_Mesh->isValidRef(startRef) || !m_Mesh->isValidRef(endRef))
         return NavFailure | NavInvalidParam;
@@ -529,9 +529,9 @@ NavStatus dtNavMeshQuery::beginPathSearch(NavPolyRef startRef, NavPolyRef endRef
     float p[3];
     closestPointOnPolygon(startRef, endPos, p);
     NavSearchNode* start = m_NodePool->acquire(startRef);
-    nq::Copy(start->position, startPos);
+    navquery_query::Copy(start->position, startPos);
     start->cost = 0.0f;
-    start->total = nq::Dist(endPos, p) * 0.999f;
+    start->total = navquery_query::Dist(endPos, p) * 0.999f;
     start->parentAndState = NavNodeOpen;
     m_OpenList->push(start);
     m_LastBestNode = start;
@@ -581,8 +581,8 @@ NavStatus dtNavMeshQuery::continuePathSearch(int maxIterations, int* doneIterati
         if (const NavSearchNode* parent = m_NodePool->nodeAt(best->parentIndex()))
         {
             parentRef = parent->reference;
-            nq::RuntimeLinkView view;
-            const bool parentIsRuntimeLink = nq::RuntimeLink(m_Mesh, parentRef, &view);
+            navquery_query::RuntimeLinkView view;
+            const bool parentIsRuntimeLink = navquery_query::RuntimeLink(m_Mesh, parentRef, &view);
             if (!m_Mesh->tileFromRef(parentRef) || (!parentIsRuntimeLink && !m_Mesh->isValidRef(parentRef)))
             {
                 m_SearchStatus = NavFailure;
@@ -632,27 +632,27 @@ void dtNavMeshQuery::expandNeighbour(NavPolyRef n, NavPolyRef parentRef, NavPoly
             float t = (w[0] * d[0] + w[1] * d[1] + w[2] * d[2]) / len2;
             // Never quite at a corner: paths keep off the portal's ends.
             t = t < 0.05f ? 0.05f : (t > 0.95f ? 0.95f : t);
-            nq::Lerp(node->position, left, right, t);
+            navquery_query::Lerp(node->position, left, right, t);
         }
         else
         {
-            nq::Copy(node->position, left);
+            navquery_query::Copy(node->position, left);
         }
     }
-    float cost = current->cost + nq::Dist(node->position, current->position) * traversalCost(m_Filter, currentRef);
+    float cost = current->cost + navquery_query::Dist(node->position, current->position) * traversalCost(m_Filter, currentRef);
     float heuristic = 0.0f;
     if (n == m_EndRef)
     {
-        cost += nq::Dist(m_EndPos, node->position) * traversalCost(m_Filter, n);
+        cost += navquery_query::Dist(m_EndPos, node->position) * traversalCost(m_Filter, n);
     }
     else
     {
         float q[3];
-        nq::RuntimeLinkView link;
+        navquery_query::RuntimeLinkView link;
         if (NavStatusSucceeded(closestPointOnPolygon(n, m_EndPos, q)))
-            heuristic = nq::Dist(m_EndPos, q) * 0.999f;
-        else if (nq::RuntimeLink(m_Mesh, n, &link))
-            heuristic = std::fmin(nq::Dist(m_EndPos, link.start), nq::Dist(m_EndPos, link.end));
+            heuristic = navquery_query::Dist(m_EndPos, q) * 0.999f;
+        else if (navquery_query::RuntimeLink(m_Mesh, n, &link))
+            heuristic = std::fmin(navquery_query::Dist(m_EndPos, link.start), navquery_query::Dist(m_EndPos, link.end));
     }
     if (heuristic < m_LastBestCost)
     {

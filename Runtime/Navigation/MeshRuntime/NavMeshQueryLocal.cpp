@@ -79,7 +79,7 @@ const int MaxCostRayPolygons = 256;
 const int MaxRayPolygons = 4096;
 } // namespace navquery_local
 
-namespace nl = navquery_local;
+
 
 NavStatus dtNavMeshQuery::straightPath(const float* startPos, const float* endPos, const NavPolyRef* path,
                                        int pathSize, float* points, unsigned char* flags, NavPolyRef* refs,
@@ -90,7 +90,7 @@ NavStatus dtNavMeshQuery::straightPath(const float* startPos, const float* endPo
     if (!pointCount || !startPos || !endPos || !path || pathSize <= 0 || path[0] == 0 || !points || maxPoints <= 0)
         return NavFailure | NavInvalidParam;
 
-    nl::Corners out{points, flags, refs, maxPoints};
+    navquery_local::Corners out{points, flags, refs, maxPoints};
     out.put(0, startPos, NavStraightStart, path[0]);
     out.n = 1;
     if (out.n >= maxPoints)
@@ -102,9 +102,9 @@ NavStatus dtNavMeshQuery::straightPath(const float* startPos, const float* endPo
     if (pathSize > 1)
     {
         float apex[3], left[3], right[3];
-        nl::Copy(apex, startPos);
-        nl::Copy(left, startPos);
-        nl::Copy(right, startPos);
+        navquery_local::Copy(apex, startPos);
+        navquery_local::Copy(left, startPos);
+        navquery_local::Copy(right, startPos);
         int apexIndex = 0, leftIndex = 0, rightIndex = 0;
         NavPolyRef leftRef = path[0], rightRef = path[0];
         unsigned char leftType = 0, rightType = 0;
@@ -137,24 +137,24 @@ NavStatus dtNavMeshQuery::straightPath(const float* startPos, const float* endPo
             }
             else
             {
-                nl::Copy(l, endPos);
-                nl::Copy(r, endPos);
+                navquery_local::Copy(l, endPos);
+                navquery_local::Copy(r, endPos);
                 fromType = toType = 0;
             }
             const NavPolyRef nextRef = i + 1 < pathSize ? path[i + 1] : 0;
 
-            if (nl::Area2D(apex, right, r) <= 0.0f)
+            if (navquery_local::Area2D(apex, right, r) <= 0.0f)
             {
-                if (nl::Same(apex, right) || nl::Area2D(apex, left, r) > 0.0f)
+                if (navquery_local::Same(apex, right) || navquery_local::Area2D(apex, left, r) > 0.0f)
                 {
-                    nl::Copy(right, r);
+                    navquery_local::Copy(right, r);
                     rightRef = nextRef;
                     rightType = toType;
                     rightIndex = i;
                 }
                 else
                 {
-                    nl::Copy(apex, left);
+                    navquery_local::Copy(apex, left);
                     apexIndex = leftIndex;
                     const unsigned char f = leftRef == 0 ? NavStraightEnd
                                           : (leftType == NavPolyOffMeshLink ? NavStraightOffMeshLink : 0);
@@ -163,26 +163,26 @@ NavStatus dtNavMeshQuery::straightPath(const float* startPos, const float* endPo
                         *pointCount = out.n;
                         return out.done;
                     }
-                    nl::Copy(left, apex);
-                    nl::Copy(right, apex);
+                    navquery_local::Copy(left, apex);
+                    navquery_local::Copy(right, apex);
                     leftIndex = rightIndex = apexIndex;
                     i = apexIndex;
                     continue;
                 }
             }
 
-            if (nl::Area2D(apex, left, l) >= 0.0f)
+            if (navquery_local::Area2D(apex, left, l) >= 0.0f)
             {
-                if (nl::Same(apex, left) || nl::Area2D(apex, right, l) < 0.0f)
+                if (navquery_local::Same(apex, left) || navquery_local::Area2D(apex, right, l) < 0.0f)
                 {
-                    nl::Copy(left, l);
+                    navquery_local::Copy(left, l);
                     leftRef = nextRef;
                     leftType = toType;
                     leftIndex = i;
                 }
                 else
                 {
-                    nl::Copy(apex, right);
+                    navquery_local::Copy(apex, right);
                     apexIndex = rightIndex;
                     const unsigned char f = rightRef == 0 ? NavStraightEnd
                                           : (rightType == NavPolyOffMeshLink ? NavStraightOffMeshLink : 0);
@@ -191,8 +191,8 @@ NavStatus dtNavMeshQuery::straightPath(const float* startPos, const float* endPo
                         *pointCount = out.n;
                         return out.done;
                     }
-                    nl::Copy(left, apex);
-                    nl::Copy(right, apex);
+                    navquery_local::Copy(left, apex);
+                    navquery_local::Copy(right, apex);
                     leftIndex = rightIndex = apexIndex;
                     i = apexIndex;
                     continue;
@@ -202,7 +202,7 @@ NavStatus dtNavMeshQuery::straightPath(const float* startPos, const float* endPo
     }
 
     int n = out.n;
-    if (nl::Same(&points[(n - 1) * 3], endPos))
+    if (navquery_local::Same(&points[(n - 1) * 3], endPos))
         out.put(n - 1, endPos, NavStraightEnd, 0);
     else if (n < maxPoints)
         out.put(n++, endPos, NavStraightEnd, 0);
@@ -218,21 +218,21 @@ NavStatus dtNavMeshQuery::castRay(NavPolyRef startRef, const float* startPos, co
         *t = 0.0f;
     if (pathCount)
         *pathCount = 0;
-    if (!t || !startPos || !endPos || !filter || !hitNormal || !startRef || !m_Mesh->isValidRef(startRef))
+    if (!m_Mesh || !t || !startPos || !endPos || !filter || !hitNormal || !startRef || !m_Mesh->isValidRef(startRef))
         return NavFailure | NavInvalidParam;
     hitNormal[0] = hitNormal[1] = hitNormal[2] = 0.0f;
 
     NavStatus status = NavSuccess;
     NavPolyRef cur = startRef;
     int n = 0;
-    for (int walked = 0; walked < nl::MaxRayPolygons; ++walked)
+    for (int walked = 0; walked < navquery_local::MaxRayPolygons; ++walked)
     {
         const dtMeshTile* tile = nullptr;
         const NavPolygon* poly = nullptr;
         if (NavStatusFailed(m_Mesh->resolveRef(cur, &tile, &poly)))
             break;
         float verts[NavMaxPolygonVertices * 3];
-        const int nv = nl::Gather(tile, poly, verts);
+        const int nv = navquery_local::Gather(tile, poly, verts);
         float tmin = 0, tmax = 0;
         int entry = -1, exitEdge = -1;
         const bool hit = clipSegmentToConvexPolygon2D(startPos, endPos, verts, nv, &tmin, &tmax, &entry, &exitEdge);
@@ -297,7 +297,7 @@ NavStatus dtNavMeshQuery::castRay(NavPolyRef startRef, const float* startPos, co
         }
         if (hitPos)
         {
-            nl::Lerp(hitPos, startPos, endPos, *t);
+            navquery_local::Lerp(hitPos, startPos, endPos, *t);
             if (len > 0.0f)
             {
                 const float s = ((hitPos[0] - va[0]) * dx + (hitPos[2] - va[2]) * dz) / len;
@@ -315,7 +315,8 @@ NavStatus dtNavMeshQuery::castCostRay(NavPolyRef startRef, const float* startPos
                                       const dtQueryFilter* filter, float* t, float* hitNormal, uint32_t* lastFlags,
                                       float* cost, float* hitHeight) const
 {
-    if (!t || !lastFlags || !startPos || !endPos || !filter || !startRef || !m_Mesh->isValidRef(startRef))
+    if (!m_Mesh || !t || !lastFlags || !startPos || !endPos || !filter || !startRef ||
+        !m_Mesh->isValidRef(startRef))
         return NavFailure | NavInvalidParam;
     const float dx = endPos[0] - startPos[0], dz = endPos[2] - startPos[2];
     const float L2 = dx * dx + dz * dz;
@@ -331,7 +332,7 @@ NavStatus dtNavMeshQuery::castCostRay(NavPolyRef startRef, const float* startPos
         const dtMeshTile* tile = nullptr;
         const NavPolygon* poly = nullptr;
         // A vanished polygon, or too long a walk, stops the ray as a wall would.
-        if (walked >= nl::MaxCostRayPolygons || NavStatusFailed(m_Mesh->resolveRef(cur, &tile, &poly)))
+        if (walked >= navquery_local::MaxCostRayPolygons || NavStatusFailed(m_Mesh->resolveRef(cur, &tile, &poly)))
         {
             flagsOut = 0;
             break;
@@ -349,8 +350,8 @@ NavStatus dtNavMeshQuery::castCostRay(NavPolyRef startRef, const float* startPos
         const int nv = poly->vertexCount;
         for (int i = 0, j = nv - 1; i < nv; j = i++)
         {
-            const float* P = nl::Vertex(tile, poly, j);
-            const float* C = nl::Vertex(tile, poly, i);
+            const float* P = navquery_local::Vertex(tile, poly, j);
+            const float* C = navquery_local::Vertex(tile, poly, i);
             const float px = P[0] - startPos[0], pz = P[2] - startPos[2];
             const float cx = C[0] - startPos[0], cz = C[2] - startPos[2];
             const float sp = dx * pz - dz * px;
@@ -373,8 +374,8 @@ NavStatus dtNavMeshQuery::castCostRay(NavPolyRef startRef, const float* startPos
                     }
                 }
                 haveEdge = true;
-                nl::Copy(edgeP, P);
-                nl::Copy(edgeC, C);
+                navquery_local::Copy(edgeP, P);
+                navquery_local::Copy(edgeC, C);
             }
         }
         const unsigned area = poly->GetArea();
@@ -415,7 +416,7 @@ NavStatus dtNavMeshQuery::castCostRay(NavPolyRef startRef, const float* startPos
     if (hitHeight)
     {
         float p[3], h = 0.0f;
-        nl::Lerp(p, startPos, endPos, tt);
+        navquery_local::Lerp(p, startPos, endPos, tt);
         if (NavStatusSucceeded(polygonHeight(last, p, &h)))
             *hitHeight = h;
     }
@@ -455,8 +456,8 @@ NavStatus dtNavMeshQuery::collectWallSegments(NavPolyRef ref, const dtQueryFilte
             status |= NavBufferTooSmall;
             return;
         }
-        nl::Lerp(&segments[n * 6], a, b, t0);
-        nl::Lerp(&segments[n * 6 + 3], a, b, t1);
+        navquery_local::Lerp(&segments[n * 6], a, b, t0);
+        navquery_local::Lerp(&segments[n * 6 + 3], a, b, t1);
         if (segmentRefs)
             segmentRefs[n] = r;
         n++;
@@ -464,8 +465,8 @@ NavStatus dtNavMeshQuery::collectWallSegments(NavPolyRef ref, const dtQueryFilte
     const int nv = poly->vertexCount;
     for (int i = 0, j = nv - 1; i < nv; j = i++)
     {
-        const float* vj = nl::Vertex(tile, poly, j);
-        const float* vi = nl::Vertex(tile, poly, i);
+        const float* vj = navquery_local::Vertex(tile, poly, j);
+        const float* vi = navquery_local::Vertex(tile, poly, i);
         const uint16_t code = poly->neighbours[j];
         if (code & NavExternalEdge)
         {
@@ -578,11 +579,11 @@ NavStatus dtNavMeshQuery::slideAlongSurface(NavPolyRef startRef, const float* st
     m_SmallPool->clear();
     NavSearchNode* start = m_SmallPool->acquire(startRef);
     start->parentAndState = NavNodeClosed;
-    nl::NodeQueue queue;
+    navquery_local::NodeQueue queue;
     queue.push(start);
 
     float bestPos[3];
-    nl::Copy(bestPos, startPos);
+    navquery_local::Copy(bestPos, startPos);
     float bestDist = FLT_MAX;
     const NavSearchNode* bestNode = nullptr;
     const float centre[3] = {(startPos[0] + endPos[0]) * 0.5f, (startPos[1] + endPos[1]) * 0.5f,
@@ -599,11 +600,11 @@ NavStatus dtNavMeshQuery::slideAlongSurface(NavPolyRef startRef, const float* st
         if (NavStatusFailed(m_Mesh->resolveRef(node->reference, &ct, &cp)))
             continue;
         float verts[NavMaxPolygonVertices * 3];
-        const int nv = nl::Gather(ct, cp, verts);
+        const int nv = navquery_local::Gather(ct, cp, verts);
         if (pointInConvexPolygon2D(endPos, verts, nv))
         {
             bestNode = node;
-            nl::Copy(bestPos, endPos);
+            navquery_local::Copy(bestPos, endPos);
             break;
         }
         const NavPolyRef tileRef = m_Mesh->tileRef(ct);
@@ -619,7 +620,7 @@ NavStatus dtNavMeshQuery::slideAlongSurface(NavPolyRef startRef, const float* st
                     const NavPolygonLink& link = ct->links[k];
                     const dtMeshTile* nt = nullptr;
                     const NavPolygon* np = nullptr;
-                    if (link.edge == j && link.reference != 0 && nl::Passes(m_Mesh, link.reference, filter, &nt, &np))
+                    if (link.edge == j && link.reference != 0 && navquery_local::Passes(m_Mesh, link.reference, filter, &nt, &np))
                         neighbours[count++] = link.reference;
                 }
             }
@@ -628,7 +629,7 @@ NavStatus dtNavMeshQuery::slideAlongSurface(NavPolyRef startRef, const float* st
                 const dtMeshTile* nt = nullptr;
                 const NavPolygon* np = nullptr;
                 const NavPolyRef r = tileRef | NavPolyRef(code - 1);
-                if (nl::Passes(m_Mesh, r, filter, &nt, &np))
+                if (navquery_local::Passes(m_Mesh, r, filter, &nt, &np))
                     neighbours[count++] = r;
             }
             const float* vj = &verts[j * 3];
@@ -637,7 +638,7 @@ NavStatus dtNavMeshQuery::slideAlongSurface(NavPolyRef startRef, const float* st
             const float d = pointSegmentDistanceSq2D(endPos, vj, vi, &tseg);
             if (d < bestDist)
             {
-                nl::Lerp(bestPos, vj, vi, tseg);
+                navquery_local::Lerp(bestPos, vj, vi, tseg);
                 bestDist = d;
                 bestNode = node;
             }
@@ -656,8 +657,8 @@ NavStatus dtNavMeshQuery::slideAlongSurface(NavPolyRef startRef, const float* st
     }
     int n = 0;
     if (bestNode && visited)
-        n = nl::WriteChain(m_SmallPool, bestNode, visited, maxVisited, &status);
-    nl::Copy(resultPos, bestPos);
+        n = navquery_local::WriteChain(m_SmallPool, bestNode, visited, maxVisited, &status);
+    navquery_local::Copy(resultPos, bestPos);
     *visitedCount = n;
     return status;
 }
@@ -688,7 +689,7 @@ NavStatus dtNavMeshQuery::collectLocalPolygons(NavPolyRef startRef, const float*
         status |= NavBufferTooSmall;
     }
     const float radiusSq = radius * radius;
-    nl::NodeQueue queue;
+    navquery_local::NodeQueue queue;
     queue.push(start);
     // Results found (also past maxResult) are kept for the overlap test only as far as stored.
     while (queue.size > 0)
@@ -719,7 +720,7 @@ NavStatus dtNavMeshQuery::collectLocalPolygons(NavPolyRef startRef, const float*
             next->parentAndState = NavNodeClosed | (m_SmallPool->indexOf(node) & NavNodeParentMask);
 
             float nverts[NavMaxPolygonVertices * 3];
-            const int nnv = nl::Gather(nt, np, nverts);
+            const int nnv = navquery_local::Gather(nt, np, nverts);
             bool overlaps = false;
             for (int j = 0; j < n && !overlaps; ++j)
             {
@@ -739,7 +740,7 @@ NavStatus dtNavMeshQuery::collectLocalPolygons(NavPolyRef startRef, const float*
                 if (NavStatusFailed(m_Mesh->resolveRef(resultRefs[j], &rt, &rp)))
                     continue;
                 float rverts[NavMaxPolygonVertices * 3];
-                const int rnv = nl::Gather(rt, rp, rverts);
+                const int rnv = navquery_local::Gather(rt, rp, rverts);
                 overlaps = convexPolygonsOverlap2D(nverts, nnv, rverts, rnv);
             }
             if (overlaps)

@@ -3,6 +3,7 @@
 #include "Runtime/Navigation/MeshRuntime/Tests/NavTestSupport-navquery.h"
 
 #include <cfloat>
+#include <cmath>
 
 using namespace navquery_test;
 
@@ -345,5 +346,63 @@ TEST(NavMeshLocalQueries, LocalPolygonsWithinTheRadius)
             EXPECT_EQ(m.ref(k), refs[k]);
             EXPECT_EQ(k == 0 ? 0u : m.ref(k - 1), parents[k]);
         }
+    }
+}
+
+TEST(NavMeshLocalQueries, AQueryWithoutAMeshRefusesEverything)
+{
+    dtNavMeshQuery q;
+    dtQueryFilter filter;
+    const float a[3] = {0, 0, 0}, b[3] = {1, 0, 1};
+    float out[3 * 4], t = 0;
+    NavPolyRef refs[4] = {1, 0, 0, 0};
+    unsigned char flags[4];
+    uint32_t last = 0;
+    int count = 0;
+    const NavStatus bad = NavFailure | NavInvalidParam;
+    refs[1] = 2;
+    EXPECT_EQ(bad, q.straightPath(a, b, refs, 2, out, flags, nullptr, &count, 4));
+    EXPECT_EQ(bad, q.castRay(1, a, b, &filter, &t, out, out + 3, refs, &count, 4));
+    EXPECT_EQ(bad, q.castCostRay(1, a, b, &filter, &t, nullptr, &last, nullptr, nullptr));
+    EXPECT_EQ(bad, q.collectWallSegments(1, &filter, out, refs, &count, 2));
+    EXPECT_EQ(bad, q.slideAlongSurface(1, a, b, &filter, out, refs, &count, 4));
+    EXPECT_EQ(bad, q.collectLocalPolygons(1, a, 1.0f, &filter, refs, nullptr, &count, 4));
+    EXPECT_EQ(bad, q.beginPathSearch(1, 2, a, b, &filter));
+    EXPECT_EQ(NavFailure, q.continuePathSearch(4, nullptr));
+    EXPECT_EQ(NavFailure, q.finishPathSearch(refs, &count, 4));
+    EXPECT_FALSE(q.passesFilter(1, &filter));
+    NavPolyRef nearest = 7;
+    EXPECT_EQ(NavSuccess, q.findNearestPoly(a, b, &filter, &nearest, out));
+    EXPECT_EQ(0u, nearest);
+}
+
+TEST(NavMeshLocalQueries, LocalPolygonsDropOnesOverlappingAnEarlierResult)
+{
+    // A, with C above it (+z) and B beside it (+x); D climbs from C's side over B.
+    struct Case { bool withB; int count; };
+    const Case cases[] = {{true, 3}, {false, 3}};
+    for (const Case& c : cases)
+    {
+        TileDesc d;
+        d.verts = {0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, 0, 0, 2, 1, 0, 2, 2, 0, 1, 2, 0, 0, 2, 1, 0.5f};
+        Poly a, b, cc, dd;
+        a.verts = {0, 1, 2, 3};
+        cc.verts = {1, 4, 5, 2};
+        b.verts = {3, 2, 6, 7};
+        dd.verts = {2, 5, 8};
+        d.polys = {a, cc, dd};
+        if (c.withB)
+            d.polys.push_back(b);
+        Mesh m(d);
+        ASSERT_NE(nullptr, m.query);
+        dtQueryFilter filter;
+        const float centre[3] = {0.5f, 0, 0.5f};
+        NavPolyRef refs[8];
+        int count = 0;
+        EXPECT_EQ(NavSuccess, m.query->collectLocalPolygons(m.ref(0), centre, 1.5f, &filter, refs, nullptr, &count, 8));
+        ASSERT_EQ(c.count, count);
+        const std::vector<NavPolyRef> got(refs, refs + count);
+        const bool hasD = std::find(got.begin(), got.end(), m.ref(2)) != got.end();
+        EXPECT_EQ(!c.withB, hasD); // D is kept only while B is not there to overlap
     }
 }
