@@ -1,4 +1,5 @@
 #include "Runtime/Navigation/MeshRuntime/NavMeshQuery.h"
+#include "Runtime/Navigation/MeshRuntime/Internal/NavQueryVectors.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Navigation/MeshRuntime/NavGeometry.h"
@@ -12,32 +13,12 @@
 
 namespace navquery_query
 {
-inline void Copy(float* d, const float* s) { d[0] = s[0]; d[1] = s[1]; d[2] = s[2]; }
-inline float DistSq(const float* a, const float* b)
-{
-    const float x = b[0] - a[0], y = b[1] - a[1], z = b[2] - a[2];
-    return x * x + y * y + z * z;
-}
-inline float Dist(const float* a, const float* b) { return std::sqrt(DistSq(a, b)); }
-inline void Lerp(float* out, const float* a, const float* b, float t)
-{
-    out[0] = a[0] + (b[0] - a[0]) * t;
-    out[1] = a[1] + (b[1] - a[1]) * t;
-    out[2] = a[2] + (b[2] - a[2]) * t;
-}
-
-inline const float* Vertex(const dtMeshTile* tile, const NavPolygon* poly, int i)
-{
-    return &tile->verts[size_t(poly->vertices[i]) * 3];
-}
-
-inline int GatherVertices(const dtMeshTile* tile, const NavPolygon* poly, float* out)
-{
-    const int n = poly->vertexCount <= NavMaxPolygonVertices ? poly->vertexCount : NavMaxPolygonVertices;
-    for (int i = 0; i < n; ++i)
-        Copy(&out[i * 3], Vertex(tile, poly, i));
-    return n;
-}
+using navquery_vec::Copy;
+using navquery_vec::DistSq;
+using navquery_vec::Dist;
+using navquery_vec::Lerp;
+using navquery_vec::Vertex;
+using navquery_vec::GatherVertices;
 
 template <typename T, typename... A>
 T* Make(A... args)

@@ -1,13 +1,17 @@
 // Straight paths, ray casts and wall segments over the mesh query.
 #include "Runtime/Navigation/MeshRuntime/NavGeometry.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshQuery.h"
+#include "Runtime/Navigation/MeshRuntime/Internal/NavQueryVectors.h"
 
 #include <cfloat>
 #include <cmath>
 
 namespace navquery_local
 {
-inline void Copy(float* d, const float* s) { d[0] = s[0]; d[1] = s[1]; d[2] = s[2]; }
+using navquery_vec::Copy;
+using navquery_vec::Lerp;
+using navquery_vec::Vertex;
+using navquery_vec::GatherVertices;
 inline bool Same(const float* a, const float* b)
 {
     const float x = b[0] - a[0], y = b[1] - a[1], z = b[2] - a[2];
@@ -17,23 +21,6 @@ inline bool Same(const float* a, const float* b)
 inline float Area2D(const float* a, const float* b, const float* c)
 {
     return (c[0] - a[0]) * (b[2] - a[2]) - (b[0] - a[0]) * (c[2] - a[2]);
-}
-inline void Lerp(float* out, const float* a, const float* b, float t)
-{
-    out[0] = a[0] + (b[0] - a[0]) * t;
-    out[1] = a[1] + (b[1] - a[1]) * t;
-    out[2] = a[2] + (b[2] - a[2]) * t;
-}
-inline const float* Vertex(const dtMeshTile* tile, const NavPolygon* poly, int i)
-{
-    return &tile->verts[size_t(poly->vertices[i]) * 3];
-}
-inline int Gather(const dtMeshTile* tile, const NavPolygon* poly, float* out)
-{
-    const int n = poly->vertexCount <= NavMaxPolygonVertices ? poly->vertexCount : NavMaxPolygonVertices;
-    for (int i = 0; i < n; ++i)
-        Copy(&out[i * 3], Vertex(tile, poly, i));
-    return n;
 }
 
 // Points appended by the straight path; returns false once it must stop.
@@ -232,7 +219,7 @@ NavStatus dtNavMeshQuery::castRay(NavPolyRef startRef, const float* startPos, co
         if (NavStatusFailed(m_Mesh->resolveRef(cur, &tile, &poly)))
             break;
         float verts[NavMaxPolygonVertices * 3];
-        const int nv = navquery_local::Gather(tile, poly, verts);
+        const int nv = navquery_local::GatherVertices(tile, poly, verts);
         float tmin = 0, tmax = 0;
         int entry = -1, exitEdge = -1;
         const bool hit = clipSegmentToConvexPolygon2D(startPos, endPos, verts, nv, &tmin, &tmax, &entry, &exitEdge);
@@ -600,7 +587,7 @@ NavStatus dtNavMeshQuery::slideAlongSurface(NavPolyRef startRef, const float* st
         if (NavStatusFailed(m_Mesh->resolveRef(node->reference, &ct, &cp)))
             continue;
         float verts[NavMaxPolygonVertices * 3];
-        const int nv = navquery_local::Gather(ct, cp, verts);
+        const int nv = navquery_local::GatherVertices(ct, cp, verts);
         if (pointInConvexPolygon2D(endPos, verts, nv))
         {
             bestNode = node;
@@ -720,7 +707,7 @@ NavStatus dtNavMeshQuery::collectLocalPolygons(NavPolyRef startRef, const float*
             next->parentAndState = NavNodeClosed | (m_SmallPool->indexOf(node) & NavNodeParentMask);
 
             float nverts[NavMaxPolygonVertices * 3];
-            const int nnv = navquery_local::Gather(nt, np, nverts);
+            const int nnv = navquery_local::GatherVertices(nt, np, nverts);
             bool overlaps = false;
             for (int j = 0; j < n && !overlaps; ++j)
             {
@@ -740,7 +727,7 @@ NavStatus dtNavMeshQuery::collectLocalPolygons(NavPolyRef startRef, const float*
                 if (NavStatusFailed(m_Mesh->resolveRef(resultRefs[j], &rt, &rp)))
                     continue;
                 float rverts[NavMaxPolygonVertices * 3];
-                const int rnv = navquery_local::Gather(rt, rp, rverts);
+                const int rnv = navquery_local::GatherVertices(rt, rp, rverts);
                 overlaps = convexPolygonsOverlap2D(nverts, nnv, rverts, rnv);
             }
             if (overlaps)
