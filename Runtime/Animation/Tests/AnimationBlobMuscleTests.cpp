@@ -66,17 +66,17 @@ TEST(AnimationBlobMuscleTest, DefaultConstantWritesAnEmptyClip)
 TEST(AnimationBlobMuscleTest, RoundTripKeepsEveryPartBitForBit)
 {
     ChainedAllocator source(ChainedAllocator::kClipBlockSize);
-    MuscleSpec spec;
-    spec.streamed = {1, 0xFFFFFFFFu, 0x7FC00001u, 42};
-    spec.streamedCurves = 3;
-    spec.dense = {0.5f, -0.0f, std::numeric_limits<float>::infinity(), 1e-39f, 2.0f, 3.0f};
-    spec.denseCurves = 2;
-    spec.constants = {7.0f, std::nanf("")};
-    spec.values = {{11, 4, 1, 0}, {12, 4, 1, 1}, {0xDEADBEEFu, 114, 5, 2}};
-    spec.deltas = {{0.0f, 1.0f}, {-2.5f, 2.5f}};
-    spec.start = 0.25f;
-    spec.stop = 2.75f;
-    ClipMuscleConstant* original = MakeMuscleConstant(source, spec);
+    MuscleContents contents;
+    contents.streamed = {1, 0xFFFFFFFFu, 0x7FC00001u, 42};
+    contents.streamedCurves = 3;
+    contents.dense = {0.5f, -0.0f, std::numeric_limits<float>::infinity(), 1e-39f, 2.0f, 3.0f};
+    contents.denseCurves = 2;
+    contents.constants = {7.0f, std::nanf("")};
+    contents.values = {{11, 4, 1, 0}, {12, 4, 1, 1}, {0xDEADBEEFu, 114, 5, 2}};
+    contents.deltas = {{0.0f, 1.0f}, {-2.5f, 2.5f}};
+    contents.start = 0.25f;
+    contents.stop = 2.75f;
+    ClipMuscleConstant* original = MakeMuscleConstant(source, contents);
     original->m_IndexArray[5] = 77;
     original->m_LoopTime = true;
     original->m_KeepOriginalPositionY = false;
@@ -107,17 +107,17 @@ TEST(AnimationBlobMuscleTest, RoundTripKeepsEveryPartBitForBit)
         size_t alignment;
     };
     const Part parts[] = {
-        {"streamed words", clip.m_StreamedClip.data.Get(), clip.m_StreamedClip.dataSize, 4, spec.streamed.data(), 4},
-        {"dense samples", clip.m_DenseClip.m_SampleArray.Get(), clip.m_DenseClip.m_SampleArraySize, 4, spec.dense.data(), 4},
-        {"constant values", clip.m_ConstantClip.data.Get(), clip.m_ConstantClip.dataSize, 4, spec.constants.data(), 4},
-        {"value layout", clip.m_Binding->m_ValueArray.Get(), clip.m_Binding->m_Count, sizeof(ValueConstant), spec.values.data(), 4},
-        {"value deltas", read->m_ValueArrayDelta.Get(), read->m_ValueArrayDeltaCount, sizeof(ValueDelta), spec.deltas.data(), 4},
+        {"streamed words", clip.m_StreamedClip.data.Get(), clip.m_StreamedClip.dataSize, 4, contents.streamed.data(), 4},
+        {"dense samples", clip.m_DenseClip.m_SampleArray.Get(), clip.m_DenseClip.m_SampleArraySize, 4, contents.dense.data(), 4},
+        {"constant values", clip.m_ConstantClip.data.Get(), clip.m_ConstantClip.dataSize, 4, contents.constants.data(), 4},
+        {"value layout", clip.m_Binding->m_ValueArray.Get(), clip.m_Binding->m_Count, sizeof(ValueConstant), contents.values.data(), 4},
+        {"value deltas", read->m_ValueArrayDelta.Get(), read->m_ValueArrayDeltaCount, sizeof(ValueDelta), contents.deltas.data(), 4},
         {"the clip", read->m_Clip.Get(), 1, sizeof(Clip), nullptr, alignof(void*)},
         {"the binding", clip.m_Binding.Get(), 1, sizeof(ValueArrayConstant), nullptr, alignof(void*)},
         {"the constant", read, 1, sizeof(ClipMuscleConstant), nullptr, 16},
     };
-    const size_t expectedCounts[] = {spec.streamed.size(), spec.dense.size(), spec.constants.size(), spec.values.size(),
-                                     spec.deltas.size(), 1, 1, 1};
+    const size_t expectedCounts[] = {contents.streamed.size(), contents.dense.size(), contents.constants.size(), contents.values.size(),
+                                     contents.deltas.size(), 1, 1, 1};
     for (size_t i = 0; i < sizeof(parts) / sizeof(parts[0]); ++i)
     {
         const Part& part = parts[i];
@@ -151,9 +151,9 @@ TEST(AnimationBlobMuscleTest, RoundTripKeepsEveryPartBitForBit)
 TEST(AnimationBlobMuscleTest, FixedArrayCountsKeepTheCapacity)
 {
     ChainedAllocator source(ChainedAllocator::kClipBlockSize);
-    MuscleSpec spec;
-    spec.deltas = {{3.0f, 4.0f}};
-    ClipMuscleConstant* original = MakeMuscleConstant(source, spec);
+    MuscleContents contents;
+    contents.deltas = {{3.0f, 4.0f}};
+    ClipMuscleConstant* original = MakeMuscleConstant(source, contents);
     for (SInt32 i = 0; i < 134; ++i)
         original->m_IndexArray[i] = 1000 + i;
     original->m_HeightFromFeet = true;
@@ -201,11 +201,11 @@ TEST(AnimationBlobMuscleTest, FixedArrayCountsKeepTheCapacity)
 TEST(AnimationBlobMuscleTest, CountsTheStreamCannotHoldAreRefused)
 {
     ChainedAllocator source(ChainedAllocator::kClipBlockSize);
-    MuscleSpec spec;
-    spec.streamed = {0x5151A0A0u, 0x5252A0A0u};
-    spec.deltas = {{31.0f, 32.0f}};
-    spec.values = {{0x5353A0A0u, 1, 2, 3}};
-    const dynamic_array<UInt8> bytes = WriteMuscle(*MakeMuscleConstant(source, spec));
+    MuscleContents contents;
+    contents.streamed = {0x5151A0A0u, 0x5252A0A0u};
+    contents.deltas = {{31.0f, 32.0f}};
+    contents.values = {{0x5353A0A0u, 1, 2, 3}};
+    const dynamic_array<UInt8> bytes = WriteMuscle(*MakeMuscleConstant(source, contents));
     float d0 = 31.0f, d1 = 32.0f;
     UInt32 d0w, d1w;
     std::memcpy(&d0w, &d0, 4);

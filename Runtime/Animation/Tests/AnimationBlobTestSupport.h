@@ -114,7 +114,7 @@ inline AvatarConstant* MakeAvatarConstant(Allocator& allocator, const std::vecto
 }
 
 // A muscle constant whose clip holds these parts, with one value per constant.
-struct MuscleSpec
+struct MuscleContents
 {
     std::vector<UInt32> streamed;
     UInt32 streamedCurves = 0;
@@ -126,29 +126,29 @@ struct MuscleSpec
     float start = 0.0f, stop = 1.0f;
 };
 
-inline ClipMuscleConstant* MakeMuscleConstant(Allocator& allocator, const MuscleSpec& spec)
+inline ClipMuscleConstant* MakeMuscleConstant(Allocator& allocator, const MuscleContents& contents)
 {
     ClipMuscleConstant* constant = CreateClipMuscleConstant(allocator);
     Clip* clip = NewRecords<Clip>(allocator, 1);
     constant->m_Clip = clip;
-    clip->m_StreamedClip.dataSize = (UInt32)spec.streamed.size();
-    clip->m_StreamedClip.data = CopyRecords(allocator, spec.streamed);
-    clip->m_StreamedClip.curveCount = spec.streamedCurves;
-    clip->m_DenseClip.m_CurveCount = spec.denseCurves;
-    clip->m_DenseClip.m_FrameCount = spec.denseCurves > 0 ? SInt32(spec.dense.size() / spec.denseCurves) : 0;
+    clip->m_StreamedClip.dataSize = (UInt32)contents.streamed.size();
+    clip->m_StreamedClip.data = CopyRecords(allocator, contents.streamed);
+    clip->m_StreamedClip.curveCount = contents.streamedCurves;
+    clip->m_DenseClip.m_CurveCount = contents.denseCurves;
+    clip->m_DenseClip.m_FrameCount = contents.denseCurves > 0 ? SInt32(contents.dense.size() / contents.denseCurves) : 0;
     clip->m_DenseClip.m_SampleRate = 30.0f;
-    clip->m_DenseClip.m_SampleArraySize = (UInt32)spec.dense.size();
-    clip->m_DenseClip.m_SampleArray = CopyRecords(allocator, spec.dense);
-    clip->m_ConstantClip.dataSize = (UInt32)spec.constants.size();
-    clip->m_ConstantClip.data = CopyRecords(allocator, spec.constants);
+    clip->m_DenseClip.m_SampleArraySize = (UInt32)contents.dense.size();
+    clip->m_DenseClip.m_SampleArray = CopyRecords(allocator, contents.dense);
+    clip->m_ConstantClip.dataSize = (UInt32)contents.constants.size();
+    clip->m_ConstantClip.data = CopyRecords(allocator, contents.constants);
     ValueArrayConstant* binding = NewRecords<ValueArrayConstant>(allocator, 1);
     clip->m_Binding = binding;
-    binding->m_Count = (UInt32)spec.values.size();
-    binding->m_ValueArray = CopyRecords(allocator, spec.values);
-    constant->m_ValueArrayDeltaCount = (UInt32)spec.deltas.size();
-    constant->m_ValueArrayDelta = CopyRecords(allocator, spec.deltas);
-    constant->m_StartTime = spec.start;
-    constant->m_StopTime = spec.stop;
+    binding->m_Count = (UInt32)contents.values.size();
+    binding->m_ValueArray = CopyRecords(allocator, contents.values);
+    constant->m_ValueArrayDeltaCount = (UInt32)contents.deltas.size();
+    constant->m_ValueArrayDelta = CopyRecords(allocator, contents.deltas);
+    constant->m_StartTime = contents.start;
+    constant->m_StopTime = contents.stop;
     return constant;
 }
 

@@ -456,12 +456,12 @@ TEST_F(AvatarTest, SpoiledStreamsLoadSoundOrEmpty)
     Avatar& written = NewHumanAvatar();
     const dynamic_array<UInt8> avatarBytes = WriteObjectToBytes(written);
     ChainedAllocator source(ChainedAllocator::kClipBlockSize);
-    MuscleSpec spec;
-    spec.streamed = {1, 2, 3};
-    spec.constants = {1.0f};
-    spec.values = {{1, 2, 3, 0}};
-    spec.deltas = {{0.0f, 1.0f}};
-    const dynamic_array<UInt8> muscleBytes = WriteMuscle(*MakeMuscleConstant(source, spec));
+    MuscleContents contents;
+    contents.streamed = {1, 2, 3};
+    contents.constants = {1.0f};
+    contents.values = {{1, 2, 3, 0}};
+    contents.deltas = {{0.0f, 1.0f}};
+    const dynamic_array<UInt8> muscleBytes = WriteMuscle(*MakeMuscleConstant(source, contents));
 
     UInt32 state = 12345;
     auto next = [&state] {
