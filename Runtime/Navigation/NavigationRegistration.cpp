@@ -2,6 +2,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Navigation/NavMeshAsset.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 
 void DeclareNavigationClasses()
@@ -15,4 +16,5 @@ void DeclareNavigationClasses()
     // NavMeshAgent (195) joins here.
     DeclareClass<NavMeshSettings>(); // 196: its class initialisation makes the manager
     // OffMeshLink (191) and NavMeshObstacle (208) join here.
+    DeclareClass<NavMeshObstacle>(); // 208
 }
