@@ -22,37 +22,41 @@ NavMeshManager::NavMeshManager()
 
 NavMeshManager::~NavMeshManager() {}
 
-template<class T> void NavMeshManager::Register(dynamic_array<Registration<T>>& list, T* component, int& index)
+template<class T> void NavMeshManager::Register(dynamic_array<Registration<T>>& list, T* component, int* index)
 {
-    index = int(list.size());
-    list.push_back(Registration<T>{component, &index});
+    if (index == nullptr)
+        return;
+    *index = int(list.size());
+    list.push_back(Registration<T>{component, index});
 }
 
-template<class T> void NavMeshManager::Unregister(dynamic_array<Registration<T>>& list, int& index)
+template<class T> void NavMeshManager::Unregister(dynamic_array<Registration<T>>& list, int* index)
 {
-    const int hole = index;
-    index = -1;
-    if (hole < 0 || hole >= int(list.size()))
+    if (index == nullptr)
         return;
-    list[hole] = list.back();
-    *list[hole].index = hole;
+    const int hole = *index;
+    *index = -1;
+    if (hole < 0 || hole >= int(list.size()) || list[hole].index != index)
+        return;
+    const int last = int(list.size()) - 1;
+    if (hole != last)
+    {
+        list[hole] = list[last];
+        *list[hole].index = hole;
+    }
     list.pop_back();
 }
 
-void NavMeshManager::AddAgent(NavMeshAgent* agent, int& index) { Register(m_Agents, agent, index); }
-void NavMeshManager::RemoveAgent(int& index) { Unregister(m_Agents, index); }
-void NavMeshManager::AddObstacle(NavMeshObstacle* obstacle, int& index) { Register(m_Obstacles, obstacle, index); }
-void NavMeshManager::RemoveObstacle(int& index) { Unregister(m_Obstacles, index); }
-void NavMeshManager::AddLink(OffMeshLink* link, int& index) { Register(m_Links, link, index); }
-void NavMeshManager::RemoveLink(int& index) { Unregister(m_Links, index); }
+void NavMeshManager::AddAgent(NavMeshAgent* agent, int* index) { Register(m_Agents, agent, index); }
+void NavMeshManager::RemoveAgent(int* index) { Unregister(m_Agents, index); }
+void NavMeshManager::AddObstacle(NavMeshObstacle* obstacle, int* index) { Register(m_Obstacles, obstacle, index); }
+void NavMeshManager::RemoveObstacle(int* index) { Unregister(m_Obstacles, index); }
+void NavMeshManager::AddLink(OffMeshLink* link, int* index) { Register(m_Links, link, index); }
+void NavMeshManager::RemoveLink(int* index) { Unregister(m_Links, index); }
 
 dtNavMeshQuery* NavMeshManager::GetQuery() const { return nullptr; }
 
-const dtNavMesh* NavMeshManager::GetNavMesh() const
-{
-    const dtNavMeshQuery* query = GetQuery();
-    return query != nullptr ? query->mesh() : nullptr;
-}
+dtNavMesh* NavMeshManager::GetNavMesh() const { return GetQuery() != nullptr ? m_NavMesh : nullptr; }
 
 void NavMeshManager::OnNavMeshDestroyed(const dtNavMesh* mesh)
 {
@@ -60,7 +64,7 @@ void NavMeshManager::OnNavMeshDestroyed(const dtNavMesh* mesh)
         UnloadNavMesh();
 }
 
-bool NavMeshManager::LoadNavMesh(const dtNavMesh*, const dtHeightQuery*)
+bool NavMeshManager::LoadNavMesh(dtNavMesh*, const dtHeightQuery*)
 {
     UnloadNavMesh();
     return false;
@@ -86,5 +90,4 @@ void CleanupNavMeshManager()
     navmanager::s_Manager = nullptr;
 }
 
-NavMeshManager* GetNavMeshManagerPtr() { return navmanager::s_Manager; }
-NavMeshManager& GetNavMeshManager() { return *navmanager::s_Manager; }
+NavMeshManager* GetNavMeshManager() { return navmanager::s_Manager; }

@@ -35,13 +35,14 @@ public:
 
     // Registration: the component's stored index is written here (and
     // rewritten when a removal moves the last entry into its place; the
-    // address must stay valid while registered). Remove writes -1.
-    void AddAgent(NavMeshAgent* agent, int& index);
-    void RemoveAgent(int& index);
-    void AddObstacle(NavMeshObstacle* obstacle, int& index);
-    void RemoveObstacle(int& index);
-    void AddLink(OffMeshLink* link, int& index);
-    void RemoveLink(int& index);
+    // address must stay valid while registered). Remove writes -1; a null
+    // or unregistered index is ignored.
+    void AddAgent(NavMeshAgent* agent, int* index);
+    void RemoveAgent(int* index);
+    void AddObstacle(NavMeshObstacle* obstacle, int* index);
+    void RemoveObstacle(int* index);
+    void AddLink(OffMeshLink* link, int* index);
+    void RemoveLink(int* index);
 
     int GetAgentCount() const { return int(m_Agents.size()); }
     int GetObstacleCount() const { return int(m_Obstacles.size()); }
@@ -52,7 +53,7 @@ public:
 
     // The crowd's main query / its mesh; null without a crowd.
     dtNavMeshQuery* GetQuery() const;
-    const dtNavMesh* GetNavMesh() const;
+    dtNavMesh* GetNavMesh() const;
     NavCrowd* GetCrowd() const { return m_Crowd; }
     NavMeshCarving* GetCarving() const { return m_Carving; }
     CrowdProfiler* GetProfiler() const { return m_Profiler; }
@@ -62,7 +63,7 @@ public:
     // Builds or reuses the crowd on the mesh and re-enters every component;
     // false (and unloaded) for a null mesh, a mesh without tile 0 or a crowd
     // that cannot be set up.
-    bool LoadNavMesh(const dtNavMesh* mesh, const dtHeightQuery* heightQuery);
+    bool LoadNavMesh(dtNavMesh* mesh, const dtHeightQuery* heightQuery);
     // Every component leaves the crowd, which is purged and freed.
     void UnloadNavMesh();
 
@@ -72,8 +73,8 @@ private:
         T* component;
         int* index;
     };
-    template<class T> static void Register(dynamic_array<Registration<T>>& list, T* component, int& index);
-    template<class T> static void Unregister(dynamic_array<Registration<T>>& list, int& index);
+    template<class T> static void Register(dynamic_array<Registration<T>>& list, T* component, int* index);
+    template<class T> static void Unregister(dynamic_array<Registration<T>>& list, int* index);
     void ReenterComponents();
     void ApplyAvoidancePresets();
 
@@ -82,6 +83,8 @@ private:
     dynamic_array<Registration<OffMeshLink>> m_Links;
     NavMeshCarving* m_Carving = nullptr;
     NavCrowd* m_Crowd = nullptr;
+    // The mesh the crowd works on (null without a crowd).
+    dtNavMesh* m_NavMesh = nullptr;
     CrowdProfiler* m_Profiler = nullptr;
 };
 
@@ -89,6 +92,5 @@ private:
 // and clears the hook.
 void InitializeNavMeshManager();
 void CleanupNavMeshManager();
-// The manager, or null before InitializeNavMeshManager.
-NavMeshManager* GetNavMeshManagerPtr();
-NavMeshManager& GetNavMeshManager();
+// The manager, or null outside InitializeNavMeshManager .. CleanupNavMeshManager.
+NavMeshManager* GetNavMeshManager();
