@@ -127,13 +127,11 @@ TEST_F(NavModuleAssetTest, TheQueryTakesGroundHeightsFromTheHeightQuery)
     NavMesh& mesh = MakeNavMeshAsset(grid);
     ASSERT_NE(mesh.GetHeightMeshQuery(), nullptr);
     const dtNavMeshQuery& query = *mesh.GetNavMeshQuery();
-    const float centre[3] = {2.5f, 3.0f, 2.5f}, extents[3] = {1.0f, 4.0f, 1.0f};
-    dtQueryFilter filter;
-    NavPolyRef ref = 0;
-    query.findNearestPoly(centre, extents, &filter, &ref, nullptr);
+    const Vector3f centre(2.5f, 3.0f, 2.5f);
+    const NavPolyRef ref = navmoduletest::NearestPolygon(query, centre, Vector3f(1.0f, 4.0f, 1.0f));
     ASSERT_NE(ref, 0u);
     float height = 0.0f;
-    EXPECT_EQ(query.polygonHeight(ref, centre, &height), NavSuccess);
+    EXPECT_EQ(query.polygonHeight(ref, &centre.x, &height), NavSuccess);
     EXPECT_FLOAT_EQ(height, 1.5f);
 }
 
