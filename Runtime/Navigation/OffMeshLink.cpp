@@ -54,7 +54,8 @@ void OffMeshLink::PostLoad(int mode)
         Register();
         return;
     }
-    // A baked link that stays where it was baked.
+    // A baked link that stays where it was baked: nothing to build.
+    m_NeedsUpdate = 0;
     RemoveDynamicLink(true);
     NavMeshSettings* settings = GetNavMeshSettings();
     if (settings != nullptr && settings->SetLinkUserId(m_DtPolyRef, uint32_t(GetInstanceID())))
