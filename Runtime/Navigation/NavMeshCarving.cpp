@@ -7,7 +7,9 @@
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
+#include "Runtime/Navigation/NavMeshAsset.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 
 namespace navmeshcarving
 {
@@ -239,6 +241,18 @@ bool NavMeshCarving::Rebuild(dtNavMesh& mesh, const unsigned char* tileSet, size
 
 bool NavMeshCarving::Update()
 {
-    // The scene's asset comes with the manager's settings; until then nothing to carve.
-    return false;
+    NavMeshSettings* settings = GetNavMeshSettings();
+    NavMesh* asset = settings != nullptr ? settings->GetNavMeshAsset() : nullptr;
+    if (asset == nullptr)
+        return false;
+    const bool changed = DetectChanges();
+    if (!changed && m_DirtyRegions.empty())
+        return false;
+    dtNavMesh* mesh = asset->GetNavMesh();
+    if (mesh == nullptr)
+    {
+        m_DirtyRegions.clear();
+        return false;
+    }
+    return Rebuild(*mesh, asset->GetMeshData(), asset->GetMeshDataSize());
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Navigation/NavMeshAsset.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Navigation/OffMeshLink.h"
 
@@ -17,5 +18,5 @@ void DeclareNavigationClasses()
     DeclareClass<NavMeshAgent>();    // 195
     DeclareClass<NavMeshSettings>(); // 196: its class initialisation makes the manager
     DeclareClass<OffMeshLink>();     // 191
-    // NavMeshObstacle (208) joins here.
+    DeclareClass<NavMeshObstacle>(); // 208
 }

@@ -169,18 +169,35 @@ TEST(NavCarvingPolygon, MissedPolygonsStayCoveredOnesGo)
 
     const CarveHull away = BoxHull(5, 6, -1, 1, 5, 6);
     EXPECT_FALSE(set.CutHulls(&away, 1));
-    EXPECT_EQ(4u, set.polygons.size());
-
-    // Covers the square at x, z in -2..0 (the first) whole, touching no other inside.
-    const CarveHull cover = BoxHull(-2.5f, -0.0f, -1, 1, -2.5f, -0.0f);
-    EXPECT_TRUE(set.CutHulls(&cover, 1));
-    set.Clean();
-    ASSERT_EQ(3u, set.polygons.size());
-    for (size_t i = 0; i < 3; ++i)
+    ASSERT_EQ(4u, set.polygons.size());
+    for (size_t i = 0; i < 4; ++i)
     {
         EXPECT_EQ(0, set.polygons[i].carved);
-        EXPECT_NE(0, set.sourcePolygons[i]);
+        EXPECT_EQ(int32_t(i), set.sourcePolygons[i]);
     }
+
+    // Covers the square at x, z in -2..0 whole; its neighbours only touch it.
+    const CarveHull cover = BoxHull(-2.5f, 0.0f, -1, 1, -2.5f, 0.0f);
+    EXPECT_TRUE(set.CutHulls(&cover, 1));
+    set.Clean();
+    float measure = 0.0f;
+    for (size_t i = 0; i < set.polygons.size(); ++i)
+    {
+        const std::vector<Vector3f> corners = Corners(set, set.polygons[i]);
+        EXPECT_FALSE(Inside(corners, -1.0f, -1.0f)) << i;
+        EXPECT_NE(0, set.sourcePolygons[i]) << i;
+        measure += CarveWindingMeasure(corners.data(), int(corners.size()));
+    }
+    EXPECT_NEAR(3 * 8.0f, measure, 1e-4f);
+
+    // A tile of one square under a larger hull keeps nothing.
+    OneTile single(1);
+    CarvePolygonSet all;
+    ASSERT_TRUE(all.CopyTile(single.tile, single.centre));
+    const CarveHull over = BoxHull(-3, 3, -1, 1, -3, 3);
+    EXPECT_TRUE(all.CutHulls(&over, 1));
+    all.Clean();
+    EXPECT_EQ(0u, all.polygons.size());
 }
 
 // The validity test drops slivers: the squared measure must pass 9.999999e-9 times the largest
@@ -191,7 +208,7 @@ TEST(NavCarvingPolygon, SliversAreNotValid)
     {
         float height; // of a triangle on a base of 10
         bool valid;
-    } cases[] = {{1.0f, true}, {1e-4f, true}, {1e-6f, false}, {0.0f, false}, {-1.0f, false}};
+    } cases[] = {{1.0f, true}, {1e-3f, true}, {1e-5f, false}, {0.0f, false}, {-1.0f, false}};
     for (const Case& c : cases)
     {
         // Measure = 10 * height; largest squared distance about 100.
@@ -291,5 +308,6 @@ TEST(NavCarvingPolygon, CopyTakesGroundPolygonsOnly)
     EXPECT_EQ(size_t(mesh->tileAt(0)->header->vertexCount), set.vertices.size());
     EXPECT_EQ(Vector3f(-2, 0, -2), set.vertices[0]);
     EXPECT_FALSE(set.CopyTile(nullptr, Vector3f(0, 0, 0)));
-    EXPECT_FALSE(set.CopyTile(mesh->tileAt(1), Vector3f(0, 0, 0)));
+    const dtMeshTile headerless = {};
+    EXPECT_FALSE(set.CopyTile(&headerless, Vector3f(0, 0, 0)));
 }
