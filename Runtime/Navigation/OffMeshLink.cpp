@@ -32,16 +32,16 @@ void OffMeshLink::Register()
 {
     if (m_ManagerIndex >= 0)
         return;
-    if (NavMeshManager* manager = GetNavMeshManager())
-        manager->AddLink(this, &m_ManagerIndex);
+    if (NavMeshManager* manager = GetNavMeshManagerPtr())
+        manager->AddLink(this, m_ManagerIndex);
 }
 
 void OffMeshLink::Unregister()
 {
     if (m_ManagerIndex < 0)
         return;
-    if (NavMeshManager* manager = GetNavMeshManager())
-        manager->RemoveLink(&m_ManagerIndex);
+    if (NavMeshManager* manager = GetNavMeshManagerPtr())
+        manager->RemoveLink(m_ManagerIndex);
     m_ManagerIndex = -1;
 }
 

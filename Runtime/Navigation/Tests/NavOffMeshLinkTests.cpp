@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <vector>
+#include "Runtime/Navigation/MeshRuntime/NavCrowd.h"
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshOffMeshLinks.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Navigation/Tests/NavModuleTestSupport.h"
 
@@ -286,5 +288,30 @@ TEST_F(NavOffMeshLinkTest, ABakedLinkWithAutoUpdateIsReplacedAtTheEnds)
     ASSERT_NE(record, nullptr);
     EXPECT_FLOAT_EQ(3.5f, record->link.start[2]);
     EXPECT_FLOAT_EQ(5.5f, record->link.end[0]);
+}
+TEST_F(NavOffMeshLinkTest, AnAgentCrossingAMovedLinkStaysOnIt)
+{
+    LoadLinkScene();
+    OffMeshLink& link = MakeLink(Vector3f(3.5f, 0, 1.5f), Vector3f(5.5f, 0, 1.5f),
+                                 [](OffMeshLink& l) { l.m_AutoUpdatePositions = true; });
+    const NavPolyRef before = link.GetRuntimeLinkRef();
+    ASSERT_NE(0u, before);
+    GameObject& go = MakeGameObject("Crossing", Vector3f(3.5f, 0, 1.5f));
+    NavMeshAgent& agent = AddComponent<NavMeshAgent>(go);
+    ASSERT_TRUE(agent.IsInCrowd());
+    NavCrowd& crowd = *navmoduletest::Manager().GetCrowd();
+    agent.SetCurrentOffMeshLink(before);
+    crowd.GetAgent(agent.GetCrowdHandle())->state = CrowdAgentState::OnOffMeshLink;
+
+    // Into the next tile: the rebuilt link lives in another slot, under another reference.
+    m_Start->SetPosition(Vector3f(4.6f, 0, 1.5f));
+    GetTimeManager().SetTimeScale(0.0f);
+    RunFrame();
+    const NavPolyRef after = link.GetRuntimeLinkRef();
+    ASSERT_NE(0u, after);
+    EXPECT_NE(before, after);
+    EXPECT_FLOAT_EQ(4.6f, Record(link)->link.start[0]);
+    EXPECT_EQ(after, agent.GetCurrentOffMeshLink());
+    EXPECT_TRUE(agent.IsOnOffMeshLink());
 }
 } // namespace navlinktest
