@@ -136,3 +136,10 @@ constexpr int kAnimatorControllerClassID = 91;
 constexpr int kRuntimeAnimatorControllerClassID = 93;
 constexpr int kMotionClassID = 207;
 constexpr int kAnimatorOverrideControllerClassID = 221;
+
+// Navigation (Runtime/Navigation; 126 above).
+constexpr int kOffMeshLinkClassID = 191;
+constexpr int kNavMeshClassID = 194;
+constexpr int kNavMeshAgentClassID = 195;
+constexpr int kNavMeshSettingsClassID = 196;
+constexpr int kNavMeshObstacleClassID = 208;

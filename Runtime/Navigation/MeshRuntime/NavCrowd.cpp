@@ -247,7 +247,7 @@ bool NavCrowd::SetNavMesh(const dtNavMesh* mesh, float maxAgentRadius)
     return ok;
 }
 
-void NavCrowd::SetHeightMeshQuery(HeightMeshQuery* query)
+void NavCrowd::SetHeightMeshQuery(const dtHeightQuery* query)
 {
     m_HeightMeshQuery = query;
     if (m_Query != nullptr)

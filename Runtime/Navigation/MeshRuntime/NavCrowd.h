@@ -14,7 +14,7 @@
 #include "Runtime/Navigation/MeshRuntime/NavObstacleAvoidance.h"
 #include "Runtime/Navigation/MeshRuntime/NavPathQueue.h"
 
-class HeightMeshQuery;
+class dtHeightQuery;
 class NavCrowd;
 
 enum class CrowdAgentState : uint8_t
@@ -239,7 +239,7 @@ public:
     // Creation and mesh.
     bool Initialize(int agentCapacity, int pathIterations);
     bool SetNavMesh(const dtNavMesh* mesh, float maxAgentRadius);
-    void SetHeightMeshQuery(HeightMeshQuery* query);
+    void SetHeightMeshQuery(const dtHeightQuery* query);
     void Purge();
     void SetAvoidanceParams(int index, const AvoidanceParams& params);
     const AvoidanceParams* GetAvoidanceParams(int index) const;
@@ -342,5 +342,5 @@ private:
     // Kept per crowd rather than shared: a second crowd on another mesh must not
     // find queries bound to the first one's mesh.
     dtNavMeshQuery* m_WorkerQueries[kCrowdMaxJobs] = {};
-    HeightMeshQuery* m_HeightMeshQuery = nullptr;
+    const dtHeightQuery* m_HeightMeshQuery = nullptr;
 };
