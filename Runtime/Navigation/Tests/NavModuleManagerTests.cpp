@@ -18,7 +18,7 @@ class NavModuleManagerTest : public navmoduletest::NavModuleTest
 
 TEST_F(NavModuleManagerTest, TheSettingsClassMakesTheManagerAndItsHook)
 {
-    ASSERT_NE(GetNavMeshManager(), nullptr);
+    ASSERT_NE(GetNavMeshManagerPtr(), nullptr);
     EXPECT_NE(GetModuleHookTable().NavigationUpdate, nullptr);
     EXPECT_EQ(GetManagerContext().m_ManagerClassIDs[kNavMeshSettingsSlot], kNavMeshSettingsClassID);
 }
@@ -71,9 +71,9 @@ TEST_F(NavModuleManagerTest, RemovingMovesTheLastEntryIntoTheHole)
         SCOPED_TRACE(c.name);
         int index[3] = {-1, -1, -1};
         for (int i = 0; i < 3; ++i)
-            manager.AddObstacle(StandIn<NavMeshObstacle>(storage, i), &index[i]);
+            manager.AddObstacle(StandIn<NavMeshObstacle>(storage, i), index[i]);
         EXPECT_EQ(index[1], before + 1);
-        manager.RemoveObstacle(&index[c.removed]);
+        manager.RemoveObstacle(index[c.removed]);
         EXPECT_EQ(index[c.removed], -1);
         ASSERT_EQ(manager.GetObstacleCount(), before + 2);
         for (int position = 0; position < 2; ++position)
@@ -83,7 +83,7 @@ TEST_F(NavModuleManagerTest, RemovingMovesTheLastEntryIntoTheHole)
             EXPECT_EQ(index[kept], before + position);
         }
         for (int i = 0; i < 3; ++i)
-            manager.RemoveObstacle(&index[i]);
+            manager.RemoveObstacle(index[i]);
         EXPECT_EQ(manager.GetObstacleCount(), before);
     }
 }
@@ -93,19 +93,18 @@ TEST_F(NavModuleManagerTest, RemovingWhatIsNotRegisteredChangesNothing)
     std::vector<char> storage(4);
     NavMeshManager& manager = Manager();
     int agent = -1, link = -1, stray = -1, other = 0;
-    manager.AddAgent(StandIn<NavMeshAgent>(storage, 0), &agent);
-    manager.AddLink(StandIn<OffMeshLink>(storage, 1), &link);
+    manager.AddAgent(StandIn<NavMeshAgent>(storage, 0), agent);
+    manager.AddLink(StandIn<OffMeshLink>(storage, 1), link);
     const int agents = manager.GetAgentCount(), links = manager.GetLinkCount();
-    manager.RemoveAgent(&stray);     // -1
-    manager.RemoveAgent(&other);     // an index another component holds
-    manager.RemoveAgent(nullptr);
-    manager.RemoveLink(&stray);
+    manager.RemoveAgent(stray);     // -1
+    manager.RemoveAgent(other);     // an index another component holds
+    manager.RemoveLink(stray);
     EXPECT_EQ(manager.GetAgentCount(), agents);
     EXPECT_EQ(manager.GetLinkCount(), links);
     EXPECT_EQ(manager.GetAgent(agent), StandIn<NavMeshAgent>(storage, 0));
     EXPECT_EQ(other, -1);
-    manager.RemoveAgent(&agent);
-    manager.RemoveLink(&link);
+    manager.RemoveAgent(agent);
+    manager.RemoveLink(link);
     EXPECT_EQ(manager.GetAgentCount(), agents - 1);
     EXPECT_EQ(manager.GetLinkCount(), links - 1);
 }

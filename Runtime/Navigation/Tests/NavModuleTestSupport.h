@@ -143,7 +143,7 @@ inline std::vector<UInt8> WriteGridTileSet(const NavGridDesc& grid)
 
 inline void EnsureNavigationRuntime() { scenetest::EnsureModuleRuntime<&DeclareNavigationClasses>(); }
 
-inline NavMeshManager& Manager() { return *GetNavMeshManager(); }
+inline NavMeshManager& Manager() { return *GetNavMeshManagerPtr(); }
 
 // Steps the time manager by dt (scaled by the time scale) and runs the navigation hook.
 inline void StepNavigation(float dt)
@@ -172,7 +172,7 @@ protected:
     void TearDown() override
     {
         DestroyObjects();
-        if (NavMeshManager* manager = GetNavMeshManager())
+        if (NavMeshManager* manager = GetNavMeshManagerPtr())
             manager->UnloadNavMesh();
         SetManagerPtrInContext(kNavMeshSettingsSlot, m_SavedSettings);
         GetTimeManager().SetTimeScale(1.0f);
