@@ -42,7 +42,7 @@ float LengthSqr(const Vector3f& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
 CrowdObstacle* CrowdRecord(int slot)
 {
-    NavMeshManager* manager = GetNavMeshManager();
+    NavMeshManager* manager = GetNavMeshManagerPtr();
     NavCrowd* crowd = manager != nullptr ? manager->GetCrowd() : nullptr;
     return crowd != nullptr && slot >= 0 ? crowd->GetObstacle(slot) : nullptr;
 }
@@ -111,11 +111,11 @@ void NavMeshObstacle::PostLoad(int mode)
 
 void NavMeshObstacle::AddToManager()
 {
-    NavMeshManager* manager = GetNavMeshManager();
+    NavMeshManager* manager = GetNavMeshManagerPtr();
     if (manager == nullptr)
         return;
     if (m_ManagerHandle < 0)
-        manager->AddObstacle(this, &m_ManagerHandle);
+        manager->AddObstacle(this, m_ManagerHandle);
     JoinCrowd();
     UpdateCarveState();
 }
@@ -123,7 +123,7 @@ void NavMeshObstacle::AddToManager()
 void NavMeshObstacle::RemoveFromManager()
 {
     LeaveCrowd();
-    NavMeshManager* manager = GetNavMeshManager();
+    NavMeshManager* manager = GetNavMeshManagerPtr();
     if (manager == nullptr)
     {
         m_ManagerHandle = -1;
@@ -131,7 +131,7 @@ void NavMeshObstacle::RemoveFromManager()
         return;
     }
     if (m_ManagerHandle >= 0)
-        manager->RemoveObstacle(&m_ManagerHandle);
+        manager->RemoveObstacle(m_ManagerHandle);
     if (m_CarveHandle >= 0)
     {
         if (NavMeshCarving* carving = manager->GetCarving())
@@ -142,7 +142,7 @@ void NavMeshObstacle::RemoveFromManager()
 
 void NavMeshObstacle::UpdateCarveState()
 {
-    NavMeshManager* manager = GetNavMeshManager();
+    NavMeshManager* manager = GetNavMeshManagerPtr();
     NavMeshCarving* carving = manager != nullptr ? manager->GetCarving() : nullptr;
     if (carving == nullptr)
         return;
@@ -163,7 +163,7 @@ void NavMeshObstacle::JoinCrowd()
 {
     if (m_CrowdHandle >= 0 || !IsWorldPlaying())
         return;
-    NavMeshManager* manager = GetNavMeshManager();
+    NavMeshManager* manager = GetNavMeshManagerPtr();
     if (manager == nullptr || manager->GetQuery() == nullptr || manager->GetCrowd() == nullptr)
         return;
     // A full crowd leaves the obstacle registered but out of it.
@@ -179,7 +179,7 @@ void NavMeshObstacle::LeaveCrowd()
 {
     if (m_CrowdHandle < 0)
         return;
-    NavMeshManager* manager = GetNavMeshManager();
+    NavMeshManager* manager = GetNavMeshManagerPtr();
     NavCrowd* crowd = manager != nullptr ? manager->GetCrowd() : nullptr;
     if (crowd != nullptr)
         crowd->RemoveObstacle(m_CrowdHandle);

@@ -199,8 +199,17 @@ TEST(NavCarvingTile, CarvedTileLeavesAHoleToWalkAround)
     int pointCount = 0;
     query.straightPath(start, end, path, count, points, flags, refs, &pointCount, 16);
     ASSERT_GE(pointCount, 3); // it bends round the hole
-    for (int i = 1; i + 1 < pointCount; ++i)
-        EXPECT_GT(std::fabs(points[i * 3 + 2] - 4.0f), 1.0f) << i; // no corner inside the box's reach
+    float length = 0.0f;
+    for (int i = 0; i + 1 < pointCount; ++i)
+    {
+        const Vector3f a(points[i * 3], points[i * 3 + 1], points[i * 3 + 2]);
+        const Vector3f b(points[i * 3 + 3], points[i * 3 + 4], points[i * 3 + 5]);
+        length += Magnitude(b - a);
+        // Corners and the middle of every leg stay on the mesh.
+        EXPECT_NE(0u, Nearest(query, b, at)) << i;
+        EXPECT_NE(0u, Nearest(query, (a + b) * 0.5f, at)) << i;
+    }
+    EXPECT_GT(length, 6.5f);
 }
 
 // The new data is built before the old tile goes: without memory the restored tile stays.
