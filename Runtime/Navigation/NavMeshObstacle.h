@@ -110,5 +110,4 @@ void NavMeshObstacle::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Height, "m_Height");
     transfer.Transfer(m_MoveThreshold, "m_MoveThreshold");
     transfer.Transfer(m_Carve, "m_Carve");
-    transfer.Align();
 }
