@@ -1,4 +1,5 @@
 #include "Runtime/Navigation/MeshRuntime/NavCrowd.h"
+#include "Runtime/Navigation/MeshRuntime/NavCrowdSteering.h"
 
 #include <algorithm>
 #include <cmath>
@@ -783,17 +784,6 @@ void NavCrowd::Update(float dt, CrowdProfiler* profiler)
 
 namespace navcrowd
 {
-// Until the steering passes land: the frame runs, nothing moves.
-void UpdateNeighboursAndBoundaries(CrowdUpdateContext&, const CrowdAgentGroup&, dtNavMeshQuery*) {}
-void OptimizeCorridors(CrowdUpdateContext&, const CrowdAgentGroup&, dtNavMeshQuery*) {}
-void TriggerOffMeshLinks(CrowdUpdateContext&, const CrowdAgentGroup&, dtNavMeshQuery*) {}
-void ComputeDesiredVelocities(CrowdUpdateContext&, const CrowdAgentGroup&) {}
-void ApplyArrivals(CrowdUpdateContext&, const CrowdAgentGroup&) {}
-void ComputeAvoidedVelocities(CrowdUpdateContext&, const CrowdAgentGroup&, AvoidanceSampler&) {}
-void IntegrateAgents(CrowdUpdateContext&, const CrowdAgentGroup&) {}
-void ResolveCollisions(CrowdUpdateContext&, const CrowdAgentGroup&) {}
-void AnimateOffMeshTraversal(CrowdUpdateContext&, const CrowdAgentGroup&) {}
-void MoveAgentsOnMesh(CrowdUpdateContext&, const CrowdAgentGroup&, dtNavMeshQuery*) {}
 
 enum SimulationStep
 {
