@@ -29,7 +29,6 @@ public:
 
     // Registers the transform-change handler.
     static void InitializeClass();
-    static void CleanupClass() {}
 
     void Reset() override;
     // Sizes, speeds and priority into their ranges; avoidance type 0..4.
@@ -56,6 +55,9 @@ public:
     float GetRemainingDistance();
     void SetBaseOffset(float value);
     float GetBaseOffset() const { return m_BaseOffset; }
+    float GetStoppingDistance() const { return m_StoppingDistance; }
+    // Stores it, then the consistency rules and the crowd's parameters.
+    void SetStoppingDistance(float value);
     void SetUpdatePosition(bool on);
     bool GetUpdatePosition() const { return (m_State & kUpdatePosition) != 0; }
     void SetUpdateRotation(bool on);

@@ -3,6 +3,7 @@
 // moving cylinder in the crowd (agents avoid it as a neighbour); with m_Carve it is a box that the
 // carving service cuts out of the mesh, and it leaves the crowd. It follows its transform and, with
 // a rigid body, the body's velocity ("OnDidVelocityChange"). Main thread.
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
@@ -10,7 +11,7 @@
 
 class NavMeshObstacle : public Behaviour
 {
-    DECLARE_OBJECT_CLASS(NavMeshObstacle, Behaviour, 208)
+    DECLARE_OBJECT_CLASS(NavMeshObstacle, Behaviour, kNavMeshObstacleClassID)
 public:
     // Change flags, kept between carve updates.
     enum : UInt8

@@ -49,8 +49,6 @@ public:
     void SetAutoUpdatePositions(bool value);
     void SetStartTransform(Transform* start);
     void SetEndTransform(Transform* end);
-    // True while the link can be used: a run-time link exists, or the baked one is active.
-    bool GetOccupied() const;
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 

@@ -131,12 +131,21 @@ public:
 // The remaining module interfaces: their operations come with their modules.
 
 class Camera;
+class Object;
 struct SceneNode;
 
 class ITerrainManager
 {
 public:
     virtual ~ITerrainManager() {}
+    // The height of the terrain data object (placed at terrainPosition) under
+    // worldPosition's x and z: false for anything but terrain data and outside
+    // its extent, the out height then untouched. Any thread: it only reads.
+    virtual bool GetInterpolatedHeight(const Object* /*object*/, const Vector3f& /*terrainPosition*/,
+                                       const Vector3f& /*worldPosition*/, float& /*height*/) const
+    {
+        return false;
+    }
     // Culls and prepares every terrain for the camera and its culling mask.
     virtual void CullAllTerrains(Camera& /*camera*/, UInt32 /*cullingMask*/) {}
     // Appends the terrains' renderer nodes and their world bounds, one each:

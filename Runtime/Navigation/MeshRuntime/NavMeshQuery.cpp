@@ -322,7 +322,15 @@ NavStatus dtNavMeshQuery::polygonHeight(NavPolyRef ref, const float* point, floa
     if (!m_Mesh || !point || NavStatusFailed(m_Mesh->resolveRef(ref, &tile, &poly)))
         return NavFailure | NavInvalidParam;
     if (poly->GetType() != NavPolyOffMeshLink)
-        return detailMeshHeight(tile, poly, point, height);
+    {
+        if (!m_HeightMeshQuery)
+            return detailMeshHeight(tile, poly, point, height);
+        float h = point[1];
+        const NavStatus status = m_HeightMeshQuery->GetHeight(tile, poly, Vector3f(point[0], point[1], point[2]), &h);
+        if (height)
+            *height = h;
+        return status;
+    }
     if (!height)
         return NavSuccess;
     const float* v0 = navquery_query::Vertex(tile, poly, 0);

@@ -3,13 +3,12 @@
 // points and heights, portals, and the sliced A* path search over polygons
 // (begin, continue a bounded number of iterations, finish into a polygon path).
 
+#include "Runtime/Navigation/MeshRuntime/NavHeightQuery.h"
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshNodes.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshTileFormat.h"
 
 #include <cstdint>
-
-class HeightMeshQuery;
 
 // Straight path point flags.
 const unsigned char NavStraightStart = 1;
@@ -46,8 +45,10 @@ public:
     NavStatus initialise(const dtNavMesh* mesh, int maxNodes);
 
     const dtNavMesh* mesh() const { return m_Mesh; }
-    HeightMeshQuery* heightMeshQuery() const { return m_HeightMeshQuery; }
-    void setHeightMeshQuery(HeightMeshQuery* query) { m_HeightMeshQuery = query; }
+    // With a height source set, ground polygons take their heights from it
+    // (not owned; null: the detail triangles).
+    const dtHeightQuery* heightMeshQuery() const { return m_HeightMeshQuery; }
+    void setHeightMeshQuery(const dtHeightQuery* query) { m_HeightMeshQuery = query; }
 
     bool passesFilter(NavPolyRef ref, const dtQueryFilter* filter) const;
     float traversalCost(const dtQueryFilter* filter, NavPolyRef ref) const;
@@ -108,7 +109,7 @@ private:
     int writePath(NavSearchNode* last, NavPolyRef* path, int maxPath);
 
     const dtNavMesh* m_Mesh;
-    HeightMeshQuery* m_HeightMeshQuery;
+    const dtHeightQuery* m_HeightMeshQuery;
 
     // The search state, cleared as one.
     NavStatus m_SearchStatus;
