@@ -32,16 +32,16 @@ void OffMeshLink::Register()
 {
     if (m_ManagerIndex >= 0)
         return;
-    if (NavMeshManager* manager = GetNavMeshManagerPtr())
-        manager->AddLink(this, m_ManagerIndex);
+    if (NavMeshManager* manager = GetNavMeshManager())
+        manager->AddLink(this, &m_ManagerIndex);
 }
 
 void OffMeshLink::Unregister()
 {
     if (m_ManagerIndex < 0)
         return;
-    if (NavMeshManager* manager = GetNavMeshManagerPtr())
-        manager->RemoveLink(m_ManagerIndex);
+    if (NavMeshManager* manager = GetNavMeshManager())
+        manager->RemoveLink(&m_ManagerIndex);
     m_ManagerIndex = -1;
 }
 
@@ -160,11 +160,14 @@ void OffMeshLink::SetActivated(bool activated)
 {
     m_Activated = activated;
     if (m_DtPolyRef != 0 && !m_AutoUpdatePositions)
+    {
         ApplyBakedActivation();
-    else if (dtNavMesh* mesh = offmeshlink::SceneMesh(); mesh != nullptr && m_RuntimeLinkRef != 0)
-        mesh->setOffMeshLinkActive(m_RuntimeLinkRef, activated);
-    else if (activated)
-        m_NeedsUpdate = 1;
+        return;
+    }
+    // Run-time links have no activation of their own: they go and come back.
+    if (!activated)
+        RemoveDynamicLink(false);
+    m_NeedsUpdate = 1;
 }
 
 void OffMeshLink::SetCostOverride(float cost)
