@@ -120,23 +120,23 @@ void NavMeshAgent::PostLoad(int mode)
 
 NavCrowd* NavMeshAgent::GetCrowd() const
 {
-    NavMeshManager* manager = GetNavMeshManager();
+    NavMeshManager* manager = GetNavMeshManagerPtr();
     return manager != nullptr ? manager->GetCrowd() : nullptr;
 }
 
 void NavMeshAgent::AddToManager()
 {
-    if (NavMeshManager* manager = GetNavMeshManager())
-        manager->AddAgent(this, &m_ManagerIndex);
+    if (NavMeshManager* manager = GetNavMeshManagerPtr())
+        manager->AddAgent(this, m_ManagerIndex);
     JoinCrowd();
 }
 
 void NavMeshAgent::RemoveFromManager()
 {
     LeaveCrowd();
-    if (NavMeshManager* manager = GetNavMeshManager())
+    if (NavMeshManager* manager = GetNavMeshManagerPtr())
         if (m_ManagerIndex >= 0)
-            manager->RemoveAgent(&m_ManagerIndex);
+            manager->RemoveAgent(m_ManagerIndex);
 }
 
 void NavMeshAgent::GetScaleFactors(float& horizontal, float& vertical) const
@@ -208,7 +208,7 @@ void NavMeshAgent::PlaceTransformAt(const Vector3f& p, bool notify)
 void NavMeshAgent::JoinCrowd()
 {
     using namespace navmeshagent;
-    NavMeshManager* manager = GetNavMeshManager();
+    NavMeshManager* manager = GetNavMeshManagerPtr();
     NavCrowd* crowd = manager != nullptr ? manager->GetCrowd() : nullptr;
     if (crowd == nullptr || manager->GetNavMesh() == nullptr)
     {

@@ -32,16 +32,16 @@ void OffMeshLink::Register()
 {
     if (m_ManagerIndex >= 0)
         return;
-    if (NavMeshManager* manager = GetNavMeshManager())
-        manager->AddLink(this, &m_ManagerIndex);
+    if (NavMeshManager* manager = GetNavMeshManagerPtr())
+        manager->AddLink(this, m_ManagerIndex);
 }
 
 void OffMeshLink::Unregister()
 {
     if (m_ManagerIndex < 0)
         return;
-    if (NavMeshManager* manager = GetNavMeshManager())
-        manager->RemoveLink(&m_ManagerIndex);
+    if (NavMeshManager* manager = GetNavMeshManagerPtr())
+        manager->RemoveLink(m_ManagerIndex);
     m_ManagerIndex = -1;
 }
 
@@ -54,7 +54,8 @@ void OffMeshLink::PostLoad(int mode)
         Register();
         return;
     }
-    // A baked link that stays where it was baked.
+    // A baked link that stays where it was baked: nothing to build.
+    m_NeedsUpdate = 0;
     RemoveDynamicLink(true);
     NavMeshSettings* settings = GetNavMeshSettings();
     if (settings != nullptr && settings->SetLinkUserId(m_DtPolyRef, uint32_t(GetInstanceID())))
