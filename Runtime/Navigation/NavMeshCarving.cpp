@@ -151,7 +151,7 @@ bool NavMeshCarving::BuildHull(const Matrix4x4f& matrix, const Vector3f& E, cons
 }
 
 bool NavMeshCarving::CarveTile(dtNavMesh& mesh, const dtMeshTile* tile, const CarveObstacleShape* obstacles,
-                               int count)
+                               int count, NavTileAllocFunction allocate)
 {
     if (count <= 0 || !obstacles || !tile || !tile->header)
         return false;
@@ -177,7 +177,7 @@ bool NavMeshCarving::CarveTile(dtNavMesh& mesh, const dtMeshTile* tile, const Ca
     set.Clean();
     // The new data comes first: without memory the restored tile stays.
     int size = 0;
-    unsigned char* data = BuildCarvedTileData(&size, set, *tile, C);
+    unsigned char* data = BuildCarvedTileData(&size, set, *tile, C, allocate);
     if (!data)
         return false;
     const NavPolyRef reference = mesh.tileRef(tile);

@@ -54,7 +54,8 @@ void OffMeshLink::PostLoad(int mode)
         Register();
         return;
     }
-    // A baked link that stays where it was baked.
+    // A baked link that stays where it was baked: nothing to build.
+    m_NeedsUpdate = 0;
     RemoveDynamicLink(true);
     NavMeshSettings* settings = GetNavMeshSettings();
     if (settings != nullptr && settings->SetLinkUserId(m_DtPolyRef, uint32_t(GetInstanceID())))
@@ -160,11 +161,14 @@ void OffMeshLink::SetActivated(bool activated)
 {
     m_Activated = activated;
     if (m_DtPolyRef != 0 && !m_AutoUpdatePositions)
+    {
         ApplyBakedActivation();
-    else if (dtNavMesh* mesh = offmeshlink::SceneMesh(); mesh != nullptr && m_RuntimeLinkRef != 0)
-        mesh->setOffMeshLinkActive(m_RuntimeLinkRef, activated);
-    else if (activated)
-        m_NeedsUpdate = 1;
+        return;
+    }
+    // Run-time links have no activation of their own: they go and come back.
+    if (!activated)
+        RemoveDynamicLink(false);
+    m_NeedsUpdate = 1;
 }
 
 void OffMeshLink::SetCostOverride(float cost)

@@ -60,6 +60,8 @@ struct NavGridDesc
     bool boundsTree = true;
     // Surface height of the grid (all cells).
     float height = 0.0f;
+    // Run-time off-mesh links a tile's polygon references leave room for.
+    int runtimeLinks = 32;
 
     int TilesX() const { return (cellsX + cellsPerTile - 1) / cellsPerTile; }
     int TilesZ() const { return (cellsZ + cellsPerTile - 1) / cellsPerTile; }
@@ -81,7 +83,8 @@ inline NavMeshSetup GridSetup(const NavGridDesc& grid)
     setup.tileWidth = grid.cellsPerTile * grid.cellSize;
     setup.tileHeight = grid.cellsPerTile * grid.cellSize;
     setup.maxTiles = grid.TilesX() * grid.TilesZ();
-    setup.maxPolygons = grid.cellsPerTile * grid.cellsPerTile;
+    // Room for run-time links: their references follow the tile's polygons.
+    setup.maxPolygons = grid.cellsPerTile * grid.cellsPerTile + grid.runtimeLinks;
     return setup;
 }
 
@@ -198,7 +201,13 @@ protected:
     // level load wakes it: the manager then has the mesh (or none).
     NavMeshSettings& LoadScene(NavMesh* mesh)
     {
-        NavMeshSettings& settings = MakeObject<NavMeshSettings>();
+        // Woken once, with its mesh, as a loaded object is (one made from
+        // code would first wake without a mesh and unload the manager).
+        void* memory = AllocateObjectMemory(sizeof(NavMeshSettings), alignof(NavMeshSettings), kMemBaseObject);
+        NavMeshSettings& settings = *new (memory) NavMeshSettings(kMemBaseObject, kCreateObjectDefault);
+        Object::AllocateAndAssignInstanceID(&settings);
+        m_Objects.push_back(settings.GetInstanceID());
+        settings.Reset();
         settings.SetNavMeshAsset(mesh);
         SetManagerPtrInContext(kNavMeshSettingsSlot, &settings);
         settings.PostLoad(0);
