@@ -10,7 +10,9 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshTileWriter.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshAsset.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Navigation/OffMeshLink.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
@@ -382,6 +384,8 @@ bool WriteSet(const NavTileSetWriterInput& input, const EngineString& where, std
 
 void RegisterContentNavigationClasses()
 {
+    RegisterContentClass<NavMesh>();
+    RegisterContentClass<NavMeshSettings>();
     RegisterContentClass<NavMeshAgent>();
     RegisterContentClass<NavMeshObstacle>();
     RegisterContentClass<OffMeshLink>();

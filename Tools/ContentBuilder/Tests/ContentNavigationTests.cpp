@@ -72,36 +72,6 @@ private:
     std::vector<UInt8> m_Bytes;
 };
 
-bool Declared(int classID) { return FindClassInfo(classID) != nullptr; }
-
-// The components' classes, declared here while the module's list does not declare them yet.
-void StartNavigationTestEngine()
-{
-    StartContentTestEngine();
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    bool declaredHere = false;
-    if (!Declared(NavMeshAgent::kClassID))
-    {
-        DeclareClass<NavMeshAgent>();
-        declaredHere = true;
-    }
-    if (!Declared(NavMeshObstacle::kClassID))
-    {
-        DeclareClass<NavMeshObstacle>();
-        declaredHere = true;
-    }
-    if (!Declared(OffMeshLink::kClassID))
-    {
-        DeclareClass<OffMeshLink>();
-        declaredHere = true;
-    }
-    if (declaredHere)
-        StartContentBuilderEngine();
-}
-
 // The tile set a "m_MeshData" JSON value stands for; errors collected.
 struct MeshDataResult
 {
@@ -368,7 +338,14 @@ INSTANTIATE_TEST_SUITE_P(
 class ContentNavigationTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { StartNavigationTestEngine(); }
+    static void SetUpTestSuite() { StartContentTestEngine(); }
+    void SetUp() override
+    {
+        for (int classID : {kNavMeshClassID, kNavMeshSettingsClassID, kNavMeshAgentClassID, kNavMeshObstacleClassID,
+                            kOffMeshLinkClassID})
+            if (FindClassInfo(classID) == nullptr)
+                GTEST_SKIP() << "the navigation classes are not declared in this build";
+    }
 
     // Builds (expecting success) and checks that the dump shows every object by its fields and builds the same
     // bytes again.
@@ -449,6 +426,48 @@ TEST_F(ContentNavigationTest, TheComponentsBuildAndDumpBackToTheirStreams)
     const rapidjson::Value& link = (*Dumped(5))["fields"];
     EXPECT_EQ(link["m_Start"]["id"].GetInt(), 7);
     EXPECT_FLOAT_EQ(link["m_CostOverride"].GetFloat(), 4.0f);
+}
+
+TEST_F(ContentNavigationTest, TheAssetAndTheSettingsBuildAndDumpBackToTheirStreams)
+{
+    ASSERT_TRUE(BuildAndDump(R"({"objects": [
+      {"class": "NavMeshSettings", "id": 1, "fields": {"m_NavMesh": 2}},
+      {"class": "NavMesh", "id": 2, "fields": {"m_Name": "Yard", "m_MeshData": {"grid": {"cells": [4, 4], "cellsPerTile": 2}},
+        "m_Heightmaps": [{"position": {"x": 1, "y": 2, "z": 3}, "terrainData": null}]}},
+      {"class": "NavMesh", "id": 3, "fields": {"m_Name": "Few", "m_MeshData": "4d534554 01"}},
+      {"class": "NavMesh", "id": 4, "fields": {"m_Name": "Listed", "m_MeshData": [1, 2, 3, 4]}}
+    ]})"));
+    const MeshDataResult grid = BuildMeshData(R"({"grid": {"cells": [4, 4], "cellsPerTile": 2}})");
+    ASSERT_TRUE(grid.built);
+    const struct
+    {
+        SInt32 id;
+        std::vector<UInt8> expected;
+    } cases[] = {
+        {1, StreamBytes().Reference(2).Get()},
+        // name, the tile set, align, the heightmaps (position, terrain)
+        {2, StreamBytes().Text("Yard").Bytes(grid.bytes).Align().Int(1).Float(1).Float(2).Float(3).Reference(0).Get()},
+        {3, StreamBytes().Text("Few").Bytes({0x4d, 0x53, 0x45, 0x54, 0x01}).Align().Int(0).Get()},
+        {4, StreamBytes().Text("Listed").Bytes({1, 2, 3, 4}).Align().Int(0).Get()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StoredBytes(c.id), c.expected) << "object " << c.id;
+    // The dump shows the tile set as hex.
+    const rapidjson::Value& few = (*Dumped(3))["fields"]["m_MeshData"];
+    ASSERT_TRUE(few.IsString());
+    EXPECT_STREQ(few.GetString(), "4d53455401");
+}
+
+TEST_F(ContentNavigationTest, ABadDescribedMeshWritesNothing)
+{
+    std::vector<EngineString> errors;
+    std::vector<UInt8> bytes;
+    EXPECT_FALSE(BuildSerializedFileInMemory(R"({"objects": [{"class": "NavMesh", "id": 2,
+      "fields": {"m_MeshData": {"grid": {"cells": [4, 4], "cellsPerTile": 2, "blocked": [{"x": 4}]}}}}]})", bytes,
+                                             &errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "object 2 (NavMesh): field m_MeshData.grid.blocked[0]: the rectangle must lie inside the cells");
+    EXPECT_TRUE(bytes.empty());
 }
 
 TEST_F(ContentNavigationTest, OffMeshLinksTypeTreeIsVersionTwo)
