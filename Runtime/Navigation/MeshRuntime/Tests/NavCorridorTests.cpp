@@ -57,6 +57,17 @@ void SetCells(NavCorridor& corridor, const GridMesh& m, const std::vector<std::p
     corridor.SetPath(target, m.query, path.data(), int(path.size()), false);
 }
 
+// Row 0 open, a wall of blocked cells along row 1 but its far end, and a link from (1.5, 0.5) over it.
+GridDesc ShortWallWithLink()
+{
+    GridDesc desc;
+    desc.cols = 4;
+    desc.rows = 3;
+    desc.blocked = {4, 5, 6};
+    desc.links.push_back(MakeLink(Vector3f(1.5f, 0.0f, 0.5f), Vector3f(1.5f, 0.0f, 2.5f)));
+    return desc;
+}
+
 Refs PathOf(const NavCorridor& corridor)
 {
     return Refs(corridor.GetPath(), corridor.GetPath() + corridor.GetPathCount());
@@ -179,13 +190,7 @@ TEST(NavCorridor, MovesFollowTheSurface)
 
 TEST(NavCorridor, CornersSkipThePositionAndStopAtALink)
 {
-    // Row 0 open, a wall of blocked cells at row 1 except the far end, and a link from (0.5, 0.5) over the wall.
-    GridDesc desc;
-    desc.cols = 4;
-    desc.rows = 3;
-    desc.blocked = {4, 5, 6};
-    desc.links.push_back(MakeLink(Vector3f(1.5f, 0.0f, 0.5f), Vector3f(1.5f, 0.0f, 2.5f)));
-    GridMesh m(desc);
+    GridMesh m(ShortWallWithLink());
     ASSERT_NE(nullptr, m.query);
 
     struct Case
@@ -247,12 +252,7 @@ TEST(NavCorridor, CornersSkipThePositionAndStopAtALink)
 
 TEST(NavCorridor, OffMeshLinkMove)
 {
-    GridDesc desc;
-    desc.cols = 4;
-    desc.rows = 3;
-    desc.blocked = {4, 5, 6};
-    desc.links.push_back(MakeLink(Vector3f(1.5f, 0.0f, 0.5f), Vector3f(1.5f, 0.0f, 2.5f)));
-    GridMesh m(desc);
+    GridMesh m(ShortWallWithLink());
     ASSERT_NE(nullptr, m.query);
     const Refs path = {m.Cell(0, 0), m.Cell(1, 0), m.Link(0), m.Cell(1, 2)};
 
