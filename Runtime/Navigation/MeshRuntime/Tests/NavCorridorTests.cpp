@@ -104,6 +104,10 @@ TEST(NavCorridorMerge, EmptyInputsLeaveThePath)
     EXPECT_EQ(2, MergePathEndMoved(path, 2, 4, nullptr, 3));
     EXPECT_EQ(0, MergePathStartShortcut(path, 0, 4, path, 2));
     EXPECT_EQ(0, MergePathStartMoved(path, -3, 4, path, 2));
+    // A count past the capacity is read as the capacity.
+    const NavPolyRef visited[2] = {B, D};
+    EXPECT_EQ(3, MergePathEndMoved(path, 9, 3, visited, 2));
+    EXPECT_EQ(D, path[2]);
 }
 
 TEST(NavCorridor, InitializeResetSnapAndPath)
