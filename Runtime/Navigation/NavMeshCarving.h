@@ -68,8 +68,10 @@ public:
     // Strict order of two records' shapes: x, z, y of the position ascending, then the larger
     // half-size first.
     static bool OrderShapes(const CarveShape& a, const CarveShape& b);
-    // The carve of one restored tile; obstacles in their order. True when the tile was replaced.
-    static bool CarveTile(dtNavMesh& mesh, const dtMeshTile* tile, const CarveObstacleShape* obstacles, int count);
+    // The carve of one restored tile; obstacles in their order. True when the tile was replaced. The
+    // new data is built before the old tile goes: without memory the restored tile stays.
+    static bool CarveTile(dtNavMesh& mesh, const dtMeshTile* tile, const CarveObstacleShape* obstacles, int count,
+                          NavTileAllocFunction allocate = &NavAlloc);
     // The hull of one obstacle in tile coordinates (relative to centre C); false for a degenerate axis.
     static bool BuildHull(const Matrix4x4f& matrix, const Vector3f& halfSize, const CarveBox& bounds,
                           const Vector3f& centre, float radius, float height, CarveHull& hull);

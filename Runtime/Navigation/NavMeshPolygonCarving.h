@@ -73,8 +73,8 @@ private:
 
 // The new tile bytes for a cleaned set (see BuildCarvedTileData in MeshRuntime).
 inline unsigned char* BuildCarvedTileData(int* size, const CarvePolygonSet& set, const dtMeshTile& oldTile,
-                                          const Vector3f& centre)
+                                          const Vector3f& centre, NavTileAllocFunction allocate = &NavAlloc)
 {
     const float c[3] = {centre.x, centre.y, centre.z};
-    return BuildCarvedTileData(size, set.AsTileInput(), oldTile, c);
+    return BuildCarvedTileData(size, set.AsTileInput(), oldTile, c, allocate);
 }

@@ -6,17 +6,20 @@
 
 #include <cmath>
 #include <string>
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshTileWriter.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshAsset.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/JsonTransferReader.h"
 
 namespace contentnav
 {
-// The class ID of NavMesh, known here before its header is included anywhere.
-constexpr int kNavMeshClassID = 194;
-
 // A grid larger than this is not a demo or a fixture; refusing it keeps the builder's memory bounded.
 constexpr SInt64 kMaxGridCells = 1 << 20;
 
@@ -381,7 +384,11 @@ bool WriteSet(const NavTileSetWriterInput& input, const EngineString& where, std
 
 void RegisterContentNavigationClasses()
 {
-    // The classes register here as the module provides their field lists.
+    RegisterContentClass<NavMesh>();
+    RegisterContentClass<NavMeshSettings>();
+    RegisterContentClass<NavMeshAgent>();
+    RegisterContentClass<NavMeshObstacle>();
+    RegisterContentClass<OffMeshLink>();
 }
 
 bool BuildContentNavMeshData(const rapidjson::Value& value, ContentReferenceTable& references,
@@ -435,7 +442,7 @@ void PrepareContentNavMeshFields(int classID, const rapidjson::Value*& fields, r
                                  ContentReferenceTable& references, const EngineString& where,
                                  std::vector<EngineString>& errors)
 {
-    if (classID != contentnav::kNavMeshClassID || fields == nullptr || !fields->IsObject())
+    if (classID != kNavMeshClassID || fields == nullptr || !fields->IsObject())
         return;
     auto data = fields->FindMember("m_MeshData");
     if (data == fields->MemberEnd() || data->value.IsArray())
@@ -456,7 +463,7 @@ void PrepareContentNavMeshFields(int classID, const rapidjson::Value*& fields, r
 
 void FinishContentNavMeshDump(Object& object, rapidjson::Value& fields, rapidjson::Document::AllocatorType& allocator)
 {
-    if (object.GetClassID() != contentnav::kNavMeshClassID || !fields.IsObject())
+    if (object.GetClassID() != kNavMeshClassID || !fields.IsObject())
         return;
     auto data = fields.FindMember("m_MeshData");
     if (data == fields.MemberEnd() || !data->value.IsArray())

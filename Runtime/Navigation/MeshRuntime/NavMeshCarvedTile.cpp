@@ -76,12 +76,12 @@ void AppendFan(int n, std::vector<NavDetailTriangle>& triangles)
 } // namespace navcarvedtile
 
 unsigned char* BuildCarvedTileData(int* size, const CarvedTileInput& input, const dtMeshTile& oldTile,
-                                   const float centre[3])
+                                   const float centre[3], NavTileAllocFunction allocate)
 {
     using namespace navcarvedtile;
     if (size)
         *size = 0;
-    if (!size || !oldTile.header || !centre || !CheckInput(input, oldTile))
+    if (!size || !oldTile.header || !centre || !allocate || !CheckInput(input, oldTile))
         return nullptr;
     const NavTileHeader& old = *oldTile.header;
     const int32_t polygonCount = input.polygonCount;
@@ -193,7 +193,7 @@ unsigned char* BuildCarvedTileData(int* size, const CarvedTileInput& input, cons
     NavTileSections sections;
     if (!ComputeNavTileSections(header, &sections) || sections.totalSize > uint64_t(INT32_MAX))
         return nullptr;
-    unsigned char* block = (unsigned char*)NavAlloc(size_t(sections.totalSize));
+    unsigned char* block = (unsigned char*)allocate(size_t(sections.totalSize));
     if (!block)
         return nullptr;
     std::memset(block, 0, size_t(sections.totalSize));

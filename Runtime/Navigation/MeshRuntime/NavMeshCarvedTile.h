@@ -28,8 +28,10 @@ struct CarvedTileInput
     int32_t vertexCount = 0;
 };
 
-// New tile bytes (NavAlloc, owned by the caller until handed to the mesh) and their size. Null with
-// size 0 when memory cannot be had or the input cannot make a tile the mesh accepts (indices out of
-// range, counts past the 16-bit room).
+typedef void* (*NavTileAllocFunction)(size_t size);
+
+// New tile bytes (from allocate, NavAlloc by default: owned by the caller until handed to the mesh)
+// and their size. Null with size 0 when memory cannot be had or the input cannot make a tile the
+// mesh accepts (indices out of range, counts past the 16-bit room).
 unsigned char* BuildCarvedTileData(int* size, const CarvedTileInput& input, const dtMeshTile& oldTile,
-                                   const float centre[3]);
+                                   const float centre[3], NavTileAllocFunction allocate = &NavAlloc);

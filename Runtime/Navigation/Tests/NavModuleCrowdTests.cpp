@@ -210,3 +210,33 @@ TEST_F(NavModuleCrowdTest, RemovingTheFirstOfThreeObstaclesMovesTheThird)
     EXPECT_EQ(Manager().GetObstacleCount(), before + 2);
 }
 } // namespace navcrowdmoduletest
+
+namespace navcrowdmoduletest
+{
+TEST_F(NavModuleCrowdTest, AnAgentCrossingALinkStaysOnItWhenTheLinkComesBackUnderANewReference)
+{
+    LoadGridScene();
+    NavMeshAgent& agent = MakeAgent(Vector3f(0.5f, 0.0f, 0.5f));
+    GameObject& from = MakeGameObject("From", Vector3f(0.5f, 0.0f, 2.5f));
+    GameObject& to = MakeGameObject("To", Vector3f(2.5f, 0.0f, 0.5f));
+    GameObject& holder = MakeGameObject("Link");
+    OffMeshLink& link = AddComponent<OffMeshLink>(holder);
+    link.SetStartTransform(&TransformOf(from));
+    link.SetEndTransform(&TransformOf(to));
+    GetTimeManager().SetTimeScale(0.0f);
+    StepNavigation(0.1f);
+    const NavPolyRef first = link.GetRuntimeLinkRef();
+    ASSERT_NE(first, 0u);
+    agent.SetCurrentOffMeshLink(first);
+    ASSERT_EQ(agent.GetCurrentOffMeshLink(), first);
+
+    // The old record stays in the mesh, so the rebuilt link takes another.
+    link.ForgetRuntimeLink();
+    link.MarkForUpdate();
+    StepNavigation(0.1f);
+    const NavPolyRef second = link.GetRuntimeLinkRef();
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(agent.GetCurrentOffMeshLink(), second);
+}
+} // namespace navcrowdmoduletest
