@@ -6,6 +6,7 @@
 #include "Runtime/Navigation/MeshRuntime/Tests/NavTestSupport-steer.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -718,4 +719,100 @@ TEST(NavCrowdSteering, CorridorValidityTable)
         CheckCorridorValidity(a, f.crowd.GetNavMeshQuery(), &walkOnOne);
         EXPECT_EQ(c.valid, a.corridor.IsValid()) << c.name;
     }
+}
+
+TEST(NavCrowdSteering, AvoidanceTakesObstaclesAndTheWallsInFront)
+{
+    LooseAgents s(1);
+    NavCrowdAgent& a = s.agents[0];
+    a.npos = Vector3f(0, 0, 0);
+    a.vel = Vector3f(1, 0, 0);
+    a.dvel = Vector3f(1, 0, 0);
+    a.desiredSpeed = 1.0f;
+    // A standing obstacle straight ahead, as neighbour id 1 (after the one agent).
+    CrowdObstacle obstacle = {Vector3f(1.2f, 0, 0), Vector3f(0, 0, 0.25f), 0.5f, 2.0f};
+    const int obstacleSlots[1] = {0};
+    s.context.obstacles = &obstacle;
+    s.context.activeObstacles = obstacleSlots;
+    s.context.activeObstacleCount = 1;
+    a.neighbourCount = 1;
+    a.neighbours[0] = {1, 0.0f};
+    // A wall in front (seen from its front side) and one the agent stands behind.
+    const float front[6] = {2, 0, 1, 2, 0, -1};
+    const float behind[6] = {-1, 0, 1, -1, 0, -1};
+    a.boundary.AddSegment(1.0f, behind);
+    a.boundary.AddSegment(4.0f, front);
+    const AvoidanceParams presets[kAvoidancePresetCount] = {AvoidancePreset(0), AvoidancePreset(1), AvoidancePreset(2),
+                                                            AvoidancePreset(3), AvoidancePreset(4)};
+    s.context.presets = presets;
+
+    AvoidanceSampler sampler;
+    ComputeAvoidedVelocities(s.context, s.context.allAgents, sampler);
+    ASSERT_EQ(1, sampler.GetCircleCount());
+    EXPECT_EQ(1.0f, sampler.GetCircle(0).weight);
+    EXPECT_EQ(0.25f, sampler.GetCircle(0).velocity.z);
+    EXPECT_EQ(0.25f, sampler.GetCircle(0).desiredVelocity.z);
+    ASSERT_EQ(1, sampler.GetSegmentCount());
+    EXPECT_EQ(2.0f, sampler.GetSegment(0).start.x);
+    // Steered off the straight line into the obstacle, no faster than desired.
+    EXPECT_GT(std::fabs(a.nvel.z), 0.05f);
+    EXPECT_LE(Magnitude(a.nvel), 1.0f + 1e-4f);
+
+    // Without avoidance the desired velocity is taken as it is.
+    a.params.updateFlags = 0;
+    ComputeAvoidedVelocities(s.context, s.context.allAgents, sampler);
+    EXPECT_EQ(1.0f, a.nvel.x);
+    EXPECT_EQ(0.0f, a.nvel.z);
+}
+
+TEST(NavCrowdSteering, AFrameDoesNotDependOnTheGroupSplit)
+{
+    // The same 60 agents crossing each other, run as one group and as four (inline, in order):
+    // every group must read its neighbours as the previous pass left them.
+    GridDesc desc;
+    desc.cols = 16;
+    desc.rows = 16;
+    desc.blocked = {7 * 16 + 7, 7 * 16 + 8, 8 * 16 + 7, 8 * 16 + 8};
+    const uint8_t flags = CrowdUpdateFlags::AvoidObstacles | CrowdUpdateFlags::AutoBrake;
+    std::vector<Vector3f> results[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        CrowdOnGrid f(desc);
+        ASSERT_TRUE(f.ok);
+        for (int i = 0; i < 60; ++i)
+        {
+            const int col = i % 15, row = i / 15;
+            const int slot = f.Add(Vector3f(0.5f + col, 0.0f, 0.5f + row * 0.9f), Params(flags, 3.0f, 40 + i % 3));
+            ASSERT_GE(slot, 0);
+            ASSERT_TRUE(f.Request(slot, Vector3f(15.5f - col, 0.0f, 15.5f - row)));
+        }
+        dtNavMeshQuery* queries[4];
+        for (dtNavMeshQuery*& q : queries)
+            q = allocateNavMeshQuery(f.grid.mesh, 0);
+        const int jobs = run == 0 ? 1 : 4;
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            const float dt = 1.0f / 30.0f;
+            ASSERT_TRUE(f.crowd.Prepare(dt, nullptr));
+            CrowdUpdateContext context = f.Context(dt);
+            CrowdAgentGroup groups[4];
+            SplitAgentGroups(context.allAgents, jobs, groups);
+            RunCrowdSimulation(context, groups, jobs, queries);
+        }
+        for (int i = 0; i < 60; ++i)
+        {
+            results[run].push_back(f.Agent(i).npos);
+            results[run].push_back(f.Agent(i).vel);
+        }
+        for (dtNavMeshQuery* q : queries)
+            freeNavMeshQuery(q);
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    bool moved = false;
+    for (size_t i = 0; i < results[0].size(); ++i)
+    {
+        EXPECT_EQ(0, std::memcmp(&results[0][i], &results[1][i], sizeof(Vector3f))) << i;
+        moved = moved || (i % 2 == 1 && SqrMagnitude(results[0][i]) > 0.0f);
+    }
+    EXPECT_TRUE(moved);
 }
