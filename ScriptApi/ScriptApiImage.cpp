@@ -59,6 +59,7 @@ void RegisterEngineApiImage()
         DeclareGUI(image);
         DeclareGUIElements(image);
         DeclareAudio(image);
+        DeclareNavigation(image);
         DeclareText(image);
         DeclareTextGenerator(image);
         DeclareAnimation(image);

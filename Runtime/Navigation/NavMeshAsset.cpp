@@ -74,7 +74,7 @@ void NavMesh::Create()
 void NavMesh::Destroy()
 {
     if (m_NavMesh != nullptr)
-        if (NavMeshManager* manager = GetNavMeshManager())
+        if (NavMeshManager* manager = GetNavMeshManagerPtr())
             manager->OnNavMeshDestroyed(m_NavMesh);
     freeNavMesh(m_NavMesh);
     freeNavMeshQuery(m_NavMeshQuery);

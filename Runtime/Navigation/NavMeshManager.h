@@ -35,14 +35,14 @@ public:
 
     // Registration: the component's stored index is written here (and
     // rewritten when a removal moves the last entry into its place; the
-    // address must stay valid while registered). Remove writes -1; a null
-    // or unregistered index is ignored.
-    void AddAgent(NavMeshAgent* agent, int* index);
-    void RemoveAgent(int* index);
-    void AddObstacle(NavMeshObstacle* obstacle, int* index);
-    void RemoveObstacle(int* index);
-    void AddLink(OffMeshLink* link, int* index);
-    void RemoveLink(int* index);
+    // address must stay valid while registered). Remove writes -1; an index
+    // not registered there is ignored.
+    void AddAgent(NavMeshAgent* agent, int& index);
+    void RemoveAgent(int& index);
+    void AddObstacle(NavMeshObstacle* obstacle, int& index);
+    void RemoveObstacle(int& index);
+    void AddLink(OffMeshLink* link, int& index);
+    void RemoveLink(int& index);
 
     int GetAgentCount() const { return int(m_Agents.size()); }
     int GetObstacleCount() const { return int(m_Obstacles.size()); }
@@ -73,8 +73,8 @@ private:
         T* component;
         int* index;
     };
-    template<class T> static void Register(dynamic_array<Registration<T>>& list, T* component, int* index);
-    template<class T> static void Unregister(dynamic_array<Registration<T>>& list, int* index);
+    template<class T> static void Register(dynamic_array<Registration<T>>& list, T* component, int& index);
+    template<class T> static void Unregister(dynamic_array<Registration<T>>& list, int& index);
     void ReenterComponents();
     void ApplyAvoidancePresets();
 
@@ -93,4 +93,6 @@ private:
 void InitializeNavMeshManager();
 void CleanupNavMeshManager();
 // The manager, or null outside InitializeNavMeshManager .. CleanupNavMeshManager.
-NavMeshManager* GetNavMeshManager();
+NavMeshManager* GetNavMeshManagerPtr();
+// The same; it must exist.
+NavMeshManager& GetNavMeshManager();

@@ -9,7 +9,7 @@ NavMeshSettings::NavMeshSettings(MemLabelId label, int mode) : LevelGameManager(
 
 NavMeshSettings::~NavMeshSettings()
 {
-    if (NavMeshManager* manager = GetNavMeshManager())
+    if (NavMeshManager* manager = GetNavMeshManagerPtr())
         manager->UnloadNavMesh();
 }
 
@@ -20,7 +20,7 @@ void NavMeshSettings::CleanupClass() { CleanupNavMeshManager(); }
 void NavMeshSettings::PostLoad(int mode)
 {
     Super::PostLoad(mode);
-    NavMeshManager* manager = GetNavMeshManager();
+    NavMeshManager* manager = GetNavMeshManagerPtr();
     if (NavMesh* mesh = m_NavMesh.Dereference())
     {
         mesh->Create();

@@ -1,8 +1,11 @@
 #include "Runtime/Navigation/NavigationRegistration.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Navigation/NavMeshAsset.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 
 void DeclareNavigationClasses()
 {
@@ -12,7 +15,8 @@ void DeclareNavigationClasses()
     declared = true;
     DeclareClass<NavMeshLayers>();   // 126
     DeclareClass<NavMesh>();         // 194
-    // NavMeshAgent (195) joins here.
+    DeclareClass<NavMeshAgent>();    // 195
     DeclareClass<NavMeshSettings>(); // 196: its class initialisation makes the manager
-    // OffMeshLink (191) and NavMeshObstacle (208) join here.
+    DeclareClass<OffMeshLink>();     // 191
+    DeclareClass<NavMeshObstacle>(); // 208
 }

@@ -36,6 +36,7 @@
 #include "Tools/ContentBuilder/Internal/ContentAudio.h"
 #include "Tools/ContentBuilder/Internal/ContentFonts.h"
 #include "Tools/ContentBuilder/Internal/ContentTextAssets.h"
+#include "Tools/ContentBuilder/Internal/ContentNavigation.h"
 #include "Tools/ContentBuilder/Internal/ContentOcclusion.h"
 #include "Tools/ContentBuilder/Internal/ContentPrimitives.h"
 #include "Tools/ContentBuilder/Internal/ContentShaders.h"
@@ -182,6 +183,10 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
             const rapidjson::Value* fields = object.fields;
             rapidjson::Document fieldsCopy;
             const bool compressClip = PrepareContentClipFields(object.classID, fields, fieldsCopy);
+            // A navigation mesh's tile set may be hex or described.
+            rapidjson::Document navMeshCopy;
+            PrepareContentNavMeshFields(object.classID, fields, navMeshCopy, table, DescribeContentObject(object),
+                                        errors);
             JsonTransferReader reader(fields, table, errors, DescribeContentObject(object), kBuildTransferFlags);
             functions->read(*live, reader);
             reader.Finish();
@@ -409,6 +414,7 @@ bool DumpBytes(const void* data, size_t size, EngineString& text, std::vector<En
             JsonTransferWriter writer(fields, allocator, table, kBuildTransferFlags);
             functions->write(*live, writer);
             FinishContentClipDump(*live, fields, allocator);
+            FinishContentNavMeshDump(*live, fields, allocator);
             DeleteObject(live);
             object.AddMember("fields", fields, allocator);
         }

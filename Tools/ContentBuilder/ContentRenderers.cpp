@@ -1,5 +1,6 @@
 // Mesh filters and mesh renderers in content descriptions: their fields read into locals and stored through the
 // components' setters (their field lists are compiled only for the engine's own streams).
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshRenderer.h"

@@ -49,6 +49,7 @@
 #include "Tools/ContentBuilder/Internal/ContentAudio.h"
 #include "Tools/ContentBuilder/Internal/ContentCameraClasses.h"
 #include "Tools/ContentBuilder/Internal/ContentMeshes.h"
+#include "Tools/ContentBuilder/Internal/ContentNavigation.h"
 #include "Tools/ContentBuilder/Internal/ContentRenderers.h"
 #include "Tools/ContentBuilder/Internal/ContentTagManager.h"
 
@@ -103,4 +104,5 @@ void RegisterEngineContentClasses()
     // The audio module's classes (clips may take their bytes from a sound file).
     RegisterContentAudioClasses();
     RegisterContentAnimationClasses();
+    RegisterContentNavigationClasses();
 }

@@ -74,11 +74,10 @@ void Subdivide(std::vector<BoundsItem>& items, size_t first, size_t last, std::v
 bool Finite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 template <class T>
-void Append(std::vector<uint8_t>& out, size_t& offset, const T* records, size_t count)
+void Put(uint8_t* block, uint64_t offset, const T* records, size_t count)
 {
-    if (count != 0)
-        std::memcpy(out.data() + offset, records, sizeof(T) * count);
-    offset += sizeof(T) * count;
+    if (count != 0 && records != nullptr)
+        std::memcpy(block + offset, records, sizeof(T) * count);
 }
 } // namespace navtilewriter
 
@@ -304,16 +303,33 @@ NavStatus NavMeshTileWriter::WriteTile(const NavMeshSetup& setup, const NavTileW
     NavTileSections sections;
     ComputeNavTileSections(header, &sections);
     out.assign(size_t(sections.totalSize), 0);
-    size_t offset = 0;
-    Append(out, offset, &header, 1);
-    Append(out, offset, vertices.data(), vertices.size());
-    Append(out, offset, polygons.data(), polygons.size());
-    offset += sizeof(NavPolygonLink) * size_t(linkCapacity); // run-time storage, left zero
-    Append(out, offset, detailMeshes.data(), detailMeshes.size());
-    Append(out, offset, detailTriangles.data(), detailTriangles.size());
-    Append(out, offset, nodes.data(), nodes.size());
-    Append(out, offset, links.data(), links.size());
+    NavTileSectionRecords records;
+    records.vertices = vertices.data();
+    records.polygons = polygons.data();
+    records.detailMeshes = detailMeshes.data();
+    records.detailTriangles = detailTriangles.data();
+    records.boundsNodes = nodes.data();
+    records.offMeshLinks = links.data();
+    WriteTileSections(header, records, out.data());
     return NavSuccess;
+}
+
+void NavMeshTileWriter::WriteTileSections(const NavTileHeader& header, const NavTileSectionRecords& records,
+                                          uint8_t* block)
+{
+    using namespace navtilewriter;
+    NavTileSections sections;
+    if (!ComputeNavTileSections(header, &sections))
+        return;
+    Put(block, 0, &header, 1);
+    Put(block, sections.vertices, records.vertices, size_t(header.vertexCount) * 3);
+    Put(block, sections.polygons, records.polygons, size_t(header.polygonCount));
+    // The link section is run-time storage, left zero.
+    Put(block, sections.detailMeshes, records.detailMeshes, size_t(header.detailMeshCount));
+    Put(block, sections.detailVertices, records.detailVertices, size_t(header.detailVertexCount) * 3);
+    Put(block, sections.detailTriangles, records.detailTriangles, size_t(header.detailTriangleCount));
+    Put(block, sections.boundsNodes, records.boundsNodes, size_t(header.boundsNodeCount));
+    Put(block, sections.offMeshLinks, records.offMeshLinks, size_t(header.offMeshLinkCount));
 }
 
 NavStatus NavMeshTileWriter::WriteTileSet(const NavTileSetWriterInput& input, std::vector<uint8_t>& out)

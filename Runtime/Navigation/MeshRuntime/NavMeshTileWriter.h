@@ -53,6 +53,18 @@ struct NavTileSetWriterInput
     std::vector<NavTileWriterTile> tiles; // tile n goes to slot n
 };
 
+// The records of one tile block, in section order. Null arrays are allowed for zero counts.
+struct NavTileSectionRecords
+{
+    const float* vertices = nullptr;
+    const NavPolygon* polygons = nullptr;
+    const NavDetailMesh* detailMeshes = nullptr;
+    const float* detailVertices = nullptr;
+    const NavDetailTriangle* detailTriangles = nullptr;
+    const NavBoundsNode* boundsNodes = nullptr;
+    const NavBakedOffMeshLink* offMeshLinks = nullptr;
+};
+
 class NavMeshTileWriter
 {
 public:
@@ -63,6 +75,12 @@ public:
 
     // A container: entry n holds tile n under slot n's first reference (salt 1).
     static NavStatus WriteTileSet(const NavTileSetWriterInput& input, std::vector<uint8_t>& out);
+
+    // Writes the header and the sections its counts give into a zeroed block of
+    // ComputeNavTileSections' total size; the run-time link section stays zero.
+    // Shared with the tile rebuild after carving.
+    static void WriteTileSections(const NavTileHeader& header, const NavTileSectionRecords& records,
+                                  uint8_t* block);
 
     // Marks every neighbourless edge lying within 0.01 on a side of the bounds (max x, max z,
     // min x, min z, in that order). Shared with the tile rebuild after carving.

@@ -1,9 +1,13 @@
 // The navigation manager: its registration lists, its hook, the scene's
 // settings and what a level gets when its file has none.
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/ObjectAwakeQueue.h"
+#include "Runtime/Core/Tests/TransferTestSupport.h"
+#include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Navigation/Tests/NavModuleTestSupport.h"
 #include "Runtime/Scene/ManagerContextLoading.h"
 
@@ -18,7 +22,7 @@ class NavModuleManagerTest : public navmoduletest::NavModuleTest
 
 TEST_F(NavModuleManagerTest, TheSettingsClassMakesTheManagerAndItsHook)
 {
-    ASSERT_NE(GetNavMeshManager(), nullptr);
+    ASSERT_NE(GetNavMeshManagerPtr(), nullptr);
     EXPECT_NE(GetModuleHookTable().NavigationUpdate, nullptr);
     EXPECT_EQ(GetManagerContext().m_ManagerClassIDs[kNavMeshSettingsSlot], kNavMeshSettingsClassID);
 }
@@ -71,9 +75,9 @@ TEST_F(NavModuleManagerTest, RemovingMovesTheLastEntryIntoTheHole)
         SCOPED_TRACE(c.name);
         int index[3] = {-1, -1, -1};
         for (int i = 0; i < 3; ++i)
-            manager.AddObstacle(StandIn<NavMeshObstacle>(storage, i), &index[i]);
+            manager.AddObstacle(StandIn<NavMeshObstacle>(storage, i), index[i]);
         EXPECT_EQ(index[1], before + 1);
-        manager.RemoveObstacle(&index[c.removed]);
+        manager.RemoveObstacle(index[c.removed]);
         EXPECT_EQ(index[c.removed], -1);
         ASSERT_EQ(manager.GetObstacleCount(), before + 2);
         for (int position = 0; position < 2; ++position)
@@ -83,7 +87,7 @@ TEST_F(NavModuleManagerTest, RemovingMovesTheLastEntryIntoTheHole)
             EXPECT_EQ(index[kept], before + position);
         }
         for (int i = 0; i < 3; ++i)
-            manager.RemoveObstacle(&index[i]);
+            manager.RemoveObstacle(index[i]);
         EXPECT_EQ(manager.GetObstacleCount(), before);
     }
 }
@@ -93,19 +97,18 @@ TEST_F(NavModuleManagerTest, RemovingWhatIsNotRegisteredChangesNothing)
     std::vector<char> storage(4);
     NavMeshManager& manager = Manager();
     int agent = -1, link = -1, stray = -1, other = 0;
-    manager.AddAgent(StandIn<NavMeshAgent>(storage, 0), &agent);
-    manager.AddLink(StandIn<OffMeshLink>(storage, 1), &link);
+    manager.AddAgent(StandIn<NavMeshAgent>(storage, 0), agent);
+    manager.AddLink(StandIn<OffMeshLink>(storage, 1), link);
     const int agents = manager.GetAgentCount(), links = manager.GetLinkCount();
-    manager.RemoveAgent(&stray);     // -1
-    manager.RemoveAgent(&other);     // an index another component holds
-    manager.RemoveAgent(nullptr);
-    manager.RemoveLink(&stray);
+    manager.RemoveAgent(stray);     // -1
+    manager.RemoveAgent(other);     // an index another component holds
+    manager.RemoveLink(stray);
     EXPECT_EQ(manager.GetAgentCount(), agents);
     EXPECT_EQ(manager.GetLinkCount(), links);
     EXPECT_EQ(manager.GetAgent(agent), StandIn<NavMeshAgent>(storage, 0));
     EXPECT_EQ(other, -1);
-    manager.RemoveAgent(&agent);
-    manager.RemoveLink(&link);
+    manager.RemoveAgent(agent);
+    manager.RemoveLink(link);
     EXPECT_EQ(manager.GetAgentCount(), agents - 1);
     EXPECT_EQ(manager.GetLinkCount(), links - 1);
 }
@@ -154,5 +157,43 @@ TEST_F(NavModuleManagerTest, ALevelWithoutSettingsGetsThemFromCode)
     EXPECT_EQ(Manager().GetCrowd(), nullptr);
     DestroyObjectChecked(made);
     GetManagerContext() = saved;
+}
+} // namespace navmanagertest
+
+namespace navmanagertest
+{
+TEST_F(NavModuleManagerTest, SettingsStoreTheirMeshAsAReference)
+{
+    NavMeshSettings& settings = LoadScene(MakeNavMeshAsset());
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    settings.TransferTypeTree(builder);
+    EXPECT_EQ(std::string(tree.m_Type.c_str()), "NavMeshSettings");
+    ASSERT_FALSE(tree.m_Children.empty());
+    const TypeTree& reference = tree.m_Children.back();
+    EXPECT_EQ(std::string(reference.m_Name.c_str()), "m_NavMesh");
+    EXPECT_EQ(std::string(reference.m_Type.c_str()), "PPtr<NavMesh>");
+    std::vector<std::string> fields;
+    for (const TypeTree& child : reference.m_Children)
+        fields.push_back(std::string(child.m_Name.c_str()) + " " + child.m_Type.c_str());
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_FileID int", "m_PathID int"}));
+
+    NavMeshSettings& copy = LoadScene(nullptr);
+    ReadObjectFromBytes(copy, WriteObjectToBytes(settings));
+    EXPECT_EQ(copy.GetNavMeshAsset(), settings.GetNavMeshAsset());
+}
+
+TEST_F(NavModuleManagerTest, CleanupTakesTheManagerAndItsHookAway)
+{
+    CleanupNavMeshManager();
+    EXPECT_EQ(GetNavMeshManagerPtr(), nullptr);
+    EXPECT_EQ(GetModuleHookTable().NavigationUpdate, nullptr);
+    // Meshes and settings going without a manager are fine.
+    NavMesh& mesh = MakeNavMeshAsset();
+    DestroyObjectChecked(&mesh);
+    InitializeNavMeshManager();
+    ASSERT_NE(GetNavMeshManagerPtr(), nullptr);
+    EXPECT_NE(GetModuleHookTable().NavigationUpdate, nullptr);
+    EXPECT_EQ(Manager().GetAgentCount(), 0);
 }
 } // namespace navmanagertest

@@ -60,6 +60,8 @@ struct NavGridDesc
     bool boundsTree = true;
     // Surface height of the grid (all cells).
     float height = 0.0f;
+    // Run-time off-mesh links a tile's polygon references leave room for.
+    int runtimeLinks = 32;
 
     int TilesX() const { return (cellsX + cellsPerTile - 1) / cellsPerTile; }
     int TilesZ() const { return (cellsZ + cellsPerTile - 1) / cellsPerTile; }
@@ -81,7 +83,8 @@ inline NavMeshSetup GridSetup(const NavGridDesc& grid)
     setup.tileWidth = grid.cellsPerTile * grid.cellSize;
     setup.tileHeight = grid.cellsPerTile * grid.cellSize;
     setup.maxTiles = grid.TilesX() * grid.TilesZ();
-    setup.maxPolygons = grid.cellsPerTile * grid.cellsPerTile;
+    // Room for run-time links: their references follow the tile's polygons.
+    setup.maxPolygons = grid.cellsPerTile * grid.cellsPerTile + grid.runtimeLinks;
     return setup;
 }
 
@@ -141,9 +144,19 @@ inline std::vector<UInt8> WriteGridTileSet(const NavGridDesc& grid)
     return std::vector<UInt8>(out.begin(), out.end());
 }
 
+// The polygon nearest to point within extents (all areas), or 0.
+inline NavPolyRef NearestPolygon(const dtNavMeshQuery& query, const Vector3f& point,
+                                 const Vector3f& extents = Vector3f(0.5f, 1.0f, 0.5f))
+{
+    dtQueryFilter filter;
+    NavPolyRef ref = 0;
+    query.findNearestPoly(&point.x, &extents.x, &filter, &ref, nullptr);
+    return ref;
+}
+
 inline void EnsureNavigationRuntime() { scenetest::EnsureModuleRuntime<&DeclareNavigationClasses>(); }
 
-inline NavMeshManager& Manager() { return *GetNavMeshManager(); }
+inline NavMeshManager& Manager() { return *GetNavMeshManagerPtr(); }
 
 // Steps the time manager by dt (scaled by the time scale) and runs the navigation hook.
 inline void StepNavigation(float dt)
@@ -172,7 +185,7 @@ protected:
     void TearDown() override
     {
         DestroyObjects();
-        if (NavMeshManager* manager = GetNavMeshManager())
+        if (NavMeshManager* manager = GetNavMeshManagerPtr())
             manager->UnloadNavMesh();
         SetManagerPtrInContext(kNavMeshSettingsSlot, m_SavedSettings);
         GetTimeManager().SetTimeScale(1.0f);
@@ -198,7 +211,13 @@ protected:
     // level load wakes it: the manager then has the mesh (or none).
     NavMeshSettings& LoadScene(NavMesh* mesh)
     {
-        NavMeshSettings& settings = MakeObject<NavMeshSettings>();
+        // Woken once, with its mesh, as a loaded object is (one made from
+        // code would first wake without a mesh and unload the manager).
+        void* memory = AllocateObjectMemory(sizeof(NavMeshSettings), alignof(NavMeshSettings), kMemBaseObject);
+        NavMeshSettings& settings = *new (memory) NavMeshSettings(kMemBaseObject, kCreateObjectDefault);
+        Object::AllocateAndAssignInstanceID(&settings);
+        m_Objects.push_back(settings.GetInstanceID());
+        settings.Reset();
         settings.SetNavMeshAsset(mesh);
         SetManagerPtrInContext(kNavMeshSettingsSlot, &settings);
         settings.PostLoad(0);

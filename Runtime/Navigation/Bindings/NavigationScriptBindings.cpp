@@ -1,0 +1,6 @@
+#include "Runtime/Navigation/Bindings/NavigationScriptBindings.h"
+
+// The agent's rows are bound once the component exists.
+void RegisterNavigationScriptBindings()
+{
+}
