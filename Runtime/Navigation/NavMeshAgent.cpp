@@ -65,7 +65,12 @@ NavMeshAgent::NavMeshAgent(MemLabelId label, int mode)
     m_State &= uint8_t(~(kWithinStoppingDistance | kDestinationSet));
 }
 
-NavMeshAgent::~NavMeshAgent() = default;
+NavMeshAgent::~NavMeshAgent()
+{
+    // The manager holds the address of the stored index: never leave it behind.
+    if (IsInCrowd() || m_ManagerIndex >= 0)
+        RemoveFromManager();
+}
 
 void NavMeshAgent::InitializeClass()
 {

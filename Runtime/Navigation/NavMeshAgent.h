@@ -26,6 +26,7 @@ public:
 
     // The Reset defaults; out of the crowd; bits 2 and 5 clear.
     NavMeshAgent(MemLabelId label, int mode);
+    // Leaves the crowd and the manager when still in them.
     ~NavMeshAgent() override;
 
     // Registers the transform-change handler.
