@@ -425,4 +425,25 @@ TEST_F(NavAgentTest, FittingWithoutBoundsTakesTheDefaultSizes)
     EXPECT_FLOAT_EQ(0.5f, Slot(agent).params.radius);
     EXPECT_FLOAT_EQ(2.0f, Slot(agent).params.height);
 }
+TEST_F(NavAgentTest, WalksToItsDestinationAndStopsWithinTheStoppingDistance)
+{
+    NavGridDesc grid;
+    grid.blocked.push_back({3, 0, 5, 6});
+    LoadGridScene(grid);
+    NavMeshAgent& agent = MakeAgent(Vector3f(1.5f, 0, 1.5f), "Walker", [](NavMeshAgent& a) { a.m_StoppingDistance = 0.5f; });
+    ASSERT_TRUE(agent.SetDestination(Vector3f(6.5f, 0, 1.5f)));
+    bool moving = false;
+    for (int frame = 0; frame < 400 && !agent.IsWithinStoppingDistance(); ++frame)
+    {
+        RunFrame();
+        moving = moving || agent.IsMovingOnPath();
+        const Vector3f p = TransformOfAgent(agent).GetPosition();
+        // Never through the blocked cells.
+        EXPECT_FALSE(p.x > 3.05f && p.x < 4.95f && p.z < 5.95f) << frame << ": " << p.x << ", " << p.z;
+    }
+    EXPECT_TRUE(moving);
+    EXPECT_TRUE(agent.IsWithinStoppingDistance());
+    EXPECT_TRUE(Slot(agent).stopped != 0);
+    EXPECT_LT(agent.GetRemainingDistance(), 0.5f);
+}
 } // namespace navagenttest
