@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -233,6 +234,8 @@ TEST_F(NavAgentTest, SetDestination)
         {"on the mesh", Vector3f(6.5f, 0.2f, 6.5f), true},
         {"above the mesh, within the extents", Vector3f(6.5f, 0.6f, 5.5f), true},
         {"off the mesh", Vector3f(30, 0, 30), false},
+        {"not a number", Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 2), false},
+        {"infinitely far", Vector3f(kInfinity, 0, -kInfinity), false},
     };
     for (const Case& c : cases)
     {
@@ -240,7 +243,7 @@ TEST_F(NavAgentTest, SetDestination)
         ASSERT_TRUE(agent.IsInCrowd()) << c.name;
         const Vector3f before = agent.GetDestination();
         EXPECT_EQ(c.ok, agent.SetDestination(c.point)) << c.name;
-        EXPECT_EQ(c.point.x, agent.GetRequestedDestination().x) << c.name;
+        EXPECT_EQ(0, std::memcmp(&c.point, &agent.GetRequestedDestination(), sizeof(Vector3f))) << c.name;
         if (c.ok)
         {
             EXPECT_FLOAT_EQ(c.point.x, agent.GetDestination().x) << c.name;
