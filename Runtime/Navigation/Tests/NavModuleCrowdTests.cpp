@@ -155,6 +155,14 @@ TEST_F(NavModuleCrowdTest, TimeScaleZeroUpdatesLinksButMovesNoAgent)
     GetTimeManager().SetTimeScale(1.0f);
     StepNavigation(0.1f);
     EXPECT_EQ(crowd.GetRequestCount(), 0);
+    for (int i = 0; i < 5; ++i)
+        StepNavigation(0.1f);
+    const Vector3f moved = PositionOf(agent);
+    EXPECT_GT(moved.x, start.x);
+    EXPECT_GT(moved.z, start.z);
+    // The transform follows the crowd (up to its own rounding).
+    EXPECT_NEAR(CrowdPositionOf(agent).x, moved.x, 1e-5f);
+    EXPECT_NEAR(CrowdPositionOf(agent).z, moved.z, 1e-5f);
 }
 
 TEST_F(NavModuleCrowdTest, DestroyingTheCrowdsMeshTakesEveryoneOut)
