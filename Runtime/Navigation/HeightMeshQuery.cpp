@@ -6,6 +6,37 @@
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
 
+namespace heightmeshquery
+{
+// The candidate height nearest to a reference height; the first of equals stays.
+struct NearestHeight
+{
+    explicit NearestHeight(float reference) : reference(reference), best(reference) {}
+    void Offer(float height)
+    {
+        const float distance = std::fabs(height - reference);
+        if (distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = height;
+            found = true;
+        }
+    }
+    // Writes the best height when one was offered.
+    bool Take(float* height) const
+    {
+        if (found)
+            *height = best;
+        return found;
+    }
+
+    float reference;
+    float best;
+    float bestDistance = std::numeric_limits<float>::infinity();
+    bool found = false;
+};
+} // namespace heightmeshquery
+
 HeightMeshQuery::~HeightMeshQuery() {}
 
 void HeightMeshQuery::Init(const dynamic_array<HeightmapData>* heightmaps, float verticalOffset)
@@ -25,9 +56,7 @@ bool HeightMeshQuery::GetDetailHeight(const dtMeshTile* tile, const NavPolygon* 
     const NavDetailMesh& detail = tile->detailMeshes[polyIndex];
     const int vertexCount = polygon->vertexCount;
     const float q[3] = {raised.x, raised.y, raised.z};
-    float best = raised.y;
-    float bestDistance = std::numeric_limits<float>::infinity();
-    bool found = false;
+    heightmeshquery::NearestHeight nearest(raised.y);
     for (int i = 0; i < detail.triangleCount; ++i)
     {
         const NavDetailTriangle& triangle = tile->detailTris[size_t(detail.triangleBase) + size_t(i)];
@@ -39,19 +68,10 @@ bool HeightMeshQuery::GetDetailHeight(const dtMeshTile* tile, const NavPolygon* 
                                         : &tile->detailVerts[(size_t(detail.vertexBase) + size_t(c - vertexCount)) * 3];
         }
         float h = 0.0f;
-        if (!triangleHeightAt(q, corner[0], corner[1], corner[2], &h))
-            continue;
-        const float distance = std::fabs(h - raised.y);
-        if (distance < bestDistance)
-        {
-            bestDistance = distance;
-            best = h;
-            found = true;
-        }
+        if (triangleHeightAt(q, corner[0], corner[1], corner[2], &h))
+            nearest.Offer(h);
     }
-    if (found)
-        *height = best;
-    return found;
+    return nearest.Take(height);
 }
 
 bool HeightMeshQuery::GetTerrainHeight(const Vector3f& raised, float* height) const
@@ -59,9 +79,7 @@ bool HeightMeshQuery::GetTerrainHeight(const Vector3f& raised, float* height) co
     const ITerrainManager* terrains = GetITerrainManager();
     if (m_Heightmaps == nullptr || terrains == nullptr)
         return false;
-    float best = raised.y;
-    float bestDistance = std::numeric_limits<float>::infinity();
-    bool found = false;
+    heightmeshquery::NearestHeight nearest(raised.y);
     for (const HeightmapData& entry : *m_Heightmaps)
     {
         // The terrain manager refuses anything that is not terrain data.
@@ -70,19 +88,10 @@ bool HeightMeshQuery::GetTerrainHeight(const Vector3f& raised, float* height) co
         if (terrainData == nullptr)
             continue;
         float h = 0.0f;
-        if (!terrains->GetInterpolatedHeight(terrainData, entry.position, raised, h))
-            continue;
-        const float distance = std::fabs(h - raised.y);
-        if (distance < bestDistance)
-        {
-            bestDistance = distance;
-            best = h;
-            found = true;
-        }
+        if (terrains->GetInterpolatedHeight(terrainData, entry.position, raised, h))
+            nearest.Offer(h);
     }
-    if (found)
-        *height = best;
-    return found;
+    return nearest.Take(height);
 }
 
 NavStatus HeightMeshQuery::GetHeight(const dtMeshTile* tile, const NavPolygon* polygon, const Vector3f& position,

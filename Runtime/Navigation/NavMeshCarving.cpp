@@ -26,6 +26,9 @@ CarveBox TileTestBox(const NavTileHeader& h)
     box.max = Vector3f(h.boundsMax[0] + r, h.boundsMax[1] + r, h.boundsMax[2] + r);
     return box;
 }
+// A new record's zero box has cut nothing: leaving it is no dirty region. A captured matrix
+// always has 1 in its last element.
+bool HasShape(const CarveRecord& record) { return record.shape.matrix.Get(3, 3) != 0.0f; }
 } // namespace navmeshcarving
 
 NavMeshCarving::NavMeshCarving() : m_Records(kMemNavigation), m_DirtyRegions(kMemNavigation) {}
@@ -45,12 +48,14 @@ void NavMeshCarving::AddObstacle(NavMeshObstacle& obstacle, int& index)
 
 void NavMeshCarving::RemoveObstacle(int& index)
 {
+    using namespace navmeshcarving;
     if (index < 0 || index >= int(m_Records.size()))
     {
         index = -1;
         return;
     }
-    m_DirtyRegions.push_back(m_Records[index].bounds);
+    if (HasShape(m_Records[index]))
+        m_DirtyRegions.push_back(m_Records[index].bounds);
     const int last = int(m_Records.size()) - 1;
     if (index != last)
     {
@@ -74,12 +79,14 @@ CarveBox NavMeshCarving::ShapeBounds(const CarveShape& shape)
 
 bool NavMeshCarving::DetectChanges()
 {
+    using namespace navmeshcarving;
     bool changed = false;
     for (CarveRecord& record : m_Records)
     {
         if (!record.obstacle || !record.obstacle->NeedsCarveUpdate())
             continue;
-        m_DirtyRegions.push_back(record.bounds);
+        if (HasShape(record))
+            m_DirtyRegions.push_back(record.bounds);
         record.obstacle->CaptureCarveState(record.shape.matrix, record.shape.halfSize);
         record.bounds = ShapeBounds(record.shape);
         changed = true;
@@ -180,6 +187,15 @@ bool NavMeshCarving::CarveTile(dtNavMesh& mesh, const dtMeshTile* tile, const Ca
     unsigned char* data = BuildCarvedTileData(&size, set, *tile, C, allocate);
     if (!data)
         return false;
+    // A block the mesh would refuse (more pieces than the polygon bits name) must not cost the
+    // restored tile its slot.
+    const NavTileHeader& built = *reinterpret_cast<const NavTileHeader*>(data);
+    if (uint64_t(built.polygonCount) > uint64_t(NavLowMask(mesh.polyBits())) + 1 ||
+        ValidateNavTileData(data, size_t(size)) != NavSuccess)
+    {
+        NavFree(data);
+        return false;
+    }
     const NavPolyRef reference = mesh.tileRef(tile);
     RemoveNavMeshTile(&mesh, reference, nullptr, nullptr);
     if (NavStatusFailed(AddNavMeshTile(&mesh, data, size, NavTileOwnsData, reference, nullptr)))

@@ -77,6 +77,12 @@ public:
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 
+    // Serialized.
+    float m_Radius = 0.5f;
+    float m_Height = 2.0f;
+    float m_MoveThreshold = 0.0f;
+    bool m_Carve = false;
+
 private:
     void JoinCrowd();
     void LeaveCrowd();
@@ -87,17 +93,13 @@ private:
 
     int m_ManagerHandle = -1;
     int m_CrowdHandle = -1;
-    float m_Radius = 0.5f;
-    float m_Height = 2.0f;
     Vector3f m_Velocity{0.0f, 0.0f, 0.0f};
-    float m_MoveThreshold = 0.0f;
     Vector3f m_SnapshotPosition{0.0f, 0.0f, 0.0f};
     Quaternionf m_SnapshotRotation;
     Vector3f m_SnapshotScale{0.0f, 0.0f, 0.0f};
     float m_SnapshotExtentsSqr = 0.0f;
     UInt8 m_ChangeFlags = kCarveUpdateRequested;
     int m_CarveHandle = -1;
-    bool m_Carve = false;
 };
 
 template<class TransferFunction>
@@ -108,5 +110,4 @@ void NavMeshObstacle::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Height, "m_Height");
     transfer.Transfer(m_MoveThreshold, "m_MoveThreshold");
     transfer.Transfer(m_Carve, "m_Carve");
-    transfer.Align();
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Navigation/MeshRuntime/NavCrowd.h"
+#include "Runtime/Navigation/MeshRuntime/NavCrowdSteering.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,24 +35,6 @@ uint8_t ClampAvoidanceType(uint8_t type)
     return type < kAvoidancePresetCount ? type : static_cast<uint8_t>(kAvoidancePresetCount - 1);
 }
 
-// Sum of the legs to the last corner when that one ends the path; the target
-// of a one-polygon corridor without corners; else unknown (+infinity).
-float PathDistance(const Vector3f& npos, const Vector3f* corners, const uint8_t* flags, int cornerCount,
-                   const NavCorridor& corridor)
-{
-    if (cornerCount > 0)
-    {
-        if ((flags[cornerCount - 1] & NavStraightEnd) == 0)
-            return kInfinity;
-        float sum = Magnitude(corners[0] - npos);
-        for (int i = 1; i < cornerCount; ++i)
-            sum += Magnitude(corners[i] - corners[i - 1]);
-        return sum;
-    }
-    if (corridor.GetPathCount() != 1)
-        return kInfinity;
-    return Magnitude(corridor.GetTarget() - npos);
-}
 } // namespace navcrowd
 
 // ---------------------------------------------------------------------------
@@ -603,7 +586,7 @@ float NavCrowd::GetRemainingDistance(int slot) const
     NavPolyRef polys[kCrowdMaxCorners];
     int count = 0;
     agent.corridor.FindCorners(corners, flags, polys, count, kCrowdMaxCorners, m_Query);
-    return navcrowd::PathDistance(agent.npos, corners, flags, count, agent.corridor);
+    return RemainingPathDistance(agent, corners, flags, count);
 }
 
 // ---------------------------------------------------------------------------
@@ -783,17 +766,6 @@ void NavCrowd::Update(float dt, CrowdProfiler* profiler)
 
 namespace navcrowd
 {
-// Until the steering passes land: the frame runs, nothing moves.
-void UpdateNeighboursAndBoundaries(CrowdUpdateContext&, const CrowdAgentGroup&, dtNavMeshQuery*) {}
-void OptimizeCorridors(CrowdUpdateContext&, const CrowdAgentGroup&, dtNavMeshQuery*) {}
-void TriggerOffMeshLinks(CrowdUpdateContext&, const CrowdAgentGroup&, dtNavMeshQuery*) {}
-void ComputeDesiredVelocities(CrowdUpdateContext&, const CrowdAgentGroup&) {}
-void ApplyArrivals(CrowdUpdateContext&, const CrowdAgentGroup&) {}
-void ComputeAvoidedVelocities(CrowdUpdateContext&, const CrowdAgentGroup&, AvoidanceSampler&) {}
-void IntegrateAgents(CrowdUpdateContext&, const CrowdAgentGroup&) {}
-void ResolveCollisions(CrowdUpdateContext&, const CrowdAgentGroup&) {}
-void AnimateOffMeshTraversal(CrowdUpdateContext&, const CrowdAgentGroup&) {}
-void MoveAgentsOnMesh(CrowdUpdateContext&, const CrowdAgentGroup&, dtNavMeshQuery*) {}
 
 enum SimulationStep
 {

@@ -307,4 +307,122 @@ TEST_F(NavAgentTest, ReplacingReplansToTheRequestedDestination)
     EXPECT_EQ(0xFFFFFFFFu, still.GetTargetPolygon());
 }
 
+TEST_F(NavAgentTest, StopsWithinTheStoppingDistanceWhileMovingOnAPath)
+{
+    LoadGridScene();
+    struct Case
+    {
+        const char* name;
+        float remaining;
+        CrowdAgentState state;
+        int corners;
+        bool within;
+    };
+    const Case cases[] = {
+        {"inside", 0.5f, CrowdAgentState::Walking, 1, true},
+        {"at the distance", 1.0f, CrowdAgentState::Walking, 1, false},
+        {"no corner ahead", 0.5f, CrowdAgentState::Walking, 0, false},
+        {"idle", 0.5f, CrowdAgentState::Idle, 1, false},
+        {"waiting at a link", 0.5f, CrowdAgentState::AtOffMeshLink, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        NavMeshAgent& agent = MakeAgent(Vector3f(1.5f, 0, 1.5f), c.name, [](NavMeshAgent& a) {
+            a.m_StoppingDistance = 1.0f;
+            a.m_AutoRepath = false;
+        });
+        ASSERT_TRUE(agent.SetDestination(Vector3f(6.5f, 0, 6.5f))) << c.name;
+        NavCrowdAgent& slot = Slot(agent);
+        slot.remainingDistance = c.remaining;
+        slot.state = c.state;
+        slot.cornerCount = c.corners;
+        agent.UpdateState();
+        EXPECT_EQ(c.within, agent.IsWithinStoppingDistance()) << c.name;
+        EXPECT_EQ(c.within, slot.stopped != 0) << c.name;
+        // Out of it again, the slot resumes.
+        slot.remainingDistance = 3.0f;
+        agent.UpdateState();
+        EXPECT_FALSE(agent.IsWithinStoppingDistance()) << c.name;
+        EXPECT_EQ(0, slot.stopped) << c.name;
+    }
+}
+
+TEST_F(NavAgentTest, ABrokenPathIsReplannedToTheRequestedDestination)
+{
+    LoadGridScene();
+    struct Case
+    {
+        const char* name;
+        bool autoRepath, destination;
+        bool valid, partial, stale;
+        float remaining;
+        CrowdAgentState state;
+        bool replanned;
+    };
+    const Case cases[] = {
+        {"invalid", true, true, false, false, false, 3.0f, CrowdAgentState::Walking, true},
+        {"invalid, no auto repath", false, true, false, false, false, 3.0f, CrowdAgentState::Walking, false},
+        {"invalid, no destination", true, false, false, false, false, 3.0f, CrowdAgentState::Walking, false},
+        {"partial and stale near its end", true, true, true, true, true, 0.4f, CrowdAgentState::Walking, true},
+        {"partial and stale, far", true, true, true, true, true, 0.6f, CrowdAgentState::Walking, false},
+        {"partial and stale on a link", true, true, true, true, true, 0.4f, CrowdAgentState::OnOffMeshLink, false},
+        {"partial, current", true, true, true, true, false, 0.4f, CrowdAgentState::Walking, false},
+    };
+    for (const Case& c : cases)
+    {
+        NavMeshAgent& agent = MakeAgent(Vector3f(1.5f, 0, 1.5f), c.name,
+                                        [&](NavMeshAgent& a) { a.m_AutoRepath = c.autoRepath; });
+        if (c.destination)
+            ASSERT_TRUE(agent.SetDestination(Vector3f(6.5f, 0, 6.5f))) << c.name;
+        NavCrowdAgent& slot = Slot(agent);
+        for (int frame = 0; frame < 10 && slot.requestPending != 0; ++frame)
+            RunFrame();
+        ASSERT_EQ(0, slot.requestPending) << c.name;
+        slot.corridor.SetValid(c.valid);
+        slot.corridor.SetPartial(c.partial);
+        if (c.stale)
+            slot.corridor.SetStale();
+        slot.remainingDistance = c.remaining;
+        slot.state = c.state;
+        agent.UpdateState();
+        EXPECT_EQ(c.replanned, slot.requestPending != 0) << c.name;
+    }
+}
+
+TEST_F(NavAgentTest, BaseOffsetAndUpdatePositionPlaceTheTransform)
+{
+    LoadGridScene();
+    NavMeshAgent& agent = MakeAgent(Vector3f(2.5f, 0, 2.5f));
+    ASSERT_TRUE(agent.IsInCrowd());
+    Transform& transform = TransformOfAgent(agent);
+    agent.SetBaseOffset(0.75f);
+    EXPECT_NEAR(0.75f, transform.GetPosition().y, 1e-5f);
+    EXPECT_NEAR(0.0f, Slot(agent).npos.y, 1e-4f);
+
+    // While it is off, the transform moves alone; turned on, the slot follows it.
+    agent.SetUpdatePosition(false);
+    transform.SetPositionSilently(Vector3f(5.5f, 0.75f, 2.5f));
+    agent.UpdateTransform(0.02f);
+    EXPECT_NEAR(5.5f, transform.GetPosition().x, 1e-5f);
+    EXPECT_NEAR(2.5f, Slot(agent).npos.x, 1e-4f);
+    agent.SetUpdatePosition(true);
+    EXPECT_NEAR(5.5f, Slot(agent).npos.x, 1e-4f);
+}
+
+TEST_F(NavAgentTest, FittingWithoutBoundsTakesTheDefaultSizes)
+{
+    LoadGridScene();
+    NavMeshAgent& agent = MakeAgent(Vector3f(2.5f, 0, 2.5f), "Agent", [](NavMeshAgent& a) {
+        a.m_Radius = 3.0f;
+        a.m_Height = 7.0f;
+        a.m_BaseOffset = 2.0f;
+    });
+    ASSERT_TRUE(agent.IsInCrowd());
+    agent.ContextualReset();
+    EXPECT_EQ(0.5f, agent.m_Radius);
+    EXPECT_EQ(2.0f, agent.m_Height);
+    EXPECT_EQ(0.0f, agent.GetBaseOffset());
+    EXPECT_FLOAT_EQ(0.5f, Slot(agent).params.radius);
+    EXPECT_FLOAT_EQ(2.0f, Slot(agent).params.height);
+}
 } // namespace navagenttest

@@ -241,3 +241,19 @@ TEST(NavCarvingTile, NothingCutLeavesTheTile)
         EXPECT_EQ(4, f.Tile()->header->polygonCount);
     }
 }
+
+// A carve whose pieces pass the polygon bits of the mesh's setup is not added: the restored tile
+// keeps its slot instead of leaving it empty.
+TEST(NavCarvingTile, PiecesPastThePolygonBitsKeepTheRestoredTile)
+{
+    const NavMeshSetup setup = MeshSetup(4, 16, 8.0f);
+    const std::vector<uint8_t> bytes = WriteSet(setup, {Grid(setup, 0, 0, 4, 4)});
+    MeshPtr mesh = Load(bytes);
+    ASSERT_NE(nullptr, mesh->tileAt(0)->header);
+    const unsigned char* data = mesh->tileAt(0)->data;
+    const CarveObstacleShape s = Shape(Vector3f(4, 0.5f, 4), YawDegrees(30), Vector3f(1, 1, 1), Vector3f(1, 1, 1));
+    EXPECT_FALSE(NavMeshCarving::CarveTile(*mesh, mesh->tileAt(0), &s, 1));
+    ASSERT_NE(nullptr, mesh->tileAt(0)->header);
+    EXPECT_EQ(data, mesh->tileAt(0)->data);
+    EXPECT_EQ(16, mesh->tileAt(0)->header->polygonCount);
+}

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Navigation/HeightMeshQuery.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/Tests/NavModuleTestSupport.h"
 
 namespace navassettest
@@ -32,14 +33,20 @@ const TypeTree& Child(const TypeTree& tree, size_t i)
     return *std::next(tree.m_Children.begin(), std::ptrdiff_t(i));
 }
 
+// What each tile set gives, and every message it leads to: the asset's own
+// error (once as the asset loads, once as the settings naming it load), then
+// the warning of an agent that finds no mesh in its scene.
 struct AssetCase
 {
     const char* name;
     std::vector<UInt8> bytes;
-    bool runtime;         // mesh and query built
-    bool heightQuery;     // a height query installed
-    const char* message;  // the error reported, or null
+    bool runtime;     // mesh and query built
+    bool heightQuery; // a height query installed
+    std::vector<std::string> messages;
 };
+
+const char* const kCreateFailed = "Creating NavMesh failed";
+const char* const kNoMesh = "Failed to create agent because there is no valid NavMesh";
 
 std::vector<AssetCase> AssetCases()
 {
@@ -51,20 +58,20 @@ std::vector<AssetCase> AssetCases()
     NavGridDesc allBlocked;
     allBlocked.blocked.push_back({0, 0, 8, 8});
     const std::vector<UInt8> set = WriteGridTileSet(plain);
-    std::vector<UInt8> truncated(set.begin(), set.begin() + set.size() / 2);
+    std::vector<UInt8> truncated(set.begin(), set.begin() + std::ptrdiff_t(set.size() / 2));
     return {
-        {"detail heights only", set, true, false, nullptr},
-        {"height mesh flag", WriteGridTileSet(withHeightMesh), true, true, nullptr},
-        {"first tile missing", WriteGridTileSet(noFirstTile), true, false, nullptr},
-        {"empty bytes", {}, false, false, nullptr},
-        {"only empty entries", WriteGridTileSet(allBlocked), false, false, nullptr},
-        {"wrong magic", WithWord(set, 0, 0x12345678u), false, false, "Creating NavMesh failed"},
-        {"wrong version", WithWord(set, 4, 2u), false, false, "Creating NavMesh failed"},
-        {"truncated", truncated, false, false, "Creating NavMesh failed"},
+        {"detail heights only", set, true, false, {}},
+        {"height mesh flag", WriteGridTileSet(withHeightMesh), true, true, {}},
+        {"first tile missing", WriteGridTileSet(noFirstTile), true, false, {kNoMesh}},
+        {"empty bytes", {}, false, false, {kNoMesh}},
+        {"only empty entries", WriteGridTileSet(allBlocked), false, false, {kNoMesh}},
+        {"wrong magic", WithWord(set, 0, 0x12345678u), false, false, {kCreateFailed, kCreateFailed, kNoMesh}},
+        {"wrong version", WithWord(set, 4, 2u), false, false, {kCreateFailed, kCreateFailed, kNoMesh}},
+        {"truncated", truncated, false, false, {kCreateFailed, kCreateFailed, kNoMesh}},
     };
 }
 
-TEST_F(NavModuleAssetTest, CreateBuildsTheRuntimeTheBytesAllow)
+TEST_F(NavModuleAssetTest, EachTileSetGivesItsRuntimeAndItsMessages)
 {
     for (const AssetCase& c : AssetCases())
     {
@@ -76,15 +83,15 @@ TEST_F(NavModuleAssetTest, CreateBuildsTheRuntimeTheBytesAllow)
         EXPECT_EQ(mesh.GetHeightMeshQuery() != nullptr, c.heightQuery);
         if (mesh.GetNavMeshQuery() != nullptr)
             EXPECT_EQ(mesh.GetNavMeshQuery()->heightMeshQuery(), mesh.GetHeightMeshQuery());
-        const std::vector<LogCapture::Entry> entries = log.Entries();
-        if (c.message == nullptr)
-            EXPECT_TRUE(entries.empty());
-        else
-        {
-            ASSERT_EQ(entries.size(), 1u);
-            EXPECT_EQ(entries[0].message, c.message);
-            EXPECT_EQ(entries[0].type, kLogTypeError);
-        }
+        // A scene over it, an agent on the grid's last tile.
+        LoadScene(mesh);
+        GameObject& go = MakeGameObject("Agent", Vector3f(6.5f, 0.0f, 6.5f));
+        AddComponent<NavMeshAgent>(go);
+        std::vector<std::string> messages;
+        for (const LogCapture::Entry& entry : log.Entries())
+            messages.push_back(entry.message);
+        EXPECT_EQ(messages, c.messages);
+        DestroyObjects();
     }
 }
 
@@ -120,13 +127,11 @@ TEST_F(NavModuleAssetTest, TheQueryTakesGroundHeightsFromTheHeightQuery)
     NavMesh& mesh = MakeNavMeshAsset(grid);
     ASSERT_NE(mesh.GetHeightMeshQuery(), nullptr);
     const dtNavMeshQuery& query = *mesh.GetNavMeshQuery();
-    const float centre[3] = {2.5f, 3.0f, 2.5f}, extents[3] = {1.0f, 4.0f, 1.0f};
-    dtQueryFilter filter;
-    NavPolyRef ref = 0;
-    query.findNearestPoly(centre, extents, &filter, &ref, nullptr);
+    const Vector3f centre(2.5f, 3.0f, 2.5f);
+    const NavPolyRef ref = navmoduletest::NearestPolygon(query, centre, Vector3f(1.0f, 4.0f, 1.0f));
     ASSERT_NE(ref, 0u);
     float height = 0.0f;
-    EXPECT_EQ(query.polygonHeight(ref, centre, &height), NavSuccess);
+    EXPECT_EQ(query.polygonHeight(ref, &centre.x, &height), NavSuccess);
     EXPECT_FLOAT_EQ(height, 1.5f);
 }
 

@@ -155,6 +155,14 @@ TEST_F(NavModuleCrowdTest, TimeScaleZeroUpdatesLinksButMovesNoAgent)
     GetTimeManager().SetTimeScale(1.0f);
     StepNavigation(0.1f);
     EXPECT_EQ(crowd.GetRequestCount(), 0);
+    for (int i = 0; i < 5; ++i)
+        StepNavigation(0.1f);
+    const Vector3f moved = PositionOf(agent);
+    EXPECT_GT(moved.x, start.x);
+    EXPECT_GT(moved.z, start.z);
+    // The transform follows the crowd (up to its own rounding).
+    EXPECT_NEAR(CrowdPositionOf(agent).x, moved.x, 1e-5f);
+    EXPECT_NEAR(CrowdPositionOf(agent).z, moved.z, 1e-5f);
 }
 
 TEST_F(NavModuleCrowdTest, DestroyingTheCrowdsMeshTakesEveryoneOut)
@@ -208,5 +216,35 @@ TEST_F(NavModuleCrowdTest, RemovingTheFirstOfThreeObstaclesMovesTheThird)
     EXPECT_EQ(Manager().GetObstacle(before), obstacles[2]);
     EXPECT_EQ(obstacles[1]->GetManagerHandle(), before + 1);
     EXPECT_EQ(Manager().GetObstacleCount(), before + 2);
+}
+} // namespace navcrowdmoduletest
+
+namespace navcrowdmoduletest
+{
+TEST_F(NavModuleCrowdTest, AnAgentCrossingALinkStaysOnItWhenTheLinkComesBackUnderANewReference)
+{
+    LoadGridScene();
+    NavMeshAgent& agent = MakeAgent(Vector3f(0.5f, 0.0f, 0.5f));
+    GameObject& from = MakeGameObject("From", Vector3f(0.5f, 0.0f, 2.5f));
+    GameObject& to = MakeGameObject("To", Vector3f(2.5f, 0.0f, 0.5f));
+    GameObject& holder = MakeGameObject("Link");
+    OffMeshLink& link = AddComponent<OffMeshLink>(holder);
+    link.SetStartTransform(&TransformOf(from));
+    link.SetEndTransform(&TransformOf(to));
+    GetTimeManager().SetTimeScale(0.0f);
+    StepNavigation(0.1f);
+    const NavPolyRef first = link.GetRuntimeLinkRef();
+    ASSERT_NE(first, 0u);
+    agent.SetCurrentOffMeshLink(first);
+    ASSERT_EQ(agent.GetCurrentOffMeshLink(), first);
+
+    // The old record stays in the mesh, so the rebuilt link takes another.
+    link.ForgetRuntimeLink();
+    link.MarkForUpdate();
+    StepNavigation(0.1f);
+    const NavPolyRef second = link.GetRuntimeLinkRef();
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(agent.GetCurrentOffMeshLink(), second);
 }
 } // namespace navcrowdmoduletest

@@ -48,10 +48,7 @@ protected:
         m_Previous = GetITerrainManager();
         SetITerrainManager(&m_Terrains);
         m_Mesh = &MakeNavMeshAsset(NavGridDesc());
-        const float centre[3] = {1.5f, 0.0f, 1.5f}, extents[3] = {0.5f, 1.0f, 0.5f};
-        dtQueryFilter filter;
-        NavPolyRef ref = 0;
-        m_Mesh->GetNavMeshQuery()->findNearestPoly(centre, extents, &filter, &ref, nullptr);
+        const NavPolyRef ref = navmoduletest::NearestPolygon(*m_Mesh->GetNavMeshQuery(), Vector3f(1.5f, 0.0f, 1.5f));
         m_Mesh->GetNavMesh()->resolveRef(ref, &m_Tile, &m_Polygon);
     }
     void TearDown() override
@@ -184,10 +181,9 @@ TEST_F(NavModuleHeightQueryTest, TheAssetsQueryAnswersWithTerrainHeights)
     mesh.GetHeightmaps().push_back(AddTerrain(0.3f));
     mesh.Create();
     const dtNavMeshQuery& query = *mesh.GetNavMeshQuery();
-    const float point[3] = {2.5f, 0.0f, 2.5f}, extents[3] = {0.5f, 1.0f, 0.5f};
-    dtQueryFilter filter;
-    NavPolyRef ref = 0;
-    query.findNearestPoly(point, extents, &filter, &ref, nullptr);
+    const Vector3f at(2.5f, 0.0f, 2.5f);
+    const float* point = &at.x;
+    const NavPolyRef ref = navmoduletest::NearestPolygon(query, at);
     ASSERT_NE(ref, 0u);
     // Raised by 1.05 x 0.4: the terrain at 0.3 is nearer than the detail at 0.
     float height = 0.0f;

@@ -1,9 +1,13 @@
 // The navigation manager: its registration lists, its hook, the scene's
 // settings and what a level gets when its file has none.
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/ObjectAwakeQueue.h"
+#include "Runtime/Core/Tests/TransferTestSupport.h"
+#include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Navigation/Tests/NavModuleTestSupport.h"
 #include "Runtime/Scene/ManagerContextLoading.h"
 
@@ -153,5 +157,43 @@ TEST_F(NavModuleManagerTest, ALevelWithoutSettingsGetsThemFromCode)
     EXPECT_EQ(Manager().GetCrowd(), nullptr);
     DestroyObjectChecked(made);
     GetManagerContext() = saved;
+}
+} // namespace navmanagertest
+
+namespace navmanagertest
+{
+TEST_F(NavModuleManagerTest, SettingsStoreTheirMeshAsAReference)
+{
+    NavMeshSettings& settings = LoadScene(MakeNavMeshAsset());
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    settings.TransferTypeTree(builder);
+    EXPECT_EQ(std::string(tree.m_Type.c_str()), "NavMeshSettings");
+    ASSERT_FALSE(tree.m_Children.empty());
+    const TypeTree& reference = tree.m_Children.back();
+    EXPECT_EQ(std::string(reference.m_Name.c_str()), "m_NavMesh");
+    EXPECT_EQ(std::string(reference.m_Type.c_str()), "PPtr<NavMesh>");
+    std::vector<std::string> fields;
+    for (const TypeTree& child : reference.m_Children)
+        fields.push_back(std::string(child.m_Name.c_str()) + " " + child.m_Type.c_str());
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_FileID int", "m_PathID int"}));
+
+    NavMeshSettings& copy = LoadScene(nullptr);
+    ReadObjectFromBytes(copy, WriteObjectToBytes(settings));
+    EXPECT_EQ(copy.GetNavMeshAsset(), settings.GetNavMeshAsset());
+}
+
+TEST_F(NavModuleManagerTest, CleanupTakesTheManagerAndItsHookAway)
+{
+    CleanupNavMeshManager();
+    EXPECT_EQ(GetNavMeshManagerPtr(), nullptr);
+    EXPECT_EQ(GetModuleHookTable().NavigationUpdate, nullptr);
+    // Meshes and settings going without a manager are fine.
+    NavMesh& mesh = MakeNavMeshAsset();
+    DestroyObjectChecked(&mesh);
+    InitializeNavMeshManager();
+    ASSERT_NE(GetNavMeshManagerPtr(), nullptr);
+    EXPECT_NE(GetModuleHookTable().NavigationUpdate, nullptr);
+    EXPECT_EQ(Manager().GetAgentCount(), 0);
 }
 } // namespace navmanagertest

@@ -144,6 +144,16 @@ inline std::vector<UInt8> WriteGridTileSet(const NavGridDesc& grid)
     return std::vector<UInt8>(out.begin(), out.end());
 }
 
+// The polygon nearest to point within extents (all areas), or 0.
+inline NavPolyRef NearestPolygon(const dtNavMeshQuery& query, const Vector3f& point,
+                                 const Vector3f& extents = Vector3f(0.5f, 1.0f, 0.5f))
+{
+    dtQueryFilter filter;
+    NavPolyRef ref = 0;
+    query.findNearestPoly(&point.x, &extents.x, &filter, &ref, nullptr);
+    return ref;
+}
+
 inline void EnsureNavigationRuntime() { scenetest::EnsureModuleRuntime<&DeclareNavigationClasses>(); }
 
 inline NavMeshManager& Manager() { return *GetNavMeshManagerPtr(); }

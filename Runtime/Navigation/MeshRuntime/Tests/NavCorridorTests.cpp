@@ -46,11 +46,6 @@ Refs Merge(const MergeCase& c)
     return path;
 }
 
-Vector3f CellCentre(int col, int row)
-{
-    return Vector3f(col + 0.5f, 0.0f, row + 0.5f);
-}
-
 // A corridor over a straight polygon path through the given cells.
 void SetCells(NavCorridor& corridor, const GridMesh& m, const std::vector<std::pair<int, int>>& cells,
               const Vector3f& start, const Vector3f& target)

@@ -101,6 +101,11 @@ private:
     int m_GroundCount = 0;
 };
 
+inline Vector3f CellCentre(int col, int row)
+{
+    return Vector3f(col + 0.5f, 0.0f, row + 0.5f);
+}
+
 inline NavTileWriterOffMeshLink MakeLink(const Vector3f& start, const Vector3f& end, bool bidirectional = true)
 {
     NavTileWriterOffMeshLink link;
