@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -233,6 +234,8 @@ TEST_F(NavAgentTest, SetDestination)
         {"on the mesh", Vector3f(6.5f, 0.2f, 6.5f), true},
         {"above the mesh, within the extents", Vector3f(6.5f, 0.6f, 5.5f), true},
         {"off the mesh", Vector3f(30, 0, 30), false},
+        {"not a number", Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 2), false},
+        {"infinitely far", Vector3f(kInfinity, 0, -kInfinity), false},
     };
     for (const Case& c : cases)
     {
@@ -240,7 +243,7 @@ TEST_F(NavAgentTest, SetDestination)
         ASSERT_TRUE(agent.IsInCrowd()) << c.name;
         const Vector3f before = agent.GetDestination();
         EXPECT_EQ(c.ok, agent.SetDestination(c.point)) << c.name;
-        EXPECT_EQ(c.point.x, agent.GetRequestedDestination().x) << c.name;
+        EXPECT_EQ(0, std::memcmp(&c.point, &agent.GetRequestedDestination(), sizeof(Vector3f))) << c.name;
         if (c.ok)
         {
             EXPECT_FLOAT_EQ(c.point.x, agent.GetDestination().x) << c.name;
@@ -424,5 +427,26 @@ TEST_F(NavAgentTest, FittingWithoutBoundsTakesTheDefaultSizes)
     EXPECT_EQ(0.0f, agent.GetBaseOffset());
     EXPECT_FLOAT_EQ(0.5f, Slot(agent).params.radius);
     EXPECT_FLOAT_EQ(2.0f, Slot(agent).params.height);
+}
+TEST_F(NavAgentTest, WalksToItsDestinationAndStopsWithinTheStoppingDistance)
+{
+    NavGridDesc grid;
+    grid.blocked.push_back({3, 0, 5, 6});
+    LoadGridScene(grid);
+    NavMeshAgent& agent = MakeAgent(Vector3f(1.5f, 0, 1.5f), "Walker", [](NavMeshAgent& a) { a.m_StoppingDistance = 0.5f; });
+    ASSERT_TRUE(agent.SetDestination(Vector3f(6.5f, 0, 1.5f)));
+    bool moving = false;
+    for (int frame = 0; frame < 400 && !agent.IsWithinStoppingDistance(); ++frame)
+    {
+        RunFrame();
+        moving = moving || agent.IsMovingOnPath();
+        const Vector3f p = TransformOfAgent(agent).GetPosition();
+        // Never through the blocked cells.
+        EXPECT_FALSE(p.x > 3.05f && p.x < 4.95f && p.z < 5.95f) << frame << ": " << p.x << ", " << p.z;
+    }
+    EXPECT_TRUE(moving);
+    EXPECT_TRUE(agent.IsWithinStoppingDistance());
+    EXPECT_TRUE(Slot(agent).stopped != 0);
+    EXPECT_LT(agent.GetRemainingDistance(), 0.5f);
 }
 } // namespace navagenttest
