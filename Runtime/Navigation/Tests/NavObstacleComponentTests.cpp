@@ -127,7 +127,10 @@ TEST_F(NavObstacleComponentTest, CarvingTakesItOutOfTheCrowdAndBack)
     ASSERT_NE(nullptr, Manager().GetCarving());
     EXPECT_EQ(1, Manager().GetCarving()->GetRecordCount());
     EXPECT_TRUE(obstacle.NeedsCarveUpdate());
+    RunFrame();
+    EXPECT_FALSE(obstacle.NeedsCarveUpdate());
 
+    // Off again: back in the crowd, and the region it cut is left to restore.
     obstacle.SetCarving(false);
     EXPECT_GE(obstacle.GetCrowdHandle(), 0);
     EXPECT_EQ(-1, obstacle.GetCarveHandle());
