@@ -553,3 +553,35 @@ TEST(NavCrowdFrame, AWalkingAgentMovedAsideIsPulledBackOntoItsCorridor)
     EXPECT_EQ(agent.corridor.GetPosition(), agent.npos);
     EXPECT_TRUE(agent.corridor.IsValid());
 }
+
+TEST(NavCrowd, CapacitiesAreBounded)
+{
+    navcrowdtest::CrowdGridMesh grid(navcrowdtest::CrowdGridDesc{});
+    struct Case
+    {
+        int capacity;
+        bool initialised;
+        int kept; // agent capacity afterwards
+    };
+    const Case cases[] = {{-5, true, 0}, {0, true, 0}, {kCrowdMaxSlots + 1, false, 0}, {0x7FFFFFFF, false, 0}};
+    for (const Case& c : cases)
+    {
+        NavCrowd crowd;
+        EXPECT_EQ(c.initialised, crowd.Initialize(c.capacity, 100)) << c.capacity;
+        EXPECT_EQ(c.kept, crowd.GetAgentCapacity()) << c.capacity;
+        if (!c.initialised)
+            continue;
+        // From nothing the first agent makes room for one.
+        ASSERT_TRUE(crowd.SetNavMesh(grid.mesh, 0.5f));
+        int slot;
+        ASSERT_TRUE(crowd.AddAgent(slot, grid.Centre(1, 1), navcrowdtest::AgentParams()));
+        EXPECT_EQ(1, crowd.GetAgentCapacity());
+        int obstacle;
+        ASSERT_TRUE(crowd.AddObstacle(obstacle));
+        EXPECT_EQ(1, crowd.GetObstacleCapacity());
+        crowd.Update(0.1f, nullptr);
+    }
+    NavCrowd crowd;
+    EXPECT_FALSE(crowd.GrowAgents(kCrowdMaxSlots + 1));
+    EXPECT_FALSE(crowd.GrowObstacles(kCrowdMaxSlots + 1));
+}
