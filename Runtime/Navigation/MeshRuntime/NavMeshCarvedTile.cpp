@@ -61,18 +61,6 @@ bool ShiftedDetailFits(const dtMeshTile& tile, int32_t source, int newCount)
     return true;
 }
 
-void AppendFan(int n, std::vector<NavDetailTriangle>& triangles)
-{
-    for (int k = 0; k < n - 2; ++k)
-    {
-        NavDetailTriangle tri;
-        tri.corners[0] = 0;
-        tri.corners[1] = uint16_t(k + 1);
-        tri.corners[2] = uint16_t(k + 2);
-        tri.extra = uint16_t(4 + (k == 0 ? 1 : 0) + (k == n - 3 ? 16 : 0));
-        triangles.push_back(tri);
-    }
-}
 } // namespace navcarvedtile
 
 unsigned char* BuildCarvedTileData(int* size, const CarvedTileInput& input, const dtMeshTile& oldTile,
@@ -152,7 +140,7 @@ unsigned char* BuildCarvedTileData(int* size, const CarvedTileInput& input, cons
         }
         else
         {
-            AppendFan(src.vertexCount, detailTriangles);
+            NavMeshTileWriter::AppendDetailFan(src.vertexCount, detailTriangles);
             mesh.vertexCount = 0;
             mesh.triangleCount = uint16_t(src.vertexCount - 2);
         }

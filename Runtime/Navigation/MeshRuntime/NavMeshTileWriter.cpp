@@ -81,6 +81,20 @@ void Put(uint8_t* block, uint64_t offset, const T* records, size_t count)
 }
 } // namespace navtilewriter
 
+void NavMeshTileWriter::AppendDetailFan(int vertexCount, std::vector<NavDetailTriangle>& triangles)
+{
+    const int n = vertexCount;
+    for (int k = 0; k < n - 2; ++k)
+    {
+        NavDetailTriangle tri;
+        tri.corners[0] = 0;
+        tri.corners[1] = uint16_t(k + 1);
+        tri.corners[2] = uint16_t(k + 2);
+        tri.extra = uint16_t(4 + (k == 0 ? 1 : 0) + (k == n - 3 ? 16 : 0));
+        triangles.push_back(tri);
+    }
+}
+
 void NavMeshTileWriter::MarkBorderEdges(NavPolygon* polygons, int32_t polygonCount, const float* vertices,
                                         const float boundsMin[3], const float boundsMax[3])
 {
@@ -249,15 +263,7 @@ NavStatus NavMeshTileWriter::WriteTile(const NavMeshSetup& setup, const NavTileW
         mesh.vertexCount = 0;
         mesh.triangleBase = uint32_t(detailTriangles.size());
         mesh.triangleCount = uint16_t(n - 2);
-        for (int k = 0; k < n - 2; ++k)
-        {
-            NavDetailTriangle tri;
-            tri.corners[0] = 0;
-            tri.corners[1] = uint16_t(k + 1);
-            tri.corners[2] = uint16_t(k + 2);
-            tri.extra = uint16_t(4 + (k == 0 ? 1 : 0) + (k == n - 3 ? 16 : 0));
-            detailTriangles.push_back(tri);
-        }
+        AppendDetailFan(n, detailTriangles);
     }
 
     std::vector<NavBoundsNode> nodes;

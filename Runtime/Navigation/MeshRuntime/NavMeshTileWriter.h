@@ -82,6 +82,10 @@ public:
     static void WriteTileSections(const NavTileHeader& header, const NavTileSectionRecords& records,
                                   uint8_t* block);
 
+    // A fan (0, k + 1, k + 2) over a polygon's own corners, edge flags 4 (+1 first, +16 last).
+    // Shared with the tile rebuild after carving.
+    static void AppendDetailFan(int vertexCount, std::vector<NavDetailTriangle>& triangles);
+
     // Marks every neighbourless edge lying within 0.01 on a side of the bounds (max x, max z,
     // min x, min z, in that order). Shared with the tile rebuild after carving.
     static void MarkBorderEdges(NavPolygon* polygons, int32_t polygonCount, const float* vertices,

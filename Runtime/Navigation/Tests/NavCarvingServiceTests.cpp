@@ -228,4 +228,37 @@ TEST_F(NavCarvingServiceTest, AgentsArePlacedAgainAfterAChange)
     ASSERT_TRUE(NavStatusSucceeded(m_Mesh->resolveRef(ref, &tile, &poly)));
     EXPECT_EQ(Tile(0), tile);
 }
+
+// Turned to carving, an obstacle leaves the crowd: the agent walking at it stops seeing it as a
+// neighbour and finds its way round the hole instead.
+TEST_F(NavCarvingServiceTest, ACarvingObstacleIsNoNeighbourButAHole)
+{
+    GameObject& walker = MakeGameObject("Agent", Vector3f(0.5f, 0, 2.0f));
+    NavMeshAgent& agent = AddComponent<NavMeshAgent>(walker);
+    ASSERT_GE(agent.GetCrowdHandle(), 0);
+    GameObject& block = MakeGameObject("Block", Vector3f(2.5f, 0, 2.0f));
+    NavMeshObstacle& obstacle = AddComponent<NavMeshObstacle>(block);
+    ASSERT_GE(obstacle.GetCrowdHandle(), 0);
+    ASSERT_TRUE(agent.SetDestination(Vector3f(7.5f, 0, 2.0f)));
+    RunFrames(3);
+    NavCrowd* crowd = Manager().GetCrowd();
+    auto seesObstacle = [&] {
+        const NavCrowdAgent* a = crowd->GetAgent(agent.GetCrowdHandle());
+        for (int i = 0; i < a->neighbourCount; ++i)
+            if (a->neighbours[i].index >= crowd->GetActiveAgentCount())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(seesObstacle());
+
+    obstacle.SetCarving(true);
+    RunFrames(3);
+    EXPECT_EQ(-1, obstacle.GetCrowdHandle());
+    EXPECT_FALSE(seesObstacle());
+    ASSERT_NE(16, Polygons(0));
+    // The corners lead round the hole (x 1.5..3.5, z 1..3 with the radius), not through it.
+    const NavCrowdAgent* a = crowd->GetAgent(agent.GetCrowdHandle());
+    ASSERT_GT(a->cornerCount, 0);
+    EXPECT_GT(std::fabs(a->cornerPoints[0].z - 2.0f), 0.9f);
+}
 } // namespace navcarvingservicetest
