@@ -192,6 +192,18 @@ protected:
         SetTimeSinceStartupOverride(nullptr);
     }
 
+    // An object made and reset but not woken (as one just read from a file),
+    // destroyed in TearDown.
+    template<class T> T& MakeUnwokenObject()
+    {
+        void* memory = AllocateObjectMemory(sizeof(T), alignof(T), kMemBaseObject);
+        T& object = *new (memory) T(kMemBaseObject, kCreateObjectDefault);
+        Object::AllocateAndAssignInstanceID(&object);
+        m_Objects.push_back(object.GetInstanceID());
+        object.Reset();
+        return object;
+    }
+
     // A NavMesh asset holding the grid (its runtime built: PostLoad).
     NavMesh& MakeNavMeshAsset(const NavGridDesc& grid = NavGridDesc(), const char* name = "Grid")
     {
@@ -213,11 +225,7 @@ protected:
     {
         // Woken once, with its mesh, as a loaded object is (one made from
         // code would first wake without a mesh and unload the manager).
-        void* memory = AllocateObjectMemory(sizeof(NavMeshSettings), alignof(NavMeshSettings), kMemBaseObject);
-        NavMeshSettings& settings = *new (memory) NavMeshSettings(kMemBaseObject, kCreateObjectDefault);
-        Object::AllocateAndAssignInstanceID(&settings);
-        m_Objects.push_back(settings.GetInstanceID());
-        settings.Reset();
+        NavMeshSettings& settings = MakeUnwokenObject<NavMeshSettings>();
         settings.SetNavMeshAsset(mesh);
         SetManagerPtrInContext(kNavMeshSettingsSlot, &settings);
         settings.PostLoad(0);
