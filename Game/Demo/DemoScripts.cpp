@@ -713,6 +713,7 @@ void RegisterDemoScriptsImage()
         DeclareSpriteShow(managed::Image::Register(kDemoScriptsImageName));
         DeclareSoundShow(managed::Image::Register(kDemoScriptsImageName));
         DeclareAnimationShow(managed::Image::Register(kDemoScriptsImageName));
+        DeclareWalker(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

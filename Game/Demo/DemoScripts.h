@@ -20,6 +20,8 @@ void DeclareSpriteShow(managed::Image& image);
 void DeclareSoundShow(managed::Image& image);
 // Level 0's animation show (AnimationShow.cpp).
 void DeclareAnimationShow(managed::Image& image);
+// Level 1's walker in the yard (Walker.cpp).
+void DeclareWalker(managed::Image& image);
 
 // What the scripts did, for the main program's summary.
 struct DemoScriptStats

@@ -65,7 +65,12 @@ NavMeshAgent::NavMeshAgent(MemLabelId label, int mode)
     m_State &= uint8_t(~(kWithinStoppingDistance | kDestinationSet));
 }
 
-NavMeshAgent::~NavMeshAgent() = default;
+NavMeshAgent::~NavMeshAgent()
+{
+    // The manager holds the address of the stored index: never leave it behind.
+    if (IsInCrowd() || m_ManagerIndex >= 0)
+        RemoveFromManager();
+}
 
 void NavMeshAgent::InitializeClass()
 {
@@ -124,6 +129,14 @@ NavCrowd* NavMeshAgent::GetCrowd() const
     return manager != nullptr ? manager->GetCrowd() : nullptr;
 }
 
+NavCrowd* NavMeshAgent::ActiveCrowd() const { return IsInCrowd() ? GetCrowd() : nullptr; }
+
+const NavCrowdAgent* NavMeshAgent::CrowdSlot() const
+{
+    NavCrowd* crowd = ActiveCrowd();
+    return crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+}
+
 void NavMeshAgent::AddToManager()
 {
     if (NavMeshManager* manager = GetNavMeshManagerPtr())
@@ -179,9 +192,7 @@ NavCrowdAgentParams NavMeshAgent::BuildParams() const
 void NavMeshAgent::UpdateCrowdParameters()
 {
     CheckConsistency();
-    if (!IsInCrowd())
-        return;
-    if (NavCrowd* crowd = GetCrowd())
+    if (NavCrowd* crowd = ActiveCrowd())
         crowd->UpdateAgentParameters(m_CrowdHandle, BuildParams());
 }
 
@@ -251,8 +262,8 @@ void NavMeshAgent::LeaveCrowd()
 
 void NavMeshAgent::Replace()
 {
-    NavCrowd* crowd = GetCrowd();
-    if (!IsInCrowd() || crowd == nullptr)
+    NavCrowd* crowd = ActiveCrowd();
+    if (crowd == nullptr)
     {
         m_CrowdHandle = -1;
         JoinCrowd();
@@ -270,24 +281,23 @@ void NavMeshAgent::Replace()
 
 uint32_t NavMeshAgent::GetCurrentOffMeshLink() const
 {
-    NavCrowd* crowd = GetCrowd();
-    if (!IsInCrowd() || crowd == nullptr)
+    NavCrowd* crowd = ActiveCrowd();
+    if (crowd == nullptr)
         return 0;
     return crowd->GetTraversal(m_CrowdHandle)->link;
 }
 
 void NavMeshAgent::SetCurrentOffMeshLink(uint32_t linkRef)
 {
-    NavCrowd* crowd = GetCrowd();
-    if (IsInCrowd() && crowd != nullptr)
+    if (NavCrowd* crowd = ActiveCrowd())
         crowd->SetTraversalLink(m_CrowdHandle, linkRef);
 }
 
 bool NavMeshAgent::SetDestination(const Vector3f& point)
 {
     using namespace navmeshagent;
-    NavCrowd* crowd = GetCrowd();
-    if (!IsInCrowd() || crowd == nullptr)
+    NavCrowd* crowd = ActiveCrowd();
+    if (crowd == nullptr)
     {
         VELMO_REPORT(kSetDestinationInactive, kLogModeError, this);
         return false;
@@ -320,8 +330,8 @@ bool NavMeshAgent::SetDestination(const Vector3f& point)
 
 float NavMeshAgent::GetRemainingDistance()
 {
-    NavCrowd* crowd = GetCrowd();
-    if (!IsInCrowd() || crowd == nullptr)
+    NavCrowd* crowd = ActiveCrowd();
+    if (crowd == nullptr)
     {
         VELMO_REPORT(navmeshagent::kRemainingDistanceInactive, kLogModeError, this);
         return navmeshagent::kInfinity;
@@ -331,54 +341,43 @@ float NavMeshAgent::GetRemainingDistance()
 
 bool NavMeshAgent::IsOnOffMeshLink() const
 {
-    NavCrowd* crowd = GetCrowd();
-    if (!IsInCrowd() || crowd == nullptr)
-        return false;
-    return crowd->GetAgent(m_CrowdHandle)->state == CrowdAgentState::OnOffMeshLink;
+    const NavCrowdAgent* slot = CrowdSlot();
+    return slot != nullptr && slot->state == CrowdAgentState::OnOffMeshLink;
 }
 
 bool NavMeshAgent::IsPathValid() const
 {
-    NavCrowd* crowd = GetCrowd();
-    if (!IsInCrowd() || crowd == nullptr)
-        return false;
-    return crowd->GetAgent(m_CrowdHandle)->corridor.IsValid();
+    const NavCrowdAgent* slot = CrowdSlot();
+    return slot != nullptr && slot->corridor.IsValid();
 }
 
 bool NavMeshAgent::IsPathPartial() const
 {
-    NavCrowd* crowd = GetCrowd();
-    if (!IsInCrowd() || crowd == nullptr)
-        return false;
-    return crowd->GetAgent(m_CrowdHandle)->corridor.IsPartial();
+    const NavCrowdAgent* slot = CrowdSlot();
+    return slot != nullptr && slot->corridor.IsPartial();
 }
 
 bool NavMeshAgent::IsPathStale() const
 {
-    NavCrowd* crowd = GetCrowd();
-    if (!IsInCrowd() || crowd == nullptr)
-        return false;
-    return crowd->GetAgent(m_CrowdHandle)->corridor.IsStale();
+    const NavCrowdAgent* slot = CrowdSlot();
+    return slot != nullptr && slot->corridor.IsStale();
 }
 
 bool NavMeshAgent::IsMovingOnPath() const
 {
-    NavCrowd* crowd = GetCrowd();
-    if (!IsInCrowd() || crowd == nullptr)
+    const NavCrowdAgent* slot = CrowdSlot();
+    if (slot == nullptr || m_TargetPolygon == navmeshagent::kNoTarget)
         return false;
-    if (m_TargetPolygon == navmeshagent::kNoTarget)
-        return false;
-    const NavCrowdAgent* agent = crowd->GetAgent(m_CrowdHandle);
-    const CrowdAgentState state = agent->state;
+    const CrowdAgentState state = slot->state;
     if (state == CrowdAgentState::OnOffMeshLink || state == CrowdAgentState::AtOffMeshLink)
         return true;
-    return state == CrowdAgentState::Walking && agent->cornerCount > 0;
+    return state == CrowdAgentState::Walking && slot->cornerCount > 0;
 }
 
 void NavMeshAgent::UpdateState()
 {
-    NavCrowd* crowd = GetCrowd();
-    if (!IsInCrowd() || crowd == nullptr)
+    NavCrowd* crowd = ActiveCrowd();
+    if (crowd == nullptr)
         return;
     const float remaining = GetRemainingDistance();
     const bool within = remaining < m_StoppingDistance && IsMovingOnPath();
@@ -410,8 +409,8 @@ void NavMeshAgent::UpdateState()
 
 void NavMeshAgent::UpdateTransform(float deltaTime)
 {
-    NavCrowd* crowd = GetCrowd();
-    if (!IsInCrowd() || crowd == nullptr)
+    NavCrowd* crowd = ActiveCrowd();
+    if (crowd == nullptr)
         return;
     Transform* transform = navmeshagent::TransformOf(*this);
     if (transform == nullptr)
@@ -439,8 +438,8 @@ void NavMeshAgent::UpdateHeading(float deltaTime)
 {
     using namespace navmeshagent;
     Transform* transform = navmeshagent::TransformOf(*this);
-    NavCrowd* crowd = GetCrowd();
-    if (transform == nullptr || crowd == nullptr)
+    const NavCrowdAgent* slot = CrowdSlot();
+    if (transform == nullptr || slot == nullptr)
         return;
     if (m_CachedHeading == kInfinity)
     {
@@ -448,7 +447,7 @@ void NavMeshAgent::UpdateHeading(float deltaTime)
         QuaternionToEuler(transform->GetRotation(), euler);
         m_CachedHeading = euler.y;
     }
-    const Vector3f v = crowd->GetAgent(m_CrowdHandle)->vel;
+    const Vector3f v = slot->vel;
     const float horizontalSq = v.x * v.x + v.z * v.z;
     if (horizontalSq > 0.001f)
     {
@@ -469,8 +468,8 @@ void NavMeshAgent::UpdateHeading(float deltaTime)
 
 void NavMeshAgent::OnTransformChanged(int changeFlags)
 {
-    NavCrowd* crowd = GetCrowd();
-    if (!IsInCrowd() || crowd == nullptr)
+    NavCrowd* crowd = ActiveCrowd();
+    if (crowd == nullptr)
         return;
     if ((changeFlags & kPositionChanged) != 0)
     {
@@ -486,10 +485,9 @@ void NavMeshAgent::OnTransformChanged(int changeFlags)
 void NavMeshAgent::SetBaseOffset(float value)
 {
     m_BaseOffset = value;
-    NavCrowd* crowd = GetCrowd();
-    if (!IsInCrowd() || crowd == nullptr || (m_State & kUpdatePosition) == 0)
-        return;
-    PlaceTransformAt(crowd->GetAgent(m_CrowdHandle)->npos, true);
+    const NavCrowdAgent* slot = CrowdSlot();
+    if (slot != nullptr && (m_State & kUpdatePosition) != 0)
+        PlaceTransformAt(slot->npos, true);
 }
 
 void NavMeshAgent::SetStoppingDistance(float value)
@@ -505,8 +503,8 @@ void NavMeshAgent::SetUpdatePosition(bool on)
         m_State |= kUpdatePosition;
     else
         m_State &= uint8_t(~kUpdatePosition);
-    NavCrowd* crowd = GetCrowd();
-    if (on && !was && IsInCrowd() && crowd != nullptr)
+    NavCrowd* crowd = ActiveCrowd();
+    if (on && !was && crowd != nullptr)
     {
         const Vector3f foot = GetFootPoint();
         crowd->MoveAgent(m_CrowdHandle, foot);

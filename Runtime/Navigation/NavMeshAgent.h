@@ -9,6 +9,7 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Scene/Behaviour.h"
 
+struct NavCrowdAgent;
 struct NavCrowdAgentParams;
 class NavCrowd;
 class Transform;
@@ -25,6 +26,7 @@ public:
 
     // The Reset defaults; out of the crowd; bits 2 and 5 clear.
     NavMeshAgent(MemLabelId label, int mode);
+    // Leaves the crowd and the manager when still in them.
     ~NavMeshAgent() override;
 
     // Registers the transform-change handler.
@@ -103,6 +105,9 @@ public:
 
 private:
     NavCrowd* GetCrowd() const;
+    // The crowd / this agent's slot while in the crowd, else null.
+    NavCrowd* ActiveCrowd() const;
+    const NavCrowdAgent* CrowdSlot() const;
     // Gives the transform the world position that puts its foot point on p.
     void PlaceTransformAt(const Vector3f& p, bool notify);
     void UpdateHeading(float deltaTime);

@@ -294,7 +294,9 @@ bool ConvertGrid(const GridText& g, const EngineString& where, std::vector<Engin
         return false;
     }
     const SInt32 cellsX = g.cells[0], cellsZ = g.cells[1], per = g.cellsPerTile;
-    std::vector<bool> blocked(size_t(cellsX) * size_t(cellsZ), false);
+    // Rectangles as corner marks summed over the grid: the cost stays cells plus rectangles, however many overlap.
+    const size_t stride = size_t(cellsX) + 1;
+    std::vector<SInt32> marks(stride * (size_t(cellsZ) + 1), 0);
     for (size_t i = 0; i < g.blocked.size(); ++i)
     {
         const RectText& r = g.blocked[i];
@@ -304,9 +306,24 @@ bool ConvertGrid(const GridText& g, const EngineString& where, std::vector<Engin
             errors.push_back(where + ".blocked[" + std::to_string(i) + "]: the rectangle must lie inside the cells");
             return false;
         }
-        for (SInt32 z = r.z; z < r.z + r.depth; ++z)
-            for (SInt32 x = r.x; x < r.x + r.width; ++x)
-                blocked[size_t(z) * size_t(cellsX) + size_t(x)] = true;
+        const size_t x0 = size_t(r.x), z0 = size_t(r.z), x1 = x0 + size_t(r.width), z1 = z0 + size_t(r.depth);
+        ++marks[z0 * stride + x0];
+        --marks[z0 * stride + x1];
+        --marks[z1 * stride + x0];
+        ++marks[z1 * stride + x1];
+    }
+    std::vector<bool> blocked(size_t(cellsX) * size_t(cellsZ), false);
+    std::vector<SInt64> row(stride, 0), above(stride, 0);
+    for (size_t z = 0; z < size_t(cellsZ); ++z)
+    {
+        SInt64 run = 0;
+        for (size_t x = 0; x < size_t(cellsX); ++x)
+        {
+            run += marks[z * stride + x];
+            row[x] = above[x] + run;
+            blocked[z * size_t(cellsX) + x] = row[x] > 0;
+        }
+        above.swap(row);
     }
     const SInt32 tilesX = (cellsX + per - 1) / per, tilesZ = (cellsZ + per - 1) / per;
     const float tileSize = float(per) * g.cellSize;

@@ -44,6 +44,8 @@ bool LastShared(const NavPolyRef* path, int n, const NavPolyRef* visited, int v,
 
 int MergePathStartMoved(NavPolyRef* path, int n, int capacity, const NavPolyRef* visited, int v)
 {
+    if (n > capacity)
+        n = capacity;
     if (!path || !visited || n <= 0 || v <= 0 || capacity <= 0)
         return n < 0 ? 0 : n;
     int i = 0, j = 0;
@@ -65,6 +67,8 @@ int MergePathStartMoved(NavPolyRef* path, int n, int capacity, const NavPolyRef*
 
 int MergePathEndMoved(NavPolyRef* path, int n, int capacity, const NavPolyRef* visited, int v)
 {
+    if (n > capacity)
+        n = capacity;
     if (!path || !visited || n <= 0 || v <= 0 || capacity <= 0)
         return n < 0 ? 0 : n;
     for (int i = 0; i < n; ++i)
@@ -90,6 +94,8 @@ int MergePathEndMoved(NavPolyRef* path, int n, int capacity, const NavPolyRef* v
 
 int MergePathStartShortcut(NavPolyRef* path, int n, int capacity, const NavPolyRef* visited, int v)
 {
+    if (n > capacity)
+        n = capacity;
     if (!path || !visited || n <= 0 || v <= 0 || capacity <= 0)
         return n < 0 ? 0 : n;
     int i = 0, j = 0;
@@ -193,8 +199,9 @@ void NavCorridor::SetPath(const Vector3f& target, const dtNavMeshQuery* query, c
         count = 0;
     if (count > m_Capacity)
         count = m_Capacity;
+    // memmove: callers may pass the corridor's own path.
     if (count > 0)
-        memcpy(m_Path, polygons, sizeof(NavPolyRef) * count);
+        memmove(m_Path, polygons, sizeof(NavPolyRef) * count);
     m_PathCount = count;
     m_Flags = (unsigned char)((count > 0 ? CorridorValid : 0) | (partial ? CorridorPartial : 0));
     if (count > 0 && query)

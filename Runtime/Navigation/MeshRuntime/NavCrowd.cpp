@@ -35,24 +35,6 @@ uint8_t ClampAvoidanceType(uint8_t type)
     return type < kAvoidancePresetCount ? type : static_cast<uint8_t>(kAvoidancePresetCount - 1);
 }
 
-// Sum of the legs to the last corner when that one ends the path; the target
-// of a one-polygon corridor without corners; else unknown (+infinity).
-float PathDistance(const Vector3f& npos, const Vector3f* corners, const uint8_t* flags, int cornerCount,
-                   const NavCorridor& corridor)
-{
-    if (cornerCount > 0)
-    {
-        if ((flags[cornerCount - 1] & NavStraightEnd) == 0)
-            return kInfinity;
-        float sum = Magnitude(corners[0] - npos);
-        for (int i = 1; i < cornerCount; ++i)
-            sum += Magnitude(corners[i] - corners[i - 1]);
-        return sum;
-    }
-    if (corridor.GetPathCount() != 1)
-        return kInfinity;
-    return Magnitude(corridor.GetTarget() - npos);
-}
 } // namespace navcrowd
 
 // ---------------------------------------------------------------------------
@@ -179,6 +161,7 @@ void NavCrowd::Purge()
     NavFree(m_Obstacles);
     NavFree(m_PathScratch);
     NavFree(m_GridEntries);
+    m_GridEntryCapacity = 0;
     m_Agents = nullptr;
     m_Traversals = nullptr;
     m_Filters = nullptr;
@@ -274,6 +257,8 @@ bool NavCrowd::GrowAgents(int n)
 {
     if (n <= m_AgentCapacity)
         return true;
+    if (n > kCrowdMaxSlots)
+        return false;
     if (!navcrowd::Reallocate(m_Agents, n) || !navcrowd::Reallocate(m_Requests, n) ||
         !navcrowd::Reallocate(m_Filters, n) || !navcrowd::Reallocate(m_Traversals, n) ||
         !navcrowd::Reallocate(m_ActiveAgents, n))
@@ -301,6 +286,8 @@ bool NavCrowd::GrowObstacles(int n)
 {
     if (n <= m_ObstacleCapacity)
         return true;
+    if (n > kCrowdMaxSlots)
+        return false;
     if (!navcrowd::Reallocate(m_ObstacleUsed, n) || !navcrowd::Reallocate(m_Obstacles, n) ||
         !navcrowd::Reallocate(m_ActiveObstacles, n))
         return false;
@@ -318,8 +305,12 @@ bool NavCrowd::GrowObstacles(int n)
 bool NavCrowd::RebuildNeighbourGrid()
 {
     const int total = m_AgentCapacity + m_ObstacleCapacity;
-    if (!navcrowd::Reallocate(m_GridEntries, std::max(total, 1)))
-        return false;
+    if (total > m_GridEntryCapacity)
+    {
+        if (!navcrowd::Reallocate(m_GridEntries, total))
+            return false;
+        m_GridEntryCapacity = total;
+    }
     void* p = NavAlloc(sizeof(NeighbourGrid));
     if (p == nullptr)
         return false;
@@ -604,7 +595,7 @@ float NavCrowd::GetRemainingDistance(int slot) const
     NavPolyRef polys[kCrowdMaxCorners];
     int count = 0;
     agent.corridor.FindCorners(corners, flags, polys, count, kCrowdMaxCorners, m_Query);
-    return navcrowd::PathDistance(agent.npos, corners, flags, count, agent.corridor);
+    return RemainingPathDistance(agent, corners, flags, count);
 }
 
 // ---------------------------------------------------------------------------
@@ -737,19 +728,23 @@ void NavCrowd::BuildNeighbourGrid()
 {
     if (m_Grid == nullptr || m_GridEntries == nullptr)
         return;
+    // Without memory for a grown crowd the entries may be fewer than the actives: the rest stay out.
+    const int n = std::min(m_ActiveAgentCount, m_GridEntryCapacity);
+    // Obstacle ids follow all agents' ids, so with agents left out no obstacle goes in.
+    const int m = n < m_ActiveAgentCount ? 0 : std::min(m_ActiveObstacleCount, m_GridEntryCapacity - n);
     NeighbourGridEntry* agents = m_GridEntries;
-    NeighbourGridEntry* obstacles = m_GridEntries + m_ActiveAgentCount;
-    for (int i = 0; i < m_ActiveAgentCount; ++i)
+    NeighbourGridEntry* obstacles = m_GridEntries + n;
+    for (int i = 0; i < n; ++i)
     {
         const NavCrowdAgent& agent = m_Agents[m_ActiveAgents[i]];
         agents[i] = {agent.npos, agent.vel, agent.params.radius};
     }
-    for (int i = 0; i < m_ActiveObstacleCount; ++i)
+    for (int i = 0; i < m; ++i)
     {
         const CrowdObstacle& obstacle = m_Obstacles[m_ActiveObstacles[i]];
         obstacles[i] = {obstacle.position, obstacle.velocity, obstacle.radius};
     }
-    BuildNeighbourGridItems(*m_Grid, agents, m_ActiveAgentCount, obstacles, m_ActiveObstacleCount);
+    BuildNeighbourGridItems(*m_Grid, agents, n, obstacles, m);
 }
 
 void NavCrowd::Update(float dt, CrowdProfiler* profiler)

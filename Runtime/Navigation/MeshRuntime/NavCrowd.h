@@ -45,6 +45,8 @@ enum
     kCrowdAgentsPerJob = 50,
     kCrowdMainQueryNodes = 512,
     kCrowdPathQueueNodes = 4096,
+    // Agent and obstacle slots each: far past what the 16-bit grid ids serve, short of int overflow.
+    kCrowdMaxSlots = 1 << 20,
 };
 
 struct NavCrowdAgentParams
@@ -325,6 +327,7 @@ private:
     NeighbourGrid* m_Grid = nullptr;
     NavPolyRef* m_PathScratch = nullptr;
     NeighbourGridEntry* m_GridEntries = nullptr; // the per-frame grid build's input
+    int m_GridEntryCapacity = 0;
     LinkOccupancy m_LinkOccupancy;
     int* m_ActiveAgents = nullptr;
     int* m_ActiveObstacles = nullptr;

@@ -9,19 +9,14 @@
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Navigation/MeshRuntime/NavCrowd.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
-#include "Runtime/Navigation/NavigationRegistration.h"
-#include "Runtime/Scene/Tests/ModuleTestSupport.h"
+#include "Runtime/Navigation/Tests/NavModuleTestSupport.h"
 
 namespace navagentsettingstest
 {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-class NavAgentSettingsTest : public scenetest::ModuleTest
+class NavAgentSettingsTest : public navmoduletest::NavModuleTest
 {
-protected:
-    void SetUp() override { scenetest::EnsureModuleRuntime<&DeclareNavigationClasses>(); }
-    void TearDown() override { DestroyObjects(); }
-    void RunFrame() override {}
 };
 
 TEST_F(NavAgentSettingsTest, TypeTreeHoldsTheFieldsInTransferOrder)

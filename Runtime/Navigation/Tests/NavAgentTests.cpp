@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -8,6 +9,7 @@
 #include "Runtime/Navigation/MeshRuntime/NavCrowd.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/Tests/NavModuleTestSupport.h"
+#include "Runtime/Scene/RendererOrMeshBounds.h"
 
 namespace navagenttest
 {
@@ -233,6 +235,8 @@ TEST_F(NavAgentTest, SetDestination)
         {"on the mesh", Vector3f(6.5f, 0.2f, 6.5f), true},
         {"above the mesh, within the extents", Vector3f(6.5f, 0.6f, 5.5f), true},
         {"off the mesh", Vector3f(30, 0, 30), false},
+        {"not a number", Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 2), false},
+        {"infinitely far", Vector3f(kInfinity, 0, -kInfinity), false},
     };
     for (const Case& c : cases)
     {
@@ -240,7 +244,7 @@ TEST_F(NavAgentTest, SetDestination)
         ASSERT_TRUE(agent.IsInCrowd()) << c.name;
         const Vector3f before = agent.GetDestination();
         EXPECT_EQ(c.ok, agent.SetDestination(c.point)) << c.name;
-        EXPECT_EQ(c.point.x, agent.GetRequestedDestination().x) << c.name;
+        EXPECT_EQ(0, std::memcmp(&c.point, &agent.GetRequestedDestination(), sizeof(Vector3f))) << c.name;
         if (c.ok)
         {
             EXPECT_FLOAT_EQ(c.point.x, agent.GetDestination().x) << c.name;
@@ -409,20 +413,67 @@ TEST_F(NavAgentTest, BaseOffsetAndUpdatePositionPlaceTheTransform)
     EXPECT_NEAR(5.5f, Slot(agent).npos.x, 1e-4f);
 }
 
-TEST_F(NavAgentTest, FittingWithoutBoundsTakesTheDefaultSizes)
+// Centre (0.25, 1, -0.5), extents (1, 0.5, 2).
+bool FakeBounds(GameObject&, AABB& bounds)
+{
+    bounds.SetCenterAndExtent(Vector3f(0.25f, 1.0f, -0.5f), Vector3f(1.0f, 0.5f, 2.0f));
+    return true;
+}
+
+TEST_F(NavAgentTest, FittingTakesTheBoundsOrTheDefaultSizes)
 {
     LoadGridScene();
-    NavMeshAgent& agent = MakeAgent(Vector3f(2.5f, 0, 2.5f), "Agent", [](NavMeshAgent& a) {
-        a.m_Radius = 3.0f;
-        a.m_Height = 7.0f;
-        a.m_BaseOffset = 2.0f;
-    });
-    ASSERT_TRUE(agent.IsInCrowd());
-    agent.ContextualReset();
-    EXPECT_EQ(0.5f, agent.m_Radius);
-    EXPECT_EQ(2.0f, agent.m_Height);
-    EXPECT_EQ(0.0f, agent.GetBaseOffset());
-    EXPECT_FLOAT_EQ(0.5f, Slot(agent).params.radius);
-    EXPECT_FLOAT_EQ(2.0f, Slot(agent).params.height);
+    struct Case
+    {
+        const char* name;
+        RendererOrMeshBoundsFunction bounds;
+        float radius, height, baseOffset;
+    };
+    const Case cases[] = {
+        {"no renderer", nullptr, 0.5f, 2.0f, 0.0f},
+        {"bounds", &FakeBounds, 1.5f, 3.0f, 1.5f}, // max(0.25 + 1, -0.5 + 2), 2 (1 + 0.5), 1 + 0.5
+    };
+    const RendererOrMeshBoundsFunction saved = GetRendererOrMeshBoundsFunction();
+    for (const Case& c : cases)
+    {
+        NavMeshAgent& agent = MakeAgent(Vector3f(2.5f, 0, 2.5f), c.name, [](NavMeshAgent& a) {
+            a.m_Radius = 3.0f;
+            a.m_Height = 7.0f;
+            a.m_BaseOffset = 2.0f;
+        });
+        ASSERT_TRUE(agent.IsInCrowd()) << c.name;
+        SetRendererOrMeshBoundsFunction(c.bounds);
+        agent.ContextualReset();
+        SetRendererOrMeshBoundsFunction(saved);
+        EXPECT_FLOAT_EQ(c.radius, agent.m_Radius) << c.name;
+        EXPECT_FLOAT_EQ(c.height, agent.m_Height) << c.name;
+        EXPECT_FLOAT_EQ(c.baseOffset, agent.GetBaseOffset()) << c.name;
+        EXPECT_FLOAT_EQ(c.radius, Slot(agent).params.radius) << c.name;
+        EXPECT_FLOAT_EQ(c.height, Slot(agent).params.height) << c.name;
+        // The new offset moved the transform over the slot.
+        EXPECT_NEAR(c.baseOffset, TransformOfAgent(agent).GetPosition().y, 1e-4f) << c.name;
+    }
+}
+
+TEST_F(NavAgentTest, WalksToItsDestinationAndStopsWithinTheStoppingDistance)
+{
+    NavGridDesc grid;
+    grid.blocked.push_back({3, 0, 5, 6});
+    LoadGridScene(grid);
+    NavMeshAgent& agent = MakeAgent(Vector3f(1.5f, 0, 1.5f), "Walker", [](NavMeshAgent& a) { a.m_StoppingDistance = 0.5f; });
+    ASSERT_TRUE(agent.SetDestination(Vector3f(6.5f, 0, 1.5f)));
+    bool moving = false;
+    for (int frame = 0; frame < 400 && !agent.IsWithinStoppingDistance(); ++frame)
+    {
+        RunFrame();
+        moving = moving || agent.IsMovingOnPath();
+        const Vector3f p = TransformOfAgent(agent).GetPosition();
+        // Never through the blocked cells.
+        EXPECT_FALSE(p.x > 3.05f && p.x < 4.95f && p.z < 5.95f) << frame << ": " << p.x << ", " << p.z;
+    }
+    EXPECT_TRUE(moving);
+    EXPECT_TRUE(agent.IsWithinStoppingDistance());
+    EXPECT_TRUE(Slot(agent).stopped != 0);
+    EXPECT_LT(agent.GetRemainingDistance(), 0.5f);
 }
 } // namespace navagenttest

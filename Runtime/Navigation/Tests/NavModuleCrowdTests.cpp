@@ -155,6 +155,14 @@ TEST_F(NavModuleCrowdTest, TimeScaleZeroUpdatesLinksButMovesNoAgent)
     GetTimeManager().SetTimeScale(1.0f);
     StepNavigation(0.1f);
     EXPECT_EQ(crowd.GetRequestCount(), 0);
+    for (int i = 0; i < 5; ++i)
+        StepNavigation(0.1f);
+    const Vector3f moved = PositionOf(agent);
+    EXPECT_GT(moved.x, start.x);
+    EXPECT_GT(moved.z, start.z);
+    // The transform follows the crowd (up to its own rounding).
+    EXPECT_NEAR(CrowdPositionOf(agent).x, moved.x, 1e-5f);
+    EXPECT_NEAR(CrowdPositionOf(agent).z, moved.z, 1e-5f);
 }
 
 TEST_F(NavModuleCrowdTest, DestroyingTheCrowdsMeshTakesEveryoneOut)
@@ -238,5 +246,27 @@ TEST_F(NavModuleCrowdTest, AnAgentCrossingALinkStaysOnItWhenTheLinkComesBackUnde
     ASSERT_NE(second, 0u);
     EXPECT_NE(second, first);
     EXPECT_EQ(agent.GetCurrentOffMeshLink(), second);
+}
+} // namespace navcrowdmoduletest
+
+namespace navcrowdmoduletest
+{
+// A level wakes its managers before its assets, its components after both.
+TEST_F(NavModuleCrowdTest, ALevelsWakeOrderKeepsTheCrowdForItsAgents)
+{
+    NavMesh& asset = MakeUnwokenObject<NavMesh>();
+    const std::vector<UInt8> bytes = navmoduletest::WriteGridTileSet(NavGridDesc());
+    asset.SetMeshData(bytes.data(), bytes.size());
+    NavMeshSettings& settings = MakeUnwokenObject<NavMeshSettings>();
+    settings.SetNavMeshAsset(&asset);
+    SetManagerPtrInContext(kNavMeshSettingsSlot, &settings);
+
+    settings.PostLoad(3);
+    dtNavMesh* runtime = asset.GetNavMesh();
+    ASSERT_NE(Manager().GetCrowd(), nullptr);
+    asset.PostLoad(3);
+    EXPECT_EQ(asset.GetNavMesh(), runtime);
+    EXPECT_EQ(Manager().GetNavMesh(), runtime);
+    EXPECT_TRUE(MakeAgent(Vector3f(2.5f, 0.0f, 2.5f)).IsInCrowd());
 }
 } // namespace navcrowdmoduletest

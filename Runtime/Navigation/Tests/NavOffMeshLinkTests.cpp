@@ -17,15 +17,13 @@ class NavOffMeshLinkTest : public navmoduletest::NavModuleTest
 protected:
     dtNavMesh& Mesh() { return *GetNavMeshSettings()->GetNavMesh(); }
 
-    // The fixture's grid with room for run-time links in each tile (its
-    // polygon bits fit the cells alone), and optionally one baked link from
-    // (1.5, 0, 1.5) to (2.5, 0, 2.5) in tile 0.
-    NavMesh& MakeLinkMesh(bool bakedLink = false)
+    // The fixture's grid under maxPolygons per tile (the polygon bits), and
+    // optionally one baked link from (1.5, 0, 1.5) to (2.5, 0, 2.5) in tile 0.
+    NavMesh& MakeLinkMesh(bool bakedLink = false, const NavGridDesc& grid = NavGridDesc(), int maxPolygons = 64)
     {
-        const NavGridDesc grid;
         NavTileSetWriterInput input;
         input.setup = navmoduletest::GridSetup(grid);
-        input.setup.maxPolygons = 64;
+        input.setup.maxPolygons = maxPolygons;
         for (int tz = 0; tz < grid.TilesZ(); ++tz)
             for (int tx = 0; tx < grid.TilesX(); ++tx)
                 input.tiles.push_back(navmoduletest::GridTile(grid, tx, tz));
@@ -120,25 +118,37 @@ TEST_F(NavOffMeshLinkTest, OnlyAreasOfTheCostTableOtherThanNotWalkableGetALink)
 
 TEST_F(NavOffMeshLinkTest, MissingPiecesLeaveNoLink)
 {
+    enum Scene
+    {
+        kNoMesh,
+        kLinkMesh,
+        // The cells fill the polygon bits: a run-time link's reference would name another slot's polygon.
+        kFullBits,
+    };
     struct Case
     {
         const char* name;
-        bool mesh;
+        Scene scene;
         std::function<void(OffMeshLink&)> configure;
         bool activate;
         bool needsUpdate;
     };
     const Case cases[] = {
-        {"no mesh", false, nullptr, true, false},
-        {"not activated", true, [](OffMeshLink& l) { l.m_Activated = false; }, true, false},
-        {"no end", true, [](OffMeshLink& l) { l.m_End = PPtr<Transform>(); }, true, false},
-        {"end off the mesh", true, [](OffMeshLink& l) { TransformOf(*l.m_End->GetGameObjectOrNull()).SetPosition(Vector3f(30, 0, 30)); }, true, false},
-        {"game object inactive", true, nullptr, false, true},
+        {"no mesh", kNoMesh, nullptr, true, false},
+        {"no polygon room", kFullBits, nullptr, true, false},
+        {"not activated", kLinkMesh, [](OffMeshLink& l) { l.m_Activated = false; }, true, false},
+        {"no end", kLinkMesh, [](OffMeshLink& l) { l.m_End = PPtr<Transform>(); }, true, false},
+        {"end off the mesh", kLinkMesh,
+         [](OffMeshLink& l) { TransformOf(*l.m_End->GetGameObjectOrNull()).SetPosition(Vector3f(30, 0, 30)); }, true,
+         false},
+        {"game object inactive", kLinkMesh, nullptr, false, true},
     };
     for (const Case& c : cases)
     {
-        if (c.mesh)
+        if (c.scene == kLinkMesh)
             LoadLinkScene();
+        else if (c.scene == kFullBits)
+            LoadScene(MakeLinkMesh(false, NavGridDesc(), 16));
         else
             LoadScene(nullptr);
         OffMeshLink& link = MakeLink(Vector3f(1.5f, 0, 1.5f), Vector3f(2.5f, 0, 1.5f), c.configure, c.activate);
@@ -313,5 +323,47 @@ TEST_F(NavOffMeshLinkTest, AnAgentCrossingAMovedLinkStaysOnIt)
     EXPECT_FLOAT_EQ(4.6f, Record(link)->link.start[0]);
     EXPECT_EQ(after, agent.GetCurrentOffMeshLink());
     EXPECT_TRUE(agent.IsOnOffMeshLink());
+}
+TEST_F(NavOffMeshLinkTest, AnAgentCrossesAMovingLinkToTheOtherSide)
+{
+    // A gap (cells x 3..4) splits the grid; only the link joins the halves.
+    NavGridDesc grid;
+    grid.blocked.push_back({3, 0, 5, 8});
+    LoadScene(MakeLinkMesh(false, grid));
+    OffMeshLink& link = MakeLink(Vector3f(2.5f, 0, 3.5f), Vector3f(5.5f, 0, 3.5f),
+                                 [](OffMeshLink& l) { l.m_AutoUpdatePositions = true; });
+    ASSERT_NE(0u, link.GetRuntimeLinkRef());
+    GameObject& go = MakeGameObject("Walker", Vector3f(1.5f, 0, 1.5f));
+    NavMeshAgent& agent = AddComponent<NavMeshAgent>(go);
+    ASSERT_TRUE(agent.SetDestination(Vector3f(6.5f, 0, 6.5f)));
+
+    bool crossed = false, moved = false;
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        RunFrame();
+        if (agent.IsOnOffMeshLink())
+        {
+            crossed = true;
+            EXPECT_EQ(link.GetRuntimeLinkRef(), agent.GetCurrentOffMeshLink()) << frame;
+            if (!moved)
+            {
+                // The end moves by more than the radius while the agent is on it.
+                moved = true;
+                m_End->SetPosition(Vector3f(5.5f, 0, 4.5f));
+                RunFrame();
+                EXPECT_FLOAT_EQ(4.5f, Record(link)->link.end[2]);
+                EXPECT_TRUE(agent.IsOnOffMeshLink());
+                EXPECT_EQ(link.GetRuntimeLinkRef(), agent.GetCurrentOffMeshLink());
+            }
+        }
+        if (crossed && !agent.IsOnOffMeshLink() && agent.GetRemainingDistance() < 0.1f)
+            break;
+    }
+    EXPECT_TRUE(crossed);
+    EXPECT_TRUE(moved);
+    const Vector3f p = TransformOf(go).GetPosition();
+    EXPECT_GT(p.x, 5.0f);
+    EXPECT_NEAR(6.5f, p.x, 0.2f);
+    EXPECT_NEAR(6.5f, p.z, 0.2f);
 }
 } // namespace navlinktest

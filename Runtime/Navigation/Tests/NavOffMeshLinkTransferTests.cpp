@@ -5,18 +5,13 @@
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
-#include "Runtime/Navigation/NavigationRegistration.h"
 #include "Runtime/Navigation/OffMeshLink.h"
-#include "Runtime/Scene/Tests/ModuleTestSupport.h"
+#include "Runtime/Navigation/Tests/NavModuleTestSupport.h"
 
 namespace navlinktransfertest
 {
-class OffMeshLinkTransferTest : public scenetest::ModuleTest
+class OffMeshLinkTransferTest : public navmoduletest::NavModuleTest
 {
-protected:
-    void SetUp() override { scenetest::EnsureModuleRuntime<&DeclareNavigationClasses>(); }
-    void TearDown() override { DestroyObjects(); }
-    void RunFrame() override {}
 };
 
 TEST_F(OffMeshLinkTransferTest, TypeTreeIsVersionTwoInTheStoredOrder)

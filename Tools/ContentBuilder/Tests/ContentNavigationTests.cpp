@@ -266,14 +266,16 @@ TEST(ContentNavMeshData, HexIsTakenAsItStands)
     EXPECT_TRUE(BuildMeshData(R"("")").built);
 }
 
-TEST(ContentNavMeshData, AFullyBlockedTileLeavesItsSlotEmpty)
+TEST(ContentNavMeshData, OverlappingRectanglesBlockOnceAndAFullyBlockedTileLeavesItsSlotEmpty)
 {
     const MeshDataResult r = BuildMeshData(R"({"grid": {"cells": [4, 2], "cellsPerTile": 2,
-      "blocked": [{"x": 2, "z": 0, "width": 2, "depth": 2}]}})");
+      "blocked": [{"x": 2, "z": 0, "width": 2, "depth": 2}, {"x": 3, "z": 1}, {"x": 0, "z": 0}, {"x": 0, "z": 0}]}})");
     ASSERT_TRUE(r.built);
     std::unique_ptr<dtNavMesh, MeshDeleter> mesh(allocateNavMesh());
     ASSERT_EQ(LoadNavMeshTileSet(mesh.get(), r.bytes.data(), r.bytes.size()), NavSuccess);
-    EXPECT_NE(mesh->tileAtCellLayer(0, 0, 0), nullptr);
+    const dtMeshTile* first = mesh->tileAtCellLayer(0, 0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->header->polygonCount, 3);
     EXPECT_EQ(mesh->tileAtCellLayer(1, 0, 0), nullptr);
 }
 

@@ -57,6 +57,17 @@ void SetCells(NavCorridor& corridor, const GridMesh& m, const std::vector<std::p
     corridor.SetPath(target, m.query, path.data(), int(path.size()), false);
 }
 
+// Row 0 open, a wall of blocked cells along row 1 but its far end, and a link from (1.5, 0.5) over it.
+GridDesc ShortWallWithLink()
+{
+    GridDesc desc;
+    desc.cols = 4;
+    desc.rows = 3;
+    desc.blocked = {4, 5, 6};
+    desc.links.push_back(MakeLink(Vector3f(1.5f, 0.0f, 0.5f), Vector3f(1.5f, 0.0f, 2.5f)));
+    return desc;
+}
+
 Refs PathOf(const NavCorridor& corridor)
 {
     return Refs(corridor.GetPath(), corridor.GetPath() + corridor.GetPathCount());
@@ -93,6 +104,10 @@ TEST(NavCorridorMerge, EmptyInputsLeaveThePath)
     EXPECT_EQ(2, MergePathEndMoved(path, 2, 4, nullptr, 3));
     EXPECT_EQ(0, MergePathStartShortcut(path, 0, 4, path, 2));
     EXPECT_EQ(0, MergePathStartMoved(path, -3, 4, path, 2));
+    // A count past the capacity is read as the capacity.
+    const NavPolyRef visited[2] = {B, D};
+    EXPECT_EQ(3, MergePathEndMoved(path, 9, 3, visited, 2));
+    EXPECT_EQ(D, path[2]);
 }
 
 TEST(NavCorridor, InitializeResetSnapAndPath)
@@ -179,13 +194,7 @@ TEST(NavCorridor, MovesFollowTheSurface)
 
 TEST(NavCorridor, CornersSkipThePositionAndStopAtALink)
 {
-    // Row 0 open, a wall of blocked cells at row 1 except the far end, and a link from (0.5, 0.5) over the wall.
-    GridDesc desc;
-    desc.cols = 4;
-    desc.rows = 3;
-    desc.blocked = {4, 5, 6};
-    desc.links.push_back(MakeLink(Vector3f(1.5f, 0.0f, 0.5f), Vector3f(1.5f, 0.0f, 2.5f)));
-    GridMesh m(desc);
+    GridMesh m(ShortWallWithLink());
     ASSERT_NE(nullptr, m.query);
 
     struct Case
@@ -247,12 +256,7 @@ TEST(NavCorridor, CornersSkipThePositionAndStopAtALink)
 
 TEST(NavCorridor, OffMeshLinkMove)
 {
-    GridDesc desc;
-    desc.cols = 4;
-    desc.rows = 3;
-    desc.blocked = {4, 5, 6};
-    desc.links.push_back(MakeLink(Vector3f(1.5f, 0.0f, 0.5f), Vector3f(1.5f, 0.0f, 2.5f)));
-    GridMesh m(desc);
+    GridMesh m(ShortWallWithLink());
     ASSERT_NE(nullptr, m.query);
     const Refs path = {m.Cell(0, 0), m.Cell(1, 0), m.Link(0), m.Cell(1, 2)};
 

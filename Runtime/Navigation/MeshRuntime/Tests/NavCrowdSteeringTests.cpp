@@ -122,6 +122,23 @@ struct LooseAgents
     CrowdUpdateContext context;
 };
 
+// Slot 0 of s crossing a link at speed 3.5 (7 of crossing distance per second), radius 0.5.
+OffMeshTraversal& StartCrossing(LooseAgents& s, const Vector3f& entry, const Vector3f& start, const Vector3f& end,
+                                float distance, float length)
+{
+    NavCrowdAgent& a = s.agents[0];
+    a.params = Params(CrowdUpdateFlags::TraverseOffMeshLinks, 3.5f);
+    a.state = CrowdAgentState::OnOffMeshLink;
+    OffMeshTraversal& t = s.traversals[0];
+    t.initialPosition = entry;
+    t.start = start;
+    t.end = end;
+    t.link = 77;
+    t.distance = distance;
+    t.length = length;
+    return t;
+}
+
 // A wall of blocked cells along row 3 with one link over it.
 GridDesc WallWithLink(float linkLength = 2.0f)
 {
@@ -296,15 +313,8 @@ TEST(NavCrowdSteering, ALinkWithoutHorizontalLengthTakesItsEnd)
 {
     // A ladder: start and end one above the other. Its length and blend are 0.
     LooseAgents s(1);
-    NavCrowdAgent& a = s.agents[0];
-    a.params = Params(CrowdUpdateFlags::TraverseOffMeshLinks, 3.5f);
-    a.state = CrowdAgentState::OnOffMeshLink;
-    OffMeshTraversal& t = s.traversals[0];
-    t.initialPosition = Vector3f(1.0f, 0.0f, 1.0f);
-    t.start = Vector3f(1.0f, 0.0f, 1.2f);
-    t.end = Vector3f(1.0f, 3.0f, 1.2f);
-    t.link = 77;
-    t.length = 0.0f;
+    const NavCrowdAgent& a = s.agents[0];
+    StartCrossing(s, Vector3f(1.0f, 0.0f, 1.0f), Vector3f(1.0f, 0.0f, 1.2f), Vector3f(1.0f, 3.0f, 1.2f), 0.0f, 0.0f);
     s.context.deltaTime = 1.0f / 30.0f;
     AnimateOffMeshTraversal(s.context, s.context.allAgents);
     EXPECT_TRUE(std::isfinite(a.npos.x) && std::isfinite(a.npos.y) && std::isfinite(a.npos.z));
@@ -335,16 +345,8 @@ TEST(NavCrowdSteering, LinkAnimationTable)
     for (const Case& c : cases)
     {
         LooseAgents s(1);
-        NavCrowdAgent& a = s.agents[0];
-        a.params = Params(CrowdUpdateFlags::TraverseOffMeshLinks, 3.5f);
-        a.state = CrowdAgentState::OnOffMeshLink;
-        OffMeshTraversal& t = s.traversals[0];
-        t.initialPosition = Vector3f(0, 0, 0);
-        t.start = Vector3f(0, 0, 1);
-        t.end = Vector3f(0, 0, 11);
-        t.link = 5;
-        t.distance = c.distanceBefore;
-        t.length = c.length;
+        const NavCrowdAgent& a = s.agents[0];
+        StartCrossing(s, Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(0, 0, 11), c.distanceBefore, c.length);
         s.context.deltaTime = c.dt;
         AnimateOffMeshTraversal(s.context, s.context.allAgents);
         EXPECT_NEAR(c.expected.z, a.npos.z, 1e-4f) << c.name;
@@ -815,4 +817,106 @@ TEST(NavCrowdSteering, AFrameDoesNotDependOnTheGroupSplit)
         moved = moved || (i % 2 == 1 && SqrMagnitude(results[0][i]) > 0.0f);
     }
     EXPECT_TRUE(moved);
+}
+
+TEST(NavCrowdSteering, ADearerStraightLineKeepsTheCorridor)
+{
+    // A detour up column 0, along row 2 and down column 3, round cells of area 1 at cost 10: the straight
+    // line to the second corner reaches it (t = 1) but costs more than the way over the first corner.
+    const std::vector<std::pair<int, int>> detour = {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}, {3, 1}, {3, 0}};
+    GridDesc desc;
+    desc.areaOne = {1, 2, 8 + 1, 8 + 2};
+    CrowdOnGrid f(desc);
+    ASSERT_TRUE(f.ok);
+    const int slot = f.Add(CellCentre(0, 0), Params(0));
+    dtQueryFilter* filter = f.crowd.GetAgentFilter(slot);
+    filter->areaCost[1] = 10.0f;
+    std::vector<NavPolyRef> path;
+    for (const auto& c : detour)
+        path.push_back(f.grid.Cell(c.first, c.second));
+    f.Walk(slot, path, CellCentre(3, 0));
+    ASSERT_TRUE(f.crowd.Prepare(1.0f / 30.0f, nullptr));
+    CrowdUpdateContext context = f.Context(1.0f / 30.0f);
+    OptimizeCorridors(context, context.allAgents, f.crowd.GetNavMeshQuery());
+    const NavCrowdAgent& a = f.Agent(slot);
+    ASSERT_EQ(2, a.cornerCount); // three asked for, the start among them
+    float t = 0.0f, cost = 0.0f;
+    uint32_t lastFlags = 0;
+    f.crowd.GetNavMeshQuery()->castCostRay(a.corridor.GetFirstPoly(), &a.corridor.GetPosition().x,
+                                           &a.cornerPoints[1].x, filter, &t, nullptr, &lastFlags, &cost, nullptr);
+    EXPECT_EQ(1.0f, t);
+    EXPECT_GT(cost, 10.0f);
+    EXPECT_TRUE(a.corridor.IsValid());
+    EXPECT_EQ(path, std::vector<NavPolyRef>(a.corridor.GetPath(), a.corridor.GetPath() + a.corridor.GetPathCount()));
+}
+
+TEST(NavCrowdSteering, AnAgentWalksOverALinkToItsTarget)
+{
+    // The wall along row 3 has no gap: the only way is the link from (5.5, 2.5) to (5.5, 4.5).
+    CrowdOnGrid f(WallWithLink());
+    ASSERT_TRUE(f.ok);
+    const uint8_t flags =
+        CrowdUpdateFlags::AvoidObstacles | CrowdUpdateFlags::TraverseOffMeshLinks | CrowdUpdateFlags::AutoBrake;
+    const int slot = f.Add(CellCentre(1, 1), Params(flags));
+    const Vector3f target = CellCentre(9, 8);
+    ASSERT_TRUE(f.Request(slot, target));
+    std::vector<CrowdAgentState> states;
+    int frame = 0;
+    for (; frame < 600; ++frame)
+    {
+        f.crowd.Update(1.0f / 30.0f, nullptr);
+        const NavCrowdAgent& a = f.Agent(slot);
+        if (states.empty() || states.back() != a.state)
+            states.push_back(a.state);
+        // Off the link it never stands inside the wall.
+        if (a.state != CrowdAgentState::OnOffMeshLink)
+        {
+            EXPECT_FALSE(a.npos.z > 3.0f + 0.01f && a.npos.z < 4.0f - 0.01f) << frame;
+        }
+        if (a.remainingDistance >= 0.0f && a.remainingDistance < 0.001f && SqrMagnitude(a.vel) == 0.0f)
+            break;
+    }
+    EXPECT_LT(frame, 600);
+    EXPECT_LT(Dist2D(f.Agent(slot).npos, target), 0.001f);
+    const std::vector<CrowdAgentState> expected = {CrowdAgentState::Walking, CrowdAgentState::OnOffMeshLink,
+                                                   CrowdAgentState::Walking};
+    EXPECT_EQ(expected, states);
+    EXPECT_EQ(0u, f.crowd.GetTraversal(slot)->link);
+    EXPECT_FALSE(f.crowd.IsLinkOccupied(f.grid.Link(0)));
+}
+
+TEST(NavCrowdSteering, AnAgentStepsRoundAStandingObstacle)
+{
+    GridDesc desc;
+    desc.cols = 12;
+    desc.rows = 12;
+    CrowdOnGrid f(desc);
+    ASSERT_TRUE(f.ok);
+    int obstacleSlot = -1;
+    ASSERT_TRUE(f.crowd.AddObstacle(obstacleSlot));
+    ASSERT_EQ(0, obstacleSlot);
+    CrowdObstacle& obstacle = *f.crowd.GetObstacle(obstacleSlot);
+    obstacle.position = Vector3f(6.0f, 0.0f, 6.0f);
+    obstacle.radius = 0.5f;
+    obstacle.height = 2.0f;
+    const uint8_t flags = CrowdUpdateFlags::AvoidObstacles | CrowdUpdateFlags::AutoBrake;
+    NavCrowdAgentParams params = Params(flags, 2.0f);
+    params.avoidanceType = 3;
+    const int slot = f.Add(Vector3f(1.5f, 0.0f, 6.0f), params);
+    const Vector3f target(10.5f, 0.0f, 6.0f);
+    ASSERT_TRUE(f.Request(slot, target));
+    float nearest = 1e9f;
+    int frame = 0;
+    for (; frame < 600; ++frame)
+    {
+        f.crowd.Update(1.0f / 30.0f, nullptr);
+        const NavCrowdAgent& a = f.Agent(slot);
+        nearest = std::fmin(nearest, Dist2D(a.npos, obstacle.position));
+        if (a.remainingDistance >= 0.0f && a.remainingDistance < 0.001f && SqrMagnitude(a.vel) == 0.0f)
+            break;
+    }
+    EXPECT_LT(frame, 600);
+    EXPECT_LT(Dist2D(f.Agent(slot).npos, target), 0.001f);
+    // Round it, not through it: about the two radii apart at the nearest.
+    EXPECT_GT(nearest, 0.95f);
 }

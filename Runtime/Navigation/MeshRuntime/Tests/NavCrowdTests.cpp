@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -491,4 +492,96 @@ TEST(NavCrowd, ProfilerSectionsWrapRequestsAndTheGrid)
     recorder.enabled = 0;
     crowd.Update(0.1f, &recorder);
     EXPECT_TRUE(recorder.calls.empty());
+}
+
+TEST(NavCrowdFrame, AnAgentWalksRoundAWallAndStopsOnItsTarget)
+{
+    navcrowdtest::CrowdGridDesc desc;
+    for (int z = 0; z < 6; ++z)
+        desc.blocked.push_back(z * 8 + 4); // a wall at x = 4 open at the top two rows
+    navcrowdtest::CrowdGridMesh grid(desc);
+    NavCrowd crowd;
+    ASSERT_TRUE(navcrowdtest::SetUpCrowd(crowd, grid.mesh));
+    int slot;
+    ASSERT_TRUE(crowd.AddAgent(slot, grid.Centre(1, 1), navcrowdtest::AgentParams(0.3f, 2.0f)));
+    ASSERT_TRUE(crowd.RequestTarget(slot, grid.Cell(6, 1), grid.Centre(6, 1)));
+    const NavCrowdAgent& agent = *crowd.GetAgent(slot);
+    float highest = 0.0f;
+    int frames = 0;
+    for (; frames < 600; ++frames)
+    {
+        crowd.Update(1.0f / 30.0f, nullptr);
+        highest = std::max(highest, agent.npos.z);
+        // Never inside the wall's cells.
+        EXPECT_FALSE(agent.npos.x > 4.0f && agent.npos.x < 5.0f && agent.npos.z < 6.0f) << frames;
+        if (frames > 10 && Magnitude(agent.vel) == 0.0f && crowd.GetRemainingDistance(slot) < 0.01f)
+            break;
+    }
+    EXPECT_LT(frames, 600);
+    EXPECT_GT(highest, 6.0f); // went round the top
+    EXPECT_NEAR(6.5f, agent.npos.x, 0.05f);
+    EXPECT_NEAR(1.5f, agent.npos.z, 0.05f);
+    EXPECT_EQ(CrowdAgentState::Walking, agent.state);
+    EXPECT_EQ(0, crowd.GetRequestCount());
+}
+
+TEST(NavCrowdFrame, AWalkingAgentMovedAsideIsPulledBackOntoItsCorridor)
+{
+    navcrowdtest::CrowdGridDesc desc;
+    desc.blocked = {2 * 8 + 3, 2 * 8 + 4, 2 * 8 + 5}; // a hole beside the way
+    navcrowdtest::CrowdGridMesh grid(desc);
+    NavCrowd crowd;
+    ASSERT_TRUE(navcrowdtest::SetUpCrowd(crowd, grid.mesh));
+    int slot;
+    ASSERT_TRUE(crowd.AddAgent(slot, grid.Centre(0, 1), navcrowdtest::AgentParams(0.3f, 2.0f)));
+    ASSERT_TRUE(crowd.RequestTarget(slot, grid.Cell(7, 1), grid.Centre(7, 1)));
+    for (int i = 0; i < 30; ++i)
+        crowd.Update(1.0f / 30.0f, nullptr);
+    const NavCrowdAgent& agent = *crowd.GetAgent(slot);
+    ASSERT_EQ(CrowdAgentState::Walking, agent.state);
+    const Vector3f before = agent.npos;
+    ASSERT_LT(before.x, 3.0f);
+
+    // Into the hole: only npos changes now...
+    const Vector3f aside(before.x + 1.5f, 0.0f, 2.5f);
+    crowd.MoveAgent(slot, aside);
+    EXPECT_EQ(aside, agent.npos);
+    EXPECT_EQ(before, agent.corridor.GetPosition());
+    // ...and the next frame slides the corridor toward it, stopping at the hole's edge.
+    crowd.Update(1.0f / 30.0f, nullptr);
+    EXPECT_LE(agent.npos.z, 2.0f + 1e-4f);
+    EXPECT_EQ(agent.corridor.GetPosition(), agent.npos);
+    EXPECT_TRUE(agent.corridor.IsValid());
+}
+
+TEST(NavCrowd, CapacitiesAreBounded)
+{
+    navcrowdtest::CrowdGridMesh grid(navcrowdtest::CrowdGridDesc{});
+    struct Case
+    {
+        int capacity;
+        bool initialised;
+        int kept; // agent capacity afterwards
+    };
+    const Case cases[] = {{-5, true, 0}, {0, true, 0}, {kCrowdMaxSlots + 1, false, 0}, {0x7FFFFFFF, false, 0}};
+    for (const Case& c : cases)
+    {
+        NavCrowd crowd;
+        EXPECT_EQ(c.initialised, crowd.Initialize(c.capacity, 100)) << c.capacity;
+        EXPECT_EQ(c.kept, crowd.GetAgentCapacity()) << c.capacity;
+        if (!c.initialised)
+            continue;
+        // From nothing the first agent makes room for one.
+        ASSERT_TRUE(crowd.SetNavMesh(grid.mesh, 0.5f));
+        int slot;
+        ASSERT_TRUE(crowd.AddAgent(slot, grid.Centre(1, 1), navcrowdtest::AgentParams()));
+        EXPECT_EQ(1, crowd.GetAgentCapacity());
+        int obstacle;
+        ASSERT_TRUE(crowd.AddObstacle(obstacle));
+        EXPECT_EQ(1, crowd.GetObstacleCapacity());
+        crowd.Update(0.1f, nullptr);
+    }
+    NavCrowd crowd;
+    EXPECT_FALSE(crowd.GrowAgents(kCrowdMaxSlots + 1));
+    EXPECT_FALSE(crowd.GrowObstacles(kCrowdMaxSlots + 1));
 }

@@ -1,13 +1,12 @@
 #pragma once
-// Writer-made grid meshes for the corridor and steering tests: unit cells in one
-// tile at height 0, some cells left out, optional off-mesh links, and a query.
+// The crowd tests' writer-made grids (one tile of unit cells) for the corridor
+// and steering tests, with cells whose polygons a filter can exclude and the
+// references of the tile's off-mesh links.
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshQuery.h"
-#include "Runtime/Navigation/MeshRuntime/NavMeshTileWriter.h"
+#include "Runtime/Navigation/MeshRuntime/Tests/NavTestSupport-crowd.h"
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace navsteertest
@@ -18,87 +17,52 @@ struct GridDesc
     int rows = 8;
     std::vector<int> blocked; // cell index row * cols + col
     std::vector<int> flagTwo; // cells whose polygon has flags 2 instead of 1
+    std::vector<int> areaOne; // cells whose polygon has area 1 instead of 0
     std::vector<NavTileWriterOffMeshLink> links;
 };
 
-class GridMesh
+inline navcrowdtest::CrowdGridDesc CrowdDesc(const GridDesc& desc)
+{
+    navcrowdtest::CrowdGridDesc out;
+    out.cellsX = desc.cols;
+    out.cellsZ = desc.rows;
+    out.blocked = desc.blocked;
+    out.links = desc.links;
+    return out;
+}
+
+class GridMesh : public navcrowdtest::CrowdGridMesh
 {
 public:
-    explicit GridMesh(const GridDesc& desc, int queryNodes = 512) : m_Desc(desc)
+    explicit GridMesh(const GridDesc& desc) : navcrowdtest::CrowdGridMesh(CrowdDesc(desc)), m_Cols(desc.cols)
     {
-        NavMeshSetup setup = {};
-        const int side = std::max(desc.cols, desc.rows);
-        setup.tileWidth = float(side);
-        setup.tileHeight = float(side);
-        setup.maxTiles = 4;
-        setup.maxPolygons = 1024;
-
-        NavTileWriterTile tile;
-        tile.walkableClimb = 0.2f;
-        for (int r = 0; r <= desc.rows; ++r)
-            for (int c = 0; c <= desc.cols; ++c)
-                tile.vertices.push_back(Vector3f(float(c), 0.0f, float(r)));
-        for (int r = 0; r < desc.rows; ++r)
-            for (int c = 0; c < desc.cols; ++c)
-            {
-                const int cell = r * desc.cols + c;
-                if (std::find(desc.blocked.begin(), desc.blocked.end(), cell) != desc.blocked.end())
-                {
-                    m_CellPolygon.push_back(-1);
-                    continue;
-                }
-                NavTileWriterPolygon p;
-                const int v = r * (desc.cols + 1) + c;
-                const uint16_t corners[4] = {uint16_t(v), uint16_t(v + desc.cols + 1), uint16_t(v + desc.cols + 2),
-                                             uint16_t(v + 1)};
-                std::memcpy(p.vertices, corners, sizeof corners);
-                p.vertexCount = 4;
-                if (std::find(desc.flagTwo.begin(), desc.flagTwo.end(), cell) != desc.flagTwo.end())
-                    p.flags = 2;
-                m_CellPolygon.push_back(int(tile.polygons.size()));
-                tile.polygons.push_back(p);
-            }
-        m_GroundCount = int(tile.polygons.size());
-        tile.offMeshLinks = desc.links;
-
-        NavTileSetWriterInput input;
-        input.setup = setup;
-        input.tiles.push_back(tile);
-        std::vector<uint8_t> set;
-        if (NavStatusFailed(NavMeshTileWriter::WriteTileSet(input, set)))
+        if (!mesh)
             return;
-        mesh = allocateNavMesh();
-        if (NavStatusFailed(LoadNavMeshTileSet(mesh, set.data(), set.size())))
-        {
-            freeNavMesh(mesh);
-            mesh = nullptr;
-            return;
-        }
-        query = allocateNavMeshQuery(mesh, queryNodes);
+        // The loaded tile's own polygons: the test owns the mesh.
+        for (int cell : desc.flagTwo)
+            if (NavPolygon* poly = Polygon(cell))
+                poly->flags = 2;
+        for (int cell : desc.areaOne)
+            if (NavPolygon* poly = Polygon(cell))
+                poly->SetArea(1);
     }
-    ~GridMesh()
-    {
-        freeNavMeshQuery(query);
-        freeNavMesh(mesh);
-    }
-    GridMesh(const GridMesh&) = delete;
-    GridMesh& operator=(const GridMesh&) = delete;
 
-    NavPolyRef Cell(int col, int row) const
+    NavPolyRef Link(int i) const
     {
-        const int p = m_CellPolygon[size_t(row * m_Desc.cols + col)];
-        return p < 0 ? 0 : mesh->tileRef(mesh->tileAt(0)) | NavPolyRef(p);
+        const dtMeshTile* tile = mesh->tileAt(0);
+        return mesh->tileRef(tile) | NavPolyRef(tile->header->offMeshBase + i);
     }
-    NavPolyRef Link(int i) const { return mesh->tileRef(mesh->tileAt(0)) | NavPolyRef(m_GroundCount + i); }
 
-    dtNavMesh* mesh = nullptr;
-    dtNavMeshQuery* query = nullptr;
     dtQueryFilter filter;
 
 private:
-    GridDesc m_Desc;
-    std::vector<int> m_CellPolygon;
-    int m_GroundCount = 0;
+    NavPolygon* Polygon(int cell)
+    {
+        const NavPolyRef ref = Cell(cell % m_Cols, cell / m_Cols);
+        return ref ? &mesh->tileAt(0)->polys[mesh->refPoly(ref)] : nullptr;
+    }
+
+    int m_Cols;
 };
 
 inline Vector3f CellCentre(int col, int row)
