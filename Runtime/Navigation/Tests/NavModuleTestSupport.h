@@ -172,6 +172,12 @@ protected:
     void SetUp() override
     {
         EnsureNavigationRuntime();
+        StartNavigationTest();
+    }
+    // The per-test part of SetUp, for fixtures that start the engine their
+    // own way (the classes declared with the module's).
+    void StartNavigationTest()
+    {
         m_SavedSettings = GetManagerPtrFromContext(kNavMeshSettingsSlot);
         StartFrameClock(0.02f);
         TimeManager& time = GetTimeManager();
