@@ -19,7 +19,11 @@ NavMesh::~NavMesh() { Destroy(); }
 void NavMesh::PostLoad(int mode)
 {
     Super::PostLoad(mode);
-    Create();
+    // A level wakes its settings before its assets, and the settings build
+    // the runtime they hand to the manager: rebuilding it here would take
+    // the fresh crowd away again.
+    if (m_NavMesh == nullptr)
+        Create();
 }
 
 void NavMesh::SetMeshData(const UInt8* data, size_t size)

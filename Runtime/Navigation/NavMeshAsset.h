@@ -23,6 +23,7 @@ public:
     NavMesh(MemLabelId label, int mode);
     ~NavMesh() override;
 
+    // Create, unless the runtime exists (the scene's settings woke first).
     void PostLoad(int mode) override;
 
     // Rebuilds the runtime from the fields (Destroy first). Empty bytes or a

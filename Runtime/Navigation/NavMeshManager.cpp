@@ -40,6 +40,9 @@ NavMeshManager::~NavMeshManager()
 
 template<class T> void NavMeshManager::Register(dynamic_array<Registration<T>>& list, T* component, int& index)
 {
+    // Already this entry's: a second registration would leave a stale one behind.
+    if (index >= 0 && index < int(list.size()) && list[index].index == &index)
+        return;
     index = int(list.size());
     list.push_back(Registration<T>{component, &index});
 }

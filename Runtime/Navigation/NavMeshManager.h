@@ -36,7 +36,7 @@ public:
     // Registration: the component's stored index is written here (and
     // rewritten when a removal moves the last entry into its place; the
     // address must stay valid while registered). Remove writes -1; an index
-    // not registered there is ignored.
+    // not registered there is ignored, and so is registering twice.
     void AddAgent(NavMeshAgent* agent, int& index);
     void RemoveAgent(int& index);
     void AddObstacle(NavMeshObstacle* obstacle, int& index);

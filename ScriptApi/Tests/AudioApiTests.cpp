@@ -8,6 +8,7 @@
 #include "ScriptApi/Audio/AudioSource.h"
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/ScriptApiImage.h"
+#include "ScriptApi/Tests/CallRowChecks.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
 #include "Platform/Managed/Array.h"
@@ -152,11 +153,7 @@ protected:
 TEST(AudioCallRowsTest, EveryRowIsDeclaredWithItsSignatureAndLeftToTheAudioModule)
 {
     using String = managed::String;
-    const struct
-    {
-        const char* name;
-        const std::type_info& signature;
-    } expected[] = {
+    const VelmoEngine::Tests::ExpectedRow expected[] = {
         {"VelmoEngine.AudioClip::get_length", typeid(float(Obj*))},
         {"VelmoEngine.AudioClip::get_samples", typeid(int32_t(Obj*))},
         {"VelmoEngine.AudioClip::get_channels", typeid(int32_t(Obj*))},
@@ -187,21 +184,7 @@ TEST(AudioCallRowsTest, EveryRowIsDeclaredWithItsSignatureAndLeftToTheAudioModul
         {"VelmoEngine.AudioHighPassFilter::set_cutoffFrequency", typeid(void(Obj*, float))},
         {"VelmoEngine.AudioEchoFilter::set_wetMix", typeid(void(Obj*, float))},
     };
-    ASSERT_EQ(std::size(ec::kAudioCalls), std::size(expected));
-    const std::span<const ec::CallRow> all = ec::GetEngineCallRows();
-    for (size_t i = 0; i < std::size(expected); ++i)
-    {
-        const ec::CallRow& row = ec::kAudioCalls[i];
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_STREQ(row.name, expected[i].name);
-        EXPECT_TRUE(*row.signature == expected[i].signature);
-        EXPECT_TRUE(row.boundLater);
-        EXPECT_EQ(std::count_if(all.begin(), all.end(),
-                                [&](const ec::CallRow& r) { return std::string_view(r.name) == row.name; }),
-                  1);
-    }
-    // Nothing binds them in this build.
-    EXPECT_TRUE(ec::FindUnmatchedRegistrations(ec::kAudioCalls).empty());
+    VelmoEngine::Tests::ExpectRowsLeftToTheirModule(ec::kAudioCalls, expected);
 }
 
 TEST(AudioClassesTest, TheImageDeclaresTheClassesAndTheMembersTheEngineCalls)

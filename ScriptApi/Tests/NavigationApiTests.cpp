@@ -6,6 +6,7 @@
 #include "ScriptApi/Navigation/NavigationCalls.h"
 #include "ScriptApi/Navigation/OffMeshLink.h"
 #include "ScriptApi/ScriptApiImage.h"
+#include "ScriptApi/Tests/CallRowChecks.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
 #include "Platform/Managed/Class.h"
@@ -90,11 +91,7 @@ protected:
 
 TEST(NavigationCallRowsTest, EveryRowIsDeclaredWithItsSignatureAndLeftToTheNavigationModule)
 {
-    const struct
-    {
-        const char* name;
-        const std::type_info& signature;
-    } expected[] = {
+    const VelmoEngine::Tests::ExpectedRow expected[] = {
         {"VelmoEngine.NavMeshAgent::INTERNAL_CALL_SetDestination", typeid(bool(Obj*, const Vector3*))},
         {"VelmoEngine.NavMeshAgent::get_remainingDistance", typeid(float(Obj*))},
         {"VelmoEngine.NavMeshAgent::get_stoppingDistance", typeid(float(Obj*))},
@@ -105,20 +102,7 @@ TEST(NavigationCallRowsTest, EveryRowIsDeclaredWithItsSignatureAndLeftToTheNavig
         {"VelmoEngine.NavMeshAgent::get_isPathStale", typeid(bool(Obj*))},
         {"VelmoEngine.NavMeshAgent::get_isMovingOnPath", typeid(bool(Obj*))},
     };
-    ASSERT_EQ(std::size(ec::kNavigationCalls), std::size(expected));
-    const std::span<const ec::CallRow> all = ec::GetEngineCallRows();
-    for (size_t i = 0; i < std::size(expected); ++i)
-    {
-        const ec::CallRow& row = ec::kNavigationCalls[i];
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_STREQ(row.name, expected[i].name);
-        EXPECT_TRUE(*row.signature == expected[i].signature);
-        EXPECT_TRUE(row.boundLater);
-        EXPECT_EQ(std::count_if(all.begin(), all.end(),
-                                [&](const ec::CallRow& r) { return std::string_view(r.name) == row.name; }),
-                  1);
-    }
-    EXPECT_TRUE(ec::FindUnmatchedRegistrations(ec::kNavigationCalls).empty());
+    VelmoEngine::Tests::ExpectRowsLeftToTheirModule(ec::kNavigationCalls, expected);
 }
 
 TEST(NavigationClassesTest, TheImageDeclaresEachClassOfItsOwnWithTheAgentsMembers)

@@ -9,6 +9,7 @@
 #include "Runtime/Navigation/MeshRuntime/NavCrowd.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/Tests/NavModuleTestSupport.h"
+#include "Runtime/Scene/RendererOrMeshBounds.h"
 
 namespace navagenttest
 {
@@ -412,22 +413,48 @@ TEST_F(NavAgentTest, BaseOffsetAndUpdatePositionPlaceTheTransform)
     EXPECT_NEAR(5.5f, Slot(agent).npos.x, 1e-4f);
 }
 
-TEST_F(NavAgentTest, FittingWithoutBoundsTakesTheDefaultSizes)
+// Centre (0.25, 1, -0.5), extents (1, 0.5, 2).
+bool FakeBounds(GameObject&, AABB& bounds)
+{
+    bounds.SetCenterAndExtent(Vector3f(0.25f, 1.0f, -0.5f), Vector3f(1.0f, 0.5f, 2.0f));
+    return true;
+}
+
+TEST_F(NavAgentTest, FittingTakesTheBoundsOrTheDefaultSizes)
 {
     LoadGridScene();
-    NavMeshAgent& agent = MakeAgent(Vector3f(2.5f, 0, 2.5f), "Agent", [](NavMeshAgent& a) {
-        a.m_Radius = 3.0f;
-        a.m_Height = 7.0f;
-        a.m_BaseOffset = 2.0f;
-    });
-    ASSERT_TRUE(agent.IsInCrowd());
-    agent.ContextualReset();
-    EXPECT_EQ(0.5f, agent.m_Radius);
-    EXPECT_EQ(2.0f, agent.m_Height);
-    EXPECT_EQ(0.0f, agent.GetBaseOffset());
-    EXPECT_FLOAT_EQ(0.5f, Slot(agent).params.radius);
-    EXPECT_FLOAT_EQ(2.0f, Slot(agent).params.height);
+    struct Case
+    {
+        const char* name;
+        RendererOrMeshBoundsFunction bounds;
+        float radius, height, baseOffset;
+    };
+    const Case cases[] = {
+        {"no renderer", nullptr, 0.5f, 2.0f, 0.0f},
+        {"bounds", &FakeBounds, 1.5f, 3.0f, 1.5f}, // max(0.25 + 1, -0.5 + 2), 2 (1 + 0.5), 1 + 0.5
+    };
+    const RendererOrMeshBoundsFunction saved = GetRendererOrMeshBoundsFunction();
+    for (const Case& c : cases)
+    {
+        NavMeshAgent& agent = MakeAgent(Vector3f(2.5f, 0, 2.5f), c.name, [](NavMeshAgent& a) {
+            a.m_Radius = 3.0f;
+            a.m_Height = 7.0f;
+            a.m_BaseOffset = 2.0f;
+        });
+        ASSERT_TRUE(agent.IsInCrowd()) << c.name;
+        SetRendererOrMeshBoundsFunction(c.bounds);
+        agent.ContextualReset();
+        SetRendererOrMeshBoundsFunction(saved);
+        EXPECT_FLOAT_EQ(c.radius, agent.m_Radius) << c.name;
+        EXPECT_FLOAT_EQ(c.height, agent.m_Height) << c.name;
+        EXPECT_FLOAT_EQ(c.baseOffset, agent.GetBaseOffset()) << c.name;
+        EXPECT_FLOAT_EQ(c.radius, Slot(agent).params.radius) << c.name;
+        EXPECT_FLOAT_EQ(c.height, Slot(agent).params.height) << c.name;
+        // The new offset moved the transform over the slot.
+        EXPECT_NEAR(c.baseOffset, TransformOfAgent(agent).GetPosition().y, 1e-4f) << c.name;
+    }
 }
+
 TEST_F(NavAgentTest, WalksToItsDestinationAndStopsWithinTheStoppingDistance)
 {
     NavGridDesc grid;

@@ -75,9 +75,6 @@ struct OneTile
         tile = mesh->tileAt(0);
     }
 };
-} // namespace navcarvingpolygontest
-
-using namespace navcarvingpolygontest;
 
 // Cutting a square out of the middle of a square polygon: convex pieces of at most six corners
 // around the hole, corners shared by index (identical quantized positions), edges linked both ways.
@@ -311,3 +308,4 @@ TEST(NavCarvingPolygon, CopyTakesGroundPolygonsOnly)
     const dtMeshTile headerless = {};
     EXPECT_FALSE(set.CopyTile(&headerless, Vector3f(0, 0, 0)));
 }
+} // namespace navcarvingpolygontest

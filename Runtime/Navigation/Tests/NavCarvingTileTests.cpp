@@ -76,9 +76,6 @@ NavPolyRef Nearest(const dtNavMeshQuery& query, const Vector3f& p, float* out)
 }
 
 void* NoMemory(size_t) { return nullptr; }
-} // namespace navcarvingtiletest
-
-using namespace navcarvingtiletest;
 
 // An axis-aligned obstacle gets its six box planes; one turned about y also the world x and z planes of
 // its bounds; one turned about x the y and z ones; a zero axis gives no hull at all.
@@ -257,3 +254,4 @@ TEST(NavCarvingTile, PiecesPastThePolygonBitsKeepTheRestoredTile)
     EXPECT_EQ(data, mesh->tileAt(0)->data);
     EXPECT_EQ(16, mesh->tileAt(0)->header->polygonCount);
 }
+} // namespace navcarvingtiletest

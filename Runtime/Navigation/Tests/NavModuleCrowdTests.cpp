@@ -248,3 +248,25 @@ TEST_F(NavModuleCrowdTest, AnAgentCrossingALinkStaysOnItWhenTheLinkComesBackUnde
     EXPECT_EQ(agent.GetCurrentOffMeshLink(), second);
 }
 } // namespace navcrowdmoduletest
+
+namespace navcrowdmoduletest
+{
+// A level wakes its managers before its assets, its components after both.
+TEST_F(NavModuleCrowdTest, ALevelsWakeOrderKeepsTheCrowdForItsAgents)
+{
+    NavMesh& asset = MakeUnwokenObject<NavMesh>();
+    const std::vector<UInt8> bytes = navmoduletest::WriteGridTileSet(NavGridDesc());
+    asset.SetMeshData(bytes.data(), bytes.size());
+    NavMeshSettings& settings = MakeUnwokenObject<NavMeshSettings>();
+    settings.SetNavMeshAsset(&asset);
+    SetManagerPtrInContext(kNavMeshSettingsSlot, &settings);
+
+    settings.PostLoad(3);
+    dtNavMesh* runtime = asset.GetNavMesh();
+    ASSERT_NE(Manager().GetCrowd(), nullptr);
+    asset.PostLoad(3);
+    EXPECT_EQ(asset.GetNavMesh(), runtime);
+    EXPECT_EQ(Manager().GetNavMesh(), runtime);
+    EXPECT_TRUE(MakeAgent(Vector3f(2.5f, 0.0f, 2.5f)).IsInCrowd());
+}
+} // namespace navcrowdmoduletest

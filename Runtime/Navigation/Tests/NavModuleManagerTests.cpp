@@ -92,7 +92,7 @@ TEST_F(NavModuleManagerTest, RemovingMovesTheLastEntryIntoTheHole)
     }
 }
 
-TEST_F(NavModuleManagerTest, RemovingWhatIsNotRegisteredChangesNothing)
+TEST_F(NavModuleManagerTest, RegisteringTwiceOrRemovingWhatIsNotRegisteredChangesNothing)
 {
     std::vector<char> storage(4);
     NavMeshManager& manager = Manager();
@@ -100,6 +100,8 @@ TEST_F(NavModuleManagerTest, RemovingWhatIsNotRegisteredChangesNothing)
     manager.AddAgent(StandIn<NavMeshAgent>(storage, 0), agent);
     manager.AddLink(StandIn<OffMeshLink>(storage, 1), link);
     const int agents = manager.GetAgentCount(), links = manager.GetLinkCount();
+    manager.AddAgent(StandIn<NavMeshAgent>(storage, 0), agent); // again
+    EXPECT_EQ(manager.GetAgentCount(), agents);
     manager.RemoveAgent(stray);     // -1
     manager.RemoveAgent(other);     // an index another component holds
     manager.RemoveLink(stray);

@@ -172,6 +172,12 @@ protected:
     void SetUp() override
     {
         EnsureNavigationRuntime();
+        StartNavigationTest();
+    }
+    // The per-test part of SetUp, for fixtures that start the engine their
+    // own way (the classes declared with the module's).
+    void StartNavigationTest()
+    {
         m_SavedSettings = GetManagerPtrFromContext(kNavMeshSettingsSlot);
         StartFrameClock(0.02f);
         TimeManager& time = GetTimeManager();
@@ -190,6 +196,18 @@ protected:
         SetManagerPtrInContext(kNavMeshSettingsSlot, m_SavedSettings);
         GetTimeManager().SetTimeScale(1.0f);
         SetTimeSinceStartupOverride(nullptr);
+    }
+
+    // An object made and reset but not woken (as one just read from a file),
+    // destroyed in TearDown.
+    template<class T> T& MakeUnwokenObject()
+    {
+        void* memory = AllocateObjectMemory(sizeof(T), alignof(T), kMemBaseObject);
+        T& object = *new (memory) T(kMemBaseObject, kCreateObjectDefault);
+        Object::AllocateAndAssignInstanceID(&object);
+        m_Objects.push_back(object.GetInstanceID());
+        object.Reset();
+        return object;
     }
 
     // A NavMesh asset holding the grid (its runtime built: PostLoad).
@@ -213,11 +231,7 @@ protected:
     {
         // Woken once, with its mesh, as a loaded object is (one made from
         // code would first wake without a mesh and unload the manager).
-        void* memory = AllocateObjectMemory(sizeof(NavMeshSettings), alignof(NavMeshSettings), kMemBaseObject);
-        NavMeshSettings& settings = *new (memory) NavMeshSettings(kMemBaseObject, kCreateObjectDefault);
-        Object::AllocateAndAssignInstanceID(&settings);
-        m_Objects.push_back(settings.GetInstanceID());
-        settings.Reset();
+        NavMeshSettings& settings = MakeUnwokenObject<NavMeshSettings>();
         settings.SetNavMeshAsset(mesh);
         SetManagerPtrInContext(kNavMeshSettingsSlot, &settings);
         settings.PostLoad(0);

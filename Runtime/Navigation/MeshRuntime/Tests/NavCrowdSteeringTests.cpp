@@ -849,3 +849,74 @@ TEST(NavCrowdSteering, ADearerStraightLineKeepsTheCorridor)
     EXPECT_TRUE(a.corridor.IsValid());
     EXPECT_EQ(path, std::vector<NavPolyRef>(a.corridor.GetPath(), a.corridor.GetPath() + a.corridor.GetPathCount()));
 }
+
+TEST(NavCrowdSteering, AnAgentWalksOverALinkToItsTarget)
+{
+    // The wall along row 3 has no gap: the only way is the link from (5.5, 2.5) to (5.5, 4.5).
+    CrowdOnGrid f(WallWithLink());
+    ASSERT_TRUE(f.ok);
+    const uint8_t flags =
+        CrowdUpdateFlags::AvoidObstacles | CrowdUpdateFlags::TraverseOffMeshLinks | CrowdUpdateFlags::AutoBrake;
+    const int slot = f.Add(CellCentre(1, 1), Params(flags));
+    const Vector3f target = CellCentre(9, 8);
+    ASSERT_TRUE(f.Request(slot, target));
+    std::vector<CrowdAgentState> states;
+    int frame = 0;
+    for (; frame < 600; ++frame)
+    {
+        f.crowd.Update(1.0f / 30.0f, nullptr);
+        const NavCrowdAgent& a = f.Agent(slot);
+        if (states.empty() || states.back() != a.state)
+            states.push_back(a.state);
+        // Off the link it never stands inside the wall.
+        if (a.state != CrowdAgentState::OnOffMeshLink)
+        {
+            EXPECT_FALSE(a.npos.z > 3.0f + 0.01f && a.npos.z < 4.0f - 0.01f) << frame;
+        }
+        if (a.remainingDistance >= 0.0f && a.remainingDistance < 0.001f && SqrMagnitude(a.vel) == 0.0f)
+            break;
+    }
+    EXPECT_LT(frame, 600);
+    EXPECT_LT(Dist2D(f.Agent(slot).npos, target), 0.001f);
+    const std::vector<CrowdAgentState> expected = {CrowdAgentState::Walking, CrowdAgentState::OnOffMeshLink,
+                                                   CrowdAgentState::Walking};
+    EXPECT_EQ(expected, states);
+    EXPECT_EQ(0u, f.crowd.GetTraversal(slot)->link);
+    EXPECT_FALSE(f.crowd.IsLinkOccupied(f.grid.Link(0)));
+}
+
+TEST(NavCrowdSteering, AnAgentStepsRoundAStandingObstacle)
+{
+    GridDesc desc;
+    desc.cols = 12;
+    desc.rows = 12;
+    CrowdOnGrid f(desc);
+    ASSERT_TRUE(f.ok);
+    int obstacleSlot = -1;
+    ASSERT_TRUE(f.crowd.AddObstacle(obstacleSlot));
+    ASSERT_EQ(0, obstacleSlot);
+    CrowdObstacle& obstacle = *f.crowd.GetObstacle(obstacleSlot);
+    obstacle.position = Vector3f(6.0f, 0.0f, 6.0f);
+    obstacle.radius = 0.5f;
+    obstacle.height = 2.0f;
+    const uint8_t flags = CrowdUpdateFlags::AvoidObstacles | CrowdUpdateFlags::AutoBrake;
+    NavCrowdAgentParams params = Params(flags, 2.0f);
+    params.avoidanceType = 3;
+    const int slot = f.Add(Vector3f(1.5f, 0.0f, 6.0f), params);
+    const Vector3f target(10.5f, 0.0f, 6.0f);
+    ASSERT_TRUE(f.Request(slot, target));
+    float nearest = 1e9f;
+    int frame = 0;
+    for (; frame < 600; ++frame)
+    {
+        f.crowd.Update(1.0f / 30.0f, nullptr);
+        const NavCrowdAgent& a = f.Agent(slot);
+        nearest = std::fmin(nearest, Dist2D(a.npos, obstacle.position));
+        if (a.remainingDistance >= 0.0f && a.remainingDistance < 0.001f && SqrMagnitude(a.vel) == 0.0f)
+            break;
+    }
+    EXPECT_LT(frame, 600);
+    EXPECT_LT(Dist2D(f.Agent(slot).npos, target), 0.001f);
+    // Round it, not through it: about the two radii apart at the nearest.
+    EXPECT_GT(nearest, 0.95f);
+}

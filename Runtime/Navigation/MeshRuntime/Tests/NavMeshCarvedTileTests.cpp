@@ -72,9 +72,6 @@ Sections Read(const unsigned char* data)
 }
 
 const float kCentre[3] = {2.0f, 0.0f, 2.0f};
-} // namespace navcarvedtiletest
-
-using namespace navcarvedtiletest;
 
 // Neighbourless edges within 0.01 of a side get its border code; 0.011 away they stay open.
 TEST(NavMeshCarvedTile, BorderEdgesAreMarkedWithinOneCentimetre)
@@ -315,3 +312,4 @@ TEST(NavMeshCarvedTile, BadInputGivesNoData)
         NavFree(data);
     }
 }
+} // namespace navcarvedtiletest
