@@ -13,7 +13,7 @@ const int MaxGridIds = 64;
 const int FindCornersInPasses = 3;
 const int FindCornersAfterMove = kCrowdMaxCorners;
 const int CollisionIterations = 4;
-const float ObstaclePriority = 255.0f;
+const int32_t ObstaclePriority = 255;
 
 inline float Infinity()
 {
@@ -104,7 +104,7 @@ bool ViewNeighbour(const CrowdUpdateContext& context, int id, NeighbourView& out
     out.desiredVelocity = obstacle.velocity;
     out.radius = obstacle.radius;
     out.height = obstacle.height;
-    out.priority = static_cast<int32_t>(ObstaclePriority);
+    out.priority = ObstaclePriority;
     out.isAgent = false;
     out.slot = -1;
     return true;
@@ -436,10 +436,10 @@ void ComputeAvoidedVelocities(CrowdUpdateContext& context, const CrowdAgentGroup
                 continue;
             sampler.AddSegment(a, b);
         }
-        const AvoidanceParams preset = context.presets ? context.presets[agent.params.avoidanceType < kAvoidancePresetCount
-                                                                             ? agent.params.avoidanceType
-                                                                             : kAvoidancePresetCount - 1]
-                                                       : AvoidancePreset(agent.params.avoidanceType);
+        // The crowd clamps the type where parameters enter; a stray byte still never reads past the five.
+        const int type = agent.params.avoidanceType < kAvoidancePresetCount ? agent.params.avoidanceType
+                                                                            : kAvoidancePresetCount - 1;
+        const AvoidanceParams preset = context.presets ? context.presets[type] : AvoidancePreset(type);
         Vector3f nvel;
         sampler.SampleVelocity(agent.npos, agent.params.radius, agent.desiredSpeed, agent.vel, agent.dvel, preset,
                                nvel);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
@@ -35,6 +36,41 @@ TEST_F(NavAgentSettingsTest, TypeTreeHoldsTheFieldsInTransferOrder)
         "m_AutoRepath",  "m_Height",       "m_BaseOffset",            "m_WalkableMask",
         "m_ObstacleAvoidanceType"};
     EXPECT_EQ(expected, names);
+}
+
+TEST_F(NavAgentSettingsTest, FieldsRoundTrip)
+{
+    NavMeshAgent& agent = MakeObject<NavMeshAgent>();
+    agent.m_Radius = 0.75f;
+    agent.m_Speed = 6.0f;
+    agent.m_Acceleration = 12.0f;
+    agent.avoidancePriority = 7;
+    agent.m_AngularSpeed = 90.0f;
+    agent.m_StoppingDistance = 0.25f;
+    agent.m_AutoTraverseOffMeshLink = false;
+    agent.m_AutoBraking = false;
+    agent.m_AutoRepath = false;
+    agent.m_Height = 1.5f;
+    agent.m_BaseOffset = 0.5f;
+    agent.m_WalkableMask = 0x5u;
+    agent.m_ObstacleAvoidanceType = 2;
+    const dynamic_array<UInt8> bytes = WriteObjectToBytes(agent);
+
+    NavMeshAgent& copy = MakeObject<NavMeshAgent>();
+    ReadObjectFromBytes(copy, bytes);
+    EXPECT_EQ(0.75f, copy.m_Radius);
+    EXPECT_EQ(6.0f, copy.m_Speed);
+    EXPECT_EQ(12.0f, copy.m_Acceleration);
+    EXPECT_EQ(7, copy.avoidancePriority);
+    EXPECT_EQ(90.0f, copy.m_AngularSpeed);
+    EXPECT_EQ(0.25f, copy.m_StoppingDistance);
+    EXPECT_FALSE(copy.m_AutoTraverseOffMeshLink);
+    EXPECT_FALSE(copy.m_AutoBraking);
+    EXPECT_FALSE(copy.m_AutoRepath);
+    EXPECT_EQ(1.5f, copy.m_Height);
+    EXPECT_EQ(0.5f, copy.m_BaseOffset);
+    EXPECT_EQ(0x5u, copy.m_WalkableMask);
+    EXPECT_EQ(2, copy.m_ObstacleAvoidanceType);
 }
 
 TEST_F(NavAgentSettingsTest, CheckConsistencyKeepsEachFieldInItsRange)

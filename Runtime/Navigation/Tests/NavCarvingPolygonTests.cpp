@@ -308,4 +308,73 @@ TEST(NavCarvingPolygon, CopyTakesGroundPolygonsOnly)
     const dtMeshTile headerless = {};
     EXPECT_FALSE(set.CopyTile(&headerless, Vector3f(0, 0, 0)));
 }
+
+// Seeded turned boxes over a tile of four squares: the pieces stay convex and valid, cover the tile
+// less the hull (within the centimetre rounding), and the mesh takes the rebuilt tile.
+TEST(NavCarvingPolygon, TurnedBoxesKeepTheRestOfTheTile)
+{
+    uint32_t seed = 12345u;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    };
+    for (int round = 0; round < 200; ++round)
+    {
+        SCOPED_TRACE(round);
+        OneTile one(2);
+        CarvePolygonSet set;
+        ASSERT_TRUE(set.CopyTile(one.tile, one.centre));
+        // A box of half-sizes hx, hz turned by a about y, centred at (cx, cz).
+        const float cx = next(-2.5f, 2.5f), cz = next(-2.5f, 2.5f);
+        const float hx = next(0.05f, 1.5f), hz = next(0.05f, 1.5f), a = next(0.0f, 3.14159265f);
+        const float c = std::cos(a), sn = std::sin(a);
+        CarveHull hull;
+        const Vector3f axes[2] = {Vector3f(c, 0, -sn), Vector3f(sn, 0, c)};
+        const float halves[2] = {hx, hz};
+        for (int k = 0; k < 2; ++k)
+        {
+            const Vector3f& n = axes[k];
+            const float d = n.x * cx + n.z * cz;
+            hull.planes[hull.planeCount++] = Vector4f(n.x, 0, n.z, -(d + halves[k]));
+            hull.planes[hull.planeCount++] = Vector4f(-n.x, 0, -n.z, d - halves[k]);
+        }
+        hull.planes[hull.planeCount++] = Vector4f(0, 1, 0, -1);
+        hull.planes[hull.planeCount++] = Vector4f(0, -1, 0, -1);
+
+        // The part of the tile under the hull.
+        dynamic_array<Vector3f> square(kMemTempAlloc), part(kMemTempAlloc), clipped(kMemTempAlloc);
+        square.push_back(Vector3f(-2, 0, -2));
+        square.push_back(Vector3f(-2, 0, 2));
+        square.push_back(Vector3f(2, 0, 2));
+        square.push_back(Vector3f(2, 0, -2));
+        part = square;
+        for (int p = 0; p < hull.planeCount && !part.empty(); ++p)
+        {
+            ClipPolygonByPlane(part, hull.planes[p], clipped);
+            part.swap(clipped);
+        }
+        const float cut = part.size() >= 3 ? CarveWindingMeasure(part.data(), int(part.size())) : 0.0f;
+
+        set.CutHulls(&hull, 1);
+        set.Clean();
+        float measure = 0.0f;
+        for (size_t i = 0; i < set.polygons.size(); ++i)
+        {
+            const std::vector<Vector3f> corners = Corners(set, set.polygons[i]);
+            EXPECT_LE(corners.size(), 6u);
+            EXPECT_TRUE(IsValidCarvePolygon(corners.data(), int(corners.size()))) << i;
+            EXPECT_TRUE(StrictlyConvex(corners)) << i;
+            measure += CarveWindingMeasure(corners.data(), int(corners.size()));
+        }
+        // Rounding moves each hull corner by at most 0.005 along x and z.
+        const float perimeter = 4.0f * (hx + hz) + 16.0f;
+        EXPECT_NEAR(32.0f - cut, measure, 0.02f * perimeter) << cx << " " << cz << " " << hx << " " << hz << " " << a;
+
+        int size = 0;
+        unsigned char* data = BuildCarvedTileData(&size, set, *one.tile, one.centre);
+        ASSERT_NE(nullptr, data);
+        EXPECT_EQ(NavSuccess, ValidateNavTileData(data, size_t(size)));
+        NavFree(data);
+    }
+}
 } // namespace navcarvingpolygontest

@@ -65,13 +65,7 @@ protected:
     {
         monotest::EnsureMonoRuntime();
         RegisterNavigationScriptBindings();
-        m_SavedSettings = GetManagerPtrFromContext(kNavMeshSettingsSlot);
-        StartFrameClock(0.02f);
-        TimeManager& time = GetTimeManager();
-        time.SetTimeScale(1.0f);
-        time.ResetTime();
-        time.Update();
-        time.Update();
+        StartNavigationTest();
         m_Log = std::make_unique<LogCapture>();
     }
     void TearDown() override
@@ -267,6 +261,28 @@ TEST_F(NavigationScriptBindingsTest, ADestinationOnTheMeshIsTakenAndOneOffItRefu
     EXPECT_EQ(Logged(kSetDestinationError), 0);
 }
 
+// Walked: moving on the path while it goes, the distance left shrinking frame by frame, then arrival at the
+// destination, where it no longer moves on a path.
+TEST_F(NavigationScriptBindingsTest, AScriptsDestinationIsWalkedTo)
+{
+    LoadGridScene();
+    ::NavMeshAgent& agent = MakeAgent("Walker", Vector3f(0.5f, 0.0f, 0.5f));
+    Ref<VE::NavMeshAgent> twin = TwinOf<VE::NavMeshAgent>(agent);
+    ASSERT_TRUE(twin->SetDestination(VE::Vector3(6.5f, 0.0f, 6.5f)));
+    RunFrame();
+    EXPECT_TRUE(twin->get_isMovingOnPath());
+    const float first = twin->get_remainingDistance();
+    RunFrames(10);
+    EXPECT_TRUE(twin->get_isMovingOnPath());
+    EXPECT_LT(twin->get_remainingDistance(), first);
+
+    RunFrames(200);
+    EXPECT_LT(twin->get_remainingDistance(), 0.05f);
+    const Vector3f at = TransformOf(*agent.GetGameObject()).GetPosition();
+    EXPECT_NEAR(at.x, 6.5f, 0.1f);
+    EXPECT_NEAR(at.z, 6.5f, 0.1f);
+}
+
 // A wall of blocked cells across the grid: a goal beyond it gives a partial path that ends at the wall.
 TEST_F(NavigationScriptBindingsTest, AGoalBeyondAWallGivesAPartialPath)
 {
@@ -281,5 +297,10 @@ TEST_F(NavigationScriptBindingsTest, AGoalBeyondAWallGivesAPartialPath)
     EXPECT_TRUE(twin->get_isPathValid());
     EXPECT_TRUE(twin->get_isPathPartial());
     EXPECT_FALSE(twin->get_isPathStale());
+    RunFrames(100);
+    // Walked to the wall's side of the mesh, never past it.
+    const float x = TransformOf(*agent.GetGameObject()).GetPosition().x;
+    EXPECT_GT(x, 4.5f);
+    EXPECT_LE(x, 5.0f);
 }
 } // namespace navigationscriptbindingstests

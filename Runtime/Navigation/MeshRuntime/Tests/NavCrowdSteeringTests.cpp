@@ -920,3 +920,21 @@ TEST(NavCrowdSteering, AnAgentStepsRoundAStandingObstacle)
     // Round it, not through it: about the two radii apart at the nearest.
     EXPECT_GT(nearest, 0.95f);
 }
+
+TEST(NavCrowdSteering, ACheaperStraightLineToTheSecondCornerShortensTheCorridor)
+{
+    // Up, across and down again into the cell beside the start: one corner at (1, 1), then the target.
+    CrowdOnGrid f;
+    ASSERT_TRUE(f.ok);
+    const int slot = f.Add(CellCentre(0, 0), Params(0));
+    const std::vector<NavPolyRef> detour = {f.grid.Cell(0, 0), f.grid.Cell(0, 1), f.grid.Cell(1, 1), f.grid.Cell(1, 0)};
+    f.Walk(slot, detour, CellCentre(1, 0));
+    ASSERT_TRUE(f.crowd.Prepare(1.0f / 30.0f, nullptr));
+    CrowdUpdateContext context = f.Context(1.0f / 30.0f);
+    OptimizeCorridors(context, context.allAgents, f.crowd.GetNavMeshQuery());
+    const NavCrowdAgent& a = f.Agent(slot);
+    ASSERT_EQ(2, a.cornerCount);
+    EXPECT_EQ(NavStraightEnd, a.cornerFlags[1]);
+    EXPECT_EQ((std::vector<NavPolyRef>{f.grid.Cell(0, 0), f.grid.Cell(1, 0)}),
+              std::vector<NavPolyRef>(a.corridor.GetPath(), a.corridor.GetPath() + a.corridor.GetPathCount()));
+}
