@@ -270,3 +270,36 @@ TEST_F(NavModuleCrowdTest, ALevelsWakeOrderKeepsTheCrowdForItsAgents)
     EXPECT_TRUE(MakeAgent(Vector3f(2.5f, 0.0f, 2.5f)).IsInCrowd());
 }
 } // namespace navcrowdmoduletest
+
+namespace navcrowdmoduletest
+{
+// A carving change drops the run-time links and builds them again in the same
+// frame, under the replaced tile's new salt: the crossing agent keeps its link.
+TEST_F(NavModuleCrowdTest, ACarvingChangeRebuildsTheLinksUnderTheCrossingAgent)
+{
+    LoadGridScene();
+    NavMeshAgent& agent = MakeAgent(Vector3f(0.5f, 0.0f, 0.5f));
+    GameObject& from = MakeGameObject("From", Vector3f(0.5f, 0.0f, 2.5f));
+    GameObject& to = MakeGameObject("To", Vector3f(2.5f, 0.0f, 0.5f));
+    GameObject& holder = MakeGameObject("Link");
+    OffMeshLink& link = AddComponent<OffMeshLink>(holder);
+    link.SetStartTransform(&TransformOf(from));
+    link.SetEndTransform(&TransformOf(to));
+    GetTimeManager().SetTimeScale(0.0f);
+    StepNavigation(0.1f);
+    const NavPolyRef first = link.GetRuntimeLinkRef();
+    ASSERT_NE(first, 0u);
+    agent.SetCurrentOffMeshLink(first);
+    const UInt32 tileSalt = Manager().GetNavMesh()->tileAt(0)->salt;
+
+    GameObject& wall = MakeGameObject("Carver", Vector3f(2.5f, 0.0f, 2.5f));
+    AddComponent<NavMeshObstacle>(wall).SetCarving(true);
+    StepNavigation(0.1f);
+    ASSERT_NE(Manager().GetNavMesh()->tileAt(0)->salt, tileSalt);
+    const NavPolyRef second = link.GetRuntimeLinkRef();
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(agent.GetCurrentOffMeshLink(), second);
+    EXPECT_TRUE(agent.IsInCrowd());
+}
+} // namespace navcrowdmoduletest
