@@ -419,6 +419,8 @@ TEST_F(ContentNavigationTest, TheComponentsBuildAndDumpBackToTheirStreams)
         // three flags, align, height, base offset, walkable mask, avoidance type (the others as Reset gives them)
         {3, StreamBytes().Reference(1).Bool(true).Align().Float(0.25f).Float(2).Float(8).Int(40).Float(120).Float(0)
                 .Bool(true).Bool(false).Bool(true).Align().Float(2).Float(1).Int(5).Int(2).Get()},
+        // radius, height, move threshold, carve (no alignment after it)
+        {4, StreamBytes().Reference(1).Bool(false).Align().Float(1.5f).Float(3).Float(0.1f).Bool(true).Get()},
         // layer, start, end, baked reference, cost, align, bidirectional, activated, auto update
         {5, StreamBytes().Reference(1).Bool(true).Align().Int(2).Reference(7).Reference(9).Int(123).Float(4).Align()
                 .Bool(false).Bool(true).Bool(true).Get()},
