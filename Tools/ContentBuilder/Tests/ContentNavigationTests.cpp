@@ -4,12 +4,16 @@
 // models list them, and OffMeshLink's type tree version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 #include <rapidjson/document.h>
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
+#include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshQuery.h"
@@ -472,6 +476,27 @@ TEST_F(ContentNavigationTest, ABadDescribedMeshWritesNothing)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "object 2 (NavMesh): field m_MeshData.grid.blocked[0]: the rectangle must lie inside the cells");
     EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(ContentNavigationTest, TheSeedsHoldTheSixClasses)
+{
+    TemporaryFolder folder("content-navigation-seeds");
+    ASSERT_GT(WriteSerializedFileSeeds(folder.Path()), 0);
+    const EngineString path = AppendPathName(folder.Path(), "navigation.assets");
+    ASSERT_TRUE(IsFileCreated(path));
+    EngineString text;
+    std::vector<EngineString> errors;
+    ASSERT_TRUE(DumpSerializedFile(path, text, &errors));
+    m_Dump.Parse(text.c_str(), text.size());
+    ASSERT_FALSE(m_Dump.HasParseError());
+    std::vector<std::string> classes;
+    for (const rapidjson::Value& object : m_Dump["objects"].GetArray())
+    {
+        EXPECT_TRUE(object.HasMember("fields")) << object["id"].GetInt();
+        classes.push_back(object["class"].GetString());
+    }
+    for (const char* name : {"NavMeshSettings", "NavMesh", "NavMeshAgent", "NavMeshObstacle", "OffMeshLink"})
+        EXPECT_NE(std::find(classes.begin(), classes.end(), name), classes.end()) << name;
 }
 
 TEST_F(ContentNavigationTest, OffMeshLinksTypeTreeIsVersionTwo)
