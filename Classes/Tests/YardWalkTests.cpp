@@ -1,8 +1,6 @@
 // Level 1's yard end to end: the player loads the yard's navigation mesh with the level, the carving wall cuts it,
 // and the Walker's agent walks from (52, 0) to (68, 0) around the wall. The test reads the walker's log: it
 // arrives, every logged point stays out of the wall (x 59.5..60.5, z -6..6), and the walk leaves the straight way.
-// Off (DISABLED_) until the agent's script rows are bound from the module's start hook and the crowd walks it:
-// run it with --gtest_also_run_disabled_tests, and take the prefix away once it passes.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +18,7 @@ struct Point
     float x, z;
 };
 
-TEST(YardWalk, DISABLED_TheWalkerArrivesAroundTheWall)
+TEST(YardWalk, TheWalkerArrivesAroundTheWall)
 {
     const std::string folder = MakeTemporaryFolder("yard-walk");
     const commandtest::CommandRun run = commandtest::RunShellCommand(

@@ -103,5 +103,24 @@ int WriteSerializedFileSeeds(const EngineString& folder)
         if (BuildSerializedFileInMemory(ContentAnimationSeedDescription(), bytes))
             WriteSeed(folder, "animation.assets", bytes, count);
     }
+    // Navigation: settings naming a two-tile grid mesh, and a game object with an agent, an obstacle and an
+    // off-mesh link between two child transforms.
+    if (HasContentClassFunctions(kNavMeshClassID) && HasContentClassFunctions(kOffMeshLinkClassID) &&
+        BuildSerializedFileInMemory(R"({"objects": [
+        {"class": "NavMeshSettings", "id": 1, "fields": {"m_NavMesh": 2}},
+        {"class": "NavMesh", "id": 2, "fields": {"m_Name": "Seed", "m_MeshData": {"grid": {"cells": [4, 2],
+          "cellsPerTile": 2, "blocked": [{"x": 1, "z": 1}]}}}},
+        {"class": "GameObject", "id": 3, "fields": {"m_Name": "Walker", "m_Component": [[4, 4], [195, 5], [208, 6],
+          [191, 7]]}},
+        {"class": "Transform", "id": 4, "fields": {"m_GameObject": 3, "m_Children": [9, 11]}},
+        {"class": "NavMeshAgent", "id": 5, "fields": {"m_GameObject": 3, "m_Enabled": 1}},
+        {"class": "NavMeshObstacle", "id": 6, "fields": {"m_GameObject": 3, "m_Enabled": 1, "m_Carve": true}},
+        {"class": "OffMeshLink", "id": 7, "fields": {"m_GameObject": 3, "m_Enabled": 1, "m_Start": 9, "m_End": 11}},
+        {"class": "GameObject", "id": 8, "fields": {"m_Name": "Start", "m_Component": [[4, 9]]}},
+        {"class": "Transform", "id": 9, "fields": {"m_GameObject": 8, "m_Father": 4}},
+        {"class": "GameObject", "id": 10, "fields": {"m_Name": "End", "m_Component": [[4, 11]]}},
+        {"class": "Transform", "id": 11, "fields": {"m_GameObject": 10, "m_Father": 4}}]})",
+                                    bytes))
+        WriteSeed(folder, "navigation.assets", bytes, count);
     return count;
 }

@@ -205,6 +205,38 @@ TEST_F(NavOffMeshLinkTest, AutoUpdateRebuildsOnlyWhenAnEndMovesByTheRadius)
     EXPECT_FLOAT_EQ(1.5f, Record(link)->link.start[2]);
 }
 
+TEST_F(NavOffMeshLinkTest, SettersTakeEffectAtTheNextFrame)
+{
+    LoadLinkScene();
+    struct Case
+    {
+        const char* name;
+        std::function<void(OffMeshLink&, Transform& other)> set;
+        std::function<bool(const NavDynamicOffMeshLink&)> check;
+    };
+    const Case cases[] = {
+        {"layer", [](OffMeshLink& l, Transform&) { l.SetNavMeshLayer(2); },
+         [](const NavDynamicOffMeshLink& r) { return r.area == 2; }},
+        {"one way", [](OffMeshLink& l, Transform&) { l.SetBiDirectional(false); },
+         [](const NavDynamicOffMeshLink& r) { return (r.link.flags & NavOffMeshBidirectional) == 0; }},
+        {"end", [](OffMeshLink& l, Transform& other) { l.SetEndTransform(&other); },
+         [](const NavDynamicOffMeshLink& r) { return r.link.end[2] == 2.5f; }},
+        {"start", [](OffMeshLink& l, Transform& other) { l.SetStartTransform(&other); },
+         [](const NavDynamicOffMeshLink& r) { return r.link.start[2] == 2.5f; }},
+        {"cost", [](OffMeshLink& l, Transform&) { l.SetCostOverride(6.0f); },
+         [](const NavDynamicOffMeshLink& r) { return r.link.costOverride == 6.0f; }},
+    };
+    for (const Case& c : cases)
+    {
+        OffMeshLink& link = MakeLink(Vector3f(1.5f, 0, 1.5f), Vector3f(2.5f, 0, 1.5f));
+        Transform& other = TransformOf(MakeGameObject("Other", Vector3f(3.5f, 0, 2.5f)));
+        c.set(link, other);
+        link.UpdatePerFrame();
+        ASSERT_NE(Record(link), nullptr) << c.name;
+        EXPECT_TRUE(c.check(*Record(link))) << c.name;
+    }
+}
+
 TEST_F(NavOffMeshLinkTest, CostOverrideReachesTheRunTimeLink)
 {
     LoadLinkScene();

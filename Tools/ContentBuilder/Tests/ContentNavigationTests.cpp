@@ -4,12 +4,16 @@
 // models list them, and OffMeshLink's type tree version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 #include <rapidjson/document.h>
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
+#include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshQuery.h"
@@ -419,6 +423,8 @@ TEST_F(ContentNavigationTest, TheComponentsBuildAndDumpBackToTheirStreams)
         // three flags, align, height, base offset, walkable mask, avoidance type (the others as Reset gives them)
         {3, StreamBytes().Reference(1).Bool(true).Align().Float(0.25f).Float(2).Float(8).Int(40).Float(120).Float(0)
                 .Bool(true).Bool(false).Bool(true).Align().Float(2).Float(1).Int(5).Int(2).Get()},
+        // radius, height, move threshold, carve (no alignment after it)
+        {4, StreamBytes().Reference(1).Bool(false).Align().Float(1.5f).Float(3).Float(0.1f).Bool(true).Get()},
         // layer, start, end, baked reference, cost, align, bidirectional, activated, auto update
         {5, StreamBytes().Reference(1).Bool(true).Align().Int(2).Reference(7).Reference(9).Int(123).Float(4).Align()
                 .Bool(false).Bool(true).Bool(true).Get()},
@@ -470,6 +476,27 @@ TEST_F(ContentNavigationTest, ABadDescribedMeshWritesNothing)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "object 2 (NavMesh): field m_MeshData.grid.blocked[0]: the rectangle must lie inside the cells");
     EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(ContentNavigationTest, TheSeedsHoldTheSixClasses)
+{
+    TemporaryFolder folder("content-navigation-seeds");
+    ASSERT_GT(WriteSerializedFileSeeds(folder.Path()), 0);
+    const EngineString path = AppendPathName(folder.Path(), "navigation.assets");
+    ASSERT_TRUE(IsFileCreated(path));
+    EngineString text;
+    std::vector<EngineString> errors;
+    ASSERT_TRUE(DumpSerializedFile(path, text, &errors));
+    m_Dump.Parse(text.c_str(), text.size());
+    ASSERT_FALSE(m_Dump.HasParseError());
+    std::vector<std::string> classes;
+    for (const rapidjson::Value& object : m_Dump["objects"].GetArray())
+    {
+        EXPECT_TRUE(object.HasMember("fields")) << object["id"].GetInt();
+        classes.push_back(object["class"].GetString());
+    }
+    for (const char* name : {"NavMeshSettings", "NavMesh", "NavMeshAgent", "NavMeshObstacle", "OffMeshLink"})
+        EXPECT_NE(std::find(classes.begin(), classes.end(), name), classes.end()) << name;
 }
 
 TEST_F(ContentNavigationTest, OffMeshLinksTypeTreeIsVersionTwo)
