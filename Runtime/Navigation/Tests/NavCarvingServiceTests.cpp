@@ -178,8 +178,11 @@ TEST_F(NavCarvingServiceTest, AnObstacleJustAboveTheTileSelectsIt)
         // Half-height 2 by default: the box's bottom is the position's y - 2.
         NavMeshObstacle& obstacle = MakeCarver(Vector3f(2, 2.0f + c.gap, 2));
         RunFrame();
-        EXPECT_EQ(c.selected, before != Tile(0)->data) << c.gap;
+        // Cut when selected; otherwise not even restored (a freed block may come back at the same
+        // address, so only the untouched case is told by the pointer).
         EXPECT_EQ(c.selected, Polygons(0) != 16) << c.gap;
+        if (!c.selected)
+            EXPECT_EQ(before, Tile(0)->data) << c.gap;
         obstacle.SetEnabled(false);
         RunFrame();
     }
@@ -260,5 +263,27 @@ TEST_F(NavCarvingServiceTest, ACarvingObstacleIsNoNeighbourButAHole)
     const NavCrowdAgent* a = crowd->GetAgent(agent.GetCrowdHandle());
     ASSERT_GT(a->cornerCount, 0);
     EXPECT_GT(std::fabs(a->cornerPoints[0].z - 2.0f), 0.9f);
+}
+
+// Removing a record moves the last one into its place and rewrites that obstacle's carve handle; the
+// removed record's box is left to restore.
+TEST_F(NavCarvingServiceTest, RemovingARecordMovesTheLastIntoItsPlace)
+{
+    NavMeshObstacle* carvers[3] = {&MakeCarver(Vector3f(2, 0, 2)), &MakeCarver(Vector3f(6, 0, 2)),
+                                   &MakeCarver(Vector3f(2, 0, 6))};
+    RunFrame();
+    NavMeshCarving& carving = *Manager().GetCarving();
+    ASSERT_EQ(3, carving.GetRecordCount());
+    carvers[0]->SetEnabled(false);
+    EXPECT_EQ(-1, carvers[0]->GetCarveHandle());
+    ASSERT_EQ(2, carving.GetRecordCount());
+    EXPECT_EQ(0, carvers[2]->GetCarveHandle());
+    EXPECT_EQ(carvers[2], carving.GetRecord(0).obstacle);
+    EXPECT_EQ(1, carvers[1]->GetCarveHandle());
+    EXPECT_EQ(1, carving.GetDirtyRegionCount());
+    RunFrame();
+    EXPECT_EQ(16, Polygons(0));
+    EXPECT_NE(16, Polygons(1));
+    EXPECT_NE(16, Polygons(2));
 }
 } // namespace navcarvingservicetest
