@@ -85,18 +85,12 @@ void NavMeshObstacle::Reset()
 
 void NavMeshObstacle::ContextualReset()
 {
-    AABB bounds;
-    GameObject* go = GetGameObjectOrNull();
-    if (go != nullptr && CalculateLocalAABBFromRendererOrMesh(go, bounds))
-    {
-        const Vector3f& c = bounds.m_Center;
-        const Vector3f& e = bounds.m_Extent;
-        SetRadius(std::max(c.x + e.x, c.z + e.z));
-        SetHeight(2.0f * (c.y + e.y));
-        return;
-    }
-    SetRadius(0.5f);
-    SetHeight(2.0f);
+    // Without a renderer or mesh the defaults; a detached obstacle has neither.
+    AABB box;
+    const bool fitted = CalculateLocalAABBFromRendererOrMesh(GetGameObjectOrNull(), box);
+    const Vector3f top = box.m_Center + box.m_Extent;
+    SetRadius(fitted ? std::max(top.x, top.z) : 0.5f);
+    SetHeight(fitted ? 2.0f * top.y : 2.0f);
 }
 
 UInt32 NavMeshObstacle::GetSupportedMessages() { return kHasNavMeshObstacle; }

@@ -13,15 +13,6 @@ class NavMeshObstacle : public Behaviour
 {
     DECLARE_OBJECT_CLASS(NavMeshObstacle, Behaviour, kNavMeshObstacleClassID)
 public:
-    // Change flags, kept between carve updates.
-    enum : UInt8
-    {
-        kCarveMoved = 1,
-        kCarveRotated = 2,
-        kCarveScaled = 4,
-        kCarveUpdateRequested = 8,
-    };
-
     NavMeshObstacle(MemLabelId label, int mode);
     ~NavMeshObstacle() override;
 
@@ -60,6 +51,14 @@ public:
     int GetCrowdHandle() const { return m_CrowdHandle; }
     int GetCarveHandle() const { return m_CarveHandle; }
     void SetCarveHandle(int index) { m_CarveHandle = index; }
+    // Change flags, kept between carve updates.
+    enum : UInt8
+    {
+        kCarveMoved = 1,
+        kCarveRotated = 2,
+        kCarveScaled = 4,
+        kCarveUpdateRequested = 8,
+    };
     UInt8 GetChangeFlags() const { return m_ChangeFlags; }
 
     // Called by the manager when a mesh is loaded / unloaded.

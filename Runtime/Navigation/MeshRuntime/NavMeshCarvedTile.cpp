@@ -185,13 +185,10 @@ unsigned char* BuildCarvedTileData(int* size, const CarvedTileInput& input, cons
     if (!block)
         return nullptr;
     std::memset(block, 0, size_t(sections.totalSize));
-    NavTileSectionRecords records;
-    records.vertices = vertices.data();
-    records.polygons = polygons.data();
-    records.detailMeshes = detailMeshes.data();
-    records.detailVertices = detailVertices.data();
-    records.detailTriangles = detailTriangles.data();
-    records.offMeshLinks = links.data();
+    // No bounds tree: the carved pieces are searched linearly.
+    const NavTileSectionRecords records = {vertices.data(),       polygons.data(),        detailMeshes.data(),
+                                           detailVertices.data(), detailTriangles.data(), nullptr,
+                                           links.data()};
     NavMeshTileWriter::WriteTileSections(header, records, block);
     *size = int(sections.totalSize);
     return block;

@@ -309,13 +309,9 @@ NavStatus NavMeshTileWriter::WriteTile(const NavMeshSetup& setup, const NavTileW
     NavTileSections sections;
     ComputeNavTileSections(header, &sections);
     out.assign(size_t(sections.totalSize), 0);
-    NavTileSectionRecords records;
-    records.vertices = vertices.data();
-    records.polygons = polygons.data();
-    records.detailMeshes = detailMeshes.data();
-    records.detailTriangles = detailTriangles.data();
-    records.boundsNodes = nodes.data();
-    records.offMeshLinks = links.data();
+    // No detail vertices: every fan lies on its polygon's own corners.
+    const NavTileSectionRecords records = {vertices.data(), polygons.data(), detailMeshes.data(), nullptr,
+                                           detailTriangles.data(), nodes.data(), links.data()};
     WriteTileSections(header, records, out.data());
     return NavSuccess;
 }

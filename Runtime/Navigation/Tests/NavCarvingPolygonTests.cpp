@@ -293,10 +293,9 @@ TEST(NavCarvingPolygon, CopyTakesGroundPolygonsOnly)
 {
     const NavMeshSetup setup = MeshSetup();
     NavTileWriterTile grid = Grid(setup, 0, 0, 2, 1);
-    NavTileWriterOffMeshLink link;
-    link.start = Vector3f(0.5f, 0, 0.5f);
-    link.end = Vector3f(3.5f, 0, 3.5f);
-    grid.offMeshLinks.push_back(link);
+    grid.offMeshLinks.resize(1);
+    grid.offMeshLinks[0].start = Vector3f(0.5f, 0, 0.5f);
+    grid.offMeshLinks[0].end = Vector3f(3.5f, 0, 3.5f);
     const std::vector<uint8_t> bytes = WriteSet(setup, {grid});
     MeshPtr mesh = Load(bytes);
     CarvePolygonSet set;

@@ -254,4 +254,51 @@ TEST(NavCarvingTile, PiecesPastThePolygonBitsKeepTheRestoredTile)
     EXPECT_EQ(data, mesh->tileAt(0)->data);
     EXPECT_EQ(16, mesh->tileAt(0)->header->polygonCount);
 }
+
+// A carved tile keeps its three baked links: same ends, anchored again on the new polygons.
+TEST(NavCarvingTile, ACarvedTileKeepsItsBakedLinks)
+{
+    const NavMeshSetup setup = MeshSetup(4, 256, 8.0f);
+    NavTileWriterTile tile = Grid(setup, 0, 0, 2, 2);
+    const Vector3f ends[3][2] = {{Vector3f(1, 0, 1), Vector3f(7, 0, 7)},
+                                 {Vector3f(1, 0, 7), Vector3f(7, 0, 1)},
+                                 {Vector3f(0.5f, 0, 4), Vector3f(7.5f, 0, 4)}};
+    for (const auto& e : ends)
+    {
+        tile.offMeshLinks.emplace_back();
+        tile.offMeshLinks.back().start = e[0];
+        tile.offMeshLinks.back().end = e[1];
+    }
+    const std::vector<uint8_t> bytes = WriteSet(setup, {tile});
+    MeshPtr mesh = Load(bytes);
+    ASSERT_NE(nullptr, mesh->tileAt(0)->header);
+    const CarveObstacleShape s = Shape(Vector3f(4, 0.5f, 4), YawDegrees(20), Vector3f(1, 1, 1), Vector3f(0.8f, 1, 0.8f));
+    ASSERT_TRUE(NavMeshCarving::CarveTile(*mesh, mesh->tileAt(0), &s, 1));
+    const dtMeshTile* carved = mesh->tileAt(0);
+    ASSERT_EQ(3, carved->header->offMeshLinkCount);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const NavBakedOffMeshLink& link = carved->offMeshLinks[i];
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(ends[i][0][k], link.start[k]);
+            EXPECT_EQ(ends[i][1][k], link.end[k]);
+        }
+        EXPECT_EQ(carved->header->offMeshBase + i, link.polygon);
+        const NavPolyRef ref = mesh->bakedLinkRef(0, i);
+        ASSERT_NE(0u, ref);
+        float start[3], end[3];
+        const NavPolygon* poly = &carved->polys[link.polygon];
+        // Reached from the ground polygon under its start.
+        dtNavMeshQuery query;
+        ASSERT_TRUE(NavStatusSucceeded(query.initialise(mesh.get(), 0)));
+        float at[3];
+        const NavPolyRef ground = Nearest(query, ends[i][0], at);
+        ASSERT_NE(0u, ground);
+        EXPECT_TRUE(mesh->polygonReachesLink(ground, ref));
+        EXPECT_TRUE(NavStatusSucceeded(mesh->offMeshLinkEnds(ground, ref, start, end)));
+        EXPECT_EQ(NavPolyOffMeshLink, poly->GetType());
+    }
+}
 } // namespace navcarvingtiletest

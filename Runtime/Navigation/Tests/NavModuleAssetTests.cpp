@@ -82,7 +82,9 @@ TEST_F(NavModuleAssetTest, EachTileSetGivesItsRuntimeAndItsMessages)
         EXPECT_EQ(mesh.GetNavMeshQuery() != nullptr, c.runtime);
         EXPECT_EQ(mesh.GetHeightMeshQuery() != nullptr, c.heightQuery);
         if (mesh.GetNavMeshQuery() != nullptr)
+        {
             EXPECT_EQ(mesh.GetNavMeshQuery()->heightMeshQuery(), mesh.GetHeightMeshQuery());
+        }
         // A scene over it, an agent on the grid's last tile.
         LoadScene(mesh);
         GameObject& go = MakeGameObject("Agent", Vector3f(6.5f, 0.0f, 6.5f));

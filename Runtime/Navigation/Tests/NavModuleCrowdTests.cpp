@@ -28,6 +28,25 @@ protected:
         GameObject& go = MakeGameObject("Obstacle", position);
         return AddComponent<NavMeshObstacle>(go);
     }
+    // A run-time link between two points (built by the next frame).
+    OffMeshLink& MakeLink(const Vector3f& start, const Vector3f& end)
+    {
+        GameObject& from = MakeGameObject("From", start);
+        GameObject& to = MakeGameObject("To", end);
+        OffMeshLink& link = AddComponent<OffMeshLink>(MakeGameObject("Link"));
+        link.SetStartTransform(&TransformOf(from));
+        link.SetEndTransform(&TransformOf(to));
+        return link;
+    }
+    // Builds the link in a frame of time scale 0 (it stays 0) and puts the
+    // agent on it; the link's reference.
+    static NavPolyRef CrossBuiltLink(NavMeshAgent& agent, OffMeshLink& link)
+    {
+        GetTimeManager().SetTimeScale(0.0f);
+        StepNavigation(0.1f);
+        agent.SetCurrentOffMeshLink(link.GetRuntimeLinkRef());
+        return agent.GetCurrentOffMeshLink();
+    }
     static Vector3f PositionOf(NavMeshAgent& agent)
     {
         return static_cast<Transform*>(agent.GetGameObject()->GetTransformComponent())->GetPosition();
@@ -132,12 +151,7 @@ TEST_F(NavModuleCrowdTest, TimeScaleZeroUpdatesLinksButMovesNoAgent)
     NavMeshAgent& agent = MakeAgent(Vector3f(0.5f, 0.0f, 0.5f));
     ASSERT_TRUE(agent.IsInCrowd());
     ASSERT_TRUE(agent.SetDestination(Vector3f(6.5f, 0.0f, 6.5f)));
-    GameObject& from = MakeGameObject("From", Vector3f(0.5f, 0.0f, 2.5f));
-    GameObject& to = MakeGameObject("To", Vector3f(2.5f, 0.0f, 0.5f));
-    GameObject& holder = MakeGameObject("Link");
-    OffMeshLink& link = AddComponent<OffMeshLink>(holder);
-    link.SetStartTransform(&TransformOf(from));
-    link.SetEndTransform(&TransformOf(to));
+    OffMeshLink& link = MakeLink(Vector3f(0.5f, 0.0f, 2.5f), Vector3f(2.5f, 0.0f, 0.5f));
 
     GetTimeManager().SetTimeScale(0.0f);
     const Vector3f start = PositionOf(agent);
@@ -225,18 +239,9 @@ TEST_F(NavModuleCrowdTest, AnAgentCrossingALinkStaysOnItWhenTheLinkComesBackUnde
 {
     LoadGridScene();
     NavMeshAgent& agent = MakeAgent(Vector3f(0.5f, 0.0f, 0.5f));
-    GameObject& from = MakeGameObject("From", Vector3f(0.5f, 0.0f, 2.5f));
-    GameObject& to = MakeGameObject("To", Vector3f(2.5f, 0.0f, 0.5f));
-    GameObject& holder = MakeGameObject("Link");
-    OffMeshLink& link = AddComponent<OffMeshLink>(holder);
-    link.SetStartTransform(&TransformOf(from));
-    link.SetEndTransform(&TransformOf(to));
-    GetTimeManager().SetTimeScale(0.0f);
-    StepNavigation(0.1f);
-    const NavPolyRef first = link.GetRuntimeLinkRef();
+    OffMeshLink& link = MakeLink(Vector3f(0.5f, 0.0f, 2.5f), Vector3f(2.5f, 0.0f, 0.5f));
+    const NavPolyRef first = CrossBuiltLink(agent, link);
     ASSERT_NE(first, 0u);
-    agent.SetCurrentOffMeshLink(first);
-    ASSERT_EQ(agent.GetCurrentOffMeshLink(), first);
 
     // The old record stays in the mesh, so the rebuilt link takes another.
     link.ForgetRuntimeLink();
@@ -268,5 +273,30 @@ TEST_F(NavModuleCrowdTest, ALevelsWakeOrderKeepsTheCrowdForItsAgents)
     EXPECT_EQ(asset.GetNavMesh(), runtime);
     EXPECT_EQ(Manager().GetNavMesh(), runtime);
     EXPECT_TRUE(MakeAgent(Vector3f(2.5f, 0.0f, 2.5f)).IsInCrowd());
+}
+} // namespace navcrowdmoduletest
+
+namespace navcrowdmoduletest
+{
+// A carving change drops the run-time links and builds them again in the same
+// frame, under the replaced tile's new salt: the crossing agent keeps its link.
+TEST_F(NavModuleCrowdTest, ACarvingChangeRebuildsTheLinksUnderTheCrossingAgent)
+{
+    LoadGridScene();
+    NavMeshAgent& agent = MakeAgent(Vector3f(0.5f, 0.0f, 0.5f));
+    OffMeshLink& link = MakeLink(Vector3f(0.5f, 0.0f, 2.5f), Vector3f(2.5f, 0.0f, 0.5f));
+    const NavPolyRef first = CrossBuiltLink(agent, link);
+    ASSERT_NE(first, 0u);
+    const UInt32 tileSalt = Manager().GetNavMesh()->tileAt(0)->salt;
+
+    GameObject& wall = MakeGameObject("Carver", Vector3f(2.5f, 0.0f, 2.5f));
+    AddComponent<NavMeshObstacle>(wall).SetCarving(true);
+    StepNavigation(0.1f);
+    ASSERT_NE(Manager().GetNavMesh()->tileAt(0)->salt, tileSalt);
+    const NavPolyRef second = link.GetRuntimeLinkRef();
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(agent.GetCurrentOffMeshLink(), second);
+    EXPECT_TRUE(agent.IsInCrowd());
 }
 } // namespace navcrowdmoduletest

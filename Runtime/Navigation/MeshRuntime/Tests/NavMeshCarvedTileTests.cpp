@@ -29,13 +29,8 @@ struct HandSet
     }
     CarvedTileInput Input() const
     {
-        CarvedTileInput in;
-        in.polygons = polygons.data();
-        in.sourcePolygons = sources.data();
-        in.polygonCount = int32_t(polygons.size());
-        in.vertices = vertices.data();
-        in.vertexCount = int32_t(vertices.size());
-        return in;
+        return CarvedTileInput{polygons.data(), sources.data(), int32_t(polygons.size()), vertices.data(),
+                               int32_t(vertices.size())};
     }
 };
 
