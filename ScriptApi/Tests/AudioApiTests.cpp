@@ -8,7 +8,7 @@
 #include "ScriptApi/Audio/AudioSource.h"
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/ScriptApiImage.h"
-#include "ScriptApi/Tests/CallRowChecks.h"
+#include "ScriptApi/Tests/ModuleApiChecks.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
 #include "Platform/Managed/Array.h"
@@ -190,28 +190,13 @@ TEST(AudioCallRowsTest, EveryRowIsDeclaredWithItsSignatureAndLeftToTheAudioModul
 TEST(AudioClassesTest, TheImageDeclaresTheClassesAndTheMembersTheEngineCalls)
 {
     RegisterEngineApiImage();
-    const managed::Image* image = managed::Image::Find(kEngineApiImageName);
-    ASSERT_NE(image, nullptr);
-    const managed::Class* behaviour = image->FindClass(kEngineApiNamespace, "Behaviour");
-    const struct
-    {
-        const char* name;
-        const managed::Class* klass;
-        const managed::Class* parent;
-    } classes[] = {
-        {"AudioClip", managed::ClassOf<AudioClip>(), image->FindClass(kEngineApiNamespace, "Object")},
-        {"AudioSource", managed::ClassOf<AudioSource>(), behaviour},
-        {"AudioEchoFilter", managed::ClassOf<AudioEchoFilter>(), behaviour},
-        {"AudioHighPassFilter", managed::ClassOf<AudioHighPassFilter>(), behaviour},
+    const VelmoEngine::Tests::ExpectedClass classes[] = {
+        {"AudioClip", managed::ClassOf<AudioClip>(), "Object"},
+        {"AudioSource", managed::ClassOf<AudioSource>(), "Behaviour"},
+        {"AudioEchoFilter", managed::ClassOf<AudioEchoFilter>(), "Behaviour"},
+        {"AudioHighPassFilter", managed::ClassOf<AudioHighPassFilter>(), "Behaviour"},
     };
-    for (const auto& c : classes)
-    {
-        SCOPED_TRACE(c.name);
-        ASSERT_NE(c.klass, nullptr);
-        EXPECT_EQ(image->FindClass(kEngineApiNamespace, c.name), c.klass);
-        EXPECT_EQ(c.klass->GetParent(), c.parent);
-        EXPECT_TRUE(c.klass->IsSealed());
-    }
+    VelmoEngine::Tests::ExpectSealedClassesOfTheImage(classes);
     const managed::Class* reader = managed::ClassOf<Reader>();
     const managed::Class* position = managed::ClassOf<Position>();
     ASSERT_NE(reader, nullptr);

@@ -6,7 +6,7 @@
 #include "ScriptApi/Navigation/NavigationCalls.h"
 #include "ScriptApi/Navigation/OffMeshLink.h"
 #include "ScriptApi/ScriptApiImage.h"
-#include "ScriptApi/Tests/CallRowChecks.h"
+#include "ScriptApi/Tests/ModuleApiChecks.h"
 #include "ScriptApi/Tests/FakeEngine.h"
 
 #include "Platform/Managed/Class.h"
@@ -108,28 +108,13 @@ TEST(NavigationCallRowsTest, EveryRowIsDeclaredWithItsSignatureAndLeftToTheNavig
 TEST(NavigationClassesTest, TheImageDeclaresEachClassOfItsOwnWithTheAgentsMembers)
 {
     RegisterEngineApiImage();
-    const managed::Image* image = managed::Image::Find(kEngineApiImageName);
-    ASSERT_NE(image, nullptr);
-    const managed::Class* behaviour = image->FindClass(kEngineApiNamespace, "Behaviour");
-    const struct
-    {
-        const char* name;
-        const managed::Class* klass;
-        const managed::Class* parent;
-    } classes[] = {
-        {"NavMeshAgent", managed::ClassOf<NavMeshAgent>(), behaviour},
-        {"NavMeshObstacle", managed::ClassOf<NavMeshObstacle>(), behaviour},
-        {"OffMeshLink", managed::ClassOf<OffMeshLink>(), behaviour},
-        {"NavMesh", managed::ClassOf<NavMesh>(), image->FindClass(kEngineApiNamespace, "Object")},
+    const VelmoEngine::Tests::ExpectedClass classes[] = {
+        {"NavMeshAgent", managed::ClassOf<NavMeshAgent>(), "Behaviour"},
+        {"NavMeshObstacle", managed::ClassOf<NavMeshObstacle>(), "Behaviour"},
+        {"OffMeshLink", managed::ClassOf<OffMeshLink>(), "Behaviour"},
+        {"NavMesh", managed::ClassOf<NavMesh>(), "Object"},
     };
-    for (const auto& c : classes)
-    {
-        SCOPED_TRACE(c.name);
-        ASSERT_NE(c.klass, nullptr);
-        EXPECT_EQ(image->FindClass(kEngineApiNamespace, c.name), c.klass);
-        EXPECT_EQ(c.klass->GetParent(), c.parent);
-        EXPECT_TRUE(c.klass->IsSealed());
-    }
+    VelmoEngine::Tests::ExpectSealedClassesOfTheImage(classes);
     const managed::Class* agent = classes[0].klass;
     const struct
     {

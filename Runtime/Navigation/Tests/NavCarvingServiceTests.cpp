@@ -178,8 +178,11 @@ TEST_F(NavCarvingServiceTest, AnObstacleJustAboveTheTileSelectsIt)
         // Half-height 2 by default: the box's bottom is the position's y - 2.
         NavMeshObstacle& obstacle = MakeCarver(Vector3f(2, 2.0f + c.gap, 2));
         RunFrame();
-        EXPECT_EQ(c.selected, before != Tile(0)->data) << c.gap;
+        // Cut when selected; otherwise not even restored (a freed block may come back at the same
+        // address, so only the untouched case is told by the pointer).
         EXPECT_EQ(c.selected, Polygons(0) != 16) << c.gap;
+        if (!c.selected)
+            EXPECT_EQ(before, Tile(0)->data) << c.gap;
         obstacle.SetEnabled(false);
         RunFrame();
     }

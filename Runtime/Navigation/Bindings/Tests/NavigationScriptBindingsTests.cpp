@@ -101,8 +101,9 @@ TEST_F(NavigationScriptBindingsTest, RegistersTheRowsWithTheirSignatures)
     }
 }
 
-// The program's module list names the start hook beside the module's classes.
-TEST_F(NavigationScriptBindingsTest, TheModuleEntryNamesTheStartHook)
+// The program's module list names the start hook beside the module's classes; a module table filled from that
+// entry binds the rows when it runs its start hooks.
+TEST_F(NavigationScriptBindingsTest, TheModuleTableRunsTheStartHookFromTheNavigationEntry)
 {
     const BuiltModuleList list = GetBuiltModules();
     const ModuleEntry* entry = std::find_if(list.entries, list.entries + list.count, [](const ModuleEntry& e) {
@@ -111,6 +112,17 @@ TEST_F(NavigationScriptBindingsTest, TheModuleEntryNamesTheStartHook)
     ASSERT_NE(entry, list.entries + list.count);
     EXPECT_EQ(entry->registerClasses, &DeclareNavigationClasses);
     EXPECT_EQ(entry->startHook, &RegisterNavigationScriptBindings);
+
+    for (const EC::CallRow& row : EC::kNavigationCalls)
+        managed::UnregisterInternalCall(row.name);
+    ASSERT_EQ(managed::GetInternalCallSignature(EC::kNavigationCalls[0].name), nullptr);
+    InstallBuiltInModules(entry, 1, true); // the other modules' hooks stay out of this test
+    ModuleTable table;
+    table.RunStartHooks();
+    InstallBuiltInModules(nullptr, 0, true);
+    ASSERT_EQ(table.GetCount(), 1);
+    for (const EC::CallRow& row : EC::kNavigationCalls)
+        EXPECT_NE(managed::GetInternalCallSignature(row.name), nullptr) << row.name;
 }
 
 // Without a mesh the agent stays out of the crowd: the two operations log their errors (the agent as context)
