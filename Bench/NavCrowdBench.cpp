@@ -2,7 +2,7 @@
 // tiles written by the tile writer, each sent to a seeded destination: 300 frames of NavMeshManager::Update
 // (links, the crowd, every agent's state and transform) against 300 frames of NavCrowd::Update alone on the
 // same crowd with the same agents and destinations. Each iteration builds the scene again and lets the path
-// queue find every path with the agents held still (untimed), so both time 300 frames of walking from the same
+// queue find every path before anyone moves (untimed), so both time 300 frames of walking from the same
 // state. Both run without workers and with three (the crowd's job split), and the split's
 // speed-up is printed beside the ratios.
 #include "Bench/BenchMain.h"
@@ -100,7 +100,7 @@ bool BuildGround()
 }
 
 // The agents with their destinations and their paths: the queue searches 100 iterations a frame for the whole
-// crowd, so the paths are found first, the agents held still, and the timed frames walk.
+// crowd, so the paths are found first and the timed frames walk.
 void BuildScene(Outcome& outcome)
 {
     outcome = {};
@@ -111,20 +111,16 @@ void BuildScene(Outcome& outcome)
         outcome.inCrowd += agent.IsInCrowd();
         outcome.accepted += agent.SetDestination(s_Ground.destinations[size_t(i)]);
     }
+    // Only the requests' step: the queue's searches without the rest of the frame, so nobody moves yet.
     NavCrowd& crowd = *GetNavMeshManager().GetCrowd();
-    for (NavMeshAgent* agent : s_Agents)
-        crowd.StopAgent(agent->GetCrowdHandle());
-    const float dt = GetTimeManager().GetDeltaTime();
     outcome.warmUpFrames = 0;
     for (bool pending = true; pending && outcome.warmUpFrames < kMaxWarmUpFrames; ++outcome.warmUpFrames)
     {
-        crowd.Update(dt, nullptr);
+        crowd.UpdateTargetRequests();
         pending = false;
         for (NavMeshAgent* agent : s_Agents)
             pending = pending || crowd.GetAgent(agent->GetCrowdHandle())->requestPending;
     }
-    for (NavMeshAgent* agent : s_Agents)
-        crowd.ResumeAgent(agent->GetCrowdHandle());
 }
 
 void DestroyScene(Outcome& outcome)
