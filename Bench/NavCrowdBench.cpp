@@ -182,6 +182,35 @@ void BM_CrowdUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_CrowdUpdate)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// What the manager adds per frame on its own: every agent's state, then every agent's transform, on agents
+// that walk (30 crowd frames first, untimed). Information: the manager's share, below the noise of the two above.
+void BM_AgentPasses(benchmark::State& state)
+{
+    ScopedJobScheduler workers(0);
+    NavMeshManager& manager = GetNavMeshManager();
+    const float dt = GetTimeManager().GetDeltaTime();
+    Outcome outcome;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        BuildScene(outcome);
+        for (int frame = 0; frame < 30; ++frame)
+            manager.GetCrowd()->Update(dt, nullptr);
+        state.ResumeTiming();
+        for (int frame = 0; frame < kFrames; ++frame)
+        {
+            for (NavMeshAgent* agent : s_Agents)
+                agent->UpdateState();
+            for (NavMeshAgent* agent : s_Agents)
+                agent->UpdateTransform(dt);
+        }
+        state.PauseTiming();
+        DestroyScene(outcome);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AgentPasses)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 const bool s_Registered = bench::Register({
     .setUp = [] {
         StartEngineClasses(&bench::DeclareModuleClasses<&DeclareNavigationClasses>);
@@ -212,6 +241,8 @@ const bool s_Registered = bench::Register({
         bench::PrintRatio(reporter, "NavMeshManager::Update / NavCrowd::Update, 3 workers (goal <= 1.2)", m3, c3);
         bench::PrintRatio(reporter, "job split speed-up, NavCrowd::Update: no workers / 3 workers", c0, c3);
         bench::PrintRatio(reporter, "job split speed-up, NavMeshManager::Update: no workers / 3 workers", m0, m3);
+        bench::PrintRatio(reporter, "the agents' state and transform passes / NavCrowd::Update, no workers (information)",
+                          "BM_AgentPasses/iterations:1", c0);
     },
     .tearDown = [] {
         s_Objects.DestroyAll();
