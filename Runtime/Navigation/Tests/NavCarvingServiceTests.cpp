@@ -264,4 +264,26 @@ TEST_F(NavCarvingServiceTest, ACarvingObstacleIsNoNeighbourButAHole)
     ASSERT_GT(a->cornerCount, 0);
     EXPECT_GT(std::fabs(a->cornerPoints[0].z - 2.0f), 0.9f);
 }
+
+// Removing a record moves the last one into its place and rewrites that obstacle's carve handle; the
+// removed record's box is left to restore.
+TEST_F(NavCarvingServiceTest, RemovingARecordMovesTheLastIntoItsPlace)
+{
+    NavMeshObstacle* carvers[3] = {&MakeCarver(Vector3f(2, 0, 2)), &MakeCarver(Vector3f(6, 0, 2)),
+                                   &MakeCarver(Vector3f(2, 0, 6))};
+    RunFrame();
+    NavMeshCarving& carving = *Manager().GetCarving();
+    ASSERT_EQ(3, carving.GetRecordCount());
+    carvers[0]->SetEnabled(false);
+    EXPECT_EQ(-1, carvers[0]->GetCarveHandle());
+    ASSERT_EQ(2, carving.GetRecordCount());
+    EXPECT_EQ(0, carvers[2]->GetCarveHandle());
+    EXPECT_EQ(carvers[2], carving.GetRecord(0).obstacle);
+    EXPECT_EQ(1, carvers[1]->GetCarveHandle());
+    EXPECT_EQ(1, carving.GetDirtyRegionCount());
+    RunFrame();
+    EXPECT_EQ(16, Polygons(0));
+    EXPECT_NE(16, Polygons(1));
+    EXPECT_NE(16, Polygons(2));
+}
 } // namespace navcarvingservicetest
