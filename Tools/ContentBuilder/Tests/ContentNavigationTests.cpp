@@ -471,14 +471,15 @@ TEST_F(ContentNavigationTest, TheComponentsBuildAndDumpBackToTheirStreams)
     EXPECT_FLOAT_EQ(link["m_CostOverride"].GetFloat(), 4.0f);
 }
 
-TEST_F(ContentNavigationTest, TheAssetAndTheSettingsBuildAndDumpBackToTheirStreams)
+TEST_F(ContentNavigationTest, TheAssetTheSettingsAndTheLayersBuildAndDumpBackToTheirStreams)
 {
     ASSERT_TRUE(BuildAndDump(R"({"objects": [
       {"class": "NavMeshSettings", "id": 1, "fields": {"m_NavMesh": 2}},
       {"class": "NavMesh", "id": 2, "fields": {"m_Name": "Yard", "m_MeshData": {"grid": {"cells": [4, 4], "cellsPerTile": 2}},
         "m_Heightmaps": [{"position": {"x": 1, "y": 2, "z": 3}, "terrainData": null}]}},
       {"class": "NavMesh", "id": 3, "fields": {"m_Name": "Few", "m_MeshData": "4d534554 01"}},
-      {"class": "NavMesh", "id": 4, "fields": {"m_Name": "Listed", "m_MeshData": [1, 2, 3, 4]}}
+      {"class": "NavMesh", "id": 4, "fields": {"m_Name": "Listed", "m_MeshData": [1, 2, 3, 4]}},
+      {"class": "NavMeshLayers", "id": 5, "fields": {"User Layer 28": {"name": "Mud", "cost": 3}}}
     ]})"));
     const MeshDataResult grid = BuildMeshData(R"({"grid": {"cells": [4, 4], "cellsPerTile": 2}})");
     ASSERT_TRUE(grid.built);
@@ -495,6 +496,11 @@ TEST_F(ContentNavigationTest, TheAssetAndTheSettingsBuildAndDumpBackToTheirStrea
     };
     for (const auto& c : cases)
         EXPECT_EQ(StoredBytes(c.id), c.expected) << "object " << c.id;
+    // The layer table's last area under its serialized name, the others as Reset gives them.
+    const rapidjson::Value& layers = (*Dumped(5))["fields"];
+    EXPECT_STREQ(layers["User Layer 28"]["name"].GetString(), "Mud");
+    EXPECT_FLOAT_EQ(layers["User Layer 28"]["cost"].GetFloat(), 3.0f);
+    EXPECT_FLOAT_EQ(layers["Built-in Layer 2"]["cost"].GetFloat(), 2.0f);
     // The dump shows the tile set as hex.
     const rapidjson::Value& few = (*Dumped(3))["fields"]["m_MeshData"];
     ASSERT_TRUE(few.IsString());
