@@ -2,7 +2,7 @@
 // tiles written by the tile writer, each sent to a seeded destination: 300 frames of NavMeshManager::Update
 // (links, the crowd, every agent's state and transform) against 300 frames of NavCrowd::Update alone on the
 // same crowd with the same agents and destinations. Each iteration builds the scene again and lets the path
-// queue find every path with the agents held still (untimed), so both time 300 frames of walking from the same
+// queue find every path before anyone moves (untimed), so both time 300 frames of walking from the same
 // state. Both run without workers and with three (the crowd's job split), and the split's
 // speed-up is printed beside the ratios.
 #include "Bench/BenchMain.h"
@@ -100,7 +100,7 @@ bool BuildGround()
 }
 
 // The agents with their destinations and their paths: the queue searches 100 iterations a frame for the whole
-// crowd, so the paths are found first, the agents held still, and the timed frames walk.
+// crowd, so the paths are found first and the timed frames walk.
 void BuildScene(Outcome& outcome)
 {
     outcome = {};
@@ -111,20 +111,16 @@ void BuildScene(Outcome& outcome)
         outcome.inCrowd += agent.IsInCrowd();
         outcome.accepted += agent.SetDestination(s_Ground.destinations[size_t(i)]);
     }
+    // Only the requests' step: the queue's searches without the rest of the frame, so nobody moves yet.
     NavCrowd& crowd = *GetNavMeshManager().GetCrowd();
-    for (NavMeshAgent* agent : s_Agents)
-        crowd.StopAgent(agent->GetCrowdHandle());
-    const float dt = GetTimeManager().GetDeltaTime();
     outcome.warmUpFrames = 0;
     for (bool pending = true; pending && outcome.warmUpFrames < kMaxWarmUpFrames; ++outcome.warmUpFrames)
     {
-        crowd.Update(dt, nullptr);
+        crowd.UpdateTargetRequests();
         pending = false;
         for (NavMeshAgent* agent : s_Agents)
             pending = pending || crowd.GetAgent(agent->GetCrowdHandle())->requestPending;
     }
-    for (NavMeshAgent* agent : s_Agents)
-        crowd.ResumeAgent(agent->GetCrowdHandle());
 }
 
 void DestroyScene(Outcome& outcome)
@@ -186,6 +182,35 @@ void BM_CrowdUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_CrowdUpdate)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// What the manager adds per frame on its own: every agent's state, then every agent's transform, on agents
+// that walk (30 crowd frames first, untimed). Information: the manager's share, below the noise of the two above.
+void BM_AgentPasses(benchmark::State& state)
+{
+    ScopedJobScheduler workers(0);
+    NavMeshManager& manager = GetNavMeshManager();
+    const float dt = GetTimeManager().GetDeltaTime();
+    Outcome outcome;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        BuildScene(outcome);
+        for (int frame = 0; frame < 30; ++frame)
+            manager.GetCrowd()->Update(dt, nullptr);
+        state.ResumeTiming();
+        for (int frame = 0; frame < kFrames; ++frame)
+        {
+            for (NavMeshAgent* agent : s_Agents)
+                agent->UpdateState();
+            for (NavMeshAgent* agent : s_Agents)
+                agent->UpdateTransform(dt);
+        }
+        state.PauseTiming();
+        DestroyScene(outcome);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AgentPasses)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 const bool s_Registered = bench::Register({
     .setUp = [] {
         StartEngineClasses(&bench::DeclareModuleClasses<&DeclareNavigationClasses>);
@@ -216,6 +241,8 @@ const bool s_Registered = bench::Register({
         bench::PrintRatio(reporter, "NavMeshManager::Update / NavCrowd::Update, 3 workers (goal <= 1.2)", m3, c3);
         bench::PrintRatio(reporter, "job split speed-up, NavCrowd::Update: no workers / 3 workers", c0, c3);
         bench::PrintRatio(reporter, "job split speed-up, NavMeshManager::Update: no workers / 3 workers", m0, m3);
+        bench::PrintRatio(reporter, "the agents' state and transform passes / NavCrowd::Update, no workers (information)",
+                          "BM_AgentPasses/iterations:1", c0);
     },
     .tearDown = [] {
         s_Objects.DestroyAll();

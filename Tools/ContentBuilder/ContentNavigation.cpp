@@ -156,6 +156,8 @@ struct GridText
     float agentClimb = 0.4f;
     bool heightMesh = false;
     bool tree = true;
+    // Room in the polygon references for the pieces carving cuts a tile into; 0: four times a tile's cells.
+    SInt32 maxPolygons = 0;
     static const char* GetTypeString() { return "NavGridText"; }
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -169,6 +171,7 @@ struct GridText
         transfer.Transfer(agentClimb, "agentClimb");
         transfer.Transfer(heightMesh, "heightMesh");
         transfer.Transfer(tree, "tree");
+        transfer.Transfer(maxPolygons, "maxPolygons");
     }
 };
 
@@ -294,6 +297,11 @@ bool ConvertGrid(const GridText& g, const EngineString& where, std::vector<Engin
         return false;
     }
     const SInt32 cellsX = g.cells[0], cellsZ = g.cells[1], per = g.cellsPerTile;
+    if (g.maxPolygons != 0 && (g.maxPolygons < per * per || g.maxPolygons > (1 << 22)))
+    {
+        errors.push_back(where + ".maxPolygons: from a tile's cells (" + std::to_string(per * per) + ") to 4194304");
+        return false;
+    }
     // Rectangles as corner marks summed over the grid: the cost stays cells plus rectangles, however many overlap.
     const size_t stride = size_t(cellsX) + 1;
     std::vector<SInt32> marks(stride * (size_t(cellsZ) + 1), 0);
@@ -334,7 +342,7 @@ bool ConvertGrid(const GridText& g, const EngineString& where, std::vector<Engin
     input.setup.tileWidth = tileSize;
     input.setup.tileHeight = tileSize;
     input.setup.maxTiles = tilesX * tilesZ;
-    input.setup.maxPolygons = per * per;
+    input.setup.maxPolygons = g.maxPolygons != 0 ? g.maxPolygons : 4 * per * per;
     input.tiles.clear();
     for (SInt32 tz = 0; tz < tilesZ; ++tz)
         for (SInt32 tx = 0; tx < tilesX; ++tx)

@@ -252,7 +252,9 @@ TEST_F(NavAgentTest, SetDestination)
             EXPECT_NE(0u, agent.GetTargetPolygon()) << c.name;
         }
         else
+        {
             EXPECT_EQ(before.x, agent.GetDestination().x) << c.name;
+        }
     }
 }
 
@@ -377,7 +379,9 @@ TEST_F(NavAgentTest, ABrokenPathIsReplannedToTheRequestedDestination)
         NavMeshAgent& agent = MakeAgent(Vector3f(1.5f, 0, 1.5f), c.name,
                                         [&](NavMeshAgent& a) { a.m_AutoRepath = c.autoRepath; });
         if (c.destination)
+        {
             ASSERT_TRUE(agent.SetDestination(Vector3f(6.5f, 0, 6.5f))) << c.name;
+        }
         NavCrowdAgent& slot = Slot(agent);
         for (int frame = 0; frame < 10 && slot.requestPending != 0; ++frame)
             RunFrame();

@@ -182,7 +182,9 @@ TEST_F(NavCarvingServiceTest, AnObstacleJustAboveTheTileSelectsIt)
         // address, so only the untouched case is told by the pointer).
         EXPECT_EQ(c.selected, Polygons(0) != 16) << c.gap;
         if (!c.selected)
+        {
             EXPECT_EQ(before, Tile(0)->data) << c.gap;
+        }
         obstacle.SetEnabled(false);
         RunFrame();
     }

@@ -97,6 +97,7 @@ TEST(NavCarvingTile, HullPlanesByObstacleAxes)
         {"45 about x then y", YawDegrees(45) * PitchDegrees(45), Vector3f(1, 1, 1), true, 12},
         {"zero x", Quaternionf(), Vector3f(0, 1, 1), false, 0},
         {"zero y", YawDegrees(30), Vector3f(1, 0, 1), false, 0},
+        {"NaN x", Quaternionf(), Vector3f(std::nanf(""), 1, 1), false, 0},
     };
     const Vector3f centre(4, 0, 4);
     for (const Case& c : cases)

@@ -300,3 +300,32 @@ TEST_F(NavModuleCrowdTest, ACarvingChangeRebuildsTheLinksUnderTheCrossingAgent)
     EXPECT_TRUE(agent.IsInCrowd());
 }
 } // namespace navcrowdmoduletest
+
+namespace navcrowdmoduletest
+{
+// A baked link comes back with its replaced tile under the tile's new salt.
+TEST_F(NavModuleCrowdTest, ACarvingChangeKeepsAnAgentOnItsBakedLink)
+{
+    NavGridDesc grid;
+    NavTileWriterOffMeshLink baked;
+    baked.start = Vector3f(0.5f, 0.0f, 2.5f);
+    baked.end = Vector3f(2.5f, 0.0f, 0.5f);
+    grid.bakedLinks.push_back(baked);
+    LoadGridScene(grid);
+    NavMeshAgent& agent = MakeAgent(Vector3f(0.5f, 0.0f, 0.5f));
+    const dtNavMesh& mesh = *Manager().GetNavMesh();
+    const NavPolyRef first = mesh.bakedLinkRef(0, 0);
+    ASSERT_NE(first, 0u);
+    agent.SetCurrentOffMeshLink(first);
+    ASSERT_EQ(agent.GetCurrentOffMeshLink(), first);
+
+    GetTimeManager().SetTimeScale(0.0f);
+    GameObject& wall = MakeGameObject("Carver", Vector3f(2.5f, 0.0f, 2.5f));
+    AddComponent<NavMeshObstacle>(wall).SetCarving(true);
+    StepNavigation(0.1f);
+    const NavPolyRef second = mesh.bakedLinkRef(0, 0);
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(agent.GetCurrentOffMeshLink(), second);
+}
+} // namespace navcrowdmoduletest

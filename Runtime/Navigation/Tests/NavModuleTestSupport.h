@@ -24,6 +24,7 @@
 // TearDown, the manager then unloaded and slot 21 given back.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 #include "Runtime/Core/BaseClasses/GameManager.h"
@@ -62,6 +63,8 @@ struct NavGridDesc
     float height = 0.0f;
     // Run-time off-mesh links a tile's polygon references leave room for.
     int runtimeLinks = 32;
+    // Baked off-mesh links, each in the tile whose cell holds its start.
+    std::vector<NavTileWriterOffMeshLink> bakedLinks;
 
     int TilesX() const { return (cellsX + cellsPerTile - 1) / cellsPerTile; }
     int TilesZ() const { return (cellsZ + cellsPerTile - 1) / cellsPerTile; }
@@ -125,6 +128,11 @@ inline NavTileWriterTile GridTile(const NavGridDesc& grid, int tx, int tz)
             polygon.vertexCount = 4;
             tile.polygons.push_back(polygon);
         }
+    const float size = grid.cellsPerTile * grid.cellSize;
+    for (const NavTileWriterOffMeshLink& link : grid.bakedLinks)
+        if (int(std::floor((link.start.x - grid.origin.x) / size)) == tx &&
+            int(std::floor((link.start.z - grid.origin.z) / size)) == tz)
+            tile.offMeshLinks.push_back(link);
     if (tile.polygons.empty())
         tile.empty = true;
     return tile;

@@ -189,6 +189,39 @@ TEST(ContentNavMeshData, AGridLoadsAsItsTilesAndIsWalkedAroundItsBlockedCells)
     }
 }
 
+// The setup after the container's magic, version and count: origin, tile width and height, tiles, polygons.
+NavMeshSetup SetupOf(const std::vector<uint8_t>& set)
+{
+    NavMeshSetup setup = {};
+    if (set.size() >= 12 + sizeof setup)
+        std::memcpy(&setup, set.data() + 12, sizeof setup);
+    return setup;
+}
+
+TEST(ContentNavMeshData, AGridsSetupLeavesCarvingRoomInThePolygonReferences)
+{
+    const struct
+    {
+        const char* json;
+        int32_t maxTiles, maxPolygons;
+        float tileSize;
+    } cases[] = {
+        {kYardGrid, 4, 400, 10.0f},
+        {R"({"grid": {"cells": [5, 3], "cellsPerTile": 2, "cellSize": 0.5, "maxPolygons": 1000}})", 6, 1000, 1.0f},
+        {R"({"grid": {"cells": [1, 1], "cellsPerTile": 3}})", 1, 36, 3.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const MeshDataResult r = BuildMeshData(c.json);
+        ASSERT_TRUE(r.built) << c.json;
+        const NavMeshSetup setup = SetupOf(r.bytes);
+        EXPECT_EQ(setup.maxTiles, c.maxTiles) << c.json;
+        EXPECT_EQ(setup.maxPolygons, c.maxPolygons) << c.json;
+        EXPECT_FLOAT_EQ(setup.tileWidth, c.tileSize) << c.json;
+        EXPECT_FLOAT_EQ(setup.tileHeight, c.tileSize) << c.json;
+    }
+}
+
 TEST(ContentNavMeshData, DescribedTilesAreTheWritersOwnInput)
 {
     const MeshDataResult r = BuildMeshData(R"({"setup": {"origin": {"x": 1, "y": 0, "z": 2}, "tileWidth": 4,
@@ -324,6 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{R"({"grid": {"cells": [2, 2], "cellsPerTile": 2, "blocked": [{"x": -1}]}})",
                     "grid.blocked[0]: the rectangle"},
         RefusedCase{R"({"grid": {"cells": [2, 2], "cellsPerTile": 2, "agentRadius": Infinity}})", "must be finite"},
+        RefusedCase{R"({"grid": {"cells": [4, 4], "cellsPerTile": 2, "maxPolygons": 3}})", "grid.maxPolygons"},
+        RefusedCase{R"({"grid": {"cells": [4, 4], "cellsPerTile": 2, "maxPolygons": 4194305}})", "grid.maxPolygons"},
         RefusedCase{R"({"setup": {"tileWidth": 4, "tileHeight": 4, "maxTiles": 1, "maxPolygons": 4},
           "tiles": [{"vertices": [{"x": 0}, {"x": 1}], "polygons": [{"vertices": [0, 1]}]}]})",
                     "tiles[0].polygons[0]: a polygon has 3 to 6 vertices"},
@@ -436,14 +471,15 @@ TEST_F(ContentNavigationTest, TheComponentsBuildAndDumpBackToTheirStreams)
     EXPECT_FLOAT_EQ(link["m_CostOverride"].GetFloat(), 4.0f);
 }
 
-TEST_F(ContentNavigationTest, TheAssetAndTheSettingsBuildAndDumpBackToTheirStreams)
+TEST_F(ContentNavigationTest, TheAssetTheSettingsAndTheLayersBuildAndDumpBackToTheirStreams)
 {
     ASSERT_TRUE(BuildAndDump(R"({"objects": [
       {"class": "NavMeshSettings", "id": 1, "fields": {"m_NavMesh": 2}},
       {"class": "NavMesh", "id": 2, "fields": {"m_Name": "Yard", "m_MeshData": {"grid": {"cells": [4, 4], "cellsPerTile": 2}},
         "m_Heightmaps": [{"position": {"x": 1, "y": 2, "z": 3}, "terrainData": null}]}},
       {"class": "NavMesh", "id": 3, "fields": {"m_Name": "Few", "m_MeshData": "4d534554 01"}},
-      {"class": "NavMesh", "id": 4, "fields": {"m_Name": "Listed", "m_MeshData": [1, 2, 3, 4]}}
+      {"class": "NavMesh", "id": 4, "fields": {"m_Name": "Listed", "m_MeshData": [1, 2, 3, 4]}},
+      {"class": "NavMeshLayers", "id": 5, "fields": {"User Layer 28": {"name": "Mud", "cost": 3}}}
     ]})"));
     const MeshDataResult grid = BuildMeshData(R"({"grid": {"cells": [4, 4], "cellsPerTile": 2}})");
     ASSERT_TRUE(grid.built);
@@ -460,6 +496,11 @@ TEST_F(ContentNavigationTest, TheAssetAndTheSettingsBuildAndDumpBackToTheirStrea
     };
     for (const auto& c : cases)
         EXPECT_EQ(StoredBytes(c.id), c.expected) << "object " << c.id;
+    // The layer table's last area under its serialized name, the others as Reset gives them.
+    const rapidjson::Value& layers = (*Dumped(5))["fields"];
+    EXPECT_STREQ(layers["User Layer 28"]["name"].GetString(), "Mud");
+    EXPECT_FLOAT_EQ(layers["User Layer 28"]["cost"].GetFloat(), 3.0f);
+    EXPECT_FLOAT_EQ(layers["Built-in Layer 2"]["cost"].GetFloat(), 2.0f);
     // The dump shows the tile set as hex.
     const rapidjson::Value& few = (*Dumped(3))["fields"]["m_MeshData"];
     ASSERT_TRUE(few.IsString());
