@@ -22,64 +22,13 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
+#include "Tools/ContentBuilder/Tests/ContentStreamBytes.h"
 #include "Tools/ContentBuilder/Tests/ContentTestClasses.h"
 
 // A namespace of its own: the tests build as one unity source.
 namespace ContentAudioTests
 {
-// The bytes of a stream, field by field as the data model lists them.
-class StreamBytes
-{
-public:
-    StreamBytes& Int(UInt32 value)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_Bytes.push_back(UInt8(value >> (8 * i)));
-        return *this;
-    }
-    StreamBytes& Float(float value)
-    {
-        UInt32 bits;
-        std::memcpy(&bits, &value, 4);
-        return Int(bits);
-    }
-    StreamBytes& Bool(bool value)
-    {
-        m_Bytes.push_back(value ? 1 : 0);
-        return *this;
-    }
-    StreamBytes& Align()
-    {
-        while (m_Bytes.size() % 4 != 0)
-            m_Bytes.push_back(0);
-        return *this;
-    }
-    StreamBytes& Text(const char* text)
-    {
-        Int(UInt32(std::strlen(text)));
-        m_Bytes.insert(m_Bytes.end(), text, text + std::strlen(text));
-        return Align();
-    }
-    StreamBytes& Bytes(const std::vector<UInt8>& bytes)
-    {
-        Int(UInt32(bytes.size()));
-        m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-    StreamBytes& Reference(SInt32 localIdentifier) { return Int(0).Int(UInt32(localIdentifier)); }
-    // An animation curve of (time, value) keys with flat slopes, clamped at both ends.
-    StreamBytes& Curve(std::initializer_list<std::pair<float, float>> keys)
-    {
-        Int(UInt32(keys.size()));
-        for (const auto& key : keys)
-            Float(key.first).Float(key.second).Float(0).Float(0);
-        return Int(2).Int(2);
-    }
-    const std::vector<UInt8>& Get() const { return m_Bytes; }
-
-private:
-    std::vector<UInt8> m_Bytes;
-};
+using StreamBytes = ContentStreamBytes;
 
 const std::vector<UInt8> kSoundBytes = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
 

@@ -25,56 +25,13 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
 #include "Tools/ContentBuilder/Internal/ContentNavigation.h"
+#include "Tools/ContentBuilder/Tests/ContentStreamBytes.h"
 #include "Tools/ContentBuilder/Tests/ContentTestClasses.h"
 
 // A namespace of its own: the tests build as one unity source.
 namespace ContentNavigationTests
 {
-// The bytes of a stream, field by field as the data model lists them.
-class StreamBytes
-{
-public:
-    StreamBytes& Int(UInt32 value)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_Bytes.push_back(UInt8(value >> (8 * i)));
-        return *this;
-    }
-    StreamBytes& Float(float value)
-    {
-        UInt32 bits;
-        std::memcpy(&bits, &value, 4);
-        return Int(bits);
-    }
-    StreamBytes& Bool(bool value)
-    {
-        m_Bytes.push_back(value ? 1 : 0);
-        return *this;
-    }
-    StreamBytes& Align()
-    {
-        while (m_Bytes.size() % 4 != 0)
-            m_Bytes.push_back(0);
-        return *this;
-    }
-    StreamBytes& Text(const char* text)
-    {
-        Int(UInt32(std::strlen(text)));
-        m_Bytes.insert(m_Bytes.end(), text, text + std::strlen(text));
-        return Align();
-    }
-    StreamBytes& Bytes(const std::vector<uint8_t>& bytes)
-    {
-        Int(UInt32(bytes.size()));
-        m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-    StreamBytes& Reference(SInt32 localIdentifier) { return Int(0).Int(UInt32(localIdentifier)); }
-    const std::vector<UInt8>& Get() const { return m_Bytes; }
-
-private:
-    std::vector<UInt8> m_Bytes;
-};
+using StreamBytes = ContentStreamBytes;
 
 // The tile set a "m_MeshData" JSON value stands for; errors collected.
 struct MeshDataResult
