@@ -22,7 +22,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
-#include "Tools/ContentBuilder/Tests/ContentStreamBytes.h"
+#include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
 #include "Tools/ContentBuilder/Tests/ContentTestClasses.h"
 
 // A namespace of its own: the tests build as one unity source.
@@ -32,7 +32,7 @@ using StreamBytes = ContentStreamBytes;
 
 const std::vector<UInt8> kSoundBytes = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
 
-class ContentAudioTest : public testing::Test
+class ContentAudioTest : public testing::Test, protected ContentRoundTrip
 {
 protected:
     static void SetUpTestSuite()
@@ -56,47 +56,7 @@ protected:
     }
     void TearDown() override { SetContentSourceFolder(""); }
 
-    // Builds (expecting success) and checks that the dump shows every object by its fields and builds the same
-    // bytes again.
-    bool BuildAndDump(const EngineString& description)
-    {
-        std::vector<EngineString> errors;
-        const bool built = BuildSerializedFileInMemory(description, m_Bytes, &errors);
-        for (const EngineString& e : errors)
-            ADD_FAILURE() << e;
-        if (!built)
-            return false;
-        EngineString text;
-        EXPECT_TRUE(DumpSerializedFileBytes(m_Bytes.data(), m_Bytes.size(), text, &errors));
-        m_Dump.Parse(text.c_str(), text.size());
-        EXPECT_FALSE(m_Dump.HasParseError());
-        std::vector<UInt8> again;
-        EXPECT_TRUE(BuildSerializedFileInMemory(text, again, &errors));
-        EXPECT_TRUE(again == m_Bytes) << "the dump builds other bytes";
-        for (const rapidjson::Value& object : m_Dump["objects"].GetArray())
-            EXPECT_TRUE(object.HasMember("fields")) << object["class"].GetString() << " dumped as data";
-        return true;
-    }
-    const rapidjson::Value* Dumped(SInt32 localIdentifier) const
-    {
-        for (const rapidjson::Value& object : m_Dump["objects"].GetArray())
-            if (object["id"].GetInt() == localIdentifier)
-                return &object;
-        return nullptr;
-    }
-    // The stored bytes of one object of the last build.
-    std::vector<UInt8> StoredBytes(SInt32 localIdentifier) const
-    {
-        const rapidjson::Value* object = Dumped(localIdentifier);
-        if (object == nullptr)
-            return {};
-        const size_t start = (*object)["layout"]["offset"].GetUint(), size = (*object)["layout"]["size"].GetUint();
-        return std::vector<UInt8>(m_Bytes.begin() + start, m_Bytes.begin() + start + size);
-    }
-
     static TemporaryFolder* s_Folder;
-    std::vector<UInt8> m_Bytes;
-    rapidjson::Document m_Dump;
 };
 TemporaryFolder* ContentAudioTest::s_Folder = nullptr;
 

@@ -25,7 +25,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
 #include "Tools/ContentBuilder/Internal/ContentNavigation.h"
-#include "Tools/ContentBuilder/Tests/ContentStreamBytes.h"
+#include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
 #include "Tools/ContentBuilder/Tests/ContentTestClasses.h"
 
 // A namespace of its own: the tests build as one unity source.
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
           "tiles": [{"vertices": [{"x": 0}, {"x": 1}, {"z": 1}], "polygons": [{"vertices": [0, 1, 2]}]}]})",
                     "the tile writer refused tile 0"}));
 
-class ContentNavigationTest : public testing::Test
+class ContentNavigationTest : public testing::Test, protected ContentRoundTrip
 {
 protected:
     static void SetUpTestSuite() { StartContentTestEngine(); }
@@ -344,46 +344,6 @@ protected:
             if (FindClassInfo(classID) == nullptr)
                 GTEST_SKIP() << "the navigation classes are not declared in this build";
     }
-
-    // Builds (expecting success) and checks that the dump shows every object by its fields and builds the same
-    // bytes again.
-    bool BuildAndDump(const EngineString& description)
-    {
-        std::vector<EngineString> errors;
-        const bool built = BuildSerializedFileInMemory(description, m_Bytes, &errors);
-        for (const EngineString& e : errors)
-            ADD_FAILURE() << e;
-        if (!built)
-            return false;
-        EngineString text;
-        EXPECT_TRUE(DumpSerializedFileBytes(m_Bytes.data(), m_Bytes.size(), text, &errors));
-        m_Dump.Parse(text.c_str(), text.size());
-        EXPECT_FALSE(m_Dump.HasParseError());
-        std::vector<UInt8> again;
-        EXPECT_TRUE(BuildSerializedFileInMemory(text, again, &errors));
-        EXPECT_TRUE(again == m_Bytes) << "the dump builds other bytes";
-        for (const rapidjson::Value& object : m_Dump["objects"].GetArray())
-            EXPECT_TRUE(object.HasMember("fields")) << object["class"].GetString() << " dumped as data";
-        return true;
-    }
-    const rapidjson::Value* Dumped(SInt32 localIdentifier) const
-    {
-        for (const rapidjson::Value& object : m_Dump["objects"].GetArray())
-            if (object["id"].GetInt() == localIdentifier)
-                return &object;
-        return nullptr;
-    }
-    std::vector<UInt8> StoredBytes(SInt32 localIdentifier) const
-    {
-        const rapidjson::Value* object = Dumped(localIdentifier);
-        if (object == nullptr)
-            return {};
-        const size_t start = (*object)["layout"]["offset"].GetUint(), size = (*object)["layout"]["size"].GetUint();
-        return std::vector<UInt8>(m_Bytes.begin() + start, m_Bytes.begin() + start + size);
-    }
-
-    std::vector<UInt8> m_Bytes;
-    rapidjson::Document m_Dump;
 };
 
 // The components on one game object, with the link's two ends.
