@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
+#include "Runtime/Navigation/MeshRuntime/NavMeshGridTiles.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshTileWriter.h"
 
 namespace navbench
@@ -97,37 +98,14 @@ inline NavMeshSetup GridSetup(const GridDesc& grid)
 // One square polygon per open cell, tile by tile (x fastest), in the mesh's winding.
 inline bool WriteGridTileSet(const GridDesc& grid, std::vector<uint8_t>& out)
 {
+    NavGridTileSetDesc desc;
+    desc.cellSize = grid.cellSize;
+    desc.cellsX = desc.cellsZ = grid.cells;
+    desc.cellsPerTile = grid.cellsPerTile;
+    desc.blocked = grid.blocked;
+    desc.maxPolygons = GridSetup(grid).maxPolygons;
     NavTileSetWriterInput input;
-    input.setup = GridSetup(grid);
-    const int tiles = (grid.cells + grid.cellsPerTile - 1) / grid.cellsPerTile;
-    const int side = grid.cellsPerTile;
-    for (int ty = 0; ty < tiles; ++ty)
-        for (int tx = 0; tx < tiles; ++tx)
-        {
-            NavTileWriterTile tile;
-            tile.x = tx;
-            tile.y = ty;
-            const float x0 = tx * input.setup.tileWidth, z0 = ty * input.setup.tileHeight;
-            for (int r = 0; r <= side; ++r)
-                for (int c = 0; c <= side; ++c)
-                    tile.vertices.push_back(Vector3f(x0 + c * grid.cellSize, 0.0f, z0 + r * grid.cellSize));
-            for (int r = 0; r < side; ++r)
-                for (int c = 0; c < side; ++c)
-                {
-                    const int x = tx * side + c, z = ty * side + r;
-                    if (x >= grid.cells || z >= grid.cells || grid.Blocked(x, z))
-                        continue;
-                    NavTileWriterPolygon p;
-                    const int v = r * (side + 1) + c;
-                    const uint16_t corners[4] = {uint16_t(v), uint16_t(v + side + 1), uint16_t(v + side + 2),
-                                                 uint16_t(v + 1)};
-                    std::memcpy(p.vertices, corners, sizeof corners);
-                    p.vertexCount = 4;
-                    tile.polygons.push_back(p);
-                }
-            input.tiles.push_back(std::move(tile));
-        }
-    return !NavStatusFailed(NavMeshTileWriter::WriteTileSet(input, out));
+    return BuildNavGridTileSet(desc, input) && !NavStatusFailed(NavMeshTileWriter::WriteTileSet(input, out));
 }
 
 // The loaded mesh, or null.

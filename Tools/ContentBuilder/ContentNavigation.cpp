@@ -8,6 +8,7 @@
 #include <string>
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Navigation/MeshRuntime/NavMeshGridTiles.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshTileWriter.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshAsset.h"
@@ -320,7 +321,8 @@ bool ConvertGrid(const GridText& g, const EngineString& where, std::vector<Engin
         --marks[z1 * stride + x0];
         ++marks[z1 * stride + x1];
     }
-    std::vector<bool> blocked(size_t(cellsX) * size_t(cellsZ), false);
+    NavGridTileSetDesc desc;
+    desc.blocked.assign(size_t(cellsX) * size_t(cellsZ), 0);
     std::vector<SInt64> row(stride, 0), above(stride, 0);
     for (size_t z = 0; z < size_t(cellsZ); ++z)
     {
@@ -329,61 +331,26 @@ bool ConvertGrid(const GridText& g, const EngineString& where, std::vector<Engin
         {
             run += marks[z * stride + x];
             row[x] = above[x] + run;
-            blocked[z * size_t(cellsX) + x] = row[x] > 0;
+            desc.blocked[z * size_t(cellsX) + x] = row[x] > 0 ? 1 : 0;
         }
         above.swap(row);
     }
-    const SInt32 tilesX = (cellsX + per - 1) / per, tilesZ = (cellsZ + per - 1) / per;
-    const float tileSize = float(per) * g.cellSize;
-    input.setup = {};
-    input.setup.origin[0] = g.origin.x;
-    input.setup.origin[1] = g.origin.y;
-    input.setup.origin[2] = g.origin.z;
-    input.setup.tileWidth = tileSize;
-    input.setup.tileHeight = tileSize;
-    input.setup.maxTiles = tilesX * tilesZ;
-    input.setup.maxPolygons = g.maxPolygons != 0 ? g.maxPolygons : 4 * per * per;
-    input.tiles.clear();
-    for (SInt32 tz = 0; tz < tilesZ; ++tz)
-        for (SInt32 tx = 0; tx < tilesX; ++tx)
-        {
-            NavTileWriterTile tile;
-            tile.x = tx;
-            tile.y = tz;
-            tile.walkableHeight = g.agentHeight;
-            tile.walkableRadius = g.agentRadius;
-            tile.walkableClimb = g.agentClimb;
-            tile.tileFlags = g.heightMesh ? 1u : 0u;
-            tile.boundsTree = g.tree;
-            const SInt32 c0 = tx * per, r0 = tz * per;
-            const SInt32 cols = std::min(per, cellsX - c0), rows = std::min(per, cellsZ - r0);
-            // Corners on the cell lines from the grid's origin, so neighbouring tiles share them exactly.
-            for (SInt32 r = 0; r <= rows; ++r)
-                for (SInt32 c = 0; c <= cols; ++c)
-                    tile.vertices.push_back(Vector3f(g.origin.x + float(c0 + c) * g.cellSize, g.origin.y,
-                                                     g.origin.z + float(r0 + r) * g.cellSize));
-            for (SInt32 r = 0; r < rows; ++r)
-                for (SInt32 c = 0; c < cols; ++c)
-                {
-                    if (blocked[size_t(r0 + r) * size_t(cellsX) + size_t(c0 + c)])
-                        continue;
-                    NavTileWriterPolygon p;
-                    const SInt32 v = r * (cols + 1) + c;
-                    p.vertices[0] = uint16_t(v);
-                    p.vertices[1] = uint16_t(v + cols + 1);
-                    p.vertices[2] = uint16_t(v + cols + 2);
-                    p.vertices[3] = uint16_t(v + 1);
-                    p.vertexCount = 4;
-                    tile.polygons.push_back(p);
-                }
-            // A tile whose cells are all blocked holds nothing: its slot stays empty.
-            if (tile.polygons.empty())
-            {
-                tile.empty = true;
-                tile.vertices.clear();
-            }
-            input.tiles.push_back(std::move(tile));
-        }
+    desc.origin = g.origin;
+    desc.cellSize = g.cellSize;
+    desc.cellsX = cellsX;
+    desc.cellsZ = cellsZ;
+    desc.cellsPerTile = per;
+    desc.walkableHeight = g.agentHeight;
+    desc.walkableRadius = g.agentRadius;
+    desc.walkableClimb = g.agentClimb;
+    desc.tileFlags = g.heightMesh ? NavTileHeightMesh : 0u;
+    desc.boundsTree = g.tree;
+    desc.maxPolygons = g.maxPolygons;
+    if (!BuildNavGridTileSet(desc, input))
+    {
+        errors.push_back(where + ": the grid cannot be written as tiles");
+        return false;
+    }
     return true;
 }
 

@@ -29,6 +29,7 @@
 #include <vector>
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
+#include "Runtime/Navigation/MeshRuntime/NavMeshGridTiles.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshQuery.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshTileWriter.h"
 #include "Runtime/Navigation/NavMeshAsset.h"
@@ -91,61 +92,43 @@ inline NavMeshSetup GridSetup(const NavGridDesc& grid)
     return setup;
 }
 
+// The grid as the shared grid writer's description, with the setup above.
+inline NavTileSetWriterInput GridInput(const NavGridDesc& grid)
+{
+    NavGridTileSetDesc desc;
+    desc.origin = grid.origin;
+    desc.cellSize = grid.cellSize;
+    desc.cellsX = grid.cellsX;
+    desc.cellsZ = grid.cellsZ;
+    desc.cellsPerTile = grid.cellsPerTile;
+    desc.blocked.assign(size_t(grid.cellsX) * size_t(grid.cellsZ), 0);
+    for (int z = 0; z < grid.cellsZ; ++z)
+        for (int x = 0; x < grid.cellsX; ++x)
+            desc.blocked[size_t(z) * size_t(grid.cellsX) + size_t(x)] = grid.IsBlocked(x, z) ? 1 : 0;
+    desc.surfaceHeight = grid.height;
+    desc.walkableHeight = grid.agentHeight;
+    desc.walkableRadius = grid.agentRadius;
+    desc.walkableClimb = grid.agentClimb;
+    desc.tileFlags = grid.heightMesh ? NavTileHeightMesh : 0u;
+    desc.boundsTree = grid.boundsTree;
+    desc.bakedLinks = grid.bakedLinks;
+    NavTileSetWriterInput input;
+    BuildNavGridTileSet(desc, input);
+    input.setup = GridSetup(grid);
+    return input;
+}
+
 // Tile (tx, tz) of the grid: its free cells as squares (empty when none is free).
 inline NavTileWriterTile GridTile(const NavGridDesc& grid, int tx, int tz)
 {
-    NavTileWriterTile tile;
-    tile.x = tx;
-    tile.y = tz;
-    tile.walkableHeight = grid.agentHeight;
-    tile.walkableRadius = grid.agentRadius;
-    tile.walkableClimb = grid.agentClimb;
-    tile.tileFlags = grid.heightMesh ? NavTileHeightMesh : 0u;
-    tile.boundsTree = grid.boundsTree;
-    const int n = grid.cellsPerTile;
-    const int cx0 = tx * n, cz0 = tz * n;
-    const int cols = std::min(n, grid.cellsX - cx0), rows = std::min(n, grid.cellsZ - cz0);
-    std::vector<int> vertexOf((n + 1) * (n + 1), -1);
-    auto vertex = [&](int c, int r) {
-        int& index = vertexOf[r * (n + 1) + c];
-        if (index < 0)
-        {
-            index = int(tile.vertices.size());
-            tile.vertices.push_back(Vector3f(grid.origin.x + (cx0 + c) * grid.cellSize, grid.origin.y + grid.height,
-                                             grid.origin.z + (cz0 + r) * grid.cellSize));
-        }
-        return uint16_t(index);
-    };
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-        {
-            if (grid.IsBlocked(cx0 + c, cz0 + r))
-                continue;
-            NavTileWriterPolygon polygon;
-            // Counter-clockwise seen from above.
-            const uint16_t corners[4] = {vertex(c, r), vertex(c, r + 1), vertex(c + 1, r + 1), vertex(c + 1, r)};
-            std::memcpy(polygon.vertices, corners, sizeof corners);
-            polygon.vertexCount = 4;
-            tile.polygons.push_back(polygon);
-        }
-    const float size = grid.cellsPerTile * grid.cellSize;
-    for (const NavTileWriterOffMeshLink& link : grid.bakedLinks)
-        if (int(std::floor((link.start.x - grid.origin.x) / size)) == tx &&
-            int(std::floor((link.start.z - grid.origin.z) / size)) == tz)
-            tile.offMeshLinks.push_back(link);
-    if (tile.polygons.empty())
-        tile.empty = true;
-    return tile;
+    NavTileSetWriterInput input = GridInput(grid);
+    return input.tiles[size_t(tz) * size_t(grid.TilesX()) + size_t(tx)];
 }
 
 // The whole grid's tile set (empty when the writer refuses it).
 inline std::vector<UInt8> WriteGridTileSet(const NavGridDesc& grid)
 {
-    NavTileSetWriterInput input;
-    input.setup = GridSetup(grid);
-    for (int tz = 0; tz < grid.TilesZ(); ++tz)
-        for (int tx = 0; tx < grid.TilesX(); ++tx)
-            input.tiles.push_back(GridTile(grid, tx, tz));
+    const NavTileSetWriterInput input = GridInput(grid);
     std::vector<uint8_t> out;
     if (NavStatusFailed(NavMeshTileWriter::WriteTileSet(input, out)))
         out.clear();
