@@ -4,12 +4,14 @@
 // (offset, value) pairs that follow, so the search starts from sets that load;
 // an even first byte hands the rest over as a set as it is. What loads is then
 // looked up polygon by polygon, searched across (path, straight path, ray casts,
-// walls), a tile is restored, and the mesh is freed. Any crash, leak, hang or
+// walls, sliding, local polygons), searched again through a run-time link whose area
+// the input picks, walked by a small crowd, a tile is restored, and the mesh is freed. Any crash, leak, hang or
 // sanitizer report is a fault of the loader or of its checks.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Navigation/MeshRuntime/NavCrowd.h"
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshQuery.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshTileFormat.h"
@@ -125,13 +127,51 @@ float Search(const dtNavMesh* mesh)
         query->collectWallSegments(startRef, &filter, segments, segmentRefs, &segmentCount, 16);
         float h = 0.0f;
         query->polygonHeight(startRef, startPos, &h);
-        sum += t + cost + h + float(segmentCount);
+        float slid[3] = {0, 0, 0};
+        int visitedCount = 0;
+        query->slideAlongSurface(startRef, startPos, endPos, &filter, slid, path, &visitedCount, 32);
+        NavPolyRef parents[32];
+        int localCount = 0;
+        query->collectLocalPolygons(startRef, startPos, 2.0f, &filter, path, parents, &localCount, 32);
+        sum += t + cost + h + float(segmentCount) + slid[0] + float(visitedCount + localCount);
     }
     freeNavMeshQuery(query);
     return sum;
 }
 
-void Exercise(const std::vector<uint8_t>& set)
+// A few agents walking across whatever loaded: every pass of the crowd over the mesh.
+float Walk(const dtNavMesh* mesh)
+{
+    NavCrowd crowd;
+    if (!crowd.Initialize(4, 100) || !crowd.SetNavMesh(mesh, 0.5f))
+        return 0.0f;
+    const NavCrowdAgentParams params = {0.4f, 2.0f, 8.0f, 3.5f, 50,
+                                        CrowdUpdateFlags::AvoidObstacles | CrowdUpdateFlags::TraverseOffMeshLinks |
+                                            CrowdUpdateFlags::AutoBrake,
+                                        0, 0xFFFFFFFFu};
+    const Vector3f starts[3] = {Vector3f(0.5f, 0.0f, 0.5f), Vector3f(3.5f, 0.3f, 1.5f), Vector3f(1.5f, 0.0f, 1.5f)};
+    const Vector3f target(3.0f, 0.3f, 0.5f);
+    const float* extents = crowd.GetQueryExtents();
+    for (const Vector3f& start : starts)
+    {
+        int slot = -1;
+        if (!crowd.AddAgent(slot, start, params))
+            continue;
+        NavPolyRef ref = 0;
+        float nearest[3] = {0, 0, 0};
+        crowd.GetNavMeshQuery()->findNearestPoly(&target.x, extents, crowd.GetAgentFilter(slot), &ref, nearest);
+        if (ref != 0)
+            crowd.RequestTarget(slot, ref, Vector3f(nearest[0], nearest[1], nearest[2]));
+    }
+    for (int frame = 0; frame < 8; ++frame)
+        crowd.Update(1.0f / 30.0f, nullptr);
+    float sum = 0.0f;
+    for (int slot = 0; slot < 3; ++slot)
+        sum += crowd.GetRemainingDistance(slot);
+    return sum;
+}
+
+void Exercise(const std::vector<uint8_t>& set, unsigned linkArea, bool walk)
 {
     dtNavMesh* mesh = allocateNavMesh();
     if (mesh == nullptr)
@@ -157,6 +197,15 @@ void Exercise(const std::vector<uint8_t>& set)
                     callback.sum += mesh->isValidRef(l->reference) ? 1.0f : 0.0f;
         }
         callback.sum += Search(mesh);
+        // A run-time link from the first tile to the second: an area outside the costs must be refused.
+        const float linkStart[3] = {0.5f, 0.0f, 1.5f}, linkEnd[3] = {3.5f, 0.3f, 0.5f};
+        const NavPolyRef link = mesh->addOffMeshLink(linkStart, linkEnd, 7, true, linkArea);
+        callback.sum += Search(mesh);
+        // The crowd costs far more than the lookups: a quarter of the inputs walk.
+        if (walk)
+            callback.sum += Walk(mesh);
+        if (link != 0)
+            mesh->removeOffMeshLink(link);
         if (mesh->slotCount() > 0)
         {
             RestoreNavMeshTile(mesh, set.data(), set.size(), 0);
@@ -186,6 +235,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else
         set.assign(data + 1, data + size);
-    navtilesetfuzz::Exercise(set);
+    navtilesetfuzz::Exercise(set, unsigned(data[0] >> 1) % 40, (data[0] & 6) == 6);
     return 0;
 }
