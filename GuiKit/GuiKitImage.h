@@ -1,0 +1,22 @@
+#pragma once
+// The UI kit's script image: every control, the root and the kit's shared types, declared once.
+
+namespace managed { class Image; }
+
+namespace GuiKit {
+
+inline constexpr const char* kGuiKitImageName = "GuiKit";
+
+// Declares the image (after the engine API's); idempotent. The player and the content builder call it.
+void RegisterGuiKitImage();
+
+// Each group of the kit declares its classes here, in this order (a class after the classes it names).
+void DeclareControlCoreClasses(managed::Image& image);  // enumerations, event arguments, dfControl
+void DeclareRenderClasses(managed::Image& image);       // lists, render data, atlas, fonts, helpers
+void DeclareRootClasses(managed::Image& image);         // dfGUIManager, the language table
+void DeclareSpriteControls(managed::Image& image);      // sprites, the interactive base, the resize handle
+void DeclareScrollControls(managed::Image& image);      // scroll bar, slider, scroll panel, panel, flow layout
+void DeclareTextControls(managed::Image& image);        // label, list box, text box, progress bar
+void DeclareInteractiveControls(managed::Image& image); // button, check box, drag handle, dropdown, tabs
+
+} // namespace GuiKit
