@@ -51,16 +51,12 @@ inline constexpr VelmoEngine::Rect kPlainRegion{0.0f, 0.5f, 0.5f, 0.5f};
 inline constexpr VelmoEngine::Rect kBorderedRegion{0.5f, 0.5f, 0.5f, 0.5f};
 
 // Sets each side of a border (left, right, top, bottom).
-template <class Offset>
-void SetBorder(Offset& border, int32_t left, int32_t right, int32_t top, int32_t bottom)
+inline void SetBorder(VelmoEngine::RectOffset& border, int32_t left, int32_t right, int32_t top, int32_t bottom)
 {
-    if constexpr (requires { border.set_left(left); })
-    {
-        border.set_left(left);
-        border.set_right(right);
-        border.set_top(top);
-        border.set_bottom(bottom);
-    }
+    border.set_left(left);
+    border.set_right(right);
+    border.set_top(top);
+    border.set_bottom(bottom);
 }
 
 // A material drawing a new builder texture of the fixture's size.
@@ -76,7 +72,6 @@ inline managed::Ref<dfAtlas::ItemInfo> MakeItem(const char* name, VelmoEngine::R
 {
     managed::Ref<dfAtlas::ItemInfo> item = dfAtlas::ItemInfo::Create(
         name, region, VelmoEngine::Vector2(static_cast<float>(kItemWidth), static_cast<float>(kItemHeight)));
-    item->Border->Ctor();
     if (border)
         SetBorder(*item->Border, border, border, border, border);
     return item;
