@@ -125,10 +125,6 @@ static_assert(Length(kRenderDataFormat) == 23);
 // Rectangles: x, y, xMax, yMax.
 inline constexpr std::string_view kRectDebugFormat = "{0},{1} - {2},{3}";
 static_assert(Length(kRectDebugFormat) == 17);
-// The clipboard's copy buffer could not be reached.
-inline constexpr std::string_view kClipboardMissingMessage =
-    "The system copy buffer cannot be reached: the GUI utility has no copy buffer property to use.";
-static_assert(Length(kClipboardMissingMessage) == 93);
 // The engine font's shader and its missing-font failure.
 inline constexpr std::string_view kEngineFontShaderName = "GuiKit/Fonts/Dynamic font shader, vertex colour and alpha";
 static_assert(Length(kEngineFontShaderName) == 57);
