@@ -109,14 +109,13 @@ inline constexpr std::string_view kPivotOutOfRangeMiddle = ": ";
 // Lists: parameter names and messages of the list's errors.
 inline constexpr std::string_view kListItemsParameter = "items";
 inline constexpr std::string_view kListIndexParameter = "index";
-inline constexpr std::string_view kListComparisonParameter = "comparison";
 inline constexpr std::string_view kListDestParameter = "dest";
 inline constexpr std::string_view kListSourceRangeMessage = "sourceIndex";
 inline constexpr std::string_view kListDestRangeMessage = "destIndex";
 inline constexpr std::string_view kListEnumerationMessage =
     "dfList hands out no enumerators: loop over the indices 0 .. Count - 1, or over its backing array";
 static_assert(Length(kListItemsParameter) == 5 && Length(kListIndexParameter) == 5);
-static_assert(Length(kListComparisonParameter) == 10 && Length(kListDestParameter) == 4);
+static_assert(Length(kListDestParameter) == 4);
 static_assert(Length(kListSourceRangeMessage) == 11 && Length(kListDestRangeMessage) == 9);
 static_assert(Length(kListEnumerationMessage) == 96);
 // Render data: the one-line summary, vertex, index, UV and colour counts.
@@ -125,10 +124,6 @@ static_assert(Length(kRenderDataFormat) == 23);
 // Rectangles: x, y, xMax, yMax.
 inline constexpr std::string_view kRectDebugFormat = "{0},{1} - {2},{3}";
 static_assert(Length(kRectDebugFormat) == 17);
-// The clipboard's copy buffer could not be reached.
-inline constexpr std::string_view kClipboardMissingMessage =
-    "The system copy buffer cannot be reached: the GUI utility has no copy buffer property to use.";
-static_assert(Length(kClipboardMissingMessage) == 93);
 // The engine font's shader and its missing-font failure.
 inline constexpr std::string_view kEngineFontShaderName = "GuiKit/Fonts/Dynamic font shader, vertex colour and alpha";
 static_assert(Length(kEngineFontShaderName) == 57);
@@ -140,10 +135,37 @@ inline constexpr std::string_view kAtlasWithoutMaterialMessage = "The atlas has 
 
 // ---- UI root, focus, modal stack, language table ----------------------------------------------------------
 
+// The two modal-stack errors.
+constexpr std::string_view kPushModalNull = "dfGUIManager.PushModal: the modal control is null";
+constexpr std::string_view kPopModalEmpty = "dfGUIManager.PopModal: the modal stack is empty";
+// Hosting a type that is no control, or a prefab without one.
+constexpr std::string_view kAddControlNotAControl = "dfGUIManager.AddControl: the type is not a control type";
+constexpr std::string_view kAddPrefabNoControl = "dfGUIManager.AddPrefab: the prefab carries no control";
+// Taking a null control below the root.
+constexpr std::string_view kAddControlNull = "dfGUIManager.AddControl: the control is null";
+
 
 
 // ---- Sprites, interactive base, resize handle --------------------------------------------------------------
-
+constexpr std::string_view kOnSpriteNameChanged = "OnSpriteNameChanged";
+static_assert(Length(kOnSpriteNameChanged) == 19);
+// dfSprite.ToString: the object's name, then the sprite name.
+constexpr const char* kSpriteToStringFormat = "{0} ({1})";
+static_assert(Length(kSpriteToStringFormat) == 9);
+constexpr std::string_view kOnTextureChanged = "OnTextureChanged";
+static_assert(Length(kOnTextureChanged) == 16);
+// The texture sprite's default material: its shader, the error when that is missing, the material's name, and
+// the suffix of each render copy's name.
+constexpr std::string_view kTextureSpriteShader = "GuiKit/Unlit Transparent Color";
+static_assert(Length(kTextureSpriteShader) == 30);
+constexpr std::string_view kTextureSpriteShaderMissing = "Texture sprite shader missing";
+static_assert(Length(kTextureSpriteShaderMissing) == 29);
+constexpr std::string_view kTextureSpriteMaterialName = "Texture Sprite Default";
+static_assert(Length(kTextureSpriteMaterialName) == 22);
+constexpr std::string_view kRenderMaterialSuffix = " (Copy)";
+static_assert(Length(kRenderMaterialSuffix) == 7);
+constexpr std::string_view kDownloadErrorPrefix = "Download sprite: ";
+constexpr std::string_view kTileSpriteItemWithoutSize = "Tile sprite: the item has no pixel size; nothing drawn";
 
 
 // ---- Scroll bar, slider, scroll panel, panel, flow layout ---------------------------------------------------
