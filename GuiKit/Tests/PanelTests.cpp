@@ -1,6 +1,8 @@
 // The panel: padded clipping planes, sizing from the camera, sizing to and centring its children, its background.
 #include "GuiKit/Controls/dfPanel.h"
+#include "GuiKit/Render/dfRenderData.h"
 #include "GuiKit/Tests/GuiKitTestSupport.h"
+#include "GuiKit/Tests/RenderTestSupport.h"
 #include "GuiKit/Tests/ScrollTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -140,19 +142,46 @@ TEST_F(PanelTest, DISABLED_BackgroundIsOneQuadOrNineSlicesOrNothing)
     struct Case
     {
         const char* item;  // null: no name
+        bool atlas;
         int vertices;
     };
-    const Case cases[] = {{"plain", 4}, {"bordered", 16}, {"missing", 0}, {nullptr, 0}};
+    const Case cases[] = {
+        {"plain", true, 4}, {"bordered", true, 16}, {"missing", true, 0}, {nullptr, true, 0}, {"plain", false, 0},
+    };
+    Ref<dfAtlas> atlas = RenderTest::AddAtlasFixture(*MakeGameObject("Atlas"));
     for (const Case& c : cases)
     {
         Ref<dfPanel> panel = MakePanel(Vector2(60, 40));
+        if (c.atlas)
+            panel->set_Atlas(atlas);
+        else
+            m_Root->defaultAtlas = nullptr;
         panel->set_BackgroundSprite(c.item ? managed::String::FromUtf8(c.item) : nullptr);
         int vertices = 0;
         for (const guikittest::Rendered& rendered : RenderPass())
             if (rendered.control == panel)
                 vertices = rendered.data->Vertices->get_Count();
-        EXPECT_EQ(vertices, c.vertices) << (c.item ? c.item : "none");
+        EXPECT_EQ(vertices, c.vertices) << (c.item ? c.item : "none") << (c.atlas ? "" : " without an atlas");
     }
+}
+
+TEST_F(PanelTest, DISABLED_BackgroundGoldenTakesTheBackgroundColourAndOpacity)
+{
+    Ref<dfPanel> panel = MakePanel(Vector2(60, 40));
+    panel->set_Atlas(RenderTest::AddAtlasFixture(*MakeGameObject("Atlas")));
+    panel->set_BackgroundSprite(managed::String::FromUtf8(RenderTest::kPlainItem));
+    panel->set_BackgroundColor(VelmoEngine::Color32(255, 0, 0, 255));
+    panel->set_Color(VelmoEngine::Color32(0, 255, 0, 255));  // not the background's colour
+    panel->set_Opacity(0.5f);
+    Ref<dfRenderData> data = panel->GetRenderData();
+    const VelmoEngine::Color32 red(255, 0, 0, 127);
+    const RenderTest::GoldenBuffer golden{
+        {Vector3(0, 0, 0), Vector3(60, 0, 0), Vector3(60, -40, 0), Vector3(0, -40, 0)},
+        {Vector2(0, 1), Vector2(0.5f, 1), Vector2(0.5f, 0.5f), Vector2(0, 0.5f)},
+        {red, red, red, red},
+        {0, 1, 3, 3, 1, 2},
+    };
+    EXPECT_TRUE(RenderTest::BufferMatches(data, golden));
 }
 
 } // namespace PanelTestsLocal

@@ -78,6 +78,18 @@ TEST_F(ScrollPanelTest, ScrollPositionIsClampedToTheContentAndRoundedHalfToEven)
     }
 }
 
+TEST_F(ScrollPanelTest, ScrollPositionReachesObserversEvenWhenUnchanged)
+{
+    Build({{Vector3(0, 0, 0), Vector2(300, 200)}});
+    Ref<scrolltest::ValueObserver> observer = managed::As<scrolltest::ValueObserver>(
+        m_Root->get_gameObject()->AddComponent(managed::TypeOf<scrolltest::ValueObserver>()));
+    ASSERT_TRUE(observer);
+    panel->set_ScrollPosition(Vector2(20, 10));
+    panel->set_ScrollPosition(Vector2(20, 10));
+    ASSERT_EQ(observer->heard.size(), 2u);
+    EXPECT_EQ(observer->heard[1], "dfScrollPanel 20.000000,10.000000");
+}
+
 TEST_F(ScrollPanelTest, ScrollOperationsGoToTheEnds)
 {
     Build({{Vector3(0, 0, 0), Vector2(300, 200)}});
@@ -150,6 +162,79 @@ TEST_F(ScrollPanelTest, WheelScrollsTenPixelsAgainstTheDeltaWithoutScrollBars)
         EXPECT_FLOAT_EQ(panel->get_ScrollPosition().x, c.expected.x);
         EXPECT_FLOAT_EQ(panel->get_ScrollPosition().y, c.expected.y);
     }
+}
+
+TEST_F(ScrollPanelTest, ArrowKeysScrollByTheBarsLineStepOnlyWhenAsked)
+{
+    struct Case
+    {
+        bool enabled;
+        int32_t key;
+        Vector2 expected;  // from (50, 50); the vertical bar's LineStep is 7, no horizontal bar (1)
+    };
+    const Case cases[] = {
+        {true, scrolltest::kLeft, Vector2(49, 50)}, {true, scrolltest::kRight, Vector2(51, 50)},
+        {true, scrolltest::kUp, Vector2(50, 43)},   {true, scrolltest::kDown, Vector2(50, 57)},
+        {false, scrolltest::kDown, Vector2(50, 50)},
+    };
+    for (const Case& c : cases)
+    {
+        Build({{Vector3(0, 0, 0), Vector2(300, 200)}});
+        Ref<dfScrollbar> vertical = AddControl<dfScrollbar>();
+        vertical->set_LineStep(7);
+        panel->set_VerticalScrollbar(vertical);
+        panel->set_ScrollWithArrowKeys(c.enabled);
+        panel->set_ScrollPosition(Vector2(50, 50));
+        Ref<dfKeyEventArgs> args = scrolltest::Key(panel, c.key);
+        panel->OnKeyDown(args);
+        EXPECT_EQ(args->get_Used(), c.enabled);
+        EXPECT_FLOAT_EQ(panel->get_ScrollPosition().x, c.expected.x) << "key " << c.key;
+        EXPECT_FLOAT_EQ(panel->get_ScrollPosition().y, c.expected.y) << "key " << c.key;
+    }
+}
+
+TEST_F(ScrollPanelTest, ClippingPlanesSitOnTheInsetRectangle)
+{
+    Build({});
+    EXPECT_FALSE(panel->GetClippingPlanes());
+    Ref<VelmoEngine::RectOffset> inset = VelmoEngine::RectOffset::Create();
+    inset->set_left(10);
+    inset->set_right(20);
+    inset->set_top(30);
+    inset->set_bottom(40);
+    panel->set_ScrollInset(inset);
+    panel->set_ClipChildren(true);
+    Ref<dfControl::PlaneArray> planes = panel->GetClippingPlanes();
+    ASSERT_TRUE(planes);
+    const Vector2 edges[] = {Vector2(10, 50), Vector2(80, 50), Vector2(50, 60), Vector2(50, 30)};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR((*planes)[i].GetDistanceToPoint(scrolltest::WorldAt(panel, edges[i].x, edges[i].y)), 0, 1e-4)
+            << "plane " << i;
+        EXPECT_TRUE((*planes)[i].GetSide(scrolltest::WorldAt(panel, 50, 45))) << "plane " << i;
+    }
+}
+
+TEST_F(ScrollPanelTest, FitToContentsAndCenterChildControls)
+{
+    Build({{Vector3(10, 10, 0), Vector2(50, 20)}, {Vector3(100, 0, 0), Vector2(30, 30)}});
+    panel->set_AutoReset(false);
+    children[0]->set_RelativePosition(Vector3(10, 10, 0));
+    children[1]->set_RelativePosition(Vector3(100, 0, 0));
+    Ref<VelmoEngine::RectOffset> inset = VelmoEngine::RectOffset::Create();
+    inset->set_right(5);
+    inset->set_bottom(7);
+    panel->scrollInset = inset;
+    panel->FitToContents();
+    EXPECT_FLOAT_EQ(panel->get_Size().x, 135);
+    EXPECT_FLOAT_EQ(panel->get_Size().y, 37);
+    panel->set_Size(Vector2(200, 100));
+    children[0]->set_RelativePosition(Vector3(0, 0, 0));
+    children[1]->set_RelativePosition(Vector3(0, 0, 0));
+    children[1]->set_Size(Vector2(50, 20));
+    panel->CenterChildControls();
+    EXPECT_FLOAT_EQ(children[0]->get_RelativePosition().x, 75);
+    EXPECT_FLOAT_EQ(children[0]->get_RelativePosition().y, 40);
 }
 
 TEST_F(ScrollPanelTest, WrappingFlowStartsARowWhereAChildReachesTheEdge)

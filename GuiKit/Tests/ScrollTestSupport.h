@@ -6,9 +6,13 @@
 #include "GuiKit/Render/dfEnums.h"
 #include "GuiKit/Render/dfEventArgs.h"
 
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Math/Geometry.h"
 #include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/ScriptClass.h"
 
+#include <string>
 #include <vector>
 
 namespace scrolltest {
@@ -72,6 +76,27 @@ struct MouseHeard
         return GuiKit::dfMouseEventHandler::FromCallable(
             [this](Ref<GuiKit::dfControl>, Ref<GuiKit::dfMouseEventArgs>) { ++count; });
     }
+};
+
+// A script that records the value and scroll messages reaching its game object ("name value").
+class ValueObserver : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", ValueObserver, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<ValueObserver>& c)
+    {
+        c.Method<&ValueObserver::OnValueChanged>("OnValueChanged")
+            .Method<&ValueObserver::OnScrollPositionChanged>("OnScrollPositionChanged");
+    }
+    void OnValueChanged(Ref<GuiKit::dfControl> control, float value)
+    {
+        heard.push_back(control->get_gameObject()->get_name()->ToUtf8() + " " + std::to_string(value));
+    }
+    void OnScrollPositionChanged(Ref<GuiKit::dfControl> control, Vector2 position)
+    {
+        heard.push_back(control->get_gameObject()->get_name()->ToUtf8() + " " + std::to_string(position.x) + "," +
+                        std::to_string(position.y));
+    }
+    std::vector<std::string> heard;
 };
 
 } // namespace scrolltest

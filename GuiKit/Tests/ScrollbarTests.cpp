@@ -7,6 +7,12 @@
 
 namespace ScrollbarTestsLocal {
 
+// The observer script of the scroll group's tests (ScrollTestSupport.h), declared once for all of them.
+monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+    GuiKit::RegisterGuiKitImage();
+    managed::DeclareScriptClasses<scrolltest::ValueObserver>(image);
+});
+
 using namespace GuiKit;
 using managed::Ref;
 using scrolltest::Heard;
@@ -66,6 +72,20 @@ TEST_F(ScrollbarTest, ValueIsClampedToTheLastPageThenFlooredToTheStep)
                                                          << c.step << " set " << c.set;
         EXPECT_GE(scroll->get_ValueStep(), 0.0f);
     }
+}
+
+TEST_F(ScrollbarTest, ValueChangesReachObserversUpTheHierarchy)
+{
+    Ref<dfControl> holder = AddControl<dfControl>(nullptr, "Holder");
+    Ref<scrolltest::ValueObserver> observer = managed::As<scrolltest::ValueObserver>(
+        holder->get_gameObject()->AddComponent(managed::TypeOf<scrolltest::ValueObserver>()));
+    ASSERT_TRUE(observer);
+    Ref<dfScrollbar> scroll = AddControl<dfScrollbar>(holder, "Bar");
+    Step();
+    scroll->set_Value(12);
+    scroll->set_Value(12);
+    ASSERT_EQ(observer->heard.size(), 1u);
+    EXPECT_EQ(observer->heard[0], "Bar 12.000000");
 }
 
 TEST_F(ScrollbarTest, SettingTheSameValueRaisesNothingButLaysOutTheThumb)
@@ -231,6 +251,21 @@ TEST_F(ScrollbarTest, PressesOnTheTrackPageTowardsThePointer)
         EXPECT_EQ(args->get_Used(), c.used);
         EXPECT_EQ(down.count, c.used ? 0 : 1) << "the base raiser runs only for presses not handled";
     }
+}
+
+TEST_F(ScrollbarTest, DraggingTheThumbKeepsTheGrabPointUnderThePointer)
+{
+    Build();
+    bar->set_PageSize(10);
+    bar->set_Value(40);  // the thumb spans 80..100 of the track
+    Step();              // the thumb's collider follows it
+    bar->OnMouseDown(MouseAt(thumb, track, 85, 10));
+    EXPECT_FLOAT_EQ(bar->grabOffset.x, 5);
+    bar->OnMouseMove(MouseAt(thumb, track, 125, 10));
+    EXPECT_FLOAT_EQ(bar->get_Value(), 60);
+    EXPECT_FLOAT_EQ(thumb->get_RelativePosition().x, 120);
+    bar->OnMouseMove(MouseAt(track, track, 10, 10));  // on the track: the page is centred on the pointer
+    EXPECT_FLOAT_EQ(bar->get_Value(), 0);
 }
 
 TEST_F(ScrollbarTest, ButtonsAreHookedAtStartOnlyAndStayDeadAfterADisable)

@@ -1,7 +1,9 @@
 // The slider: rounding then clamping, the range setters, the thumb and value bar, keys, wheel, presses, enabling.
 #include "GuiKit/Controls/dfSlider.h"
 #include "GuiKit/Controls/dfSprite.h"
+#include "GuiKit/Render/dfRenderData.h"
 #include "GuiKit/Tests/GuiKitTestSupport.h"
+#include "GuiKit/Tests/RenderTestSupport.h"
 #include "GuiKit/Tests/ScrollTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,19 @@ TEST_F(SliderTest, ValueIsRoundedToTheStepThenClamped)
         slider->set_Value(c.set);
         EXPECT_FLOAT_EQ(slider->get_Value(), c.expected) << "min " << c.min << " step " << c.step << " set " << c.set;
     }
+}
+
+TEST_F(SliderTest, ValueChangesReachObserversUpTheHierarchy)
+{
+    Ref<dfControl> holder = AddControl<dfControl>(nullptr, "Holder");
+    Ref<scrolltest::ValueObserver> observer = managed::As<scrolltest::ValueObserver>(
+        holder->get_gameObject()->AddComponent(managed::TypeOf<scrolltest::ValueObserver>()));
+    ASSERT_TRUE(observer);
+    Ref<dfSlider> slider = AddControl<dfSlider>(holder, "Slider");
+    Step();
+    slider->set_Value(37.5f);
+    ASSERT_EQ(observer->heard.size(), 1u);
+    EXPECT_EQ(observer->heard[0], "Slider 38.000000");
 }
 
 TEST_F(SliderTest, RangeAndStepSettersMoveTheValue)
@@ -261,23 +276,28 @@ TEST_F(SliderTest, EnablingAnUnsizedSliderSizesItWithoutANotification)
     EXPECT_TRUE(sizes.values.empty());
 }
 
-TEST_F(SliderTest, DISABLED_BackgroundIsDrawnFromTheAtlasItem)
+TEST_F(SliderTest, DISABLED_BackgroundIsDrawnFromTheAtlasItemInTheDisabledColourWhileDisabled)
 {
     struct Case
     {
         const char* item;
+        bool enabled;
         int vertices;
     };
-    const Case cases[] = {{"plain", 4}, {"bordered", 16}, {"missing", 0}};
+    const Case cases[] = {{"plain", true, 4}, {"bordered", true, 16}, {"missing", true, 0}, {"plain", false, 4}};
+    Ref<dfAtlas> atlas = RenderTest::AddAtlasFixture(*MakeGameObject("Atlas"));
     for (const Case& c : cases)
     {
         Ref<dfSlider> slider = MakeSlider();
+        slider->set_Atlas(atlas);
+        slider->set_DisabledColor(VelmoEngine::Color32(10, 20, 30, 255));
         slider->set_BackgroundSprite(managed::String::FromUtf8(c.item));
-        int vertices = 0;
-        for (const guikittest::Rendered& rendered : RenderPass())
-            if (rendered.control == slider)
-                vertices = rendered.data->Vertices->get_Count();
-        EXPECT_EQ(vertices, c.vertices) << c.item;
+        slider->set_IsEnabled(c.enabled);
+        Ref<dfRenderData> data = slider->GetRenderData();
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->Vertices->get_Count(), c.vertices) << c.item;
+        if (c.vertices > 0)
+            EXPECT_EQ(data->Colors->get_Item(0).r, c.enabled ? 255 : 10) << c.item;
     }
 }
 
