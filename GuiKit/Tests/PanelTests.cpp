@@ -137,7 +137,7 @@ TEST_F(PanelTest, PaddingRaisesNegativeSidesInPlaceAndIsComparedByIdentity)
     EXPECT_EQ(panel->get_Padding()->get_horizontal(), 0);
 }
 
-TEST_F(PanelTest, DISABLED_BackgroundIsOneQuadOrNineSlicesOrNothing)
+TEST_F(PanelTest, BackgroundIsOneQuadOrNineSlicesOrNothing)
 {
     struct Case
     {
@@ -165,7 +165,7 @@ TEST_F(PanelTest, DISABLED_BackgroundIsOneQuadOrNineSlicesOrNothing)
     }
 }
 
-TEST_F(PanelTest, DISABLED_BackgroundGoldenTakesTheBackgroundColourAndOpacity)
+TEST_F(PanelTest, BackgroundGoldenTakesTheBackgroundColourAndOpacity)
 {
     Ref<dfPanel> panel = MakePanel(Vector2(60, 40));
     panel->set_Atlas(RenderTest::AddAtlasFixture(*MakeGameObject("Atlas")));

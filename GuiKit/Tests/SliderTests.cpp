@@ -276,7 +276,7 @@ TEST_F(SliderTest, EnablingAnUnsizedSliderSizesItWithoutANotification)
     EXPECT_TRUE(sizes.values.empty());
 }
 
-TEST_F(SliderTest, DISABLED_BackgroundIsDrawnFromTheAtlasItemInTheDisabledColourWhileDisabled)
+TEST_F(SliderTest, BackgroundIsDrawnFromTheAtlasItemInTheDisabledColourWhileDisabled)
 {
     struct Case
     {
