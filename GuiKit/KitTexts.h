@@ -140,6 +140,15 @@ inline constexpr std::string_view kAtlasWithoutMaterialMessage = "The atlas has 
 
 // ---- UI root, focus, modal stack, language table ----------------------------------------------------------
 
+// The two modal-stack errors.
+constexpr std::string_view kPushModalNull = "dfGUIManager.PushModal: the modal control is null";
+constexpr std::string_view kPopModalEmpty = "dfGUIManager.PopModal: the modal stack is empty";
+// Hosting a type that is no control, or a prefab without one.
+constexpr std::string_view kAddControlNotAControl = "dfGUIManager.AddControl: the type is not a control type";
+constexpr std::string_view kAddPrefabNoControl = "dfGUIManager.AddPrefab: the prefab carries no control";
+// Taking a null control below the root.
+constexpr std::string_view kAddControlNull = "dfGUIManager.AddControl: the control is null";
+
 
 
 // ---- Sprites, interactive base, resize handle --------------------------------------------------------------
