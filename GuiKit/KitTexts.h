@@ -152,7 +152,25 @@ constexpr std::string_view kAddControlNull = "dfGUIManager.AddControl: the contr
 
 
 // ---- Sprites, interactive base, resize handle --------------------------------------------------------------
-
+constexpr std::string_view kOnSpriteNameChanged = "OnSpriteNameChanged";
+static_assert(Length(kOnSpriteNameChanged) == 19);
+// dfSprite.ToString: the object's name, then the sprite name.
+constexpr const char* kSpriteToStringFormat = "{0} ({1})";
+static_assert(Length(kSpriteToStringFormat) == 9);
+constexpr std::string_view kOnTextureChanged = "OnTextureChanged";
+static_assert(Length(kOnTextureChanged) == 16);
+// The texture sprite's default material: its shader, the error when that is missing, the material's name, and
+// the suffix of each render copy's name.
+constexpr std::string_view kTextureSpriteShader = "GuiKit/Unlit Transparent Color";
+static_assert(Length(kTextureSpriteShader) == 30);
+constexpr std::string_view kTextureSpriteShaderMissing = "Texture sprite shader missing";
+static_assert(Length(kTextureSpriteShaderMissing) == 29);
+constexpr std::string_view kTextureSpriteMaterialName = "Texture Sprite Default";
+static_assert(Length(kTextureSpriteMaterialName) == 22);
+constexpr std::string_view kRenderMaterialSuffix = " (Copy)";
+static_assert(Length(kRenderMaterialSuffix) == 7);
+constexpr std::string_view kDownloadErrorPrefix = "Download sprite: ";
+constexpr std::string_view kTileSpriteItemWithoutSize = "Tile sprite: the item has no pixel size; nothing drawn";
 
 
 // ---- Scroll bar, slider, scroll panel, panel, flow layout ---------------------------------------------------
