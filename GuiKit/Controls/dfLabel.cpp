@@ -14,34 +14,29 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using managed::String;
-using namespace VelmoEngine;
-using namespace TextControls;
-
-namespace {
+namespace labelimpl {
 constexpr float kLabelSmallestFloat = 1.4e-45f;
 constexpr float kLabelUnbounded = 2147483648.0f;
-} // namespace
+} // namespace labelimpl
 
 dfLabel::dfLabel()
 {
-    text = String::FromUtf8(KitTexts::kLabelDefaultText);
+    text = managed::String::FromUtf8(KitTexts::kLabelDefaultText);
     tabStops = TabStopList::Obtain();
-    buffers = dfList<Ref<dfRenderData>>::Obtain();
+    buffers = dfList<managed::Ref<dfRenderData>>::Obtain();
 }
 
-Ref<dfAtlas> dfLabel::get_Atlas()
+managed::Ref<dfAtlas> dfLabel::get_Atlas()
 {
     if (!atlas)
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             atlas = manager->get_DefaultAtlas();
     }
     return atlas;
 }
 
-void dfLabel::set_Atlas(Ref<dfAtlas> value)
+void dfLabel::set_Atlas(managed::Ref<dfAtlas> value)
 {
     if (dfAtlas::Equals(value, atlas))
         return;
@@ -49,17 +44,17 @@ void dfLabel::set_Atlas(Ref<dfAtlas> value)
     Invalidate();
 }
 
-Ref<dfAbstractFont> dfLabel::get_Font()
+managed::Ref<dfAbstractFont> dfLabel::get_Font()
 {
     if (!font)
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             font = manager->get_DefaultFont();
     }
     return font;
 }
 
-void dfLabel::set_Font(Ref<dfAbstractFont> value)
+void dfLabel::set_Font(managed::Ref<dfAbstractFont> value)
 {
     if (!VelmoEngine::Object::op_Inequality(value.Get(), font.Get()))
         return;
@@ -67,41 +62,41 @@ void dfLabel::set_Font(Ref<dfAbstractFont> value)
     Invalidate();
 }
 
-void dfLabel::set_BackgroundSprite(Ref<String> value)
+void dfLabel::set_BackgroundSprite(managed::Ref<managed::String> value)
 {
-    if (SameText(value, backgroundSprite))
+    if (TextControls::SameText(value, backgroundSprite))
         return;
     backgroundSprite = value;
     Invalidate();
 }
 
-void dfLabel::set_BackgroundColor(Color32 value)
+void dfLabel::set_BackgroundColor(VelmoEngine::Color32 value)
 {
-    if (SameColor(value, backgroundColor))
+    if (TextControls::SameColor(value, backgroundColor))
         return;
     backgroundColor = value;
     Invalidate();
 }
 
-void dfLabel::set_Text(Ref<String> value)
+void dfLabel::set_Text(managed::Ref<managed::String> value)
 {
     if (value)
         value = value->Replace(KitTexts::kLabelTabEscape, KitTexts::kTabText)
                     ->Replace(KitTexts::kLabelNewLineEscape, KitTexts::kNewLineText);
-    if (SameText(value, text))
+    if (TextControls::SameText(value, text))
         return;
     text = GetLocalizedValue(value);
     OnTextChanged();
 }
 
-Ref<RectOffset> dfLabel::get_Padding()
+managed::Ref<VelmoEngine::RectOffset> dfLabel::get_Padding()
 {
     if (!padding)
-        padding = managed::New<RectOffset>();
+        padding = managed::New<VelmoEngine::RectOffset>();
     return padding;
 }
 
-void dfLabel::set_Padding(Ref<RectOffset> value)
+void dfLabel::set_Padding(managed::Ref<VelmoEngine::RectOffset> value)
 {
     value = dfRectExtensions::ConstrainPadding(value);
     if (value.Get() == padding.Get())
@@ -148,34 +143,34 @@ GUIKIT_LABEL_PLAIN_SETTER(UseGradient, enableGradient)
 GUIKIT_LABEL_PLAIN_SETTER(Shadow, shadow)
 #undef GUIKIT_LABEL_PLAIN_SETTER
 
-void dfLabel::set_OutlineColor(Color32 value)
+void dfLabel::set_OutlineColor(VelmoEngine::Color32 value)
 {
-    if (SameColor(value, outlineColor))
+    if (TextControls::SameColor(value, outlineColor))
         return;
     outlineColor = value;
     Invalidate();
 }
 
-void dfLabel::set_ShadowColor(Color32 value)
+void dfLabel::set_ShadowColor(VelmoEngine::Color32 value)
 {
-    if (SameColor(value, shadowColor))
+    if (TextControls::SameColor(value, shadowColor))
         return;
     shadowColor = value;
     Invalidate();
 }
 
-void dfLabel::set_ShadowOffset(Vector2 value)
+void dfLabel::set_ShadowOffset(VelmoEngine::Vector2 value)
 {
-    if (Vector2::op_Equality(value, shadowOffset))
+    if (VelmoEngine::Vector2::op_Equality(value, shadowOffset))
         return;
     shadowOffset = value;
     Invalidate();
 }
 
 // The gradient colour is a colour change: it goes to the children too.
-void dfLabel::set_BottomColor(Color32 value)
+void dfLabel::set_BottomColor(VelmoEngine::Color32 value)
 {
-    if (SameColor(value, bottomColor))
+    if (TextControls::SameColor(value, bottomColor))
         return;
     bottomColor = value;
     OnColorChanged();
@@ -183,8 +178,8 @@ void dfLabel::set_BottomColor(Color32 value)
 
 void dfLabel::set_TextScale(float value)
 {
-    value = Mathf::Max(0.1f, value);
-    if (Mathf::Approximately(value, textScale))
+    value = VelmoEngine::Mathf::Max(0.1f, value);
+    if (VelmoEngine::Mathf::Approximately(value, textScale))
         return;
     textScale = value;
     Invalidate();
@@ -198,7 +193,7 @@ void dfLabel::set_TextScaleMode(dfTextScaleMode value)
 
 void dfLabel::set_CharacterSpacing(int32_t value)
 {
-    value = Mathf::Max(0, value);
+    value = VelmoEngine::Mathf::Max(0, value);
     if (value == charSpacing)
         return;
     charSpacing = value;
@@ -207,7 +202,7 @@ void dfLabel::set_CharacterSpacing(int32_t value)
 
 void dfLabel::set_OutlineSize(int32_t value)
 {
-    value = Mathf::Max(0, value);
+    value = VelmoEngine::Mathf::Max(0, value);
     if (value == outlineWidth)
         return;
     outlineWidth = value;
@@ -216,7 +211,7 @@ void dfLabel::set_OutlineSize(int32_t value)
 
 void dfLabel::set_TabSize(int32_t value)
 {
-    value = Mathf::Max(0, value);
+    value = VelmoEngine::Mathf::Max(0, value);
     if (value == tabSize)
         return;
     tabSize = value;
@@ -226,53 +221,53 @@ void dfLabel::set_TabSize(int32_t value)
 void dfLabel::OnTextChanged()
 {
     Invalidate();
-    SignalOwn(*this, KitTexts::kTextChangedMessage, {ObjectValue(text)});
-    TextChanged.Raise(Ref<dfControl>(this), text);
+    TextControls::SignalOwn(*this, KitTexts::kTextChangedMessage, {TextControls::ObjectValue(text)});
+    TextChanged.Raise(managed::Ref<dfControl>(this), text);
 }
 
-bool dfLabel::IsSizeZero() { return get_Size().get_sqrMagnitude() <= kLabelSmallestFloat; }
+bool dfLabel::IsSizeZero() { return get_Size().get_sqrMagnitude() <= labelimpl::kLabelSmallestFloat; }
 
-Vector2 dfLabel::GetAutoSizeDefault()
+VelmoEngine::Vector2 dfLabel::GetAutoSizeDefault()
 {
-    const Vector2 maximum = get_MaximumSize();
-    return Vector2(maximum.x > kLabelSmallestFloat ? maximum.x : kLabelUnbounded,
-                   maximum.y > kLabelSmallestFloat ? maximum.y : kLabelUnbounded);
+    const VelmoEngine::Vector2 maximum = get_MaximumSize();
+    return VelmoEngine::Vector2(maximum.x > labelimpl::kLabelSmallestFloat ? maximum.x : labelimpl::kLabelUnbounded,
+                   maximum.y > labelimpl::kLabelSmallestFloat ? maximum.y : labelimpl::kLabelUnbounded);
 }
 
 // A label created unsized has no reference height: its text keeps scale 1.
 float dfLabel::GetTextScaleMultiplier()
 {
-    if (textScaleMode == dfTextScaleMode::None || !Application::get_isPlaying())
+    if (textScaleMode == dfTextScaleMode::None || !VelmoEngine::Application::get_isPlaying())
         return 1.0f;
     if (textScaleMode == dfTextScaleMode::ScreenResolution)
     {
-        Ref<dfGUIManager> manager = GetManager();
+        managed::Ref<dfGUIManager> manager = GetManager();
         if (!manager || manager->get_FixedHeight() == 0)
             return 1.0f;
-        return static_cast<float>(Screen::get_height()) / static_cast<float>(manager->get_FixedHeight());
+        return static_cast<float>(VelmoEngine::Screen::get_height()) / static_cast<float>(manager->get_FixedHeight());
     }
     if (autoSize || startSize.y == 0.0f)
         return 1.0f;
     return get_Size().y / startSize.y;
 }
 
-Ref<dfFontRendererBase> dfLabel::ObtainTextRenderer()
+managed::Ref<dfFontRendererBase> dfLabel::ObtainTextRenderer()
 {
-    Ref<RectOffset> pad = get_Padding();
-    const Vector2 size = get_Size();
-    const Vector2 clientSize(size.x - static_cast<float>(pad->get_horizontal()),
+    managed::Ref<VelmoEngine::RectOffset> pad = get_Padding();
+    const VelmoEngine::Vector2 size = get_Size();
+    const VelmoEngine::Vector2 clientSize(size.x - static_cast<float>(pad->get_horizontal()),
                              size.y - static_cast<float>(pad->get_vertical()));
-    Vector2 maxSize = autoSize || IsSizeZero() ? GetAutoSizeDefault() : clientSize;
+    VelmoEngine::Vector2 maxSize = autoSize || IsSizeZero() ? GetAutoSizeDefault() : clientSize;
     if (autoHeight)
-        maxSize = Vector2(clientSize.x, kLabelUnbounded);
+        maxSize = VelmoEngine::Vector2(clientSize.x, labelimpl::kLabelUnbounded);
     const float u = PixelsToUnits();
-    const Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size);
-    const Vector3 origin = Vector3::op_Multiply(
-        Vector3(upperLeft.x + static_cast<float>(pad->get_left()), upperLeft.y - static_cast<float>(pad->get_top()),
+    const VelmoEngine::Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size);
+    const VelmoEngine::Vector3 origin = VelmoEngine::Vector3::op_Multiply(
+        VelmoEngine::Vector3(upperLeft.x + static_cast<float>(pad->get_left()), upperLeft.y - static_cast<float>(pad->get_top()),
                 upperLeft.z),
         u);
 
-    Ref<dfFontRendererBase> renderer = font->ObtainRenderer();
+    managed::Ref<dfFontRendererBase> renderer = font->ObtainRenderer();
     renderer->WordWrap = wordWrap;
     renderer->MaxSize = maxSize;
     renderer->PixelRatio = u;
@@ -287,7 +282,7 @@ Ref<dfFontRendererBase> dfLabel::ObtainTextRenderer()
     renderer->ProcessMarkup = processMarkup;
     const bool enabled = get_IsEnabled();
     renderer->DefaultColor = enabled ? get_Color() : get_DisabledColor();
-    renderer->BottomColor = enableGradient ? std::optional<Color32>(bottomColor) : std::nullopt;
+    renderer->BottomColor = enableGradient ? std::optional<VelmoEngine::Color32>(bottomColor) : std::nullopt;
     renderer->OverrideMarkupColors = !enabled;
     renderer->Opacity = CalculateOpacity();
     renderer->Outline = outline;
@@ -296,7 +291,7 @@ Ref<dfFontRendererBase> dfLabel::ObtainTextRenderer()
     renderer->Shadow = shadow;
     renderer->ShadowColor = shadowColor;
     renderer->ShadowOffset = shadowOffset;
-    if (Ref<dfDynamicFontRenderer> dynamic = managed::As<dfDynamicFontRenderer>(renderer))
+    if (managed::Ref<dfDynamicFontRenderer> dynamic = managed::As<dfDynamicFontRenderer>(renderer))
     {
         dynamic->SpriteAtlas = get_Atlas();
         dynamic->SpriteBuffer = renderData;
@@ -306,12 +301,12 @@ Ref<dfFontRendererBase> dfLabel::ObtainTextRenderer()
     return renderer;
 }
 
-Vector3 dfLabel::GetVerticalAlignOffset(const Ref<dfFontRendererBase>& renderer)
+VelmoEngine::Vector3 dfLabel::GetVerticalAlignOffset(const managed::Ref<dfFontRendererBase>& renderer)
 {
     const float u = PixelsToUnits();
     const float textHeight = renderer->MeasureString(text).y * u;
     const float clientHeight = (get_Size().y - static_cast<float>(get_Padding()->get_vertical())) * u;
-    Vector3 origin = renderer->VectorOffset;
+    VelmoEngine::Vector3 origin = renderer->VectorOffset;
     if (textHeight >= clientHeight)
         return origin;
     const float free = clientHeight - textHeight;
@@ -325,45 +320,45 @@ Vector3 dfLabel::GetVerticalAlignOffset(const Ref<dfFontRendererBase>& renderer)
 void dfLabel::Invalidate()
 {
     dfControl::Invalidate();
-    Ref<dfAbstractFont> current = get_Font();
+    managed::Ref<dfAbstractFont> current = get_Font();
     if (!current || !current->get_IsValid() || !GetManager())
         return;
     const bool sizeZero = IsSizeZero();
     if (!autoSize && !autoHeight && !sizeZero)
         return;
-    if (IsEmpty(text))
+    if (TextControls::IsEmpty(text))
     {
         if (sizeZero)
-            set_Size(Vector2(150.0f, 24.0f));
+            set_Size(VelmoEngine::Vector2(150.0f, 24.0f));
         if (autoSize || get_AutoHeight())
-            set_Height(static_cast<float>(Mathf::CeilToInt(static_cast<float>(current->get_LineHeight()) * textScale)));
+            set_Height(static_cast<float>(VelmoEngine::Mathf::CeilToInt(static_cast<float>(current->get_LineHeight()) * textScale)));
         return;
     }
     dfRendererScope renderer(ObtainTextRenderer());
-    const Vector2 measured = dfVectorExtensions::RoundToInt(renderer->MeasureString(text));
-    Ref<RectOffset> pad = get_Padding();
+    const VelmoEngine::Vector2 measured = dfVectorExtensions::RoundToInt(renderer->MeasureString(text));
+    managed::Ref<VelmoEngine::RectOffset> pad = get_Padding();
     if (autoSize || sizeZero)
-        size = Vector2(measured.x + static_cast<float>(pad->get_horizontal()),
+        size = VelmoEngine::Vector2(measured.x + static_cast<float>(pad->get_horizontal()),
                        measured.y + static_cast<float>(pad->get_vertical()));
     else if (autoHeight)
-        size = Vector2(size.x, measured.y + static_cast<float>(pad->get_vertical()));
+        size = VelmoEngine::Vector2(size.x, measured.y + static_cast<float>(pad->get_vertical()));
 }
 
-Vector2 dfLabel::CalculateMinimumSize()
+VelmoEngine::Vector2 dfLabel::CalculateMinimumSize()
 {
-    Ref<dfAbstractFont> current = get_Font();
+    managed::Ref<dfAbstractFont> current = get_Font();
     if (!current)
         return get_MinimumSize();
     const float m = static_cast<float>(current->get_FontSize()) * textScale * 0.75f;
-    return Vector2::Max(get_MinimumSize(), Vector2(m, m));
+    return VelmoEngine::Vector2::Max(get_MinimumSize(), VelmoEngine::Vector2(m, m));
 }
 
 void dfLabel::ResetRenderBuffers()
 {
     buffers->Clear();
-    const Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
-    Ref<dfAtlas> current = get_Atlas();
-    for (const Ref<dfRenderData>& buffer : {renderData, textRenderData})
+    const VelmoEngine::Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
+    managed::Ref<dfAtlas> current = get_Atlas();
+    for (const managed::Ref<dfRenderData>& buffer : {renderData, textRenderData})
     {
         if (!buffer)
             continue;
@@ -374,7 +369,7 @@ void dfLabel::ResetRenderBuffers()
     }
 }
 
-Ref<dfList<Ref<dfRenderData>>> dfLabel::RenderBuffers()
+managed::Ref<dfList<managed::Ref<dfRenderData>>> dfLabel::RenderBuffers()
 {
     // Every way out clears the mark.
     struct ClearMark
@@ -395,31 +390,31 @@ Ref<dfList<Ref<dfRenderData>>> dfLabel::RenderBuffers()
     }
     if (!isControlInvalidated)
     {
-        const Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
+        const VelmoEngine::Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
         for (int32_t i = 0; i < buffers->get_Count(); ++i)
             buffers->get_Item(i)->Transform = matrix;
         return buffers;
     }
     ResetRenderBuffers();
     RenderBackground();
-    if (IsEmpty(text))
+    if (TextControls::IsEmpty(text))
     {
         if (autoSize || get_AutoHeight())
-            set_Height(static_cast<float>(Mathf::CeilToInt(static_cast<float>(font->get_LineHeight()) * textScale)));
+            set_Height(static_cast<float>(VelmoEngine::Mathf::CeilToInt(static_cast<float>(font->get_LineHeight()) * textScale)));
         return buffers;
     }
     const bool sizeZero = IsSizeZero();
     {
         dfRendererScope renderer(ObtainTextRenderer());
         renderer->Render(text, textRenderData);
-        Ref<RectOffset> pad = get_Padding();
-        const Vector2 rendered = renderer->RenderedSize;
+        managed::Ref<VelmoEngine::RectOffset> pad = get_Padding();
+        const VelmoEngine::Vector2 rendered = renderer->RenderedSize;
         if (autoSize || sizeZero)
-            set_Size(dfVectorExtensions::CeilToInt(Vector2(rendered.x + static_cast<float>(pad->get_horizontal()),
+            set_Size(dfVectorExtensions::CeilToInt(VelmoEngine::Vector2(rendered.x + static_cast<float>(pad->get_horizontal()),
                                                            rendered.y + static_cast<float>(pad->get_vertical()))));
         else if (autoHeight)
             set_Size(dfVectorExtensions::CeilToInt(
-                Vector2(get_Size().x, rendered.y + static_cast<float>(pad->get_vertical()))));
+                VelmoEngine::Vector2(get_Size().x, rendered.y + static_cast<float>(pad->get_vertical()))));
     }
     UpdateCollider();
     return buffers;
@@ -429,7 +424,7 @@ void dfLabel::RenderBackground()
 {
     if (!atlas)
         return;
-    Ref<dfAtlas::ItemInfo> item = atlas->get_Item(backgroundSprite);
+    managed::Ref<dfAtlas::ItemInfo> item = atlas->get_Item(backgroundSprite);
     if (!item)
         return;
     dfSprite::RenderOptions options{};
@@ -440,26 +435,26 @@ void dfLabel::RenderBackground()
     options.Offset = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), get_Size());
     options.PixelsToUnits = PixelsToUnits();
     options.Size = get_Size();
-    DrawItem(renderData, options);
+    TextControls::DrawItem(renderData, options);
 }
 
 void dfLabel::Awake()
 {
     dfControl::Awake();
-    startSize = Application::get_isPlaying() ? get_Size() : Vector2(0.0f, 0.0f);
+    startSize = VelmoEngine::Application::get_isPlaying() ? get_Size() : VelmoEngine::Vector2(0.0f, 0.0f);
 }
 
 // Without a root there is no default font to take.
 void dfLabel::OnEnable()
 {
     dfControl::OnEnable();
-    if (Application::get_isPlaying() && (!font || !font->get_IsValid()))
+    if (VelmoEngine::Application::get_isPlaying() && (!font || !font->get_IsValid()))
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             set_Font(manager->get_DefaultFont());
     }
     if (IsSizeZero())
-        set_Size(Vector2(150.0f, 25.0f));
+        set_Size(VelmoEngine::Vector2(150.0f, 25.0f));
 }
 
 void dfLabel::Update()
@@ -468,7 +463,7 @@ void dfLabel::Update()
         autoHeight = false;
     if (!font)
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             set_Font(manager->get_DefaultFont());
     }
     dfControl::Update();

@@ -19,37 +19,32 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using managed::String;
-using namespace VelmoEngine;
-using namespace TextControls;
-
-namespace {
+namespace listboximpl {
 constexpr int32_t kListUpArrow = 273;
 constexpr int32_t kListDownArrow = 274;
 constexpr int32_t kListHome = 278;
 constexpr int32_t kListEnd = 279;
 constexpr int32_t kListPageUp = 280;
 constexpr int32_t kListPageDown = 281;
-} // namespace
+} // namespace listboximpl
 
 dfListbox::dfListbox()
 {
     items = StringArray::Create(0);
-    buffers = dfList<Ref<dfRenderData>>::Obtain();
+    buffers = dfList<managed::Ref<dfRenderData>>::Obtain();
 }
 
-Ref<dfAbstractFont> dfListbox::get_Font()
+managed::Ref<dfAbstractFont> dfListbox::get_Font()
 {
     if (!font)
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             font = manager->get_DefaultFont();
     }
     return font;
 }
 
-void dfListbox::set_Font(Ref<dfAbstractFont> value)
+void dfListbox::set_Font(managed::Ref<dfAbstractFont> value)
 {
     if (!VelmoEngine::Object::op_Inequality(value.Get(), font.Get()))
         return;
@@ -57,14 +52,14 @@ void dfListbox::set_Font(Ref<dfAbstractFont> value)
     Invalidate();
 }
 
-Ref<RectOffset> dfListbox::get_ListPadding()
+managed::Ref<VelmoEngine::RectOffset> dfListbox::get_ListPadding()
 {
     if (!listPadding)
-        listPadding = managed::New<RectOffset>();
+        listPadding = managed::New<VelmoEngine::RectOffset>();
     return listPadding;
 }
 
-void dfListbox::set_ListPadding(Ref<RectOffset> value)
+void dfListbox::set_ListPadding(managed::Ref<VelmoEngine::RectOffset> value)
 {
     value = dfRectExtensions::ConstrainPadding(value);
     if (value.Get() == listPadding.Get())
@@ -73,14 +68,14 @@ void dfListbox::set_ListPadding(Ref<RectOffset> value)
     Invalidate();
 }
 
-Ref<RectOffset> dfListbox::get_ItemPadding()
+managed::Ref<VelmoEngine::RectOffset> dfListbox::get_ItemPadding()
 {
     if (!itemPadding)
-        itemPadding = managed::New<RectOffset>();
+        itemPadding = managed::New<VelmoEngine::RectOffset>();
     return itemPadding;
 }
 
-void dfListbox::set_ItemPadding(Ref<RectOffset> value)
+void dfListbox::set_ItemPadding(managed::Ref<VelmoEngine::RectOffset> value)
 {
     value = dfRectExtensions::ConstrainPadding(value);
     if (value.Get() == itemPadding.Get())
@@ -89,14 +84,14 @@ void dfListbox::set_ItemPadding(Ref<RectOffset> value)
     Invalidate();
 }
 
-Ref<dfListbox::StringArray> dfListbox::get_Items()
+managed::Ref<dfListbox::StringArray> dfListbox::get_Items()
 {
     if (!items)
         items = StringArray::Create(0);
     return items;
 }
 
-void dfListbox::set_Items(Ref<StringArray> value)
+void dfListbox::set_Items(managed::Ref<StringArray> value)
 {
     if (value.Get() == items.Get())
         return;
@@ -105,23 +100,23 @@ void dfListbox::set_Items(Ref<StringArray> value)
     Invalidate();
 }
 
-void dfListbox::set_ItemHighlightSprite(Ref<String> value)
+void dfListbox::set_ItemHighlightSprite(managed::Ref<managed::String> value)
 {
-    if (SameText(value, itemHighlight))
+    if (TextControls::SameText(value, itemHighlight))
         return;
     itemHighlight = value;
     Invalidate();
 }
 
-void dfListbox::set_ItemHoverSprite(Ref<String> value)
+void dfListbox::set_ItemHoverSprite(managed::Ref<managed::String> value)
 {
-    if (SameText(value, itemHover))
+    if (TextControls::SameText(value, itemHover))
         return;
     itemHover = value;
     Invalidate();
 }
 
-void dfListbox::set_Scrollbar(Ref<dfScrollbar> value)
+void dfListbox::set_Scrollbar(managed::Ref<dfScrollbar> value)
 {
     scrollPosition = 0.0f;
     if (value.Get() == scrollbar.Get())
@@ -134,8 +129,8 @@ void dfListbox::set_Scrollbar(Ref<dfScrollbar> value)
 
 void dfListbox::set_SelectedIndex(int32_t value)
 {
-    value = Mathf::Max(-1, value);
-    value = Mathf::Min(get_Items()->GetLength() - 1, value);
+    value = VelmoEngine::Mathf::Max(-1, value);
+    value = VelmoEngine::Mathf::Min(get_Items()->GetLength() - 1, value);
     if (value == selectedIndex)
         return;
     selectedIndex = value;
@@ -144,23 +139,23 @@ void dfListbox::set_SelectedIndex(int32_t value)
     Invalidate();
 }
 
-Ref<String> dfListbox::get_SelectedItem()
+managed::Ref<managed::String> dfListbox::get_SelectedItem()
 {
-    Ref<StringArray> list = get_Items();
+    managed::Ref<StringArray> list = get_Items();
     if (selectedIndex < 0 || selectedIndex >= list->GetLength())
         return nullptr;
     return (*list)[selectedIndex];
 }
 
-Ref<String> dfListbox::get_SelectedValue() { return get_SelectedItem(); }
+managed::Ref<managed::String> dfListbox::get_SelectedValue() { return get_SelectedItem(); }
 
-void dfListbox::set_SelectedValue(Ref<String> value)
+void dfListbox::set_SelectedValue(managed::Ref<managed::String> value)
 {
     selectedIndex = -1;
-    Ref<StringArray> list = get_Items();
+    managed::Ref<StringArray> list = get_Items();
     for (int32_t i = 0; i < list->GetLength(); ++i)
     {
-        if (SameText((*list)[i], value))
+        if (TextControls::SameText((*list)[i], value))
         {
             selectedIndex = i;
             return;
@@ -168,9 +163,9 @@ void dfListbox::set_SelectedValue(Ref<String> value)
     }
 }
 
-void dfListbox::set_ItemTextColor(Color32 value)
+void dfListbox::set_ItemTextColor(VelmoEngine::Color32 value)
 {
-    if (SameColor(value, itemTextColor))
+    if (TextControls::SameColor(value, itemTextColor))
         return;
     itemTextColor = value;
     Invalidate();
@@ -178,8 +173,8 @@ void dfListbox::set_ItemTextColor(Color32 value)
 
 void dfListbox::set_ItemTextScale(float value)
 {
-    value = Mathf::Max(0.1f, value);
-    if (Mathf::Approximately(value, itemTextScale))
+    value = VelmoEngine::Mathf::Max(0.1f, value);
+    if (VelmoEngine::Mathf::Approximately(value, itemTextScale))
         return;
     itemTextScale = value;
     Invalidate();
@@ -188,7 +183,7 @@ void dfListbox::set_ItemTextScale(float value)
 void dfListbox::set_ItemHeight(int32_t value)
 {
     scrollPosition = 0.0f;
-    value = Mathf::Max(1, value);
+    value = VelmoEngine::Mathf::Max(1, value);
     if (value == itemHeight)
         return;
     itemHeight = value;
@@ -209,17 +204,17 @@ void dfListbox::set_TextScaleMode(dfTextScaleMode value)
     Invalidate();
 }
 
-void dfListbox::set_ShadowColor(Color32 value)
+void dfListbox::set_ShadowColor(VelmoEngine::Color32 value)
 {
-    if (SameColor(value, shadowColor))
+    if (TextControls::SameColor(value, shadowColor))
         return;
     shadowColor = value;
     Invalidate();
 }
 
-void dfListbox::set_ShadowOffset(Vector2 value)
+void dfListbox::set_ShadowOffset(VelmoEngine::Vector2 value)
 {
-    if (Vector2::op_Equality(value, shadowOffset))
+    if (VelmoEngine::Vector2::op_Equality(value, shadowOffset))
         return;
     shadowOffset = value;
     Invalidate();
@@ -235,7 +230,7 @@ void dfListbox::set_ItemAlignment(dfTextAlignment value)
 
 void dfListbox::set_ScrollPosition(float value)
 {
-    if (Mathf::Approximately(value, scrollPosition))
+    if (VelmoEngine::Mathf::Approximately(value, scrollPosition))
         return;
     scrollPosition = ConstrainScrollPosition(value);
     Invalidate();
@@ -250,18 +245,18 @@ float dfListbox::ContentHeight()
 
 float dfListbox::ConstrainScrollPosition(float value)
 {
-    value = Mathf::Max(0.0f, value);
+    value = VelmoEngine::Mathf::Max(0.0f, value);
     const float content = ContentHeight();
     const float client = ClientHeight();
     if (content < client)
         return 0.0f;
-    return Mathf::Min(value, content - client);
+    return VelmoEngine::Mathf::Min(value, content - client);
 }
 
-void dfListbox::AddItem(Ref<String> item)
+void dfListbox::AddItem(managed::Ref<managed::String> item)
 {
-    Ref<StringArray> old = get_Items();
-    Ref<StringArray> grown = StringArray::Create(old->GetLength() + 1);
+    managed::Ref<StringArray> old = get_Items();
+    managed::Ref<StringArray> grown = StringArray::Create(old->GetLength() + 1);
     for (int32_t i = 0; i < old->GetLength(); ++i)
         (*grown)[i] = (*old)[i];
     (*grown)[old->GetLength()] = item;
@@ -280,22 +275,22 @@ void dfListbox::EnsureVisible(int32_t index)
 
 void dfListbox::OnSelectedIndexChanged()
 {
-    SignalUp(*this, KitTexts::kSelectedIndexChangedMessage, {managed::Value::Int32(selectedIndex)});
-    SelectedIndexChanged.Raise(Ref<dfControl>(this), selectedIndex);
+    TextControls::SignalUp(*this, KitTexts::kSelectedIndexChangedMessage, {managed::Value::Int32(selectedIndex)});
+    SelectedIndexChanged.Raise(managed::Ref<dfControl>(this), selectedIndex);
 }
 
 void dfListbox::OnItemClicked()
 {
-    SignalOwn(*this, KitTexts::kItemClickedMessage, {managed::Value::Int32(selectedIndex)});
-    ItemClicked.Raise(Ref<dfControl>(this), selectedIndex);
+    TextControls::SignalOwn(*this, KitTexts::kItemClickedMessage, {managed::Value::Int32(selectedIndex)});
+    ItemClicked.Raise(managed::Ref<dfControl>(this), selectedIndex);
 }
 
 // ---- Pointer, touch and keys ------------------------------------------------------------------------------
 
-void dfListbox::SelectItemUnderMouse(const Ref<dfMouseEventArgs>& args)
+void dfListbox::SelectItemUnderMouse(const managed::Ref<dfMouseEventArgs>& args)
 {
-    Ref<RectOffset> pad = get_ListPadding();
-    const Vector2 hit = GetHitPosition(args);
+    managed::Ref<VelmoEngine::RectOffset> pad = get_ListPadding();
+    const VelmoEngine::Vector2 hit = GetHitPosition(args);
     const float y = hit.y - static_cast<float>(pad->get_top());
     if (y < 0.0f || y > get_Size().y - static_cast<float>(pad->get_bottom()))
         return;
@@ -303,19 +298,19 @@ void dfListbox::SelectItemUnderMouse(const Ref<dfMouseEventArgs>& args)
     OnItemClicked();
 }
 
-void dfListbox::UpdateItemHover(const Ref<dfMouseEventArgs>& args)
+void dfListbox::UpdateItemHover(const managed::Ref<dfMouseEventArgs>& args)
 {
-    if (!Application::get_isPlaying())
+    if (!VelmoEngine::Application::get_isPlaying())
         return;
-    Ref<Collider> collider = GetComponent<Collider>();
-    RaycastHit hitInfo;
+    managed::Ref<VelmoEngine::Collider> collider = GetComponent<VelmoEngine::Collider>();
+    VelmoEngine::RaycastHit hitInfo;
     if (!collider || !collider->Raycast(args->get_Ray(), hitInfo, 1000.0f))
     {
         hoverIndex = -1;
         hoverTweenLocation = 0.0f;
         return;
     }
-    Vector2 hit;
+    VelmoEngine::Vector2 hit;
     GetHitPosition(args->get_Ray(), hit);
     const float y = hit.y - static_cast<float>(get_ListPadding()->get_top());
     const int32_t index = VelmoEngine::detail::SaturatingToInt32(scrollPosition + y) / itemHeight;
@@ -326,19 +321,19 @@ void dfListbox::UpdateItemHover(const Ref<dfMouseEventArgs>& args)
     }
 }
 
-void dfListbox::OnMouseEnter(Ref<dfMouseEventArgs> args)
+void dfListbox::OnMouseEnter(managed::Ref<dfMouseEventArgs> args)
 {
     dfInteractiveBase::OnMouseEnter(args);
     touchStartPosition = args->get_Position();
 }
 
-void dfListbox::OnMouseLeave(Ref<dfMouseEventArgs> args)
+void dfListbox::OnMouseLeave(managed::Ref<dfMouseEventArgs> args)
 {
     dfInteractiveBase::OnMouseLeave(args);
     hoverIndex = -1;
 }
 
-void dfListbox::OnMouseDown(Ref<dfMouseEventArgs> args)
+void dfListbox::OnMouseDown(managed::Ref<dfMouseEventArgs> args)
 {
     dfInteractiveBase::OnMouseDown(args);
     if (managed::Is<dfTouchEventArgs>(args))
@@ -347,23 +342,23 @@ void dfListbox::OnMouseDown(Ref<dfMouseEventArgs> args)
         SelectItemUnderMouse(args);
 }
 
-void dfListbox::OnMouseUp(Ref<dfMouseEventArgs> args)
+void dfListbox::OnMouseUp(managed::Ref<dfMouseEventArgs> args)
 {
     hoverIndex = -1;
     dfInteractiveBase::OnMouseUp(args);
     if (managed::Is<dfTouchEventArgs>(args) &&
-        Mathf::Abs(args->get_Position().y - touchStartPosition.y) < static_cast<float>(itemHeight))
+        VelmoEngine::Mathf::Abs(args->get_Position().y - touchStartPosition.y) < static_cast<float>(itemHeight))
         SelectItemUnderMouse(args);
 }
 
-void dfListbox::OnMouseMove(Ref<dfMouseEventArgs> args)
+void dfListbox::OnMouseMove(managed::Ref<dfMouseEventArgs> args)
 {
     dfInteractiveBase::OnMouseMove(args);
     if (managed::Is<dfTouchEventArgs>(args))
     {
-        if (Mathf::Abs(args->get_Position().y - touchStartPosition.y) < static_cast<float>(itemHeight / 2))
+        if (VelmoEngine::Mathf::Abs(args->get_Position().y - touchStartPosition.y) < static_cast<float>(itemHeight / 2))
             return;
-        set_ScrollPosition(Mathf::Max(0.0f, scrollPosition + args->get_MoveDelta().y));
+        set_ScrollPosition(VelmoEngine::Mathf::Max(0.0f, scrollPosition + args->get_MoveDelta().y));
         SynchronizeScrollbar();
         hoverIndex = -1;
         return;
@@ -371,36 +366,36 @@ void dfListbox::OnMouseMove(Ref<dfMouseEventArgs> args)
     UpdateItemHover(args);
 }
 
-void dfListbox::OnMouseWheel(Ref<dfMouseEventArgs> args)
+void dfListbox::OnMouseWheel(managed::Ref<dfMouseEventArgs> args)
 {
     dfInteractiveBase::OnMouseWheel(args);
     const int32_t rows = VelmoEngine::detail::SaturatingToInt32(args->get_WheelDelta());
-    set_ScrollPosition(Mathf::Max(0.0f, scrollPosition - static_cast<float>(rows) * static_cast<float>(itemHeight)));
+    set_ScrollPosition(VelmoEngine::Mathf::Max(0.0f, scrollPosition - static_cast<float>(rows) * static_cast<float>(itemHeight)));
     SynchronizeScrollbar();
     UpdateItemHover(args);
 }
 
-void dfListbox::OnKeyDown(Ref<dfKeyEventArgs> args)
+void dfListbox::OnKeyDown(managed::Ref<dfKeyEventArgs> args)
 {
-    const int32_t page = Mathf::FloorToInt(ClientHeight() / static_cast<float>(itemHeight));
+    const int32_t page = VelmoEngine::Mathf::FloorToInt(ClientHeight() / static_cast<float>(itemHeight));
     switch (static_cast<int32_t>(args->get_KeyCode()))
     {
-    case kListUpArrow:
-        set_SelectedIndex(Mathf::Max(0, selectedIndex - 1));
+    case listboximpl::kListUpArrow:
+        set_SelectedIndex(VelmoEngine::Mathf::Max(0, selectedIndex - 1));
         break;
-    case kListDownArrow:
+    case listboximpl::kListDownArrow:
         set_SelectedIndex(selectedIndex + 1);
         break;
-    case kListPageUp:
-        set_SelectedIndex(Mathf::Max(0, selectedIndex - page));
+    case listboximpl::kListPageUp:
+        set_SelectedIndex(VelmoEngine::Mathf::Max(0, selectedIndex - page));
         break;
-    case kListPageDown:
+    case listboximpl::kListPageDown:
         set_SelectedIndex(selectedIndex + page);
         break;
-    case kListHome:
+    case listboximpl::kListHome:
         set_SelectedIndex(0);
         break;
-    case kListEnd:
+    case listboximpl::kListEnd:
         set_SelectedIndex(get_Items()->GetLength());
         break;
     default:
@@ -411,9 +406,9 @@ void dfListbox::OnKeyDown(Ref<dfKeyEventArgs> args)
 
 // ---- Scroll bar ---------------------------------------------------------------------------------------------
 
-void dfListbox::OnScrollbarValueChanged(Ref<dfControl>, float value) { set_ScrollPosition(value); }
+void dfListbox::OnScrollbarValueChanged(managed::Ref<dfControl>, float value) { set_ScrollPosition(value); }
 
-void dfListbox::OnScrollbarGotFocus(Ref<dfControl>, Ref<dfFocusEventArgs>) { Focus(); }
+void dfListbox::OnScrollbarGotFocus(managed::Ref<dfControl>, managed::Ref<dfFocusEventArgs>) { Focus(); }
 
 void dfListbox::AttachScrollbarEvents()
 {
@@ -422,9 +417,9 @@ void dfListbox::AttachScrollbarEvents()
     eventsAttached = true;
     if (!m_ValueChangedHandler)
         m_ValueChangedHandler =
-            dfPropertyChangedEventHandler<float>::Bind<&dfListbox::OnScrollbarValueChanged>(Ref<dfListbox>(this));
+            dfPropertyChangedEventHandler<float>::Bind<&dfListbox::OnScrollbarValueChanged>(managed::Ref<dfListbox>(this));
     if (!m_GotFocusHandler)
-        m_GotFocusHandler = dfFocusEventHandler::Bind<&dfListbox::OnScrollbarGotFocus>(Ref<dfListbox>(this));
+        m_GotFocusHandler = dfFocusEventHandler::Bind<&dfListbox::OnScrollbarGotFocus>(managed::Ref<dfListbox>(this));
     scrollbar->add_ValueChanged(m_ValueChangedHandler);
     scrollbar->GotFocus.Add(m_GotFocusHandler);
 }
@@ -462,7 +457,7 @@ void dfListbox::Update()
 {
     dfInteractiveBase::Update();
     if (get_Size().get_magnitude() == 0.0f)
-        size = Vector2(200.0f, 150.0f);
+        size = VelmoEngine::Vector2(200.0f, 150.0f);
     if (isControlInvalidated)
         SynchronizeScrollbar();
 }
@@ -470,7 +465,7 @@ void dfListbox::Update()
 void dfListbox::LateUpdate()
 {
     dfInteractiveBase::LateUpdate();
-    if (Application::get_isPlaying())
+    if (VelmoEngine::Application::get_isPlaying())
         AttachScrollbarEvents();
 }
 
@@ -490,11 +485,11 @@ void dfListbox::OnLocalize()
 {
     dfInteractiveBase::OnLocalize();
     bool changed = false;
-    Ref<StringArray> list = get_Items();
+    managed::Ref<StringArray> list = get_Items();
     for (int32_t i = 0; i < list->GetLength(); ++i)
     {
-        Ref<String> localized = GetLocalizedValue((*list)[i]);
-        if (!SameText(localized, (*list)[i]))
+        managed::Ref<managed::String> localized = GetLocalizedValue((*list)[i]);
+        if (!TextControls::SameText(localized, (*list)[i]))
         {
             (*list)[i] = localized;
             changed = true;
@@ -507,14 +502,14 @@ void dfListbox::OnLocalize()
 // A list created unsized has no reference height: its rows keep scale 1.
 float dfListbox::GetTextScaleMultiplier()
 {
-    if (textScaleMode == dfTextScaleMode::None || !Application::get_isPlaying())
+    if (textScaleMode == dfTextScaleMode::None || !VelmoEngine::Application::get_isPlaying())
         return 1.0f;
     if (textScaleMode == dfTextScaleMode::ScreenResolution)
     {
-        Ref<dfGUIManager> manager = GetManager();
+        managed::Ref<dfGUIManager> manager = GetManager();
         if (!manager || manager->get_FixedHeight() == 0)
             return 1.0f;
-        return static_cast<float>(Screen::get_height()) / static_cast<float>(manager->get_FixedHeight());
+        return static_cast<float>(VelmoEngine::Screen::get_height()) / static_cast<float>(manager->get_FixedHeight());
     }
     if (startSize.y == 0.0f)
         return 1.0f;
@@ -523,7 +518,7 @@ float dfListbox::GetTextScaleMultiplier()
 
 // ---- Rendering ---------------------------------------------------------------------------------------------
 
-Ref<dfList<Ref<dfRenderData>>> dfListbox::RenderBuffers()
+managed::Ref<dfList<managed::Ref<dfRenderData>>> dfListbox::RenderBuffers()
 {
     if (!get_Atlas() || !get_Font() || !isVisible)
         return nullptr;
@@ -535,7 +530,7 @@ Ref<dfList<Ref<dfRenderData>>> dfListbox::RenderBuffers()
             textRenderData = dfRenderData::Obtain();
         isControlInvalidated = true;
     }
-    const Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
+    const VelmoEngine::Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
     if (!isControlInvalidated)
     {
         for (int32_t i = 0; i < buffers->get_Count(); ++i)
@@ -543,7 +538,7 @@ Ref<dfList<Ref<dfRenderData>>> dfListbox::RenderBuffers()
         return buffers;
     }
     buffers->Clear();
-    for (const Ref<dfRenderData>& buffer : {renderData, textRenderData})
+    for (const managed::Ref<dfRenderData>& buffer : {renderData, textRenderData})
     {
         buffer->Clear();
         buffer->Material = atlas->get_Material();
@@ -563,86 +558,86 @@ Ref<dfList<Ref<dfRenderData>>> dfListbox::RenderBuffers()
     return buffers;
 }
 
-void dfListbox::RenderRowSprite(const Ref<dfAtlas::ItemInfo>& item, float offsetY)
+void dfListbox::RenderRowSprite(const managed::Ref<dfAtlas::ItemInfo>& item, float offsetY)
 {
-    Ref<RectOffset> pad = get_ListPadding();
-    const Vector2 size = get_Size();
-    const Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size);
+    managed::Ref<VelmoEngine::RectOffset> pad = get_ListPadding();
+    const VelmoEngine::Vector2 size = get_Size();
+    const VelmoEngine::Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size);
     dfSprite::RenderOptions options{};
     options.Atlas = atlas;
     options.SpriteInfo = item;
     options.Color = ApplyOpacity(get_Color());
     options.FillAmount = 1.0f;
     options.PixelsToUnits = PixelsToUnits();
-    options.Size = Vector2(size.x - static_cast<float>(pad->get_horizontal()), static_cast<float>(itemHeight));
-    options.Offset = Vector3(upperLeft.x + static_cast<float>(pad->get_left()), offsetY, upperLeft.z);
-    DrawItem(renderData, options);
+    options.Size = VelmoEngine::Vector2(size.x - static_cast<float>(pad->get_horizontal()), static_cast<float>(itemHeight));
+    options.Offset = VelmoEngine::Vector3(upperLeft.x + static_cast<float>(pad->get_left()), offsetY, upperLeft.z);
+    TextControls::DrawItem(renderData, options);
 }
 
-namespace {
+namespace listboximpl {
 float ListRowOriginY(dfListbox& list)
 {
-    const Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(list.get_Pivot(), list.get_Size());
+    const VelmoEngine::Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(list.get_Pivot(), list.get_Size());
     return upperLeft.y - static_cast<float>(list.get_ListPadding()->get_top()) + list.get_ScrollPosition();
 }
-} // namespace
+} // namespace listboximpl
 
 void dfListbox::RenderSelection()
 {
     if (!atlas || selectedIndex < 0)
         return;
-    Ref<dfAtlas::ItemInfo> item = atlas->get_Item(itemHighlight);
+    managed::Ref<dfAtlas::ItemInfo> item = atlas->get_Item(itemHighlight);
     if (!item)
         return;
-    RenderRowSprite(item, ListRowOriginY(*this) - static_cast<float>(selectedIndex * itemHeight));
+    RenderRowSprite(item, listboximpl::ListRowOriginY(*this) - static_cast<float>(selectedIndex * itemHeight));
 }
 
 void dfListbox::RenderHover()
 {
-    if (!Application::get_isPlaying() || !atlas || !get_IsEnabled() || hoverIndex < 0 ||
-        hoverIndex > get_Items()->GetLength() - 1 || IsEmpty(itemHover))
+    if (!VelmoEngine::Application::get_isPlaying() || !atlas || !get_IsEnabled() || hoverIndex < 0 ||
+        hoverIndex > get_Items()->GetLength() - 1 || TextControls::IsEmpty(itemHover))
         return;
-    Ref<dfAtlas::ItemInfo> item = atlas->get_Item(itemHover);
+    managed::Ref<dfAtlas::ItemInfo> item = atlas->get_Item(itemHover);
     if (!item)
         return;
     const float target = static_cast<float>(hoverIndex * itemHeight);
     const float u = PixelsToUnits();
     if (animateHover)
     {
-        const float distance = Mathf::Abs(hoverTweenLocation - target);
+        const float distance = VelmoEngine::Mathf::Abs(hoverTweenLocation - target);
         const float half = ClientHeight() * 0.5f;
         if (half < distance)
-            hoverTweenLocation = target + Mathf::Sign(hoverTweenLocation - target) * half;
-        hoverTweenLocation = Mathf::MoveTowards(hoverTweenLocation, target, Time::get_deltaTime() / u * 2.0f);
+            hoverTweenLocation = target + VelmoEngine::Mathf::Sign(hoverTweenLocation - target) * half;
+        hoverTweenLocation = VelmoEngine::Mathf::MoveTowards(hoverTweenLocation, target, VelmoEngine::Time::get_deltaTime() / u * 2.0f);
     }
     else
         hoverTweenLocation = target;
-    RenderRowSprite(item, ListRowOriginY(*this) - dfNumberExtensions::Quantize(hoverTweenLocation, u));
+    RenderRowSprite(item, listboximpl::ListRowOriginY(*this) - dfNumberExtensions::Quantize(hoverTweenLocation, u));
     if (hoverTweenLocation != target)
         Invalidate();
 }
 
-void dfListbox::RenderItems(const Ref<dfRenderData>& buffer)
+void dfListbox::RenderItems(const managed::Ref<dfRenderData>& buffer)
 {
     if (!font || get_Items()->GetLength() == 0)
         return;
     const float u = PixelsToUnits();
-    Ref<RectOffset> itemPad = get_ItemPadding();
-    Ref<RectOffset> listPad = get_ListPadding();
-    const Vector2 size = get_Size();
-    const Vector2 rowSize(size.x - static_cast<float>(itemPad->get_horizontal() + listPad->get_horizontal()),
+    managed::Ref<VelmoEngine::RectOffset> itemPad = get_ItemPadding();
+    managed::Ref<VelmoEngine::RectOffset> listPad = get_ListPadding();
+    const VelmoEngine::Vector2 size = get_Size();
+    const VelmoEngine::Vector2 rowSize(size.x - static_cast<float>(itemPad->get_horizontal() + listPad->get_horizontal()),
                           static_cast<float>(itemHeight - itemPad->get_vertical()));
-    const Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size);
-    Vector3 position = Vector3::op_Multiply(
-        Vector3(upperLeft.x + static_cast<float>(itemPad->get_left() + listPad->get_left()),
+    const VelmoEngine::Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size);
+    VelmoEngine::Vector3 position = VelmoEngine::Vector3::op_Multiply(
+        VelmoEngine::Vector3(upperLeft.x + static_cast<float>(itemPad->get_left() + listPad->get_left()),
                 upperLeft.y - static_cast<float>(itemPad->get_top() + listPad->get_top()), 0.0f),
         u);
     position.y += scrollPosition * u;
-    const Color32 color = get_IsEnabled() ? itemTextColor : get_DisabledColor();
+    const VelmoEngine::Color32 color = get_IsEnabled() ? itemTextColor : get_DisabledColor();
     const float top = upperLeft.y * u;
     const float bottom = top - size.y * u;
     const float rowStep = static_cast<float>(itemHeight) * u;
-    Ref<StringArray> list = get_Items();
+    managed::Ref<StringArray> list = get_Items();
     for (int32_t i = 0; i < list->GetLength(); ++i)
     {
         dfRendererScope renderer(font->ObtainRenderer());
@@ -660,7 +655,7 @@ void dfListbox::RenderItems(const Ref<dfRenderData>& buffer)
         renderer->Shadow = shadow;
         renderer->ShadowColor = shadowColor;
         renderer->ShadowOffset = shadowOffset;
-        if (Ref<dfDynamicFontRenderer> dynamic = managed::As<dfDynamicFontRenderer>(renderer.Get()))
+        if (managed::Ref<dfDynamicFontRenderer> dynamic = managed::As<dfDynamicFontRenderer>(renderer.Get()))
         {
             dynamic->SpriteAtlas = atlas;
             dynamic->SpriteBuffer = renderData;
@@ -674,10 +669,10 @@ void dfListbox::RenderItems(const Ref<dfRenderData>& buffer)
 }
 
 // Rows cut at the list edges move their texture rows with the cut, so nothing is squeezed.
-void dfListbox::ClipQuads(const Ref<dfRenderData>& buffer, int32_t startIndex)
+void dfListbox::ClipQuads(const managed::Ref<dfRenderData>& buffer, int32_t startIndex)
 {
     const float u = PixelsToUnits();
-    const Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), get_Size());
+    const VelmoEngine::Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), get_Size());
     const float top = (upperLeft.y - static_cast<float>(get_ListPadding()->get_top())) * u;
     const float bottom = top - ClientHeight() * u;
     auto& vertices = *buffer->Vertices;
@@ -685,28 +680,28 @@ void dfListbox::ClipQuads(const Ref<dfRenderData>& buffer, int32_t startIndex)
     const int32_t count = vertices.get_Count();
     for (int32_t i = startIndex; i + 3 < count; i += 4)
     {
-        Vector3 ul = vertices[i], ur = vertices[i + 1], br = vertices[i + 2], bl = vertices[i + 3];
+        VelmoEngine::Vector3 ul = vertices[i], ur = vertices[i + 1], br = vertices[i + 2], bl = vertices[i + 3];
         float h = ul.y - bl.y;
         if (bl.y < bottom)
         {
-            const float t = 1.0f - Mathf::Abs(ul.y - bottom) / h;
+            const float t = 1.0f - VelmoEngine::Mathf::Abs(ul.y - bottom) / h;
             for (Vector3* v : {&ul, &ur, &br, &bl})
-                v->y = Mathf::Max(v->y, bottom);
-            const float v = Mathf::Lerp(uvs[i + 3].y, uvs[i].y, t);
-            Vector2 uvBl = uvs[i + 3], uvBr = uvs[i + 2];
+                v->y = VelmoEngine::Mathf::Max(v->y, bottom);
+            const float v = VelmoEngine::Mathf::Lerp(uvs[i + 3].y, uvs[i].y, t);
+            VelmoEngine::Vector2 uvBl = uvs[i + 3], uvBr = uvs[i + 2];
             uvBl.y = v;
             uvBr.y = v;
             uvs[i + 3] = uvBl;
             uvs[i + 2] = uvBr;
-            h = Mathf::Abs(bl.y - ul.y);
+            h = VelmoEngine::Mathf::Abs(bl.y - ul.y);
         }
         if (ul.y > top)
         {
-            const float t = Mathf::Abs(top - ul.y) / h;
+            const float t = VelmoEngine::Mathf::Abs(top - ul.y) / h;
             for (Vector3* v : {&ul, &ur, &br, &bl})
-                v->y = Mathf::Min(v->y, top);
-            const float v = Mathf::Lerp(uvs[i].y, uvs[i + 3].y, t);
-            Vector2 uvUl = uvs[i], uvUr = uvs[i + 1];
+                v->y = VelmoEngine::Mathf::Min(v->y, top);
+            const float v = VelmoEngine::Mathf::Lerp(uvs[i].y, uvs[i + 3].y, t);
+            VelmoEngine::Vector2 uvUl = uvs[i], uvUr = uvs[i + 1];
             uvUl.y = v;
             uvUr.y = v;
             uvs[i] = uvUl;

@@ -11,30 +11,25 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using managed::String;
-using namespace VelmoEngine;
-using namespace TextControls;
-
-namespace {
+namespace progressimpl {
 constexpr int32_t kBarLeftArrow = 276;
 constexpr int32_t kBarRightArrow = 275;
 
-} // namespace
+} // namespace progressimpl
 
 dfProgressBar::dfProgressBar() = default;
 
-Ref<dfAtlas> dfProgressBar::get_Atlas()
+managed::Ref<dfAtlas> dfProgressBar::get_Atlas()
 {
     if (!atlas)
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             atlas = manager->get_DefaultAtlas();
     }
     return atlas;
 }
 
-void dfProgressBar::set_Atlas(Ref<dfAtlas> value)
+void dfProgressBar::set_Atlas(managed::Ref<dfAtlas> value)
 {
     if (dfAtlas::Equals(value, atlas))
         return;
@@ -42,32 +37,32 @@ void dfProgressBar::set_Atlas(Ref<dfAtlas> value)
     Invalidate();
 }
 
-void dfProgressBar::set_BackgroundSprite(Ref<String> value)
+void dfProgressBar::set_BackgroundSprite(managed::Ref<managed::String> value)
 {
-    if (SameText(value, backgroundSprite))
+    if (TextControls::SameText(value, backgroundSprite))
         return;
     backgroundSprite = value;
     SetDefaultSize(value);
     Invalidate();
 }
 
-void dfProgressBar::set_ProgressSprite(Ref<String> value)
+void dfProgressBar::set_ProgressSprite(managed::Ref<managed::String> value)
 {
-    if (SameText(value, progressSprite))
+    if (TextControls::SameText(value, progressSprite))
         return;
     progressSprite = value;
     Invalidate();
 }
 
-Ref<RectOffset> dfProgressBar::get_Padding()
+managed::Ref<VelmoEngine::RectOffset> dfProgressBar::get_Padding()
 {
     if (!padding)
-        padding = managed::New<RectOffset>();
+        padding = managed::New<VelmoEngine::RectOffset>();
     return padding;
 }
 
 // The bar alone stores its padding as given: negative sides stay.
-void dfProgressBar::set_Padding(Ref<RectOffset> value)
+void dfProgressBar::set_Padding(managed::Ref<VelmoEngine::RectOffset> value)
 {
     if (value.Get() == padding.Get())
         return;
@@ -75,9 +70,9 @@ void dfProgressBar::set_Padding(Ref<RectOffset> value)
     Invalidate();
 }
 
-void dfProgressBar::set_ProgressColor(Color32 value)
+void dfProgressBar::set_ProgressColor(VelmoEngine::Color32 value)
 {
-    if (SameColor(value, progressColor))
+    if (TextControls::SameColor(value, progressColor))
         return;
     progressColor = value;
     Invalidate();
@@ -85,8 +80,8 @@ void dfProgressBar::set_ProgressColor(Color32 value)
 
 void dfProgressBar::set_Value(float value)
 {
-    const float v = Mathf::Max(minValue, Mathf::Min(maxValue, value));
-    if (Mathf::Approximately(v, rawValue))
+    const float v = VelmoEngine::Mathf::Max(minValue, VelmoEngine::Mathf::Min(maxValue, value));
+    if (VelmoEngine::Mathf::Approximately(v, rawValue))
         return;
     rawValue = v;
     OnValueChanged();
@@ -120,38 +115,38 @@ void dfProgressBar::set_FillMode(dfValueBarMode value)
     Invalidate();
 }
 
-void dfProgressBar::add_ValueChanged(Ref<ValueChangedHandler> handler) { ValueChanged.Add(handler); }
-void dfProgressBar::remove_ValueChanged(Ref<ValueChangedHandler> handler) { ValueChanged.Remove(handler); }
+void dfProgressBar::add_ValueChanged(managed::Ref<ValueChangedHandler> handler) { ValueChanged.Add(handler); }
+void dfProgressBar::remove_ValueChanged(managed::Ref<ValueChangedHandler> handler) { ValueChanged.Remove(handler); }
 
 void dfProgressBar::OnValueChanged()
 {
     Invalidate();
-    SignalUp(*this, KitTexts::kValueChangedMessage, {managed::Value::Float(rawValue)});
-    ValueChanged.Raise(Ref<dfControl>(this), rawValue);
+    TextControls::SignalUp(*this, KitTexts::kValueChangedMessage, {managed::Value::Float(rawValue)});
+    ValueChanged.Raise(managed::Ref<dfControl>(this), rawValue);
 }
 
-void dfProgressBar::SetDefaultSize(const Ref<String>& spriteName)
+void dfProgressBar::SetDefaultSize(const managed::Ref<managed::String>& spriteName)
 {
-    Ref<dfAtlas> current = get_Atlas();
+    managed::Ref<dfAtlas> current = get_Atlas();
     if (!current)
         return;
-    Ref<dfAtlas::ItemInfo> item = current->get_Item(spriteName);
-    if (item && Vector2::op_Equality(get_Size(), Vector2(0.0f, 0.0f)))
+    managed::Ref<dfAtlas::ItemInfo> item = current->get_Item(spriteName);
+    if (item && VelmoEngine::Vector2::op_Equality(get_Size(), VelmoEngine::Vector2(0.0f, 0.0f)))
         set_Size(item->SizeInPixels);
 }
 
-void dfProgressBar::OnKeyDown(Ref<dfKeyEventArgs> args)
+void dfProgressBar::OnKeyDown(managed::Ref<dfKeyEventArgs> args)
 {
     if (actAsSlider)
     {
         const float step = (maxValue - minValue) * 0.1f;
         const int32_t key = static_cast<int32_t>(args->get_KeyCode());
-        if (key == kBarLeftArrow)
+        if (key == progressimpl::kBarLeftArrow)
         {
             set_Value(rawValue - step);
             args->Use();
         }
-        else if (key == kBarRightArrow)
+        else if (key == progressimpl::kBarRightArrow)
         {
             set_Value(rawValue + step);
             args->Use();
@@ -160,7 +155,7 @@ void dfProgressBar::OnKeyDown(Ref<dfKeyEventArgs> args)
     dfControl::OnKeyDown(args);
 }
 
-void dfProgressBar::OnMouseDown(Ref<dfMouseEventArgs> args)
+void dfProgressBar::OnMouseDown(managed::Ref<dfMouseEventArgs> args)
 {
     if (actAsSlider && dfFlagExtensions::IsFlagSet(args->get_Buttons(), dfMouseButtons::Left))
     {
@@ -171,18 +166,18 @@ void dfProgressBar::OnMouseDown(Ref<dfMouseEventArgs> args)
     dfControl::OnMouseDown(args);
 }
 
-void dfProgressBar::OnMouseWheel(Ref<dfMouseEventArgs> args)
+void dfProgressBar::OnMouseWheel(managed::Ref<dfMouseEventArgs> args)
 {
     if (actAsSlider)
     {
         const float step = (maxValue - minValue) * 0.1f;
-        set_Value(rawValue + step * static_cast<float>(-Mathf::RoundToInt(args->get_WheelDelta())));
+        set_Value(rawValue + step * static_cast<float>(-VelmoEngine::Mathf::RoundToInt(args->get_WheelDelta())));
         args->Use();
     }
     dfControl::OnMouseWheel(args);
 }
 
-void dfProgressBar::OnMouseMove(Ref<dfMouseEventArgs> args)
+void dfProgressBar::OnMouseMove(managed::Ref<dfMouseEventArgs> args)
 {
     if (actAsSlider && dfFlagExtensions::IsFlagSet(args->get_Buttons(), dfMouseButtons::Left))
     {
@@ -192,47 +187,47 @@ void dfProgressBar::OnMouseMove(Ref<dfMouseEventArgs> args)
     dfControl::OnMouseMove(args);
 }
 
-void dfProgressBar::CenterLine(Vector3& start, Vector3& end, bool world)
+void dfProgressBar::CenterLine(VelmoEngine::Vector3& start, VelmoEngine::Vector3& end, bool world)
 {
-    const Vector2 size = get_Size();
-    const Vector3 p = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size);
-    Ref<RectOffset> pad = get_Padding();
-    start = Vector3(p.x + static_cast<float>(pad->get_left()), p.y - size.y * 0.5f, 0.0f);
-    end = Vector3(p.x + size.x - static_cast<float>(pad->get_right()), p.y - size.y * 0.5f, 0.0f);
+    const VelmoEngine::Vector2 size = get_Size();
+    const VelmoEngine::Vector3 p = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size);
+    managed::Ref<VelmoEngine::RectOffset> pad = get_Padding();
+    start = VelmoEngine::Vector3(p.x + static_cast<float>(pad->get_left()), p.y - size.y * 0.5f, 0.0f);
+    end = VelmoEngine::Vector3(p.x + size.x - static_cast<float>(pad->get_right()), p.y - size.y * 0.5f, 0.0f);
     if (world)
     {
         const float u = PixelsToUnits();
-        Ref<Transform> transform = get_transform();
-        const Matrix4x4 matrix = transform->get_localToWorldMatrix();
-        start = matrix.MultiplyPoint(Vector3::op_Multiply(start, u));
-        end = matrix.MultiplyPoint(Vector3::op_Multiply(end, u));
+        managed::Ref<VelmoEngine::Transform> transform = get_transform();
+        const VelmoEngine::Matrix4x4 matrix = transform->get_localToWorldMatrix();
+        start = matrix.MultiplyPoint(VelmoEngine::Vector3::op_Multiply(start, u));
+        end = matrix.MultiplyPoint(VelmoEngine::Vector3::op_Multiply(end, u));
     }
 }
 
-Vector3 dfProgressBar::ClosestPointOnSegment(Vector3 start, Vector3 end, Vector3 point)
+VelmoEngine::Vector3 dfProgressBar::ClosestPointOnSegment(VelmoEngine::Vector3 start, VelmoEngine::Vector3 end, VelmoEngine::Vector3 point)
 {
     return dfControl::ClosestPointOnSegment(start, end, point, true);
 }
 
-float dfProgressBar::ValueAtPointer(Ref<dfMouseEventArgs> args)
+float dfProgressBar::ValueAtPointer(managed::Ref<dfMouseEventArgs> args)
 {
-    Vector3 start, end;
+    VelmoEngine::Vector3 start, end;
     CenterLine(start, end, true);
-    Ref<Transform> transform = get_transform();
-    Plane plane(transform->TransformDirection(Vector3::get_back()), start);
-    const Ray ray = args->get_Ray();
+    managed::Ref<VelmoEngine::Transform> transform = get_transform();
+    VelmoEngine::Plane plane(transform->TransformDirection(VelmoEngine::Vector3::get_back()), start);
+    const VelmoEngine::Ray ray = args->get_Ray();
     float distance = 0.0f;
     if (!plane.Raycast(ray, distance))
         return rawValue;
-    const Vector3 hit = ray.GetPoint(distance);
-    const Vector3 q = ClosestPointOnSegment(start, end, hit);
-    const float t = Vector3::Distance(q, start) / Vector3::Distance(end, start);
+    const VelmoEngine::Vector3 hit = ray.GetPoint(distance);
+    const VelmoEngine::Vector3 q = ClosestPointOnSegment(start, end, hit);
+    const float t = VelmoEngine::Vector3::Distance(q, start) / VelmoEngine::Vector3::Distance(end, start);
     return minValue + (maxValue - minValue) * t;
 }
 
 void dfProgressBar::OnRebuildRenderData()
 {
-    Ref<dfAtlas> current = get_Atlas();
+    managed::Ref<dfAtlas> current = get_Atlas();
     if (!current)
         return;
     renderData->Material = current->get_Material();
@@ -242,7 +237,7 @@ void dfProgressBar::OnRebuildRenderData()
 
 void dfProgressBar::RenderBackground()
 {
-    Ref<dfAtlas::ItemInfo> item = atlas->get_Item(backgroundSprite);
+    managed::Ref<dfAtlas::ItemInfo> item = atlas->get_Item(backgroundSprite);
     if (!item)
         return;
     dfSprite::RenderOptions options{};
@@ -253,26 +248,26 @@ void dfProgressBar::RenderBackground()
     options.Offset = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), get_Size());
     options.Size = get_Size();
     options.FillAmount = 1.0f;
-    DrawItem(renderData, options);
+    TextControls::DrawItem(renderData, options);
 }
 
 // A zero range draws the progress at t = 0.
 void dfProgressBar::RenderProgress()
 {
-    Ref<dfAtlas::ItemInfo> item = atlas->get_Item(progressSprite);
+    managed::Ref<dfAtlas::ItemInfo> item = atlas->get_Item(progressSprite);
     if (!item)
         return;
-    Ref<RectOffset> pad = get_Padding();
-    const Vector2 size = get_Size();
+    managed::Ref<VelmoEngine::RectOffset> pad = get_Padding();
+    const VelmoEngine::Vector2 size = get_Size();
     dfSprite::RenderOptions options{};
     options.Atlas = atlas;
     options.SpriteInfo = item;
     options.Color = ApplyOpacity(get_IsEnabled() ? progressColor : get_DisabledColor());
     options.PixelsToUnits = PixelsToUnits();
-    const Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size);
-    options.Offset = Vector3(upperLeft.x + static_cast<float>(pad->get_left()),
+    const VelmoEngine::Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size);
+    options.Offset = VelmoEngine::Vector3(upperLeft.x + static_cast<float>(pad->get_left()),
                              upperLeft.y - static_cast<float>(pad->get_top()), upperLeft.z);
-    options.Size = Vector2(size.x - static_cast<float>(pad->get_horizontal()),
+    options.Size = VelmoEngine::Vector2(size.x - static_cast<float>(pad->get_horizontal()),
                            size.y - static_cast<float>(pad->get_vertical()));
     const float range = maxValue - minValue;
     const float t = range != 0.0f ? (rawValue - minValue) / range : 0.0f;
@@ -282,9 +277,9 @@ void dfProgressBar::RenderProgress()
     else
     {
         const float borderSum = item->Border ? static_cast<float>(item->Border->get_horizontal()) : 0.0f;
-        options.Size.x = Mathf::Max(borderSum, options.Size.x * t);
+        options.Size.x = VelmoEngine::Mathf::Max(borderSum, options.Size.x * t);
     }
-    DrawItem(renderData, options);
+    TextControls::DrawItem(renderData, options);
 }
 
 void dfProgressBar::ScriptMembers(managed::ClassBuilder<dfProgressBar>& c)

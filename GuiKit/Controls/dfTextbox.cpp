@@ -19,12 +19,7 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using managed::String;
-using namespace VelmoEngine;
-using namespace TextControls;
-
-namespace {
+namespace textboximpl {
 // White space, a separator or punctuation ends a word.
 bool BoxIsWordSeparator(char16_t c)
 {
@@ -33,35 +28,35 @@ bool BoxIsWordSeparator(char16_t c)
 
 bool BoxIsLetterOrDigit(char16_t c) { return managed::Char::IsLetterOrDigit(c); }
 
-Ref<String> BoxMakeText(std::u16string chars) { return String::FromUtf16(chars); }
-} // namespace
+managed::Ref<managed::String> BoxMakeText(std::u16string chars) { return managed::String::FromUtf16(chars); }
+} // namespace textboximpl
 
 dfTextbox::dfTextbox()
 {
-    passwordChar = String::FromUtf8(KitTexts::kDefaultPasswordCharacter);
-    text = String::FromUtf8("");
-    selectionSprite = String::FromUtf8("");
-    undoText = String::FromUtf8("");
-    buffers = dfList<Ref<dfRenderData>>::Obtain();
+    passwordChar = managed::String::FromUtf8(KitTexts::kDefaultPasswordCharacter);
+    text = managed::String::FromUtf8("");
+    selectionSprite = managed::String::FromUtf8("");
+    undoText = managed::String::FromUtf8("");
+    buffers = dfList<managed::Ref<dfRenderData>>::Obtain();
 }
 
 int32_t dfTextbox::Length() const { return text ? static_cast<int32_t>(text->GetLength()) : 0; }
 
-std::u16string_view dfTextbox::TextChars() const { return Chars(text); }
+std::u16string_view dfTextbox::TextChars() const { return TextControls::Chars(text); }
 
 // ---- Properties --------------------------------------------------------------------------------------------
 
-Ref<dfAbstractFont> dfTextbox::get_Font()
+managed::Ref<dfAbstractFont> dfTextbox::get_Font()
 {
     if (!font)
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             font = manager->get_DefaultFont();
     }
     return font;
 }
 
-void dfTextbox::set_Font(Ref<dfAbstractFont> value)
+void dfTextbox::set_Font(managed::Ref<dfAbstractFont> value)
 {
     if (!VelmoEngine::Object::op_Inequality(value.Get(), font.Get()))
         return;
@@ -69,15 +64,15 @@ void dfTextbox::set_Font(Ref<dfAbstractFont> value)
     Invalidate();
 }
 
-void dfTextbox::set_Text(Ref<String> value)
+void dfTextbox::set_Text(managed::Ref<managed::String> value)
 {
-    std::u16string chars(Chars(value));
+    std::u16string chars(TextControls::Chars(value));
     if (static_cast<int32_t>(chars.size()) > maxLength)
         chars.resize(static_cast<size_t>(maxLength));
     std::replace(chars.begin(), chars.end(), KitTexts::kTextboxReplacedCharacter, KitTexts::kTextboxReplacement);
     if (chars == TextChars())
         return;
-    text = BoxMakeText(std::move(chars));
+    text = textboximpl::BoxMakeText(std::move(chars));
     cursorIndex = 0;
     scrollIndex = 0;
     OnTextChanged();
@@ -88,15 +83,15 @@ void dfTextbox::set_MaxLength(int32_t value)
 {
     if (value == maxLength)
         return;
-    maxLength = Mathf::Max(0, value);
+    maxLength = VelmoEngine::Mathf::Max(0, value);
     if (maxLength < Length())
         set_Text(text->Substring(0, maxLength));
     Invalidate();
 }
 
-void dfTextbox::set_PasswordCharacter(Ref<String> value)
+void dfTextbox::set_PasswordCharacter(managed::Ref<managed::String> value)
 {
-    passwordChar = IsEmpty(value) ? value : value->Substring(0, 1);
+    passwordChar = TextControls::IsEmpty(value) ? value : value->Substring(0, 1);
     OnPasswordCharacterChanged();
     Invalidate();
 }
@@ -134,19 +129,19 @@ void dfTextbox::set_TextAlignment(dfTextAlignment value)
     Invalidate();
 }
 
-void dfTextbox::set_TextColor(Color32 value)
+void dfTextbox::set_TextColor(VelmoEngine::Color32 value)
 {
     textColor = value;
     Invalidate();
 }
 
-void dfTextbox::set_SelectionColor(Color32 value)
+void dfTextbox::set_SelectionColor(VelmoEngine::Color32 value)
 {
     selectionBackground = value;
     Invalidate();
 }
 
-void dfTextbox::set_CursorColor(Color32 value)
+void dfTextbox::set_CursorColor(VelmoEngine::Color32 value)
 {
     cursorColor = value;
     Invalidate();
@@ -158,25 +153,25 @@ void dfTextbox::set_TextScaleMode(dfTextScaleMode value)
     Invalidate();
 }
 
-void dfTextbox::set_ShadowColor(Color32 value)
+void dfTextbox::set_ShadowColor(VelmoEngine::Color32 value)
 {
-    if (SameColor(value, shadowColor))
+    if (TextControls::SameColor(value, shadowColor))
         return;
     shadowColor = value;
     Invalidate();
 }
 
-void dfTextbox::set_ShadowOffset(Vector2 value)
+void dfTextbox::set_ShadowOffset(VelmoEngine::Vector2 value)
 {
-    if (Vector2::op_Equality(value, shadowOffset))
+    if (VelmoEngine::Vector2::op_Equality(value, shadowOffset))
         return;
     shadowOffset = value;
     Invalidate();
 }
 
-void dfTextbox::set_SelectionSprite(Ref<String> value)
+void dfTextbox::set_SelectionSprite(managed::Ref<managed::String> value)
 {
-    if (SameText(value, selectionSprite))
+    if (TextControls::SameText(value, selectionSprite))
         return;
     selectionSprite = value;
     Invalidate();
@@ -184,21 +179,21 @@ void dfTextbox::set_SelectionSprite(Ref<String> value)
 
 void dfTextbox::set_TextScale(float value)
 {
-    value = Mathf::Max(0.1f, value);
-    if (Mathf::Approximately(value, textScale))
+    value = VelmoEngine::Mathf::Max(0.1f, value);
+    if (VelmoEngine::Mathf::Approximately(value, textScale))
         return;
     textScale = value;
     Invalidate();
 }
 
-Ref<RectOffset> dfTextbox::get_Padding()
+managed::Ref<VelmoEngine::RectOffset> dfTextbox::get_Padding()
 {
     if (!padding)
-        padding = managed::New<RectOffset>();
+        padding = managed::New<VelmoEngine::RectOffset>();
     return padding;
 }
 
-void dfTextbox::set_Padding(Ref<RectOffset> value)
+void dfTextbox::set_Padding(managed::Ref<VelmoEngine::RectOffset> value)
 {
     value = dfRectExtensions::ConstrainPadding(value);
     if (value.Get() == padding.Get())
@@ -211,8 +206,8 @@ void dfTextbox::set_SelectionStart(int32_t value)
 {
     if (value == selectionStart)
         return;
-    selectionStart = Mathf::Clamp(value, 0, Length());
-    selectionEnd = Mathf::Max(selectionEnd, selectionStart);
+    selectionStart = VelmoEngine::Mathf::Clamp(value, 0, Length());
+    selectionEnd = VelmoEngine::Mathf::Max(selectionEnd, selectionStart);
     Invalidate();
 }
 
@@ -220,15 +215,15 @@ void dfTextbox::set_SelectionEnd(int32_t value)
 {
     if (value == selectionEnd)
         return;
-    selectionEnd = Mathf::Clamp(value, 0, Length());
-    selectionStart = Mathf::Min(selectionStart, selectionEnd);
+    selectionEnd = VelmoEngine::Mathf::Clamp(value, 0, Length());
+    selectionStart = VelmoEngine::Mathf::Min(selectionStart, selectionEnd);
     Invalidate();
 }
 
-Ref<String> dfTextbox::get_SelectedText()
+managed::Ref<managed::String> dfTextbox::get_SelectedText()
 {
     if (selectionEnd == selectionStart)
-        return String::FromUtf8("");
+        return managed::String::FromUtf8("");
     return text->Substring(selectionStart, selectionEnd - selectionStart);
 }
 
@@ -236,44 +231,44 @@ Ref<String> dfTextbox::get_SelectedText()
 
 void dfTextbox::OnTextChanged()
 {
-    SignalUp(*this, KitTexts::kTextChangedMessage, {ObjectValue(text)});
-    TextChanged.Raise(Ref<dfControl>(this), text);
+    TextControls::SignalUp(*this, KitTexts::kTextChangedMessage, {TextControls::ObjectValue(text)});
+    TextChanged.Raise(managed::Ref<dfControl>(this), text);
 }
 
 void dfTextbox::OnCancel()
 {
     text = undoText;
-    SignalUp(*this, KitTexts::kTextCancelledMessage, {ObjectValue(Ref<managed::Object>(this)), ObjectValue(text)});
-    TextCancelled.Raise(Ref<dfControl>(this), text);
+    TextControls::SignalUp(*this, KitTexts::kTextCancelledMessage, {TextControls::ObjectValue(managed::Ref<managed::Object>(this)), TextControls::ObjectValue(text)});
+    TextCancelled.Raise(managed::Ref<dfControl>(this), text);
 }
 
 void dfTextbox::OnSubmit()
 {
-    SignalUp(*this, KitTexts::kTextSubmittedMessage, {ObjectValue(Ref<managed::Object>(this)), ObjectValue(text)});
-    TextSubmitted.Raise(Ref<dfControl>(this), text);
+    TextControls::SignalUp(*this, KitTexts::kTextSubmittedMessage, {TextControls::ObjectValue(managed::Ref<managed::Object>(this)), TextControls::ObjectValue(text)});
+    TextSubmitted.Raise(managed::Ref<dfControl>(this), text);
 }
 
-void dfTextbox::OnPasswordCharacterChanged() { PasswordCharacterChanged.Raise(Ref<dfControl>(this), passwordChar); }
+void dfTextbox::OnPasswordCharacterChanged() { PasswordCharacterChanged.Raise(managed::Ref<dfControl>(this), passwordChar); }
 
-void dfTextbox::OnReadOnlyChanged() { ReadOnlyChanged.Raise(Ref<dfControl>(this), readOnly); }
+void dfTextbox::OnReadOnlyChanged() { ReadOnlyChanged.Raise(managed::Ref<dfControl>(this), readOnly); }
 
 // ---- Editing -----------------------------------------------------------------------------------------------
 
 void dfTextbox::ReplaceText(std::u16string value)
 {
-    text = BoxMakeText(std::move(value));
+    text = textboximpl::BoxMakeText(std::move(value));
     OnTextChanged();
     Invalidate();
 }
 
 void dfTextbox::SetCursorIndex(int32_t index)
 {
-    index = Mathf::Clamp(index, 0, Length());
+    index = VelmoEngine::Mathf::Clamp(index, 0, Length());
     if (index == cursorIndex)
         return;
     cursorIndex = index;
     cursorShown = get_HasFocus();
-    scrollIndex = Mathf::Min(scrollIndex, cursorIndex);
+    scrollIndex = VelmoEngine::Mathf::Min(scrollIndex, cursorIndex);
     Invalidate();
 }
 
@@ -299,7 +294,7 @@ void dfTextbox::DeleteSelection()
     const int32_t start = selectionStart;
     std::u16string chars(TextChars());
     chars.erase(static_cast<size_t>(start), static_cast<size_t>(selectionEnd - start));
-    text = BoxMakeText(std::move(chars));
+    text = textboximpl::BoxMakeText(std::move(chars));
     SetCursorIndex(start);
     ClearSelection();
     OnTextChanged();
@@ -346,7 +341,7 @@ void dfTextbox::DeletePreviousWord()
         p = 0;
     std::u16string chars(TextChars());
     chars.erase(static_cast<size_t>(p), static_cast<size_t>(cursorIndex - p));
-    text = BoxMakeText(std::move(chars));
+    text = textboximpl::BoxMakeText(std::move(chars));
     SetCursorIndex(p);
     OnTextChanged();
     Invalidate();
@@ -499,12 +494,12 @@ int32_t dfTextbox::FindNextWord(int32_t index)
 {
     const std::u16string_view chars = TextChars();
     const int32_t length = Length();
-    int32_t i = Mathf::Max(0, index);
-    while (i < length && !BoxIsWordSeparator(chars[static_cast<size_t>(i)]))
+    int32_t i = VelmoEngine::Mathf::Max(0, index);
+    while (i < length && !textboximpl::BoxIsWordSeparator(chars[static_cast<size_t>(i)]))
         ++i;
     if (i >= length)
         return index;
-    while (i < length && BoxIsWordSeparator(chars[static_cast<size_t>(i)]))
+    while (i < length && textboximpl::BoxIsWordSeparator(chars[static_cast<size_t>(i)]))
         ++i;
     return i;
 }
@@ -512,10 +507,10 @@ int32_t dfTextbox::FindNextWord(int32_t index)
 int32_t dfTextbox::FindPreviousWord(int32_t index)
 {
     const std::u16string_view chars = TextChars();
-    int32_t i = Mathf::Clamp(index, 0, Length());
-    while (i > 0 && BoxIsWordSeparator(chars[static_cast<size_t>(i - 1)]))
+    int32_t i = VelmoEngine::Mathf::Clamp(index, 0, Length());
+    while (i > 0 && textboximpl::BoxIsWordSeparator(chars[static_cast<size_t>(i - 1)]))
         --i;
-    while (i > 0 && !BoxIsWordSeparator(chars[static_cast<size_t>(i - 1)]))
+    while (i > 0 && !textboximpl::BoxIsWordSeparator(chars[static_cast<size_t>(i - 1)]))
         --i;
     return i;
 }
@@ -526,14 +521,14 @@ void dfTextbox::SelectWordAtIndex(int32_t index)
     if (length == 0)
         return;
     const std::u16string_view chars = TextChars();
-    index = Mathf::Clamp(index, 0, length - 1);
-    if (BoxIsLetterOrDigit(chars[static_cast<size_t>(index)]))
+    index = VelmoEngine::Mathf::Clamp(index, 0, length - 1);
+    if (textboximpl::BoxIsLetterOrDigit(chars[static_cast<size_t>(index)]))
     {
         int32_t start = index;
-        while (start > 0 && BoxIsLetterOrDigit(chars[static_cast<size_t>(start - 1)]))
+        while (start > 0 && textboximpl::BoxIsLetterOrDigit(chars[static_cast<size_t>(start - 1)]))
             --start;
         int32_t end = index;
-        while (end < length && BoxIsLetterOrDigit(chars[static_cast<size_t>(end)]))
+        while (end < length && textboximpl::BoxIsLetterOrDigit(chars[static_cast<size_t>(end)]))
             ++end;
         selectionStart = start;
         selectionEnd = end;
@@ -548,7 +543,7 @@ void dfTextbox::SelectWordAtIndex(int32_t index)
     Invalidate();
 }
 
-void dfTextbox::InsertCharacter(Ref<dfKeyEventArgs> args)
+void dfTextbox::InsertCharacter(managed::Ref<dfKeyEventArgs> args)
 {
     DeleteSelection();
     if (Length() < maxLength)
@@ -561,11 +556,11 @@ void dfTextbox::InsertCharacter(Ref<dfKeyEventArgs> args)
     args->Use();
 }
 
-void dfTextbox::PasteAtCursor(Ref<String> clipData)
+void dfTextbox::PasteAtCursor(managed::Ref<managed::String> clipData)
 {
     DeleteSelection();
     std::u16string chars(TextChars());
-    for (char16_t c : Chars(clipData))
+    for (char16_t c : TextControls::Chars(clipData))
     {
         if (c <= 31)
             continue;
@@ -574,9 +569,9 @@ void dfTextbox::PasteAtCursor(Ref<String> clipData)
     }
     if (static_cast<int32_t>(chars.size()) > maxLength)
         chars.resize(static_cast<size_t>(maxLength));
-    text = BoxMakeText(std::move(chars));
+    text = textboximpl::BoxMakeText(std::move(chars));
     const int32_t caret = cursorIndex;
-    cursorIndex = Mathf::Min(cursorIndex, Length());
+    cursorIndex = VelmoEngine::Mathf::Min(cursorIndex, Length());
     SetCursorIndex(caret);
     OnTextChanged();
     Invalidate();
@@ -598,7 +593,7 @@ void dfTextbox::CutSelectionToClipboard()
 
 // ---- Keys --------------------------------------------------------------------------------------------------
 
-void dfTextbox::OnTabKeyPressed(Ref<dfKeyEventArgs> args)
+void dfTextbox::OnTabKeyPressed(managed::Ref<dfKeyEventArgs> args)
 {
     if (!acceptsTab)
     {
@@ -612,20 +607,20 @@ void dfTextbox::OnTabKeyPressed(Ref<dfKeyEventArgs> args)
     InsertCharacter(args);
 }
 
-void dfTextbox::OnKeyDown(Ref<dfKeyEventArgs> args)
+void dfTextbox::OnKeyDown(managed::Ref<dfKeyEventArgs> args)
 {
     if (readOnly)
         return;
     dfInteractiveBase::OnKeyDown(args);
 }
 
-void dfTextbox::OnKeyPress(Ref<dfKeyEventArgs> args) { dfInteractiveBase::OnKeyPress(args); }
+void dfTextbox::OnKeyPress(managed::Ref<dfKeyEventArgs> args) { dfInteractiveBase::OnKeyPress(args); }
 
 // ---- Pointer -----------------------------------------------------------------------------------------------
 
-int32_t dfTextbox::GetCharIndexAtPointer(Ref<dfMouseEventArgs> args)
+int32_t dfTextbox::GetCharIndexAtPointer(managed::Ref<dfMouseEventArgs> args)
 {
-    const Vector2 p = GetHitPosition(args);
+    const VelmoEngine::Vector2 p = GetHitPosition(args);
     const float u = PixelsToUnits();
     float x = leftOffset / u;
     int32_t result = scrollIndex;
@@ -640,23 +635,23 @@ int32_t dfTextbox::GetCharIndexAtPointer(Ref<dfMouseEventArgs> args)
     return result;
 }
 
-namespace {
-bool BoxLeftButton(const Ref<dfMouseEventArgs>& args)
+namespace textboximpl {
+bool BoxLeftButton(const managed::Ref<dfMouseEventArgs>& args)
 {
     return dfFlagExtensions::IsFlagSet(args->get_Buttons(), dfMouseButtons::Left);
 }
-} // namespace
+} // namespace textboximpl
 
-void dfTextbox::OnMouseDown(Ref<dfMouseEventArgs> args)
+void dfTextbox::OnMouseDown(managed::Ref<dfMouseEventArgs> args)
 {
     if (args->get_Source().Get() != static_cast<dfControl*>(this))
     {
         dfInteractiveBase::OnMouseDown(args);
         return;
     }
-    if (!readOnly && BoxLeftButton(args))
+    if (!readOnly && textboximpl::BoxLeftButton(args))
     {
-        const float now = Time::get_realtimeSinceStartup();
+        const float now = VelmoEngine::Time::get_realtimeSinceStartup();
         const bool focused = get_HasFocus();
         const bool proceed = ((focused || selectOnFocus) && now - whenGotFocus > 0.25f) || (!focused && !selectOnFocus);
         if (proceed)
@@ -682,9 +677,9 @@ void dfTextbox::OnMouseDown(Ref<dfMouseEventArgs> args)
     dfInteractiveBase::OnMouseDown(args);
 }
 
-void dfTextbox::OnMouseMove(Ref<dfMouseEventArgs> args)
+void dfTextbox::OnMouseMove(managed::Ref<dfMouseEventArgs> args)
 {
-    if (args->get_Source().Get() == static_cast<dfControl*>(this) && !readOnly && get_HasFocus() && BoxLeftButton(args))
+    if (args->get_Source().Get() == static_cast<dfControl*>(this) && !readOnly && get_HasFocus() && textboximpl::BoxLeftButton(args))
     {
         const int32_t index = GetCharIndexAtPointer(args);
         if (index != cursorIndex)
@@ -693,25 +688,25 @@ void dfTextbox::OnMouseMove(Ref<dfMouseEventArgs> args)
             cursorShown = true;
             Invalidate();
             args->Use();
-            selectionStart = Mathf::Min(mouseSelectionAnchor, index);
-            selectionEnd = Mathf::Max(mouseSelectionAnchor, index);
+            selectionStart = VelmoEngine::Mathf::Min(mouseSelectionAnchor, index);
+            selectionEnd = VelmoEngine::Mathf::Max(mouseSelectionAnchor, index);
             return;
         }
     }
     dfInteractiveBase::OnMouseMove(args);
 }
 
-void dfTextbox::OnDoubleClick(Ref<dfMouseEventArgs> args)
+void dfTextbox::OnDoubleClick(managed::Ref<dfMouseEventArgs> args)
 {
-    const float now = Time::get_realtimeSinceStartup();
+    const float now = VelmoEngine::Time::get_realtimeSinceStartup();
     tripleClickTimer = now;
-    if (args->get_Source().Get() == static_cast<dfControl*>(this) && !readOnly && get_HasFocus() && BoxLeftButton(args) &&
+    if (args->get_Source().Get() == static_cast<dfControl*>(this) && !readOnly && get_HasFocus() && textboximpl::BoxLeftButton(args) &&
         now - whenGotFocus > 0.5f)
         SelectWordAtIndex(GetCharIndexAtPointer(args));
     dfInteractiveBase::OnDoubleClick(args);
 }
 
-void dfTextbox::OnClick(Ref<dfMouseEventArgs> args)
+void dfTextbox::OnClick(managed::Ref<dfMouseEventArgs> args)
 {
     dfInteractiveBase::OnClick(args);
     Focus();
@@ -725,17 +720,17 @@ void dfTextbox::ShowKeyboard()
 {
     ClearSelection();
     SelectToEnd();
-    TouchScreenKeyboard::set_hideInput(mobileHideInputField);
-    mobileKeyboard = TouchScreenKeyboard::Open(text, mobileKeyboardType, mobileAutoCorrect, false, displayAsPassword);
+    VelmoEngine::TouchScreenKeyboard::set_hideInput(mobileHideInputField);
+    mobileKeyboard = VelmoEngine::TouchScreenKeyboard::Open(text, mobileKeyboardType, mobileAutoCorrect, false, displayAsPassword);
 }
 
-void dfTextbox::OnEnterFocus(Ref<dfFocusEventArgs> args)
+void dfTextbox::OnEnterFocus(managed::Ref<dfFocusEventArgs> args)
 {
     dfInteractiveBase::OnEnterFocus(args);
     undoText = text;
     if (!readOnly)
     {
-        whenGotFocus = Time::get_realtimeSinceStartup();
+        whenGotFocus = VelmoEngine::Time::get_realtimeSinceStartup();
         StopAllCoroutines();
         StartCoroutine(MakeCursorBlink());
         if (selectOnFocus)
@@ -754,7 +749,7 @@ void dfTextbox::OnEnterFocus(Ref<dfFocusEventArgs> args)
     Invalidate();
 }
 
-void dfTextbox::OnLeaveFocus(Ref<dfFocusEventArgs> args)
+void dfTextbox::OnLeaveFocus(managed::Ref<dfFocusEventArgs> args)
 {
     dfInteractiveBase::OnLeaveFocus(args);
     if (mobileKeyboard)
@@ -769,14 +764,14 @@ void dfTextbox::OnLeaveFocus(Ref<dfFocusEventArgs> args)
     whenGotFocus = 0.0f;
 }
 
-Ref<managed::IEnumerator> dfTextbox::MakeCursorBlink()
+managed::Ref<managed::IEnumerator> dfTextbox::MakeCursorBlink()
 {
-    if (!Application::get_isPlaying())
+    if (!VelmoEngine::Application::get_isPlaying())
         co_return;
     cursorShown = true;
     while (get_ContainsFocus())
     {
-        co_yield managed::New<WaitForSeconds>(cursorBlinkTime);
+        co_yield managed::New<VelmoEngine::WaitForSeconds>(cursorBlinkTime);
         cursorShown = !cursorShown;
         Invalidate();
     }
@@ -788,7 +783,7 @@ Ref<managed::IEnumerator> dfTextbox::MakeCursorBlink()
 void dfTextbox::Update()
 {
     dfInteractiveBase::Update();
-    if (Application::get_isEditor() || !get_HasFocus() || !mobileKeyboard)
+    if (VelmoEngine::Application::get_isEditor() || !get_HasFocus() || !mobileKeyboard)
         return;
     // A cancelled keyboard reports done as well: cancel is asked first, or it would submit.
     if (mobileKeyboard->get_wasCanceled())
@@ -814,16 +809,16 @@ void dfTextbox::Update()
 void dfTextbox::OnEnable()
 {
     if (!padding)
-        padding = managed::New<RectOffset>();
+        padding = managed::New<VelmoEngine::RectOffset>();
     dfInteractiveBase::OnEnable();
     if (get_Size().get_magnitude() == 0.0f)
-        set_Size(Vector2(100.0f, 20.0f));
+        set_Size(VelmoEngine::Vector2(100.0f, 20.0f));
     cursorShown = false;
     scrollIndex = 0;
     cursorIndex = 0;
-    if (Application::get_isPlaying() && (!font || !font->get_IsValid()))
+    if (VelmoEngine::Application::get_isPlaying() && (!font || !font->get_IsValid()))
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             font = manager->get_DefaultFont();
     }
 }
@@ -837,14 +832,14 @@ void dfTextbox::Awake()
 // A text box created unsized has no reference height: its text keeps scale 1.
 float dfTextbox::GetTextScaleMultiplier()
 {
-    if (textScaleMode == dfTextScaleMode::None || !Application::get_isPlaying())
+    if (textScaleMode == dfTextScaleMode::None || !VelmoEngine::Application::get_isPlaying())
         return 1.0f;
     if (textScaleMode == dfTextScaleMode::ScreenResolution)
     {
-        Ref<dfGUIManager> manager = GetManager();
+        managed::Ref<dfGUIManager> manager = GetManager();
         if (!manager || manager->get_FixedHeight() == 0)
             return 1.0f;
-        return static_cast<float>(Screen::get_height()) / static_cast<float>(manager->get_FixedHeight());
+        return static_cast<float>(VelmoEngine::Screen::get_height()) / static_cast<float>(manager->get_FixedHeight());
     }
     if (startSize.y == 0.0f)
         return 1.0f;
@@ -853,12 +848,12 @@ float dfTextbox::GetTextScaleMultiplier()
 
 // ---- Rendering ---------------------------------------------------------------------------------------------
 
-Ref<String> dfTextbox::PasswordDisplayText()
+managed::Ref<managed::String> dfTextbox::PasswordDisplayText()
 {
-    return BoxMakeText(std::u16string(static_cast<size_t>(Length()), passwordChar->GetChars()[0]));
+    return textboximpl::BoxMakeText(std::u16string(static_cast<size_t>(Length()), passwordChar->GetChars()[0]));
 }
 
-Ref<dfList<Ref<dfRenderData>>> dfTextbox::RenderBuffers()
+managed::Ref<dfList<managed::Ref<dfRenderData>>> dfTextbox::RenderBuffers()
 {
     if (!get_Atlas() || !get_Font() || !isVisible)
         return nullptr;
@@ -870,7 +865,7 @@ Ref<dfList<Ref<dfRenderData>>> dfTextbox::RenderBuffers()
             textRenderData = dfRenderData::Obtain();
         isControlInvalidated = true;
     }
-    const Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
+    const VelmoEngine::Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
     if (!isControlInvalidated)
     {
         for (int32_t i = 0; i < buffers->get_Count(); ++i)
@@ -878,7 +873,7 @@ Ref<dfList<Ref<dfRenderData>>> dfTextbox::RenderBuffers()
         return buffers;
     }
     buffers->Clear();
-    for (const Ref<dfRenderData>& buffer : {renderData, textRenderData})
+    for (const managed::Ref<dfRenderData>& buffer : {renderData, textRenderData})
     {
         buffer->Clear();
         buffer->Material = atlas->get_Material();
@@ -892,31 +887,31 @@ Ref<dfList<Ref<dfRenderData>>> dfTextbox::RenderBuffers()
     return buffers;
 }
 
-namespace {
-float BoxSumWidths(const Ref<managed::Array<float>>& widths, int32_t from, int32_t to)
+namespace textboximpl {
+float BoxSumWidths(const managed::Ref<managed::Array<float>>& widths, int32_t from, int32_t to)
 {
     float sum = 0.0f;
     for (int32_t i = from; i < to && i < widths->GetLength(); ++i)
         sum += (*widths)[i];
     return sum;
 }
-} // namespace
+} // namespace textboximpl
 
-void dfTextbox::RenderText(const Ref<dfRenderData>& buffer)
+void dfTextbox::RenderText(const managed::Ref<dfRenderData>& buffer)
 {
     const float u = PixelsToUnits();
-    Ref<RectOffset> pad = get_Padding();
-    const Vector2 size = get_Size();
-    const Vector2 area(size.x - static_cast<float>(pad->get_left() + pad->get_right()),
+    managed::Ref<VelmoEngine::RectOffset> pad = get_Padding();
+    const VelmoEngine::Vector2 size = get_Size();
+    const VelmoEngine::Vector2 area(size.x - static_cast<float>(pad->get_left() + pad->get_right()),
                        size.y - static_cast<float>(pad->get_top() + pad->get_bottom()));
-    const Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size);
-    const Vector3 origin = Vector3::op_Multiply(
-        Vector3(upperLeft.x + static_cast<float>(pad->get_left()), upperLeft.y - static_cast<float>(pad->get_top()),
+    const VelmoEngine::Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size);
+    const VelmoEngine::Vector3 origin = VelmoEngine::Vector3::op_Multiply(
+        VelmoEngine::Vector3(upperLeft.x + static_cast<float>(pad->get_left()), upperLeft.y - static_cast<float>(pad->get_top()),
                 0.0f),
         u);
     // An empty mask character shows the text in clear, as documented.
-    Ref<String> displayed = displayAsPassword && !IsEmpty(passwordChar) ? PasswordDisplayText() : text;
-    const Color32 color = get_IsEnabled() ? textColor : get_DisabledColor();
+    managed::Ref<managed::String> displayed = displayAsPassword && !TextControls::IsEmpty(passwordChar) ? PasswordDisplayText() : text;
+    const VelmoEngine::Color32 color = get_IsEnabled() ? textColor : get_DisabledColor();
 
     dfRendererScope renderer(font->ObtainRenderer());
     renderer->WordWrap = false;
@@ -929,21 +924,21 @@ void dfTextbox::RenderText(const Ref<dfRenderData>& buffer)
     renderer->OverrideMarkupColors = false;
     renderer->TextAlign = dfTextAlignment::Left;
     renderer->DefaultColor = color;
-    renderer->BottomColor = std::optional<Color32>(color);
+    renderer->BottomColor = std::optional<VelmoEngine::Color32>(color);
     renderer->Opacity = CalculateOpacity();
     renderer->Shadow = shadow;
     renderer->ShadowColor = shadowColor;
     renderer->ShadowOffset = shadowOffset;
 
     const int32_t length = static_cast<int32_t>(displayed->GetLength());
-    cursorIndex = Mathf::Min(cursorIndex, length);
-    scrollIndex = Mathf::Min(Mathf::Min(scrollIndex, cursorIndex), length);
+    cursorIndex = VelmoEngine::Mathf::Min(cursorIndex, length);
+    scrollIndex = VelmoEngine::Mathf::Min(VelmoEngine::Mathf::Min(scrollIndex, cursorIndex), length);
     charWidths = renderer->GetCharacterWidths(displayed);
     const float available = area.x * u;
     leftOffset = 0.0f;
     if (textAlign == dfTextAlignment::Left)
     {
-        float w = BoxSumWidths(charWidths, scrollIndex, cursorIndex);
+        float w = textboximpl::BoxSumWidths(charWidths, scrollIndex, cursorIndex);
         while (w >= available && scrollIndex < cursorIndex)
         {
             w -= (*charWidths)[scrollIndex];
@@ -952,7 +947,7 @@ void dfTextbox::RenderText(const Ref<dfRenderData>& buffer)
     }
     else
     {
-        scrollIndex = Mathf::Max(0, Mathf::Min(cursorIndex, length - 1));
+        scrollIndex = VelmoEngine::Mathf::Max(0, VelmoEngine::Mathf::Min(cursorIndex, length - 1));
         float w = 0.0f;
         const float tolerance = 1.25f * static_cast<float>(font->get_FontSize()) * u;
         while (scrollIndex >= 1 && w < available - tolerance)
@@ -960,10 +955,10 @@ void dfTextbox::RenderText(const Ref<dfRenderData>& buffer)
             w += (*charWidths)[scrollIndex];
             --scrollIndex;
         }
-        const float textWidth = length == 0 ? 0.0f : BoxSumWidths(charWidths, scrollIndex, length);
-        leftOffset = textAlign == dfTextAlignment::Center ? Mathf::Max(0.0f, (available - textWidth) * 0.5f)
-                                                          : Mathf::Max(0.0f, available - textWidth);
-        Vector3 offset = renderer->VectorOffset;
+        const float textWidth = length == 0 ? 0.0f : textboximpl::BoxSumWidths(charWidths, scrollIndex, length);
+        leftOffset = textAlign == dfTextAlignment::Center ? VelmoEngine::Mathf::Max(0.0f, (available - textWidth) * 0.5f)
+                                                          : VelmoEngine::Mathf::Max(0.0f, available - textWidth);
+        VelmoEngine::Vector3 offset = renderer->VectorOffset;
         offset.x += leftOffset;
         renderer->VectorOffset = offset;
     }
@@ -974,7 +969,7 @@ void dfTextbox::RenderText(const Ref<dfRenderData>& buffer)
     renderer->Render(displayed->Substring(scrollIndex), buffer);
 }
 
-void dfTextbox::AppendQuad(const Vector3 (&corners)[4], Color32 color, const Vector2 (&uvs)[4])
+void dfTextbox::AppendQuad(const VelmoEngine::Vector3 (&corners)[4], VelmoEngine::Color32 color, const VelmoEngine::Vector2 (&uvs)[4])
 {
     const int32_t base = renderData->Vertices->get_Count();
     for (int32_t offset : dfSprite::TriangleIndices)
@@ -987,16 +982,16 @@ void dfTextbox::AppendQuad(const Vector3 (&corners)[4], Color32 color, const Vec
     }
 }
 
-void dfTextbox::RenderSelection(int32_t first, const Ref<FloatArray>& widths, float offset)
+void dfTextbox::RenderSelection(int32_t first, const managed::Ref<FloatArray>& widths, float offset)
 {
-    if (IsEmpty(selectionSprite) || !atlas)
+    if (TextControls::IsEmpty(selectionSprite) || !atlas)
         return;
-    Ref<dfAtlas::ItemInfo> item = atlas->get_Item(selectionSprite);
+    managed::Ref<dfAtlas::ItemInfo> item = atlas->get_Item(selectionSprite);
     if (!item)
         return;
     const float u = PixelsToUnits();
-    Ref<RectOffset> pad = get_Padding();
-    const Vector2 size = get_Size();
+    managed::Ref<VelmoEngine::RectOffset> pad = get_Padding();
+    const VelmoEngine::Vector2 size = get_Size();
     const float maxX = (size.x - static_cast<float>(pad->get_horizontal())) * u;
     const int32_t length = widths->GetLength();
     int32_t last = length;
@@ -1012,60 +1007,60 @@ void dfTextbox::RenderSelection(int32_t first, const Ref<FloatArray>& widths, fl
     }
     if (last < selectionStart || selectionEnd < first)
         return;
-    const int32_t a = Mathf::Max(first, selectionStart);
+    const int32_t a = VelmoEngine::Mathf::Max(first, selectionStart);
     if (last < a)
         return;
-    const int32_t b = Mathf::Min(selectionEnd, last);
+    const int32_t b = VelmoEngine::Mathf::Min(selectionEnd, last);
     if (b <= first)
         return;
-    const float left = BoxSumWidths(widths, first, a);
-    const float right = BoxSumWidths(widths, first, b);
+    const float left = textboximpl::BoxSumWidths(widths, first, a);
+    const float right = textboximpl::BoxSumWidths(widths, first, b);
 
-    Ref<RectOffset> insets = pad;
-    if (Ref<dfAtlas::ItemInfo> background = GetBackgroundSprite())
+    managed::Ref<VelmoEngine::RectOffset> insets = pad;
+    if (managed::Ref<dfAtlas::ItemInfo> background = GetBackgroundSprite())
         insets = background->Border;
-    const Vector3 upperLeft = Vector3::op_Multiply(dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size), u);
+    const VelmoEngine::Vector3 upperLeft = VelmoEngine::Vector3::op_Multiply(dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size), u);
     const float x0 = left + offset + static_cast<float>(pad->get_left()) * u;
-    const float x1 = x0 + Mathf::Min(right - left, maxX);
+    const float x1 = x0 + VelmoEngine::Mathf::Min(right - left, maxX);
     const float y0 = -static_cast<float>(insets->get_top() + 1) * u;
     const float y1 = y0 - size.y * u + static_cast<float>(insets->get_top() + insets->get_bottom() + 2) * u;
-    const Vector3 corners[4] = {Vector3::op_Addition(Vector3(x0, y0, 0.0f), upperLeft),
-                                Vector3::op_Addition(Vector3(x1, y0, 0.0f), upperLeft),
-                                Vector3::op_Addition(Vector3(x1, y1, 0.0f), upperLeft),
-                                Vector3::op_Addition(Vector3(x0, y1, 0.0f), upperLeft)};
-    const Rect region = item->Region;
+    const VelmoEngine::Vector3 corners[4] = {VelmoEngine::Vector3::op_Addition(VelmoEngine::Vector3(x0, y0, 0.0f), upperLeft),
+                                VelmoEngine::Vector3::op_Addition(VelmoEngine::Vector3(x1, y0, 0.0f), upperLeft),
+                                VelmoEngine::Vector3::op_Addition(VelmoEngine::Vector3(x1, y1, 0.0f), upperLeft),
+                                VelmoEngine::Vector3::op_Addition(VelmoEngine::Vector3(x0, y1, 0.0f), upperLeft)};
+    const VelmoEngine::Rect region = item->Region;
     const float dx = region.width / item->SizeInPixels.x;
     const float dy = region.height / item->SizeInPixels.y;
-    const Vector2 uvs[4] = {Vector2(region.get_xMin() + dx, region.get_yMax() - dy),
-                            Vector2(region.get_xMax() - dx, region.get_yMax() - dy),
-                            Vector2(region.get_xMax() - dx, region.get_yMin() + dy),
-                            Vector2(region.get_xMin() + dx, region.get_yMin() + dy)};
+    const VelmoEngine::Vector2 uvs[4] = {VelmoEngine::Vector2(region.get_xMin() + dx, region.get_yMax() - dy),
+                            VelmoEngine::Vector2(region.get_xMax() - dx, region.get_yMax() - dy),
+                            VelmoEngine::Vector2(region.get_xMax() - dx, region.get_yMin() + dy),
+                            VelmoEngine::Vector2(region.get_xMin() + dx, region.get_yMin() + dy)};
     AppendQuad(corners, ApplyOpacity(selectionBackground), uvs);
 }
 
-void dfTextbox::RenderCaret(int32_t first, int32_t caret, const Ref<FloatArray>& widths, float offset)
+void dfTextbox::RenderCaret(int32_t first, int32_t caret, const managed::Ref<FloatArray>& widths, float offset)
 {
-    if (IsEmpty(selectionSprite) || !atlas)
+    if (TextControls::IsEmpty(selectionSprite) || !atlas)
         return;
-    Ref<dfAtlas::ItemInfo> item = atlas->get_Item(selectionSprite);
+    managed::Ref<dfAtlas::ItemInfo> item = atlas->get_Item(selectionSprite);
     if (!item)
         return;
     const float u = PixelsToUnits();
-    Ref<RectOffset> pad = get_Padding();
-    const Vector2 size = get_Size();
+    managed::Ref<VelmoEngine::RectOffset> pad = get_Padding();
+    const VelmoEngine::Vector2 size = get_Size();
     const float x = dfNumberExtensions::Quantize(
-        BoxSumWidths(widths, first, caret) + offset + static_cast<float>(pad->get_left()) * u, u);
+        textboximpl::BoxSumWidths(widths, first, caret) + offset + static_cast<float>(pad->get_left()) * u, u);
     const float y = -static_cast<float>(pad->get_top()) * u;
     const float width = static_cast<float>(cursorWidth) * u;
     const float height = (size.y - static_cast<float>(pad->get_vertical())) * u;
-    const Vector3 upperLeft = Vector3::op_Multiply(dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size), u);
-    const Vector3 corners[4] = {Vector3::op_Addition(Vector3(x, y, 0.0f), upperLeft),
-                                Vector3::op_Addition(Vector3(x + width, y, 0.0f), upperLeft),
-                                Vector3::op_Addition(Vector3(x + width, y - height, 0.0f), upperLeft),
-                                Vector3::op_Addition(Vector3(x, y - height, 0.0f), upperLeft)};
-    const Rect region = item->Region;
-    const Vector2 uvs[4] = {Vector2(region.get_xMin(), region.get_yMax()), Vector2(region.get_xMax(), region.get_yMax()),
-                            Vector2(region.get_xMax(), region.get_yMin()), Vector2(region.get_xMin(), region.get_yMin())};
+    const VelmoEngine::Vector3 upperLeft = VelmoEngine::Vector3::op_Multiply(dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size), u);
+    const VelmoEngine::Vector3 corners[4] = {VelmoEngine::Vector3::op_Addition(VelmoEngine::Vector3(x, y, 0.0f), upperLeft),
+                                VelmoEngine::Vector3::op_Addition(VelmoEngine::Vector3(x + width, y, 0.0f), upperLeft),
+                                VelmoEngine::Vector3::op_Addition(VelmoEngine::Vector3(x + width, y - height, 0.0f), upperLeft),
+                                VelmoEngine::Vector3::op_Addition(VelmoEngine::Vector3(x, y - height, 0.0f), upperLeft)};
+    const VelmoEngine::Rect region = item->Region;
+    const VelmoEngine::Vector2 uvs[4] = {VelmoEngine::Vector2(region.get_xMin(), region.get_yMax()), VelmoEngine::Vector2(region.get_xMax(), region.get_yMax()),
+                            VelmoEngine::Vector2(region.get_xMax(), region.get_yMin()), VelmoEngine::Vector2(region.get_xMin(), region.get_yMin())};
     AppendQuad(corners, ApplyOpacity(cursorColor), uvs);
 }
 
