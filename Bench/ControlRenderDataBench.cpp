@@ -13,6 +13,19 @@
 #include <string>
 #include <vector>
 #include "GuiKit/GuiKitImage.h"
+#if __has_include("GuiKit/Controls/dfSprite.h") && __has_include("GuiKit/Render/dfGUIManager.h")
+#define VELMO_BENCH_KIT 1
+#include "GuiKit/Controls/dfSprite.h"
+#include "GuiKit/Render/dfAtlas.h"
+#include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Render/dfRenderData.h"
+#include "Platform/Managed/String.h"
+#include "Runtime/Scene/BehaviourManager.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Rendering/Material.h"
+#include "ScriptApi/Rendering/Shader.h"
+#include "ScriptApi/Rendering/Texture.h"
+#endif
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
@@ -217,6 +230,13 @@ bool SetUp()
         AssignRenderOrder(*panel, counter);
     for (NativeControl& control : s_Native->controls)
         GetRenderData(control);
+#if VELMO_BENCH_KIT
+    s_Kit = BuildKitScene();
+    if (s_Kit == nullptr)
+        return false;
+    GetBehaviourManager().Update(); // Start: each control initialises
+    KitFrame<false>(*s_Kit, 0);
+#endif
     return true;
 }
 
@@ -269,6 +289,115 @@ void BM_NativeFrame(benchmark::State& state) { BM_Native<true>(state); }
 void BM_NativeUnchangedFrame(benchmark::State& state) { BM_Native<false>(state); }
 BENCHMARK(BM_NativeFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NativeUnchangedFrame)->Unit(benchmark::kMicrosecond);
+
+#if VELMO_BENCH_KIT
+// The same scene of the kit's own controls: a root (fixed height 2), an atlas of the two items, 10 panels of 100
+// sprites; per frame the same run of 100 sprites swaps its sprite name.
+struct KitScene
+{
+    managed::Ref<GuiKit::dfGUIManager> root;
+    std::vector<managed::Ref<GuiKit::dfSprite>> panels;
+    std::vector<std::vector<managed::Ref<GuiKit::dfSprite>>> children;
+    std::vector<managed::Ref<GuiKit::dfSprite>> sprites;
+    std::vector<bool> second; // which name each sprite shows
+    managed::Ref<managed::String> names[2];
+};
+
+KitScene* BuildKitScene()
+{
+    using namespace VelmoEngine;
+    using managed::Ref;
+    auto* scene = new KitScene;
+    Ref<GameObject> rootObject = GameObject::Create(managed::String::FromUtf8("UI root"));
+    scene->root = rootObject->AddComponent<GuiKit::dfGUIManager>();
+    if (!scene->root)
+        return nullptr;
+    scene->root->set_FixedHeight(2);
+    scene->root->set_FixedWidth(2);
+    Ref<GameObject> atlasObject = GameObject::Create(managed::String::FromUtf8("Atlas"));
+    Ref<GuiKit::dfAtlas> atlas = atlasObject->AddComponent<GuiKit::dfAtlas>();
+    Ref<Material> material = Material::Create(Ref<Shader>());
+    material->set_mainTexture(Texture2D::Create(128, 64));
+    atlas->material = material;
+    scene->names[0] = managed::String::FromUtf8("first");
+    scene->names[1] = managed::String::FromUtf8("second");
+    for (int i = 0; i < 2; ++i)
+    {
+        const Rect region(kItems[i].region.x, kItems[i].region.y, kItems[i].region.width, kItems[i].region.height);
+        atlas->AddItem(GuiKit::dfAtlas::ItemInfo::Create(i == 0 ? "first" : "second", region,
+                                                         Vector2(kItems[i].size.x, kItems[i].size.y)));
+    }
+    for (int p = 0; p < kPanelCount; ++p)
+    {
+        // A panel: a sprite without an item, so it draws nothing, as the native panels.
+        Ref<GuiKit::dfSprite> panel = scene->root->AddControl<GuiKit::dfSprite>();
+        if (!panel)
+            return nullptr;
+        panel->set_Size(Vector2(kSpriteWidth * 10, kSpriteHeight * 10));
+        panel->set_RelativePosition(Vector3(0.0f, 30.0f * p, 0.0f));
+        scene->panels.push_back(panel);
+        scene->children.emplace_back();
+        for (int s = 0; s < kSpritesPerPanel; ++s)
+        {
+            Ref<GuiKit::dfSprite> sprite = panel->AddControl<GuiKit::dfSprite>();
+            if (!sprite)
+                return nullptr;
+            sprite->set_Atlas(atlas);
+            sprite->set_SpriteName(scene->names[0]);
+            sprite->set_Size(Vector2(kSpriteWidth, kSpriteHeight));
+            sprite->set_RelativePosition(Vector3(kSpriteWidth * (s % 10), kSpriteHeight * (s / 10), 0.0f));
+            scene->children.back().push_back(sprite);
+            scene->sprites.push_back(sprite);
+            scene->second.push_back(false);
+        }
+    }
+    return scene;
+}
+
+template <bool kChange>
+void KitFrame(KitScene& scene, int frame)
+{
+    if constexpr (kChange)
+    {
+        const int first = (frame * kChangesPerFrame) % kSpriteCount;
+        for (int i = first; i < first + kChangesPerFrame; ++i)
+        {
+            scene.second[i] = !scene.second[i];
+            scene.sprites[i]->set_SpriteName(scene.names[scene.second[i] ? 1 : 0]);
+        }
+    }
+    scene.root->UpdateRenderOrder();
+    for (size_t p = 0; p < scene.panels.size(); ++p)
+    {
+        benchmark::DoNotOptimize(scene.panels[p]->GetRenderData().Get());
+        for (const managed::Ref<GuiKit::dfSprite>& child : scene.children[p])
+            benchmark::DoNotOptimize(child->GetRenderData().Get());
+    }
+}
+
+KitScene* s_Kit = nullptr;
+
+template <bool kChange>
+void BM_Kit(benchmark::State& state)
+{
+    if (s_Kit == nullptr)
+    {
+        state.SkipWithError("the kit's scene was not built");
+        return;
+    }
+    int frame = 0;
+    for (auto _ : state)
+    {
+        KitFrame<kChange>(*s_Kit, frame++);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kControlCount);
+}
+void BM_KitFrame(benchmark::State& state) { BM_Kit<true>(state); }
+void BM_KitUnchangedFrame(benchmark::State& state) { BM_Kit<false>(state); }
+BENCHMARK(BM_KitFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KitUnchangedFrame)->Unit(benchmark::kMicrosecond);
+#endif
 
 void PrintPerControl(const RatioReporter& reporter, const char* label, const char* name)
 {

@@ -33,9 +33,7 @@ managed::Ref<VelmoEngine::RectOffset> dfRectExtensions::ConstrainPadding(managed
 {
     if (!offset)
     {
-        managed::Ref<VelmoEngine::RectOffset> zero = managed::New<VelmoEngine::RectOffset>();
-        zero->Ctor();
-        return zero;
+        return VelmoEngine::RectOffset::Create();
     }
     offset->set_left(std::max(0, offset->get_left()));
     offset->set_right(std::max(0, offset->get_right()));
