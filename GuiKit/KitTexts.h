@@ -187,6 +187,35 @@ static_assert(Length(kFlowLayoutNoPanelTail) == 40);
 
 // ---- Label, list box, text box, progress bar ---------------------------------------------------------------
 
+// Text changes of the label and the text box.
+inline constexpr std::string_view kTextChangedMessage = "OnTextChanged";
+static_assert(Length(kTextChangedMessage) == 13);
+// A new label's text.
+inline constexpr std::string_view kLabelDefaultText = "Label";
+static_assert(Length(kLabelDefaultText) == 5);
+// The label's text setter turns the written escapes into the characters.
+inline constexpr std::u16string_view kLabelTabEscape = u"\\t";
+inline constexpr std::u16string_view kTabText = u"\t";
+inline constexpr std::u16string_view kLabelNewLineEscape = u"\\n";
+inline constexpr std::u16string_view kNewLineText = u"\n";
+static_assert(kLabelTabEscape.size() == 2 && kLabelNewLineEscape.size() == 2);
+// The text box is one line: a tab written through its text becomes a space.
+inline constexpr char16_t kTextboxReplacedCharacter = u'\t';
+inline constexpr char16_t kTextboxReplacement = u' ';
+static_assert(kTabText[0] == kTextboxReplacedCharacter);
+inline constexpr std::string_view kDefaultPasswordCharacter = "*";
+static_assert(Length(kDefaultPasswordCharacter) == 1);
+inline constexpr std::string_view kTextSubmittedMessage = "OnTextSubmitted";
+static_assert(Length(kTextSubmittedMessage) == 15);
+inline constexpr std::string_view kTextCancelledMessage = "OnTextCancelled";
+static_assert(Length(kTextCancelledMessage) == 15);
+// The list box's selection (up the hierarchy) and click (its own object).
+inline constexpr std::string_view kSelectedIndexChangedMessage = "OnSelectedIndexChanged";
+static_assert(Length(kSelectedIndexChangedMessage) == 22);
+inline constexpr std::string_view kItemClickedMessage = "OnItemClicked";
+static_assert(Length(kItemClickedMessage) == 13);
+// The progress bar sends the scroll bar's value-changed message (kValueChangedMessage, above).
+
 
 
 // ---- Button, check box, drag handle, dropdown, tabs --------------------------------------------------------
