@@ -13,6 +13,35 @@ constexpr std::size_t Length(std::string_view text) { return text.size(); }
 
 
 // ---- Render data, lists, atlas, fonts, helpers ------------------------------------------------------------
+// Lists: parameter names and messages of the list's errors.
+inline constexpr std::string_view kListItemsParameter = "items";
+inline constexpr std::string_view kListIndexParameter = "index";
+inline constexpr std::string_view kListComparisonParameter = "comparison";
+inline constexpr std::string_view kListDestParameter = "dest";
+inline constexpr std::string_view kListSourceRangeMessage = "sourceIndex";
+inline constexpr std::string_view kListDestRangeMessage = "destIndex";
+inline constexpr std::string_view kListEnumerationMessage =
+    "dfList hands out no enumerators: loop over the indices 0 .. Count - 1, or over its backing array";
+static_assert(Length(kListItemsParameter) == 5 && Length(kListIndexParameter) == 5);
+static_assert(Length(kListComparisonParameter) == 10 && Length(kListDestParameter) == 4);
+static_assert(Length(kListSourceRangeMessage) == 11 && Length(kListDestRangeMessage) == 9);
+static_assert(Length(kListEnumerationMessage) == 96);
+// Render data: the one-line summary, vertex, index, UV and colour counts.
+inline constexpr std::string_view kRenderDataFormat = "V:{0} T:{1} U:{2} C:{3}";
+static_assert(Length(kRenderDataFormat) == 23);
+// Rectangles: x, y, xMax, yMax.
+inline constexpr std::string_view kRectDebugFormat = "{0},{1} - {2},{3}";
+static_assert(Length(kRectDebugFormat) == 17);
+// The clipboard's copy buffer could not be reached.
+inline constexpr std::string_view kClipboardMissingMessage =
+    "The system copy buffer cannot be reached: the GUI utility has no copy buffer property to use.";
+static_assert(Length(kClipboardMissingMessage) == 93);
+// The engine font's shader and its missing-font failure.
+inline constexpr std::string_view kEngineFontShaderName = "GuiKit/Fonts/Dynamic font shader, vertex colour and alpha";
+static_assert(Length(kEngineFontShaderName) == 57);
+inline constexpr std::string_view kEngineFontMissingMessage = "No base font is assigned to the font ";
+// An atlas asked for its texture without a material.
+inline constexpr std::string_view kAtlasWithoutMaterialMessage = "The atlas has no material, so it has no texture: ";
 
 
 

@@ -1,14 +1,41 @@
 #include "GuiKit/GuiKitImage.h"
 
+#include "GuiKit/Markup/dfList.h"
+#include "GuiKit/Render/dfAbstractFont.h"
+#include "GuiKit/Render/dfAtlas.h"
+#include "GuiKit/Render/dfClipboardHelper.h"
+#include "GuiKit/Render/dfDynamicFontRenderer.h"
+#include "GuiKit/Render/dfEngineFont.h"
+#include "GuiKit/Render/dfFontRendererBase.h"
+#include "GuiKit/Render/dfNumberExtensions.h"
+#include "GuiKit/Render/dfRectExtensions.h"
+#include "GuiKit/Render/dfReflectionExtensions.h"
+#include "GuiKit/Render/dfRenderData.h"
+#include "GuiKit/Render/dfVectorExtensions.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Image.h"
+#include "ScriptApi/Math/Geometry.h"
+#include "ScriptApi/Math/Rect.h"
 
 namespace GuiKit {
 
 // Pooled lists, render buffers, the atlas, fonts and the kit's helpers.
 void DeclareRenderClasses(managed::Image& image)
 {
-    (void)image;
+    using namespace VelmoEngine;
+    managed::DeclareScriptClasses<dfList<Vector3>, dfList<Vector2>, dfList<Vector4>, dfList<int32_t>, dfList<Color32>,
+                                  dfList<Rect>, dfList<Plane>>(image);
+    managed::ClassBuilder<dfIntersectionType>(image, "", "dfIntersectionType")
+        .EnumValue("Outside", dfIntersectionType::Outside)
+        .EnumValue("Inside", dfIntersectionType::Inside)
+        .EnumValue("Intersecting", dfIntersectionType::Intersecting);
+    managed::DeclareScriptClasses<dfRenderData, dfList<managed::Ref<dfRenderData>>>(image);
+    managed::ClassBuilder<dfAtlas::TextureSource>(image, "", "dfAtlas+TextureSource")
+        .EnumValue("Packed", dfAtlas::TextureSource::Packed)
+        .EnumValue("Imported", dfAtlas::TextureSource::Imported);
+    managed::DeclareScriptClasses<dfAtlas::ItemInfo, dfAtlas, dfAbstractFont, dfFontRendererBase, dfEngineFont,
+                                  dfDynamicFontRenderer, dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
+                                  dfClipboardHelper, dfReflectionExtensions>(image);
 }
 
 } // namespace GuiKit

@@ -234,6 +234,73 @@ bool Method::Invoke(const Value& receiver, std::span<const Value> args, Value* r
     return Call(nullptr, receiver.record, args, result, exceptionOut);
 }
 
+// The kind of Value a parameter of class klass takes when it is a scalar (enumerations by their storage); None
+// for every other class.
+static ValueKind ScalarKindOf(const Class* klass)
+{
+    if (!klass)
+        return ValueKind::None;
+    if (const Class* underlying = klass->GetEnumUnderlyingClass())
+        klass = underlying;
+    const CoreClasses& c = GetCoreClasses();
+    if (klass == c.boolean)
+        return ValueKind::Boolean;
+    if (klass == c.sbyte || klass == c.byte || klass == c.int16 || klass == c.uint16 || klass == c.char16 ||
+        klass == c.int32 || klass == c.uint32)
+        return ValueKind::Int32;
+    if (klass == c.int64 || klass == c.uint64)
+        return ValueKind::Int64;
+    if (klass == c.single)
+        return ValueKind::Float;
+    if (klass == c.doubleType)
+        return ValueKind::Double;
+    return ValueKind::None;
+}
+
+static bool ParameterTakes(const Method& method, int index, const Value& a, bool nullFitsAnyReference)
+{
+    const Class* p = method.GetParameterClass(index);
+    if (!p)
+        return false;
+    const bool byRef = method.IsParameterByRef(index);
+    switch (a.kind)
+    {
+    case ValueKind::None:
+        return !byRef && (p == GetCoreClasses().object || (nullFitsAnyReference && ScalarKindOf(p) == ValueKind::None));
+    case ValueKind::Boolean:
+    case ValueKind::Int32:
+    case ValueKind::Int64:
+    case ValueKind::Float:
+    case ValueKind::Double:
+        return !byRef && ScalarKindOf(p) == a.kind;
+    case ValueKind::Object:
+        return !byRef && !p->IsValueType() && a.object->GetClass() && a.object->GetClass()->IsSubclassOf(p, true);
+    case ValueKind::Record:
+        return !byRef && a.recordClass == p;
+    case ValueKind::ByRef:
+        return byRef && a.recordClass == p;
+    }
+    return false;
+}
+
+bool Method::ParameterAccepts(int index, const Value& argument) const
+{
+    return ParameterTakes(*this, index, argument, false);
+}
+
+Value Method::InvokeOrRaise(Object* self, std::span<const Value> args) const
+{
+    Value result;
+    Ref<Exception> exception;
+    if (Invoke(self, args, &result, &exception))
+        return result;
+    if (exception.Get())
+        throw ThrownException(std::move(exception));  // as raised: the method's own stack text stays
+    char name[256];
+    Raise(New<ArgumentException>(std::string("The receiver or arguments do not fit ") +
+                                 detail::MethodName(*this, name, sizeof(name))));
+}
+
 // Property, Event
 
 static const Method* MethodAt(const Class* klass, int index)
@@ -401,6 +468,30 @@ const Method* Class::FindMethod(std::string_view name, int paramCount, uint32_t 
             if ((flags & kMethodStaticOnly) && !method.IsStatic())
                 continue;
             return &method;
+        }
+        if (flags & kMethodThisClassOnly)
+            break;
+    }
+    return nullptr;
+}
+
+const Method* Class::FindMethodForArguments(std::string_view name, std::span<const Value> args, uint32_t flags) const
+{
+    const int count = static_cast<int>(args.size());
+    const bool nullFitsAny = (flags & kMethodNullFitsAnyReference) != 0;
+    for (const Class* k = this; k; k = k->m_Parent)
+    {
+        for (const Method& method : k->m_Methods)
+        {
+            if (method.GetName() != name || method.GetParameterCount() != count)
+                continue;
+            if (((flags & kMethodInstanceOnly) && method.IsStatic()) || ((flags & kMethodStaticOnly) && !method.IsStatic()))
+                continue;
+            bool fits = true;
+            for (int i = 0; i < count && fits; ++i)
+                fits = ParameterTakes(method, i, args[static_cast<size_t>(i)], nullFitsAny);
+            if (fits)
+                return &method;
         }
         if (flags & kMethodThisClassOnly)
             break;

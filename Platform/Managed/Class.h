@@ -115,6 +115,9 @@ enum MethodSearchFlags : uint32_t
     kMethodStaticOnly = 2,
     kMethodNoParametersOnly = 4,
     kMethodThisClassOnly = 8,
+    // Not the bridge's: for FindMethodForArguments, a missing argument fits any parameter but a scalar (test tables
+    // that pass null for a string) instead of counting as System.Object.
+    kMethodNullFitsAnyReference = 16,
 };
 
 // Resolves a class lazily, so that a member may name a class declared after it.
@@ -219,6 +222,12 @@ public:
     // An instance method of a record class: its receiver is the record's address or a box of it.
     bool HasRecordReceiver() const { return m_RecordReceiver; }
 
+    // Whether argument fits parameter index as a search by argument classes matches it: a scalar of the kind the
+    // parameter takes (Invoke's own test), an object whose class is the parameter's, derives from it or implements
+    // it, a record or by-reference variable of exactly its class. A missing argument (None) counts as
+    // System.Object: it fits an Object parameter only.
+    bool ParameterAccepts(int index, const Value& argument) const;
+
     // The direct entry for instance methods without parameters returning void; null for every other method.
     DirectEntry GetDirectEntry() const { return m_DirectEntry; }
     // The direct entry without its frame push; null exactly when GetDirectEntry() is.
@@ -260,6 +269,10 @@ public:
     // *result becomes a box; storage of another class is reported and nothing is called.
     bool Invoke(const Value& receiver, std::span<const Value> args, Value* result,
                 Ref<Exception>* exceptionOut) const noexcept;
+    // Invoke for managed code that calls a method it found by reflection: a receiver or arguments that do not fit
+    // are reported and raise ArgumentException in the caller, nothing called; an exception escaping the method
+    // propagates as it was raised. Answers the result (a record result boxed).
+    Value InvokeOrRaise(Object* self, std::span<const Value> args) const;
 
 private:
     friend class ClassBuilderBase;
@@ -379,6 +392,11 @@ public:
     // First method named name with paramCount parameters (-1: any count) matching the search flags, searching
     // this class, then its parents (unless kMethodThisClassOnly). Null when none.
     const Method* FindMethod(std::string_view name, int paramCount = -1, uint32_t flags = 0) const;
+    // First method named name with one parameter per argument, each accepting its argument
+    // (Method::ParameterAccepts), matching the search flags, searching this class, then its parents (unless
+    // kMethodThisClassOnly). Null when none. Reflection by name finds observer methods so.
+    const Method* FindMethodForArguments(std::string_view name, std::span<const Value> args,
+                                         uint32_t flags = kMethodInstanceOnly) const;
 
     const std::vector<Property>& GetProperties() const { return m_Properties; }
     const std::vector<Event>& GetEvents() const { return m_Events; }

@@ -74,6 +74,38 @@ bool Delegate::RemoveEntries(const Delegate& source, const Delegate& value, std:
     return false;
 }
 
+Value Delegate::DynamicInvoke(std::span<const Value> args) const
+{
+    // Hold the list: an entry may drop the last outside reference to this delegate.
+    Ref<const Delegate> keep(this);
+    return InvokeValues(args);
+}
+
+Value Delegate::InvokeValues(std::span<const Value> args) const
+{
+    for (const DelegateEntry& entry : m_Entries)
+        if (!entry.method)
+            Raise(New<NotSupportedException>("A C++ callable of an untyped delegate takes no argument values"));
+    Value result;
+    for (const DelegateEntry& entry : m_Entries)
+    {
+        result = Value();
+        if (!InvokeMethodEntry(entry, args, &result))
+            RaiseArgumentMismatch(static_cast<size_t>(entry.method->GetParameterCount()), args.size());
+    }
+    return result;
+}
+
+void Delegate::RaiseArgumentMismatch(size_t expected, size_t given)
+{
+    if (expected != given)
+    {
+        ReportError("Delegate: takes %d arguments, given %d", static_cast<int>(expected), static_cast<int>(given));
+        Raise(New<ArgumentException>("Parameter count mismatch."));
+    }
+    Raise(New<ArgumentException>("An argument does not fit the delegate's parameter."));
+}
+
 bool Delegate::InvokeMethodEntry(const DelegateEntry& entry, std::span<const Value> args, Value* result)
 {
     Ref<Exception> exception;

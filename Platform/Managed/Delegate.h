@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,14 @@ public:
     // True when both invocation lists have equal entries in the same order.
     bool Equals(const Delegate& other) const;
 
+    // Calls every entry in adding order with one Value per parameter of the delegate's type, each converted as a
+    // method's Invoke converts it (scalars by kind, objects by class, records and by-reference variables of
+    // exactly the parameter's class, None for a null object); answers the last result (a record result boxed,
+    // None for void). A wrong count or an argument that does not fit is reported and raises ArgumentException
+    // before any entry runs; an exception from an entry ends the call and propagates. The kit's RaiseEvent calls
+    // an event field's combined delegate so.
+    Value DynamicInvoke(std::span<const Value> args) const;
+
     // The class trace of System.Delegate: the entries' targets. A C++ callable's own captures are opaque (what it
     // holds counts as held from outside, so it is kept); a broken delegate has no entries left.
     void TraceReferences(Tracer& tracer);
@@ -63,6 +72,10 @@ protected:
     static bool CheckMethod(const Object* target, const Method* method, int parameterCount);
     // The class of a new delegate: its declared class, else System.MulticastDelegate.
     static Class* DelegateClass(Class* declared);
+    // DynamicInvoke's typed conversion and call; this base, without parameter types, passes the values to each
+    // method entry's Invoke and refuses C++ callables.
+    virtual Value InvokeValues(std::span<const Value> args) const;
+    [[noreturn]] static void RaiseArgumentMismatch(size_t expected, size_t given);
 
     std::vector<DelegateEntry> m_Entries;
 };
@@ -173,7 +186,37 @@ public:
 
     Func() = default;
 
+protected:
+    Value InvokeValues(std::span<const Value> args) const override
+    {
+        return InvokeValuesAt(args, std::index_sequence_for<A...>());
+    }
+
 private:
+    template <size_t... I>
+    Value InvokeValuesAt(std::span<const Value> args, std::index_sequence<I...>) const
+    {
+        if (args.size() != sizeof...(A))
+            RaiseArgumentMismatch(sizeof...(A), args.size());
+        std::tuple<typename detail::ArgHolder<A>::Storage...> storage{};
+        if (!(detail::FromValue<std::remove_cvref_t<A>>(args[I], std::get<I>(storage),
+                                                        detail::Where("delegate argument")) && ...))
+            RaiseArgumentMismatch(sizeof...(A), args.size());
+        using D = std::remove_cvref_t<R>;
+        if constexpr (std::is_void_v<R>)
+        {
+            Invoke(detail::PassOn<A>(std::get<I>(storage))...);
+            return Value();
+        }
+        else if constexpr (detail::kIsRecord<D>)
+        {
+            const D out = Invoke(detail::PassOn<A>(std::get<I>(storage))...);
+            return Value::FromObject(BoxRecord(ClassOf<D>(), &out));
+        }
+        else
+            return detail::ToValue<D>(Invoke(detail::PassOn<A>(std::get<I>(storage))...));
+    }
+
     template <auto F>
     static inline char kBindKey = 0;  // its address is the key
 

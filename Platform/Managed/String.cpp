@@ -1,4 +1,5 @@
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/Char.h"
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Class.h"
@@ -168,10 +169,7 @@ Ref<String> String::ToLower() const
 
 bool String::IsWhiteSpace(char16_t c)
 {
-    if (c <= 0x00FF)
-        return c == 0x0020 || (c >= 0x0009 && c <= 0x000D) || c == 0x0085 || c == 0x00A0;
-    return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
+    return Char::IsWhiteSpace(c);
 }
 
 namespace {

@@ -65,7 +65,7 @@ public:
     Ref<String> Substring(int32_t startIndex) const;
     Ref<String> Substring(int32_t startIndex, int32_t length) const;
 
-    // Char.IsWhiteSpace: U+0009-U+000D, U+0020, U+0085, U+00A0 and the Unicode space and separator characters.
+    // Char.IsWhiteSpace (Char.h): U+0009-U+000D, U+0085 and the Unicode separators.
     static bool IsWhiteSpace(char16_t c);
 
     // Conversions used by the above, for text that need not become an object.

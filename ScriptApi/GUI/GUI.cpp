@@ -2,6 +2,7 @@
 
 #include "ScriptApi/GUI/GUICalls.h"
 #include "ScriptApi/GUI/GUIStyleCalls.h"
+#include "ScriptApi/GUI/GUIUtilityCalls.h"
 #include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/GUI/RectOffsetCalls.h"
 #include "ScriptApi/Rendering/Texture.h"
@@ -22,6 +23,17 @@ void RectOffset::Finalize()
 {
     detail::FinalizeNativeHandle(this, m_Ptr, ec::RectOffset_Cleanup, "RectOffset");
 }
+
+int32_t RectOffset::get_left() { return ec::RectOffset_get_left(this); }
+void RectOffset::set_left(int32_t value) { ec::RectOffset_set_left(this, value); }
+int32_t RectOffset::get_right() { return ec::RectOffset_get_right(this); }
+void RectOffset::set_right(int32_t value) { ec::RectOffset_set_right(this, value); }
+int32_t RectOffset::get_top() { return ec::RectOffset_get_top(this); }
+void RectOffset::set_top(int32_t value) { ec::RectOffset_set_top(this, value); }
+int32_t RectOffset::get_bottom() { return ec::RectOffset_get_bottom(this); }
+void RectOffset::set_bottom(int32_t value) { ec::RectOffset_set_bottom(this, value); }
+int32_t RectOffset::get_horizontal() { return ec::RectOffset_get_horizontal(this); }
+int32_t RectOffset::get_vertical() { return ec::RectOffset_get_vertical(this); }
 
 void GUIStyle::Ctor()
 {
@@ -68,6 +80,16 @@ void GUIUtility::RotateAroundPoint(float angle, Vector2 pivotPoint)
     GUI::set_matrix(Matrix4x4::op_Multiply(rotation, previous));
 }
 
+managed::Ref<managed::String> GUIUtility::get_systemCopyBuffer()
+{
+    return ec::GUIUtility_get_systemCopyBuffer();
+}
+
+void GUIUtility::set_systemCopyBuffer(managed::Ref<managed::String> value)
+{
+    ec::GUIUtility_set_systemCopyBuffer(value.Get());
+}
+
 bool GUILayout::Button(managed::Ref<managed::String> text, managed::Ref<OptionArray> options)
 {
     return ec::GUILayout_DoButton(text.Get(), options.Get());
@@ -79,12 +101,19 @@ void DeclareGUI(managed::Image& image)
         .Method<&Event::Internal_MakeMasterEventCurrent>("Internal_MakeMasterEventCurrent");
     ClassBuilder<RectOffset>(image, kNs, "RectOffset")
         .Field<&RectOffset::m_SourceStyle>("m_SourceStyle")
-        .Method<&RectOffset::Ctor>(".ctor");
+        .Method<&RectOffset::Ctor>(".ctor")
+        .Property<&RectOffset::get_left, &RectOffset::set_left>("left")
+        .Property<&RectOffset::get_right, &RectOffset::set_right>("right")
+        .Property<&RectOffset::get_top, &RectOffset::set_top>("top")
+        .Property<&RectOffset::get_bottom, &RectOffset::set_bottom>("bottom")
+        .Property<&RectOffset::get_horizontal>("horizontal")
+        .Property<&RectOffset::get_vertical>("vertical");
     ClassBuilder<GUIStyle>(image, kNs, "GUIStyle").Method<&GUIStyle::Ctor>(".ctor");
     ClassBuilder<GUIUtility>(image, kNs, "GUIUtility")
         .Method<&GUIUtility::BeginGUI>("BeginGUI")
         .Method<&GUIUtility::EndGUI>("EndGUI")
-        .Method<&GUIUtility::RotateAroundPoint>("RotateAroundPoint");
+        .Method<&GUIUtility::RotateAroundPoint>("RotateAroundPoint")
+        .Property<&GUIUtility::get_systemCopyBuffer, &GUIUtility::set_systemCopyBuffer>("systemCopyBuffer");
     ClassBuilder<GUI>(image, kNs, "GUI")
         .Method<&GUI::CallWindowDelegate>("CallWindowDelegate")
         .Property<&GUI::get_matrix, &GUI::set_matrix>("matrix")

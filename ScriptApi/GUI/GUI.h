@@ -34,6 +34,19 @@ public:
     // The managed parameterless constructor: a new zero offset.
     void Ctor();
 
+    // The native record's sides, read and written as they are (no range check); horizontal is left + right,
+    // vertical top + bottom.
+    int32_t get_left();
+    void set_left(int32_t value);
+    int32_t get_right();
+    void set_right(int32_t value);
+    int32_t get_top();
+    void set_top(int32_t value);
+    int32_t get_bottom();
+    void set_bottom(int32_t value);
+    int32_t get_horizontal();
+    int32_t get_vertical();
+
 protected:
     void Finalize() override;
 };
@@ -66,6 +79,10 @@ public:
         (void)skinMode, (void)instanceID, (void)useGUILayout;
     }
     static void EndGUI(int32_t layoutType) { (void)layoutType; }
+
+    // The engine's copy buffer: one text for the whole process (no platform clipboard); null is stored as "".
+    static managed::Ref<managed::String> get_systemCopyBuffer();
+    static void set_systemCopyBuffer(managed::Ref<managed::String> value);
 };
 
 class GUI : public managed::Object

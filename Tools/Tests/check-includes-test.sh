@@ -36,6 +36,29 @@ grep -qxF 'Classes/Shell.cpp:2: includes "Tests/Modules/Gadget/Gadget.h": Classe
   || fail "the test module is reachable through @modules"
 [ "$(grep -c ':[0-9]*: includes ' <<<"$out")" -eq 2 ] || fail "expected exactly two reports on the module tree"
 
+# A folder's tests row: the kit's tests reach the shell, what it reaches and
+# its test support; the kit itself, and another folder's tests, do not.
+plant Classes/Shell.h ''
+plant Runtime/Mono/Tests/MonoTestSupport.h ''
+plant GuiKit/Tests/Fixture.cpp '#include "Classes/Shell.h"\n#include "Runtime/Mono/Tests/MonoTestSupport.h"\n#include "Runtime/Scene/Transform.h"\n'
+plant GuiKit/Control.cpp '#include "Classes/Shell.h"\n'
+plant Tween/Tests/TweenTests.cpp '#include "Runtime/Mono/Tests/MonoTestSupport.h"\n'
+out="$(bash "$here/../check-includes" "$tree" 2>&1)"
+grep -qxF 'GuiKit/Control.cpp:1: includes "Classes/Shell.h": GuiKit may not include Classes' <<<"$out" \
+  || fail "the tests row widens the folder itself"
+grep -qxF 'Tween/Tests/TweenTests.cpp:1: includes "Runtime/Mono/Tests/MonoTestSupport.h": Tween/Tests may not include Runtime/Mono/Tests' <<<"$out" \
+  || fail "the tests row widens another folder's tests"
+grep -qF 'GuiKit/Tests/Fixture.cpp' <<<"$out" && fail "the tests row's includes are reported"
+[ "$(grep -c ':[0-9]*: includes ' <<<"$out")" -eq 4 ] || fail "expected exactly four reports with the tests row"
+# A tests row for a folder that has no line is refused.
+sed 's|^GuiKit/Tests:|Nowhere/Tests:|' "$here/../layers.txt" >"$tree/layers.txt"
+out="$(LAYERS_TABLE="$tree/layers.txt" bash "$here/../check-includes" "$tree" 2>&1)"
+rc=$?
+[ "$rc" -eq 2 ] || fail "expected exit code 2 for a tests row without its folder, got $rc"
+grep -qF 'Nowhere/Tests is the tests of Nowhere, which has no line of its own' <<<"$out" || fail "the orphan tests row is not named"
+rm "$tree/layers.txt"
+echo "check-includes-test: a folder's tests row widens its tests alone"
+
 # A folder with a row in the table and a velmo_module call is refused.
 plant Runtime/Player/CMakeLists.txt 'velmo_module(NAME Player LAYER Runtime/Mono)\n'
 out="$(bash "$here/../check-includes" "$tree" 2>&1)"

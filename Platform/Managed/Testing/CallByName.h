@@ -20,31 +20,12 @@
 
 namespace managed::testing
 {
-// The method of self's class (or a parent) named name whose parameter classes are exactly those of args (a
-// scalar argument matches any class of its kind; a record or object one its own class); null when none.
+// The method of klass (or a parent), static or instance, named name whose parameters take args as a search by
+// argument classes does (Class::FindMethodForArguments), except that None, a null argument, fits any parameter
+// but a scalar; null when none.
 inline const Method* FindDeclared(const Class* klass, std::string_view name, std::span<const Value> args)
 {
-    for (const Class* c = klass; c; c = c->GetParent())
-        for (const Method& m : c->GetMethods())
-        {
-            if (m.GetName() != name || m.GetParameterCount() != static_cast<int>(args.size()))
-                continue;
-            bool fits = true;
-            for (size_t i = 0; i < args.size() && fits; ++i)
-            {
-                const Value& a = args[i];
-                const Class* p = m.GetParameterClass(static_cast<int>(i));
-                if (a.kind == ValueKind::Record || a.kind == ValueKind::ByRef)
-                    fits = a.recordClass == p;
-                else if (a.kind == ValueKind::Object)
-                    fits = p && (a.object->GetClass() == p || a.object->GetClass()->IsSubclassOf(p, true));
-                else if (a.kind == ValueKind::Float || a.kind == ValueKind::Double)
-                    fits = p == GetCoreClasses().single || p == GetCoreClasses().doubleType;
-            }
-            if (fits)
-                return &m;
-        }
-    return nullptr;
+    return klass ? klass->FindMethodForArguments(name, args, kMethodNullFitsAnyReference) : nullptr;
 }
 
 // A record argument naming variable.

@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptFieldNativeObjects.h"
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/GUI/GUIStyleCalls.h"
+#include "ScriptApi/GUI/GUIUtilityCalls.h"
 #include "ScriptApi/GUI/RectOffsetCalls.h"
 
 namespace
@@ -111,6 +112,56 @@ void RectOffset_Cleanup(managed::Object* self)
         return;
     CleanupHandle<VelmoEngine::RectOffset>(self, ScriptNativeKind::kRectOffset);
 }
+// The offset's record; a null object, another class or a null record raises NullReferenceException "GetRef".
+RectOffset& OffsetOf(managed::Object* self)
+{
+    auto* handle = dynamic_cast<VelmoEngine::RectOffset*>(self);
+    return GetNativeHandleChecked(handle != nullptr ? static_cast<RectOffset*>(handle->m_Ptr) : nullptr);
+}
+
+int32_t RectOffset_get_left(managed::Object* self) { return OffsetOf(self).m_Left; }
+void RectOffset_set_left(managed::Object* self, int32_t value) { OffsetOf(self).m_Left = value; }
+int32_t RectOffset_get_right(managed::Object* self) { return OffsetOf(self).m_Right; }
+void RectOffset_set_right(managed::Object* self, int32_t value) { OffsetOf(self).m_Right = value; }
+int32_t RectOffset_get_top(managed::Object* self) { return OffsetOf(self).m_Top; }
+void RectOffset_set_top(managed::Object* self, int32_t value) { OffsetOf(self).m_Top = value; }
+int32_t RectOffset_get_bottom(managed::Object* self) { return OffsetOf(self).m_Bottom; }
+void RectOffset_set_bottom(managed::Object* self, int32_t value) { OffsetOf(self).m_Bottom = value; }
+
+// Sums wrap as 32-bit integers do in managed code.
+int32_t WrappingSum(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+int32_t RectOffset_get_horizontal(managed::Object* self)
+{
+    const RectOffset& offset = OffsetOf(self);
+    return WrappingSum(offset.m_Left, offset.m_Right);
+}
+
+int32_t RectOffset_get_vertical(managed::Object* self)
+{
+    const RectOffset& offset = OffsetOf(self);
+    return WrappingSum(offset.m_Top, offset.m_Bottom);
+}
+
+// The copy buffer is the engine's own text, shared by the whole process; no platform clipboard is touched.
+EngineString& CopyBuffer()
+{
+    static EngineString s_Buffer;
+    return s_Buffer;
+}
+
+managed::Ref<managed::String> GUIUtility_get_systemCopyBuffer()
+{
+    return ScriptingStringNew(CopyBuffer());
+}
+
+void GUIUtility_set_systemCopyBuffer(const managed::String* value)
+{
+    CopyBuffer() = BindingStringArgument(value);
+}
 } // namespace
 
 void RegisterIMGUIScriptBindings()
@@ -120,6 +171,18 @@ void RegisterIMGUIScriptBindings()
     VELMO_BIND(GUIStyle, RegisterObjectForAssetGarbageCollection, &GUIStyle_RegisterObjectForAssetGarbageCollection);
     VELMO_BIND(RectOffset, Init, &RectOffset_Init);
     VELMO_BIND(RectOffset, Cleanup, &RectOffset_Cleanup);
+    VELMO_BIND(RectOffset, get_left, &RectOffset_get_left);
+    VELMO_BIND(RectOffset, set_left, &RectOffset_set_left);
+    VELMO_BIND(RectOffset, get_right, &RectOffset_get_right);
+    VELMO_BIND(RectOffset, set_right, &RectOffset_set_right);
+    VELMO_BIND(RectOffset, get_top, &RectOffset_get_top);
+    VELMO_BIND(RectOffset, set_top, &RectOffset_set_top);
+    VELMO_BIND(RectOffset, get_bottom, &RectOffset_get_bottom);
+    VELMO_BIND(RectOffset, set_bottom, &RectOffset_set_bottom);
+    VELMO_BIND(RectOffset, get_horizontal, &RectOffset_get_horizontal);
+    VELMO_BIND(RectOffset, get_vertical, &RectOffset_get_vertical);
+    VELMO_BIND(GUIUtility, get_systemCopyBuffer, &GUIUtility_get_systemCopyBuffer);
+    VELMO_BIND(GUIUtility, set_systemCopyBuffer, &GUIUtility_set_systemCopyBuffer);
     RegisterTextGeneratorBindings();
     SetScriptFieldNativeObjects(&s_NativeObjects);
 }

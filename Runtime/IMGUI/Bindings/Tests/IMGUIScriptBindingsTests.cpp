@@ -3,6 +3,7 @@
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include "Platform/Managed/GC.h"
 #include "Runtime/Core/Transfer/BinaryStreamReader.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/GUI/GUIStyleCalls.h"
+#include "ScriptApi/GUI/GUIUtilityCalls.h"
 #include "ScriptApi/GUI/RectOffsetCalls.h"
 
 namespace EC = VelmoEngine::EngineCall;
@@ -44,7 +46,8 @@ protected:
 TEST_F(IMGUIScriptBindingsTest, RegistersTheGUIRowsWithTheirSignatures)
 {
     for (std::span<const EC::CallRow> table : {std::span<const EC::CallRow>(EC::kGUIStyleCalls),
-                                               std::span<const EC::CallRow>(EC::kRectOffsetCalls)})
+                                               std::span<const EC::CallRow>(EC::kRectOffsetCalls),
+                                               std::span<const EC::CallRow>(EC::kGUIUtilityCalls)})
         for (const EC::CallRow& row : table)
         {
             SCOPED_TRACE(row.name);
@@ -117,6 +120,65 @@ TEST_F(IMGUIScriptBindingsTest, RegisteringForAssetCollectionMarksTheObjectsClas
     EC::GUIStyle_RegisterObjectForAssetGarbageCollection(nullptr);
     EC::GUIStyle_RegisterObjectForAssetGarbageCollection(style.Get());
     EXPECT_TRUE(style->GetClass()->ReportsToAssetCollection());
+}
+
+// The sides are the record's fields, unchecked; the sums wrap; without a record every accessor raises.
+TEST_F(IMGUIScriptBindingsTest, OffsetSidesAreTheRecordsAndSumsAddThem)
+{
+    Ref<VelmoEngine::RectOffset> offset = monotest::ConstructScriptObject<VelmoEngine::RectOffset>();
+    ASSERT_NE(offset->m_Ptr, nullptr);
+    offset->set_left(3);
+    offset->set_right(-8);
+    offset->set_top(2147483647);
+    offset->set_bottom(1);
+    const RectOffset& native = *static_cast<RectOffset*>(offset->m_Ptr);
+    EXPECT_EQ(native.m_Left, 3);
+    EXPECT_EQ(native.m_Right, -8);
+    EXPECT_EQ(native.m_Top, 2147483647);
+    EXPECT_EQ(native.m_Bottom, 1);
+    const struct
+    {
+        const char* what;
+        int32_t got, expected;
+    } reads[] = {
+        {"left", offset->get_left(), 3},
+        {"right", offset->get_right(), -8},
+        {"top", offset->get_top(), 2147483647},
+        {"bottom", offset->get_bottom(), 1},
+        {"horizontal", offset->get_horizontal(), -5},
+        {"vertical", offset->get_vertical(), -2147483647 - 1},
+    };
+    for (const auto& r : reads)
+        EXPECT_EQ(r.got, r.expected) << r.what;
+
+    const monotest::Raised getRef{"NullReferenceException", "GetRef"};
+    Ref<VelmoEngine::RectOffset> empty = managed::New<VelmoEngine::RectOffset>(); // no Init: no record
+    for (VelmoEngine::RectOffset* receiver : {empty.Get(), static_cast<VelmoEngine::RectOffset*>(nullptr)})
+    {
+        const std::function<void()> calls[] = {
+            [&] { EC::RectOffset_get_left(receiver); },       [&] { EC::RectOffset_set_left(receiver, 1); },
+            [&] { EC::RectOffset_get_right(receiver); },      [&] { EC::RectOffset_set_right(receiver, 1); },
+            [&] { EC::RectOffset_get_top(receiver); },        [&] { EC::RectOffset_set_top(receiver, 1); },
+            [&] { EC::RectOffset_get_bottom(receiver); },     [&] { EC::RectOffset_set_bottom(receiver, 1); },
+            [&] { EC::RectOffset_get_horizontal(receiver); }, [&] { EC::RectOffset_get_vertical(receiver); },
+        };
+        for (const auto& call : calls)
+            EXPECT_EQ(monotest::RaisedBy(call), getRef);
+    }
+}
+
+TEST_F(IMGUIScriptBindingsTest, CopyBufferIsOneTextForTheProcess)
+{
+    VelmoEngine::GUIUtility::set_systemCopyBuffer(managed::String::FromUtf8("r\xC3\xA9sum\xC3\xA9 \xF0\x9F\x98\x80"));
+    EXPECT_EQ(VelmoEngine::GUIUtility::get_systemCopyBuffer()->ToUtf8(), "r\xC3\xA9sum\xC3\xA9 \xF0\x9F\x98\x80");
+    RegisterIMGUIScriptBindings(); // registering again keeps the text
+    Ref<managed::String> read = VelmoEngine::GUIUtility::get_systemCopyBuffer();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetChars().size(), 9u);
+    VelmoEngine::GUIUtility::set_systemCopyBuffer(nullptr); // null is the empty text
+    read = VelmoEngine::GUIUtility::get_systemCopyBuffer();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->ToUtf8(), "");
 }
 
 struct CountingFunctor : GenerateIDFunctor

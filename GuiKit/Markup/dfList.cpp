@@ -1,0 +1,32 @@
+#include "GuiKit/Markup/dfList.h"
+
+#include <string>
+
+#include "GuiKit/KitTexts.h"
+
+namespace GuiKit::detail {
+
+void RaiseListIndexOutOfRange(std::string_view message)
+{
+    managed::Raise(message.empty() ? managed::New<managed::IndexOutOfRangeException>()
+                                   : managed::New<managed::IndexOutOfRangeException>(message));
+}
+
+void RaiseListArgumentOutOfRange(std::string_view parameter)
+{
+    managed::RegisterCollectionClasses();
+    managed::Raise(parameter.empty() ? managed::New<managed::ArgumentOutOfRangeException>()
+                                     : managed::New<managed::ArgumentOutOfRangeException>(parameter));
+}
+
+void RaiseListArgumentNull(std::string_view parameter)
+{
+    managed::Raise(managed::New<managed::ArgumentNullException>(parameter));
+}
+
+void RaiseListEnumeration()
+{
+    managed::Raise(managed::New<managed::Exception>(KitTexts::kListEnumerationMessage));
+}
+
+} // namespace GuiKit::detail

@@ -1,0 +1,395 @@
+#pragma once
+// dfList<T>: the kit's growable list over a managed array that grows in blocks of 128 slots, with a pool of
+// released lists per element type, so the buffers rebuilt every frame (render data, children, clip planes) are
+// reused instead of reallocated. Iteration is by index (0..get_Count()-1) or over the backing array (get_Items()).
+// The pool takes a lock; everything else belongs to one holder on one thread at a time.
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <span>
+#include <type_traits>
+#include <utility>
+
+#include "GuiKit/KitTexts.h"
+#include "Platform/Managed/Array.h"
+#include "Platform/Managed/Collections.h"
+#include "Platform/Managed/Enumerator.h"
+#include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Object.h"
+#include "ScriptApi/ScriptClass.h"
+
+namespace GuiKit {
+
+namespace detail {
+[[noreturn]] void RaiseListIndexOutOfRange(std::string_view message = {});
+[[noreturn]] void RaiseListArgumentOutOfRange(std::string_view parameter = {});
+[[noreturn]] void RaiseListArgumentNull(std::string_view parameter);
+[[noreturn]] void RaiseListEnumeration();
+
+// Elements compared for Sort(): a control by its own CompareTo, a scalar by its order.
+template <class T>
+concept HasCompareTo = requires(const T& a, const T& b) { a->CompareTo(b); };
+template <class T>
+concept NaturallyOrdered = HasCompareTo<T> || std::is_arithmetic_v<T> || std::is_enum_v<T>;
+} // namespace detail
+
+template <class T>
+class dfList : public managed::Object, public managed::IDisposable
+{
+    VELMO_SCRIPT("", dfList, managed::Object)
+    static void ScriptMembers(managed::ClassBuilder<dfList>& c)
+    {
+        c.template Interface<managed::IDisposable>()
+            .template Field<&dfList::m_Items>("items", managed::kFieldNotSerialized)
+            .template Field<&dfList::m_Count>("count", managed::kFieldNotSerialized)
+            .template Field<&dfList::m_IsValueType>("isValueType", managed::kFieldNotSerialized)
+            .template Method<managed::Ref<dfList>(), &dfList::Obtain>("Obtain")
+            .template Method<managed::Ref<dfList>(int32_t), &dfList::Obtain>("Obtain")
+            .template Method<&dfList::Release>("Release")
+            .template Method<&dfList::Dispose>("Dispose")
+            .template Property<&dfList::get_Count>("Count")
+            .template Property<&dfList::get_Capacity>("Capacity")
+            .template Property<&dfList::get_Items>("Items")
+            .template Property<&dfList::get_Item, &dfList::set_Item>("Item")
+            .template Method<&dfList::EnsureCapacity>("EnsureCapacity")
+            .template Method<&dfList::TrimExcess>("TrimExcess")
+            .template Method<&dfList::Add>("Add")
+            .template Method<void(managed::Ref<dfList>), &dfList::AddRange>("AddRange")
+            .template Method<void(managed::Ref<managed::Array<T>>), &dfList::AddRange>("AddRange")
+            .template Method<&dfList::Insert>("Insert")
+            .template Method<&dfList::RemoveAt>("RemoveAt")
+            .template Method<&dfList::RemoveRange>("RemoveRange")
+            .template Method<&dfList::Remove>("Remove")
+            .template Method<&dfList::Clear>("Clear")
+            .template Method<&dfList::IndexOf>("IndexOf")
+            .template Method<&dfList::Contains>("Contains")
+            .template Method<&dfList::Reverse>("Reverse")
+            .template Method<&dfList::Clone>("Clone")
+            .template Method<managed::Ref<managed::Array<T>>() const, &dfList::ToArray>("ToArray");
+    }
+
+public:
+    using Element = T;
+    static constexpr int32_t kBlock = 128;
+
+    dfList() : m_Items(managed::Array<T>::Create(kBlock)) {}
+    explicit dfList(int32_t capacity) : dfList() { EnsureCapacity(capacity); }
+
+    // ---- pooling ----------------------------------------------------------------------------------------------
+    // The longest-waiting released list (count 0, its old capacity), else a new one.
+    static managed::Ref<dfList> Obtain()
+    {
+        Pool& pool = GetPool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        if (pool.lists.empty())
+            return managed::New<dfList>();
+        managed::Ref<dfList> list = std::move(pool.lists.front());
+        pool.lists.pop_front();
+        return list;
+    }
+    static managed::Ref<dfList> Obtain(int32_t capacity)
+    {
+        managed::Ref<dfList> list = Obtain();
+        list->EnsureCapacity(capacity);
+        return list;
+    }
+    // Clears the list and queues it for the next Obtain; the holder stops using it.
+    void Release()
+    {
+        Clear();
+        Pool& pool = GetPool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.lists.emplace_back(this);
+    }
+    void Dispose() override { Release(); }
+    // Lists waiting in this element type's pool (tests).
+    static int32_t GetPooledCount()
+    {
+        Pool& pool = GetPool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        return static_cast<int32_t>(pool.lists.size());
+    }
+
+    // ---- size and elements ------------------------------------------------------------------------------------
+    int32_t get_Count() const { return m_Count; }
+    int32_t get_Capacity() const { return m_Items ? m_Items->GetLength() : 0; }
+    bool get_IsReadOnly() const { return false; }
+    // The backing array itself; its length is the capacity.
+    const managed::Ref<managed::Array<T>>& get_Items() const { return m_Items; }
+    T* data() { return m_Items->begin(); }
+    const T* data() const { return m_Items->begin(); }
+    T* begin() { return data(); }
+    T* end() { return data() + m_Count; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + m_Count; }
+
+    // IndexOutOfRangeException outside 0..Count-1, even where the backing array is longer.
+    T& operator[](int32_t index)
+    {
+        if (index < 0 || index >= m_Count)
+            detail::RaiseListIndexOutOfRange();
+        return data()[index];
+    }
+    const T& operator[](int32_t index) const { return const_cast<dfList&>(*this)[index]; }
+    T get_Item(int32_t index) const { return (*this)[index]; }
+    void set_Item(int32_t index, T value) { (*this)[index] = std::move(value); }
+
+    // Grows to (min / 128) * 128 + 128 slots when shorter than min; never shrinks.
+    void EnsureCapacity(int32_t min)
+    {
+        if (get_Capacity() >= min)
+            return;
+        const int64_t length = (static_cast<int64_t>(min) / kBlock) * kBlock + kBlock;
+        Reallocate(static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX)));
+    }
+    // The backing array cut to exactly Count slots.
+    void TrimExcess() { Reallocate(m_Count); }
+
+    // ---- adding -----------------------------------------------------------------------------------------------
+    void Add(T item)
+    {
+        EnsureCapacity(m_Count + 1);
+        data()[m_Count] = std::move(item);
+        ++m_Count;
+    }
+    // Another list's elements in order; a list may append itself.
+    void AddRange(managed::Ref<dfList> other)
+    {
+        const int32_t n = other->m_Count;
+        EnsureCapacity(m_Count + n);
+        std::copy_n(other->data(), n, data() + m_Count);
+        m_Count += n;
+    }
+    void AddRange(managed::Ref<managed::Array<T>> array)
+    {
+        AddRange(std::span<const T>(array->begin(), static_cast<size_t>(array->GetLength())));
+    }
+    void AddRange(std::span<const T> items)
+    {
+        const int32_t n = static_cast<int32_t>(items.size());
+        EnsureCapacity(m_Count + n);
+        std::copy(items.begin(), items.end(), data() + m_Count);
+        m_Count += n;
+    }
+    // An index outside 0..Count raises ArgumentOutOfRangeException before anything changes.
+    void Insert(int32_t index, T item)
+    {
+        if (index < 0 || index > m_Count)
+            detail::RaiseListArgumentOutOfRange();
+        EnsureCapacity(m_Count + 1);
+        T* items = data();
+        std::move_backward(items + index, items + m_Count, items + m_Count + 1);
+        items[index] = std::move(item);
+        ++m_Count;
+    }
+    void InsertRange(int32_t index, managed::Ref<dfList> other)
+    {
+        if (!other)
+            detail::RaiseListArgumentNull(KitTexts::kListItemsParameter);
+        if (index < 0 || index > m_Count)
+            detail::RaiseListArgumentOutOfRange(KitTexts::kListIndexParameter);
+        const int32_t n = other->m_Count;
+        EnsureCapacity(m_Count + n);
+        T* items = data();
+        std::move_backward(items + index, items + m_Count, items + m_Count + n);
+        // A list inserted into itself: its elements moved up by n past the index.
+        const T* source = other->data();
+        if (other.Get() == this)
+            for (int32_t i = 0; i < n; ++i)
+                items[index + i] = source[i < index ? i : i + n];
+        else
+            std::copy_n(source, n, items + index);
+        m_Count += n;
+    }
+
+    // ---- removing ---------------------------------------------------------------------------------------------
+    // ArgumentOutOfRangeException outside 0..Count-1, the list unchanged; the vacated slot goes to default.
+    void RemoveAt(int32_t index)
+    {
+        if (index < 0 || index >= m_Count)
+            detail::RaiseListArgumentOutOfRange();
+        T* items = data();
+        std::move(items + index + 1, items + m_Count, items + index);
+        --m_Count;
+        items[m_Count] = T();
+    }
+    void RemoveRange(int32_t index, int32_t length)
+    {
+        if (index < 0 || length < 0 || m_Count - index < length)
+            detail::RaiseListArgumentOutOfRange();
+        T* items = data();
+        std::move(items + index + length, items + m_Count, items + index);
+        const int32_t oldCount = m_Count;
+        m_Count -= length;
+        std::fill(items + m_Count, items + oldCount, T());
+    }
+    bool Remove(const T& item)
+    {
+        const int32_t index = IndexOf(item);
+        if (index < 0)
+            return false;
+        RemoveAt(index);
+        return true;
+    }
+    // Keeps the order of the kept elements; the predicate runs once per element present at the start.
+    template <class Predicate>
+    void RemoveAll(Predicate&& predicate)
+    {
+        int32_t i = 0;
+        while (i < m_Count)
+        {
+            if (predicate(data()[i]))
+                RemoveAt(i);
+            else
+                ++i;
+        }
+    }
+    // Count 0; the capacity stays. A list of references nulls its whole backing array so the pool keeps nothing
+    // alive; a list of values keeps its stale slots.
+    void Clear()
+    {
+        if constexpr (!kIsValueType)
+            std::fill(m_Items->begin(), m_Items->begin() + get_Capacity(), T());
+        m_Count = 0;
+    }
+
+    // ---- queries ----------------------------------------------------------------------------------------------
+    int32_t IndexOf(const T& item) const
+    {
+        for (int32_t i = 0; i < m_Count; ++i)
+            if (managed::detail::ElementsEqual(data()[i], item))
+                return i;
+        return -1;
+    }
+    bool Contains(const T& item) const { return IndexOf(item) >= 0; }
+    template <class Predicate>
+    bool Any(Predicate&& predicate) const
+    {
+        for (int32_t i = 0; i < m_Count; ++i)
+            if (predicate(data()[i]))
+                return true;
+        return false;
+    }
+    T First() const
+    {
+        if (m_Count == 0)
+            detail::RaiseListIndexOutOfRange();
+        return data()[0];
+    }
+    T Last() const
+    {
+        if (m_Count == 0)
+            detail::RaiseListIndexOutOfRange();
+        return data()[m_Count - 1];
+    }
+    T FirstOrDefault() const { return m_Count > 0 ? data()[0] : T(); }
+    T LastOrDefault() const { return m_Count > 0 ? data()[m_Count - 1] : T(); }
+    // The first accepted element, else the default value.
+    template <class Predicate>
+    T FirstOrDefault(Predicate&& predicate) const
+    {
+        for (int32_t i = 0; i < m_Count; ++i)
+            if (predicate(data()[i]))
+                return data()[i];
+        return T();
+    }
+    // Asks the predicate of every element, the last accepted one wins.
+    template <class Predicate>
+    T LastOrDefault(Predicate&& predicate) const
+    {
+        T found{};
+        for (int32_t i = 0; i < m_Count; ++i)
+            if (predicate(data()[i]))
+                found = data()[i];
+        return found;
+    }
+    template <class Predicate>
+    int32_t CountMatching(Predicate&& predicate) const
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < m_Count; ++i)
+            n += predicate(data()[i]) ? 1 : 0;
+        return n;
+    }
+    // Re-reads Count before each step, so an action that changes the list ends the walk early or late.
+    template <class Action>
+    void ForEach(Action&& action)
+    {
+        for (int32_t i = 0; i < m_Count; ++i)
+            action(data()[i]);
+    }
+
+    // ---- copies (pooled lists the caller owns and releases) ---------------------------------------------------
+    managed::Ref<dfList> Clone() const
+    {
+        managed::Ref<dfList> copy = Obtain(m_Count);
+        std::copy_n(data(), m_Count, copy->data());
+        copy->m_Count = m_Count;
+        return copy;
+    }
+    // The accepted elements in order.
+    template <class Predicate>
+    managed::Ref<dfList> Where(Predicate&& predicate) const
+    {
+        managed::Ref<dfList> result = Obtain(m_Count);
+        for (int32_t i = 0; i < m_Count; ++i)
+            if (predicate(data()[i]))
+                result->Add(data()[i]);
+        return result;
+    }
+    managed::Ref<managed::Array<T>> ToArray() const
+    {
+        return managed::Array<T>::Create(std::span<const T>(data(), static_cast<size_t>(m_Count)));
+    }
+
+    // ---- ordering ---------------------------------------------------------------------------------------------
+    void Reverse() { std::reverse(begin(), end()); }
+    // By the elements' own order: a control's CompareTo, a number's value.
+    void Sort()
+        requires detail::NaturallyOrdered<T>
+    {
+        if constexpr (detail::HasCompareTo<T>)
+            std::sort(begin(), end(), [](const T& a, const T& b) { return a->CompareTo(b) < 0; });
+        else
+            std::sort(begin(), end());
+    }
+    // comparison(a, b) negative, zero or positive.
+    template <class Comparison>
+    void Sort(Comparison&& comparison)
+    {
+        std::sort(begin(), end(), [&](const T& a, const T& b) { return comparison(a, b) < 0; });
+    }
+
+    // The list offers no enumerator: callers loop over the indices.
+    [[noreturn]] void GetEnumerator() const { detail::RaiseListEnumeration(); }
+
+private:
+    static constexpr bool kIsValueType = !managed::detail::IsRef<T> && !std::is_pointer_v<T>;
+
+    struct Pool
+    {
+        std::mutex mutex;
+        std::deque<managed::Ref<dfList>> lists;
+    };
+    // Never destroyed: pooled lists live for the whole run.
+    static Pool& GetPool()
+    {
+        static Pool* pool = new Pool;
+        return *pool;
+    }
+
+    void Reallocate(int32_t length)
+    {
+        managed::Ref<managed::Array<T>> items = managed::Array<T>::Create(length);
+        std::move(data(), data() + std::min(m_Count, length), items->begin());
+        m_Items = std::move(items);
+    }
+
+    managed::Ref<managed::Array<T>> m_Items;  // backing array; its length is the capacity
+    int32_t m_Count = 0;                      // elements in use
+    bool m_IsValueType = kIsValueType;        // decides whether Clear resets the backing array
+};
+
+} // namespace GuiKit

@@ -1,0 +1,235 @@
+#include "GuiKit/Render/dfAtlas.h"
+
+#include <functional>
+
+#include "GuiKit/KitTexts.h"
+#include "Platform/Managed/Cast.h"
+#include "ScriptApi/Core/Debug.h"
+
+namespace GuiKit {
+
+namespace {
+const std::u16string kNoName;
+const std::u16string& CharsOf(const managed::Ref<managed::String>& text) { return text ? text->GetChars() : kNoName; }
+} // namespace
+
+// ---- items -----------------------------------------------------------------------------------------------------
+
+void dfAtlas::ItemInfo::ScriptMembers(managed::ClassBuilder<ItemInfo>& c)
+{
+    using T = ItemInfo;
+    constexpr uint32_t kStored = managed::kFieldPublic;
+    c.Field<&T::Name>("Name", kStored)
+        .Field<&T::Border>("Border", kStored)
+        .Field<&T::SourceName>("SourceName", kStored)
+        .Field<&T::SourceIndex>("SourceIndex", kStored)
+        .Field<&T::Region>("Region", kStored)
+        .Field<&T::Rotated>("Rotated", kStored)
+        .Field<&T::SizeInPixels>("SizeInPixels", kStored)
+        .Field<&T::Padding>("Padding", kStored)
+        .Method<&T::CompareTo>("CompareTo")
+        .Method<&T::GetHashCode>("GetHashCode")
+        .Method<bool(const managed::Ref<managed::Object>&) const, &T::Equals>("Equals")
+        .Method<bool(const managed::Ref<ItemInfo>&) const, &T::Equals>("Equals")
+        .Method<&T::op_Equality>("op_Equality")
+        .Method<&T::op_Inequality>("op_Inequality");
+}
+
+dfAtlas::ItemInfo::ItemInfo()
+    : Border(managed::New<VelmoEngine::RectOffset>()), SourceName(managed::String::FromUtf8(""))
+{
+}
+
+managed::Ref<dfAtlas::ItemInfo> dfAtlas::ItemInfo::Create(std::string_view name, VelmoEngine::Rect region,
+                                                          VelmoEngine::Vector2 sizeInPixels)
+{
+    managed::Ref<ItemInfo> item = managed::New<ItemInfo>();
+    item->Name = managed::String::FromUtf8(name);
+    item->Region = region;
+    item->SizeInPixels = sizeInPixels;
+    return item;
+}
+
+const std::u16string& dfAtlas::ItemInfo::GetNameChars() const { return CharsOf(Name); }
+
+int32_t dfAtlas::ItemInfo::CompareTo(const managed::Ref<ItemInfo>& other) const
+{
+    if (!other)
+        return 1;
+    const int result = GetNameChars().compare(other->GetNameChars());
+    return result < 0 ? -1 : result > 0 ? 1 : 0;
+}
+
+int32_t dfAtlas::ItemInfo::GetHashCode() const
+{
+    return static_cast<int32_t>(std::hash<std::u16string>()(GetNameChars()));
+}
+
+bool dfAtlas::ItemInfo::Equals(const managed::Ref<managed::Object>& other) const
+{
+    return Equals(managed::As<ItemInfo>(other));
+}
+
+bool dfAtlas::ItemInfo::Equals(const managed::Ref<ItemInfo>& other) const
+{
+    return other.Get() != nullptr && GetNameChars() == other->GetNameChars();
+}
+
+bool dfAtlas::ItemInfo::op_Equality(const managed::Ref<ItemInfo>& a, const managed::Ref<ItemInfo>& b)
+{
+    if (a.Get() == b.Get())
+        return true;
+    if (!a.Get() || !b.Get())
+        return false;
+    return a->GetNameChars() == b->GetNameChars();
+}
+
+// ---- atlas -----------------------------------------------------------------------------------------------------
+
+void dfAtlas::ScriptMembers(managed::ClassBuilder<dfAtlas>& c)
+{
+    using T = dfAtlas;
+    constexpr uint32_t kStored = managed::kFieldSerializeField;
+    c.Field<&T::material>("material", kStored)
+        .Field<&T::items>("items", kStored)
+        .Field<&T::sourceData>("sourceData", kStored)
+        .Field<&T::sourceImage>("sourceImage", kStored)
+        .Field<&T::replacement>("replacement", kStored)
+        .Field<&T::textureSource>("textureSource", kStored)
+        .Property<&T::get_Material, &T::set_Material>("Material")
+        .Property<&T::get_Texture>("Texture")
+        .Property<&T::get_Count>("Count")
+        .Property<&T::get_Items>("Items")
+        .Property<&T::get_Replacement, &T::set_Replacement>("Replacement")
+        .Method<managed::Ref<ItemInfo>(managed::Ref<managed::String>), &T::get_Item>("get_Item")
+        .Method<&T::AddItem>("AddItem")
+        .Method<&T::AddItems>("AddItems")
+        .Method<&T::Remove>("Remove")
+        .Method<&T::RebuildIndexes>("RebuildIndexes")
+        .Method<&T::Equals>("Equals");
+}
+
+dfAtlas::dfAtlas() : items(managed::New<ItemList>()) {}
+
+dfAtlas* dfAtlas::GetActiveReplacement() const
+{
+    return replacement ? replacement.Get() : nullptr;
+}
+
+managed::Ref<VelmoEngine::Material> dfAtlas::get_Material()
+{
+    if (dfAtlas* next = GetActiveReplacement())
+        return next->get_Material();
+    return material;
+}
+
+void dfAtlas::set_Material(managed::Ref<VelmoEngine::Material> value)
+{
+    if (dfAtlas* next = GetActiveReplacement())
+        next->set_Material(std::move(value));
+    else
+        material = std::move(value);
+}
+
+managed::Ref<VelmoEngine::Texture2D> dfAtlas::get_Texture()
+{
+    if (dfAtlas* next = GetActiveReplacement())
+        return next->get_Texture();
+    if (!material)
+    {
+        VelmoEngine::Debug::LogError(std::string(KitTexts::kAtlasWithoutMaterialMessage) +
+                                     (IsAlive() ? get_name()->ToUtf8() : std::string()));
+        return nullptr;
+    }
+    return managed::As<VelmoEngine::Texture2D>(material->get_mainTexture());
+}
+
+int32_t dfAtlas::get_Count()
+{
+    if (dfAtlas* next = GetActiveReplacement())
+        return next->get_Count();
+    return items ? items->GetCount() : 0;
+}
+
+const managed::Ref<dfAtlas::ItemList>& dfAtlas::get_Items()
+{
+    if (dfAtlas* next = GetActiveReplacement())
+        return next->get_Items();
+    return items;
+}
+
+managed::Ref<dfAtlas::ItemInfo> dfAtlas::get_Item(managed::Ref<managed::String> name)
+{
+    return GetItem(std::u16string_view(CharsOf(name)));
+}
+
+managed::Ref<dfAtlas::ItemInfo> dfAtlas::GetItem(std::string_view name)
+{
+    const managed::Ref<managed::String> text = managed::String::FromUtf8(name);
+    return GetItem(std::u16string_view(text->GetChars()));
+}
+
+managed::Ref<dfAtlas::ItemInfo> dfAtlas::GetItem(std::u16string_view name)
+{
+    if (dfAtlas* next = GetActiveReplacement())
+        return next->GetItem(name);
+    if (name.empty())
+        return nullptr;
+    if (m_Index.empty())
+        RebuildIndexes();
+    const auto found = m_Index.find(std::u16string(name));
+    return found == m_Index.end() ? nullptr : found->second;
+}
+
+void dfAtlas::AddItem(managed::Ref<ItemInfo> item)
+{
+    if (!items)
+        items = managed::New<ItemList>();
+    items->Add(std::move(item));
+    RebuildIndexes();
+}
+
+void dfAtlas::AddItems(managed::Ref<ItemList> added)
+{
+    if (!items)
+        items = managed::New<ItemList>();
+    if (added)
+        for (const managed::Ref<ItemInfo>& item : *added)
+            items->Add(item);
+    RebuildIndexes();
+}
+
+void dfAtlas::Remove(managed::Ref<managed::String> name)
+{
+    const std::u16string& chars = CharsOf(name);
+    if (items)
+        for (int32_t i = items->GetCount() - 1; i >= 0; --i)
+        {
+            const managed::Ref<ItemInfo>& item = (*items)[i];
+            if (item && item->GetNameChars() == chars)
+                items->RemoveAt(i);
+        }
+    RebuildIndexes();
+}
+
+void dfAtlas::RebuildIndexes()
+{
+    m_Index.clear();
+    if (!items)
+        return;
+    // The first of two items of one name keeps the name.
+    for (const managed::Ref<ItemInfo>& item : *items)
+        if (item)
+            m_Index.emplace(item->GetNameChars(), item);
+}
+
+bool dfAtlas::Equals(const managed::Ref<dfAtlas>& a, const managed::Ref<dfAtlas>& b)
+{
+    if (a.Get() == b.Get())
+        return true;
+    if (!a || !b)
+        return false;
+    return a->get_Material().Get() == b->get_Material().Get();
+}
+
+} // namespace GuiKit

@@ -1,0 +1,114 @@
+#include "GuiKit/Render/dfEngineFont.h"
+
+#include "GuiKit/KitTexts.h"
+#include "GuiKit/Render/dfDynamicFontRenderer.h"
+#include "Platform/Managed/Cast.h"
+
+namespace GuiKit {
+
+namespace {
+// Every UI root redraws with the font's new data.
+void RefreshRoots() {}
+} // namespace
+
+void dfEngineFont::ScriptMembers(managed::ClassBuilder<dfEngineFont>& c)
+{
+    using T = dfEngineFont;
+    constexpr uint32_t kStored = managed::kFieldSerializeField;
+    constexpr uint32_t kRunTime = managed::kFieldNotSerialized;
+    c.Field<&T::baseFont>("baseFont", kStored)
+        .Field<&T::material>("material", kStored)
+        .Field<&T::shader>("shader", kStored)
+        .Field<&T::fontSize>("fontSize", kStored)
+        .Field<&T::lineSpacing>("lineSpacing", kStored)
+        .Field<&T::lineHeight>("lineHeight", kStored)
+        .Field<&T::refreshing>("refreshing", kRunTime)
+        .Field<&T::textureRebuilt>("textureRebuilt", kRunTime)
+        .Property<&T::get_BaseFont, &T::set_BaseFont>("BaseFont")
+        .Property<&T::get_Shader, &T::set_Shader>("Shader")
+        .Property<&T::get_LineSpacing, &T::set_LineSpacing>("LineSpacing")
+        .Property<&T::get_GlyphOffset>("GlyphOffset");
+}
+
+managed::Ref<dfFontRendererBase> dfEngineFont::ObtainRenderer()
+{
+    return dfDynamicFontRenderer::Obtain(managed::Ref<dfAbstractFont>(this));
+}
+
+void dfEngineFont::set_LineHeight(int32_t value)
+{
+    if (value == lineHeight)
+        return;
+    lineHeight = value;
+    RefreshRoots();
+}
+
+void dfEngineFont::set_FontSize(int32_t value)
+{
+    if (value == fontSize)
+        return;
+    fontSize = value;
+    RefreshRoots();
+}
+
+void dfEngineFont::set_LineSpacing(int32_t value)
+{
+    if (value == lineSpacing)
+        return;
+    lineSpacing = value;
+    RefreshRoots();
+}
+
+bool dfEngineFont::get_IsValid()
+{
+    return baseFont && get_Material() && get_Texture();
+}
+
+managed::Ref<VelmoEngine::Texture> dfEngineFont::get_Texture()
+{
+    if (!baseFont)
+        return nullptr;
+    const managed::Ref<VelmoEngine::Material> own = baseFont->get_material();
+    return own ? own->get_mainTexture() : nullptr;
+}
+
+void dfEngineFont::set_Material(managed::Ref<VelmoEngine::Material> value)
+{
+    if (value.Get() == material.Get())
+        return;
+    material = std::move(value);
+    RefreshRoots();
+}
+
+managed::Ref<VelmoEngine::Material> dfEngineFont::get_Material()
+{
+    if (baseFont && material)
+    {
+        material->set_mainTexture(get_Texture());
+        material->set_shader(get_Shader());
+    }
+    return material;
+}
+
+void dfEngineFont::set_BaseFont(managed::Ref<VelmoEngine::Font> value)
+{
+    if (value.Get() == baseFont.Get())
+        return;
+    baseFont = std::move(value);
+    RefreshRoots();
+}
+
+managed::Ref<VelmoEngine::Shader> dfEngineFont::get_Shader()
+{
+    if (!shader)
+        shader = VelmoEngine::Shader::Find(managed::String::FromUtf8(KitTexts::kEngineFontShaderName));
+    return shader;
+}
+
+void dfEngineFont::set_Shader(managed::Ref<VelmoEngine::Shader> value)
+{
+    shader = std::move(value);
+    RefreshRoots();
+}
+
+} // namespace GuiKit

@@ -1,0 +1,149 @@
+#include "GuiKit/Render/dfRenderData.h"
+
+#include <cmath>
+#include <deque>
+#include <mutex>
+
+#include "GuiKit/KitTexts.h"
+
+namespace GuiKit {
+
+namespace {
+struct RenderDataPool
+{
+    std::mutex mutex;
+    std::deque<managed::Ref<dfRenderData>> buffers;
+};
+// Never destroyed: pooled buffers live for the whole run.
+RenderDataPool& GetRenderDataPool()
+{
+    static RenderDataPool* pool = new RenderDataPool;
+    return *pool;
+}
+} // namespace
+
+void dfRenderData::ScriptMembers(managed::ClassBuilder<dfRenderData>& c)
+{
+    using T = dfRenderData;
+    constexpr uint32_t kRunTime = managed::kFieldPublic | managed::kFieldNotSerialized;
+    c.Interface<managed::IDisposable>()
+        .Field<&T::Material>("Material", kRunTime)
+        .Field<&T::Shader>("Shader", kRunTime)
+        .Field<&T::Vertices>("Vertices", kRunTime)
+        .Field<&T::UV>("UV", kRunTime)
+        .Field<&T::Normals>("Normals", kRunTime)
+        .Field<&T::Tangents>("Tangents", kRunTime)
+        .Field<&T::Triangles>("Triangles", kRunTime)
+        .Field<&T::Colors>("Colors", kRunTime)
+        .Field<&T::Transform>("Transform", kRunTime)
+        .Field<&T::Checksum>("Checksum", kRunTime)
+        .Field<&T::Intersection>("Intersection", kRunTime)
+        .Method<&T::Obtain>("Obtain")
+        .Method<&T::Release>("Release")
+        .Method<&T::Dispose>("Dispose")
+        .Method<&T::FlushPool>("FlushPool")
+        .Method<&T::Clear>("Clear")
+        .Method<&T::IsValid>("IsValid")
+        .Method<&T::EnsureCapacity>("EnsureCapacity")
+        .Method<&T::ToString>("ToString");
+}
+
+dfRenderData::dfRenderData(int32_t capacity)
+    : Vertices(managed::New<Vector3List>(capacity)),
+      UV(managed::New<Vector2List>(capacity)),
+      Normals(managed::New<Vector3List>(capacity)),
+      Tangents(managed::New<Vector4List>(capacity)),
+      Triangles(managed::New<IndexList>(capacity)),
+      Colors(managed::New<ColorList>(capacity))
+{
+}
+
+managed::Ref<dfRenderData> dfRenderData::Obtain()
+{
+    RenderDataPool& pool = GetRenderDataPool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (pool.buffers.empty())
+        return managed::New<dfRenderData>(kPoolCapacity);
+    managed::Ref<dfRenderData> buffer = std::move(pool.buffers.front());
+    pool.buffers.pop_front();
+    return buffer;
+}
+
+void dfRenderData::Release()
+{
+    RenderDataPool& pool = GetRenderDataPool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    Clear();
+    pool.buffers.emplace_back(this);
+}
+
+void dfRenderData::FlushPool()
+{
+    std::deque<managed::Ref<dfRenderData>> dropped;
+    {
+        RenderDataPool& pool = GetRenderDataPool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        for (managed::Ref<dfRenderData>& buffer : pool.buffers)
+        {
+            buffer->Vertices->TrimExcess();
+            buffer->UV->TrimExcess();
+            buffer->Triangles->TrimExcess();
+            buffer->Colors->TrimExcess();
+        }
+        dropped.swap(pool.buffers);
+    }
+    // The buffers go outside the lock.
+}
+
+int32_t dfRenderData::GetPooledCount()
+{
+    RenderDataPool& pool = GetRenderDataPool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return static_cast<int32_t>(pool.buffers.size());
+}
+
+void dfRenderData::Clear()
+{
+    Material = nullptr;
+    Shader = nullptr;
+    Transform = VelmoEngine::Matrix4x4::get_identity();
+    Checksum = 0;
+    Intersection = dfIntersectionType::Outside;
+    Vertices->Clear();
+    UV->Clear();
+    Triangles->Clear();
+    Colors->Clear();
+    if (Normals)
+        Normals->Clear();
+    if (Tangents)
+        Tangents->Clear();
+}
+
+bool dfRenderData::IsValid() const
+{
+    const int32_t n = Vertices->get_Count();
+    return n > 0 && n <= kMaxVertices && UV->get_Count() == n && Colors->get_Count() == n;
+}
+
+void dfRenderData::EnsureCapacity(int32_t vertexCount)
+{
+    Vertices->EnsureCapacity(vertexCount);
+    UV->EnsureCapacity(vertexCount);
+    Colors->EnsureCapacity(vertexCount);
+    const double indices = std::ceil(static_cast<double>(vertexCount) * 1.5);
+    Triangles->EnsureCapacity(indices >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(indices));
+    if (Normals)
+        Normals->EnsureCapacity(vertexCount);
+    if (Tangents)
+        Tangents->EnsureCapacity(vertexCount);
+}
+
+managed::Ref<managed::String> dfRenderData::ToString() const
+{
+    const managed::Value counts[] = {managed::Value::Int32(Vertices->get_Count()), managed::Value::Int32(Triangles->get_Count()),
+                                     managed::Value::Int32(UV->get_Count()), managed::Value::Int32(Colors->get_Count())};
+    const managed::Ref<managed::String> format = managed::String::FromUtf8(KitTexts::kRenderDataFormat);
+    return managed::Format(format.Get(), counts);
+}
+
+} // namespace GuiKit

@@ -1,0 +1,66 @@
+#include "GuiKit/Render/dfVectorExtensions.h"
+
+#include <cmath>
+
+#include "ScriptApi/Math/Mathf.h"
+
+namespace GuiKit {
+
+using VelmoEngine::Mathf;
+using VelmoEngine::Vector2;
+using VelmoEngine::Vector3;
+
+namespace {
+float Floor(float f) { return static_cast<float>(Mathf::FloorToInt(f)); }
+float Ceil(float f) { return static_cast<float>(Mathf::CeilToInt(f)); }
+float Round(float f) { return static_cast<float>(Mathf::RoundToInt(f)); }
+} // namespace
+
+void dfVectorExtensions::ScriptMembers(managed::ClassBuilder<dfVectorExtensions>& c)
+{
+    using T = dfVectorExtensions;
+    c.Method<Vector2(Vector2, float, float), &T::Scale>("Scale")
+        .Method<Vector3(Vector3, float, float, float), &T::Scale>("Scale")
+        .Method<Vector3(Vector3), &T::FloorToInt>("FloorToInt")
+        .Method<Vector3(Vector3), &T::CeilToInt>("CeilToInt")
+        .Method<Vector3(Vector3), &T::RoundToInt>("RoundToInt")
+        .Method<Vector2(Vector2), &T::FloorToInt>("FloorToInt")
+        .Method<Vector2(Vector2), &T::CeilToInt>("CeilToInt")
+        .Method<Vector2(Vector2), &T::RoundToInt>("RoundToInt")
+        .Method<Vector3(Vector3, float), &T::Quantize>("Quantize")
+        .Method<Vector2(Vector2, float), &T::Quantize>("Quantize")
+        .Method<&T::IsNaN>("IsNaN")
+        .Method<&T::ClampRotation>("ClampRotation");
+}
+
+Vector2 dfVectorExtensions::Scale(Vector2 v, float x, float y) { return {v.x * x, v.y * y}; }
+Vector3 dfVectorExtensions::Scale(Vector3 v, float x, float y, float z) { return {v.x * x, v.y * y, v.z * z}; }
+Vector3 dfVectorExtensions::FloorToInt(Vector3 v) { return {Floor(v.x), Floor(v.y), Floor(v.z)}; }
+Vector3 dfVectorExtensions::CeilToInt(Vector3 v) { return {Ceil(v.x), Ceil(v.y), Ceil(v.z)}; }
+Vector3 dfVectorExtensions::RoundToInt(Vector3 v) { return {Round(v.x), Round(v.y), Round(v.z)}; }
+Vector2 dfVectorExtensions::FloorToInt(Vector2 v) { return {Floor(v.x), Floor(v.y)}; }
+Vector2 dfVectorExtensions::CeilToInt(Vector2 v) { return {Ceil(v.x), Ceil(v.y)}; }
+Vector2 dfVectorExtensions::RoundToInt(Vector2 v) { return {Round(v.x), Round(v.y)}; }
+
+Vector3 dfVectorExtensions::Quantize(Vector3 v, float step)
+{
+    return {Round(v.x / step) * step, Round(v.y / step) * step, Round(v.z / step) * step};
+}
+
+Vector2 dfVectorExtensions::Quantize(Vector2 v, float step) { return {Round(v.x / step) * step, Round(v.y / step) * step}; }
+
+bool dfVectorExtensions::IsNaN(Vector3 v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
+
+Vector3 dfVectorExtensions::ClampRotation(Vector3 angles)
+{
+    auto clamp = [](float a) {
+        if (a < 0.0f)
+            a += 360.0f;
+        if (a >= 360.0f)
+            a -= 360.0f;
+        return a;
+    };
+    return {clamp(angles.x), clamp(angles.y), clamp(angles.z)};
+}
+
+} // namespace GuiKit
