@@ -7,6 +7,7 @@
 #include "Classes/Velmo/MotionSensors.h"
 #include "Game/Demo/DemoScripts.h"
 #include "Game/Sprites/SpritesImage.h"
+#include "GuiKit/GuiKitImage.h"
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Files/CreateDirectoryRecursive.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
@@ -30,13 +31,15 @@ bool RegisterScriptModules(const char* managedFolder)
     Game::RegisterDemoScriptsImage();
     Tween::RegisterTweenImage();
     Game::RegisterSpritesImage();
+    GuiKit::RegisterGuiKitImage();
     const std::string managed = managedFolder;
     return CreateDirectoryRecursive(EngineString(managedFolder)) &&
            WriteScriptAssemblyFile(managed + "/" + VelmoEngine::kEngineApiAssemblyFileName,
                                    VelmoEngine::kEngineApiImageName) &&
            WriteScriptAssemblyFile(managed + "/" + Game::kDemoScriptsImageName + ".dll", Game::kDemoScriptsImageName) &&
            WriteScriptAssemblyFile(managed + "/" + Tween::kTweenImageName + ".dll", Tween::kTweenImageName) &&
-           WriteScriptAssemblyFile(managed + "/" + Game::kSpritesImageName + ".dll", Game::kSpritesImageName);
+           WriteScriptAssemblyFile(managed + "/" + Game::kSpritesImageName + ".dll", Game::kSpritesImageName) &&
+           WriteScriptAssemblyFile(managed + "/" + GuiKit::kGuiKitImageName + ".dll", GuiKit::kGuiKitImageName);
 }
 
 void RegisterKeptInternalCalls()

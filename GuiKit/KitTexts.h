@@ -10,6 +10,99 @@ constexpr std::size_t Length(std::string_view text) { return text.size(); }
 
 // ---- Base control: events and observer messages, log texts ----------------------------------------------
 
+// Observer messages of the base control: "On" + the event's name.
+inline constexpr std::string_view kOnControlAdded = "OnControlAdded";
+static_assert(Length(kOnControlAdded) == 14);
+inline constexpr std::string_view kOnControlRemoved = "OnControlRemoved";
+static_assert(Length(kOnControlRemoved) == 16);
+inline constexpr std::string_view kOnGotFocus = "OnGotFocus";
+static_assert(Length(kOnGotFocus) == 10);
+inline constexpr std::string_view kOnEnterFocus = "OnEnterFocus";
+static_assert(Length(kOnEnterFocus) == 12);
+inline constexpr std::string_view kOnLostFocus = "OnLostFocus";
+static_assert(Length(kOnLostFocus) == 11);
+inline constexpr std::string_view kOnLeaveFocus = "OnLeaveFocus";
+static_assert(Length(kOnLeaveFocus) == 12);
+inline constexpr std::string_view kOnControlShown = "OnControlShown";
+static_assert(Length(kOnControlShown) == 14);
+inline constexpr std::string_view kOnControlHidden = "OnControlHidden";
+static_assert(Length(kOnControlHidden) == 15);
+inline constexpr std::string_view kOnSizeChanged = "OnSizeChanged";
+static_assert(Length(kOnSizeChanged) == 13);
+inline constexpr std::string_view kOnIsVisibleChanged = "OnIsVisibleChanged";
+static_assert(Length(kOnIsVisibleChanged) == 18);
+inline constexpr std::string_view kOnIsEnabledChanged = "OnIsEnabledChanged";
+static_assert(Length(kOnIsEnabledChanged) == 18);
+inline constexpr std::string_view kOnDragStart = "OnDragStart";
+static_assert(Length(kOnDragStart) == 11);
+inline constexpr std::string_view kOnDragEnd = "OnDragEnd";
+static_assert(Length(kOnDragEnd) == 9);
+inline constexpr std::string_view kOnDragDrop = "OnDragDrop";
+static_assert(Length(kOnDragDrop) == 10);
+inline constexpr std::string_view kOnDragEnter = "OnDragEnter";
+static_assert(Length(kOnDragEnter) == 11);
+inline constexpr std::string_view kOnDragLeave = "OnDragLeave";
+static_assert(Length(kOnDragLeave) == 11);
+inline constexpr std::string_view kOnDragOver = "OnDragOver";
+static_assert(Length(kOnDragOver) == 10);
+inline constexpr std::string_view kOnKeyPress = "OnKeyPress";
+static_assert(Length(kOnKeyPress) == 10);
+inline constexpr std::string_view kOnKeyDown = "OnKeyDown";
+static_assert(Length(kOnKeyDown) == 9);
+inline constexpr std::string_view kOnKeyUp = "OnKeyUp";
+static_assert(Length(kOnKeyUp) == 7);
+inline constexpr std::string_view kOnMultiTouch = "OnMultiTouch";
+static_assert(Length(kOnMultiTouch) == 12);
+inline constexpr std::string_view kOnMultiTouchEnd = "OnMultiTouchEnd";
+static_assert(Length(kOnMultiTouchEnd) == 15);
+inline constexpr std::string_view kOnMouseEnter = "OnMouseEnter";
+static_assert(Length(kOnMouseEnter) == 12);
+inline constexpr std::string_view kOnMouseMove = "OnMouseMove";
+static_assert(Length(kOnMouseMove) == 11);
+inline constexpr std::string_view kOnMouseHover = "OnMouseHover";
+static_assert(Length(kOnMouseHover) == 12);
+inline constexpr std::string_view kOnMouseLeave = "OnMouseLeave";
+static_assert(Length(kOnMouseLeave) == 12);
+inline constexpr std::string_view kOnMouseDown = "OnMouseDown";
+static_assert(Length(kOnMouseDown) == 11);
+inline constexpr std::string_view kOnMouseUp = "OnMouseUp";
+static_assert(Length(kOnMouseUp) == 9);
+inline constexpr std::string_view kOnMouseWheel = "OnMouseWheel";
+static_assert(Length(kOnMouseWheel) == 12);
+inline constexpr std::string_view kOnClick = "OnClick";
+static_assert(Length(kOnClick) == 7);
+inline constexpr std::string_view kOnDoubleClick = "OnDoubleClick";
+static_assert(Length(kOnDoubleClick) == 13);
+// The resolution message has no event.
+inline constexpr std::string_view kOnResolutionChanged = "OnResolutionChanged";
+static_assert(Length(kOnResolutionChanged) == 19);
+// Log and error texts of the base control.
+inline constexpr std::string_view kAddControlWithoutTransform = "Cannot add a control that has no transform.";
+static_assert(Length(kAddControlWithoutTransform) == 43);
+inline constexpr std::string_view kNoRootForPosition = "The control is not under a UI root.";
+static_assert(Length(kNoRootForPosition) == 35);
+inline constexpr std::string_view kNoTransformParent = "Cannot position a control whose transform has no parent.";
+static_assert(Length(kNoTransformParent) == 56);
+inline constexpr std::string_view kNoRootForCamera = "A control without a UI root has no camera to render with";
+static_assert(Length(kNoRootForCamera) == 56);
+inline constexpr std::string_view kNotAControlType = "The type is not a control type.";
+inline constexpr std::string_view kPrefabWithoutControl = "The prefab carries no control.";
+inline constexpr std::string_view kEventNotACallbackList = "The field is not a callback list.";
+// The anchor layout's text form: owner's parent name, owner name, margins.
+inline constexpr std::string_view kLayoutWithoutOwner = "AnchorLayout (none)";
+static_assert(Length(kLayoutWithoutOwner) == 19);
+inline constexpr std::string_view kLayoutFormat = "{0}.{1} - {2}";
+static_assert(Length(kLayoutFormat) == 13);
+inline constexpr std::string_view kLayoutWithoutParent = "(root)";
+static_assert(Length(kLayoutWithoutParent) == 6);
+inline constexpr std::string_view kMarginsFormat = "Left: {0}, Top: {1}, Right: {2}, Bottom: {3}.";
+static_assert(Length(kMarginsFormat) == 45);
+inline constexpr std::string_view kKeyEventFormat = "Key: {0}, Control: {1}, Shift: {2}, Alt: {3}";
+static_assert(Length(kKeyEventFormat) == 44);
+// A pivot value outside the enumeration: first text, the type's name, second text, the value.
+inline constexpr std::string_view kPivotOutOfRangeStart = "Unknown value of ";
+inline constexpr std::string_view kPivotOutOfRangeMiddle = ": ";
+
 
 
 // ---- Render data, lists, atlas, fonts, helpers ------------------------------------------------------------
@@ -32,10 +125,6 @@ static_assert(Length(kRenderDataFormat) == 23);
 // Rectangles: x, y, xMax, yMax.
 inline constexpr std::string_view kRectDebugFormat = "{0},{1} - {2},{3}";
 static_assert(Length(kRectDebugFormat) == 17);
-// The clipboard's copy buffer could not be reached.
-inline constexpr std::string_view kClipboardMissingMessage =
-    "The system copy buffer cannot be reached: the GUI utility has no copy buffer property to use.";
-static_assert(Length(kClipboardMissingMessage) == 93);
 // The engine font's shader and its missing-font failure.
 inline constexpr std::string_view kEngineFontShaderName = "GuiKit/Fonts/Dynamic font shader, vertex colour and alpha";
 static_assert(Length(kEngineFontShaderName) == 57);

@@ -1,14 +1,457 @@
+#include "GuiKit/Controls/dfControl.h"
 #include "GuiKit/GuiKitImage.h"
+#include "GuiKit/Markup/dfList.h"
+#include "GuiKit/Render/IDFControlHost.h"
+#include "GuiKit/Render/dfEnums.h"
+#include "GuiKit/Render/dfEventArgs.h"
+#include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Render/dfLocalizationTable.h"
+#include "GuiKit/Render/dfRenderData.h"
 
 #include "Platform/Managed/Class.h"
+#include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
+#include "ScriptApi/ScriptClass.h"
 
 namespace GuiKit {
+
+namespace ControlCoreClassesDetail {
+
+using managed::ClassBuilder;
+using managed::Ref;
+using VelmoEngine::Vector2;
+
+constexpr uint32_t kSerialized = managed::kFieldSerializeField;
+constexpr uint32_t kRuntime = managed::kFieldNotSerialized;
+
+void DeclareEnumerations(managed::Image& image)
+{
+    {
+        using E = dfPivotPoint;
+        ClassBuilder<E>(image, "", "dfPivotPoint")
+            .EnumValue("TopLeft", E::TopLeft)
+            .EnumValue("TopCenter", E::TopCenter)
+            .EnumValue("TopRight", E::TopRight)
+            .EnumValue("MiddleLeft", E::MiddleLeft)
+            .EnumValue("MiddleCenter", E::MiddleCenter)
+            .EnumValue("MiddleRight", E::MiddleRight)
+            .EnumValue("BottomLeft", E::BottomLeft)
+            .EnumValue("BottomCenter", E::BottomCenter)
+            .EnumValue("BottomRight", E::BottomRight);
+    }
+    {
+        using E = dfAnchorStyle;
+        ClassBuilder<E>(image, "", "dfAnchorStyle")
+            .EnumValue("Top", E::Top)
+            .EnumValue("Bottom", E::Bottom)
+            .EnumValue("Left", E::Left)
+            .EnumValue("Right", E::Right)
+            .EnumValue("CenterHorizontal", E::CenterHorizontal)
+            .EnumValue("CenterVertical", E::CenterVertical)
+            .EnumValue("Proportional", E::Proportional);
+    }
+    {
+        using E = dfMouseButtons;
+        ClassBuilder<E>(image, "", "dfMouseButtons")
+            .EnumValue("None", E::None)
+            .EnumValue("Left", E::Left)
+            .EnumValue("Right", E::Right)
+            .EnumValue("Middle", E::Middle);
+    }
+    {
+        using E = dfDragDropState;
+        ClassBuilder<E>(image, "", "dfDragDropState")
+            .EnumValue("None", E::None)
+            .EnumValue("Dragging", E::Dragging)
+            .EnumValue("Dropped", E::Dropped)
+            .EnumValue("Denied", E::Denied)
+            .EnumValue("Cancelled", E::Cancelled)
+            .EnumValue("CancelledNoTarget", E::CancelledNoTarget);
+    }
+    {
+        using E = dfSpriteFlip;
+        ClassBuilder<E>(image, "", "dfSpriteFlip")
+            .EnumValue("None", E::None)
+            .EnumValue("FlipHorizontal", E::FlipHorizontal)
+            .EnumValue("FlipVertical", E::FlipVertical);
+    }
+    ClassBuilder<dfFillDirection>(image, "", "dfFillDirection")
+        .EnumValue("Horizontal", dfFillDirection::Horizontal)
+        .EnumValue("Vertical", dfFillDirection::Vertical);
+    ClassBuilder<dfTextAlignment>(image, "", "dfTextAlignment")
+        .EnumValue("Left", dfTextAlignment::Left)
+        .EnumValue("Center", dfTextAlignment::Center)
+        .EnumValue("Right", dfTextAlignment::Right);
+    ClassBuilder<dfTextScaleMode>(image, "", "dfTextScaleMode")
+        .EnumValue("None", dfTextScaleMode::None)
+        .EnumValue("ControlSize", dfTextScaleMode::ControlSize)
+        .EnumValue("ScreenResolution", dfTextScaleMode::ScreenResolution);
+    ClassBuilder<dfMobileKeyboardTrigger>(image, "", "dfMobileKeyboardTrigger")
+        .EnumValue("Manual", dfMobileKeyboardTrigger::Manual)
+        .EnumValue("ShowOnFocus", dfMobileKeyboardTrigger::ShowOnFocus)
+        .EnumValue("ShowOnClick", dfMobileKeyboardTrigger::ShowOnClick);
+    ClassBuilder<dfVerticalAlignment>(image, "", "dfVerticalAlignment")
+        .EnumValue("Top", dfVerticalAlignment::Top)
+        .EnumValue("Middle", dfVerticalAlignment::Middle)
+        .EnumValue("Bottom", dfVerticalAlignment::Bottom);
+    ClassBuilder<dfOrientation>(image, "", "dfOrientation")
+        .EnumValue("Horizontal", dfOrientation::Horizontal)
+        .EnumValue("Vertical", dfOrientation::Vertical);
+    ClassBuilder<dfValueBarMode>(image, "", "dfValueBarMode")
+        .EnumValue("Resize", dfValueBarMode::Resize)
+        .EnumValue("FillSprite", dfValueBarMode::FillSprite);
+    ClassBuilder<dfFlowDirection>(image, "", "dfFlowDirection")
+        .EnumValue("Horizontal", dfFlowDirection::Horizontal)
+        .EnumValue("Vertical", dfFlowDirection::Vertical);
+}
+
+template <class E>
+void DeclareFlagHelpers(ClassBuilder<dfFlagExtensions>& c)
+{
+    using F = dfFlagExtensions;
+    c.Method<bool(E, E), &F::IsFlagSet<E>>("IsFlagSet")
+        .template Method<bool(E, E), &F::IsAnyFlagSet<E>>("IsAnyFlagSet")
+        .template Method<E(E, E), &F::SetFlag<E>>("SetFlag")
+        .template Method<E(E, E, bool), &F::SetFlag<E>>("SetFlag");
+}
+
+void DeclareHelpers(managed::Image& image)
+{
+    using M = dfAnchorMargins;
+    ClassBuilder<M>(image, "", "dfAnchorMargins", managed::kClassSerializable)
+        .Field<&M::Left>("Left", managed::kFieldPublic)
+        .Field<&M::Top>("Top", managed::kFieldPublic)
+        .Field<&M::Right>("Right", managed::kFieldPublic)
+        .Field<&M::Bottom>("Bottom", managed::kFieldPublic)
+        .Method<&M::ToString>("ToString");
+    using P = dfPivotExtensions;
+    ClassBuilder<P>(image, "", "dfPivotExtensions", managed::kClassAbstract | managed::kClassSealed)
+        .Method<&P::AsOffset>("AsOffset")
+        .Method<&P::TransformToUpperLeft>("TransformToUpperLeft")
+        .Method<&P::UpperLeftToTransform>("UpperLeftToTransform")
+        .Method<&P::TransformToCenter>("TransformToCenter");
+    ClassBuilder<dfFlagExtensions> flags(image, "", "dfFlagExtensions",
+                                         managed::kClassAbstract | managed::kClassSealed);
+    DeclareFlagHelpers<dfAnchorStyle>(flags);
+    DeclareFlagHelpers<dfMouseButtons>(flags);
+    DeclareFlagHelpers<dfSpriteFlip>(flags);
+}
+
+void DeclareEventArguments(managed::Image& image)
+{
+    using A = dfControlEventArgs;
+    ClassBuilder<A>(image, "", "dfControlEventArgs")
+        .Field<&A::Source>("Source", managed::kFieldPublic)
+        .Field<&A::Used>("Used", managed::kFieldPublic)
+        .Property<&A::get_Source, &A::set_Source>("Source")
+        .Property<&A::get_Used, &A::set_Used>("Used")
+        .Method<&A::Use>("Use");
+    using F = dfFocusEventArgs;
+    ClassBuilder<F>(image, "", "dfFocusEventArgs")
+        .Parent<A>()
+        .Field<&F::LostFocus>("LostFocus", managed::kFieldPublic)
+        .Property<&F::get_GotFocus>("GotFocus")
+        .Property<&F::get_LostFocus, &F::set_LostFocus>("LostFocus");
+    using D = dfDragEventArgs;
+    ClassBuilder<D>(image, "", "dfDragEventArgs")
+        .Parent<A>()
+        .Field<&D::Data>("Data", managed::kFieldPublic)
+        .Field<&D::Target>("Target", managed::kFieldPublic)
+        .Field<&D::State>("State", managed::kFieldPublic)
+        .Field<&D::Position>("Position", managed::kFieldPublic)
+        .Field<&D::Ray>("Ray", managed::kFieldPublic)
+        .Property<&D::get_Data, &D::set_Data>("Data")
+        .Property<&D::get_Target, &D::set_Target>("Target")
+        .Property<&D::get_State, &D::set_State>("State")
+        .Property<&D::get_Position, &D::set_Position>("Position")
+        .Property<&D::get_Ray, &D::set_Ray>("Ray");
+    using K = dfKeyEventArgs;
+    ClassBuilder<K>(image, "", "dfKeyEventArgs")
+        .Parent<A>()
+        .Field<&K::KeyCode>("KeyCode", managed::kFieldPublic)
+        .Field<&K::Character>("Character", managed::kFieldPublic)
+        .Field<&K::Control>("Control", managed::kFieldPublic)
+        .Field<&K::Shift>("Shift", managed::kFieldPublic)
+        .Field<&K::Alt>("Alt", managed::kFieldPublic)
+        .Property<&K::get_KeyCode, &K::set_KeyCode>("KeyCode")
+        .Property<&K::get_Character, &K::set_Character>("Character")
+        .Property<&K::get_Control, &K::set_Control>("Control")
+        .Property<&K::get_Shift, &K::set_Shift>("Shift")
+        .Property<&K::get_Alt, &K::set_Alt>("Alt")
+        .Method<&K::ToString>("ToString");
+    using Mo = dfMouseEventArgs;
+    ClassBuilder<Mo>(image, "", "dfMouseEventArgs")
+        .Parent<A>()
+        .Field<&Mo::Buttons>("Buttons", managed::kFieldPublic)
+        .Field<&Mo::Clicks>("Clicks", managed::kFieldPublic)
+        .Field<&Mo::WheelDelta>("WheelDelta", managed::kFieldPublic)
+        .Field<&Mo::MoveDelta>("MoveDelta", managed::kFieldPublic)
+        .Field<&Mo::Position>("Position", managed::kFieldPublic)
+        .Field<&Mo::Ray>("Ray", managed::kFieldPublic)
+        .Property<&Mo::get_Buttons, &Mo::set_Buttons>("Buttons")
+        .Property<&Mo::get_Clicks, &Mo::set_Clicks>("Clicks")
+        .Property<&Mo::get_WheelDelta, &Mo::set_WheelDelta>("WheelDelta")
+        .Property<&Mo::get_MoveDelta, &Mo::set_MoveDelta>("MoveDelta")
+        .Property<&Mo::get_Position, &Mo::set_Position>("Position")
+        .Property<&Mo::get_Ray, &Mo::set_Ray>("Ray");
+    using T = dfTouchEventArgs;
+    ClassBuilder<T>(image, "", "dfTouchEventArgs")
+        .Parent<Mo>()
+        .Field<&T::Touches>("Touches", managed::kFieldPublic)
+        .Field<&T::Touch>("Touch", managed::kFieldPublic)
+        .Property<&T::get_Touches, &T::set_Touches>("Touches")
+        .Property<&T::get_Touch, &T::set_Touch>("Touch")
+        .Property<&T::get_IsMultiTouch>("IsMultiTouch");
+    using N = dfEventAnnotationAttribute;
+    ClassBuilder<N>(image, "", "dfEventAnnotationAttribute")
+        .Parent<managed::Attribute>()
+        .Field<&N::Value>("Value", managed::kFieldPublic)
+        .Property<&N::get_Value, &N::set_Value>("Value");
+}
+
+template <class D>
+void DeclareHandler(managed::Image& image, const char* name)
+{
+    if (!managed::ClassOf<D>())
+        ClassBuilder<D>(image, "", name, managed::kClassSealed).template Parent<managed::MulticastDelegate>();
+}
+
+void DeclareHandlers(managed::Image& image)
+{
+    DeclareHandler<dfChildControlEventHandler>(image, "dfChildControlEventHandler");
+    DeclareHandler<dfFocusEventHandler>(image, "dfFocusEventHandler");
+    DeclareHandler<dfKeyEventHandler>(image, "dfKeyEventHandler");
+    DeclareHandler<dfMouseEventHandler>(image, "dfMouseEventHandler");
+    DeclareHandler<dfDragEventHandler>(image, "dfDragEventHandler");
+    DeclareHandler<dfTouchEventHandler>(image, "dfTouchEventHandler");
+    DeclareHandler<dfControlEventHandler>(image, "dfControlEventHandler");
+    DeclareHandler<dfPropertyChangedEventHandler<bool>>(image, "dfPropertyChangedEventHandler`1[System.Boolean]");
+    DeclareHandler<dfPropertyChangedEventHandler<int32_t>>(image, "dfPropertyChangedEventHandler`1[System.Int32]");
+    DeclareHandler<dfPropertyChangedEventHandler<Vector2>>(image,
+                                                           "dfPropertyChangedEventHandler`1[VelmoEngine.Vector2]");
+    DeclareHandler<dfPropertyChangedEventHandler<VelmoEngine::Color32>>(
+        image, "dfPropertyChangedEventHandler`1[VelmoEngine.Color32]");
+    DeclareHandler<dfPropertyChangedEventHandler<float>>(image, "dfPropertyChangedEventHandler`1[System.Single]");
+    DeclareHandler<dfPropertyChangedEventHandler<dfAnchorStyle>>(image,
+                                                                 "dfPropertyChangedEventHandler`1[dfAnchorStyle]");
+    DeclareHandler<dfPropertyChangedEventHandler<dfPivotPoint>>(image,
+                                                                "dfPropertyChangedEventHandler`1[dfPivotPoint]");
+}
+
+void DeclareControlParts(managed::Image& image)
+{
+    using L = dfControl::AnchorLayout;
+    ClassBuilder<L>(image, "", "dfControl+AnchorLayout", managed::kClassSerializable)
+        .Field<&L::margins>("margins", kSerialized)
+        .Field<&L::owner>("owner", kSerialized)
+        .Field<&L::anchorStyle>("anchorStyle", kSerialized)
+        .Field<&L::suspendLayoutCount>("suspendLayoutCount", kRuntime)
+        .Field<&L::performingLayout>("performingLayout", kRuntime)
+        .Field<&L::disposed>("disposed", kRuntime)
+        .Field<&L::pendingLayoutRequest>("pendingLayoutRequest", kRuntime)
+        .Property<&L::get_AnchorStyle, &L::set_AnchorStyle>("AnchorStyle")
+        .Property<&L::get_Margins>("Margins")
+        .Property<&L::IsPerformingLayout>("IsPerformingLayout")
+        .Property<&L::IsLayoutSuspended>("IsLayoutSuspended")
+        .Property<&L::HasPendingLayout>("HasPendingLayout")
+        .Method<&L::Attach>("Attach")
+        .Method<&L::SuspendLayout>("SuspendLayout")
+        .Method<&L::ResumeLayout>("ResumeLayout")
+        .Method<&L::PerformLayout>("PerformLayout")
+        .Method<&L::Reset>("Reset")
+        .Method<&L::Dispose>("Dispose")
+        .Method<&L::GetParentSize>("GetParentSize")
+        .Method<&L::ToString>("ToString")
+        .Method<&L::GetPath>("GetPath");
+    using E = dfControl::SignalCacheEntry;
+    ClassBuilder<E>(image, "", "dfControl+SignalCacheEntry")
+        .Field<&E::MessageName>("messageName", kRuntime);
+    ClassBuilder<dfControl::SignalCache>(image, "", "dfControl+SignalCache",
+                                         managed::kClassAbstract | managed::kClassSealed);
+}
+
+} // namespace ControlCoreClassesDetail
+using namespace ControlCoreClassesDetail;
+
+void dfControl::ScriptMembers(managed::ClassBuilder<dfControl>& c)
+{
+    using C = dfControl;
+    using Ray = VelmoEngine::Ray;
+    using String = Ref<managed::String>;
+    c.Interface<IDFControlHost>()
+        .Field<&C::annotation>("annotation", kSerialized)
+        .Field<&C::layout>("layout", kSerialized)
+        .Field<&C::parent>("parent", kRuntime)
+        .Field<&C::controls>("controls", kRuntime)
+        .Field<&C::cachedManager>("cachedManager", kRuntime)
+        .Field<&C::languageManager>("languageManager", kRuntime)
+        .Field<&C::cachedParentTransform>("cachedParentTransform", kRuntime)
+        .Field<&C::renderData>("renderData", kRuntime)
+        .Field<&C::tag>("tag", kRuntime)
+        .Field<&C::cachedCorners>("cachedCorners", kRuntime)
+        .Field<&C::cachedClippingPlanes>("cachedClippingPlanes", kRuntime)
+#define GUIKIT_EVENT_FIELD(Name) .Field<&C::Name>(#Name, kRuntime)
+        GUIKIT_EVENT_FIELD(ControlAdded) GUIKIT_EVENT_FIELD(ControlRemoved) GUIKIT_EVENT_FIELD(GotFocus)
+        GUIKIT_EVENT_FIELD(EnterFocus) GUIKIT_EVENT_FIELD(LostFocus) GUIKIT_EVENT_FIELD(LeaveFocus)
+        GUIKIT_EVENT_FIELD(ControlShown) GUIKIT_EVENT_FIELD(ControlHidden) GUIKIT_EVENT_FIELD(TabIndexChanged)
+        GUIKIT_EVENT_FIELD(PositionChanged) GUIKIT_EVENT_FIELD(SizeChanged) GUIKIT_EVENT_FIELD(ColorChanged)
+        GUIKIT_EVENT_FIELD(IsVisibleChanged) GUIKIT_EVENT_FIELD(IsEnabledChanged) GUIKIT_EVENT_FIELD(OpacityChanged)
+        GUIKIT_EVENT_FIELD(AnchorChanged) GUIKIT_EVENT_FIELD(PivotChanged) GUIKIT_EVENT_FIELD(ZOrderChanged)
+        GUIKIT_EVENT_FIELD(DragStart) GUIKIT_EVENT_FIELD(DragEnd) GUIKIT_EVENT_FIELD(DragDrop)
+        GUIKIT_EVENT_FIELD(DragEnter) GUIKIT_EVENT_FIELD(DragLeave) GUIKIT_EVENT_FIELD(DragOver)
+        GUIKIT_EVENT_FIELD(KeyPress) GUIKIT_EVENT_FIELD(KeyDown) GUIKIT_EVENT_FIELD(KeyUp)
+        GUIKIT_EVENT_FIELD(MultiTouch) GUIKIT_EVENT_FIELD(MultiTouchEnd) GUIKIT_EVENT_FIELD(MouseEnter)
+        GUIKIT_EVENT_FIELD(MouseMove) GUIKIT_EVENT_FIELD(MouseHover) GUIKIT_EVENT_FIELD(MouseLeave)
+        GUIKIT_EVENT_FIELD(MouseDown) GUIKIT_EVENT_FIELD(MouseUp) GUIKIT_EVENT_FIELD(MouseWheel)
+        GUIKIT_EVENT_FIELD(Click) GUIKIT_EVENT_FIELD(DoubleClick)
+#undef GUIKIT_EVENT_FIELD
+        .Field<&C::anchorStyle>("anchorStyle", kSerialized)
+        .Field<&C::isEnabled>("isEnabled", kSerialized)
+        .Field<&C::isVisible>("isVisible", kSerialized)
+        .Field<&C::isInteractive>("isInteractive", kSerialized)
+        .Field<&C::pivot>("pivot", kSerialized)
+        .Field<&C::zOrder>("zOrder", kSerialized)
+        .Field<&C::color>("color", kSerialized)
+        .Field<&C::disabledColor>("disabledColor", kSerialized)
+        .Field<&C::size>("size", kSerialized)
+        .Field<&C::minSize>("minSize", kSerialized)
+        .Field<&C::maxSize>("maxSize", kSerialized)
+        .Field<&C::clipChildren>("clipChildren", kSerialized)
+        .Field<&C::tabIndex>("tabIndex", kSerialized)
+        .Field<&C::canFocus>("canFocus", kSerialized)
+        .Field<&C::renderOrder>("renderOrder", kSerialized)
+        .Field<&C::isLocalized>("isLocalized", kSerialized)
+        .Field<&C::hotZoneScale>("hotZoneScale", kSerialized)
+        .Field<&C::isControlInvalidated>("isControlInvalidated", kRuntime)
+        .Field<&C::languageManagerChecked>("languageManagerChecked", kRuntime)
+        .Field<&C::cachedChildCount>("cachedChildCount", kRuntime)
+        .Field<&C::cachedPosition>("cachedPosition", kRuntime)
+        .Field<&C::cachedRotation>("cachedRotation", kRuntime)
+        .Field<&C::cachedScale>("cachedScale", kRuntime)
+        .Field<&C::cachedPixelSize>("cachedPixelSize", kRuntime)
+        .Field<&C::cachedRelativePosition>("cachedRelativePosition", kRuntime)
+        .Field<&C::cachedRelativePositionVersion>("cachedRelativePositionVersion", kRuntime)
+        .Field<&C::isMouseHovering>("isMouseHovering", kRuntime)
+        .Field<&C::isDisposing>("isDisposing", kRuntime)
+        .Field<&C::performingLayout>("performingLayout", kRuntime)
+        .Field<&C::shutdownInProgress>("shutdownInProgress", kRuntime)
+        .Field<&C::version>("version", kRuntime)
+        .Field<&C::isControlInitialized>("isControlInitialized", kRuntime)
+        .Field<&C::rendering>("rendering", kRuntime)
+        // Host of child controls and hierarchy.
+        .Method<Ref<C>(Ref<managed::Type>), &C::AddControl>("AddControl")
+        .Method<void(Ref<C>), &C::AddControl>("AddControl")
+        .Method<&C::AddPrefab>("AddPrefab")
+        .Method<&C::CompareTo>("CompareTo")
+        .Property<&C::get_Parent>("Parent")
+        .Property<&C::get_Controls>("Controls")
+        .Property<&C::get_GUIManager>("GUIManager")
+        .Method<&C::GetRootContainer>("GetRootContainer")
+        .Method<&C::GetManager>("GetManager")
+        .Method<&C::RemoveControl>("RemoveControl")
+        .Method<&C::UpdateControlHierarchy>("UpdateControlHierarchy")
+        .Method<&C::GetChildControls>("GetChildControls")
+        .Method<Ref<C>(String), &C::Find>("Find")
+        .Method<&C::Contains>("Contains")
+        .Method<&C::GetMaxZOrder>("GetMaxZOrder")
+        // State flags.
+        .Property<&C::get_IsEnabled, &C::set_IsEnabled>("IsEnabled")
+        .Property<&C::get_IsVisible, &C::set_IsVisible>("IsVisible")
+        .Property<&C::get_IsInteractive, &C::set_IsInteractive>("IsInteractive")
+        .Property<&C::get_CanFocus, &C::set_CanFocus>("CanFocus")
+        .Property<&C::get_HasFocus>("HasFocus")
+        .Property<&C::get_ContainsFocus>("ContainsFocus")
+        .Property<&C::get_IsMouseHovering>("IsMouseHovering")
+        .Property<&C::get_IsLocalized, &C::set_IsLocalized>("IsLocalized")
+        .Property<&C::get_Tag, &C::set_Tag>("Tag")
+        .Property<&C::get_Annotation, &C::set_Annotation>("Annotation")
+        .Method<&C::Show>("Show")
+        .Method<&C::Hide>("Hide")
+        .Method<&C::Enable>("Enable")
+        .Method<&C::Disable>("Disable")
+        .Method<&C::GetIsVisibleRaw>("GetIsVisibleRaw")
+        .Method<&C::Localize>("Localize")
+        .Method<&C::GetLocalizedValue>("GetLocalizedValue")
+        // Ordering and colour.
+        .Property<&C::get_ZOrder, &C::set_ZOrder>("ZOrder")
+        .Property<&C::get_TabIndex, &C::set_TabIndex>("TabIndex")
+        .Property<&C::get_RenderOrder>("RenderOrder")
+        .Method<&C::SetControlIndex>("SetControlIndex")
+        .Method<&C::RebuildControlOrder>("RebuildControlOrder")
+        .Method<&C::SetZOrderUnsorted>("SetZOrderUnsorted")
+        .Method<&C::BringToFront>("BringToFront")
+        .Method<&C::SendToBack>("SendToBack")
+        .Property<&C::get_Color, &C::set_Color>("Color")
+        .Property<&C::get_Opacity, &C::set_Opacity>("Opacity")
+        .Property<&C::get_DisabledColor, &C::set_DisabledColor>("DisabledColor")
+        .Method<&C::CalculateOpacity>("CalculateOpacity")
+        .Method<&C::ApplyOpacity>("ApplyOpacity")
+        // Geometry and layout.
+        .Property<&C::get_Size, &C::set_Size>("Size")
+        .Property<&C::get_Width, &C::set_Width>("Width")
+        .Property<&C::get_Height, &C::set_Height>("Height")
+        .Property<&C::get_MinimumSize, &C::set_MinimumSize>("MinimumSize")
+        .Property<&C::get_MaximumSize, &C::set_MaximumSize>("MaximumSize")
+        .Property<&C::get_Pivot, &C::set_Pivot>("Pivot")
+        .Property<&C::get_Position, &C::set_Position>("Position")
+        .Property<&C::get_RelativePosition, &C::set_RelativePosition>("RelativePosition")
+        .Property<&C::get_HotZoneScale, &C::set_HotZoneScale>("HotZoneScale")
+        .Property<&C::get_Anchor, &C::set_Anchor>("Anchor")
+        .Property<&C::get_ClipChildren, &C::set_ClipChildren>("ClipChildren")
+        .Property<&C::get_Version>("Version")
+        .Property<&C::get_IsLayoutSuspended>("IsLayoutSuspended")
+        .Property<&C::get_IsPerformingLayout>("IsPerformingLayout")
+        .Method<&C::CalculateMinimumSize>("CalculateMinimumSize")
+        .Method<&C::PixelsToUnits>("PixelsToUnits")
+        .Method<&C::GetRelativePosition>("GetRelativePosition")
+        .Method<&C::SetRelativePosition>("SetRelativePosition")
+        .Method<&C::GetAbsolutePosition>("GetAbsolutePosition")
+        .Method<&C::GetCorners>("GetCorners")
+        .Method<&C::GetCenter>("GetCenter")
+        .Method<&C::GetBounds>("GetBounds")
+        .Method<&C::GetCamera>("GetCamera")
+        .Method<&C::GetScreenRect>("GetScreenRect")
+        .Method<&C::GetScaledDirection>("GetScaledDirection")
+        .Method<&C::TransformOffset>("TransformOffset")
+        .Method<&C::MakePixelPerfect>("MakePixelPerfect")
+        .Method<&C::UpdateCollider>("UpdateCollider")
+        .Method<&C::EnsureLayout>("EnsureLayout")
+        .Method<&C::ResetLayout>("ResetLayout")
+        .Method<&C::PerformLayout>("PerformLayout")
+        .Method<&C::SuspendLayout>("SuspendLayout")
+        .Method<&C::ResumeLayout>("ResumeLayout")
+        // Events by name, messages, focus and input, render data.
+        .Method<&C::SignalObjects>("Signal")
+        .Method<&C::RaiseEventObjects>("RaiseEvent")
+        .Method<&C::RemoveEventHandlers>("RemoveEventHandlers")
+        .Method<&C::RemoveAllEventHandlers>("RemoveAllEventHandlers")
+        .Method<&C::Focus>("Focus")
+        .Method<&C::Unfocus>("Unfocus")
+        .Method<&C::DoClick>("DoClick")
+        .Method<&C::HitTest>("HitTest")
+        .Method<bool(Ray, Vector2&, bool), &C::GetHitPosition>("GetHitPosition")
+        .Method<bool(Ray, Vector2&), &C::GetHitPosition>("GetHitPosition")
+        .Method<Vector2(Ray), &C::GetHitPosition>("GetHitPosition")
+        .Method<Vector2(Ref<dfMouseEventArgs>), &C::GetHitPosition>("GetHitPosition")
+        .Method<&C::ClosestPointOnSegment>("ClosestPointOnSegment")
+        .Method<&C::DistanceToSegment>("DistanceToSegment")
+        .Method<&C::Invalidate>("Invalidate")
+        .Method<&C::UpdateVersion>("UpdateVersion")
+        .Method<&C::GetRenderData>("GetRenderData")
+        .Method<&C::GetClippingPlanes>("GetClippingPlanes");
+}
 
 // The kit's enumerations, event arguments and base control.
 void DeclareControlCoreClasses(managed::Image& image)
 {
-    (void)image;
+    DeclareControlHost(image);
+    DeclareEnumerations(image);
+    DeclareHelpers(image);
+    DeclareEventArguments(image);
+    DeclareHandlers(image);
+    managed::DeclareScriptClasses<dfControl>(image);
+    managed::DeclareScriptClasses<dfList<Ref<dfControl>>>(image);
+    DeclareControlParts(image);
 }
 
 } // namespace GuiKit

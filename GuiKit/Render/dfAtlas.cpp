@@ -35,9 +35,9 @@ void dfAtlas::ItemInfo::ScriptMembers(managed::ClassBuilder<ItemInfo>& c)
         .Method<&T::op_Inequality>("op_Inequality");
 }
 
-dfAtlas::ItemInfo::ItemInfo()
-    : Border(managed::New<VelmoEngine::RectOffset>()), SourceName(managed::String::FromUtf8(""))
+dfAtlas::ItemInfo::ItemInfo() : Border(managed::New<VelmoEngine::RectOffset>()), SourceName(managed::String::FromUtf8(""))
 {
+    Border->Ctor();  // the offset's native record
 }
 
 managed::Ref<dfAtlas::ItemInfo> dfAtlas::ItemInfo::Create(std::string_view name, VelmoEngine::Rect region,

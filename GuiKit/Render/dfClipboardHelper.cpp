@@ -1,30 +1,8 @@
 #include "GuiKit/Render/dfClipboardHelper.h"
 
-#include "GuiKit/KitTexts.h"
-#include "Platform/Managed/Exception.h"
 #include "ScriptApi/GUI/GUI.h"
 
 namespace GuiKit {
-
-namespace {
-template <class Utility>
-managed::Ref<managed::String> ReadCopyBuffer()
-{
-    if constexpr (requires { Utility::get_systemCopyBuffer(); })
-        return Utility::get_systemCopyBuffer();
-    else
-        managed::Raise(managed::New<managed::Exception>(KitTexts::kClipboardMissingMessage));
-}
-
-template <class Utility>
-void WriteCopyBuffer(managed::Ref<managed::String> value)
-{
-    if constexpr (requires { Utility::set_systemCopyBuffer(value); })
-        Utility::set_systemCopyBuffer(std::move(value));
-    else
-        managed::Raise(managed::New<managed::Exception>(KitTexts::kClipboardMissingMessage));
-}
-} // namespace
 
 void dfClipboardHelper::ScriptMembers(managed::ClassBuilder<dfClipboardHelper>& c)
 {
@@ -35,7 +13,7 @@ managed::Ref<managed::String> dfClipboardHelper::get_Clipboard()
 {
     try
     {
-        managed::Ref<managed::String> text = ReadCopyBuffer<VelmoEngine::GUIUtility>();
+        managed::Ref<managed::String> text = VelmoEngine::GUIUtility::get_systemCopyBuffer();
         return text ? text : managed::String::FromUtf8("");
     }
     catch (...)
@@ -48,7 +26,7 @@ void dfClipboardHelper::set_Clipboard(managed::Ref<managed::String> value)
 {
     try
     {
-        WriteCopyBuffer<VelmoEngine::GUIUtility>(std::move(value));
+        VelmoEngine::GUIUtility::set_systemCopyBuffer(std::move(value));
     }
     catch (...)
     {

@@ -14,19 +14,6 @@ namespace {
 float Round(float f) { return static_cast<float>(VelmoEngine::Mathf::RoundToInt(f)); }
 float XMax(const Rect& r) { return r.x + r.width; }
 float YMax(const Rect& r) { return r.y + r.height; }
-
-// Each negative side to 0, in place.
-template <class Offset>
-void ClampSides(Offset& offset)
-{
-    if constexpr (requires { offset.get_left(); })
-    {
-        offset.set_left(std::max(0, offset.get_left()));
-        offset.set_right(std::max(0, offset.get_right()));
-        offset.set_top(std::max(0, offset.get_top()));
-        offset.set_bottom(std::max(0, offset.get_bottom()));
-    }
-}
 } // namespace
 
 void dfRectExtensions::ScriptMembers(managed::ClassBuilder<dfRectExtensions>& c)
@@ -50,7 +37,10 @@ managed::Ref<VelmoEngine::RectOffset> dfRectExtensions::ConstrainPadding(managed
         zero->Ctor();
         return zero;
     }
-    ClampSides(*offset);
+    offset->set_left(std::max(0, offset->get_left()));
+    offset->set_right(std::max(0, offset->get_right()));
+    offset->set_top(std::max(0, offset->get_top()));
+    offset->set_bottom(std::max(0, offset->get_bottom()));
     return offset;
 }
 

@@ -19,6 +19,13 @@ void RectOffset::Ctor()
     ec::RectOffset_Init(this);
 }
 
+managed::Ref<RectOffset> RectOffset::Create()
+{
+    managed::Ref<RectOffset> offset = managed::New<RectOffset>();
+    offset->Ctor();
+    return offset;
+}
+
 void RectOffset::Finalize()
 {
     detail::FinalizeNativeHandle(this, m_Ptr, ec::RectOffset_Cleanup, "RectOffset");

@@ -33,6 +33,8 @@ public:
 
     // The managed parameterless constructor: a new zero offset.
     void Ctor();
+    // `new RectOffset()` for managed code: the object with its constructor run (a bare New has no record).
+    static managed::Ref<RectOffset> Create();
 
     // The native record's sides, read and written as they are (no range check); horizontal is left + right,
     // vertical top + bottom.

@@ -51,6 +51,10 @@ protected:
         RegisterEngineApiImage();
         s_Calls.clear();
         s_Receiver = nullptr;
+        ec::RegisterEngineCall(ec::RectOffset_Init, +[](managed::Object* self) {
+            s_Receiver = self;
+            s_Calls.push_back("init");
+        });
         ec::RegisterEngineCall(ec::RectOffset_set_left, &Set<0>);
         ec::RegisterEngineCall(ec::RectOffset_set_right, &Set<1>);
         ec::RegisterEngineCall(ec::RectOffset_set_top, &Set<2>);
@@ -81,7 +85,8 @@ protected:
 // Through the declared properties, as scripts reach them.
 TEST_F(RectOffsetApiTest, SidesAndSumsGoThroughTheEngineAsDeclaredProperties)
 {
-    Ref<RectOffset> offset = managed::New<RectOffset>();
+    Ref<RectOffset> offset = RectOffset::Create();  // constructed as `new RectOffset()`
+    EXPECT_EQ(s_Receiver, offset.Get());
     const managed::Class* klass = offset->GetClass();
     const Value self = Value::FromObject(offset);
     const struct
@@ -108,7 +113,7 @@ TEST_F(RectOffsetApiTest, SidesAndSumsGoThroughTheEngineAsDeclaredProperties)
     }
     EXPECT_EQ(offset->get_horizontal(), 7);
     EXPECT_EQ(offset->get_vertical(), 2);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"set 0 3", "get 0", "set 1 4", "get 1", "set 2 -5", "get 2", "set 3 7",
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"init", "set 0 3", "get 0", "set 1 4", "get 1", "set 2 -5", "get 2", "set 3 7",
                                                  "get 3", "horizontal", "vertical"}));
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Game/Demo/DemoScripts.h"
 #include "Game/Sprites/SpritesImage.h"
+#include "GuiKit/GuiKitImage.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Tools/ContentBuilder/BMFontCommand.h"
@@ -130,11 +131,13 @@ int main(int argc, char** argv)
         Game::RegisterDemoScriptsImage();
         Tween::RegisterTweenImage(); // scenes hold the kit's paths and stored tweens
         Game::RegisterSpritesImage(); // and the sprite kit's components
+        GuiKit::RegisterGuiKitImage(); // and the UI kit's controls, roots and atlases
         // Declared with the engine's classes, so the scripts' 3D and 2D message parameters are known when they load.
         // No start hooks: the tool runs no module's script bindings.
         InstallBuiltModules(false);
         if (StartContentBuilderScripting(EngineString(folder) + "/Data", {Game::kDemoScriptsImageName, Tween::kTweenImageName,
-                                                                         Game::kSpritesImageName}))
+                                                                         Game::kSpritesImageName,
+                                                                         GuiKit::kGuiKitImageName}))
             RegisterIMGUIScriptBindings(); // GUI styles and offsets in script fields, as in the player
         else
             std::fprintf(stderr, "velmo-content: scripting did not start; script components keep their own fields only\n");

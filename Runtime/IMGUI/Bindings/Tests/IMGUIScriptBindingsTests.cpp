@@ -125,7 +125,7 @@ TEST_F(IMGUIScriptBindingsTest, RegisteringForAssetCollectionMarksTheObjectsClas
 // The sides are the record's fields, unchecked; the sums wrap; without a record every accessor raises.
 TEST_F(IMGUIScriptBindingsTest, OffsetSidesAreTheRecordsAndSumsAddThem)
 {
-    Ref<VelmoEngine::RectOffset> offset = monotest::ConstructScriptObject<VelmoEngine::RectOffset>();
+    Ref<VelmoEngine::RectOffset> offset = VelmoEngine::RectOffset::Create(); // as managed code makes one
     ASSERT_NE(offset->m_Ptr, nullptr);
     offset->set_left(3);
     offset->set_right(-8);

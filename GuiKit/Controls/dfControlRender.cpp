@@ -1,0 +1,110 @@
+// The base control's render data: versions, invalidation, the buffer rebuilt only after Invalidate, render order
+// and the clipping planes.
+#include "GuiKit/Controls/dfControl.h"
+
+#include "GuiKit/Controls/dfControlMath.h"
+#include "GuiKit/Markup/dfList.h"
+#include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Render/dfRenderData.h"
+
+#include "ScriptApi/Math/Matrix4x4.h"
+
+namespace GuiKit {
+
+using namespace ControlMath;
+using managed::Ref;
+
+namespace ControlRenderDetail {
+// Shared by every control; wraps in 32 bits.
+uint32_t s_VersionCounter = 0;
+} // namespace ControlRenderDetail
+using namespace ControlRenderDetail;
+
+int32_t dfControl::GetVersionCounter() { return static_cast<int32_t>(s_VersionCounter); }
+
+void dfControl::UpdateVersion()
+{
+    ++s_VersionCounter;
+    version = static_cast<int32_t>(s_VersionCounter);
+}
+
+void dfControl::Invalidate()
+{
+    if (shutdownInProgress)
+        return;
+    UpdateVersion();
+    isControlInvalidated = true;
+    if (Ref<dfGUIManager> manager = GetManager())
+        manager->Invalidate();
+}
+
+void dfControl::OnRebuildRenderData() {}
+
+Ref<dfRenderData> dfControl::GetRenderData()
+{
+    if (rendering)
+        return renderData;
+    rendering = true;
+    struct Clear
+    {
+        dfControl& control;
+        ~Clear()
+        {
+            control.rendering = false;
+            control.isControlInvalidated = false;
+        }
+    } clear{*this};
+    if (!isVisible || !get_enabled() || !IsGameObjectActiveSelf())
+        return nullptr;
+    if (!renderData)
+    {
+        renderData = dfRenderData::Obtain();
+        isControlInvalidated = true;
+    }
+    if (isControlInvalidated)
+    {
+        renderData->Clear();
+        OnRebuildRenderData();
+        UpdateCollider();
+    }
+    renderData->Transform = get_transform()->get_localToWorldMatrix();
+    return renderData;
+}
+
+void dfControl::AssignRenderOrder(int32_t& counter)
+{
+    counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
+    renderOrder = counter;
+    if (!controls)
+        return;
+    for (int32_t i = 0; i < controls->get_Count(); ++i)
+        if (Ref<dfControl> child = controls->get_Item(i))
+            child->AssignRenderOrder(counter);
+}
+
+void dfControl::set_ClipChildren(bool value)
+{
+    if (value == clipChildren)
+        return;
+    clipChildren = value;
+    Invalidate();
+}
+
+Ref<dfControl::PlaneArray> dfControl::GetClippingPlanes()
+{
+    if (!cachedClippingPlanes)
+        cachedClippingPlanes = PlaneArray::Create(4);
+    Ref<Vector3Array> corners = GetCorners();
+    Ref<VelmoEngine::Transform> transform = get_transform();
+    const Vector3 right = transform->TransformDirection(Vector3(1.0f, 0.0f, 0.0f));
+    const Vector3 left = transform->TransformDirection(Vector3(-1.0f, 0.0f, 0.0f));
+    const Vector3 up = transform->TransformDirection(Vector3(0.0f, 1.0f, 0.0f));
+    const Vector3 down = transform->TransformDirection(Vector3(0.0f, -1.0f, 0.0f));
+    (*cachedClippingPlanes)[0] = VelmoEngine::Plane(right, (*corners)[0]);
+    (*cachedClippingPlanes)[1] = VelmoEngine::Plane(left, (*corners)[1]);
+    (*cachedClippingPlanes)[2] = VelmoEngine::Plane(up, (*corners)[2]);
+    (*cachedClippingPlanes)[3] = VelmoEngine::Plane(down, (*corners)[0]);
+    return cachedClippingPlanes;
+}
+
+} // namespace GuiKit

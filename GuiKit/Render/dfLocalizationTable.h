@@ -1,0 +1,85 @@
+#pragma once
+// The UI root's language table: the texts of one language by key, which localized controls ask for. Managed
+// "dfLocalizationTable", parent VelmoEngine.MonoBehaviour, on the root's game object. Reading the data file into
+// the table comes later; for now the table holds what is put in strings.
+
+#include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Core/TextAsset.h"
+#include "ScriptApi/ScriptClass.h"
+
+#include "Platform/Managed/Collections.h"
+#include "Platform/Managed/String.h"
+
+#include <cstdint>
+
+namespace GuiKit {
+
+// Managed "dfLanguageId": a language, by the name its column carries in the data file; 0 is none chosen.
+enum class dfLanguageId : int32_t
+{
+    Unspecified = 0,
+    Afrikaans = 3,
+    Arabic = 6,
+    Basque = 14,
+    Belarusian = 15,
+    Bulgarian = 21,
+    Catalan = 23,
+    Chinese = 26,
+    Czech = 32,
+    Danish = 33,
+    Dutch = 35,
+    English = 37,
+    Estonian = 39,
+    Faroese = 40,
+    Finnish = 42,
+    French = 43,
+    German = 47,
+    Greek = 48,
+    Hebrew = 53,
+    Hungarian = 57,
+    Icelandic = 58,
+    Indonesian = 60,
+    Italian = 66,
+    Japanese = 67,
+    Korean = 78,
+    Latvian = 83,
+    Lithuanian = 86,
+    Norwegian = 106,
+    Polish = 117,
+    Portuguese = 118,
+    Romanian = 122,
+    Russian = 124,
+    SerboCroatian = 129,
+    Slovak = 135,
+    Slovenian = 136,
+    Spanish = 139,
+    Swedish = 143,
+    Thai = 150,
+    Turkish = 156,
+    Ukrainian = 160,
+    Vietnamese = 163,
+};
+
+class dfLocalizationTable : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", dfLocalizationTable, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<dfLocalizationTable>& c);
+
+    using StringTable = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<managed::String>>;
+
+    dfLocalizationTable();
+
+    // The text stored for the key; the key itself when there is none (a null key too).
+    managed::Ref<managed::String> GetValue(managed::Ref<managed::String> key);
+
+    managed::Ref<VelmoEngine::TextAsset> get_DataFile() { return DataFile; }
+    void set_DataFile(managed::Ref<VelmoEngine::TextAsset> value) { DataFile = value; }
+    dfLanguageId get_CurrentLanguage() const { return CurrentLanguage; }
+
+    // In this order: the data file and the language serialized, the table runtime state.
+    managed::Ref<VelmoEngine::TextAsset> DataFile;
+    managed::Ref<StringTable> strings;
+    dfLanguageId CurrentLanguage = dfLanguageId::Unspecified;
+};
+
+} // namespace GuiKit
