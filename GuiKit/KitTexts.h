@@ -136,10 +136,37 @@ inline constexpr std::string_view kAtlasWithoutMaterialMessage = "The atlas has 
 
 // ---- UI root, focus, modal stack, language table ----------------------------------------------------------
 
+// The two modal-stack errors.
+constexpr std::string_view kPushModalNull = "dfGUIManager.PushModal: the modal control is null";
+constexpr std::string_view kPopModalEmpty = "dfGUIManager.PopModal: the modal stack is empty";
+// Hosting a type that is no control, or a prefab without one.
+constexpr std::string_view kAddControlNotAControl = "dfGUIManager.AddControl: the type is not a control type";
+constexpr std::string_view kAddPrefabNoControl = "dfGUIManager.AddPrefab: the prefab carries no control";
+// Taking a null control below the root.
+constexpr std::string_view kAddControlNull = "dfGUIManager.AddControl: the control is null";
+
 
 
 // ---- Sprites, interactive base, resize handle --------------------------------------------------------------
-
+constexpr std::string_view kOnSpriteNameChanged = "OnSpriteNameChanged";
+static_assert(Length(kOnSpriteNameChanged) == 19);
+// dfSprite.ToString: the object's name, then the sprite name.
+constexpr const char* kSpriteToStringFormat = "{0} ({1})";
+static_assert(Length(kSpriteToStringFormat) == 9);
+constexpr std::string_view kOnTextureChanged = "OnTextureChanged";
+static_assert(Length(kOnTextureChanged) == 16);
+// The texture sprite's default material: its shader, the error when that is missing, the material's name, and
+// the suffix of each render copy's name.
+constexpr std::string_view kTextureSpriteShader = "GuiKit/Unlit Transparent Color";
+static_assert(Length(kTextureSpriteShader) == 30);
+constexpr std::string_view kTextureSpriteShaderMissing = "Texture sprite shader missing";
+static_assert(Length(kTextureSpriteShaderMissing) == 29);
+constexpr std::string_view kTextureSpriteMaterialName = "Texture Sprite Default";
+static_assert(Length(kTextureSpriteMaterialName) == 22);
+constexpr std::string_view kRenderMaterialSuffix = " (Copy)";
+static_assert(Length(kRenderMaterialSuffix) == 7);
+constexpr std::string_view kDownloadErrorPrefix = "Download sprite: ";
+constexpr std::string_view kTileSpriteItemWithoutSize = "Tile sprite: the item has no pixel size; nothing drawn";
 
 
 // ---- Scroll bar, slider, scroll panel, panel, flow layout ---------------------------------------------------
@@ -147,6 +174,35 @@ inline constexpr std::string_view kAtlasWithoutMaterialMessage = "The atlas has 
 
 
 // ---- Label, list box, text box, progress bar ---------------------------------------------------------------
+
+// Text changes of the label and the text box.
+inline constexpr std::string_view kTextChangedMessage = "OnTextChanged";
+static_assert(Length(kTextChangedMessage) == 13);
+// A new label's text.
+inline constexpr std::string_view kLabelDefaultText = "Label";
+static_assert(Length(kLabelDefaultText) == 5);
+// The label's text setter turns the written escapes into the characters.
+inline constexpr std::u16string_view kLabelTabEscape = u"\\t";
+inline constexpr std::u16string_view kTabText = u"\t";
+inline constexpr std::u16string_view kLabelNewLineEscape = u"\\n";
+inline constexpr std::u16string_view kNewLineText = u"\n";
+static_assert(kLabelTabEscape.size() == 2 && kLabelNewLineEscape.size() == 2);
+// The text box is one line: a tab written through its text becomes a space.
+inline constexpr char16_t kTextboxReplacedCharacter = u'\t';
+inline constexpr char16_t kTextboxReplacement = u' ';
+static_assert(kTabText[0] == kTextboxReplacedCharacter);
+inline constexpr std::string_view kDefaultPasswordCharacter = "*";
+static_assert(Length(kDefaultPasswordCharacter) == 1);
+inline constexpr std::string_view kTextSubmittedMessage = "OnTextSubmitted";
+static_assert(Length(kTextSubmittedMessage) == 15);
+inline constexpr std::string_view kTextCancelledMessage = "OnTextCancelled";
+static_assert(Length(kTextCancelledMessage) == 15);
+// The list box's selection (up the hierarchy) and click (its own object).
+inline constexpr std::string_view kSelectedIndexChangedMessage = "OnSelectedIndexChanged";
+static_assert(Length(kSelectedIndexChangedMessage) == 22);
+inline constexpr std::string_view kItemClickedMessage = "OnItemClicked";
+static_assert(Length(kItemClickedMessage) == 13);
+// The progress bar sends the scroll bar's value-changed message (kValueChangedMessage, above).
 
 
 

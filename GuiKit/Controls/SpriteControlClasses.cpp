@@ -1,14 +1,27 @@
 #include "GuiKit/GuiKitImage.h"
 
+#include "GuiKit/Controls/dfDownloadSprite.h"
+#include "GuiKit/Controls/dfInteractiveBase.h"
+#include "GuiKit/Controls/dfNineSliceSprite.h"
+#include "GuiKit/Controls/dfRadialFillSprite.h"
+#include "GuiKit/Controls/dfResizeHandle.h"
+#include "GuiKit/Controls/dfSprite.h"
+#include "GuiKit/Controls/dfTextureSprite.h"
+#include "GuiKit/Controls/dfTileSprite.h"
+
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Image.h"
 
 namespace GuiKit {
 
-// Sprites of every kind, the interactive base and the resize handle.
+// Sprites of every kind, the interactive base and the resize handle; the nested types first, as the classes'
+// members name them.
 void DeclareSpriteControls(managed::Image& image)
 {
-    (void)image;
+    dfSprite::DeclareRenderOptions(image);
+    dfResizeHandle::DeclareEdge(image);
+    managed::DeclareScriptClasses<dfSprite, dfNineSliceSprite, dfRadialFillSprite, dfTileSprite, dfTextureSprite,
+                                  dfDownloadSprite, dfInteractiveBase, dfResizeHandle>(image);
 }
 
 } // namespace GuiKit

@@ -1,0 +1,111 @@
+// The root's top-level controls: their list, stacking and render order.
+#include "GuiKit/Render/dfGUIManager.h"
+
+#include "GuiKit/Controls/dfControl.h"
+#include "GuiKit/Markup/dfList.h"
+
+#include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Core/GameObject.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace GuiKit {
+
+using managed::Ref;
+
+namespace {
+
+// The top-level control a control belongs to.
+Ref<dfControl> TopLevelControlOf(const Ref<dfControl>& control)
+{
+    return control->get_Parent() ? control->GetRootContainer() : control;
+}
+
+} // namespace
+
+// ---- Top-level controls and render order ---------------------------------------------------------------------
+
+Ref<dfGUIManager::ControlList> dfGUIManager::GetTopLevelControls()
+{
+    Ref<VelmoEngine::Transform> root = get_transform();
+    const int32_t count = root->get_childCount();
+    Ref<ControlList> list = ControlList::Obtain(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<VelmoEngine::GameObject> child = root->GetChild(i)->get_gameObject();
+        if (!child || !child->get_activeSelf())
+            continue;
+        Ref<dfControl> control = child->GetComponent<dfControl>();
+        if (control && control->get_enabled())
+            list->Add(control);
+    }
+    list->Sort();
+    return list;
+}
+
+void dfGUIManager::UpdateRenderOrder()
+{
+    Ref<ControlList> list = GetTopLevelControls();
+    UpdateRenderOrder(list);
+    list->Release();
+}
+
+void dfGUIManager::UpdateRenderOrder(Ref<ControlList> list)
+{
+    if (!list)
+    {
+        UpdateRenderOrder();
+        return;
+    }
+    list->Sort();
+    int32_t counter = 0;
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+    {
+        Ref<dfControl> control = list->get_Item(i);
+        if (control && !control->get_Parent())
+            control->AssignRenderOrder(counter);
+    }
+}
+
+void dfGUIManager::BringToFront(Ref<dfControl> control)
+{
+    if (!control)
+        return;
+    Ref<dfControl> top = TopLevelControlOf(control);
+    Ref<ControlList> list = GetTopLevelControls();
+    int32_t next = 0;
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        if (Ref<dfControl> other = list->get_Item(i); other != top)
+            other->set_ZOrder(next++);
+    top->set_ZOrder(next);
+    Invalidate();
+    list->Release();
+}
+
+void dfGUIManager::SendToBack(Ref<dfControl> control)
+{
+    if (!control)
+        return;
+    Ref<dfControl> top = TopLevelControlOf(control);
+    Ref<ControlList> list = GetTopLevelControls();
+    int32_t next = 1;
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        if (Ref<dfControl> other = list->get_Item(i); other != top)
+            other->set_ZOrder(next++);
+    top->set_ZOrder(0);
+    Invalidate();
+    list->Release();
+}
+
+int32_t dfGUIManager::GetMaxZOrder()
+{
+    int32_t max = -1;
+    Ref<ControlList> list = GetTopLevelControls();
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        max = std::max(max, list->get_Item(i)->get_ZOrder());
+    list->Release();
+    return max;
+}
+
+} // namespace GuiKit
