@@ -109,14 +109,13 @@ inline constexpr std::string_view kPivotOutOfRangeMiddle = ": ";
 // Lists: parameter names and messages of the list's errors.
 inline constexpr std::string_view kListItemsParameter = "items";
 inline constexpr std::string_view kListIndexParameter = "index";
-inline constexpr std::string_view kListComparisonParameter = "comparison";
 inline constexpr std::string_view kListDestParameter = "dest";
 inline constexpr std::string_view kListSourceRangeMessage = "sourceIndex";
 inline constexpr std::string_view kListDestRangeMessage = "destIndex";
 inline constexpr std::string_view kListEnumerationMessage =
     "dfList hands out no enumerators: loop over the indices 0 .. Count - 1, or over its backing array";
 static_assert(Length(kListItemsParameter) == 5 && Length(kListIndexParameter) == 5);
-static_assert(Length(kListComparisonParameter) == 10 && Length(kListDestParameter) == 4);
+static_assert(Length(kListDestParameter) == 4);
 static_assert(Length(kListSourceRangeMessage) == 11 && Length(kListDestRangeMessage) == 9);
 static_assert(Length(kListEnumerationMessage) == 96);
 // Render data: the one-line summary, vertex, index, UV and colour counts.
@@ -171,6 +170,19 @@ constexpr std::string_view kTileSpriteItemWithoutSize = "Tile sprite: the item h
 
 // ---- Scroll bar, slider, scroll panel, panel, flow layout ---------------------------------------------------
 
+// Value controls' change message, one text for the scroll bar, the slider and the progress bar.
+inline constexpr std::string_view kValueChangedMessage = "OnValueChanged";
+static_assert(Length(kValueChangedMessage) == 14);
+inline constexpr std::string_view kScrollPositionChangedMessage = "OnScrollPositionChanged";
+static_assert(Length(kScrollPositionChangedMessage) == 23);
+inline constexpr std::string_view kScrollPanelNoMainCamera =
+    "No main camera in the scene; drag scrolling uses the UI root's camera";
+static_assert(Length(kScrollPanelNoMainCamera) == 69);
+// The flow layout's missing-panel error: kFlowLayoutNoPanelHead + type name + kFlowLayoutNoPanelTail.
+inline constexpr std::string_view kFlowLayoutNoPanelHead = "The ";
+static_assert(Length(kFlowLayoutNoPanelHead) == 4);
+inline constexpr std::string_view kFlowLayoutNoPanelTail = " component requires a dfPanel component.";
+static_assert(Length(kFlowLayoutNoPanelTail) == 40);
 
 
 // ---- Label, list box, text box, progress bar ---------------------------------------------------------------

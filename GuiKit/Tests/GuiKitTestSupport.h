@@ -1,0 +1,297 @@
+#pragma once
+// The kit's test fixture: the real scene runtime, scripting bridge, camera and physics, started once per process
+// as the player starts them (every built module's classes and start hooks, the kit's image as "GuiKit.dll"), and
+// for each test a scene of a camera and a UI root holding the atlas fixture and a recording font.
+//
+//   class MyTest : public guikittest::GuiKitTest {};
+//   TEST_F(MyTest, Draws)
+//   {
+//       Ref<dfSprite> sprite = AddControl<dfSprite>();           // below the root, by the engine
+//       Ref<dfPanel> panel = AddControl<dfPanel>();
+//       Ref<dfButton> button = AddControl<dfButton>(panel, "Ok"); // below a control
+//       sprite->set_Size(Vector2(40, 20));
+//       Step();                                                   // one frame: Start, Update, LateUpdate
+//       std::vector<guikittest::Rendered> buffers = RenderPass(); // render order, then each control's buffers
+//   }
+//
+// RenderPass takes a multi-buffer control's RenderBuffers (by name), every other control's GetRenderData.
+// The root: fixed height 2 and width 4, UI scale 1, not pixel-perfect, so one virtual pixel is one local unit and
+// the virtual screen is (4, 2) in and out of play mode (the camera's window is 400 x 200 pixels). Its default atlas
+// is the atlas fixture, its default font the recording bitmap font (RenderTestSupport.h).
+//
+// Fakes: play mode (Application.isPlaying, on by default: SetPlaying), the clock (the engine's time and real time
+// since start-up both read it: AdvanceTime), the window size (SetWindow). A test file's own script classes go
+// into monotest::kTestScriptsImage with a monotest::ScriptImageRegistration; no GuiKit test declares engine
+// classes of its own (every module's are declared here).
+//
+// Objects made here are destroyed in TearDown, and the focus and modal stack are cleared then.
+
+#include "GuiKit/Controls/dfControl.h"
+#include "GuiKit/GuiKitImage.h"
+#include "GuiKit/Markup/dfList.h"
+#include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Render/dfRenderData.h"
+
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/ApplicationCalls.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Object.h"
+#include "ScriptApi/Rendering/Camera.h"
+
+#include "Platform/Managed/Cast.h"
+#include "Platform/Managed/Class.h"
+#include "Platform/Managed/Exception.h"
+#include "Platform/Managed/Image.h"
+#include "Platform/Managed/Value.h"
+#include "Platform/Managed/String.h"
+
+#include "Classes/RegistrationLists.h"
+
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
+#include "Runtime/Core/Misc/ModuleRegistry.h"
+#include "Runtime/Core/Misc/RuntimeStartup.h"
+#include "Runtime/Core/Misc/TimeSinceStartup.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertyNameHooks.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/Scene/BehaviourManager.h"
+#include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/ModuleHookTable.h"
+#include "Runtime/Scene/TimeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace guikittest {
+
+using managed::Ref;
+
+inline constexpr int32_t kFixedWidth = 4;
+inline constexpr int32_t kFixedHeight = 2;
+inline constexpr int kWindowWidth = 400;
+inline constexpr int kWindowHeight = 200;
+inline constexpr double kFrameTime = 0.05;
+
+// The kit's image is one of the scripts' assemblies, as in the player.
+inline monotest::ScriptImageRegistration s_GuiKitImage(GuiKit::kGuiKitImageName,
+                                                       [](managed::Image&) { GuiKit::RegisterGuiKitImage(); });
+// Every built module's classes, with the engine's (keyed by the camera's class: declared when it is not).
+inline const bool s_ModuleClasses =
+    (scenetest::TestClassDeclarations().emplace(kCameraClassID, &DeclareBuiltModuleClasses), true);
+
+// ---- Fakes ----------------------------------------------------------------------------------------------------
+
+inline bool s_Playing = true;
+inline bool FakeIsPlaying() { return s_Playing; }
+inline double s_Clock = 100.0;
+inline double FakeClock() { return s_Clock; }
+
+// Once per process: the modules' start hooks installed (the bindings they register), the engine and scripting
+// started, the play-mode fake bound over the player's binding.
+inline void EnsureGuiKitRuntime()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RuntimeInitialize();  // the test main's step already
+    // As the player's registration lists do: property names, direct native entries, the modules' start hooks
+    // (their bindings), then the kept internal-call families once scripting runs.
+    InstallPropertyNameHooks();
+    SetDirectNativeEntriesEnabled(true);
+    InstallBuiltModules();
+    monotest::EnsureMonoRuntime();
+    RegisterKeptInternalCalls();
+    VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Application_get_isPlaying, &FakeIsPlaying);
+}
+
+// One control's buffer of a render pass.
+struct Rendered
+{
+    Ref<GuiKit::dfControl> control;
+    Ref<GuiKit::dfRenderData> data;
+    std::string Name() const { return control ? control->get_gameObject()->get_name()->ToUtf8() : std::string(); }
+};
+
+class GuiKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureGuiKitRuntime();
+        physicstest::ResetPhysicsForTest();
+        if (GetCameraManagerPtr() == nullptr)
+        {
+            CreateCameraManager();
+            m_MadeCameraManager = true;
+        }
+        s_Playing = true;
+        s_Clock = 100.0;
+        SetTimeSinceStartupOverride(&FakeClock);
+        GetTimeManager().SetTimeScale(1.0f);
+        GetTimeManager().ResetTime();
+        SetWindow(kWindowWidth, kWindowHeight);
+
+        Ref<VelmoEngine::GameObject> cameraObject = MakeGameObject("UI Camera");
+        m_Camera = managed::Cast<VelmoEngine::Camera>(cameraObject->AddComponent(managed::TypeOf<VelmoEngine::Camera>()));
+        Ref<VelmoEngine::GameObject> rootObject = MakeGameObject("UI Root");
+        m_Root = managed::Cast<GuiKit::dfGUIManager>(rootObject->AddComponent(managed::TypeOf<GuiKit::dfGUIManager>()));
+        m_Root->renderCamera = m_Camera;
+        m_Root->fixedWidth = kFixedWidth;
+        m_Root->fixedHeight = kFixedHeight;
+        m_Root->pixelPerfect = false;
+    }
+
+    void TearDown() override
+    {
+        GuiKit::dfGUIManager::SetFocus(nullptr);
+        GuiKit::dfGUIManager::FocusedControl.Reset();
+        GuiKit::dfGUIManager::ModalStack().clear();
+        m_Root.Reset();
+        m_Camera.Reset();
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (*it)
+                VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(*it));
+        m_Objects.clear();
+        s_Playing = true;
+        SetTimeSinceStartupOverride(nullptr);
+        if (m_MadeCameraManager)
+            DestroyCameraManager();
+        CleanupPhysics();
+    }
+
+    // ---- Scene --------------------------------------------------------------------------------------------------
+
+    // An active game object at the scene's top, destroyed in TearDown.
+    Ref<VelmoEngine::GameObject> MakeGameObject(const std::string& name)
+    {
+        Ref<VelmoEngine::GameObject> go = VelmoEngine::GameObject::Create(managed::String::FromUtf8(name));
+        m_Objects.push_back(go);
+        return go;
+    }
+
+    // A new control of class T on a new game object below parent's (the root's when null), added by the engine:
+    // its Awake and OnEnable run now, Start and Update at the next Step. The object is named name, else the class.
+    template <class T>
+    Ref<T> AddControl(Ref<VelmoEngine::Component> parent = nullptr, const std::string& name = {})
+    {
+        Ref<VelmoEngine::GameObject> go =
+            VelmoEngine::GameObject::Create(managed::String::FromUtf8(name.empty() ? T::kScriptName : name));
+        Ref<VelmoEngine::Component> under = parent ? parent : Ref<VelmoEngine::Component>(m_Root);
+        go->get_transform()->set_parent(under->get_transform());
+        go->set_layer(under->get_gameObject()->get_layer());
+        Ref<T> control = managed::As<T>(go->AddComponent(managed::TypeOf<T>()));
+        EXPECT_TRUE(control) << "no " << T::kScriptName << " was added";
+        return control;
+    }
+
+    // ---- Frames, play mode, time, window -------------------------------------------------------------------------
+
+    // Frames as the player loop runs them: time, the delayed calls (Start), the fixed steps with the physics
+    // hooks, Update, LateUpdate, the end of the frame; the clock moves on by kFrameTime after each.
+    void Step(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            TimeManager& time = GetTimeManager();
+            const ModuleHookTable& hooks = GetModuleHookTable();
+            DelayedCallManager& delayed = GetDelayedCallManager();
+            time.Update();
+            delayed.Update(DelayedCallManager::kRunStartupFrame);
+            while (time.StepFixedTime())
+            {
+                GetFixedBehaviourManager().Update();
+                CallModuleHook(hooks.PhysicsFixedUpdate);
+            }
+            delayed.Update(DelayedCallManager::kRunFixedFrameRate);
+            GetBehaviourManager().Update();
+            delayed.Update(DelayedCallManager::kRunDynamicFrameRate);
+            GetLateBehaviourManager().Update();
+            delayed.Update(DelayedCallManager::kEndOfFrame);
+            s_Clock += kFrameTime;
+        }
+    }
+    // Application.isPlaying as scripts see it.
+    static void SetPlaying(bool playing) { s_Playing = playing; }
+    // Moves the clock (time and real time since start-up) on without a frame.
+    static void AdvanceTime(double seconds) { s_Clock += seconds; }
+    // The window the camera draws into, in pixels (the camera's pixel size).
+    static void SetWindow(int width, int height)
+    {
+        GetCameraManager().SetWindowRect(Rectf(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
+    }
+
+    // ---- Render pass --------------------------------------------------------------------------------------------
+
+    using BufferList = GuiKit::dfList<Ref<GuiKit::dfRenderData>>;
+
+    // The root's pass in small: UpdateRenderOrder, then every control below the root on an active game object in
+    // render order, each giving its GetRenderData (none when it draws nothing), or, for a multi-buffer control,
+    // every buffer of its RenderBuffers in list order. The buffers stay the controls'.
+    std::vector<Rendered> RenderPass()
+    {
+        m_Root->UpdateRenderOrder();
+        std::vector<Ref<GuiKit::dfControl>> controls = ControlsBelow(m_Root);
+        std::stable_sort(controls.begin(), controls.end(), [](const auto& a, const auto& b) {
+            return a->get_RenderOrder() < b->get_RenderOrder();
+        });
+        std::vector<Rendered> out;
+        for (const Ref<GuiKit::dfControl>& control : controls)
+        {
+            if (const managed::Method* renderBuffers = MultiBufferMethod(control))
+            {
+                managed::Value result;
+                Ref<managed::Exception> raised;
+                renderBuffers->Invoke(control.Get(), {}, &result, &raised);
+                EXPECT_FALSE(raised) << control->get_gameObject()->get_name()->ToUtf8() << ".RenderBuffers raised "
+                                     << raised->GetMessageUtf8();
+                Ref<BufferList> buffers = managed::As<BufferList>(result.object);
+                for (int32_t i = 0; buffers && i < buffers->get_Count(); ++i)
+                    if (Ref<GuiKit::dfRenderData> data = buffers->get_Item(i))
+                        out.push_back({control, data});
+            }
+            else if (Ref<GuiKit::dfRenderData> data = control->GetRenderData())
+                out.push_back({control, data});
+        }
+        return out;
+    }
+
+    // The control's RenderBuffers when its class implements the multi-buffer interface (found by name: the
+    // fixture names no control class).
+    static const managed::Method* MultiBufferMethod(const Ref<GuiKit::dfControl>& control)
+    {
+        managed::Class* klass = control->GetClass();
+        managed::Image* image = managed::Image::Find(GuiKit::kGuiKitImageName);
+        managed::Class* multiBuffer = image != nullptr ? image->FindClass("", "IDFMultiBufferControl") : nullptr;
+        if (klass == nullptr || multiBuffer == nullptr || !klass->IsSubclassOf(multiBuffer, true))
+            return nullptr;
+        return klass->FindMethod("RenderBuffers", 0);
+    }
+
+    // Every control on the component's game object and its active descendants, in transform order.
+    static std::vector<Ref<GuiKit::dfControl>> ControlsBelow(const Ref<VelmoEngine::Component>& top)
+    {
+        std::vector<Ref<GuiKit::dfControl>> controls;
+        Ref<VelmoEngine::ObjectArray> found =
+            top->get_gameObject()->GetComponentsInChildren(managed::TypeOf<GuiKit::dfControl>());
+        for (int32_t i = 0; found && i < found->GetLength(); ++i)
+            if (Ref<GuiKit::dfControl> control = managed::As<GuiKit::dfControl>(found->GetObjectAt(i)))
+                controls.push_back(control);
+        return controls;
+    }
+
+    Ref<VelmoEngine::Camera> m_Camera;
+    Ref<GuiKit::dfGUIManager> m_Root;
+    std::vector<Ref<VelmoEngine::GameObject>> m_Objects;
+    ScopedRecordingGfxDevice m_Device;
+    bool m_MadeCameraManager = false;
+};
+
+} // namespace guikittest
