@@ -2,6 +2,8 @@
 
 #include "GuiKit/Controls/dfButton.h"
 #include "GuiKit/Controls/dfDragHandle.h"
+#include "GuiKit/Controls/dfTabContainer.h"
+#include "GuiKit/Controls/dfTabstrip.h"
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Image.h"
@@ -13,7 +15,7 @@ void DeclareInteractiveControls(managed::Image& image)
 {
     // The nested types first: the controls' members name them.
     dfButton::DeclareButtonState(image);
-    managed::DeclareScriptClasses<dfButton, dfDragHandle>(image);
+    managed::DeclareScriptClasses<dfButton, dfDragHandle, dfTabContainer, dfTabstrip>(image);
 }
 
 } // namespace GuiKit

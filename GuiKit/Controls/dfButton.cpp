@@ -1,6 +1,7 @@
 #include "GuiKit/Controls/dfButton.h"
 
 #include "GuiKit/Controls/dfButtonOffsets.h"
+#include "GuiKit/Controls/dfTabstrip.h"
 #include "GuiKit/Controls/dfControlMath.h"
 #include "GuiKit/KitTexts.h"
 #include "GuiKit/Render/dfDynamicFontRenderer.h"
@@ -53,8 +54,6 @@ Ref<dfAtlas::ItemInfo> ItemOf(const Ref<dfAtlas>& atlas, const Ref<String>& name
 }
 
 constexpr int32_t kSpaceKey = 32;
-// Until the tab strip is in: no parent is one.
-bool IsTabstripStub(const Ref<dfControl>&) { return false; }
 } // namespace
 
 dfButton::dfButton() : text(String::FromUtf8("")), buffers(RenderDataList::Obtain()) {}
@@ -296,7 +295,7 @@ void dfButton::OnEnterFocus(Ref<dfFocusEventArgs> args)
 void dfButton::OnMouseDown(Ref<dfMouseEventArgs> args)
 {
     // A focused tab keeps its look while pressed.
-    const bool tabKeepsFocus = IsTabstripStub(get_Parent()) && state == ButtonState::Focus;
+    const bool tabKeepsFocus = managed::Is<dfTabstrip>(get_Parent()) && state == ButtonState::Focus;
     if (!tabKeepsFocus)
         set_State(ButtonState::Pressed);
     dfInteractiveBase::OnMouseDown(std::move(args));
