@@ -93,11 +93,9 @@ void dfTabstrip::set_TabPages(Ref<dfTabContainer> value)
     if (!tabPages)
         return;
     const int32_t tabCount = get_Controls() ? get_Controls()->get_Count() : 0;
-    while (tabPages->get_Controls() && tabPages->get_Controls()->get_Count() < tabCount)
-    {
-        if (!tabPages->AddTabPage())
-            break;
-    }
+    const int32_t pageCount = tabPages->get_Controls() ? tabPages->get_Controls()->get_Count() : 0;
+    for (int32_t i = pageCount; i < tabCount; ++i)
+        tabPages->AddTabPage();
     tabPages->set_SelectedIndex(selectedIndex);
     Invalidate();
 }
