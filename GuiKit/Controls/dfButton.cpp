@@ -20,33 +20,27 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using managed::String;
-using VelmoEngine::Color32;
-using VelmoEngine::Vector2;
-using VelmoEngine::Vector3;
-using namespace ControlMath;
 
-namespace {
-bool SameColor(Color32 a, Color32 b)
+namespace dfButtonLocal {
+bool SameColor(VelmoEngine::Color32 a, VelmoEngine::Color32 b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-bool SameText(const Ref<String>& a, const Ref<String>& b)
+bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
 {
     if (!a || !b)
         return !a && !b;
     return a->GetChars() == b->GetChars();
 }
 
-bool IsEmpty(const Ref<String>& s)
+bool IsEmpty(const managed::Ref<managed::String>& s)
 {
     return !s || s->GetChars().empty();
 }
 
 // The atlas item of a name; none for an empty name or one the atlas lacks.
-Ref<dfAtlas::ItemInfo> ItemOf(const Ref<dfAtlas>& atlas, const Ref<String>& name)
+managed::Ref<dfAtlas::ItemInfo> ItemOf(const managed::Ref<dfAtlas>& atlas, const managed::Ref<managed::String>& name)
 {
     if (!atlas || IsEmpty(name))
         return nullptr;
@@ -54,45 +48,45 @@ Ref<dfAtlas::ItemInfo> ItemOf(const Ref<dfAtlas>& atlas, const Ref<String>& name
 }
 
 constexpr int32_t kSpaceKey = 32;
-} // namespace
+} // namespace dfButtonLocal
 
-dfButton::dfButton() : text(String::FromUtf8("")), buffers(RenderDataList::Obtain()) {}
+dfButton::dfButton() : text(managed::String::FromUtf8("")), buffers(RenderDataList::Obtain()) {}
 
 // ---- Properties ------------------------------------------------------------------------------------------------
 
-Ref<dfAbstractFont> dfButton::get_Font()
+managed::Ref<dfAbstractFont> dfButton::get_Font()
 {
     if (!font)
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             font = manager->get_DefaultFont();
     }
     return font;
 }
 
-void dfButton::set_Font(Ref<dfAbstractFont> value)
+void dfButton::set_Font(managed::Ref<dfAbstractFont> value)
 {
     if (value.Get() != font.Get())
         font = std::move(value);
     Invalidate();
 }
 
-void dfButton::set_Text(Ref<String> value)
+void dfButton::set_Text(managed::Ref<managed::String> value)
 {
-    if (SameText(value, text))
+    if (dfButtonLocal::SameText(value, text))
         return;
     text = GetLocalizedValue(value);
     Invalidate();
 }
 
-Ref<VelmoEngine::RectOffset> dfButton::get_Padding()
+managed::Ref<VelmoEngine::RectOffset> dfButton::get_Padding()
 {
     if (!padding)
         padding = offsets::Make(0, 0, 0, 0);
     return padding;
 }
 
-void dfButton::set_Padding(Ref<VelmoEngine::RectOffset> value)
+void dfButton::set_Padding(managed::Ref<VelmoEngine::RectOffset> value)
 {
     value = dfRectExtensions::ConstrainPadding(std::move(value));
     if (value.Get() == padding.Get())
@@ -109,15 +103,15 @@ void dfButton::set_State(ButtonState value)
     Invalidate();
 }
 
-void dfButton::set_PressedSprite(Ref<String> value)
+void dfButton::set_PressedSprite(managed::Ref<managed::String> value)
 {
-    if (SameText(value, pressedSprite))
+    if (dfButtonLocal::SameText(value, pressedSprite))
         return;
     pressedSprite = std::move(value);
     Invalidate();
 }
 
-void dfButton::set_ButtonGroup(Ref<dfControl> value)
+void dfButton::set_ButtonGroup(managed::Ref<dfControl> value)
 {
     if (value.Get() == group.Get())
         return;
@@ -187,17 +181,17 @@ void dfButton::set_Shadow(bool value)
     Invalidate();
 }
 
-void dfButton::set_ShadowColor(Color32 value)
+void dfButton::set_ShadowColor(VelmoEngine::Color32 value)
 {
-    if (SameColor(value, shadowColor))
+    if (dfButtonLocal::SameColor(value, shadowColor))
         return;
     shadowColor = value;
     Invalidate();
 }
 
-void dfButton::set_ShadowOffset(Vector2 value)
+void dfButton::set_ShadowOffset(VelmoEngine::Vector2 value)
 {
-    if (Vector2::op_Equality(value, shadowOffset))
+    if (VelmoEngine::Vector2::op_Equality(value, shadowOffset))
         return;
     shadowOffset = value;
     Invalidate();
@@ -205,7 +199,7 @@ void dfButton::set_ShadowOffset(Vector2 value)
 
 // The nine colours redraw on every set.
 #define DF_BUTTON_COLOR_SETTER(Name, member) \
-    void dfButton::set_##Name(Color32 value) \
+    void dfButton::set_##Name(VelmoEngine::Color32 value) \
     {                                        \
         member = value;                      \
         Invalidate();                        \
@@ -228,11 +222,11 @@ void dfButton::OnEnable()
     dfInteractiveBase::OnEnable();
     if (!IsPlaying())
         return;
-    Ref<dfAbstractFont> current = font;
+    managed::Ref<dfAbstractFont> current = font;
     if (!current || !current->get_IsValid())
     {
         // Without a root there is no default to take.
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             set_Font(manager->get_DefaultFont());
     }
 }
@@ -247,8 +241,8 @@ void dfButton::OnLocalize()
 {
     dfInteractiveBase::OnLocalize();
     // The stored text goes through the lookup again.
-    Ref<String> localized = GetLocalizedValue(text);
-    if (SameText(localized, text))
+    managed::Ref<managed::String> localized = GetLocalizedValue(text);
+    if (dfButtonLocal::SameText(localized, text))
         return;
     text = std::move(localized);
     Invalidate();
@@ -269,7 +263,7 @@ void dfButton::OnButtonStateChanged(ButtonState value)
         value = ButtonState::Disabled;
     state = value;
     SignalMessage(KitTexts::kOnButtonStateChanged, {managed::Value::Int32(static_cast<int32_t>(value))});
-    ButtonStateChanged.Raise(Ref<dfControl>(this), value);
+    ButtonStateChanged.Raise(managed::Ref<dfControl>(this), value);
     Invalidate();
 }
 
@@ -279,20 +273,20 @@ void dfButton::OnIsEnabledChanged()
     dfInteractiveBase::OnIsEnabledChanged();
 }
 
-void dfButton::OnLeaveFocus(Ref<dfFocusEventArgs> args)
+void dfButton::OnLeaveFocus(managed::Ref<dfFocusEventArgs> args)
 {
     set_State(ButtonState::Default);
     dfInteractiveBase::OnLeaveFocus(std::move(args));
 }
 
-void dfButton::OnEnterFocus(Ref<dfFocusEventArgs> args)
+void dfButton::OnEnterFocus(managed::Ref<dfFocusEventArgs> args)
 {
     if (state != ButtonState::Pressed)
         set_State(ButtonState::Focus);
     dfInteractiveBase::OnEnterFocus(std::move(args));
 }
 
-void dfButton::OnMouseDown(Ref<dfMouseEventArgs> args)
+void dfButton::OnMouseDown(managed::Ref<dfMouseEventArgs> args)
 {
     // A focused tab keeps its look while pressed.
     const bool tabKeepsFocus = managed::Is<dfTabstrip>(get_Parent()) && state == ButtonState::Focus;
@@ -301,7 +295,7 @@ void dfButton::OnMouseDown(Ref<dfMouseEventArgs> args)
     dfInteractiveBase::OnMouseDown(std::move(args));
 }
 
-void dfButton::OnMouseUp(Ref<dfMouseEventArgs> args)
+void dfButton::OnMouseUp(managed::Ref<dfMouseEventArgs> args)
 {
     if (!get_IsEnabled())
         set_State(ButtonState::Disabled);
@@ -310,51 +304,51 @@ void dfButton::OnMouseUp(Ref<dfMouseEventArgs> args)
     dfInteractiveBase::OnMouseUp(std::move(args));
 }
 
-void dfButton::OnMouseEnter(Ref<dfMouseEventArgs> args)
+void dfButton::OnMouseEnter(managed::Ref<dfMouseEventArgs> args)
 {
     dfInteractiveBase::OnMouseEnter(std::move(args));
 }
 
-void dfButton::OnMouseLeave(Ref<dfMouseEventArgs> args)
+void dfButton::OnMouseLeave(managed::Ref<dfMouseEventArgs> args)
 {
     set_State(get_ContainsFocus() ? ButtonState::Focus : ButtonState::Default);
     dfInteractiveBase::OnMouseLeave(std::move(args));
 }
 
-void dfButton::OnKeyPress(Ref<dfKeyEventArgs> args)
+void dfButton::OnKeyPress(managed::Ref<dfKeyEventArgs> args)
 {
-    if (clickWhenSpacePressed && get_IsInteractive() && args && args->KeyCode == kSpaceKey)
+    if (clickWhenSpacePressed && get_IsInteractive() && args && args->KeyCode == dfButtonLocal::kSpaceKey)
     {
-        OnClick(managed::New<dfMouseEventArgs>(Ref<dfControl>(this), dfMouseButtons::Left, 1, VelmoEngine::Ray(),
-                                               Vector2(0.0f, 0.0f), 0.0f));
+        OnClick(managed::New<dfMouseEventArgs>(managed::Ref<dfControl>(this), dfMouseButtons::Left, 1, VelmoEngine::Ray(),
+                                               VelmoEngine::Vector2(0.0f, 0.0f), 0.0f));
         return;
     }
     dfInteractiveBase::OnKeyPress(std::move(args));
 }
 
-void dfButton::OnClick(Ref<dfMouseEventArgs> args)
+void dfButton::OnClick(managed::Ref<dfMouseEventArgs> args)
 {
     if (group)
     {
         // The other buttons of the group under the same parent object go back to Default.
-        Ref<VelmoEngine::Transform> parentObject = get_transform()->get_parent();
+        managed::Ref<VelmoEngine::Transform> parentObject = get_transform()->get_parent();
         if (parentObject)
         {
-            Ref<VelmoEngine::ObjectArray> found = parentObject->GetComponentsInChildren<dfButton>();
+            managed::Ref<VelmoEngine::ObjectArray> found = parentObject->GetComponentsInChildren<dfButton>();
             const int32_t count = found ? found->GetLength() : 0;
             for (int32_t i = 0; i < count; ++i)
             {
-                Ref<dfButton> other = managed::As<dfButton>(found->GetObjectAt(i));
+                managed::Ref<dfButton> other = managed::As<dfButton>(found->GetObjectAt(i));
                 if (other && other.Get() != this && other->group.Get() == group.Get())
                     other->set_State(ButtonState::Default);
             }
         }
         // A button outside its group's subtree tells the group itself; inside, the bubbling reaches it.
-        Ref<VelmoEngine::Transform> groupTransform = group->get_transform();
+        managed::Ref<VelmoEngine::Transform> groupTransform = group->get_transform();
         if (groupTransform && !get_transform()->IsChildOf(groupTransform))
         {
             const managed::Value arguments[] = {managed::Value::FromObject(args)};
-            Signal(group->get_gameObject(), String::FromUtf8(KitTexts::kOnClick), arguments);
+            Signal(group->get_gameObject(), managed::String::FromUtf8(KitTexts::kOnClick), arguments);
         }
     }
     dfInteractiveBase::OnClick(std::move(args));
@@ -362,12 +356,12 @@ void dfButton::OnClick(Ref<dfMouseEventArgs> args)
 
 // ---- Background ------------------------------------------------------------------------------------------------
 
-Ref<dfAtlas::ItemInfo> dfButton::GetBackgroundSprite()
+managed::Ref<dfAtlas::ItemInfo> dfButton::GetBackgroundSprite()
 {
-    Ref<dfAtlas> currentAtlas = get_Atlas();
+    managed::Ref<dfAtlas> currentAtlas = get_Atlas();
     if (!currentAtlas)
         return nullptr;
-    Ref<String> name = backgroundSprite;
+    managed::Ref<managed::String> name = backgroundSprite;
     switch (state)
     {
     case ButtonState::Focus: name = focusSprite; break;
@@ -376,12 +370,12 @@ Ref<dfAtlas::ItemInfo> dfButton::GetBackgroundSprite()
     case ButtonState::Disabled: name = disabledSprite; break;
     default: break;
     }
-    if (Ref<dfAtlas::ItemInfo> item = ItemOf(currentAtlas, name))
+    if (managed::Ref<dfAtlas::ItemInfo> item = dfButtonLocal::ItemOf(currentAtlas, name))
         return item;
-    return ItemOf(currentAtlas, backgroundSprite);
+    return dfButtonLocal::ItemOf(currentAtlas, backgroundSprite);
 }
 
-Color32 dfButton::GetActiveColor()
+VelmoEngine::Color32 dfButton::GetActiveColor()
 {
     switch (state)
     {
@@ -393,7 +387,7 @@ Color32 dfButton::GetActiveColor()
     }
 }
 
-Color32 dfButton::GetTextColorForState()
+VelmoEngine::Color32 dfButton::GetTextColorForState()
 {
     if (!get_IsEnabled())
         return disabledTextColor;
@@ -405,12 +399,12 @@ Color32 dfButton::GetTextColorForState()
     case ButtonState::Pressed: return pressedTextColor;
     case ButtonState::Disabled: return disabledTextColor;
     }
-    return Color32(255, 255, 255, 255);
+    return VelmoEngine::Color32(255, 255, 255, 255);
 }
 
 // ---- Rendering -------------------------------------------------------------------------------------------------
 
-Ref<dfButton::RenderDataList> dfButton::RenderBuffers()
+managed::Ref<dfButton::RenderDataList> dfButton::RenderBuffers()
 {
     if (!renderData)
     {
@@ -430,14 +424,14 @@ Ref<dfButton::RenderDataList> dfButton::RenderBuffers()
     isControlInvalidated = false;
     buffers->Clear();
     renderData->Clear();
-    if (Ref<dfAtlas> currentAtlas = get_Atlas())
+    if (managed::Ref<dfAtlas> currentAtlas = get_Atlas())
     {
         renderData->Material = currentAtlas->get_Material();
         renderData->Transform = matrix;
         RenderBackground();
         buffers->Add(renderData);
     }
-    Ref<dfRenderData> caption = RenderText();
+    managed::Ref<dfRenderData> caption = RenderText();
     if (caption && caption.Get() != renderData.Get())
     {
         caption->Transform = matrix;
@@ -447,12 +441,12 @@ Ref<dfButton::RenderDataList> dfButton::RenderBuffers()
     return buffers;
 }
 
-Ref<dfRenderData> dfButton::RenderText()
+managed::Ref<dfRenderData> dfButton::RenderText()
 {
-    Ref<dfAbstractFont> currentFont = get_Font();
-    if (!currentFont || !currentFont->get_IsValid() || IsEmpty(text))
+    managed::Ref<dfAbstractFont> currentFont = get_Font();
+    if (!currentFont || !currentFont->get_IsValid() || dfButtonLocal::IsEmpty(text))
         return nullptr;
-    Ref<dfRenderData> target = renderData;
+    managed::Ref<dfRenderData> target = renderData;
     if (managed::Is<dfEngineFont>(currentFont))
     {
         target = textBuffer;
@@ -465,26 +459,26 @@ Ref<dfRenderData> dfButton::RenderText()
     return target;
 }
 
-Ref<dfFontRendererBase> dfButton::ObtainTextRenderer()
+managed::Ref<dfFontRendererBase> dfButton::ObtainTextRenderer()
 {
-    Ref<dfAbstractFont> currentFont = get_Font();
+    managed::Ref<dfAbstractFont> currentFont = get_Font();
     if (!currentFont)
         return nullptr;
-    const Ref<VelmoEngine::RectOffset>& pad = get_Padding();
-    const Vector2 size = get_Size();
-    Vector2 maxSize(size.x - static_cast<float>(offsets::Horizontal(pad)),
+    const managed::Ref<VelmoEngine::RectOffset>& pad = get_Padding();
+    const VelmoEngine::Vector2 size = get_Size();
+    VelmoEngine::Vector2 maxSize(size.x - static_cast<float>(offsets::Horizontal(pad)),
                     size.y - static_cast<float>(offsets::Vertical(pad)));
     if (autoSize)
-        maxSize = Vector2(2147483647.0f, 2147483647.0f);
+        maxSize = VelmoEngine::Vector2(2147483647.0f, 2147483647.0f);
     const float u = PixelsToUnits();
-    const Vector3 origin = (dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size) +
-                            Vector3(static_cast<float>(offsets::Left(pad)), -static_cast<float>(offsets::Top(pad)),
+    const VelmoEngine::Vector3 origin = (dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size) +
+                            VelmoEngine::Vector3(static_cast<float>(offsets::Left(pad)), -static_cast<float>(offsets::Top(pad)),
                                     0.0f)) *
                            u;
     const float scale = textScale * GetTextScaleMultiplier();
-    const Color32 color = ApplyOpacity(GetTextColorForState());
+    const VelmoEngine::Color32 color = ApplyOpacity(GetTextColorForState());
 
-    Ref<dfFontRendererBase> renderer = currentFont->ObtainRenderer();
+    managed::Ref<dfFontRendererBase> renderer = currentFont->ObtainRenderer();
     if (!renderer)
         return nullptr;
     renderer->set_WordWrap(wordWrap);
@@ -503,7 +497,7 @@ Ref<dfFontRendererBase> dfButton::ObtainTextRenderer()
     renderer->set_Shadow(textShadow);
     renderer->set_ShadowColor(shadowColor);
     renderer->set_ShadowOffset(shadowOffset);
-    if (Ref<dfDynamicFontRenderer> dynamic = managed::As<dfDynamicFontRenderer>(renderer))
+    if (managed::Ref<dfDynamicFontRenderer> dynamic = managed::As<dfDynamicFontRenderer>(renderer))
     {
         // Sprites in the caption's markup go into the background buffer.
         dynamic->set_SpriteAtlas(get_Atlas());
@@ -514,12 +508,12 @@ Ref<dfFontRendererBase> dfButton::ObtainTextRenderer()
     return renderer;
 }
 
-Vector3 dfButton::GetVerticalAlignOffset(const Ref<dfFontRendererBase>& renderer)
+VelmoEngine::Vector3 dfButton::GetVerticalAlignOffset(const managed::Ref<dfFontRendererBase>& renderer)
 {
     const float u = PixelsToUnits();
     const float textHeight = renderer->MeasureString(text).y * u;
     const float clientHeight = (get_Size().y - static_cast<float>(offsets::Vertical(get_Padding()))) * u;
-    Vector3 origin = renderer->get_VectorOffset();
+    VelmoEngine::Vector3 origin = renderer->get_VectorOffset();
     if (textHeight >= clientHeight)
         return origin;
     const float free = clientHeight - textHeight;
@@ -538,7 +532,7 @@ float dfButton::GetTextScaleMultiplier()
         return 1.0f;
     if (textScaleMode == dfTextScaleMode::ScreenResolution)
     {
-        Ref<dfGUIManager> manager = GetManager();
+        managed::Ref<dfGUIManager> manager = GetManager();
         if (!manager || manager->get_FixedHeight() == 0)
             return 1.0f;
         return static_cast<float>(VelmoEngine::Screen::get_height()) / static_cast<float>(manager->get_FixedHeight());
@@ -553,18 +547,18 @@ float dfButton::GetTextScaleMultiplier()
 
 void dfButton::AutoSizeToText()
 {
-    Ref<dfAbstractFont> currentFont = get_Font();
-    if (!currentFont || !currentFont->get_IsValid() || IsEmpty(text))
+    managed::Ref<dfAbstractFont> currentFont = get_Font();
+    if (!currentFont || !currentFont->get_IsValid() || dfButtonLocal::IsEmpty(text))
         return;
-    Vector2 measured;
+    VelmoEngine::Vector2 measured;
     {
         dfRendererScope renderer(ObtainTextRenderer());
         if (!renderer.Get())
             return;
         measured = renderer->MeasureString(text);
     }
-    const Ref<VelmoEngine::RectOffset>& pad = get_Padding();
-    set_Size(Vector2(measured.x + static_cast<float>(offsets::Horizontal(pad)),
+    const managed::Ref<VelmoEngine::RectOffset>& pad = get_Padding();
+    set_Size(VelmoEngine::Vector2(measured.x + static_cast<float>(offsets::Horizontal(pad)),
                      measured.y + static_cast<float>(offsets::Vertical(pad))));
 }
 

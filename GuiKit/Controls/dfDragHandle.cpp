@@ -9,79 +9,75 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using VelmoEngine::Vector2;
-using VelmoEngine::Vector3;
-using namespace ControlMath;
 
-namespace {
+namespace dfDragHandleLocal {
 // The point where the ray meets the plane, at the reported distance whether the plane lies ahead or behind.
-Vector3 PointOnPlane(const VelmoEngine::Plane& plane, const VelmoEngine::Ray& ray)
+VelmoEngine::Vector3 PointOnPlane(const VelmoEngine::Plane& plane, const VelmoEngine::Ray& ray)
 {
     float distance = 0.0f;
     plane.Raycast(ray, distance);
     return ray.GetPoint(distance);
 }
-} // namespace
+} // namespace dfDragHandleLocal
 
 dfDragHandle::dfDragHandle() = default;
 
 void dfDragHandle::Start()
 {
     // The base Start does nothing and is not called.
-    if (get_Size().get_magnitude() > kEpsilon)
+    if (get_Size().get_magnitude() > ControlMath::kEpsilon)
         return;
-    if (Ref<dfControl> owner = get_Parent())
+    if (managed::Ref<dfControl> owner = get_Parent())
     {
-        set_Size(Vector2(owner->get_Width(), 30.0f));
+        set_Size(VelmoEngine::Vector2(owner->get_Width(), 30.0f));
         set_Anchor(static_cast<dfAnchorStyle>(static_cast<int32_t>(dfAnchorStyle::Top) |
                                               static_cast<int32_t>(dfAnchorStyle::Left) |
                                               static_cast<int32_t>(dfAnchorStyle::Right)));
-        set_RelativePosition(Vector3(0.0f, 0.0f, 0.0f));
+        set_RelativePosition(VelmoEngine::Vector3(0.0f, 0.0f, 0.0f));
     }
     else
     {
-        set_Size(Vector2(200.0f, 25.0f));
+        set_Size(VelmoEngine::Vector2(200.0f, 25.0f));
     }
 }
 
-void dfDragHandle::OnMouseDown(Ref<dfMouseEventArgs> args)
+void dfDragHandle::OnMouseDown(managed::Ref<dfMouseEventArgs> args)
 {
     // Without a parent control there is nothing to move.
-    Ref<dfControl> owner = get_Parent();
+    managed::Ref<dfControl> owner = get_Parent();
     if (owner)
     {
-        if (Ref<dfControl> root = GetRootContainer())
+        if (managed::Ref<dfControl> root = GetRootContainer())
             root->BringToFront();
         owner->BringToFront();
         if (args)
             args->Use();
-        Ref<VelmoEngine::Transform> ownerTransform = owner->get_transform();
-        const VelmoEngine::Plane plane(ownerTransform->TransformDirection(Vector3(0.0f, 0.0f, -1.0f)),
+        managed::Ref<VelmoEngine::Transform> ownerTransform = owner->get_transform();
+        const VelmoEngine::Plane plane(ownerTransform->TransformDirection(VelmoEngine::Vector3(0.0f, 0.0f, -1.0f)),
                                        ownerTransform->get_position());
         if (args)
-            lastPosition = PointOnPlane(plane, args->Ray);
+            lastPosition = dfDragHandleLocal::PointOnPlane(plane, args->Ray);
     }
     dfControl::OnMouseDown(std::move(args));
 }
 
-void dfDragHandle::OnMouseMove(Ref<dfMouseEventArgs> args)
+void dfDragHandle::OnMouseMove(managed::Ref<dfMouseEventArgs> args)
 {
     if (args)
         args->Use();
-    Ref<dfControl> owner = get_Parent();
+    managed::Ref<dfControl> owner = get_Parent();
     if (owner && args &&
         (static_cast<int32_t>(args->Buttons) & static_cast<int32_t>(dfMouseButtons::Left)) != 0)
     {
-        Ref<VelmoEngine::Camera> camera = GetCamera();
+        managed::Ref<VelmoEngine::Camera> camera = GetCamera();
         if (camera)
         {
-            Ref<VelmoEngine::Transform> cameraTransform = camera->get_transform();
-            const VelmoEngine::Plane plane(cameraTransform->TransformDirection(Vector3(0.0f, 0.0f, -1.0f)),
+            managed::Ref<VelmoEngine::Transform> cameraTransform = camera->get_transform();
+            const VelmoEngine::Plane plane(cameraTransform->TransformDirection(VelmoEngine::Vector3(0.0f, 0.0f, -1.0f)),
                                            lastPosition);
             const float step = owner->PixelsToUnits();
-            const Vector3 hit = dfVectorExtensions::Quantize(PointOnPlane(plane, args->Ray), step);
-            Ref<VelmoEngine::Transform> ownerTransform = owner->get_transform();
+            const VelmoEngine::Vector3 hit = dfVectorExtensions::Quantize(dfDragHandleLocal::PointOnPlane(plane, args->Ray), step);
+            managed::Ref<VelmoEngine::Transform> ownerTransform = owner->get_transform();
             ownerTransform->set_position(
                 dfVectorExtensions::Quantize(ownerTransform->get_position() + (hit - lastPosition), step));
             lastPosition = hit;
@@ -90,10 +86,10 @@ void dfDragHandle::OnMouseMove(Ref<dfMouseEventArgs> args)
     dfControl::OnMouseMove(std::move(args));
 }
 
-void dfDragHandle::OnMouseUp(Ref<dfMouseEventArgs> args)
+void dfDragHandle::OnMouseUp(managed::Ref<dfMouseEventArgs> args)
 {
     dfControl::OnMouseUp(std::move(args));
-    if (Ref<dfControl> owner = get_Parent())
+    if (managed::Ref<dfControl> owner = get_Parent())
         owner->MakePixelPerfect(true);
 }
 

@@ -20,34 +20,29 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using managed::String;
-using VelmoEngine::Vector2;
-using VelmoEngine::Vector3;
-using namespace ControlMath;
 
-namespace {
-bool SameText(const Ref<String>& a, const Ref<String>& b)
+namespace dfTabContainerLocal {
+bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
 {
     if (!a || !b)
         return !a && !b;
     return a->GetChars() == b->GetChars();
 }
-} // namespace
+} // namespace dfTabContainerLocal
 
 dfTabContainer::dfTabContainer() = default;
 
-Ref<dfAtlas> dfTabContainer::get_Atlas()
+managed::Ref<dfAtlas> dfTabContainer::get_Atlas()
 {
     if (!atlas)
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             atlas = manager->get_DefaultAtlas();
     }
     return atlas;
 }
 
-void dfTabContainer::set_Atlas(Ref<dfAtlas> value)
+void dfTabContainer::set_Atlas(managed::Ref<dfAtlas> value)
 {
     if (dfAtlas::Equals(value, atlas))
         return;
@@ -55,22 +50,22 @@ void dfTabContainer::set_Atlas(Ref<dfAtlas> value)
     Invalidate();
 }
 
-void dfTabContainer::set_BackgroundSprite(Ref<String> value)
+void dfTabContainer::set_BackgroundSprite(managed::Ref<managed::String> value)
 {
-    if (SameText(value, backgroundSprite))
+    if (dfTabContainerLocal::SameText(value, backgroundSprite))
         return;
     backgroundSprite = std::move(value);
     Invalidate();
 }
 
-Ref<VelmoEngine::RectOffset> dfTabContainer::get_Padding()
+managed::Ref<VelmoEngine::RectOffset> dfTabContainer::get_Padding()
 {
     if (!padding)
         padding = offsets::Make(0, 0, 0, 0);
     return padding;
 }
 
-void dfTabContainer::set_Padding(Ref<VelmoEngine::RectOffset> value)
+void dfTabContainer::set_Padding(managed::Ref<VelmoEngine::RectOffset> value)
 {
     value = dfRectExtensions::ConstrainPadding(std::move(value));
     if (value.Get() == padding.Get())
@@ -87,7 +82,7 @@ void dfTabContainer::set_SelectedIndex(int32_t value)
 
 void dfTabContainer::SelectPage(int32_t index)
 {
-    Ref<ControlList> pages = get_Controls();
+    managed::Ref<ControlList> pages = get_Controls();
     const int32_t count = pages ? pages->get_Count() : 0;
     index = std::clamp(index, -1, count - 1);
     if (index == selectedIndex)
@@ -102,17 +97,17 @@ void dfTabContainer::SelectPage(int32_t index)
 
 void dfTabContainer::ArrangeTabPages()
 {
-    const Ref<VelmoEngine::RectOffset>& pad = get_Padding();
-    const Vector2 size = get_Size();
-    const Vector2 pageSize(size.x - static_cast<float>(offsets::Horizontal(pad)),
+    const managed::Ref<VelmoEngine::RectOffset>& pad = get_Padding();
+    const VelmoEngine::Vector2 size = get_Size();
+    const VelmoEngine::Vector2 pageSize(size.x - static_cast<float>(offsets::Horizontal(pad)),
                            size.y - static_cast<float>(offsets::Vertical(pad)));
-    const Vector3 pagePosition(static_cast<float>(offsets::Left(pad)), static_cast<float>(offsets::Top(pad)), 0.0f);
-    Ref<ControlList> pages = get_Controls();
+    const VelmoEngine::Vector3 pagePosition(static_cast<float>(offsets::Left(pad)), static_cast<float>(offsets::Top(pad)), 0.0f);
+    managed::Ref<ControlList> pages = get_Controls();
     if (!pages)
         return;
     for (int32_t i = 0; i < pages->get_Count(); ++i)
     {
-        Ref<dfPanel> page = managed::As<dfPanel>((*pages)[i]);
+        managed::Ref<dfPanel> page = managed::As<dfPanel>((*pages)[i]);
         if (!page)
             continue;
         page->set_Size(pageSize);
@@ -120,20 +115,20 @@ void dfTabContainer::ArrangeTabPages()
     }
 }
 
-Ref<dfPanel> dfTabContainer::AddTabPage()
+managed::Ref<dfPanel> dfTabContainer::AddTabPage()
 {
-    Ref<ControlList> pages = get_Controls();
-    Ref<dfPanel> templatePage;
+    managed::Ref<ControlList> pages = get_Controls();
+    managed::Ref<dfPanel> templatePage;
     const int32_t count = pages ? pages->get_Count() : 0;
     // The first panel among the children styles the new page.
     for (int32_t i = 0; i < count && !templatePage; ++i)
         templatePage = managed::As<dfPanel>((*pages)[i]);
 
     const std::string name = std::string(KitTexts::kTabPagePrefix) + std::to_string(count + 1);
-    Ref<dfPanel> page = AddControl<dfPanel>();
+    managed::Ref<dfPanel> page = AddControl<dfPanel>();
     if (!page)
         return nullptr;
-    page->get_gameObject()->set_name(String::FromUtf8(name));
+    page->get_gameObject()->set_name(managed::String::FromUtf8(name));
     page->set_Atlas(get_Atlas());
     page->set_Anchor(static_cast<dfAnchorStyle>(15));
     page->set_ClipChildren(true);
@@ -150,48 +145,48 @@ Ref<dfPanel> dfTabContainer::AddTabPage()
 void dfTabContainer::OnEnable()
 {
     dfControl::OnEnable();
-    if (SqrMagnitude(get_Size()) < kEpsilon)
-        set_Size(Vector2(256.0f, 256.0f));
+    if (ControlMath::SqrMagnitude(get_Size()) < ControlMath::kEpsilon)
+        set_Size(VelmoEngine::Vector2(256.0f, 256.0f));
 }
 
-void dfTabContainer::OnControlRemoved(Ref<dfControl> child)
+void dfTabContainer::OnControlRemoved(managed::Ref<dfControl> child)
 {
     dfControl::OnControlRemoved(child);
     if (child)
     {
-        Ref<dfTabContainer> self(this);
+        managed::Ref<dfTabContainer> self(this);
         child->IsVisibleChanged.Remove(
-            managed::Func<void(Ref<dfControl>, bool)>::Bind<&dfTabContainer::OnChildVisibleChanged>(self));
+            managed::Func<void(managed::Ref<dfControl>, bool)>::Bind<&dfTabContainer::OnChildVisibleChanged>(self));
         child->PositionChanged.Remove(
-            managed::Func<void(Ref<dfControl>, Vector2)>::Bind<&dfTabContainer::OnChildMovedOrResized>(self));
+            managed::Func<void(managed::Ref<dfControl>, VelmoEngine::Vector2)>::Bind<&dfTabContainer::OnChildMovedOrResized>(self));
         child->SizeChanged.Remove(
-            managed::Func<void(Ref<dfControl>, Vector2)>::Bind<&dfTabContainer::OnChildMovedOrResized>(self));
+            managed::Func<void(managed::Ref<dfControl>, VelmoEngine::Vector2)>::Bind<&dfTabContainer::OnChildMovedOrResized>(self));
     }
     ArrangeTabPages();
 }
 
-void dfTabContainer::OnControlAdded(Ref<dfControl> child)
+void dfTabContainer::OnControlAdded(managed::Ref<dfControl> child)
 {
     dfControl::OnControlAdded(child);
     if (child)
     {
-        Ref<dfTabContainer> self(this);
+        managed::Ref<dfTabContainer> self(this);
         child->IsVisibleChanged.Add(
-            managed::Func<void(Ref<dfControl>, bool)>::Bind<&dfTabContainer::OnChildVisibleChanged>(self));
+            managed::Func<void(managed::Ref<dfControl>, bool)>::Bind<&dfTabContainer::OnChildVisibleChanged>(self));
         child->PositionChanged.Add(
-            managed::Func<void(Ref<dfControl>, Vector2)>::Bind<&dfTabContainer::OnChildMovedOrResized>(self));
+            managed::Func<void(managed::Ref<dfControl>, VelmoEngine::Vector2)>::Bind<&dfTabContainer::OnChildMovedOrResized>(self));
         child->SizeChanged.Add(
-            managed::Func<void(Ref<dfControl>, Vector2)>::Bind<&dfTabContainer::OnChildMovedOrResized>(self));
+            managed::Func<void(managed::Ref<dfControl>, VelmoEngine::Vector2)>::Bind<&dfTabContainer::OnChildMovedOrResized>(self));
     }
     ArrangeTabPages();
 }
 
-void dfTabContainer::OnChildVisibleChanged(Ref<dfControl>, bool)
+void dfTabContainer::OnChildVisibleChanged(managed::Ref<dfControl>, bool)
 {
     OnChildChanged();
 }
 
-void dfTabContainer::OnChildMovedOrResized(Ref<dfControl>, Vector2)
+void dfTabContainer::OnChildMovedOrResized(managed::Ref<dfControl>, VelmoEngine::Vector2)
 {
     OnChildChanged();
 }
@@ -207,7 +202,7 @@ void dfTabContainer::OnChildChanged()
 void dfTabContainer::OnSelectedIndexChanged()
 {
     SignalHierarchyMessage(KitTexts::kSelectedIndexMessage, {managed::Value::Int32(selectedIndex)});
-    SelectedIndexChanged.Raise(Ref<dfControl>(this), selectedIndex);
+    SelectedIndexChanged.Raise(managed::Ref<dfControl>(this), selectedIndex);
 }
 
 void dfTabContainer::OnRebuildRenderData()
@@ -215,11 +210,11 @@ void dfTabContainer::OnRebuildRenderData()
     RenderBackground(*this, get_Atlas(), backgroundSprite);
 }
 
-void dfTabContainer::RenderBackground(dfControl& control, const Ref<dfAtlas>& atlas, const Ref<String>& spriteName)
+void dfTabContainer::RenderBackground(dfControl& control, const managed::Ref<dfAtlas>& atlas, const managed::Ref<managed::String>& spriteName)
 {
     if (!atlas || !spriteName || spriteName->GetChars().empty())
         return;
-    Ref<dfAtlas::ItemInfo> item = atlas->get_Item(spriteName);
+    managed::Ref<dfAtlas::ItemInfo> item = atlas->get_Item(spriteName);
     if (!item || !control.renderData)
         return;
     control.renderData->Material = atlas->get_Material();
@@ -231,7 +226,7 @@ void dfTabContainer::RenderBackground(dfControl& control, const Ref<dfAtlas>& at
     options.Offset = dfPivotExtensions::TransformToUpperLeft(control.get_Pivot(), control.get_Size());
     options.PixelsToUnits = control.PixelsToUnits();
     options.Size = control.get_Size();
-    const Ref<VelmoEngine::RectOffset>& border = item->Border;
+    const managed::Ref<VelmoEngine::RectOffset>& border = item->Border;
     if (offsets::Horizontal(border) == 0 && offsets::Vertical(border) == 0)
         dfSprite::RenderSprite(control.renderData, options);
     else

@@ -18,42 +18,37 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using managed::String;
-using VelmoEngine::Vector2;
-using VelmoEngine::Vector3;
-using namespace ControlMath;
 
-namespace {
+namespace dfTabstripLocal {
 constexpr int32_t kTabKey = 9;
 constexpr int32_t kRightArrow = 275;
 constexpr int32_t kLeftArrow = 276;
 
-bool SameText(const Ref<String>& a, const Ref<String>& b)
+bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
 {
     if (!a || !b)
         return !a && !b;
     return a->GetChars() == b->GetChars();
 }
 
-using BoolHandler = managed::Func<void(Ref<dfControl>, bool)>;
-using VectorHandler = managed::Func<void(Ref<dfControl>, Vector2)>;
-using IntHandler = managed::Func<void(Ref<dfControl>, int32_t)>;
-} // namespace
+using BoolHandler = managed::Func<void(managed::Ref<dfControl>, bool)>;
+using VectorHandler = managed::Func<void(managed::Ref<dfControl>, VelmoEngine::Vector2)>;
+using IntHandler = managed::Func<void(managed::Ref<dfControl>, int32_t)>;
+} // namespace dfTabstripLocal
 
 dfTabstrip::dfTabstrip() = default;
 
-Ref<dfAtlas> dfTabstrip::get_Atlas()
+managed::Ref<dfAtlas> dfTabstrip::get_Atlas()
 {
     if (!atlas)
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             atlas = manager->get_DefaultAtlas();
     }
     return atlas;
 }
 
-void dfTabstrip::set_Atlas(Ref<dfAtlas> value)
+void dfTabstrip::set_Atlas(managed::Ref<dfAtlas> value)
 {
     if (dfAtlas::Equals(value, atlas))
         return;
@@ -61,22 +56,22 @@ void dfTabstrip::set_Atlas(Ref<dfAtlas> value)
     Invalidate();
 }
 
-void dfTabstrip::set_BackgroundSprite(Ref<String> value)
+void dfTabstrip::set_BackgroundSprite(managed::Ref<managed::String> value)
 {
-    if (SameText(value, backgroundSprite))
+    if (dfTabstripLocal::SameText(value, backgroundSprite))
         return;
     backgroundSprite = std::move(value);
     Invalidate();
 }
 
-Ref<VelmoEngine::RectOffset> dfTabstrip::get_Padding()
+managed::Ref<VelmoEngine::RectOffset> dfTabstrip::get_Padding()
 {
     if (!padding)
         padding = offsets::Make(0, 0, 0, 0);
     return padding;
 }
 
-void dfTabstrip::set_Padding(Ref<VelmoEngine::RectOffset> value)
+void dfTabstrip::set_Padding(managed::Ref<VelmoEngine::RectOffset> value)
 {
     value = dfRectExtensions::ConstrainPadding(std::move(value));
     if (value.Get() == padding.Get())
@@ -85,7 +80,7 @@ void dfTabstrip::set_Padding(Ref<VelmoEngine::RectOffset> value)
     ArrangeTabs();
 }
 
-void dfTabstrip::set_TabPages(Ref<dfTabContainer> value)
+void dfTabstrip::set_TabPages(managed::Ref<dfTabContainer> value)
 {
     if (value.Get() == tabPages.Get())
         return;
@@ -106,27 +101,27 @@ void dfTabstrip::set_SelectedIndex(int32_t value)
         SelectTab(value);
 }
 
-bool dfTabstrip::IsTab(const Ref<dfControl>& control)
+bool dfTabstrip::IsTab(const managed::Ref<dfControl>& control)
 {
-    Ref<ControlList> tabs = get_Controls();
+    managed::Ref<ControlList> tabs = get_Controls();
     return control && tabs && tabs->Contains(control);
 }
 
 void dfTabstrip::EnableTab(int32_t index)
 {
-    Ref<ControlList> tabs = get_Controls();
+    managed::Ref<ControlList> tabs = get_Controls();
     if (tabs && index >= 0 && index < tabs->get_Count())
         (*tabs)[index]->Enable();
 }
 
 void dfTabstrip::DisableTab(int32_t index)
 {
-    Ref<ControlList> tabs = get_Controls();
+    managed::Ref<ControlList> tabs = get_Controls();
     if (tabs && index >= 0 && index < tabs->get_Count())
         (*tabs)[index]->Disable();
 }
 
-void dfTabstrip::OnTabClicked(Ref<dfControl>, Ref<dfMouseEventArgs> args)
+void dfTabstrip::OnTabClicked(managed::Ref<dfControl>, managed::Ref<dfMouseEventArgs> args)
 {
     if (args && IsTab(args->Source))
         set_SelectedIndex(args->Source->get_ZOrder());
@@ -134,7 +129,7 @@ void dfTabstrip::OnTabClicked(Ref<dfControl>, Ref<dfMouseEventArgs> args)
 
 void dfTabstrip::SelectTab(int32_t index)
 {
-    Ref<ControlList> tabs = get_Controls();
+    managed::Ref<ControlList> tabs = get_Controls();
     const int32_t count = tabs ? tabs->get_Count() : 0;
     index = std::clamp(index, -1, count - 1);
     if (index == selectedIndex)
@@ -142,7 +137,7 @@ void dfTabstrip::SelectTab(int32_t index)
     selectedIndex = index;
     for (int32_t i = 0; i < count; ++i)
     {
-        if (Ref<dfButton> tab = managed::As<dfButton>((*tabs)[i]))
+        if (managed::Ref<dfButton> tab = managed::As<dfButton>((*tabs)[i]))
             tab->set_State(i == index ? dfButton::ButtonState::Focus : dfButton::ButtonState::Default);
     }
     Invalidate();
@@ -153,10 +148,10 @@ void dfTabstrip::SelectTab(int32_t index)
 
 void dfTabstrip::RefreshSelectedTab()
 {
-    Ref<ControlList> tabs = get_Controls();
+    managed::Ref<ControlList> tabs = get_Controls();
     if (!tabs || selectedIndex < 0 || selectedIndex >= tabs->get_Count())
         return;
-    Ref<dfButton> tab = managed::As<dfButton>((*tabs)[selectedIndex]);
+    managed::Ref<dfButton> tab = managed::As<dfButton>((*tabs)[selectedIndex]);
     if (tab && tab->get_State() == dfButton::ButtonState::Default)
         tab->set_State(dfButton::ButtonState::Focus);
 }
@@ -169,37 +164,37 @@ void dfTabstrip::ArrangeTabs()
     const int32_t gap = offsets::Horizontal(padding);
     float x = static_cast<float>(left) - scrollPosition.x;
     const float y = static_cast<float>(offsets::Top(padding)) - scrollPosition.y;
-    Ref<ControlList> tabs = get_Controls();
+    managed::Ref<ControlList> tabs = get_Controls();
     for (int32_t i = 0; tabs && i < tabs->get_Count(); ++i)
     {
-        Ref<dfControl> tab = (*tabs)[i];
+        managed::Ref<dfControl> tab = (*tabs)[i];
         // Hidden and disabled tabs keep their places in the list but take no room.
         if (!tab->get_IsVisible() || !tab->get_enabled() || !tab->get_gameObject()->get_activeSelf())
             continue;
-        tab->set_RelativePosition(Vector3(x, y, 0.0f));
+        tab->set_RelativePosition(VelmoEngine::Vector3(x, y, 0.0f));
         x += tab->get_Width() + static_cast<float>(gap);
     }
     ResumeLayout();
 }
 
-Ref<dfButton> dfTabstrip::AddTab(Ref<String> text)
+managed::Ref<dfButton> dfTabstrip::AddTab(managed::Ref<managed::String> text)
 {
-    Ref<ControlList> tabs = get_Controls();
+    managed::Ref<ControlList> tabs = get_Controls();
     const int32_t count = tabs ? tabs->get_Count() : 0;
-    Ref<dfButton> templateTab;
+    managed::Ref<dfButton> templateTab;
     for (int32_t i = 0; i < count && !templateTab; ++i)
         templateTab = managed::As<dfButton>((*tabs)[i]);
 
-    Ref<String> name = String::FromUtf8(std::string(KitTexts::kTabButtonPrefix) + std::to_string(count + 1));
+    managed::Ref<managed::String> name = managed::String::FromUtf8(std::string(KitTexts::kTabButtonPrefix) + std::to_string(count + 1));
     if (!text || text->GetChars().empty())
         text = name;
-    Ref<dfButton> tab = AddControl<dfButton>();
+    managed::Ref<dfButton> tab = AddControl<dfButton>();
     if (!tab)
         return nullptr;
     tab->get_gameObject()->set_name(name);
     tab->set_Atlas(get_Atlas());
     tab->set_Text(text);
-    tab->set_ButtonGroup(Ref<dfControl>(this));
+    tab->set_ButtonGroup(managed::Ref<dfControl>(this));
     if (templateTab)
     {
         tab->set_Atlas(templateTab->get_Atlas());
@@ -216,7 +211,7 @@ Ref<dfButton> dfTabstrip::AddTab(Ref<String> text)
         tab->set_ShadowOffset(templateTab->get_ShadowOffset());
         tab->set_TextColor(templateTab->get_TextColor());
         tab->set_TextAlignment(templateTab->get_TextAlignment());
-        const Ref<VelmoEngine::RectOffset>& from = templateTab->get_Padding();
+        const managed::Ref<VelmoEngine::RectOffset>& from = templateTab->get_Padding();
         tab->set_Padding(offsets::Make(offsets::Left(from), offsets::Right(from), offsets::Top(from),
                                        offsets::Bottom(from)));
     }
@@ -238,51 +233,51 @@ void dfTabstrip::Update()
 void dfTabstrip::OnEnable()
 {
     dfControl::OnEnable();
-    if (SqrMagnitude(get_Size()) < kEpsilon)
-        set_Size(Vector2(256.0f, 26.0f));
+    if (ControlMath::SqrMagnitude(get_Size()) < ControlMath::kEpsilon)
+        set_Size(VelmoEngine::Vector2(256.0f, 26.0f));
     if (IsPlaying())
         SelectTab(std::max(selectedIndex, 0));
 }
 
-void dfTabstrip::OnControlRemoved(Ref<dfControl> child)
+void dfTabstrip::OnControlRemoved(managed::Ref<dfControl> child)
 {
     dfControl::OnControlRemoved(child);
     if (child)
     {
-        Ref<dfTabstrip> self(this);
-        child->IsVisibleChanged.Remove(BoolHandler::Bind<&dfTabstrip::OnChildVisibleChanged>(self));
-        child->PositionChanged.Remove(VectorHandler::Bind<&dfTabstrip::OnChildMovedOrResized>(self));
-        child->SizeChanged.Remove(VectorHandler::Bind<&dfTabstrip::OnChildMovedOrResized>(self));
-        child->ZOrderChanged.Remove(IntHandler::Bind<&dfTabstrip::OnChildZOrderChanged>(self));
+        managed::Ref<dfTabstrip> self(this);
+        child->IsVisibleChanged.Remove(dfTabstripLocal::BoolHandler::Bind<&dfTabstrip::OnChildVisibleChanged>(self));
+        child->PositionChanged.Remove(dfTabstripLocal::VectorHandler::Bind<&dfTabstrip::OnChildMovedOrResized>(self));
+        child->SizeChanged.Remove(dfTabstripLocal::VectorHandler::Bind<&dfTabstrip::OnChildMovedOrResized>(self));
+        child->ZOrderChanged.Remove(dfTabstripLocal::IntHandler::Bind<&dfTabstrip::OnChildZOrderChanged>(self));
     }
     ArrangeTabs();
 }
 
-void dfTabstrip::OnControlAdded(Ref<dfControl> child)
+void dfTabstrip::OnControlAdded(managed::Ref<dfControl> child)
 {
     dfControl::OnControlAdded(child);
     if (child)
     {
-        Ref<dfTabstrip> self(this);
-        child->IsVisibleChanged.Add(BoolHandler::Bind<&dfTabstrip::OnChildVisibleChanged>(self));
-        child->PositionChanged.Add(VectorHandler::Bind<&dfTabstrip::OnChildMovedOrResized>(self));
-        child->SizeChanged.Add(VectorHandler::Bind<&dfTabstrip::OnChildMovedOrResized>(self));
-        child->ZOrderChanged.Add(IntHandler::Bind<&dfTabstrip::OnChildZOrderChanged>(self));
+        managed::Ref<dfTabstrip> self(this);
+        child->IsVisibleChanged.Add(dfTabstripLocal::BoolHandler::Bind<&dfTabstrip::OnChildVisibleChanged>(self));
+        child->PositionChanged.Add(dfTabstripLocal::VectorHandler::Bind<&dfTabstrip::OnChildMovedOrResized>(self));
+        child->SizeChanged.Add(dfTabstripLocal::VectorHandler::Bind<&dfTabstrip::OnChildMovedOrResized>(self));
+        child->ZOrderChanged.Add(dfTabstripLocal::IntHandler::Bind<&dfTabstrip::OnChildZOrderChanged>(self));
     }
     ArrangeTabs();
 }
 
-void dfTabstrip::OnChildVisibleChanged(Ref<dfControl>, bool)
+void dfTabstrip::OnChildVisibleChanged(managed::Ref<dfControl>, bool)
 {
     OnChildChanged();
 }
 
-void dfTabstrip::OnChildMovedOrResized(Ref<dfControl>, Vector2)
+void dfTabstrip::OnChildMovedOrResized(managed::Ref<dfControl>, VelmoEngine::Vector2)
 {
     OnChildChanged();
 }
 
-void dfTabstrip::OnChildZOrderChanged(Ref<dfControl>, int32_t)
+void dfTabstrip::OnChildZOrderChanged(managed::Ref<dfControl>, int32_t)
 {
     OnChildChanged();
 }
@@ -300,14 +295,14 @@ void dfTabstrip::OnRebuildRenderData()
     dfTabContainer::RenderBackground(*this, get_Atlas(), backgroundSprite);
 }
 
-void dfTabstrip::OnGotFocus(Ref<dfFocusEventArgs> args)
+void dfTabstrip::OnGotFocus(managed::Ref<dfFocusEventArgs> args)
 {
     if (args && IsTab(args->Source))
         set_SelectedIndex(args->Source->get_ZOrder());
     dfControl::OnGotFocus(std::move(args));
 }
 
-void dfTabstrip::OnLostFocus(Ref<dfFocusEventArgs> args)
+void dfTabstrip::OnLostFocus(managed::Ref<dfFocusEventArgs> args)
 {
     const bool tabLost = args && IsTab(args->LostFocus);
     dfControl::OnLostFocus(std::move(args));
@@ -315,27 +310,27 @@ void dfTabstrip::OnLostFocus(Ref<dfFocusEventArgs> args)
         RefreshSelectedTab();
 }
 
-void dfTabstrip::OnClick(Ref<dfMouseEventArgs> args)
+void dfTabstrip::OnClick(managed::Ref<dfMouseEventArgs> args)
 {
     if (args && IsTab(args->Source))
         set_SelectedIndex(args->Source->get_ZOrder());
     dfControl::OnClick(std::move(args));
 }
 
-void dfTabstrip::OnKeyDown(Ref<dfKeyEventArgs> args)
+void dfTabstrip::OnKeyDown(managed::Ref<dfKeyEventArgs> args)
 {
     if (!args || args->Used)
         return;
     if (allowKeyboardNavigation)
     {
-        const bool tab = args->KeyCode == kTabKey;
-        if (args->KeyCode == kLeftArrow || (tab && args->Shift))
+        const bool tab = args->KeyCode == dfTabstripLocal::kTabKey;
+        if (args->KeyCode == dfTabstripLocal::kLeftArrow || (tab && args->Shift))
         {
             set_SelectedIndex(std::max(0, selectedIndex - 1));
             args->Use();
             return;
         }
-        if (args->KeyCode == kRightArrow || tab)
+        if (args->KeyCode == dfTabstripLocal::kRightArrow || tab)
         {
             // The selection clamps past the last tab.
             set_SelectedIndex(selectedIndex + 1);
@@ -349,7 +344,7 @@ void dfTabstrip::OnKeyDown(Ref<dfKeyEventArgs> args)
 void dfTabstrip::OnSelectedIndexChanged()
 {
     SignalHierarchyMessage(KitTexts::kSelectedIndexMessage, {managed::Value::Int32(selectedIndex)});
-    SelectedIndexChanged.Raise(Ref<dfControl>(this), selectedIndex);
+    SelectedIndexChanged.Raise(managed::Ref<dfControl>(this), selectedIndex);
 }
 
 void dfTabstrip::ScriptMembers(managed::ClassBuilder<dfTabstrip>& c)
