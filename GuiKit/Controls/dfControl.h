@@ -101,7 +101,8 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
         bool performingLayout = false;
         bool disposed = false;
         bool pendingLayoutRequest = false;
-        // Runtime only: whether each axis of the proportional margins has been captured once.
+        // Runtime only: whether each axis of the margins holds a proportional capture (loaded margins are taken
+        // as they are).
         bool capturedX = true;
         bool capturedY = true;
 
