@@ -461,6 +461,7 @@ managed::Ref<dfRenderData> dfButton::RenderText()
 
 managed::Ref<dfFontRendererBase> dfButton::ObtainTextRenderer()
 {
+    using namespace ControlMath;
     managed::Ref<dfAbstractFont> currentFont = get_Font();
     if (!currentFont)
         return nullptr;

@@ -63,6 +63,7 @@ void dfDragHandle::OnMouseDown(managed::Ref<dfMouseEventArgs> args)
 
 void dfDragHandle::OnMouseMove(managed::Ref<dfMouseEventArgs> args)
 {
+    using namespace ControlMath;
     if (args)
         args->Use();
     managed::Ref<dfControl> owner = get_Parent();
