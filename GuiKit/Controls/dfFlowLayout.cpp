@@ -3,7 +3,6 @@
 #include "GuiKit/Controls/dfPanel.h"
 #include "GuiKit/KitTexts.h"
 #include "GuiKit/Markup/dfList.h"
-#include "GuiKit/Render/dfNumberExtensions.h"
 #include "GuiKit/Render/dfRectExtensions.h"
 
 #include "ScriptApi/Core/Debug.h"

@@ -1,10 +1,11 @@
 #include "GuiKit/Controls/dfPanel.h"
 
-#include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Controls/dfNineSliceSprite.h"
+#include "GuiKit/Controls/dfSprite.h"
 #include "GuiKit/Markup/dfList.h"
-#include "GuiKit/Render/dfRenderData.h"
-#include "GuiKit/Render/dfNumberExtensions.h"
+#include "GuiKit/Render/dfGUIManager.h"
 #include "GuiKit/Render/dfRectExtensions.h"
+#include "GuiKit/Render/dfRenderData.h"
 
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Math/Geometry.h"
@@ -155,8 +156,19 @@ void dfPanel::OnRebuildRenderData()
     if (!item)
         return;
     renderData->Material = current->get_Material();
-    // Drawn once the sprite quads are in.
-    (void)item;
+    dfSprite::RenderOptions options{};
+    options.Atlas = current;
+    options.SpriteInfo = item;
+    options.Color = ApplyOpacity(backgroundColor);
+    options.FillAmount = 1.0f;
+    options.Offset = dfPivotExtensions::TransformToUpperLeft(pivot, size);
+    options.PixelsToUnits = PixelsToUnits();
+    options.Size = size;
+    const Ref<VelmoEngine::RectOffset> border = item->Border;
+    if (!border || (border->get_horizontal() == 0 && border->get_vertical() == 0))
+        dfSprite::RenderSprite(renderData, options);
+    else
+        dfNineSliceSprite::RenderSprite(renderData, options);
 }
 
 void dfPanel::OnLocalize()

@@ -29,7 +29,10 @@ void RadialRotateTo(std::vector<Vector3>& points, size_t k)
     points = std::move(rotated);
 }
 
-void RadialRemoveAt(std::vector<Vector3>& points, size_t index) { points.erase(points.begin() + static_cast<std::ptrdiff_t>(index)); }
+void RadialRemoveAt(std::vector<Vector3>& points, size_t index)
+{
+    points.erase(points.begin() + static_cast<std::ptrdiff_t>(index));
+}
 
 // The fan's points for an origin (the centre first, then clockwise round the square) and its slice count.
 int32_t RadialBuildPoints(dfPivotPoint origin, std::vector<Vector3>& points)

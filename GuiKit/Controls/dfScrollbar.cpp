@@ -4,7 +4,6 @@
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfGUIManager.h"
 #include "GuiKit/Render/dfNumberExtensions.h"
-#include "GuiKit/Render/dfRectExtensions.h"
 
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Math/Geometry.h"

@@ -1,11 +1,12 @@
 #include "GuiKit/Controls/dfSlider.h"
 
+#include "GuiKit/Controls/dfNineSliceSprite.h"
+#include "GuiKit/Controls/dfSprite.h"
 #include "GuiKit/KitTexts.h"
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfGUIManager.h"
-#include "GuiKit/Render/dfRenderData.h"
 #include "GuiKit/Render/dfNumberExtensions.h"
-#include "GuiKit/Render/dfRectExtensions.h"
+#include "GuiKit/Render/dfRenderData.h"
 
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Math/Geometry.h"
@@ -367,9 +368,14 @@ void dfSlider::PlaceIndicators(float v)
         const float verticalInset = static_cast<float>(inset->get_vertical());
         Vector3 position(static_cast<float>(inset->get_left()), static_cast<float>(inset->get_top()), 0.0f);
         Vector2 barSize(size.x - horizontalInset, size.y - verticalInset);
-        // A sprite bar is filled once the sprite control is in; until then every bar is resized.
-        if (false)
+        const Ref<dfSprite> sprite = managed::As<dfSprite>(valueBar);
+        if (sprite && barMode == dfValueBarMode::FillSprite)
         {
+            // The bar keeps the full inset size.
+            sprite->set_FillAmount(t);
+            sprite->set_FillDirection(orientation == dfOrientation::Horizontal ? dfFillDirection::Horizontal
+                                                                               : dfFillDirection::Vertical);
+            sprite->set_InvertFill(rightToLeft || orientation == dfOrientation::Vertical);
         }
         else if (orientation == dfOrientation::Horizontal)
             barSize.x = size.x * t - horizontalInset;
@@ -409,8 +415,19 @@ void dfSlider::DrawBackground()
     const Ref<dfAtlas::ItemInfo> item = current->get_Item(backgroundSprite);
     if (!item)
         return;
-    // Drawn once the sprite quads are in.
-    (void)item;
+    dfSprite::RenderOptions options{};
+    options.Atlas = atlas;
+    options.SpriteInfo = item;
+    options.Color = ApplyOpacity(get_IsEnabled() ? color : disabledColor);
+    options.FillAmount = 1.0f;
+    options.Offset = dfPivotExtensions::TransformToUpperLeft(pivot, size);
+    options.PixelsToUnits = PixelsToUnits();
+    options.Size = size;
+    const Ref<VelmoEngine::RectOffset> border = item->Border;
+    if (!border || (border->get_horizontal() == 0 && border->get_vertical() == 0))
+        dfSprite::RenderSprite(renderData, options);
+    else
+        dfNineSliceSprite::RenderSprite(renderData, options);
 }
 
 } // namespace GuiKit

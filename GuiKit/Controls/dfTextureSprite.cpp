@@ -176,7 +176,8 @@ void dfTextureSprite::OnRebuildRenderData()
     {
         renderMaterial = Material::Create(material);
         renderMaterial->set_hideFlags(kTextureSpriteDontSave);
-        renderMaterial->set_name(String::FromUtf8(material->get_name()->ToUtf8() + std::string(KitTexts::kRenderMaterialSuffix)));
+        renderMaterial->set_name(
+            String::FromUtf8(material->get_name()->ToUtf8() + std::string(KitTexts::kRenderMaterialSuffix)));
     }
     renderMaterial->set_mainTexture(texture);
     renderData->Material = renderMaterial;

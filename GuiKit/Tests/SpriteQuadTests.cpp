@@ -1,9 +1,11 @@
-// The plain quad builder, alone: golden buffers of one item under sizes, offsets, scales, flips and fills.
+// The plain quad builder on the kit fixture (an item's border is an engine object): golden buffers of one item under
+// sizes, offsets, scales, flips and fills.
 #include <gtest/gtest.h>
 
 #include "GuiKit/Controls/dfSprite.h"
 #include "GuiKit/Render/dfAtlas.h"
 #include "GuiKit/Render/dfRenderData.h"
+#include "GuiKit/Tests/GuiKitTestSupport.h"
 
 #include <sstream>
 #include <string>
@@ -71,7 +73,8 @@ const dfFillDirection V = dfFillDirection::Vertical;
 
 // Size (40, 20) unless the case is about size; one unit per pixel unless it is about scale.
 const std::vector<QuadCase> kQuadCases = {
-    {"whole item", {40, 20}, {}, 1, 0, 1, H, false, {{0, 0, 0}, {40, 0, 0}, {40, -20, 0}, {0, -20, 0}}, {UL, UR, LR, LL}},
+    {"whole item", {40, 20}, {}, 1, 0, 1, H, false, {{0, 0, 0}, {40, 0, 0}, {40, -20, 0}, {0, -20, 0}},
+     {UL, UR, LR, LL}},
     {"width rounds up, height towards zero", {10.5f, 10.5f}, {}, 1, 0, 1, H, false,
      {{0, 0, 0}, {11, 0, 0}, {11, -10, 0}, {0, -10, 0}}, {UL, UR, LR, LL}},
     {"offset halves go to even", {40, 20}, {-20.5f, 10.5f, 0}, 1, 0, 1, H, false,
@@ -100,12 +103,16 @@ const std::vector<QuadCase> kQuadCases = {
      {{0, 0, 0}, {0, 0, 0}, {0, -20, 0}, {0, -20, 0}}, {UL, UL, LL, LL}},
 };
 
+class SpriteQuad : public guikittest::GuiKitTest
+{
+};
+
 Ref<GuiKit::dfAtlas::ItemInfo> Item()
 {
     return GuiKit::dfAtlas::ItemInfo::Create("plain", VelmoEngine::Rect(0.25f, 0.5f, 0.5f, 0.25f), Vector2(40, 20));
 }
 
-TEST(SpriteQuad, GoldenBuffers)
+TEST_F(SpriteQuad, GoldenBuffers)
 {
     for (const QuadCase& c : kQuadCases)
     {
@@ -133,7 +140,7 @@ TEST(SpriteQuad, GoldenBuffers)
 }
 
 // A record left zero (fill amount 0) draws a quad collapsed onto its left edge.
-TEST(SpriteQuad, ZeroRecordCollapses)
+TEST_F(SpriteQuad, ZeroRecordCollapses)
 {
     Ref<dfRenderData> data = dfRenderData::Obtain();
     dfSprite::RenderOptions options;
@@ -141,12 +148,13 @@ TEST(SpriteQuad, ZeroRecordCollapses)
     options.PixelsToUnits = 1;
     options.Size = Vector2(40, 20);
     dfSprite::RenderSprite(data, options);
-    EXPECT_EQ(Text(data, 0), Text({{0, 0, 0}, {0, 0, 0}, {0, -20, 0}, {0, -20, 0}}, {UL, UL, LL, LL}, {0, 1, 3, 3, 1, 2}));
+    EXPECT_EQ(Text(data, 0),
+              Text({{0, 0, 0}, {0, 0, 0}, {0, -20, 0}, {0, -20, 0}}, {UL, UL, LL, LL}, {0, 1, 3, 3, 1, 2}));
     data->Release();
 }
 
 // Appended after four vertices: its indices start at 4, and a flip exchanges only its own coordinates.
-TEST(SpriteQuad, AppendsAfterExistingVertices)
+TEST_F(SpriteQuad, AppendsAfterExistingVertices)
 {
     Ref<dfRenderData> data = dfRenderData::Obtain();
     dfSprite::RenderOptions options;
