@@ -68,6 +68,22 @@ const Component kComponents[] = {
       "rightToLeft": true)", true},
     {"dfScrollPanel", R"("size": {"x": 120, "y": 80}, "autoLayout": true, "wrapLayout": true,
       "scrollWheelAmount": 20, "useScrollMomentum": true)", true},
+    {"dfDownloadSprite", R"("size": {"x": 64, "y": 64}, "url": "http://127.0.0.1:1/none.png", "autoLoad": false)",
+     true},
+    {"dfButton", R"("size": {"x": 120, "y": 30}, "atlas": $atlas, "backgroundSprite": "plain", "text": "Play",
+      "textScale": 1.25, "wordWrap": true)", true},
+    {"dfDragHandle", R"("size": {"x": 100, "y": 12}, "tabIndex": 2)", true},
+    {"dfLabel", R"("size": {"x": 90, "y": 20}, "text": "Score", "textScale": 2, "charSpacing": 3, "outline": true,
+      "outlineWidth": 2, "tabSize": 16)", true},
+    {"dfListbox", R"("size": {"x": 100, "y": 90}, "items": ["one", "two", "three"], "selectedIndex": 1,
+      "itemHeight": 30, "itemTextScale": 1.5, "animateHover": true)", true},
+    {"dfTextbox", R"("size": {"x": 100, "y": 24}, "text": "name", "maxLength": 12, "readOnly": true,
+      "cursorWidth": 2, "cursorBlinkTime": 0.25, "displayAsPassword": true)", true},
+    {"dfProgressBar", R"("size": {"x": 100, "y": 10}, "minValue": 10, "maxValue": 90, "rawValue": 40,
+      "actAsSlider": true)", true},
+    {"dfTabstrip", R"("size": {"x": 200, "y": 24}, "atlas": $atlas, "backgroundSprite": "plain",
+      "allowKeyboardNavigation": false)", true},
+    {"dfTabContainer", R"("size": {"x": 200, "y": 100}, "atlas": $atlas, "backgroundSprite": "plain")", true},
 };
 
 // Local identifiers: the scripts 1..n, then per component its game object, transform and behaviour.
