@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace guikitscene {
 
 monotest::ScriptImageRegistration s_GuiKitImage(GuiKit::kGuiKitImageName,
                                                 [](managed::Image&) { GuiKit::RegisterGuiKitImage(); });
@@ -312,4 +312,4 @@ TEST_F(GuiKitSceneTest, EveryComponentBuildsDumpsAndLoadsWithItsFields)
     EXPECT_GE(compared, 3 * kComponentCount); // every row gives fields of its own
 }
 
-} // namespace
+} // namespace guikitscene
