@@ -35,10 +35,24 @@ dfControl::~dfControl() = default;
 
 bool dfControl::IsPlaying() { return VelmoEngine::Application::get_isPlaying(); }
 
+VelmoEngine::Transform* dfControl::OwnTransform()
+{
+    if (!m_OwnTransform)
+        m_OwnTransform = get_transform();
+    return m_OwnTransform.Get();
+}
+
+VelmoEngine::GameObject* dfControl::OwnGameObject()
+{
+    if (!m_OwnGameObject)
+        m_OwnGameObject = get_gameObject();
+    return m_OwnGameObject.Get();
+}
+
 bool dfControl::IsGameObjectActiveSelf()
 {
-    Ref<GameObject> go = get_gameObject();
-    return go && go->get_activeSelf();
+    GameObject* go = OwnGameObject();
+    return go && m_OwnGameObject && go->get_activeSelf();
 }
 
 // ---- Hierarchy ---------------------------------------------------------------------------------------------

@@ -469,6 +469,14 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     bool SignalHierarchyMessage(std::string_view message, std::initializer_list<managed::Value> arguments);
     bool IsGameObjectActiveSelf();
     bool IsPlaying();
+
+private:
+    // The component's own transform and game object, looked up once (they never change for a component): the
+    // render pass asks for them on every control of every frame.
+    VelmoEngine::Transform* OwnTransform();
+    VelmoEngine::GameObject* OwnGameObject();
+    managed::Ref<VelmoEngine::Transform> m_OwnTransform;
+    managed::Ref<VelmoEngine::GameObject> m_OwnGameObject;
 };
 
 } // namespace GuiKit

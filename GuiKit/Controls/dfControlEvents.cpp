@@ -37,12 +37,16 @@ Ref<managed::String> MessageString(std::string_view text)
     return slot;
 }
 
-bool IsCallbackField(const managed::Field& field)
+// A field of a callback type; an event whose delegate type is undeclared is known by the delegate it holds.
+bool IsCallbackField(const managed::Field& field, managed::Object* instance)
 {
     if (field.IsStatic())
         return false;
     const managed::Class* type = field.GetTypeClass();
-    return type && type->IsSubclassOf(managed::ClassOf<managed::Delegate>(), false);
+    if (type)
+        return type->IsSubclassOf(managed::ClassOf<managed::Delegate>(), false);
+    const Value value = field.GetValue(instance);
+    return value.kind == ValueKind::Object && managed::Is<managed::Delegate>(value.object);
 }
 
 // Every instance field of the class and its parents, most derived first.
@@ -236,7 +240,7 @@ void dfControl::RemoveEventHandlers(Ref<managed::String> eventName)
         return;
     const std::string name = eventName->ToUtf8();
     ForEachField(GetClass(), [&](const managed::Field& field) {
-        if (!IsCallbackField(field) || field.GetName() != name)
+        if (field.GetName() != name || !IsCallbackField(field, this))
             return true;
         field.SetValue(this, Value());
         return false;
@@ -246,7 +250,7 @@ void dfControl::RemoveEventHandlers(Ref<managed::String> eventName)
 void dfControl::RemoveAllEventHandlers()
 {
     ForEachField(GetClass(), [&](const managed::Field& field) {
-        if (IsCallbackField(field))
+        if (IsCallbackField(field, this))
             field.SetValue(this, Value());
         return true;
     });

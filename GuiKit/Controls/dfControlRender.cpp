@@ -67,7 +67,7 @@ Ref<dfRenderData> dfControl::GetRenderData()
         OnRebuildRenderData();
         UpdateCollider();
     }
-    renderData->Transform = get_transform()->get_localToWorldMatrix();
+    renderData->Transform = OwnTransform()->get_localToWorldMatrix();
     return renderData;
 }
 
