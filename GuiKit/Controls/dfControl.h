@@ -372,8 +372,9 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     bool get_ClipChildren() const { return clipChildren; }
     void set_ClipChildren(bool value);
 
-    // The class-wide version counter (wraps in 32 bits).
+    // The class-wide version counter (wraps in 32 bits); tests set it near the wrap.
     static int32_t GetVersionCounter();
+    static void SetVersionCounter(int32_t value);
 
     // ---- Fields, in order ----------------------------------------------------------------------------------
     managed::Ref<managed::String> annotation;

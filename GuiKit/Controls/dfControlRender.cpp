@@ -21,6 +21,7 @@ uint32_t s_VersionCounter = 0;
 using namespace ControlRenderDetail;
 
 int32_t dfControl::GetVersionCounter() { return static_cast<int32_t>(s_VersionCounter); }
+void dfControl::SetVersionCounter(int32_t value) { s_VersionCounter = static_cast<uint32_t>(value); }
 
 void dfControl::UpdateVersion()
 {
