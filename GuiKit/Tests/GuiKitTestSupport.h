@@ -26,7 +26,8 @@
 // into monotest::kTestScriptsImage with a monotest::ScriptImageRegistration; no GuiKit test declares engine
 // classes of its own (every module's are declared here).
 //
-// Objects made here are destroyed in TearDown, and the focus and modal stack are cleared then.
+// Objects made here are destroyed in TearDown, with the script assets the engine made for classes added by type;
+// the focus and modal stack are cleared then.
 
 #include "GuiKit/Controls/dfControl.h"
 #include "GuiKit/GuiKitImage.h"
@@ -53,6 +54,8 @@
 
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
@@ -63,6 +66,7 @@
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Scene/BehaviourManager.h"
 #include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/ModuleHookTable.h"
 #include "Runtime/Scene/TimeManager.h"
 
@@ -151,6 +155,7 @@ protected:
         GetTimeManager().ResetTime();
         SetWindow(kWindowWidth, kWindowHeight);
 
+        m_ScriptsBefore = ScriptAssetIDs();
         Ref<VelmoEngine::GameObject> cameraObject = MakeGameObject("UI Camera");
         m_Camera = managed::Cast<VelmoEngine::Camera>(cameraObject->AddComponent(managed::TypeOf<VelmoEngine::Camera>()));
         Ref<VelmoEngine::GameObject> rootObject = MakeGameObject("UI Root");
@@ -182,11 +187,23 @@ protected:
             if (*it)
                 VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(*it));
         m_Objects.clear();
+        // The script assets the engine made for the classes added by type (their lookup drops dead entries).
+        for (SInt32 id : ScriptAssetIDs())
+            if (std::find(m_ScriptsBefore.begin(), m_ScriptsBefore.end(), id) == m_ScriptsBefore.end())
+                if (::Object* script = ::Object::IDToPointer(id))
+                    DestroyObjectChecked(script);
         s_Playing = true;
         SetTimeSinceStartupOverride(nullptr);
         if (m_MadeCameraManager)
             DestroyCameraManager();
         CleanupPhysics();
+    }
+
+    static std::vector<SInt32> ScriptAssetIDs()
+    {
+        dynamic_array<SInt32> ids;
+        FindAllDerivedObjects(kMonoScriptClassID, &ids, false);
+        return std::vector<SInt32>(ids.begin(), ids.end());
     }
 
     // ---- Scene --------------------------------------------------------------------------------------------------
@@ -330,6 +347,7 @@ protected:
     std::vector<Ref<VelmoEngine::GameObject>> m_Objects;
     ScopedRecordingGfxDevice m_Device;
     bool m_MadeCameraManager = false;
+    std::vector<SInt32> m_ScriptsBefore;
 };
 
 } // namespace guikittest
