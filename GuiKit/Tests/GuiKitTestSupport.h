@@ -22,7 +22,7 @@
 //
 // AddLanguageTable({{"key", "text"}}) puts the language table on the root's object, for localized controls.
 // Fakes: play mode (Application.isPlaying, on by default: SetPlaying), the clock (the engine's time and real time
-// since start-up both read it: AdvanceTime), the window size (SetWindow). A test file's own script classes go
+// since start-up both read it: AdvanceTime), the window size (SetWindow: the screen's and the camera's). A test file's own script classes go
 // into monotest::kTestScriptsImage with a monotest::ScriptImageRegistration; no GuiKit test declares engine
 // classes of its own (every module's are declared here).
 //
@@ -68,6 +68,7 @@
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/ModuleHookTable.h"
+#include "Runtime/Scene/ScreenManager.h"
 #include "Runtime/Scene/TimeManager.h"
 
 #include <gtest/gtest.h>
@@ -275,9 +276,11 @@ protected:
     static void SetPlaying(bool playing) { s_Playing = playing; }
     // Moves the clock (time and real time since start-up) on without a frame.
     static void AdvanceTime(double seconds) { s_Clock += seconds; }
-    // The window the camera draws into, in pixels (the camera's pixel size).
+    // The window, in pixels: the screen's size (Screen.width and height) and the rectangle the camera draws into
+    // (the camera's pixel size).
     static void SetWindow(int width, int height)
     {
+        GetScreenManager().SetScreenSize(static_cast<float>(width), static_cast<float>(height));
         GetCameraManager().SetWindowRect(Rectf(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
     }
 
