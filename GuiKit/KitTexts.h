@@ -109,14 +109,13 @@ inline constexpr std::string_view kPivotOutOfRangeMiddle = ": ";
 // Lists: parameter names and messages of the list's errors.
 inline constexpr std::string_view kListItemsParameter = "items";
 inline constexpr std::string_view kListIndexParameter = "index";
-inline constexpr std::string_view kListComparisonParameter = "comparison";
 inline constexpr std::string_view kListDestParameter = "dest";
 inline constexpr std::string_view kListSourceRangeMessage = "sourceIndex";
 inline constexpr std::string_view kListDestRangeMessage = "destIndex";
 inline constexpr std::string_view kListEnumerationMessage =
     "dfList hands out no enumerators: loop over the indices 0 .. Count - 1, or over its backing array";
 static_assert(Length(kListItemsParameter) == 5 && Length(kListIndexParameter) == 5);
-static_assert(Length(kListComparisonParameter) == 10 && Length(kListDestParameter) == 4);
+static_assert(Length(kListDestParameter) == 4);
 static_assert(Length(kListSourceRangeMessage) == 11 && Length(kListDestRangeMessage) == 9);
 static_assert(Length(kListEnumerationMessage) == 96);
 // Render data: the one-line summary, vertex, index, UV and colour counts.

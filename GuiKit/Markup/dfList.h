@@ -343,6 +343,60 @@ public:
     {
         return managed::Array<T>::Create(std::span<const T>(data(), static_cast<size_t>(m_Count)));
     }
+    // count elements from index into a new array of Count entries (the rest default), through CopyTo's checks.
+    managed::Ref<managed::Array<T>> ToArray(int32_t index, int32_t length) const
+    {
+        managed::Ref<managed::Array<T>> array = managed::Array<T>::Create(m_Count);
+        if (m_Count > 0)
+            CopyTo(index, array, 0, length);
+        return array;
+    }
+    // length elements from index, in a pooled list.
+    managed::Ref<dfList> GetRange(int32_t index, int32_t length) const
+    {
+        managed::Ref<dfList> range = Obtain(length);
+        CopyTo(index, range->m_Items, 0, length);
+        range->m_Count = length;
+        return range;
+    }
+    // This list's elements, then other's, in a pooled list.
+    managed::Ref<dfList> Concat(managed::Ref<dfList> other) const
+    {
+        managed::Ref<dfList> joined = Obtain(m_Count + other->m_Count);
+        joined->AddRange(std::span<const T>(data(), static_cast<size_t>(m_Count)));
+        joined->AddRange(std::span<const T>(other->data(), static_cast<size_t>(other->m_Count)));
+        return joined;
+    }
+    // Checks before anything is copied: the source range, the destination, its room.
+    void CopyTo(int32_t sourceIndex, const managed::Ref<managed::Array<T>>& dest, int32_t destIndex, int32_t length) const
+    {
+        if (static_cast<int64_t>(sourceIndex) + length > m_Count)
+            detail::RaiseListIndexOutOfRange(KitTexts::kListSourceRangeMessage);
+        if (!dest)
+            detail::RaiseListArgumentNull(KitTexts::kListDestParameter);
+        if (static_cast<int64_t>(destIndex) + length > dest->GetLength())
+            detail::RaiseListIndexOutOfRange(KitTexts::kListDestRangeMessage);
+        if (sourceIndex < 0 || destIndex < 0 || length < 0)
+            detail::RaiseListArgumentOutOfRange();
+        std::copy_n(data() + sourceIndex, length, dest->begin() + destIndex);
+    }
+
+    // ---- queue access (serialised on the list's own lock) -----------------------------------------------------
+    void Enqueue(T item)
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        Add(std::move(item));
+    }
+    // IndexOutOfRangeException when empty.
+    T Dequeue()
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        if (m_Count == 0)
+            detail::RaiseListIndexOutOfRange();
+        T first = data()[0];
+        RemoveAt(0);
+        return first;
+    }
 
     // ---- ordering ---------------------------------------------------------------------------------------------
     void Reverse() { std::reverse(begin(), end()); }
@@ -390,6 +444,7 @@ private:
     managed::Ref<managed::Array<T>> m_Items;  // backing array; its length is the capacity
     int32_t m_Count = 0;                      // elements in use
     bool m_IsValueType = kIsValueType;        // decides whether Clear resets the backing array
+    std::mutex m_QueueMutex;                  // Enqueue and Dequeue only
 };
 
 } // namespace GuiKit

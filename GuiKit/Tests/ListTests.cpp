@@ -12,7 +12,7 @@
 #include "Platform/Managed/String.h"
 #include "ScriptApi/Math/Vector.h"
 
-namespace {
+namespace list_tests {
 
 using GuiKit::dfList;
 using managed::Ref;
@@ -275,8 +275,56 @@ TEST_F(ListTest, DerivedListsComeFromThePoolAndBelongToTheCaller)
     EXPECT_EQ(array->GetLength(), 4);
     EXPECT_EQ(array->begin()[3], 4);
 
+    EXPECT_EQ(Elements(*list->GetRange(1, 2)), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(Elements(*list->Concat(Make({9}))), (std::vector<int32_t>{1, 2, 3, 4, 9}));
+    const Ref<managed::Array<int32_t>> part = list->ToArray(1, 2);
+    EXPECT_EQ(part->GetLength(), 4);  // Count entries, the first length copied
+    EXPECT_EQ(part->begin()[0], 2);
+    EXPECT_EQ(part->begin()[2], 0);
+
+    // Copies check the source range, the destination and its room, in that order, before copying anything.
+    struct Case
+    {
+        int32_t sourceIndex, destLength, destIndex, length;
+        const char* raised;
+        const char* message;
+    };
+    for (const Case& c : {Case{2, 8, 0, 3, "IndexOutOfRangeException", "sourceIndex"},
+                          Case{0, -1, 0, 3, "ArgumentNullException", "dest"},
+                          Case{0, 4, 2, 3, "IndexOutOfRangeException", "destIndex"}, Case{0, 4, 1, 3, "", ""}})
+    {
+        const Ref<managed::Array<int32_t>> dest =
+            c.destLength < 0 ? nullptr : managed::Array<int32_t>::Create(c.destLength);
+        std::string message;
+        EXPECT_EQ(Raised([&] {
+                      try
+                      {
+                          list->CopyTo(c.sourceIndex, dest, c.destIndex, c.length);
+                      }
+                      catch (const managed::ThrownException& thrown)
+                      {
+                          message = thrown.GetException()->GetMessageUtf8();
+                          throw;
+                      }
+                  }),
+                  c.raised)
+            << c.sourceIndex << " " << c.destIndex;
+        EXPECT_EQ(message.find(c.message) == std::string::npos ? "" : c.message, std::string(c.message));
+        if (dest && *c.raised)
+            EXPECT_EQ(dest->begin()[0], 0);
+    }
+    EXPECT_EQ(Raised([&] { (void)list->GetRange(3, 2); }), "IndexOutOfRangeException");
+
     odd->Release();
     EXPECT_EQ(IntList::Obtain().Get(), odd.Get());
+
+    // Queue access takes from the front.
+    Ref<IntList> queue = managed::New<IntList>();
+    queue->Enqueue(1);
+    queue->Enqueue(2);
+    EXPECT_EQ(queue->Dequeue(), 1);
+    EXPECT_EQ(queue->Dequeue(), 2);
+    EXPECT_EQ(Raised([&] { (void)queue->Dequeue(); }), "IndexOutOfRangeException");
 }
 
 TEST_F(ListTest, EqualityIsTheElementTypesOwn)
@@ -310,4 +358,4 @@ TEST_F(ListTest, EachElementTypeHasItsOwnClass)
     EXPECT_NE(ints->FindMethod("EnsureCapacity", 1, 0), nullptr);
 }
 
-} // namespace
+} // namespace list_tests
