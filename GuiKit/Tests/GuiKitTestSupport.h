@@ -17,20 +17,25 @@
 // RenderPass takes a multi-buffer control's RenderBuffers (by name), every other control's GetRenderData.
 // The root: fixed height 2 and width 4, UI scale 1, not pixel-perfect, so one virtual pixel is one local unit and
 // the virtual screen is (4, 2) in and out of play mode (the camera's window is 400 x 200 pixels). Its default atlas
-// is the atlas fixture, its default font the recording bitmap font (RenderTestSupport.h).
+// is the atlas fixture (m_Atlas), its default font the recording bitmap font (m_Font, drawing with the atlas's
+// material), both on the root's object (RenderTestSupport.h: items, glyph metrics, BufferMatches, the font's log).
 //
+// AddLanguageTable({{"key", "text"}}) puts the language table on the root's object, for localized controls.
 // Fakes: play mode (Application.isPlaying, on by default: SetPlaying), the clock (the engine's time and real time
-// since start-up both read it: AdvanceTime), the window size (SetWindow). A test file's own script classes go
+// since start-up both read it: AdvanceTime), the window size (SetWindow: the screen's and the camera's). A test file's own script classes go
 // into monotest::kTestScriptsImage with a monotest::ScriptImageRegistration; no GuiKit test declares engine
 // classes of its own (every module's are declared here).
 //
-// Objects made here are destroyed in TearDown, and the focus and modal stack are cleared then.
+// Objects made here are destroyed in TearDown, with the script assets the engine made for classes added by type;
+// the focus and modal stack are cleared then.
 
 #include "GuiKit/Controls/dfControl.h"
 #include "GuiKit/GuiKitImage.h"
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Render/dfLocalizationTable.h"
 #include "GuiKit/Render/dfRenderData.h"
+#include "GuiKit/Tests/RenderTestSupport.h"
 
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/ApplicationCalls.h"
@@ -49,6 +54,8 @@
 
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
@@ -59,14 +66,18 @@
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Scene/BehaviourManager.h"
 #include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/ModuleHookTable.h"
+#include "Runtime/Scene/ScreenManager.h"
 #include "Runtime/Scene/TimeManager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace guikittest {
@@ -82,6 +93,11 @@ inline constexpr double kFrameTime = 0.05;
 // The kit's image is one of the scripts' assemblies, as in the player.
 inline monotest::ScriptImageRegistration s_GuiKitImage(GuiKit::kGuiKitImageName,
                                                        [](managed::Image&) { GuiKit::RegisterGuiKitImage(); });
+// The recording fonts are test script classes.
+inline monotest::ScriptImageRegistration s_RenderTestClasses(monotest::kTestScriptsImage, [](managed::Image& image) {
+    GuiKit::RegisterGuiKitImage();
+    GuiKit::RenderTest::DeclareRenderTestClasses(image);
+});
 // Every built module's classes, with the engine's (keyed by the camera's class: declared when it is not).
 inline const bool s_ModuleClasses =
     (scenetest::TestClassDeclarations().emplace(kCameraClassID, &DeclareBuiltModuleClasses), true);
@@ -94,7 +110,7 @@ inline double s_Clock = 100.0;
 inline double FakeClock() { return s_Clock; }
 
 // Once per process: the modules' start hooks installed (the bindings they register), the engine and scripting
-// started, the play-mode fake bound over the player's binding.
+// started (the play-mode fake is bound by each test's SetUp, over the player's binding).
 inline void EnsureGuiKitRuntime()
 {
     static bool done = false;
@@ -109,7 +125,6 @@ inline void EnsureGuiKitRuntime()
     InstallBuiltModules();
     monotest::EnsureMonoRuntime();
     RegisterKeptInternalCalls();
-    VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Application_get_isPlaying, &FakeIsPlaying);
 }
 
 // One control's buffer of a render pass.
@@ -132,6 +147,8 @@ protected:
             CreateCameraManager();
             m_MadeCameraManager = true;
         }
+        // Bound for every test: a suite starting the runtime its own way may have bound the player's again.
+        VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Application_get_isPlaying, &FakeIsPlaying);
         s_Playing = true;
         s_Clock = 100.0;
         SetTimeSinceStartupOverride(&FakeClock);
@@ -139,6 +156,7 @@ protected:
         GetTimeManager().ResetTime();
         SetWindow(kWindowWidth, kWindowHeight);
 
+        m_ScriptsBefore = ScriptAssetIDs();
         Ref<VelmoEngine::GameObject> cameraObject = MakeGameObject("UI Camera");
         m_Camera = managed::Cast<VelmoEngine::Camera>(cameraObject->AddComponent(managed::TypeOf<VelmoEngine::Camera>()));
         Ref<VelmoEngine::GameObject> rootObject = MakeGameObject("UI Root");
@@ -147,6 +165,12 @@ protected:
         m_Root->fixedWidth = kFixedWidth;
         m_Root->fixedHeight = kFixedHeight;
         m_Root->pixelPerfect = false;
+        m_Atlas = GuiKit::RenderTest::AddAtlasFixture(*rootObject);
+        m_Font = managed::As<GuiKit::RenderTest::RecordingFont>(
+            rootObject->AddComponent(managed::TypeOf<GuiKit::RenderTest::RecordingFont>()));
+        m_Font->material = m_Atlas->material;
+        m_Root->defaultAtlas = m_Atlas;
+        m_Root->defaultFont = m_Font;
     }
 
     void TearDown() override
@@ -154,17 +178,33 @@ protected:
         GuiKit::dfGUIManager::SetFocus(nullptr);
         GuiKit::dfGUIManager::FocusedControl.Reset();
         GuiKit::dfGUIManager::ModalStack().clear();
+        if (m_Atlas)
+            GuiKit::RenderTest::DestroyAtlasMaterial(m_Atlas->material);
+        m_Atlas.Reset();
+        m_Font.Reset();
         m_Root.Reset();
         m_Camera.Reset();
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             if (*it)
                 VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(*it));
         m_Objects.clear();
+        // The script assets the engine made for the classes added by type (their lookup drops dead entries).
+        for (SInt32 id : ScriptAssetIDs())
+            if (std::find(m_ScriptsBefore.begin(), m_ScriptsBefore.end(), id) == m_ScriptsBefore.end())
+                if (::Object* script = ::Object::IDToPointer(id))
+                    DestroyObjectChecked(script);
         s_Playing = true;
         SetTimeSinceStartupOverride(nullptr);
         if (m_MadeCameraManager)
             DestroyCameraManager();
         CleanupPhysics();
+    }
+
+    static std::vector<SInt32> ScriptAssetIDs()
+    {
+        dynamic_array<SInt32> ids;
+        FindAllDerivedObjects(kMonoScriptClassID, &ids, false);
+        return std::vector<SInt32>(ids.begin(), ids.end());
     }
 
     // ---- Scene --------------------------------------------------------------------------------------------------
@@ -190,6 +230,20 @@ protected:
         Ref<T> control = managed::As<T>(go->AddComponent(managed::TypeOf<T>()));
         EXPECT_TRUE(control) << "no " << T::kScriptName << " was added";
         return control;
+    }
+
+    // The root's language table (added on first use) with these texts by key; localized controls find it.
+    Ref<GuiKit::dfLocalizationTable> AddLanguageTable(
+        std::initializer_list<std::pair<const char*, const char*>> texts = {})
+    {
+        Ref<VelmoEngine::GameObject> root = m_Root->get_gameObject();
+        Ref<GuiKit::dfLocalizationTable> table = root->GetComponent<GuiKit::dfLocalizationTable>();
+        if (!table)
+            table = managed::As<GuiKit::dfLocalizationTable>(
+                root->AddComponent(managed::TypeOf<GuiKit::dfLocalizationTable>()));
+        for (const auto& [key, text] : texts)
+            table->strings->Set(managed::String::FromUtf8(key), managed::String::FromUtf8(text));
+        return table;
     }
 
     // ---- Frames, play mode, time, window -------------------------------------------------------------------------
@@ -222,9 +276,11 @@ protected:
     static void SetPlaying(bool playing) { s_Playing = playing; }
     // Moves the clock (time and real time since start-up) on without a frame.
     static void AdvanceTime(double seconds) { s_Clock += seconds; }
-    // The window the camera draws into, in pixels (the camera's pixel size).
+    // The window, in pixels: the screen's size (Screen.width and height) and the rectangle the camera draws into
+    // (the camera's pixel size).
     static void SetWindow(int width, int height)
     {
+        GetScreenManager().SetScreenSize(static_cast<float>(width), static_cast<float>(height));
         GetCameraManager().SetWindowRect(Rectf(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
     }
 
@@ -289,9 +345,12 @@ protected:
 
     Ref<VelmoEngine::Camera> m_Camera;
     Ref<GuiKit::dfGUIManager> m_Root;
+    Ref<GuiKit::dfAtlas> m_Atlas;                     // the atlas fixture, on the root's object
+    Ref<GuiKit::RenderTest::RecordingFont> m_Font;    // the recording bitmap font, on the root's object
     std::vector<Ref<VelmoEngine::GameObject>> m_Objects;
     ScopedRecordingGfxDevice m_Device;
     bool m_MadeCameraManager = false;
+    std::vector<SInt32> m_ScriptsBefore;
 };
 
 } // namespace guikittest
