@@ -232,4 +232,29 @@ TEST_F(RenderAtlasTest, SignalCallsEveryEnabledBehaviourThatHasTheMethod)
     }
 }
 
+// What the engine font draws with changes: every root redraws; an unchanged value changes nothing.
+TEST_F(RenderAtlasTest, AnEngineFontsChangeInvalidatesTheRoots)
+{
+    Ref<RenderTest::RecordingEngineFont> font = MakeObject("font")->AddComponent<RenderTest::RecordingEngineFont>();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool dirty;
+    };
+    const std::vector<Case> cases = {
+        {"same size", [&] { font->set_FontSize(font->get_FontSize()); }, false},
+        {"size", [&] { font->set_FontSize(24); }, true},
+        {"line height", [&] { font->set_LineHeight(30); }, true},
+        {"same material", [&] { font->set_Material(font->material); }, false},
+        {"material", [&] { font->set_Material(m_Atlas->material); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        m_Root->isDirty = false;
+        c.change();
+        EXPECT_EQ(m_Root->isDirty, c.dirty) << c.what;
+    }
+}
+
 } // namespace renderatlas_tests
