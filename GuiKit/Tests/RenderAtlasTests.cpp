@@ -40,13 +40,15 @@ class SignalListener : public VelmoEngine::MonoBehaviour
             .Method<void(), &SignalListener::OnNamed>("OnNamed")
             .Method<&SignalListener::OnBare>("OnBare")
             .Method<&SignalListener::OnObject>("OnObject")
-            .Method<&SignalListener::OnRoutine>("OnRoutine");
+            .Method<&SignalListener::OnRoutine>("OnRoutine")
+            .Method<&SignalListener::OnCount>("OnCount");
     }
 
 public:
     void OnNamed(Ref<String> text) { Heard().push_back("OnNamed(" + text->ToUtf8() + ")"); }
     void OnNamed() { Heard().push_back("OnNamed()"); }
     void OnBare() { Heard().push_back("OnBare()"); }
+    void OnCount(int32_t count) { Heard().push_back("OnCount(" + std::to_string(count) + ")"); }
     void OnObject(Ref<managed::Object> value) { Heard().push_back(value ? "OnObject(object)" : "OnObject(null)"); }
     Ref<managed::IEnumerator> OnRoutine()
     {
@@ -230,6 +232,13 @@ TEST_F(RenderAtlasTest, SignalCallsEveryEnabledBehaviourThatHasTheMethod)
         EXPECT_EQ(dfReflectionExtensions::Signal(object.Get(), c.message, c.args), c.handled) << c.message;
         EXPECT_EQ(Heard(), c.heard) << c.message;
     }
+
+    // The script form takes objects: a boxed number reaches a parameter of its type.
+    Heard().clear();
+    Ref<dfReflectionExtensions::ObjectArray> boxed = dfReflectionExtensions::ObjectArray::Create(1);
+    (*boxed)[0] = managed::Box(int32_t(3));
+    EXPECT_TRUE(dfReflectionExtensions::Signal(object, String::FromUtf8("OnCount"), boxed));
+    EXPECT_EQ(Heard(), std::vector<std::string>{"OnCount(3)"});
 }
 
 // What the engine font draws with changes: every root redraws; an unchanged value changes nothing.
