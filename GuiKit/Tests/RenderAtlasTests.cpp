@@ -12,7 +12,6 @@
 #include "GuiKit/Tests/GuiKitTestSupport.h"
 #include "GuiKit/Tests/RenderTestSupport.h"
 #include "Platform/Managed/Routine.h"
-#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Object.h"
 
@@ -41,13 +40,15 @@ class SignalListener : public VelmoEngine::MonoBehaviour
             .Method<void(), &SignalListener::OnNamed>("OnNamed")
             .Method<&SignalListener::OnBare>("OnBare")
             .Method<&SignalListener::OnObject>("OnObject")
-            .Method<&SignalListener::OnRoutine>("OnRoutine");
+            .Method<&SignalListener::OnRoutine>("OnRoutine")
+            .Method<&SignalListener::OnCount>("OnCount");
     }
 
 public:
     void OnNamed(Ref<String> text) { Heard().push_back("OnNamed(" + text->ToUtf8() + ")"); }
     void OnNamed() { Heard().push_back("OnNamed()"); }
     void OnBare() { Heard().push_back("OnBare()"); }
+    void OnCount(int32_t count) { Heard().push_back("OnCount(" + std::to_string(count) + ")"); }
     void OnObject(Ref<managed::Object> value) { Heard().push_back(value ? "OnObject(object)" : "OnObject(null)"); }
     Ref<managed::IEnumerator> OnRoutine()
     {
@@ -63,45 +64,36 @@ monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](mana
     RenderTest::DeclareRenderTestClasses(image);
 });
 
-class RenderAtlasTest : public monotest::MonoTest
+// On the kit's fixture (engine, device, a root with the fixture's atlas); these tests make atlases of their own.
+class RenderAtlasTest : public guikittest::GuiKitTest
 {
 protected:
-    void SetUp() override
-    {
-        guikittest::EnsureGuiKitRuntime();
-    }
     void TearDown() override
     {
-        for (const Ref<GameObject>& object : m_Objects)
-            if (object)
-            {
-                if (Ref<dfAtlas> atlas = object->GetComponent<dfAtlas>())
-                    RenderTest::DestroyAtlasMaterial(atlas->material);
-                VelmoEngine::Object::DestroyImmediate(object);
-            }
-        m_Objects.clear();
+        for (const Ref<dfAtlas>& atlas : m_Made)
+            if (atlas.Get())  // also an atlas whose object a test destroyed: its material stays
+                RenderTest::DestroyAtlasMaterial(atlas.Get()->material);
+        m_Made.clear();
         Heard().clear();
+        guikittest::GuiKitTest::TearDown();
     }
-    Ref<GameObject> MakeObject(const char* name)
-    {
-        m_Objects.push_back(GameObject::Create(String::FromUtf8(name)));
-        return m_Objects.back();
-    }
+    Ref<GameObject> MakeObject(const char* name) { return MakeGameObject(name); }
     Ref<dfAtlas> MakeAtlas(const char* name, std::vector<const char*> items)
     {
         Ref<dfAtlas> atlas = MakeObject(name)->AddComponent<dfAtlas>();
         atlas->material = RenderTest::MakeAtlasMaterial();
+        m_Made.push_back(atlas);
         for (const char* item : items)
             atlas->AddItem(dfAtlas::ItemInfo::Create(item, Rect(), {}));
         return atlas;
     }
-    ScopedRecordingGfxDevice m_Device;  // textures need a device
-    std::vector<Ref<GameObject>> m_Objects;
+    std::vector<Ref<dfAtlas>> m_Made;  // their materials are destroyed in TearDown
 };
 
 TEST_F(RenderAtlasTest, TheFixtureHoldsAPlainAndABorderedItem)
 {
     Ref<dfAtlas> atlas = RenderTest::AddAtlasFixture(*MakeObject("atlas"));
+    m_Made.push_back(atlas);
     ASSERT_TRUE(atlas);
     EXPECT_EQ(atlas->get_Count(), 2);
     Ref<dfAtlas::ItemInfo> plain = atlas->GetItem(RenderTest::kPlainItem);
@@ -239,6 +231,38 @@ TEST_F(RenderAtlasTest, SignalCallsEveryEnabledBehaviourThatHasTheMethod)
         Heard().clear();
         EXPECT_EQ(dfReflectionExtensions::Signal(object.Get(), c.message, c.args), c.handled) << c.message;
         EXPECT_EQ(Heard(), c.heard) << c.message;
+    }
+
+    // The script form takes objects: a boxed number reaches a parameter of its type.
+    Heard().clear();
+    Ref<dfReflectionExtensions::ObjectArray> boxed = dfReflectionExtensions::ObjectArray::Create(1);
+    (*boxed)[0] = managed::Box(int32_t(3));
+    EXPECT_TRUE(dfReflectionExtensions::Signal(object, String::FromUtf8("OnCount"), boxed));
+    EXPECT_EQ(Heard(), std::vector<std::string>{"OnCount(3)"});
+}
+
+// What the engine font draws with changes: every root redraws; an unchanged value changes nothing.
+TEST_F(RenderAtlasTest, AnEngineFontsChangeInvalidatesTheRoots)
+{
+    Ref<RenderTest::RecordingEngineFont> font = MakeObject("font")->AddComponent<RenderTest::RecordingEngineFont>();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool dirty;
+    };
+    const std::vector<Case> cases = {
+        {"same size", [&] { font->set_FontSize(font->get_FontSize()); }, false},
+        {"size", [&] { font->set_FontSize(24); }, true},
+        {"line height", [&] { font->set_LineHeight(30); }, true},
+        {"same material", [&] { font->set_Material(font->material); }, false},
+        {"material", [&] { font->set_Material(m_Atlas->material); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        m_Root->isDirty = false;
+        c.change();
+        EXPECT_EQ(m_Root->isDirty, c.dirty) << c.what;
     }
 }
 
