@@ -278,8 +278,7 @@ void dfNineSliceSprite::ScriptMembers(managed::ClassBuilder<dfNineSliceSprite>& 
         .Method<&dfNineSliceSprite::RebuildVertices>("RebuildVertices")
         .Method<&dfNineSliceSprite::RebuildUV>("RebuildUV")
         .Method<&dfNineSliceSprite::RebuildColors>("RebuildColors")
-        .Method<&dfNineSliceSprite::ApplyFill>("ApplyFill")
-        .Method<&dfNineSliceSprite::OnRebuildRenderData>("OnRebuildRenderData");
+        .Method<&dfNineSliceSprite::ApplyFill>("ApplyFill");
 }
 
 } // namespace GuiKit

@@ -154,8 +154,7 @@ void dfRadialFillSprite::OnRebuildRenderData()
 void dfRadialFillSprite::ScriptMembers(managed::ClassBuilder<dfRadialFillSprite>& c)
 {
     c.Field<&dfRadialFillSprite::fillOrigin>("fillOrigin", managed::kFieldSerializeField)
-        .Property<&dfRadialFillSprite::get_FillOrigin, &dfRadialFillSprite::set_FillOrigin>("FillOrigin")
-        .Method<&dfRadialFillSprite::OnRebuildRenderData>("OnRebuildRenderData");
+        .Property<&dfRadialFillSprite::get_FillOrigin, &dfRadialFillSprite::set_FillOrigin>("FillOrigin");
 }
 
 } // namespace GuiKit

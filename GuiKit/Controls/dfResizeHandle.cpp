@@ -220,11 +220,7 @@ void dfResizeHandle::ScriptMembers(managed::ClassBuilder<dfResizeHandle>& c)
         .Field<&dfResizeHandle::maxEdgePos>("maxEdgePos", managed::kFieldNotSerialized)
         .Property<&dfResizeHandle::get_Atlas, &dfResizeHandle::set_Atlas>("Atlas")
         .Property<&dfResizeHandle::get_SpriteName, &dfResizeHandle::set_SpriteName>("SpriteName")
-        .Property<&dfResizeHandle::get_Edges, &dfResizeHandle::set_Edges>("Edges")
-        .Method<&dfResizeHandle::OnMouseUp>("OnMouseUp")
-        .Method<&dfResizeHandle::OnMouseDown>("OnMouseDown")
-        .Method<&dfResizeHandle::OnMouseMove>("OnMouseMove")
-        .Method<&dfResizeHandle::OnRebuildRenderData>("OnRebuildRenderData");
+        .Property<&dfResizeHandle::get_Edges, &dfResizeHandle::set_Edges>("Edges");
 }
 
 } // namespace GuiKit

@@ -307,12 +307,9 @@ void dfSprite::ScriptMembers(managed::ClassBuilder<dfSprite>& c)
         .Property<&dfSprite::get_FillAmount, &dfSprite::set_FillAmount>("FillAmount")
         .Property<&dfSprite::get_InvertFill, &dfSprite::set_InvertFill>("InvertFill")
         .Event<&dfSprite::add_SpriteNameChanged, &dfSprite::remove_SpriteNameChanged>("SpriteNameChanged")
-        .Method<&dfSprite::OnSpriteNameChanged>("OnSpriteNameChanged")
         .Method<&dfSprite::RenderSprite>("RenderSprite")
         .Method<&dfSprite::ToString>("ToString")
-        .Method<&dfSprite::OnLocalize>("OnLocalize")
-        .Method<&dfSprite::CalculateMinimumSize>("CalculateMinimumSize")
-        .Method<&dfSprite::OnRebuildRenderData>("OnRebuildRenderData");
+        .Method<&dfSprite::CalculateMinimumSize>("CalculateMinimumSize");
 }
 
 } // namespace GuiKit

@@ -229,12 +229,7 @@ void dfTextureSprite::ScriptMembers(managed::ClassBuilder<dfTextureSprite>& c)
         .Property<&dfTextureSprite::get_FillDirection, &dfTextureSprite::set_FillDirection>("FillDirection")
         .Property<&dfTextureSprite::get_FillAmount, &dfTextureSprite::set_FillAmount>("FillAmount")
         .Property<&dfTextureSprite::get_InvertFill, &dfTextureSprite::set_InvertFill>("InvertFill")
-        .Event<&dfTextureSprite::add_TextureChanged, &dfTextureSprite::remove_TextureChanged>("TextureChanged")
-        .Method<&dfTextureSprite::OnTextureChanged>("OnTextureChanged")
-        .Method<&dfTextureSprite::OnDestroy>("OnDestroy")
-        .Method<&dfTextureSprite::OnDisable>("OnDisable")
-        .Method<&dfTextureSprite::OnEnable>("OnEnable")
-        .Method<&dfTextureSprite::OnRebuildRenderData>("OnRebuildRenderData");
+        .Event<&dfTextureSprite::add_TextureChanged, &dfTextureSprite::remove_TextureChanged>("TextureChanged");
 }
 
 } // namespace GuiKit

@@ -201,8 +201,7 @@ void dfTileSprite::ScriptMembers(managed::ClassBuilder<dfTileSprite>& c)
     c.Field<&dfTileSprite::tileScale>("tileScale", managed::kFieldSerializeField)
         .Field<&dfTileSprite::tileScroll>("tileScroll", managed::kFieldSerializeField)
         .Property<&dfTileSprite::get_TileScale, &dfTileSprite::set_TileScale>("TileScale")
-        .Property<&dfTileSprite::get_TileScroll, &dfTileSprite::set_TileScroll>("TileScroll")
-        .Method<&dfTileSprite::OnRebuildRenderData>("OnRebuildRenderData");
+        .Property<&dfTileSprite::get_TileScroll, &dfTileSprite::set_TileScroll>("TileScroll");
 }
 
 } // namespace GuiKit
