@@ -170,6 +170,19 @@ constexpr std::string_view kTileSpriteItemWithoutSize = "Tile sprite: the item h
 
 // ---- Scroll bar, slider, scroll panel, panel, flow layout ---------------------------------------------------
 
+// Value controls' change message, one text for the scroll bar, the slider and the progress bar.
+inline constexpr std::string_view kValueChangedMessage = "OnValueChanged";
+static_assert(Length(kValueChangedMessage) == 14);
+inline constexpr std::string_view kScrollPositionChangedMessage = "OnScrollPositionChanged";
+static_assert(Length(kScrollPositionChangedMessage) == 23);
+inline constexpr std::string_view kScrollPanelNoMainCamera =
+    "No main camera in the scene; drag scrolling uses the UI root's camera";
+static_assert(Length(kScrollPanelNoMainCamera) == 69);
+// The flow layout's missing-panel error: kFlowLayoutNoPanelHead + type name + kFlowLayoutNoPanelTail.
+inline constexpr std::string_view kFlowLayoutNoPanelHead = "The ";
+static_assert(Length(kFlowLayoutNoPanelHead) == 4);
+inline constexpr std::string_view kFlowLayoutNoPanelTail = " component requires a dfPanel component.";
+static_assert(Length(kFlowLayoutNoPanelTail) == 40);
 
 
 // ---- Label, list box, text box, progress bar ---------------------------------------------------------------

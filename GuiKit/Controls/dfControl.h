@@ -3,7 +3,11 @@
 // anchor layout, events and observer messages, focus and input operations, and the render data it hands the root.
 // Subclasses take part through the virtual notifications below (OnSizeChanged, OnRebuildRenderData, OnClick...).
 
+#include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/IDFControlHost.h"
+#include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Render/dfLocalizationTable.h"
+#include "GuiKit/Render/dfRenderData.h"
 #include "GuiKit/Render/dfEnums.h"
 #include "GuiKit/Render/dfEventArgs.h"
 
@@ -14,10 +18,13 @@
 #include "ScriptApi/Math/Geometry.h"
 #include "ScriptApi/Math/Quaternion.h"
 #include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/ScriptClass.h"
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Cast.h"
+#include "Platform/Managed/Class.h"
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
@@ -29,20 +36,9 @@
 #include <span>
 #include <vector>
 
-namespace VelmoEngine {
-class Camera;
-class Collider;
-class BoxCollider;
-} // namespace VelmoEngine
-
 namespace GuiKit {
 
 class dfControl;
-class dfGUIManager;
-class dfRenderData;
-class dfLocalizationTable;
-template <class T>
-class dfList;
 
 // The kit's callback types.
 using dfChildControlEventHandler = managed::Func<void(managed::Ref<dfControl>, managed::Ref<dfControl>)>;
@@ -101,7 +97,8 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
         bool performingLayout = false;
         bool disposed = false;
         bool pendingLayoutRequest = false;
-        // Runtime only: whether each axis of the proportional margins has been captured once.
+        // Runtime only: whether each axis of the margins holds a proportional capture (loaded margins are taken
+        // as they are).
         bool capturedX = true;
         bool capturedY = true;
 

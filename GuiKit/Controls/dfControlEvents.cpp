@@ -6,6 +6,7 @@
 #include "GuiKit/KitTexts.h"
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Render/dfRenderData.h"
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 

@@ -5,6 +5,7 @@
 #include "GuiKit/KitTexts.h"
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Render/dfRenderData.h"
 
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Debug.h"
@@ -139,7 +140,11 @@ dfControl::Vector3 dfControl::GetRelativePosition()
     Ref<Transform> transform = get_transform();
     Ref<Transform> up = transform->get_parent();
     if (!up)
-        return Vector3();
+    {
+        // Cached too, so that every call reports (0, 0, 0).
+        cachedRelativePosition = Vector3();
+        return cachedRelativePosition;
+    }
     if (parent)
     {
         const float p = PixelsToUnits();
@@ -602,6 +607,9 @@ void dfControl::AnchorLayout::CaptureAbsoluteMargins(Vector2 parentSize)
         margins = managed::New<dfAnchorMargins>();
     margins->Left = pos.x;
     margins->Top = pos.y;
+    // Pixel margins are no fractions: a later proportional layout places only the axes it captures itself.
+    capturedX = false;
+    capturedY = false;
     margins->Right = parentSize.x - sz.x - pos.x;
     margins->Bottom = parentSize.y - sz.y - pos.y;
 }
@@ -616,11 +624,7 @@ void dfControl::AnchorLayout::CaptureProportionalMargins(Vector2 parentSize)
     if (!captureX && !captureY)
         return;
     if (!margins)
-    {
         margins = managed::New<dfAnchorMargins>();
-        capturedX = captureX;
-        capturedY = captureY;
-    }
     if (captureX)
     {
         margins->Left = pos.x / parentSize.x;

@@ -2,6 +2,7 @@
 
 #include "GuiKit/KitTexts.h"
 
+#include "Platform/Managed/Class.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Value.h"
 

@@ -19,6 +19,7 @@
 // the virtual screen is (4, 2) in and out of play mode (the camera's window is 400 x 200 pixels). Its default atlas
 // is the atlas fixture, its default font the recording bitmap font (RenderTestSupport.h).
 //
+// AddLanguageTable({{"key", "text"}}) puts the language table on the root's object, for localized controls.
 // Fakes: play mode (Application.isPlaying, on by default: SetPlaying), the clock (the engine's time and real time
 // since start-up both read it: AdvanceTime), the window size (SetWindow). A test file's own script classes go
 // into monotest::kTestScriptsImage with a monotest::ScriptImageRegistration; no GuiKit test declares engine
@@ -30,6 +31,7 @@
 #include "GuiKit/GuiKitImage.h"
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Render/dfLocalizationTable.h"
 #include "GuiKit/Render/dfRenderData.h"
 
 #include "ScriptApi/Core/Application.h"
@@ -66,7 +68,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace guikittest {
@@ -190,6 +194,20 @@ protected:
         Ref<T> control = managed::As<T>(go->AddComponent(managed::TypeOf<T>()));
         EXPECT_TRUE(control) << "no " << T::kScriptName << " was added";
         return control;
+    }
+
+    // The root's language table (added on first use) with these texts by key; localized controls find it.
+    Ref<GuiKit::dfLocalizationTable> AddLanguageTable(
+        std::initializer_list<std::pair<const char*, const char*>> texts = {})
+    {
+        Ref<VelmoEngine::GameObject> root = m_Root->get_gameObject();
+        Ref<GuiKit::dfLocalizationTable> table = root->GetComponent<GuiKit::dfLocalizationTable>();
+        if (!table)
+            table = managed::As<GuiKit::dfLocalizationTable>(
+                root->AddComponent(managed::TypeOf<GuiKit::dfLocalizationTable>()));
+        for (const auto& [key, text] : texts)
+            table->strings->Set(managed::String::FromUtf8(key), managed::String::FromUtf8(text));
+        return table;
     }
 
     // ---- Frames, play mode, time, window -------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 //
 // - The atlas fixture: AddAtlasFixture(host) adds a dfAtlas to a game object: a material on an 80 x 40 builder
 //   texture with two 40 x 20 px items side by side on its top half, "plain" (no border) and "bordered" (4 px each
-//   side). kPlainRegion and kBorderedRegion are their texture coordinates (v upwards).
+//   side). kPlainRegion and kBorderedRegion are their texture coordinates (v upwards). The textures and materials
+//   need the engine started with the textures' and shaders' bindings (RegisterTexturesScriptBindings,
+//   RegisterShadersScriptBindings) and the offsets' (RegisterKeptInternalCalls).
 // - Fixed-metric recording fonts of both kinds, RecordingFont (a dfAbstractFont, standing for the bitmap kind) and
 //   RecordingEngineFont (a dfEngineFont, whose renderer is a dfDynamicFontRenderer): every glyph is 8 x 16 font
 //   pixels (times TextScale), one quad per UTF-16 unit but '\n', which starts a line. The renderer records each call
@@ -30,6 +32,9 @@
 #include "GuiKit/Render/dfFontRendererBase.h"
 #include "GuiKit/Render/dfRenderData.h"
 #include "Platform/Managed/Image.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Shaders/Material.h"
 #include "Platform/Managed/String.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Rendering/Material.h"
@@ -59,13 +64,25 @@ inline void SetBorder(VelmoEngine::RectOffset& border, int32_t left, int32_t rig
     border.set_bottom(bottom);
 }
 
-// A material drawing a new builder texture of the fixture's size.
+// A material without a shader (no device here to build one for) drawing a new builder texture of
+// the fixture's size. DestroyAtlasMaterial destroys both.
 inline managed::Ref<VelmoEngine::Material> MakeAtlasMaterial()
 {
     managed::Ref<VelmoEngine::Texture2D> texture = VelmoEngine::Texture2D::Create(kAtlasWidth, kAtlasHeight);
-    managed::Ref<VelmoEngine::Material> material = VelmoEngine::Material::Create(managed::Ref<VelmoEngine::Shader>());
+    // Without a shader the material keeps the texture slots it was given.
+    ::Material* native = ::Material::CreateForShader(nullptr, 0);
+    native->GetSavedProperties().m_TexEnvs[FastPropertyName(VelmoEngine::Material::kMainTextureName)];
+    managed::Ref<VelmoEngine::Material> material = managed::New<VelmoEngine::Material>();
+    BindScriptingObject(material.Get(), native);
     material->set_mainTexture(texture);
     return material;
+}
+inline void DestroyAtlasMaterial(const managed::Ref<VelmoEngine::Material>& material)
+{
+    if (!material)
+        return;
+    VelmoEngine::Object::DestroyImmediate(material->get_mainTexture());
+    VelmoEngine::Object::DestroyImmediate(material);
 }
 
 inline managed::Ref<dfAtlas::ItemInfo> MakeItem(const char* name, VelmoEngine::Rect region, int32_t border)
@@ -77,7 +94,7 @@ inline managed::Ref<dfAtlas::ItemInfo> MakeItem(const char* name, VelmoEngine::R
     return item;
 }
 
-// The fixture's atlas, added to host.
+// The fixture's atlas, added to host. DestroyAtlasMaterial(atlas->material) when done with it.
 inline managed::Ref<dfAtlas> AddAtlasFixture(VelmoEngine::GameObject& host)
 {
     managed::Ref<dfAtlas> atlas = host.AddComponent<dfAtlas>();

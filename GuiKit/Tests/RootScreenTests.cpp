@@ -138,11 +138,10 @@ TEST_F(RootScreenTest, ClippingPlanesBoundTheSurfaceFromInside)
 
 TEST_F(RootScreenTest, TheLanguageTableAnswersItsTextOrTheKey)
 {
-    Ref<GuiKit::dfLocalizationTable> table = managed::Cast<GuiKit::dfLocalizationTable>(
-        m_Root->get_gameObject()->AddComponent(managed::TypeOf<GuiKit::dfLocalizationTable>()));
+    Ref<GuiKit::dfLocalizationTable> table = AddLanguageTable({{"greeting", "Hello"}, {"blank", ""}});
+    ASSERT_TRUE(table);
+    EXPECT_EQ(AddLanguageTable(), table);  // one table per root
     auto text = [](const char* s) { return managed::String::FromUtf8(s); };
-    table->strings->Set(text("greeting"), text("Hello"));
-    table->strings->Set(text("blank"), text(""));
     struct Case
     {
         const char* key;

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GuiKit/GuiKitImage.h"
+#include "GuiKit/Render/dfAtlas.h"
+#include "GuiKit/Render/dfClipboardHelper.h"
+#include "GuiKit/Render/dfRectExtensions.h"
+#include "GuiKit/Render/dfReflectionExtensions.h"
+#include "GuiKit/Tests/GuiKitTestSupport.h"
+#include "GuiKit/Tests/RenderTestSupport.h"
+#include "Platform/Managed/Routine.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Object.h"
+
+namespace renderatlas_tests {
+
+using namespace GuiKit;
+using managed::Ref;
+using managed::String;
+using VelmoEngine::GameObject;
+using VelmoEngine::Rect;
+using VelmoEngine::RectOffset;
+
+std::vector<std::string>& Heard()
+{
+    static std::vector<std::string> heard;
+    return heard;
+}
+
+// Listeners of the kit's message send.
+class SignalListener : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", SignalListener, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<SignalListener>& c)
+    {
+        c.Method<void(Ref<String>), &SignalListener::OnNamed>("OnNamed")
+            .Method<void(), &SignalListener::OnNamed>("OnNamed")
+            .Method<&SignalListener::OnBare>("OnBare")
+            .Method<&SignalListener::OnObject>("OnObject")
+            .Method<&SignalListener::OnRoutine>("OnRoutine");
+    }
+
+public:
+    void OnNamed(Ref<String> text) { Heard().push_back("OnNamed(" + text->ToUtf8() + ")"); }
+    void OnNamed() { Heard().push_back("OnNamed()"); }
+    void OnBare() { Heard().push_back("OnBare()"); }
+    void OnObject(Ref<managed::Object> value) { Heard().push_back(value ? "OnObject(object)" : "OnObject(null)"); }
+    Ref<managed::IEnumerator> OnRoutine()
+    {
+        Heard().push_back("OnRoutine started");
+        co_yield nullptr;
+        Heard().push_back("OnRoutine resumed");
+    }
+};
+
+monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+    RegisterGuiKitImage();
+    managed::DeclareScriptClasses<SignalListener>(image);
+    RenderTest::DeclareRenderTestClasses(image);
+});
+
+class RenderAtlasTest : public monotest::MonoTest
+{
+protected:
+    void SetUp() override
+    {
+        guikittest::EnsureGuiKitRuntime();
+    }
+    void TearDown() override
+    {
+        for (const Ref<GameObject>& object : m_Objects)
+            if (object)
+            {
+                if (Ref<dfAtlas> atlas = object->GetComponent<dfAtlas>())
+                    RenderTest::DestroyAtlasMaterial(atlas->material);
+                VelmoEngine::Object::DestroyImmediate(object);
+            }
+        m_Objects.clear();
+        Heard().clear();
+    }
+    Ref<GameObject> MakeObject(const char* name)
+    {
+        m_Objects.push_back(GameObject::Create(String::FromUtf8(name)));
+        return m_Objects.back();
+    }
+    Ref<dfAtlas> MakeAtlas(const char* name, std::vector<const char*> items)
+    {
+        Ref<dfAtlas> atlas = MakeObject(name)->AddComponent<dfAtlas>();
+        atlas->material = RenderTest::MakeAtlasMaterial();
+        for (const char* item : items)
+            atlas->AddItem(dfAtlas::ItemInfo::Create(item, Rect(), {}));
+        return atlas;
+    }
+    ScopedRecordingGfxDevice m_Device;  // textures need a device
+    std::vector<Ref<GameObject>> m_Objects;
+};
+
+TEST_F(RenderAtlasTest, TheFixtureHoldsAPlainAndABorderedItem)
+{
+    Ref<dfAtlas> atlas = RenderTest::AddAtlasFixture(*MakeObject("atlas"));
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas->get_Count(), 2);
+    Ref<dfAtlas::ItemInfo> plain = atlas->GetItem(RenderTest::kPlainItem);
+    Ref<dfAtlas::ItemInfo> bordered = atlas->GetItem(RenderTest::kBorderedItem);
+    ASSERT_TRUE(plain && bordered);
+    EXPECT_EQ(plain->Border->get_horizontal() + plain->Border->get_vertical(), 0);
+    EXPECT_EQ(bordered->Border->get_left(), 4);
+    EXPECT_EQ(bordered->Border->get_bottom(), 4);
+    EXPECT_EQ(bordered->SizeInPixels.x, 40.0f);
+    EXPECT_EQ(bordered->Region.x, 0.5f);
+    ASSERT_TRUE(atlas->get_Texture());
+    EXPECT_EQ(atlas->get_Texture()->get_width(), 80);
+}
+
+TEST_F(RenderAtlasTest, LookupsFollowTheReplacementChain)
+{
+    Ref<dfAtlas> a = MakeAtlas("a", {"shared", "only-a"});
+    Ref<dfAtlas> b = MakeAtlas("b", {"shared", "only-b"});
+    Ref<dfAtlas> c = MakeAtlas("c", {"shared", "only-c"});
+    struct Case
+    {
+        const char* name;
+        const char* from;  // the atlas answering, "" for none
+    };
+    const auto answering = [&](const char* name) -> std::string {
+        Ref<dfAtlas::ItemInfo> item = a->get_Item(name ? String::FromUtf8(name) : nullptr);
+        for (const auto& [atlas, label] : {std::pair{a, "a"}, std::pair{b, "b"}, std::pair{c, "c"}})
+            for (const Ref<dfAtlas::ItemInfo>& own : *atlas->items)
+                if (own.Get() == item.Get())
+                    return label;
+        return "";
+    };
+    for (const Case& x : {Case{"shared", "a"}, Case{"only-a", "a"}, Case{"only-b", ""}, Case{"", ""},
+                          Case{nullptr, ""}, Case{"Shared", ""}})
+        EXPECT_EQ(answering(x.name), x.from) << (x.name ? x.name : "null");
+
+    a->set_Replacement(b);
+    b->set_Replacement(c);
+    for (const Case& x : {Case{"shared", "c"}, Case{"only-a", ""}, Case{"only-c", "c"}})
+        EXPECT_EQ(answering(x.name), x.from) << x.name;
+    EXPECT_EQ(a->get_Count(), 2);
+    EXPECT_EQ(a->get_Material().Get(), c->material.Get());
+
+    // Adding changes the atlas's own list, still answered from the chain's end.
+    a->AddItem(dfAtlas::ItemInfo::Create("added", Rect(), {}));
+    EXPECT_EQ(a->items->GetCount(), 3);
+    EXPECT_EQ(answering("added"), "");
+
+    // A destroyed replacement counts as none.
+    VelmoEngine::Object::DestroyImmediate(b->get_gameObject());
+    EXPECT_EQ(answering("only-a"), "a");
+}
+
+TEST_F(RenderAtlasTest, RemoveTakesEveryItemOfTheNameAndEqualityFollowsTheMaterial)
+{
+    Ref<dfAtlas> atlas = MakeAtlas("a", {"x", "y", "x", "x"});
+    atlas->Remove(String::FromUtf8("x"));
+    ASSERT_EQ(atlas->get_Count(), 1);
+    EXPECT_FALSE(atlas->GetItem("x"));
+    EXPECT_TRUE(atlas->GetItem("y"));
+
+    Ref<dfAtlas> other = MakeAtlas("b", {});
+    EXPECT_FALSE(dfAtlas::Equals(atlas, other));
+    other->material = atlas->material;
+    EXPECT_TRUE(dfAtlas::Equals(atlas, other));
+    EXPECT_TRUE(dfAtlas::Equals(nullptr, nullptr));
+    EXPECT_FALSE(dfAtlas::Equals(atlas, nullptr));
+
+    Ref<dfAtlas> bare = MakeObject("bare")->AddComponent<dfAtlas>();
+    EXPECT_FALSE(bare->get_Texture());  // reported, no texture
+}
+
+TEST_F(RenderAtlasTest, ItemsAreTheirNames)
+{
+    Ref<dfAtlas::ItemInfo> a = dfAtlas::ItemInfo::Create("same", Rect(0, 0, 1, 1), {});
+    Ref<dfAtlas::ItemInfo> b = dfAtlas::ItemInfo::Create("same", Rect(0.5f, 0, 1, 1), {4, 4});
+    Ref<dfAtlas::ItemInfo> c = dfAtlas::ItemInfo::Create("zzz", Rect(), {});
+    EXPECT_TRUE(dfAtlas::ItemInfo::op_Equality(a, b));
+    EXPECT_TRUE(a->Equals(b));
+    EXPECT_EQ(a->GetHashCode(), b->GetHashCode());
+    EXPECT_TRUE(dfAtlas::ItemInfo::op_Inequality(a, c));
+    EXPECT_LT(a->CompareTo(c), 0);
+    EXPECT_FALSE(dfAtlas::ItemInfo::op_Equality(a, nullptr));
+    EXPECT_TRUE(dfAtlas::ItemInfo::op_Equality(nullptr, nullptr));
+    EXPECT_FALSE(a->Equals(Ref<managed::Object>(String::FromUtf8("same"))));
+}
+
+TEST_F(RenderAtlasTest, ConstrainPaddingClampsInPlace)
+{
+    Ref<RectOffset> offset = RectOffset::Create();
+    RenderTest::SetBorder(*offset, -2, 3, -1, 0);
+    EXPECT_EQ(dfRectExtensions::ConstrainPadding(offset).Get(), offset.Get());
+    EXPECT_EQ(offset->get_left(), 0);
+    EXPECT_EQ(offset->get_right(), 3);
+    EXPECT_EQ(offset->get_top(), 0);
+    EXPECT_EQ(offset->get_bottom(), 0);
+    Ref<RectOffset> zero = dfRectExtensions::ConstrainPadding(nullptr);
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->get_horizontal() + zero->get_vertical(), 0);
+}
+
+TEST_F(RenderAtlasTest, TheClipboardCarriesText)
+{
+    dfClipboardHelper::set_Clipboard(String::FromUtf8("copied"));
+    EXPECT_EQ(dfClipboardHelper::get_Clipboard()->ToUtf8(), "copied");
+    dfClipboardHelper::set_Clipboard(nullptr);
+    EXPECT_EQ(dfClipboardHelper::get_Clipboard()->ToUtf8(), "");
+}
+
+TEST_F(RenderAtlasTest, SignalCallsEveryEnabledBehaviourThatHasTheMethod)
+{
+    Ref<GameObject> object = MakeObject("listeners");
+    Ref<SignalListener> first = object->AddComponent<SignalListener>();
+    Ref<SignalListener> disabled = object->AddComponent<SignalListener>();
+    disabled->set_enabled(false);
+    const managed::Value text[] = {managed::Value::FromObject(String::FromUtf8("x"))};
+    const managed::Value none[] = {managed::Value()};
+    struct Case
+    {
+        const char* message;
+        std::span<const managed::Value> args;
+        bool handled;
+        std::vector<std::string> heard;
+    };
+    const std::vector<Case> cases = {
+        {"OnNamed", text, true, {"OnNamed(x)"}},           // the matching one only
+        {"OnBare", text, true, {"OnBare()"}},               // the parameterless fallback
+        {"OnObject", none, true, {"OnObject(null)"}},       // a null argument fits an Object parameter
+        {"OnNamed", none, true, {"OnNamed()"}},             // a null fits no string: the fallback
+        {"OnMissing", text, false, {}},
+        {"OnRoutine", {}, true, {"OnRoutine started"}},     // started as a coroutine of the behaviour
+    };
+    for (const Case& c : cases)
+    {
+        Heard().clear();
+        EXPECT_EQ(dfReflectionExtensions::Signal(object.Get(), c.message, c.args), c.handled) << c.message;
+        EXPECT_EQ(Heard(), c.heard) << c.message;
+    }
+}
+
+} // namespace renderatlas_tests
