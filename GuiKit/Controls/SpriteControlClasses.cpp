@@ -16,7 +16,7 @@
 
 namespace GuiKit {
 
-namespace {
+namespace spriteclasses {
 
 // A handler type another group may declare too: whoever comes first declares it.
 template <class D>
@@ -26,14 +26,14 @@ void DeclareSpriteHandler(managed::Image& image, const char* name)
         managed::ClassBuilder<D>(image, "", name, managed::kClassSealed).template Parent<managed::MulticastDelegate>();
 }
 
-} // namespace
+} // namespace spriteclasses
 
 // Sprites of every kind, the interactive base and the resize handle; the nested types first, as the classes'
 // members name them.
 void DeclareSpriteControls(managed::Image& image)
 {
-    DeclareSpriteHandler<dfSprite::SpriteNameHandler>(image, "dfPropertyChangedEventHandler`1[System.String]");
-    DeclareSpriteHandler<dfTextureSprite::TextureEvent::Handler>(image,
+    spriteclasses::DeclareSpriteHandler<dfSprite::SpriteNameHandler>(image, "dfPropertyChangedEventHandler`1[System.String]");
+    spriteclasses::DeclareSpriteHandler<dfTextureSprite::TextureEvent::Handler>(image,
                                                                  "dfPropertyChangedEventHandler`1[VelmoEngine.Texture]");
     dfSprite::DeclareRenderOptions(image);
     dfResizeHandle::DeclareEdge(image);
