@@ -9,7 +9,6 @@
 
 // Named: unity builds put test files into one translation unit.
 namespace resizehandletest {
-namespace {
 
 using GuiKit::dfControl;
 using GuiKit::dfMouseButtons;
@@ -171,5 +170,4 @@ TEST_F(ResizeHandle, DrawsItsItem)
     }
 }
 
-} // namespace
 } // namespace resizehandletest

@@ -12,7 +12,6 @@
 
 // Named: unity builds put test files into one translation unit.
 namespace spritetexturetest {
-namespace {
 
 using GuiKit::dfControl;
 using GuiKit::dfTextureSprite;
@@ -201,5 +200,4 @@ TEST_F(SpriteTexture, NoTextureDrawsNothing)
     EXPECT_FALSE(sprite->get_Material());
 }
 
-} // namespace
 } // namespace spritetexturetest
