@@ -33,7 +33,13 @@ void DeclareRenderClasses(managed::Image& image)
     managed::ClassBuilder<dfAtlas::TextureSource>(image, "", "dfAtlas+TextureSource")
         .EnumValue("Packed", dfAtlas::TextureSource::Packed)
         .EnumValue("Imported", dfAtlas::TextureSource::Imported);
-    managed::DeclareScriptClasses<dfAtlas::ItemInfo, dfAtlas, dfAbstractFont, dfFontRendererBase, dfEngineFont,
+    // Items are stored by value in the atlas's list: a serializable class.
+    {
+        managed::ClassBuilder<dfAtlas::ItemInfo> item(image, "", dfAtlas::ItemInfo::kScriptName,
+                                                      managed::kClassSerializable);
+        dfAtlas::ItemInfo::ScriptMembers(item);
+    }
+    managed::DeclareScriptClasses<dfAtlas, dfAbstractFont, dfFontRendererBase, dfEngineFont,
                                   dfDynamicFontRenderer, dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
                                   dfClipboardHelper, dfReflectionExtensions>(image);
 }

@@ -9,8 +9,8 @@
 namespace GuiKit {
 
 namespace {
-const std::u16string kNoName;
-const std::u16string& CharsOf(const managed::Ref<managed::String>& text) { return text ? text->GetChars() : kNoName; }
+const std::u16string kAtlasNoName;
+const std::u16string& AtlasNameChars(const managed::Ref<managed::String>& text) { return text ? text->GetChars() : kAtlasNoName; }
 } // namespace
 
 // ---- items -----------------------------------------------------------------------------------------------------
@@ -47,7 +47,7 @@ managed::Ref<dfAtlas::ItemInfo> dfAtlas::ItemInfo::Create(std::string_view name,
     return item;
 }
 
-const std::u16string& dfAtlas::ItemInfo::GetNameChars() const { return CharsOf(Name); }
+const std::u16string& dfAtlas::ItemInfo::GetNameChars() const { return AtlasNameChars(Name); }
 
 int32_t dfAtlas::ItemInfo::CompareTo(const managed::Ref<ItemInfo>& other) const
 {
@@ -157,7 +157,7 @@ const managed::Ref<dfAtlas::ItemList>& dfAtlas::get_Items()
 
 managed::Ref<dfAtlas::ItemInfo> dfAtlas::get_Item(managed::Ref<managed::String> name)
 {
-    return GetItem(std::u16string_view(CharsOf(name)));
+    return GetItem(std::u16string_view(AtlasNameChars(name)));
 }
 
 managed::Ref<dfAtlas::ItemInfo> dfAtlas::GetItem(std::string_view name)
@@ -198,7 +198,7 @@ void dfAtlas::AddItems(managed::Ref<ItemList> added)
 
 void dfAtlas::Remove(managed::Ref<managed::String> name)
 {
-    const std::u16string& chars = CharsOf(name);
+    const std::u16string& chars = AtlasNameChars(name);
     if (items)
         for (int32_t i = items->GetCount() - 1; i >= 0; --i)
         {

@@ -6,7 +6,7 @@ namespace GuiKit {
 
 namespace {
 // Idle renderers, first in first out; main thread only. Never destroyed.
-std::deque<managed::Ref<dfDynamicFontRenderer>>& GetRendererPool()
+std::deque<managed::Ref<dfDynamicFontRenderer>>& GetDynamicRendererPool()
 {
     static auto* pool = new std::deque<managed::Ref<dfDynamicFontRenderer>>;
     return *pool;
@@ -26,7 +26,7 @@ void dfDynamicFontRenderer::ScriptMembers(managed::ClassBuilder<dfDynamicFontRen
 
 managed::Ref<dfDynamicFontRenderer> dfDynamicFontRenderer::Obtain(managed::Ref<dfAbstractFont> font)
 {
-    auto& pool = GetRendererPool();
+    auto& pool = GetDynamicRendererPool();
     managed::Ref<dfDynamicFontRenderer> renderer;
     if (pool.empty())
         renderer = managed::New<dfDynamicFontRenderer>();
@@ -40,7 +40,7 @@ managed::Ref<dfDynamicFontRenderer> dfDynamicFontRenderer::Obtain(managed::Ref<d
     return renderer;
 }
 
-int32_t dfDynamicFontRenderer::GetPooledCount() { return static_cast<int32_t>(GetRendererPool().size()); }
+int32_t dfDynamicFontRenderer::GetPooledCount() { return static_cast<int32_t>(GetDynamicRendererPool().size()); }
 
 void dfDynamicFontRenderer::Render(managed::Ref<managed::String> text, managed::Ref<dfRenderData> destination)
 {
@@ -65,7 +65,7 @@ void dfDynamicFontRenderer::Release()
 {
     Reset();
     BottomColor.reset();
-    GetRendererPool().emplace_back(this);
+    GetDynamicRendererPool().emplace_back(this);
 }
 
 } // namespace GuiKit

@@ -8,7 +8,7 @@ namespace GuiKit {
 
 namespace {
 // Every UI root redraws with the font's new data.
-void RefreshRoots() {}
+void RefreshRootsForFont() {}
 } // namespace
 
 void dfEngineFont::ScriptMembers(managed::ClassBuilder<dfEngineFont>& c)
@@ -40,7 +40,7 @@ void dfEngineFont::set_LineHeight(int32_t value)
     if (value == lineHeight)
         return;
     lineHeight = value;
-    RefreshRoots();
+    RefreshRootsForFont();
 }
 
 void dfEngineFont::set_FontSize(int32_t value)
@@ -48,7 +48,7 @@ void dfEngineFont::set_FontSize(int32_t value)
     if (value == fontSize)
         return;
     fontSize = value;
-    RefreshRoots();
+    RefreshRootsForFont();
 }
 
 void dfEngineFont::set_LineSpacing(int32_t value)
@@ -56,7 +56,7 @@ void dfEngineFont::set_LineSpacing(int32_t value)
     if (value == lineSpacing)
         return;
     lineSpacing = value;
-    RefreshRoots();
+    RefreshRootsForFont();
 }
 
 bool dfEngineFont::get_IsValid()
@@ -77,7 +77,7 @@ void dfEngineFont::set_Material(managed::Ref<VelmoEngine::Material> value)
     if (value.Get() == material.Get())
         return;
     material = std::move(value);
-    RefreshRoots();
+    RefreshRootsForFont();
 }
 
 managed::Ref<VelmoEngine::Material> dfEngineFont::get_Material()
@@ -95,7 +95,7 @@ void dfEngineFont::set_BaseFont(managed::Ref<VelmoEngine::Font> value)
     if (value.Get() == baseFont.Get())
         return;
     baseFont = std::move(value);
-    RefreshRoots();
+    RefreshRootsForFont();
 }
 
 managed::Ref<VelmoEngine::Shader> dfEngineFont::get_Shader()
@@ -108,7 +108,7 @@ managed::Ref<VelmoEngine::Shader> dfEngineFont::get_Shader()
 void dfEngineFont::set_Shader(managed::Ref<VelmoEngine::Shader> value)
 {
     shader = std::move(value);
-    RefreshRoots();
+    RefreshRootsForFont();
 }
 
 } // namespace GuiKit

@@ -11,9 +11,9 @@ namespace GuiKit {
 using VelmoEngine::Rect;
 
 namespace {
-float Round(float f) { return static_cast<float>(VelmoEngine::Mathf::RoundToInt(f)); }
-float XMax(const Rect& r) { return r.x + r.width; }
-float YMax(const Rect& r) { return r.y + r.height; }
+float RoundRectPart(float f) { return static_cast<float>(VelmoEngine::Mathf::RoundToInt(f)); }
+float RectXMax(const Rect& r) { return r.x + r.width; }
+float RectYMax(const Rect& r) { return r.y + r.height; }
 } // namespace
 
 void dfRectExtensions::ScriptMembers(managed::ClassBuilder<dfRectExtensions>& c)
@@ -44,17 +44,17 @@ managed::Ref<VelmoEngine::RectOffset> dfRectExtensions::ConstrainPadding(managed
 
 Rect dfRectExtensions::RoundToInt(Rect rect)
 {
-    return {Round(rect.x), Round(rect.y), Round(rect.width), Round(rect.height)};
+    return {RoundRectPart(rect.x), RoundRectPart(rect.y), RoundRectPart(rect.width), RoundRectPart(rect.height)};
 }
 
 bool dfRectExtensions::Contains(Rect a, Rect b)
 {
-    return b.x >= a.x && XMax(a) >= XMax(b) && b.y >= a.y && YMax(a) >= YMax(b);
+    return b.x >= a.x && RectXMax(a) >= RectXMax(b) && b.y >= a.y && RectYMax(a) >= RectYMax(b);
 }
 
 bool dfRectExtensions::Intersects(Rect a, Rect b)
 {
-    return !(XMax(a) < b.x || YMax(a) < b.y || XMax(b) < a.x || YMax(b) < a.y);
+    return !(RectXMax(a) < b.x || RectYMax(a) < b.y || RectXMax(b) < a.x || RectYMax(b) < a.y);
 }
 
 Rect dfRectExtensions::Intersection(Rect a, Rect b)
@@ -62,21 +62,21 @@ Rect dfRectExtensions::Intersection(Rect a, Rect b)
     if (!Intersects(a, b))
         return Rect();
     const float left = std::max(a.x, b.x), top = std::max(a.y, b.y);
-    return {left, top, std::min(XMax(a), XMax(b)) - left, std::min(YMax(a), YMax(b)) - top};
+    return {left, top, std::min(RectXMax(a), RectXMax(b)) - left, std::min(RectYMax(a), RectYMax(b)) - top};
 }
 
 Rect dfRectExtensions::Union(Rect a, Rect b)
 {
     const float left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-    return {left, top, std::max(XMax(a), XMax(b)) - left, std::max(YMax(a), YMax(b)) - top};
+    return {left, top, std::max(RectXMax(a), RectXMax(b)) - left, std::max(RectYMax(a), RectYMax(b)) - top};
 }
 
-bool dfRectExtensions::IsEmpty(Rect rect) { return rect.x == XMax(rect) || rect.y == YMax(rect); }
+bool dfRectExtensions::IsEmpty(Rect rect) { return rect.x == RectXMax(rect) || rect.y == RectYMax(rect); }
 
 managed::Ref<managed::String> dfRectExtensions::Debug(Rect rect)
 {
     const managed::Value values[] = {managed::Value::Float(rect.x), managed::Value::Float(rect.y),
-                                     managed::Value::Float(XMax(rect)), managed::Value::Float(YMax(rect))};
+                                     managed::Value::Float(RectXMax(rect)), managed::Value::Float(RectYMax(rect))};
     const managed::Ref<managed::String> format = managed::String::FromUtf8(KitTexts::kRectDebugFormat);
     return managed::Format(format.Get(), values);
 }

@@ -14,7 +14,7 @@ namespace GuiKit {
 namespace {
 // The named method on one behaviour: the one taking the arguments, else (with arguments) the parameterless one.
 // True when either was found and called.
-bool SendTo(VelmoEngine::MonoBehaviour& behaviour, std::string_view message, std::span<const managed::Value> args)
+bool SendMessageTo(VelmoEngine::MonoBehaviour& behaviour, std::string_view message, std::span<const managed::Value> args)
 {
     const managed::Class* klass = behaviour.GetClass();
     if (!klass)
@@ -70,7 +70,7 @@ bool dfReflectionExtensions::Signal(VelmoEngine::GameObject* target, std::string
             managed::As<VelmoEngine::MonoBehaviour>(components->GetItemObject(i));
         if (!behaviour || !behaviour->get_enabled())
             continue;
-        handled = SendTo(*behaviour, message, args) || handled;
+        handled = SendMessageTo(*behaviour, message, args) || handled;
     }
     return handled;
 }

@@ -15,7 +15,7 @@ struct RenderDataPool
     std::deque<managed::Ref<dfRenderData>> buffers;
 };
 // Never destroyed: pooled buffers live for the whole run.
-RenderDataPool& GetRenderDataPool()
+RenderDataPool& GetRenderDataBufferPool()
 {
     static RenderDataPool* pool = new RenderDataPool;
     return *pool;
@@ -60,7 +60,7 @@ dfRenderData::dfRenderData(int32_t capacity)
 
 managed::Ref<dfRenderData> dfRenderData::Obtain()
 {
-    RenderDataPool& pool = GetRenderDataPool();
+    RenderDataPool& pool = GetRenderDataBufferPool();
     std::lock_guard<std::mutex> lock(pool.mutex);
     if (pool.buffers.empty())
         return managed::New<dfRenderData>(kPoolCapacity);
@@ -71,7 +71,7 @@ managed::Ref<dfRenderData> dfRenderData::Obtain()
 
 void dfRenderData::Release()
 {
-    RenderDataPool& pool = GetRenderDataPool();
+    RenderDataPool& pool = GetRenderDataBufferPool();
     std::lock_guard<std::mutex> lock(pool.mutex);
     Clear();
     pool.buffers.emplace_back(this);
@@ -81,7 +81,7 @@ void dfRenderData::FlushPool()
 {
     std::deque<managed::Ref<dfRenderData>> dropped;
     {
-        RenderDataPool& pool = GetRenderDataPool();
+        RenderDataPool& pool = GetRenderDataBufferPool();
         std::lock_guard<std::mutex> lock(pool.mutex);
         for (managed::Ref<dfRenderData>& buffer : pool.buffers)
         {
@@ -97,7 +97,7 @@ void dfRenderData::FlushPool()
 
 int32_t dfRenderData::GetPooledCount()
 {
-    RenderDataPool& pool = GetRenderDataPool();
+    RenderDataPool& pool = GetRenderDataBufferPool();
     std::lock_guard<std::mutex> lock(pool.mutex);
     return static_cast<int32_t>(pool.buffers.size());
 }

@@ -11,9 +11,9 @@ using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
 
 namespace {
-float Floor(float f) { return static_cast<float>(Mathf::FloorToInt(f)); }
-float Ceil(float f) { return static_cast<float>(Mathf::CeilToInt(f)); }
-float Round(float f) { return static_cast<float>(Mathf::RoundToInt(f)); }
+float FloorPart(float f) { return static_cast<float>(Mathf::FloorToInt(f)); }
+float CeilPart(float f) { return static_cast<float>(Mathf::CeilToInt(f)); }
+float RoundPart(float f) { return static_cast<float>(Mathf::RoundToInt(f)); }
 } // namespace
 
 void dfVectorExtensions::ScriptMembers(managed::ClassBuilder<dfVectorExtensions>& c)
@@ -35,19 +35,19 @@ void dfVectorExtensions::ScriptMembers(managed::ClassBuilder<dfVectorExtensions>
 
 Vector2 dfVectorExtensions::Scale(Vector2 v, float x, float y) { return {v.x * x, v.y * y}; }
 Vector3 dfVectorExtensions::Scale(Vector3 v, float x, float y, float z) { return {v.x * x, v.y * y, v.z * z}; }
-Vector3 dfVectorExtensions::FloorToInt(Vector3 v) { return {Floor(v.x), Floor(v.y), Floor(v.z)}; }
-Vector3 dfVectorExtensions::CeilToInt(Vector3 v) { return {Ceil(v.x), Ceil(v.y), Ceil(v.z)}; }
-Vector3 dfVectorExtensions::RoundToInt(Vector3 v) { return {Round(v.x), Round(v.y), Round(v.z)}; }
-Vector2 dfVectorExtensions::FloorToInt(Vector2 v) { return {Floor(v.x), Floor(v.y)}; }
-Vector2 dfVectorExtensions::CeilToInt(Vector2 v) { return {Ceil(v.x), Ceil(v.y)}; }
-Vector2 dfVectorExtensions::RoundToInt(Vector2 v) { return {Round(v.x), Round(v.y)}; }
+Vector3 dfVectorExtensions::FloorToInt(Vector3 v) { return {FloorPart(v.x), FloorPart(v.y), FloorPart(v.z)}; }
+Vector3 dfVectorExtensions::CeilToInt(Vector3 v) { return {CeilPart(v.x), CeilPart(v.y), CeilPart(v.z)}; }
+Vector3 dfVectorExtensions::RoundToInt(Vector3 v) { return {RoundPart(v.x), RoundPart(v.y), RoundPart(v.z)}; }
+Vector2 dfVectorExtensions::FloorToInt(Vector2 v) { return {FloorPart(v.x), FloorPart(v.y)}; }
+Vector2 dfVectorExtensions::CeilToInt(Vector2 v) { return {CeilPart(v.x), CeilPart(v.y)}; }
+Vector2 dfVectorExtensions::RoundToInt(Vector2 v) { return {RoundPart(v.x), RoundPart(v.y)}; }
 
 Vector3 dfVectorExtensions::Quantize(Vector3 v, float step)
 {
-    return {Round(v.x / step) * step, Round(v.y / step) * step, Round(v.z / step) * step};
+    return {RoundPart(v.x / step) * step, RoundPart(v.y / step) * step, RoundPart(v.z / step) * step};
 }
 
-Vector2 dfVectorExtensions::Quantize(Vector2 v, float step) { return {Round(v.x / step) * step, Round(v.y / step) * step}; }
+Vector2 dfVectorExtensions::Quantize(Vector2 v, float step) { return {RoundPart(v.x / step) * step, RoundPart(v.y / step) * step}; }
 
 bool dfVectorExtensions::IsNaN(Vector3 v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
 

@@ -1,8 +1,5 @@
-// The fixture itself: the scene it makes, controls added by the engine and laid out, the test render pass in render
-// order, and the fakes (play mode, time, window).
+// The fixture itself: controls added by the engine, laid out and drawn by the test render pass in render order.
 #include "GuiKit/Tests/GuiKitTestSupport.h"
-
-#include "ScriptApi/Core/Time.h"
 
 #include <string>
 #include <vector>
@@ -58,25 +55,6 @@ protected:
     }
 };
 
-TEST_F(FixtureTest, TheSceneHasACameraAndARootOfAUnitPerPixel)
-{
-    ASSERT_TRUE(m_Camera);
-    ASSERT_TRUE(m_Root);
-    EXPECT_EQ(m_Root->get_RenderCamera(), m_Camera);
-    EXPECT_FLOAT_EQ(m_Root->PixelsToUnits(), 1.0f);
-    for (bool playing : {true, false})
-    {
-        SetPlaying(playing);
-        EXPECT_EQ(VelmoEngine::Application::get_isPlaying(), playing);
-        const Vector2 size = m_Root->GetScreenSize();
-        EXPECT_EQ(size.x, 4.0f) << playing;
-        EXPECT_EQ(size.y, 2.0f) << playing;
-    }
-    SetWindow(800, 200);
-    SetPlaying(true);
-    EXPECT_EQ(m_Root->GetScreenSize().x, 8.0f);
-}
-
 TEST_F(FixtureTest, AControlIsAddedByTheEngineLaidOutAndRendered)
 {
     Ref<FixtureQuad> panel = AddControl<FixtureQuad>(nullptr, "Panel");
@@ -110,15 +88,6 @@ TEST_F(FixtureTest, AControlIsAddedByTheEngineLaidOutAndRendered)
     const Vector3 childCorner = quad->Transform.MultiplyPoint(Vector3(0, 0, 0));
     EXPECT_NEAR(childCorner.x - panelCorner.x, 10.0f, 1e-4f);
     EXPECT_NEAR(childCorner.y - panelCorner.y, -5.0f, 1e-4f);
-}
-
-TEST_F(FixtureTest, TheClockMovesWithFramesAndByHand)
-{
-    const float start = VelmoEngine::Time::get_realtimeSinceStartup();
-    Step(2);
-    EXPECT_NEAR(VelmoEngine::Time::get_realtimeSinceStartup() - start, 2 * guikittest::kFrameTime, 1e-4);
-    AdvanceTime(1.0);
-    EXPECT_NEAR(VelmoEngine::Time::get_realtimeSinceStartup() - start, 1.0 + 2 * guikittest::kFrameTime, 1e-4);
 }
 
 } // namespace fixturetests

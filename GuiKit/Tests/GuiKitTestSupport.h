@@ -17,7 +17,8 @@
 // RenderPass takes a multi-buffer control's RenderBuffers (by name), every other control's GetRenderData.
 // The root: fixed height 2 and width 4, UI scale 1, not pixel-perfect, so one virtual pixel is one local unit and
 // the virtual screen is (4, 2) in and out of play mode (the camera's window is 400 x 200 pixels). Its default atlas
-// is the atlas fixture, its default font the recording bitmap font (RenderTestSupport.h).
+// is the atlas fixture (m_Atlas), its default font the recording bitmap font (m_Font, drawing with the atlas's
+// material), both on the root's object (RenderTestSupport.h: items, glyph metrics, BufferMatches, the font's log).
 //
 // AddLanguageTable({{"key", "text"}}) puts the language table on the root's object, for localized controls.
 // Fakes: play mode (Application.isPlaying, on by default: SetPlaying), the clock (the engine's time and real time
@@ -33,6 +34,7 @@
 #include "GuiKit/Render/dfGUIManager.h"
 #include "GuiKit/Render/dfLocalizationTable.h"
 #include "GuiKit/Render/dfRenderData.h"
+#include "GuiKit/Tests/RenderTestSupport.h"
 
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/ApplicationCalls.h"
@@ -86,6 +88,11 @@ inline constexpr double kFrameTime = 0.05;
 // The kit's image is one of the scripts' assemblies, as in the player.
 inline monotest::ScriptImageRegistration s_GuiKitImage(GuiKit::kGuiKitImageName,
                                                        [](managed::Image&) { GuiKit::RegisterGuiKitImage(); });
+// The recording fonts are test script classes.
+inline monotest::ScriptImageRegistration s_RenderTestClasses(monotest::kTestScriptsImage, [](managed::Image& image) {
+    GuiKit::RegisterGuiKitImage();
+    GuiKit::RenderTest::DeclareRenderTestClasses(image);
+});
 // Every built module's classes, with the engine's (keyed by the camera's class: declared when it is not).
 inline const bool s_ModuleClasses =
     (scenetest::TestClassDeclarations().emplace(kCameraClassID, &DeclareBuiltModuleClasses), true);
@@ -98,7 +105,7 @@ inline double s_Clock = 100.0;
 inline double FakeClock() { return s_Clock; }
 
 // Once per process: the modules' start hooks installed (the bindings they register), the engine and scripting
-// started, the play-mode fake bound over the player's binding.
+// started (the play-mode fake is bound by each test's SetUp, over the player's binding).
 inline void EnsureGuiKitRuntime()
 {
     static bool done = false;
@@ -113,7 +120,6 @@ inline void EnsureGuiKitRuntime()
     InstallBuiltModules();
     monotest::EnsureMonoRuntime();
     RegisterKeptInternalCalls();
-    VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Application_get_isPlaying, &FakeIsPlaying);
 }
 
 // One control's buffer of a render pass.
@@ -136,6 +142,8 @@ protected:
             CreateCameraManager();
             m_MadeCameraManager = true;
         }
+        // Bound for every test: a suite starting the runtime its own way may have bound the player's again.
+        VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Application_get_isPlaying, &FakeIsPlaying);
         s_Playing = true;
         s_Clock = 100.0;
         SetTimeSinceStartupOverride(&FakeClock);
@@ -151,6 +159,12 @@ protected:
         m_Root->fixedWidth = kFixedWidth;
         m_Root->fixedHeight = kFixedHeight;
         m_Root->pixelPerfect = false;
+        m_Atlas = GuiKit::RenderTest::AddAtlasFixture(*rootObject);
+        m_Font = managed::As<GuiKit::RenderTest::RecordingFont>(
+            rootObject->AddComponent(managed::TypeOf<GuiKit::RenderTest::RecordingFont>()));
+        m_Font->material = m_Atlas->material;
+        m_Root->defaultAtlas = m_Atlas;
+        m_Root->defaultFont = m_Font;
     }
 
     void TearDown() override
@@ -158,6 +172,10 @@ protected:
         GuiKit::dfGUIManager::SetFocus(nullptr);
         GuiKit::dfGUIManager::FocusedControl.Reset();
         GuiKit::dfGUIManager::ModalStack().clear();
+        if (m_Atlas)
+            GuiKit::RenderTest::DestroyAtlasMaterial(m_Atlas->material);
+        m_Atlas.Reset();
+        m_Font.Reset();
         m_Root.Reset();
         m_Camera.Reset();
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
@@ -307,6 +325,8 @@ protected:
 
     Ref<VelmoEngine::Camera> m_Camera;
     Ref<GuiKit::dfGUIManager> m_Root;
+    Ref<GuiKit::dfAtlas> m_Atlas;                     // the atlas fixture, on the root's object
+    Ref<GuiKit::RenderTest::RecordingFont> m_Font;    // the recording bitmap font, on the root's object
     std::vector<Ref<VelmoEngine::GameObject>> m_Objects;
     ScopedRecordingGfxDevice m_Device;
     bool m_MadeCameraManager = false;

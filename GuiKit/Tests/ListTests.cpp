@@ -12,7 +12,7 @@
 #include "Platform/Managed/String.h"
 #include "ScriptApi/Math/Vector.h"
 
-namespace {
+namespace list_tests {
 
 using GuiKit::dfList;
 using managed::Ref;
@@ -358,4 +358,4 @@ TEST_F(ListTest, EachElementTypeHasItsOwnClass)
     EXPECT_NE(ints->FindMethod("EnsureCapacity", 1, 0), nullptr);
 }
 
-} // namespace
+} // namespace list_tests

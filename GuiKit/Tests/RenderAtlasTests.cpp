@@ -9,17 +9,14 @@
 #include "GuiKit/Render/dfClipboardHelper.h"
 #include "GuiKit/Render/dfRectExtensions.h"
 #include "GuiKit/Render/dfReflectionExtensions.h"
+#include "GuiKit/Tests/GuiKitTestSupport.h"
 #include "GuiKit/Tests/RenderTestSupport.h"
 #include "Platform/Managed/Routine.h"
-#include "Classes/RegistrationLists.h"
-#include "Runtime/GfxDevice/ShaderProperties/PropertyNameHooks.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
-#include "Runtime/Mono/Tests/MonoTestSupport.h"
-#include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Object.h"
 
-namespace {
+namespace renderatlas_tests {
 
 using namespace GuiKit;
 using managed::Ref;
@@ -60,8 +57,8 @@ public:
     }
 };
 
-monotest::ScriptImageRegistration s_Kit(kGuiKitImageName, [](managed::Image&) { RegisterGuiKitImage(); });
 monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+    RegisterGuiKitImage();
     managed::DeclareScriptClasses<SignalListener>(image);
     RenderTest::DeclareRenderTestClasses(image);
 });
@@ -71,17 +68,7 @@ class RenderAtlasTest : public monotest::MonoTest
 protected:
     void SetUp() override
     {
-        static bool started = false;
-        if (!started)
-        {
-            // As the player starts: property names, the modules (their classes and bindings), scripting, then the
-            // kept internal calls (offsets, the copy buffer).
-            started = true;
-            InstallPropertyNameHooks();
-            InstallBuiltModules();
-            monotest::EnsureMonoRuntime();
-            RegisterKeptInternalCalls();
-        }
+        guikittest::EnsureGuiKitRuntime();
     }
     void TearDown() override
     {
@@ -255,4 +242,4 @@ TEST_F(RenderAtlasTest, SignalCallsEveryEnabledBehaviourThatHasTheMethod)
     }
 }
 
-} // namespace
+} // namespace renderatlas_tests

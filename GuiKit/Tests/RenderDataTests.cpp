@@ -7,7 +7,7 @@
 #include "GuiKit/Render/dfRenderData.h"
 #include "Platform/Managed/String.h"
 
-namespace {
+namespace renderdata_tests {
 
 using GuiKit::dfIntersectionType;
 using GuiKit::dfRenderData;
@@ -127,4 +127,4 @@ TEST_F(RenderDataTest, ToStringNamesTheFourCounts)
     EXPECT_EQ(buffer->ToString()->ToUtf8(), "V:4 T:6 U:3 C:2");
 }
 
-} // namespace
+} // namespace renderdata_tests

@@ -5,7 +5,7 @@
 #include "GuiKit/Tests/RenderTestSupport.h"
 #include "Platform/Managed/Image.h"
 
-namespace {
+namespace renderfont_tests {
 
 using namespace GuiKit;
 using managed::Ref;
@@ -84,4 +84,4 @@ TEST_F(RenderFontTest, APooledRendererKeepsThePreviousUsersBoxStylingAndTabs)
     again->Release();
 }
 
-} // namespace
+} // namespace renderfont_tests

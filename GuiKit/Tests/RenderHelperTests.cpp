@@ -8,7 +8,7 @@
 #include "GuiKit/Render/dfRectExtensions.h"
 #include "GuiKit/Render/dfVectorExtensions.h"
 
-namespace {
+namespace renderhelper_tests {
 
 using GuiKit::dfNumberExtensions;
 using GuiKit::dfRectExtensions;
@@ -145,4 +145,4 @@ TEST(RenderHelpers, RectangleTests)
     EXPECT_EQ(dfRectExtensions::Debug(Rect(1.0f, 2.0f, 3.0f, 4.0f))->ToUtf8(), "1,2 - 4,6");
 }
 
-} // namespace
+} // namespace renderhelper_tests

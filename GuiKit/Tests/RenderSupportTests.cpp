@@ -4,7 +4,7 @@
 #include "GuiKit/Tests/RenderTestSupport.h"
 #include "Platform/Managed/Image.h"
 
-namespace {
+namespace rendersupport_tests {
 
 using namespace GuiKit;
 using namespace GuiKit::RenderTest;
@@ -95,4 +95,4 @@ TEST_F(RenderSupportTest, AGoldenMismatchNamesEachDifference)
     EXPECT_EQ(message.find("uv 0"), std::string::npos) << message;
 }
 
-} // namespace
+} // namespace rendersupport_tests
