@@ -13,24 +13,25 @@
 #include <string>
 #include <vector>
 #include "GuiKit/GuiKitImage.h"
-#if __has_include("GuiKit/Controls/dfSprite.h") && __has_include("GuiKit/Render/dfGUIManager.h")
-#define VELMO_BENCH_KIT 1
+#include "GuiKit/Controls/dfPanel.h"
 #include "GuiKit/Controls/dfSprite.h"
 #include "GuiKit/Render/dfAtlas.h"
 #include "GuiKit/Render/dfGUIManager.h"
 #include "GuiKit/Render/dfRenderData.h"
 #include "Platform/Managed/String.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Scene/BehaviourManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Rendering/Material.h"
 #include "ScriptApi/Rendering/Shader.h"
 #include "ScriptApi/Rendering/Texture.h"
-#endif
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Rectf.h"
 #include "Runtime/Core/Math/Vector2f.h"
+#include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/Mono/ScriptingStartup.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
@@ -213,33 +214,6 @@ NativeScene* BuildNativeScene()
 
 NativeScene* s_Native = nullptr;
 
-bool SetUp()
-{
-    char folderTemplate[] = "/tmp/velmo-bench-XXXXXX";
-    const char* folder = mkdtemp(folderTemplate);
-    if (folder == nullptr)
-        return false;
-    GuiKit::RegisterGuiKitImage();
-    if (!StartScriptingFromCode(std::string(folder) + "/Data", {GuiKit::kGuiKitImageName}))
-        return false;
-    RegisterPlayerScriptBindings();
-    s_Native = BuildNativeScene();
-    // The first pass builds every buffer and collider; the benchmarks measure the steady state.
-    int counter = 0;
-    for (NativeControl* panel : s_Native->panels)
-        AssignRenderOrder(*panel, counter);
-    for (NativeControl& control : s_Native->controls)
-        GetRenderData(control);
-#if VELMO_BENCH_KIT
-    s_Kit = BuildKitScene();
-    if (s_Kit == nullptr)
-        return false;
-    GetBehaviourManager().Update(); // Start: each control initialises
-    KitFrame<false>(*s_Kit, 0);
-#endif
-    return true;
-}
-
 // One frame: changes (the next run of 100 sprites swaps its item), the render order, every control's render data.
 template <bool kChange>
 void NativeFrame(NativeScene& scene, int frame)
@@ -290,33 +264,47 @@ void BM_NativeUnchangedFrame(benchmark::State& state) { BM_Native<false>(state);
 BENCHMARK(BM_NativeFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NativeUnchangedFrame)->Unit(benchmark::kMicrosecond);
 
-#if VELMO_BENCH_KIT
 // The same scene of the kit's own controls: a root (fixed height 2), an atlas of the two items, 10 panels of 100
 // sprites; per frame the same run of 100 sprites swaps its sprite name.
 struct KitScene
 {
     managed::Ref<GuiKit::dfGUIManager> root;
-    std::vector<managed::Ref<GuiKit::dfSprite>> panels;
+    std::vector<managed::Ref<GuiKit::dfPanel>> panels;
     std::vector<std::vector<managed::Ref<GuiKit::dfSprite>>> children;
     std::vector<managed::Ref<GuiKit::dfSprite>> sprites;
     std::vector<bool> second; // which name each sprite shows
     managed::Ref<managed::String> names[2];
 };
 
+KitScene* Failed(const char* what)
+{
+    std::fprintf(stderr, "ControlRenderDataBench: %s\n", what);
+    return nullptr;
+}
+
 KitScene* BuildKitScene()
 {
-    using namespace VelmoEngine;
     using managed::Ref;
+    using VelmoEngine::Material;
+    using VelmoEngine::Rect;
+    using VelmoEngine::Shader;
+    using VelmoEngine::Texture2D;
+    using VelmoEngine::Vector2;
+    using VelmoEngine::Vector3;
     auto* scene = new KitScene;
-    Ref<GameObject> rootObject = GameObject::Create(managed::String::FromUtf8("UI root"));
+    Ref<VelmoEngine::GameObject> rootObject = VelmoEngine::GameObject::Create(managed::String::FromUtf8("UI root"));
     scene->root = rootObject->AddComponent<GuiKit::dfGUIManager>();
     if (!scene->root)
-        return nullptr;
+        return Failed("no UI root component");
     scene->root->set_FixedHeight(2);
     scene->root->set_FixedWidth(2);
-    Ref<GameObject> atlasObject = GameObject::Create(managed::String::FromUtf8("Atlas"));
+    Ref<VelmoEngine::GameObject> atlasObject = VelmoEngine::GameObject::Create(managed::String::FromUtf8("Atlas"));
     Ref<GuiKit::dfAtlas> atlas = atlasObject->AddComponent<GuiKit::dfAtlas>();
-    Ref<Material> material = Material::Create(Ref<Shader>());
+    // Any material does: one of a shader made from code.
+    Ref<Shader> shader(static_cast<Shader*>(GetOrCreateScriptingObject(CreateObjectFromCode<::Shader>())));
+    if (!shader)
+        return Failed("no shader for the atlas material");
+    Ref<Material> material = Material::Create(shader);
     material->set_mainTexture(Texture2D::Create(128, 64));
     atlas->material = material;
     scene->names[0] = managed::String::FromUtf8("first");
@@ -329,10 +317,10 @@ KitScene* BuildKitScene()
     }
     for (int p = 0; p < kPanelCount; ++p)
     {
-        // A panel: a sprite without an item, so it draws nothing, as the native panels.
-        Ref<GuiKit::dfSprite> panel = scene->root->AddControl<GuiKit::dfSprite>();
+        // A panel without a background: it draws nothing, as the native panels.
+        Ref<GuiKit::dfPanel> panel = scene->root->AddControl<GuiKit::dfPanel>();
         if (!panel)
-            return nullptr;
+            return Failed("the root added no panel");
         panel->set_Size(Vector2(kSpriteWidth * 10, kSpriteHeight * 10));
         panel->set_RelativePosition(Vector3(0.0f, 30.0f * p, 0.0f));
         scene->panels.push_back(panel);
@@ -341,7 +329,7 @@ KitScene* BuildKitScene()
         {
             Ref<GuiKit::dfSprite> sprite = panel->AddControl<GuiKit::dfSprite>();
             if (!sprite)
-                return nullptr;
+                return Failed("a panel added no sprite");
             sprite->set_Atlas(atlas);
             sprite->set_SpriteName(scene->names[0]);
             sprite->set_Size(Vector2(kSpriteWidth, kSpriteHeight));
@@ -397,7 +385,32 @@ void BM_KitFrame(benchmark::State& state) { BM_Kit<true>(state); }
 void BM_KitUnchangedFrame(benchmark::State& state) { BM_Kit<false>(state); }
 BENCHMARK(BM_KitFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KitUnchangedFrame)->Unit(benchmark::kMicrosecond);
-#endif
+
+bool SetUp()
+{
+    char folderTemplate[] = "/tmp/velmo-bench-XXXXXX";
+    const char* folder = mkdtemp(folderTemplate);
+    if (folder == nullptr)
+        return false;
+    GuiKit::RegisterGuiKitImage();
+    if (!StartScriptingFromCode(std::string(folder) + "/Data", {GuiKit::kGuiKitImageName}))
+        return false;
+    RegisterPlayerScriptBindings();
+    RegisterIMGUIScriptBindings(); // the controls' offsets
+    s_Native = BuildNativeScene();
+    // The first pass builds every buffer and collider; the benchmarks measure the steady state.
+    int counter = 0;
+    for (NativeControl* panel : s_Native->panels)
+        AssignRenderOrder(*panel, counter);
+    for (NativeControl& control : s_Native->controls)
+        GetRenderData(control);
+    s_Kit = BuildKitScene();
+    if (s_Kit == nullptr)
+        return false;
+    GetBehaviourManager().Update(); // Start: each control initialises
+    KitFrame<false>(*s_Kit, 0);
+    return true;
+}
 
 void PrintPerControl(const RatioReporter& reporter, const char* label, const char* name)
 {

@@ -3,7 +3,11 @@
 // anchor layout, events and observer messages, focus and input operations, and the render data it hands the root.
 // Subclasses take part through the virtual notifications below (OnSizeChanged, OnRebuildRenderData, OnClick...).
 
+#include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/IDFControlHost.h"
+#include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Render/dfLocalizationTable.h"
+#include "GuiKit/Render/dfRenderData.h"
 #include "GuiKit/Render/dfEnums.h"
 #include "GuiKit/Render/dfEventArgs.h"
 
@@ -14,10 +18,13 @@
 #include "ScriptApi/Math/Geometry.h"
 #include "ScriptApi/Math/Quaternion.h"
 #include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/ScriptClass.h"
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Cast.h"
+#include "Platform/Managed/Class.h"
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
@@ -29,20 +36,9 @@
 #include <span>
 #include <vector>
 
-namespace VelmoEngine {
-class Camera;
-class Collider;
-class BoxCollider;
-} // namespace VelmoEngine
-
 namespace GuiKit {
 
 class dfControl;
-class dfGUIManager;
-class dfRenderData;
-class dfLocalizationTable;
-template <class T>
-class dfList;
 
 // The kit's callback types.
 using dfChildControlEventHandler = managed::Func<void(managed::Ref<dfControl>, managed::Ref<dfControl>)>;
@@ -376,8 +372,9 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     bool get_ClipChildren() const { return clipChildren; }
     void set_ClipChildren(bool value);
 
-    // The class-wide version counter (wraps in 32 bits).
+    // The class-wide version counter (wraps in 32 bits); tests set it near the wrap.
     static int32_t GetVersionCounter();
+    static void SetVersionCounter(int32_t value);
 
     // ---- Fields, in order ----------------------------------------------------------------------------------
     managed::Ref<managed::String> annotation;
@@ -473,6 +470,14 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     bool SignalHierarchyMessage(std::string_view message, std::initializer_list<managed::Value> arguments);
     bool IsGameObjectActiveSelf();
     bool IsPlaying();
+
+private:
+    // The component's own transform and game object, looked up once (they never change for a component): the
+    // render pass asks for them on every control of every frame.
+    VelmoEngine::Transform* OwnTransform();
+    VelmoEngine::GameObject* OwnGameObject();
+    managed::Ref<VelmoEngine::Transform> m_OwnTransform;
+    managed::Ref<VelmoEngine::GameObject> m_OwnGameObject;
 };
 
 } // namespace GuiKit

@@ -5,6 +5,7 @@
 #include "GuiKit/Controls/dfControlMath.h"
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Render/dfRenderData.h"
 
 #include "ScriptApi/Rendering/Camera.h"
 

@@ -6,6 +6,7 @@
 #include "ScriptApi/Core/Time.h"
 
 #include "Platform/Managed/Box.h"
+#include "Platform/Managed/Class.h"
 #include "Platform/Managed/Value.h"
 
 namespace GuiKit {

@@ -117,3 +117,22 @@ TEST_F(ControlInput, HitPositions)
 }
 
 } // namespace controlinputtests
+
+namespace controlinputtests {
+
+TEST_F(ControlInput, DoClickRaisesALeftClick)
+{
+    Ref<dfControl> parent = AddControl<dfControl>(nullptr, "parent");
+    Ref<dfControl> button = AddControl<dfControl>(parent, "button");
+    button->set_Size({20, 10});
+    std::vector<std::string> clicks;
+    for (const Ref<dfControl>& c : {button, parent})
+        c->Click.Add(dfMouseEventHandler::FromCallable([&clicks](Ref<dfControl> who, Ref<dfMouseEventArgs> args) {
+            clicks.push_back(who->get_name()->ToUtf8() + " " + std::to_string(args->Clicks) + " " +
+                             std::to_string(static_cast<int>(args->Buttons)));
+        }));
+    button->DoClick();
+    EXPECT_EQ(clicks, (std::vector<std::string>{"button 1 1", "parent 1 1"}));
+}
+
+} // namespace controlinputtests

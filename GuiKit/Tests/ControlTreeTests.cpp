@@ -170,3 +170,54 @@ TEST_F(ControlTree, FindAndReparenting)
 }
 
 } // namespace controltreetests
+
+namespace controltreetests {
+
+TEST_F(ControlTree, LocalizedValues)
+{
+    Ref<dfLocalizationTable> table =
+        managed::As<dfLocalizationTable>(m_Root->get_gameObject()->AddComponent(managed::TypeOf<dfLocalizationTable>()));
+    ASSERT_TRUE(table);
+    if (!table->strings)
+        table->strings = managed::New<dfLocalizationTable::StringTable>();
+    table->strings->Add(managed::String::FromUtf8("greeting"), managed::String::FromUtf8("Hello"));
+    Ref<dfControl> control = AddControl<dfControl>(nullptr, "text");
+    auto value = [&](const char* key) { return control->GetLocalizedValue(managed::String::FromUtf8(key))->ToUtf8(); };
+    struct Case
+    {
+        bool localized, playing;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false, true, "greeting", "greeting"},
+        {true, false, "greeting", "greeting"},
+        {true, true, "greeting", "Hello"},
+        {true, true, "missing", "missing"},
+    };
+    for (const Case& c : cases)
+    {
+        control->isLocalized = c.localized;
+        SetPlaying(c.playing);
+        EXPECT_EQ(value(c.key), c.expected) << c.key << (c.localized ? " localized" : "") << (c.playing ? " playing" : "");
+    }
+    SetPlaying(true);
+}
+
+TEST_F(ControlTree, DestroyedChildLeavesItsParent)
+{
+    Ref<dfControl> parent = AddControl<dfControl>(nullptr, "parent");
+    Ref<dfControl> child = AddControl<dfControl>(parent, "child");
+    Ref<dfControl> grandchild = AddControl<dfControl>(child, "grandchild");
+    int removed = 0;
+    parent->ControlRemoved.Add(dfChildControlEventHandler::FromCallable([&](Ref<dfControl>, Ref<dfControl>) { ++removed; }));
+    ASSERT_EQ(parent->get_Controls()->get_Count(), 1);
+    VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(child->get_gameObject()));
+    EXPECT_EQ(parent->get_Controls()->get_Count(), 0);
+    EXPECT_EQ(removed, 1);
+    Step();
+    EXPECT_EQ(parent->get_Controls()->get_Count(), 0);
+    EXPECT_EQ(removed, 1);
+}
+
+} // namespace controltreetests

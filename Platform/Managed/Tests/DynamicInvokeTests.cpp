@@ -21,7 +21,7 @@ struct Sender : Object
     int32_t id = 0;
 };
 
-struct Special : Sender
+struct Relay : Sender
 {
 };
 
@@ -49,7 +49,7 @@ const Declared& Declare()
     static const Declared d = [] {
         Image& image = Image::Register("DynamicInvokeTests");
         ClassBuilder<Sender>(image, "Kit", "Sender");
-        ClassBuilder<Special>(image, "Kit", "Special").Parent<Sender>();
+        ClassBuilder<Relay>(image, "Kit", "Relay").Parent<Sender>();
         ClassBuilder<Size2>(image, "Kit", "Size2").Field<&Size2::x>("x").Field<&Size2::y>("y");
         Declared r{};
         r.control = ClassBuilder<Control>(image, "Kit", "Control").Field<&Control::SizeChanged>("SizeChanged").GetClass();
@@ -103,7 +103,7 @@ TEST_F(ManagedDynamicInvoke, EventFieldsCombinedDelegateRunsInAddingOrderWithChe
     Ref<Delegate> raised = Cast<Delegate>(handlers.object);
     ASSERT_TRUE(raised);
 
-    Ref<Special> sender = New<Special>();
+    Ref<Relay> sender = New<Relay>();
     sender->id = 4;
     Size2 size{30, 20};
     const Value args[] = {Value::FromObject(sender), Value::Record(&size, ClassOf<Size2>())};

@@ -1,0 +1,315 @@
+#include "GuiKit/Controls/dfSprite.h"
+
+#include "GuiKit/KitTexts.h"
+#include "GuiKit/Render/dfGUIManager.h"
+
+#include "ScriptApi/Math/Mathf.h"
+
+#include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Image.h"
+
+#include <utility>
+
+namespace GuiKit {
+
+using managed::Ref;
+using managed::String;
+using VelmoEngine::Color32;
+using VelmoEngine::Mathf;
+using VelmoEngine::Vector2;
+using VelmoEngine::Vector3;
+
+// The glyph quads' winding: (0, 1, 3) and (3, 1, 2).
+const std::array<int32_t, 6> dfSprite::TriangleIndices = {0, 1, 3, 3, 1, 2};
+
+namespace spritequad {
+
+bool SpriteNamesEqual(const Ref<String>& a, const Ref<String>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->GetChars() == b->GetChars();
+}
+
+bool SpriteNameEmpty(const Ref<String>& text) { return !text || text->GetLength() == 0; }
+
+// Each component snapped to the step's grid, halves to even.
+Vector3 SnapToPixelGrid(const Vector3& v, float step)
+{
+    return Vector3(static_cast<float>(Mathf::RoundToInt(v.x / step)) * step,
+                   static_cast<float>(Mathf::RoundToInt(v.y / step)) * step,
+                   static_cast<float>(Mathf::RoundToInt(v.z / step)) * step);
+}
+
+} // namespace spritequad
+
+dfSprite::dfSprite() = default;
+
+Ref<dfAtlas> dfSprite::get_Atlas()
+{
+    if (!atlas)
+    {
+        if (Ref<dfGUIManager> manager = GetManager())
+            atlas = manager->get_DefaultAtlas();
+    }
+    return atlas;
+}
+
+void dfSprite::set_Atlas(Ref<dfAtlas> value)
+{
+    if (dfAtlas::Equals(atlas, value))
+        return;
+    atlas = std::move(value);
+    Invalidate();
+}
+
+Ref<String> dfSprite::get_SpriteName() { return spriteName; }
+
+void dfSprite::set_SpriteName(Ref<String> value)
+{
+    value = GetLocalizedValue(value);
+    if (spritequad::SpriteNamesEqual(value, spriteName))
+        return;
+    spriteName = value;
+    Ref<dfAtlas::ItemInfo> item = get_SpriteInfo();
+    if (item && Vector2::op_Equality(size, Vector2::get_zero()))
+    {
+        size = item->SizeInPixels;
+        UpdateCollider();
+    }
+    Invalidate();
+    OnSpriteNameChanged(value);
+}
+
+Ref<dfAtlas::ItemInfo> dfSprite::get_SpriteInfo()
+{
+    Ref<dfAtlas> current = get_Atlas();
+    if (!current)
+        return {};
+    return current->get_Item(spriteName);
+}
+
+dfSpriteFlip dfSprite::get_Flip() { return flip; }
+
+void dfSprite::set_Flip(dfSpriteFlip value)
+{
+    if (value == flip)
+        return;
+    flip = value;
+    Invalidate();
+}
+
+dfFillDirection dfSprite::get_FillDirection() { return fillDirection; }
+
+void dfSprite::set_FillDirection(dfFillDirection value)
+{
+    if (value == fillDirection)
+        return;
+    fillDirection = value;
+    Invalidate();
+}
+
+float dfSprite::get_FillAmount() { return fillAmount; }
+
+void dfSprite::set_FillAmount(float value)
+{
+    if (Mathf::Approximately(value, fillAmount))
+        return;
+    fillAmount = Mathf::Max(0.0f, Mathf::Min(1.0f, value));
+    Invalidate();
+}
+
+bool dfSprite::get_InvertFill() { return invertFill; }
+
+void dfSprite::set_InvertFill(bool value)
+{
+    if (value == invertFill)
+        return;
+    invertFill = value;
+    Invalidate();
+}
+
+void dfSprite::add_SpriteNameChanged(Ref<SpriteNameHandler> handler) { SpriteNameChanged.Add(handler); }
+void dfSprite::remove_SpriteNameChanged(Ref<SpriteNameHandler> handler) { SpriteNameChanged.Remove(handler); }
+
+void dfSprite::OnSpriteNameChanged(Ref<String> value)
+{
+    SignalMessage(KitTexts::kOnSpriteNameChanged, {managed::Value::FromObject(value)});
+    if (SpriteNameChanged.HasHandlers())
+        SpriteNameChanged.Raise(Ref<dfControl>(this), value);
+}
+
+Ref<String> dfSprite::ToString()
+{
+    if (spritequad::SpriteNameEmpty(spriteName))
+        return VelmoEngine::Object::ToString();
+    const managed::Value args[] = {managed::Value::FromObject(get_name()), managed::Value::FromObject(spriteName)};
+    return managed::Format(String::FromUtf8(KitTexts::kSpriteToStringFormat).Get(), args);
+}
+
+void dfSprite::OnLocalize() { set_SpriteName(GetLocalizedValue(spriteName)); }
+
+Vector2 dfSprite::CalculateMinimumSize()
+{
+    Ref<dfAtlas::ItemInfo> item = get_SpriteInfo();
+    if (!item)
+        return Vector2::get_zero();
+    const Ref<VelmoEngine::RectOffset>& border = item->Border;
+    if (border && border->get_horizontal() > 0 && border->get_vertical() > 0)
+        return Vector2::Max(get_MinimumSize(), Vector2(static_cast<float>(border->get_horizontal()),
+                                                       static_cast<float>(border->get_vertical())));
+    return get_MinimumSize();
+}
+
+Color32 dfSprite::GetDrawColor() { return ApplyOpacity(get_IsEnabled() ? get_Color() : get_DisabledColor()); }
+
+void dfSprite::OnRebuildRenderData()
+{
+    Ref<dfAtlas> current = get_Atlas();
+    if (!current || !current->get_Material())
+        return;
+    Ref<dfAtlas::ItemInfo> item = get_SpriteInfo();
+    if (!item)
+        return;
+    renderData->Material = current->get_Material();
+    RenderOptions options;
+    options.Atlas = current;
+    options.SpriteInfo = item;
+    options.Color = GetDrawColor();
+    options.FillAmount = fillAmount;
+    options.FillDirection = fillDirection;
+    options.Flip = flip;
+    options.InvertFill = invertFill;
+    options.Offset = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), get_Size());
+    options.PixelsToUnits = PixelsToUnits();
+    options.Size = get_Size();
+    RenderSprite(renderData, options);
+}
+
+void dfSprite::RenderSprite(Ref<dfRenderData> renderData, RenderOptions options)
+{
+    dfList<Vector3>& vertices = *renderData->Vertices;
+    dfList<Vector2>& uv = *renderData->UV;
+    dfList<int32_t>& triangles = *renderData->Triangles;
+    dfList<Color32>& colors = *renderData->Colors;
+
+    const int32_t b = vertices.get_Count();
+    options.BaseIndex = b;
+
+    triangles.EnsureCapacity(triangles.get_Count() + 6);
+    for (int32_t index : TriangleIndices)
+        triangles.Add(b + index);
+
+    const float p = options.PixelsToUnits;
+    const float x1 = Mathf::Ceil(options.Size.x) * p;
+    const float y1 = Mathf::Ceil(-options.Size.y) * p;
+    const Vector3 o(static_cast<float>(Mathf::RoundToInt(options.Offset.x)) * p,
+                    static_cast<float>(Mathf::RoundToInt(options.Offset.y)) * p,
+                    static_cast<float>(Mathf::RoundToInt(options.Offset.z)) * p);
+    const Vector3 corners[4] = {Vector3(0, 0, 0), Vector3(x1, 0, 0), Vector3(x1, y1, 0), Vector3(0, y1, 0)};
+    for (const Vector3& corner : corners)
+        vertices.Add(spritequad::SnapToPixelGrid(Vector3::op_Addition(corner, o), p));
+
+    const VelmoEngine::Rect region = options.SpriteInfo ? options.SpriteInfo->Region : VelmoEngine::Rect();
+    uv.Add(Vector2(region.x, region.y + region.height));
+    uv.Add(Vector2(region.x + region.width, region.y + region.height));
+    uv.Add(Vector2(region.x + region.width, region.y));
+    uv.Add(Vector2(region.x, region.y));
+    FlipQuadUV(uv, b, options.Flip);
+
+    for (int i = 0; i < 4; ++i)
+        colors.Add(options.Color);
+
+    if (options.FillAmount > -1.0f && options.FillAmount < 1.0f)
+        FillQuad(renderData, b, options.FillDirection, options.InvertFill, options.FillAmount);
+}
+
+void dfSprite::FlipQuadUV(dfList<Vector2>& uv, int32_t b, dfSpriteFlip flip)
+{
+    auto exchange = [&uv](int32_t i, int32_t j) {
+        const Vector2 kept = uv.get_Item(i);
+        uv.set_Item(i, uv.get_Item(j));
+        uv.set_Item(j, kept);
+    };
+    if ((static_cast<int32_t>(flip) & static_cast<int32_t>(dfSpriteFlip::FlipHorizontal)) != 0)
+    {
+        exchange(b, b + 1);
+        exchange(b + 2, b + 3);
+    }
+    if ((static_cast<int32_t>(flip) & static_cast<int32_t>(dfSpriteFlip::FlipVertical)) != 0)
+    {
+        exchange(b, b + 3);
+        exchange(b + 1, b + 2);
+    }
+}
+
+void dfSprite::FillQuad(const Ref<dfRenderData>& renderData, int32_t b, dfFillDirection direction, bool invert,
+                        float amount)
+{
+    dfList<Vector3>& vertices = *renderData->Vertices;
+    dfList<Vector2>& uv = *renderData->UV;
+    int32_t i0 = b, i1 = b + 1, i2 = b + 3, i3 = b + 2;
+    if (invert)
+    {
+        if (direction == dfFillDirection::Horizontal)
+            i0 = b + 1, i1 = b, i2 = b + 2, i3 = b + 3;
+        else
+            i0 = b + 3, i1 = b + 2, i2 = b, i3 = b + 1;
+    }
+    const float t = 1.0f - amount;
+    auto move = [&](int32_t moved, int32_t towards) {
+        vertices.set_Item(moved, Vector3::Lerp(vertices.get_Item(moved), vertices.get_Item(towards), t));
+        uv.set_Item(moved, Vector2::Lerp(uv.get_Item(moved), uv.get_Item(towards), t));
+    };
+    if (direction == dfFillDirection::Horizontal)
+    {
+        move(i1, i0);
+        move(i3, i2);
+    }
+    else
+    {
+        move(i2, i0);
+        move(i3, i1);
+    }
+}
+
+void dfSprite::DeclareRenderOptions(managed::Image& image)
+{
+    using R = RenderOptions;
+    managed::ClassBuilder<R>(image, "", "dfSprite+RenderOptions")
+        .Field<&R::Atlas>("Atlas", managed::kFieldPublic)
+        .Field<&R::SpriteInfo>("SpriteInfo", managed::kFieldPublic)
+        .Field<&R::Color>("Color", managed::kFieldPublic)
+        .Field<&R::PixelsToUnits>("PixelsToUnits", managed::kFieldPublic)
+        .Field<&R::Size>("Size", managed::kFieldPublic)
+        .Field<&R::Flip>("Flip", managed::kFieldPublic)
+        .Field<&R::InvertFill>("InvertFill", managed::kFieldPublic)
+        .Field<&R::FillDirection>("FillDirection", managed::kFieldPublic)
+        .Field<&R::FillAmount>("FillAmount", managed::kFieldPublic)
+        .Field<&R::Offset>("Offset", managed::kFieldPublic)
+        .Field<&R::BaseIndex>("BaseIndex", managed::kFieldPublic);
+}
+
+void dfSprite::ScriptMembers(managed::ClassBuilder<dfSprite>& c)
+{
+    c.Field<&dfSprite::atlas>("atlas", managed::kFieldSerializeField)
+        .Field<&dfSprite::spriteName>("spriteName", managed::kFieldSerializeField)
+        .Field<&dfSprite::SpriteNameChanged>("SpriteNameChanged", managed::kFieldPublic)
+        .Field<&dfSprite::flip>("flip", managed::kFieldSerializeField)
+        .Field<&dfSprite::fillDirection>("fillDirection", managed::kFieldSerializeField)
+        .Field<&dfSprite::fillAmount>("fillAmount", managed::kFieldSerializeField)
+        .Field<&dfSprite::invertFill>("invertFill", managed::kFieldSerializeField)
+        .Property<&dfSprite::get_Atlas, &dfSprite::set_Atlas>("Atlas")
+        .Property<&dfSprite::get_SpriteName, &dfSprite::set_SpriteName>("SpriteName")
+        .Property<&dfSprite::get_SpriteInfo>("SpriteInfo")
+        .Property<&dfSprite::get_Flip, &dfSprite::set_Flip>("Flip")
+        .Property<&dfSprite::get_FillDirection, &dfSprite::set_FillDirection>("FillDirection")
+        .Property<&dfSprite::get_FillAmount, &dfSprite::set_FillAmount>("FillAmount")
+        .Property<&dfSprite::get_InvertFill, &dfSprite::set_InvertFill>("InvertFill")
+        .Event<&dfSprite::add_SpriteNameChanged, &dfSprite::remove_SpriteNameChanged>("SpriteNameChanged")
+        .Method<&dfSprite::RenderSprite>("RenderSprite")
+        .Method<&dfSprite::ToString>("ToString")
+        .Method<&dfSprite::CalculateMinimumSize>("CalculateMinimumSize");
+}
+
+} // namespace GuiKit
