@@ -17,7 +17,7 @@ using managed::Ref;
 using managed::String;
 using VelmoEngine::Texture;
 
-namespace {
+namespace downloadsprite {
 
 bool DownloadTextEmpty(const Ref<String>& text) { return !text || text->GetLength() == 0; }
 
@@ -32,7 +32,7 @@ struct DownloadRequestRelease
     }
 };
 
-} // namespace
+} // namespace downloadsprite
 
 dfDownloadSprite::dfDownloadSprite() : url(String::FromUtf8("")) {}
 
@@ -74,12 +74,12 @@ Ref<managed::IEnumerator> dfDownloadSprite::DownloadTexture()
 {
     Ref<dfDownloadSprite> self(this);
     self->set_Texture(self->loadingImage);
-    if (DownloadTextEmpty(self->url))
+    if (downloadsprite::DownloadTextEmpty(self->url))
         co_return;
-    DownloadRequestRelease release{VelmoEngine::WWW::Create(self->url)};
+    downloadsprite::DownloadRequestRelease release{VelmoEngine::WWW::Create(self->url)};
     co_yield release.request;
     Ref<String> error = release.request->get_error();
-    if (!DownloadTextEmpty(error))
+    if (!downloadsprite::DownloadTextEmpty(error))
     {
         VelmoEngine::Debug::Log(std::string(KitTexts::kDownloadErrorPrefix) + error->ToUtf8());
         self->set_Texture(self->errorImage ? self->errorImage : self->loadingImage);

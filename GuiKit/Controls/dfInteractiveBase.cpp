@@ -17,7 +17,7 @@ using managed::String;
 using VelmoEngine::Color32;
 using VelmoEngine::Vector2;
 
-namespace {
+namespace interactivebase {
 
 bool InteractiveNamesEqual(const Ref<String>& a, const Ref<String>& b)
 {
@@ -31,7 +31,7 @@ bool InteractiveHasBorder(const Ref<dfAtlas::ItemInfo>& item)
     return item->Border && (item->Border->get_horizontal() != 0 || item->Border->get_vertical() != 0);
 }
 
-} // namespace
+} // namespace interactivebase
 
 dfInteractiveBase::dfInteractiveBase() = default;
 
@@ -57,7 +57,7 @@ Ref<String> dfInteractiveBase::get_BackgroundSprite() { return backgroundSprite;
 
 void dfInteractiveBase::set_BackgroundSprite(Ref<String> value)
 {
-    if (InteractiveNamesEqual(value, backgroundSprite))
+    if (interactivebase::InteractiveNamesEqual(value, backgroundSprite))
         return;
     backgroundSprite = value;
     SetDefaultSize(value);
@@ -67,7 +67,7 @@ void dfInteractiveBase::set_BackgroundSprite(Ref<String> value)
 Ref<String> dfInteractiveBase::get_DisabledSprite() { return disabledSprite; }
 void dfInteractiveBase::set_DisabledSprite(Ref<String> value)
 {
-    if (InteractiveNamesEqual(value, disabledSprite))
+    if (interactivebase::InteractiveNamesEqual(value, disabledSprite))
         return;
     disabledSprite = std::move(value);
     Invalidate();
@@ -76,7 +76,7 @@ void dfInteractiveBase::set_DisabledSprite(Ref<String> value)
 Ref<String> dfInteractiveBase::get_FocusSprite() { return focusSprite; }
 void dfInteractiveBase::set_FocusSprite(Ref<String> value)
 {
-    if (InteractiveNamesEqual(value, focusSprite))
+    if (interactivebase::InteractiveNamesEqual(value, focusSprite))
         return;
     focusSprite = std::move(value);
     Invalidate();
@@ -85,7 +85,7 @@ void dfInteractiveBase::set_FocusSprite(Ref<String> value)
 Ref<String> dfInteractiveBase::get_HoverSprite() { return hoverSprite; }
 void dfInteractiveBase::set_HoverSprite(Ref<String> value)
 {
-    if (InteractiveNamesEqual(value, hoverSprite))
+    if (interactivebase::InteractiveNamesEqual(value, hoverSprite))
         return;
     hoverSprite = std::move(value);
     Invalidate();
@@ -189,7 +189,7 @@ void dfInteractiveBase::RenderBackground()
     options.Size = get_Size();
     options.Offset = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), get_Size());
     options.FillAmount = 1.0f;
-    if (InteractiveHasBorder(item))
+    if (interactivebase::InteractiveHasBorder(item))
         dfNineSliceSprite::RenderSprite(renderData, options);
     else
         dfSprite::RenderSprite(renderData, options);
@@ -210,10 +210,6 @@ void dfInteractiveBase::ScriptMembers(managed::ClassBuilder<dfInteractiveBase>& 
         .Property<&dfInteractiveBase::get_HoverSprite, &dfInteractiveBase::set_HoverSprite>("HoverSprite")
         .Method<&dfInteractiveBase::get_CanFocus>("get_CanFocus")
         .Method<&dfInteractiveBase::CalculateMinimumSize>("CalculateMinimumSize")
-        .Method<&dfInteractiveBase::OnLostFocus>("OnLostFocus")
-        .Method<&dfInteractiveBase::OnGotFocus>("OnGotFocus")
-        .Method<&dfInteractiveBase::OnMouseLeave>("OnMouseLeave")
-        .Method<&dfInteractiveBase::OnMouseEnter>("OnMouseEnter")
         .Method<&dfInteractiveBase::GetBackgroundSprite>("GetBackgroundSprite")
         .Method<&dfInteractiveBase::GetActiveColor>("GetActiveColor")
         .Method<&dfInteractiveBase::RenderBackground>("RenderBackground")

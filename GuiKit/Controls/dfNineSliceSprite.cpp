@@ -31,7 +31,7 @@ dfNineSliceSprite::Groups dfNineSliceSprite::FillGroupScratch = {};
 std::array<Vector3, 16> dfNineSliceSprite::VertexScratch = {};
 std::array<Vector2, 16> dfNineSliceSprite::UVScratch = {};
 
-namespace {
+namespace nineslicesprite {
 
 constexpr int32_t kNineSliceFlipHorizontal = static_cast<int32_t>(dfSpriteFlip::FlipHorizontal);
 constexpr int32_t kNineSliceFlipVertical = static_cast<int32_t>(dfSpriteFlip::FlipVertical);
@@ -49,7 +49,7 @@ bool NineSliceCanDraw(const dfSprite::RenderOptions& options)
     return options.Atlas && options.SpriteInfo && options.SpriteInfo->Border && options.Atlas->get_Texture();
 }
 
-} // namespace
+} // namespace nineslicesprite
 
 void dfNineSliceSprite::OnRebuildRenderData()
 {
@@ -82,7 +82,7 @@ void dfNineSliceSprite::OnRebuildRenderData()
 
 void dfNineSliceSprite::RenderSprite(Ref<dfRenderData> renderData, RenderOptions options)
 {
-    if (!NineSliceCanDraw(options))
+    if (!nineslicesprite::NineSliceCanDraw(options))
         return;
     options.BaseIndex = renderData->Vertices->get_Count();
     RebuildTriangles(renderData, options);
@@ -109,9 +109,9 @@ void dfNineSliceSprite::RebuildVertices(Ref<dfRenderData> renderData, RenderOpti
     float bT = static_cast<float>(border->get_top());
     float bR = static_cast<float>(border->get_right());
     float bB = static_cast<float>(border->get_bottom());
-    if (NineSliceHasFlag(options.Flip, kNineSliceFlipHorizontal))
+    if (nineslicesprite::NineSliceHasFlag(options.Flip, nineslicesprite::kNineSliceFlipHorizontal))
         std::swap(bL, bR);
-    if (NineSliceHasFlag(options.Flip, kNineSliceFlipVertical))
+    if (nineslicesprite::NineSliceHasFlag(options.Flip, nineslicesprite::kNineSliceFlipVertical))
         std::swap(bT, bB);
 
     const Vector2 grid[16] = {{0, 0},          {bL, 0},      {bL, -bT},         {0, -bT},
@@ -154,8 +154,8 @@ void dfNineSliceSprite::RebuildUV(Ref<dfRenderData> renderData, RenderOptions op
 
     if (static_cast<int32_t>(options.Flip) != 0)
     {
-        const bool horizontal = NineSliceHasFlag(options.Flip, kNineSliceFlipHorizontal);
-        const bool vertical = NineSliceHasFlag(options.Flip, kNineSliceFlipVertical);
+        const bool horizontal = nineslicesprite::NineSliceHasFlag(options.Flip, nineslicesprite::kNineSliceFlipHorizontal);
+        const bool vertical = nineslicesprite::NineSliceHasFlag(options.Flip, nineslicesprite::kNineSliceFlipVertical);
         // Each corner cell mirrored in place...
         for (int i = 0; i < 16; i += 4)
         {
@@ -225,8 +225,8 @@ void dfNineSliceSprite::ApplyFill(Ref<dfRenderData> renderData, RenderOptions op
 
     dfList<Vector3>& vertices = *renderData->Vertices;
     dfList<Vector2>& uv = *renderData->UV;
-    const float first = NineSliceAxis(vertices.get_Item(groups[0][0]), axis);
-    const float last = NineSliceAxis(vertices.get_Item(groups[0][3]), axis);
+    const float first = nineslicesprite::NineSliceAxis(vertices.get_Item(groups[0][0]), axis);
+    const float last = nineslicesprite::NineSliceAxis(vertices.get_Item(groups[0][3]), axis);
     const float start = invert ? last : first;
     const float end = invert ? first : last;
     const float length = Mathf::Abs(end - start);
@@ -234,15 +234,15 @@ void dfNineSliceSprite::ApplyFill(Ref<dfRenderData> renderData, RenderOptions op
 
     auto cut = [&](int32_t index, int32_t previous, float pos) {
         Vector3 vertex = vertices.get_Item(index);
-        NineSliceSetAxis(vertex, axis, edge);
+        nineslicesprite::NineSliceSetAxis(vertex, axis, edge);
         vertices.set_Item(index, vertex);
-        const float prev = NineSliceAxis(vertices.get_Item(previous), axis);
+        const float prev = nineslicesprite::NineSliceAxis(vertices.get_Item(previous), axis);
         if (invert ? prev >= edge : prev <= edge)
         {
             const float f = (edge - prev) / (pos - prev);
             Vector2 coordinate = uv.get_Item(index);
-            NineSliceSetAxis(coordinate, axis,
-                         Mathf::Lerp(NineSliceAxis(uv.get_Item(previous), axis), NineSliceAxis(coordinate, axis), f));
+            nineslicesprite::NineSliceSetAxis(coordinate, axis,
+                         Mathf::Lerp(nineslicesprite::NineSliceAxis(uv.get_Item(previous), axis), nineslicesprite::NineSliceAxis(coordinate, axis), f));
             uv.set_Item(index, coordinate);
         }
     };
@@ -252,7 +252,7 @@ void dfNineSliceSprite::ApplyFill(Ref<dfRenderData> renderData, RenderOptions op
         {
             for (int j = 3; j >= 1; --j)
             {
-                const float pos = NineSliceAxis(vertices.get_Item(g[j]), axis);
+                const float pos = nineslicesprite::NineSliceAxis(vertices.get_Item(g[j]), axis);
                 if (pos < edge)
                     continue;
                 cut(g[j], g[j - 1], pos);
@@ -262,7 +262,7 @@ void dfNineSliceSprite::ApplyFill(Ref<dfRenderData> renderData, RenderOptions op
         {
             for (int j = 1; j <= 3; ++j)
             {
-                const float pos = NineSliceAxis(vertices.get_Item(g[j]), axis);
+                const float pos = nineslicesprite::NineSliceAxis(vertices.get_Item(g[j]), axis);
                 if (pos > edge)
                     continue;
                 cut(g[j], g[j - 1], pos);
@@ -278,8 +278,7 @@ void dfNineSliceSprite::ScriptMembers(managed::ClassBuilder<dfNineSliceSprite>& 
         .Method<&dfNineSliceSprite::RebuildVertices>("RebuildVertices")
         .Method<&dfNineSliceSprite::RebuildUV>("RebuildUV")
         .Method<&dfNineSliceSprite::RebuildColors>("RebuildColors")
-        .Method<&dfNineSliceSprite::ApplyFill>("ApplyFill")
-        .Method<&dfNineSliceSprite::OnRebuildRenderData>("OnRebuildRenderData");
+        .Method<&dfNineSliceSprite::ApplyFill>("ApplyFill");
 }
 
 } // namespace GuiKit

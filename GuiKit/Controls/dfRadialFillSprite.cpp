@@ -19,7 +19,7 @@ const std::array<Vector3, 8> dfRadialFillSprite::RadialPoints = {
     Vector3(0.0f, 0.5f, 0.0f),   Vector3(0.5f, 0.5f, 0.0f),   Vector3(0.5f, 0.0f, 0.0f),  Vector3(0.5f, -0.5f, 0.0f),
     Vector3(0.0f, -0.5f, 0.0f),  Vector3(-0.5f, -0.5f, 0.0f), Vector3(-0.5f, 0.0f, 0.0f), Vector3(-0.5f, 0.5f, 0.0f)};
 
-namespace {
+namespace radialfillsprite {
 
 // Moves the points from index k to the end, in order, to the front.
 void RadialRotateTo(std::vector<Vector3>& points, size_t k)
@@ -72,7 +72,7 @@ int32_t RadialBuildPoints(dfPivotPoint origin, std::vector<Vector3>& points)
     managed::Throw(managed::New<managed::InvalidOperationException>());
 }
 
-} // namespace
+} // namespace radialfillsprite
 
 dfRadialFillSprite::dfRadialFillSprite() = default;
 
@@ -97,7 +97,7 @@ void dfRadialFillSprite::OnRebuildRenderData()
     renderData->Material = current->get_Material();
 
     std::vector<Vector3> points(RadialPoints.begin(), RadialPoints.end());
-    const int32_t n = RadialBuildPoints(fillOrigin, points);
+    const int32_t n = radialfillsprite::RadialBuildPoints(fillOrigin, points);
     std::vector<int32_t> indices;
     for (int32_t i = 1; i <= static_cast<int32_t>(points.size()) - 2; ++i)
         indices.insert(indices.end(), {0, i, i + 1});
@@ -154,8 +154,7 @@ void dfRadialFillSprite::OnRebuildRenderData()
 void dfRadialFillSprite::ScriptMembers(managed::ClassBuilder<dfRadialFillSprite>& c)
 {
     c.Field<&dfRadialFillSprite::fillOrigin>("fillOrigin", managed::kFieldSerializeField)
-        .Property<&dfRadialFillSprite::get_FillOrigin, &dfRadialFillSprite::set_FillOrigin>("FillOrigin")
-        .Method<&dfRadialFillSprite::OnRebuildRenderData>("OnRebuildRenderData");
+        .Property<&dfRadialFillSprite::get_FillOrigin, &dfRadialFillSprite::set_FillOrigin>("FillOrigin");
 }
 
 } // namespace GuiKit

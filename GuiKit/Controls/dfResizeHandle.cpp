@@ -24,7 +24,7 @@ using VelmoEngine::Mathf;
 using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
 
-namespace {
+namespace resizehandle {
 
 bool HasResizeEdge(dfResizeHandle::Edge edges, dfResizeHandle::Edge edge)
 {
@@ -39,7 +39,7 @@ Vector3 ResizePlaneHit(const VelmoEngine::Plane& plane, const VelmoEngine::Ray& 
     return Vector3::op_Addition(ray.get_origin(), Vector3::op_Multiply(ray.get_direction(), distance));
 }
 
-} // namespace
+} // namespace resizehandle
 
 dfResizeHandle::dfResizeHandle() : spriteName(String::FromUtf8("")) {}
 
@@ -96,7 +96,7 @@ void dfResizeHandle::OnMouseDown(Ref<dfMouseEventArgs> args)
     Ref<VelmoEngine::Transform> parentTransform = parent->get_transform();
     const VelmoEngine::Plane plane(parentTransform->TransformDirection(Vector3::get_back()),
                                    parentTransform->get_position());
-    mouseAnchorPos = ResizePlaneHit(plane, args->get_Ray());
+    mouseAnchorPos = resizehandle::ResizePlaneHit(plane, args->get_Ray());
 
     startSize = parent->get_Size();
     startPosition = parent->get_RelativePosition();
@@ -108,22 +108,22 @@ void dfResizeHandle::OnMouseDown(Ref<dfMouseEventArgs> args)
     if (maxSize.get_magnitude() <= 0.0f)
         maxSize = Vector2(3000.0f, 3000.0f);
 
-    if (HasResizeEdge(edges, Edge::Left))
+    if (resizehandle::HasResizeEdge(edges, Edge::Left))
     {
         minEdgePos.x = maxEdgePos.x - maxSize.x;
         maxEdgePos.x = maxEdgePos.x - minSize.x;
     }
-    else if (HasResizeEdge(edges, Edge::Right))
+    else if (resizehandle::HasResizeEdge(edges, Edge::Right))
     {
         minEdgePos.x = startPosition.x + minSize.x;
         maxEdgePos.x = startPosition.x + maxSize.x;
     }
-    if (HasResizeEdge(edges, Edge::Top))
+    if (resizehandle::HasResizeEdge(edges, Edge::Top))
     {
         minEdgePos.y = maxEdgePos.y - maxSize.y;
         maxEdgePos.y = maxEdgePos.y - minSize.y;
     }
-    else if (HasResizeEdge(edges, Edge::Bottom))
+    else if (resizehandle::HasResizeEdge(edges, Edge::Bottom))
     {
         minEdgePos.y = startPosition.y + minSize.y;
         maxEdgePos.y = startPosition.y + maxSize.y;
@@ -143,19 +143,19 @@ void dfResizeHandle::OnMouseMove(Ref<dfMouseEventArgs> args)
     if (!camera)
         return;
     const VelmoEngine::Plane plane(camera->get_transform()->TransformDirection(Vector3::get_back()), mouseAnchorPos);
-    const Vector3 hit = ResizePlaneHit(plane, args->get_Ray());
+    const Vector3 hit = resizehandle::ResizePlaneHit(plane, args->get_Ray());
     Vector3 offset = Vector3::op_Division(Vector3::op_Subtraction(hit, mouseAnchorPos), PixelsToUnits());
     offset.y = -offset.y;
 
     float leftEdge = startPosition.x, top = startPosition.y;
     float right = startPosition.x + startSize.x, bottom = startPosition.y + startSize.y;
-    if (HasResizeEdge(edges, Edge::Left))
+    if (resizehandle::HasResizeEdge(edges, Edge::Left))
         leftEdge = Mathf::Min(maxEdgePos.x, Mathf::Max(minEdgePos.x, leftEdge + offset.x));
-    else if (HasResizeEdge(edges, Edge::Right))
+    else if (resizehandle::HasResizeEdge(edges, Edge::Right))
         right = Mathf::Min(maxEdgePos.x, Mathf::Max(minEdgePos.x, right + offset.x));
-    if (HasResizeEdge(edges, Edge::Top))
+    if (resizehandle::HasResizeEdge(edges, Edge::Top))
         top = Mathf::Min(maxEdgePos.y, Mathf::Max(minEdgePos.y, top + offset.y));
-    else if (HasResizeEdge(edges, Edge::Bottom))
+    else if (resizehandle::HasResizeEdge(edges, Edge::Bottom))
         bottom = Mathf::Min(maxEdgePos.y, Mathf::Max(minEdgePos.y, bottom + offset.y));
 
     parent->set_Size(Vector2(right - leftEdge, bottom - top));
@@ -220,11 +220,7 @@ void dfResizeHandle::ScriptMembers(managed::ClassBuilder<dfResizeHandle>& c)
         .Field<&dfResizeHandle::maxEdgePos>("maxEdgePos", managed::kFieldNotSerialized)
         .Property<&dfResizeHandle::get_Atlas, &dfResizeHandle::set_Atlas>("Atlas")
         .Property<&dfResizeHandle::get_SpriteName, &dfResizeHandle::set_SpriteName>("SpriteName")
-        .Property<&dfResizeHandle::get_Edges, &dfResizeHandle::set_Edges>("Edges")
-        .Method<&dfResizeHandle::OnMouseUp>("OnMouseUp")
-        .Method<&dfResizeHandle::OnMouseDown>("OnMouseDown")
-        .Method<&dfResizeHandle::OnMouseMove>("OnMouseMove")
-        .Method<&dfResizeHandle::OnRebuildRenderData>("OnRebuildRenderData");
+        .Property<&dfResizeHandle::get_Edges, &dfResizeHandle::set_Edges>("Edges");
 }
 
 } // namespace GuiKit

@@ -22,7 +22,7 @@ using VelmoEngine::Vector3;
 // The glyph quads' winding: (0, 1, 3) and (3, 1, 2).
 const std::array<int32_t, 6> dfSprite::TriangleIndices = {0, 1, 3, 3, 1, 2};
 
-namespace {
+namespace spritequad {
 
 bool SpriteNamesEqual(const Ref<String>& a, const Ref<String>& b)
 {
@@ -41,7 +41,7 @@ Vector3 SnapToPixelGrid(const Vector3& v, float step)
                    static_cast<float>(Mathf::RoundToInt(v.z / step)) * step);
 }
 
-} // namespace
+} // namespace spritequad
 
 dfSprite::dfSprite() = default;
 
@@ -68,7 +68,7 @@ Ref<String> dfSprite::get_SpriteName() { return spriteName; }
 void dfSprite::set_SpriteName(Ref<String> value)
 {
     value = GetLocalizedValue(value);
-    if (SpriteNamesEqual(value, spriteName))
+    if (spritequad::SpriteNamesEqual(value, spriteName))
         return;
     spriteName = value;
     Ref<dfAtlas::ItemInfo> item = get_SpriteInfo();
@@ -141,7 +141,7 @@ void dfSprite::OnSpriteNameChanged(Ref<String> value)
 
 Ref<String> dfSprite::ToString()
 {
-    if (SpriteNameEmpty(spriteName))
+    if (spritequad::SpriteNameEmpty(spriteName))
         return VelmoEngine::Object::ToString();
     const managed::Value args[] = {managed::Value::FromObject(get_name()), managed::Value::FromObject(spriteName)};
     return managed::Format(String::FromUtf8(KitTexts::kSpriteToStringFormat).Get(), args);
@@ -208,7 +208,7 @@ void dfSprite::RenderSprite(Ref<dfRenderData> renderData, RenderOptions options)
                     static_cast<float>(Mathf::RoundToInt(options.Offset.z)) * p);
     const Vector3 corners[4] = {Vector3(0, 0, 0), Vector3(x1, 0, 0), Vector3(x1, y1, 0), Vector3(0, y1, 0)};
     for (const Vector3& corner : corners)
-        vertices.Add(SnapToPixelGrid(Vector3::op_Addition(corner, o), p));
+        vertices.Add(spritequad::SnapToPixelGrid(Vector3::op_Addition(corner, o), p));
 
     const VelmoEngine::Rect region = options.SpriteInfo ? options.SpriteInfo->Region : VelmoEngine::Rect();
     uv.Add(Vector2(region.x, region.y + region.height));
@@ -307,12 +307,9 @@ void dfSprite::ScriptMembers(managed::ClassBuilder<dfSprite>& c)
         .Property<&dfSprite::get_FillAmount, &dfSprite::set_FillAmount>("FillAmount")
         .Property<&dfSprite::get_InvertFill, &dfSprite::set_InvertFill>("InvertFill")
         .Event<&dfSprite::add_SpriteNameChanged, &dfSprite::remove_SpriteNameChanged>("SpriteNameChanged")
-        .Method<&dfSprite::OnSpriteNameChanged>("OnSpriteNameChanged")
         .Method<&dfSprite::RenderSprite>("RenderSprite")
         .Method<&dfSprite::ToString>("ToString")
-        .Method<&dfSprite::OnLocalize>("OnLocalize")
-        .Method<&dfSprite::CalculateMinimumSize>("CalculateMinimumSize")
-        .Method<&dfSprite::OnRebuildRenderData>("OnRebuildRenderData");
+        .Method<&dfSprite::CalculateMinimumSize>("CalculateMinimumSize");
 }
 
 } // namespace GuiKit

@@ -27,10 +27,10 @@ using VelmoEngine::Vector3;
 
 const std::array<int32_t, 6> dfTextureSprite::TriangleIndices = {0, 1, 3, 3, 1, 2};
 
-namespace {
+namespace texturesprite {
 // Not saved with the scene.
 constexpr auto kTextureSpriteDontSave = static_cast<VelmoEngine::HideFlags>(4);
-} // namespace
+} // namespace texturesprite
 
 dfTextureSprite::dfTextureSprite() = default;
 
@@ -142,7 +142,7 @@ void dfTextureSprite::EnsureDefaultMaterial()
     }
     Ref<Material> created = Material::Create(shader);
     created->set_name(String::FromUtf8(KitTexts::kTextureSpriteMaterialName));
-    created->set_hideFlags(kTextureSpriteDontSave);
+    created->set_hideFlags(texturesprite::kTextureSpriteDontSave);
     created->set_mainTexture(texture);
     material = created;
     createdMaterial = true;
@@ -175,7 +175,7 @@ void dfTextureSprite::OnRebuildRenderData()
     if (!renderMaterial)
     {
         renderMaterial = Material::Create(material);
-        renderMaterial->set_hideFlags(kTextureSpriteDontSave);
+        renderMaterial->set_hideFlags(texturesprite::kTextureSpriteDontSave);
         renderMaterial->set_name(
             String::FromUtf8(material->get_name()->ToUtf8() + std::string(KitTexts::kRenderMaterialSuffix)));
     }
@@ -229,12 +229,7 @@ void dfTextureSprite::ScriptMembers(managed::ClassBuilder<dfTextureSprite>& c)
         .Property<&dfTextureSprite::get_FillDirection, &dfTextureSprite::set_FillDirection>("FillDirection")
         .Property<&dfTextureSprite::get_FillAmount, &dfTextureSprite::set_FillAmount>("FillAmount")
         .Property<&dfTextureSprite::get_InvertFill, &dfTextureSprite::set_InvertFill>("InvertFill")
-        .Event<&dfTextureSprite::add_TextureChanged, &dfTextureSprite::remove_TextureChanged>("TextureChanged")
-        .Method<&dfTextureSprite::OnTextureChanged>("OnTextureChanged")
-        .Method<&dfTextureSprite::OnDestroy>("OnDestroy")
-        .Method<&dfTextureSprite::OnDisable>("OnDisable")
-        .Method<&dfTextureSprite::OnEnable>("OnEnable")
-        .Method<&dfTextureSprite::OnRebuildRenderData>("OnRebuildRenderData");
+        .Event<&dfTextureSprite::add_TextureChanged, &dfTextureSprite::remove_TextureChanged>("TextureChanged");
 }
 
 } // namespace GuiKit

@@ -22,7 +22,7 @@ using VelmoEngine::Vector3;
 const std::array<int32_t, 6> dfTileSprite::TriangleIndices = {0, 1, 3, 3, 1, 2};
 std::array<Vector2, 4> dfTileSprite::QuadUV = {};
 
-namespace {
+namespace tilesprite {
 
 constexpr float kTileEpsilon = std::numeric_limits<float>::denorm_min();
 
@@ -86,7 +86,7 @@ void ClipTileQuad(dfList<Vector3>& vertices, dfList<Vector2>& uv, int32_t b, con
     }
 }
 
-} // namespace
+} // namespace tilesprite
 
 dfTileSprite::dfTileSprite() = default;
 
@@ -94,7 +94,7 @@ Vector2 dfTileSprite::get_TileScale() { return tileScale; }
 
 void dfTileSprite::set_TileScale(Vector2 value)
 {
-    if (Vector2::Distance(value, tileScale) <= kTileEpsilon)
+    if (Vector2::Distance(value, tileScale) <= tilesprite::kTileEpsilon)
         return;
     tileScale = Vector2::Max(value, Vector2(0.1f, 0.1f));
     Invalidate();
@@ -104,7 +104,7 @@ Vector2 dfTileSprite::get_TileScroll() { return tileScroll; }
 
 void dfTileSprite::set_TileScroll(Vector2 value)
 {
-    if (Vector2::Distance(value, tileScroll) <= kTileEpsilon)
+    if (Vector2::Distance(value, tileScroll) <= tilesprite::kTileEpsilon)
         return;
     tileScroll = value;
     Invalidate();
@@ -148,7 +148,7 @@ void dfTileSprite::OnRebuildRenderData()
     const Vector2 area = get_Size();
     const Color32 color = GetDrawColor();
 
-    TileVisibleRect visible{0.0f, area.x, 0.0f, -area.y};
+    tilesprite::TileVisibleRect visible{0.0f, area.x, 0.0f, -area.y};
     if (fillAmount < 1.0f)
     {
         if (fillDirection == dfFillDirection::Horizontal)
@@ -186,7 +186,7 @@ void dfTileSprite::OnRebuildRenderData()
                 uv.Add(coordinate);
             for (int i = 0; i < 4; ++i)
                 colors.Add(color);
-            ClipTileQuad(vertices, uv, b, visible);
+            tilesprite::ClipTileQuad(vertices, uv, b, visible);
         }
     }
 
@@ -201,8 +201,7 @@ void dfTileSprite::ScriptMembers(managed::ClassBuilder<dfTileSprite>& c)
     c.Field<&dfTileSprite::tileScale>("tileScale", managed::kFieldSerializeField)
         .Field<&dfTileSprite::tileScroll>("tileScroll", managed::kFieldSerializeField)
         .Property<&dfTileSprite::get_TileScale, &dfTileSprite::set_TileScale>("TileScale")
-        .Property<&dfTileSprite::get_TileScroll, &dfTileSprite::set_TileScroll>("TileScroll")
-        .Method<&dfTileSprite::OnRebuildRenderData>("OnRebuildRenderData");
+        .Property<&dfTileSprite::get_TileScroll, &dfTileSprite::set_TileScroll>("TileScroll");
 }
 
 } // namespace GuiKit

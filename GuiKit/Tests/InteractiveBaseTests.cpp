@@ -7,7 +7,6 @@
 
 // Named: unity builds put test files into one translation unit.
 namespace interactivebasetest {
-namespace {
 
 using GuiKit::dfInteractiveBase;
 using GuiKit::dfRenderData;
@@ -211,5 +210,4 @@ TEST_F(InteractiveBase, AtlasWithTheSameMaterialIsNoChange)
     EXPECT_EQ(control->get_Version(), before);
 }
 
-} // namespace
 } // namespace interactivebasetest

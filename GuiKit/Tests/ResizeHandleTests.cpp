@@ -9,7 +9,6 @@
 
 // Named: unity builds put test files into one translation unit.
 namespace resizehandletest {
-namespace {
 
 using GuiKit::dfControl;
 using GuiKit::dfMouseButtons;
@@ -152,6 +151,25 @@ TEST_F(ResizeHandle, ReleaseSnapsToWholePixels)
     EXPECT_EQ(m_Parent->get_Size().x, 230.0f);
 }
 
+// Under a pixel-perfect root the parent snaps to whole pixels while it is dragged; otherwise it waits for the release.
+TEST_F(ResizeHandle, PixelPerfectRootSnapsWhileDragging)
+{
+    struct Case
+    {
+        bool pixelPerfect;
+        float width;
+    };
+    const Case cases[] = {{false, 230.4f}, {true, 230.0f}};
+    for (const Case& c : cases)
+    {
+        m_Parent->GetManager()->set_PixelPerfect(c.pixelPerfect);
+        m_Parent->set_Size(Vector2(200, 100));
+        Drag({30.4f, 0});
+        EXPECT_NEAR(m_Parent->get_Size().x, c.width, 1e-3) << c.pixelPerfect;
+    }
+    m_Parent->GetManager()->set_PixelPerfect(false);
+}
+
 // The handle draws its item: plain as one quad, bordered as nine slices; nothing without a name.
 TEST_F(ResizeHandle, DrawsItsItem)
 {
@@ -171,5 +189,4 @@ TEST_F(ResizeHandle, DrawsItsItem)
     }
 }
 
-} // namespace
 } // namespace resizehandletest

@@ -10,7 +10,6 @@
 
 // Named: unity builds put test files into one translation unit.
 namespace spritecontroltest {
-namespace {
 
 using GuiKit::dfControl;
 using GuiKit::dfRenderData;
@@ -251,5 +250,4 @@ TEST_F(SpriteControl, LocalizedNameWhilePlaying)
     SetPlaying(true);
 }
 
-} // namespace
 } // namespace spritecontroltest

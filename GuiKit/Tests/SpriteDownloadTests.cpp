@@ -16,7 +16,6 @@
 
 // Named: unity builds put test files into one translation unit.
 namespace spritedownloadtest {
-namespace {
 
 using GuiKit::dfDownloadSprite;
 using managed::Ref;
@@ -136,5 +135,4 @@ TEST_F(SpriteDownload, AFailedDownloadShowsTheErrorImageElseTheLoadingImage)
     EXPECT_EQ(without->get_Texture().Get(), m_Loading.Get());
 }
 
-} // namespace
 } // namespace spritedownloadtest

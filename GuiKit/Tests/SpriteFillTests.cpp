@@ -12,7 +12,6 @@
 
 // Named: unity builds put test files into one translation unit.
 namespace spritefilltest {
-namespace {
 
 using GuiKit::dfFillDirection;
 using GuiKit::dfPivotPoint;
@@ -274,5 +273,4 @@ TEST_F(SpriteFill, TextureGoldenBuffers)
     }
 }
 
-} // namespace
 } // namespace spritefilltest

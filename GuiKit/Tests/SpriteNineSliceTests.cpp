@@ -7,7 +7,6 @@
 
 // Named: unity builds put test files into one translation unit.
 namespace spritenineslicetest {
-namespace {
 
 using GuiKit::dfFillDirection;
 using GuiKit::dfNineSliceSprite;
@@ -208,5 +207,4 @@ TEST_F(SpriteNineSlice, ControlChoosesSlicesByBorder)
     }
 }
 
-} // namespace
 } // namespace spritenineslicetest

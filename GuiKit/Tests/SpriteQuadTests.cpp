@@ -13,7 +13,6 @@
 
 // Named: unity builds put test files into one translation unit.
 namespace spritequadtest {
-namespace {
 
 using GuiKit::dfFillDirection;
 using GuiKit::dfRenderData;
@@ -173,5 +172,4 @@ TEST_F(SpriteQuad, AppendsAfterExistingVertices)
     data->Release();
 }
 
-} // namespace
 } // namespace spritequadtest

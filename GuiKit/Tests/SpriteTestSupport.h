@@ -41,7 +41,7 @@ using VelmoEngine::Vector3;
 // The kit's texture-sprite shader (a main texture, one plain pass), made once and found by its name through the
 // script mapper (one is made when the runtime has none): atlas materials are made with it, and Shader.Find of the
 // texture sprite's default material finds it. It lives for the process.
-inline Ref<VelmoEngine::Shader> KitShader()
+inline ::Shader* KitShaderObject()
 {
     static ::Shader* shader = [] {
         ScriptMapper* mapper = GetScriptMapperPtr();
@@ -58,8 +58,24 @@ inline Ref<VelmoEngine::Shader> KitShader()
         mapper->m_Shaders.Add(PPtr<::Shader>(made), made->GetShaderName());
         return made;
     }();
-    return managed::Cast<VelmoEngine::Shader>(Ref<managed::Object>(GetOrCreateScriptingObject(shader)));
+    return shader;
 }
+inline Ref<VelmoEngine::Shader> KitShader()
+{
+    return managed::Cast<VelmoEngine::Shader>(Ref<managed::Object>(GetOrCreateScriptingObject(KitShaderObject())));
+}
+
+// While alive, Shader.Find does not find the kit's shader (its entry goes by another name).
+class HiddenKitShader
+{
+public:
+    HiddenKitShader() { GetScriptMapperPtr()->m_Shaders.Add(PPtr<::Shader>(KitShaderObject()), "GuiKit/Hidden"); }
+    ~HiddenKitShader()
+    {
+        GetScriptMapperPtr()->m_Shaders.Add(PPtr<::Shader>(KitShaderObject()),
+                                            EngineString(std::string(GuiKit::KitTexts::kTextureSpriteShader)));
+    }
+};
 
 struct Border
 {

@@ -6,12 +6,12 @@
 #include "GuiKit/Tests/SpriteTestSupport.h"
 
 #include "Platform/Managed/Delegate.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 // Named: unity builds put test files into one translation unit.
 namespace spritetexturetest {
-namespace {
 
 using GuiKit::dfControl;
 using GuiKit::dfTextureSprite;
@@ -172,6 +172,22 @@ TEST_F(SpriteTexture, SharedMaterialEachOwnCopy)
     EXPECT_EQ(second->get_RenderMaterial().Get(), secondCopy.Get());
 }
 
+// Without the kit's shader the default material is not made: an error, and nothing drawn.
+TEST_F(SpriteTexture, MissingShaderDrawsNothing)
+{
+    spritetest::KitShader();
+    spritetest::HiddenKitShader hidden;
+    Ref<dfTextureSprite> sprite = AddControl<dfTextureSprite>();
+    sprite->set_Texture(Texture2D::Create(16, 8));
+    Step();
+    LogCapture log;
+    Ref<GuiKit::dfRenderData> data = RenderedBy(sprite);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->Vertices->get_Count(), 0);
+    EXPECT_FALSE(sprite->get_Material());
+    EXPECT_TRUE(log.Contains(std::string(GuiKit::KitTexts::kTextureSpriteShaderMissing))) << log.Console();
+}
+
 // Without a texture nothing is drawn.
 TEST_F(SpriteTexture, NoTextureDrawsNothing)
 {
@@ -184,5 +200,4 @@ TEST_F(SpriteTexture, NoTextureDrawsNothing)
     EXPECT_FALSE(sprite->get_Material());
 }
 
-} // namespace
 } // namespace spritetexturetest
