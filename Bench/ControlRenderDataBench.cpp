@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include "GuiKit/GuiKitImage.h"
+#include "GuiKit/Controls/dfPanel.h"
 #include "GuiKit/Controls/dfSprite.h"
 #include "GuiKit/Render/dfAtlas.h"
 #include "GuiKit/Render/dfGUIManager.h"
@@ -268,7 +269,7 @@ BENCHMARK(BM_NativeUnchangedFrame)->Unit(benchmark::kMicrosecond);
 struct KitScene
 {
     managed::Ref<GuiKit::dfGUIManager> root;
-    std::vector<managed::Ref<GuiKit::dfSprite>> panels;
+    std::vector<managed::Ref<GuiKit::dfPanel>> panels;
     std::vector<std::vector<managed::Ref<GuiKit::dfSprite>>> children;
     std::vector<managed::Ref<GuiKit::dfSprite>> sprites;
     std::vector<bool> second; // which name each sprite shows
@@ -316,8 +317,8 @@ KitScene* BuildKitScene()
     }
     for (int p = 0; p < kPanelCount; ++p)
     {
-        // A panel: a sprite without an item, so it draws nothing, as the native panels.
-        Ref<GuiKit::dfSprite> panel = scene->root->AddControl<GuiKit::dfSprite>();
+        // A panel without a background: it draws nothing, as the native panels.
+        Ref<GuiKit::dfPanel> panel = scene->root->AddControl<GuiKit::dfPanel>();
         if (!panel)
             return Failed("the root added no panel");
         panel->set_Size(Vector2(kSpriteWidth * 10, kSpriteHeight * 10));

@@ -187,9 +187,61 @@ static_assert(Length(kFlowLayoutNoPanelTail) == 40);
 
 // ---- Label, list box, text box, progress bar ---------------------------------------------------------------
 
+// Text changes of the label and the text box.
+inline constexpr std::string_view kTextChangedMessage = "OnTextChanged";
+static_assert(Length(kTextChangedMessage) == 13);
+// A new label's text.
+inline constexpr std::string_view kLabelDefaultText = "Label";
+static_assert(Length(kLabelDefaultText) == 5);
+// The label's text setter turns the written escapes into the characters.
+inline constexpr std::u16string_view kLabelTabEscape = u"\\t";
+inline constexpr std::u16string_view kTabText = u"\t";
+inline constexpr std::u16string_view kLabelNewLineEscape = u"\\n";
+inline constexpr std::u16string_view kNewLineText = u"\n";
+static_assert(kLabelTabEscape.size() == 2 && kLabelNewLineEscape.size() == 2);
+// The text box is one line: a tab written through its text becomes a space.
+inline constexpr char16_t kTextboxReplacedCharacter = u'\t';
+inline constexpr char16_t kTextboxReplacement = u' ';
+static_assert(kTabText[0] == kTextboxReplacedCharacter);
+inline constexpr std::string_view kDefaultPasswordCharacter = "*";
+static_assert(Length(kDefaultPasswordCharacter) == 1);
+inline constexpr std::string_view kTextSubmittedMessage = "OnTextSubmitted";
+static_assert(Length(kTextSubmittedMessage) == 15);
+inline constexpr std::string_view kTextCancelledMessage = "OnTextCancelled";
+static_assert(Length(kTextCancelledMessage) == 15);
+// The list box's selection (up the hierarchy) and click (its own object).
+inline constexpr std::string_view kSelectedIndexChangedMessage = "OnSelectedIndexChanged";
+static_assert(Length(kSelectedIndexChangedMessage) == 22);
+inline constexpr std::string_view kItemClickedMessage = "OnItemClicked";
+static_assert(Length(kItemClickedMessage) == 13);
+// The progress bar sends the scroll bar's value-changed message (kValueChangedMessage, above).
+
 
 
 // ---- Button, check box, drag handle, dropdown, tabs --------------------------------------------------------
+// The button's state message goes to its own object; the check, selection and open/close messages as named.
+constexpr std::string_view kOnButtonStateChanged = "OnButtonStateChanged";
+static_assert(Length(kOnButtonStateChanged) == 20);
+constexpr std::string_view kOnCheckChanged = "OnCheckChanged";
+static_assert(Length(kOnCheckChanged) == 14);
+// A check box without a label reads this as its caption.
+constexpr std::string_view kCheckboxNoLabel = "(no label here)";
+static_assert(Length(kCheckboxNoLabel) == 15);
+// The dropdown and both tab controls send the same selection message.
+constexpr std::string_view kSelectedIndexMessage = "OnSelectedIndexChanged";
+static_assert(Length(kSelectedIndexMessage) == 22);
+constexpr std::string_view kOnDropdownOpen = "OnDropdownOpen";
+static_assert(Length(kOnDropdownOpen) == 14);
+constexpr std::string_view kOnDropdownClose = "OnDropdownClose";
+static_assert(Length(kOnDropdownClose) == 15);
+// The open list's object is the dropdown's name followed by this.
+constexpr std::string_view kDropdownListSuffix = "_DropdownPopList";
+static_assert(Length(kDropdownListSuffix) == 16);
+// New pages and tabs are named by these followed by their number.
+constexpr std::string_view kTabPagePrefix = "TabsPage_";
+static_assert(Length(kTabPagePrefix) == 9);
+constexpr std::string_view kTabButtonPrefix = "Tab_";
+static_assert(Length(kTabButtonPrefix) == 4);
 
 
 

@@ -1,5 +1,10 @@
 #include "GuiKit/GuiKitImage.h"
 
+#include "GuiKit/Controls/dfButton.h"
+#include "GuiKit/Controls/dfDragHandle.h"
+#include "GuiKit/Controls/dfTabContainer.h"
+#include "GuiKit/Controls/dfTabstrip.h"
+
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Image.h"
 
@@ -8,7 +13,9 @@ namespace GuiKit {
 // Button, check box, drag handle, dropdown and the tab strip and container.
 void DeclareInteractiveControls(managed::Image& image)
 {
-    (void)image;
+    // The nested types first: the controls' members name them.
+    dfButton::DeclareButtonState(image);
+    managed::DeclareScriptClasses<dfButton, dfDragHandle, dfTabContainer, dfTabstrip>(image);
 }
 
 } // namespace GuiKit

@@ -48,7 +48,8 @@ struct Component
 const Component kComponents[] = {
     {"dfGUIManager", R"("uiScale": 1.5, "fixedWidth": 800, "fixedHeight": 2, "pixelPerfect": false,
       "defaultAtlas": $atlas)", false},
-    {"dfAtlas", R"("textureSource": "Imported")", false},
+    {"dfAtlas", R"("items": [{"Name": "plain", "Region": {"x": 0, "y": 0, "width": 0.3125, "height": 0.3125},
+      "SizeInPixels": {"x": 40, "y": 20}}], "textureSource": "Imported")", false},
     {"dfSprite", R"("size": {"x": 40, "y": 20}, "tabIndex": 4, "clipChildren": true, "atlas": $atlas,
       "spriteName": "plain", "flip": "FlipVertical", "fillAmount": 0.5, "invertFill": true)", true},
     {"dfNineSliceSprite", R"("size": {"x": 60, "y": 30}, "atlas": $atlas, "spriteName": "plain",
@@ -60,6 +61,29 @@ const Component kComponents[] = {
     {"dfTextureSprite", R"("size": {"x": 32, "y": 16}, "flip": "FlipHorizontal", "fillAmount": 0.5,
       "invertFill": true)", true},
     {"dfResizeHandle", R"("size": {"x": 8, "y": 8}, "atlas": $atlas, "spriteName": "plain", "edges": "Left")", true},
+    {"dfPanel", R"("size": {"x": 200, "y": 120}, "atlas": $atlas, "backgroundSprite": "plain")", true},
+    {"dfScrollbar", R"("size": {"x": 16, "y": 100}, "orientation": "Vertical", "maxValue": 200, "value": 50,
+      "valueStep": 5, "pageSize": 20, "lineStep": 2, "autoHide": true)", true},
+    {"dfSlider", R"("size": {"x": 100, "y": 16}, "maxValue": 50, "value": 12.5, "valueStep": 0.5, "lineStep": 2.5,
+      "rightToLeft": true)", true},
+    {"dfScrollPanel", R"("size": {"x": 120, "y": 80}, "autoLayout": true, "wrapLayout": true,
+      "scrollWheelAmount": 20, "useScrollMomentum": true)", true},
+    {"dfDownloadSprite", R"("size": {"x": 64, "y": 64}, "url": "http://127.0.0.1:1/none.png", "autoLoad": false)",
+     true},
+    {"dfButton", R"("size": {"x": 120, "y": 30}, "atlas": $atlas, "backgroundSprite": "plain", "text": "Play",
+      "textScale": 1.25, "wordWrap": true)", true},
+    {"dfDragHandle", R"("size": {"x": 100, "y": 12}, "tabIndex": 2)", true},
+    {"dfLabel", R"("size": {"x": 90, "y": 20}, "text": "Score", "textScale": 2, "charSpacing": 3, "outline": true,
+      "outlineWidth": 2, "tabSize": 16)", true},
+    {"dfListbox", R"("size": {"x": 100, "y": 90}, "items": ["one", "two", "three"], "selectedIndex": 1,
+      "itemHeight": 30, "itemTextScale": 1.5, "animateHover": true)", true},
+    {"dfTextbox", R"("size": {"x": 100, "y": 24}, "text": "name", "maxLength": 12, "readOnly": true,
+      "cursorWidth": 2, "cursorBlinkTime": 0.25, "displayAsPassword": true)", true},
+    {"dfProgressBar", R"("size": {"x": 100, "y": 10}, "minValue": 10, "maxValue": 90, "rawValue": 40,
+      "actAsSlider": true)", true},
+    {"dfTabstrip", R"("size": {"x": 200, "y": 24}, "atlas": $atlas, "backgroundSprite": "plain",
+      "allowKeyboardNavigation": false)", true},
+    {"dfTabContainer", R"("size": {"x": 200, "y": 100}, "atlas": $atlas, "backgroundSprite": "plain")", true},
 };
 
 // Local identifiers: the scripts 1..n, then per component its game object, transform and behaviour.
@@ -112,11 +136,31 @@ std::string JsonText(const rapidjson::Value& value)
     return buffer.GetString();
 }
 
-// A dumped field against the description's: a reference dumps as {"id": local}.
+// A dumped field against the description's: every member the description gives (the dump shows them all), a
+// reference dumped as {"id": local}.
 bool SameDumped(const rapidjson::Value& dumped, const rapidjson::Value& given)
 {
     if (given.IsInt() && dumped.IsObject() && dumped.HasMember("id") && dumped.MemberCount() == 1)
         return dumped["id"] == given;
+    if (given.IsObject() && dumped.IsObject())
+    {
+        for (const auto& member : given.GetObject())
+        {
+            const auto found = dumped.FindMember(member.name);
+            if (found == dumped.MemberEnd() || !SameDumped(found->value, member.value))
+                return false;
+        }
+        return true;
+    }
+    if (given.IsArray() && dumped.IsArray())
+    {
+        if (given.Size() != dumped.Size())
+            return false;
+        for (rapidjson::SizeType i = 0; i < given.Size(); ++i)
+            if (!SameDumped(dumped[i], given[i]))
+                return false;
+        return true;
+    }
     return dumped == given;
 }
 
@@ -246,6 +290,7 @@ TEST_F(GuiKitSceneTest, EveryComponentBuildsDumpsAndLoadsWithItsFields)
 
     // Loaded as a level: each field of the instance holds what the description gave.
     LoadScene(description.c_str(), "guikit.level");
+    int compared = 0;
     for (int i = 0; i < kComponentCount; ++i)
     {
         SCOPED_TRACE(kComponents[i].className);
@@ -261,8 +306,10 @@ TEST_F(GuiKitSceneTest, EveryComponentBuildsDumpsAndLoadsWithItsFields)
             const managed::Field* field = instance->GetClass()->FindField(name);
             ASSERT_NE(field, nullptr) << name;
             EXPECT_EQ(Difference(field->GetValue(instance), field->GetTypeClass(), member.value), "") << name;
+            ++compared;
         }
     }
+    EXPECT_GE(compared, 3 * kComponentCount); // every row gives fields of its own
 }
 
 } // namespace

@@ -1,0 +1,543 @@
+#include "GuiKit/Controls/dfLabel.h"
+
+#include "GuiKit/Controls/dfLabelCommon.h"
+#include "GuiKit/KitTexts.h"
+#include "GuiKit/Render/dfDynamicFontRenderer.h"
+#include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Render/dfRenderData.h"
+#include "GuiKit/Render/dfNumberExtensions.h"
+#include "GuiKit/Render/dfRectExtensions.h"
+#include "GuiKit/Render/dfVectorExtensions.h"
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Device/Screen.h"
+#include "ScriptApi/Math/Mathf.h"
+
+namespace GuiKit {
+
+namespace labelimpl {
+constexpr float kLabelSmallestFloat = 1.4e-45f;
+constexpr float kLabelUnbounded = 2147483648.0f;
+} // namespace labelimpl
+
+dfLabel::dfLabel()
+{
+    text = managed::String::FromUtf8(KitTexts::kLabelDefaultText);
+    tabStops = TabStopList::Obtain();
+    buffers = dfList<managed::Ref<dfRenderData>>::Obtain();
+}
+
+managed::Ref<dfAtlas> dfLabel::get_Atlas()
+{
+    if (!atlas)
+    {
+        if (managed::Ref<dfGUIManager> manager = GetManager())
+            atlas = manager->get_DefaultAtlas();
+    }
+    return atlas;
+}
+
+void dfLabel::set_Atlas(managed::Ref<dfAtlas> value)
+{
+    if (dfAtlas::Equals(value, atlas))
+        return;
+    atlas = value;
+    Invalidate();
+}
+
+managed::Ref<dfAbstractFont> dfLabel::get_Font()
+{
+    if (!font)
+    {
+        if (managed::Ref<dfGUIManager> manager = GetManager())
+            font = manager->get_DefaultFont();
+    }
+    return font;
+}
+
+void dfLabel::set_Font(managed::Ref<dfAbstractFont> value)
+{
+    if (!VelmoEngine::Object::op_Inequality(value.Get(), font.Get()))
+        return;
+    font = value;
+    Invalidate();
+}
+
+void dfLabel::set_BackgroundSprite(managed::Ref<managed::String> value)
+{
+    if (TextControls::SameText(value, backgroundSprite))
+        return;
+    backgroundSprite = value;
+    Invalidate();
+}
+
+void dfLabel::set_BackgroundColor(VelmoEngine::Color32 value)
+{
+    if (TextControls::SameColor(value, backgroundColor))
+        return;
+    backgroundColor = value;
+    Invalidate();
+}
+
+void dfLabel::set_Text(managed::Ref<managed::String> value)
+{
+    if (value)
+        value = value->Replace(KitTexts::kLabelTabEscape, KitTexts::kTabText)
+                    ->Replace(KitTexts::kLabelNewLineEscape, KitTexts::kNewLineText);
+    if (TextControls::SameText(value, text))
+        return;
+    text = GetLocalizedValue(value);
+    OnTextChanged();
+}
+
+managed::Ref<VelmoEngine::RectOffset> dfLabel::get_Padding()
+{
+    if (!padding)
+        padding = managed::New<VelmoEngine::RectOffset>();
+    return padding;
+}
+
+void dfLabel::set_Padding(managed::Ref<VelmoEngine::RectOffset> value)
+{
+    value = dfRectExtensions::ConstrainPadding(value);
+    if (value.Get() == padding.Get())
+        return;
+    padding = value;
+    Invalidate();
+}
+
+void dfLabel::set_AutoSize(bool value)
+{
+    if (value == autoSize)
+        return;
+    if (value)
+        autoHeight = false;
+    autoSize = value;
+    Invalidate();
+}
+
+void dfLabel::set_AutoHeight(bool value)
+{
+    if (value == autoHeight)
+        return;
+    if (value)
+        autoSize = false;
+    autoHeight = value;
+    Invalidate();
+}
+
+#define GUIKIT_LABEL_PLAIN_SETTER(Name, field)                                                                     \
+    void dfLabel::set_##Name(decltype(field) value)                                                                \
+    {                                                                                                              \
+        if (value == field)                                                                                        \
+            return;                                                                                                \
+        field = value;                                                                                             \
+        Invalidate();                                                                                              \
+    }
+GUIKIT_LABEL_PLAIN_SETTER(WordWrap, wordWrap)
+GUIKIT_LABEL_PLAIN_SETTER(TextAlignment, align)
+GUIKIT_LABEL_PLAIN_SETTER(VerticalAlignment, vertAlign)
+GUIKIT_LABEL_PLAIN_SETTER(ColorizeSymbols, colorizeSymbols)
+GUIKIT_LABEL_PLAIN_SETTER(ProcessMarkup, processMarkup)
+GUIKIT_LABEL_PLAIN_SETTER(Outline, outline)
+GUIKIT_LABEL_PLAIN_SETTER(UseGradient, enableGradient)
+GUIKIT_LABEL_PLAIN_SETTER(Shadow, shadow)
+#undef GUIKIT_LABEL_PLAIN_SETTER
+
+void dfLabel::set_OutlineColor(VelmoEngine::Color32 value)
+{
+    if (TextControls::SameColor(value, outlineColor))
+        return;
+    outlineColor = value;
+    Invalidate();
+}
+
+void dfLabel::set_ShadowColor(VelmoEngine::Color32 value)
+{
+    if (TextControls::SameColor(value, shadowColor))
+        return;
+    shadowColor = value;
+    Invalidate();
+}
+
+void dfLabel::set_ShadowOffset(VelmoEngine::Vector2 value)
+{
+    if (VelmoEngine::Vector2::op_Equality(value, shadowOffset))
+        return;
+    shadowOffset = value;
+    Invalidate();
+}
+
+// The gradient colour is a colour change: it goes to the children too.
+void dfLabel::set_BottomColor(VelmoEngine::Color32 value)
+{
+    if (TextControls::SameColor(value, bottomColor))
+        return;
+    bottomColor = value;
+    OnColorChanged();
+}
+
+void dfLabel::set_TextScale(float value)
+{
+    value = VelmoEngine::Mathf::Max(0.1f, value);
+    if (VelmoEngine::Mathf::Approximately(value, textScale))
+        return;
+    textScale = value;
+    Invalidate();
+}
+
+void dfLabel::set_TextScaleMode(dfTextScaleMode value)
+{
+    textScaleMode = value;
+    Invalidate();
+}
+
+void dfLabel::set_CharacterSpacing(int32_t value)
+{
+    value = VelmoEngine::Mathf::Max(0, value);
+    if (value == charSpacing)
+        return;
+    charSpacing = value;
+    Invalidate();
+}
+
+void dfLabel::set_OutlineSize(int32_t value)
+{
+    value = VelmoEngine::Mathf::Max(0, value);
+    if (value == outlineWidth)
+        return;
+    outlineWidth = value;
+    Invalidate();
+}
+
+void dfLabel::set_TabSize(int32_t value)
+{
+    value = VelmoEngine::Mathf::Max(0, value);
+    if (value == tabSize)
+        return;
+    tabSize = value;
+    Invalidate();
+}
+
+void dfLabel::OnTextChanged()
+{
+    Invalidate();
+    TextControls::SignalOwn(*this, KitTexts::kTextChangedMessage, {TextControls::ObjectValue(text)});
+    TextChanged.Raise(managed::Ref<dfControl>(this), text);
+}
+
+bool dfLabel::IsSizeZero() { return get_Size().get_sqrMagnitude() <= labelimpl::kLabelSmallestFloat; }
+
+VelmoEngine::Vector2 dfLabel::GetAutoSizeDefault()
+{
+    const VelmoEngine::Vector2 maximum = get_MaximumSize();
+    return VelmoEngine::Vector2(maximum.x > labelimpl::kLabelSmallestFloat ? maximum.x : labelimpl::kLabelUnbounded,
+                   maximum.y > labelimpl::kLabelSmallestFloat ? maximum.y : labelimpl::kLabelUnbounded);
+}
+
+// A label created unsized has no reference height: its text keeps scale 1.
+float dfLabel::GetTextScaleMultiplier()
+{
+    if (textScaleMode == dfTextScaleMode::None || !VelmoEngine::Application::get_isPlaying())
+        return 1.0f;
+    if (textScaleMode == dfTextScaleMode::ScreenResolution)
+    {
+        managed::Ref<dfGUIManager> manager = GetManager();
+        if (!manager || manager->get_FixedHeight() == 0)
+            return 1.0f;
+        return static_cast<float>(VelmoEngine::Screen::get_height()) / static_cast<float>(manager->get_FixedHeight());
+    }
+    if (autoSize || startSize.y == 0.0f)
+        return 1.0f;
+    return get_Size().y / startSize.y;
+}
+
+managed::Ref<dfFontRendererBase> dfLabel::ObtainTextRenderer()
+{
+    managed::Ref<VelmoEngine::RectOffset> pad = get_Padding();
+    const VelmoEngine::Vector2 size = get_Size();
+    const VelmoEngine::Vector2 clientSize(size.x - static_cast<float>(pad->get_horizontal()),
+                             size.y - static_cast<float>(pad->get_vertical()));
+    VelmoEngine::Vector2 maxSize = autoSize || IsSizeZero() ? GetAutoSizeDefault() : clientSize;
+    if (autoHeight)
+        maxSize = VelmoEngine::Vector2(clientSize.x, labelimpl::kLabelUnbounded);
+    const float u = PixelsToUnits();
+    const VelmoEngine::Vector3 upperLeft = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), size);
+    const VelmoEngine::Vector3 origin = VelmoEngine::Vector3::op_Multiply(
+        VelmoEngine::Vector3(upperLeft.x + static_cast<float>(pad->get_left()), upperLeft.y - static_cast<float>(pad->get_top()),
+                upperLeft.z),
+        u);
+
+    managed::Ref<dfFontRendererBase> renderer = font->ObtainRenderer();
+    renderer->WordWrap = wordWrap;
+    renderer->MaxSize = maxSize;
+    renderer->PixelRatio = u;
+    renderer->TextScale = textScale * GetTextScaleMultiplier();
+    renderer->CharacterSpacing = charSpacing;
+    renderer->VectorOffset = dfVectorExtensions::Quantize(origin, u);
+    renderer->MultiLine = true;
+    renderer->TabSize = tabSize;
+    renderer->TabStops = tabStops;
+    renderer->TextAlign = autoSize ? dfTextAlignment::Left : align;
+    renderer->ColorizeSymbols = colorizeSymbols;
+    renderer->ProcessMarkup = processMarkup;
+    const bool enabled = get_IsEnabled();
+    renderer->DefaultColor = enabled ? get_Color() : get_DisabledColor();
+    renderer->BottomColor = enableGradient ? std::optional<VelmoEngine::Color32>(bottomColor) : std::nullopt;
+    renderer->OverrideMarkupColors = !enabled;
+    renderer->Opacity = CalculateOpacity();
+    renderer->Outline = outline;
+    renderer->OutlineSize = outlineWidth;
+    renderer->OutlineColor = outlineColor;
+    renderer->Shadow = shadow;
+    renderer->ShadowColor = shadowColor;
+    renderer->ShadowOffset = shadowOffset;
+    if (managed::Ref<dfDynamicFontRenderer> dynamic = managed::As<dfDynamicFontRenderer>(renderer))
+    {
+        dynamic->SpriteAtlas = get_Atlas();
+        dynamic->SpriteBuffer = renderData;
+    }
+    if (vertAlign != dfVerticalAlignment::Top)
+        renderer->VectorOffset = GetVerticalAlignOffset(renderer);
+    return renderer;
+}
+
+VelmoEngine::Vector3 dfLabel::GetVerticalAlignOffset(const managed::Ref<dfFontRendererBase>& renderer)
+{
+    const float u = PixelsToUnits();
+    const float textHeight = renderer->MeasureString(text).y * u;
+    const float clientHeight = (get_Size().y - static_cast<float>(get_Padding()->get_vertical())) * u;
+    VelmoEngine::Vector3 origin = renderer->VectorOffset;
+    if (textHeight >= clientHeight)
+        return origin;
+    const float free = clientHeight - textHeight;
+    if (vertAlign == dfVerticalAlignment::Middle)
+        origin.y -= free * 0.5f;
+    else if (vertAlign == dfVerticalAlignment::Bottom)
+        origin.y -= free;
+    return origin;
+}
+
+void dfLabel::Invalidate()
+{
+    dfControl::Invalidate();
+    managed::Ref<dfAbstractFont> current = get_Font();
+    if (!current || !current->get_IsValid() || !GetManager())
+        return;
+    const bool sizeZero = IsSizeZero();
+    if (!autoSize && !autoHeight && !sizeZero)
+        return;
+    if (TextControls::IsEmpty(text))
+    {
+        if (sizeZero)
+            set_Size(VelmoEngine::Vector2(150.0f, 24.0f));
+        if (autoSize || get_AutoHeight())
+            set_Height(static_cast<float>(VelmoEngine::Mathf::CeilToInt(static_cast<float>(current->get_LineHeight()) * textScale)));
+        return;
+    }
+    dfRendererScope renderer(ObtainTextRenderer());
+    const VelmoEngine::Vector2 measured = dfVectorExtensions::RoundToInt(renderer->MeasureString(text));
+    managed::Ref<VelmoEngine::RectOffset> pad = get_Padding();
+    if (autoSize || sizeZero)
+        size = VelmoEngine::Vector2(measured.x + static_cast<float>(pad->get_horizontal()),
+                       measured.y + static_cast<float>(pad->get_vertical()));
+    else if (autoHeight)
+        size = VelmoEngine::Vector2(size.x, measured.y + static_cast<float>(pad->get_vertical()));
+}
+
+VelmoEngine::Vector2 dfLabel::CalculateMinimumSize()
+{
+    managed::Ref<dfAbstractFont> current = get_Font();
+    if (!current)
+        return get_MinimumSize();
+    const float m = static_cast<float>(current->get_FontSize()) * textScale * 0.75f;
+    return VelmoEngine::Vector2::Max(get_MinimumSize(), VelmoEngine::Vector2(m, m));
+}
+
+void dfLabel::ResetRenderBuffers()
+{
+    buffers->Clear();
+    const VelmoEngine::Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
+    managed::Ref<dfAtlas> current = get_Atlas();
+    for (const managed::Ref<dfRenderData>& buffer : {renderData, textRenderData})
+    {
+        if (!buffer)
+            continue;
+        buffer->Clear();
+        buffer->Material = current->get_Material();
+        buffer->Transform = matrix;
+        buffers->Add(buffer);
+    }
+}
+
+managed::Ref<dfList<managed::Ref<dfRenderData>>> dfLabel::RenderBuffers()
+{
+    // Every way out clears the mark.
+    struct ClearMark
+    {
+        dfLabel* label;
+        ~ClearMark() { label->isControlInvalidated = false; }
+    } clearMark{this};
+
+    if (!get_Atlas() || !get_Font() || !isVisible)
+        return nullptr;
+    if (!renderData)
+    {
+        // A disable gave the control's buffer back; the text buffer stays the control's.
+        renderData = dfRenderData::Obtain();
+        if (!textRenderData)
+            textRenderData = dfRenderData::Obtain();
+        isControlInvalidated = true;
+    }
+    if (!isControlInvalidated)
+    {
+        const VelmoEngine::Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
+        for (int32_t i = 0; i < buffers->get_Count(); ++i)
+            buffers->get_Item(i)->Transform = matrix;
+        return buffers;
+    }
+    ResetRenderBuffers();
+    RenderBackground();
+    if (TextControls::IsEmpty(text))
+    {
+        if (autoSize || get_AutoHeight())
+            set_Height(static_cast<float>(VelmoEngine::Mathf::CeilToInt(static_cast<float>(font->get_LineHeight()) * textScale)));
+        return buffers;
+    }
+    const bool sizeZero = IsSizeZero();
+    {
+        dfRendererScope renderer(ObtainTextRenderer());
+        renderer->Render(text, textRenderData);
+        managed::Ref<VelmoEngine::RectOffset> pad = get_Padding();
+        const VelmoEngine::Vector2 rendered = renderer->RenderedSize;
+        if (autoSize || sizeZero)
+            set_Size(dfVectorExtensions::CeilToInt(VelmoEngine::Vector2(rendered.x + static_cast<float>(pad->get_horizontal()),
+                                                           rendered.y + static_cast<float>(pad->get_vertical()))));
+        else if (autoHeight)
+            set_Size(dfVectorExtensions::CeilToInt(
+                VelmoEngine::Vector2(get_Size().x, rendered.y + static_cast<float>(pad->get_vertical()))));
+    }
+    UpdateCollider();
+    return buffers;
+}
+
+void dfLabel::RenderBackground()
+{
+    if (!atlas)
+        return;
+    managed::Ref<dfAtlas::ItemInfo> item = atlas->get_Item(backgroundSprite);
+    if (!item)
+        return;
+    dfSprite::RenderOptions options{};
+    options.Atlas = atlas;
+    options.SpriteInfo = item;
+    options.Color = ApplyOpacity(backgroundColor);
+    options.FillAmount = 1.0f;
+    options.Offset = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), get_Size());
+    options.PixelsToUnits = PixelsToUnits();
+    options.Size = get_Size();
+    TextControls::DrawItem(renderData, options);
+}
+
+void dfLabel::Awake()
+{
+    dfControl::Awake();
+    startSize = VelmoEngine::Application::get_isPlaying() ? get_Size() : VelmoEngine::Vector2(0.0f, 0.0f);
+}
+
+// Without a root there is no default font to take.
+void dfLabel::OnEnable()
+{
+    dfControl::OnEnable();
+    if (VelmoEngine::Application::get_isPlaying() && (!font || !font->get_IsValid()))
+    {
+        if (managed::Ref<dfGUIManager> manager = GetManager())
+            set_Font(manager->get_DefaultFont());
+    }
+    if (IsSizeZero())
+        set_Size(VelmoEngine::Vector2(150.0f, 25.0f));
+}
+
+void dfLabel::Update()
+{
+    if (autoSize)
+        autoHeight = false;
+    if (!font)
+    {
+        if (managed::Ref<dfGUIManager> manager = GetManager())
+            set_Font(manager->get_DefaultFont());
+    }
+    dfControl::Update();
+}
+
+void dfLabel::OnLocalize()
+{
+    dfControl::OnLocalize();
+    set_Text(GetLocalizedValue(text));
+}
+
+void dfLabel::ScriptMembers(managed::ClassBuilder<dfLabel>& c)
+{
+    using managed::kFieldNotSerialized;
+    using managed::kFieldSerializeField;
+    c.Interface<IDFMultiBufferControl>()
+        .Field<&dfLabel::atlas>("atlas", kFieldSerializeField)
+        .Field<&dfLabel::font>("font", kFieldSerializeField)
+        .Field<&dfLabel::backgroundSprite>("backgroundSprite", kFieldSerializeField)
+        .Field<&dfLabel::text>("text", kFieldSerializeField)
+        .Field<&dfLabel::padding>("padding", kFieldSerializeField)
+        .Field<&dfLabel::tabStops>("tabStops", kFieldSerializeField)
+        .Field<&dfLabel::textRenderData>("textRenderData", kFieldNotSerialized)
+        .Field<&dfLabel::buffers>("buffers", kFieldNotSerialized)
+        .Field<&dfLabel::TextChanged>("TextChanged", kFieldNotSerialized)
+        .Field<&dfLabel::backgroundColor>("backgroundColor", kFieldSerializeField)
+        .Field<&dfLabel::autoSize>("autoSize", kFieldSerializeField)
+        .Field<&dfLabel::autoHeight>("autoHeight", kFieldSerializeField)
+        .Field<&dfLabel::wordWrap>("wordWrap", kFieldSerializeField)
+        .Field<&dfLabel::bottomColor>("bottomColor", kFieldSerializeField)
+        .Field<&dfLabel::align>("align", kFieldSerializeField)
+        .Field<&dfLabel::vertAlign>("vertAlign", kFieldSerializeField)
+        .Field<&dfLabel::textScale>("textScale", kFieldSerializeField)
+        .Field<&dfLabel::textScaleMode>("textScaleMode", kFieldSerializeField)
+        .Field<&dfLabel::charSpacing>("charSpacing", kFieldSerializeField)
+        .Field<&dfLabel::colorizeSymbols>("colorizeSymbols", kFieldSerializeField)
+        .Field<&dfLabel::processMarkup>("processMarkup", kFieldSerializeField)
+        .Field<&dfLabel::outline>("outline", kFieldSerializeField)
+        .Field<&dfLabel::outlineWidth>("outlineWidth", kFieldSerializeField)
+        .Field<&dfLabel::enableGradient>("enableGradient", kFieldSerializeField)
+        .Field<&dfLabel::outlineColor>("outlineColor", kFieldSerializeField)
+        .Field<&dfLabel::shadow>("shadow", kFieldSerializeField)
+        .Field<&dfLabel::shadowColor>("shadowColor", kFieldSerializeField)
+        .Field<&dfLabel::shadowOffset>("shadowOffset", kFieldSerializeField)
+        .Field<&dfLabel::tabSize>("tabSize", kFieldSerializeField)
+        .Field<&dfLabel::startSize>("startSize", kFieldNotSerialized)
+        .Property<&dfLabel::get_Atlas, &dfLabel::set_Atlas>("Atlas")
+        .Property<&dfLabel::get_Font, &dfLabel::set_Font>("Font")
+        .Property<&dfLabel::get_BackgroundSprite, &dfLabel::set_BackgroundSprite>("BackgroundSprite")
+        .Property<&dfLabel::get_BackgroundColor, &dfLabel::set_BackgroundColor>("BackgroundColor")
+        .Property<&dfLabel::get_Text, &dfLabel::set_Text>("Text")
+        .Property<&dfLabel::get_Padding, &dfLabel::set_Padding>("Padding")
+        .Property<&dfLabel::get_TabStops>("TabStops")
+        .Property<&dfLabel::get_AutoSize, &dfLabel::set_AutoSize>("AutoSize")
+        .Property<&dfLabel::get_AutoHeight, &dfLabel::set_AutoHeight>("AutoHeight")
+        .Property<&dfLabel::get_WordWrap, &dfLabel::set_WordWrap>("WordWrap")
+        .Property<&dfLabel::get_BottomColor, &dfLabel::set_BottomColor>("BottomColor")
+        .Property<&dfLabel::get_TextAlignment, &dfLabel::set_TextAlignment>("TextAlignment")
+        .Property<&dfLabel::get_VerticalAlignment, &dfLabel::set_VerticalAlignment>("VerticalAlignment")
+        .Property<&dfLabel::get_TextScale, &dfLabel::set_TextScale>("TextScale")
+        .Property<&dfLabel::get_TextScaleMode, &dfLabel::set_TextScaleMode>("TextScaleMode")
+        .Property<&dfLabel::get_CharacterSpacing, &dfLabel::set_CharacterSpacing>("CharacterSpacing")
+        .Property<&dfLabel::get_ColorizeSymbols, &dfLabel::set_ColorizeSymbols>("ColorizeSymbols")
+        .Property<&dfLabel::get_ProcessMarkup, &dfLabel::set_ProcessMarkup>("ProcessMarkup")
+        .Property<&dfLabel::get_Outline, &dfLabel::set_Outline>("Outline")
+        .Property<&dfLabel::get_OutlineSize, &dfLabel::set_OutlineSize>("OutlineSize")
+        .Property<&dfLabel::get_UseGradient, &dfLabel::set_UseGradient>("UseGradient")
+        .Property<&dfLabel::get_OutlineColor, &dfLabel::set_OutlineColor>("OutlineColor")
+        .Property<&dfLabel::get_Shadow, &dfLabel::set_Shadow>("Shadow")
+        .Property<&dfLabel::get_ShadowColor, &dfLabel::set_ShadowColor>("ShadowColor")
+        .Property<&dfLabel::get_ShadowOffset, &dfLabel::set_ShadowOffset>("ShadowOffset")
+        .Property<&dfLabel::get_TabSize, &dfLabel::set_TabSize>("TabSize")
+        .Event<&dfLabel::add_TextChanged, &dfLabel::remove_TextChanged>("TextChanged")
+        .Method<&dfLabel::RenderBuffers>("RenderBuffers");
+}
+
+} // namespace GuiKit
