@@ -21,10 +21,10 @@ using managed::ClassBuilder;
 using managed::Ref;
 using VelmoEngine::Vector2;
 
-constexpr uint32_t kSerialized = managed::kFieldSerializeField;
-constexpr uint32_t kRuntime = managed::kFieldNotSerialized;
+constexpr uint32_t kControlSerialized = managed::kFieldSerializeField;
+constexpr uint32_t kControlRuntime = managed::kFieldNotSerialized;
 
-void DeclareEnumerations(managed::Image& image)
+void DeclareKitEnumerations(managed::Image& image)
 {
     {
         using E = dfPivotPoint;
@@ -106,7 +106,7 @@ void DeclareEnumerations(managed::Image& image)
 }
 
 template <class E>
-void DeclareFlagHelpers(ClassBuilder<dfFlagExtensions>& c)
+void DeclareKitFlagHelpers(ClassBuilder<dfFlagExtensions>& c)
 {
     using F = dfFlagExtensions;
     c.Method<bool(E, E), &F::IsFlagSet<E>>("IsFlagSet")
@@ -115,7 +115,7 @@ void DeclareFlagHelpers(ClassBuilder<dfFlagExtensions>& c)
         .template Method<E(E, E, bool), &F::SetFlag<E>>("SetFlag");
 }
 
-void DeclareHelpers(managed::Image& image)
+void DeclareKitPivotAndMargins(managed::Image& image)
 {
     using M = dfAnchorMargins;
     ClassBuilder<M>(image, "", "dfAnchorMargins", managed::kClassSerializable)
@@ -132,12 +132,12 @@ void DeclareHelpers(managed::Image& image)
         .Method<&P::TransformToCenter>("TransformToCenter");
     ClassBuilder<dfFlagExtensions> flags(image, "", "dfFlagExtensions",
                                          managed::kClassAbstract | managed::kClassSealed);
-    DeclareFlagHelpers<dfAnchorStyle>(flags);
-    DeclareFlagHelpers<dfMouseButtons>(flags);
-    DeclareFlagHelpers<dfSpriteFlip>(flags);
+    DeclareKitFlagHelpers<dfAnchorStyle>(flags);
+    DeclareKitFlagHelpers<dfMouseButtons>(flags);
+    DeclareKitFlagHelpers<dfSpriteFlip>(flags);
 }
 
-void DeclareEventArguments(managed::Image& image)
+void DeclareKitEventArguments(managed::Image& image)
 {
     using A = dfControlEventArgs;
     ClassBuilder<A>(image, "", "dfControlEventArgs")
@@ -210,45 +210,45 @@ void DeclareEventArguments(managed::Image& image)
 }
 
 template <class D>
-void DeclareHandler(managed::Image& image, const char* name)
+void DeclareKitHandler(managed::Image& image, const char* name)
 {
     if (!managed::ClassOf<D>())
         ClassBuilder<D>(image, "", name, managed::kClassSealed).template Parent<managed::MulticastDelegate>();
 }
 
-void DeclareHandlers(managed::Image& image)
+void DeclareKitHandlers(managed::Image& image)
 {
-    DeclareHandler<dfChildControlEventHandler>(image, "dfChildControlEventHandler");
-    DeclareHandler<dfFocusEventHandler>(image, "dfFocusEventHandler");
-    DeclareHandler<dfKeyEventHandler>(image, "dfKeyEventHandler");
-    DeclareHandler<dfMouseEventHandler>(image, "dfMouseEventHandler");
-    DeclareHandler<dfDragEventHandler>(image, "dfDragEventHandler");
-    DeclareHandler<dfTouchEventHandler>(image, "dfTouchEventHandler");
-    DeclareHandler<dfControlEventHandler>(image, "dfControlEventHandler");
-    DeclareHandler<dfPropertyChangedEventHandler<bool>>(image, "dfPropertyChangedEventHandler`1[System.Boolean]");
-    DeclareHandler<dfPropertyChangedEventHandler<int32_t>>(image, "dfPropertyChangedEventHandler`1[System.Int32]");
-    DeclareHandler<dfPropertyChangedEventHandler<Vector2>>(image,
+    DeclareKitHandler<dfChildControlEventHandler>(image, "dfChildControlEventHandler");
+    DeclareKitHandler<dfFocusEventHandler>(image, "dfFocusEventHandler");
+    DeclareKitHandler<dfKeyEventHandler>(image, "dfKeyEventHandler");
+    DeclareKitHandler<dfMouseEventHandler>(image, "dfMouseEventHandler");
+    DeclareKitHandler<dfDragEventHandler>(image, "dfDragEventHandler");
+    DeclareKitHandler<dfTouchEventHandler>(image, "dfTouchEventHandler");
+    DeclareKitHandler<dfControlEventHandler>(image, "dfControlEventHandler");
+    DeclareKitHandler<dfPropertyChangedEventHandler<bool>>(image, "dfPropertyChangedEventHandler`1[System.Boolean]");
+    DeclareKitHandler<dfPropertyChangedEventHandler<int32_t>>(image, "dfPropertyChangedEventHandler`1[System.Int32]");
+    DeclareKitHandler<dfPropertyChangedEventHandler<Vector2>>(image,
                                                            "dfPropertyChangedEventHandler`1[VelmoEngine.Vector2]");
-    DeclareHandler<dfPropertyChangedEventHandler<VelmoEngine::Color32>>(
+    DeclareKitHandler<dfPropertyChangedEventHandler<VelmoEngine::Color32>>(
         image, "dfPropertyChangedEventHandler`1[VelmoEngine.Color32]");
-    DeclareHandler<dfPropertyChangedEventHandler<float>>(image, "dfPropertyChangedEventHandler`1[System.Single]");
-    DeclareHandler<dfPropertyChangedEventHandler<dfAnchorStyle>>(image,
+    DeclareKitHandler<dfPropertyChangedEventHandler<float>>(image, "dfPropertyChangedEventHandler`1[System.Single]");
+    DeclareKitHandler<dfPropertyChangedEventHandler<dfAnchorStyle>>(image,
                                                                  "dfPropertyChangedEventHandler`1[dfAnchorStyle]");
-    DeclareHandler<dfPropertyChangedEventHandler<dfPivotPoint>>(image,
+    DeclareKitHandler<dfPropertyChangedEventHandler<dfPivotPoint>>(image,
                                                                 "dfPropertyChangedEventHandler`1[dfPivotPoint]");
 }
 
-void DeclareControlParts(managed::Image& image)
+void DeclareControlNestedClasses(managed::Image& image)
 {
     using L = dfControl::AnchorLayout;
     ClassBuilder<L>(image, "", "dfControl+AnchorLayout", managed::kClassSerializable)
-        .Field<&L::margins>("margins", kSerialized)
-        .Field<&L::owner>("owner", kSerialized)
-        .Field<&L::anchorStyle>("anchorStyle", kSerialized)
-        .Field<&L::suspendLayoutCount>("suspendLayoutCount", kRuntime)
-        .Field<&L::performingLayout>("performingLayout", kRuntime)
-        .Field<&L::disposed>("disposed", kRuntime)
-        .Field<&L::pendingLayoutRequest>("pendingLayoutRequest", kRuntime)
+        .Field<&L::margins>("margins", kControlSerialized)
+        .Field<&L::owner>("owner", kControlSerialized)
+        .Field<&L::anchorStyle>("anchorStyle", kControlSerialized)
+        .Field<&L::suspendLayoutCount>("suspendLayoutCount", kControlRuntime)
+        .Field<&L::performingLayout>("performingLayout", kControlRuntime)
+        .Field<&L::disposed>("disposed", kControlRuntime)
+        .Field<&L::pendingLayoutRequest>("pendingLayoutRequest", kControlRuntime)
         .Property<&L::get_AnchorStyle, &L::set_AnchorStyle>("AnchorStyle")
         .Property<&L::get_Margins>("Margins")
         .Property<&L::IsPerformingLayout>("IsPerformingLayout")
@@ -265,7 +265,7 @@ void DeclareControlParts(managed::Image& image)
         .Method<&L::GetPath>("GetPath");
     using E = dfControl::SignalCacheEntry;
     ClassBuilder<E>(image, "", "dfControl+SignalCacheEntry")
-        .Field<&E::MessageName>("messageName", kRuntime);
+        .Field<&E::MessageName>("messageName", kControlRuntime);
     ClassBuilder<dfControl::SignalCache>(image, "", "dfControl+SignalCache",
                                          managed::kClassAbstract | managed::kClassSealed);
 }
@@ -279,18 +279,18 @@ void dfControl::ScriptMembers(managed::ClassBuilder<dfControl>& c)
     using Ray = VelmoEngine::Ray;
     using String = Ref<managed::String>;
     c.Interface<IDFControlHost>()
-        .Field<&C::annotation>("annotation", kSerialized)
-        .Field<&C::layout>("layout", kSerialized)
-        .Field<&C::parent>("parent", kRuntime)
-        .Field<&C::controls>("controls", kRuntime)
-        .Field<&C::cachedManager>("cachedManager", kRuntime)
-        .Field<&C::languageManager>("languageManager", kRuntime)
-        .Field<&C::cachedParentTransform>("cachedParentTransform", kRuntime)
-        .Field<&C::renderData>("renderData", kRuntime)
-        .Field<&C::tag>("tag", kRuntime)
-        .Field<&C::cachedCorners>("cachedCorners", kRuntime)
-        .Field<&C::cachedClippingPlanes>("cachedClippingPlanes", kRuntime)
-#define GUIKIT_EVENT_FIELD(Name) .Field<&C::Name>(#Name, kRuntime)
+        .Field<&C::annotation>("annotation", kControlSerialized)
+        .Field<&C::layout>("layout", kControlSerialized)
+        .Field<&C::parent>("parent", kControlRuntime)
+        .Field<&C::controls>("controls", kControlRuntime)
+        .Field<&C::cachedManager>("cachedManager", kControlRuntime)
+        .Field<&C::languageManager>("languageManager", kControlRuntime)
+        .Field<&C::cachedParentTransform>("cachedParentTransform", kControlRuntime)
+        .Field<&C::renderData>("renderData", kControlRuntime)
+        .Field<&C::tag>("tag", kControlRuntime)
+        .Field<&C::cachedCorners>("cachedCorners", kControlRuntime)
+        .Field<&C::cachedClippingPlanes>("cachedClippingPlanes", kControlRuntime)
+#define GUIKIT_EVENT_FIELD(Name) .Field<&C::Name>(#Name, kControlRuntime)
         GUIKIT_EVENT_FIELD(ControlAdded) GUIKIT_EVENT_FIELD(ControlRemoved) GUIKIT_EVENT_FIELD(GotFocus)
         GUIKIT_EVENT_FIELD(EnterFocus) GUIKIT_EVENT_FIELD(LostFocus) GUIKIT_EVENT_FIELD(LeaveFocus)
         GUIKIT_EVENT_FIELD(ControlShown) GUIKIT_EVENT_FIELD(ControlHidden) GUIKIT_EVENT_FIELD(TabIndexChanged)
@@ -305,39 +305,39 @@ void dfControl::ScriptMembers(managed::ClassBuilder<dfControl>& c)
         GUIKIT_EVENT_FIELD(MouseDown) GUIKIT_EVENT_FIELD(MouseUp) GUIKIT_EVENT_FIELD(MouseWheel)
         GUIKIT_EVENT_FIELD(Click) GUIKIT_EVENT_FIELD(DoubleClick)
 #undef GUIKIT_EVENT_FIELD
-        .Field<&C::anchorStyle>("anchorStyle", kSerialized)
-        .Field<&C::isEnabled>("isEnabled", kSerialized)
-        .Field<&C::isVisible>("isVisible", kSerialized)
-        .Field<&C::isInteractive>("isInteractive", kSerialized)
-        .Field<&C::pivot>("pivot", kSerialized)
-        .Field<&C::zOrder>("zOrder", kSerialized)
-        .Field<&C::color>("color", kSerialized)
-        .Field<&C::disabledColor>("disabledColor", kSerialized)
-        .Field<&C::size>("size", kSerialized)
-        .Field<&C::minSize>("minSize", kSerialized)
-        .Field<&C::maxSize>("maxSize", kSerialized)
-        .Field<&C::clipChildren>("clipChildren", kSerialized)
-        .Field<&C::tabIndex>("tabIndex", kSerialized)
-        .Field<&C::canFocus>("canFocus", kSerialized)
-        .Field<&C::renderOrder>("renderOrder", kSerialized)
-        .Field<&C::isLocalized>("isLocalized", kSerialized)
-        .Field<&C::hotZoneScale>("hotZoneScale", kSerialized)
-        .Field<&C::isControlInvalidated>("isControlInvalidated", kRuntime)
-        .Field<&C::languageManagerChecked>("languageManagerChecked", kRuntime)
-        .Field<&C::cachedChildCount>("cachedChildCount", kRuntime)
-        .Field<&C::cachedPosition>("cachedPosition", kRuntime)
-        .Field<&C::cachedRotation>("cachedRotation", kRuntime)
-        .Field<&C::cachedScale>("cachedScale", kRuntime)
-        .Field<&C::cachedPixelSize>("cachedPixelSize", kRuntime)
-        .Field<&C::cachedRelativePosition>("cachedRelativePosition", kRuntime)
-        .Field<&C::cachedRelativePositionVersion>("cachedRelativePositionVersion", kRuntime)
-        .Field<&C::isMouseHovering>("isMouseHovering", kRuntime)
-        .Field<&C::isDisposing>("isDisposing", kRuntime)
-        .Field<&C::performingLayout>("performingLayout", kRuntime)
-        .Field<&C::shutdownInProgress>("shutdownInProgress", kRuntime)
-        .Field<&C::version>("version", kRuntime)
-        .Field<&C::isControlInitialized>("isControlInitialized", kRuntime)
-        .Field<&C::rendering>("rendering", kRuntime)
+        .Field<&C::anchorStyle>("anchorStyle", kControlSerialized)
+        .Field<&C::isEnabled>("isEnabled", kControlSerialized)
+        .Field<&C::isVisible>("isVisible", kControlSerialized)
+        .Field<&C::isInteractive>("isInteractive", kControlSerialized)
+        .Field<&C::pivot>("pivot", kControlSerialized)
+        .Field<&C::zOrder>("zOrder", kControlSerialized)
+        .Field<&C::color>("color", kControlSerialized)
+        .Field<&C::disabledColor>("disabledColor", kControlSerialized)
+        .Field<&C::size>("size", kControlSerialized)
+        .Field<&C::minSize>("minSize", kControlSerialized)
+        .Field<&C::maxSize>("maxSize", kControlSerialized)
+        .Field<&C::clipChildren>("clipChildren", kControlSerialized)
+        .Field<&C::tabIndex>("tabIndex", kControlSerialized)
+        .Field<&C::canFocus>("canFocus", kControlSerialized)
+        .Field<&C::renderOrder>("renderOrder", kControlSerialized)
+        .Field<&C::isLocalized>("isLocalized", kControlSerialized)
+        .Field<&C::hotZoneScale>("hotZoneScale", kControlSerialized)
+        .Field<&C::isControlInvalidated>("isControlInvalidated", kControlRuntime)
+        .Field<&C::languageManagerChecked>("languageManagerChecked", kControlRuntime)
+        .Field<&C::cachedChildCount>("cachedChildCount", kControlRuntime)
+        .Field<&C::cachedPosition>("cachedPosition", kControlRuntime)
+        .Field<&C::cachedRotation>("cachedRotation", kControlRuntime)
+        .Field<&C::cachedScale>("cachedScale", kControlRuntime)
+        .Field<&C::cachedPixelSize>("cachedPixelSize", kControlRuntime)
+        .Field<&C::cachedRelativePosition>("cachedRelativePosition", kControlRuntime)
+        .Field<&C::cachedRelativePositionVersion>("cachedRelativePositionVersion", kControlRuntime)
+        .Field<&C::isMouseHovering>("isMouseHovering", kControlRuntime)
+        .Field<&C::isDisposing>("isDisposing", kControlRuntime)
+        .Field<&C::performingLayout>("performingLayout", kControlRuntime)
+        .Field<&C::shutdownInProgress>("shutdownInProgress", kControlRuntime)
+        .Field<&C::version>("version", kControlRuntime)
+        .Field<&C::isControlInitialized>("isControlInitialized", kControlRuntime)
+        .Field<&C::rendering>("rendering", kControlRuntime)
         // Host of child controls and hierarchy.
         .Method<Ref<C>(Ref<managed::Type>), &C::AddControl>("AddControl")
         .Method<void(Ref<C>), &C::AddControl>("AddControl")
@@ -445,13 +445,13 @@ void dfControl::ScriptMembers(managed::ClassBuilder<dfControl>& c)
 void DeclareControlCoreClasses(managed::Image& image)
 {
     DeclareControlHost(image);
-    DeclareEnumerations(image);
-    DeclareHelpers(image);
-    DeclareEventArguments(image);
-    DeclareHandlers(image);
+    DeclareKitEnumerations(image);
+    DeclareKitPivotAndMargins(image);
+    DeclareKitEventArguments(image);
+    DeclareKitHandlers(image);
     managed::DeclareScriptClasses<dfControl>(image);
     managed::DeclareScriptClasses<dfList<Ref<dfControl>>>(image);
-    DeclareControlParts(image);
+    DeclareControlNestedClasses(image);
 }
 
 } // namespace GuiKit

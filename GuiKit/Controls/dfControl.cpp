@@ -35,10 +35,24 @@ dfControl::~dfControl() = default;
 
 bool dfControl::IsPlaying() { return VelmoEngine::Application::get_isPlaying(); }
 
+VelmoEngine::Transform* dfControl::OwnTransform()
+{
+    if (!m_OwnTransform)
+        m_OwnTransform = get_transform();
+    return m_OwnTransform.Get();
+}
+
+VelmoEngine::GameObject* dfControl::OwnGameObject()
+{
+    if (!m_OwnGameObject)
+        m_OwnGameObject = get_gameObject();
+    return m_OwnGameObject.Get();
+}
+
 bool dfControl::IsGameObjectActiveSelf()
 {
-    Ref<GameObject> go = get_gameObject();
-    return go && go->get_activeSelf();
+    GameObject* go = OwnGameObject();
+    return go && m_OwnGameObject && go->get_activeSelf();
 }
 
 // ---- Hierarchy ---------------------------------------------------------------------------------------------
@@ -486,7 +500,7 @@ void dfControl::set_TabIndex(int32_t value)
 // ---- Colour --------------------------------------------------------------------------------------------------
 
 namespace ControlCoreDetail {
-uint8_t ToByte(float value)
+uint8_t OpacityByte(float value)
 {
     return static_cast<uint8_t>(VelmoEngine::detail::SaturatingToInt32(static_cast<double>(value)) & 0xff);
 }
@@ -497,7 +511,7 @@ float dfControl::get_Opacity() const { return static_cast<float>(color.a) / 255.
 
 void dfControl::set_Color(Color32 value)
 {
-    value.a = ToByte(get_Opacity() * 255.0f);
+    value.a = OpacityByte(get_Opacity() * 255.0f);
     if (value.r == color.r && value.g == color.g && value.b == color.b && value.a == color.a)
         return;
     color = value;
@@ -511,7 +525,7 @@ void dfControl::set_Opacity(float value)
         value = 0.0f;
     if (value == get_Opacity())
         return;
-    color.a = ToByte(value * 255.0f);
+    color.a = OpacityByte(value * 255.0f);
     OnOpacityChanged();
 }
 
@@ -534,7 +548,7 @@ float dfControl::CalculateOpacity()
 
 dfControl::Color32 dfControl::ApplyOpacity(Color32 value)
 {
-    value.a = ToByte(static_cast<float>(value.a) * CalculateOpacity());
+    value.a = OpacityByte(static_cast<float>(value.a) * CalculateOpacity());
     return value;
 }
 

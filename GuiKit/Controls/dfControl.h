@@ -372,8 +372,9 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     bool get_ClipChildren() const { return clipChildren; }
     void set_ClipChildren(bool value);
 
-    // The class-wide version counter (wraps in 32 bits).
+    // The class-wide version counter (wraps in 32 bits); tests set it near the wrap.
     static int32_t GetVersionCounter();
+    static void SetVersionCounter(int32_t value);
 
     // ---- Fields, in order ----------------------------------------------------------------------------------
     managed::Ref<managed::String> annotation;
@@ -469,6 +470,14 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     bool SignalHierarchyMessage(std::string_view message, std::initializer_list<managed::Value> arguments);
     bool IsGameObjectActiveSelf();
     bool IsPlaying();
+
+private:
+    // The component's own transform and game object, looked up once (they never change for a component): the
+    // render pass asks for them on every control of every frame.
+    VelmoEngine::Transform* OwnTransform();
+    VelmoEngine::GameObject* OwnGameObject();
+    managed::Ref<VelmoEngine::Transform> m_OwnTransform;
+    managed::Ref<VelmoEngine::GameObject> m_OwnGameObject;
 };
 
 } // namespace GuiKit

@@ -28,7 +28,7 @@ using managed::ValueKind;
 namespace ControlEventsDetail {
 
 // One string object per message text, made on first use.
-Ref<managed::String> MessageString(std::string_view text)
+Ref<managed::String> ControlMessageString(std::string_view text)
 {
     static std::unordered_map<const char*, Ref<managed::String>> strings;
     Ref<managed::String>& slot = strings[text.data()];
@@ -37,17 +37,21 @@ Ref<managed::String> MessageString(std::string_view text)
     return slot;
 }
 
-bool IsCallbackField(const managed::Field& field)
+// A field of a callback type; an event whose delegate type is undeclared is known by the delegate it holds.
+bool IsControlCallbackField(const managed::Field& field, managed::Object* instance)
 {
     if (field.IsStatic())
         return false;
     const managed::Class* type = field.GetTypeClass();
-    return type && type->IsSubclassOf(managed::ClassOf<managed::Delegate>(), false);
+    if (type)
+        return type->IsSubclassOf(managed::ClassOf<managed::Delegate>(), false);
+    const Value value = field.GetValue(instance);
+    return value.kind == ValueKind::Object && managed::Is<managed::Delegate>(value.object);
 }
 
 // Every instance field of the class and its parents, most derived first.
 template <class F>
-void ForEachField(const managed::Class* klass, F&& visit)
+void ForEachControlField(const managed::Class* klass, F&& visit)
 {
     for (const managed::Class* c = klass; c; c = c->GetParent())
         for (const managed::Field& field : c->GetFields())
@@ -178,12 +182,12 @@ bool dfControl::SignalHierarchy(Ref<managed::String> message, std::span<const Va
 
 bool dfControl::SignalMessage(std::string_view message, std::initializer_list<Value> arguments)
 {
-    return Signal(MessageString(message), std::span<const Value>(arguments.begin(), arguments.size()));
+    return Signal(ControlMessageString(message), std::span<const Value>(arguments.begin(), arguments.size()));
 }
 
 bool dfControl::SignalHierarchyMessage(std::string_view message, std::initializer_list<Value> arguments)
 {
-    return SignalHierarchy(MessageString(message), std::span<const Value>(arguments.begin(), arguments.size()));
+    return SignalHierarchy(ControlMessageString(message), std::span<const Value>(arguments.begin(), arguments.size()));
 }
 
 bool dfControl::SignalObjects(Ref<managed::String> message, Ref<managed::Array<Ref<managed::Object>>> args)
@@ -203,7 +207,7 @@ void dfControl::RaiseEvent(Ref<managed::String> eventName, std::span<const Value
         return;
     const std::string name = eventName->ToUtf8();
     const managed::Field* found = nullptr;
-    ForEachField(GetClass(), [&](const managed::Field& field) {
+    ForEachControlField(GetClass(), [&](const managed::Field& field) {
         if (field.IsStatic() || field.GetName() != name)
             return true;
         found = &field;
@@ -235,8 +239,8 @@ void dfControl::RemoveEventHandlers(Ref<managed::String> eventName)
     if (!eventName)
         return;
     const std::string name = eventName->ToUtf8();
-    ForEachField(GetClass(), [&](const managed::Field& field) {
-        if (!IsCallbackField(field) || field.GetName() != name)
+    ForEachControlField(GetClass(), [&](const managed::Field& field) {
+        if (field.GetName() != name || !IsControlCallbackField(field, this))
             return true;
         field.SetValue(this, Value());
         return false;
@@ -245,8 +249,8 @@ void dfControl::RemoveEventHandlers(Ref<managed::String> eventName)
 
 void dfControl::RemoveAllEventHandlers()
 {
-    ForEachField(GetClass(), [&](const managed::Field& field) {
-        if (IsCallbackField(field))
+    ForEachControlField(GetClass(), [&](const managed::Field& field) {
+        if (IsControlCallbackField(field, this))
             field.SetValue(this, Value());
         return true;
     });

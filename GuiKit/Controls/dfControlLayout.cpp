@@ -30,13 +30,13 @@ using VelmoEngine::Transform;
 
 namespace ControlLayoutDetail {
 
-Vector2 RoundPixels(Vector2 v) { return {Mathf::Round(v.x), Mathf::Round(v.y)}; }
-Vector3 RoundPixels(Vector3 v) { return {Mathf::Round(v.x), Mathf::Round(v.y), Mathf::Round(v.z)}; }
+Vector2 LayoutRoundPixels(Vector2 v) { return {Mathf::Round(v.x), Mathf::Round(v.y)}; }
+Vector3 LayoutRoundPixels(Vector3 v) { return {Mathf::Round(v.x), Mathf::Round(v.y), Mathf::Round(v.z)}; }
 
-bool HasAny(dfAnchorStyle anchor, dfAnchorStyle bits) { return dfFlagExtensions::IsAnyFlagSet(anchor, bits); }
-bool Has(dfAnchorStyle anchor, dfAnchorStyle bit) { return dfFlagExtensions::IsFlagSet(anchor, bit); }
+bool AnchorHasAny(dfAnchorStyle anchor, dfAnchorStyle bits) { return dfFlagExtensions::IsAnyFlagSet(anchor, bits); }
+bool AnchorHas(dfAnchorStyle anchor, dfAnchorStyle bit) { return dfFlagExtensions::IsFlagSet(anchor, bit); }
 
-constexpr dfAnchorStyle kCentred = dfAnchorStyle::CenterHorizontal | dfAnchorStyle::CenterVertical;
+constexpr dfAnchorStyle kAnchorCentred = dfAnchorStyle::CenterHorizontal | dfAnchorStyle::CenterVertical;
 
 } // namespace ControlLayoutDetail
 using namespace ControlLayoutDetail;
@@ -62,7 +62,7 @@ void dfControl::set_Height(float value) { set_Size(Vector2(size.x, value)); }
 
 void dfControl::set_MinimumSize(Vector2 value)
 {
-    value = RoundPixels(value);
+    value = LayoutRoundPixels(value);
     value = Vector2(std::max(0.0f, value.x), std::max(0.0f, value.y));
     if (SameBits(value, minSize))
         return;
@@ -72,7 +72,7 @@ void dfControl::set_MinimumSize(Vector2 value)
 
 void dfControl::set_MaximumSize(Vector2 value)
 {
-    value = RoundPixels(value);
+    value = LayoutRoundPixels(value);
     value = Vector2(std::max(0.0f, value.x), std::max(0.0f, value.y));
     if (SameBits(value, maxSize))
         return;
@@ -168,7 +168,7 @@ dfControl::Vector3 dfControl::GetRelativePosition()
     Ref<PlaneArray> planes = manager->GetClippingPlanes();
     const float x = (*planes)[0].GetDistanceToPoint(corner) / p;
     const float y = (*planes)[3].GetDistanceToPoint(corner) / p;
-    cachedRelativePosition = RoundPixels(Vector3(x, y, 0.0f));
+    cachedRelativePosition = LayoutRoundPixels(Vector3(x, y, 0.0f));
     return cachedRelativePosition;
 }
 
@@ -311,10 +311,10 @@ dfControl::Vector3 dfControl::TransformOffset(Vector3 offset)
 
 void dfControl::MakePixelPerfect(bool recursive)
 {
-    size = RoundPixels(size);
+    size = LayoutRoundPixels(size);
     const float p = PixelsToUnits();
     Ref<Transform> transform = get_transform();
-    transform->set_position(RoundPixels(transform->get_position() / p) * p);
+    transform->set_position(LayoutRoundPixels(transform->get_position() / p) * p);
     cachedPosition = transform->get_localPosition();
     if (recursive)
     {
@@ -464,7 +464,7 @@ void dfControl::OnSizeChanged()
     UpdateCollider();
     Invalidate();
     ResetLayout(false, false);
-    if (HasAny(anchorStyle, kCentred))
+    if (AnchorHasAny(anchorStyle, kAnchorCentred))
         PerformLayout();
     Vector2 value = size;
     SignalMessage(KitTexts::kOnSizeChanged, {managed::Value::Record(&value, managed::ClassOf<Vector2>())});
@@ -477,7 +477,7 @@ void dfControl::OnSizeChanged()
 void dfControl::OnPivotChanged()
 {
     Invalidate();
-    if (HasAny(anchorStyle, kCentred))
+    if (AnchorHasAny(anchorStyle, kAnchorCentred))
     {
         ResetLayout(false, false);
         PerformLayout();
@@ -488,7 +488,7 @@ void dfControl::OnPivotChanged()
 void dfControl::OnAnchorChanged()
 {
     ResetLayout(false, false);
-    if (HasAny(anchorStyle, kCentred))
+    if (AnchorHasAny(anchorStyle, kAnchorCentred))
         PerformLayout();
     AnchorChanged.Raise(Ref<dfControl>(this), anchorStyle);
     Invalidate();
@@ -521,7 +521,7 @@ void dfControl::OnResolutionChanged(Vector2 previousResolution, Vector2 currentR
     const Vector3 local = transform->get_localPosition() / (2.0f / previousResolution.y) * (2.0f / currentResolution.y);
     transform->set_localPosition(local);
     cachedPosition = local;
-    if (HasAny(anchorStyle, kCentred | dfAnchorStyle::Proportional))
+    if (AnchorHasAny(anchorStyle, kAnchorCentred | dfAnchorStyle::Proportional))
         PerformLayout();
     UpdateCollider();
     SignalMessage(KitTexts::kOnResolutionChanged,
@@ -593,7 +593,7 @@ void dfControl::AnchorLayout::Reset(bool force)
         return;
     if (!owner->IsGameObjectActiveSelf())
         return;
-    if (Has(anchorStyle, dfAnchorStyle::Proportional))
+    if (AnchorHas(anchorStyle, dfAnchorStyle::Proportional))
         CaptureProportionalMargins(GetParentSize());
     else
         CaptureAbsoluteMargins(GetParentSize());
@@ -663,7 +663,7 @@ void dfControl::AnchorLayout::PerformLayout()
     } clear{performingLayout};
     pendingLayoutRequest = false;
     const Vector2 parentSize = GetParentSize();
-    if (Has(anchorStyle, dfAnchorStyle::Proportional))
+    if (AnchorHas(anchorStyle, dfAnchorStyle::Proportional))
         ApplyProportional(parentSize);
     else
         ApplyAbsolute(parentSize);
@@ -674,41 +674,41 @@ void dfControl::AnchorLayout::ApplyAbsolute(Vector2 parentSize)
     const Vector2 sz = owner->size;
     float left = margins->Left, top = margins->Top;
     float right = left + sz.x, bottom = top + sz.y;
-    if (Has(anchorStyle, dfAnchorStyle::CenterHorizontal))
+    if (AnchorHas(anchorStyle, dfAnchorStyle::CenterHorizontal))
     {
         left = Mathf::Round((parentSize.x - sz.x) * 0.5f);
         right = Mathf::Round(left + sz.x);
     }
     else
     {
-        if (Has(anchorStyle, dfAnchorStyle::Left))
+        if (AnchorHas(anchorStyle, dfAnchorStyle::Left))
         {
             left = margins->Left;
             right = left + sz.x;
         }
-        if (Has(anchorStyle, dfAnchorStyle::Right))
+        if (AnchorHas(anchorStyle, dfAnchorStyle::Right))
         {
             right = parentSize.x - margins->Right;
-            if (!Has(anchorStyle, dfAnchorStyle::Left))
+            if (!AnchorHas(anchorStyle, dfAnchorStyle::Left))
                 left = right - sz.x;
         }
     }
-    if (Has(anchorStyle, dfAnchorStyle::CenterVertical))
+    if (AnchorHas(anchorStyle, dfAnchorStyle::CenterVertical))
     {
         top = Mathf::Round((parentSize.y - sz.y) * 0.5f);
         bottom = Mathf::Round(top + sz.y);
     }
     else
     {
-        if (Has(anchorStyle, dfAnchorStyle::Top))
+        if (AnchorHas(anchorStyle, dfAnchorStyle::Top))
         {
             top = margins->Top;
             bottom = top + sz.y;
         }
-        if (Has(anchorStyle, dfAnchorStyle::Bottom))
+        if (AnchorHas(anchorStyle, dfAnchorStyle::Bottom))
         {
             bottom = parentSize.y - margins->Bottom;
-            if (!Has(anchorStyle, dfAnchorStyle::Top))
+            if (!AnchorHas(anchorStyle, dfAnchorStyle::Top))
                 top = bottom - sz.y;
         }
     }
@@ -725,29 +725,29 @@ void dfControl::AnchorLayout::ApplyProportional(Vector2 parentSize)
     if (capturedX)
     {
         const float l = margins->Left * parentSize.x, r = margins->Right * parentSize.x;
-        if (Has(anchorStyle, dfAnchorStyle::Left))
+        if (AnchorHas(anchorStyle, dfAnchorStyle::Left))
         {
             position.x = l;
-            if (Has(anchorStyle, dfAnchorStyle::Right))
+            if (AnchorHas(anchorStyle, dfAnchorStyle::Right))
                 newSize.x = (margins->Right - margins->Left) * parentSize.x;
         }
-        else if (Has(anchorStyle, dfAnchorStyle::Right))
+        else if (AnchorHas(anchorStyle, dfAnchorStyle::Right))
             position.x = r - sz.x;
-        else if (Has(anchorStyle, dfAnchorStyle::CenterHorizontal))
+        else if (AnchorHas(anchorStyle, dfAnchorStyle::CenterHorizontal))
             position.x = (parentSize.x - sz.x) * 0.5f;
     }
     if (capturedY)
     {
         const float t = margins->Top * parentSize.y, b = margins->Bottom * parentSize.y;
-        if (Has(anchorStyle, dfAnchorStyle::Top))
+        if (AnchorHas(anchorStyle, dfAnchorStyle::Top))
         {
             position.y = t;
-            if (Has(anchorStyle, dfAnchorStyle::Bottom))
+            if (AnchorHas(anchorStyle, dfAnchorStyle::Bottom))
                 newSize.y = (margins->Bottom - margins->Top) * parentSize.y;
         }
-        else if (Has(anchorStyle, dfAnchorStyle::Bottom))
+        else if (AnchorHas(anchorStyle, dfAnchorStyle::Bottom))
             position.y = b - sz.y;
-        else if (Has(anchorStyle, dfAnchorStyle::CenterVertical))
+        else if (AnchorHas(anchorStyle, dfAnchorStyle::CenterVertical))
             position.y = (parentSize.y - sz.y) * 0.5f;
     }
     owner->set_Size(newSize);

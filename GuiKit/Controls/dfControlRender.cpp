@@ -16,16 +16,17 @@ using managed::Ref;
 
 namespace ControlRenderDetail {
 // Shared by every control; wraps in 32 bits.
-uint32_t s_VersionCounter = 0;
+uint32_t s_ControlVersionCounter = 0;
 } // namespace ControlRenderDetail
 using namespace ControlRenderDetail;
 
-int32_t dfControl::GetVersionCounter() { return static_cast<int32_t>(s_VersionCounter); }
+int32_t dfControl::GetVersionCounter() { return static_cast<int32_t>(s_ControlVersionCounter); }
+void dfControl::SetVersionCounter(int32_t value) { s_ControlVersionCounter = static_cast<uint32_t>(value); }
 
 void dfControl::UpdateVersion()
 {
-    ++s_VersionCounter;
-    version = static_cast<int32_t>(s_VersionCounter);
+    ++s_ControlVersionCounter;
+    version = static_cast<int32_t>(s_ControlVersionCounter);
 }
 
 void dfControl::Invalidate()
@@ -67,7 +68,7 @@ Ref<dfRenderData> dfControl::GetRenderData()
         OnRebuildRenderData();
         UpdateCollider();
     }
-    renderData->Transform = get_transform()->get_localToWorldMatrix();
+    renderData->Transform = OwnTransform()->get_localToWorldMatrix();
     return renderData;
 }
 

@@ -23,7 +23,7 @@ managed::Ref<managed::String> dfAnchorMargins::ToString()
 
 namespace EnumsDetail {
 
-[[noreturn]] void RaiseOutOfRange(dfPivotPoint pivot)
+[[noreturn]] void RaisePivotOutOfRange(dfPivotPoint pivot)
 {
     std::string message(KitTexts::kPivotOutOfRangeStart);
     message += "dfPivotPoint";
@@ -67,7 +67,7 @@ Vector3 dfPivotExtensions::TransformToUpperLeft(dfPivotPoint pivot, Vector2 size
     case dfPivotPoint::BottomCenter: return {-w * 0.5f, h, 0.0f};
     case dfPivotPoint::BottomRight: return {-w, h, 0.0f};
     }
-    RaiseOutOfRange(pivot);
+    RaisePivotOutOfRange(pivot);
 }
 
 Vector3 dfPivotExtensions::UpperLeftToTransform(dfPivotPoint pivot, Vector2 size)
@@ -91,7 +91,7 @@ Vector3 dfPivotExtensions::TransformToCenter(dfPivotPoint pivot, Vector2 size)
     case dfPivotPoint::BottomCenter: return {0.0f, h * 0.5f, 0.0f};
     case dfPivotPoint::BottomRight: return {-w * 0.5f, h * 0.5f, 0.0f};
     }
-    RaiseOutOfRange(pivot);
+    RaisePivotOutOfRange(pivot);
 }
 
 } // namespace GuiKit

@@ -117,9 +117,34 @@ class CountingControl : public dfControl
     Event<int32_t> ValueChanged;
 };
 
+// A parent that notes every time its own operation runs, whatever Used says.
+class BubbleProbe : public dfControl
+{
+    VELMO_SCRIPT("", BubbleProbe, dfControl)
+#define PROBE(Operation, Args)                                                                                     \
+    void Operation(Ref<Args> a) override                                                                           \
+    {                                                                                                              \
+        s_Log.push_back("parent:op");                                                                              \
+        dfControl::Operation(a);                                                                                   \
+    }
+    PROBE(OnClick, dfMouseEventArgs)
+    PROBE(OnMouseDown, dfMouseEventArgs)
+    PROBE(OnDragStart, dfDragEventArgs)
+    PROBE(OnKeyUp, dfKeyEventArgs)
+    PROBE(OnKeyDown, dfKeyEventArgs)
+    PROBE(OnKeyPress, dfKeyEventArgs)
+    PROBE(OnEnterFocus, dfFocusEventArgs)
+#undef PROBE
+    void OnMultiTouchEnd() override
+    {
+        s_Log.push_back("parent:op");
+        dfControl::OnMultiTouchEnd();
+    }
+};
+
 monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
     managed::DeclareScriptClasses<BubbleObserver, QuietObserver, RoutineObserver, ShapeObserver, LateShapeObserver,
-                                  CountingControl>(image);
+                                  CountingControl, BubbleProbe>(image);
 });
 
 class ControlEvents : public guikittest::GuiKitTest
@@ -176,21 +201,23 @@ TEST_F(ControlEvents, BubblingWithUsed)
         bool childInteractive;
         std::vector<std::string> sent;
     };
+    // The parent's own operation runs in every bubbling row ("parent:op"), used or not.
     const std::vector<Case> cases = {
-        {"OnClick", mouse(&dfControl::OnClick), "", true, {"child:msg", "child:evt", "parent:msg", "parent:evt"}},
-        {"OnClick", mouse(&dfControl::OnClick), "message", true, {"child:msg", "child:evt"}},
-        {"OnClick", mouse(&dfControl::OnClick), "event", true, {"child:msg", "child:evt"}},
-        {"OnMouseDown", mouse(&dfControl::OnMouseDown), "message", true, {"child:msg", "child:evt"}},
-        {"OnDragStart", drag, "message", true, {"child:msg"}},
-        {"OnDragStart", drag, "event", true, {"child:msg", "child:evt"}},
-        {"OnDragStart", drag, "", true, {"child:msg", "child:evt", "parent:msg", "parent:evt"}},
-        {"OnKeyUp", key(&dfControl::OnKeyUp), "message", true, {"child:msg", "child:evt", "parent:msg", "parent:evt"}},
-        {"OnKeyDown", key(&dfControl::OnKeyDown), "message", true, {"child:msg", "child:evt"}},
-        {"OnKeyPress", key(&dfControl::OnKeyPress), "", false, {"parent:msg", "parent:evt"}},
-        {"OnMultiTouchEnd", touchEnd, "", true, {"child:msg", "child:evt", "parent:msg", "parent:evt"}},
+        {"OnClick", mouse(&dfControl::OnClick), "", true, {"child:msg", "child:evt", "parent:op", "parent:msg", "parent:evt"}},
+        {"OnClick", mouse(&dfControl::OnClick), "message", true, {"child:msg", "child:evt", "parent:op"}},
+        {"OnClick", mouse(&dfControl::OnClick), "event", true, {"child:msg", "child:evt", "parent:op"}},
+        {"OnMouseDown", mouse(&dfControl::OnMouseDown), "message", true, {"child:msg", "child:evt", "parent:op"}},
+        {"OnDragStart", drag, "message", true, {"child:msg", "parent:op"}},
+        {"OnDragStart", drag, "event", true, {"child:msg", "child:evt", "parent:op"}},
+        {"OnDragStart", drag, "", true, {"child:msg", "child:evt", "parent:op", "parent:msg", "parent:evt"}},
+        {"OnKeyUp", key(&dfControl::OnKeyUp), "message", true,
+         {"child:msg", "child:evt", "parent:op", "parent:msg", "parent:evt"}},
+        {"OnKeyDown", key(&dfControl::OnKeyDown), "message", true, {"child:msg", "child:evt", "parent:op"}},
+        {"OnKeyPress", key(&dfControl::OnKeyPress), "", false, {"parent:op", "parent:msg", "parent:evt"}},
+        {"OnMultiTouchEnd", touchEnd, "", true, {"child:msg", "child:evt", "parent:op", "parent:msg", "parent:evt"}},
         {"OnEnterFocus", enterFocus, "", true, {"child:msg", "child:evt"}},
     };
-    Ref<dfControl> parent = AddControl<dfControl>(nullptr, "parent");
+    Ref<dfControl> parent = AddControl<BubbleProbe>(nullptr, "parent");
     Ref<dfControl> child = AddControl<dfControl>(parent, "child");
     parent->get_gameObject()->AddComponent(managed::TypeOf<BubbleObserver>());
     child->get_gameObject()->AddComponent(managed::TypeOf<BubbleObserver>());

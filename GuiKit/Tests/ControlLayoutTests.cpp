@@ -232,3 +232,17 @@ TEST_F(ControlLayout, WithoutRootOrParent)
 }
 
 } // namespace controllayouttests
+
+namespace controllayouttests {
+
+TEST_F(ControlLayout, LayoutTextForms)
+{
+    Ref<dfControl> parent = MakeParent({100, 100});
+    Ref<dfControl> child = MakeChild(parent, {10, 20, 0}, {30, 40}, A::Top | A::Left);
+    EXPECT_EQ(child->layout->ToString()->ToUtf8(), "parent.child - Left: 10, Top: 20, Right: 60, Bottom: 40.");
+    EXPECT_EQ(dfControl::AnchorLayout::GetPath(child)->ToUtf8(), "parent/child");
+    Ref<dfControl::AnchorLayout> loose = managed::New<dfControl::AnchorLayout>();
+    EXPECT_EQ(loose->ToString()->ToUtf8(), "AnchorLayout (none)");
+}
+
+} // namespace controllayouttests

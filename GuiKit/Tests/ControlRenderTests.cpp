@@ -1,6 +1,8 @@
 // The base control's render data: rebuilt only after Invalidate, versions, render order.
 #include "GuiKit/Tests/GuiKitTestSupport.h"
 
+#include <limits>
+
 namespace controlrendertests {
 
 using namespace GuiKit;
@@ -108,6 +110,26 @@ TEST_F(ControlRender, ClippingPlanesBoundTheRectangle)
     }
     EXPECT_TRUE(inside);
     EXPECT_FALSE(outsideIn);
+}
+
+} // namespace controlrendertests
+
+namespace controlrendertests {
+
+// The version counter wraps as a 32-bit integer, and the relative-position cache keeps working across the wrap.
+TEST_F(ControlRender, VersionCounterWraps)
+{
+    Ref<dfControl> parent = AddControl<dfControl>(nullptr, "parent");
+    parent->set_Size({100, 100});
+    Ref<dfControl> child = AddControl<dfControl>(parent, "child");
+    child->set_RelativePosition({10, 20, 0});
+    dfControl::SetVersionCounter(std::numeric_limits<int32_t>::max());
+    child->Invalidate();
+    EXPECT_EQ(child->get_Version(), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(child->get_RelativePosition().x, 10.0f);
+    child->set_RelativePosition({30, 20, 0});
+    EXPECT_EQ(child->get_RelativePosition().x, 30.0f);
+    EXPECT_EQ(child->cachedRelativePositionVersion, child->get_Version());
 }
 
 } // namespace controlrendertests
