@@ -124,10 +124,9 @@ static_assert(Length(kRenderDataFormat) == 23);
 // Rectangles: x, y, xMax, yMax.
 inline constexpr std::string_view kRectDebugFormat = "{0},{1} - {2},{3}";
 static_assert(Length(kRectDebugFormat) == 17);
-// The engine font's shader and its missing-font failure.
+// The engine font's shader, looked up by name on first use.
 inline constexpr std::string_view kEngineFontShaderName = "GuiKit/Fonts/Dynamic font shader, vertex colour and alpha";
 static_assert(Length(kEngineFontShaderName) == 57);
-inline constexpr std::string_view kEngineFontMissingMessage = "No base font is assigned to the font ";
 // An atlas asked for its texture without a material.
 inline constexpr std::string_view kAtlasWithoutMaterialMessage = "The atlas has no material, so it has no texture: ";
 

@@ -24,6 +24,11 @@ void RaiseListArgumentNull(std::string_view parameter)
     managed::Raise(managed::New<managed::ArgumentNullException>(parameter));
 }
 
+void RaiseListNullReference()
+{
+    managed::Raise(managed::New<managed::NullReferenceException>("Object reference not set to an instance of an object"));
+}
+
 void RaiseListEnumeration()
 {
     managed::Raise(managed::New<managed::Exception>(KitTexts::kListEnumerationMessage));

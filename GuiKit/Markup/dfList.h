@@ -27,6 +27,7 @@ namespace detail {
 [[noreturn]] void RaiseListArgumentOutOfRange(std::string_view parameter = {});
 [[noreturn]] void RaiseListArgumentNull(std::string_view parameter);
 [[noreturn]] void RaiseListEnumeration();
+[[noreturn]] void RaiseListNullReference();
 
 // Elements compared for Sort(): a control by its own CompareTo, a scalar by its order.
 template <class T>
@@ -157,6 +158,8 @@ public:
     // Another list's elements in order; a list may append itself.
     void AddRange(managed::Ref<dfList> other)
     {
+        if (!other)
+            detail::RaiseListNullReference();
         const int32_t n = other->m_Count;
         EnsureCapacity(m_Count + n);
         std::copy_n(other->data(), n, data() + m_Count);
@@ -164,6 +167,8 @@ public:
     }
     void AddRange(managed::Ref<managed::Array<T>> array)
     {
+        if (!array)
+            detail::RaiseListNullReference();
         AddRange(std::span<const T>(array->begin(), static_cast<size_t>(array->GetLength())));
     }
     void AddRange(std::span<const T> items)

@@ -8,10 +8,12 @@
 
 namespace GuiKit {
 
-namespace {
+namespace atlasfile {
 const std::u16string kAtlasNoName;
 const std::u16string& AtlasNameChars(const managed::Ref<managed::String>& text) { return text ? text->GetChars() : kAtlasNoName; }
-} // namespace
+} // namespace atlasfile
+
+using namespace atlasfile;
 
 // ---- items -----------------------------------------------------------------------------------------------------
 

@@ -4,14 +4,16 @@
 
 namespace GuiKit {
 
-namespace {
+namespace dynamicfontrendererfile {
 // Idle renderers, first in first out; main thread only. Never destroyed.
 std::deque<managed::Ref<dfDynamicFontRenderer>>& GetDynamicRendererPool()
 {
     static auto* pool = new std::deque<managed::Ref<dfDynamicFontRenderer>>;
     return *pool;
 }
-} // namespace
+} // namespace dynamicfontrendererfile
+
+using namespace dynamicfontrendererfile;
 
 void dfDynamicFontRenderer::ScriptMembers(managed::ClassBuilder<dfDynamicFontRenderer>& c)
 {

@@ -6,10 +6,12 @@
 
 namespace GuiKit {
 
-namespace {
+namespace enginefontfile {
 // Every UI root redraws with the font's new data.
 void RefreshRootsForFont() {}
-} // namespace
+} // namespace enginefontfile
+
+using namespace enginefontfile;
 
 void dfEngineFont::ScriptMembers(managed::ClassBuilder<dfEngineFont>& c)
 {

@@ -8,13 +8,14 @@
 
 namespace GuiKit {
 
-using VelmoEngine::Rect;
 
-namespace {
+namespace rectextensionsfile {
 float RoundRectPart(float f) { return static_cast<float>(VelmoEngine::Mathf::RoundToInt(f)); }
-float RectXMax(const Rect& r) { return r.x + r.width; }
-float RectYMax(const Rect& r) { return r.y + r.height; }
-} // namespace
+float RectXMax(const VelmoEngine::Rect& r) { return r.x + r.width; }
+float RectYMax(const VelmoEngine::Rect& r) { return r.y + r.height; }
+} // namespace rectextensionsfile
+
+using namespace rectextensionsfile;
 
 void dfRectExtensions::ScriptMembers(managed::ClassBuilder<dfRectExtensions>& c)
 {
@@ -42,38 +43,38 @@ managed::Ref<VelmoEngine::RectOffset> dfRectExtensions::ConstrainPadding(managed
     return offset;
 }
 
-Rect dfRectExtensions::RoundToInt(Rect rect)
+VelmoEngine::Rect dfRectExtensions::RoundToInt(VelmoEngine::Rect rect)
 {
     return {RoundRectPart(rect.x), RoundRectPart(rect.y), RoundRectPart(rect.width), RoundRectPart(rect.height)};
 }
 
-bool dfRectExtensions::Contains(Rect a, Rect b)
+bool dfRectExtensions::Contains(VelmoEngine::Rect a, VelmoEngine::Rect b)
 {
     return b.x >= a.x && RectXMax(a) >= RectXMax(b) && b.y >= a.y && RectYMax(a) >= RectYMax(b);
 }
 
-bool dfRectExtensions::Intersects(Rect a, Rect b)
+bool dfRectExtensions::Intersects(VelmoEngine::Rect a, VelmoEngine::Rect b)
 {
     return !(RectXMax(a) < b.x || RectYMax(a) < b.y || RectXMax(b) < a.x || RectYMax(b) < a.y);
 }
 
-Rect dfRectExtensions::Intersection(Rect a, Rect b)
+VelmoEngine::Rect dfRectExtensions::Intersection(VelmoEngine::Rect a, VelmoEngine::Rect b)
 {
     if (!Intersects(a, b))
-        return Rect();
+        return VelmoEngine::Rect();
     const float left = std::max(a.x, b.x), top = std::max(a.y, b.y);
     return {left, top, std::min(RectXMax(a), RectXMax(b)) - left, std::min(RectYMax(a), RectYMax(b)) - top};
 }
 
-Rect dfRectExtensions::Union(Rect a, Rect b)
+VelmoEngine::Rect dfRectExtensions::Union(VelmoEngine::Rect a, VelmoEngine::Rect b)
 {
     const float left = std::min(a.x, b.x), top = std::min(a.y, b.y);
     return {left, top, std::max(RectXMax(a), RectXMax(b)) - left, std::max(RectYMax(a), RectYMax(b)) - top};
 }
 
-bool dfRectExtensions::IsEmpty(Rect rect) { return rect.x == RectXMax(rect) || rect.y == RectYMax(rect); }
+bool dfRectExtensions::IsEmpty(VelmoEngine::Rect rect) { return rect.x == RectXMax(rect) || rect.y == RectYMax(rect); }
 
-managed::Ref<managed::String> dfRectExtensions::Debug(Rect rect)
+managed::Ref<managed::String> dfRectExtensions::Debug(VelmoEngine::Rect rect)
 {
     const managed::Value values[] = {managed::Value::Float(rect.x), managed::Value::Float(rect.y),
                                      managed::Value::Float(RectXMax(rect)), managed::Value::Float(RectYMax(rect))};

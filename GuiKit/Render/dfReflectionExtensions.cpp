@@ -11,7 +11,7 @@
 
 namespace GuiKit {
 
-namespace {
+namespace reflectionextensionsfile {
 // The named method on one behaviour: the one taking the arguments, else (with arguments) the parameterless one.
 // True when either was found and called.
 bool SendMessageTo(VelmoEngine::MonoBehaviour& behaviour, std::string_view message, std::span<const managed::Value> args)
@@ -33,7 +33,9 @@ bool SendMessageTo(VelmoEngine::MonoBehaviour& behaviour, std::string_view messa
         behaviour.StartCoroutine(routine);
     return true;
 }
-} // namespace
+} // namespace reflectionextensionsfile
+
+using namespace reflectionextensionsfile;
 
 void dfReflectionExtensions::ScriptMembers(managed::ClassBuilder<dfReflectionExtensions>& c)
 {

@@ -8,7 +8,7 @@
 
 namespace GuiKit {
 
-namespace {
+namespace renderdatafile {
 struct RenderDataPool
 {
     std::mutex mutex;
@@ -20,7 +20,9 @@ RenderDataPool& GetRenderDataBufferPool()
     static RenderDataPool* pool = new RenderDataPool;
     return *pool;
 }
-} // namespace
+} // namespace renderdatafile
+
+using namespace renderdatafile;
 
 void dfRenderData::ScriptMembers(managed::ClassBuilder<dfRenderData>& c)
 {

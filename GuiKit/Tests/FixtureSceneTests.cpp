@@ -3,6 +3,7 @@
 #include "GuiKit/Tests/GuiKitTestSupport.h"
 
 #include "ScriptApi/Core/Time.h"
+#include "ScriptApi/Device/Screen.h"
 
 namespace fixturescenetests {
 
@@ -31,9 +32,12 @@ TEST_F(FixtureSceneTest, TheSceneHasACameraAndARootOfAUnitPerPixel)
         EXPECT_EQ(size.x, 4.0f) << playing;
         EXPECT_EQ(size.y, 2.0f) << playing;
     }
+    EXPECT_EQ(VelmoEngine::Screen::get_width(), guikittest::kWindowWidth);
+    EXPECT_EQ(VelmoEngine::Screen::get_height(), guikittest::kWindowHeight);
     SetWindow(800, 200);
     SetPlaying(true);
     EXPECT_EQ(m_Root->GetScreenSize().x, 8.0f);
+    EXPECT_EQ(VelmoEngine::Screen::get_width(), 800);
 }
 
 TEST_F(FixtureSceneTest, TheClockMovesWithFramesAndByHand)

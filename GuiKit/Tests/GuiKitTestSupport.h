@@ -22,11 +22,12 @@
 //
 // AddLanguageTable({{"key", "text"}}) puts the language table on the root's object, for localized controls.
 // Fakes: play mode (Application.isPlaying, on by default: SetPlaying), the clock (the engine's time and real time
-// since start-up both read it: AdvanceTime), the window size (SetWindow). A test file's own script classes go
+// since start-up both read it: AdvanceTime), the window size (SetWindow: the screen's and the camera's). A test file's own script classes go
 // into monotest::kTestScriptsImage with a monotest::ScriptImageRegistration; no GuiKit test declares engine
 // classes of its own (every module's are declared here).
 //
-// Objects made here are destroyed in TearDown, and the focus and modal stack are cleared then.
+// Objects made here are destroyed in TearDown, with the script assets the engine made for classes added by type;
+// the focus and modal stack are cleared then.
 
 #include "GuiKit/Controls/dfControl.h"
 #include "GuiKit/GuiKitImage.h"
@@ -53,6 +54,8 @@
 
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
@@ -63,7 +66,9 @@
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Scene/BehaviourManager.h"
 #include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/ModuleHookTable.h"
+#include "Runtime/Scene/ScreenManager.h"
 #include "Runtime/Scene/TimeManager.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +156,7 @@ protected:
         GetTimeManager().ResetTime();
         SetWindow(kWindowWidth, kWindowHeight);
 
+        m_ScriptsBefore = ScriptAssetIDs();
         Ref<VelmoEngine::GameObject> cameraObject = MakeGameObject("UI Camera");
         m_Camera = managed::Cast<VelmoEngine::Camera>(cameraObject->AddComponent(managed::TypeOf<VelmoEngine::Camera>()));
         Ref<VelmoEngine::GameObject> rootObject = MakeGameObject("UI Root");
@@ -182,11 +188,23 @@ protected:
             if (*it)
                 VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(*it));
         m_Objects.clear();
+        // The script assets the engine made for the classes added by type (their lookup drops dead entries).
+        for (SInt32 id : ScriptAssetIDs())
+            if (std::find(m_ScriptsBefore.begin(), m_ScriptsBefore.end(), id) == m_ScriptsBefore.end())
+                if (::Object* script = ::Object::IDToPointer(id))
+                    DestroyObjectChecked(script);
         s_Playing = true;
         SetTimeSinceStartupOverride(nullptr);
         if (m_MadeCameraManager)
             DestroyCameraManager();
         CleanupPhysics();
+    }
+
+    static std::vector<SInt32> ScriptAssetIDs()
+    {
+        dynamic_array<SInt32> ids;
+        FindAllDerivedObjects(kMonoScriptClassID, &ids, false);
+        return std::vector<SInt32>(ids.begin(), ids.end());
     }
 
     // ---- Scene --------------------------------------------------------------------------------------------------
@@ -258,9 +276,11 @@ protected:
     static void SetPlaying(bool playing) { s_Playing = playing; }
     // Moves the clock (time and real time since start-up) on without a frame.
     static void AdvanceTime(double seconds) { s_Clock += seconds; }
-    // The window the camera draws into, in pixels (the camera's pixel size).
+    // The window, in pixels: the screen's size (Screen.width and height) and the rectangle the camera draws into
+    // (the camera's pixel size).
     static void SetWindow(int width, int height)
     {
+        GetScreenManager().SetScreenSize(static_cast<float>(width), static_cast<float>(height));
         GetCameraManager().SetWindowRect(Rectf(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
     }
 
@@ -330,6 +350,7 @@ protected:
     std::vector<Ref<VelmoEngine::GameObject>> m_Objects;
     ScopedRecordingGfxDevice m_Device;
     bool m_MadeCameraManager = false;
+    std::vector<SInt32> m_ScriptsBefore;
 };
 
 } // namespace guikittest

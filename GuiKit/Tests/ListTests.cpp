@@ -155,6 +155,9 @@ TEST_F(ListTest, BadIndicesRaiseAndLeaveTheListAsItWas)
         {"InsertRange of none", [](IntList& l) { l.InsertRange(0, nullptr); }, "ArgumentNullException"},
         {"Insert at Count + 1", [](IntList& l) { l.Insert(l.get_Count() + 1, 9); }, "ArgumentOutOfRangeException"},
         {"enumerator", [](IntList& l) { l.GetEnumerator(); }, "Exception"},
+        {"AddRange of no list", [](IntList& l) { l.AddRange(Ref<IntList>()); }, "NullReferenceException"},
+        {"AddRange of no array", [](IntList& l) { l.AddRange(Ref<managed::Array<int32_t>>()); },
+         "NullReferenceException"},
     };
     for (const Case& c : cases)
     {
@@ -309,9 +312,11 @@ TEST_F(ListTest, DerivedListsComeFromThePoolAndBelongToTheCaller)
                   }),
                   c.raised)
             << c.sourceIndex << " " << c.destIndex;
-        EXPECT_EQ(message.find(c.message) == std::string::npos ? "" : c.message, std::string(c.message));
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
         if (dest && *c.raised)
-            EXPECT_EQ(dest->begin()[0], 0);
+        {
+            EXPECT_EQ(dest->begin()[0], 0);  // nothing copied
+        }
     }
     EXPECT_EQ(Raised([&] { (void)list->GetRange(3, 2); }), "IndexOutOfRangeException");
 

@@ -12,7 +12,6 @@
 #include "GuiKit/Tests/GuiKitTestSupport.h"
 #include "GuiKit/Tests/RenderTestSupport.h"
 #include "Platform/Managed/Routine.h"
-#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Object.h"
 
@@ -63,45 +62,36 @@ monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](mana
     RenderTest::DeclareRenderTestClasses(image);
 });
 
-class RenderAtlasTest : public monotest::MonoTest
+// On the kit's fixture (engine, device, a root with the fixture's atlas); these tests make atlases of their own.
+class RenderAtlasTest : public guikittest::GuiKitTest
 {
 protected:
-    void SetUp() override
-    {
-        guikittest::EnsureGuiKitRuntime();
-    }
     void TearDown() override
     {
-        for (const Ref<GameObject>& object : m_Objects)
-            if (object)
-            {
-                if (Ref<dfAtlas> atlas = object->GetComponent<dfAtlas>())
-                    RenderTest::DestroyAtlasMaterial(atlas->material);
-                VelmoEngine::Object::DestroyImmediate(object);
-            }
-        m_Objects.clear();
+        for (const Ref<dfAtlas>& atlas : m_Made)
+            if (atlas.Get())  // also an atlas whose object a test destroyed: its material stays
+                RenderTest::DestroyAtlasMaterial(atlas.Get()->material);
+        m_Made.clear();
         Heard().clear();
+        guikittest::GuiKitTest::TearDown();
     }
-    Ref<GameObject> MakeObject(const char* name)
-    {
-        m_Objects.push_back(GameObject::Create(String::FromUtf8(name)));
-        return m_Objects.back();
-    }
+    Ref<GameObject> MakeObject(const char* name) { return MakeGameObject(name); }
     Ref<dfAtlas> MakeAtlas(const char* name, std::vector<const char*> items)
     {
         Ref<dfAtlas> atlas = MakeObject(name)->AddComponent<dfAtlas>();
         atlas->material = RenderTest::MakeAtlasMaterial();
+        m_Made.push_back(atlas);
         for (const char* item : items)
             atlas->AddItem(dfAtlas::ItemInfo::Create(item, Rect(), {}));
         return atlas;
     }
-    ScopedRecordingGfxDevice m_Device;  // textures need a device
-    std::vector<Ref<GameObject>> m_Objects;
+    std::vector<Ref<dfAtlas>> m_Made;  // their materials are destroyed in TearDown
 };
 
 TEST_F(RenderAtlasTest, TheFixtureHoldsAPlainAndABorderedItem)
 {
     Ref<dfAtlas> atlas = RenderTest::AddAtlasFixture(*MakeObject("atlas"));
+    m_Made.push_back(atlas);
     ASSERT_TRUE(atlas);
     EXPECT_EQ(atlas->get_Count(), 2);
     Ref<dfAtlas::ItemInfo> plain = atlas->GetItem(RenderTest::kPlainItem);

@@ -45,6 +45,7 @@ TEST_F(RenderFontTest, APooledRendererKeepsThePreviousUsersBoxStylingAndTabs)
     used->ShadowColor = Color32(7, 7, 7, 7);
     used->ShadowOffset = Vector2(1.0f, -1.0f);
     used->TabSize = 12;
+    used->TabStops->Clear();  // a pooled renderer may hold an earlier user's stops
     used->TabStops->Add(40);
     used->RenderedSize = Vector2(30.0f, 16.0f);
     used->SpriteBuffer = managed::New<dfRenderData>();

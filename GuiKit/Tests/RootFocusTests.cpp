@@ -17,7 +17,7 @@ using managed::Ref;
 struct Heard
 {
     std::string control, notification, focused;
-    dfFocusEventArgs* args;
+    Ref<dfFocusEventArgs> args;
 };
 std::vector<Heard> s_Heard;
 
@@ -38,7 +38,7 @@ class FocusProbe : public dfControl
     void Note(const char* notification, const Ref<dfFocusEventArgs>& args)
     {
         s_Heard.push_back({NameOf(Ref<dfControl>(this)), notification, NameOf(dfGUIManager::get_FocusedControl()),
-                           args.Get()});
+                           args});
     }
 };
 monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
@@ -126,9 +126,9 @@ TEST_F(RootFocusTest, OneArgumentObjectNamesTheGainingAndTheLosingControl)
     s_Heard.clear();
     dfGUIManager::SetFocus(Q);
     ASSERT_EQ(s_Heard.size(), 5u);
-    dfFocusEventArgs* args = s_Heard.front().args;
+    const Ref<dfFocusEventArgs> args = s_Heard.front().args;
     for (const Heard& heard : s_Heard)
-        EXPECT_EQ(heard.args, args) << heard.control << "." << heard.notification;
+        EXPECT_EQ(heard.args.Get(), args.Get()) << heard.control << "." << heard.notification;
     EXPECT_EQ(NameOf(args->get_GotFocus()), "Q");
     EXPECT_EQ(NameOf(args->get_LostFocus()), "A");
 }
