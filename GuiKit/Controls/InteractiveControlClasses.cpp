@@ -1,7 +1,9 @@
 #include "GuiKit/GuiKitImage.h"
 
 #include "GuiKit/Controls/dfButton.h"
+#include "GuiKit/Controls/dfCheckbox.h"
 #include "GuiKit/Controls/dfDragHandle.h"
+#include "GuiKit/Controls/dfDropdown.h"
 #include "GuiKit/Controls/dfTabContainer.h"
 #include "GuiKit/Controls/dfTabstrip.h"
 
@@ -15,7 +17,8 @@ void DeclareInteractiveControls(managed::Image& image)
 {
     // The nested types first: the controls' members name them.
     dfButton::DeclareButtonState(image);
-    managed::DeclareScriptClasses<dfButton, dfDragHandle, dfTabContainer, dfTabstrip>(image);
+    dfDropdown::DeclareNestedTypes(image);
+    managed::DeclareScriptClasses<dfButton, dfCheckbox, dfDragHandle, dfDropdown, dfTabContainer, dfTabstrip>(image);
 }
 
 } // namespace GuiKit

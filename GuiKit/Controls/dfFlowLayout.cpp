@@ -14,25 +14,20 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using VelmoEngine::Mathf;
-using VelmoEngine::Vector2;
-using VelmoEngine::Vector3;
-
 namespace FlowLayoutLocal {
 constexpr float kEpsilon = std::numeric_limits<float>::denorm_min();
 } // namespace FlowLayoutLocal
 
 dfFlowLayout::dfFlowLayout() : excludedChildren(managed::New<ControlList>()) {}
 
-Ref<VelmoEngine::RectOffset> dfFlowLayout::get_Padding()
+managed::Ref<VelmoEngine::RectOffset> dfFlowLayout::get_Padding()
 {
     if (!padding)
         padding = VelmoEngine::RectOffset::Create();
     return padding;
 }
 
-void dfFlowLayout::set_Padding(Ref<VelmoEngine::RectOffset> value)
+void dfFlowLayout::set_Padding(managed::Ref<VelmoEngine::RectOffset> value)
 {
     value = dfRectExtensions::ConstrainPadding(value);
     if (value.Get() == padding.Get())
@@ -41,10 +36,10 @@ void dfFlowLayout::set_Padding(Ref<VelmoEngine::RectOffset> value)
     PerformLayout();
 }
 
-void dfFlowLayout::set_Spacing(Vector2 value)
+void dfFlowLayout::set_Spacing(VelmoEngine::Vector2 value)
 {
-    value = Vector2::Max(value, Vector2::get_zero());
-    if (Vector2::op_Equality(value, spacing))
+    value = VelmoEngine::Vector2::Max(value, VelmoEngine::Vector2::get_zero());
+    if (VelmoEngine::Vector2::op_Equality(value, spacing))
         return;
     spacing = value;
     PerformLayout();
@@ -81,23 +76,23 @@ void dfFlowLayout::PerformLayout()
     // A layout asked for while there is no panel (a property set on a disabled component) has nothing to place.
     if (!panel)
         return;
-    const Ref<VelmoEngine::RectOffset> inset = get_Padding();
+    const managed::Ref<VelmoEngine::RectOffset> inset = get_Padding();
     const float left = static_cast<float>(inset->get_left());
     const float top = static_cast<float>(inset->get_top());
-    Vector2 p(left, top);
+    VelmoEngine::Vector2 p(left, top);
     bool firstInLine = true;
     int32_t lineSize = 0;
     const bool horizontal = direction == dfFlowDirection::Horizontal;
-    const Vector2 panelSize = panel->get_Size();
+    const VelmoEngine::Vector2 panelSize = panel->get_Size();
     const float widthLimit = horizontal && maxLineLength > 0 ? static_cast<float>(maxLineLength)
                                                              : panelSize.x - static_cast<float>(inset->get_right());
     const float heightLimit = !horizontal && maxLineLength > 0 ? static_cast<float>(maxLineLength)
                                                                : panelSize.y - static_cast<float>(inset->get_bottom());
-    const Ref<dfControl::ControlList> children = panel->get_Controls();
+    const managed::Ref<dfControl::ControlList> children = panel->get_Controls();
     const int32_t count = children ? children->get_Count() : 0;
     for (int32_t i = 0; i < count; ++i, firstInLine = false)
     {
-        const Ref<dfControl> child = children->get_Item(i);
+        const managed::Ref<dfControl> child = children->get_Item(i);
         if (!child || !child->get_enabled() || !child->get_gameObject()->get_activeSelf() ||
             excludedChildren->Contains(child))
             continue;
@@ -108,7 +103,7 @@ void dfFlowLayout::PerformLayout()
             else
                 p.y += spacing.y;
         }
-        const Vector2 childSize = child->get_Size();
+        const VelmoEngine::Vector2 childSize = child->get_Size();
         if (!firstInLine)
         {
             if (horizontal && p.x + childSize.x > widthLimit + FlowLayoutLocal::kEpsilon)
@@ -126,30 +121,30 @@ void dfFlowLayout::PerformLayout()
                 firstInLine = true;
             }
         }
-        child->set_RelativePosition(Vector3(p.x, p.y, 0.0f));
+        child->set_RelativePosition(VelmoEngine::Vector3(p.x, p.y, 0.0f));
         if (horizontal)
         {
             p.x += childSize.x;
-            lineSize = Mathf::Max(lineSize, Mathf::CeilToInt(childSize.y + spacing.y));
+            lineSize = VelmoEngine::Mathf::Max(lineSize, VelmoEngine::Mathf::CeilToInt(childSize.y + spacing.y));
         }
         else
         {
             p.y += childSize.y;
-            lineSize = Mathf::Max(lineSize, Mathf::CeilToInt(childSize.x + spacing.x));
+            lineSize = VelmoEngine::Mathf::Max(lineSize, VelmoEngine::Mathf::CeilToInt(childSize.x + spacing.x));
         }
         child->set_IsVisible(CanShowChild(child));
     }
 }
 
-bool dfFlowLayout::CanShowChild(Ref<dfControl> child)
+bool dfFlowLayout::CanShowChild(managed::Ref<dfControl> child)
 {
     if (!hideClippedChildren || !panel)
         return true;
     // Ending exactly on the inner edge counts as clipped; the inner size holds whatever MaxLineLength says.
-    const Ref<VelmoEngine::RectOffset> inset = get_Padding();
-    const Vector3 position = child->get_RelativePosition();
-    const Vector2 childSize = child->get_Size();
-    const Vector2 panelSize = panel->get_Size();
+    const managed::Ref<VelmoEngine::RectOffset> inset = get_Padding();
+    const VelmoEngine::Vector3 position = child->get_RelativePosition();
+    const VelmoEngine::Vector2 childSize = child->get_Size();
+    const VelmoEngine::Vector2 panelSize = panel->get_Size();
     if (position.x + childSize.x >= panelSize.x - static_cast<float>(inset->get_right()))
         return false;
     if (position.y + childSize.y >= panelSize.y - static_cast<float>(inset->get_bottom()))
@@ -169,8 +164,8 @@ void dfFlowLayout::OnEnable()
         set_enabled(false);
         return;
     }
-    panel->SizeChanged.Add(
-        dfPropertyChangedEventHandler<Vector2>::Bind<&dfFlowLayout::OnPanelSizeChanged>(Ref<dfFlowLayout>(this)));
+    panel->SizeChanged.Add(dfPropertyChangedEventHandler<VelmoEngine::Vector2>::Bind<&dfFlowLayout::OnPanelSizeChanged>(
+        managed::Ref<dfFlowLayout>(this)));
 }
 
 void dfFlowLayout::OnDisable()
@@ -178,48 +173,50 @@ void dfFlowLayout::OnDisable()
     if (!panel)
         return;
     panel->SizeChanged.Remove(
-        dfPropertyChangedEventHandler<Vector2>::Bind<&dfFlowLayout::OnPanelSizeChanged>(Ref<dfFlowLayout>(this)));
+        dfPropertyChangedEventHandler<VelmoEngine::Vector2>::Bind<&dfFlowLayout::OnPanelSizeChanged>(
+            managed::Ref<dfFlowLayout>(this)));
     panel = nullptr;
 }
 
-void dfFlowLayout::OnControlAdded(Ref<dfControl> container, Ref<dfControl> child)
+void dfFlowLayout::OnControlAdded(managed::Ref<dfControl> container, managed::Ref<dfControl> child)
 {
     (void)container;
     if (child)
     {
-        const Ref<dfFlowLayout> self(this);
+        const managed::Ref<dfFlowLayout> self(this);
         child->ZOrderChanged.Add(
             dfPropertyChangedEventHandler<int32_t>::Bind<&dfFlowLayout::OnChildZOrderChanged>(self));
-        child->SizeChanged.Add(dfPropertyChangedEventHandler<Vector2>::Bind<&dfFlowLayout::OnChildSizeChanged>(self));
+        child->SizeChanged.Add(
+            dfPropertyChangedEventHandler<VelmoEngine::Vector2>::Bind<&dfFlowLayout::OnChildSizeChanged>(self));
     }
     PerformLayout();
 }
 
-void dfFlowLayout::OnControlRemoved(Ref<dfControl> container, Ref<dfControl> child)
+void dfFlowLayout::OnControlRemoved(managed::Ref<dfControl> container, managed::Ref<dfControl> child)
 {
     (void)container;
     if (child)
     {
-        const Ref<dfFlowLayout> self(this);
+        const managed::Ref<dfFlowLayout> self(this);
         child->ZOrderChanged.Remove(
             dfPropertyChangedEventHandler<int32_t>::Bind<&dfFlowLayout::OnChildZOrderChanged>(self));
         child->SizeChanged.Remove(
-            dfPropertyChangedEventHandler<Vector2>::Bind<&dfFlowLayout::OnChildSizeChanged>(self));
+            dfPropertyChangedEventHandler<VelmoEngine::Vector2>::Bind<&dfFlowLayout::OnChildSizeChanged>(self));
     }
     PerformLayout();
 }
 
-void dfFlowLayout::OnPanelSizeChanged(Ref<dfControl>, Vector2)
+void dfFlowLayout::OnPanelSizeChanged(managed::Ref<dfControl>, VelmoEngine::Vector2)
 {
     PerformLayout();
 }
 
-void dfFlowLayout::OnChildSizeChanged(Ref<dfControl>, Vector2)
+void dfFlowLayout::OnChildSizeChanged(managed::Ref<dfControl>, VelmoEngine::Vector2)
 {
     PerformLayout();
 }
 
-void dfFlowLayout::OnChildZOrderChanged(Ref<dfControl>, int32_t)
+void dfFlowLayout::OnChildZOrderChanged(managed::Ref<dfControl>, int32_t)
 {
     PerformLayout();
 }

@@ -92,7 +92,7 @@ void dfLabel::set_Text(managed::Ref<managed::String> value)
 managed::Ref<VelmoEngine::RectOffset> dfLabel::get_Padding()
 {
     if (!padding)
-        padding = managed::New<VelmoEngine::RectOffset>();
+        padding = VelmoEngine::RectOffset::Create();
     return padding;
 }
 

@@ -55,7 +55,7 @@ void dfListbox::set_Font(managed::Ref<dfAbstractFont> value)
 managed::Ref<VelmoEngine::RectOffset> dfListbox::get_ListPadding()
 {
     if (!listPadding)
-        listPadding = managed::New<VelmoEngine::RectOffset>();
+        listPadding = VelmoEngine::RectOffset::Create();
     return listPadding;
 }
 
@@ -71,7 +71,7 @@ void dfListbox::set_ListPadding(managed::Ref<VelmoEngine::RectOffset> value)
 managed::Ref<VelmoEngine::RectOffset> dfListbox::get_ItemPadding()
 {
     if (!itemPadding)
-        itemPadding = managed::New<VelmoEngine::RectOffset>();
+        itemPadding = VelmoEngine::RectOffset::Create();
     return itemPadding;
 }
 

@@ -14,41 +14,38 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using VelmoEngine::Mathf;
-using VelmoEngine::Vector2;
-using VelmoEngine::Vector3;
-
 namespace PanelLocal {
 
-bool SameText(const Ref<managed::String>& a, const Ref<managed::String>& b)
+bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
 {
     if (!a || !b)
         return !a && !b;
     return a->GetChars() == b->GetChars();
 }
 
-Vector3 Offset(const Vector3& point, const Vector3& first, float a, const Vector3& second, float b)
+VelmoEngine::Vector3 Offset(const VelmoEngine::Vector3& point, const VelmoEngine::Vector3& first, float a,
+                            const VelmoEngine::Vector3& second, float b)
 {
-    return Vector3::op_Addition(point,
-                                Vector3::op_Addition(Vector3::op_Multiply(first, a), Vector3::op_Multiply(second, b)));
+    return VelmoEngine::Vector3::op_Addition(
+        point, VelmoEngine::Vector3::op_Addition(VelmoEngine::Vector3::op_Multiply(first, a),
+                                                 VelmoEngine::Vector3::op_Multiply(second, b)));
 }
 
 } // namespace PanelLocal
 
 dfPanel::dfPanel() = default;
 
-Ref<dfAtlas> dfPanel::get_Atlas()
+managed::Ref<dfAtlas> dfPanel::get_Atlas()
 {
     if (!atlas)
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             atlas = manager->get_DefaultAtlas();
     }
     return atlas;
 }
 
-void dfPanel::set_Atlas(Ref<dfAtlas> value)
+void dfPanel::set_Atlas(managed::Ref<dfAtlas> value)
 {
     if (dfAtlas::Equals(value, atlas))
         return;
@@ -56,7 +53,7 @@ void dfPanel::set_Atlas(Ref<dfAtlas> value)
     Invalidate();
 }
 
-void dfPanel::set_BackgroundSprite(Ref<managed::String> value)
+void dfPanel::set_BackgroundSprite(managed::Ref<managed::String> value)
 {
     value = GetLocalizedValue(value);
     if (PanelLocal::SameText(value, backgroundSprite))
@@ -74,14 +71,14 @@ void dfPanel::set_BackgroundColor(VelmoEngine::Color32 value)
     Invalidate();
 }
 
-Ref<VelmoEngine::RectOffset> dfPanel::get_Padding()
+managed::Ref<VelmoEngine::RectOffset> dfPanel::get_Padding()
 {
     if (!padding)
         padding = VelmoEngine::RectOffset::Create();
     return padding;
 }
 
-void dfPanel::set_Padding(Ref<VelmoEngine::RectOffset> value)
+void dfPanel::set_Padding(managed::Ref<VelmoEngine::RectOffset> value)
 {
     value = dfRectExtensions::ConstrainPadding(value);
     if (value.Get() == padding.Get())
@@ -92,67 +89,69 @@ void dfPanel::set_Padding(Ref<VelmoEngine::RectOffset> value)
 
 void dfPanel::SizeToChildren()
 {
-    const Ref<ControlList> children = get_Controls();
+    const managed::Ref<ControlList> children = get_Controls();
     if (!children || children->get_Count() == 0)
         return;
-    Vector2 far;
+    VelmoEngine::Vector2 far;
     for (int32_t i = 0; i < children->get_Count(); ++i)
     {
-        const Ref<dfControl> child = children->get_Item(i);
-        const Vector3 position = child->get_RelativePosition();
-        const Vector2 childSize = child->get_Size();
-        far = Vector2::Max(far, Vector2(position.x + childSize.x, position.y + childSize.y));
+        const managed::Ref<dfControl> child = children->get_Item(i);
+        const VelmoEngine::Vector3 position = child->get_RelativePosition();
+        const VelmoEngine::Vector2 childSize = child->get_Size();
+        far = VelmoEngine::Vector2::Max(far, VelmoEngine::Vector2(position.x + childSize.x, position.y + childSize.y));
     }
-    const Ref<VelmoEngine::RectOffset> inset = get_Padding();
-    set_Size(Vector2(far.x + static_cast<float>(inset->get_right()), far.y + static_cast<float>(inset->get_bottom())));
+    const managed::Ref<VelmoEngine::RectOffset> inset = get_Padding();
+    set_Size(VelmoEngine::Vector2(far.x + static_cast<float>(inset->get_right()),
+                                  far.y + static_cast<float>(inset->get_bottom())));
 }
 
 void dfPanel::CenterChildren()
 {
-    const Ref<ControlList> children = get_Controls();
+    const managed::Ref<ControlList> children = get_Controls();
     if (!children || children->get_Count() == 0)
         return;
     constexpr float kMax = 3.4028235e38f;
-    Vector2 min(kMax, kMax), max(-kMax, -kMax);
+    VelmoEngine::Vector2 min(kMax, kMax), max(-kMax, -kMax);
     for (int32_t i = 0; i < children->get_Count(); ++i)
     {
-        const Ref<dfControl> child = children->get_Item(i);
-        const Vector3 position = child->get_RelativePosition();
-        const Vector2 childSize = child->get_Size();
-        min = Vector2::Min(min, Vector2(position.x, position.y));
-        max = Vector2::Max(max, Vector2(position.x + childSize.x, position.y + childSize.y));
+        const managed::Ref<dfControl> child = children->get_Item(i);
+        const VelmoEngine::Vector3 position = child->get_RelativePosition();
+        const VelmoEngine::Vector2 childSize = child->get_Size();
+        min = VelmoEngine::Vector2::Min(min, VelmoEngine::Vector2(position.x, position.y));
+        max = VelmoEngine::Vector2::Max(max, VelmoEngine::Vector2(position.x + childSize.x, position.y + childSize.y));
     }
-    const Vector2 offset((size.x - (max.x - min.x)) * 0.5f, (size.y - (max.y - min.y)) * 0.5f);
+    const VelmoEngine::Vector2 offset((size.x - (max.x - min.x)) * 0.5f, (size.y - (max.y - min.y)) * 0.5f);
     for (int32_t i = 0; i < children->get_Count(); ++i)
     {
-        const Ref<dfControl> child = children->get_Item(i);
-        const Vector3 position = child->get_RelativePosition();
-        child->set_RelativePosition(Vector3(position.x - min.x + offset.x, position.y - min.y + offset.y, 0.0f));
+        const managed::Ref<dfControl> child = children->get_Item(i);
+        const VelmoEngine::Vector3 position = child->get_RelativePosition();
+        child->set_RelativePosition(
+            VelmoEngine::Vector3(position.x - min.x + offset.x, position.y - min.y + offset.y, 0.0f));
     }
 }
 
 void dfPanel::OnEnable()
 {
     dfControl::OnEnable();
-    if (!Vector2::op_Equality(size, Vector2::get_zero()))
+    if (!VelmoEngine::Vector2::op_Equality(size, VelmoEngine::Vector2::get_zero()))
         return;
     // Half the camera's pixel size; without a root or camera the panel stays unsized.
     if (!GetManager())
         return;
-    const Ref<VelmoEngine::Camera> camera = GetCamera();
+    const managed::Ref<VelmoEngine::Camera> camera = GetCamera();
     if (!camera)
         return;
     SuspendLayout();
-    set_Size(Vector2(camera->get_pixelWidth() / 2.0f, camera->get_pixelHeight() / 2.0f));
+    set_Size(VelmoEngine::Vector2(camera->get_pixelWidth() / 2.0f, camera->get_pixelHeight() / 2.0f));
     ResumeLayout();
 }
 
 void dfPanel::OnRebuildRenderData()
 {
-    const Ref<dfAtlas> current = get_Atlas();
+    const managed::Ref<dfAtlas> current = get_Atlas();
     if (!current || !backgroundSprite || backgroundSprite->GetLength() == 0)
         return;
-    const Ref<dfAtlas::ItemInfo> item = current->get_Item(backgroundSprite);
+    const managed::Ref<dfAtlas::ItemInfo> item = current->get_Item(backgroundSprite);
     if (!item)
         return;
     renderData->Material = current->get_Material();
@@ -164,7 +163,7 @@ void dfPanel::OnRebuildRenderData()
     options.Offset = dfPivotExtensions::TransformToUpperLeft(pivot, size);
     options.PixelsToUnits = PixelsToUnits();
     options.Size = size;
-    const Ref<VelmoEngine::RectOffset> border = item->Border;
+    const managed::Ref<VelmoEngine::RectOffset> border = item->Border;
     if (!border || (border->get_horizontal() == 0 && border->get_vertical() == 0))
         dfSprite::RenderSprite(renderData, options);
     else
@@ -177,26 +176,26 @@ void dfPanel::OnLocalize()
     set_BackgroundSprite(GetLocalizedValue(backgroundSprite));
 }
 
-Ref<dfControl::PlaneArray> dfPanel::GetClippingPlanes()
+managed::Ref<dfControl::PlaneArray> dfPanel::GetClippingPlanes()
 {
     if (!clipChildren)
         return nullptr;
     const float units = PixelsToUnits();
-    const Ref<Vector3Array> corners = GetCorners();
-    const Ref<VelmoEngine::Transform> transform = get_transform();
-    const Vector3 right = transform->TransformDirection(Vector3::get_right());
-    const Vector3 left = transform->TransformDirection(Vector3::get_left());
-    const Vector3 up = transform->TransformDirection(Vector3::get_up());
-    const Vector3 down = transform->TransformDirection(Vector3::get_down());
-    const Ref<VelmoEngine::RectOffset> inset = get_Padding();
+    const managed::Ref<Vector3Array> corners = GetCorners();
+    const managed::Ref<VelmoEngine::Transform> transform = get_transform();
+    const VelmoEngine::Vector3 right = transform->TransformDirection(VelmoEngine::Vector3::get_right());
+    const VelmoEngine::Vector3 left = transform->TransformDirection(VelmoEngine::Vector3::get_left());
+    const VelmoEngine::Vector3 up = transform->TransformDirection(VelmoEngine::Vector3::get_up());
+    const VelmoEngine::Vector3 down = transform->TransformDirection(VelmoEngine::Vector3::get_down());
+    const managed::Ref<VelmoEngine::RectOffset> inset = get_Padding();
     const float l = static_cast<float>(inset->get_left()) * units;
     const float r = static_cast<float>(inset->get_right()) * units;
     const float t = static_cast<float>(inset->get_top()) * units;
     const float b = static_cast<float>(inset->get_bottom()) * units;
-    const Vector3 c0 = PanelLocal::Offset((*corners)[0], right, l, down, t);
-    const Vector3 c1 = PanelLocal::Offset((*corners)[1], left, r, down, t);
-    const Vector3 c2 = PanelLocal::Offset((*corners)[2], right, l, up, b);
-    Ref<PlaneArray> planes = PlaneArray::Create(4);
+    const VelmoEngine::Vector3 c0 = PanelLocal::Offset((*corners)[0], right, l, down, t);
+    const VelmoEngine::Vector3 c1 = PanelLocal::Offset((*corners)[1], left, r, down, t);
+    const VelmoEngine::Vector3 c2 = PanelLocal::Offset((*corners)[2], right, l, up, b);
+    managed::Ref<PlaneArray> planes = PlaneArray::Create(4);
     (*planes)[0] = VelmoEngine::Plane(right, c0);
     (*planes)[1] = VelmoEngine::Plane(left, c1);
     (*planes)[2] = VelmoEngine::Plane(up, c2);

@@ -57,7 +57,7 @@ void dfProgressBar::set_ProgressSprite(managed::Ref<managed::String> value)
 managed::Ref<VelmoEngine::RectOffset> dfProgressBar::get_Padding()
 {
     if (!padding)
-        padding = managed::New<VelmoEngine::RectOffset>();
+        padding = VelmoEngine::RectOffset::Create();
     return padding;
 }
 

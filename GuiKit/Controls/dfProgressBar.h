@@ -47,12 +47,13 @@ class dfProgressBar : public dfControl
     static VelmoEngine::Vector3 ClosestPointOnSegment(VelmoEngine::Vector3 start, VelmoEngine::Vector3 end,
                                                       VelmoEngine::Vector3 point);
 
-protected:
-    void OnRebuildRenderData() override;
     void OnKeyDown(managed::Ref<dfKeyEventArgs> args) override;
     void OnMouseDown(managed::Ref<dfMouseEventArgs> args) override;
     void OnMouseWheel(managed::Ref<dfMouseEventArgs> args) override;
     void OnMouseMove(managed::Ref<dfMouseEventArgs> args) override;
+
+protected:
+    void OnRebuildRenderData() override;
     virtual void OnValueChanged();
 
 public:

@@ -22,11 +22,6 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using VelmoEngine::Mathf;
-using VelmoEngine::Vector2;
-using VelmoEngine::Vector3;
-
 namespace ScrollPanelLocal {
 
 constexpr int32_t kKeyUp = 273;
@@ -38,7 +33,7 @@ constexpr float kMaxFloat = 3.4028235e38f;
 // ScrollToBottom and ScrollToRight ask for this; the setter clamps it to the end of the content.
 constexpr float kFarScroll = 2147483648.0f;
 
-bool SameText(const Ref<managed::String>& a, const Ref<managed::String>& b)
+bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
 {
     if (!a || !b)
         return !a && !b;
@@ -51,12 +46,12 @@ float RoundHalfEven(float v)
     return std::nearbyint(v);
 }
 
-Vector2 RoundHalfEven(Vector2 v)
+VelmoEngine::Vector2 RoundHalfEven(VelmoEngine::Vector2 v)
 {
-    return Vector2(RoundHalfEven(v.x), RoundHalfEven(v.y));
+    return VelmoEngine::Vector2(RoundHalfEven(v.x), RoundHalfEven(v.y));
 }
 
-bool IsEnabledAndActive(const Ref<dfControl>& child)
+bool IsEnabledAndActive(const managed::Ref<dfControl>& child)
 {
     return child && child->get_enabled() && child->get_gameObject()->get_activeSelf();
 }
@@ -74,23 +69,23 @@ struct LayoutSuspension
 } // namespace ScrollPanelLocal
 
 dfScrollPanel::dfScrollPanel()
-    : scrollInset(VelmoEngine::RectOffset::Create()), flowMargin(VelmoEngine::RectOffset::Create())
-{
-}
+    : scrollInset(VelmoEngine::RectOffset::Create()),
+      flowMargin(VelmoEngine::RectOffset::Create())
+{}
 
 // ---- Properties ------------------------------------------------------------------------------------------------
 
-Ref<dfAtlas> dfScrollPanel::get_Atlas()
+managed::Ref<dfAtlas> dfScrollPanel::get_Atlas()
 {
     if (!atlas)
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             atlas = manager->get_DefaultAtlas();
     }
     return atlas;
 }
 
-void dfScrollPanel::set_Atlas(Ref<dfAtlas> value)
+void dfScrollPanel::set_Atlas(managed::Ref<dfAtlas> value)
 {
     if (dfAtlas::Equals(value, atlas))
         return;
@@ -98,7 +93,7 @@ void dfScrollPanel::set_Atlas(Ref<dfAtlas> value)
     Invalidate();
 }
 
-void dfScrollPanel::set_BackgroundSprite(Ref<managed::String> value)
+void dfScrollPanel::set_BackgroundSprite(managed::Ref<managed::String> value)
 {
     if (ScrollPanelLocal::SameText(value, backgroundSprite))
         return;
@@ -115,14 +110,14 @@ void dfScrollPanel::set_BackgroundColor(VelmoEngine::Color32 value)
     Invalidate();
 }
 
-Ref<VelmoEngine::RectOffset> dfScrollPanel::get_ScrollInset()
+managed::Ref<VelmoEngine::RectOffset> dfScrollPanel::get_ScrollInset()
 {
     if (!scrollInset)
         scrollInset = VelmoEngine::RectOffset::Create();
     return scrollInset;
 }
 
-void dfScrollPanel::set_ScrollInset(Ref<VelmoEngine::RectOffset> value)
+void dfScrollPanel::set_ScrollInset(managed::Ref<VelmoEngine::RectOffset> value)
 {
     value = dfRectExtensions::ConstrainPadding(value);
     if (value.Get() == scrollInset.Get())
@@ -132,14 +127,14 @@ void dfScrollPanel::set_ScrollInset(Ref<VelmoEngine::RectOffset> value)
         Reset();
 }
 
-Ref<VelmoEngine::RectOffset> dfScrollPanel::get_FlowMargin()
+managed::Ref<VelmoEngine::RectOffset> dfScrollPanel::get_FlowMargin()
 {
     if (!flowMargin)
         flowMargin = VelmoEngine::RectOffset::Create();
     return flowMargin;
 }
 
-void dfScrollPanel::set_FlowMargin(Ref<VelmoEngine::RectOffset> value)
+void dfScrollPanel::set_FlowMargin(managed::Ref<VelmoEngine::RectOffset> value)
 {
     value = dfRectExtensions::ConstrainPadding(value);
     if (value.Get() == flowMargin.Get())
@@ -148,13 +143,13 @@ void dfScrollPanel::set_FlowMargin(Ref<VelmoEngine::RectOffset> value)
     Reset();
 }
 
-void dfScrollPanel::set_HorizontalScrollbar(Ref<dfScrollbar> value)
+void dfScrollPanel::set_HorizontalScrollbar(managed::Ref<dfScrollbar> value)
 {
     horzScroll = std::move(value);
     UpdateScrollbars();
 }
 
-void dfScrollPanel::set_VerticalScrollbar(Ref<dfScrollbar> value)
+void dfScrollPanel::set_VerticalScrollbar(managed::Ref<dfScrollbar> value)
 {
     vertScroll = std::move(value);
     UpdateScrollbars();
@@ -198,22 +193,22 @@ void dfScrollPanel::set_WrapLayout(bool value)
 void dfScrollPanel::set_UseScrollMomentum(bool value)
 {
     useScrollMomentum = value;
-    scrollMomentum = Vector2::get_zero();
+    scrollMomentum = VelmoEngine::Vector2::get_zero();
 }
 
-void dfScrollPanel::set_ScrollPosition(Vector2 v)
+void dfScrollPanel::set_ScrollPosition(VelmoEngine::Vector2 v)
 {
-    const Ref<VelmoEngine::RectOffset> inset = get_ScrollInset();
-    const Vector2 content = CalculateViewSize();
-    const Vector2 view(size.x - static_cast<float>(inset->get_horizontal()),
-                       size.y - static_cast<float>(inset->get_vertical()));
-    v = Vector2::Min(Vector2::op_Subtraction(content, view), v);
-    v = ScrollPanelLocal::RoundHalfEven(Vector2::Max(Vector2::get_zero(), v));
-    const Vector2 delta = Vector2::op_Subtraction(v, scrollPosition);
+    const managed::Ref<VelmoEngine::RectOffset> inset = get_ScrollInset();
+    const VelmoEngine::Vector2 content = CalculateViewSize();
+    const VelmoEngine::Vector2 view(size.x - static_cast<float>(inset->get_horizontal()),
+                                    size.y - static_cast<float>(inset->get_vertical()));
+    v = VelmoEngine::Vector2::Min(VelmoEngine::Vector2::op_Subtraction(content, view), v);
+    v = ScrollPanelLocal::RoundHalfEven(VelmoEngine::Vector2::Max(VelmoEngine::Vector2::get_zero(), v));
+    const VelmoEngine::Vector2 delta = VelmoEngine::Vector2::op_Subtraction(v, scrollPosition);
     if (delta.get_sqrMagnitude() > ScrollPanelLocal::kEpsilon)
     {
         scrollPosition = v;
-        ScrollChildControls(Vector3(delta.x, delta.y, 0.0f));
+        ScrollChildControls(VelmoEngine::Vector3(delta.x, delta.y, 0.0f));
         UpdateScrollbars();
     }
     // Raised even when nothing moved.
@@ -223,18 +218,19 @@ void dfScrollPanel::set_ScrollPosition(Vector2 v)
 void dfScrollPanel::OnScrollPositionChanged()
 {
     Invalidate();
-    Vector2 position = scrollPosition;
+    VelmoEngine::Vector2 position = scrollPosition;
     SignalHierarchyMessage(KitTexts::kScrollPositionChangedMessage,
-                           {managed::Value::Record(&position, managed::ClassOf<Vector2>())});
-    ScrollPositionChanged.Raise(Ref<dfControl>(this), scrollPosition);
+                           {managed::Value::Record(&position, managed::ClassOf<VelmoEngine::Vector2>())});
+    ScrollPositionChanged.Raise(managed::Ref<dfControl>(this), scrollPosition);
 }
 
-void dfScrollPanel::add_ScrollPositionChanged(Ref<dfPropertyChangedEventHandler<Vector2>> handler)
+void dfScrollPanel::add_ScrollPositionChanged(managed::Ref<dfPropertyChangedEventHandler<VelmoEngine::Vector2>> handler)
 {
     ScrollPositionChanged.Add(handler);
 }
 
-void dfScrollPanel::remove_ScrollPositionChanged(Ref<dfPropertyChangedEventHandler<Vector2>> handler)
+void dfScrollPanel::remove_ScrollPositionChanged(
+    managed::Ref<dfPropertyChangedEventHandler<VelmoEngine::Vector2>> handler)
 {
     ScrollPositionChanged.Remove(handler);
 }
@@ -243,32 +239,32 @@ void dfScrollPanel::remove_ScrollPositionChanged(Ref<dfPropertyChangedEventHandl
 
 void dfScrollPanel::ScrollToTop()
 {
-    set_ScrollPosition(Vector2(scrollPosition.x, 0.0f));
+    set_ScrollPosition(VelmoEngine::Vector2(scrollPosition.x, 0.0f));
 }
 
 void dfScrollPanel::ScrollToBottom()
 {
-    set_ScrollPosition(Vector2(scrollPosition.x, ScrollPanelLocal::kFarScroll));
+    set_ScrollPosition(VelmoEngine::Vector2(scrollPosition.x, ScrollPanelLocal::kFarScroll));
 }
 
 void dfScrollPanel::ScrollToLeft()
 {
-    set_ScrollPosition(Vector2(0.0f, scrollPosition.y));
+    set_ScrollPosition(VelmoEngine::Vector2(0.0f, scrollPosition.y));
 }
 
 void dfScrollPanel::ScrollToRight()
 {
-    set_ScrollPosition(Vector2(ScrollPanelLocal::kFarScroll, scrollPosition.y));
+    set_ScrollPosition(VelmoEngine::Vector2(ScrollPanelLocal::kFarScroll, scrollPosition.y));
 }
 
-void dfScrollPanel::ScrollIntoView(Ref<dfControl> control)
+void dfScrollPanel::ScrollIntoView(managed::Ref<dfControl> control)
 {
     if (!control)
         return;
-    const Ref<ControlList> children = get_Controls();
+    const managed::Ref<ControlList> children = get_Controls();
     if (!children)
         return;
-    const Ref<VelmoEngine::RectOffset> inset = get_ScrollInset();
+    const managed::Ref<VelmoEngine::RectOffset> inset = get_ScrollInset();
     const float left = static_cast<float>(inset->get_left());
     const float top = static_cast<float>(inset->get_top());
     const float insetWidth = static_cast<float>(inset->get_horizontal());
@@ -278,73 +274,75 @@ void dfScrollPanel::ScrollIntoView(Ref<dfControl> control)
                                  RoundHalfEven(size.x - insetWidth), RoundHalfEven(size.y - insetHeight));
 
     // The position in the panel's child space; a control below another container is not scrolled to.
-    Vector3 position = control->get_RelativePosition();
-    Ref<dfControl> current = control;
+    VelmoEngine::Vector3 position = control->get_RelativePosition();
+    managed::Ref<dfControl> current = control;
     while (!children->Contains(current))
     {
         current = current->get_Parent();
         if (!current)
             return;
-        position = Vector3::op_Addition(position, current->get_RelativePosition());
+        position = VelmoEngine::Vector3::op_Addition(position, current->get_RelativePosition());
     }
-    const Vector2 controlSize = control->get_Size();
+    const VelmoEngine::Vector2 controlSize = control->get_Size();
     const VelmoEngine::Rect target(RoundHalfEven(scrollPosition.x + position.x),
                                    RoundHalfEven(scrollPosition.y + position.y), RoundHalfEven(controlSize.x),
                                    RoundHalfEven(controlSize.y));
     if (dfRectExtensions::Contains(view, target))
         return;
 
-    Vector2 scroll = scrollPosition;
+    VelmoEngine::Vector2 scroll = scrollPosition;
     if (target.get_x() < view.get_x())
         scroll.x = target.get_x() - left;
     else if (target.get_xMax() > view.get_xMax())
-        scroll.x = target.get_xMax() - Mathf::Max(size.x, controlSize.x) + insetWidth;
+        scroll.x = target.get_xMax() - VelmoEngine::Mathf::Max(size.x, controlSize.x) + insetWidth;
     if (target.get_y() < view.get_y())
         scroll.y = target.get_y() - top;
     else if (target.get_yMax() > view.get_yMax())
-        scroll.y = target.get_yMax() - Mathf::Max(size.y, controlSize.y) + insetHeight;
+        scroll.y = target.get_yMax() - VelmoEngine::Mathf::Max(size.y, controlSize.y) + insetHeight;
     set_ScrollPosition(scroll);
-    scrollMomentum = Vector2::get_zero();
+    scrollMomentum = VelmoEngine::Vector2::get_zero();
 }
 
 void dfScrollPanel::FitToContents()
 {
-    const Ref<ControlList> children = get_Controls();
+    const managed::Ref<ControlList> children = get_Controls();
     if (!children || children->get_Count() == 0)
         return;
-    Vector2 far;
+    VelmoEngine::Vector2 far;
     for (int32_t i = 0; i < children->get_Count(); ++i)
     {
-        const Ref<dfControl> child = children->get_Item(i);
-        const Vector3 position = child->get_RelativePosition();
-        const Vector2 childSize = child->get_Size();
-        far = Vector2::Max(far, Vector2(position.x + childSize.x, position.y + childSize.y));
+        const managed::Ref<dfControl> child = children->get_Item(i);
+        const VelmoEngine::Vector3 position = child->get_RelativePosition();
+        const VelmoEngine::Vector2 childSize = child->get_Size();
+        far = VelmoEngine::Vector2::Max(far, VelmoEngine::Vector2(position.x + childSize.x, position.y + childSize.y));
     }
-    const Ref<VelmoEngine::RectOffset> inset = get_ScrollInset();
-    set_Size(Vector2(far.x + static_cast<float>(inset->get_right()), far.y + static_cast<float>(inset->get_bottom())));
+    const managed::Ref<VelmoEngine::RectOffset> inset = get_ScrollInset();
+    set_Size(VelmoEngine::Vector2(far.x + static_cast<float>(inset->get_right()),
+                                  far.y + static_cast<float>(inset->get_bottom())));
 }
 
 void dfScrollPanel::CenterChildControls()
 {
-    const Ref<ControlList> children = get_Controls();
+    const managed::Ref<ControlList> children = get_Controls();
     if (!children || children->get_Count() == 0)
         return;
     constexpr float kMax = ScrollPanelLocal::kMaxFloat;
-    Vector2 min(kMax, kMax), max(-kMax, -kMax);
+    VelmoEngine::Vector2 min(kMax, kMax), max(-kMax, -kMax);
     for (int32_t i = 0; i < children->get_Count(); ++i)
     {
-        const Ref<dfControl> child = children->get_Item(i);
-        const Vector3 position = child->get_RelativePosition();
-        const Vector2 childSize = child->get_Size();
-        min = Vector2::Min(min, Vector2(position.x, position.y));
-        max = Vector2::Max(max, Vector2(position.x + childSize.x, position.y + childSize.y));
+        const managed::Ref<dfControl> child = children->get_Item(i);
+        const VelmoEngine::Vector3 position = child->get_RelativePosition();
+        const VelmoEngine::Vector2 childSize = child->get_Size();
+        min = VelmoEngine::Vector2::Min(min, VelmoEngine::Vector2(position.x, position.y));
+        max = VelmoEngine::Vector2::Max(max, VelmoEngine::Vector2(position.x + childSize.x, position.y + childSize.y));
     }
-    const Vector2 move((size.x - (max.x - min.x)) * 0.5f - min.x, (size.y - (max.y - min.y)) * 0.5f - min.y);
+    const VelmoEngine::Vector2 move((size.x - (max.x - min.x)) * 0.5f - min.x,
+                                    (size.y - (max.y - min.y)) * 0.5f - min.y);
     for (int32_t i = 0; i < children->get_Count(); ++i)
     {
-        const Ref<dfControl> child = children->get_Item(i);
-        const Vector3 position = child->get_RelativePosition();
-        child->set_RelativePosition(Vector3(position.x + move.x, position.y + move.y, position.z));
+        const managed::Ref<dfControl> child = children->get_Item(i);
+        const VelmoEngine::Vector3 position = child->get_RelativePosition();
+        child->set_RelativePosition(VelmoEngine::Vector3(position.x + move.x, position.y + move.y, position.z));
     }
 }
 
@@ -354,28 +352,29 @@ void dfScrollPanel::Reset()
         ScrollPanelLocal::LayoutSuspension suspended(this);
         if (autoLayout)
         {
-            const Vector2 kept = scrollPosition;
-            set_ScrollPosition(Vector2::get_zero());
+            const VelmoEngine::Vector2 kept = scrollPosition;
+            set_ScrollPosition(VelmoEngine::Vector2::get_zero());
             AutoArrange();
             set_ScrollPosition(kept);
         }
         else
         {
             scrollInset = dfRectExtensions::ConstrainPadding(scrollInset);
-            const Vector2 min = CalculateMinChildPosition();
+            const VelmoEngine::Vector2 min = CalculateMinChildPosition();
             // No child enabled and active: nothing to re-home.
             if (min.x != ScrollPanelLocal::kMaxFloat || min.y != ScrollPanelLocal::kMaxFloat)
             {
-                const Vector3 offset(min.x - static_cast<float>(scrollInset->get_left()),
-                                     min.y - static_cast<float>(scrollInset->get_top()), 0.0f);
-                const Ref<ControlList> children = get_Controls();
+                const VelmoEngine::Vector3 offset(min.x - static_cast<float>(scrollInset->get_left()),
+                                                  min.y - static_cast<float>(scrollInset->get_top()), 0.0f);
+                const managed::Ref<ControlList> children = get_Controls();
                 for (int32_t i = 0; children && i < children->get_Count(); ++i)
                 {
-                    const Ref<dfControl> child = children->get_Item(i);
-                    child->set_RelativePosition(Vector3::op_Subtraction(child->get_RelativePosition(), offset));
+                    const managed::Ref<dfControl> child = children->get_Item(i);
+                    child->set_RelativePosition(
+                        VelmoEngine::Vector3::op_Subtraction(child->get_RelativePosition(), offset));
                 }
             }
-            scrollPosition = Vector2::get_zero();
+            scrollPosition = VelmoEngine::Vector2::get_zero();
         }
         Invalidate();
         UpdateScrollbars();
@@ -401,15 +400,15 @@ void dfScrollPanel::AutoArrange()
         float y = startY - scrollPosition.y;
         float maxWidth = 0.0f;
         float maxHeight = 0.0f;
-        const Ref<ControlList> children = get_Controls();
+        const managed::Ref<ControlList> children = get_Controls();
         for (int32_t i = 0; children && i < children->get_Count(); ++i)
         {
-            const Ref<dfControl> child = children->get_Item(i);
+            const managed::Ref<dfControl> child = children->get_Item(i);
             if (!child || !child->get_IsVisible() || !ScrollPanelLocal::IsEnabledAndActive(child))
                 continue;
             if (child == horzScroll || child == vertScroll)
                 continue;
-            const Vector2 childSize = child->get_Size();
+            const VelmoEngine::Vector2 childSize = child->get_Size();
             if (wrapLayout)
             {
                 // The scroll offset is not taken off again for the new line.
@@ -429,11 +428,11 @@ void dfScrollPanel::AutoArrange()
                     maxWidth = 0.0f;
                 }
             }
-            child->set_RelativePosition(Vector3(x, y, 0.0f));
+            child->set_RelativePosition(VelmoEngine::Vector3(x, y, 0.0f));
             const float w = childSize.x + marginWidth;
             const float h = childSize.y + marginHeight;
-            maxWidth = Mathf::Max(maxWidth, w);
-            maxHeight = Mathf::Max(maxHeight, h);
+            maxWidth = VelmoEngine::Mathf::Max(maxWidth, w);
+            maxHeight = VelmoEngine::Mathf::Max(maxHeight, h);
             if (flowDirection == LayoutDirection::Horizontal)
                 x += w;
             else
@@ -452,80 +451,82 @@ bool dfScrollPanel::get_CanFocus()
 
 // ---- Content size and scroll bars ------------------------------------------------------------------------------
 
-Vector2 dfScrollPanel::CalculateViewSize()
+VelmoEngine::Vector2 dfScrollPanel::CalculateViewSize()
 {
-    const Ref<VelmoEngine::RectOffset> inset = get_ScrollInset();
-    const Vector2 client(ScrollPanelLocal::RoundHalfEven(size.x) - static_cast<float>(inset->get_horizontal()),
-                         ScrollPanelLocal::RoundHalfEven(size.y) - static_cast<float>(inset->get_vertical()));
-    const Ref<ControlList> children = get_Controls();
+    const managed::Ref<VelmoEngine::RectOffset> inset = get_ScrollInset();
+    const VelmoEngine::Vector2 client(
+        ScrollPanelLocal::RoundHalfEven(size.x) - static_cast<float>(inset->get_horizontal()),
+        ScrollPanelLocal::RoundHalfEven(size.y) - static_cast<float>(inset->get_vertical()));
+    const managed::Ref<ControlList> children = get_Controls();
     if (!get_IsVisible() || !children || children->get_Count() == 0)
         return client;
     const bool playing = IsPlaying();
     constexpr float kMax = ScrollPanelLocal::kMaxFloat;
-    Vector2 min(kMax, kMax), max(-kMax, -kMax);
+    VelmoEngine::Vector2 min(kMax, kMax), max(-kMax, -kMax);
     bool counted = false;
     for (int32_t i = 0; i < children->get_Count(); ++i)
     {
-        const Ref<dfControl> child = children->get_Item(i);
+        const managed::Ref<dfControl> child = children->get_Item(i);
         if (!child || (playing && !child->get_IsVisible()))
             continue;
-        const Vector3 position = child->get_RelativePosition();
-        const Vector2 childSize = child->get_Size();
-        const Vector2 p(std::ceil(position.x), std::ceil(position.y));
-        const Vector2 e(p.x + std::ceil(childSize.x), p.y + std::ceil(childSize.y));
-        min = Vector2::Min(min, p);
-        max = Vector2::Max(max, e);
+        const VelmoEngine::Vector3 position = child->get_RelativePosition();
+        const VelmoEngine::Vector2 childSize = child->get_Size();
+        const VelmoEngine::Vector2 p(std::ceil(position.x), std::ceil(position.y));
+        const VelmoEngine::Vector2 e(p.x + std::ceil(childSize.x), p.y + std::ceil(childSize.y));
+        min = VelmoEngine::Vector2::Min(min, p);
+        max = VelmoEngine::Vector2::Max(max, e);
         counted = true;
     }
     // No child counted: the content is the view.
     if (!counted)
         return client;
-    const Vector2 lead(static_cast<float>(inset->get_left()), static_cast<float>(inset->get_top()));
-    const Vector2 shift = Vector2::Max(Vector2::get_zero(), Vector2::op_Subtraction(min, lead));
-    max = Vector2::Max(Vector2::op_Addition(max, shift), client);
-    return Vector2(max.x - min.x + shift.x, max.y - min.y + shift.y);
+    const VelmoEngine::Vector2 lead(static_cast<float>(inset->get_left()), static_cast<float>(inset->get_top()));
+    const VelmoEngine::Vector2 shift =
+        VelmoEngine::Vector2::Max(VelmoEngine::Vector2::get_zero(), VelmoEngine::Vector2::op_Subtraction(min, lead));
+    max = VelmoEngine::Vector2::Max(VelmoEngine::Vector2::op_Addition(max, shift), client);
+    return VelmoEngine::Vector2(max.x - min.x + shift.x, max.y - min.y + shift.y);
 }
 
 void dfScrollPanel::UpdateScrollbars()
 {
     if (!horzScroll && !vertScroll)
         return;
-    const Ref<VelmoEngine::RectOffset> inset = get_ScrollInset();
-    const Vector2 content = CalculateViewSize();
-    const Vector2 client(size.x - static_cast<float>(inset->get_horizontal()),
-                         size.y - static_cast<float>(inset->get_vertical()));
+    const managed::Ref<VelmoEngine::RectOffset> inset = get_ScrollInset();
+    const VelmoEngine::Vector2 content = CalculateViewSize();
+    const VelmoEngine::Vector2 client(size.x - static_cast<float>(inset->get_horizontal()),
+                                      size.y - static_cast<float>(inset->get_vertical()));
     if (horzScroll)
     {
         horzScroll->set_MinValue(0.0f);
         horzScroll->set_MaxValue(content.x);
         horzScroll->set_PageSize(client.x);
-        horzScroll->set_Value(Mathf::Max(0.0f, scrollPosition.x));
+        horzScroll->set_Value(VelmoEngine::Mathf::Max(0.0f, scrollPosition.x));
     }
     if (vertScroll)
     {
         vertScroll->set_MinValue(0.0f);
         vertScroll->set_MaxValue(content.y);
         vertScroll->set_PageSize(client.y);
-        vertScroll->set_Value(Mathf::Max(0.0f, scrollPosition.y));
+        vertScroll->set_Value(VelmoEngine::Mathf::Max(0.0f, scrollPosition.y));
     }
 }
 
-Vector2 dfScrollPanel::CalculateMinChildPosition()
+VelmoEngine::Vector2 dfScrollPanel::CalculateMinChildPosition()
 {
-    Vector2 min(ScrollPanelLocal::kMaxFloat, ScrollPanelLocal::kMaxFloat);
-    const Ref<ControlList> children = get_Controls();
+    VelmoEngine::Vector2 min(ScrollPanelLocal::kMaxFloat, ScrollPanelLocal::kMaxFloat);
+    const managed::Ref<ControlList> children = get_Controls();
     for (int32_t i = 0; children && i < children->get_Count(); ++i)
     {
-        const Ref<dfControl> child = children->get_Item(i);
+        const managed::Ref<dfControl> child = children->get_Item(i);
         if (!ScrollPanelLocal::IsEnabledAndActive(child))
             continue;
-        const Vector3 position = child->get_RelativePosition();
-        min = Vector2::Min(min, Vector2(std::floor(position.x), std::floor(position.y)));
+        const VelmoEngine::Vector3 position = child->get_RelativePosition();
+        min = VelmoEngine::Vector2::Min(min, VelmoEngine::Vector2(std::floor(position.x), std::floor(position.y)));
     }
     return min;
 }
 
-void dfScrollPanel::ScrollChildControls(Vector3 delta)
+void dfScrollPanel::ScrollChildControls(VelmoEngine::Vector3 delta)
 {
     struct ScrollingFlag
     {
@@ -533,15 +534,16 @@ void dfScrollPanel::ScrollChildControls(Vector3 delta)
         ~ScrollingFlag() { m_Flag = false; }
         bool& m_Flag;
     } flag(scrolling);
-    const Ref<ControlList> children = get_Controls();
+    const managed::Ref<ControlList> children = get_Controls();
     for (int32_t i = 0; children && i < children->get_Count(); ++i)
     {
-        const Ref<dfControl> child = children->get_Item(i);
-        const Vector3 position = child->get_Position();
+        const managed::Ref<dfControl> child = children->get_Item(i);
+        const VelmoEngine::Vector3 position = child->get_Position();
         // Position is y up: the content moves up as the scroll position grows.
         using ScrollPanelLocal::RoundHalfEven;
-        child->set_Position(Vector3(RoundHalfEven(position.x - delta.x), RoundHalfEven(position.y + delta.y),
-                                    RoundHalfEven(position.z - delta.z)));
+        child->set_Position(VelmoEngine::Vector3(RoundHalfEven(position.x - delta.x),
+                                                 RoundHalfEven(position.y + delta.y),
+                                                 RoundHalfEven(position.z - delta.z)));
     }
 }
 
@@ -552,7 +554,7 @@ void dfScrollPanel::Initialize()
     initialized = true;
     if (IsPlaying())
     {
-        const Ref<dfScrollPanel> self(this);
+        const managed::Ref<dfScrollPanel> self(this);
         if (horzScroll)
             horzScroll->ValueChanged.Add(
                 dfPropertyChangedEventHandler<float>::Bind<&dfScrollPanel::HorizontalScrollbarChanged>(self));
@@ -563,7 +565,7 @@ void dfScrollPanel::Initialize()
     if (resetNeeded || autoLayout || autoReset)
         Reset();
     Invalidate();
-    set_ScrollPosition(Vector2::get_zero());
+    set_ScrollPosition(VelmoEngine::Vector2::get_zero());
     UpdateScrollbars();
 }
 
@@ -571,13 +573,13 @@ void dfScrollPanel::Update()
 {
     dfControl::Update();
     if (useScrollMomentum && !isMouseDown && scrollMomentum.get_sqrMagnitude() > ScrollPanelLocal::kEpsilon)
-        set_ScrollPosition(Vector2::op_Addition(scrollPosition, scrollMomentum));
+        set_ScrollPosition(VelmoEngine::Vector2::op_Addition(scrollPosition, scrollMomentum));
     if (isControlInvalidated && autoLayout && get_IsVisible())
     {
         AutoArrange();
         UpdateScrollbars();
     }
-    scrollMomentum = Vector2::op_Multiply(scrollMomentum, 0.95f - VelmoEngine::Time::get_deltaTime());
+    scrollMomentum = VelmoEngine::Vector2::op_Multiply(scrollMomentum, 0.95f - VelmoEngine::Time::get_deltaTime());
 }
 
 void dfScrollPanel::LateUpdate()
@@ -596,7 +598,7 @@ void dfScrollPanel::LateUpdate()
 void dfScrollPanel::OnDestroy()
 {
     dfControl::OnDestroy();
-    const Ref<dfScrollPanel> self(this);
+    const managed::Ref<dfScrollPanel> self(this);
     if (horzScroll)
         horzScroll->ValueChanged.Remove(
             dfPropertyChangedEventHandler<float>::Bind<&dfScrollPanel::HorizontalScrollbarChanged>(self));
@@ -610,13 +612,13 @@ void dfScrollPanel::OnDestroy()
 void dfScrollPanel::OnEnable()
 {
     dfControl::OnEnable();
-    if (Vector2::op_Equality(size, Vector2::get_zero()) && GetManager())
+    if (VelmoEngine::Vector2::op_Equality(size, VelmoEngine::Vector2::get_zero()) && GetManager())
     {
         // Half the camera's pixel size; without a root or camera the panel stays unsized.
-        if (const Ref<VelmoEngine::Camera> camera = GetCamera())
+        if (const managed::Ref<VelmoEngine::Camera> camera = GetCamera())
         {
             ScrollPanelLocal::LayoutSuspension suspended(this);
-            set_Size(Vector2(camera->get_pixelWidth() / 2.0f, camera->get_pixelHeight() / 2.0f));
+            set_Size(VelmoEngine::Vector2(camera->get_pixelWidth() / 2.0f, camera->get_pixelHeight() / 2.0f));
         }
     }
     if (autoLayout)
@@ -624,7 +626,7 @@ void dfScrollPanel::OnEnable()
     UpdateScrollbars();
 }
 
-void dfScrollPanel::OnResolutionChanged(Vector2 previousResolution, Vector2 currentResolution)
+void dfScrollPanel::OnResolutionChanged(VelmoEngine::Vector2 previousResolution, VelmoEngine::Vector2 currentResolution)
 {
     dfControl::OnResolutionChanged(previousResolution, currentResolution);
     resetNeeded = autoLayout || autoReset;
@@ -648,32 +650,33 @@ void dfScrollPanel::OnSizeChanged()
         Reset();
         return;
     }
-    const Ref<VelmoEngine::RectOffset> inset = get_ScrollInset();
-    const Vector2 min = CalculateMinChildPosition();
+    const managed::Ref<VelmoEngine::RectOffset> inset = get_ScrollInset();
+    const VelmoEngine::Vector2 min = CalculateMinChildPosition();
     const float left = static_cast<float>(inset->get_left());
     const float top = static_cast<float>(inset->get_top());
     // No child enabled and active: no shift.
     const bool any = min.x != ScrollPanelLocal::kMaxFloat || min.y != ScrollPanelLocal::kMaxFloat;
     if (any && (min.x > left || min.y > top))
     {
-        const Vector2 shift = Vector2::Max(Vector2::get_zero(), Vector2(min.x - left, min.y - top));
-        ScrollChildControls(Vector3(shift.x, shift.y, 0.0f));
+        const VelmoEngine::Vector2 shift = VelmoEngine::Vector2::Max(VelmoEngine::Vector2::get_zero(),
+                                                                     VelmoEngine::Vector2(min.x - left, min.y - top));
+        ScrollChildControls(VelmoEngine::Vector3(shift.x, shift.y, 0.0f));
     }
     UpdateScrollbars();
 }
 
-void dfScrollPanel::OnControlAdded(Ref<dfControl> child)
+void dfScrollPanel::OnControlAdded(managed::Ref<dfControl> child)
 {
     dfControl::OnControlAdded(child);
     if (child)
     {
-        const Ref<dfScrollPanel> self(this);
+        const managed::Ref<dfScrollPanel> self(this);
         child->IsVisibleChanged.Add(
             dfPropertyChangedEventHandler<bool>::Bind<&dfScrollPanel::OnChildVisibleChanged>(self));
         child->PositionChanged.Add(
-            dfPropertyChangedEventHandler<Vector2>::Bind<&dfScrollPanel::OnChildVectorChanged>(self));
+            dfPropertyChangedEventHandler<VelmoEngine::Vector2>::Bind<&dfScrollPanel::OnChildVectorChanged>(self));
         child->SizeChanged.Add(
-            dfPropertyChangedEventHandler<Vector2>::Bind<&dfScrollPanel::OnChildVectorChanged>(self));
+            dfPropertyChangedEventHandler<VelmoEngine::Vector2>::Bind<&dfScrollPanel::OnChildVectorChanged>(self));
         child->ZOrderChanged.Add(
             dfPropertyChangedEventHandler<int32_t>::Bind<&dfScrollPanel::OnChildZOrderChanged>(self));
     }
@@ -681,18 +684,18 @@ void dfScrollPanel::OnControlAdded(Ref<dfControl> child)
         AutoArrange();
 }
 
-void dfScrollPanel::OnControlRemoved(Ref<dfControl> child)
+void dfScrollPanel::OnControlRemoved(managed::Ref<dfControl> child)
 {
     dfControl::OnControlRemoved(child);
     if (child)
     {
-        const Ref<dfScrollPanel> self(this);
+        const managed::Ref<dfScrollPanel> self(this);
         child->IsVisibleChanged.Remove(
             dfPropertyChangedEventHandler<bool>::Bind<&dfScrollPanel::OnChildVisibleChanged>(self));
         child->PositionChanged.Remove(
-            dfPropertyChangedEventHandler<Vector2>::Bind<&dfScrollPanel::OnChildVectorChanged>(self));
+            dfPropertyChangedEventHandler<VelmoEngine::Vector2>::Bind<&dfScrollPanel::OnChildVectorChanged>(self));
         child->SizeChanged.Remove(
-            dfPropertyChangedEventHandler<Vector2>::Bind<&dfScrollPanel::OnChildVectorChanged>(self));
+            dfPropertyChangedEventHandler<VelmoEngine::Vector2>::Bind<&dfScrollPanel::OnChildVectorChanged>(self));
         child->ZOrderChanged.Remove(
             dfPropertyChangedEventHandler<int32_t>::Bind<&dfScrollPanel::OnChildZOrderChanged>(self));
     }
@@ -702,17 +705,17 @@ void dfScrollPanel::OnControlRemoved(Ref<dfControl> child)
         UpdateScrollbars();
 }
 
-void dfScrollPanel::OnChildVisibleChanged(Ref<dfControl>, bool)
+void dfScrollPanel::OnChildVisibleChanged(managed::Ref<dfControl>, bool)
 {
     ChildChanged();
 }
 
-void dfScrollPanel::OnChildVectorChanged(Ref<dfControl>, Vector2)
+void dfScrollPanel::OnChildVectorChanged(managed::Ref<dfControl>, VelmoEngine::Vector2)
 {
     ChildChanged();
 }
 
-void dfScrollPanel::OnChildZOrderChanged(Ref<dfControl>, int32_t)
+void dfScrollPanel::OnChildZOrderChanged(managed::Ref<dfControl>, int32_t)
 {
     ChildChanged();
 }
@@ -728,24 +731,24 @@ void dfScrollPanel::ChildChanged()
     Invalidate();
 }
 
-void dfScrollPanel::HorizontalScrollbarChanged(Ref<dfControl>, float value)
+void dfScrollPanel::HorizontalScrollbarChanged(managed::Ref<dfControl>, float value)
 {
-    set_ScrollPosition(Vector2(value, scrollPosition.y));
+    set_ScrollPosition(VelmoEngine::Vector2(value, scrollPosition.y));
 }
 
-void dfScrollPanel::VerticalScrollbarChanged(Ref<dfControl>, float value)
+void dfScrollPanel::VerticalScrollbarChanged(managed::Ref<dfControl>, float value)
 {
-    set_ScrollPosition(Vector2(scrollPosition.x, value));
+    set_ScrollPosition(VelmoEngine::Vector2(scrollPosition.x, value));
 }
 
 // ---- Rendering and clipping ------------------------------------------------------------------------------------
 
 void dfScrollPanel::OnRebuildRenderData()
 {
-    const Ref<dfAtlas> current = get_Atlas();
+    const managed::Ref<dfAtlas> current = get_Atlas();
     if (!current || !backgroundSprite || backgroundSprite->GetLength() == 0)
         return;
-    const Ref<dfAtlas::ItemInfo> item = current->get_Item(backgroundSprite);
+    const managed::Ref<dfAtlas::ItemInfo> item = current->get_Item(backgroundSprite);
     if (!item)
         return;
     renderData->Material = current->get_Material();
@@ -757,39 +760,41 @@ void dfScrollPanel::OnRebuildRenderData()
     options.Offset = dfPivotExtensions::TransformToUpperLeft(pivot, size);
     options.PixelsToUnits = PixelsToUnits();
     options.Size = size;
-    const Ref<VelmoEngine::RectOffset> border = item->Border;
+    const managed::Ref<VelmoEngine::RectOffset> border = item->Border;
     if (!border || (border->get_horizontal() == 0 && border->get_vertical() == 0))
         dfSprite::RenderSprite(renderData, options);
     else
         dfNineSliceSprite::RenderSprite(renderData, options);
 }
 
-Ref<dfControl::PlaneArray> dfScrollPanel::GetClippingPlanes()
+managed::Ref<dfControl::PlaneArray> dfScrollPanel::GetClippingPlanes()
 {
     if (!clipChildren)
         return nullptr;
     const float units = PixelsToUnits();
-    const Ref<Vector3Array> corners = GetCorners();
-    const Ref<VelmoEngine::Transform> transform = get_transform();
-    const Vector3 right = transform->TransformDirection(Vector3::get_right());
-    const Vector3 left = transform->TransformDirection(Vector3::get_left());
-    const Vector3 up = transform->TransformDirection(Vector3::get_up());
-    const Vector3 down = transform->TransformDirection(Vector3::get_down());
-    const Ref<VelmoEngine::RectOffset> inset = get_ScrollInset();
+    const managed::Ref<Vector3Array> corners = GetCorners();
+    const managed::Ref<VelmoEngine::Transform> transform = get_transform();
+    const VelmoEngine::Vector3 right = transform->TransformDirection(VelmoEngine::Vector3::get_right());
+    const VelmoEngine::Vector3 left = transform->TransformDirection(VelmoEngine::Vector3::get_left());
+    const VelmoEngine::Vector3 up = transform->TransformDirection(VelmoEngine::Vector3::get_up());
+    const VelmoEngine::Vector3 down = transform->TransformDirection(VelmoEngine::Vector3::get_down());
+    const managed::Ref<VelmoEngine::RectOffset> inset = get_ScrollInset();
     const float l = static_cast<float>(inset->get_left()) * units;
     const float r = static_cast<float>(inset->get_right()) * units;
     const float t = static_cast<float>(inset->get_top()) * units;
     const float b = static_cast<float>(inset->get_bottom()) * units;
-    auto offset = [](Vector3 point, Vector3 first, float a, Vector3 second, float c) {
-        const Vector3 along = Vector3::op_Addition(Vector3::op_Multiply(first, a), Vector3::op_Multiply(second, c));
-        return Vector3::op_Addition(point, along);
+    auto offset = [](VelmoEngine::Vector3 point, VelmoEngine::Vector3 first, float a, VelmoEngine::Vector3 second,
+                     float c) {
+        const VelmoEngine::Vector3 along = VelmoEngine::Vector3::op_Addition(
+            VelmoEngine::Vector3::op_Multiply(first, a), VelmoEngine::Vector3::op_Multiply(second, c));
+        return VelmoEngine::Vector3::op_Addition(point, along);
     };
-    const Vector3 c0 = offset((*corners)[0], right, l, down, t);
-    const Vector3 c1 = offset((*corners)[1], left, r, down, t);
-    const Vector3 c2 = offset((*corners)[2], right, l, up, b);
+    const VelmoEngine::Vector3 c0 = offset((*corners)[0], right, l, down, t);
+    const VelmoEngine::Vector3 c1 = offset((*corners)[1], left, r, down, t);
+    const VelmoEngine::Vector3 c2 = offset((*corners)[2], right, l, up, b);
     if (!cachedClippingPlanes)
         cachedClippingPlanes = PlaneArray::Create(4);
-    const Ref<PlaneArray>& planes = cachedClippingPlanes;
+    const managed::Ref<PlaneArray>& planes = cachedClippingPlanes;
     (*planes)[0] = VelmoEngine::Plane(right, c0);
     (*planes)[1] = VelmoEngine::Plane(left, c1);
     (*planes)[2] = VelmoEngine::Plane(up, c2);
@@ -799,61 +804,61 @@ Ref<dfControl::PlaneArray> dfScrollPanel::GetClippingPlanes()
 
 // ---- Input -----------------------------------------------------------------------------------------------------
 
-void dfScrollPanel::OnGotFocus(Ref<dfFocusEventArgs> args)
+void dfScrollPanel::OnGotFocus(managed::Ref<dfFocusEventArgs> args)
 {
     if (args->get_Source().Get() != this)
         ScrollIntoView(args->get_Source());
     dfControl::OnGotFocus(args);
 }
 
-void dfScrollPanel::OnKeyDown(Ref<dfKeyEventArgs> args)
+void dfScrollPanel::OnKeyDown(managed::Ref<dfKeyEventArgs> args)
 {
     if (scrollWithArrowKeys && !args->get_Used())
     {
         const float hstep = horzScroll ? horzScroll->get_LineStep() : 1.0f;
         const float vstep = vertScroll ? vertScroll->get_LineStep() : 1.0f;
         const int32_t key = args->get_KeyCode();
-        Vector2 step;
+        VelmoEngine::Vector2 step;
         bool handled = true;
         if (key == ScrollPanelLocal::kKeyLeft)
-            step = Vector2(-hstep, 0.0f);
+            step = VelmoEngine::Vector2(-hstep, 0.0f);
         else if (key == ScrollPanelLocal::kKeyRight)
-            step = Vector2(hstep, 0.0f);
+            step = VelmoEngine::Vector2(hstep, 0.0f);
         else if (key == ScrollPanelLocal::kKeyUp)
-            step = Vector2(0.0f, -vstep);
+            step = VelmoEngine::Vector2(0.0f, -vstep);
         else if (key == ScrollPanelLocal::kKeyDown)
-            step = Vector2(0.0f, vstep);
+            step = VelmoEngine::Vector2(0.0f, vstep);
         else
             handled = false;
         if (handled)
         {
-            set_ScrollPosition(Vector2::op_Addition(scrollPosition, step));
+            set_ScrollPosition(VelmoEngine::Vector2::op_Addition(scrollPosition, step));
             args->Use();
         }
     }
     dfControl::OnKeyDown(args);
 }
 
-void dfScrollPanel::OnMouseUp(Ref<dfMouseEventArgs> args)
+void dfScrollPanel::OnMouseUp(managed::Ref<dfMouseEventArgs> args)
 {
     dfControl::OnMouseUp(args);
     isMouseDown = false;
 }
 
-void dfScrollPanel::OnMouseDown(Ref<dfMouseEventArgs> args)
+void dfScrollPanel::OnMouseDown(managed::Ref<dfMouseEventArgs> args)
 {
     dfControl::OnMouseDown(args);
     touchStartPosition = args->get_Position();
     isMouseDown = true;
 }
 
-void dfScrollPanel::OnMouseEnter(Ref<dfMouseEventArgs> args)
+void dfScrollPanel::OnMouseEnter(managed::Ref<dfMouseEventArgs> args)
 {
     dfControl::OnMouseEnter(args);
     touchStartPosition = args->get_Position();
 }
 
-void dfScrollPanel::OnDragStart(Ref<dfDragEventArgs> args)
+void dfScrollPanel::OnDragStart(managed::Ref<dfDragEventArgs> args)
 {
     dfControl::OnDragStart(args);
     // A child took the drag: the panel does not scroll with it.
@@ -861,7 +866,7 @@ void dfScrollPanel::OnDragStart(Ref<dfDragEventArgs> args)
         isMouseDown = false;
 }
 
-void dfScrollPanel::OnMouseWheel(Ref<dfMouseEventArgs> args)
+void dfScrollPanel::OnMouseWheel(managed::Ref<dfMouseEventArgs> args)
 {
     // The base behaviour runs last, also when scrolling raised.
     try
@@ -876,37 +881,37 @@ void dfScrollPanel::OnMouseWheel(Ref<dfMouseEventArgs> args)
     dfControl::OnMouseWheel(args);
 }
 
-void dfScrollPanel::WheelScroll(const Ref<dfMouseEventArgs>& args)
+void dfScrollPanel::WheelScroll(const managed::Ref<dfMouseEventArgs>& args)
 {
     if (args->get_Used())
         return;
     const bool horizontal = wheelScrollDirection == LayoutDirection::Horizontal;
-    const Ref<dfScrollbar> bar = horizontal ? horzScroll : vertScroll;
+    const managed::Ref<dfScrollbar> bar = horizontal ? horzScroll : vertScroll;
     const float step = bar ? bar->get_LineStep() : static_cast<float>(scrollWheelAmount);
     const float amount = step * args->get_WheelDelta();
     if (horizontal)
     {
-        set_ScrollPosition(Vector2(scrollPosition.x - amount, scrollPosition.y));
-        scrollMomentum = Vector2(-amount, 0.0f);
+        set_ScrollPosition(VelmoEngine::Vector2(scrollPosition.x - amount, scrollPosition.y));
+        scrollMomentum = VelmoEngine::Vector2(-amount, 0.0f);
     }
     else
     {
-        set_ScrollPosition(Vector2(scrollPosition.x, scrollPosition.y - amount));
-        scrollMomentum = Vector2(0.0f, -amount);
+        set_ScrollPosition(VelmoEngine::Vector2(scrollPosition.x, scrollPosition.y - amount));
+        scrollMomentum = VelmoEngine::Vector2(0.0f, -amount);
     }
     args->Use();
     SignalMessage(KitTexts::kOnMouseWheel, {managed::Value::FromObject(args)});
 }
 
-void dfScrollPanel::OnMouseMove(Ref<dfMouseEventArgs> args)
+void dfScrollPanel::OnMouseMove(managed::Ref<dfMouseEventArgs> args)
 {
     const bool pressed = managed::Is<dfTouchEventArgs>(args) || isMouseDown;
-    if (pressed && !args->get_Used() && Vector2::Distance(args->get_Position(), touchStartPosition) > 8.0f)
+    if (pressed && !args->get_Used() && VelmoEngine::Vector2::Distance(args->get_Position(), touchStartPosition) > 8.0f)
     {
         // Without a root or any camera the drag does not scroll.
-        if (const Ref<dfGUIManager> manager = GetManager())
+        if (const managed::Ref<dfGUIManager> manager = GetManager())
         {
-            Ref<VelmoEngine::Camera> camera = VelmoEngine::Camera::get_main();
+            managed::Ref<VelmoEngine::Camera> camera = VelmoEngine::Camera::get_main();
             if (!camera)
             {
                 VelmoEngine::Debug::LogWarning(KitTexts::kScrollPanelNoMainCamera);
@@ -914,12 +919,13 @@ void dfScrollPanel::OnMouseMove(Ref<dfMouseEventArgs> args)
             }
             if (camera)
             {
-                const Vector2 move = args->get_MoveDelta();
-                const Vector2 screen = manager->GetScreenSize();
-                const Vector2 delta(screen.x * -move.x / camera->get_pixelWidth(),
-                                    screen.y * move.y / camera->get_pixelHeight());
-                set_ScrollPosition(Vector2::op_Addition(scrollPosition, delta));
-                scrollMomentum = Vector2::op_Multiply(Vector2::op_Addition(scrollMomentum, delta), 0.5f);
+                const VelmoEngine::Vector2 move = args->get_MoveDelta();
+                const VelmoEngine::Vector2 screen = manager->GetScreenSize();
+                const VelmoEngine::Vector2 delta(screen.x * -move.x / camera->get_pixelWidth(),
+                                                 screen.y * move.y / camera->get_pixelHeight());
+                set_ScrollPosition(VelmoEngine::Vector2::op_Addition(scrollPosition, delta));
+                scrollMomentum =
+                    VelmoEngine::Vector2::op_Multiply(VelmoEngine::Vector2::op_Addition(scrollMomentum, delta), 0.5f);
                 args->Use();
             }
         }

@@ -13,11 +13,6 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using VelmoEngine::Mathf;
-using VelmoEngine::Vector2;
-using VelmoEngine::Vector3;
-
 namespace ScrollbarLocal {
 
 constexpr int32_t kKeyUp = 273;
@@ -25,7 +20,7 @@ constexpr int32_t kKeyDown = 274;
 constexpr int32_t kKeyRight = 275;
 constexpr int32_t kKeyLeft = 276;
 
-bool LeftPressed(const Ref<dfMouseEventArgs>& args)
+bool LeftPressed(const managed::Ref<dfMouseEventArgs>& args)
 {
     return (static_cast<int32_t>(args->get_Buttons()) & static_cast<int32_t>(dfMouseButtons::Left)) != 0;
 }
@@ -36,17 +31,17 @@ dfScrollbar::dfScrollbar() : thumbInset(VelmoEngine::RectOffset::Create()) {}
 
 // ---- Properties ------------------------------------------------------------------------------------------------
 
-Ref<dfAtlas> dfScrollbar::get_Atlas()
+managed::Ref<dfAtlas> dfScrollbar::get_Atlas()
 {
     if (!atlas)
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             atlas = manager->get_DefaultAtlas();
     }
     return atlas;
 }
 
-void dfScrollbar::set_Atlas(Ref<dfAtlas> value)
+void dfScrollbar::set_Atlas(managed::Ref<dfAtlas> value)
 {
     if (dfAtlas::Equals(value, atlas))
         return;
@@ -54,7 +49,7 @@ void dfScrollbar::set_Atlas(Ref<dfAtlas> value)
     Invalidate();
 }
 
-void dfScrollbar::set_Thumb(Ref<dfControl> value)
+void dfScrollbar::set_Thumb(managed::Ref<dfControl> value)
 {
     if (value == thumb)
         return;
@@ -62,7 +57,7 @@ void dfScrollbar::set_Thumb(Ref<dfControl> value)
     Invalidate();
 }
 
-void dfScrollbar::set_Track(Ref<dfControl> value)
+void dfScrollbar::set_Track(managed::Ref<dfControl> value)
 {
     if (value == track)
         return;
@@ -70,7 +65,7 @@ void dfScrollbar::set_Track(Ref<dfControl> value)
     Invalidate();
 }
 
-void dfScrollbar::set_IncrementButton(Ref<dfControl> value)
+void dfScrollbar::set_IncrementButton(managed::Ref<dfControl> value)
 {
     if (value == incrementButton)
         return;
@@ -78,7 +73,7 @@ void dfScrollbar::set_IncrementButton(Ref<dfControl> value)
     Invalidate();
 }
 
-void dfScrollbar::set_DecrementButton(Ref<dfControl> value)
+void dfScrollbar::set_DecrementButton(managed::Ref<dfControl> value)
 {
     if (value == decrementButton)
         return;
@@ -116,7 +111,7 @@ void dfScrollbar::set_MaxValue(float v)
 
 void dfScrollbar::set_ValueStep(float v)
 {
-    v = Mathf::Max(0.0f, v);
+    v = VelmoEngine::Mathf::Max(0.0f, v);
     if (v == valueStep)
         return;
     valueStep = v;
@@ -126,7 +121,7 @@ void dfScrollbar::set_ValueStep(float v)
 
 void dfScrollbar::set_PageSize(float v)
 {
-    v = Mathf::Max(0.0f, v);
+    v = VelmoEngine::Mathf::Max(0.0f, v);
     if (v == pageSize)
         return;
     pageSize = v;
@@ -137,15 +132,15 @@ void dfScrollbar::set_PageSize(float v)
 
 void dfScrollbar::set_LineStep(float v)
 {
-    v = Mathf::Max(0.0f, v);
-    if (!Mathf::Approximately(v, lineStep))
+    v = VelmoEngine::Mathf::Max(0.0f, v);
+    if (!VelmoEngine::Mathf::Approximately(v, lineStep))
         lineStep = v;
 }
 
 void dfScrollbar::set_Value(float x)
 {
     const float v = ConstrainValue(x);
-    if (!Mathf::Approximately(v, value))
+    if (!VelmoEngine::Mathf::Approximately(v, value))
     {
         value = v;
         OnValueChanged();
@@ -153,14 +148,14 @@ void dfScrollbar::set_Value(float x)
     LayoutThumb(value);
 }
 
-Ref<VelmoEngine::RectOffset> dfScrollbar::get_ThumbInset()
+managed::Ref<VelmoEngine::RectOffset> dfScrollbar::get_ThumbInset()
 {
     if (!thumbInset)
         thumbInset = VelmoEngine::RectOffset::Create();
     return thumbInset;
 }
 
-void dfScrollbar::set_ThumbInset(Ref<VelmoEngine::RectOffset> inset)
+void dfScrollbar::set_ThumbInset(managed::Ref<VelmoEngine::RectOffset> inset)
 {
     // The inset only shifts the thumb along the track: the cross sides are cleared in the caller's object.
     if (inset)
@@ -191,12 +186,12 @@ void dfScrollbar::set_AutoHide(bool v)
     ApplyAutoHide();
 }
 
-void dfScrollbar::add_ValueChanged(Ref<dfPropertyChangedEventHandler<float>> handler)
+void dfScrollbar::add_ValueChanged(managed::Ref<dfPropertyChangedEventHandler<float>> handler)
 {
     ValueChanged.Add(handler);
 }
 
-void dfScrollbar::remove_ValueChanged(Ref<dfPropertyChangedEventHandler<float>> handler)
+void dfScrollbar::remove_ValueChanged(managed::Ref<dfPropertyChangedEventHandler<float>> handler)
 {
     ValueChanged.Remove(handler);
 }
@@ -208,30 +203,31 @@ bool dfScrollbar::get_CanFocus()
     return dfControl::get_CanFocus();
 }
 
-Vector2 dfScrollbar::CalculateMinimumSize()
+VelmoEngine::Vector2 dfScrollbar::CalculateMinimumSize()
 {
-    Vector2 parts[3];
-    const Ref<dfControl> controls[3] = {decrementButton, incrementButton, thumb};
+    VelmoEngine::Vector2 parts[3];
+    const managed::Ref<dfControl> controls[3] = {decrementButton, incrementButton, thumb};
     for (int i = 0; i < 3; ++i)
     {
         if (controls[i])
             parts[i] = controls[i]->CalculateMinimumSize();
     }
-    Vector2 result;
+    VelmoEngine::Vector2 result;
     if (orientation == dfOrientation::Horizontal)
     {
         result.x = parts[0].x + parts[1].x + parts[2].x;
-        result.y = Mathf::Max(parts[0].y, Mathf::Max(parts[1].y, parts[2].y));
+        result.y = VelmoEngine::Mathf::Max(parts[0].y, VelmoEngine::Mathf::Max(parts[1].y, parts[2].y));
     }
     else
     {
-        result.x = Mathf::Max(parts[0].x, Mathf::Max(parts[1].x, parts[2].x));
+        result.x = VelmoEngine::Mathf::Max(parts[0].x, VelmoEngine::Mathf::Max(parts[1].x, parts[2].x));
         result.y = parts[0].y + parts[1].y + parts[2].y;
     }
-    return Vector2::Max(result, get_MinimumSize());
+    return VelmoEngine::Vector2::Max(result, get_MinimumSize());
 }
 
-Vector3 dfScrollbar::ClosestPointOnSegment(Vector3 start, Vector3 end, Vector3 point, bool clamp)
+VelmoEngine::Vector3 dfScrollbar::ClosestPointOnSegment(VelmoEngine::Vector3 start, VelmoEngine::Vector3 end,
+                                                        VelmoEngine::Vector3 point, bool clamp)
 {
     return dfControl::ClosestPointOnSegment(start, end, point, clamp);
 }
@@ -268,7 +264,7 @@ void dfScrollbar::OnRebuildRenderData()
     LayoutThumb(value);
 }
 
-void dfScrollbar::OnKeyDown(Ref<dfKeyEventArgs> args)
+void dfScrollbar::OnKeyDown(managed::Ref<dfKeyEventArgs> args)
 {
     const int32_t key = args->get_KeyCode();
     const bool horizontal = orientation == dfOrientation::Horizontal;
@@ -286,19 +282,19 @@ void dfScrollbar::OnKeyDown(Ref<dfKeyEventArgs> args)
     args->Use();
 }
 
-void dfScrollbar::OnMouseWheel(Ref<dfMouseEventArgs> args)
+void dfScrollbar::OnMouseWheel(managed::Ref<dfMouseEventArgs> args)
 {
     set_Value(value + lineStep * -args->get_WheelDelta());
     args->Use();
     SignalMessage(KitTexts::kOnMouseWheel, {managed::Value::FromObject(args)});
 }
 
-void dfScrollbar::OnMouseDown(Ref<dfMouseEventArgs> args)
+void dfScrollbar::OnMouseDown(managed::Ref<dfMouseEventArgs> args)
 {
     const bool left = ScrollbarLocal::LeftPressed(args);
     if (left)
         Focus();
-    const Ref<dfControl> source = args->get_Source();
+    const managed::Ref<dfControl> source = args->get_Source();
     if (source == incrementButton || source == decrementButton)
         return;
     if ((source != track && source != thumb) || !left)
@@ -310,14 +306,14 @@ void dfScrollbar::OnMouseDown(Ref<dfMouseEventArgs> args)
     {
         // Keep the grab point's place on the thumb while it is dragged.
         VelmoEngine::RaycastHit hit{};
-        if (Ref<VelmoEngine::Collider> collider = thumb->GetComponent<VelmoEngine::Collider>())
+        if (managed::Ref<VelmoEngine::Collider> collider = thumb->GetComponent<VelmoEngine::Collider>())
             collider->Raycast(args->get_Ray(), hit, 1000.0f);
-        const Vector2 thumbSize = thumb->get_Size();
+        const VelmoEngine::Vector2 thumbSize = thumb->get_Size();
         const float units = PixelsToUnits();
-        const Vector2 scaled(thumbSize.x * units, thumbSize.y * units);
-        const Vector3 center = Vector3::op_Addition(thumb->get_transform()->get_position(),
-                                                    dfPivotExtensions::TransformToCenter(thumb->get_Pivot(), scaled));
-        grabOffset = Vector3::op_Subtraction(center, hit.m_Point);
+        const VelmoEngine::Vector2 scaled(thumbSize.x * units, thumbSize.y * units);
+        const VelmoEngine::Vector3 center = VelmoEngine::Vector3::op_Addition(
+            thumb->get_transform()->get_position(), dfPivotExtensions::TransformToCenter(thumb->get_Pivot(), scaled));
+        grabOffset = VelmoEngine::Vector3::op_Subtraction(center, hit.m_Point);
     }
     else
         PageTowards(args);
@@ -325,9 +321,9 @@ void dfScrollbar::OnMouseDown(Ref<dfMouseEventArgs> args)
     SignalMessage(KitTexts::kOnMouseDown, {managed::Value::FromObject(args)});
 }
 
-void dfScrollbar::OnMouseHover(Ref<dfMouseEventArgs> args)
+void dfScrollbar::OnMouseHover(managed::Ref<dfMouseEventArgs> args)
 {
-    const Ref<dfControl> source = args->get_Source();
+    const managed::Ref<dfControl> source = args->get_Source();
     if (source == incrementButton || source == decrementButton || source == thumb)
         return;
     if (source != track || !ScrollbarLocal::LeftPressed(args))
@@ -340,9 +336,9 @@ void dfScrollbar::OnMouseHover(Ref<dfMouseEventArgs> args)
     SignalMessage(KitTexts::kOnMouseHover, {managed::Value::FromObject(args)});
 }
 
-void dfScrollbar::OnMouseMove(Ref<dfMouseEventArgs> args)
+void dfScrollbar::OnMouseMove(managed::Ref<dfMouseEventArgs> args)
 {
-    const Ref<dfControl> source = args->get_Source();
+    const managed::Ref<dfControl> source = args->get_Source();
     if (source == incrementButton || source == decrementButton)
         return;
     if ((source != track && source != thumb) || !ScrollbarLocal::LeftPressed(args))
@@ -351,7 +347,7 @@ void dfScrollbar::OnMouseMove(Ref<dfMouseEventArgs> args)
         return;
     }
     // The page is centred on the pointer (on the grab point while dragging the thumb).
-    set_Value(Mathf::Max(minValue, ValueAtPointer(args) - pageSize * 0.5f));
+    set_Value(VelmoEngine::Mathf::Max(minValue, ValueAtPointer(args) - pageSize * 0.5f));
     args->Use();
     SignalMessage(KitTexts::kOnMouseMove, {managed::Value::FromObject(args)});
 }
@@ -360,16 +356,16 @@ void dfScrollbar::OnValueChanged()
 {
     Invalidate();
     SignalHierarchyMessage(KitTexts::kValueChangedMessage, {managed::Value::Float(value)});
-    ValueChanged.Raise(Ref<dfControl>(this), value);
+    ValueChanged.Raise(managed::Ref<dfControl>(this), value);
 }
 
 // ---- Value model and thumb -------------------------------------------------------------------------------------
 
 float dfScrollbar::ConstrainValue(float v)
 {
-    const float range = Mathf::Max(0.0f, maxValue - minValue);
-    const float top = minValue + Mathf::Max(0.0f, range - pageSize);
-    v = Mathf::Max(Mathf::Min(top, v), minValue);
+    const float range = VelmoEngine::Mathf::Max(0.0f, maxValue - minValue);
+    const float top = minValue + VelmoEngine::Mathf::Max(0.0f, range - pageSize);
+    v = VelmoEngine::Mathf::Max(VelmoEngine::Mathf::Min(top, v), minValue);
     // Floored on the value itself: with a minimum off the step's grid the result may lie below the minimum.
     return dfNumberExtensions::Quantize(v, valueStep);
 }
@@ -378,7 +374,7 @@ void dfScrollbar::ApplyAutoHide()
 {
     if (!autoHide || !IsPlaying())
         return;
-    if (Mathf::CeilToInt(pageSize) >= Mathf::CeilToInt(maxValue - minValue))
+    if (VelmoEngine::Mathf::CeilToInt(pageSize) >= VelmoEngine::Mathf::CeilToInt(maxValue - minValue))
         Hide();
     else
         Show();
@@ -386,7 +382,7 @@ void dfScrollbar::ApplyAutoHide()
 
 void dfScrollbar::LayoutThumb(float v)
 {
-    const Ref<ControlList> children = get_Controls();
+    const managed::Ref<ControlList> children = get_Controls();
     if (!children || children->get_Count() == 0 || !thumb || !track || !get_IsVisible())
         return;
     const float range = maxValue - minValue;
@@ -398,51 +394,55 @@ void dfScrollbar::LayoutThumb(float v)
     thumb->set_IsVisible(true);
 
     const bool horizontal = orientation == dfOrientation::Horizontal;
-    const Vector2 trackSize = track->get_Size();
+    const VelmoEngine::Vector2 trackSize = track->get_Size();
     const float length = horizontal ? trackSize.x : trackSize.y;
-    const Vector2 thumbMinimum = thumb->get_MinimumSize();
-    const float thumbLength = Mathf::Max(pageSize / range * length, horizontal ? thumbMinimum.x : thumbMinimum.y);
+    const VelmoEngine::Vector2 thumbMinimum = thumb->get_MinimumSize();
+    const float thumbLength =
+        VelmoEngine::Mathf::Max(pageSize / range * length, horizontal ? thumbMinimum.x : thumbMinimum.y);
 
-    const Ref<VelmoEngine::RectOffset> inset = get_ThumbInset();
-    const Vector2 current = thumb->get_Size();
+    const managed::Ref<VelmoEngine::RectOffset> inset = get_ThumbInset();
+    const VelmoEngine::Vector2 current = thumb->get_Size();
     if (horizontal)
-        thumb->set_Size(Vector2(thumbLength - static_cast<float>(inset->get_horizontal()), current.y));
+        thumb->set_Size(VelmoEngine::Vector2(thumbLength - static_cast<float>(inset->get_horizontal()), current.y));
     else
-        thumb->set_Size(Vector2(current.x, thumbLength - static_cast<float>(inset->get_vertical())));
+        thumb->set_Size(VelmoEngine::Vector2(current.x, thumbLength - static_cast<float>(inset->get_vertical())));
 
     // The travel uses the length before the inset is taken off.
     const float t = (v - minValue) / (range - pageSize);
     const float travel = t * (length - thumbLength);
-    const Vector2 thumbSize = thumb->get_Size();
-    const Vector3 along = horizontal ? Vector3(travel, 0.0f, 0.0f) : Vector3(0.0f, travel, 0.0f);
-    const Vector3 cross = horizontal
-                              ? Vector3(static_cast<float>(inset->get_left()), (trackSize.y - thumbSize.y) * 0.5f, 0.0f)
-                              : Vector3((trackSize.x - thumbSize.x) * 0.5f, static_cast<float>(inset->get_top()), 0.0f);
-    Vector3 position = Vector3::op_Addition(along, cross);
+    const VelmoEngine::Vector2 thumbSize = thumb->get_Size();
+    const VelmoEngine::Vector3 along =
+        horizontal ? VelmoEngine::Vector3(travel, 0.0f, 0.0f) : VelmoEngine::Vector3(0.0f, travel, 0.0f);
+    const VelmoEngine::Vector3 cross =
+        horizontal
+            ? VelmoEngine::Vector3(static_cast<float>(inset->get_left()), (trackSize.y - thumbSize.y) * 0.5f, 0.0f)
+            : VelmoEngine::Vector3((trackSize.x - thumbSize.x) * 0.5f, static_cast<float>(inset->get_top()), 0.0f);
+    VelmoEngine::Vector3 position = VelmoEngine::Vector3::op_Addition(along, cross);
     if (thumb->get_Parent().Get() == this)
-        position = Vector3::op_Addition(track->get_RelativePosition(), position);
+        position = VelmoEngine::Vector3::op_Addition(track->get_RelativePosition(), position);
     thumb->set_RelativePosition(position);
 }
 
-float dfScrollbar::ValueAtPointer(Ref<dfMouseEventArgs> args)
+float dfScrollbar::ValueAtPointer(managed::Ref<dfMouseEventArgs> args)
 {
-    const Ref<Vector3Array> corners = track->GetCorners();
-    const Vector3 start = (*corners)[0];
-    const Vector3 end = (*corners)[orientation == dfOrientation::Horizontal ? 1 : 2];
-    const VelmoEngine::Plane plane(get_transform()->TransformDirection(Vector3::get_back()), start);
+    const managed::Ref<Vector3Array> corners = track->GetCorners();
+    const VelmoEngine::Vector3 start = (*corners)[0];
+    const VelmoEngine::Vector3 end = (*corners)[orientation == dfOrientation::Horizontal ? 1 : 2];
+    const VelmoEngine::Plane plane(get_transform()->TransformDirection(VelmoEngine::Vector3::get_back()), start);
     const VelmoEngine::Ray ray = args->get_Ray();
     float distance = 0.0f;
     if (!plane.Raycast(ray, distance))
         return value;
-    Vector3 hit = Vector3::op_Addition(ray.origin, Vector3::op_Multiply(ray.direction, distance));
+    VelmoEngine::Vector3 hit =
+        VelmoEngine::Vector3::op_Addition(ray.origin, VelmoEngine::Vector3::op_Multiply(ray.direction, distance));
     if (args->get_Source() == thumb)
-        hit = Vector3::op_Addition(hit, grabOffset);
-    const Vector3 closest = ClosestPointOnSegment(start, end, hit, true);
-    const float t = Vector3::Distance(closest, start) / Vector3::Distance(end, start);
+        hit = VelmoEngine::Vector3::op_Addition(hit, grabOffset);
+    const VelmoEngine::Vector3 closest = ClosestPointOnSegment(start, end, hit, true);
+    const float t = VelmoEngine::Vector3::Distance(closest, start) / VelmoEngine::Vector3::Distance(end, start);
     return minValue + (maxValue - minValue) * t;
 }
 
-void dfScrollbar::PageTowards(Ref<dfMouseEventArgs> args)
+void dfScrollbar::PageTowards(managed::Ref<dfMouseEventArgs> args)
 {
     const float target = ValueAtPointer(args);
     if (value + pageSize < target)
@@ -457,7 +457,7 @@ void dfScrollbar::HookButtons()
 {
     if (!IsPlaying())
         return;
-    const Ref<dfScrollbar> self(this);
+    const managed::Ref<dfScrollbar> self(this);
     if (incrementButton)
     {
         incrementButton->MouseDown.Add(dfMouseEventHandler::Bind<&dfScrollbar::IncrementPressed>(self));
@@ -475,7 +475,7 @@ void dfScrollbar::UnhookButtons()
     if (!IsPlaying())
         return;
     // A delegate bound again to the same function and target removes the one added.
-    const Ref<dfScrollbar> self(this);
+    const managed::Ref<dfScrollbar> self(this);
     if (incrementButton)
     {
         incrementButton->MouseDown.Remove(dfMouseEventHandler::Bind<&dfScrollbar::IncrementPressed>(self));
@@ -488,7 +488,7 @@ void dfScrollbar::UnhookButtons()
     }
 }
 
-void dfScrollbar::IncrementPressed(Ref<dfControl> sender, Ref<dfMouseEventArgs> args)
+void dfScrollbar::IncrementPressed(managed::Ref<dfControl> sender, managed::Ref<dfMouseEventArgs> args)
 {
     (void)sender;
     if (!ScrollbarLocal::LeftPressed(args))
@@ -497,7 +497,7 @@ void dfScrollbar::IncrementPressed(Ref<dfControl> sender, Ref<dfMouseEventArgs> 
     args->Use();
 }
 
-void dfScrollbar::DecrementPressed(Ref<dfControl> sender, Ref<dfMouseEventArgs> args)
+void dfScrollbar::DecrementPressed(managed::Ref<dfControl> sender, managed::Ref<dfMouseEventArgs> args)
 {
     (void)sender;
     if (!ScrollbarLocal::LeftPressed(args))

@@ -17,11 +17,6 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using VelmoEngine::Mathf;
-using VelmoEngine::Vector2;
-using VelmoEngine::Vector3;
-
 namespace SliderLocal {
 
 constexpr int32_t kKeyUp = 273;
@@ -30,12 +25,12 @@ constexpr int32_t kKeyRight = 275;
 constexpr int32_t kKeyLeft = 276;
 constexpr float kEpsilon = std::numeric_limits<float>::denorm_min();
 
-bool LeftPressed(const Ref<dfMouseEventArgs>& args)
+bool LeftPressed(const managed::Ref<dfMouseEventArgs>& args)
 {
     return (static_cast<int32_t>(args->get_Buttons()) & static_cast<int32_t>(dfMouseButtons::Left)) != 0;
 }
 
-bool SameText(const Ref<managed::String>& a, const Ref<managed::String>& b)
+bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
 {
     if (!a || !b)
         return !a && !b;
@@ -48,17 +43,17 @@ dfSlider::dfSlider() : barInset(VelmoEngine::RectOffset::Create()) {}
 
 // ---- Properties ------------------------------------------------------------------------------------------------
 
-Ref<dfAtlas> dfSlider::get_Atlas()
+managed::Ref<dfAtlas> dfSlider::get_Atlas()
 {
     if (!atlas)
     {
-        if (Ref<dfGUIManager> manager = GetManager())
+        if (managed::Ref<dfGUIManager> manager = GetManager())
             atlas = manager->get_DefaultAtlas();
     }
     return atlas;
 }
 
-void dfSlider::set_Atlas(Ref<dfAtlas> value)
+void dfSlider::set_Atlas(managed::Ref<dfAtlas> value)
 {
     if (dfAtlas::Equals(value, atlas))
         return;
@@ -66,7 +61,7 @@ void dfSlider::set_Atlas(Ref<dfAtlas> value)
     Invalidate();
 }
 
-void dfSlider::set_BackgroundSprite(Ref<managed::String> value)
+void dfSlider::set_BackgroundSprite(managed::Ref<managed::String> value)
 {
     if (SliderLocal::SameText(value, backgroundSprite))
         return;
@@ -74,7 +69,7 @@ void dfSlider::set_BackgroundSprite(Ref<managed::String> value)
     Invalidate();
 }
 
-void dfSlider::set_Thumb(Ref<dfControl> value)
+void dfSlider::set_Thumb(managed::Ref<dfControl> value)
 {
     if (value == thumb)
         return;
@@ -83,7 +78,7 @@ void dfSlider::set_Thumb(Ref<dfControl> value)
     PlaceIndicators(this->value);
 }
 
-void dfSlider::set_ValueBar(Ref<dfControl> value)
+void dfSlider::set_ValueBar(managed::Ref<dfControl> value)
 {
     if (value == valueBar)
         return;
@@ -125,7 +120,7 @@ void dfSlider::set_MaxValue(float v)
 
 void dfSlider::set_ValueStep(float v)
 {
-    v = Mathf::Max(0.0f, v);
+    v = VelmoEngine::Mathf::Max(0.0f, v);
     if (v == valueStep)
         return;
     valueStep = v;
@@ -135,7 +130,7 @@ void dfSlider::set_ValueStep(float v)
 
 void dfSlider::set_LineStep(float v)
 {
-    v = Mathf::Max(0.0f, v);
+    v = VelmoEngine::Mathf::Max(0.0f, v);
     if (v == lineStep)
         return;
     lineStep = v;
@@ -150,14 +145,14 @@ void dfSlider::set_BarMode(dfValueBarMode v)
     Invalidate();
 }
 
-Ref<VelmoEngine::RectOffset> dfSlider::get_BarInset()
+managed::Ref<VelmoEngine::RectOffset> dfSlider::get_BarInset()
 {
     if (!barInset)
         barInset = VelmoEngine::RectOffset::Create();
     return barInset;
 }
 
-void dfSlider::set_BarInset(Ref<VelmoEngine::RectOffset> v)
+void dfSlider::set_BarInset(managed::Ref<VelmoEngine::RectOffset> v)
 {
     if (v.Get() == barInset.Get())
         return;
@@ -166,9 +161,9 @@ void dfSlider::set_BarInset(Ref<VelmoEngine::RectOffset> v)
     Invalidate();
 }
 
-void dfSlider::set_ThumbOffset(Vector2 v)
+void dfSlider::set_ThumbOffset(VelmoEngine::Vector2 v)
 {
-    if (!(Vector2::Distance(v, thumbOffset) > SliderLocal::kEpsilon))
+    if (!(VelmoEngine::Vector2::Distance(v, thumbOffset) > SliderLocal::kEpsilon))
         return;
     thumbOffset = v;
     PlaceIndicators(value);
@@ -186,19 +181,19 @@ void dfSlider::set_Value(float x)
 {
     // Rounded to the step first, clamped second.
     const float rounded = dfNumberExtensions::RoundToNearest(x, valueStep);
-    const float v = Mathf::Max(minValue, Mathf::Min(maxValue, rounded));
-    if (Mathf::Approximately(v, value))
+    const float v = VelmoEngine::Mathf::Max(minValue, VelmoEngine::Mathf::Min(maxValue, rounded));
+    if (VelmoEngine::Mathf::Approximately(v, value))
         return;
     value = v;
     OnValueChanged();
 }
 
-void dfSlider::add_ValueChanged(Ref<dfPropertyChangedEventHandler<float>> handler)
+void dfSlider::add_ValueChanged(managed::Ref<dfPropertyChangedEventHandler<float>> handler)
 {
     ValueChanged.Add(handler);
 }
 
-void dfSlider::remove_ValueChanged(Ref<dfPropertyChangedEventHandler<float>> handler)
+void dfSlider::remove_ValueChanged(managed::Ref<dfPropertyChangedEventHandler<float>> handler)
 {
     ValueChanged.Remove(handler);
 }
@@ -210,7 +205,8 @@ bool dfSlider::get_CanFocus()
     return dfControl::get_CanFocus();
 }
 
-Vector3 dfSlider::ClosestPointOnSegment(Vector3 start, Vector3 end, Vector3 point, bool clamp)
+VelmoEngine::Vector3 dfSlider::ClosestPointOnSegment(VelmoEngine::Vector3 start, VelmoEngine::Vector3 end,
+                                                     VelmoEngine::Vector3 point, bool clamp)
 {
     return dfControl::ClosestPointOnSegment(start, end, point, clamp);
 }
@@ -221,7 +217,7 @@ void dfSlider::OnEnable()
 {
     // A slider made unsized gets a usable size, without a size notification.
     if (size.get_magnitude() < SliderLocal::kEpsilon)
-        size = Vector2(100.0f, 25.0f);
+        size = VelmoEngine::Vector2(100.0f, 25.0f);
     dfControl::OnEnable();
     PlaceIndicators(value);
 }
@@ -240,14 +236,14 @@ void dfSlider::OnSizeChanged()
 
 void dfSlider::OnRebuildRenderData()
 {
-    const Ref<dfAtlas> current = get_Atlas();
+    const managed::Ref<dfAtlas> current = get_Atlas();
     if (!current)
         return;
     renderData->Material = current->get_Material();
     DrawBackground();
 }
 
-void dfSlider::OnKeyDown(Ref<dfKeyEventArgs> args)
+void dfSlider::OnKeyDown(managed::Ref<dfKeyEventArgs> args)
 {
     const int32_t key = args->get_KeyCode();
     const bool horizontal = orientation == dfOrientation::Horizontal;
@@ -265,18 +261,18 @@ void dfSlider::OnKeyDown(Ref<dfKeyEventArgs> args)
     args->Use();
 }
 
-void dfSlider::OnMouseWheel(Ref<dfMouseEventArgs> args)
+void dfSlider::OnMouseWheel(managed::Ref<dfMouseEventArgs> args)
 {
     const float sign = orientation == dfOrientation::Horizontal ? -1.0f : 1.0f;
     set_Value(value + lineStep * args->get_WheelDelta() * sign);
     args->Use();
     SignalMessage(KitTexts::kOnMouseWheel, {managed::Value::FromObject(args)});
     RaiseEvent(managed::String::FromUtf8("MouseWheel"),
-               std::initializer_list<managed::Value>{managed::Value::FromObject(Ref<dfControl>(this)),
+               std::initializer_list<managed::Value>{managed::Value::FromObject(managed::Ref<dfControl>(this)),
                                                      managed::Value::FromObject(args)});
 }
 
-void dfSlider::OnMouseMove(Ref<dfMouseEventArgs> args)
+void dfSlider::OnMouseMove(managed::Ref<dfMouseEventArgs> args)
 {
     if (!SliderLocal::LeftPressed(args))
     {
@@ -287,11 +283,11 @@ void dfSlider::OnMouseMove(Ref<dfMouseEventArgs> args)
     args->Use();
     SignalMessage(KitTexts::kOnMouseMove, {managed::Value::FromObject(args)});
     RaiseEvent(managed::String::FromUtf8("MouseMove"),
-               std::initializer_list<managed::Value>{managed::Value::FromObject(Ref<dfControl>(this)),
+               std::initializer_list<managed::Value>{managed::Value::FromObject(managed::Ref<dfControl>(this)),
                                                      managed::Value::FromObject(args)});
 }
 
-void dfSlider::OnMouseDown(Ref<dfMouseEventArgs> args)
+void dfSlider::OnMouseDown(managed::Ref<dfMouseEventArgs> args)
 {
     if (!SliderLocal::LeftPressed(args))
     {
@@ -303,7 +299,7 @@ void dfSlider::OnMouseDown(Ref<dfMouseEventArgs> args)
     args->Use();
     SignalMessage(KitTexts::kOnMouseDown, {managed::Value::FromObject(args)});
     RaiseEvent(managed::String::FromUtf8("MouseDown"),
-               std::initializer_list<managed::Value>{managed::Value::FromObject(Ref<dfControl>(this)),
+               std::initializer_list<managed::Value>{managed::Value::FromObject(managed::Ref<dfControl>(this)),
                                                      managed::Value::FromObject(args)});
 }
 
@@ -312,31 +308,31 @@ void dfSlider::OnValueChanged()
     Invalidate();
     PlaceIndicators(value);
     SignalHierarchyMessage(KitTexts::kValueChangedMessage, {managed::Value::Float(value)});
-    ValueChanged.Raise(Ref<dfControl>(this), value);
+    ValueChanged.Raise(managed::Ref<dfControl>(this), value);
 }
 
 // ---- Geometry --------------------------------------------------------------------------------------------------
 
-std::pair<Vector3, Vector3> dfSlider::CenterLine(bool world)
+std::pair<VelmoEngine::Vector3, VelmoEngine::Vector3> dfSlider::CenterLine(bool world)
 {
-    const Vector3 ul = dfPivotExtensions::TransformToUpperLeft(pivot, size);
-    Vector3 start, end;
+    const VelmoEngine::Vector3 ul = dfPivotExtensions::TransformToUpperLeft(pivot, size);
+    VelmoEngine::Vector3 start, end;
     if (orientation == dfOrientation::Horizontal)
     {
-        start = Vector3(ul.x, ul.y - size.y * 0.5f, 0.0f);
-        end = Vector3(start.x + size.x, start.y, 0.0f);
+        start = VelmoEngine::Vector3(ul.x, ul.y - size.y * 0.5f, 0.0f);
+        end = VelmoEngine::Vector3(start.x + size.x, start.y, 0.0f);
     }
     else
     {
-        start = Vector3(ul.x + size.x * 0.5f, ul.y, 0.0f);
-        end = Vector3(start.x, start.y - size.y, 0.0f);
+        start = VelmoEngine::Vector3(ul.x + size.x * 0.5f, ul.y, 0.0f);
+        end = VelmoEngine::Vector3(start.x, start.y - size.y, 0.0f);
     }
     if (world)
     {
         const float units = PixelsToUnits();
         const VelmoEngine::Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
-        start = matrix.MultiplyPoint(Vector3::op_Multiply(start, units));
-        end = matrix.MultiplyPoint(Vector3::op_Multiply(end, units));
+        start = matrix.MultiplyPoint(VelmoEngine::Vector3::op_Multiply(start, units));
+        end = matrix.MultiplyPoint(VelmoEngine::Vector3::op_Multiply(end, units));
     }
     return {start, end};
 }
@@ -349,26 +345,28 @@ void dfSlider::PlaceIndicators(float v)
     if (thumb)
     {
         const auto [start, end] = CenterLine(true);
-        const Vector3 direction = Vector3::op_Subtraction(end, start);
-        const Vector3 along = Vector3::op_Multiply(direction.get_normalized(), t * direction.get_magnitude());
+        const VelmoEngine::Vector3 direction = VelmoEngine::Vector3::op_Subtraction(end, start);
+        const VelmoEngine::Vector3 along =
+            VelmoEngine::Vector3::op_Multiply(direction.get_normalized(), t * direction.get_magnitude());
         const float units = PixelsToUnits();
-        const Vector3 offset(thumbOffset.x * units, thumbOffset.y * units, 0.0f);
-        Vector3 position;
+        const VelmoEngine::Vector3 offset(thumbOffset.x * units, thumbOffset.y * units, 0.0f);
+        VelmoEngine::Vector3 position;
         if (orientation == dfOrientation::Vertical || rightToLeft)
-            position = Vector3::op_Addition(Vector3::op_Subtraction(end, along), offset);
+            position = VelmoEngine::Vector3::op_Addition(VelmoEngine::Vector3::op_Subtraction(end, along), offset);
         else
-            position = Vector3::op_Addition(Vector3::op_Addition(start, along), offset);
+            position = VelmoEngine::Vector3::op_Addition(VelmoEngine::Vector3::op_Addition(start, along), offset);
         thumb->set_Pivot(dfPivotPoint::MiddleCenter);
         thumb->get_transform()->set_position(position);
     }
     if (valueBar)
     {
-        const Ref<VelmoEngine::RectOffset> inset = get_BarInset();
+        const managed::Ref<VelmoEngine::RectOffset> inset = get_BarInset();
         const float horizontalInset = static_cast<float>(inset->get_horizontal());
         const float verticalInset = static_cast<float>(inset->get_vertical());
-        Vector3 position(static_cast<float>(inset->get_left()), static_cast<float>(inset->get_top()), 0.0f);
-        Vector2 barSize(size.x - horizontalInset, size.y - verticalInset);
-        const Ref<dfSprite> sprite = managed::As<dfSprite>(valueBar);
+        VelmoEngine::Vector3 position(static_cast<float>(inset->get_left()), static_cast<float>(inset->get_top()),
+                                      0.0f);
+        VelmoEngine::Vector2 barSize(size.x - horizontalInset, size.y - verticalInset);
+        const managed::Ref<dfSprite> sprite = managed::As<dfSprite>(valueBar);
         if (sprite && barMode == dfValueBarMode::FillSprite)
         {
             // The bar keeps the full inset size.
@@ -390,29 +388,29 @@ void dfSlider::PlaceIndicators(float v)
     }
 }
 
-float dfSlider::ValueAtPointer(Ref<dfMouseEventArgs> args)
+float dfSlider::ValueAtPointer(managed::Ref<dfMouseEventArgs> args)
 {
     auto [start, end] = CenterLine(true);
     // start is the end where the value is lowest.
     if (orientation == dfOrientation::Vertical || rightToLeft)
         std::swap(start, end);
-    const VelmoEngine::Plane plane(get_transform()->TransformDirection(Vector3::get_back()), start);
+    const VelmoEngine::Plane plane(get_transform()->TransformDirection(VelmoEngine::Vector3::get_back()), start);
     const VelmoEngine::Ray ray = args->get_Ray();
     float distance = 0.0f;
     if (!plane.Raycast(ray, distance))
         return value;
-    const Vector3 hit = ray.GetPoint(distance);
-    const Vector3 closest = ClosestPointOnSegment(start, end, hit, true);
-    const float t = Vector3::Distance(closest, start) / Vector3::Distance(end, start);
+    const VelmoEngine::Vector3 hit = ray.GetPoint(distance);
+    const VelmoEngine::Vector3 closest = ClosestPointOnSegment(start, end, hit, true);
+    const float t = VelmoEngine::Vector3::Distance(closest, start) / VelmoEngine::Vector3::Distance(end, start);
     return minValue + (maxValue - minValue) * t;
 }
 
 void dfSlider::DrawBackground()
 {
-    const Ref<dfAtlas> current = get_Atlas();
+    const managed::Ref<dfAtlas> current = get_Atlas();
     if (!current)
         return;
-    const Ref<dfAtlas::ItemInfo> item = current->get_Item(backgroundSprite);
+    const managed::Ref<dfAtlas::ItemInfo> item = current->get_Item(backgroundSprite);
     if (!item)
         return;
     dfSprite::RenderOptions options{};
@@ -423,7 +421,7 @@ void dfSlider::DrawBackground()
     options.Offset = dfPivotExtensions::TransformToUpperLeft(pivot, size);
     options.PixelsToUnits = PixelsToUnits();
     options.Size = size;
-    const Ref<VelmoEngine::RectOffset> border = item->Border;
+    const managed::Ref<VelmoEngine::RectOffset> border = item->Border;
     if (!border || (border->get_horizontal() == 0 && border->get_vertical() == 0))
         dfSprite::RenderSprite(renderData, options);
     else

@@ -189,7 +189,7 @@ void dfTextbox::set_TextScale(float value)
 managed::Ref<VelmoEngine::RectOffset> dfTextbox::get_Padding()
 {
     if (!padding)
-        padding = managed::New<VelmoEngine::RectOffset>();
+        padding = VelmoEngine::RectOffset::Create();
     return padding;
 }
 
@@ -809,7 +809,7 @@ void dfTextbox::Update()
 void dfTextbox::OnEnable()
 {
     if (!padding)
-        padding = managed::New<VelmoEngine::RectOffset>();
+        padding = VelmoEngine::RectOffset::Create();
     dfInteractiveBase::OnEnable();
     if (get_Size().get_magnitude() == 0.0f)
         set_Size(VelmoEngine::Vector2(100.0f, 20.0f));

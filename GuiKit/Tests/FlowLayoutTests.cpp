@@ -24,7 +24,7 @@ protected:
         layout = managed::As<dfFlowLayout>(panel->get_gameObject()->AddComponent(managed::TypeOf<dfFlowLayout>()));
         ASSERT_TRUE(layout);
         children.clear();
-        for (const Vector2& size : sizes)
+        for (size_t i = 0; i < sizes.size(); ++i)
             children.push_back(AddControl<dfControl>(panel));
         Step();
         panel->set_Size(panelSize);

@@ -88,6 +88,22 @@ TEST_F(ScrollbarTest, ValueChangesReachObserversUpTheHierarchy)
     EXPECT_EQ(observer->heard[0], "Bar 12.000000");
 }
 
+TEST_F(ScrollbarTest, ValueChangedIsFoundByNameAmongTheControlsEvents)
+{
+    Ref<dfScrollbar> scroll = AddControl<dfScrollbar>();
+    Heard<float> heard;
+    scroll->add_ValueChanged(heard.Handler());
+    const managed::Value args[] = {managed::Value::FromObject(Ref<dfControl>(scroll)), managed::Value::Float(3)};
+    scroll->RaiseEvent(managed::String::FromUtf8("ValueChanged"), args);
+    ASSERT_EQ(heard.values.size(), 1u);
+    EXPECT_FLOAT_EQ(heard.values[0], 3);
+    scroll->RemoveEventHandlers(managed::String::FromUtf8("ValueChanged"));
+    EXPECT_FALSE(scroll->ValueChanged.HasHandlers());
+    scroll->add_ValueChanged(heard.Handler());
+    scroll->RemoveAllEventHandlers();
+    EXPECT_FALSE(scroll->ValueChanged.HasHandlers());
+}
+
 TEST_F(ScrollbarTest, SettingTheSameValueRaisesNothingButLaysOutTheThumb)
 {
     Build();

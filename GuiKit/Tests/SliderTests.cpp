@@ -297,7 +297,9 @@ TEST_F(SliderTest, BackgroundIsDrawnFromTheAtlasItemInTheDisabledColourWhileDisa
         ASSERT_TRUE(data);
         EXPECT_EQ(data->Vertices->get_Count(), c.vertices) << c.item;
         if (c.vertices > 0)
+        {
             EXPECT_EQ(data->Colors->get_Item(0).r, c.enabled ? 255 : 10) << c.item;
+        }
     }
 }
 
