@@ -277,6 +277,16 @@ TEST_F(ScrollPanelTest, ScrollIntoViewMovesTheLeastThatShowsTheControl)
     }
 }
 
+TEST_F(ScrollPanelTest, FocusingAChildBelowTheViewScrollsItIntoView)
+{
+    Build({{Vector3(0, 0, 0), Vector2(100, 400)}, {Vector3(0, 150, 0), Vector2(20, 20)}});
+    panel->set_ScrollPosition(Vector2(0, 40));
+    children[1]->set_CanFocus(true);
+    children[1]->Focus();
+    ASSERT_TRUE(children[1]->get_HasFocus());
+    EXPECT_FLOAT_EQ(panel->get_ScrollPosition().y, 70);
+}
+
 TEST_F(ScrollPanelTest, ScrollIntoViewOfAControlOutsideThePanelDoesNothing)
 {
     Build({{Vector3(0, 0, 0), Vector2(100, 400)}});
