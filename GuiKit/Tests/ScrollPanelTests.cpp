@@ -137,6 +137,23 @@ TEST_F(ScrollPanelTest, DraggingScrollsOnlyBeyondEightPixelsAndLeavesHalfTheMove
     EXPECT_NEAR(panel->scrollMomentum.x, 5 * decay, 1e-4);
 }
 
+TEST_F(ScrollPanelTest, ATouchMoveScrollsWithoutAPressBeforeIt)
+{
+    Build({{Vector3(0, 0, 0), Vector2(300, 200)}});
+    panel->OnMouseEnter(Pointer(Vector2(100, 100)));
+    Ref<dfTouchEventArgs> touch = managed::New<dfTouchEventArgs>(panel);
+    touch->set_Position(Vector2(120, 100));
+    touch->set_MoveDelta(Vector2(-1000, 500));
+    panel->OnMouseMove(touch);
+    EXPECT_FLOAT_EQ(panel->get_ScrollPosition().x, 10);
+    EXPECT_FLOAT_EQ(panel->get_ScrollPosition().y, 5);
+    EXPECT_TRUE(touch->get_Used());
+
+    // A mouse move without a press does not scroll.
+    panel->OnMouseMove(Pointer(Vector2(140, 100), Vector2(-1000, 500)));
+    EXPECT_FLOAT_EQ(panel->get_ScrollPosition().x, 10);
+}
+
 TEST_F(ScrollPanelTest, WheelScrollsTenPixelsAgainstTheDeltaWithoutScrollBars)
 {
     struct Case
