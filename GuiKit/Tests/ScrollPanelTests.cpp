@@ -373,4 +373,19 @@ TEST_F(ScrollPanelTest, ResetReHomesTheChildrenToTheInset)
     EXPECT_FLOAT_EQ(children[1]->get_RelativePosition().y, 36);
 }
 
+TEST_F(ScrollPanelTest, AResolutionChangeReHomesTheChildrenAtTheNextLateUpdateOnlyWhenAutoReset)
+{
+    for (const bool autoReset : {true, false})
+    {
+        Build({{Vector3(0, 0, 0), Vector2(20, 20)}});
+        panel->set_AutoReset(autoReset);
+        children[0]->set_RelativePosition(Vector3(30, 40, 0));
+        panel->OnResolutionChanged(Vector2(400, 200), Vector2(800, 400));
+        EXPECT_FLOAT_EQ(children[0]->get_RelativePosition().x, 30) << "before the frame, autoReset " << autoReset;
+        Step();
+        EXPECT_FLOAT_EQ(children[0]->get_RelativePosition().x, autoReset ? 0 : 30) << "autoReset " << autoReset;
+        EXPECT_FLOAT_EQ(children[0]->get_RelativePosition().y, autoReset ? 0 : 40) << "autoReset " << autoReset;
+    }
+}
+
 } // namespace ScrollPanelTestsLocal
