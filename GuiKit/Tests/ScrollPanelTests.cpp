@@ -272,6 +272,17 @@ TEST_F(ScrollPanelTest, WrappingFlowStartsARowWhereAChildReachesTheEdge)
     }
 }
 
+TEST_F(ScrollPanelTest, AutoLayoutPutsAMovedChildBackIntoTheFlowByTheNextFrame)
+{
+    Build({{Vector3(0, 0, 0), Vector2(50, 20)}, {Vector3(0, 0, 0), Vector2(40, 20)}});
+    panel->set_AutoLayout(true);
+    children[1]->set_RelativePosition(Vector3(7, 60, 0));
+    panel->Invalidate();
+    Step();
+    EXPECT_FLOAT_EQ(children[1]->get_RelativePosition().x, 50);
+    EXPECT_FLOAT_EQ(children[1]->get_RelativePosition().y, 0);
+}
+
 TEST_F(ScrollPanelTest, ScrollIntoViewMovesTheLeastThatShowsTheControl)
 {
     struct Case
