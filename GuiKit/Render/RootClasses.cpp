@@ -76,7 +76,7 @@ void dfLocalizationTable::ScriptMembers(managed::ClassBuilder<dfLocalizationTabl
         .Method<&L::GetValue>("GetValue");
 }
 
-namespace {
+namespace rootclasses {
 
 void DeclareLanguageId(managed::Image& image)
 {
@@ -107,13 +107,13 @@ void DeclareLanguageId(managed::Image& image)
         builder.EnumValue(member.name, member.value);
 }
 
-} // namespace
+} // namespace rootclasses
 
 // The UI root and its language table.
 void DeclareRootClasses(managed::Image& image)
 {
     DeclareControlHost(image);
-    DeclareLanguageId(image);
+    rootclasses::DeclareLanguageId(image);
     managed::DeclareScriptClasses<dfGUIManager, dfLocalizationTable>(image);
 }
 

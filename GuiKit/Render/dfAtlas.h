@@ -11,6 +11,7 @@
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Core/Object.h"
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/Math/Rect.h"
 #include "ScriptApi/Math/Vector.h"
@@ -102,8 +103,8 @@ public:
     // Stored, in order.
     managed::Ref<VelmoEngine::Material> material;
     managed::Ref<ItemList> items;
-    managed::Ref<managed::Object> sourceData;   // stored, not read here
-    managed::Ref<managed::Object> sourceImage;  // stored, not read here
+    managed::Ref<VelmoEngine::Object> sourceData;   // stored, not read here
+    managed::Ref<VelmoEngine::Object> sourceImage;  // stored, not read here
     managed::Ref<dfAtlas> replacement;
     TextureSource textureSource = TextureSource::Packed;
 

@@ -2,13 +2,25 @@
 
 #include "GuiKit/KitTexts.h"
 #include "GuiKit/Render/dfDynamicFontRenderer.h"
+#include "GuiKit/Render/dfGUIManager.h"
+#include "Platform/Managed/Type.h"
+#include "ScriptApi/Core/Object.h"
 #include "Platform/Managed/Cast.h"
 
 namespace GuiKit {
 
 namespace enginefontfile {
-// Every UI root redraws with the font's new data.
-void RefreshRootsForFont() {}
+// Every UI root redraws with the font's new data at its next pass.
+void RefreshRootsForFont()
+{
+    const managed::Ref<VelmoEngine::ObjectArray> roots =
+        VelmoEngine::Object::FindObjectsOfType(managed::TypeOf<dfGUIManager>());
+    if (!roots)
+        return;
+    for (int32_t i = 0; i < roots->GetLength(); ++i)
+        if (managed::Ref<dfGUIManager> root = managed::As<dfGUIManager>(roots->GetItemObject(i)))
+            root->Invalidate();
+}
 } // namespace enginefontfile
 
 using namespace enginefontfile;

@@ -13,7 +13,7 @@ namespace GuiKit {
 
 using managed::Ref;
 
-namespace {
+namespace rootfocus {
 
 using FocusChain = std::vector<Ref<dfControl>>;
 
@@ -31,7 +31,7 @@ bool InFocusChain(const FocusChain& chain, const Ref<dfControl>& control)
     return std::find(chain.begin(), chain.end(), control) != chain.end();
 }
 
-} // namespace
+} // namespace rootfocus
 
 // ---- Focus --------------------------------------------------------------------------------------------------
 
@@ -47,19 +47,19 @@ void dfGUIManager::SetFocus(Ref<dfControl> control)
     FocusedControl = control;
     // One argument object for every notification of the move.
     Ref<dfFocusEventArgs> args = managed::New<dfFocusEventArgs>(control, previous);
-    const FocusChain previousChain = FocusChainOf(previous);
-    const FocusChain newChain = FocusChainOf(control);
+    const rootfocus::FocusChain previousChain = rootfocus::FocusChainOf(previous);
+    const rootfocus::FocusChain newChain = rootfocus::FocusChainOf(control);
     if (previous)
     {
         for (const Ref<dfControl>& c : previousChain)
-            if (!InFocusChain(newChain, c))
+            if (!rootfocus::InFocusChain(newChain, c))
                 c->OnLeaveFocus(args);
         previous->OnLostFocus(args);
     }
     if (control)
     {
         for (const Ref<dfControl>& c : newChain)
-            if (!InFocusChain(previousChain, c))
+            if (!rootfocus::InFocusChain(previousChain, c))
                 c->OnEnterFocus(args);
         control->OnGotFocus(args);
     }

@@ -14,7 +14,7 @@ namespace GuiKit {
 
 using managed::Ref;
 
-namespace {
+namespace rootorder {
 
 // The top-level control a control belongs to.
 Ref<dfControl> TopLevelControlOf(const Ref<dfControl>& control)
@@ -22,7 +22,7 @@ Ref<dfControl> TopLevelControlOf(const Ref<dfControl>& control)
     return control->get_Parent() ? control->GetRootContainer() : control;
 }
 
-} // namespace
+} // namespace rootorder
 
 // ---- Top-level controls and render order ---------------------------------------------------------------------
 
@@ -72,7 +72,7 @@ void dfGUIManager::BringToFront(Ref<dfControl> control)
 {
     if (!control)
         return;
-    Ref<dfControl> top = TopLevelControlOf(control);
+    Ref<dfControl> top = rootorder::TopLevelControlOf(control);
     Ref<ControlList> list = GetTopLevelControls();
     int32_t next = 0;
     for (int32_t i = 0; i < list->get_Count(); ++i)
@@ -87,7 +87,7 @@ void dfGUIManager::SendToBack(Ref<dfControl> control)
 {
     if (!control)
         return;
-    Ref<dfControl> top = TopLevelControlOf(control);
+    Ref<dfControl> top = rootorder::TopLevelControlOf(control);
     Ref<ControlList> list = GetTopLevelControls();
     int32_t next = 1;
     for (int32_t i = 0; i < list->get_Count(); ++i)

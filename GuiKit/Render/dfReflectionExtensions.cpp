@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Platform/Managed/Box.h"
 #include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Enumerator.h"
 #include "Platform/Managed/Exception.h"
@@ -48,10 +49,18 @@ void dfReflectionExtensions::ScriptMembers(managed::ClassBuilder<dfReflectionExt
 bool dfReflectionExtensions::Signal(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> message,
                                     managed::Ref<ObjectArray> args)
 {
+    // A boxed scalar goes as its value, so that a parameter of its type takes it; a boxed record as the record.
     std::vector<managed::Value> values;
     if (args)
         for (const managed::Ref<managed::Object>& arg : *args)
-            values.push_back(managed::Value::FromObject(arg));
+        {
+            if (const managed::Value* scalar = managed::GetBoxedValue(arg.Get()))
+                values.push_back(*scalar);
+            else if (void* record = managed::GetBoxedRecordAddress(arg.Get()))
+                values.push_back(managed::Value::Record(record, arg->GetClass()));
+            else
+                values.push_back(managed::Value::FromObject(arg));
+        }
     const std::string name = message ? message->ToUtf8() : std::string();
     return Signal(target.Get(), name, values);
 }

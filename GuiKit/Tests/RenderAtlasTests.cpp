@@ -40,13 +40,15 @@ class SignalListener : public VelmoEngine::MonoBehaviour
             .Method<void(), &SignalListener::OnNamed>("OnNamed")
             .Method<&SignalListener::OnBare>("OnBare")
             .Method<&SignalListener::OnObject>("OnObject")
-            .Method<&SignalListener::OnRoutine>("OnRoutine");
+            .Method<&SignalListener::OnRoutine>("OnRoutine")
+            .Method<&SignalListener::OnCount>("OnCount");
     }
 
 public:
     void OnNamed(Ref<String> text) { Heard().push_back("OnNamed(" + text->ToUtf8() + ")"); }
     void OnNamed() { Heard().push_back("OnNamed()"); }
     void OnBare() { Heard().push_back("OnBare()"); }
+    void OnCount(int32_t count) { Heard().push_back("OnCount(" + std::to_string(count) + ")"); }
     void OnObject(Ref<managed::Object> value) { Heard().push_back(value ? "OnObject(object)" : "OnObject(null)"); }
     Ref<managed::IEnumerator> OnRoutine()
     {
@@ -229,6 +231,38 @@ TEST_F(RenderAtlasTest, SignalCallsEveryEnabledBehaviourThatHasTheMethod)
         Heard().clear();
         EXPECT_EQ(dfReflectionExtensions::Signal(object.Get(), c.message, c.args), c.handled) << c.message;
         EXPECT_EQ(Heard(), c.heard) << c.message;
+    }
+
+    // The script form takes objects: a boxed number reaches a parameter of its type.
+    Heard().clear();
+    Ref<dfReflectionExtensions::ObjectArray> boxed = dfReflectionExtensions::ObjectArray::Create(1);
+    (*boxed)[0] = managed::Box(int32_t(3));
+    EXPECT_TRUE(dfReflectionExtensions::Signal(object, String::FromUtf8("OnCount"), boxed));
+    EXPECT_EQ(Heard(), std::vector<std::string>{"OnCount(3)"});
+}
+
+// What the engine font draws with changes: every root redraws; an unchanged value changes nothing.
+TEST_F(RenderAtlasTest, AnEngineFontsChangeInvalidatesTheRoots)
+{
+    Ref<RenderTest::RecordingEngineFont> font = MakeObject("font")->AddComponent<RenderTest::RecordingEngineFont>();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool dirty;
+    };
+    const std::vector<Case> cases = {
+        {"same size", [&] { font->set_FontSize(font->get_FontSize()); }, false},
+        {"size", [&] { font->set_FontSize(24); }, true},
+        {"line height", [&] { font->set_LineHeight(30); }, true},
+        {"same material", [&] { font->set_Material(font->material); }, false},
+        {"material", [&] { font->set_Material(m_Atlas->material); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        m_Root->isDirty = false;
+        c.change();
+        EXPECT_EQ(m_Root->isDirty, c.dirty) << c.what;
     }
 }
 

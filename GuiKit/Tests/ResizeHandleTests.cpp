@@ -170,6 +170,34 @@ TEST_F(ResizeHandle, PixelPerfectRootSnapsWhileDragging)
     m_Parent->GetManager()->set_PixelPerfect(false);
 }
 
+// A handle with no parent control (straight below the root) only takes its size; the pointer's events are used
+// and change nothing.
+TEST_F(ResizeHandle, WithoutAParentControl)
+{
+    Ref<dfResizeHandle> lone = AddControl<dfResizeHandle>(nullptr, "Lone grip");
+    lone->set_RelativePosition(Vector3(7, 9, 0));
+    const int32_t anchor = static_cast<int32_t>(lone->get_Anchor());
+    Step();
+    EXPECT_EQ(lone->get_Size().x, 25.0f);
+    EXPECT_EQ(lone->get_Size().y, 25.0f);
+    EXPECT_EQ(lone->get_RelativePosition().x, 7.0f);
+    EXPECT_EQ(lone->get_RelativePosition().y, 9.0f);
+    EXPECT_EQ(static_cast<int32_t>(lone->get_Anchor()), anchor);
+
+    lone->set_Edges(static_cast<Edge>(10));
+    const VelmoEngine::Ray ray(Vector3(0, 0, -10), Vector3(0, 0, 1));
+    Ref<dfMouseEventArgs> down =
+        managed::New<dfMouseEventArgs>(Ref<dfControl>(lone), dfMouseButtons::Left, 0, ray, Vector2(0, 0), 0.0f);
+    Ref<dfMouseEventArgs> move =
+        managed::New<dfMouseEventArgs>(Ref<dfControl>(lone), dfMouseButtons::Left, 0, ray, Vector2(0, 0), 0.0f);
+    lone->OnMouseDown(down);
+    lone->OnMouseMove(move);
+    EXPECT_TRUE(down->Used);
+    EXPECT_TRUE(move->Used);
+    EXPECT_EQ(lone->get_Size().x, 25.0f);
+    EXPECT_EQ(lone->get_RelativePosition().x, 7.0f);
+}
+
 // The handle draws its item: plain as one quad, bordered as nine slices; nothing without a name.
 TEST_F(ResizeHandle, DrawsItsItem)
 {

@@ -137,6 +137,23 @@ TEST_F(ScrollPanelTest, DraggingScrollsOnlyBeyondEightPixelsAndLeavesHalfTheMove
     EXPECT_NEAR(panel->scrollMomentum.x, 5 * decay, 1e-4);
 }
 
+TEST_F(ScrollPanelTest, ATouchMoveScrollsWithoutAPressBeforeIt)
+{
+    Build({{Vector3(0, 0, 0), Vector2(300, 200)}});
+    panel->OnMouseEnter(Pointer(Vector2(100, 100)));
+    Ref<dfTouchEventArgs> touch = managed::New<dfTouchEventArgs>(panel);
+    touch->set_Position(Vector2(120, 100));
+    touch->set_MoveDelta(Vector2(-1000, 500));
+    panel->OnMouseMove(touch);
+    EXPECT_FLOAT_EQ(panel->get_ScrollPosition().x, 10);
+    EXPECT_FLOAT_EQ(panel->get_ScrollPosition().y, 5);
+    EXPECT_TRUE(touch->get_Used());
+
+    // A mouse move without a press does not scroll.
+    panel->OnMouseMove(Pointer(Vector2(140, 100), Vector2(-1000, 500)));
+    EXPECT_FLOAT_EQ(panel->get_ScrollPosition().x, 10);
+}
+
 TEST_F(ScrollPanelTest, WheelScrollsTenPixelsAgainstTheDeltaWithoutScrollBars)
 {
     struct Case
@@ -255,6 +272,17 @@ TEST_F(ScrollPanelTest, WrappingFlowStartsARowWhereAChildReachesTheEdge)
     }
 }
 
+TEST_F(ScrollPanelTest, AutoLayoutPutsAMovedChildBackIntoTheFlowByTheNextFrame)
+{
+    Build({{Vector3(0, 0, 0), Vector2(50, 20)}, {Vector3(0, 0, 0), Vector2(40, 20)}});
+    panel->set_AutoLayout(true);
+    children[1]->set_RelativePosition(Vector3(7, 60, 0));
+    panel->Invalidate();
+    Step();
+    EXPECT_FLOAT_EQ(children[1]->get_RelativePosition().x, 50);
+    EXPECT_FLOAT_EQ(children[1]->get_RelativePosition().y, 0);
+}
+
 TEST_F(ScrollPanelTest, ScrollIntoViewMovesTheLeastThatShowsTheControl)
 {
     struct Case
@@ -275,6 +303,16 @@ TEST_F(ScrollPanelTest, ScrollIntoViewMovesTheLeastThatShowsTheControl)
         panel->ScrollIntoView(children[1]);
         EXPECT_FLOAT_EQ(panel->get_ScrollPosition().y, c.expected.y) << "target y " << c.position.y;
     }
+}
+
+TEST_F(ScrollPanelTest, FocusingAChildBelowTheViewScrollsItIntoView)
+{
+    Build({{Vector3(0, 0, 0), Vector2(100, 400)}, {Vector3(0, 150, 0), Vector2(20, 20)}});
+    panel->set_ScrollPosition(Vector2(0, 40));
+    children[1]->set_CanFocus(true);
+    children[1]->Focus();
+    ASSERT_TRUE(children[1]->get_HasFocus());
+    EXPECT_FLOAT_EQ(panel->get_ScrollPosition().y, 70);
 }
 
 TEST_F(ScrollPanelTest, ScrollIntoViewOfAControlOutsideThePanelDoesNothing)
@@ -344,6 +382,21 @@ TEST_F(ScrollPanelTest, ResetReHomesTheChildrenToTheInset)
     EXPECT_FLOAT_EQ(children[0]->get_RelativePosition().y, 6);
     EXPECT_FLOAT_EQ(children[1]->get_RelativePosition().x, 25);
     EXPECT_FLOAT_EQ(children[1]->get_RelativePosition().y, 36);
+}
+
+TEST_F(ScrollPanelTest, AResolutionChangeReHomesTheChildrenAtTheNextLateUpdateOnlyWhenAutoReset)
+{
+    for (const bool autoReset : {true, false})
+    {
+        Build({{Vector3(0, 0, 0), Vector2(20, 20)}});
+        panel->set_AutoReset(autoReset);
+        children[0]->set_RelativePosition(Vector3(30, 40, 0));
+        panel->OnResolutionChanged(Vector2(400, 200), Vector2(800, 400));
+        EXPECT_FLOAT_EQ(children[0]->get_RelativePosition().x, 30) << "before the frame, autoReset " << autoReset;
+        Step();
+        EXPECT_FLOAT_EQ(children[0]->get_RelativePosition().x, autoReset ? 0 : 30) << "autoReset " << autoReset;
+        EXPECT_FLOAT_EQ(children[0]->get_RelativePosition().y, autoReset ? 0 : 40) << "autoReset " << autoReset;
+    }
 }
 
 } // namespace ScrollPanelTestsLocal

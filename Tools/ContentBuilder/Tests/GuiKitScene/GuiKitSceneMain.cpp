@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace guikitscenemain {
 
 class GuiKitSceneEngine : public testing::Environment
 {
@@ -20,12 +20,12 @@ public:
     }
 };
 
-} // namespace
+} // namespace guikitscenemain
 
 int main(int argc, char** argv)
 {
     RuntimeInitialize();
     testing::InitGoogleTest(&argc, argv);
-    testing::AddGlobalTestEnvironment(new GuiKitSceneEngine);
+    testing::AddGlobalTestEnvironment(new guikitscenemain::GuiKitSceneEngine);
     return RUN_ALL_TESTS();
 }

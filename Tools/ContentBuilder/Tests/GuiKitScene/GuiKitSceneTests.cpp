@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace guikitscene {
 
 monotest::ScriptImageRegistration s_GuiKitImage(GuiKit::kGuiKitImageName,
                                                 [](managed::Image&) { GuiKit::RegisterGuiKitImage(); });
@@ -84,6 +84,9 @@ const Component kComponents[] = {
     {"dfTabstrip", R"("size": {"x": 200, "y": 24}, "atlas": $atlas, "backgroundSprite": "plain",
       "allowKeyboardNavigation": false)", true},
     {"dfTabContainer", R"("size": {"x": 200, "y": 100}, "atlas": $atlas, "backgroundSprite": "plain")", true},
+    {"dfCheckbox", R"("size": {"x": 100, "y": 20}, "isChecked": true, "clickWhenSpacePressed": false)", true},
+    {"dfDropdown", R"("size": {"x": 100, "y": 24}, "atlas": $atlas, "items": ["a", "b"], "selectedIndex": 1,
+      "itemHeight": 30, "maxListHeight": 120, "openOnMouseDown": false)", true},
 };
 
 // Local identifiers: the scripts 1..n, then per component its game object, transform and behaviour.
@@ -312,4 +315,4 @@ TEST_F(GuiKitSceneTest, EveryComponentBuildsDumpsAndLoadsWithItsFields)
     EXPECT_GE(compared, 3 * kComponentCount); // every row gives fields of its own
 }
 
-} // namespace
+} // namespace guikitscene
