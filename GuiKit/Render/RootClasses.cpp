@@ -87,7 +87,7 @@ void DeclareLanguageId(managed::Image& image)
     };
     using L = dfLanguageId;
     static constexpr Member kMembers[] = {
-        {"Unspecified", L::Unspecified}, {"Afrikaans", L::Afrikaans},   {"Arabic", L::Arabic},
+        {"Unset", L::Unset}, {"Afrikaans", L::Afrikaans},   {"Arabic", L::Arabic},
         {"Basque", L::Basque},           {"Belarusian", L::Belarusian}, {"Bulgarian", L::Bulgarian},
         {"Catalan", L::Catalan},         {"Chinese", L::Chinese},       {"Czech", L::Czech},
         {"Danish", L::Danish},           {"Dutch", L::Dutch},           {"English", L::English},

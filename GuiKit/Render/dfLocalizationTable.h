@@ -17,7 +17,7 @@ namespace GuiKit {
 // Managed "dfLanguageId": a language, by the name its column carries in the data file; 0 is none chosen.
 enum class dfLanguageId : int32_t
 {
-    Unspecified = 0,
+    Unset = 0,
     Afrikaans = 3,
     Arabic = 6,
     Basque = 14,
@@ -79,7 +79,7 @@ class dfLocalizationTable : public VelmoEngine::MonoBehaviour
     // In this order: the data file and the language serialized, the table runtime state.
     managed::Ref<VelmoEngine::TextAsset> DataFile;
     managed::Ref<StringTable> strings;
-    dfLanguageId CurrentLanguage = dfLanguageId::Unspecified;
+    dfLanguageId CurrentLanguage = dfLanguageId::Unset;
 };
 
 } // namespace GuiKit
