@@ -225,8 +225,7 @@ TEST_F(ButtonTest, AGroupAboveTheButtonHearsTheClickByBubblingOnly)
 
 TEST_F(ButtonTest, BackgroundItemAndColourFollowTheState)
 {
-    if (!m_Root->get_DefaultAtlas())
-        GTEST_SKIP() << "the fixture has no atlas yet";
+    ASSERT_TRUE(m_Root->get_DefaultAtlas());
     struct Row
     {
         State state;

@@ -1,7 +1,6 @@
 // The check box: toggling, radio groups, the space key, the icon at start, the caption without a label.
 #include "GuiKit/Tests/ButtonTestSupport.h"
 
-#include "GuiKit/Controls/dfButtonOffsets.h"
 #include "GuiKit/Controls/dfCheckbox.h"
 #include "GuiKit/Controls/dfLabel.h"
 #include "GuiKit/Controls/dfPanel.h"
@@ -151,14 +150,7 @@ TEST_F(CheckboxTest, TextIsTheLabelsOrAPlaceholder)
     box->set_Text(Text("dropped"));
     EXPECT_EQ(box->get_Text()->ToUtf8(), GuiKit::KitTexts::kCheckboxNoLabel);
 
-    // Made inactive and given a padding first, so that it can measure itself when it joins the box.
-    Ref<VelmoEngine::GameObject> go = MakeGameObject("Caption");
-    go->SetActive(false);
-    go->get_transform()->set_parent(box->get_transform());
-    Ref<GuiKit::dfLabel> label = managed::As<GuiKit::dfLabel>(go->AddComponent(managed::TypeOf<GuiKit::dfLabel>()));
-    ASSERT_TRUE(label);
-    label->set_Padding(GuiKit::offsets::Make(0, 0, 0, 0));
-    go->SetActive(true);
+    Ref<GuiKit::dfLabel> label = AddControl<GuiKit::dfLabel>(box);
     box->set_Label(label);
     box->set_Text(Text("Sound"));
     EXPECT_EQ(label->get_Text()->ToUtf8(), "Sound");
