@@ -417,8 +417,7 @@ managed::Ref<dfButton::RenderDataList> dfButton::RenderBuffers()
     const VelmoEngine::Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
     if (!isControlInvalidated)
     {
-        for (int32_t i = 0; i < buffers->get_Count(); ++i)
-            (*buffers)[i]->Transform = matrix;
+        MoveRenderBuffers(*buffers, matrix);
         return buffers;
     }
     isControlInvalidated = false;

@@ -694,19 +694,10 @@ managed::Ref<dfDropdown::RenderDataList> dfDropdown::RenderBuffers()
     const VelmoEngine::Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
     if (!isControlInvalidated)
     {
-        for (int32_t i = 0; i < buffers->get_Count(); ++i)
-            (*buffers)[i]->Transform = matrix;
+        MoveRenderBuffers(*buffers, matrix);
         return buffers;
     }
-    buffers->Clear();
-    renderData->Clear();
-    renderData->Material = currentAtlas->get_Material();
-    renderData->Transform = matrix;
-    buffers->Add(renderData);
-    textBuffer->Clear();
-    textBuffer->Material = currentAtlas->get_Material();
-    textBuffer->Transform = matrix;
-    buffers->Add(textBuffer);
+    ResetRenderBuffers(*buffers, {renderData, textBuffer}, currentAtlas->get_Material(), matrix);
     RenderBackground();
     RenderText(textBuffer);
     isControlInvalidated = false;

@@ -355,18 +355,8 @@ VelmoEngine::Vector2 dfLabel::CalculateMinimumSize()
 
 void dfLabel::ResetRenderBuffers()
 {
-    buffers->Clear();
-    const VelmoEngine::Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
-    managed::Ref<dfAtlas> current = get_Atlas();
-    for (const managed::Ref<dfRenderData>& buffer : {renderData, textRenderData})
-    {
-        if (!buffer)
-            continue;
-        buffer->Clear();
-        buffer->Material = current->get_Material();
-        buffer->Transform = matrix;
-        buffers->Add(buffer);
-    }
+    GuiKit::ResetRenderBuffers(*buffers, {renderData, textRenderData}, get_Atlas()->get_Material(),
+                               get_transform()->get_localToWorldMatrix());
 }
 
 managed::Ref<dfList<managed::Ref<dfRenderData>>> dfLabel::RenderBuffers()
@@ -391,8 +381,7 @@ managed::Ref<dfList<managed::Ref<dfRenderData>>> dfLabel::RenderBuffers()
     if (!isControlInvalidated)
     {
         const VelmoEngine::Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
-        for (int32_t i = 0; i < buffers->get_Count(); ++i)
-            buffers->get_Item(i)->Transform = matrix;
+        MoveRenderBuffers(*buffers, matrix);
         return buffers;
     }
     ResetRenderBuffers();

@@ -868,18 +868,10 @@ managed::Ref<dfList<managed::Ref<dfRenderData>>> dfTextbox::RenderBuffers()
     const VelmoEngine::Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
     if (!isControlInvalidated)
     {
-        for (int32_t i = 0; i < buffers->get_Count(); ++i)
-            buffers->get_Item(i)->Transform = matrix;
+        MoveRenderBuffers(*buffers, matrix);
         return buffers;
     }
-    buffers->Clear();
-    for (const managed::Ref<dfRenderData>& buffer : {renderData, textRenderData})
-    {
-        buffer->Clear();
-        buffer->Material = atlas->get_Material();
-        buffer->Transform = matrix;
-        buffers->Add(buffer);
-    }
+    ResetRenderBuffers(*buffers, {renderData, textRenderData}, atlas->get_Material(), matrix);
     RenderBackground();
     RenderText(textRenderData);
     isControlInvalidated = false;
