@@ -1,5 +1,6 @@
 #include "GuiKit/Controls/dfButton.h"
 
+#include "GuiKit/Controls/dfPropertyCompare.h"
 #include "GuiKit/Controls/dfButtonOffsets.h"
 #include "GuiKit/Controls/dfTabstrip.h"
 #include "GuiKit/Controls/dfControlMath.h"
@@ -22,17 +23,9 @@ namespace GuiKit {
 
 
 namespace dfButtonLocal {
-bool SameColor(VelmoEngine::Color32 a, VelmoEngine::Color32 b)
-{
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
+using GuiKit::SameColor;
 
-bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return a->GetChars() == b->GetChars();
-}
+using GuiKit::SameText;
 
 bool IsEmpty(const managed::Ref<managed::String>& s)
 {

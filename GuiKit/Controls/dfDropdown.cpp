@@ -1,5 +1,6 @@
 #include "GuiKit/Controls/dfDropdown.h"
 
+#include "GuiKit/Controls/dfPropertyCompare.h"
 #include "GuiKit/Controls/dfButtonOffsets.h"
 #include "GuiKit/Controls/dfControlMath.h"
 #include "GuiKit/Controls/dfListbox.h"
@@ -36,12 +37,7 @@ constexpr int32_t kDownArrow = 274;
 constexpr int32_t kHomeKey = 278;
 constexpr int32_t kEndKey = 279;
 
-bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return a->GetChars() == b->GetChars();
-}
+using GuiKit::SameText;
 
 managed::Ref<managed::String> EmptyText()
 {

@@ -2,6 +2,7 @@
 // Small pieces the text controls (label, list box, text box, progress bar) share.
 
 #include "GuiKit/Controls/dfControl.h"
+#include "GuiKit/Controls/dfPropertyCompare.h"
 #include "GuiKit/Controls/dfNineSliceSprite.h"
 #include "GuiKit/Controls/dfSprite.h"
 #include "GuiKit/Render/dfFontRendererBase.h"
@@ -14,13 +15,8 @@
 
 namespace GuiKit::TextControls {
 
-// Ordinal equality; null equals only null.
-inline bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
-{
-    if (a.Get() == nullptr || b.Get() == nullptr)
-        return a.Get() == b.Get();
-    return a->GetChars() == b->GetChars();
-}
+using GuiKit::SameColor;
+using GuiKit::SameText;
 
 inline bool IsEmpty(const managed::Ref<managed::String>& text) { return !text || text->GetLength() == 0; }
 
@@ -29,10 +25,6 @@ inline std::u16string_view Chars(const managed::Ref<managed::String>& text)
     return text ? std::u16string_view(text->GetChars()) : std::u16string_view();
 }
 
-inline bool SameColor(VelmoEngine::Color32 a, VelmoEngine::Color32 b)
-{
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
 
 // An item with any border is drawn nine-sliced, any other as one quad.
 inline void DrawItem(const managed::Ref<dfRenderData>& buffer, const dfSprite::RenderOptions& options)

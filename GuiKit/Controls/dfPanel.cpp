@@ -1,5 +1,6 @@
 #include "GuiKit/Controls/dfPanel.h"
 
+#include "GuiKit/Controls/dfPropertyCompare.h"
 #include "GuiKit/Controls/dfNineSliceSprite.h"
 #include "GuiKit/Controls/dfSprite.h"
 #include "GuiKit/Markup/dfList.h"
@@ -16,12 +17,7 @@ namespace GuiKit {
 
 namespace PanelLocal {
 
-bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return a->GetChars() == b->GetChars();
-}
+using GuiKit::SameText;
 
 VelmoEngine::Vector3 Offset(const VelmoEngine::Vector3& point, const VelmoEngine::Vector3& first, float a,
                             const VelmoEngine::Vector3& second, float b)

@@ -1,5 +1,6 @@
 #include "GuiKit/Controls/dfScrollPanel.h"
 
+#include "GuiKit/Controls/dfPropertyCompare.h"
 #include "GuiKit/Controls/dfNineSliceSprite.h"
 #include "GuiKit/Controls/dfSprite.h"
 #include "GuiKit/KitTexts.h"
@@ -33,12 +34,7 @@ constexpr float kMaxFloat = 3.4028235e38f;
 // ScrollToBottom and ScrollToRight ask for this; the setter clamps it to the end of the content.
 constexpr float kFarScroll = 2147483648.0f;
 
-bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return a->GetChars() == b->GetChars();
-}
+using GuiKit::SameText;
 
 // Halves to the even neighbour.
 float RoundHalfEven(float v)

@@ -1,5 +1,6 @@
 #include "GuiKit/Controls/dfSlider.h"
 
+#include "GuiKit/Controls/dfPropertyCompare.h"
 #include "GuiKit/Controls/dfNineSliceSprite.h"
 #include "GuiKit/Controls/dfSprite.h"
 #include "GuiKit/KitTexts.h"
@@ -30,12 +31,7 @@ bool LeftPressed(const managed::Ref<dfMouseEventArgs>& args)
     return (static_cast<int32_t>(args->get_Buttons()) & static_cast<int32_t>(dfMouseButtons::Left)) != 0;
 }
 
-bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return a->GetChars() == b->GetChars();
-}
+using GuiKit::SameText;
 
 } // namespace SliderLocal
 

@@ -1,5 +1,6 @@
 #include "GuiKit/Controls/dfTabContainer.h"
 
+#include "GuiKit/Controls/dfPropertyCompare.h"
 #include "GuiKit/Controls/dfButtonOffsets.h"
 #include "GuiKit/Controls/dfControlMath.h"
 #include "GuiKit/Controls/dfNineSliceSprite.h"
@@ -22,12 +23,7 @@ namespace GuiKit {
 
 
 namespace dfTabContainerLocal {
-bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return a->GetChars() == b->GetChars();
-}
+using GuiKit::SameText;
 } // namespace dfTabContainerLocal
 
 dfTabContainer::dfTabContainer() = default;

@@ -1,5 +1,6 @@
 #include "GuiKit/Controls/dfTabstrip.h"
 
+#include "GuiKit/Controls/dfPropertyCompare.h"
 #include "GuiKit/Controls/dfButton.h"
 #include "GuiKit/Controls/dfButtonOffsets.h"
 #include "GuiKit/Controls/dfControlMath.h"
@@ -24,12 +25,7 @@ constexpr int32_t kTabKey = 9;
 constexpr int32_t kRightArrow = 275;
 constexpr int32_t kLeftArrow = 276;
 
-bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return a->GetChars() == b->GetChars();
-}
+using GuiKit::SameText;
 
 using BoolHandler = managed::Func<void(managed::Ref<dfControl>, bool)>;
 using VectorHandler = managed::Func<void(managed::Ref<dfControl>, VelmoEngine::Vector2)>;
