@@ -27,11 +27,12 @@ using managed::ValueKind;
 
 namespace ControlEventsDetail {
 
-// One string object per message text, made on first use.
+// One string object per message text, made on first use. Never destroyed: static destruction runs after the
+// memory manager is gone, so the strings stay reachable instead.
 Ref<managed::String> ControlMessageString(std::string_view text)
 {
-    static std::unordered_map<const char*, Ref<managed::String>> strings;
-    Ref<managed::String>& slot = strings[text.data()];
+    static auto* const strings = new std::unordered_map<const char*, Ref<managed::String>>();
+    Ref<managed::String>& slot = (*strings)[text.data()];
     if (!slot)
         slot = managed::String::FromUtf8(text);
     return slot;
@@ -89,8 +90,9 @@ bool dfControl::SignalCacheEntry::Invoke(managed::Object* component, std::span<c
 
 std::vector<Ref<dfControl::SignalCacheEntry>>& dfControl::SignalCache::Entries()
 {
-    static std::vector<Ref<SignalCacheEntry>> entries;
-    return entries;
+    // Never destroyed, like the message strings.
+    static auto* const entries = new std::vector<Ref<SignalCacheEntry>>();
+    return *entries;
 }
 
 size_t dfControl::SignalCache::GetEntryCount() { return Entries().size(); }
