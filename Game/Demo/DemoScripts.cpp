@@ -714,6 +714,7 @@ void RegisterDemoScriptsImage()
         DeclareSoundShow(managed::Image::Register(kDemoScriptsImageName));
         DeclareAnimationShow(managed::Image::Register(kDemoScriptsImageName));
         DeclareWalker(managed::Image::Register(kDemoScriptsImageName));
+        DeclareUiDemo(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

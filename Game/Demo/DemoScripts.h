@@ -22,6 +22,8 @@ void DeclareSoundShow(managed::Image& image);
 void DeclareAnimationShow(managed::Image& image);
 // Level 1's walker in the yard (Walker.cpp).
 void DeclareWalker(managed::Image& image);
+// Level 1's UI root demo (UiDemo.cpp).
+void DeclareUiDemo(managed::Image& image);
 
 // What the scripts did, for the main program's summary.
 struct DemoScriptStats
