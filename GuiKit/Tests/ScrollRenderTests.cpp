@@ -1,11 +1,11 @@
-// Golden buffers of the panel's background, the scroll bar's track and thumb and the slider's background and
-// thumb on the atlas fixture (80 x 40 texture; "bordered" is 40 x 20 px with a 4 px border on every side), and the
-// thumb of a scroll bar whose track has no length.
+// Golden buffers (GoldenTestSupport.h) of the panel's background, the scroll bar's track and thumb and the
+// slider's background and thumb, and the thumb of a scroll bar whose track has no length.
 #include "GuiKit/Controls/dfNineSliceSprite.h"
 #include "GuiKit/Controls/dfPanel.h"
 #include "GuiKit/Controls/dfScrollbar.h"
 #include "GuiKit/Controls/dfSlider.h"
 #include "GuiKit/Render/dfRenderData.h"
+#include "GuiKit/Tests/GoldenTestSupport.h"
 #include "GuiKit/Tests/GuiKitTestSupport.h"
 #include "GuiKit/Tests/RenderTestSupport.h"
 #include "GuiKit/Tests/ScrollTestSupport.h"
@@ -25,32 +25,15 @@ using VelmoEngine::Color32;
 using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
 
-// "bordered": region (0.5, 0.5, 0.5, 0.5); its border is 4 / 80 = 0.05 across and 4 / 40 = 0.1 up.
-const std::vector<Vector2> kBorderedUV = {
-    {0.5f, 1},    {0.55f, 1},    {0.55f, 0.9f}, {0.5f, 0.9f},  {0.95f, 1},    {1, 1},        {1, 0.9f},  {0.95f, 0.9f},
-    {0.5f, 0.6f}, {0.55f, 0.6f}, {0.55f, 0.5f}, {0.5f, 0.5f},  {0.95f, 0.6f}, {1, 0.6f},     {1, 0.5f},  {0.95f, 0.5f}};
-// "plain": region (0, 0.5, 0.5, 0.5).
-const std::vector<Vector2> kPlainUV = {{0, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0.5f}};
-const std::vector<int32_t> kQuadIndices = {0, 1, 3, 3, 1, 2};
-
-// Which cell a triangle covers is the builder's choice (its own tests check coverage and winding).
-std::vector<int32_t> NineSliceIndices()
-{
-    return std::vector<int32_t>(dfNineSliceSprite::TriangleIndices.begin(), dfNineSliceSprite::TriangleIndices.end());
-}
-
+// "bordered" nine-sliced with these corners.
 GoldenBuffer NineSlice(std::vector<Vector3> vertices, Color32 color)
 {
-    return {std::move(vertices), kBorderedUV, std::vector<Color32>(16, color), NineSliceIndices()};
+    GoldenBuffer golden = goldentest::Bordered(0, 0, 0, 0, color);
+    golden.vertices = std::move(vertices);
+    return golden;
 }
-
-// The corner cells of a bordered item drawn at (w, h) from the upper-left corner at the origin.
-std::vector<Vector3> BorderedAt(float w, float h)
-{
-    return {{0, 0, 0},      {4, 0, 0},      {4, -4, 0},     {0, -4, 0},     {w - 4, 0, 0}, {w, 0, 0},
-            {w, -4, 0},     {w - 4, -4, 0}, {0, 4 - h, 0},  {4, 4 - h, 0},  {4, -h, 0},    {0, -h, 0},
-            {w - 4, 4 - h, 0}, {w, 4 - h, 0}, {w, -h, 0},   {w - 4, -h, 0}};
-}
+// Its corners at (w, h) from the upper-left corner at the pivot.
+std::vector<Vector3> BorderedAt(float w, float h) { return goldentest::Bordered(0, 0, w, h, Color32()).vertices; }
 
 const Color32 kWhite(255, 255, 255, 255);
 
@@ -98,7 +81,8 @@ TEST_F(ScrollRenderTest, PanelBackgroundGoldens)
                    halfTeal)},
         // The plain quad rounds the offset alone and adds the whole size to it: 61 x 41 drawn.
         {"plain, centred at 61 x 41", RenderTest::kPlainItem, {61, 41}, dfPivotPoint::MiddleCenter, 1.0f,
-         {{{-30, 20, 0}, {31, 20, 0}, {31, -21, 0}, {-30, -21, 0}}, kPlainUV, {teal, teal, teal, teal}, kQuadIndices}},
+         {{{-30, 20, 0}, {31, 20, 0}, {31, -21, 0}, {-30, -21, 0}}, goldentest::kPlainUV, {teal, teal, teal, teal},
+          {0, 1, 3, 3, 1, 2}}},
     };
     for (const Case& c : cases)
     {

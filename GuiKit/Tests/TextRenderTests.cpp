@@ -1,13 +1,11 @@
 // Golden buffers of the label, list box and text box: their backgrounds, row sprites, selection band and caret,
-// and the glyphs the recording font lays out through them (8 x 16 px a glyph, one quad each, corners upper-left,
-// upper-right, lower-right, lower-left, indices 0 1 2 0 2 3), on the atlas fixture ("plain" and "bordered" 40 x 20
-// px items of an 80 x 40 texture, the border 4 px).
+// and the glyphs the recording font lays out through them (GoldenTestSupport.h).
 #include <gtest/gtest.h>
 
 #include "GuiKit/Controls/dfLabel.h"
 #include "GuiKit/Controls/dfListbox.h"
-#include "GuiKit/Controls/dfNineSliceSprite.h"
 #include "GuiKit/Controls/dfTextbox.h"
+#include "GuiKit/Tests/GoldenTestSupport.h"
 #include "GuiKit/Tests/TextTestSupport.h"
 
 #include <string>
@@ -22,62 +20,10 @@ using RenderTest::GoldenBuffer;
 using VelmoEngine::Color32;
 using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
-
-// "bordered": region (0.5, 0.5, 0.5, 0.5); its border is 4 / 80 = 0.05 across and 4 / 40 = 0.1 up.
-const std::vector<Vector2> kBorderedUV = {
-    {0.5f, 1},    {0.55f, 1},    {0.55f, 0.9f}, {0.5f, 0.9f}, {0.95f, 1},    {1, 1},    {1, 0.9f}, {0.95f, 0.9f},
-    {0.5f, 0.6f}, {0.55f, 0.6f}, {0.55f, 0.5f}, {0.5f, 0.5f}, {0.95f, 0.6f}, {1, 0.6f}, {1, 0.5f}, {0.95f, 0.5f}};
-
-// A bordered item's corner cells at (w, h) with its upper-left corner at (x, y).
-GoldenBuffer Bordered(float x, float y, float w, float h, Color32 color)
-{
-    GoldenBuffer out;
-    out.vertices = {{0, 0, 0},         {4, 0, 0},     {4, -4, 0},    {0, -4, 0},        {w - 4, 0, 0},
-                    {w, 0, 0},         {w, -4, 0},    {w - 4, -4, 0}, {0, 4 - h, 0},    {4, 4 - h, 0},
-                    {4, -h, 0},        {0, -h, 0},    {w - 4, 4 - h, 0}, {w, 4 - h, 0}, {w, -h, 0},
-                    {w - 4, -h, 0}};
-    for (Vector3& v : out.vertices)
-        v = Vector3(v.x + x, v.y + y, 0);
-    out.uv = kBorderedUV;
-    out.colors.assign(16, color);
-    out.indices.assign(dfNineSliceSprite::TriangleIndices.begin(), dfNineSliceSprite::TriangleIndices.end());
-    return out;
-}
-
-// Appends a quad (upper-left, upper-right, lower-right, lower-left) with the kit's winding (0 1 3, 3 1 2).
-void AddSpriteQuad(GoldenBuffer& out, float left, float top, float right, float bottom,
-                   const std::vector<Vector2>& uv, Color32 color)
-{
-    const int32_t base = static_cast<int32_t>(out.vertices.size());
-    for (int32_t i : {0, 1, 3, 3, 1, 2})
-        out.indices.push_back(base + i);
-    out.vertices.insert(out.vertices.end(), {{left, top, 0}, {right, top, 0}, {right, bottom, 0}, {left, bottom, 0}});
-    out.uv.insert(out.uv.end(), uv.begin(), uv.end());
-    out.colors.insert(out.colors.end(), 4, color);
-}
-
-// Appends count glyphs of the recording font from (x, top) on, 8 px apart, spanning top to bottom with the
-// texture rows vTop to vBottom (a glyph cut at a list edge keeps the part of its texture that is left).
-void AddCutGlyphs(GoldenBuffer& out, float x, float top, float bottom, int count, Color32 color, float vTop,
-                  float vBottom)
-{
-    for (int i = 0; i < count; ++i, x += 8)
-    {
-        const int32_t base = static_cast<int32_t>(out.vertices.size());
-        for (int32_t k : {0, 1, 2, 0, 2, 3})
-            out.indices.push_back(base + k);
-        out.vertices.insert(out.vertices.end(), {{x, top, 0}, {x + 8, top, 0}, {x + 8, bottom, 0}, {x, bottom, 0}});
-        out.uv.insert(out.uv.end(), {{0, vTop}, {1, vTop}, {1, vBottom}, {0, vBottom}});
-        out.colors.insert(out.colors.end(), 4, color);
-    }
-}
-// Whole glyphs, 16 px high; the upper corners take the text colour, the lower ones the gradient's.
-void AddGlyphs(GoldenBuffer& out, float x, float top, int count, Color32 upper, Color32 lower)
-{
-    AddCutGlyphs(out, x, top, top - 16, count, upper, 1, 0);
-    for (size_t i = out.colors.size() - static_cast<size_t>(count) * 4; i < out.colors.size(); i += 4)
-        out.colors[i + 2] = out.colors[i + 3] = lower;
-}
+using goldentest::AddCutGlyphs;
+using goldentest::AddGlyphs;
+using goldentest::AddQuad;
+using goldentest::Bordered;
 
 class TextRenderTest : public TextControlsTest
 {
@@ -122,7 +68,7 @@ TEST_F(TextRenderTest, LabelGoldens)
     // 101 x 51 about its centre, disabled at half opacity: the background quad rounds its offset (-50.5, 25.5)
     // to (-50, 26) and adds the whole size; the text origin rounds the same way and goes down by 51 - 16 = 35.
     GoldenBuffer centredBackground;
-    AddSpriteQuad(centredBackground, -50, 26, 51, -25, {{0, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0.5f}}, halfTeal);
+    AddQuad(centredBackground, -50, 26, 51, -25, goldentest::kPlainUV, halfTeal);
     GoldenBuffer bottomText;
     AddGlyphs(bottomText, -50, -9, 2, halfGrey, halfGrey);
 
@@ -173,12 +119,11 @@ TEST_F(TextRenderTest, ListboxGoldens)
 {
     const Color32 tint(220, 230, 240, 255);
     const Color32 ink(10, 20, 30, 255);
-    const std::vector<Vector2> plain = {{0, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0.5f}};
 
     // Row 0 selected, scrolled by 5: the highlight (0 to -20) and the first row's glyphs (-2 to -18) are cut at
     // -5, their texture tops moved a quarter and 3/16 down; the last row (-42 to -58) is cut at -55.
     GoldenBuffer firstSprites = Bordered(0, 0, 100, 60, tint);
-    AddSpriteQuad(firstSprites, 2, -5, 98, -20, {{0, 0.875f}, {0.5f, 0.875f}, {0.5f, 0.5f}, {0, 0.5f}}, tint);
+    AddQuad(firstSprites, 2, -5, 98, -20, {{0, 0.875f}, {0.5f, 0.875f}, {0.5f, 0.5f}, {0, 0.5f}}, tint);
     GoldenBuffer firstRows;
     AddCutGlyphs(firstRows, 5, -5, -18, 1, ink, 0.8125f, 0);
     AddGlyphs(firstRows, 5, -22, 2, ink, ink);
@@ -187,7 +132,7 @@ TEST_F(TextRenderTest, ListboxGoldens)
     // Row 2 selected: scrolled into view by 10 (the row ends at the client bottom), nothing left to cut but the
     // first row's top half (3 to -13, cut at -5).
     GoldenBuffer lastSprites = Bordered(0, 0, 100, 60, tint);
-    AddSpriteQuad(lastSprites, 2, -35, 98, -55, plain, tint);
+    AddQuad(lastSprites, 2, -35, 98, -55, goldentest::kPlainUV, tint);
     GoldenBuffer lastRows;
     AddCutGlyphs(lastRows, 5, -5, -13, 1, ink, 0.5f, 0);
     AddGlyphs(lastRows, 5, -17, 2, ink, ink);
@@ -233,30 +178,29 @@ TEST_F(TextRenderTest, TextboxGoldens)
     const Color32 band(0, 105, 210, 255);
     const Color32 caret(250, 0, 0, 255);
     const std::vector<Vector2> inset = {{0.0125f, 0.975f}, {0.4875f, 0.975f}, {0.4875f, 0.525f}, {0.0125f, 0.525f}};
-    const std::vector<Vector2> whole = {{0, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0.5f}};
 
     // Characters 1 to 3 of "Hello" selected: from 8 to 24 past the area's left edge.
     GoldenBuffer leftSprites = Bordered(0, 0, 120, 30, kWhite);
-    AddSpriteQuad(leftSprites, 13, -5, 29, -25, inset, band);
+    AddQuad(leftSprites, 13, -5, 29, -25, inset, band);
     GoldenBuffer leftText;
     AddGlyphs(leftText, 5, -4, 5, ink, ink);
 
     // Right: 40 px of text in 110 shifts by 70; the caret after the last character at 5 + 70 + 40.
     GoldenBuffer rightSprites = Bordered(0, 0, 120, 30, kWhite);
-    AddSpriteQuad(rightSprites, 115, -4, 116, -26, whole, caret);
+    AddQuad(rightSprites, 115, -4, 116, -26, goldentest::kPlainUV, caret);
     GoldenBuffer rightText;
     AddGlyphs(rightText, 75, -4, 5, ink, ink);
 
     // 16 characters, the caret after the last: scrolled by 3 so that the 104 px before the caret fit in 110.
     GoldenBuffer scrolledSprites = Bordered(0, 0, 120, 30, kWhite);
-    AddSpriteQuad(scrolledSprites, 109, -4, 110, -26, whole, caret);
+    AddQuad(scrolledSprites, 109, -4, 110, -26, goldentest::kPlainUV, caret);
     GoldenBuffer scrolledText;
     AddGlyphs(scrolledText, 5, -4, 13, ink, ink);
 
     // Centred about the control's middle (-60, 15 to its upper-left corner): "Hi", 16 px in 110, shifts by 47;
     // both characters selected.
     GoldenBuffer centreSprites = Bordered(-60, 15, 120, 30, kWhite);
-    AddSpriteQuad(centreSprites, -8, 10, 8, -10, inset, band);
+    AddQuad(centreSprites, -8, 10, 8, -10, inset, band);
     GoldenBuffer centreText;
     AddGlyphs(centreText, -8, 11, 2, ink, ink);
 
