@@ -1,5 +1,7 @@
 // Golden buffers of the label, list box and text box: their backgrounds, row sprites, selection band and caret,
-// and the glyphs the recording font lays out through them (GoldenTestSupport.h).
+// and the glyphs the recording fonts lay out through them (GoldenTestSupport.h). Each case runs with the bitmap
+// kind (the root's default font) and the engine kind (a dynamic-font renderer with a material of its own, which
+// the text buffer takes): the glyphs are the same.
 #include <gtest/gtest.h>
 
 #include "GuiKit/Controls/dfLabel.h"
@@ -28,6 +30,26 @@ using goldentest::Bordered;
 class TextRenderTest : public TextControlsTest
 {
 protected:
+    void TearDown() override
+    {
+        if (m_EngineFont)
+            RenderTest::DestroyAtlasMaterial(m_EngineFont->material);
+        m_EngineFont.Reset();
+        TextControlsTest::TearDown();
+    }
+
+    // The fonts each case runs with: none (the root's default, the bitmap kind), then the engine kind.
+    std::vector<Ref<dfAbstractFont>> Fonts()
+    {
+        if (!m_EngineFont)
+        {
+            m_EngineFont = MakeGameObject("Engine font")->AddComponent<RenderTest::RecordingEngineFont>();
+            m_EngineFont->material = RenderTest::MakeAtlasMaterial();
+        }
+        return {nullptr, m_EngineFont};
+    }
+    static std::string KindOf(const Ref<dfAbstractFont>& font) { return font ? " (engine font)" : " (bitmap font)"; }
+
     // The control's buffers of a render pass, in its list's order.
     std::vector<Ref<dfRenderData>> BuffersOf(const Ref<dfControl>& control)
     {
@@ -37,16 +59,27 @@ protected:
                 out.push_back(rendered.data);
         return out;
     }
-    // Both buffers match (the background buffer first, then the text buffer), and every renderer went back.
-    void ExpectBuffers(const Ref<dfControl>& control, const GoldenBuffer& atlasGolden, const GoldenBuffer& textGolden,
-                       const std::string& name)
+    // Both buffers match (the background buffer first, then the text buffer, in the font's material), and every
+    // renderer went back.
+    void ExpectBuffers(const Ref<dfControl>& control, const Ref<dfAbstractFont>& font, const GoldenBuffer& atlasGolden,
+                       const GoldenBuffer& textGolden, const std::string& name)
     {
         const std::vector<Ref<dfRenderData>> buffers = BuffersOf(control);
         ASSERT_EQ(buffers.size(), 2u) << name;
         EXPECT_TRUE(RenderTest::BufferMatches(buffers[0], atlasGolden)) << name << ": background buffer";
         EXPECT_TRUE(RenderTest::BufferMatches(buffers[1], textGolden)) << name << ": text buffer";
+        EXPECT_EQ(buffers[0]->Material.Get(), m_Atlas->get_Material().Get()) << name;
+        const Ref<dfAbstractFont> used = font ? font : Ref<dfAbstractFont>(m_Font);
+        if (!textGolden.vertices.empty())
+            EXPECT_EQ(buffers[1]->Material.Get(), used->get_Material().Get()) << name;
         EXPECT_EQ(FontLog().Outstanding(), 0) << name;
+        if (m_EngineFont)
+            EXPECT_EQ(m_EngineFont->log.Outstanding(), 0) << name;
+        if (font)
+            EXPECT_GT(m_EngineFont->log.obtained, 0) << name << ": the engine font was not asked";
     }
+
+    Ref<RenderTest::RecordingEngineFont> m_EngineFont;
 };
 
 const Color32 kWhite(255, 255, 255, 255);
@@ -91,24 +124,28 @@ TEST_F(TextRenderTest, LabelGoldens)
         {"bottom, centred, disabled", "Go", {101, 51}, dfPivotPoint::MiddleCenter, Offset(0, 0, 0, 0),
          RenderTest::kPlainItem, dfVerticalAlignment::Bottom, false, false, 0.5f, centredBackground, bottomText},
     };
-    for (const Case& c : cases)
+    for (const Ref<dfAbstractFont>& font : Fonts())
     {
-        Ref<dfLabel> label = AddControl<dfLabel>();
-        label->set_Pivot(c.pivot);
-        label->set_Size(c.size);
-        label->set_Padding(c.padding);
-        label->set_BackgroundSprite(Text(c.background));
-        label->set_BackgroundColor(teal);
-        label->set_Color(ink);
-        label->set_DisabledColor(grey);
-        label->set_BottomColor(foot);
-        label->set_UseGradient(c.gradient);
-        label->set_VerticalAlignment(c.alignment);
-        label->set_Text(Text(c.text));
-        label->set_IsEnabled(c.enabled);
-        label->set_Opacity(c.opacity);
-        ExpectBuffers(label, c.atlasGolden, c.textGolden, c.name);
-        VelmoEngine::Object::DestroyImmediate(label->get_gameObject());
+        for (const Case& c : cases)
+        {
+            Ref<dfLabel> label = AddControl<dfLabel>();
+            label->set_Font(font);
+            label->set_Pivot(c.pivot);
+            label->set_Size(c.size);
+            label->set_Padding(c.padding);
+            label->set_BackgroundSprite(Text(c.background));
+            label->set_BackgroundColor(teal);
+            label->set_Color(ink);
+            label->set_DisabledColor(grey);
+            label->set_BottomColor(foot);
+            label->set_UseGradient(c.gradient);
+            label->set_VerticalAlignment(c.alignment);
+            label->set_Text(Text(c.text));
+            label->set_IsEnabled(c.enabled);
+            label->set_Opacity(c.opacity);
+            ExpectBuffers(label, font, c.atlasGolden, c.textGolden, c.name + KindOf(font));
+            VelmoEngine::Object::DestroyImmediate(label->get_gameObject());
+        }
     }
 }
 
@@ -149,23 +186,27 @@ TEST_F(TextRenderTest, ListboxGoldens)
         {"first row, scrolled by 5", 0, 5, firstSprites, firstRows},
         {"last row scrolled into view", 2, -1, lastSprites, lastRows},
     };
-    for (const Case& c : cases)
+    for (const Ref<dfAbstractFont>& font : Fonts())
     {
-        Ref<dfListbox> list = AddControl<dfListbox>();
-        list->set_Size(Vector2(100, 60));
-        list->set_BackgroundSprite(Text(RenderTest::kBorderedItem));
-        list->set_ItemHighlightSprite(Text(RenderTest::kPlainItem));
-        list->set_ListPadding(Offset(2, 2, 5, 5));
-        list->set_ItemPadding(Offset(3, 1, 2, 2));
-        list->set_ItemHeight(20);
-        list->set_Color(tint);
-        list->set_ItemTextColor(ink);
-        list->set_Items(Strings({"a", "bc", "def"}));
-        list->set_SelectedIndex(c.selected);
-        if (c.scroll >= 0)
-            list->set_ScrollPosition(c.scroll);
-        ExpectBuffers(list, c.sprites, c.rows, c.name);
-        VelmoEngine::Object::DestroyImmediate(list->get_gameObject());
+        for (const Case& c : cases)
+        {
+            Ref<dfListbox> list = AddControl<dfListbox>();
+            list->set_Font(font);
+            list->set_Size(Vector2(100, 60));
+            list->set_BackgroundSprite(Text(RenderTest::kBorderedItem));
+            list->set_ItemHighlightSprite(Text(RenderTest::kPlainItem));
+            list->set_ListPadding(Offset(2, 2, 5, 5));
+            list->set_ItemPadding(Offset(3, 1, 2, 2));
+            list->set_ItemHeight(20);
+            list->set_Color(tint);
+            list->set_ItemTextColor(ink);
+            list->set_Items(Strings({"a", "bc", "def"}));
+            list->set_SelectedIndex(c.selected);
+            if (c.scroll >= 0)
+                list->set_ScrollPosition(c.scroll);
+            ExpectBuffers(list, font, c.sprites, c.rows, c.name + KindOf(font));
+            VelmoEngine::Object::DestroyImmediate(list->get_gameObject());
+        }
     }
 }
 
@@ -224,25 +265,29 @@ TEST_F(TextRenderTest, TextboxGoldens)
         {"centre, centred pivot, selection", "Hi", dfTextAlignment::Center, dfPivotPoint::MiddleCenter, 0, 2, 0,
          false, centreSprites, centreText},
     };
-    for (const Case& c : cases)
+    for (const Ref<dfAbstractFont>& font : Fonts())
     {
-        Ref<dfTextbox> box = AddControl<dfTextbox>();
-        box->set_Pivot(c.pivot);
-        box->set_Size(Vector2(120, 30));
-        box->set_Padding(Offset(5, 5, 4, 4));
-        box->set_BackgroundSprite(Text(RenderTest::kBorderedItem));
-        box->set_SelectionSprite(Text(RenderTest::kPlainItem));
-        box->set_TextColor(ink);
-        box->set_CursorColor(caret);
-        box->set_TextAlignment(c.alignment);
-        box->set_Text(Text(c.text));
-        box->selectionStart = c.selectionStart;
-        box->selectionEnd = c.selectionEnd;
-        box->cursorIndex = c.cursor;
-        box->cursorShown = c.caretShown;
-        box->Invalidate();
-        ExpectBuffers(box, c.sprites, c.glyphs, c.name);
-        VelmoEngine::Object::DestroyImmediate(box->get_gameObject());
+        for (const Case& c : cases)
+        {
+            Ref<dfTextbox> box = AddControl<dfTextbox>();
+            box->set_Font(font);
+            box->set_Pivot(c.pivot);
+            box->set_Size(Vector2(120, 30));
+            box->set_Padding(Offset(5, 5, 4, 4));
+            box->set_BackgroundSprite(Text(RenderTest::kBorderedItem));
+            box->set_SelectionSprite(Text(RenderTest::kPlainItem));
+            box->set_TextColor(ink);
+            box->set_CursorColor(caret);
+            box->set_TextAlignment(c.alignment);
+            box->set_Text(Text(c.text));
+            box->selectionStart = c.selectionStart;
+            box->selectionEnd = c.selectionEnd;
+            box->cursorIndex = c.cursor;
+            box->cursorShown = c.caretShown;
+            box->Invalidate();
+            ExpectBuffers(box, font, c.sprites, c.glyphs, c.name + KindOf(font));
+            VelmoEngine::Object::DestroyImmediate(box->get_gameObject());
+        }
     }
 }
 
