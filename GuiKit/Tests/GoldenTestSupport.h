@@ -47,6 +47,17 @@ inline GoldenBuffer Bordered(float x, float y, float w, float h, Color32 color)
     return out;
 }
 
+// Appends another golden's geometry after out's, its indices moved past out's vertices.
+inline void Append(GoldenBuffer& out, const GoldenBuffer& more)
+{
+    const int32_t base = static_cast<int32_t>(out.vertices.size());
+    out.vertices.insert(out.vertices.end(), more.vertices.begin(), more.vertices.end());
+    out.uv.insert(out.uv.end(), more.uv.begin(), more.uv.end());
+    out.colors.insert(out.colors.end(), more.colors.begin(), more.colors.end());
+    for (int32_t index : more.indices)
+        out.indices.push_back(base + index);
+}
+
 // Appends a sprite quad (upper-left, upper-right, lower-right, lower-left) with the kit's winding (0 1 3, 3 1 2).
 inline void AddQuad(GoldenBuffer& out, float left, float top, float right, float bottom,
                     const std::vector<Vector2>& uv, Color32 color)

@@ -99,13 +99,15 @@ TEST_F(ScrollRenderTest, PanelBackgroundGoldens)
     }
 }
 
-// Track and thumb are nine-sliced sprites below the bar; the bar lays the thumb out, the children draw.
+// Track and thumb are nine-sliced sprites, the track 10 px along the bar; the bar lays the thumb out (from the
+// track's place when the thumb is the bar's child, else in its own parent), the children draw.
 TEST_F(ScrollRenderTest, ScrollbarTrackAndThumbGoldens)
 {
     struct Case
     {
         const char* name;
         dfOrientation orientation;
+        bool thumbInTrack;
         float page, value;
         int32_t insetLeft, insetRight, insetTop, insetBottom;
         Vector2 thumbPosition;
@@ -114,22 +116,26 @@ TEST_F(ScrollRenderTest, ScrollbarTrackAndThumbGoldens)
     const Case cases[] = {
         // Length 10 / 100 * 200 = 20 less the inset's 4; travel 45 / 90 * 180 = 90, plus the leading inset 2;
         // centred across: (20 - 12) / 2.
-        {"horizontal", dfOrientation::Horizontal, 10, 45, 2, 2, 0, 0, {92, 4}, BorderedAt(200, 20),
+        {"horizontal", dfOrientation::Horizontal, false, 10, 45, 2, 2, 0, 0, {102, 4}, BorderedAt(200, 20),
          BorderedAt(16, 12)},
+        {"horizontal, the thumb in the track", dfOrientation::Horizontal, true, 10, 45, 2, 2, 0, 0, {92, 4},
+         BorderedAt(200, 20), BorderedAt(16, 12)},
         // Length 25 / 100 * 200 = 50 less 4; travel 50 / 75 * 150 = 100, plus the leading inset 3.
-        {"vertical", dfOrientation::Vertical, 25, 50, 0, 0, 3, 1, {4, 103}, BorderedAt(20, 200), BorderedAt(12, 46)},
+        {"vertical", dfOrientation::Vertical, false, 25, 50, 0, 0, 3, 1, {4, 113}, BorderedAt(20, 200),
+         BorderedAt(12, 46)},
     };
     for (const Case& c : cases)
     {
         const bool horizontal = c.orientation == dfOrientation::Horizontal;
         Ref<dfScrollbar> bar = AddControl<dfScrollbar>();
         Ref<dfNineSliceSprite> track = Sliced(bar, "Track");
-        Ref<dfNineSliceSprite> thumb = Sliced(bar, "Thumb");
+        Ref<dfNineSliceSprite> thumb = Sliced(c.thumbInTrack ? Ref<dfControl>(track) : Ref<dfControl>(bar), "Thumb");
         Step();
         const Vector2 size = horizontal ? Vector2(200, 20) : Vector2(20, 200);
         bar->set_Orientation(c.orientation);
         bar->set_Size(size);
         track->set_Size(size);
+        track->set_RelativePosition(horizontal ? Vector3(10, 0, 0) : Vector3(0, 10, 0));
         thumb->set_Size(horizontal ? Vector2(30, 12) : Vector2(12, 30));
         Ref<VelmoEngine::RectOffset> inset = VelmoEngine::RectOffset::Create();
         inset->set_left(c.insetLeft);

@@ -175,16 +175,23 @@ TEST_F(TextRenderTest, ListboxGoldens)
     AddGlyphs(lastRows, 5, -17, 2, ink, ink);
     AddGlyphs(lastRows, 5, -37, 3, ink, ink);
 
+    // Row 1 hovered as well, the hover item the bordered one: drawn before the highlight, 96 x 20 from (2, -20).
+    GoldenBuffer hoverSprites = Bordered(0, 0, 100, 60, tint);
+    goldentest::Append(hoverSprites, Bordered(2, -20, 96, 20, tint));
+    AddQuad(hoverSprites, 2, -5, 98, -20, {{0, 0.875f}, {0.5f, 0.875f}, {0.5f, 0.5f}, {0, 0.5f}}, tint);
+
     struct Case
     {
         const char* name;
         int32_t selected;
         float scroll;  // set after the selection; below 0: not set
+        int32_t hover;
         GoldenBuffer sprites, rows;
     };
     const Case cases[] = {
-        {"first row, scrolled by 5", 0, 5, firstSprites, firstRows},
-        {"last row scrolled into view", 2, -1, lastSprites, lastRows},
+        {"first row, scrolled by 5", 0, 5, -1, firstSprites, firstRows},
+        {"last row scrolled into view", 2, -1, -1, lastSprites, lastRows},
+        {"first row, second hovered", 0, 5, 1, hoverSprites, firstRows},
     };
     for (const Ref<dfAbstractFont>& font : Fonts())
     {
@@ -195,6 +202,7 @@ TEST_F(TextRenderTest, ListboxGoldens)
             list->set_Size(Vector2(100, 60));
             list->set_BackgroundSprite(Text(RenderTest::kBorderedItem));
             list->set_ItemHighlightSprite(Text(RenderTest::kPlainItem));
+            list->set_ItemHoverSprite(Text(RenderTest::kBorderedItem));
             list->set_ListPadding(Offset(2, 2, 5, 5));
             list->set_ItemPadding(Offset(3, 1, 2, 2));
             list->set_ItemHeight(20);
@@ -204,6 +212,7 @@ TEST_F(TextRenderTest, ListboxGoldens)
             list->set_SelectedIndex(c.selected);
             if (c.scroll >= 0)
                 list->set_ScrollPosition(c.scroll);
+            list->hoverIndex = c.hover;
             ExpectBuffers(list, font, c.sprites, c.rows, c.name + KindOf(font));
             VelmoEngine::Object::DestroyImmediate(list->get_gameObject());
         }
@@ -238,6 +247,13 @@ TEST_F(TextRenderTest, TextboxGoldens)
     GoldenBuffer scrolledText;
     AddGlyphs(scrolledText, 5, -4, 13, ink, ink);
 
+    // Right, the same 16 characters: from the caret back while less than 110 - 1.25 * 16 is taken, to index 3;
+    // the 104 px from there shift by 6.
+    GoldenBuffer rightScrolledSprites = Bordered(0, 0, 120, 30, kWhite);
+    AddQuad(rightScrolledSprites, 115, -4, 116, -26, goldentest::kPlainUV, caret);
+    GoldenBuffer rightScrolledText;
+    AddGlyphs(rightScrolledText, 11, -4, 13, ink, ink);
+
     // Centred about the control's middle (-60, 15 to its upper-left corner): "Hi", 16 px in 110, shifts by 47;
     // both characters selected.
     GoldenBuffer centreSprites = Bordered(-60, 15, 120, 30, kWhite);
@@ -262,6 +278,8 @@ TEST_F(TextRenderTest, TextboxGoldens)
          rightSprites, rightText},
         {"left, scrolled to the caret", "abcdefghijklmnop", dfTextAlignment::Left, dfPivotPoint::TopLeft, 0, 0, 16,
          true, scrolledSprites, scrolledText},
+        {"right, scrolled to the caret", "abcdefghijklmnop", dfTextAlignment::Right, dfPivotPoint::TopLeft, 0, 0, 16,
+         true, rightScrolledSprites, rightScrolledText},
         {"centre, centred pivot, selection", "Hi", dfTextAlignment::Center, dfPivotPoint::MiddleCenter, 0, 2, 0,
          false, centreSprites, centreText},
     };
