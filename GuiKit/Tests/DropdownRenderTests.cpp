@@ -60,6 +60,7 @@ protected:
     RenderTest::RecordingFont& Font() { return *m_Font; }
 };
 
+// At a unit and at half a unit per pixel (the root's UI scale halved): every position scales.
 TEST_F(DropdownRenderTest, BackgroundAndSelectedTextGoldens)
 {
     GoldenBuffer padded;
@@ -85,20 +86,26 @@ TEST_F(DropdownRenderTest, BackgroundAndSelectedTextGoldens)
         // Focused, the focus item; nothing selected, no text.
         {"focused, nothing selected", -1, dfPivotPoint::TopLeft, true, true, focusedBackground, GoldenBuffer{}},
     };
-    for (const Case& c : cases)
+    for (const float u : {1.0f, 0.5f})
     {
-        Ref<dfDropdown> dropdown = MakeDropdown();
-        dropdown->set_Pivot(c.pivot);
-        dropdown->set_SelectedIndex(c.selected);
-        dropdown->set_IsEnabled(c.enabled);
-        if (c.focused)
-            dropdown->Focus();
-        const std::vector<Ref<dfRenderData>> buffers = BuffersOf(dropdown);
-        ASSERT_EQ(buffers.size(), 2u) << c.name;
-        EXPECT_TRUE(RenderTest::BufferMatches(buffers[0], c.background)) << c.name << ": background";
-        EXPECT_TRUE(RenderTest::BufferMatches(buffers[1], c.text)) << c.name << ": text";
-        EXPECT_EQ(Font().log.Outstanding(), 0) << c.name;
-        VelmoEngine::Object::DestroyImmediate(dropdown->get_gameObject());
+        m_Root->uiScale = u;  // read by controls made from now on
+        for (const Case& c : cases)
+        {
+            Ref<dfDropdown> dropdown = MakeDropdown();
+            dropdown->set_Pivot(c.pivot);
+            dropdown->set_SelectedIndex(c.selected);
+            dropdown->set_IsEnabled(c.enabled);
+            if (c.focused)
+                dropdown->Focus();
+            const std::vector<Ref<dfRenderData>> buffers = BuffersOf(dropdown);
+            ASSERT_EQ(buffers.size(), 2u) << c.name;
+            EXPECT_TRUE(RenderTest::BufferMatches(buffers[0], goldentest::Scaled(c.background, u)))
+                << c.name << " at " << u << ": background";
+            EXPECT_TRUE(RenderTest::BufferMatches(buffers[1], goldentest::Scaled(c.text, u)))
+                << c.name << " at " << u << ": text";
+            EXPECT_EQ(Font().log.Outstanding(), 0) << c.name;
+            VelmoEngine::Object::DestroyImmediate(dropdown->get_gameObject());
+        }
     }
 }
 

@@ -8,7 +8,8 @@
 //   goldentest::AddGlyphs(text, 4, -2, 3, ink, ink);                     // "abc" from (4, -2)
 //   EXPECT_TRUE(GuiKit::RenderTest::BufferMatches(buffer, golden));
 //
-// Positions are the buffer's, in pixels at a unit per pixel: x right, y up from the control's pivot.
+// Positions are the buffer's, in pixels at a unit per pixel (Scaled for another unit): x right, y up from the
+// control's pivot.
 
 #include "GuiKit/Controls/dfNineSliceSprite.h"
 #include "GuiKit/Tests/RenderTestSupport.h"
@@ -45,6 +46,14 @@ inline GoldenBuffer Bordered(float x, float y, float w, float h, Color32 color)
     out.indices.assign(GuiKit::dfNineSliceSprite::TriangleIndices.begin(),
                        GuiKit::dfNineSliceSprite::TriangleIndices.end());
     return out;
+}
+
+// The golden at u world units per pixel: every position times u (whole pixels stay on the u grid).
+inline GoldenBuffer Scaled(GoldenBuffer golden, float u)
+{
+    for (Vector3& v : golden.vertices)
+        v = Vector3(v.x * u, v.y * u, v.z * u);
+    return golden;
 }
 
 // Appends another golden's geometry after out's, its indices moved past out's vertices.

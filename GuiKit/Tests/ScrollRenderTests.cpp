@@ -57,6 +57,7 @@ protected:
     }
 };
 
+// At a unit and at half a unit per pixel (the root's UI scale halved): every position scales.
 TEST_F(ScrollRenderTest, PanelBackgroundGoldens)
 {
     struct Case
@@ -84,18 +85,23 @@ TEST_F(ScrollRenderTest, PanelBackgroundGoldens)
          {{{-30, 20, 0}, {31, 20, 0}, {31, -21, 0}, {-30, -21, 0}}, goldentest::kPlainUV, {teal, teal, teal, teal},
           {0, 1, 3, 3, 1, 2}}},
     };
-    for (const Case& c : cases)
+    for (const float u : {1.0f, 0.5f})
     {
-        Ref<dfPanel> panel = AddControl<dfPanel>();
-        Step();
-        panel->set_Pivot(c.pivot);
-        panel->set_Size(c.size);
-        panel->set_BackgroundSprite(managed::String::FromUtf8(c.item));
-        panel->set_BackgroundColor(teal);
-        panel->set_Color(Color32(1, 2, 3, 255));  // not the background's colour
-        panel->set_Opacity(c.opacity);
-        EXPECT_TRUE(RenderTest::BufferMatches(BufferOf(panel), c.golden)) << c.name;
-        VelmoEngine::Object::DestroyImmediate(panel->get_gameObject());
+        m_Root->uiScale = u;  // read by controls made from now on
+        for (const Case& c : cases)
+        {
+            Ref<dfPanel> panel = AddControl<dfPanel>();
+            Step();
+            panel->set_Pivot(c.pivot);
+            panel->set_Size(c.size);
+            panel->set_BackgroundSprite(managed::String::FromUtf8(c.item));
+            panel->set_BackgroundColor(teal);
+            panel->set_Color(Color32(1, 2, 3, 255));  // not the background's colour
+            panel->set_Opacity(c.opacity);
+            EXPECT_TRUE(RenderTest::BufferMatches(BufferOf(panel), goldentest::Scaled(c.golden, u)))
+                << c.name << " at " << u << " units per pixel";
+            VelmoEngine::Object::DestroyImmediate(panel->get_gameObject());
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // Golden buffers of the label, list box and text box: their backgrounds, row sprites, selection band and caret,
 // and the glyphs the recording fonts lay out through them (GoldenTestSupport.h). Each case runs with the bitmap
 // kind (the root's default font) and the engine kind (a dynamic-font renderer with a material of its own, which
-// the text buffer takes): the glyphs are the same.
+// the text buffer takes), at a unit and at half a unit per pixel: the glyphs are the same, the positions scale.
 #include <gtest/gtest.h>
 
 #include "GuiKit/Controls/dfLabel.h"
@@ -11,6 +11,7 @@
 #include "GuiKit/Tests/TextTestSupport.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace textrendertest {
@@ -26,6 +27,7 @@ using goldentest::AddCutGlyphs;
 using goldentest::AddGlyphs;
 using goldentest::AddQuad;
 using goldentest::Bordered;
+using goldentest::Scaled;
 
 class TextRenderTest : public TextControlsTest
 {
@@ -38,17 +40,22 @@ protected:
         TextControlsTest::TearDown();
     }
 
-    // The fonts each case runs with: none (the root's default, the bitmap kind), then the engine kind.
-    std::vector<Ref<dfAbstractFont>> Fonts()
+    // The font and units per pixel each case runs with: no font (the root's default, the bitmap kind), then the
+    // engine kind, each at a unit per pixel (the root's fixture) and at half a unit (its UI scale halved).
+    std::vector<std::pair<Ref<dfAbstractFont>, float>> Runs()
     {
         if (!m_EngineFont)
         {
             m_EngineFont = MakeGameObject("Engine font")->AddComponent<RenderTest::RecordingEngineFont>();
             m_EngineFont->material = RenderTest::MakeAtlasMaterial();
         }
-        return {nullptr, m_EngineFont};
+        const Ref<dfAbstractFont> engine = m_EngineFont;
+        return {{nullptr, 1.0f}, {engine, 1.0f}, {nullptr, 0.5f}, {engine, 0.5f}};
     }
-    static std::string KindOf(const Ref<dfAbstractFont>& font) { return font ? " (engine font)" : " (bitmap font)"; }
+    static std::string KindOf(const Ref<dfAbstractFont>& font, float u)
+    {
+        return std::string(font ? " (engine font" : " (bitmap font") + (u == 1.0f ? ")" : ", half a unit per pixel)");
+    }
 
     // The control's buffers of a render pass, in its list's order.
     std::vector<Ref<dfRenderData>> BuffersOf(const Ref<dfControl>& control)
@@ -124,8 +131,9 @@ TEST_F(TextRenderTest, LabelGoldens)
         {"bottom, centred, disabled", "Go", {101, 51}, dfPivotPoint::MiddleCenter, Offset(0, 0, 0, 0),
          RenderTest::kPlainItem, dfVerticalAlignment::Bottom, false, false, 0.5f, centredBackground, bottomText},
     };
-    for (const Ref<dfAbstractFont>& font : Fonts())
+    for (const auto& [font, u] : Runs())
     {
+        m_Root->uiScale = u;  // read by controls made from now on
         for (const Case& c : cases)
         {
             Ref<dfLabel> label = AddControl<dfLabel>();
@@ -143,7 +151,7 @@ TEST_F(TextRenderTest, LabelGoldens)
             label->set_Text(Text(c.text));
             label->set_IsEnabled(c.enabled);
             label->set_Opacity(c.opacity);
-            ExpectBuffers(label, font, c.atlasGolden, c.textGolden, c.name + KindOf(font));
+            ExpectBuffers(label, font, Scaled(c.atlasGolden, u), Scaled(c.textGolden, u), c.name + KindOf(font, u));
             VelmoEngine::Object::DestroyImmediate(label->get_gameObject());
         }
     }
@@ -193,8 +201,9 @@ TEST_F(TextRenderTest, ListboxGoldens)
         {"last row scrolled into view", 2, -1, -1, lastSprites, lastRows},
         {"first row, second hovered", 0, 5, 1, hoverSprites, firstRows},
     };
-    for (const Ref<dfAbstractFont>& font : Fonts())
+    for (const auto& [font, u] : Runs())
     {
+        m_Root->uiScale = u;  // read by controls made from now on
         for (const Case& c : cases)
         {
             Ref<dfListbox> list = AddControl<dfListbox>();
@@ -213,7 +222,7 @@ TEST_F(TextRenderTest, ListboxGoldens)
             if (c.scroll >= 0)
                 list->set_ScrollPosition(c.scroll);
             list->hoverIndex = c.hover;
-            ExpectBuffers(list, font, c.sprites, c.rows, c.name + KindOf(font));
+            ExpectBuffers(list, font, Scaled(c.sprites, u), Scaled(c.rows, u), c.name + KindOf(font, u));
             VelmoEngine::Object::DestroyImmediate(list->get_gameObject());
         }
     }
@@ -283,8 +292,9 @@ TEST_F(TextRenderTest, TextboxGoldens)
         {"centre, centred pivot, selection", "Hi", dfTextAlignment::Center, dfPivotPoint::MiddleCenter, 0, 2, 0,
          false, centreSprites, centreText},
     };
-    for (const Ref<dfAbstractFont>& font : Fonts())
+    for (const auto& [font, u] : Runs())
     {
+        m_Root->uiScale = u;  // read by controls made from now on
         for (const Case& c : cases)
         {
             Ref<dfTextbox> box = AddControl<dfTextbox>();
@@ -303,7 +313,7 @@ TEST_F(TextRenderTest, TextboxGoldens)
             box->cursorIndex = c.cursor;
             box->cursorShown = c.caretShown;
             box->Invalidate();
-            ExpectBuffers(box, font, c.sprites, c.glyphs, c.name + KindOf(font));
+            ExpectBuffers(box, font, Scaled(c.sprites, u), Scaled(c.glyphs, u), c.name + KindOf(font, u));
             VelmoEngine::Object::DestroyImmediate(box->get_gameObject());
         }
     }
