@@ -341,7 +341,8 @@ void dfScrollbar::OnMouseMove(managed::Ref<dfMouseEventArgs> args)
     const managed::Ref<dfControl> source = args->get_Source();
     if (source == incrementButton || source == decrementButton)
         return;
-    if ((source != track && source != thumb) || !ScrollbarLocal::LeftPressed(args))
+    // Without a track there is no line to read a value from: the thumb is not dragged.
+    if ((source != track && source != thumb) || !track || !ScrollbarLocal::LeftPressed(args))
     {
         dfControl::OnMouseMove(args);
         return;
@@ -425,6 +426,8 @@ void dfScrollbar::LayoutThumb(float v)
 
 float dfScrollbar::ValueAtPointer(managed::Ref<dfMouseEventArgs> args)
 {
+    if (!track)
+        return value;
     const managed::Ref<Vector3Array> corners = track->GetCorners();
     const VelmoEngine::Vector3 start = (*corners)[0];
     const VelmoEngine::Vector3 end = (*corners)[orientation == dfOrientation::Horizontal ? 1 : 2];

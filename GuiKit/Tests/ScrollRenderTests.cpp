@@ -1,5 +1,5 @@
 // Golden buffers (GoldenTestSupport.h) of the panel's background, the scroll bar's track and thumb and the
-// slider's background and thumb, and the thumb of a scroll bar whose track has no length.
+// slider's background and thumb, and the thumb of a scroll bar whose track has no length or that has no track.
 #include "GuiKit/Controls/dfNineSliceSprite.h"
 #include "GuiKit/Controls/dfPanel.h"
 #include "GuiKit/Controls/dfScrollbar.h"
@@ -213,6 +213,27 @@ TEST_F(ScrollRenderTest, AZeroLengthTrackPlacesTheThumbWithoutRoom)
         EXPECT_FLOAT_EQ(thumb->get_RelativePosition().x, 0) << name << " after a drag";
         VelmoEngine::Object::DestroyImmediate(bar->get_gameObject());
     }
+}
+
+// No track at all: nothing lays the thumb out, and pressing and dragging the thumb leaves the value.
+TEST_F(ScrollRenderTest, AThumbWithoutATrackIsLeftAloneByThePointer)
+{
+    Ref<dfScrollbar> bar = AddControl<dfScrollbar>();
+    Ref<dfNineSliceSprite> thumb = Sliced(bar, "Thumb");
+    Step();
+    bar->set_Size(Vector2(200, 20));
+    thumb->set_Size(Vector2(30, 12));
+    thumb->set_RelativePosition(Vector3(7, 3, 0));
+    bar->set_Thumb(thumb);
+    bar->set_PageSize(10);
+    bar->set_Value(45);
+    EXPECT_FLOAT_EQ(thumb->get_Size().x, 30);
+    EXPECT_FLOAT_EQ(thumb->get_RelativePosition().x, 7);
+
+    bar->OnMouseDown(scrolltest::MouseAt(thumb, thumb, 15, 6));
+    bar->OnMouseMove(scrolltest::MouseAt(thumb, thumb, 25, 6));
+    EXPECT_FLOAT_EQ(bar->get_Value(), 45);
+    EXPECT_FLOAT_EQ(thumb->get_RelativePosition().x, 7);
 }
 
 // The slider draws its track as its own background; the thumb, a nine-sliced child, is centred on its pivot.
