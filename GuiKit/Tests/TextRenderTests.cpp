@@ -78,12 +78,18 @@ protected:
         EXPECT_EQ(buffers[0]->Material.Get(), m_Atlas->get_Material().Get()) << name;
         const Ref<dfAbstractFont> used = font ? font : Ref<dfAbstractFont>(m_Font);
         if (!textGolden.vertices.empty())
+        {
             EXPECT_EQ(buffers[1]->Material.Get(), used->get_Material().Get()) << name;
+        }
         EXPECT_EQ(FontLog().Outstanding(), 0) << name;
         if (m_EngineFont)
+        {
             EXPECT_EQ(m_EngineFont->log.Outstanding(), 0) << name;
+        }
         if (font)
+        {
             EXPECT_GT(m_EngineFont->log.obtained, 0) << name << ": the engine font was not asked";
+        }
     }
 
     Ref<RenderTest::RecordingEngineFont> m_EngineFont;
