@@ -26,7 +26,7 @@
 # Then the JSON reader for FUZZ_JSON_SECONDS (default 5) from its seed
 # documents (Platform/Plugins/Fuzz/Seeds) and the content's atlas documents,
 # and the atlas document reading over it for as long, from its own seeds
-# (Game/Fuzz/Seeds: a demo document and edge cases) and the same documents.
+# (Game/Sprites/Fuzz/Seeds: a demo document and edge cases) and the same documents.
 # Then the font reader with text caching for FUZZ_FONT_SECONDS (default:
 # FUZZ_SMALL_SECONDS) from fonts the content builder writes here over the
 # installed Debian fonts (dynamic) and a small static font, as files and as
@@ -113,7 +113,7 @@ for kind in "" --raw; do
 done
 rm "$WEB_SEEDS/hello.txt" "$WEB_SEEDS/text.txt"
 cp "$VELMO_ROOT"/Runtime/Player/Web/Tests/Fixtures/*.web "$WEB_SEEDS/"
-run_fuzzer "the web-file reader" "$BUILD_DIR/Runtime/Player/WebFileFuzzer" "$FUZZ_WEB_SECONDS" WebFileFuzzer- \
+run_fuzzer "the web-file reader" "$BUILD_DIR/Runtime/Player/Web/WebFileFuzzer" "$FUZZ_WEB_SECONDS" WebFileFuzzer- \
   "$WEB_CORPUS" "$WEB_SEEDS"
 echo "fuzz.sh: no crash in the web-file reader in $FUZZ_WEB_SECONDS s"
 
@@ -198,11 +198,11 @@ ATLAS_SEEDS="$BUILD_DIR/fuzz-seeds-atlas"
 ATLAS_CORPUS="$BUILD_DIR/fuzz-corpus-AtlasDocumentFuzzer"
 rm -rf "$ATLAS_SEEDS"
 mkdir -p "$ATLAS_SEEDS" "$ATLAS_CORPUS"
-cp "$VELMO_ROOT"/Game/Fuzz/Seeds/AtlasDocumentFuzzer/*.json "$ATLAS_SEEDS/"
+cp "$VELMO_ROOT"/Game/Sprites/Fuzz/Seeds/AtlasDocumentFuzzer/*.json "$ATLAS_SEEDS/"
 if compgen -G "$VELMO_ROOT/Content/Textures/*.json" > /dev/null; then
   cp "$VELMO_ROOT"/Content/Textures/*.json "$ATLAS_SEEDS/"
 fi
-run_fuzzer AtlasDocumentFuzzer "$BUILD_DIR/Game/AtlasDocumentFuzzer" "$FUZZ_JSON_SECONDS" AtlasDocumentFuzzer- \
+run_fuzzer AtlasDocumentFuzzer "$BUILD_DIR/Game/Sprites/AtlasDocumentFuzzer" "$FUZZ_JSON_SECONDS" AtlasDocumentFuzzer- \
   "$ATLAS_CORPUS" "$ATLAS_SEEDS"
 echo "fuzz.sh: no crash in the atlas document reading in $FUZZ_JSON_SECONDS s"
 

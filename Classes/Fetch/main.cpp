@@ -18,7 +18,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Web/DownloadCache.h"
 #include "Runtime/Player/Web/FileStream.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Player/WWW.h"
 #include "Runtime/Player/Web/WebFile.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Serialize/PersistentManager.h"

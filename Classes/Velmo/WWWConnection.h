@@ -10,7 +10,7 @@
 #include <vector>
 #include "Platform/Apple/URLConnection.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Player/WWW.h"
 
 class WWWConnection;
 

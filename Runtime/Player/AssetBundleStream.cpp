@@ -8,7 +8,7 @@
 #include "Runtime/Player/AssetBundle.h"
 #include "Runtime/Player/Web/DownloadCache.h"
 #include "Runtime/Player/Web/FileStream.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Player/WWW.h"
 #include "Runtime/Player/Web/WebStream.h"
 
 void RetainBundleStream(WebStream& stream)

@@ -4,7 +4,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Player/PreloadManager.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Player/WWW.h"
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Web/WWW.h"
 

@@ -6,7 +6,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Player/AssetBundle.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Player/WWW.h"
 #include "ScriptApi/Web/WWW.h"
 #include "ScriptApi/Web/WWWCalls.h"
 

@@ -11,7 +11,7 @@
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Tests/AssetBundleTestSupport.h"
 #include "Runtime/Player/Web/DownloadCache.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Player/WWW.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Tools/ContentBuilder/WebFileWriter.h"
 #include "ScriptApi/Core/AsyncOperation.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Bindings/WWWBindings.h"
 #include "Runtime/Player/PlayerClasses.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Player/WWW.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "ScriptApi/Web/WWW.h"

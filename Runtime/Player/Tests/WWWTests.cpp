@@ -11,7 +11,7 @@
 #include "Runtime/Player/AsyncOperationHooks.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/Web/Tests/WebStreamTestSupport.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Player/WWW.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DelayedCallManager.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Player/WWW.h"
 
 #include <cstring>
 #include "Runtime/Core/BaseClasses/Object.h"
