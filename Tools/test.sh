@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, runs the project checks, then two builds: the
-# optimised one (libraries, programs, benchmarks; it runs the main program and
-# each benchmark once, briefly) and the AddressSanitizer +
-# UndefinedBehaviorSanitizer one, which builds and runs every test; ends with a
-# short fuzz run. Each phase prints how long it took.
+# optimised one with g++ (libraries, programs, benchmarks; it runs the main
+# program and each benchmark once, briefly) and the AddressSanitizer +
+# UndefinedBehaviorSanitizer one with clang, which builds and runs every test;
+# ends with a short fuzz run. Each phase prints how long it took.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VELMO_ROOT/Tools/setup.sh"
@@ -61,8 +61,18 @@ phase_done "build: main program and benchmarks"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-echo "== build-asan: configure and build (every test)"
-configure_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_SANITIZE=ON -DVELMO_BUILD_BENCH=OFF
+# clang compiles the unoptimised sanitizer build in about half g++'s time, and
+# its UBSan reports more (null + offset, invalid enumeration loads).
+# Precompiled headers stay on: cold, they are faster.
+echo "== build-asan: configure and build with clang (every test)"
+# CMake keeps the compiler a folder was first configured with (and a changed
+# one drops the other options), so a folder configured with g++ starts over.
+asan_cache="$VELMO_ROOT/build-asan/CMakeCache.txt"
+if [ -f "$asan_cache" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$asan_cache"; then
+  rm -rf "$asan_cache" "$VELMO_ROOT/build-asan/CMakeFiles"
+fi
+CC=clang CXX=clang++ configure_build build-asan \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_SANITIZE=ON -DVELMO_BUILD_BENCH=OFF
 cmake --build "$VELMO_ROOT/build-asan" -j "$JOBS" --target velmo-tests
 phase_done "build-asan: build"
 echo "== build-asan: tests"

@@ -7,7 +7,9 @@
 
 namespace apple
 {
-enum EAGLRenderingAPI
+// Fixed to int: Create refuses the levels outside it rather than loading an
+// invalid value.
+enum EAGLRenderingAPI : int
 {
     kEAGLRenderingAPIOpenGLES2 = 2,
     kEAGLRenderingAPIOpenGLES3 = 3,

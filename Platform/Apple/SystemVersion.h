@@ -6,7 +6,9 @@
 
 namespace apple
 {
-enum ShellSystemVersion
+// Fixed to int: a caller's out-of-range value (a script's number) is a valid
+// value the query can refuse.
+enum ShellSystemVersion : int
 {
     kSystemAtLeast4_2,
     kSystemAtLeast4_3,

@@ -2,6 +2,7 @@
 // fixed records and drawn in one call through the draw preparation.
 #include "Runtime/GfxDevice/GLES/ImmediateModeGLES.h"
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/AbsoluteTime.h"
@@ -193,7 +194,8 @@ void GfxDeviceGLES::ImmediateEnd()
     auto attrib = [&](int location, int offset, GLint components, GLenum type, GLboolean normalized) {
         GLESVertexAttrib& a = layout.attribs[location];
         a.buffer = vertexBuffer;
-        a.pointer = vertexBase + offset;
+        // vertexBase is null when the records are in a buffer: the offset is summed as an integer.
+        a.pointer = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(vertexBase) + uintptr_t(offset));
         a.type = type;
         a.components = components;
         a.stride = GLsizei(sizeof(ImmediateVertexGLES));

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GLES/VBOGLES.h"
 #include <algorithm>
+#include <cstdint>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/AbsoluteTime.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
@@ -69,7 +70,9 @@ void BuildGLESVertexLayout(const ChannelAssigns& channels, const ChannelInfo* ch
             return false;
         GLESVertexAttrib& attrib = out.attribs[location];
         attrib.buffer = stream.buffer;
-        attrib.pointer = stream.base + info.offset;
+        // With a buffer bound, base is an offset into it (often 0, a null pointer):
+        // the sum is taken on integers, as GL reads it.
+        attrib.pointer = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(stream.base) + info.offset);
         attrib.stride = stream.stride;
         if (info.format == kChannelFormatFloat16)
             attrib.type = GLenum(gGraphicsCaps.halfFloatType);

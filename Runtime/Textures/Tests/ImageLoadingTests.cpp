@@ -1,6 +1,7 @@
 // PNG and JPEG bytes into textures. Fixtures are written and read back by
 // libpng and libjpeg themselves, so the texture's pixels are checked against
 // the libraries' own decodes.
+#include <cstdio> // jpeglib.h uses FILE and size_t without declaring them
 #include <vector>
 #include <jpeglib.h>
 #include <png.h>
