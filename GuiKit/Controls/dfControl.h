@@ -476,8 +476,14 @@ private:
     // render pass asks for them on every control of every frame.
     VelmoEngine::Transform* OwnTransform();
     VelmoEngine::GameObject* OwnGameObject();
+    // The own game object as get_gameObject answers it: from the cache while this component is bound; an unbound
+    // (destroyed) control still asks the engine, which raises as it always did.
+    const managed::Ref<VelmoEngine::GameObject>& BoundGameObject();
     managed::Ref<VelmoEngine::Transform> m_OwnTransform;
     managed::Ref<VelmoEngine::GameObject> m_OwnGameObject;
+    // The box that the game object's collider query last answered. Components are only ever appended, so while
+    // it lives it stays the first collider and the query would answer it again.
+    managed::Ref<VelmoEngine::BoxCollider> m_OwnBox;
 };
 
 } // namespace GuiKit

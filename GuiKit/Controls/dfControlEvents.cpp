@@ -127,7 +127,7 @@ bool dfControl::SignalCache::TryInvoke(Ref<VelmoEngine::Component> component, Re
 
 bool dfControl::Signal(Ref<managed::String> message, std::span<const Value> arguments)
 {
-    return Signal(get_gameObject(), std::move(message), arguments);
+    return Signal(BoundGameObject(), std::move(message), arguments);
 }
 
 bool dfControl::Signal(Ref<VelmoEngine::GameObject> target, Ref<managed::String> message,
@@ -139,7 +139,7 @@ bool dfControl::Signal(Ref<VelmoEngine::GameObject> target, Ref<managed::String>
     const int32_t count = components ? components->GetLength() : 0;
     if (count == 0)
         return false;
-    if (target == get_gameObject() && count == 1 && components->GetObjectAt(0).Get() == this)
+    if (target == BoundGameObject() && count == 1 && components->GetObjectAt(0).Get() == this)
         return false;
     // Observers always receive the sending control first.
     std::vector<Value> withSender;

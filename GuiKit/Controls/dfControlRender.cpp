@@ -78,8 +78,9 @@ void dfControl::AssignRenderOrder(int32_t& counter)
     renderOrder = counter;
     if (!controls)
         return;
-    for (int32_t i = 0; i < controls->get_Count(); ++i)
-        if (Ref<dfControl> child = controls->get_Item(i))
+    // Over the backing array: numbering changes no list, and a copied Ref per child costs the count twice.
+    for (const Ref<dfControl>& child : *controls)
+        if (child)
             child->AssignRenderOrder(counter);
 }
 
