@@ -125,6 +125,7 @@ struct ComponentQuery
 {
     int classID = -1;                    // by class ID when not -1
     const managed::Class* scriptClass = nullptr;  // else by script class
+    ScriptingClassPtr searchedClass = nullptr;    // the searched type's class (null when there is none)
 
     bool Matches(int entryClassID) const
     {
@@ -166,6 +167,7 @@ struct ComponentQuery
 bool MakeComponentQuery(ScriptingObjectPtr type, ComponentQuery& query)
 {
     ScriptingClassPtr klass = ClassFromSystemType(type);
+    query.searchedClass = klass;
     if (klass == nullptr)
         return false;
     query.classID = GetScriptingManager().ClassIDForScriptingClass(klass);
@@ -309,7 +311,7 @@ managed::Ref<VelmoEngine::ObjectArray> ScriptingGetComponentsOfType(GameObject& 
         }
     }
     ScriptingClassPtr elementClass =
-        elementIsSearchedType ? ClassFromSystemType(type) : GetScriptingClassForClassID(kComponentClassID);
+        elementIsSearchedType ? query.searchedClass : GetScriptingClassForClassID(kComponentClassID);
     managed::Ref<VelmoEngine::ObjectArray> array =
         CreateScriptingObjectArray(elementClass, static_cast<int>(found.size()));
     for (size_t i = 0; i < found.size(); ++i)
