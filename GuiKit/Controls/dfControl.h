@@ -337,8 +337,8 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
 
     // ---- Events and observer messages ----------------------------------------------------------------------
     // The message to this control's own game object; the sending control goes first among the arguments.
-    bool Signal(managed::Ref<managed::String> message, std::span<const managed::Value> arguments);
-    bool Signal(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> message,
+    bool Signal(const managed::Ref<managed::String>& message, std::span<const managed::Value> arguments);
+    bool Signal(const managed::Ref<VelmoEngine::GameObject>& target, const managed::Ref<managed::String>& message,
                 std::span<const managed::Value> arguments);
     bool SignalHierarchy(managed::Ref<managed::String> message, std::span<const managed::Value> arguments);
     // The first field of that name (own class, then the parents) invoked with the arguments; nothing when there
@@ -366,7 +366,9 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     // ---- Render data ---------------------------------------------------------------------------------------
     void UpdateVersion();
     int32_t get_Version() const { return version; }
-    managed::Ref<dfRenderData> GetRenderData();
+    // The buffer (rebuilt when invalidated) with the transform's current matrix, or null while hidden, disabled or
+    // inactive. The reference names the control's own slot: copy it to keep the buffer past the next pass.
+    const managed::Ref<dfRenderData>& GetRenderData();
     // Numbers this control and its subtree in pre-order from counter + 1; counter ends at the last number.
     void AssignRenderOrder(int32_t& counter);
     bool get_ClipChildren() const { return clipChildren; }

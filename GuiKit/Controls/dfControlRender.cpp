@@ -41,8 +41,9 @@ void dfControl::Invalidate()
 
 void dfControl::OnRebuildRenderData() {}
 
-Ref<dfRenderData> dfControl::GetRenderData()
+const Ref<dfRenderData>& dfControl::GetRenderData()
 {
+    static const Ref<dfRenderData> none;
     if (rendering)
         return renderData;
     rendering = true;
@@ -56,7 +57,7 @@ Ref<dfRenderData> dfControl::GetRenderData()
         }
     } clear{*this};
     if (!isVisible || !get_enabled() || !IsGameObjectActiveSelf())
-        return nullptr;
+        return none;
     if (!renderData)
     {
         renderData = dfRenderData::Obtain();
