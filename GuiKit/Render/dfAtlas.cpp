@@ -176,7 +176,7 @@ managed::Ref<dfAtlas::ItemInfo> dfAtlas::GetItem(std::u16string_view name)
         return nullptr;
     if (m_Index.empty())
         RebuildIndexes();
-    const auto found = m_Index.find(std::u16string(name));
+    const auto found = m_Index.find(name);
     return found == m_Index.end() ? nullptr : found->second;
 }
 
