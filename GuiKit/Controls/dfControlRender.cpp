@@ -7,6 +7,7 @@
 #include "GuiKit/Render/dfGUIManager.h"
 #include "GuiKit/Render/dfRenderData.h"
 
+#include "ScriptApi/Core/BehaviourRenderQuery.h"
 #include "ScriptApi/Math/Matrix4x4.h"
 
 namespace GuiKit {
@@ -56,8 +57,13 @@ const Ref<dfRenderData>& dfControl::GetRenderData()
             control.isControlInvalidated = false;
         }
     } clear{*this};
-    if (!isVisible || !get_enabled() || !IsGameObjectActiveSelf())
+    // One engine call answers enabled and the game object's own flag, and for a buffer kept as it is the matrix
+    // too; a rebuild reads the matrix after it, as always.
+    const bool kept = renderData && !isControlInvalidated;
+    if (!isVisible || !VelmoEngine::GetDrawnAndLocalToWorld(*this, kept ? &renderData->Transform : nullptr))
         return none;
+    if (kept)
+        return renderData;
     if (!renderData)
     {
         renderData = dfRenderData::Obtain();
