@@ -49,10 +49,22 @@ VelmoEngine::GameObject* dfControl::OwnGameObject()
     return m_OwnGameObject.Get();
 }
 
+const Ref<GameObject>& dfControl::BoundGameObject()
+{
+    if (m_InstanceID == 0 || m_CachedPtr == nullptr || !m_OwnGameObject)
+        m_OwnGameObject = get_gameObject();
+    return m_OwnGameObject;
+}
+
 bool dfControl::IsGameObjectActiveSelf()
 {
-    GameObject* go = OwnGameObject();
-    return go && m_OwnGameObject && go->get_activeSelf();
+    if (!m_OwnGameObject)
+    {
+        m_OwnGameObject = get_gameObject();
+        if (!m_OwnGameObject)
+            return false;
+    }
+    return m_OwnGameObject->get_activeSelf();
 }
 
 // ---- Hierarchy ---------------------------------------------------------------------------------------------
@@ -71,6 +83,9 @@ Ref<dfGUIManager> dfControl::get_GUIManager() { return GetManager(); }
 
 Ref<dfGUIManager> dfControl::GetManager()
 {
+    // Invalidate asks on every change: a bound control with a root answers without the engine.
+    if (m_InstanceID != 0 && m_CachedPtr != nullptr && cachedManager)
+        return cachedManager;
     Ref<GameObject> go = get_gameObject();
     if (cachedManager || !go || !go->get_activeInHierarchy())
         return cachedManager;
@@ -285,7 +300,7 @@ bool dfControl::get_IsEnabled()
 {
     if (!get_enabled())
         return false;
-    Ref<GameObject> go = get_gameObject();
+    const Ref<GameObject>& go = BoundGameObject();
     if (go && !go->get_activeSelf())
         return false;
     if (!parent)

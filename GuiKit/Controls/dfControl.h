@@ -337,8 +337,8 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
 
     // ---- Events and observer messages ----------------------------------------------------------------------
     // The message to this control's own game object; the sending control goes first among the arguments.
-    bool Signal(managed::Ref<managed::String> message, std::span<const managed::Value> arguments);
-    bool Signal(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> message,
+    bool Signal(const managed::Ref<managed::String>& message, std::span<const managed::Value> arguments);
+    bool Signal(const managed::Ref<VelmoEngine::GameObject>& target, const managed::Ref<managed::String>& message,
                 std::span<const managed::Value> arguments);
     bool SignalHierarchy(managed::Ref<managed::String> message, std::span<const managed::Value> arguments);
     // The first field of that name (own class, then the parents) invoked with the arguments; nothing when there
@@ -366,7 +366,9 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     // ---- Render data ---------------------------------------------------------------------------------------
     void UpdateVersion();
     int32_t get_Version() const { return version; }
-    managed::Ref<dfRenderData> GetRenderData();
+    // The buffer (rebuilt when invalidated) with the transform's current matrix, or null while hidden, disabled or
+    // inactive. The reference names the control's own slot: copy it to keep the buffer past the next pass.
+    const managed::Ref<dfRenderData>& GetRenderData();
     // Numbers this control and its subtree in pre-order from counter + 1; counter ends at the last number.
     void AssignRenderOrder(int32_t& counter);
     bool get_ClipChildren() const { return clipChildren; }
@@ -476,8 +478,14 @@ private:
     // render pass asks for them on every control of every frame.
     VelmoEngine::Transform* OwnTransform();
     VelmoEngine::GameObject* OwnGameObject();
+    // The own game object as get_gameObject answers it: from the cache while this component is bound; an unbound
+    // (destroyed) control still asks the engine, which raises as it always did.
+    const managed::Ref<VelmoEngine::GameObject>& BoundGameObject();
     managed::Ref<VelmoEngine::Transform> m_OwnTransform;
     managed::Ref<VelmoEngine::GameObject> m_OwnGameObject;
+    // The box that the game object's collider query last answered. Components are only ever appended, so while
+    // it lives it stays the first collider and the query would answer it again.
+    managed::Ref<VelmoEngine::BoxCollider> m_OwnBox;
 };
 
 } // namespace GuiKit

@@ -13,6 +13,7 @@
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Class.h"
+#include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Enumerator.h"
 #include "Platform/Managed/Exception.h"
 
@@ -29,7 +30,7 @@ namespace ControlEventsDetail {
 
 // One string object per message text, made on first use. Never destroyed: static destruction runs after the
 // memory manager is gone, so the strings stay reachable instead.
-Ref<managed::String> ControlMessageString(std::string_view text)
+const Ref<managed::String>& ControlMessageString(std::string_view text)
 {
     static auto* const strings = new std::unordered_map<const char*, Ref<managed::String>>();
     Ref<managed::String>& slot = (*strings)[text.data()];
@@ -59,6 +60,46 @@ void ForEachControlField(const managed::Class* klass, F&& visit)
             if (!visit(field))
                 return;
 }
+
+// The component list of a message being sent: taken from a free stack for the message and given back empty, so a
+// message an observer sends from inside another takes a list of its own, and an idle list keeps no component
+// alive. The lists are never destroyed, like the message strings.
+class PooledComponentList
+{
+public:
+    PooledComponentList()
+    {
+        std::vector<Ref<VelmoEngine::ComponentList>>& free = FreeLists();
+        if (free.empty())
+        {
+            m_List = managed::New<VelmoEngine::ComponentList>();
+        }
+        else
+        {
+            m_List = std::move(free.back());
+            free.pop_back();
+        }
+    }
+    ~PooledComponentList()
+    {
+        m_List->Clear();
+        FreeLists().push_back(std::move(m_List));
+    }
+    PooledComponentList(const PooledComponentList&) = delete;
+    PooledComponentList& operator=(const PooledComponentList&) = delete;
+
+    const Ref<VelmoEngine::ComponentList>& Get() const { return m_List; }
+    VelmoEngine::ComponentList* operator->() const { return m_List.Get(); }
+
+private:
+    static std::vector<Ref<VelmoEngine::ComponentList>>& FreeLists()
+    {
+        static auto* const lists = new std::vector<Ref<VelmoEngine::ComponentList>>();
+        return *lists;
+    }
+
+    Ref<VelmoEngine::ComponentList> m_List;
+};
 
 } // namespace ControlEventsDetail
 using namespace ControlEventsDetail;
@@ -125,22 +166,26 @@ bool dfControl::SignalCache::TryInvoke(Ref<VelmoEngine::Component> component, Re
 
 // ---- Signal, SignalHierarchy ------------------------------------------------------------------------------------
 
-bool dfControl::Signal(Ref<managed::String> message, std::span<const Value> arguments)
+bool dfControl::Signal(const Ref<managed::String>& message, std::span<const Value> arguments)
 {
-    return Signal(get_gameObject(), std::move(message), arguments);
+    return Signal(BoundGameObject(), message, arguments);
 }
 
-bool dfControl::Signal(Ref<VelmoEngine::GameObject> target, Ref<managed::String> message,
+// target is read before any observer runs (an observer may release what it names).
+bool dfControl::Signal(const Ref<VelmoEngine::GameObject>& target, const Ref<managed::String>& message,
                        std::span<const Value> arguments)
 {
     if (!target)
         return false;
-    Ref<VelmoEngine::ObjectArray> components = target->GetComponents<VelmoEngine::MonoBehaviour>();
-    const int32_t count = components ? components->GetLength() : 0;
+    PooledComponentList components;
+    target->GetComponents<VelmoEngine::MonoBehaviour>(components.Get());
+    const int32_t count = components->GetCount();
     if (count == 0)
         return false;
-    if (target == get_gameObject() && count == 1 && components->GetObjectAt(0).Get() == this)
+    if (target == BoundGameObject() && count == 1 && components->begin()[0].Get() == this)
         return false;
+    // Held here: an observer may change whatever the caller's reference names.
+    const Ref<managed::String> name = message;
     // Observers always receive the sending control first.
     std::vector<Value> withSender;
     std::span<const Value> args = arguments;
@@ -154,11 +199,11 @@ bool dfControl::Signal(Ref<VelmoEngine::GameObject> target, Ref<managed::String>
     bool handled = false;
     for (int32_t i = 0; i < count; ++i)
     {
-        Ref<VelmoEngine::MonoBehaviour> behaviour = managed::As<VelmoEngine::MonoBehaviour>(components->GetObjectAt(i));
+        Ref<VelmoEngine::MonoBehaviour> behaviour = managed::As<VelmoEngine::MonoBehaviour>(components->begin()[i]);
         if (!behaviour || behaviour.Get() == this || !behaviour->get_enabled())
             continue;
         Value result;
-        if (!SignalCache::TryInvoke(behaviour, message, args, result))
+        if (!SignalCache::TryInvoke(behaviour, name, args, result))
             continue;
         handled = true;
         if (result.kind == ValueKind::Object)

@@ -335,7 +335,10 @@ void dfControl::set_HotZoneScale(Vector2 value)
 
 void dfControl::UpdateCollider()
 {
-    Ref<VelmoEngine::BoxCollider> box = managed::As<VelmoEngine::BoxCollider>(get_collider());
+    // Asked again whenever the kept box is gone, and always for an unbound control (the engine raises as before).
+    if (m_InstanceID == 0 || m_CachedPtr == nullptr || !m_OwnBox)
+        m_OwnBox = managed::As<VelmoEngine::BoxCollider>(get_collider());
+    Ref<VelmoEngine::BoxCollider> box = m_OwnBox;
     if (!box)
         box = get_gameObject()->AddComponent<VelmoEngine::BoxCollider>();
     if (!box)

@@ -7,6 +7,7 @@
 #include "GuiKit/Render/dfGUIManager.h"
 #include "GuiKit/Render/dfRenderData.h"
 
+#include "ScriptApi/Core/BehaviourRenderQuery.h"
 #include "ScriptApi/Math/Matrix4x4.h"
 
 namespace GuiKit {
@@ -41,8 +42,9 @@ void dfControl::Invalidate()
 
 void dfControl::OnRebuildRenderData() {}
 
-Ref<dfRenderData> dfControl::GetRenderData()
+const Ref<dfRenderData>& dfControl::GetRenderData()
 {
+    static const Ref<dfRenderData> none;
     if (rendering)
         return renderData;
     rendering = true;
@@ -55,8 +57,13 @@ Ref<dfRenderData> dfControl::GetRenderData()
             control.isControlInvalidated = false;
         }
     } clear{*this};
-    if (!isVisible || !get_enabled() || !IsGameObjectActiveSelf())
-        return nullptr;
+    // One engine call answers enabled and the game object's own flag, and for a buffer kept as it is the matrix
+    // too; a rebuild reads the matrix after it, as always.
+    const bool kept = renderData && !isControlInvalidated;
+    if (!isVisible || !VelmoEngine::GetDrawnAndLocalToWorld(*this, kept ? &renderData->Transform : nullptr))
+        return none;
+    if (kept)
+        return renderData;
     if (!renderData)
     {
         renderData = dfRenderData::Obtain();
@@ -78,8 +85,9 @@ void dfControl::AssignRenderOrder(int32_t& counter)
     renderOrder = counter;
     if (!controls)
         return;
-    for (int32_t i = 0; i < controls->get_Count(); ++i)
-        if (Ref<dfControl> child = controls->get_Item(i))
+    // Over the backing array: numbering changes no list, and a copied Ref per child costs the count twice.
+    for (const Ref<dfControl>& child : *controls)
+        if (child)
             child->AssignRenderOrder(counter);
 }
 

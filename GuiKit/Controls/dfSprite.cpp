@@ -206,9 +206,14 @@ void dfSprite::RenderSprite(Ref<dfRenderData> renderData, RenderOptions options)
     const Vector3 o(static_cast<float>(Mathf::RoundToInt(options.Offset.x)) * p,
                     static_cast<float>(Mathf::RoundToInt(options.Offset.y)) * p,
                     static_cast<float>(Mathf::RoundToInt(options.Offset.z)) * p);
-    const Vector3 corners[4] = {Vector3(0, 0, 0), Vector3(x1, 0, 0), Vector3(x1, y1, 0), Vector3(0, y1, 0)};
-    for (const Vector3& corner : corners)
-        vertices.Add(spritequad::SnapToPixelGrid(Vector3::op_Addition(corner, o), p));
+    // The corners (0, 0), (x1, 0), (x1, y1), (0, y1) plus o share their coordinates pairwise: each distinct one is
+    // snapped once, as SnapToPixelGrid snaps it.
+    const Vector3 upperLeft = spritequad::SnapToPixelGrid(Vector3::op_Addition(Vector3(0, 0, 0), o), p);
+    const Vector3 lowerRight = spritequad::SnapToPixelGrid(Vector3::op_Addition(Vector3(x1, y1, 0), o), p);
+    vertices.Add(upperLeft);
+    vertices.Add(Vector3(lowerRight.x, upperLeft.y, upperLeft.z));
+    vertices.Add(lowerRight);
+    vertices.Add(Vector3(upperLeft.x, lowerRight.y, upperLeft.z));
 
     const VelmoEngine::Rect region = options.SpriteInfo ? options.SpriteInfo->Region : VelmoEngine::Rect();
     uv.Add(Vector2(region.x, region.y + region.height));

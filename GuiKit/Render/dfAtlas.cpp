@@ -176,7 +176,17 @@ managed::Ref<dfAtlas::ItemInfo> dfAtlas::GetItem(std::u16string_view name)
         return nullptr;
     if (m_Index.empty())
         RebuildIndexes();
-    const auto found = m_Index.find(std::u16string(name));
+    // A small index is scanned: hashing the name costs more than a few compares (the library's own find does the
+    // same for a string key, not for a view).
+    constexpr size_t kScannedIndexSize = 20;
+    if (m_Index.size() <= kScannedIndexSize)
+    {
+        for (const auto& [key, item] : m_Index)
+            if (key == name)
+                return item;
+        return nullptr;
+    }
+    const auto found = m_Index.find(name);
     return found == m_Index.end() ? nullptr : found->second;
 }
 

@@ -4,7 +4,9 @@
 // lazily: loading fills the item list only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "Platform/Managed/Collections.h"
@@ -109,7 +111,13 @@ public:
     TextureSource textureSource = TextureSource::Packed;
 
 private:
-    std::unordered_map<std::u16string, managed::Ref<ItemInfo>> m_Index;  // run-time name index
+    // Looked up by a name's characters as they are: no key string per look-up.
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>{}(name); }
+    };
+    std::unordered_map<std::u16string, managed::Ref<ItemInfo>, NameHash, std::equal_to<>> m_Index;  // run-time name index
 };
 
 } // namespace GuiKit

@@ -66,6 +66,27 @@ class QuietObserver : public VelmoEngine::MonoBehaviour
     void OnPing() { s_Log.push_back("ping"); }
 };
 
+// Sends another message from inside one: the inner message has its own list of observers.
+class RelayObserver : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", RelayObserver, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<RelayObserver>& c) { c.Method<&RelayObserver::OnRelay>("OnRelay"); }
+    void OnRelay(Ref<dfControl> control)
+    {
+        s_Log.push_back("relay begins");
+        control->SignalMessage("OnPing", {});
+        s_Log.push_back("relay ends");
+    }
+};
+
+// Answers the relayed message after the relay.
+class EchoObserver : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", EchoObserver, VelmoEngine::MonoBehaviour)
+    static void ScriptMembers(managed::ClassBuilder<EchoObserver>& c) { c.Method<&EchoObserver::OnRelay>("OnRelay"); }
+    void OnRelay() { s_Log.push_back("echo"); }
+};
+
 // A message method that runs as a coroutine.
 class RoutineObserver : public VelmoEngine::MonoBehaviour
 {
@@ -143,8 +164,8 @@ class BubbleProbe : public dfControl
 };
 
 monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
-    managed::DeclareScriptClasses<BubbleObserver, QuietObserver, RoutineObserver, ShapeObserver, LateShapeObserver,
-                                  CountingControl, BubbleProbe>(image);
+    managed::DeclareScriptClasses<BubbleObserver, QuietObserver, RelayObserver, EchoObserver, RoutineObserver,
+                                  ShapeObserver, LateShapeObserver, CountingControl, BubbleProbe>(image);
 });
 
 class ControlEvents : public guikittest::GuiKitTest
@@ -249,6 +270,20 @@ TEST_F(ControlEvents, NoOtherBehaviourNoMessage)
     s_Log.clear();
     EXPECT_FALSE(alone->SignalMessage("OnPing", {}));
     EXPECT_TRUE(s_Log.empty());
+}
+
+TEST_F(ControlEvents, AMessageSentByAnObserverLeavesTheOuterMessagesObserversAsTheyWere)
+{
+    Ref<dfControl> control = AddControl<dfControl>(nullptr, "relaying");
+    Ref<VelmoEngine::GameObject> object = control->get_gameObject();
+    object->AddComponent(managed::TypeOf<RelayObserver>());
+    object->AddComponent(managed::TypeOf<QuietObserver>());
+    object->AddComponent(managed::TypeOf<EchoObserver>());
+    s_Log.clear();
+    EXPECT_TRUE(control->SignalMessage("OnRelay", {}));
+    EXPECT_TRUE(control->SignalMessage("OnRelay", {}));
+    EXPECT_EQ(s_Log, (std::vector<std::string>{"relay begins", "ping", "relay ends", "echo", "relay begins", "ping",
+                                               "relay ends", "echo"}));
 }
 
 TEST_F(ControlEvents, ParameterlessFallbackAndCoroutine)

@@ -147,6 +147,28 @@ TEST_F(RenderAtlasTest, LookupsFollowTheReplacementChain)
     EXPECT_EQ(answering("only-a"), "a");
 }
 
+// A small index is scanned, a large one hashed: both find every name, the first of two items of one name, and
+// nothing for a name that only shares a prefix or differs in case.
+TEST_F(RenderAtlasTest, LookupsAgreeOnSmallAndLargeIndexes)
+{
+    for (const int count : {3, 40})
+    {
+        SCOPED_TRACE(count);
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i)
+            names.push_back("item-" + std::to_string(i));
+        names.push_back("item-1");  // a second item of a name
+        std::vector<const char*> chars;
+        for (const std::string& name : names)
+            chars.push_back(name.c_str());
+        Ref<dfAtlas> atlas = MakeAtlas("a", chars);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(atlas->GetItem(names[i]).Get(), (*atlas->items)[i].Get()) << names[i];
+        for (const char* missing : {"item-", "Item-0", "item-1x", "x"})
+            EXPECT_FALSE(atlas->GetItem(missing)) << missing;
+    }
+}
+
 TEST_F(RenderAtlasTest, RemoveTakesEveryItemOfTheNameAndEqualityFollowsTheMaterial)
 {
     Ref<dfAtlas> atlas = MakeAtlas("a", {"x", "y", "x", "x"});

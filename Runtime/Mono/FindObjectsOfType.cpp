@@ -4,6 +4,7 @@
 #include <utility>
 #include <string>
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/Collections.h"
 #include "Platform/Managed/CycleCollector.h"
 #include "Platform/Managed/Type.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
@@ -125,6 +126,7 @@ struct ComponentQuery
 {
     int classID = -1;                    // by class ID when not -1
     const managed::Class* scriptClass = nullptr;  // else by script class
+    ScriptingClassPtr searchedClass = nullptr;    // the searched type's class (null when there is none)
 
     bool Matches(int entryClassID) const
     {
@@ -147,7 +149,9 @@ struct ComponentQuery
         return klass != nullptr && scriptClass != nullptr && klass->IsSubclassOf(scriptClass, true);
     }
 
-    void Collect(GameObject& gameObject, dynamic_array<Component*>& out, bool firstOnly) const
+    // Calls found(component) for each match in component order; stops when it answers false.
+    template <class Found>
+    void ForEachMatch(GameObject& gameObject, Found&& found) const
     {
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
@@ -156,21 +160,40 @@ struct ComponentQuery
             Component* component = gameObject.GetComponentPtrAtIndex(i);
             if (component == nullptr || !Matches(*component))
                 continue;
-            out.push_back(component);
-            if (firstOnly)
+            if (!found(component))
                 return;
         }
+    }
+
+    void Collect(GameObject& gameObject, dynamic_array<Component*>& out, bool firstOnly) const
+    {
+        ForEachMatch(gameObject, [&](Component* component) {
+            out.push_back(component);
+            return !firstOnly;
+        });
     }
 };
 
 bool MakeComponentQuery(ScriptingObjectPtr type, ComponentQuery& query)
 {
     ScriptingClassPtr klass = ClassFromSystemType(type);
+    query.searchedClass = klass;
     if (klass == nullptr)
         return false;
     query.classID = GetScriptingManager().ClassIDForScriptingClass(klass);
     query.scriptClass = ToManagedClass(klass);
     return true;
+}
+
+// A twin as the managed component it is: its class says so (an object of a class is of that class's C++ type, as
+// Cast.h relies on); the C++ cast only for a twin of an undeclared class.
+VelmoEngine::Component* AsComponentTwin(ScriptingObjectPtr twin)
+{
+    if (twin == nullptr)
+        return nullptr;
+    if (IsSubclass(twin->GetClass(), managed::ClassOf<VelmoEngine::Component>()))
+        return static_cast<VelmoEngine::Component*>(twin);
+    return twin->GetClass() == nullptr ? dynamic_cast<VelmoEngine::Component*>(twin) : nullptr;
 }
 
 void CollectInChildren(GameObject& gameObject, const ComponentQuery& query, bool includeInactive,
@@ -309,12 +332,31 @@ managed::Ref<VelmoEngine::ObjectArray> ScriptingGetComponentsOfType(GameObject& 
         }
     }
     ScriptingClassPtr elementClass =
-        elementIsSearchedType ? ClassFromSystemType(type) : GetScriptingClassForClassID(kComponentClassID);
+        elementIsSearchedType ? query.searchedClass : GetScriptingClassForClassID(kComponentClassID);
     managed::Ref<VelmoEngine::ObjectArray> array =
         CreateScriptingObjectArray(elementClass, static_cast<int>(found.size()));
     for (size_t i = 0; i < found.size(); ++i)
         array->SetObjectAt(static_cast<int32_t>(i), managed::Ref<managed::Object>(GetOrCreateScriptingObject(found[i])));
     return array;
+}
+
+void ScriptingGetComponentsOfTypeIntoList(GameObject& gameObject, ScriptingObjectPtr type, ScriptingObjectPtr list)
+{
+    using ComponentList = VelmoEngine::ComponentList;
+    if (list == nullptr)
+        RaiseSystemException("ArgumentNullException", "results");
+    if (list->GetClass() != managed::ClassOf<ComponentList>())
+        RaiseArgumentException("GetComponents: the results list is not a List<Component>.");
+    ComponentList& results = *static_cast<ComponentList*>(list);
+    results.Clear();
+    ComponentQuery query;
+    if (!MakeComponentQuery(type, query))
+        return;
+    // Straight into the list: making a twin runs no script, so the components cannot change meanwhile.
+    query.ForEachMatch(gameObject, [&](Component* component) {
+        results.Add(managed::Ref<VelmoEngine::Component>(AsComponentTwin(GetOrCreateScriptingObject(component))));
+        return true;
+    });
 }
 
 managed::Ref<VelmoEngine::Component> ScriptingGetComponentOfType(GameObject& gameObject, ScriptingObjectPtr type)
@@ -324,12 +366,14 @@ managed::Ref<VelmoEngine::Component> ScriptingGetComponentOfType(GameObject& gam
     ComponentQuery query;
     if (!MakeComponentQuery(type, query))
         return nullptr;
-    dynamic_array<Component*> found(kMemTempAlloc);
-    query.Collect(gameObject, found, true);
-    if (found.empty())
+    Component* first = nullptr;
+    query.ForEachMatch(gameObject, [&](Component* component) {
+        first = component;
+        return false;
+    });
+    if (first == nullptr)
         return nullptr;
-    return managed::Ref<VelmoEngine::Component>(
-        dynamic_cast<VelmoEngine::Component*>(GetOrCreateScriptingObject(found[0])));
+    return managed::Ref<VelmoEngine::Component>(AsComponentTwin(GetOrCreateScriptingObject(first)));
 }
 
 managed::Ref<VelmoEngine::Component> ScriptingGetComponentByName(GameObject& gameObject, const char* name)

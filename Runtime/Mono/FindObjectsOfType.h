@@ -49,6 +49,12 @@ managed::Ref<VelmoEngine::ObjectArray> ScriptingGetComponentsOfType(GameObject& 
                                                                     bool elementIsSearchedType, bool recursive,
                                                                     bool includeInactive, bool towardsParents);
 
+// The components GetComponents(type) finds on the game object alone, inactive
+// or not, into the managed list (cleared first): the caller keeps the list, so
+// no array is made. A null list raises ArgumentNullException, an object that
+// is no List<Component> ArgumentException (the list is left as it was).
+void ScriptingGetComponentsOfTypeIntoList(GameObject& gameObject, ScriptingObjectPtr type, ScriptingObjectPtr list);
+
 // The first component of the type on the game object alone, inactive or not;
 // null when none. A null type raises ArgumentException "Type cannot be null.".
 managed::Ref<VelmoEngine::Component> ScriptingGetComponentOfType(GameObject& gameObject, ScriptingObjectPtr type);

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -65,6 +66,14 @@ void ScriptingMethodFactory::ReleaseMethod(ScriptingMethodPtr method)
 
 // --- ScriptingManager -----------------------------------------------------------------------
 
+namespace
+{
+// The most recently made scripting manager while it lives: the slot's usual occupant, recognised without a
+// dynamic_cast (every component query and twin lookup asks for the manager). Cleared by its destructor, so a later
+// object at the same address is never taken for it.
+std::atomic<ScriptingManager*> s_NewestScriptingManager{nullptr};
+} // namespace
+
 ScriptingManager::ScriptingManager(MemLabelId label, int mode, IScriptingTypeProvider* provider,
                                    IScriptingMethodFactory* factory)
     : GlobalGameManager(label, mode), m_Provider(provider), m_Factory(factory)
@@ -73,10 +82,13 @@ ScriptingManager::ScriptingManager(MemLabelId label, int mode, IScriptingTypePro
     m_TypeRegistry.reset(new ScriptingTypeRegistry(provider));
     m_MethodRegistry.reset(new ScriptingMethodRegistry(m_Factory.get(), m_TypeRegistry.get()));
     SetManagerPtrInContext(kMonoManagerSlot, this);
+    s_NewestScriptingManager.store(this, std::memory_order_release);
 }
 
 ScriptingManager::~ScriptingManager()
 {
+    ScriptingManager* self = this;
+    s_NewestScriptingManager.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     {
         MutexLock lock(GetScriptingCacheMutex());
         m_TypeRegistry.reset();
@@ -248,7 +260,11 @@ ScriptingManager& GetScriptingManager()
 
 ScriptingManager* GetScriptingManagerPtr()
 {
-    return dynamic_cast<ScriptingManager*>(GetManagerPtrFromContext(kMonoManagerSlot));
+    GameManager* manager = GetManagerPtrFromContext(kMonoManagerSlot);
+    ScriptingManager* newest = s_NewestScriptingManager.load(std::memory_order_acquire);
+    if (manager != nullptr && newest != nullptr && manager == static_cast<GameManager*>(newest))
+        return newest;
+    return dynamic_cast<ScriptingManager*>(manager);
 }
 
 ScriptingClassPtr FindRequiredType(const char* assemblyName, const char* nameSpace, const char* name)

@@ -54,7 +54,10 @@ ScriptingObjectPtr GetScriptingTypeObject(ScriptingClassPtr klass)
 
 ScriptingClassPtr GetClassFromSystemType(ScriptingObjectPtr systemType)
 {
-    const managed::Type* type = dynamic_cast<const managed::Type*>(systemType);
+    // An object of the class System.Type is a managed::Type (as Cast.h relies on); the C++ cast is for the rest.
+    const managed::Type* type = systemType != nullptr && systemType->GetClass() == managed::ClassOf<managed::Type>()
+                                    ? static_cast<const managed::Type*>(systemType)
+                                    : dynamic_cast<const managed::Type*>(systemType);
     return ToScriptingClass(managed::GetClassFromType(type));
 }
 

@@ -8,10 +8,20 @@
 #include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/Core/Object.h"
 
+namespace managed {
+template <class T>
+class List;
+}
+
 namespace VelmoEngine {
 
+class Component;
 class GameObject;
 class Transform;
+
+// System.Collections.Generic.List<Component> (Platform/Managed/Collections.h): what the list form of
+// GameObject.GetComponents fills.
+using ComponentList = managed::List<managed::Ref<Component>>;
 
 // Passed with messages; the engine does not act on it.
 enum class SendMessageOptions : int32_t

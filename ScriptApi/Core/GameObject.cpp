@@ -4,6 +4,7 @@
 #include "ScriptApi/Core/GameObjectCalls.h"
 
 #include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Collections.h"
 
 namespace VelmoEngine {
 
@@ -143,6 +144,13 @@ Ref<ObjectArray> GameObject::GetComponentsInternal(Ref<managed::Type> type, bool
 Ref<ObjectArray> GameObject::GetComponents(Ref<managed::Type> type)
 {
     return GetComponentsInternal(std::move(type), false, false, true, false);
+}
+
+void GameObject::GetComponents(Ref<managed::Type> type, const Ref<ComponentList>& results)
+{
+    if (!results.Get())
+        detail::ThrowNew<managed::ArgumentNullException>("results");
+    ec::GameObject_GetComponentsForListInternal(this, type.Get(), results.Get());
 }
 
 Ref<ObjectArray> GameObject::GetComponentsInChildren(Ref<managed::Type> type)
@@ -342,6 +350,7 @@ void DeclareGameObject(managed::Image& image)
         .Method<Ref<C>(Ref<Type>), &G::GetComponentInChildren>("GetComponentInChildren")
         .Method<Ref<C>(Ref<Type>), &G::GetComponentInParent>("GetComponentInParent")
         .Method<Ref<ObjectArray>(Ref<Type>), &G::GetComponents>("GetComponents")
+        .Method<void(Ref<Type>, const Ref<ComponentList>&), &G::GetComponents>("GetComponents")
         .Method<Ref<ObjectArray>(Ref<Type>), &G::GetComponentsInChildren>("GetComponentsInChildren")
         .Method<Ref<ObjectArray>(Ref<Type>, bool), &G::GetComponentsInChildren>("GetComponentsInChildren")
         .Method<Ref<ObjectArray>(Ref<Type>), &G::GetComponentsInParent>("GetComponentsInParent")

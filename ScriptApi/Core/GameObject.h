@@ -64,6 +64,15 @@ public:
     managed::Ref<ObjectArray> GetComponentsInChildren(managed::Ref<managed::Type> type, bool includeInactive);
     managed::Ref<ObjectArray> GetComponentsInParent(managed::Ref<managed::Type> type);
     managed::Ref<ObjectArray> GetComponentsInParent(managed::Ref<managed::Type> type, bool includeInactive);
+    // The components of the type on this object, inactive or not, as GetComponents gives them, into results
+    // (cleared first). A list the caller keeps makes no array per query. Null results raise
+    // ArgumentNullException.
+    void GetComponents(managed::Ref<managed::Type> type, const managed::Ref<ComponentList>& results);
+    template <class T>
+    void GetComponents(const managed::Ref<ComponentList>& results)
+    {
+        GetComponents(TypeOf<T>(), results);
+    }
     // Generic forms: arrays whose element class is T.
     template <class T>
     managed::Ref<ObjectArray> GetComponents()

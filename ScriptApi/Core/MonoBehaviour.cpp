@@ -3,6 +3,7 @@
 #include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/MonoBehaviourCalls.h"
+#include "ScriptApi/Core/BehaviourRenderQuery.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Class.h"
@@ -26,6 +27,11 @@ bool Behaviour::get_enabled()
 void Behaviour::set_enabled(bool value)
 {
     ec::Behaviour_set_enabled(this, value);
+}
+
+bool GetDrawnAndLocalToWorld(Behaviour& behaviour, Matrix4x4* localToWorld)
+{
+    return ec::Behaviour_INTERNAL_GetDrawnAndLocalToWorld(&behaviour, localToWorld);
 }
 
 void MonoBehaviour::Ctor()

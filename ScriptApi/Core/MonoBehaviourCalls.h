@@ -4,10 +4,12 @@
 // EngineCallTable.h).
 
 #include "ScriptApi/EngineCallTable.h"
+#include "ScriptApi/Math/Matrix4x4.h"
 
 #define VELMO_BEHAVIOUR_CALLS(CALL, LATER)                                                                          \
     CALL(Behaviour, get_enabled, bool(Obj* self))                                                                   \
-    CALL(Behaviour, set_enabled, void(Obj* self, bool value))
+    CALL(Behaviour, set_enabled, void(Obj* self, bool value))                                                       \
+    CALL(Behaviour, INTERNAL_GetDrawnAndLocalToWorld, bool(Obj* self, Matrix4x4* localToWorld))
 
 #define VELMO_MONOBEHAVIOUR_CALLS(CALL, LATER)                                                                      \
     CALL(MonoBehaviour, ctor, void(Obj* self))                                                                      \

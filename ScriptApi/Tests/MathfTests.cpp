@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace VelmoEngine;
 using namespace VelmoEngine::Tests;
@@ -55,6 +56,28 @@ TEST(Mathf, RoundingHalfToEvenAndToInt)
         EXPECT_EQ(c.roundInt, Mathf::RoundToInt(c.in));
     }
     static_assert(detail::SaturatingToInt32(-2147483648.5) == kIntMin && detail::SaturatingToInt32(2147483646.9) == 2147483646);
+}
+
+// RoundToInt has its own in-range path; Round keeps the floor-based one. Whole floats convert exactly, so the
+// two must agree everywhere: halves and their neighbours, the 2^23 and 2^24 steps, the int32 edges, subnormals.
+TEST(Mathf, RoundToIntAgreesWithRound)
+{
+    std::vector<float> inputs = {0.0f, -0.0f, 1e-45f, -1e-45f, 0.49999997f, -0.49999997f, 8388607.5f, -8388607.5f,
+                                 8388608.0f, 8388609.0f, 16777215.0f, 16777217.0f, 2147483520.0f, -2147483520.0f,
+                                 2147483648.0f, -2147483648.0f, 4294967296.0f, -4294967296.0f, kNaN, kInf, -kInf,
+                                 std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()};
+    for (int i = -4096; i <= 4096; ++i)
+    {
+        const float quarter = static_cast<float>(i) * 0.25f;
+        inputs.push_back(quarter);
+        inputs.push_back(std::nextafter(quarter, kInf));
+        inputs.push_back(std::nextafter(quarter, -kInf));
+    }
+    for (const float f : inputs)
+    {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(Mathf::RoundToInt(f), detail::SaturatingToInt32(static_cast<double>(Mathf::Round(f))));
+    }
 }
 
 TEST(Mathf, SignAbsMinMaxAndClamps)

@@ -31,8 +31,9 @@ Matrix4x4f& Matrix4x4f::operator*=(const Matrix4x4f& m)
 
 Matrix4x4f& Matrix4x4f::SetIdentity()
 {
-    for (int i = 0; i < 16; ++i)
-        m_Data[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    // One copy of a constant: every transform's matrix starts here.
+    static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(m_Data, kIdentity, sizeof(m_Data));
     return *this;
 }
 

@@ -1,8 +1,11 @@
 // "VelmoEngine.Behaviour::..." and "VelmoEngine.MonoBehaviour::..." bindings.
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scene/Behaviour.h"
+#include "Runtime/Scene/Transform.h"
 #include "ScriptApi/Core/MonoBehaviourCalls.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
@@ -18,6 +21,26 @@ bool Behaviour_get_enabled(managed::Object* self)
 void Behaviour_set_enabled(managed::Object* self, bool value)
 {
     ScriptingObjectToObjectChecked<Behaviour>(self).SetEnabled(value);
+}
+
+// enabled, then the game object's own flag, then the matrix: what get_enabled, activeSelf and
+// localToWorldMatrix answer one after the other.
+bool Behaviour_INTERNAL_GetDrawnAndLocalToWorld(managed::Object* self, VelmoEngine::Matrix4x4* localToWorld)
+{
+    Behaviour& behaviour = ScriptingObjectToObjectChecked<Behaviour>(self);
+    if (!behaviour.GetEnabled())
+        return false;
+    GameObject* gameObject = behaviour.GetGameObject();
+    if (gameObject == nullptr || !gameObject->IsSelfActive())
+        return false;
+    if (localToWorld != nullptr)
+    {
+        Transform* transform = static_cast<Transform*>(gameObject->GetTransformComponent());
+        if (transform == nullptr)
+            RaiseEngineException("The game object has no transform!");
+        *reinterpret_cast<Matrix4x4f*>(localToWorld) = transform->GetLocalToWorldMatrix();
+    }
+    return true;
 }
 
 // The script component's native half is made by the engine, never by a managed constructor.
@@ -73,6 +96,7 @@ void RegisterBehaviourBindings()
 {
     VELMO_BIND(Behaviour, get_enabled, &Behaviour_get_enabled);
     VELMO_BIND(Behaviour, set_enabled, &Behaviour_set_enabled);
+    VELMO_BIND(Behaviour, INTERNAL_GetDrawnAndLocalToWorld, &Behaviour_INTERNAL_GetDrawnAndLocalToWorld);
     VELMO_BIND(MonoBehaviour, ctor, &MonoBehaviour_Ctor);
     VELMO_BIND(MonoBehaviour, StartCoroutine_Auto, &MonoBehaviour_StartCoroutine_Auto);
     VELMO_BIND(MonoBehaviour, StartCoroutine, &MonoBehaviour_StartCoroutine);

@@ -131,6 +131,11 @@ Ref<managed::Object> GameObject_GetComponentsInternal(managed::Object* self, Scr
                                         includeInactive, reverse);
 }
 
+void GameObject_GetComponentsForListInternal(managed::Object* self, ScriptingObjectPtr type, managed::Object* resultList)
+{
+    ScriptingGetComponentsOfTypeIntoList(Receiver(self), type, resultList);
+}
+
 Ref<managed::Object> GameObject_Internal_AddComponentWithType(managed::Object* self,
                                                                      ScriptingObjectPtr componentType)
 {
@@ -288,6 +293,7 @@ void RegisterGameObjectBindings()
     VELMO_BIND(GameObject, GetComponent, &GameObject_GetComponent);
     VELMO_BIND(GameObject, GetComponentByName, &GameObject_GetComponentByName);
     VELMO_BIND(GameObject, GetComponentsInternal, &GameObject_GetComponentsInternal);
+    VELMO_BIND(GameObject, GetComponentsForListInternal, &GameObject_GetComponentsForListInternal);
     VELMO_BIND(GameObject, Internal_AddComponentWithType, &GameObject_Internal_AddComponentWithType);
     VELMO_BIND(GameObject, AddComponent, &GameObject_AddComponent);
     VELMO_BIND(GameObject, get_transform, &GameObject_get_transform);

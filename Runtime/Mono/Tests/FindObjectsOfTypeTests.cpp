@@ -5,6 +5,8 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Mono/FindObjectsOfType.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Platform/Managed/Collections.h"
+#include "ScriptApi/Core/GameObject.h"
 
 using namespace twinstest;
 
@@ -166,6 +168,52 @@ TEST_F(FindObjectsOfTypeTest, ComponentSearchWalksChildrenDepthFirstOrParents)
     auto* components = dynamic_cast<managed::ArrayBase*>(found.Get());
     ASSERT_NE(components, nullptr);
     EXPECT_EQ(components->GetElementClass(), managed::ClassOf<VelmoEngine::Component>());
+}
+
+// The list form through its binding: what the array form answers (the object inactive, so that does not filter),
+// into the caller's list, cleared first; the same list serves every query.
+TEST_F(FindObjectsOfTypeTest, ComponentListFormFillsTheCallersListWithWhatTheArrayFormFinds)
+{
+    GameObject& gameObject = Make("Listed");
+    AddScript(gameObject, "TwinsReceiver");
+    AddScript(gameObject, "TwinsOther");
+    AddScript(gameObject, "TwinsDerivedReceiver");
+    gameObject.SetActive(0);
+    auto* handle = static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingObject(&gameObject));
+    ASSERT_NE(handle, nullptr);
+    managed::Ref<VelmoEngine::ComponentList> list = managed::New<VelmoEngine::ComponentList>();
+    list->Add(nullptr); // a stale entry the query drops
+    const ScriptingObjectPtr types[] = {TypeOf(ScriptClass("TwinsReceiver")), TypeOf<VelmoEngine::Component>(),
+                                        TypeOf<VelmoEngine::Transform>(), nullptr};
+    for (ScriptingObjectPtr type : types)
+    {
+        handle->GetComponents(managed::Ref<managed::Type>(static_cast<managed::Type*>(type)), list);
+        std::vector<managed::Object*> listed;
+        for (const managed::Ref<VelmoEngine::Component>& component : *list)
+            listed.push_back(component.Get());
+        EXPECT_EQ(listed, Elements(ScriptingGetComponentsOfType(gameObject, type, false, false, true, false)));
+    }
+    EXPECT_EQ(list->GetCount(), 0);
+}
+
+TEST_F(FindObjectsOfTypeTest, ComponentListFormRefusesANullListOrAListOfAnotherKind)
+{
+    GameObject& gameObject = Make("Unlisted");
+    AddScript(gameObject, "TwinsReceiver");
+    auto* handle = static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingObject(&gameObject));
+    ASSERT_NE(handle, nullptr);
+    const ScriptingObjectPtr type = TypeOf<VelmoEngine::Component>();
+    EXPECT_EQ(Raised([&] { handle->GetComponents(managed::Ref<managed::Type>(static_cast<managed::Type*>(type)), nullptr); }),
+              "System.ArgumentNullException: results");
+    EXPECT_EQ(Raised([&] { ScriptingGetComponentsOfTypeIntoList(gameObject, type, nullptr); }),
+              "System.ArgumentNullException: results");
+    managed::Ref<managed::List<managed::Ref<managed::Object>>> objects =
+        managed::New<managed::List<managed::Ref<managed::Object>>>();
+    objects->Add(managed::Ref<managed::Object>(handle));
+    EXPECT_EQ(Raised([&] { ScriptingGetComponentsOfTypeIntoList(gameObject, type, objects.Get()); }),
+              "System.ArgumentException: GetComponents: the results list is not a List<Component>.");
+    ASSERT_EQ(objects->GetCount(), 1);
+    EXPECT_EQ((*objects)[0].Get(), handle);
 }
 
 TEST_F(FindObjectsOfTypeTest, EngineClassSearchesMatchExactlyOnlyForTransformAnimationAndCamera)

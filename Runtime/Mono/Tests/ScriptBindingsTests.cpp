@@ -2,6 +2,7 @@
 #include "Runtime/Mono/Tests/TwinsTestSupport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <thread>
 #include "Runtime/Core/BaseClasses/TagManager.h"
@@ -330,6 +331,41 @@ TEST_F(ScriptBindingsTest, CoroutinesOnlyFromScriptComponents)
     EC::MonoBehaviour_StopCoroutine(script->GetInstance(), Text("Unknown").Get());
     EC::Behaviour_set_enabled(script->GetInstance(), false);
     EXPECT_FALSE(EC::Behaviour_get_enabled(script->GetInstance()));
+}
+
+// The render pass's one call: false while the script is disabled or its own object's flag is off (a parent's is
+// not asked), nothing written then; else the transform's matrix, when a place is given.
+TEST_F(ScriptBindingsTest, DrawnQueryAnswersEnabledAndOwnFlagThenTheMatrix)
+{
+    GameObject& parent = Make("Parent");
+    GameObject& gameObject = Make("Drawn", &parent);
+    Transform& transform = *static_cast<Transform*>(gameObject.GetTransformComponent());
+    transform.SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    MonoBehaviour* script = AddScript(gameObject, "TwinsOther");
+    const Ref<managed::Object> twin(script->GetInstance());
+    managed::Object* self = twin.Get();
+    VelmoEngine::Matrix4x4 unset;  // a value no row may leave
+    unset.m00 = unset.m11 = unset.m22 = unset.m33 = 7.0f;
+    unset.m03 = 9.0f;
+    struct Row { bool enabled, active, parentActive, drawn; } rows[] = {
+        {true, true, true, true}, {false, true, true, false}, {true, false, true, false}, {true, true, false, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.enabled << row.active << row.parentActive);
+        script->SetEnabled(row.enabled);
+        parent.SetActive(row.parentActive ? 1 : 0);
+        gameObject.SetActive(row.active ? 1 : 0);
+        VelmoEngine::Matrix4x4 matrix = unset;
+        EXPECT_EQ(EC::Behaviour_INTERNAL_GetDrawnAndLocalToWorld(self, &matrix), row.drawn);
+        const Matrix4x4f world = transform.GetLocalToWorldMatrix();
+        EXPECT_EQ(std::memcmp(&matrix, row.drawn ? static_cast<const void*>(&world) : &unset, sizeof matrix), 0);
+        EXPECT_EQ(EC::Behaviour_INTERNAL_GetDrawnAndLocalToWorld(self, nullptr), row.drawn);
+    }
+    EXPECT_EQ(transform.GetLocalToWorldMatrix().GetPosition().x, 1.0f);
+    DestroyObjectChecked(script);
+    EXPECT_EQ(Raised([&] { EC::Behaviour_INTERNAL_GetDrawnAndLocalToWorld(self, nullptr); }),
+              Raised([&] { EC::Behaviour_get_enabled(self); }));
 }
 
 // A fake resource registry: lower-case path -> instance IDs in order.
