@@ -49,14 +49,6 @@ protected:
         dropdown->set_Items(items);
         return dropdown;
     }
-    std::vector<Ref<dfRenderData>> BuffersOf(const Ref<dfControl>& control)
-    {
-        std::vector<Ref<dfRenderData>> out;
-        for (const guikittest::Rendered& rendered : RenderPass())
-            if (rendered.control.Get() == control.Get())
-                out.push_back(rendered.data);
-        return out;
-    }
     RenderTest::RecordingFont& Font() { return *m_Font; }
 };
 

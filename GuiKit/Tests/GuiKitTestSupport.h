@@ -319,6 +319,16 @@ protected:
         return out;
     }
 
+    // One control's buffers of a render pass, in its list's order.
+    std::vector<Ref<GuiKit::dfRenderData>> BuffersOf(const Ref<GuiKit::dfControl>& control)
+    {
+        std::vector<Ref<GuiKit::dfRenderData>> out;
+        for (const Rendered& rendered : RenderPass())
+            if (rendered.control.Get() == control.Get())
+                out.push_back(rendered.data);
+        return out;
+    }
+
     // The control's RenderBuffers when its class implements the multi-buffer interface (found by name: the
     // fixture names no control class).
     static const managed::Method* MultiBufferMethod(const Ref<GuiKit::dfControl>& control)

@@ -1,5 +1,7 @@
 // The downloaded sprite over a loopback web server: its loading image, the downloaded texture, the error image
-// (else the loading image) on failure, and no request without an address.
+// (else the loading image) on failure, no request without an address, and a download stopped while its request is
+// in flight (a new LoadImage, its object deactivated or destroyed): the request is released at once (the client
+// closes the held connection) and no texture of it arrives later.
 #include "GuiKit/Controls/dfDownloadSprite.h"
 #include "GuiKit/Tests/SpriteTestSupport.h"
 
@@ -14,9 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 // Named: unity builds put test files into one translation unit.
 namespace spritedownloadtest {
 
+using GuiKit::dfControl;
 using GuiKit::dfDownloadSprite;
 using managed::Ref;
 using managed::String;
@@ -26,13 +33,20 @@ using VelmoEngine::Texture2D;
 // A 16 x 8 image, encoded once the engine runs.
 std::string s_Png;
 
+// "/picture.png" sends the whole image; "/held.png" its head and a few bytes of it, then holds the connection
+// until the client closes it (a guard of 30 s ends it otherwise).
 urltest::HttpResponse Serve(const urltest::HttpRequest& request)
 {
     urltest::HttpResponse response;
-    if (request.target == "/picture.png")
+    if (request.target == "/picture.png" || request.target == "/held.png")
     {
         response.headers.push_back({"Content-Type", "image/png"});
         response.body = s_Png;
+        if (request.target == "/held.png")
+        {
+            response.holdAfter = 8;
+            response.holdSeconds = 30;
+        }
     }
     else
     {
@@ -91,6 +105,15 @@ protected:
         });
     }
 
+    // Frames, each with a turn of the run loop, until done holds (false after a hang guard).
+    bool StepUntil(const std::function<bool()>& done)
+    {
+        return urltest::RunMainLoopUntil([&] {
+            Step();
+            return done();
+        });
+    }
+
     PlayerCoroutineAsyncHooks m_Hooks;
     urltest::LoopbackServer m_Server{&Serve};
     Ref<Texture2D> m_Loading;
@@ -133,6 +156,69 @@ TEST_F(SpriteDownload, AFailedDownloadShowsTheErrorImageElseTheLoadingImage)
         return log.Contains(std::string(GuiKit::KitTexts::kDownloadErrorPrefix));
     }));
     EXPECT_EQ(without->get_Texture().Get(), m_Loading.Get());
+}
+
+TEST_F(SpriteDownload, AStoppedDownloadReleasesItsRequestAndAppliesNothingLater)
+{
+    enum class Stop
+    {
+        NewLoad,
+        Deactivate,
+        Destroy
+    };
+    struct Case
+    {
+        const char* name;
+        Stop stop;
+    };
+    const Case cases[] = {
+        {"a new LoadImage", Stop::NewLoad}, {"its object deactivated", Stop::Deactivate}, {"destroyed", Stop::Destroy}};
+    for (const Case& c : cases)
+    {
+        const size_t requestsBefore = m_Server.Requests().size();
+        const int closedBefore = m_Server.ClosedByClient();
+        Ref<dfDownloadSprite> sprite = MakeSprite(m_Server.Url("/held.png"), true);
+        std::vector<Texture*> shown;
+        sprite->add_TextureChanged(GuiKit::dfTextureSprite::TextureEvent::Handler::FromCallable(
+            [&shown](Ref<dfControl>, Ref<Texture> texture) { shown.push_back(texture.Get()); }));
+        // Start loads; the request is in flight once the server holds it.
+        ASSERT_TRUE(StepUntil([&] { return m_Server.Requests().size() == requestsBefore + 1; })) << c.name;
+        Step(2);
+        ASSERT_EQ(sprite->get_Texture().Get(), m_Loading.Get()) << c.name << ": still loading";
+        shown.clear();
+
+        switch (c.stop)
+        {
+        case Stop::NewLoad:
+            sprite->set_URL(String::FromUtf8(m_Server.Url("/picture.png")));
+            sprite->LoadImage();
+            break;
+        case Stop::Deactivate: sprite->get_gameObject()->SetActive(false); break;
+        case Stop::Destroy: VelmoEngine::Object::DestroyImmediate(sprite->get_gameObject()); break;
+        }
+        EXPECT_TRUE(StepUntil([&] { return m_Server.ClosedByClient() == closedBefore + 1; }))
+            << c.name << ": the held request was not released";
+
+        if (c.stop == Stop::NewLoad)
+        {
+            ASSERT_TRUE(StepUntil([&] { return sprite->get_Texture().Get() != m_Loading.Get(); })) << c.name;
+            EXPECT_EQ(sprite->get_Texture()->get_width(), 16) << c.name << ": the last address's image";
+            EXPECT_EQ(shown.size(), 1u) << c.name << ": only the picture was applied";
+        }
+        if (c.stop == Stop::Deactivate)
+        {
+            sprite->get_gameObject()->SetActive(true);
+            EXPECT_TRUE(shown.empty()) << c.name;
+        }
+        // Nothing more is applied.
+        Step(5);
+        if (c.stop != Stop::Destroy)
+        {
+            EXPECT_NE(sprite->get_Texture().Get(), m_Error.Get()) << c.name;
+            EXPECT_EQ(shown.size(), c.stop == Stop::NewLoad ? 1u : 0u) << c.name;
+            VelmoEngine::Object::DestroyImmediate(sprite->get_gameObject());
+        }
+    }
 }
 
 } // namespace spritedownloadtest

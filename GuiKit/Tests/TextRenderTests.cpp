@@ -57,15 +57,6 @@ protected:
         return std::string(font ? " (engine font" : " (bitmap font") + (u == 1.0f ? ")" : ", half a unit per pixel)");
     }
 
-    // The control's buffers of a render pass, in its list's order.
-    std::vector<Ref<dfRenderData>> BuffersOf(const Ref<dfControl>& control)
-    {
-        std::vector<Ref<dfRenderData>> out;
-        for (const guikittest::Rendered& rendered : RenderPass())
-            if (rendered.control.Get() == control.Get())
-                out.push_back(rendered.data);
-        return out;
-    }
     // Both buffers match (the background buffer first, then the text buffer, in the font's material), and every
     // renderer went back.
     void ExpectBuffers(const Ref<dfControl>& control, const Ref<dfAbstractFont>& font, const GoldenBuffer& atlasGolden,
