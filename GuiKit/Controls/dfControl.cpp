@@ -51,20 +51,15 @@ VelmoEngine::GameObject* dfControl::OwnGameObject()
 
 const Ref<GameObject>& dfControl::BoundGameObject()
 {
-    if (m_InstanceID == 0 || m_CachedPtr == nullptr || !m_OwnGameObject)
+    if (!IsBound() || !m_OwnGameObject)
         m_OwnGameObject = get_gameObject();
     return m_OwnGameObject;
 }
 
 bool dfControl::IsGameObjectActiveSelf()
 {
-    if (!m_OwnGameObject)
-    {
-        m_OwnGameObject = get_gameObject();
-        if (!m_OwnGameObject)
-            return false;
-    }
-    return m_OwnGameObject->get_activeSelf();
+    GameObject* go = OwnGameObject();
+    return go && go->get_activeSelf();
 }
 
 // ---- Hierarchy ---------------------------------------------------------------------------------------------
@@ -84,7 +79,7 @@ Ref<dfGUIManager> dfControl::get_GUIManager() { return GetManager(); }
 Ref<dfGUIManager> dfControl::GetManager()
 {
     // Invalidate asks on every change: a bound control with a root answers without the engine.
-    if (m_InstanceID != 0 && m_CachedPtr != nullptr && cachedManager)
+    if (IsBound() && cachedManager)
         return cachedManager;
     Ref<GameObject> go = get_gameObject();
     if (cachedManager || !go || !go->get_activeInHierarchy())

@@ -481,6 +481,9 @@ private:
     // The own game object as get_gameObject answers it: from the cache while this component is bound; an unbound
     // (destroyed) control still asks the engine, which raises as it always did.
     const managed::Ref<VelmoEngine::GameObject>& BoundGameObject();
+    // Bound to a live native component: what it answers cannot change, so the kept game object, root and box
+    // stand for the engine's answers.
+    bool IsBound() const { return m_InstanceID != 0 && m_CachedPtr != nullptr; }
     managed::Ref<VelmoEngine::Transform> m_OwnTransform;
     managed::Ref<VelmoEngine::GameObject> m_OwnGameObject;
     // The box that the game object's collider query last answered. Components are only ever appended, so while

@@ -336,7 +336,7 @@ void dfControl::set_HotZoneScale(Vector2 value)
 void dfControl::UpdateCollider()
 {
     // Asked again whenever the kept box is gone, and always for an unbound control (the engine raises as before).
-    if (m_InstanceID == 0 || m_CachedPtr == nullptr || !m_OwnBox)
+    if (!IsBound() || !m_OwnBox)
         m_OwnBox = managed::As<VelmoEngine::BoxCollider>(get_collider());
     Ref<VelmoEngine::BoxCollider> box = m_OwnBox;
     if (!box)
