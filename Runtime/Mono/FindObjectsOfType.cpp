@@ -4,6 +4,7 @@
 #include <utility>
 #include <string>
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/CycleCollector.h"
 #include "Platform/Managed/Type.h"
@@ -185,17 +186,6 @@ bool MakeComponentQuery(ScriptingObjectPtr type, ComponentQuery& query)
     return true;
 }
 
-// A twin as the managed component it is: its class says so (an object of a class is of that class's C++ type, as
-// Cast.h relies on); the C++ cast only for a twin of an undeclared class.
-VelmoEngine::Component* AsComponentTwin(ScriptingObjectPtr twin)
-{
-    if (twin == nullptr)
-        return nullptr;
-    if (IsSubclass(twin->GetClass(), managed::ClassOf<VelmoEngine::Component>()))
-        return static_cast<VelmoEngine::Component*>(twin);
-    return twin->GetClass() == nullptr ? dynamic_cast<VelmoEngine::Component*>(twin) : nullptr;
-}
-
 void CollectInChildren(GameObject& gameObject, const ComponentQuery& query, bool includeInactive,
                        dynamic_array<Component*>& out)
 {
@@ -354,7 +344,7 @@ void ScriptingGetComponentsOfTypeIntoList(GameObject& gameObject, ScriptingObjec
         return;
     // Straight into the list: making a twin runs no script, so the components cannot change meanwhile.
     query.ForEachMatch(gameObject, [&](Component* component) {
-        results.Add(managed::Ref<VelmoEngine::Component>(AsComponentTwin(GetOrCreateScriptingObject(component))));
+        results.Add(managed::Ref<VelmoEngine::Component>(managed::AsPointer<VelmoEngine::Component>(GetOrCreateScriptingObject(component))));
         return true;
     });
 }
@@ -373,7 +363,7 @@ managed::Ref<VelmoEngine::Component> ScriptingGetComponentOfType(GameObject& gam
     });
     if (first == nullptr)
         return nullptr;
-    return managed::Ref<VelmoEngine::Component>(AsComponentTwin(GetOrCreateScriptingObject(first)));
+    return managed::Ref<VelmoEngine::Component>(managed::AsPointer<VelmoEngine::Component>(GetOrCreateScriptingObject(first)));
 }
 
 managed::Ref<VelmoEngine::Component> ScriptingGetComponentByName(GameObject& gameObject, const char* name)

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include <cstdio>
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/Type.h"
@@ -54,10 +55,8 @@ ScriptingObjectPtr GetScriptingTypeObject(ScriptingClassPtr klass)
 
 ScriptingClassPtr GetClassFromSystemType(ScriptingObjectPtr systemType)
 {
-    // An object of the class System.Type is a managed::Type (as Cast.h relies on); the C++ cast is for the rest.
-    const managed::Type* type = systemType != nullptr && systemType->GetClass() == managed::ClassOf<managed::Type>()
-                                    ? static_cast<const managed::Type*>(systemType)
-                                    : dynamic_cast<const managed::Type*>(systemType);
+    // By its class, as managed casts go: the C++ cast only for an object of no declared class.
+    const managed::Type* type = managed::AsPointer<managed::Type>(systemType);
     return ToScriptingClass(managed::GetClassFromType(type));
 }
 
