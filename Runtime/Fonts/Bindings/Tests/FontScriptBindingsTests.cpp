@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 #include "Platform/Managed/Exception.h"
@@ -267,6 +268,12 @@ TEST_F(FontScriptBindingsTest, GetCharacterInfoAnswersOnlyForGlyphsInTheTexture)
         EXPECT_EQ(entry.lastUsedInFrame, GetPlayerFrameCounter());
 }
 
+auto Fields(const VelmoEngine::CharacterInfo& c)
+{
+    return std::make_tuple(c.index, c.uv.x, c.uv.y, c.uv.width, c.uv.height, c.vert.x, c.vert.y, c.vert.width,
+                           c.vert.height, c.width, c.size, c.style, c.flipped);
+}
+
 // GetCharacterInfo called by name through its declarations fills the caller's record as the C++ member does; a
 // glyph not in the texture answers false and leaves it untouched.
 TEST_F(FontScriptBindingsTest, GetCharacterInfoByNameFillsTheCallersRecord)
@@ -302,7 +309,8 @@ TEST_F(FontScriptBindingsTest, GetCharacterInfoByNameFillsTheCallersRecord)
                                                                                       row.sizeAndStyle[1]);
         EXPECT_EQ(result.boolean, row.found);
         EXPECT_EQ(answer, row.found);
-        EXPECT_EQ(managed::testing::BytesOf(declared), managed::testing::BytesOf(member));
+        // Field by field: the record's tail padding holds whatever the stack held.
+        EXPECT_EQ(Fields(declared), Fields(member));
         if (!row.found)
             EXPECT_EQ(declared.index, 77);
     }
