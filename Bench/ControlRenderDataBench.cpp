@@ -2,8 +2,8 @@
 // the root numbers the render order and every control hands over its render data (rebuilt only when dirty), against
 // a plain C++ loop doing the same over the same game objects: dirty flags, one quad per changed sprite, the box
 // collider kept matching, the transform's matrix read into every buffer. Also the unchanged frames (render order
-// and render data alone). Prints the ratios (kit / native, goal <= 4 for the changing frames) and the nanoseconds
-// per control and frame.
+// and render data alone), and frames renaming the same 100 sprites every time, whose data stays in the caches.
+// Prints the ratios (kit / native, goal <= 4 for the changing frames) and the nanoseconds per control and frame.
 #include <benchmark/benchmark.h>
 #include "Bench/BenchMain.h"
 
@@ -45,6 +45,20 @@ constexpr int kSpritesPerPanel = 100;
 constexpr int kSpriteCount = kPanelCount * kSpritesPerPanel;
 constexpr int kControlCount = kPanelCount + kSpriteCount;
 constexpr int kChangesPerFrame = 100;
+
+// What a frame changes: nothing; the next run of 100 sprites (each renamed every tenth frame, its data gone cold
+// in between); or always the first 100 (their data stays in the caches: what the renames cost apart from memory).
+enum class Change
+{
+    kNone,
+    kNextRun,
+    kSameRun,
+};
+
+int FirstChanged(Change change, int frame)
+{
+    return change == Change::kNextRun ? (frame * kChangesPerFrame) % kSpriteCount : 0;
+}
 constexpr float kSpriteWidth = 40.0f;
 constexpr float kSpriteHeight = 20.0f;
 // The root's fixed height is 2: a unit per pixel.
@@ -215,12 +229,12 @@ NativeScene* BuildNativeScene()
 NativeScene* s_Native = nullptr;
 
 // One frame: changes (the next run of 100 sprites swaps its item), the render order, every control's render data.
-template <bool kChange>
+template <Change kChange>
 void NativeFrame(NativeScene& scene, int frame)
 {
-    if constexpr (kChange)
+    if constexpr (kChange != Change::kNone)
     {
-        const int first = (frame * kChangesPerFrame) % kSpriteCount;
+        const int first = FirstChanged(kChange, frame);
         for (int i = first; i < first + kChangesPerFrame; ++i)
         {
             NativeControl& sprite = *scene.sprites[i];
@@ -243,7 +257,7 @@ void NativeFrame(NativeScene& scene, int frame)
     }
 }
 
-template <bool kChange>
+template <Change kChange>
 void BM_Native(benchmark::State& state)
 {
     if (s_Native == nullptr)
@@ -259,10 +273,12 @@ void BM_Native(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kControlCount);
 }
-void BM_NativeFrame(benchmark::State& state) { BM_Native<true>(state); }
-void BM_NativeUnchangedFrame(benchmark::State& state) { BM_Native<false>(state); }
+void BM_NativeFrame(benchmark::State& state) { BM_Native<Change::kNextRun>(state); }
+void BM_NativeUnchangedFrame(benchmark::State& state) { BM_Native<Change::kNone>(state); }
+void BM_NativeSameRunFrame(benchmark::State& state) { BM_Native<Change::kSameRun>(state); }
 BENCHMARK(BM_NativeFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NativeUnchangedFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NativeSameRunFrame)->Unit(benchmark::kMicrosecond);
 
 // The same scene of the kit's own controls: a root (fixed height 2), an atlas of the two items, 10 panels of 100
 // sprites; per frame the same run of 100 sprites swaps its sprite name.
@@ -342,12 +358,12 @@ KitScene* BuildKitScene()
     return scene;
 }
 
-template <bool kChange>
+template <Change kChange>
 void KitFrame(KitScene& scene, int frame)
 {
-    if constexpr (kChange)
+    if constexpr (kChange != Change::kNone)
     {
-        const int first = (frame * kChangesPerFrame) % kSpriteCount;
+        const int first = FirstChanged(kChange, frame);
         for (int i = first; i < first + kChangesPerFrame; ++i)
         {
             scene.second[i] = !scene.second[i];
@@ -365,7 +381,7 @@ void KitFrame(KitScene& scene, int frame)
 
 KitScene* s_Kit = nullptr;
 
-template <bool kChange>
+template <Change kChange>
 void BM_Kit(benchmark::State& state)
 {
     if (s_Kit == nullptr)
@@ -381,10 +397,12 @@ void BM_Kit(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kControlCount);
 }
-void BM_KitFrame(benchmark::State& state) { BM_Kit<true>(state); }
-void BM_KitUnchangedFrame(benchmark::State& state) { BM_Kit<false>(state); }
+void BM_KitFrame(benchmark::State& state) { BM_Kit<Change::kNextRun>(state); }
+void BM_KitUnchangedFrame(benchmark::State& state) { BM_Kit<Change::kNone>(state); }
+void BM_KitSameRunFrame(benchmark::State& state) { BM_Kit<Change::kSameRun>(state); }
 BENCHMARK(BM_KitFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KitUnchangedFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KitSameRunFrame)->Unit(benchmark::kMicrosecond);
 
 bool SetUp()
 {
@@ -408,7 +426,7 @@ bool SetUp()
     if (s_Kit == nullptr)
         return false;
     GetBehaviourManager().Update(); // Start: each control initialises
-    KitFrame<false>(*s_Kit, 0);
+    KitFrame<Change::kNone>(*s_Kit, 0);
     return true;
 }
 
@@ -426,10 +444,14 @@ const bool s_Registered = bench::Register({
                           "BM_NativeFrame");
         bench::PrintRatio(reporter, "unchanged frames: kit / native loop", "BM_KitUnchangedFrame",
                           "BM_NativeUnchangedFrame");
+        bench::PrintRatio(reporter, "the same 100 renamed every frame (kept in the caches): kit / native loop",
+                          "BM_KitSameRunFrame", "BM_NativeSameRunFrame");
         PrintPerControl(reporter, "kit", "BM_KitFrame");
         PrintPerControl(reporter, "kit unchanged", "BM_KitUnchangedFrame");
         PrintPerControl(reporter, "native loop", "BM_NativeFrame");
         PrintPerControl(reporter, "native loop unchanged", "BM_NativeUnchangedFrame");
+        PrintPerControl(reporter, "kit, same 100 renamed", "BM_KitSameRunFrame");
+        PrintPerControl(reporter, "native loop, same 100 renamed", "BM_NativeSameRunFrame");
     },
 });
 } // namespace
