@@ -9,6 +9,7 @@
 #include "GuiKit/Render/dfRenderData.h"
 
 #include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/BehaviourRenderQuery.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Physics/Physics.h"
 
@@ -293,11 +294,16 @@ int32_t dfControl::GetMaxZOrder()
 
 bool dfControl::get_IsEnabled()
 {
-    if (!get_enabled())
-        return false;
-    const Ref<GameObject>& go = BoundGameObject();
-    if (go && !go->get_activeSelf())
-        return false;
+    // Both flags in one engine call (raising first, as get_enabled would); only a no is asked again one by one,
+    // since the call also says no for a behaviour without a game object, which counts as active here.
+    if (!VelmoEngine::GetDrawnAndLocalToWorld(*this, nullptr))
+    {
+        if (!get_enabled())
+            return false;
+        const Ref<GameObject>& go = BoundGameObject();
+        if (go && !go->get_activeSelf())
+            return false;
+    }
     if (!parent)
         return isEnabled;
     return isEnabled && parent->get_IsEnabled();

@@ -354,8 +354,11 @@ void dfControl::UpdateCollider()
     const Vector3 centre = dfPivotExtensions::TransformToCenter(pivot, s);
     const Vector3 boxSize(s.x * hotZoneScale.x, s.y * hotZoneScale.y, 0.001f);
     const bool wanted = get_enabled() && get_IsVisible();
-    if (box->get_isTrigger() || box->get_enabled() != wanted || !SameBits(box->get_size(), boxSize) ||
-        !SameBits(box->get_center(), centre))
+    // The four reads in one engine call (none has an effect, so reading past the first difference changes nothing).
+    bool trigger = false, enabled = false;
+    Vector3 currentSize, currentCentre;
+    box->GetFlagsAndShape(trigger, enabled, currentSize, currentCentre);
+    if (trigger || enabled != wanted || !SameBits(currentSize, boxSize) || !SameBits(currentCentre, centre))
     {
         box->set_isTrigger(false);
         box->set_enabled(wanted);

@@ -8,6 +8,7 @@
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace GuiKit {
@@ -32,14 +33,6 @@ bool SpriteNamesEqual(const Ref<String>& a, const Ref<String>& b)
 }
 
 bool SpriteNameEmpty(const Ref<String>& text) { return !text || text->GetLength() == 0; }
-
-// Each component snapped to the step's grid, halves to even.
-Vector3 SnapToPixelGrid(const Vector3& v, float step)
-{
-    return Vector3(static_cast<float>(Mathf::RoundToInt(v.x / step)) * step,
-                   static_cast<float>(Mathf::RoundToInt(v.y / step)) * step,
-                   static_cast<float>(Mathf::RoundToInt(v.z / step)) * step);
-}
 
 } // namespace spritequad
 
@@ -166,27 +159,31 @@ Color32 dfSprite::GetDrawColor() { return ApplyOpacity(get_IsEnabled() ? get_Col
 void dfSprite::OnRebuildRenderData()
 {
     Ref<dfAtlas> current = get_Atlas();
-    if (!current || !current->get_Material())
+    if (!current)
+        return;
+    // The item look-up leaves the material as it is: asked once.
+    auto material = current->get_Material();
+    if (!material)
         return;
     Ref<dfAtlas::ItemInfo> item = get_SpriteInfo();
     if (!item)
         return;
-    renderData->Material = current->get_Material();
+    renderData->Material = std::move(material);
     RenderOptions options;
-    options.Atlas = current;
-    options.SpriteInfo = item;
+    options.Atlas = std::move(current);
+    options.SpriteInfo = std::move(item);
     options.Color = GetDrawColor();
     options.FillAmount = fillAmount;
     options.FillDirection = fillDirection;
     options.Flip = flip;
     options.InvertFill = invertFill;
-    options.Offset = dfPivotExtensions::TransformToUpperLeft(get_Pivot(), get_Size());
+    options.Offset = dfPivotExtensions::TransformToUpperLeft(pivot, size);
     options.PixelsToUnits = PixelsToUnits();
-    options.Size = get_Size();
+    options.Size = size;
     RenderSprite(renderData, options);
 }
 
-void dfSprite::RenderSprite(Ref<dfRenderData> renderData, RenderOptions options)
+void dfSprite::RenderSprite(const Ref<dfRenderData>& renderData, const RenderOptions& options)
 {
     dfList<Vector3>& vertices = *renderData->Vertices;
     dfList<Vector2>& uv = *renderData->UV;
@@ -194,36 +191,49 @@ void dfSprite::RenderSprite(Ref<dfRenderData> renderData, RenderOptions options)
     dfList<Color32>& colors = *renderData->Colors;
 
     const int32_t b = vertices.get_Count();
-    options.BaseIndex = b;
 
-    triangles.EnsureCapacity(triangles.get_Count() + 6);
-    for (int32_t index : TriangleIndices)
-        triangles.Add(b + index);
+    int32_t* indices = triangles.AppendSlots(6);
+    for (int i = 0; i < 6; ++i)
+        indices[i] = b + TriangleIndices[i];
 
     const float p = options.PixelsToUnits;
     const float x1 = Mathf::Ceil(options.Size.x) * p;
     const float y1 = Mathf::Ceil(-options.Size.y) * p;
-    const Vector3 o(static_cast<float>(Mathf::RoundToInt(options.Offset.x)) * p,
-                    static_cast<float>(Mathf::RoundToInt(options.Offset.y)) * p,
-                    static_cast<float>(Mathf::RoundToInt(options.Offset.z)) * p);
-    // The corners (0, 0), (x1, 0), (x1, y1), (0, y1) plus o share their coordinates pairwise: each distinct one is
-    // snapped once, as SnapToPixelGrid snaps it.
-    const Vector3 upperLeft = spritequad::SnapToPixelGrid(Vector3::op_Addition(Vector3(0, 0, 0), o), p);
-    const Vector3 lowerRight = spritequad::SnapToPixelGrid(Vector3::op_Addition(Vector3(x1, y1, 0), o), p);
-    vertices.Add(upperLeft);
-    vertices.Add(Vector3(lowerRight.x, upperLeft.y, upperLeft.z));
-    vertices.Add(lowerRight);
-    vertices.Add(Vector3(upperLeft.x, lowerRight.y, upperLeft.z));
+    const float ox = static_cast<float>(Mathf::RoundToInt(options.Offset.x)) * p;
+    const float oy = static_cast<float>(Mathf::RoundToInt(options.Offset.y)) * p;
+    const float oz = static_cast<float>(Mathf::RoundToInt(options.Offset.z)) * p;
+    // The corners (0, 0), (x1, 0), (x1, y1), (0, y1) plus o, each coordinate snapped to the grid of p, halves to
+    // even; they share their coordinates pairwise (z throughout), so each distinct one is snapped once.
+    auto snap = [p](float v) { return static_cast<float>(Mathf::RoundToInt(v / p)) * p; };
+    const float left = snap(0.0f + ox);
+    const float top = snap(0.0f + oy);
+    const float z = snap(0.0f + oz);
+    const float right = snap(x1 + ox);
+    const float bottom = snap(y1 + oy);
+    Vector3* corners = vertices.AppendSlots(4);
+    corners[0] = Vector3(left, top, z);
+    corners[1] = Vector3(right, top, z);
+    corners[2] = Vector3(right, bottom, z);
+    corners[3] = Vector3(left, bottom, z);
 
     const VelmoEngine::Rect region = options.SpriteInfo ? options.SpriteInfo->Region : VelmoEngine::Rect();
-    uv.Add(Vector2(region.x, region.y + region.height));
-    uv.Add(Vector2(region.x + region.width, region.y + region.height));
-    uv.Add(Vector2(region.x + region.width, region.y));
-    uv.Add(Vector2(region.x, region.y));
-    FlipQuadUV(uv, b, options.Flip);
+    Vector2 quad[4] = {Vector2(region.x, region.y + region.height),
+                       Vector2(region.x + region.width, region.y + region.height),
+                       Vector2(region.x + region.width, region.y), Vector2(region.x, region.y)};
+    // FlipQuadUV's exchanges, made before the coordinates are written.
+    if ((static_cast<int32_t>(options.Flip) & static_cast<int32_t>(dfSpriteFlip::FlipHorizontal)) != 0)
+    {
+        std::swap(quad[0], quad[1]);
+        std::swap(quad[2], quad[3]);
+    }
+    if ((static_cast<int32_t>(options.Flip) & static_cast<int32_t>(dfSpriteFlip::FlipVertical)) != 0)
+    {
+        std::swap(quad[0], quad[3]);
+        std::swap(quad[1], quad[2]);
+    }
+    std::copy_n(quad, 4, uv.AppendSlots(4));
 
-    for (int i = 0; i < 4; ++i)
-        colors.Add(options.Color);
+    std::fill_n(colors.AppendSlots(4), 4, options.Color);
 
     if (options.FillAmount > -1.0f && options.FillAmount < 1.0f)
         FillQuad(renderData, b, options.FillDirection, options.InvertFill, options.FillAmount);

@@ -24,7 +24,7 @@ class dfSprite : public dfControl
     VELMO_SCRIPT("", dfSprite, dfControl)
     static void ScriptMembers(managed::ClassBuilder<dfSprite>& c);
 
-    // Managed "dfSprite+RenderOptions": what a quad builder draws; copied on every call. A zero record has fill
+    // Managed "dfSprite+RenderOptions": what a quad builder draws. A zero record has fill
     // amount 0 (a collapsed quad): callers that want the whole item set it to 1.
     struct RenderOptions
     {
@@ -71,7 +71,7 @@ class dfSprite : public dfControl
     void remove_SpriteNameChanged(managed::Ref<SpriteNameHandler> handler);
 
     // Appends one quad to the buffer (its material untouched). The base index is the buffer's vertex count.
-    static void RenderSprite(managed::Ref<dfRenderData> renderData, RenderOptions options);
+    static void RenderSprite(const managed::Ref<dfRenderData>& renderData, const RenderOptions& options);
     // The quad builders' shared steps over the four corners from b: the flips exchange texture coordinates; the
     // fill moves the far corners (and their texture coordinates) towards the kept ones by 1 - amount.
     static void FlipQuadUV(dfList<VelmoEngine::Vector2>& uv, int32_t b, dfSpriteFlip flip);

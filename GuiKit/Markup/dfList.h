@@ -155,6 +155,16 @@ public:
         data()[m_Count] = std::move(item);
         ++m_Count;
     }
+    // n slots appended for the caller to fill at once (one capacity check for a whole quad): the count grows by
+    // n and the first new slot is answered. Plain values only; the slots hold whatever the backing array held.
+    T* AppendSlots(int32_t n)
+        requires std::is_trivially_copyable_v<T>
+    {
+        EnsureCapacity(m_Count + n);
+        T* first = data() + m_Count;
+        m_Count += n;
+        return first;
+    }
     // Another list's elements in order; a list may append itself.
     void AddRange(managed::Ref<dfList> other)
     {

@@ -146,6 +146,16 @@ TEST_F(ControlTree, StateFlagsFollowTheAncestors)
     child->set_enabled(true);
     child->get_gameObject()->SetActive(false);
     EXPECT_FALSE(child->get_IsEnabled());
+    child->get_gameObject()->SetActive(true);
+    // An ancestor's component and game object change with no word to the child.
+    parent->set_enabled(false);
+    EXPECT_FALSE(child->get_IsEnabled());
+    parent->set_enabled(true);
+    EXPECT_TRUE(child->get_IsEnabled());
+    parent->get_gameObject()->SetActive(false);
+    EXPECT_FALSE(child->get_IsEnabled());
+    parent->get_gameObject()->SetActive(true);
+    EXPECT_TRUE(child->get_IsEnabled());
 }
 
 TEST_F(ControlTree, FindAndReparenting)

@@ -78,6 +78,22 @@ TEST_F(ListTest, CapacityGrowsInBlocksOf128)
     ranged->AddRange(std::vector<int32_t>(300, 7));
     EXPECT_EQ(ranged->get_Capacity(), 384);
 
+    // Appended slots grow the list as adding one by one would, past a block's end too, and keep what was there.
+    Ref<IntList> slotted = managed::New<IntList>();
+    std::vector<int32_t> slottedCapacities;
+    for (int32_t i = 0; i < 43; ++i)
+    {
+        int32_t* slots = slotted->AppendSlots(6);
+        for (int32_t k = 0; k < 6; ++k)
+            slots[k] = i * 6 + k;
+        if (i == 20 || i == 21 || i == 42)
+            slottedCapacities.push_back(slotted->get_Capacity());
+    }
+    EXPECT_EQ(slottedCapacities, (std::vector<int32_t>{128, 256, 384}));
+    ASSERT_EQ(slotted->get_Count(), 258);
+    for (int32_t k = 0; k < 258; ++k)
+        ASSERT_EQ(slotted->get_Item(k), k);
+
     Ref<IntList> trimmed = managed::New<IntList>();
     trimmed->TrimExcess();
     EXPECT_EQ(trimmed->get_Capacity(), 0);

@@ -80,6 +80,8 @@ const std::vector<QuadCase> kQuadCases = {
      {{-20, 10, 0}, {20, 10, 0}, {20, -10, 0}, {-20, -10, 0}}, {UL, UR, LR, LL}},
     {"half a unit per pixel", {40, 20}, {-20, 10, 0}, 0.5f, 0, 1, H, false,
      {{-10, 5, 0}, {10, 5, 0}, {10, -5, 0}, {-10, -5, 0}}, {UL, UR, LR, LL}},
+    {"offset depth rounds to even, then snaps", {40, 20}, {0, 0, 2.5f}, 0.5f, 0, 1, H, false,
+     {{0, 0, 1}, {20, 0, 1}, {20, -10, 1}, {0, -10, 1}}, {UL, UR, LR, LL}},
     {"flip horizontal", {40, 20}, {}, 1, 1, 1, H, false, {{0, 0, 0}, {40, 0, 0}, {40, -20, 0}, {0, -20, 0}},
      {UR, UL, LL, LR}},
     {"flip vertical", {40, 20}, {}, 1, 2, 1, H, false, {{0, 0, 0}, {40, 0, 0}, {40, -20, 0}, {0, -20, 0}},

@@ -42,21 +42,8 @@ D RoundHalfEven(D value)
 float Mathf::Round(float f) { return static_cast<float>(RoundHalfEven(D(f))); }
 int32_t Mathf::CeilToInt(float f) { return detail::SaturatingToInt32(std::ceil(D(f))); }
 int32_t Mathf::FloorToInt(float f) { return detail::SaturatingToInt32(std::floor(D(f))); }
-// In range, truncation and the exact remainder decide (no libm call; the same in every rounding mode); the rest,
-// NaN and the infinities included, saturates as before.
-int32_t Mathf::RoundToInt(float f)
-{
-    const D value = D(f);
-    if (!(value > -2147483648.0 && value < 2147483648.0))
-        return detail::SaturatingToInt32(RoundHalfEven(value));
-    const int32_t down = static_cast<int32_t>(value);  // towards zero; floats this large are whole
-    const D rest = value - D(down);                    // exact, in (-1, 1)
-    if (rest > 0.5 || (rest == 0.5 && (down & 1) != 0))
-        return down + 1;
-    if (rest < -0.5 || (rest == -0.5 && (down & 1) != 0))
-        return down - 1;
-    return down;
-}
+// NaN, the infinities and values beyond the int32 range (RoundToInt's in-range part is inline).
+int32_t Mathf::RoundToIntOutOfRange(float f) { return detail::SaturatingToInt32(RoundHalfEven(D(f))); }
 
 float Mathf::Max(managed::Ref<managed::Array<float>> values)
 {

@@ -8,6 +8,7 @@
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Object.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -51,7 +52,23 @@ public:
     // NaN gives 0; values beyond the int32 range saturate.
     static int32_t CeilToInt(float f);
     static int32_t FloorToInt(float f);
-    static int32_t RoundToInt(float f);
+    // Inline in range (it snaps every vertex of the kit's quads); truncation and the exact remainder decide, the
+    // same in every rounding mode, with one test for the usual remainder below one half. The rest, NaN and the
+    // infinities included, saturates out of line.
+    [[gnu::always_inline]] static int32_t RoundToInt(float f)
+    {
+        const double value = f;
+        if (!(std::fabs(value) < 2147483648.0)) [[unlikely]]
+            return RoundToIntOutOfRange(f);
+        const int32_t down = static_cast<int32_t>(value);       // towards zero; floats this large are whole
+        const double rest = value - static_cast<double>(down);  // exact, in (-1, 1), of the sign of value
+        const double away = std::fabs(rest);
+        if (away < 0.5) [[likely]]
+            return down;
+        if (away > 0.5 || (down & 1) != 0)
+            return rest > 0.0 ? down + 1 : down - 1;
+        return down;
+    }
 
     // -0 and NaN come back unchanged.
     static float Abs(float f) { return f < 0.0f ? -f : f; }
@@ -97,6 +114,9 @@ public:
 
     // The engine's: the smallest power of two not below value (as unsigned); 0 for 0 and above 2^31.
     static int32_t NextPowerOfTwo(int32_t value);
+
+private:
+    static int32_t RoundToIntOutOfRange(float f);
 };
 
 } // namespace VelmoEngine

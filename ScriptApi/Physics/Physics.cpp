@@ -71,6 +71,11 @@ Vector3 BoxCollider::get_size()
     return value;
 }
 
+void BoxCollider::GetFlagsAndShape(bool& isTrigger, bool& enabled, Vector3& size, Vector3& center)
+{
+    ec::BoxCollider_INTERNAL_GetFlagsAndShape(this, &isTrigger, &enabled, &size, &center);
+}
+
 void BoxCollider::set_size(Vector3 value) { ec::BoxCollider_INTERNAL_set_size(this, &value); }
 
 Vector3 Physics::get_gravity()

@@ -60,6 +60,9 @@ public:
     void set_center(Vector3 value);
     Vector3 get_size();
     void set_size(Vector3 value);
+    // isTrigger, enabled, size and center in one engine call, as the four getters answer them; a destroyed box
+    // raises as get_isTrigger does.
+    void GetFlagsAndShape(bool& isTrigger, bool& enabled, Vector3& size, Vector3& center);
 };
 
 class Physics : public managed::Object

@@ -38,7 +38,9 @@ struct RaycastHit;
     LATER(BoxCollider, INTERNAL_get_center, void(Obj* self, Vector3* value))                                        \
     LATER(BoxCollider, INTERNAL_set_center, void(Obj* self, const Vector3* value))                                  \
     LATER(BoxCollider, INTERNAL_get_size, void(Obj* self, Vector3* value))                                          \
-    LATER(BoxCollider, INTERNAL_set_size, void(Obj* self, const Vector3* value))
+    LATER(BoxCollider, INTERNAL_set_size, void(Obj* self, const Vector3* value))                                    \
+    LATER(BoxCollider, INTERNAL_GetFlagsAndShape,                                                                   \
+          void(Obj* self, bool* isTrigger, bool* enabled, Vector3* size, Vector3* center))
 
 #define VELMO_COLLIDER2D_CALLS(CALL, LATER)                                                                         \
     LATER(Collider2D, get_attachedRigidbody, Ref<Obj>(Obj* self))

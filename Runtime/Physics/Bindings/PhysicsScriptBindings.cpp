@@ -195,6 +195,21 @@ void BoxCollider_INTERNAL_set_size(managed::Object* self, const VelmoEngine::Vec
     box.SetSize(ToNative(*value));
 }
 
+// get_isTrigger, get_enabled, size and center one after the other (a control's collider check asks all four).
+void BoxCollider_INTERNAL_GetFlagsAndShape(managed::Object* self, bool* isTrigger, bool* enabled,
+                                           VelmoEngine::Vector3* size, VelmoEngine::Vector3* center)
+{
+    BoxCollider& box = ScriptingObjectToObjectChecked<BoxCollider>(self);
+    CheckNotNull(isTrigger);
+    CheckNotNull(enabled);
+    CheckNotNull(size);
+    CheckNotNull(center);
+    *isTrigger = box.GetIsTrigger();
+    *enabled = box.GetEnabled();
+    *size = ToScript(box.GetSize());
+    *center = ToScript(box.GetCenter());
+}
+
 Ref<managed::Object> ConvertCollisionArgument(const MessageData& data)
 {
     return MakeScriptCollision(*data.GetPointer<const Collision>());
@@ -299,6 +314,7 @@ void RegisterPhysicsScriptBindings()
     VELMO_BIND(BoxCollider, INTERNAL_set_center, &BoxCollider_INTERNAL_set_center);
     VELMO_BIND(BoxCollider, INTERNAL_get_size, &BoxCollider_INTERNAL_get_size);
     VELMO_BIND(BoxCollider, INTERNAL_set_size, &BoxCollider_INTERNAL_set_size);
+    VELMO_BIND(BoxCollider, INTERNAL_GetFlagsAndShape, &BoxCollider_INTERNAL_GetFlagsAndShape);
     if (s_ScriptObjects == nullptr)
         s_ScriptObjects = new ScriptObjects;
     SetPhysicsScriptObjects(s_ScriptObjects);

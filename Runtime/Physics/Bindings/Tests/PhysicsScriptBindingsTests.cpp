@@ -6,6 +6,7 @@
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -312,6 +313,42 @@ TEST_F(PhysicsScriptBindingsTest, ComponentMembersReachTheEngine)
     EXPECT_EQ(VE::Physics::get_gravity().z, 1.0f);
 }
 
+// The box's one-call read answers what its four getters answer, in each state a control's collider check tells
+// apart.
+TEST_F(PhysicsScriptBindingsTest, BoxFlagsAndShapeAnswerAsTheFourGetters)
+{
+    GameObject& go = MakeGameObject("Shape");
+    BoxCollider& box = AddComponent<BoxCollider>(go);
+    Ref<VE::BoxCollider> twin = TwinOf<VE::BoxCollider>(box);
+    struct Row
+    {
+        bool isTrigger, enabled;
+        Vector3f size, center;
+    };
+    const Row rows[] = {
+        {false, true, Vector3f(1.0f, 2.0f, 0.001f), Vector3f(0.5f, -1.0f, 0.0f)},
+        {true, false, Vector3f(3.0f, 0.25f, 4.0f), Vector3f(-0.0f, 7.0f, -2.5f)},
+        {false, false, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1e-7f, 0.0f, 1e7f)},
+    };
+    for (const Row& row : rows)
+    {
+        box.SetIsTrigger(row.isTrigger);
+        box.SetEnabled(row.enabled);
+        box.SetSize(row.size);
+        box.SetCenter(row.center);
+        bool isTrigger = !row.isTrigger, enabled = !row.enabled;
+        VE::Vector3 size, center;
+        twin->GetFlagsAndShape(isTrigger, enabled, size, center);
+        EXPECT_EQ(isTrigger, twin->get_isTrigger());
+        EXPECT_EQ(enabled, twin->get_enabled());
+        const VE::Vector3 oneSize = twin->get_size(), oneCenter = twin->get_center();
+        EXPECT_EQ(std::memcmp(&size, &oneSize, sizeof size), 0);
+        EXPECT_EQ(std::memcmp(&center, &oneCenter, sizeof center), 0);
+        EXPECT_EQ(isTrigger, row.isTrigger);
+        EXPECT_EQ(enabled, row.enabled);
+    }
+}
+
 // The record members called by name through their declarations answer what the C++ members answer: the
 // components', the world's gravity, the collision's relative velocity and the records' own getters, which
 // answer alike on a box of the record.
@@ -446,6 +483,11 @@ TEST_F(PhysicsScriptBindingsTest, DestroyedReceiversRaiseNullReferenceException)
         {"get_enabled", [](VE::BoxCollider& c) { (void)c.get_enabled(); }},
         {"set_isTrigger", [](VE::BoxCollider& c) { c.set_isTrigger(true); }},
         {"get_size", [](VE::BoxCollider& c) { (void)c.get_size(); }},
+        {"GetFlagsAndShape", [](VE::BoxCollider& c) {
+             bool isTrigger = false, enabled = false;
+             VE::Vector3 size, center;
+             c.GetFlagsAndShape(isTrigger, enabled, size, center);
+         }},
         {"Raycast", [](VE::BoxCollider& c) {
              VE::RaycastHit hit;
              (void)c.Raycast(VE::Ray(VE::Vector3(0, 0, 0), VE::Vector3(1, 0, 0)), hit, 1.0f);
