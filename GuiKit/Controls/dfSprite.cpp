@@ -60,11 +60,10 @@ Ref<dfAtlas> dfSprite::get_Atlas()
 
 dfAtlas* dfSprite::FindAtlas()
 {
-    if (!atlas)
-    {
-        if (Ref<dfGUIManager> manager = GetManager())
-            atlas = manager->get_DefaultAtlas();
-    }
+    if (atlas)
+        return atlas.Get();
+    if (Ref<dfGUIManager> manager = GetManager())
+        atlas = manager->get_DefaultAtlas();
     return atlas ? atlas.Get() : nullptr;
 }
 
