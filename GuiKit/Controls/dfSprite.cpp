@@ -79,7 +79,9 @@ Ref<String> dfSprite::get_SpriteName() { return spriteName; }
 
 void dfSprite::set_SpriteName(Ref<String> value)
 {
-    value = GetLocalizedValue(value);
+    // Not localized (the usual case), the value is its own localized value: no call, no counted copy.
+    if (isLocalized)
+        value = GetLocalizedValue(std::move(value));
     if (spritequad::SpriteNamesEqual(value, spriteName))
         return;
     spriteName = value;
