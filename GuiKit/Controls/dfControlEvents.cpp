@@ -177,6 +177,9 @@ bool dfControl::Signal(const Ref<VelmoEngine::GameObject>& target, const Ref<man
 {
     if (!target)
         return false;
+    // No script component but this one (the common case): nothing to tell, so no list and no query by type.
+    if (target->CountScriptBehaviours(this) == 0)
+        return false;
     PooledComponentList components;
     target->GetComponents<VelmoEngine::MonoBehaviour>(components.Get());
     const int32_t count = components->GetCount();
@@ -229,7 +232,11 @@ bool dfControl::SignalHierarchy(Ref<managed::String> message, std::span<const Va
 
 bool dfControl::SignalMessage(std::string_view message, std::initializer_list<Value> arguments)
 {
-    return Signal(ControlMessageString(message), std::span<const Value>(arguments.begin(), arguments.size()));
+    // Alone on its game object (as Signal answers it): the message's string is not even looked up.
+    const Ref<VelmoEngine::GameObject>& target = BoundGameObject();
+    if (!target || target->CountScriptBehaviours(this) == 0)
+        return false;
+    return Signal(target, ControlMessageString(message), std::span<const Value>(arguments.begin(), arguments.size()));
 }
 
 bool dfControl::SignalHierarchyMessage(std::string_view message, std::initializer_list<Value> arguments)

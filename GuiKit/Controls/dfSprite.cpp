@@ -9,6 +9,8 @@
 #include "Platform/Managed/Image.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace GuiKit {
@@ -29,7 +31,12 @@ bool SpriteNamesEqual(const Ref<String>& a, const Ref<String>& b)
 {
     if (!a || !b)
         return !a && !b;
-    return a->GetChars() == b->GetChars();
+    if (a.Get() == b.Get())
+        return true;
+    // Compared as bytes: the character-wise compare of UTF-16 strings is a loop of two tests per character.
+    const std::u16string& x = a->GetChars();
+    const std::u16string& y = b->GetChars();
+    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(char16_t)) == 0;
 }
 
 bool SpriteNameEmpty(const Ref<String>& text) { return !text || text->GetLength() == 0; }
@@ -40,12 +47,17 @@ dfSprite::dfSprite() = default;
 
 Ref<dfAtlas> dfSprite::get_Atlas()
 {
-    if (!atlas)
-    {
-        if (Ref<dfGUIManager> manager = GetManager())
-            atlas = manager->get_DefaultAtlas();
-    }
+    FindAtlas();
     return atlas;
+}
+
+dfAtlas* dfSprite::FindAtlas()
+{
+    if (atlas)
+        return atlas.Get();
+    if (Ref<dfGUIManager> manager = GetManager())
+        atlas = manager->get_DefaultAtlas();
+    return atlas ? atlas.Get() : nullptr;
 }
 
 void dfSprite::set_Atlas(Ref<dfAtlas> value)
@@ -60,7 +72,9 @@ Ref<String> dfSprite::get_SpriteName() { return spriteName; }
 
 void dfSprite::set_SpriteName(Ref<String> value)
 {
-    value = GetLocalizedValue(value);
+    // Not localized (the usual case), the value is its own localized value: no call, no counted copy.
+    if (isLocalized)
+        value = GetLocalizedValue(std::move(value));
     if (spritequad::SpriteNamesEqual(value, spriteName))
         return;
     spriteName = value;
@@ -76,10 +90,20 @@ void dfSprite::set_SpriteName(Ref<String> value)
 
 Ref<dfAtlas::ItemInfo> dfSprite::get_SpriteInfo()
 {
-    Ref<dfAtlas> current = get_Atlas();
+    dfAtlas* current = FindAtlas();
     if (!current)
         return {};
-    return current->get_Item(spriteName);
+    dfAtlas* source = current->GetItemSource();
+    const uint64_t stamp = source->GetIndexStamp();
+    if (stamp != 0 && source == m_SpriteInfo.source && stamp == m_SpriteInfo.indexStamp &&
+        spriteName.Get() == m_SpriteInfo.name.Get())
+        return Ref<dfAtlas::ItemInfo>(m_SpriteInfo.item);
+    // As get_Item reads the name, without a counted copy of it.
+    Ref<dfAtlas::ItemInfo> item =
+        source->GetItem(spriteName ? std::u16string_view(spriteName->GetChars()) : std::u16string_view());
+    // Read after the look-up, which builds an empty index.
+    m_SpriteInfo = {source, source->GetIndexStamp(), spriteName, item.Get()};
+    return item;
 }
 
 dfSpriteFlip dfSprite::get_Flip() { return flip; }

@@ -54,7 +54,8 @@ class dfSprite : public dfControl
     managed::Ref<managed::String> get_SpriteName();
     // Localized first; a control of size (0, 0) takes the item's pixel size, without a size notification.
     void set_SpriteName(managed::Ref<managed::String> value);
-    // Looked up anew on each read: null without an atlas or for a name the atlas lacks.
+    // Null without an atlas or for a name the atlas lacks. The last answer is kept with the atlas that gave it (the
+    // end of its replacement chain), that atlas's index mark and the name object: any change of these asks again.
     managed::Ref<dfAtlas::ItemInfo> get_SpriteInfo();
     dfSpriteFlip get_Flip();
     void set_Flip(dfSpriteFlip value);
@@ -97,6 +98,20 @@ public:
     dfFillDirection fillDirection = dfFillDirection::Horizontal;
     float fillAmount = 1.0f;
     bool invertFill = false;
+
+private:
+    // get_Atlas without a counted reference: the atlas, or null when there is none (or it is destroyed).
+    dfAtlas* FindAtlas();
+    // get_SpriteInfo's last answer. The item is the index's (alive while the mark holds); the name is held, so its
+    // address names these characters.
+    struct SpriteInfoCache
+    {
+        const dfAtlas* source = nullptr;
+        uint64_t indexStamp = 0;
+        managed::Ref<managed::String> name;
+        dfAtlas::ItemInfo* item = nullptr;
+    };
+    SpriteInfoCache m_SpriteInfo;
 };
 
 } // namespace GuiKit

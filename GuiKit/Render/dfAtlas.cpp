@@ -1,5 +1,6 @@
 #include "GuiKit/Render/dfAtlas.h"
 
+#include <cstring>
 #include <functional>
 
 #include "GuiKit/KitTexts.h"
@@ -157,6 +158,13 @@ const managed::Ref<dfAtlas::ItemList>& dfAtlas::get_Items()
     return items;
 }
 
+dfAtlas* dfAtlas::GetItemSource()
+{
+    if (dfAtlas* next = GetActiveReplacement())
+        return next->GetItemSource();
+    return this;
+}
+
 managed::Ref<dfAtlas::ItemInfo> dfAtlas::get_Item(managed::Ref<managed::String> name)
 {
     return GetItem(std::u16string_view(AtlasNameChars(name)));
@@ -181,8 +189,9 @@ managed::Ref<dfAtlas::ItemInfo> dfAtlas::GetItem(std::u16string_view name)
     constexpr size_t kScannedIndexSize = 20;
     if (m_Index.size() <= kScannedIndexSize)
     {
+        // Compared as bytes (the character-wise compare of UTF-16 is a loop of two tests per character).
         for (const auto& [key, item] : m_Index)
-            if (key == name)
+            if (key.size() == name.size() && std::memcmp(key.data(), name.data(), name.size() * sizeof(char16_t)) == 0)
                 return item;
         return nullptr;
     }
@@ -224,12 +233,17 @@ void dfAtlas::Remove(managed::Ref<managed::String> name)
 void dfAtlas::RebuildIndexes()
 {
     m_Index.clear();
+    m_IndexStamp = 0;
     if (!items)
         return;
     // The first of two items of one name keeps the name.
     for (const managed::Ref<ItemInfo>& item : *items)
         if (item)
             m_Index.emplace(item->GetNameChars(), item);
+    // Counted over all atlases, so a new atlas at a freed one's address never shows a mark kept for that one.
+    static uint64_t lastStamp = 0;
+    if (!m_Index.empty())
+        m_IndexStamp = ++lastStamp;
 }
 
 bool dfAtlas::Equals(const managed::Ref<dfAtlas>& a, const managed::Ref<dfAtlas>& b)

@@ -93,6 +93,13 @@ public:
     managed::Ref<ItemInfo> GetItem(std::u16string_view name);
     managed::Ref<ItemInfo> GetItem(std::string_view name);
 
+    // The atlas whose items a look-up reads: the end of the replacement chain.
+    dfAtlas* GetItemSource();
+    // A mark of the name index's content, unique over all atlases, renewed by every rebuild; 0 while the index is
+    // empty (the next look-up rebuilds it). While an atlas's mark stays the same (and not 0), a look-up of the same
+    // characters in it answers the same item: a caller may keep the answer with the mark.
+    uint64_t GetIndexStamp() const { return m_IndexStamp; }
+
     // These change this atlas's own list, never the replacement's.
     void AddItem(managed::Ref<ItemInfo> item);
     void AddItems(managed::Ref<ItemList> items);
@@ -118,6 +125,7 @@ private:
         size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>{}(name); }
     };
     std::unordered_map<std::u16string, managed::Ref<ItemInfo>, NameHash, std::equal_to<>> m_Index;  // run-time name index
+    uint64_t m_IndexStamp = 0;
 };
 
 } // namespace GuiKit

@@ -270,6 +270,14 @@ TEST_F(ControlEvents, NoOtherBehaviourNoMessage)
     s_Log.clear();
     EXPECT_FALSE(alone->SignalMessage("OnPing", {}));
     EXPECT_TRUE(s_Log.empty());
+    // Enabled again it answers; destroyed it is gone, and the sender is alone again.
+    observer->set_enabled(true);
+    EXPECT_TRUE(alone->SignalMessage("OnPing", {}));
+    EXPECT_EQ(s_Log, std::vector<std::string>{"ping"});
+    VelmoEngine::Object::DestroyImmediate(observer);
+    s_Log.clear();
+    EXPECT_FALSE(alone->SignalMessage("OnPing", {}));
+    EXPECT_TRUE(s_Log.empty());
 }
 
 TEST_F(ControlEvents, AMessageSentByAnObserverLeavesTheOuterMessagesObserversAsTheyWere)

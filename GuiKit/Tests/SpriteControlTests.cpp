@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // Named: unity builds put test files into one translation unit.
 namespace spritecontroltest {
 
@@ -248,6 +250,64 @@ TEST_F(SpriteControl, LocalizedNameWhilePlaying)
         VelmoEngine::Object::DestroyImmediate(sprite->get_gameObject());
     }
     SetPlaying(true);
+}
+
+// The item a sprite reads follows every change a kept answer could miss: its atlas's items removed, added, renamed
+// (the index keeps the old name until rebuilt), emptied and refilled behind the index, a replacement set and
+// destroyed, the atlas swapped and the name replaced in its field. Each step reads twice (the second may answer
+// from what the first kept) and agrees with the atlas's own look-up.
+TEST_F(SpriteControl, SpriteInfoFollowsEveryChangeOfItsAtlas)
+{
+    Ref<dfSprite> sprite = MakeSprite();
+    using Item = Ref<GuiKit::dfAtlas::ItemInfo>;
+    const Item plain = m_Atlas->get_Item(String::FromUtf8("plain"));
+    const Item frame = m_Atlas->get_Item(String::FromUtf8("frame"));
+    const Item again = spritetest::MakeItem("plain", {0, 0, 1, 1}, {8, 8}, {0, 0, 0, 0});
+    Ref<GuiKit::dfAtlas> other = MakeGameObject("Other atlas")->AddComponent<GuiKit::dfAtlas>();
+    const Item otherPlain = spritetest::MakeItem("plain", {0, 0, 1, 1}, {4, 4}, {0, 0, 0, 0});
+    other->AddItem(otherPlain);
+    Ref<GuiKit::dfAtlas> replacement = MakeGameObject("Replacement atlas")->AddComponent<GuiKit::dfAtlas>();
+    const Item replaced = spritetest::MakeItem("plain", {0, 0, 1, 1}, {2, 2}, {0, 0, 0, 0});
+    replacement->AddItem(replaced);
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        GuiKit::dfAtlas::ItemInfo* expected;
+    };
+    const Step steps[] = {
+        {"as made", [] {}, plain.Get()},
+        {"removed", [&] { m_Atlas->Remove(String::FromUtf8("plain")); }, nullptr},
+        {"added again", [&] { m_Atlas->AddItem(again); }, again.Get()},
+        {"renamed, index not rebuilt", [&] { again->Name = String::FromUtf8("other"); }, again.Get()},
+        {"index rebuilt", [&] { m_Atlas->RebuildIndexes(); }, nullptr},
+        {"name back, rebuilt", [&] { again->Name = String::FromUtf8("plain"); m_Atlas->RebuildIndexes(); }, again.Get()},
+        {"emptied", [&] { m_Atlas->get_Items()->Clear(); m_Atlas->RebuildIndexes(); }, nullptr},
+        {"refilled behind the empty index", [&] {
+             m_Atlas->get_Items()->Add(plain);
+             m_Atlas->get_Items()->Add(frame);
+         },
+         plain.Get()},
+        {"replacement set", [&] { m_Atlas->set_Replacement(replacement); }, replaced.Get()},
+        {"replacement destroyed",
+         [&] { VelmoEngine::Object::DestroyImmediate(replacement->get_gameObject()); }, plain.Get()},
+        {"atlas swapped in its field", [&] { sprite->atlas = other; }, otherPlain.Get()},
+        {"atlas back", [&] { sprite->atlas = m_Atlas; }, plain.Get()},
+        {"name replaced in its field", [&] { sprite->spriteName = String::FromUtf8("frame"); }, frame.Get()},
+        {"the same characters in another string", [&] { sprite->spriteName = String::FromUtf8("frame"); },
+         frame.Get()},
+        {"no name", [&] { sprite->spriteName = nullptr; }, nullptr},
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        for (int read = 0; read < 2; ++read)
+        {
+            EXPECT_EQ(sprite->get_SpriteInfo().Get(), step.expected) << step.name << ", read " << read;
+            EXPECT_EQ(sprite->get_SpriteInfo().Get(), sprite->get_Atlas()->get_Item(sprite->spriteName).Get())
+                << step.name;
+        }
+    }
 }
 
 } // namespace spritecontroltest

@@ -153,6 +153,11 @@ void GameObject::GetComponents(Ref<managed::Type> type, const Ref<ComponentList>
     ec::GameObject_GetComponentsForListInternal(this, type.Get(), results.Get());
 }
 
+int32_t GameObject::CountScriptBehaviours(Component* except)
+{
+    return ec::GameObject_INTERNAL_CountScriptBehaviours(this, except);
+}
+
 Ref<ObjectArray> GameObject::GetComponentsInChildren(Ref<managed::Type> type)
 {
     return GetComponentsInternal(std::move(type), false, true, false, false);

@@ -73,6 +73,10 @@ public:
     {
         GetComponents(TypeOf<T>(), results);
     }
+    // How many script components (MonoBehaviour and derived) the list form of GetComponents<MonoBehaviour> would
+    // find on this object, leaving out except (null leaves out none): a sender asks before it makes any list or
+    // resolves a type. Not a managed member.
+    int32_t CountScriptBehaviours(Component* except);
     // Generic forms: arrays whose element class is T.
     template <class T>
     managed::Ref<ObjectArray> GetComponents()

@@ -12,6 +12,7 @@
     CALL(GameObject, GetComponentsInternal, Ref<Obj>(Obj* self, Obj* type, bool useSearchTypeAsArrayReturnType,     \
                                                      bool recursive, bool includeInactive, bool reverse))          \
     CALL(GameObject, GetComponentsForListInternal, void(Obj* self, Obj* searchType, Obj* resultList))               \
+    CALL(GameObject, INTERNAL_CountScriptBehaviours, int32_t(Obj* self, Obj* except))                               \
     CALL(GameObject, Internal_AddComponentWithType, Ref<Obj>(Obj* self, Obj* componentType))                        \
     CALL(GameObject, AddComponent, Ref<Obj>(Obj* self, const String* className))                                    \
     CALL(GameObject, get_transform, Ref<Obj>(Obj* self))                                                            \

@@ -136,6 +136,23 @@ void GameObject_GetComponentsForListInternal(managed::Object* self, ScriptingObj
     ScriptingGetComponentsOfTypeIntoList(Receiver(self), type, resultList);
 }
 
+// What GetComponentsForListInternal with the MonoBehaviour type would list, counted without the type's resolution
+// or making twins: entries of a class derived from MonoBehaviour that resolve to a component, less the one whose
+// twin is except (compared as the list's elements would be; except is not resolved, so nothing is loaded).
+int GameObject_INTERNAL_CountScriptBehaviours(managed::Object* self, managed::Object* except)
+{
+    int count = 0;
+    for (const GameObject::ComponentPair& entry : Receiver(self).GetComponentContainer())
+    {
+        if (entry.first != kMonoBehaviourClassID && !IsDerivedFromClassID(entry.first, kMonoBehaviourClassID))
+            continue;
+        const Component* component = entry.second.Get();
+        if (component != nullptr && (except == nullptr || component->GetCachedScriptingObject() != except))
+            ++count;
+    }
+    return count;
+}
+
 Ref<managed::Object> GameObject_Internal_AddComponentWithType(managed::Object* self,
                                                                      ScriptingObjectPtr componentType)
 {
@@ -294,6 +311,7 @@ void RegisterGameObjectBindings()
     VELMO_BIND(GameObject, GetComponentByName, &GameObject_GetComponentByName);
     VELMO_BIND(GameObject, GetComponentsInternal, &GameObject_GetComponentsInternal);
     VELMO_BIND(GameObject, GetComponentsForListInternal, &GameObject_GetComponentsForListInternal);
+    VELMO_BIND(GameObject, INTERNAL_CountScriptBehaviours, &GameObject_INTERNAL_CountScriptBehaviours);
     VELMO_BIND(GameObject, Internal_AddComponentWithType, &GameObject_Internal_AddComponentWithType);
     VELMO_BIND(GameObject, AddComponent, &GameObject_AddComponent);
     VELMO_BIND(GameObject, get_transform, &GameObject_get_transform);

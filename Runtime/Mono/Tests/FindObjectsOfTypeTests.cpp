@@ -196,6 +196,49 @@ TEST_F(FindObjectsOfTypeTest, ComponentListFormFillsTheCallersListWithWhatTheArr
     EXPECT_EQ(list->GetCount(), 0);
 }
 
+// The count a message sender asks first: what the list form finds for MonoBehaviour, less the component left out
+// (one of another object leaves out nothing). A script component without a twin counts, engine components, a
+// removed script and the object's active flag do not; a destroyed object raises as the list form does.
+TEST_F(FindObjectsOfTypeTest, ScriptBehaviourCountIsWhatTheListFormFindsLessTheOneLeftOut)
+{
+    GameObject& gameObject = Make("Counted");
+    GameObject& other = Make("Other");
+    MonoBehaviour* elsewhere = AddScript(other, "TwinsReceiver");
+    const managed::Ref<VelmoEngine::GameObject> handle(
+        static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingObject(&gameObject)));
+    ASSERT_NE(handle.Get(), nullptr);
+    const managed::Ref<managed::Type> type(static_cast<managed::Type*>(TypeOf<VelmoEngine::MonoBehaviour>()));
+    managed::Ref<VelmoEngine::ComponentList> list = managed::New<VelmoEngine::ComponentList>();
+    std::vector<MonoBehaviour*> scripts;
+    const std::function<void()> steps[] = {
+        [] {},
+        [&] { scripts.push_back(AddScript(gameObject, "TwinsReceiver")); },
+        [&] { scripts.push_back(AddScript(gameObject, "TwinsDerivedReceiver")); },
+        [&] { scripts.back()->SetEnabled(false); },
+        [&] {
+            auto* bare = static_cast<MonoBehaviour*>(ProduceObject(MonoBehaviour::kClassID, 0, kMemBaseObject, 0));
+            gameObject.AttachComponentQuiet(*bare);
+        },
+        [&] { gameObject.SetActive(0); },
+        [&] { DestroyObjectChecked(scripts.front()); },
+    };
+    for (size_t step = 0; step < std::size(steps); ++step)
+    {
+        SCOPED_TRACE(step);
+        steps[step]();
+        handle->GetComponents(type, list);
+        const int32_t listed = list->GetCount();
+        EXPECT_EQ(handle->CountScriptBehaviours(nullptr), listed);
+        EXPECT_EQ(handle->CountScriptBehaviours(static_cast<VelmoEngine::Component*>(elsewhere->GetInstance())), listed);
+        for (const managed::Ref<VelmoEngine::Component>& component : *list)
+            if (component)
+                EXPECT_EQ(handle->CountScriptBehaviours(component.Get()), listed - 1);
+    }
+    EXPECT_EQ(handle->CountScriptBehaviours(nullptr), 2);
+    DestroyObjectChecked(&gameObject);
+    EXPECT_EQ(Raised([&] { handle->CountScriptBehaviours(nullptr); }), Raised([&] { handle->GetComponents(type, list); }));
+}
+
 TEST_F(FindObjectsOfTypeTest, ComponentListFormRefusesANullListOrAListOfAnotherKind)
 {
     GameObject& gameObject = Make("Unlisted");
