@@ -91,6 +91,9 @@ void dfControl::AssignRenderOrder(int32_t& counter)
     renderOrder = counter;
     if (!controls)
         return;
+    // Counted in a local: a store to a child's number could alias counter, which would cost a load and a store
+    // per child.
+    uint32_t next = static_cast<uint32_t>(counter);
     // Over the backing array: numbering changes no list, and a copied Ref per child costs the count twice. A bound
     // child is alive without the virtual test (Object::IsAlive answers a set native pointer so); a child without
     // children of its own is numbered here, saving the call.
@@ -102,12 +105,16 @@ void dfControl::AssignRenderOrder(int32_t& counter)
         const dfList<Ref<dfControl>>* grandchildren = child->controls.Get();
         if (grandchildren == nullptr || grandchildren->get_Count() == 0)
         {
-            counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
-            child->renderOrder = counter;
+            child->renderOrder = static_cast<int32_t>(++next);
         }
         else
+        {
+            counter = static_cast<int32_t>(next);
             child->AssignRenderOrder(counter);
+            next = static_cast<uint32_t>(counter);
+        }
     }
+    counter = static_cast<int32_t>(next);
 }
 
 void dfControl::set_ClipChildren(bool value)
