@@ -79,7 +79,8 @@ void Transform_get_worldToLocalMatrix(managed::Object* self, Matrix4x4* value)
 }
 void Transform_get_localToWorldMatrix(managed::Object* self, Matrix4x4* value)
 {
-    Out(value) = Self(self).GetLocalToWorldMatrix();
+    // Straight into the caller's matrix: no identity set first, no copy.
+    Self(self).CalculateTransformMatrix(Out(value));
 }
 
 Ref<managed::Object> Transform_get_parent(managed::Object* self)
