@@ -18,6 +18,8 @@ using managed::Ref;
 namespace ControlRenderDetail {
 // Shared by every control; wraps in 32 bits.
 uint32_t s_ControlVersionCounter = 0;
+// What a control that draws nothing answers (constant-initialised: no guard test per call).
+const Ref<dfRenderData> s_NoRenderData;
 } // namespace ControlRenderDetail
 using namespace ControlRenderDetail;
 
@@ -44,9 +46,13 @@ void dfControl::OnRebuildRenderData() {}
 
 const Ref<dfRenderData>& dfControl::GetRenderData()
 {
-    static const Ref<dfRenderData> none;
     if (rendering)
         return renderData;
+    if (!isVisible)
+    {
+        isControlInvalidated = false;
+        return s_NoRenderData;
+    }
     rendering = true;
     struct Clear
     {
@@ -60,8 +66,8 @@ const Ref<dfRenderData>& dfControl::GetRenderData()
     // One engine call answers enabled and the game object's own flag, and for a buffer kept as it is the matrix
     // too; a rebuild reads the matrix after it, as always.
     const bool kept = renderData && !isControlInvalidated;
-    if (!isVisible || !VelmoEngine::GetDrawnAndLocalToWorld(*this, kept ? &renderData->Transform : nullptr))
-        return none;
+    if (!VelmoEngine::GetDrawnAndLocalToWorld(*this, kept ? &renderData->Transform : nullptr))
+        return s_NoRenderData;
     if (kept)
         return renderData;
     if (!renderData)
@@ -85,10 +91,30 @@ void dfControl::AssignRenderOrder(int32_t& counter)
     renderOrder = counter;
     if (!controls)
         return;
-    // Over the backing array: numbering changes no list, and a copied Ref per child costs the count twice.
-    for (const Ref<dfControl>& child : *controls)
-        if (child)
+    // Counted in a local: a store to a child's number could alias counter, which would cost a load and a store
+    // per child.
+    uint32_t next = static_cast<uint32_t>(counter);
+    // Over the backing array: numbering changes no list, and a copied Ref per child costs the count twice. A bound
+    // child is alive without the virtual test (Object::IsAlive answers a set native pointer so); a child without
+    // children of its own is numbered here, saving the call.
+    for (const Ref<dfControl>& ref : *controls)
+    {
+        dfControl* child = ref.Get();
+        if (child == nullptr || (child->m_CachedPtr == nullptr && !child->IsAlive()))
+            continue;
+        const dfList<Ref<dfControl>>* grandchildren = child->controls.Get();
+        if (grandchildren == nullptr || grandchildren->get_Count() == 0)
+        {
+            child->renderOrder = static_cast<int32_t>(++next);
+        }
+        else
+        {
+            counter = static_cast<int32_t>(next);
             child->AssignRenderOrder(counter);
+            next = static_cast<uint32_t>(counter);
+        }
+    }
+    counter = static_cast<int32_t>(next);
 }
 
 void dfControl::set_ClipChildren(bool value)

@@ -4,6 +4,10 @@
 #include "GuiKit/Controls/dfControl.h"
 #include "GuiKit/Markup/dfList.h"
 
+#include "Platform/Managed/Cast.h"
+#include "Platform/Managed/Collections.h"
+
+#include "ScriptApi/Core/ChildComponentQuery.h"
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/GameObject.h"
 
@@ -22,6 +26,42 @@ Ref<dfControl> TopLevelControlOf(const Ref<dfControl>& control)
     return control->get_Parent() ? control->GetRootContainer() : control;
 }
 
+// The list the children's controls come in: one kept for the next call and given back empty, so an idle list
+// keeps no component alive. A call made while another runs (none does: filling and reading it run no script)
+// would take a list of its own.
+class ChildControls
+{
+public:
+    ChildControls()
+    {
+        Ref<VelmoEngine::ComponentList>& idle = Idle();
+        m_List = idle ? std::move(idle) : managed::New<VelmoEngine::ComponentList>();
+    }
+    ~ChildControls()
+    {
+        m_List->Clear();
+        Ref<VelmoEngine::ComponentList>& idle = Idle();
+        if (!idle)
+            idle = std::move(m_List);
+    }
+    ChildControls(const ChildControls&) = delete;
+    ChildControls& operator=(const ChildControls&) = delete;
+
+    const Ref<VelmoEngine::ComponentList>& Get() const { return m_List; }
+    VelmoEngine::ComponentList* operator->() const { return m_List.Get(); }
+    VelmoEngine::ComponentList& operator*() const { return *m_List; }
+
+private:
+    // Never destroyed, like the message lists.
+    static Ref<VelmoEngine::ComponentList>& Idle()
+    {
+        static auto* const list = new Ref<VelmoEngine::ComponentList>();
+        return *list;
+    }
+
+    Ref<VelmoEngine::ComponentList> m_List;
+};
+
 } // namespace rootorder
 
 // ---- Top-level controls and render order ---------------------------------------------------------------------
@@ -29,14 +69,13 @@ Ref<dfControl> TopLevelControlOf(const Ref<dfControl>& control)
 Ref<dfGUIManager::ControlList> dfGUIManager::GetTopLevelControls()
 {
     Ref<VelmoEngine::Transform> root = get_transform();
-    const int32_t count = root->get_childCount();
-    Ref<ControlList> list = ControlList::Obtain(count);
-    for (int32_t i = 0; i < count; ++i)
+    // One engine call for every child (its game object's own flag and its first control), not four each.
+    rootorder::ChildControls found;
+    VelmoEngine::GetActiveChildrenComponents(*root, managed::TypeOf<dfControl>(), found.Get());
+    Ref<ControlList> list = ControlList::Obtain(found->GetCount());
+    for (const Ref<VelmoEngine::Component>& component : *found)
     {
-        Ref<VelmoEngine::GameObject> child = root->GetChild(i)->get_gameObject();
-        if (!child || !child->get_activeSelf())
-            continue;
-        Ref<dfControl> control = child->GetComponent<dfControl>();
+        Ref<dfControl> control = managed::As<dfControl>(component);
         if (control && control->get_enabled())
             list->Add(control);
     }

@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace controlrendercachetests {
 
@@ -153,6 +155,45 @@ TEST_F(ControlRenderCache, TheColliderFollowsTheSizeAndIsRepaired)
         EXPECT_TRUE(box->get_enabled()) << c.what;
     }
     EXPECT_NE(Box().Get(), first.Get());
+}
+
+// Render order numbers the tree as it is at the call: a leaf that got a child, a child destroyed below a live
+// parent (skipped, not numbered) and a parent whose only child went.
+TEST_F(ControlRenderCache, RenderOrderNumbersTheTreeAsItIsNow)
+{
+    Ref<dfPanel> top = AddControl<dfPanel>(nullptr, "top");
+    Ref<dfSprite> a = AddControl<dfSprite>(top, "a");
+    Ref<dfSprite> b = AddControl<dfSprite>(top, "b");
+    Ref<dfControl> c;
+    Ref<dfControl> d;
+    auto destroy = [](const Ref<dfControl>& control) {
+        VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(control));
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::pair<std::function<Ref<dfControl>()>, int32_t>> orders;
+        int32_t counter;
+    };
+    const Case cases[] = {
+        {"two leaves", [] {}, {{[&] { return a; }, 2}, {[&] { return b; }, 3}}, 3},
+        {"a leaf got a child", [&] { c = AddControl<dfControl>(a, "c"); },
+         {{[&] { return a; }, 2}, {[&] { return c; }, 3}, {[&] { return b; }, 4}}, 4},
+        {"the child destroyed", [&] { destroy(c); }, {{[&] { return a; }, 2}, {[&] { return b; }, 3}}, 3},
+        {"a grandchild below the other", [&] { d = AddControl<dfControl>(b, "d"); destroy(a); },
+         {{[&] { return b; }, 2}, {[&] { return d; }, 3}}, 3},
+    };
+    for (const Case& k : cases)
+    {
+        k.act();
+        int32_t counter = 0;
+        top->AssignRenderOrder(counter);
+        EXPECT_EQ(counter, k.counter) << k.what;
+        EXPECT_EQ(top->get_RenderOrder(), 1) << k.what;
+        for (const auto& [control, order] : k.orders)
+            EXPECT_EQ(control()->get_RenderOrder(), order) << k.what;
+    }
 }
 
 } // namespace controlrendercachetests

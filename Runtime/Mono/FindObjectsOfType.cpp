@@ -330,14 +330,22 @@ managed::Ref<VelmoEngine::ObjectArray> ScriptingGetComponentsOfType(GameObject& 
     return array;
 }
 
-void ScriptingGetComponentsOfTypeIntoList(GameObject& gameObject, ScriptingObjectPtr type, ScriptingObjectPtr list)
+namespace
+{
+VelmoEngine::ComponentList& CheckedResultList(ScriptingObjectPtr list)
 {
     using ComponentList = VelmoEngine::ComponentList;
     if (list == nullptr)
         RaiseSystemException("ArgumentNullException", "results");
     if (list->GetClass() != managed::ClassOf<ComponentList>())
         RaiseArgumentException("GetComponents: the results list is not a List<Component>.");
-    ComponentList& results = *static_cast<ComponentList*>(list);
+    return *static_cast<ComponentList*>(list);
+}
+} // namespace
+
+void ScriptingGetComponentsOfTypeIntoList(GameObject& gameObject, ScriptingObjectPtr type, ScriptingObjectPtr list)
+{
+    VelmoEngine::ComponentList& results = CheckedResultList(list);
     results.Clear();
     ComponentQuery query;
     if (!MakeComponentQuery(type, query))
@@ -347,6 +355,36 @@ void ScriptingGetComponentsOfTypeIntoList(GameObject& gameObject, ScriptingObjec
         results.Add(managed::Ref<VelmoEngine::Component>(managed::AsPointer<VelmoEngine::Component>(GetOrCreateScriptingObject(component))));
         return true;
     });
+}
+
+void ScriptingGetActiveChildrenComponentsIntoList(Transform& parent, ScriptingObjectPtr type, ScriptingObjectPtr list)
+{
+    VelmoEngine::ComponentList& results = CheckedResultList(list);
+    results.Clear();
+    if (type == nullptr)
+        RaiseArgumentException("Type cannot be null.");
+    ComponentQuery query;
+    if (!MakeComponentQuery(type, query))
+        return;
+    // One query for every child; making a twin runs no script, so the children cannot change meanwhile.
+    const int count = parent.GetChildrenCount();
+    for (int i = 0; i < count; ++i)
+    {
+        Transform* child = parent.GetChild(i);
+        if (child == nullptr)
+            RaiseNullReferenceException();
+        GameObject* gameObject = child->GetGameObject();
+        if (gameObject == nullptr || !gameObject->IsSelfActive())
+            continue;
+        Component* first = nullptr;
+        query.ForEachMatch(*gameObject, [&](Component* component) {
+            first = component;
+            return false;
+        });
+        if (first != nullptr)
+            results.Add(managed::Ref<VelmoEngine::Component>(
+                managed::AsPointer<VelmoEngine::Component>(GetOrCreateScriptingObject(first))));
+    }
 }
 
 managed::Ref<VelmoEngine::Component> ScriptingGetComponentOfType(GameObject& gameObject, ScriptingObjectPtr type)

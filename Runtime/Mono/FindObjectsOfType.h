@@ -8,6 +8,7 @@
 #include "ScriptApi/Core/Object.h"
 
 class GameObject;
+class Transform;
 namespace managed
 {
 class Type;
@@ -54,6 +55,15 @@ managed::Ref<VelmoEngine::ObjectArray> ScriptingGetComponentsOfType(GameObject& 
 // no array is made. A null list raises ArgumentNullException, an object that
 // is no List<Component> ArgumentException (the list is left as it was).
 void ScriptingGetComponentsOfTypeIntoList(GameObject& gameObject, ScriptingObjectPtr type, ScriptingObjectPtr list);
+
+// Of each child of parent in order whose game object's own flag is set, the
+// first component of the type (its twin, as GetComponent answers it; null when
+// no twin can be made; a child without one adds nothing), into the managed list
+// (cleared first): what GetChild, gameObject, activeSelf and GetComponent
+// answer child by child, in one call. The list is checked as above; a null
+// type raises ArgumentException "Type cannot be null.", a child that cannot be
+// resolved NullReferenceException, as the call on it would.
+void ScriptingGetActiveChildrenComponentsIntoList(Transform& parent, ScriptingObjectPtr type, ScriptingObjectPtr list);
 
 // The first component of the type on the game object alone, inactive or not;
 // null when none. A null type raises ArgumentException "Type cannot be null.".

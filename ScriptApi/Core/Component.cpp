@@ -1,4 +1,5 @@
 #include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Core/ChildComponentQuery.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/Core/ComponentCalls.h"
@@ -197,6 +198,13 @@ int32_t Transform::GetChildCount()
 Ref<Transform> Transform::GetChild(int32_t index)
 {
     return As<Transform>(ec::Transform_GetChild(this, index));
+}
+
+void GetActiveChildrenComponents(Transform& parent, const Ref<managed::Type>& type, const Ref<ComponentList>& results)
+{
+    if (!results.Get())
+        detail::ThrowNew<managed::ArgumentNullException>("results");
+    ec::Transform_INTERNAL_GetActiveChildrenComponents(&parent, type.Get(), results.Get());
 }
 
 void Transform::DetachChildren()

@@ -50,6 +50,7 @@
     CALL(Transform, get_childCount, int32_t(Obj* self))                                                              \
     CALL(Transform, GetChildCount, int32_t(Obj* self))                                                               \
     CALL(Transform, GetChild, Ref<Obj>(Obj* self, int32_t index))                                                    \
+    CALL(Transform, INTERNAL_GetActiveChildrenComponents, void(Obj* self, Obj* type, Obj* resultList))               \
     CALL(Transform, DetachChildren, void(Obj* self))                                                                 \
     CALL(Transform, SetAsFirstSibling, void(Obj* self))                                                              \
     CALL(Transform, SetAsLastSibling, void(Obj* self))                                                               \

@@ -35,10 +35,16 @@ bool Behaviour_INTERNAL_GetDrawnAndLocalToWorld(managed::Object* self, VelmoEngi
         return false;
     if (localToWorld != nullptr)
     {
-        Transform* transform = static_cast<Transform*>(gameObject->GetTransformComponent());
+        // The transform is nearly always the first entry; the full search only otherwise.
+        const GameObject::Container& components = gameObject->GetComponentContainer();
+        Component* found = !components.empty() && components[0].first == kTransformClassID
+                               ? components[0].second.Get()
+                               : gameObject->GetTransformComponent();
+        Transform* transform = static_cast<Transform*>(found);
         if (transform == nullptr)
             RaiseEngineException("The game object has no transform!");
-        *reinterpret_cast<Matrix4x4f*>(localToWorld) = transform->GetLocalToWorldMatrix();
+        // Straight into the caller's matrix: no identity set first, no copy.
+        transform->CalculateTransformMatrix(*reinterpret_cast<Matrix4x4f*>(localToWorld));
     }
     return true;
 }

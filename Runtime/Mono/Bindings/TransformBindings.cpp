@@ -9,6 +9,7 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
+#include "Runtime/Mono/FindObjectsOfType.h"
 #include "Runtime/Scene/Transform.h"
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/ComponentCalls.h"
@@ -78,7 +79,8 @@ void Transform_get_worldToLocalMatrix(managed::Object* self, Matrix4x4* value)
 }
 void Transform_get_localToWorldMatrix(managed::Object* self, Matrix4x4* value)
 {
-    Out(value) = Self(self).GetLocalToWorldMatrix();
+    // Straight into the caller's matrix: no identity set first, no copy.
+    Self(self).CalculateTransformMatrix(Out(value));
 }
 
 Ref<managed::Object> Transform_get_parent(managed::Object* self)
@@ -109,6 +111,14 @@ Ref<managed::Object> Transform_GetChild(managed::Object* self, int32_t index)
     if (index < 0 || index >= transform.GetChildrenCount())
         RaiseEngineException("Transform child out of bounds");
     return TwinResult<VelmoEngine::Transform>(transform.GetChild(index));
+}
+
+// Of each child whose game object's own flag is set, the first component of type, into resultList (a
+// List<Component>): what a root asks of its children every frame, in one call.
+void Transform_INTERNAL_GetActiveChildrenComponents(managed::Object* self, ScriptingObjectPtr type,
+                                                    managed::Object* resultList)
+{
+    ScriptingGetActiveChildrenComponentsIntoList(Self(self), type, resultList);
 }
 
 // Detaches the first child until none is left. When the scene refuses a
@@ -216,6 +226,7 @@ void RegisterTransformBindings()
     VELMO_BIND(Transform, get_childCount, &Transform_get_childCount);
     VELMO_BIND(Transform, GetChildCount, &Transform_get_childCount);
     VELMO_BIND(Transform, GetChild, &Transform_GetChild);
+    VELMO_BIND(Transform, INTERNAL_GetActiveChildrenComponents, &Transform_INTERNAL_GetActiveChildrenComponents);
     VELMO_BIND(Transform, DetachChildren, &Transform_DetachChildren);
     VELMO_BIND(Transform, SetAsFirstSibling, &Transform_SetAsFirstSibling);
     VELMO_BIND(Transform, SetAsLastSibling, &Transform_SetAsLastSibling);

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/FindObjectsOfType.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Platform/Managed/Collections.h"
+#include "ScriptApi/Core/ChildComponentQuery.h"
 #include "ScriptApi/Core/GameObject.h"
 
 using namespace twinstest;
@@ -257,6 +258,50 @@ TEST_F(FindObjectsOfTypeTest, ComponentListFormRefusesANullListOrAListOfAnotherK
               "System.ArgumentException: GetComponents: the results list is not a List<Component>.");
     ASSERT_EQ(objects->GetCount(), 1);
     EXPECT_EQ((*objects)[0].Get(), handle);
+}
+
+// The children form through its binding: what GetChild, gameObject, activeSelf and GetComponent answer child by
+// child (inactive children and children without a match add nothing, a grandchild is not a child), in child order.
+TEST_F(FindObjectsOfTypeTest, ActiveChildrenFormListsWhatEachChildAnswers)
+{
+    GameObject& parent = Make("Parent");
+    GameObject& both = Make("Both", &parent);
+    AddScript(both, "TwinsOther");
+    AddScript(both, "TwinsDerivedReceiver");
+    AddScript(both, "TwinsReceiver");
+    GameObject& inactive = Make("Inactive", &parent);
+    AddScript(inactive, "TwinsReceiver");
+    inactive.SetActive(0);
+    Make("Plain", &parent);
+    AddScript(Make("Other", &parent), "TwinsOther");
+    AddScript(Make("Derived", &parent), "TwinsDerivedReceiver");
+    AddScript(Make("Grandchild", &both), "TwinsReceiver");
+    parent.SetActive(0);  // the parent's flag is not asked
+    Transform& transform = *static_cast<Transform*>(parent.GetTransformComponent());
+    auto* handle = static_cast<VelmoEngine::Transform*>(GetOrCreateScriptingObject(&transform));
+    ASSERT_NE(handle, nullptr);
+    managed::Ref<VelmoEngine::ComponentList> list = managed::New<VelmoEngine::ComponentList>();
+    list->Add(nullptr); // a stale entry the query drops
+    const ScriptingObjectPtr types[] = {TypeOf(ScriptClass("TwinsReceiver")), TypeOf<VelmoEngine::Component>(),
+                                        TypeOf<VelmoEngine::Transform>(), TypeOf(ScriptClass("TwinsOther"))};
+    for (ScriptingObjectPtr type : types)
+    {
+        VelmoEngine::GetActiveChildrenComponents(*handle, managed::Ref<managed::Type>(static_cast<managed::Type*>(type)),
+                                                 list);
+        std::vector<managed::Object*> listed, expected;
+        for (const managed::Ref<VelmoEngine::Component>& component : *list)
+            listed.push_back(component.Get());
+        for (int i = 0; i < transform.GetChildrenCount(); ++i)
+            if (GameObject& child = *transform.GetChild(i)->GetGameObject(); child.IsSelfActive())
+                if (managed::Ref<VelmoEngine::Component> first = ScriptingGetComponentOfType(child, type))
+                    expected.push_back(first.Get());
+        EXPECT_EQ(listed, expected);
+        EXPECT_FALSE(listed.empty());
+    }
+    EXPECT_EQ(Raised([&] { ScriptingGetActiveChildrenComponentsIntoList(transform, nullptr, list.Get()); }),
+              "System.ArgumentException: Type cannot be null.");
+    EXPECT_EQ(Raised([&] { ScriptingGetActiveChildrenComponentsIntoList(transform, types[0], nullptr); }),
+              "System.ArgumentNullException: results");
 }
 
 TEST_F(FindObjectsOfTypeTest, EngineClassSearchesMatchExactlyOnlyForTransformAnimationAndCamera)
