@@ -453,5 +453,9 @@ const bool s_Registered = bench::Register({
         PrintPerControl(reporter, "kit, same 100 renamed", "BM_KitSameRunFrame");
         PrintPerControl(reporter, "native loop, same 100 renamed", "BM_NativeSameRunFrame");
     },
+    // Repeated and interleaved, the medians compared: the renamed frames wait on memory, whose speed here swings
+    // with the rest of the machine's work.
+    .options = {"--benchmark_repetitions=7", "--benchmark_enable_random_interleaving=true",
+                "--benchmark_display_aggregates_only=true"},
 });
 } // namespace
