@@ -95,8 +95,14 @@ public:
     // First component whose class derives from a class the component rules
     // list as conflicting with classID; null without rules (SceneHooks).
     Component* FindConflictingComponent(int classID) const;
-    // The Transform component (exact class 4) or null.
-    Component* GetTransformComponent() const { return QueryComponentExactClassID(kTransformClassID); }
+    // The Transform component (exact class 4) or null. It is nearly always the
+    // first entry, answered inline; the search only otherwise.
+    Component* GetTransformComponent() const
+    {
+        if (!m_Component.empty() && m_Component[0].first == kTransformClassID)
+            return m_Component[0].second.Get();
+        return QueryComponentExactClassID(kTransformClassID);
+    }
 
     // --- Activation --------------------------------------------------------
     // Active in the hierarchy: own flag set, not persistent, and the parent

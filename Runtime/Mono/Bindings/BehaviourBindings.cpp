@@ -35,12 +35,7 @@ bool Behaviour_INTERNAL_GetDrawnAndLocalToWorld(managed::Object* self, VelmoEngi
         return false;
     if (localToWorld != nullptr)
     {
-        // The transform is nearly always the first entry; the full search only otherwise.
-        const GameObject::Container& components = gameObject->GetComponentContainer();
-        Component* found = !components.empty() && components[0].first == kTransformClassID
-                               ? components[0].second.Get()
-                               : gameObject->GetTransformComponent();
-        Transform* transform = static_cast<Transform*>(found);
+        Transform* transform = static_cast<Transform*>(gameObject->GetTransformComponent());
         if (transform == nullptr)
             RaiseEngineException("The game object has no transform!");
         // Straight into the caller's matrix: no identity set first, no copy.
