@@ -166,6 +166,17 @@ struct ComponentQuery
         }
     }
 
+    // The first match in component order, or null.
+    Component* First(GameObject& gameObject) const
+    {
+        Component* first = nullptr;
+        ForEachMatch(gameObject, [&](Component* component) {
+            first = component;
+            return false;
+        });
+        return first;
+    }
+
     void Collect(GameObject& gameObject, dynamic_array<Component*>& out, bool firstOnly) const
     {
         ForEachMatch(gameObject, [&](Component* component) {
@@ -332,6 +343,13 @@ managed::Ref<VelmoEngine::ObjectArray> ScriptingGetComponentsOfType(GameObject& 
 
 namespace
 {
+// The component's twin as a managed component reference (made when it has none yet).
+managed::Ref<VelmoEngine::Component> ComponentTwin(Component* component)
+{
+    return managed::Ref<VelmoEngine::Component>(
+        managed::AsPointer<VelmoEngine::Component>(GetOrCreateScriptingObject(component)));
+}
+
 VelmoEngine::ComponentList& CheckedResultList(ScriptingObjectPtr list)
 {
     using ComponentList = VelmoEngine::ComponentList;
@@ -352,7 +370,7 @@ void ScriptingGetComponentsOfTypeIntoList(GameObject& gameObject, ScriptingObjec
         return;
     // Straight into the list: making a twin runs no script, so the components cannot change meanwhile.
     query.ForEachMatch(gameObject, [&](Component* component) {
-        results.Add(managed::Ref<VelmoEngine::Component>(managed::AsPointer<VelmoEngine::Component>(GetOrCreateScriptingObject(component))));
+        results.Add(ComponentTwin(component));
         return true;
     });
 }
@@ -376,14 +394,8 @@ void ScriptingGetActiveChildrenComponentsIntoList(Transform& parent, ScriptingOb
         GameObject* gameObject = child->GetGameObject();
         if (gameObject == nullptr || !gameObject->IsSelfActive())
             continue;
-        Component* first = nullptr;
-        query.ForEachMatch(*gameObject, [&](Component* component) {
-            first = component;
-            return false;
-        });
-        if (first != nullptr)
-            results.Add(managed::Ref<VelmoEngine::Component>(
-                managed::AsPointer<VelmoEngine::Component>(GetOrCreateScriptingObject(first))));
+        if (Component* first = query.First(*gameObject))
+            results.Add(ComponentTwin(first));
     }
 }
 
@@ -394,14 +406,8 @@ managed::Ref<VelmoEngine::Component> ScriptingGetComponentOfType(GameObject& gam
     ComponentQuery query;
     if (!MakeComponentQuery(type, query))
         return nullptr;
-    Component* first = nullptr;
-    query.ForEachMatch(gameObject, [&](Component* component) {
-        first = component;
-        return false;
-    });
-    if (first == nullptr)
-        return nullptr;
-    return managed::Ref<VelmoEngine::Component>(managed::AsPointer<VelmoEngine::Component>(GetOrCreateScriptingObject(first)));
+    Component* first = query.First(gameObject);
+    return first != nullptr ? ComponentTwin(first) : nullptr;
 }
 
 managed::Ref<VelmoEngine::Component> ScriptingGetComponentByName(GameObject& gameObject, const char* name)
