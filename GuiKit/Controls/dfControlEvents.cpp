@@ -3,6 +3,7 @@
 #include "GuiKit/Controls/dfControl.h"
 
 #include "GuiKit/Controls/dfControlMath.h"
+#include "GuiKit/Controls/dfPooledComponentList.h"
 #include "GuiKit/KitTexts.h"
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfGUIManager.h"
@@ -60,46 +61,6 @@ void ForEachControlField(const managed::Class* klass, F&& visit)
             if (!visit(field))
                 return;
 }
-
-// The component list of a message being sent: taken from a free stack for the message and given back empty, so a
-// message an observer sends from inside another takes a list of its own, and an idle list keeps no component
-// alive. The lists are never destroyed, like the message strings.
-class PooledComponentList
-{
-public:
-    PooledComponentList()
-    {
-        std::vector<Ref<VelmoEngine::ComponentList>>& free = FreeLists();
-        if (free.empty())
-        {
-            m_List = managed::New<VelmoEngine::ComponentList>();
-        }
-        else
-        {
-            m_List = std::move(free.back());
-            free.pop_back();
-        }
-    }
-    ~PooledComponentList()
-    {
-        m_List->Clear();
-        FreeLists().push_back(std::move(m_List));
-    }
-    PooledComponentList(const PooledComponentList&) = delete;
-    PooledComponentList& operator=(const PooledComponentList&) = delete;
-
-    const Ref<VelmoEngine::ComponentList>& Get() const { return m_List; }
-    VelmoEngine::ComponentList* operator->() const { return m_List.Get(); }
-
-private:
-    static std::vector<Ref<VelmoEngine::ComponentList>>& FreeLists()
-    {
-        static auto* const lists = new std::vector<Ref<VelmoEngine::ComponentList>>();
-        return *lists;
-    }
-
-    Ref<VelmoEngine::ComponentList> m_List;
-};
 
 } // namespace ControlEventsDetail
 using namespace ControlEventsDetail;

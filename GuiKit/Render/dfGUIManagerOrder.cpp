@@ -2,6 +2,7 @@
 #include "GuiKit/Render/dfGUIManager.h"
 
 #include "GuiKit/Controls/dfControl.h"
+#include "GuiKit/Controls/dfPooledComponentList.h"
 #include "GuiKit/Markup/dfList.h"
 
 #include "Platform/Managed/Cast.h"
@@ -26,42 +27,6 @@ Ref<dfControl> TopLevelControlOf(const Ref<dfControl>& control)
     return control->get_Parent() ? control->GetRootContainer() : control;
 }
 
-// The list the children's controls come in: one kept for the next call and given back empty, so an idle list
-// keeps no component alive. A call made while another runs (none does: filling and reading it run no script)
-// would take a list of its own.
-class ChildControls
-{
-public:
-    ChildControls()
-    {
-        Ref<VelmoEngine::ComponentList>& idle = Idle();
-        m_List = idle ? std::move(idle) : managed::New<VelmoEngine::ComponentList>();
-    }
-    ~ChildControls()
-    {
-        m_List->Clear();
-        Ref<VelmoEngine::ComponentList>& idle = Idle();
-        if (!idle)
-            idle = std::move(m_List);
-    }
-    ChildControls(const ChildControls&) = delete;
-    ChildControls& operator=(const ChildControls&) = delete;
-
-    const Ref<VelmoEngine::ComponentList>& Get() const { return m_List; }
-    VelmoEngine::ComponentList* operator->() const { return m_List.Get(); }
-    VelmoEngine::ComponentList& operator*() const { return *m_List; }
-
-private:
-    // Never destroyed, like the message lists.
-    static Ref<VelmoEngine::ComponentList>& Idle()
-    {
-        static auto* const list = new Ref<VelmoEngine::ComponentList>();
-        return *list;
-    }
-
-    Ref<VelmoEngine::ComponentList> m_List;
-};
-
 } // namespace rootorder
 
 // ---- Top-level controls and render order ---------------------------------------------------------------------
@@ -70,7 +35,7 @@ Ref<dfGUIManager::ControlList> dfGUIManager::GetTopLevelControls()
 {
     Ref<VelmoEngine::Transform> root = get_transform();
     // One engine call for every child (its game object's own flag and its first control), not four each.
-    rootorder::ChildControls found;
+    PooledComponentList found;
     VelmoEngine::GetActiveChildrenComponents(*root, managed::TypeOf<dfControl>(), found.Get());
     Ref<ControlList> list = ControlList::Obtain(found->GetCount());
     for (const Ref<VelmoEngine::Component>& component : *found)
