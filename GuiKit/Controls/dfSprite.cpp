@@ -41,6 +41,26 @@ bool SpriteNamesEqual(const Ref<String>& a, const Ref<String>& b)
 
 bool SpriteNameEmpty(const Ref<String>& text) { return !text || text->GetLength() == 0; }
 
+// The flips' exchanges of a quad's four texture coordinates (upper left, upper right, bottom right, bottom left).
+// False when flip asks for none.
+bool FlipCorners(Vector2 (&quad)[4], dfSpriteFlip flip)
+{
+    const int32_t bits = static_cast<int32_t>(flip);
+    const bool horizontal = (bits & static_cast<int32_t>(dfSpriteFlip::FlipHorizontal)) != 0;
+    const bool vertical = (bits & static_cast<int32_t>(dfSpriteFlip::FlipVertical)) != 0;
+    if (horizontal)
+    {
+        std::swap(quad[0], quad[1]);
+        std::swap(quad[2], quad[3]);
+    }
+    if (vertical)
+    {
+        std::swap(quad[0], quad[3]);
+        std::swap(quad[1], quad[2]);
+    }
+    return horizontal || vertical;
+}
+
 } // namespace spritequad
 
 dfSprite::dfSprite() = default;
@@ -244,17 +264,8 @@ void dfSprite::RenderSprite(const Ref<dfRenderData>& renderData, const RenderOpt
     Vector2 quad[4] = {Vector2(region.x, region.y + region.height),
                        Vector2(region.x + region.width, region.y + region.height),
                        Vector2(region.x + region.width, region.y), Vector2(region.x, region.y)};
-    // FlipQuadUV's exchanges, made before the coordinates are written.
-    if ((static_cast<int32_t>(options.Flip) & static_cast<int32_t>(dfSpriteFlip::FlipHorizontal)) != 0)
-    {
-        std::swap(quad[0], quad[1]);
-        std::swap(quad[2], quad[3]);
-    }
-    if ((static_cast<int32_t>(options.Flip) & static_cast<int32_t>(dfSpriteFlip::FlipVertical)) != 0)
-    {
-        std::swap(quad[0], quad[3]);
-        std::swap(quad[1], quad[2]);
-    }
+    // Flipped before the coordinates are written.
+    spritequad::FlipCorners(quad, options.Flip);
     std::copy_n(quad, 4, uv.AppendSlots(4));
 
     std::fill_n(colors.AppendSlots(4), 4, options.Color);
@@ -265,21 +276,11 @@ void dfSprite::RenderSprite(const Ref<dfRenderData>& renderData, const RenderOpt
 
 void dfSprite::FlipQuadUV(dfList<Vector2>& uv, int32_t b, dfSpriteFlip flip)
 {
-    auto exchange = [&uv](int32_t i, int32_t j) {
-        const Vector2 kept = uv.get_Item(i);
-        uv.set_Item(i, uv.get_Item(j));
-        uv.set_Item(j, kept);
-    };
-    if ((static_cast<int32_t>(flip) & static_cast<int32_t>(dfSpriteFlip::FlipHorizontal)) != 0)
-    {
-        exchange(b, b + 1);
-        exchange(b + 2, b + 3);
-    }
-    if ((static_cast<int32_t>(flip) & static_cast<int32_t>(dfSpriteFlip::FlipVertical)) != 0)
-    {
-        exchange(b, b + 3);
-        exchange(b + 1, b + 2);
-    }
+    Vector2 quad[4] = {uv.get_Item(b), uv.get_Item(b + 1), uv.get_Item(b + 2), uv.get_Item(b + 3)};
+    if (!spritequad::FlipCorners(quad, flip))
+        return;
+    for (int32_t i = 0; i < 4; ++i)
+        uv.set_Item(b + i, quad[i]);
 }
 
 void dfSprite::FillQuad(const Ref<dfRenderData>& renderData, int32_t b, dfFillDirection direction, bool invert,
